@@ -1,0 +1,136 @@
+#include "framework/log.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <streambuf>
+#include <string>
+
+#include "platform/debug_output.h"
+
+namespace {
+
+constexpr std::size_t kMessageBufferSize = 65536;
+
+struct LogState {
+  std::mutex mutex;
+  bool fileOutput = true;
+  bool debuggerOutput = true;
+  std::string path;
+  char buffer[kMessageBufferSize];
+};
+
+LogState& Log() {
+  static LogState state;
+  return state;
+}
+
+std::atomic<bool> g_LogSwitch{false};
+
+void DebuggerOutput(const char* text) { platform::OutputDebugText(text); }
+
+DebugStreamOutput g_DebugStreamOutput = DebuggerOutput;
+
+// Keeps one line; hands it on at a newline, when full, or at end of stream. Flushing does not.
+class LineBuffer final : public std::streambuf {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+      HandOn();
+      return traits_type::not_eof(c);
+    }
+    m_Pending += traits_type::to_char_type(c);
+    if (m_Pending.back() == '\n' || m_Pending.size() >= kCapacity) HandOn();
+    return c;
+  }
+  int sync() override { return 0; }
+
+ private:
+  void HandOn() {
+    if (m_Pending.empty()) return;
+    std::string line;
+    line.swap(m_Pending);
+    g_DebugStreamOutput(line.c_str());
+  }
+
+  std::string m_Pending;
+};
+
+LineBuffer g_DebugStreamBuffer;
+
+}  // namespace
+
+std::ostream DebugStream(&g_DebugStreamBuffer);
+
+void SetLogSwitch(bool on) { g_LogSwitch = on; }
+bool LogSwitch() { return g_LogSwitch; }
+
+void SetDebugStreamOutput(DebugStreamOutput output) {
+  g_DebugStreamOutput = output ? output : DebuggerOutput;
+}
+
+void WriteLog(const char* format, ...) {
+  if (!LogSwitch() || format == nullptr || *format == '\0') return;
+  LogState& log = Log();
+  std::lock_guard lock(log.mutex);
+
+  va_list args;
+  va_start(args, format);
+  const int written = std::vsnprintf(log.buffer, sizeof log.buffer, format, args);
+  va_end(args);
+  if (written < 0) return;
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(written),
+                                                   sizeof log.buffer - 1);
+  const std::string_view text(log.buffer, length);
+  const bool needsNewline = text.empty() || text.back() != '\n';
+
+  if (log.debuggerOutput) {
+    platform::OutputDebugText(text);
+    if (needsNewline) platform::OutputDebugText("\n");
+  }
+  if (log.fileOutput) {
+    std::FILE* file = log.path.empty() ? nullptr : std::fopen(log.path.c_str(), "a");
+    if (file == nullptr) return;
+    std::fwrite(text.data(), 1, text.size(), file);
+    if (needsNewline) std::fputc('\n', file);
+    std::fclose(file);
+  }
+}
+
+bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
+  if (!LogSwitch()) return true;
+  {
+    LogState& log = Log();
+    std::lock_guard lock(log.mutex);
+    log.debuggerOutput = debuggerOutput;
+    if (path == nullptr) {
+      log.fileOutput = false;
+      return true;
+    }
+    if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
+    log.path = path;
+    log.fileOutput = fileOutput;
+  }
+
+  const std::time_t now = std::time(nullptr);
+  WriteLog("//=========================================//\n");
+  WriteLog("//          Hexal Engine - Tarvel          //\n");
+  WriteLog("//=========================================//\n");
+  WriteLog("// Debugging : %s", std::ctime(&now));
+  WriteLog("//=========================================//\n");
+  return true;
+}
+
+void ResetLog() {
+  LogState& log = Log();
+  std::lock_guard lock(log.mutex);
+  log.fileOutput = true;
+  log.debuggerOutput = true;
+  log.path.clear();
+}

@@ -1,0 +1,114 @@
+#include "framework/task.h"
+
+#include <algorithm>
+
+#include "framework/clock.h"
+
+namespace {
+
+constexpr std::uint32_t kProcessActivityMask = 0xffffffffu;
+
+struct Scheduler {
+  std::list<CTask*> tasks;  // ordered by due time, then priority, then queue order
+  double now = 0.0;
+  double startTime = 0.0;
+  bool running = false;
+  std::function<double()> clock;
+
+  double ClockTime() const { return clock ? clock() : ProcessClock().GetTime(); }
+};
+
+Scheduler& TheScheduler() {
+  static Scheduler scheduler;
+  return scheduler;
+}
+
+}  // namespace
+
+CTask::~CTask() { Stop(); }
+
+void CTask::Start(double delay) {
+  m_DueTime = TheScheduler().now + delay;
+  m_Started = false;
+  m_EndTime = m_Duration == kEndless ? kEndless : m_DueTime + m_Duration;
+  Schedule();
+}
+
+void CTask::Stop() {
+  if (m_Scheduled) TheScheduler().tasks.erase(m_ListPosition);
+  m_Scheduled = m_Started = false;
+}
+
+void CTask::Schedule() {
+  std::list<CTask*>& tasks = TheScheduler().tasks;
+  auto search = tasks.begin();
+  if (m_Scheduled) {
+    auto next = std::next(m_ListPosition);
+    if (next != tasks.end() && m_DueTime < (*next)->m_DueTime) return;  // still in order
+    // The search only looks forward from where the task was.
+    search = tasks.erase(m_ListPosition);
+  }
+  auto goesBefore = [this](const CTask* other) {
+    return other->m_DueTime > m_DueTime ||
+           (other->m_DueTime == m_DueTime && other->m_Priority < m_Priority);
+  };
+  search = std::find_if(search, tasks.end(), goesBefore);
+  m_ListPosition = tasks.insert(search, this);
+  m_Scheduled = true;
+}
+
+void TickTasks() {
+  Scheduler& scheduler = TheScheduler();
+  const double now = scheduler.ClockTime() - scheduler.startTime;
+  scheduler.now = now;
+
+  while (!scheduler.tasks.empty()) {
+    CTask* task = scheduler.tasks.front();
+    if (!(now > task->m_DueTime)) break;  // each task runs at most once per tick
+
+    if ((task->m_ActivityMask & kProcessActivityMask) == 0) {
+      task->m_DueTime = std::min(now, task->m_EndTime);
+      task->Schedule();
+      continue;
+    }
+    if (!task->m_Started) {
+      task->m_Started = true;
+      task->m_StartCallback.Invoke(task);
+      task->m_LastRunTime = now;
+    }
+    if (now >= task->m_EndTime) {
+      task->Stop();
+      task->m_EndCallback.Invoke(task);
+      task->m_LastRunTime = now;
+    } else if (task->m_Scheduled) {
+      task->m_DueTime = now;
+      task->m_StepCallback.Invoke(task);
+      if (task->m_Scheduled) {  // the step may have stopped it
+        task->m_LastRunTime = task->m_DueTime;
+        task->m_DueTime = std::min(now + task->m_Interval, task->m_EndTime);
+        task->Schedule();
+      }
+    }
+  }
+}
+
+void RunTasks() {
+  Scheduler& scheduler = TheScheduler();
+  if (scheduler.running) return;
+  scheduler.running = true;
+  scheduler.startTime = scheduler.ClockTime();
+  while (!scheduler.tasks.empty()) TickTasks();
+}
+
+double SchedulerNow() { return TheScheduler().now; }
+
+std::size_t ScheduledTaskCount() { return TheScheduler().tasks.size(); }
+
+void SetSchedulerClock(std::function<double()> clock) { TheScheduler().clock = std::move(clock); }
+
+void ResetScheduler() {
+  Scheduler& scheduler = TheScheduler();
+  scheduler.running = false;
+  scheduler.now = 0.0;
+  scheduler.startTime = 0.0;
+}

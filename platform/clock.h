@@ -1,0 +1,14 @@
+#pragma once
+// Monotonic time: a high-resolution counter and a millisecond timer.
+#include <cstdint>
+
+namespace platform {
+
+// A whole-number counter that only grows, and how many counts make one second.
+std::uint64_t QueryCounter();
+std::uint64_t QueryCounterFrequency();
+
+// Milliseconds since an arbitrary origin; wraps after 49 days like any 32-bit millisecond timer.
+std::uint32_t TimeGetTime();
+
+}  // namespace platform

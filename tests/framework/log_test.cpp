@@ -1,0 +1,121 @@
+#include "framework/log.h"
+
+#include <gtest/gtest.h>
+
+#include "support/debug_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+class LogTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    SetLogSwitch(true);
+    m_Path = (m_Dir / "report.log").string();
+  }
+  void TearDown() override {
+    SetLogSwitch(false);
+    ResetLog();
+  }
+
+  testsupport::TempDir m_Dir;
+  testsupport::DebugCapture m_Debugger;
+  std::string m_Path;
+};
+
+TEST_F(LogTest, SwitchedOffWritesNothingAnywhere) {
+  m_Dir.Write("report.log", "old");
+  SetLogSwitch(false);
+  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, true));
+  WriteLog("hello %d\n", 1);
+  EXPECT_EQ(ReadFile(m_Path), "old");
+  EXPECT_EQ(m_Debugger.text(), "");
+}
+
+TEST_F(LogTest, OpenEmptiesTheFileAndWritesTheBanner) {
+  m_Dir.Write("report.log", "left over from last time\n");
+  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, true));
+  const std::string log = ReadFile(m_Path);
+  EXPECT_EQ(log.find("left over"), std::string::npos);
+  EXPECT_EQ(log.rfind("//=========================================//\n"
+                      "//          Hexal Engine - Tarvel          //\n"
+                      "//=========================================//\n"
+                      "// Debugging : ",
+                      0),
+            0u);
+  // ctime's own newline ends the date line: no blank line follows it.
+  EXPECT_NE(log.find("\n//=========================================//\n", 150), std::string::npos);
+  EXPECT_EQ(log.find("\n\n"), std::string::npos);
+  EXPECT_EQ(m_Debugger.text(), log);
+}
+
+TEST_F(LogTest, EveryMessageEndsWithExactlyOneNewline) {
+  OpenLog(m_Path.c_str(), true, false);
+  const std::size_t banner = ReadFile(m_Path).size();
+  WriteLog("Erreur( CCore \\ Create ) : %s !\n", "fenetre");
+  WriteLog("no newline %d", 7);
+  const std::string added = ReadFile(m_Path).substr(banner);
+  EXPECT_EQ(added, "Erreur( CCore \\ Create ) : fenetre !\nno newline 7\n");
+  EXPECT_EQ(m_Debugger.text(), "");
+}
+
+TEST_F(LogTest, DebuggerGetsTheSameLines) {
+  OpenLog(nullptr, true, true);  // no file: the debugger output goes on
+  WriteLog("a");
+  WriteLog("b\n");
+  EXPECT_EQ(m_Debugger.text(), "a\nb\n");
+  EXPECT_FALSE(std::filesystem::exists(m_Path));
+}
+
+TEST_F(LogTest, EmptyOrNullFormatIsIgnored) {
+  WriteLog(nullptr);
+  WriteLog("%s", "");  // an empty message still gets its newline
+  EXPECT_EQ(m_Debugger.text(), "\n");
+}
+
+TEST_F(LogTest, OverlongMessageIsCut) {
+  OpenLog(m_Path.c_str(), true, false);
+  const std::size_t banner = ReadFile(m_Path).size();
+  const std::string huge(100'000, 'x');
+  WriteLog("%s", huge.c_str());
+  const std::string added = ReadFile(m_Path).substr(banner);
+  EXPECT_EQ(added, std::string(65535, 'x') + "\n");
+}
+
+TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
+  OpenLog((m_Dir / "missing-folder" / "report.log").c_str(), true, true);
+  WriteLog("still reaches the debugger");
+  EXPECT_NE(m_Debugger.text().find("still reaches the debugger\n"), std::string::npos);
+}
+
+std::string g_Lines;
+void CollectLine(const char* text) { g_Lines += std::string("[") + text + "]"; }
+
+TEST(DebugStreamTest, HandsOnCompleteLinesOnly) {
+  g_Lines.clear();
+  SetDebugStreamOutput(CollectLine);
+  DebugStream << "Mode " << 640 << "x" << 480;
+  DebugStream.flush();
+  EXPECT_EQ(g_Lines, "");
+  DebugStream << " ok" << std::endl;
+  DebugStream << "next\n";
+  EXPECT_EQ(g_Lines, "[Mode 640x480 ok\n][next\n]");
+
+  g_Lines.clear();
+  DebugStream << std::string(1500, 'y');
+  EXPECT_EQ(g_Lines, "[" + std::string(1024, 'y') + "]");
+  DebugStream << "\n";
+  SetDebugStreamOutput(nullptr);
+}
+
+TEST(DebugStreamTest, IgnoresTheLogSwitch) {
+  SetLogSwitch(false);
+  testsupport::DebugCapture capture;
+  DebugStream << "report line\n";
+  EXPECT_EQ(capture.text(), "report line\n");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/debug_output.h"
+#include "platform/program_dir.h"
+#include "platform/thread_priority.h"
+#include "support/debug_capture.h"
+
+namespace {
+
+TEST(PlatformClock, CounterAndMillisecondsMoveTogether) {
+  const std::uint64_t c0 = platform::QueryCounter();
+  const std::uint32_t m0 = platform::TimeGetTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const double seconds = double(platform::QueryCounter() - c0) / double(platform::QueryCounterFrequency());
+  const std::uint32_t ms = platform::TimeGetTime() - m0;
+  EXPECT_GE(seconds, 0.019);
+  EXPECT_GE(ms, 19u);
+  EXPECT_LT(ms, 1000u);
+}
+
+TEST(PlatformCpu, IdentificationIsConsistent) {
+  if (!platform::HasCpuid()) {
+    EXPECT_EQ(platform::Cpuid(0).eax, 0u);
+    return;
+  }
+  EXPECT_GE(platform::Cpuid(0).eax, 1u);  // highest standard leaf
+  EXPECT_EQ(platform::Cpuid(0x7fffffffu).eax, 0u);  // beyond it: zeros
+  const std::uint64_t a = platform::ReadTimeStampCounter();
+  EXPECT_GE(platform::ReadTimeStampCounter(), a);
+}
+
+TEST(PlatformDebugOutput, SinkReceivesTextAndCanBeRestored) {
+  {
+    testsupport::DebugCapture capture;
+    platform::OutputDebugText("one ");
+    platform::OutputDebugText("two");
+    EXPECT_EQ(capture.text(), "one two");
+  }
+  testing::internal::CaptureStderr();
+  platform::OutputDebugText("to stderr");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr");
+}
+
+TEST(PlatformProgramDir, IsTheFolderOfThisTestProgram) {
+  const auto dir = platform::ProgramDirectory();
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  EXPECT_TRUE(std::filesystem::exists(dir / "test_platform"));
+}
+
+TEST(PlatformThreadPriority, ReadsAndRestoresTheLevel) {
+  const std::optional<int> level = platform::GetThreadPriorityLevel();
+  ASSERT_TRUE(level.has_value());
+  platform::SetThreadPriorityLevel(platform::PriorityLevel(platform::ThreadPriority::TimeCritical));
+  EXPECT_TRUE(platform::SetThreadPriorityLevel(*level));
+  EXPECT_EQ(platform::GetThreadPriorityLevel(), level);
+}
+
+}  // namespace
