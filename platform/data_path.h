@@ -1,0 +1,20 @@
+#pragma once
+// Data paths as the game writes them ("..\Data\SCP\Global.scp", mixed case, '\' or '/') turned
+// into real paths on a case-sensitive file system. Every file the program opens goes through here.
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// '\' becomes '/', and each component that exists is matched without regard to case (an exact
+// match first, otherwise the first matching name in byte order). Components that do not exist
+// are kept as written, so a file created through the result lands in the existing folders.
+std::filesystem::path ResolveDataPath(std::string_view dataPath);
+
+// fopen on the resolved path; the mode is passed on unchanged.
+std::FILE* OpenDataFile(std::string_view dataPath, const char* mode);
+
+bool DataFileExists(std::string_view dataPath);
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#include "platform/data_path.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+class DataPathTest : public testing::Test {
+ protected:
+  std::string Under(const std::string& windowsTail) const {
+    return m_Dir.path().string() + windowsTail;
+  }
+  TempDir m_Dir;
+};
+
+TEST_F(DataPathTest, MatchesEveryComponentWithoutRegardToCase) {
+  m_Dir.Write("Data/LOC/FR/MED/SCP/Global.scp", "x");
+  struct Case { const char* asked; const char* expected; };
+  for (const Case c : {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"\\data\\loc\\", "/Data/LOC/"}}) {
+    EXPECT_EQ(platform::ResolveDataPath(Under(c.asked)).string(), Under(c.expected)) << c.asked;
+  }
+}
+
+TEST_F(DataPathTest, ExactNameWinsThenFirstInByteOrder) {
+  m_Dir.Write("dir/Readme", "1");
+  m_Dir.Write("dir/README", "2");
+  m_Dir.Write("dir/readme", "3");
+  EXPECT_EQ(platform::ResolveDataPath(Under("/dir/readme")).string(), Under("/dir/readme"));
+  EXPECT_EQ(platform::ResolveDataPath(Under("/DIR/ReadMe")).string(), Under("/dir/README"));
+}
+
+TEST_F(DataPathTest, MissingPartsAreKeptAsWrittenInsideExistingFolders) {
+  m_Dir.Write("Users/keep", "");
+  EXPECT_EQ(platform::ResolveDataPath(Under("\\users\\Player\\Save.000")).string(),
+            Under("/Users/Player/Save.000"));
+
+  std::FILE* f = platform::OpenDataFile(Under("\\USERS\\Save.tmp"), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("saved", f);
+  std::fclose(f);
+  EXPECT_EQ(ReadFile(m_Dir / "Users/Save.tmp"), "saved");
+}
+
+TEST_F(DataPathTest, SeesFilesCreatedAfterAnEarlierLookup) {
+  m_Dir.Write("Scp/a.scp", "");
+  EXPECT_FALSE(platform::DataFileExists(Under("\\scp\\B.SCP")));
+  m_Dir.Write("Scp/b.scp", "");
+  EXPECT_TRUE(platform::DataFileExists(Under("\\scp\\B.SCP")));
+  std::filesystem::remove(m_Dir / "Scp/b.scp");
+  EXPECT_FALSE(platform::DataFileExists(Under("\\scp\\B.SCP")));
+}
+
+TEST_F(DataPathTest, RelativePathsStartAtTheCurrentFolder) {
+  m_Dir.Write("game/Data/Txt/Bank.bin", "bank");
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(m_Dir / "game");
+  std::FILE* f = platform::OpenDataFile("..\\GAME\\data\\TXT\\bank.BIN", "rb");
+  std::filesystem::current_path(cwd);
+  ASSERT_NE(f, nullptr);
+  char text[5] = {};
+  EXPECT_EQ(std::fread(text, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "bank");
+}
+
+TEST_F(DataPathTest, NothingToOpenIsAFailureNotACrash) {
+  EXPECT_EQ(platform::OpenDataFile(Under("\\nowhere\\x"), "rb"), nullptr);
+  EXPECT_EQ(platform::OpenDataFile(Under("\\x"), nullptr), nullptr);
+  EXPECT_EQ(platform::ResolveDataPath("").string(), "");
+}
+
+}  // namespace
