@@ -1,0 +1,5 @@
+#include "framework/directdraw_window.h"
+
+void CDirectDrawWindow::ReleaseSurfaces() {}
+
+CDirectDrawWindow* CurrentWindow = nullptr;

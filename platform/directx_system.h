@@ -1,0 +1,115 @@
+#pragma once
+// The display, 3D and input services the engine's DirectX layer is written against. The stand-in
+// offers one display driver backed by SDL (every display mode SDL reports, plus 16-bit r5g6b5
+// and 32-bit x8r8g8b8 modes for every size, which the presenter converts), no 3D device, and one
+// keyboard and one mouse. Tests install a system of their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/directx_types.h"
+
+namespace platform {
+
+// One display mode of a driver; a mode offered at several refresh rates is reported for each.
+struct DisplayModeDesc {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t refreshRate = 0;  // 0: the default rate
+  DDPixelFormat format;
+};
+
+// A callback answers true to ask for more, false to stop the enumeration.
+using DriverCallback =
+    std::function<bool(const Guid* guid, const char* description, const char* name)>;
+using DisplayModeCallback = std::function<bool(const DisplayModeDesc& mode)>;
+using Direct3DDeviceCallback =
+    std::function<bool(const Guid* guid, const char* description, const char* name,
+                       const D3DDeviceDesc* hardware, const D3DDeviceDesc* software)>;
+using PixelFormatCallback = std::function<bool(const DDPixelFormat& format)>;
+using InputDeviceCallback = std::function<bool(const DIDeviceInstance& device)>;
+
+// The identifier of the 3D null device, which ends every device list.
+inline constexpr Guid kDirect3DNullDevice = {
+    0x51a2c7e0, 0x3b8d, 0x4f16, {0x9e, 0x41, 0x0c, 0x6d, 0x72, 0xa5, 0x18, 0xf3}};
+
+// The 3D service of a display driver.
+class IDirect3DSystem {
+ public:
+  virtual ~IDirect3DSystem() = default;
+  virtual HResult EnumDevices(const Direct3DDeviceCallback& callback) = 0;
+  virtual HResult EnumZBufferFormats(const Guid& device, const PixelFormatCallback& callback) = 0;
+};
+
+// A 3D device made on a render target (by the display window).
+class IDirect3DDevice {
+ public:
+  virtual ~IDirect3DDevice() = default;
+};
+
+// The 3D viewport of a device.
+class IDirect3DViewport {
+ public:
+  virtual ~IDirect3DViewport() = default;
+  virtual HResult SetViewport2(const D3DViewport2& viewport) = 0;
+};
+
+// The display object of one driver.
+class IDisplayDriver {
+ public:
+  virtual ~IDisplayDriver() = default;
+  virtual HResult GetCaps(DDCaps* hardware, DDCaps* emulation) = 0;
+  virtual HResult EnumDisplayModes(const DisplayModeCallback& callback) = 0;
+  virtual HResult QueryDirect3D(std::shared_ptr<IDirect3DSystem>* direct3D) = 0;
+};
+
+// One opened input device.
+class IInputDevice {
+ public:
+  virtual ~IInputDevice() = default;
+  virtual HResult Acquire() = 0;
+  virtual HResult Unacquire() = 0;
+};
+
+// The input service.
+class IInputSystem {
+ public:
+  virtual ~IInputSystem() = default;
+  // Lists the attached devices of every type.
+  virtual HResult EnumDevices(const InputDeviceCallback& callback) = 0;
+  virtual HResult CreateDevice(const Guid& instance, std::shared_ptr<IInputDevice>* device) = 0;
+};
+
+// The entry points of the services.
+class IDirectXSystem {
+ public:
+  virtual ~IDirectXSystem() = default;
+  // Reports every display driver; the primary display driver has no identifier.
+  virtual HResult EnumerateDrivers(const DriverCallback& callback) = 0;
+  // Opens the display object of a driver (null: the primary display driver).
+  virtual HResult CreateDisplayDriver(const Guid* guid,
+                                      std::shared_ptr<IDisplayDriver>* driver) = 0;
+  virtual HResult CreateInput(std::uint32_t version, std::shared_ptr<IInputSystem>* input) = 0;
+};
+
+// The system in use: the SDL stand-in unless one was installed.
+IDirectXSystem& DirectXSystem();
+// Installs a system (tests); null restores the stand-in. The caller keeps it alive while in use.
+void SetDirectXSystem(IDirectXSystem* system);
+
+// The stand-in's mode list for the modes SDL reports: every reported mode in order, and after the
+// modes of each size an r5g6b5 and an x8r8g8b8 mode of that size unless one was reported.
+std::vector<DisplayModeDesc> WithGameModes(const std::vector<DisplayModeDesc>& reported);
+
+// The pixel-format records of the two modes the game asks for.
+DDPixelFormat R5G6B5Format();
+DDPixelFormat X8R8G8B8Format();
+
+// The identifiers of the stand-in's keyboard and mouse.
+inline constexpr Guid kSystemKeyboard = {
+    0x8c31e4a2, 0x17d5, 0x4b09, {0xa6, 0x3e, 0x52, 0x90, 0x0f, 0xc8, 0x7b, 0x14}};
+inline constexpr Guid kSystemMouse = {
+    0x8c31e4a3, 0x17d5, 0x4b09, {0xa6, 0x3e, 0x52, 0x90, 0x0f, 0xc8, 0x7b, 0x14}};
+
+}  // namespace platform
