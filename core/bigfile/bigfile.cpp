@@ -1,0 +1,567 @@
+#include "core/bigfile/bigfile.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstring>
+#include <new>
+
+#include "core/bigfile/compressed_entry.h"
+#include "framework/log.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+
+namespace {
+
+constexpr char kHeaderMagic[] = "ZelkBF";
+constexpr char kFormatVersion[] = "2.02.0";
+constexpr std::size_t kVersionAt = 9;
+
+// Detail numbers of -5110 while loading.
+constexpr std::int32_t kDetailCount = 1;
+constexpr std::int32_t kDetailNameLength = 2;
+constexpr std::int32_t kDetailName = 3;
+constexpr std::int32_t kDetailFlags = 4;
+constexpr std::int32_t kDetailRecord = 5;
+constexpr std::int32_t kDetailDuplicate = 6;
+
+// The smallest entry: a name length and flags.
+constexpr std::int64_t kMinEntrySize = 8;
+constexpr std::int64_t kRecordSize = 12;
+
+int FoldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// ASCII letters folded to lower case, then bytes compared as unsigned.
+int CompareNames(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const int d =
+        FoldCase(static_cast<unsigned char>(a[i])) - FoldCase(static_cast<unsigned char>(b[i]));
+    if (d != 0) return d;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// Bisection over a sorted listing; an equal name of the other kind goes on in the upper half.
+const BigFileEntry* Find(const BigFileDirectory& directory, std::string_view name,
+                         std::uint32_t wanted) {
+  std::size_t low = 0;
+  std::size_t high = directory.entries.size();
+  while (low < high) {
+    const std::size_t middle = low + (high - low) / 2;
+    const BigFileEntry& entry = directory.entries[middle];
+    const int order = CompareNames(name, entry.name);
+    if (order < 0) {
+      high = middle;
+    } else if (order == 0 && (entry.flags & wanted) == wanted) {
+      return &entry;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return nullptr;
+}
+
+void Warn(const char* caption, const std::string& text) {
+  if (!platform::ShowMessageBox(caption, text.c_str())) WriteLog("%s\n%s\n", caption, text.c_str());
+}
+
+}  // namespace
+
+CBigFile::CBigFile(int slotCount)
+    : m_StartTime(platform::TimeGetTime()), m_SlotCount(std::max(slotCount, 0)) {}
+
+CBigFile::~CBigFile() { CloseArchive(); }
+
+int CBigFile::Init(std::int32_t version) {
+  if (version != kBigFileLibraryVersion) {
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "ZELKBF.H reports to be at version %d\nand LIBRARY indicates version %d.\n"
+                  "Check out for updated library\nat technical direction offices.",
+                  kBigFileLibraryVersion, version);
+    Warn("WARNING...", text);
+  }
+  std::lock_guard lock(m_Lock);
+  for (int handle = 1; handle < static_cast<int>(m_Slots.size()); ++handle) ReleaseSlot(handle);
+  m_Slots.clear();
+  m_Slots.resize(static_cast<std::size_t>(m_SlotCount));
+  return 1;
+}
+
+void CBigFile::SetTrace(std::FILE* stream, bool on) {
+  std::lock_guard lock(m_Lock);
+  m_TraceStream = stream;
+  m_TraceOn = on;
+}
+
+void CBigFile::Trace(const char* format, ...) {
+  if (!m_TraceOn || m_TraceStream == nullptr) return;
+  char message[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(message, sizeof message, format, args);
+  va_end(args);
+  std::fprintf(m_TraceStream, "%8d : %s\n", static_cast<int>(platform::TimeGetTime() - m_StartTime),
+               message);
+}
+
+int CBigFile::OpenArchive(const char* path, std::int32_t flags) {
+  std::lock_guard lock(m_Lock);
+  if (path == nullptr) {
+    Fail(kBigFileNullArgument, 1);
+    return 0;
+  }
+  if (m_Open) {
+    if (strcasecmp(path, m_Path.c_str()) == 0) return 1;
+    CloseArchive();
+  }
+  m_LastError = {};
+  m_Path = path;
+  m_Open = true;
+  m_StreamMode = kBigFileBinaryMode;
+  m_StreamKnown = false;
+  m_DirectoryDepth = 0;
+
+  m_Stream = std::fopen(path, "rb");
+  if (m_Stream == nullptr) {
+    m_Open = false;
+    m_Path.clear();
+    Fail(kBigFileCannotOpen, 0);
+    return 0;
+  }
+  if ((flags & kBigFileUnbuffered) != 0) std::setvbuf(m_Stream, nullptr, _IONBF, 0);
+
+  bool loaded = false;
+  try {
+    loaded = LoadTree();
+  } catch (const std::bad_alloc&) {
+    Fail(kBigFileOutOfMemory, 0);
+  }
+  if (!loaded) {
+    // A half-loaded archive is closed again, so that opening the same path later cannot answer
+    // success on it.
+    const BigFileError error = m_LastError;
+    CloseArchive();
+    m_LastError = error;
+    return 0;
+  }
+  return 1;
+}
+
+int CBigFile::CloseArchive() {
+  std::lock_guard lock(m_Lock);
+  for (int handle = 1; handle < static_cast<int>(m_Slots.size()); ++handle) ReleaseSlot(handle);
+  if (m_Stream != nullptr) std::fclose(m_Stream);
+  m_Stream = nullptr;
+  m_Root.reset();
+  m_Current = nullptr;
+  m_Path.clear();
+  m_Open = false;
+  m_StreamKnown = false;
+  m_DirectoryDepth = 0;
+  return 1;
+}
+
+bool CBigFile::ReadInt(std::int32_t* value, std::int32_t detail) {
+  unsigned char bytes[4];
+  if (std::fread(bytes, 1, 4, m_Stream) != 4) {
+    Fail(kBigFileReadFailed, detail);
+    return false;
+  }
+  *value = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
+                                     std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+  m_LoadPosition += 4;
+  return true;
+}
+
+bool CBigFile::LoadTree() {
+  struct stat info;
+  if (fstat(fileno(m_Stream), &info) != 0) {
+    Fail(kBigFilePosition, 1);
+    return false;
+  }
+  m_FileSize = info.st_size;
+
+  char header[kBigFileHeaderSize];
+  if (std::fseek(m_Stream, 0, SEEK_SET) != 0 ||
+      std::fread(header, 1, sizeof header, m_Stream) != sizeof header) {
+    Fail(kBigFileReadFailed, 1);
+    return false;
+  }
+  if (strncasecmp(header, kHeaderMagic, sizeof kHeaderMagic - 1) != 0 ||
+      static_cast<std::uint8_t>(header[15]) != kBigFileHeaderEnd) {
+    Fail(kBigFileBadHeader, 0);
+    Fail(kBigFileReadFailed, 1);
+    return false;
+  }
+  if (std::memcmp(header + kVersionAt, kFormatVersion, sizeof kFormatVersion - 1) != 0) {
+    const std::string fileHeader(header, strnlen(header, sizeof header));
+    char text[256];
+    std::snprintf(text, sizeof text, "Current version : \n%15s\nBigfile version : \n%15s",
+                  kBigFileHeader, fileHeader.c_str());
+    Warn("BIGFILE FILE VERSION WARNING...", text);
+  }
+  m_LoadPosition = sizeof header;
+  std::int32_t directoryCount = 0;
+  std::int32_t fileCount = 0;
+  if (!ReadInt(&directoryCount, 1) || !ReadInt(&fileCount, 1) || !ReadInt(&m_DirectoryOffset, 1) ||
+      !ReadInt(&m_DataBase, 1)) {
+    return false;
+  }
+  m_DirectoryCount = directoryCount;
+  m_FileCount = fileCount;
+  if (m_DirectoryOffset < 0 || std::fseek(m_Stream, m_DirectoryOffset, SEEK_SET) != 0) {
+    Fail(kBigFilePosition, 0);
+    return false;
+  }
+  m_LoadPosition = m_DirectoryOffset;
+  m_Root = std::make_unique<BigFileDirectory>();
+  m_Current = m_Root.get();
+  return ReadListing(m_Root.get(), 0);
+}
+
+// Every count, name length and record is checked against what the file can hold, and the depth
+// against the directory stack, so a broken or hostile archive fails here instead of later.
+bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
+  if (depth >= kDirectoryStackSize) {
+    Fail(kBigFileStackFull, 0);
+    return false;
+  }
+  std::int32_t count = 0;
+  if (!ReadInt(&count, kDetailCount)) return false;
+  if (count < 0 || count > (m_FileSize - m_LoadPosition) / kMinEntrySize) {
+    Fail(kBigFileReadFailed, kDetailCount);
+    return false;
+  }
+  // The count is only an upper bound until the entries are read: reserve no more than a little.
+  directory->entries.reserve(static_cast<std::size_t>(std::min(count, 1024)));
+  for (std::int32_t i = 0; i < count; ++i) {
+    std::int32_t nameLength = 0;
+    if (!ReadInt(&nameLength, kDetailNameLength)) return false;
+    if (nameLength < 0 || nameLength > m_FileSize - m_LoadPosition - 4) {
+      Fail(kBigFileReadFailed, kDetailNameLength);
+      return false;
+    }
+    BigFileEntry entry;
+    entry.name.resize(static_cast<std::size_t>(nameLength));
+    if (std::fread(entry.name.data(), 1, entry.name.size(), m_Stream) != entry.name.size()) {
+      Fail(kBigFileReadFailed, kDetailName);
+      return false;
+    }
+    m_LoadPosition += nameLength;
+    std::int32_t flags = 0;
+    if (!ReadInt(&flags, kDetailFlags)) return false;
+    entry.flags = static_cast<std::uint32_t>(flags);
+
+    if ((entry.flags & kBigFileDirectoryFlag) != 0) {
+      entry.directory = std::make_unique<BigFileDirectory>();
+      entry.directory->parent = directory;
+      m_Current = entry.directory.get();
+      if (!ReadListing(entry.directory.get(), depth + 1)) return false;
+      m_Current = directory;
+      ++m_DirectoryCount;
+    } else {
+      BigFileRecord& record = entry.record;
+      if (!ReadInt(&record.size, kDetailRecord) || !ReadInt(&record.compressed, kDetailRecord) ||
+          !ReadInt(&record.offset, kDetailRecord)) {
+        return false;
+      }
+      const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
+      const std::int64_t stored = record.compressed != 0 ? 4 : record.size;
+      if (record.size < 0 || start < 0 || start + stored > m_FileSize) {
+        Fail(kBigFileReadFailed, kDetailRecord);
+        return false;
+      }
+      ++m_FileCount;
+    }
+    directory->entries.push_back(std::move(entry));
+  }
+
+  // Sorted as if each entry went before the first greater name; an entry whose name and flags
+  // an earlier one already covers is a broken listing.
+  auto& entries = directory->entries;
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const BigFileEntry& a, const BigFileEntry& b) {
+                     return CompareNames(a.name, b.name) < 0;
+                   });
+  for (std::size_t first = 0; first < entries.size();) {
+    std::size_t last = first + 1;
+    while (last < entries.size() && CompareNames(entries[first].name, entries[last].name) == 0) {
+      ++last;
+    }
+    for (std::size_t j = first + 1; j < last; ++j) {
+      for (std::size_t i = first; i < j; ++i) {
+        if ((entries[i].flags & entries[j].flags) == entries[j].flags) {
+          Fail(kBigFileReadFailed, kDetailDuplicate);
+          return false;
+        }
+      }
+    }
+    first = last;
+  }
+  return true;
+}
+
+bool CBigFile::PushDirectory() {
+  if (m_DirectoryDepth >= kDirectoryStackSize) {
+    Fail(kBigFileStackFull, 0);
+    return false;
+  }
+  m_DirectoryStack[static_cast<std::size_t>(m_DirectoryDepth++)] = m_Current;
+  return true;
+}
+
+bool CBigFile::PopDirectory() {
+  if (m_DirectoryDepth <= 0) {
+    Fail(kBigFileStackEmpty, 0);
+    return false;
+  }
+  m_Current = m_DirectoryStack[static_cast<std::size_t>(--m_DirectoryDepth)];
+  return true;
+}
+
+// Pushes the current directory; the caller pops it. Null when the entry is missing.
+const BigFileEntry* CBigFile::Lookup(std::string_view path) {
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  const auto cut = std::find_if(path.rbegin(), path.rend(), IsSeparator).base();
+  const std::string_view directoryPart =
+      path.substr(0, static_cast<std::size_t>(cut - path.begin()));
+  const std::string_view name = path.substr(directoryPart.size());
+
+  if (!PushDirectory()) return nullptr;
+  const BigFileDirectory* directory = m_Current;
+  if (!directoryPart.empty() && IsSeparator(directoryPart.front())) directory = m_Root.get();
+  std::size_t at = 0;
+  while (directory != nullptr && at < directoryPart.size()) {
+    std::size_t next = at;
+    while (next < directoryPart.size() && !IsSeparator(directoryPart[next])) ++next;
+    const std::string_view component = directoryPart.substr(at, next - at);
+    at = next + 1;
+    if (component.empty()) continue;
+    const BigFileEntry* entry = Find(*directory, component, kBigFileDirectoryFlag);
+    directory = entry != nullptr ? entry->directory.get() : nullptr;
+  }
+  if (directory == nullptr || name.empty()) return nullptr;
+  return Find(*directory, name, kBigFileFileFlag);
+}
+
+BigFileHandle* CBigFile::Slot(int handle) {
+  if (handle <= 0 || handle >= static_cast<int>(m_Slots.size())) return nullptr;
+  return m_Slots[static_cast<std::size_t>(handle)].get();
+}
+
+void CBigFile::ReleaseSlot(int handle) {
+  auto& slot = m_Slots[static_cast<std::size_t>(handle)];
+  if (slot && slot->decoder) slot->decoder->Close();
+  slot.reset();
+}
+
+int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
+  std::lock_guard lock(m_Lock);
+  if (path == nullptr) {
+    Fail(kBigFileNullArgument, 1);
+    return 0;
+  }
+  if (handle == nullptr) {
+    Fail(kBigFileNullArgument, 2);
+    return 0;
+  }
+  *handle = 0;
+  const std::size_t depth = static_cast<std::size_t>(m_DirectoryDepth);
+  auto fail = [&](std::int32_t code, int slot) {
+    if (code != 0) Fail(code, 0);
+    if (slot > 0) ReleaseSlot(slot);
+    if (static_cast<std::size_t>(m_DirectoryDepth) > depth) PopDirectory();
+    *handle = 0;
+    return 0;
+  };
+  const BigFileEntry* entry = m_Root ? Lookup(path) : nullptr;
+  if (entry == nullptr) return fail(0, 0);
+  int slot = 1;
+  while (slot < static_cast<int>(m_Slots.size()) && m_Slots[static_cast<std::size_t>(slot)]) ++slot;
+  if (slot >= static_cast<int>(m_Slots.size())) return fail(0, 0);
+
+  auto record = std::unique_ptr<BigFileHandle>(new (std::nothrow) BigFileHandle);
+  if (!record) return fail(kBigFileOutOfMemory, 0);
+  record->record = entry->record;
+  record->start = std::int64_t{m_DataBase} + entry->record.offset;
+  record->position = record->start;
+  record->end = std::int64_t{entry->record.offset} + entry->record.size;
+  record->mode = mode;
+  BigFileHandle* opened = record.get();
+  m_Slots[static_cast<std::size_t>(slot)] = std::move(record);
+  *handle = slot;
+  m_StreamKnown = false;
+
+  if (opened->record.compressed != 0) {
+    if (mode == kBigFileTextMode) return fail(kBigFileCompressedText, slot);
+    if (fseeko(m_Stream, opened->start, SEEK_SET) != 0) return fail(kBigFilePosition, slot);
+    opened->decoder.reset(new (std::nothrow) CCompressedEntry);
+    if (!opened->decoder) return fail(kBigFileOutOfMemory, slot);
+    if (!opened->decoder->Open(m_Stream)) return fail(kBigFileDecoderFailed, slot);
+  }
+  PopDirectory();
+  Trace("Opening file [%s] in mode %d handle %d\n", path, mode, slot);
+  return 1;
+}
+
+int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t* delivered) {
+  std::lock_guard lock(m_Lock);
+  if (buffer == nullptr) {
+    Fail(kBigFileNullArgument, 1);
+    return 0;
+  }
+  if (delivered == nullptr) {
+    Fail(kBigFileNullArgument, 2);
+    return 0;
+  }
+  *delivered = 0;
+  Trace("Reading %u bytes of file %d", count, handle);
+  BigFileHandle* h = Slot(handle);
+  if (h == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return 0;
+  }
+  const std::int64_t left = m_DataBase + h->end - h->position;
+  if (count > left) {
+    h->endFlag = true;
+    count = static_cast<std::uint32_t>(std::max<std::int64_t>(left, 0));
+  }
+
+  if (h->decoder) {
+    const std::int32_t missing = h->decoder->Read(buffer, static_cast<std::int32_t>(count));
+    if (missing < 0) {
+      Fail(kBigFileDecoderFailed, 0);
+      return 0;
+    }
+    const std::uint32_t produced = count - static_cast<std::uint32_t>(missing);
+    h->position += produced;
+    *delivered = produced;
+    if (missing > 0) {
+      // The stream ended before the entry's size: what was not decoded is not delivered.
+      h->endFlag = true;
+      Fail(kBigFileDecoderFailed, 0);
+      return 0;
+    }
+    return 1;
+  }
+
+  // No text translation on this system: text mode delivers the bytes as stored.
+  m_StreamMode = h->mode;
+  if (!m_StreamKnown || m_StreamPosition != h->position) {
+    if (fseeko(m_Stream, h->position, SEEK_SET) != 0) {
+      m_StreamKnown = false;
+      Fail(kBigFilePosition, 0);
+      return 0;
+    }
+  }
+  std::size_t got = 0;
+  if (count == 1) {
+    const int c = std::fgetc(m_Stream);
+    if (c != EOF) {
+      *static_cast<unsigned char*>(buffer) = static_cast<unsigned char>(c);
+      got = 1;
+    }
+  } else if (count > 0) {
+    got = std::fread(buffer, 1, count, m_Stream);
+  }
+  h->position += static_cast<std::int64_t>(got);
+  m_StreamPosition = h->position;
+  m_StreamKnown = true;
+  *delivered = static_cast<std::uint32_t>(got);
+  if (std::ferror(m_Stream)) {
+    std::clearerr(m_Stream);
+    m_StreamKnown = false;
+    Fail(kBigFileReadFailed, 0);
+    return 0;
+  }
+  // A file cut short after it was opened ends the entry where the file ends.
+  if (got < count) h->endFlag = true;
+  return 1;
+}
+
+int CBigFile::Write(int, const void*, std::uint32_t, std::uint32_t* written) {
+  if (written != nullptr) *written = 0;
+  return 0;
+}
+
+std::int32_t CBigFile::GetSize(int handle) {
+  std::lock_guard lock(m_Lock);
+  const BigFileHandle* h = Slot(handle);
+  if (h == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return -1;
+  }
+  return h->record.size;
+}
+
+std::int32_t CBigFile::Tell(int handle) {
+  std::lock_guard lock(m_Lock);
+  const BigFileHandle* h = Slot(handle);
+  if (h == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return -1;
+  }
+  return static_cast<std::int32_t>(h->position - h->start);
+}
+
+int CBigFile::Seek(int handle, std::int32_t offset, int origin) {
+  std::lock_guard lock(m_Lock);
+  BigFileHandle* h = Slot(handle);
+  if (h == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return 0;
+  }
+  std::int64_t target;
+  switch (origin) {
+    case 0:
+      target = h->start + offset;
+      break;
+    case 1:
+      target = h->position + offset;
+      break;
+    case 2:
+      target = h->start + h->record.size - offset;
+      break;
+    default:
+      target = h->start;
+      break;
+  }
+  if (target > m_DataBase + h->end || target < h->start) return 0;
+  if (h->decoder) {
+    if (h->decoder->Seek(static_cast<std::int32_t>(target - h->start)) < 0) {
+      Fail(kBigFileDecoderFailed, 0);
+      return 0;
+    }
+  }
+  // A plain entry's next read moves the archive stream when it does not stand there.
+  h->position = target;
+  h->endFlag = false;
+  return 1;
+}
+
+int CBigFile::IsEof(int handle) {
+  std::lock_guard lock(m_Lock);
+  const BigFileHandle* h = Slot(handle);
+  if (h == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return 1;
+  }
+  return h->endFlag ? 1 : 0;
+}
+
+int CBigFile::Close(int handle) {
+  std::lock_guard lock(m_Lock);
+  Trace("Closing file %d ", handle);
+  if (Slot(handle) == nullptr) {
+    Fail(kBigFileNullArgument, 0);
+    return 0;
+  }
+  ReleaseSlot(handle);
+  return 1;
+}

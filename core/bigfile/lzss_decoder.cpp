@@ -1,0 +1,238 @@
+#include "core/bigfile/lzss_decoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
+
+std::int32_t LoadI32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                   std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+}
+
+}  // namespace
+
+std::int32_t CLzssDecoder::Init(std::int32_t version) {
+  if (version != kLzssVersion) return kLzssWrongVersion;
+  m_Ready = true;
+  return 0;
+}
+
+void CLzssDecoder::Release() {
+  m_Ready = false;
+  m_Started = false;
+}
+
+std::int32_t CLzssDecoder::SetCallbacks(LzssBlockCallback block, std::int32_t blockSize,
+                                        void* user) {
+  if (blockSize < kLzssMinBlockSize) return kLzssBlockTooSmall;
+  m_Block = block;
+  m_BlockSize = blockSize;
+  m_User = user;
+  return 0;
+}
+
+std::int32_t CLzssDecoder::Begin() {
+  if (!m_Ready) return kLzssOutOfMemory;
+  if (m_Started) return kLzssNotStarted;
+  if (m_Block == nullptr) return kLzssNoCallback;
+  const std::uint8_t* start = m_Block(8, m_User);
+  if (start == nullptr) return kLzssNoBlock;
+
+  const std::int32_t head = LoadI32(start);
+  m_Stored = head < 0;
+  if (m_Stored) {
+    // The other half of the first request is already stored data.
+    m_Size = static_cast<std::int32_t>(
+        std::min<std::int64_t>(-std::int64_t{head}, std::numeric_limits<std::int32_t>::max()));
+    m_In = start + 4;
+    m_InLeft = 4;
+  } else {
+    m_Size = head;
+    m_BitBuffer = std::uint64_t{static_cast<std::uint32_t>(LoadI32(start + 4))} << 32;
+    m_Bits = 32;
+    m_In = nullptr;
+    m_InLeft = 0;
+  }
+  // A zeroed window makes a stream that refers to unwritten places decode the same every time.
+  std::memset(m_Window, 0, sizeof m_Window);
+  m_WritePos = 1;
+  m_CopyLeft = 0;
+  m_CopyPos = 0;
+  m_EndToken = false;
+  m_Produced = 0;
+  m_Started = true;
+  return m_Size;
+}
+
+std::int32_t CLzssDecoder::End() {
+  if (!m_Started) return kLzssNotStarted;
+  m_Started = false;
+  return 0;
+}
+
+std::int32_t CLzssDecoder::Read(void* buffer, std::int32_t count) {
+  if (!m_Started) return kLzssNotStarted;
+  return Produce<true>(static_cast<std::uint8_t*>(buffer), count);
+}
+
+std::int32_t CLzssDecoder::Discard(std::int32_t count) {
+  if (!m_Started) return kLzssNotStarted;
+  return Produce<false>(nullptr, count);
+}
+
+template <bool kOutput>
+std::int32_t CLzssDecoder::Produce(std::uint8_t* out, std::int32_t count) {
+  if (count <= 0) return 0;
+  std::int32_t wanted = std::min(count, m_Size - m_Produced);
+  const std::int32_t beyondEnd = count - wanted;
+  while (wanted > 0 && !m_EndToken) {
+    if (m_InLeft <= 0) {
+      const std::int32_t request = wanted >= m_BlockSize ? m_BlockSize : (wanted & ~3) + 4;
+      m_In = m_Block(request, m_User);
+      if (m_In == nullptr) {
+        m_InLeft = 0;
+        return kLzssNoBlock;
+      }
+      m_InLeft = request;
+    }
+    const std::int32_t done =
+        m_Stored ? CopyStored<kOutput>(out, wanted) : DecodeTokens<kOutput>(out, wanted);
+    m_Produced += done;
+    wanted -= done;
+    if constexpr (kOutput) out += done;
+  }
+  return wanted + beyondEnd;
+}
+
+template <bool kOutput>
+std::int32_t CLzssDecoder::CopyStored(std::uint8_t* out, std::int32_t wanted) {
+  const std::int32_t n = std::min(wanted, m_InLeft);
+  if constexpr (kOutput) std::memcpy(out, m_In, static_cast<std::size_t>(n));
+  m_In += n;
+  m_InLeft -= n;
+  return n;
+}
+
+template <bool kOutput>
+std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) {
+  std::uint8_t* const window = m_Window;
+  std::uint32_t w = m_WritePos;
+  std::uint64_t bitBuffer = m_BitBuffer;
+  std::int32_t bits = m_Bits;
+  const std::uint8_t* in = m_In;
+  std::int32_t inLeft = m_InLeft;
+  std::int32_t produced = 0;
+
+  // Copies k bytes from window place p; a copy may read what it has just written.
+  auto copy = [&](std::uint32_t p, std::int32_t k) {
+    std::uint8_t* dst = kOutput ? out + produced : nullptr;
+    const std::uint32_t distance = (w - p) & kWindowMask;
+    const auto n = static_cast<std::uint32_t>(k);
+    if (p + n <= kLzssWindowSize && w + n <= kLzssWindowSize && (distance == 0 || distance >= n)) {
+      if constexpr (kOutput) std::memcpy(dst, window + p, n);
+      if (distance != 0) std::memmove(window + w, window + p, n);
+      w = (w + n) & kWindowMask;
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t c = window[(p + i) & kWindowMask];
+        if constexpr (kOutput) dst[i] = c;
+        window[w] = c;
+        w = (w + 1) & kWindowMask;
+      }
+    }
+    produced += k;
+  };
+
+  if (m_CopyLeft > 0) {
+    const std::int32_t k = std::min(m_CopyLeft, wanted);
+    copy(m_CopyPos, k);
+    m_CopyLeft -= k;
+    m_CopyPos = (m_CopyPos + static_cast<std::uint32_t>(k)) & kWindowMask;
+  }
+
+  // A new word is taken only when a field runs past the bits left, as the format's reader does;
+  // a short last word of a block reads as if padded with zeros, never past the block.
+  auto need = [&](std::int32_t k) {
+    if (bits >= k) return;
+    std::uint32_t word = 0;
+    if (inLeft >= 4) {
+      word = static_cast<std::uint32_t>(LoadI32(in));
+      in += 4;
+      inLeft -= 4;
+    } else {
+      for (std::int32_t i = 0; i < inLeft; ++i) word |= std::uint32_t{in[i]} << (8 * i);
+      in += inLeft;
+      inLeft = 0;
+    }
+    bitBuffer |= std::uint64_t{word} << (32 - bits);
+    bits += 32;
+  };
+  auto take = [&](std::int32_t k) {
+    const auto v = static_cast<std::uint32_t>(bitBuffer >> (64 - k));
+    bitBuffer <<= k;
+    bits -= k;
+    return v;
+  };
+
+  auto literal = [&](std::uint8_t c) {
+    if constexpr (kOutput) out[produced] = c;
+    window[w] = c;
+    w = (w + 1) & kWindowMask;
+    ++produced;
+  };
+  auto startCopy = [&](std::uint32_t p, std::int32_t length) {
+    const std::int32_t k = std::min(length, wanted - produced);
+    copy(p, k);
+    if (k < length) {
+      m_CopyLeft = length - k;
+      m_CopyPos = (p + static_cast<std::uint32_t>(k)) & kWindowMask;
+    }
+  };
+
+  while (produced < wanted && inLeft > 0) {
+    if (bits >= 15) {
+      // Enough bits for any token: fields are cut straight from the buffer.
+      if ((bitBuffer >> 63) != 0) {
+        literal(static_cast<std::uint8_t>(bitBuffer >> 55));
+        bitBuffer <<= 9;
+        bits -= 9;
+        continue;
+      }
+      const auto p = static_cast<std::uint32_t>(bitBuffer >> 53) & kWindowMask;
+      if (p == 0) {
+        take(11);
+        m_EndToken = true;
+        break;
+      }
+      const auto length = static_cast<std::int32_t>((bitBuffer >> 49) & 0xf) + 2;
+      take(15);
+      startCopy(p, length);
+      continue;
+    }
+    need(1);
+    if (take(1) != 0) {
+      need(8);
+      literal(static_cast<std::uint8_t>(take(8)));
+      continue;
+    }
+    need(10);
+    const std::uint32_t p = take(10);
+    if (p == 0) {
+      m_EndToken = true;
+      break;
+    }
+    need(4);
+    startCopy(p, static_cast<std::int32_t>(take(4)) + 2);
+  }
+
+  m_WritePos = w;
+  m_BitBuffer = bitBuffer;
+  m_Bits = bits;
+  m_In = in;
+  m_InLeft = inLeft;
+  return produced;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Decoder of the compressed-entry format: an LZSS stream with a 1024-byte window whose tokens are
+// packed into 32-bit little-endian words, taken from the top bit down.
+//
+// Stream: a signed 32-bit head; head >= 0: compressed, decodes to head bytes, token words follow;
+// head < 0: stored, -head bytes follow as they are. Tokens: 1 + 8 bits (literal byte); 0 + 10 bits
+// window position p (1..1023) + 4 bits n (copy n + 2 bytes from p); 0 + 10 zero bits (end).
+//
+// This file and its source depend on nothing else of the engine: the sprite library builds them
+// into its own deliverable.
+#include <cstdint>
+
+inline constexpr std::int32_t kLzssVersion = 10000;
+inline constexpr std::int32_t kLzssWindowSize = 1024;
+inline constexpr std::int32_t kLzssMinBlockSize = 17;
+
+// Answers of the codec's calls: 0 or more is success.
+enum LzssResult : std::int32_t {
+  kLzssWrongVersion = -1,
+  kLzssOutOfMemory = -2,  // also: used before a successful Init
+  kLzssNoCallback = -3,
+  kLzssNotDecoding = -4,
+  kLzssNotStarted = -6,  // also: already started
+  kLzssBlockTooSmall = -7,
+  kLzssNoBlock = -8,
+};
+
+// Decoding: answers the next `count` bytes of the stream. Encoding: takes the first `count` bytes
+// of the block just filled and answers the block to fill next. Null is a failure.
+using LzssBlockCallback = std::uint8_t* (*)(std::int32_t count, void* user);
+// Moves the source or sink back to the stream's start plus `position`.
+using LzssRestartCallback = void (*)(std::int32_t position, void* user);
+
+// Decodes one stream at a time, incrementally, from blocks handed out by the block callback.
+class CLzssDecoder {
+ public:
+  // The version must be kLzssVersion (else -1); answers 0.
+  std::int32_t Init(std::int32_t version);
+  void Release();
+
+  // A block size below 17 answers -7 and stores nothing; otherwise 0.
+  std::int32_t SetCallbacks(LzssBlockCallback block, std::int32_t blockSize, void* user);
+
+  // Reads the 8-byte start of a stream and answers its decoded size; -2 before Init, -6 when
+  // started, -3 without a block callback, -8 when no block came.
+  std::int32_t Begin();
+
+  // Writes up to `count` decoded bytes to `buffer` and never more; answers the number of bytes not
+  // produced (0 when all were; bytes past the stream's end are never produced), -6 when not
+  // started, -8 when a block request failed (part of the bytes may have been produced).
+  std::int32_t Read(void* buffer, std::int32_t count);
+
+  // As Read, but the bytes go nowhere (the window still takes them).
+  std::int32_t Discard(std::int32_t count);
+
+  // Ends the stream: 0, or -6 when not started.
+  std::int32_t End();
+
+  bool Started() const { return m_Started; }
+  bool Stored() const { return m_Stored; }
+  std::int32_t Size() const { return m_Size; }
+  // Decoded bytes produced or discarded since Begin.
+  std::int32_t Produced() const { return m_Produced; }
+
+ private:
+  template <bool kOutput>
+  std::int32_t Produce(std::uint8_t* out, std::int32_t count);
+  template <bool kOutput>
+  std::int32_t DecodeTokens(std::uint8_t* out, std::int32_t wanted);
+  template <bool kOutput>
+  std::int32_t CopyStored(std::uint8_t* out, std::int32_t wanted);
+
+  std::uint8_t m_Window[kLzssWindowSize] = {};
+  std::uint32_t m_WritePos = 1;
+  // Unused bits of the token words, left-aligned; m_Bits of them are valid.
+  std::uint64_t m_BitBuffer = 0;
+  std::int32_t m_Bits = 0;
+  // A copy cut short by the end of a read goes on at the next read.
+  std::int32_t m_CopyLeft = 0;
+  std::uint32_t m_CopyPos = 0;
+  const std::uint8_t* m_In = nullptr;
+  std::int32_t m_InLeft = 0;
+
+  LzssBlockCallback m_Block = nullptr;
+  std::int32_t m_BlockSize = 0;
+  void* m_User = nullptr;
+
+  bool m_Ready = false;
+  bool m_Started = false;
+  bool m_Stored = false;
+  bool m_EndToken = false;
+  std::int32_t m_Size = 0;
+  std::int32_t m_Produced = 0;
+};

@@ -1,0 +1,127 @@
+#include "core/core.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "framework/log.h"
+#include "platform/clock.h"
+#include "platform/crt_random.h"
+#include "platform/profile.h"
+#include "platform/program_dir.h"
+
+namespace {
+
+CCore* s_Instance = nullptr;
+
+constexpr std::string_view kOptionSection = "OPTION";
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+}  // namespace
+
+double CCore::s_SavedGameTime = 0.0;
+
+std::int32_t ConfigNumber(std::string_view text) {
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::size_t i = 0;
+  while (i < text.size() && IsSpace(text[i])) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = std::min(value * 10 + (text[i] - '0'), kLimit);
+  }
+  if (negative) return static_cast<std::int32_t>(-value);
+  return static_cast<std::int32_t>(std::min(value, kLimit - 1));
+}
+
+CCore* CCore::GetInstance() {
+  if (s_Instance == nullptr) {
+    CCore* core = new (std::nothrow) CCore();
+    if (core == nullptr) return nullptr;
+    s_Instance = core;
+    SyncLogGate();
+  }
+  return s_Instance;
+}
+
+void CCore::SetInstance(CCore* core) {
+  if (core == s_Instance) return;  // deleting it would install a dead core
+  delete s_Instance;
+  s_Instance = core;
+  SyncLogGate();
+}
+
+void CCore::SFINIT0_StaticMembersInit() {
+  s_Instance = nullptr;
+  s_SavedGameTime = 0.0;
+  SyncLogGate();
+}
+
+void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
+
+CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
+
+CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFile)) {
+  SFINIT0_StaticMembersInit();
+
+  using platform::GetProfileString;
+  m_DevMode = GetProfileString(kOptionSection, "DEVMODE", "0", m_ConfigPath) == "1";
+  if (m_DevMode) {
+    std::error_code error;
+    m_InstallPath = std::filesystem::current_path(error).string();
+  } else {
+    GetConfigString("INSTALL", "PATH", m_InstallPath);
+  }
+  m_ScriptDebugger =
+      ConfigNumber(GetProfileString(kOptionSection, "DEBUGGER", "0", m_ConfigPath)) != 0;
+  std::string fullScreen;
+  GetOption("bFullScreen", fullScreen);
+  m_FullScreen = ConfigNumber(fullScreen) != 0;
+
+  platform::CrtSrand(platform::TimeGetTime());
+}
+
+CCore::~CCore() {
+  // Deleted other than through SetInstance: no dead core may stay installed.
+  if (s_Instance == this) {
+    s_Instance = nullptr;
+    SyncLogGate();
+  }
+}
+
+bool CCore::GetConfigString(std::string_view section, std::string_view key,
+                            std::string& text) const {
+  text = platform::GetProfileString(section, key, "", m_ConfigPath);
+  return !text.empty();
+}
+
+bool CCore::SetConfigString(std::string_view section, std::string_view key,
+                            std::string_view value) {
+  if (platform::WriteProfileString(section, key, value, m_ConfigPath)) return true;
+  WriteLog("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s !\n",
+           std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str());
+  return false;
+}
+
+bool CCore::GetOption(std::string_view key, std::string& text) const {
+  return GetConfigString(kOptionSection, key, text);
+}
+
+bool CCore::SetOption(std::string_view key, std::string_view value) {
+  return SetConfigString(kOptionSection, key, value);
+}
+
+void CCore::SetLogSwitch(bool on) {
+  m_LogSwitch = on;
+  if (s_Instance == this) SyncLogGate();
+}
+
+void CCore::ApplyLogOption() {
+  std::string value;
+  GetOption("LOG", value);
+  SetLogSwitch(value == "1");
+}

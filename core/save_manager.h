@@ -1,0 +1,4 @@
+#pragma once
+// Placeholder for the save-game store until it is built.
+
+class CSaveManager {};

@@ -1,0 +1,4 @@
+#pragma once
+// Placeholder for the text bank until it is built.
+
+class CStringManager {};

@@ -1,0 +1,4 @@
+#pragma once
+// Placeholder for the input recorder until the framework brings it.
+
+class CInputRecorder {};

@@ -1,0 +1,7 @@
+#pragma once
+// Placeholder for the print manager until the game subsystem brings it.
+
+class CPrintManager {
+ public:
+  virtual ~CPrintManager() = default;
+};

@@ -1,0 +1,31 @@
+#pragma once
+// Profile (INI) files: "[section]" lines, then "key=value" lines. Keys are read and written one
+// at a time, the way the program's configuration file always was.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The callers' value buffer: at most 259 characters and the terminator.
+inline constexpr std::size_t kProfileBufferSize = 260;
+
+// The value of `key` in `section`. Section and key names match without regard to case (ASCII)
+// and without their surrounding blanks; the first match in the file wins. The value loses its
+// surrounding blanks and one pair of enclosing quotes (" or '). A missing file, section or key
+// gives `defaultValue` without its trailing blanks. Either answer is cut to `bufferSize` - 1
+// characters (nothing for a size of 0).
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue, const std::filesystem::path& file,
+                             std::size_t bufferSize = kProfileBufferSize);
+
+// Sets `key` in `section` to `value`: the key's line is rewritten, or a new line goes after the
+// section's last line, or the section is appended; the file is created when missing. Every other
+// line stays byte for byte. False, with the file untouched, when it cannot be written or when
+// the text would not read back as the same key (a line break anywhere, an empty key, '=' in the
+// key or a key that starts like a section or a comment, ']' in the section).
+bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
+                        const std::filesystem::path& file);
+
+}  // namespace platform

@@ -1,0 +1,636 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/bigfile/bigfile.h"
+#include "framework/log.h"
+#include "support/debug_capture.h"
+#include "support/temp_dir.h"
+#include "tools/bigfile_writer.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+std::string Pixels(std::size_t count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out;
+  std::uint16_t pixel = 0x7bef;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (rng() % 5 == 0) pixel = static_cast<std::uint16_t>(pixel + rng() % 9);
+    out += static_cast<char>(pixel & 0xff);
+    out += static_cast<char>(pixel >> 8);
+  }
+  return out;
+}
+
+const std::string kReadme = "hello, archive\r\nsecond line\r\n";
+const std::string kScript = [] {
+  std::string s;
+  for (int i = 0; i < 300; ++i)
+    s += "function Step" + std::to_string(i) + "() return " + std::to_string(i * 7) + " end\n";
+  return s;
+}();
+const std::string kSky = Pixels(1500, 1);
+const std::string kBig = Pixels(100000, 2);
+
+std::int32_t LoadI32(const std::string& bytes, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return static_cast<std::int32_t>(v);
+}
+
+void StoreI32(std::string* bytes, std::size_t at, std::int32_t value) {
+  for (int i = 0; i < 4; ++i)
+    (*bytes)[at + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+}
+
+class BigFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CBigFileWriter writer;
+    ASSERT_TRUE(writer.AddFile("readme.txt", kReadme, false));
+    ASSERT_TRUE(writer.AddFile("Data/Scripts/Global.scp", kScript, true));
+    ASSERT_TRUE(writer.AddFile("Data/Pics/Sky.raw", kSky, false));
+    ASSERT_TRUE(writer.AddFile("Data/Pics/Big.bin", kBig, true));
+    ASSERT_TRUE(writer.AddDirectory("Empty"));
+    m_Path = m_Dir.Write("test.bf", writer.Build()).string();
+    ASSERT_EQ(m_Archive.Init(kBigFileLibraryVersion), 1);
+    ASSERT_EQ(m_Archive.OpenArchive(m_Path.c_str(), 0), 1);
+  }
+
+  int Open(const char* path, std::int32_t mode = kBigFileBinaryMode) {
+    int handle = -1;
+    const int ok = m_Archive.Open(path, &handle, mode);
+    EXPECT_EQ(ok != 0, handle != 0) << path;
+    return handle;
+  }
+
+  std::string ReadAll(int handle, std::uint32_t chunk = 4096) {
+    std::string out;
+    std::string buffer(chunk, '\0');
+    while (m_Archive.IsEof(handle) == 0) {
+      std::uint32_t got = 0;
+      if (m_Archive.Read(handle, buffer.data(), chunk, &got) == 0) break;
+      out.append(buffer, 0, got);
+    }
+    return out;
+  }
+
+  std::string Read(int handle, std::uint32_t count) {
+    std::string buffer(count, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(m_Archive.Read(handle, buffer.data(), count, &got), 1);
+    buffer.resize(got);
+    return buffer;
+  }
+
+  TempDir m_Dir;
+  std::string m_Path;
+  CBigFile m_Archive;
+};
+
+// Lookup ----------------------------------------------------------------------------------------
+
+TEST_F(BigFileTest, PathsFindTheSameEntryWhateverTheirSpelling) {
+  const char* spellings[] = {
+      "Data\\Scripts\\Global.scp",   "DATA\\SCRIPTS\\GLOBAL.SCP",  "data/scripts/global.scp",
+      "\\Data\\Scripts\\Global.scp", "/data/scripts/global.scp",   "C:\\DATA\\Scripts\\global.SCP",
+      "d:data/scripts/GLOBAL.scp",   "data//scripts\\/global.scp",
+  };
+  for (const char* path : spellings) {
+    const int handle = Open(path);
+    ASSERT_NE(handle, 0) << path;
+    EXPECT_EQ(ReadAll(handle), kScript) << path;
+    EXPECT_EQ(m_Archive.Close(handle), 1);
+  }
+}
+
+TEST_F(BigFileTest, MissingEntriesDoNotOpen) {
+  const char* missing[] = {"global.scp",
+                           "Data/Global.scp",
+                           "nosuch/readme.txt",
+                           "Data/Scripts/",
+                           "Data",
+                           "Empty",
+                           "readme.txt/x",
+                           "",
+                           "Data/Scripts/Global",
+                           "Data/Pics/Sky.raw.bak"};
+  for (const char* path : missing) {
+    int handle = -1;
+    EXPECT_EQ(m_Archive.Open(path, &handle, kBigFileBinaryMode), 0) << path;
+    EXPECT_EQ(handle, 0) << path;
+  }
+  // Failed lookups leave the current directory as it was.
+  EXPECT_NE(Open("readme.txt"), 0);
+}
+
+TEST_F(BigFileTest, NullArgumentsFailWithTheirPosition) {
+  int handle = 0;
+  EXPECT_EQ(m_Archive.Open(nullptr, &handle, kBigFileBinaryMode), 0);
+  EXPECT_EQ(m_Archive.LastError().code, kBigFileNullArgument);
+  EXPECT_EQ(m_Archive.LastError().detail, 1);
+  EXPECT_EQ(m_Archive.Open("readme.txt", nullptr, kBigFileBinaryMode), 0);
+  EXPECT_EQ(m_Archive.LastError().detail, 2);
+
+  handle = Open("readme.txt");
+  std::uint32_t got = 0;
+  char c;
+  EXPECT_EQ(m_Archive.Read(handle, nullptr, 1, &got), 0);
+  EXPECT_EQ(m_Archive.LastError().detail, 1);
+  EXPECT_EQ(m_Archive.Read(handle, &c, 1, nullptr), 0);
+  EXPECT_EQ(m_Archive.LastError().detail, 2);
+}
+
+// Reading ---------------------------------------------------------------------------------------
+
+TEST_F(BigFileTest, EntriesReadBackInAnyChunkSize) {
+  struct Case {
+    const char* path;
+    const std::string* content;
+  };
+  const Case cases[] = {{"readme.txt", &kReadme},
+                        {"data/scripts/global.scp", &kScript},
+                        {"data/pics/sky.raw", &kSky},
+                        {"data/pics/big.bin", &kBig}};
+  for (const Case& c : cases) {
+    for (std::uint32_t chunk : {1u, 5u, 4096u, 1u << 20}) {
+      const int handle = Open(c.path);
+      ASSERT_NE(handle, 0);
+      EXPECT_EQ(m_Archive.GetSize(handle), static_cast<std::int32_t>(c.content->size()));
+      EXPECT_EQ(ReadAll(handle, chunk), *c.content) << c.path << " chunk " << chunk;
+      EXPECT_EQ(m_Archive.Tell(handle), static_cast<std::int32_t>(c.content->size()));
+      m_Archive.Close(handle);
+    }
+  }
+}
+
+// One plain and one compressed entry: both kinds must behave alike.
+struct Seekable {
+  const char* path;
+  const std::string& content;
+};
+const Seekable kBothKinds[] = {{"data/pics/sky.raw", kSky}, {"data/pics/big.bin", kBig}};
+
+TEST_F(BigFileTest, EndOfEntry) {
+  for (const auto& [path, content] : kBothKinds) {
+    const int handle = Open(path);
+
+    // A read of exactly what is left does not set the end flag; the next read delivers nothing
+    // and sets it.
+    ASSERT_EQ(m_Archive.Seek(handle, 10, 2), 1);
+    EXPECT_EQ(Read(handle, 10), content.substr(content.size() - 10));
+    EXPECT_EQ(m_Archive.IsEof(handle), 0);
+    EXPECT_EQ(Read(handle, 10), "");
+    EXPECT_EQ(m_Archive.IsEof(handle), 1);
+
+    // A read past the end is cut, delivers what is left and sets the flag; a seek clears it.
+    ASSERT_EQ(m_Archive.Seek(handle, 4, 2), 1);
+    EXPECT_EQ(m_Archive.IsEof(handle), 0);
+    std::string buffer(10, '#');
+    std::uint32_t got = 0;
+    EXPECT_EQ(m_Archive.Read(handle, buffer.data(), 10, &got), 1);
+    EXPECT_EQ(got, 4u);
+    EXPECT_EQ(buffer, content.substr(content.size() - 4) + "######");
+    EXPECT_EQ(m_Archive.IsEof(handle), 1);
+    m_Archive.Close(handle);
+  }
+}
+
+TEST_F(BigFileTest, SeekAndTell) {
+  for (const auto& [path, content] : kBothKinds) {
+    const int handle = Open(path);
+    const auto size = static_cast<std::int32_t>(content.size());
+    struct Step {
+      std::int32_t offset;
+      int origin;
+      int ok;
+      std::int32_t position;  // after the step
+    };
+    const Step steps[] = {
+        {100, 0, 1, 100},       {50, 1, 1, 150},  {-20, 1, 1, 130},
+        {10, 2, 1, size - 10},  {0, 2, 1, size},  // the end itself is a place
+        {size + 1, 0, 0, size},                   // past the end fails and stays
+        {-1, 0, 0, size},                         // before the start fails and stays
+        {-5, 2, 0, size},                         // "back" from the end by -5 is past it
+        {size, 2, 1, 0},        {500, 0, 1, 500}, {7, 5, 1, 0},  // another origin goes to the start
+    };
+    for (const Step& s : steps) {
+      EXPECT_EQ(m_Archive.Seek(handle, s.offset, s.origin), s.ok)
+          << path << ": " << s.offset << " from " << s.origin;
+      EXPECT_EQ(m_Archive.Tell(handle), s.position);
+    }
+    ASSERT_EQ(m_Archive.Seek(handle, 1000, 0), 1);
+    EXPECT_EQ(Read(handle, 200), content.substr(1000, 200));
+    ASSERT_EQ(m_Archive.Seek(handle, 300, 0), 1);  // backwards
+    EXPECT_EQ(Read(handle, 200), content.substr(300, 200));
+    m_Archive.Close(handle);
+  }
+}
+
+TEST_F(BigFileTest, TextModeDeliversTheBytesAsStored) {
+  const int handle = Open("readme.txt", kBigFileTextMode);
+  ASSERT_NE(handle, 0);
+  EXPECT_EQ(ReadAll(handle, 3), kReadme);
+}
+
+TEST_F(BigFileTest, CompressedEntryInTextModeFailsAndKeepsNoSlot) {
+  int handle = -1;
+  EXPECT_EQ(m_Archive.Open("data/pics/big.bin", &handle, kBigFileTextMode), 0);
+  EXPECT_EQ(handle, 0);
+  EXPECT_EQ(m_Archive.LastError().code, kBigFileCompressedText);
+  EXPECT_EQ(Open("readme.txt"), 1);  // slot 1 is still free
+}
+
+TEST_F(BigFileTest, WritingAlwaysFails) {
+  const int handle = Open("readme.txt");
+  std::uint32_t written = 99;
+  EXPECT_EQ(m_Archive.Write(handle, "x", 1, &written), 0);
+  EXPECT_EQ(written, 0u);
+}
+
+TEST_F(BigFileTest, TraceIsOffUnlessSwitchedOn) {
+  std::FILE* trace = std::tmpfile();
+  ASSERT_NE(trace, nullptr);
+  m_Archive.SetTrace(trace, false);
+  m_Archive.Close(Open("readme.txt"));
+  EXPECT_EQ(std::ftell(trace), 0);
+
+  m_Archive.SetTrace(trace, true);
+  const int handle = Open("readme.txt");
+  Read(handle, 4);
+  m_Archive.Close(handle);
+  m_Archive.SetTrace(nullptr, false);
+  std::string text(static_cast<std::size_t>(std::ftell(trace)), '\0');
+  std::rewind(trace);
+  ASSERT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
+  std::fclose(trace);
+  // Each line: the milliseconds since construction in 8 columns, " : ", the message.
+  EXPECT_NE(text.find(" : Opening file [readme.txt] in mode 32768 handle 1\n"), std::string::npos);
+  EXPECT_NE(text.find(" : Reading 4 bytes of file 1\n"), std::string::npos);
+  EXPECT_NE(text.find(" : Closing file 1 \n"), std::string::npos);
+  EXPECT_EQ(text.find(':'), 9u) << text;
+}
+
+// Handles ---------------------------------------------------------------------------------------
+
+TEST_F(BigFileTest, SlotsOneTo255AreUsableAndTheNextOpenFails) {
+  std::vector<int> handles;
+  for (int i = 0; i < 255; ++i) {
+    handles.push_back(Open(i % 2 ? "readme.txt" : "data/scripts/global.scp"));
+    ASSERT_EQ(handles.back(), i + 1);
+  }
+  int handle = -1;
+  EXPECT_EQ(m_Archive.Open("readme.txt", &handle, kBigFileBinaryMode), 0);
+  EXPECT_EQ(handle, 0);
+
+  EXPECT_EQ(m_Archive.Close(77), 1);
+  EXPECT_EQ(Open("data/pics/sky.raw"), 77);  // the first free slot
+  EXPECT_EQ(ReadAll(77), kSky);
+  EXPECT_EQ(ReadAll(255), kScript);
+  EXPECT_EQ(ReadAll(254), kReadme);
+}
+
+TEST_F(BigFileTest, HandlesThatAreNotOpenAreRefused) {
+  const int closed = Open("readme.txt");
+  ASSERT_EQ(m_Archive.Close(closed), 1);
+  const int open = Open("data/pics/sky.raw");
+  for (int handle : {0, -1, closed == open ? 200 : closed, 255, 256, 1 << 20, -(1 << 30)}) {
+    char buffer[4];
+    std::uint32_t got = 7;
+    EXPECT_EQ(m_Archive.Read(handle, buffer, 4, &got), 0) << handle;
+    EXPECT_EQ(got, 0u);
+    EXPECT_EQ(m_Archive.LastError().code, kBigFileNullArgument);
+    EXPECT_EQ(m_Archive.GetSize(handle), -1) << handle;
+    EXPECT_EQ(m_Archive.Tell(handle), -1) << handle;
+    EXPECT_EQ(m_Archive.Seek(handle, 0, 0), 0) << handle;
+    EXPECT_EQ(m_Archive.IsEof(handle), 1) << handle;
+    EXPECT_EQ(m_Archive.Close(handle), 0) << handle;
+  }
+  EXPECT_EQ(ReadAll(open), kSky);  // the open handle is untouched
+}
+
+TEST_F(BigFileTest, InterleavedHandlesKeepTheirOwnPositions) {
+  struct Reader {
+    int handle;
+    const std::string* content;
+    std::string got;
+  };
+  std::vector<Reader> readers = {
+      {Open("data/pics/big.bin"), &kBig, {}},          {Open("readme.txt"), &kReadme, {}},
+      {Open("data/pics/sky.raw"), &kSky, {}},          {Open("data/pics/big.bin"), &kBig, {}},
+      {Open("data/scripts/global.scp"), &kScript, {}},
+  };
+  Read(readers[3].handle, 5000);  // the second view of big.bin starts elsewhere
+  readers[3].got = kBig.substr(0, 5000);
+  for (bool busy = true; busy;) {
+    busy = false;
+    for (Reader& r : readers) {
+      if (m_Archive.IsEof(r.handle)) continue;
+      r.got += Read(r.handle, 333);
+      busy = true;
+    }
+  }
+  for (const Reader& r : readers) EXPECT_EQ(r.got, *r.content) << r.handle;
+}
+
+TEST_F(BigFileTest, ThreadsReadingOneArchiveGetTheirOwnBytes) {
+  auto reader = [this](const char* path, const std::string* content, bool* same) {
+    for (int round = 0; round < 3; ++round) {
+      int handle = 0;
+      m_Archive.Open(path, &handle, kBigFileBinaryMode);
+      std::string got;
+      char buffer[517];
+      std::uint32_t n = 0;
+      while (m_Archive.Read(handle, buffer, sizeof buffer, &n) == 1 && n > 0) got.append(buffer, n);
+      m_Archive.Close(handle);
+      if (got != *content) *same = false;
+    }
+  };
+  bool sameA = true;
+  bool sameB = true;
+  bool sameC = true;
+  std::thread a(reader, "data/pics/big.bin", &kBig, &sameA);
+  std::thread b(reader, "data/pics/sky.raw", &kSky, &sameB);
+  std::thread c(reader, "data/scripts/global.scp", &kScript, &sameC);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_TRUE(sameA);
+  EXPECT_TRUE(sameB);
+  EXPECT_TRUE(sameC);
+}
+
+// Opening and closing archives --------------------------------------------------------------------
+
+TEST_F(BigFileTest, ReopeningTheSamePathInAnyCaseKeepsItOpen) {
+  const int handle = Open("readme.txt");
+  std::string upper = m_Path;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(m_Archive.OpenArchive(upper.c_str(), 0), 1);
+  EXPECT_EQ(ReadAll(handle), kReadme);  // nothing was closed
+}
+
+TEST_F(BigFileTest, OpeningAnotherArchiveClosesTheFirst) {
+  CBigFileWriter other;
+  other.AddFile("other.txt", "other", false);
+  const std::string otherPath = m_Dir.Write("other.bf", other.Build()).string();
+  const int handle = Open("readme.txt");
+  ASSERT_EQ(m_Archive.OpenArchive(otherPath.c_str(), kBigFileUnbuffered), 1);
+  EXPECT_EQ(m_Archive.GetSize(handle), -1);
+  EXPECT_EQ(Open("readme.txt"), 0);
+  EXPECT_EQ(ReadAll(Open("OTHER.TXT")), "other");
+}
+
+TEST_F(BigFileTest, CloseArchiveClosesEveryEntry) {
+  const int handle = Open("data/pics/big.bin");
+  EXPECT_EQ(m_Archive.CloseArchive(), 1);
+  EXPECT_FALSE(m_Archive.IsOpen());
+  EXPECT_EQ(m_Archive.Tell(handle), -1);
+  EXPECT_EQ(Open("readme.txt"), 0);
+  EXPECT_EQ(m_Archive.CloseArchive(), 1);  // also when nothing is open
+}
+
+TEST(BigFile, MissingFileFailsToOpen) {
+  TempDir dir;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  EXPECT_EQ(archive.OpenArchive((dir / "none.bf").c_str(), 0), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileCannotOpen);
+  EXPECT_FALSE(archive.IsOpen());
+  EXPECT_EQ(archive.OpenArchive(nullptr, 0), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileNullArgument);
+}
+
+TEST(BigFile, NoEntryOpensBeforeInit) {
+  TempDir dir;
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "a", false);
+  const std::string path = dir.Write("a.bf", writer.Build()).string();
+  CBigFile archive;
+  ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+  int handle = -1;
+  EXPECT_EQ(archive.Open("a.txt", &handle, kBigFileBinaryMode), 0);
+  EXPECT_EQ(handle, 0);
+}
+
+// Warnings ----------------------------------------------------------------------------------------
+
+class BigFileWarningTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetLog();
+    OpenLog(nullptr, false, true);
+    SetLogSwitch(true);
+  }
+  void TearDown() override {
+    SetLogSwitch(false);
+    ResetLog();
+  }
+  testsupport::DebugCapture m_Log;
+  TempDir m_Dir;
+};
+
+TEST_F(BigFileWarningTest, OtherLibraryVersionWarnsAndGoesOn) {
+  CBigFile archive;
+  EXPECT_EQ(archive.Init(2069), 1);
+  EXPECT_NE(m_Log.text().find("WARNING...\nZELKBF.H reports to be at version 2070\n"
+                              "and LIBRARY indicates version 2069.\nCheck out for updated library\n"
+                              "at technical direction offices."),
+            std::string::npos)
+      << m_Log.text();
+}
+
+TEST_F(BigFileWarningTest, OtherFormatVersionWarnsAndStillOpens) {
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "abc", false);
+  std::string bytes = writer.Build();
+  bytes.replace(0, 15, "zelkbf - 2.01.7");  // magic in small letters, another version
+  const std::string path = m_Dir.Write("v.bf", bytes).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+  EXPECT_NE(
+      m_Log.text().find("BIGFILE FILE VERSION WARNING...\nCurrent version : \nZelkBF - 2.02.0\n"
+                        "Bigfile version : \nzelkbf - 2.01.7\x1a"),
+      std::string::npos)
+      << m_Log.text();
+  int handle = 0;
+  EXPECT_EQ(archive.Open("A.TXT", &handle, kBigFileBinaryMode), 1);
+}
+
+TEST_F(BigFileWarningTest, CurrentVersionsDoNotWarn) {
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "abc", false);
+  const std::string path = m_Dir.Write("a.bf", writer.Build()).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+  EXPECT_EQ(m_Log.text(), "");
+}
+
+// Malformed archives ------------------------------------------------------------------------------
+
+// One file "a.txt" (plain, 3 bytes) and one "b.txt" (compressed), listed in that order:
+// root count at 32, "a.txt" entry at 36 (name length, name at 40, flags at 45, record at 49).
+std::string SmallArchive() {
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "abc", false);
+  writer.AddFile("b.txt", std::string(500, 'b'), true);
+  return writer.Build();
+}
+
+struct Malformed {
+  const char* name;
+  std::string bytes;
+  BigFileError error;
+};
+
+std::vector<Malformed> MalformedArchives() {
+  const std::string good = SmallArchive();
+  auto with = [&](std::size_t at, std::int32_t value) {
+    std::string bytes = good;
+    StoreI32(&bytes, at, value);
+    return bytes;
+  };
+  std::string badEnd = good;
+  badEnd[15] = 0x1b;
+  std::string badMagic = good;
+  badMagic[3] = 'X';
+  std::string duplicate = good;
+  duplicate.replace(duplicate.find("b.txt"), 5, "A.TXT");
+  const std::int32_t size = static_cast<std::int32_t>(good.size());
+  return {
+      {"empty_file", "", {kBigFileReadFailed, 1}},
+      {"short_header", good.substr(0, 10), {kBigFileReadFailed, 1}},
+      {"header_end_byte", badEnd, {kBigFileReadFailed, 1}},
+      {"magic", badMagic, {kBigFileReadFailed, 1}},
+      {"no_fields", good.substr(0, 24), {kBigFileReadFailed, 1}},
+      {"directory_offset_negative", with(24, -4), {kBigFilePosition, 0}},
+      {"directory_offset_past_end", with(24, size + 100), {kBigFileReadFailed, 1}},
+      {"count_negative", with(32, -1), {kBigFileReadFailed, 1}},
+      {"count_beyond_file", with(32, 0x7fffffff), {kBigFileReadFailed, 1}},
+      {"name_length_negative", with(36, -3), {kBigFileReadFailed, 2}},
+      {"name_length_beyond_file", with(36, 0x7ffffff0), {kBigFileReadFailed, 2}},
+      {"size_negative", with(49, -1), {kBigFileReadFailed, 5}},
+      {"data_past_end", with(49, 0x7fff0000), {kBigFileReadFailed, 5}},
+      {"offset_negative", with(57, -0x100000), {kBigFileReadFailed, 5}},
+      {"data_base_past_end", with(28, size), {kBigFileReadFailed, 5}},
+      {"listing_cut_in_record", good.substr(0, 55), {kBigFileReadFailed, 5}},
+      {"listing_cut_below_its_count", good.substr(0, 47), {kBigFileReadFailed, 1}},
+      {"same_name_any_case", duplicate, {kBigFileReadFailed, 6}},
+  };
+}
+
+class BigFileMalformed : public testing::TestWithParam<Malformed> {};
+
+TEST_P(BigFileMalformed, FailsToOpenWithItsError) {
+  TempDir dir;
+  const std::string path = dir.Write("bad.bf", GetParam().bytes).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), 0);
+  EXPECT_EQ(archive.LastError().code, GetParam().error.code);
+  EXPECT_EQ(archive.LastError().detail, GetParam().error.detail);
+  EXPECT_FALSE(archive.IsOpen());
+  // A second try of the same path fails again instead of answering "already open".
+  EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), 0);
+  int handle = -1;
+  EXPECT_EQ(archive.Open("a.txt", &handle, kBigFileBinaryMode), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, BigFileMalformed, testing::ValuesIn(MalformedArchives()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BigFileMalformedTree, DepthIsBounded) {
+  TempDir dir;
+  auto nested = [](int depth) {
+    std::string path;
+    for (int i = 0; i < depth; ++i) path += "d/";
+    return path + "f.txt";
+  };
+  CBigFileWriter deep;
+  deep.AddFile(nested(100), "ok", false);
+  CBigFileWriter tooDeep;
+  tooDeep.AddFile(nested(1000), "no", false);
+
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(dir.Write("deep.bf", deep.Build()).c_str(), 0), 1);
+  int handle = 0;
+  EXPECT_EQ(archive.Open(nested(100).c_str(), &handle, kBigFileBinaryMode), 1);
+  EXPECT_EQ(archive.OpenArchive(dir.Write("deeper.bf", tooDeep.Build()).c_str(), 0), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileStackFull);
+}
+
+TEST(BigFileMalformedTree, CutOrDamagedArchivesNeverBreakTheReader) {
+  // Every cut of the file and damage to every byte of its fields and listing must end in a
+  // clean failure or a readable archive.
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "abc", false);
+  writer.AddFile("dir/sub/b.txt", std::string(700, 'b'), true);
+  writer.AddFile("dir/c.txt", Pixels(300, 3), true);
+  const std::string good = writer.Build();
+  const std::size_t listingEnd = static_cast<std::size_t>(LoadI32(good, 28));
+  TempDir dir;
+  auto attempt = [&](const std::string& bytes) {
+    const std::string path = dir.Write("x.bf", bytes).string();
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    if (archive.OpenArchive(path.c_str(), 0) == 0) return;
+    for (const char* entry : {"a.txt", "dir/sub/b.txt", "dir/c.txt"}) {
+      int handle = 0;
+      if (archive.Open(entry, &handle, kBigFileBinaryMode) == 0) continue;
+      char buffer[256];
+      std::uint32_t got = 0;
+      for (int i = 0; i < 10 && archive.Read(handle, buffer, sizeof buffer, &got) == 1 && got > 0;
+           ++i) {
+      }
+      archive.Seek(handle, 0, 0);
+      archive.Close(handle);
+    }
+  };
+  for (std::size_t cut = 0; cut < good.size(); ++cut) attempt(good.substr(0, cut));
+  for (std::size_t at = kBigFileHeaderSize; at < listingEnd; ++at) {
+    for (char value : {'\xff', '\x80', '\x01'}) {
+      std::string bytes = good;
+      bytes[at] = value;
+      attempt(bytes);
+    }
+  }
+}
+
+TEST(BigFileMalformedTree, CompressedStreamCutShortFailsWithoutInventingBytes) {
+  // The entry promises more than its stream holds: the reader stops at the cut and says so,
+  // instead of decoding whatever an earlier block left behind.
+  const std::string content = Pixels(100000, 4);
+  CBigFileWriter writer;
+  writer.AddFile("p.raw", content, true);
+  std::string bytes = writer.Build();
+  ASSERT_GT(bytes.size(), 40000u);
+  bytes.resize(20000);  // inside the stream's second block of 16 KB
+  TempDir dir;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(dir.Write("cut.bf", bytes).c_str(), 0), 1);
+  int handle = 0;
+  ASSERT_EQ(archive.Open("p.raw", &handle, kBigFileBinaryMode), 1);
+  std::string buffer(content.size(), '\0');
+  std::uint32_t got = 0;
+  EXPECT_EQ(archive.Read(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &got),
+            0);
+  EXPECT_EQ(archive.LastError().code, kBigFileDecoderFailed);
+  EXPECT_LT(got, content.size());
+  // Only the token cut in two may come out wrong: at most one copy of 17 bytes.
+  const std::size_t firstWrong = static_cast<std::size_t>(
+      std::mismatch(buffer.begin(), buffer.begin() + got, content.begin()).first - buffer.begin());
+  EXPECT_GE(firstWrong + 17, got);
+  EXPECT_EQ(archive.IsEof(handle), 1);
+}
+
+}  // namespace

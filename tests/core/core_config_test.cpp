@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "core/core.h"
+#include "framework/log.h"
+#include "support/debug_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testsupport::ReadFile;
+
+class CoreConfigTest : public testing::Test {
+ protected:
+  void TearDown() override { CCore::SetInstance(nullptr); }
+
+  std::filesystem::path Config(const std::string& contents) {
+    return m_Dir.Write("config.ini", contents);
+  }
+
+  testsupport::TempDir m_Dir;
+};
+
+TEST(ConfigNumberTest, ReadsLikeTheRuntimeConversion) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"4", 4},
+      {"-1", -1},
+      {"+3", 3},
+      {"  12ab", 12},
+      {"\t5", 5},
+      {"x2", 0},
+      {"- 1", 0},
+      {"007", 7},
+      {"2147483647", INT_MAX},
+      {"99999999999", INT_MAX},
+      {"-2147483648", INT_MIN},
+      {"-99999999999", INT_MIN},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConfigNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool devMode;
+    bool debugger;
+    bool fullScreen;
+    std::string installPath;
+  };
+  const std::string here = std::filesystem::current_path().string();
+  const Case cases[] = {
+      {"no options", "", false, false, false, ""},
+      {"install path outside development mode", "[INSTALL]\nPATH=/opt/game\n[OPTION]\nDEVMODE=0\n",
+       false, false, false, "/opt/game"},
+      {"development mode uses the current folder",
+       "[INSTALL]\nPATH=/opt/game\n[option]\ndevmode=1\n", true, false, false, here},
+      {"development mode only for exactly 1", "[OPTION]\nDEVMODE=1a\n", false, false, false, ""},
+      {"quoted blanks are part of the value", "[OPTION]\nDEVMODE=\" 1\"\n", false, false, false,
+       ""},
+      {"numbers: 2 is on", "[OPTION]\nDEBUGGER=2\nbFullScreen=2\n", false, true, true, ""},
+      {"numbers: digits before text count", "[OPTION]\nDEBUGGER=1st\nbFullScreen=3x\n", false, true,
+       true, ""},
+      {"numbers: text first is off", "[OPTION]\nDEBUGGER=on\nbFullScreen=yes\n", false, false,
+       false, ""},
+      {"numbers: zero is off", "[OPTION]\nDEBUGGER=0\nbFullScreen=00\n", false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    const CCore core(Config(c.file));
+    EXPECT_EQ(core.m_DevMode, c.devMode) << c.name;
+    EXPECT_EQ(core.m_ScriptDebugger, c.debugger) << c.name;
+    EXPECT_EQ(core.m_FullScreen, c.fullScreen) << c.name;
+    EXPECT_EQ(core.m_InstallPath, c.installPath) << c.name;
+  }
+}
+
+TEST_F(CoreConfigTest, MissingFileGivesDefaults) {
+  const CCore core(m_Dir / "absent.ini");
+  EXPECT_FALSE(core.m_DevMode);
+  EXPECT_FALSE(core.m_ScriptDebugger);
+  EXPECT_FALSE(core.m_FullScreen);
+  EXPECT_FALSE(core.LogSwitch());
+  EXPECT_FALSE(std::filesystem::exists(m_Dir / "absent.ini"));  // reading creates nothing
+}
+
+TEST_F(CoreConfigTest, OptionStoreReadsWhatIsThere) {
+  CCore core(Config("[OPTION]\nLOC=FR\nBLUR=\n[INSTALL]\nLANGUAGE=UK\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    bool found;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"OPTION", "loc", true, "FR"},
+      {"OPTION", "BLUR", false, ""},  // present but empty reads like missing
+      {"OPTION", "nVolume", false, ""},
+      {"Install", "Language", true, "UK"},
+      {"OPTION", "LANGUAGE", false, ""},
+  };
+  for (const Case& c : cases) {
+    std::string text = "stale";
+    EXPECT_EQ(core.GetConfigString(c.section, c.key, text), c.found) << c.key;
+    EXPECT_EQ(text, c.value) << c.key;
+  }
+  std::string text = "stale";
+  EXPECT_TRUE(core.GetOption("LOC", text));
+  EXPECT_EQ(text, "FR");
+}
+
+TEST_F(CoreConfigTest, OptionStoreWritesBeforeCreation) {
+  const auto path = Config("; edited by hand\n[INSTALL]\nPATH=/opt/game\n");
+  CCore core(path);
+  EXPECT_TRUE(core.SetOption("nVolume", "80"));
+  EXPECT_TRUE(core.SetOption("NVOLUME", "75"));
+  EXPECT_TRUE(core.SetConfigString("install", "LANGUAGE", "FR"));
+  EXPECT_EQ(ReadFile(path),
+            "; edited by hand\n[INSTALL]\nPATH=/opt/game\nLANGUAGE=FR\n[OPTION]\nnVolume=75\n");
+
+  std::string text;
+  EXPECT_TRUE(core.GetOption("nvolume", text));
+  EXPECT_EQ(text, "75");
+}
+
+TEST_F(CoreConfigTest, LongValuesAreReadAsTheirFirst259Characters) {
+  CCore core(Config("[OPTION]\nName=" + std::string(300, 'n') + "\n"));
+  std::string text;
+  EXPECT_TRUE(core.GetOption("Name", text));
+  EXPECT_EQ(text, std::string(259, 'n'));
+}
+
+TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
+  CCore elsewhere(m_Dir / "missing-folder" / "config.ini");
+  EXPECT_FALSE(elsewhere.SetOption("Name", "new"));
+
+  const auto path = Config("[OPTION]\nLOG=1\nName=old\n");
+  CCore* core = new CCore(path);
+  CCore::SetInstance(core);
+  core->ApplyLogOption();
+  ResetLog();
+  testsupport::DebugCapture debugger;
+
+  EXPECT_FALSE(core->SetOption("Name", "new\n[INSTALL]\nPATH=/tmp"));
+  EXPECT_NE(
+      debugger.text().find("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] Name"),
+      std::string::npos);
+  EXPECT_EQ(ReadFile(path), "[OPTION]\nLOG=1\nName=old\n");
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "core/core.h"
+#include "framework/log.h"
+#include "support/debug_capture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// A core that says when it is deleted.
+class ProbeCore : public CCore {
+ public:
+  ProbeCore(const std::filesystem::path& config, bool* deleted)
+      : CCore(config), m_Deleted(deleted) {}
+  ~ProbeCore() override { *m_Deleted = true; }
+
+ private:
+  bool* m_Deleted;
+};
+
+class CoreInstanceTest : public testing::Test {
+ protected:
+  void SetUp() override { ResetLog(); }
+  void TearDown() override {
+    CCore::SetInstance(nullptr);
+    ResetLog();
+  }
+
+  ProbeCore* NewProbe(bool* deleted) { return new ProbeCore(m_Dir / "config.ini", deleted); }
+
+  testsupport::TempDir m_Dir;
+};
+
+TEST_F(CoreInstanceTest, GetInstanceMakesOnePlainCore) {
+  CCore::SetInstance(nullptr);
+  CCore* first = CCore::GetInstance();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(CCore::GetInstance(), first);
+  EXPECT_EQ(first->ConfigPath().filename(), "config.ini");
+}
+
+TEST_F(CoreInstanceTest, SetInstanceDeletesOnlyTheCurrentCore) {
+  bool firstDeleted = false;
+  bool secondDeleted = false;
+  ProbeCore* first = NewProbe(&firstDeleted);
+  ProbeCore* second = NewProbe(&secondDeleted);
+  CCore::SetInstance(first);
+  EXPECT_EQ(CCore::GetInstance(), first);
+
+  CCore::SetInstance(first);  // the same core again: kept alive
+  EXPECT_FALSE(firstDeleted);
+  EXPECT_EQ(CCore::GetInstance(), first);
+
+  CCore::SetInstance(second);
+  EXPECT_TRUE(firstDeleted);
+  EXPECT_FALSE(secondDeleted);
+  EXPECT_EQ(CCore::GetInstance(), second);
+
+  CCore::SetInstance(nullptr);
+  EXPECT_TRUE(secondDeleted);
+}
+
+TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
+  bool firstDeleted = false;
+  bool secondDeleted = false;
+  ProbeCore* first = NewProbe(&firstDeleted);
+  CCore::SetInstance(first);
+
+  ProbeCore* second = NewProbe(&secondDeleted);
+  CCore::SetInstance(second);  // nothing is current any more, so nothing is deleted
+  EXPECT_FALSE(firstDeleted);
+  EXPECT_EQ(CCore::GetInstance(), second);
+  delete first;
+  EXPECT_EQ(CCore::GetInstance(), second);
+
+  CCore::s_SavedGameTime = 12.5;
+  CCore::SFINIT0_StaticMembersInit();
+  EXPECT_EQ(CCore::s_SavedGameTime, 0.0);
+  EXPECT_FALSE(secondDeleted);
+  delete second;
+}
+
+TEST_F(CoreInstanceTest, DeletingTheInstalledCoreUninstallsIt) {
+  bool deleted = false;
+  ProbeCore* probe = NewProbe(&deleted);
+  CCore::SetInstance(probe);
+  delete probe;
+  CCore* next = CCore::GetInstance();  // a fresh core, not the dead one
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(dynamic_cast<ProbeCore*>(next), nullptr);
+}
+
+TEST_F(CoreInstanceTest, LogFollowsTheLogOptionOfTheInstalledCore) {
+  struct Case {
+    const char* value;
+    bool on;
+  };
+  const Case cases[] = {
+      {"1", true}, {"0", false}, {"10", false}, {"\"1 \"", false}, {"true", false}, {"", false},
+  };
+  for (const Case& c : cases) {
+    m_Dir.Write("config.ini", std::string("[OPTION]\nLOG=") + c.value + "\n");
+    CCore::SetInstance(nullptr);
+    CCore* core = new CCore(m_Dir / "config.ini");
+    CCore::SetInstance(core);
+    core->ApplyLogOption();
+    EXPECT_EQ(core->LogSwitch(), c.on) << c.value;
+
+    testsupport::DebugCapture debugger;
+    WriteLog("probe %s", c.value);
+    EXPECT_EQ(debugger.text(), c.on ? std::string("probe ") + c.value + "\n" : "") << c.value;
+  }
+}
+
+TEST_F(CoreInstanceTest, LogIsOffWithoutAnInstalledCore) {
+  m_Dir.Write("config.ini", "[OPTION]\nLOG=1\n");
+  bool deleted = false;
+  ProbeCore* installed = NewProbe(&deleted);
+  CCore::SetInstance(installed);
+  installed->ApplyLogOption();
+  EXPECT_TRUE(LogSwitch());
+
+  CCore::SetInstance(nullptr);
+  EXPECT_FALSE(LogSwitch());
+
+  bool strayDeleted = false;
+  ProbeCore stray(m_Dir / "config.ini", &strayDeleted);
+  stray.ApplyLogOption();  // not installed: the log stays off
+  EXPECT_TRUE(stray.LogSwitch());
+  EXPECT_FALSE(LogSwitch());
+
+  ProbeCore* next = NewProbe(&deleted);
+  CCore::SetInstance(next);
+  next->SetLogSwitch(true);
+  EXPECT_TRUE(LogSwitch());
+  ProbeCore another(m_Dir / "config.ini", &strayDeleted);  // forgets the installed core
+  EXPECT_FALSE(LogSwitch());
+  delete next;
+}
+
+}  // namespace

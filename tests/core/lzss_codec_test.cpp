@@ -1,0 +1,482 @@
+#include "core/bigfile/lzss_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/bigfile_writer.h"
+
+namespace {
+
+// A stream in memory, handed out block by block like a file; past its end it reads zeros.
+struct Source {
+  std::string stream;
+  std::size_t at = 0;
+  std::vector<std::uint8_t> block;
+  std::vector<std::int32_t> requests;
+  bool fail = false;
+
+  static std::uint8_t* Block(std::int32_t count, void* user) {
+    auto* self = static_cast<Source*>(user);
+    self->requests.push_back(count);
+    if (self->fail) return nullptr;
+    self->block.assign(static_cast<std::size_t>(count), 0);
+    for (std::size_t i = 0; i < self->block.size() && self->at + i < self->stream.size(); ++i) {
+      self->block[i] = static_cast<std::uint8_t>(self->stream[self->at + i]);
+    }
+    self->at += static_cast<std::size_t>(count);
+    return self->block.data();
+  }
+  static void Restart(std::int32_t position, void* user) {
+    static_cast<Source*>(user)->at = static_cast<std::size_t>(position);
+  }
+};
+
+// Packs tokens the way the format lays them out: fields from the top bit of each little-endian
+// word down, continuing into the next word.
+class Tokens {
+ public:
+  Tokens& Literal(char c) {
+    Put(1, 1);
+    Put(static_cast<std::uint8_t>(c), 8);
+    return *this;
+  }
+  Tokens& Copy(std::uint32_t p, std::uint32_t n) {
+    Put(0, 1);
+    Put(p, 10);
+    Put(n, 4);
+    return *this;
+  }
+  // The stream of `size` decoded bytes: the head, the words, and the end token's zero bits (a
+  // zero word more when 11 bits or fewer are left in the last word).
+  std::string Stream(std::int32_t size) const {
+    std::vector<std::uint32_t> words = m_Words;
+    const std::uint32_t used = m_Bits % 32;
+    if (used == 0) words.push_back(0);  // a word with no bit used yet
+    if (32 - used <= 11) words.push_back(0);
+    std::string out = Word(static_cast<std::uint32_t>(size));
+    for (std::uint32_t w : words) out += Word(w);
+    return out;
+  }
+
+  static std::string Word(std::uint32_t w) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>(w >> (8 * i));
+    return s;
+  }
+
+ private:
+  void Put(std::uint32_t value, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      if (m_Bits % 32 == 0) m_Words.push_back(0);
+      if ((value >> i) & 1) m_Words.back() |= 1u << (31 - m_Bits % 32);
+      ++m_Bits;
+    }
+  }
+  std::vector<std::uint32_t> m_Words;
+  std::uint32_t m_Bits = 0;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(std::string stream, std::int32_t blockSize = 16384) {
+    m_Source.stream = std::move(stream);
+    EXPECT_EQ(m_Codec.Init(kLzssVersion), 0);
+    EXPECT_EQ(m_Codec.SetCallbacks(&Source::Block, &Source::Restart, blockSize, &m_Source), 0);
+    m_Size = m_Codec.Begin(kLzssDecode);
+  }
+  ~Decoder() { m_Codec.End(); }
+
+  std::string Read(std::int32_t count) {
+    std::string out(static_cast<std::size_t>(count), '\0');
+    EXPECT_EQ(m_Codec.Read(out.data(), count), 0);
+    return out;
+  }
+  std::string ReadAll(std::int32_t chunk) {
+    std::string out;
+    while (static_cast<std::int32_t>(out.size()) < m_Size) {
+      out += Read(std::min<std::int32_t>(chunk, m_Size - static_cast<std::int32_t>(out.size())));
+    }
+    return out;
+  }
+
+  CLzssCodec& codec() { return m_Codec; }
+  Source& source() { return m_Source; }
+  std::int32_t size() const { return m_Size; }
+
+ private:
+  Source m_Source;
+  CLzssCodec m_Codec;
+  std::int32_t m_Size = -1;
+};
+
+// Text, 16-bit pixel rows and noise, the mix the archives hold.
+std::string MixedData(std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string out;
+  const std::string words[] = {"Initialize", "function ", "end\n",   "  local x = ", "PlaySnd(\"",
+                               "-- ",        "if ",       " then\n", "return 0\n"};
+  while (out.size() < size) {
+    switch (rng() % 3) {
+      case 0:
+        for (int i = 0; i < 20; ++i) out += words[rng() % std::size(words)];
+        break;
+      case 1: {
+        std::uint16_t pixel = static_cast<std::uint16_t>(rng());
+        for (int i = 0; i < 200; ++i) {
+          if (rng() % 8 == 0) pixel = static_cast<std::uint16_t>(pixel + rng() % 64);
+          out += static_cast<char>(pixel & 0xff);
+          out += static_cast<char>(pixel >> 8);
+        }
+        break;
+      }
+      default:
+        for (int i = 0; i < 64; ++i) out += static_cast<char>(rng());
+    }
+  }
+  out.resize(size);
+  return out;
+}
+
+// Round trips ---------------------------------------------------------------------------------
+
+struct RoundTripCase {
+  const char* name;
+  std::string data;
+};
+
+std::vector<RoundTripCase> RoundTripCases() {
+  std::mt19937 rng(7);
+  std::string random(70000, '\0');
+  for (char& c : random) c = static_cast<char>(rng());
+  return {
+      {"empty", ""},
+      {"one_byte", "Q"},
+      {"run", std::string(5000, 'a')},
+      {"two_byte_pattern",
+       [] {
+         std::string s;
+         for (int i = 0; i < 3000; ++i) s += "\x01\xfe";
+         return s;
+       }()},
+      {"random", random},
+      {"mixed_1mb", MixedData(1 << 20, 1)},
+  };
+}
+
+class LzssRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(LzssRoundTrip, CompressedDecodesToTheInputInAnyReadSize) {
+  const std::string& data = GetParam().data;
+  const std::string stream = LzssCompress(data);
+  for (std::int32_t chunk : {1, 7, 4096, 1 << 21}) {
+    if (chunk == 1 && data.size() > 100000) continue;
+    Decoder decoder(stream);
+    ASSERT_EQ(decoder.size(), static_cast<std::int32_t>(data.size()));
+    EXPECT_EQ(decoder.ReadAll(chunk), data) << "chunk " << chunk;
+  }
+}
+
+TEST_P(LzssRoundTrip, StoredDecodesToTheInput) {
+  const std::string& data = GetParam().data;
+  const std::string stream = LzssStore(data);
+  ASSERT_EQ(stream.size(), data.size() + 4);
+  Decoder decoder(stream, 17);  // blocks smaller than the data, not a multiple of 4
+  ASSERT_EQ(decoder.size(), static_cast<std::int32_t>(data.size()));
+  EXPECT_EQ(decoder.ReadAll(1000), data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, LzssRoundTrip, testing::ValuesIn(RoundTripCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LzssEncoder, CompressesRepetitiveData) {
+  // A run costs 15 bits per 17 bytes.
+  EXPECT_LT(LzssCompress(std::string(100000, 'z')).size(), 100000u / 8);
+  EXPECT_LT(LzssCompress(MixedData(100000, 3)).size(), 100000u);
+}
+
+// Exact encoder output --------------------------------------------------------------------------
+
+TEST(LzssEncoder, OutputIsTheFormatsExactBytes) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string stream;
+  };
+  const Case cases[] = {
+      // Nothing coded: the head and a zero word holding the end token.
+      {"empty", "", Tokens().Stream(0)},
+      {"one_literal", "A", Tokens().Literal('A').Stream(1)},
+      // 24 bits used: only 8 are left for the 11-bit end token, so a zero word follows.
+      {"run_of_18", std::string(18, 'a'), Tokens().Literal('a').Copy(1, 15).Stream(18)},
+      // At the last "abc" both places 1 and 5 match 3 bytes; the one met later on the search
+      // path (5) wins.
+      {"tie_goes_to_later_node", "abcXabcYabcZ",
+       Tokens()
+           .Literal('a')
+           .Literal('b')
+           .Literal('c')
+           .Literal('X')
+           .Copy(1, 1)
+           .Literal('Y')
+           .Copy(5, 1)
+           .Literal('Z')
+           .Stream(12)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LzssCompress(c.input), c.stream) << c.name;
+  }
+  EXPECT_EQ(Tokens().Stream(0).size(), 8u);
+}
+
+// Token boundaries of a stream, from an independent reading of the format.
+struct Token {
+  bool literal;
+  std::uint32_t at;  // decoded offset where the token starts
+};
+
+std::vector<Token> ParseTokens(const std::string& stream) {
+  std::vector<Token> tokens;
+  const auto size = static_cast<std::uint32_t>(
+      static_cast<unsigned char>(stream[0]) | static_cast<unsigned char>(stream[1]) << 8 |
+      static_cast<unsigned char>(stream[2]) << 16 | static_cast<unsigned char>(stream[3]) << 24);
+  std::size_t bit = 32;
+  auto take = [&](int n) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < n; ++i, ++bit) {
+      const std::size_t word = bit / 32;
+      const auto byte = static_cast<unsigned char>(stream[word * 4 + 3 - (bit % 32) / 8]);
+      v = v << 1 | ((byte >> (7 - bit % 8)) & 1);
+    }
+    return v;
+  };
+  std::uint32_t at = 0;
+  while (at < size) {
+    if (take(1)) {
+      take(8);
+      tokens.push_back({true, at++});
+    } else {
+      take(10);
+      tokens.push_back({false, at});
+      at += take(4) + 2;
+    }
+  }
+  return tokens;
+}
+
+TEST(LzssEncoder, WindowPlaceZeroIsAlwaysALiteral) {
+  // Two literals, then a run whose copies of 17 start at places 4, 21, ... 1024 = place 0.
+  const std::string data = "xy" + std::string(1500, 'a');
+  const std::string stream = LzssCompress(data);
+  bool seen = false;
+  for (const Token& token : ParseTokens(stream)) {
+    if ((token.at + 1) % kLzssWindowSize == 0) {
+      EXPECT_TRUE(token.literal) << "token at " << token.at;
+      seen = true;
+    } else if (token.at > 2) {
+      EXPECT_FALSE(token.literal) << "token at " << token.at;
+    }
+  }
+  EXPECT_TRUE(seen);
+  Decoder decoder(stream);
+  EXPECT_EQ(decoder.ReadAll(100), data);
+}
+
+// Hand-built streams ----------------------------------------------------------------------------
+
+TEST(LzssDecoder, HandBuiltStreams) {
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::string decoded;
+  };
+  Tokens straddling;
+  std::string letters;
+  // Literals of 9 bits and copies of 15 put fields across every bit offset of the words.
+  for (int i = 0; i < 40; ++i) {
+    const char c = static_cast<char>('A' + i % 26);
+    straddling.Literal(c);
+    letters += c;
+    if (i % 3 == 2) {
+      straddling.Copy(static_cast<std::uint32_t>(letters.size() - 1), 0);  // last 2 bytes again
+      letters += letters.substr(letters.size() - 2, 1);
+      letters += letters.substr(letters.size() - 2, 1);
+    }
+  }
+  const Case cases[] = {
+      {"copy_reads_what_it_writes", Tokens().Literal('z').Copy(1, 15).Stream(18),
+       std::string(18, 'z')},
+      {"overlapping_period_3",
+       Tokens().Literal('a').Literal('b').Literal('c').Copy(1, 15).Stream(20),
+       "abcabcabcabcabcabcab"},
+      {"fields_across_words", straddling.Stream(static_cast<std::int32_t>(letters.size())),
+       letters},
+      {"stored_head", Tokens::Word(static_cast<std::uint32_t>(-5)) + "hello", "hello"},
+      {"empty", Tokens().Stream(0), ""},
+  };
+  for (const Case& c : cases) {
+    Decoder decoder(c.stream);
+    ASSERT_EQ(decoder.size(), static_cast<std::int32_t>(c.decoded.size())) << c.name;
+    EXPECT_EQ(decoder.ReadAll(1000), c.decoded) << c.name;
+    Decoder bytewise(c.stream);
+    EXPECT_EQ(bytewise.ReadAll(1), c.decoded) << c.name << " byte by byte";
+  }
+}
+
+TEST(LzssDecoder, ReadOfZeroBytesAnswersZero) {
+  Decoder decoder(Tokens().Stream(0));
+  char c = 'x';
+  EXPECT_EQ(decoder.codec().Read(&c, 0), 0);
+  EXPECT_EQ(c, 'x');
+}
+
+TEST(LzssDecoder, WindowStartsZeroedForEveryStream) {
+  // A copy from a place no token has written yet reads zeros, even when the same decoder has
+  // just filled its window with another stream.
+  const std::string fill = LzssCompress(std::string(3000, '\xff'));
+  const std::string early = Tokens().Literal('k').Copy(600, 2).Stream(5);
+  Source source;
+  CLzssDecoder decoder;
+  ASSERT_EQ(decoder.Init(kLzssVersion), 0);
+  ASSERT_EQ(decoder.SetCallbacks(&Source::Block, 16384, &source), 0);
+  std::string out(3000, '\0');
+  source.stream = fill;
+  ASSERT_EQ(decoder.Begin(), 3000);
+  ASSERT_EQ(decoder.Read(out.data(), 3000), 0);
+  ASSERT_EQ(decoder.End(), 0);
+
+  source = Source{};
+  source.stream = early;
+  ASSERT_EQ(decoder.Begin(), 5);
+  out.assign(5, '\x55');
+  ASSERT_EQ(decoder.Read(out.data(), 5), 0);
+  EXPECT_EQ(out, std::string("k\0\0\0\0", 5));
+}
+
+TEST(LzssDecoder, NeverWritesPastTheCount) {
+  const std::string data = MixedData(5000, 9);
+  Decoder decoder(LzssCompress(data));
+  std::string produced;
+  std::mt19937 rng(3);
+  while (produced.size() < data.size()) {
+    // Counts that stop inside copies, and at the end more than is left.
+    const auto count = static_cast<std::int32_t>(1 + rng() % 40);
+    std::string buffer(static_cast<std::size_t>(count) + 8, '\x7e');
+    const std::int32_t left = static_cast<std::int32_t>(data.size() - produced.size());
+    const std::int32_t missing = decoder.codec().Read(buffer.data(), count);
+    ASSERT_EQ(missing, std::max(0, count - left));
+    EXPECT_EQ(buffer.substr(static_cast<std::size_t>(count - missing)),
+              std::string(static_cast<std::size_t>(missing) + 8, '\x7e'));
+    produced += buffer.substr(0, static_cast<std::size_t>(count - missing));
+  }
+  EXPECT_EQ(produced, data);
+}
+
+TEST(LzssDecoder, EndTokenBeforeTheSizeStopsDecoding) {
+  // The head promises 10 bytes but the tokens end after 2.
+  Decoder decoder(Tokens().Literal('a').Literal('b').Stream(10));
+  std::string out(10, '-');
+  EXPECT_EQ(decoder.codec().Read(out.data(), 10), 8);
+  EXPECT_EQ(out, "ab--------");
+  EXPECT_EQ(decoder.codec().Read(out.data(), 5), 5);
+}
+
+TEST(LzssDecoder, InputIsRequestedByTheFormatsRule) {
+  // Below the block size: the wanted count rounded down to 4, plus 4; else the block size.
+  const std::string data = MixedData(200000, 5);
+  Decoder decoder(LzssCompress(data), 1000);
+  decoder.Read(1);
+  decoder.Read(100);
+  decoder.Read(5000);
+  const std::vector<std::int32_t>& requests = decoder.source().requests;
+  ASSERT_GE(requests.size(), 4u);
+  EXPECT_EQ(requests[0], 8);
+  EXPECT_EQ(requests[1], 4);
+  for (std::size_t i = 2; i < requests.size(); ++i) {
+    EXPECT_TRUE(requests[i] == 1000 || (requests[i] % 4 == 0 && requests[i] < 1000)) << requests[i];
+  }
+}
+
+// Seeking ---------------------------------------------------------------------------------------
+
+TEST(LzssSeek, BackwardsGivesTheSameBytesAsAFreshDecode) {
+  const std::string data = MixedData(300000, 11);
+  for (const std::string& stream : {LzssCompress(data), LzssStore(data)}) {
+    Decoder decoder(stream);
+    decoder.Read(100);
+    ASSERT_EQ(decoder.codec().Seek(10, 0), 10);
+    EXPECT_EQ(decoder.Read(90), data.substr(10, 90));
+
+    std::mt19937 rng(2);
+    for (int i = 0; i < 20; ++i) {
+      const auto target = static_cast<std::int32_t>(rng() % (data.size() - 1000));
+      ASSERT_EQ(decoder.codec().Seek(target, 0), target);
+      ASSERT_EQ(decoder.codec().Tell(), target);
+      ASSERT_EQ(decoder.Read(1000), data.substr(static_cast<std::size_t>(target), 1000));
+    }
+  }
+}
+
+TEST(LzssSeek, Origins) {
+  const std::string data = MixedData(10000, 4);
+  Decoder decoder(LzssCompress(data));
+  struct Step {
+    std::int32_t offset;
+    std::int32_t origin;
+    std::int32_t position;
+  };
+  const Step steps[] = {
+      {500, 0, 500}, {100, 1, 600}, {-50, 1, 550}, {10, 2, 9990},
+      {0, 2, 10000}, {0, 0, 0},     {77, 9, 0},  // another origin stays where it is
+      {-5, 0, 0},                                // before the start stops at 0
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(decoder.codec().Seek(s.offset, s.origin), s.position)
+        << s.offset << " from " << s.origin;
+    EXPECT_EQ(decoder.codec().Tell(), s.position);
+  }
+  EXPECT_EQ(decoder.Read(20), data.substr(0, 20));
+}
+
+// Errors ----------------------------------------------------------------------------------------
+
+TEST(LzssErrors, Codes) {
+  CLzssCodec codec;
+  Source source;
+  source.stream = LzssCompress("hello");
+  char buffer[8];
+
+  EXPECT_EQ(codec.Init(9999), kLzssWrongVersion);
+  EXPECT_EQ(codec.SetCallbacks(&Source::Block, &Source::Restart, 16, &source), kLzssBlockTooSmall);
+  EXPECT_EQ(codec.Begin(kLzssDecode), kLzssOutOfMemory);  // no Init yet
+  ASSERT_EQ(codec.Init(kLzssVersion), 0);
+  EXPECT_EQ(codec.Begin(kLzssDecode), kLzssNoCallback);  // the size-16 call stored nothing
+  EXPECT_EQ(codec.Read(buffer, 1), kLzssNotDecoding);
+  ASSERT_EQ(codec.SetCallbacks(&Source::Block, nullptr, 17, &source), 0);
+  ASSERT_EQ(codec.Begin(kLzssDecode), 5);
+  EXPECT_EQ(codec.Begin(kLzssDecode), kLzssNotStarted);
+  EXPECT_EQ(codec.Write("x", 1), kLzssNotDecoding);
+  EXPECT_EQ(codec.Read(buffer, 2), 0);
+  EXPECT_EQ(codec.Seek(1, 0), kLzssNoCallback);  // backwards needs the restart callback
+  EXPECT_EQ(codec.Seek(1, 1), 3);                // forwards does not
+  EXPECT_EQ(codec.End(), 0);
+  EXPECT_EQ(codec.Read(buffer, 1), kLzssNotStarted);
+  EXPECT_EQ(codec.Tell(), kLzssNotStarted);
+  EXPECT_EQ(codec.End(), kLzssNotStarted);
+
+  source.at = 0;
+  source.fail = true;
+  EXPECT_EQ(codec.Begin(kLzssDecode), kLzssNoBlock);
+}
+
+TEST(LzssErrors, FailingBlockDuringReadAnswersNoBlock) {
+  Decoder decoder(LzssCompress(MixedData(50000, 8)));
+  decoder.source().fail = true;
+  std::string buffer(50000, '\0');
+  EXPECT_EQ(decoder.codec().Read(buffer.data(), 50000), kLzssNoBlock);
+}
+
+}  // namespace

@@ -1,0 +1,39 @@
+#pragma once
+// Writes BigFile archives and compressed-entry streams: fixtures for the tests and the demo data.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The compressed-entry stream of `data`: compressed, or stored as it is under a negative head.
+std::string LzssCompress(std::string_view data);
+std::string LzssStore(std::string_view data);
+
+class CBigFileWriter {
+ public:
+  CBigFileWriter();
+  ~CBigFileWriter();
+
+  // '/' and '\' separate folders, which are made as needed. False for an empty name or a name
+  // (in any case) that the folder already holds as the other kind or as a file.
+  bool AddFile(std::string_view path, std::string_view data, bool compressed);
+  bool AddDirectory(std::string_view path);
+
+  // The whole archive: header, the root's listing right after it, then the entries' data.
+  std::string Build() const;
+  bool WriteTo(const std::filesystem::path& file) const;
+
+ private:
+  struct Node;
+  Node* Folder(std::string_view path, bool create);
+  std::unique_ptr<Node> m_Root;
+};
+
+// Packs every folder and file below `folder` into `archive`; `compressed` (given the path inside
+// the archive, '/'-separated) says which entries are stored compressed. False on a read or
+// write failure, with the reason in `error`.
+bool PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
+                const std::function<bool(const std::string&)>& compressed, std::string* error);

@@ -1,0 +1,5 @@
+#pragma once
+// Placeholder for the movie item until the pages-and-items subsystem brings it.
+#include "ui/item.h"
+
+class CVideoItem : public CItem {};

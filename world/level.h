@@ -1,0 +1,7 @@
+#pragma once
+// Placeholder for the level until the world subsystem brings it.
+
+class CLevel {
+ public:
+  virtual ~CLevel() = default;
+};
