@@ -1,0 +1,260 @@
+// Sprite files come from archives and mods: a body whose tables, rows or streams leave it is
+// refused at load (4) and never drawn; whatever loads draws inside the clip rectangle.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "vyx_test_support.h"
+
+namespace {
+
+using namespace vyxtest;
+namespace flag = vyx::flag;
+
+CVyxFrame SampleFrame(bool alpha) {
+  std::vector<CVyxRow> rows;
+  if (alpha) {
+    rows = {{CVyxRun::Skip(1), CVyxRun::Copy({1, 2}), CVyxRun::Blend({3, 30}, {3, 4}),
+             CVyxRun::Shade(2, 9)},
+            {CVyxRun::Shade(3, 31), CVyxRun::Copy({5})},
+            {}};
+  } else {
+    rows = {{CVyxRun::Skip(1), CVyxRun::Copy({1, 2, 3})}, {CVyxRun::Copy({4, 5})}, {}};
+  }
+  return CVyxFrame::Of(7, rows, 2, 1);
+}
+
+struct BodyCase {
+  const char* name;
+  CVyxBodyPlan plan;
+};
+
+std::vector<BodyCase> SampleBodies() {
+  const CVyxFrame plain = SampleFrame(false);
+  const CVyxFrame alpha = SampleFrame(true);
+  CVyxBodyPlan stored{kinds::kIndex32 | flag::kAlpha | flag::kGrouped | flag::kCompressed,
+                      {0, 0x00FFFFFF},
+                      {},
+                      {CVyxGroup{alpha, std::nullopt, plain}}};
+  stored.storedStreams = true;
+  CVyxFrame withPosition = alpha;
+  withPosition.storedX = 3;
+  withPosition.storedY = 4;
+  return {
+      {"index alpha, stored positions",
+       {kinds::kIndex32 | flag::kAlpha | flag::kStoredPosition,
+        {0, 0x00FFFFFF, 0x00808080},
+        {withPosition, std::nullopt, plain}}},
+      {"16-bit plain", {kinds::kPixels16Body, {}, {plain}}},
+      {"32-bit shadow", {kinds::kPixels32Body | flag::kShadow | flag::kAlpha, {}, {alpha}}},
+      {"grouped 32-bit alpha",
+       {kinds::kPixels32Body | flag::kAlpha | flag::kGrouped,
+        {},
+        {},
+        {CVyxGroup{alpha, plain}, CVyxGroup{}}}},
+      {"grouped compressed index",
+       {kinds::kIndex32 | flag::kAlpha | flag::kGrouped | flag::kCompressed,
+        {0, 0x00FFFFFF},
+        {},
+        {CVyxGroup{alpha, std::nullopt, alpha}}}},
+      {"grouped stored streams", stored},
+  };
+}
+
+// Every entry that reads a frame, at places around and across the canvas' edges; the canvas'
+// border must stay untouched.
+template <class Pixel>
+void ExerciseBody(const std::vector<std::uint8_t>& body, const std::string& what) {
+  const bool grouped = vyx::LoadU32(body.data()) & flag::kGrouped;
+  const std::uint32_t count = Vyx_GetNb(body.data());
+  for (std::uint32_t i = 0; i < count + 1; ++i) {
+    const auto index = static_cast<std::int32_t>(i);
+    for (int slot = 0; slot < (grouped ? 7 : 1); ++slot) {
+      for (int position : {-5, 0, 3, 9}) {
+        Canvas<Pixel> canvas(8, 6, 0x1111);
+        VyxTarget target = canvas.Target(1, 1, 7, 5);
+        if (grouped) {
+          Spw_Aff(body.data(), &target, index, slot);
+          VyxPoint point{position, position};
+          Spw_Collision(body.data(), &point, index, slot);
+          VyxRect rect;
+          Spw_Getz(body.data(), &target, index, slot, &rect);
+        } else {
+          Vyx_Aff(body.data(), &target, position, position, index);
+          Vyx_Aff(body.data(), &target, VYX_STORED_POSITION, 0, index);
+          VyxPoint point{position, position};
+          Vyx_Collision(body.data(), &point, 0, 0, index);
+          VyxRect rect;
+          Vyx_Getz(body.data(), &target, position, 0, index, &rect);
+        }
+        ASSERT_TRUE(canvas.BorderIntact()) << what;
+        for (int x = 0; x < 8; ++x) {
+          ASSERT_EQ(canvas.At(x, 0), 0x1111) << what << " wrote outside the clip rectangle";
+          ASSERT_EQ(canvas.At(x, 5), 0x1111) << what;
+        }
+        for (int y = 0; y < 6; ++y) {
+          ASSERT_EQ(canvas.At(0, y), 0x1111) << what;
+          ASSERT_EQ(canvas.At(7, y), 0x1111) << what;
+        }
+      }
+    }
+  }
+}
+
+void ExerciseInEveryMode(const std::string& file, bool spw, const std::string& what) {
+  for (int mode : {0, 2}) {
+    InitMode(mode);
+    std::vector<std::uint8_t> body;
+    const int32_t result = LoadFile(file, body, spw);
+    ASSERT_TRUE(result == VYX_OK || result == VYX_ERR_NOT_VYX || result == VYX_ERR_NOT_FOUND)
+        << what;
+    if (result != VYX_OK) {
+      // Refused bodies are never drawn.
+      Canvas<std::uint32_t> canvas(8, 6, 0x1111);
+      VyxTarget target = canvas.Target();
+      const int32_t drawn =
+          spw ? Spw_Aff(body.data(), &target, 0, 0) : Vyx_Aff(body.data(), &target, 0, 0, 0);
+      ASSERT_EQ(drawn, VYX_ERR_SPRITE_TYPE) << what;
+      ASSERT_EQ(canvas.Row(0), std::vector<std::uint32_t>(8, 0x1111)) << what;
+      continue;
+    }
+    if (mode == 2) {
+      ExerciseBody<std::uint32_t>(body, what);
+    } else {
+      ExerciseBody<std::uint16_t>(body, what);
+    }
+  }
+}
+
+TEST(BodyCheckTest, SoundSampleBodiesLoad) {
+  for (const BodyCase& c : SampleBodies()) {
+    const bool spw = c.plan.flags & flag::kGrouped;
+    InitMode(0);
+    std::vector<std::uint8_t> body;
+    EXPECT_EQ(LoadFile(BuildVyxFile(spw ? "SPWTARVE" : "VYXZELK1", c.plan), body, spw), VYX_OK)
+        << c.name;
+  }
+}
+
+TEST(BodyCheckTest, EveryTruncationIsRefused) {
+  for (const BodyCase& c : SampleBodies()) {
+    const bool spw = c.plan.flags & flag::kGrouped;
+    const std::string file = BuildVyxFile(spw ? "SPWTARVE" : "VYXZELK1", c.plan);
+    InitMode(0);
+    // The last word of a compressed stream may hold nothing but the end token, which
+    // unpacking by size never reads.
+    const bool compressed = (c.plan.flags & flag::kCompressed) && !c.plan.storedStreams;
+    for (std::size_t length = 9; length < file.size(); ++length) {
+      std::vector<std::uint8_t> body;
+      const int32_t result = LoadFile(file.substr(0, length), body, spw);
+      if (compressed && file.size() - length <= 4 && result == VYX_OK) continue;
+      ASSERT_EQ(result, VYX_ERR_NOT_VYX) << c.name << " cut at " << length;
+    }
+  }
+}
+
+TEST(BodyCheckTest, EveryByteCorruptionLoadsSoundlyOrIsRefused) {
+  for (const BodyCase& c : SampleBodies()) {
+    const bool spw = c.plan.flags & flag::kGrouped;
+    const std::string file = BuildVyxFile(spw ? "SPWTARVE" : "VYXZELK1", c.plan);
+    for (std::size_t at = 8; at < file.size(); ++at) {
+      for (std::uint8_t change : {0xFF, 0x01, 0x80}) {
+        std::string broken = file;
+        broken[at] = static_cast<char>(broken[at] ^ change);
+        ExerciseInEveryMode(broken, spw, std::string(c.name) + " byte " + std::to_string(at));
+        if (HasFailure()) return;
+      }
+    }
+  }
+}
+
+// Named faults of a sound body; each must be refused.
+TEST(BodyCheckTest, KnownFaultsAreRefused) {
+  const CVyxFrame frame = SampleFrame(false);
+  const std::string good = BuildVyxFile("VYXZELK ", {kinds::kPixels16Body, {}, {frame}});
+  // Flat 16-bit body: magic 8, flags 4, count 4, one offset 4, then the record.
+  constexpr std::size_t kFlags = 8, kCount = 12, kOffset = 16, kRecord = 20;
+  constexpr std::size_t kRowTable = kRecord + 8;
+  auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  struct Fault {
+    const char* name;
+    std::function<void(std::string&)> apply;
+  };
+  const Fault faults[] = {
+      {"count past the end", [&](std::string& s) { put32(s, kCount, 0x40000000); }},
+      {"frame offset past the end", [&](std::string& s) { put32(s, kOffset, 0x10000); }},
+      {"frame offset on the last byte",
+       [&](std::string& s) {
+         put32(s, kOffset, static_cast<std::uint32_t>(s.size() - kOffset - 1));
+       }},
+      {"height larger than the row table", [&](std::string& s) { s[kRecord + 2] = 100; }},
+      {"row offset past the end", [&](std::string& s) { put32(s, kRowTable + 4, 0x1000); }},
+      {"code offset past the end", [&](std::string& s) { put32(s, kRowTable + 12, 0x7FFFFFFF); }},
+      {"runs wider than the frame", [&](std::string& s) { s[kRecord] = 2; }},
+      {"both palettes", [&](std::string& s) { s[kFlags] |= flag::kPalette16 | flag::kPalette32; }},
+      {"index stream flag on direct pixels",
+       [&](std::string& s) { s[kFlags] |= flag::kIndexStream; }},
+      {"stored positions that are not there",
+       [&](std::string& s) { s[kFlags + 1] |= flag::kStoredPosition >> 8; }},
+  };
+  InitMode(0);
+  for (const Fault& fault : faults) {
+    std::string file = good;
+    fault.apply(file);
+    std::vector<std::uint8_t> body;
+    EXPECT_EQ(LoadFile(file, body, false), VYX_ERR_NOT_VYX) << fault.name;
+    Canvas<std::uint16_t> canvas(8, 6, 0x1111);
+    EXPECT_EQ(Vyx_Aff(body.data(), canvas.Whole(), 0, 0, 0), VYX_ERR_SPRITE_TYPE) << fault.name;
+    EXPECT_EQ(canvas.Row(0), std::vector<std::uint16_t>(8, 0x1111)) << fault.name;
+  }
+}
+
+TEST(BodyCheckTest, PixelStreamPastTheEndIsRefused) {
+  // One row of two 16-bit pixels in a wide frame; its copy code then claims 64 pixels, which
+  // the frame's width allows but the body does not hold.
+  const std::string good = BuildVyxFile(
+      "VYXZELK ", {kinds::kPixels16Body, {}, {CVyxFrame::Of(100, {{CVyxRun::Copy({1, 2})}})}});
+  ASSERT_EQ(static_cast<std::uint8_t>(good[good.size() - 2]),
+            0x06);  // copy of 2 from the row start
+  std::string file = good;
+  file[file.size() - 2] = static_cast<char>(0xFE);  // copy of 64
+  InitMode(0);
+  std::vector<std::uint8_t> body;
+  ASSERT_EQ(LoadFile(good, body, false), VYX_OK);
+  EXPECT_EQ(LoadFile(file, body, false), VYX_ERR_NOT_VYX);
+}
+
+TEST(BodyCheckTest, CompressedStreamFaultsAreRefused) {
+  const CVyxFrame frame = SampleFrame(true);
+  const CVyxBodyPlan plan{kinds::kIndex32 | flag::kAlpha | flag::kGrouped | flag::kCompressed,
+                          {0, 0x00FFFFFF},
+                          {},
+                          {CVyxGroup{frame}}};
+  const std::string good = BuildVyxFile("SPWZELK ", plan);
+  // Magic 8, flags 4, palette 1024, count 4, group offset 4, frame table 24, header 8, stream.
+  constexpr std::size_t kStream = 8 + 4 + 1024 + 4 + 4 + 24 + 8;
+  auto put32 = [](std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  const std::pair<const char*, std::function<void(std::string&)>> faults[] = {
+      {"most negative size", [&](std::string& s) { put32(s, kStream, 0x80000000); }},
+      {"size larger than the stream gives", [&](std::string& s) { put32(s, kStream, 0x7FFFFFF0); }},
+      {"stored stream longer than the body",
+       [&](std::string& s) { put32(s, kStream, static_cast<std::uint32_t>(-4096)); }},
+      {"end token before the size", [&](std::string& s) { put32(s, kStream + 4, 0); }},
+      {"stream cut short", [&](std::string& s) { s.resize(s.size() - 8); }},
+  };
+  InitMode(0);
+  std::vector<std::uint8_t> body;
+  ASSERT_EQ(LoadFile(good, body, true), VYX_OK);
+  for (const auto& [name, apply] : faults) {
+    std::string file = good;
+    apply(file);
+    EXPECT_EQ(LoadFile(file, body, true), VYX_ERR_NOT_VYX) << name;
+  }
+}
+
+}  // namespace

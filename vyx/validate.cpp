@@ -1,0 +1,151 @@
+#include "vyx/validate.h"
+
+#include <unordered_set>
+
+#include "vyx/body.h"
+#include "vyx/frame_cache.h"
+#include "vyx/row_code.h"
+
+namespace vyx {
+
+namespace {
+
+std::size_t Left(const std::uint8_t* p, const std::uint8_t* end) {
+  return p < end ? static_cast<std::size_t>(end - p) : 0;
+}
+
+// Bytes a run carries after its code byte in a one-stream row, or in a code stream.
+std::size_t RunData(RunKind kind, std::size_t n, bool oneStream, bool shadeLevel) {
+  switch (kind) {
+    case RunKind::kCopy:
+      return oneStream ? n : 0;
+    case RunKind::kBlend:
+      return oneStream ? 2 * n : n;
+    case RunKind::kShade:
+      return shadeLevel ? 1 : 0;
+    default:
+      return 0;
+  }
+}
+
+// Walks one code stream from `p`; counts the pixels that the pixel stream must hold.
+template <Coding C>
+bool CheckCodes(const std::uint8_t* p, const std::uint8_t* end, std::int32_t width, bool oneStream,
+                bool shadeLevel, std::size_t& pixels) {
+  RowDecoder<C> decoder;
+  std::int64_t column = 0;
+  pixels = 0;
+  for (;;) {
+    if (p >= end) return false;
+    const RunCode run = decoder.Next(*p++);
+    if (run.kind == RunKind::kEnd) return true;
+    column += run.length;
+    if (column > width) return false;
+    if (run.kind == RunKind::kCopy || run.kind == RunKind::kBlend) pixels += run.length;
+    const std::size_t data = RunData(run.kind, run.length, oneStream, shadeLevel);
+    if (data > Left(p, end)) return false;
+    p += data;
+  }
+}
+
+bool CheckRow(const std::uint8_t* row, const std::uint8_t* end, std::int32_t width,
+              std::uint32_t flags) {
+  const FrameKind kind = KindOf(flags);
+  const bool shadeLevel = kind == FrameKind::kAlpha;
+  const int depth = DepthCode(flags);
+  auto codes = [&](const std::uint8_t* p, bool oneStream, std::size_t& pixels) {
+    return kind == FrameKind::kPlain
+               ? CheckCodes<Coding::kPlain>(p, end, width, oneStream, shadeLevel, pixels)
+               : CheckCodes<Coding::kFive>(p, end, width, oneStream, shadeLevel, pixels);
+  };
+  std::size_t pixels = 0;
+  if (depth == 0) return codes(row, true, pixels);
+
+  if (Left(row, end) < 4) return false;
+  const std::uint32_t codeOffset = LoadU32(row);
+  if (codeOffset >= Left(row, end)) return false;
+  if (!codes(row + codeOffset, false, pixels)) return false;
+  const std::size_t cell = depth == 1 ? 2 : 4;
+  return pixels <= (Left(row, end) - 4) / cell;
+}
+
+class BodyChecker {
+ public:
+  BodyChecker(const std::uint8_t* body, std::size_t size) : m_Body(body), m_Size(size) {}
+
+  bool Check() {
+    if (m_Size < 4) return false;
+    const std::uint32_t flags = LoadU32(m_Body);
+    m_Flags = flags;
+    if ((flags & flag::kPalette16) && (flags & flag::kPalette32)) return false;
+    // Drawing picks one-stream rows by the depth, the hit test by bit 6: they must agree.
+    if (HasRows(flags) && ((flags & flag::kIndexStream) != 0) != (DepthCode(flags) == 0)) {
+      return false;
+    }
+    const std::size_t countOffset = 4 + PaletteBytes(flags);
+    if (countOffset + 4 > m_Size) return false;
+    const std::uint32_t count = LoadU32(m_Body + countOffset);
+    m_Table = countOffset + 4;
+    if (count > (m_Size - m_Table) / 4) return false;
+
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint32_t offset = LoadU32(m_Body + m_Table + 4 * std::size_t{i});
+      if (flags & flag::kGrouped) {
+        if (!CheckGroup(m_Table + offset)) return false;
+      } else if (offset != 0) {
+        std::size_t record = m_Table + offset;
+        if (flags & flag::kStoredPosition) record += kStoredPositionBytes;
+        if (!CheckRecord(record, false)) return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  bool CheckGroup(std::size_t frames) {
+    if (frames > m_Size || m_Size - frames < 4 * kGroupSlots) return false;
+    for (std::size_t slot = 0; slot < kGroupSlots; ++slot) {
+      const std::uint32_t offset = LoadU32(m_Body + frames + 4 * slot);
+      if (offset != 0 && !CheckRecord(frames + offset, (m_Flags & flag::kCompressed) != 0)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool CheckRecord(std::size_t record, bool compressed) {
+    if (record > m_Size) return false;
+    if (!m_Checked.insert(record).second) return true;  // shared record, checked already
+    const std::uint8_t* header = m_Body + record;
+    const std::uint8_t* end = m_Body + m_Size;
+    return compressed ? CheckCompressedFrame(header, end, m_Flags)
+                      : CheckFrameRecord(header, end, m_Flags);
+  }
+
+  const std::uint8_t* m_Body;
+  std::size_t m_Size;
+  std::uint32_t m_Flags = 0;
+  std::size_t m_Table = 0;
+  std::unordered_set<std::size_t> m_Checked;
+};
+
+}  // namespace
+
+bool CheckFrameRecord(const std::uint8_t* header, const std::uint8_t* end, std::uint32_t flags) {
+  if (Left(header, end) < kFrameHeaderBytes) return false;
+  const FrameView frame = ViewFrame(header);
+  if (Left(frame.rowTable, end) < 4 * static_cast<std::size_t>(frame.height)) return false;
+  if (!HasRows(flags)) return true;
+  for (std::int32_t r = 0; r < frame.height; ++r) {
+    const std::uint32_t offset = LoadU32(frame.rowTable + 4 * static_cast<std::size_t>(r));
+    if (offset >= Left(frame.rows, end)) return false;
+    if (!CheckRow(frame.rows + offset, end, frame.width, flags)) return false;
+  }
+  return true;
+}
+
+bool CheckBody(const std::uint8_t* body, std::size_t size) {
+  return body && BodyChecker(body, size).Check();
+}
+
+}  // namespace vyx
