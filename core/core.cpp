@@ -115,6 +115,12 @@ bool CCore::SetOption(std::string_view key, std::string_view value) {
   return SetConfigString(kOptionSection, key, value);
 }
 
+void CCore::SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
+  m_GameVersionMajor = major;
+  m_GameVersionMinor = minor;
+  m_GameVersionBuild = build;
+}
+
 void CCore::SetLogSwitch(bool on) {
   m_LogSwitch = on;
   if (s_Instance == this) SyncLogGate();

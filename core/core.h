@@ -109,6 +109,9 @@ class CCore {
 
   const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
 
+  // The game version, from the install description or a script.
+  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build);
+
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
   void SetLogSwitch(bool on);

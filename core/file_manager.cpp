@@ -1,0 +1,523 @@
+#include "core/file_manager.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <utility>
+
+#include "core/bigfile/bigfile.h"
+#include "core/core.h"
+#include "core/data_stream.h"
+#include "platform/data_path.h"
+
+namespace {
+
+constexpr const char* kLanguageFolders[CFileManager::kLanguageCount] = {
+    "FR\\", "UK\\", "US\\", "RU\\", "JP\\", "GE\\", "IT\\", "SP\\", "HU\\"};
+constexpr const char* kArchivePrefixes[CFileManager::kLanguageCount] = {
+    "loc_FR", "loc_UK", "loc_US", "loc_RU", "loc_JP", "loc_GE", "loc_IT", "loc_SP", "loc_HU"};
+constexpr const char* kSetFolders[] = {"CMN\\", "LOW\\", "MED\\", "HIG\\"};
+constexpr const char* kSetWords[] = {"cmn", "low", "med", "hig"};
+constexpr const char* kDiscFolders[CFileManager::kDiscCount] = {"cd1\\", "cd2\\", "cd3\\"};
+
+constexpr int kArchiveSlots = 256;
+// Description lines are read in pieces of at most this many characters, names are at most
+// kMaxName characters: the sizes of the path buffers the data was made for.
+constexpr std::size_t kLineSize = 4096;
+constexpr std::size_t kMaxName = 259;
+
+std::string UpperCase(std::string_view text, bool slashes) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (slashes && c == '/') c = '\\';
+  }
+  return upper;
+}
+
+std::string WithBackslash(std::string text) {
+  if (text.empty() || text.back() != '\\') text += '\\';
+  return text;
+}
+
+// A folder opens like a file here, but it is never a data file.
+bool IsFolder(const std::filesystem::path& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::FILE* OpenLoose(const std::string& dataPath, const char* mode) {
+  const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+  if (IsFolder(real)) return nullptr;
+  return std::fopen(real.c_str(), mode);
+}
+
+std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& dataPath) {
+  auto archive = std::make_shared<CBigFile>(kArchiveSlots);
+  archive->Init(kBigFileLibraryVersion);
+  const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+  struct stat info {};
+  if (stat(real.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
+  if (archive->OpenArchive(real.c_str(), 0) == 0) return nullptr;
+  return archive;
+}
+
+// Reads the statements of the install description the way a scanf pattern would: literal
+// characters must match, a number may follow blanks, and the statement counts once its first
+// field was read.
+class StatementScanner {
+ public:
+  explicit StatementScanner(const char* line) : m_At(line) {}
+
+  bool Literal(std::string_view text) {
+    if (std::strncmp(m_At, text.data(), text.size()) != 0) return false;
+    m_At += text.size();
+    return true;
+  }
+  // One to kMaxName characters up to a double quote or the line's end; a longer name is no
+  // statement.
+  bool Name(std::string& name) {
+    const std::size_t length = std::strcspn(m_At, "\"\r\n");
+    if (length == 0 || length > kMaxName) return false;
+    name.assign(m_At, length);
+    m_At += length;
+    return true;
+  }
+  bool Unsigned(std::uint32_t& value) {
+    char* end = nullptr;
+    const unsigned long long read = std::strtoull(m_At, &end, 10);
+    if (end == m_At) return false;
+    value = static_cast<std::uint32_t>(read);
+    m_At = end;
+    return true;
+  }
+  bool Signed(std::int32_t& value) {
+    char* end = nullptr;
+    const long long read = std::strtoll(m_At, &end, 10);
+    if (end == m_At) return false;
+    value = static_cast<std::int32_t>(read);
+    m_At = end;
+    return true;
+  }
+
+ private:
+  const char* m_At;
+};
+
+// "SetGameVersion(%d.%d.%d)": the numbers read (0 to 3); missing ones stay 0.
+int ScanVersion(const char* line, std::int32_t (&version)[3]) {
+  StatementScanner scan(line);
+  if (!scan.Literal("SetGameVersion(")) return 0;
+  int read = 0;
+  while (read < 3 && (read == 0 || scan.Literal(".")) && scan.Signed(version[read])) ++read;
+  return read;
+}
+
+// `keyword`("%[^"]",%u,%d): true once the name was read; the numbers the line does not give keep
+// their values.
+bool ScanStatement(const char* line, std::string_view keyword, std::string& name,
+                   std::uint32_t& number, std::int32_t& flag) {
+  StatementScanner scan(line);
+  if (!scan.Literal(keyword) || !scan.Literal("(\"") || !scan.Name(name)) return false;
+  if (scan.Literal("\",") && scan.Unsigned(number) && scan.Literal(",")) scan.Signed(flag);
+  return true;
+}
+
+}  // namespace
+
+struct CFileManager::HandleRecord {
+  std::shared_ptr<CBigFile> m_Archive;
+  int m_ArchiveHandle = -1;
+  std::FILE* m_File = nullptr;
+
+  HandleRecord() = default;
+  HandleRecord(const HandleRecord&) = delete;
+  HandleRecord& operator=(const HandleRecord&) = delete;
+  ~HandleRecord() {
+    if (m_File != nullptr) std::fclose(m_File);
+    if (m_Archive && m_ArchiveHandle > 0) m_Archive->Close(m_ArchiveHandle);
+  }
+};
+
+CFileManager::CFileManager() = default;
+
+CFileManager::~CFileManager() { Reset(); }
+
+void CFileManager::SetRoot(const char* root) {
+  if (root != nullptr) m_Root = WithBackslash(root);
+}
+
+void CFileManager::SetDataFolder(const char* folder) {
+  if (folder != nullptr) m_DataFolder = WithBackslash(folder);
+}
+
+int CFileManager::SetIndex() const { return m_DataSet >= 0 && m_DataSet < 4 ? m_DataSet : 0; }
+
+int CFileManager::LanguageIndex() const {
+  return m_Language >= 0 && m_Language < kLanguageCount ? m_Language : 0;
+}
+
+const char* CFileManager::GetSetFolder() const { return kSetFolders[SetIndex()]; }
+
+const char* CFileManager::GetLanguageFolder() const { return kLanguageFolders[LanguageIndex()]; }
+
+int CFileManager::SetDiscDrive(int disc, std::string_view folder) {
+  if (disc < 1 || disc > kDiscCount) return 0;
+  std::lock_guard lock(m_TableLock);
+  if (!folder.empty()) {
+    for (std::string& recorded : m_DiscFolders) {
+      if (recorded == folder) recorded.clear();
+    }
+  }
+  m_DiscFolders[static_cast<std::size_t>(disc - 1)] = folder;
+  return disc;
+}
+
+std::string CFileManager::DiscPath(int disc) const {
+  const std::string& folder = m_DiscFolders[static_cast<std::size_t>(disc)];
+  if (folder.empty()) return {};
+  const bool separated = folder.back() == '\\' || folder.back() == '/';
+  return folder + (separated ? "" : "\\") + m_DataFolder;
+}
+
+template <class LooseAttempt>
+bool CFileManager::SearchFolders(const std::string& base, const char* name,
+                                 LooseAttempt loose) const {
+  const std::string language = base + "LOC\\" + GetLanguageFolder();
+  const std::string common = base + "CMN\\";
+  for (const std::string& folder :
+       {language + GetSetFolder(), language + "CMN\\", common + GetSetFolder(), common + "CMN\\"}) {
+    if (loose(folder + name)) return true;
+  }
+  return false;
+}
+
+bool CFileManager::Init(const char* name) {
+  CCore* core = CCore::GetInstance();
+  std::lock_guard lock(m_TableLock);
+  m_DevMode = core != nullptr && core->m_DevMode;
+  if (m_DevMode) return true;
+  if (name == nullptr || !m_Files.empty()) return false;
+
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
+  SearchFolders(m_Root, name, [&](const std::string& path) {
+    file.reset(OpenLoose(path, "rt"));
+    return file != nullptr;
+  });
+  if (!file) return false;
+
+  // A last line without a line end is a line like the others.
+  char line[kLineSize];
+  bool more = false;
+  auto next = [&] { more = std::fgets(line, sizeof line, file.get()) != nullptr; };
+  next();
+
+  std::int32_t version[3] = {0, 0, 0};
+  if (more && ScanVersion(line, version) > 0) {
+    if (core != nullptr) core->SetGameVersion(version[0], version[1], version[2]);
+    next();
+  }
+  std::string entry;
+  std::uint32_t number = kLooseLocation;
+  std::int32_t flag = 0;
+  while (more && ScanStatement(line, "AddBigFile", entry, number, flag)) {
+    if (!AddBigFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
+      return false;
+    }
+    next();
+  }
+  while (more && ScanStatement(line, "AddFile", entry, number, flag)) {
+    AddFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0);
+    next();
+  }
+  return true;
+}
+
+bool CFileManager::AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed) {
+  std::lock_guard lock(m_TableLock);
+  return AddBigFileLocked(name, disc, installed);
+}
+
+bool CFileManager::AddBigFileLocked(const char* name, std::uint8_t disc, std::uint8_t installed) {
+  if (name == nullptr || disc >= kDiscCount) return false;
+  ArchiveEntry& entry = m_Archives[disc][name];
+  entry.m_Installed = installed;
+  entry.m_Archive.reset();
+  return true;
+}
+
+bool CFileManager::AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive) {
+  std::lock_guard lock(m_TableLock);
+  return AddFileLocked(name, location, inArchive);
+}
+
+bool CFileManager::AddFileLocked(const char* name, std::uint8_t location, std::uint8_t inArchive) {
+  if (name == nullptr) return false;
+  if (location >= kDiscCount && location != kPatchLocation && location != kLooseLocation) {
+    return false;
+  }
+  auto [it, added] = m_Files.try_emplace(UpperCase(name, false));
+  FileEntry& entry = it->second;
+  if (added) {
+    entry.m_Locations = {location};
+    entry.m_InArchive = location == kPatchLocation ? 1 : inArchive;
+  } else if (location == kPatchLocation) {
+    entry.m_Locations = {location};
+  } else if (location == kLooseLocation) {
+    if (entry.m_Locations.front() != kPatchLocation) entry.m_Locations = {location};
+  } else {
+    entry.m_Locations.push_back(location);
+  }
+  return true;
+}
+
+const CFileManager::FileEntry* CFileManager::FindEntry(const std::string& key) const {
+  const auto it = m_Files.find(key);
+  return it == m_Files.end() ? nullptr : &it->second;
+}
+
+// The last location that can be read now; the first one when none can.
+std::uint8_t CFileManager::ChooseLocation(const FileEntry& entry) const {
+  for (auto it = entry.m_Locations.rbegin(); it != entry.m_Locations.rend(); ++it) {
+    if (*it == kLooseLocation || *it == kPatchLocation) return *it;
+    if (*it < kDiscCount && !m_DiscFolders[*it].empty()) return *it;
+  }
+  return entry.m_Locations.front();
+}
+
+std::shared_ptr<CBigFile> CFileManager::PatchArchive() {
+  if (!m_PatchArchive) {
+    m_PatchArchive = OpenArchiveFile(m_Root + "LOC\\" + GetLanguageFolder() + "patch.bf");
+  }
+  return m_PatchArchive;
+}
+
+template <class LooseAttempt, class EntryAttempt>
+bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, EntryAttempt entry) {
+  const FileEntry* file = FindEntry(UpperCase(name, slashes));
+  if (file == nullptr) return false;
+  const std::string entryName = UpperCase(name, false);
+  const std::uint8_t location = ChooseLocation(*file);
+
+  if (location == kPatchLocation) {
+    const std::shared_ptr<CBigFile> patch = PatchArchive();
+    return patch && entry(patch, entryName);
+  }
+  if (file->m_InArchive == 0) {
+    if (location == kLooseLocation) return SearchFolders(m_Root, name, loose);
+    const std::string disc = DiscPath(location);
+    return !disc.empty() && SearchFolders(disc, name, loose);
+  }
+  if (location == kLooseLocation) return false;
+
+  const std::string own = kArchivePrefixes[LanguageIndex()];
+  const std::string word = kSetWords[SetIndex()];
+  ArchiveTable& table = m_Archives[location];
+  for (const std::string& archiveName : {own + "_" + word + ".bf", own + "_cmn.bf",
+                                         "cmn_" + word + ".bf", std::string("cmn_cmn.bf")}) {
+    const auto it = table.find(archiveName);
+    if (it == table.end()) continue;
+    ArchiveEntry& archive = it->second;
+    std::string path;
+    if (archive.m_Installed != 0) {
+      path = m_Root + kDiscFolders[location] + archiveName;
+    } else {
+      const std::string disc = DiscPath(location);
+      if (disc.empty()) return false;
+      path = disc + archiveName;
+    }
+    if (!archive.m_Archive) {
+      archive.m_Archive = OpenArchiveFile(path);
+      if (!archive.m_Archive) return false;
+    }
+    if (entry(archive.m_Archive, entryName)) return true;
+  }
+  return false;
+}
+
+std::uint32_t CFileManager::TakeHandle() {
+  std::unique_lock lock(m_HandleLock);
+  const std::uint32_t handle = m_NextHandle++;
+  if (m_NextHandle == 0) m_NextHandle = 1;
+  return handle;
+}
+
+CFileManager::RecordPtr CFileManager::FindRecord(std::uint32_t handle) const {
+  std::shared_lock lock(m_HandleLock);
+  const auto it = m_Handles.find(handle);
+  return it == m_Handles.end() ? nullptr : it->second;
+}
+
+bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mode) {
+  if (name == nullptr || mode == nullptr) return false;
+  handle = TakeHandle();
+  // Registered only once something opened: a failed open leaves no record behind.
+  auto record = std::make_shared<HandleRecord>();
+  auto loose = [&](const std::string& path) {
+    record->m_File = OpenLoose(path, mode);
+    return record->m_File != nullptr;
+  };
+  auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
+    int archiveHandle = 0;
+    if (archive->Open(entryName.c_str(), &archiveHandle, kBigFileBinaryMode) == 0 ||
+        archiveHandle <= 0) {
+      return false;
+    }
+    record->m_Archive = archive;
+    record->m_ArchiveHandle = archiveHandle;
+    return true;
+  };
+  bool opened;
+  {
+    std::lock_guard lock(m_TableLock);
+    opened = m_DevMode ? SearchFolders(m_Root, name, loose) : Locate(name, true, loose, entry);
+  }
+  if (!opened) return false;
+  std::unique_lock lock(m_HandleLock);
+  m_Handles.emplace(handle, std::move(record));
+  return true;
+}
+
+std::uint32_t CFileManager::Read(std::uint32_t handle, void* buffer, std::uint32_t count) {
+  if (buffer == nullptr || count == 0) return 0;
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return 0;
+  if (record->m_File != nullptr) {
+    return static_cast<std::uint32_t>(std::fread(buffer, 1, count, record->m_File));
+  }
+  std::uint32_t delivered = 0;
+  record->m_Archive->Read(record->m_ArchiveHandle, buffer, count, &delivered);
+  return delivered;
+}
+
+std::int32_t CFileManager::Write(std::uint32_t handle, const void* buffer, std::uint32_t count) {
+  if (buffer == nullptr || count == 0) return 0;
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return -1;
+  if (record->m_File == nullptr) return 0;
+  const std::size_t written = std::fwrite(buffer, 1, count, record->m_File);
+  return static_cast<std::int32_t>(
+      std::min<std::size_t>(written, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool CFileManager::Seek(std::uint32_t handle, std::int32_t offset, int origin) {
+  if (origin < 0 || origin > 2) return false;
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return false;
+  if (record->m_File != nullptr) {
+    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    return fseeko(record->m_File, offset, kWhence[origin]) == 0;
+  }
+  return record->m_Archive->Seek(record->m_ArchiveHandle, offset, origin) != 0;
+}
+
+std::int32_t CFileManager::Tell(std::uint32_t handle) {
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return -1;
+  if (record->m_File != nullptr) {
+    const off_t position = ftello(record->m_File);
+    return position < 0 || position > std::numeric_limits<std::int32_t>::max()
+               ? -1
+               : static_cast<std::int32_t>(position);
+  }
+  return record->m_Archive->Tell(record->m_ArchiveHandle);
+}
+
+std::int32_t CFileManager::GetSize(std::uint32_t handle) {
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return 0;
+  if (record->m_File == nullptr) return record->m_Archive->GetSize(record->m_ArchiveHandle);
+  std::FILE* file = record->m_File;
+  const off_t position = ftello(file);
+  if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return 0;
+  const off_t end = ftello(file);
+  fseeko(file, position, SEEK_SET);
+  return end < 0 ? 0
+                 : static_cast<std::int32_t>(
+                       std::min<off_t>(end, std::numeric_limits<std::int32_t>::max()));
+}
+
+bool CFileManager::IsEof(std::uint32_t handle) {
+  const RecordPtr record = FindRecord(handle);
+  if (!record) return true;
+  if (record->m_File != nullptr) return std::feof(record->m_File) != 0;
+  return record->m_Archive->IsEof(record->m_ArchiveHandle) != 0;
+}
+
+void CFileManager::Close(std::uint32_t handle) {
+  RecordPtr record;
+  {
+    std::unique_lock lock(m_HandleLock);
+    const auto it = m_Handles.find(handle);
+    if (it == m_Handles.end()) return;
+    record = std::move(it->second);
+    m_Handles.erase(it);
+  }
+  // Closed here, or after a read that still holds the record on another thread.
+}
+
+bool CFileManager::FindFile(std::string& path, const char* name) {
+  if (name == nullptr) return false;
+  auto probe = [&](const std::string& dataPath) {
+    const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+    path = real.string();
+    if (IsFolder(real)) return false;
+    std::FILE* file = std::fopen(real.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+  };
+  std::lock_guard lock(m_TableLock);
+  if (m_DevMode) return SearchFolders(m_Root, name, probe);
+  const FileEntry* file = FindEntry(UpperCase(name, false));
+  if (file == nullptr || file->m_InArchive != 0) return false;
+  const std::uint8_t location = ChooseLocation(*file);
+  if (location == kLooseLocation) return SearchFolders(m_Root, name, probe);
+  if (location >= kDiscCount) return false;
+  const std::string disc = DiscPath(location);
+  return !disc.empty() && SearchFolders(disc, name, probe);
+}
+
+std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::ios::openmode mode) {
+  if (name == nullptr) return nullptr;
+  std::unique_ptr<std::istream> stream;
+  auto loose = [&](const std::string& dataPath) {
+    const std::filesystem::path real = platform::ResolveDataPath(dataPath);
+    if (IsFolder(real)) return false;
+    auto file = std::make_unique<std::ifstream>(real, mode | std::ios::in);
+    if (!file->is_open()) return false;
+    stream = std::move(file);
+    return true;
+  };
+  auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
+    auto entryStream = std::make_unique<CBigFileStream>(archive);
+    if (!entryStream->Open(entryName.c_str(), mode)) return false;
+    stream = std::move(entryStream);
+    return true;
+  };
+  std::lock_guard lock(m_TableLock);
+  if (m_DevMode) {
+    SearchFolders(m_Root, name, loose);
+  } else {
+    Locate(name, false, loose, entry);
+  }
+  return stream;
+}
+
+void CFileManager::Reset() {
+  std::map<std::uint32_t, RecordPtr> records;
+  {
+    std::unique_lock lock(m_HandleLock);
+    records.swap(m_Handles);
+    m_NextHandle = 1;
+  }
+  records.clear();  // closes every file and archive entry
+  std::lock_guard lock(m_TableLock);
+  for (std::string& folder : m_DiscFolders) folder.clear();
+  m_Files.clear();
+  for (ArchiveTable& table : m_Archives) table.clear();
+  m_PatchArchive.reset();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// A game folder built at test time: loose files, archives and an install description under a
+// scratch root, with a core installed for the development flag and the game version.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/core.h"
+#include "core/file_manager.h"
+#include "support/temp_dir.h"
+#include "tools/bigfile_writer.h"
+
+namespace filetest {
+
+// Data paths are written with '\' as the game writes them.
+inline std::string Slashed(std::string path) {
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+struct ArchiveFile {
+  std::string path;  // inside the archive
+  std::string data;
+  bool compressed = false;
+};
+
+class GameFolderTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    m_Files.Reset();
+    CCore::SetInstance(nullptr);
+  }
+
+  // Installs a core with the given development flag and prepares the manager as the core's
+  // start-up does: language FR, data set MED, data folder "datas", the root.
+  void Prepare(bool devMode) {
+    m_Dir.Write("config.ini", std::string("[OPTION]\r\nDEVMODE=") + (devMode ? "1" : "0") + "\r\n");
+    CCore::SetInstance(nullptr);  // a new core forgets the installed one without deleting it
+    CCore::SetInstance(new CCore(m_Dir / "config.ini"));
+    m_Files.SetLanguageIndex(0);
+    m_Files.SetDataSetIndex(CFileManager::kDataSetMed);
+    m_Files.SetDataFolder("datas");
+    m_Files.SetRoot(Root().c_str());
+  }
+
+  std::string Root() const { return (m_Dir / "game").string(); }
+
+  // `relative` is under the root, written with '\'.
+  std::filesystem::path Write(const std::string& relative, const std::string& contents) const {
+    return m_Dir.Write("game/" + Slashed(relative), contents);
+  }
+
+  std::filesystem::path WriteArchiveAt(const std::filesystem::path& file,
+                                       const std::vector<ArchiveFile>& entries) const {
+    CBigFileWriter writer;
+    for (const ArchiveFile& entry : entries) {
+      EXPECT_TRUE(writer.AddFile(entry.path, entry.data, entry.compressed)) << entry.path;
+    }
+    std::filesystem::create_directories(file.parent_path());
+    EXPECT_TRUE(writer.WriteTo(file));
+    return file;
+  }
+  std::filesystem::path WriteArchive(const std::string& relative,
+                                     const std::vector<ArchiveFile>& entries) const {
+    return WriteArchiveAt(m_Dir.path() / "game" / Slashed(relative), entries);
+  }
+
+  // The description in the common folder, where Init finds it last.
+  void WriteInstall(const std::string& text) const { Write("CMN\\CMN\\INS\\Install.ins", text); }
+
+  // The whole file through a handle, or "<missing>".
+  std::string ReadAll(const char* name) {
+    std::uint32_t handle = 0;
+    if (!m_Files.Open(handle, name, "rb")) return "<missing>";
+    std::string data(static_cast<std::size_t>(m_Files.GetSize(handle)), '\0');
+    data.resize(m_Files.Read(handle, data.data(), static_cast<std::uint32_t>(data.size())));
+    m_Files.Close(handle);
+    return data;
+  }
+
+  testsupport::TempDir m_Dir;
+  CFileManager m_Files;
+};
+
+}  // namespace filetest

@@ -1,0 +1,225 @@
+// The install description and the placement rules it feeds: which place serves a listed file.
+#include <string>
+#include <vector>
+
+#include "file_manager_fixture.h"
+
+namespace {
+
+using filetest::GameFolderTest;
+
+class InstallDescriptionTest : public GameFolderTest {
+ protected:
+  void SetUp() override {
+    Prepare(false);
+    Write("LOC\\FR\\MED\\A.TXT", "a");
+    Write("LOC\\FR\\MED\\B.TXT", "b");
+    Write("LOC\\FR\\MED\\C.TXT", "c");
+  }
+  const CCore& Core() { return *CCore::GetInstance(); }
+};
+
+TEST_F(InstallDescriptionTest, CrlfLinesAndALastLineWithoutLineEndAreApplied) {
+  WriteInstall(
+      "SetGameVersion(1.2.3)\r\n"
+      "AddBigFile(\"cmn_cmn.bf\",0,1)\r\n"
+      "AddFile(\"A.TXT\",255,0)\r\n"
+      "AddFile(\"b.txt\",255,0)");
+  ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
+  EXPECT_EQ(Core().m_GameVersionMajor, 1);
+  EXPECT_EQ(Core().m_GameVersionMinor, 2);
+  EXPECT_EQ(Core().m_GameVersionBuild, 3);
+  EXPECT_EQ(ReadAll("A.TXT"), "a");
+  EXPECT_EQ(ReadAll("B.TXT"), "b");
+  EXPECT_EQ(ReadAll("C.TXT"), "<missing>");  // on disk but not listed
+}
+
+TEST_F(InstallDescriptionTest, VersionLineIsOptionalAndMayBePartial) {
+  struct Case {
+    const char* firstLine;
+    std::int32_t major, minor, build;
+  };
+  for (const Case& c : {Case{"", 0, 0, 0}, Case{"SetGameVersion(7)\n", 7, 0, 0},
+                        Case{"SetGameVersion( 4.-5.6)\n", 4, -5, 6}}) {
+    SCOPED_TRACE(c.firstLine);
+    m_Files.Reset();
+    CCore::GetInstance()->SetGameVersion(0, 0, 0);
+    WriteInstall(std::string(c.firstLine) + "AddFile(\"A.TXT\",255,0)\n");
+    ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
+    EXPECT_EQ(Core().m_GameVersionMajor, c.major);
+    EXPECT_EQ(Core().m_GameVersionMinor, c.minor);
+    EXPECT_EQ(Core().m_GameVersionBuild, c.build);
+    EXPECT_EQ(ReadAll("A.TXT"), "a");
+  }
+}
+
+TEST_F(InstallDescriptionTest, ReadingStopsAtTheFirstLineOutOfOrderOrOutOfPattern) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> found;
+    std::vector<std::string> missing;
+  };
+  const std::string longName(260, 'N');
+  const std::vector<Case> cases = {
+      {"big file after file",
+       "AddFile(\"A.TXT\",255,0)\nAddBigFile(\"x.bf\",0,1)\nAddFile(\"B.TXT\",255,0)\n",
+       {"A.TXT"},
+       {"B.TXT"}},
+      {"blank line",
+       "AddFile(\"A.TXT\",255,0)\n\nAddFile(\"B.TXT\",255,0)\n",
+       {"A.TXT"},
+       {"B.TXT"}},
+      {"blank before the name",
+       "AddFile( \"A.TXT\",255,0)\nAddFile(\"B.TXT\",255,0)\n",
+       {},
+       {"A.TXT", "B.TXT"}},
+      {"blanks before numbers", "AddFile(\"A.TXT\", 255,\t0)\n", {"A.TXT"}, {}},
+      {"name of 260 characters",
+       "AddFile(\"A.TXT\",255,0)\nAddFile(\"" + longName + "\",255,0)\nAddFile(\"B.TXT\",255,0)\n",
+       {"A.TXT"},
+       {"B.TXT"}},
+      {"line longer than a read",
+       "AddFile(\"A.TXT\",255,0)" + std::string(5000, ' ') + "\nAddFile(\"B.TXT\",255,0)\n",
+       {"A.TXT"},
+       {"B.TXT"}},
+      // Numbers a line does not give keep those of the line before.
+      {"missing numbers",
+       "AddFile(\"A.TXT\",255,0)\nAddFile(\"B.TXT\")\nAddFile(\"C.TXT\",)\n",
+       {"A.TXT", "B.TXT", "C.TXT"},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Files.Reset();
+    WriteInstall(c.text);
+    ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
+    for (const std::string& name : c.found) EXPECT_EQ(ReadAll(name.c_str()).size(), 1u) << name;
+    for (const std::string& name : c.missing) EXPECT_EQ(ReadAll(name.c_str()), "<missing>") << name;
+  }
+}
+
+TEST_F(InstallDescriptionTest, InitFailures) {
+  EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));  // no description anywhere
+  EXPECT_FALSE(m_Files.Init(nullptr));
+
+  WriteInstall("AddBigFile(\"a.bf\",2,1)\nAddBigFile(\"b.bf\",3,1)\nAddFile(\"A.TXT\",255,0)\n");
+  EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));  // disc above 2
+  // The first statement before it lacked its numbers: disc 255.
+  m_Files.Reset();
+  WriteInstall("AddBigFile(\"a.bf\")\n");
+  EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));
+
+  m_Files.Reset();
+  WriteInstall("AddFile(\"A.TXT\",255,0)\n");
+  ASSERT_TRUE(m_Files.Init("ins\\install.INS"));   // any case on disk
+  EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));  // read once
+}
+
+TEST_F(InstallDescriptionTest, DescriptionIsFoundInTheFirstFolderThatHoldsIt) {
+  Write("LOC\\FR\\CMN\\INS\\Install.ins", "AddFile(\"A.TXT\",255,0)\n");
+  WriteInstall("AddFile(\"B.TXT\",255,0)\n");
+  ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
+  EXPECT_EQ(ReadAll("A.TXT"), "a");
+  EXPECT_EQ(ReadAll("B.TXT"), "<missing>");
+}
+
+TEST_F(InstallDescriptionTest, DevelopmentModeReadsNoDescription) {
+  Prepare(true);
+  WriteInstall("garbage");
+  EXPECT_TRUE(m_Files.Init(nullptr));
+  EXPECT_EQ(ReadAll("C.TXT"), "c");  // every file in the folders
+}
+
+TEST_F(InstallDescriptionTest, AddRefusesBadArguments) {
+  EXPECT_FALSE(m_Files.AddBigFile(nullptr, 0, 1));
+  EXPECT_FALSE(m_Files.AddBigFile("a.bf", 3, 1));
+  EXPECT_TRUE(m_Files.AddBigFile("a.bf", 2, 1));
+  EXPECT_FALSE(m_Files.AddFile(nullptr, 255, 0));
+  for (int location : {3, 100, 253}) {
+    EXPECT_FALSE(m_Files.AddFile("A.TXT", static_cast<std::uint8_t>(location), 0)) << location;
+  }
+}
+
+// One data file served by four places: the patch archive, an installed archive of disc 0, an
+// archive read from disc 1 and a loose file. The AddFile calls and the mounted discs decide.
+class PlacementTest : public GameFolderTest {
+ protected:
+  static constexpr const char* kName = "SND\\A.WAV";
+
+  void SetUp() override {
+    Prepare(false);
+    WriteArchive("LOC\\FR\\patch.bf", {{kName, "patch"}});
+    WriteArchive("cd1\\loc_FR_med.bf", {{kName, "disc0"}});
+    WriteArchiveAt(m_Dir.path() / "disc2" / "datas" / "loc_FR_med.bf", {{kName, "disc1"}});
+    Write(std::string("LOC\\FR\\MED\\") + kName, "loose");
+    ASSERT_TRUE(m_Files.AddBigFile("loc_FR_med.bf", 0, 1));
+    ASSERT_TRUE(m_Files.AddBigFile("loc_FR_med.bf", 1, 0));
+  }
+  void MountDisc2() { ASSERT_EQ(m_Files.SetDiscDrive(2, (m_Dir / "disc2").string()), 2); }
+};
+
+TEST_F(PlacementTest, LocationListsAndMountedDiscsChooseThePlace) {
+  struct Add {
+    int location;
+    int inArchive;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Add> adds;
+    bool disc2Mounted;
+    const char* served;
+  };
+  const std::vector<Case> cases = {
+      {"installed archive needs no disc", {{0, 1}}, false, "disc0"},
+      {"no disc mounted: the first location", {{0, 1}, {1, 1}}, false, "disc0"},
+      {"a mounted disc wins from the end", {{0, 1}, {1, 1}}, true, "disc1"},
+      {"patch replaces the list", {{0, 1}, {255, 1}, {254, 0}}, true, "patch"},
+      {"loose after patch changes nothing", {{0, 1}, {254, 0}, {255, 0}}, false, "patch"},
+      {"disc after patch, not mounted", {{254, 0}, {1, 1}}, false, "patch"},
+      {"disc after patch, mounted", {{254, 0}, {1, 1}}, true, "disc1"},
+      {"loose file", {{255, 0}}, false, "loose"},
+      {"in-archive flag kept from the first add", {{255, 0}, {0, 1}}, false, "loose"},
+      {"loose replaces discs, flag stays in-archive", {{0, 1}, {255, 0}}, false, "<missing>"},
+      {"disc not installed and not mounted", {{1, 1}}, false, "<missing>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Files.Reset();
+    ASSERT_TRUE(m_Files.AddBigFile("loc_FR_med.bf", 0, 1));
+    ASSERT_TRUE(m_Files.AddBigFile("loc_FR_med.bf", 1, 0));
+    if (c.disc2Mounted) MountDisc2();
+    for (const Add& add : c.adds) {
+      ASSERT_TRUE(m_Files.AddFile(kName, static_cast<std::uint8_t>(add.location),
+                                  static_cast<std::uint8_t>(add.inArchive)));
+    }
+    EXPECT_EQ(ReadAll(kName), c.served);
+  }
+}
+
+TEST_F(PlacementTest, ADiscMountedOnTheSameFolderAsAnotherTakesItsPlace) {
+  ASSERT_TRUE(m_Files.AddFile(kName, 1, 1));
+  MountDisc2();
+  EXPECT_EQ(ReadAll(kName), "disc1");
+  EXPECT_EQ(m_Files.SetDiscDrive(3, (m_Dir / "disc2").string()), 3);  // disc 2 loses it
+  EXPECT_EQ(ReadAll(kName), "<missing>");
+  MountDisc2();
+  EXPECT_EQ(m_Files.SetDiscDrive(2, ""), 2);  // forgotten
+  EXPECT_EQ(ReadAll(kName), "<missing>");
+  EXPECT_EQ(m_Files.SetDiscDrive(0, "x"), 0);
+  EXPECT_EQ(m_Files.SetDiscDrive(4, "x"), 0);
+}
+
+TEST_F(PlacementTest, LooseFilesOfADiscAreReadFromItsDataFolder) {
+  m_Dir.Write("disc2/datas/CMN/CMN/MOVIE.HNM", "from disc");
+  ASSERT_TRUE(m_Files.AddFile("MOVIE.HNM", 1, 0));
+  EXPECT_EQ(ReadAll("MOVIE.HNM"), "<missing>");
+  std::string path;
+  EXPECT_FALSE(m_Files.FindFile(path, "MOVIE.HNM"));
+  MountDisc2();
+  EXPECT_EQ(ReadAll("movie.hnm"), "from disc");
+  ASSERT_TRUE(m_Files.FindFile(path, "MOVIE.HNM"));
+  EXPECT_EQ(std::filesystem::path(path), m_Dir.path() / "disc2/datas/CMN/CMN/MOVIE.HNM");
+}
+
+}  // namespace
