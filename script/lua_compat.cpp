@@ -1,0 +1,623 @@
+#include "script/lua_compat.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <lua.hpp>
+
+#include "platform/crt_random.h"
+#include "script/lua_run.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
+
+// 4.0's basic tags: the type numbers of its C interface.
+constexpr int kTagUserdata = 0;
+constexpr int kTagNil = 1;
+constexpr int kTagNumber = 2;
+constexpr int kTagString = 3;
+constexpr int kTagTable = 4;
+constexpr int kTagFunction = 5;
+constexpr int kFirstNewTag = 6;
+constexpr char kTagField[] = "__tag40";
+constexpr char kTagRegistry[] = "qzr.tags";
+
+int ToInt(lua_Number value) {
+  if (!(value >= INT_MIN && value <= INT_MAX)) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+int RawGetN(lua_State* L, int table) {
+  if (table < 0) table = lua_gettop(L) + table + 1;
+  lua_pushliteral(L, "n");
+  lua_rawget(L, table);
+  if (lua_isnumber(L, -1)) {
+    const int n = ToInt(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return n;
+  }
+  lua_pop(L, 1);
+  lua_Number largest = 0;
+  lua_pushnil(L);
+  while (lua_next(L, table) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      const lua_Number key = lua_tonumber(L, -1);
+      if (key > largest && key == std::floor(key)) largest = key;
+    }
+  }
+  return ToInt(largest);
+}
+
+// 4.0's getn: the field n when it is a number, else the largest positive integer key. Kept
+// below INT_MAX so that n + 1 stays an int.
+int GetN(lua_State* L, int table) {
+  const int n = RawGetN(L, table);
+  return n < INT_MAX ? n : INT_MAX - 1;
+}
+
+void SetN(lua_State* L, int table, int n) {
+  lua_pushliteral(L, "n");
+  lua_pushnumber(L, n);
+  lua_rawset(L, table);
+}
+
+int Getn(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_pushnumber(L, GetN(L, 1));
+  return 1;
+}
+
+// tinsert(t, [pos,] value): the value is the last argument.
+int Tinsert(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int value = lua_gettop(L);
+  const int n = GetN(L, 1);
+  const int pos = value == 2 ? n + 1 : luaL_checkint(L, 2);
+  SetN(L, 1, n + 1);
+  for (long long i = n; i >= pos; --i) {
+    lua_rawgeti(L, 1, static_cast<int>(i));
+    lua_rawseti(L, 1, static_cast<int>(i + 1));
+  }
+  lua_pushvalue(L, value);
+  lua_rawseti(L, 1, pos);
+  return 0;
+}
+
+int Tremove(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int n = GetN(L, 1);
+  int pos = luaL_optint(L, 2, n);
+  if (n <= 0) return 0;
+  lua_rawgeti(L, 1, pos);
+  for (; pos < n; ++pos) {
+    lua_rawgeti(L, 1, pos + 1);
+    lua_rawseti(L, 1, pos);
+  }
+  lua_pushnil(L);
+  lua_rawseti(L, 1, n);
+  SetN(L, 1, n - 1);
+  return 1;
+}
+
+// t[i] < t[j], by the order function at index 2 when there is one.
+bool SortLess(lua_State* L, int i, int j) {
+  if (lua_isnil(L, 2)) {
+    lua_rawgeti(L, 1, i);
+    lua_rawgeti(L, 1, j);
+    const bool less = lua_lessthan(L, -2, -1) != 0;
+    lua_pop(L, 2);
+    return less;
+  }
+  lua_pushvalue(L, 2);
+  lua_rawgeti(L, 1, i);
+  lua_rawgeti(L, 1, j);
+  lua_call(L, 2, 1);
+  const bool less = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return less;
+}
+
+void SortSwap(lua_State* L, int i, int j) {
+  lua_rawgeti(L, 1, i);
+  lua_rawgeti(L, 1, j);
+  lua_rawseti(L, 1, i);
+  lua_rawseti(L, 1, j);
+}
+
+void SiftDown(lua_State* L, int root, int end) {
+  while (2 * root <= end) {
+    int child = 2 * root;
+    if (child + 1 <= end && SortLess(L, child, child + 1)) ++child;
+    if (!SortLess(L, root, child)) return;
+    SortSwap(L, root, child);
+    root = child;
+  }
+}
+
+// A heap sort: it ends whatever an inconsistent order function answers.
+int Sort(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int n = GetN(L, 1);
+  if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  for (int start = n / 2; start >= 1; --start) SiftDown(L, start, n);
+  for (int end = n; end > 1; --end) {
+    SortSwap(L, 1, end);
+    SiftDown(L, 1, end - 1);
+  }
+  return 0;
+}
+
+// foreach(t, f): f(key, value) for each pair until f answers non-nil, which is answered.
+int Foreach(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 2);
+  }
+  return 0;
+}
+
+int Foreachi(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  const int n = GetN(L, 1);
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, 2);
+    lua_pushnumber(L, i);
+    lua_rawgeti(L, 1, i);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+// call(f, args [, mode [, errorhandler]]): always run protected; mode "x" answers nil on an
+// error, otherwise the error goes on without a second message. A given handler (nil too)
+// stands in for _ERRORMESSAGE during the call.
+int Call(lua_State* L) {
+  luaL_checktype(L, 2, LUA_TTABLE);
+  const char* options = luaL_optstring(L, 3, "");
+  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
+  const bool keepGoing = std::strchr(options, 'x') != nullptr;
+  int savedHandler = 0;
+  if (lua_gettop(L) >= 4) {
+    lua_getglobal(L, "_ERRORMESSAGE");
+    savedHandler = lua_gettop(L);
+    lua_pushvalue(L, 4);
+    lua_setglobal(L, "_ERRORMESSAGE");
+  }
+  const int base = lua_gettop(L);
+  const int n = std::max(GetN(L, 2), 0);
+  luaL_checkstack(L, n + 1, "too many arguments in `call'");
+  lua_pushvalue(L, 1);
+  for (int i = 1; i <= n; ++i) lua_rawgeti(L, 2, i);
+  const int status = LuaCall(L, n, LUA_MULTRET);
+  if (savedHandler != 0) {
+    lua_pushvalue(L, savedHandler);
+    lua_setglobal(L, "_ERRORMESSAGE");
+  }
+  if (status != 0) {
+    lua_pushnil(L);
+    if (keepGoing) return 1;
+    return lua_error(L);  // a nil error object: reported already
+  }
+  return lua_gettop(L) - base;
+}
+
+// The answers of dostring and dofile: the chunk's results (at least a non-nil one) or nil and
+// the kind of error.
+int PassResults(lua_State* L, int status, int oldTop) {
+  if (status == 0) {
+    const int results = lua_gettop(L) - oldTop;
+    if (results > 0) return results;
+    lua_pushnumber(L, 1);
+    return 1;
+  }
+  lua_pushnil(L);
+  switch (status) {
+    case LUA_ERRSYNTAX:
+      lua_pushliteral(L, "syntax error");
+      break;
+    case LUA_ERRMEM:
+      lua_pushliteral(L, "memory error");
+      break;
+    case LUA_ERRERR:
+      lua_pushliteral(L, "error in error handling");
+      break;
+    case LUA_ERRFILE:
+      lua_pushliteral(L, "file error");
+      break;
+    default:
+      lua_pushliteral(L, "run-time error");
+      break;
+  }
+  return 2;
+}
+
+int Dostring(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const char* chunkName = luaL_optstring(L, 2, text);
+  lua_settop(L, 2);
+  return PassResults(L, LuaDoBuffer(L, text, length, chunkName, LUA_MULTRET), 2);
+}
+
+int Dofile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  return PassResults(L, LuaDoFile(L, path, LUA_MULTRET), 1);
+}
+
+// 4.0's gsub uses what a replacement function answers only when it is a text or a number;
+// anything else replaces the match by nothing (5.1 would keep the match).
+int GsubReplacement(lua_State* L) {
+  const int captures = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, captures, 1);
+  if (!lua_isstring(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushliteral(L, "");
+  }
+  return 1;
+}
+
+int Gsub(lua_State* L) {
+  if (lua_isfunction(L, 3)) {
+    lua_pushvalue(L, 3);
+    lua_pushcclosure(L, GsubReplacement, 1);
+    lua_replace(L, 3);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int Mod(lua_State* L) {
+  lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+  return 1;
+}
+
+int Sin(lua_State* L) {
+  lua_pushnumber(L, std::sin(luaL_checknumber(L, 1) * kRadiansPerDegree));
+  return 1;
+}
+int Cos(lua_State* L) {
+  lua_pushnumber(L, std::cos(luaL_checknumber(L, 1) * kRadiansPerDegree));
+  return 1;
+}
+int Tan(lua_State* L) {
+  lua_pushnumber(L, std::tan(luaL_checknumber(L, 1) * kRadiansPerDegree));
+  return 1;
+}
+int Asin(lua_State* L) {
+  lua_pushnumber(L, std::asin(luaL_checknumber(L, 1)) / kRadiansPerDegree);
+  return 1;
+}
+int Acos(lua_State* L) {
+  lua_pushnumber(L, std::acos(luaL_checknumber(L, 1)) / kRadiansPerDegree);
+  return 1;
+}
+int Atan(lua_State* L) {
+  lua_pushnumber(L, std::atan(luaL_checknumber(L, 1)) / kRadiansPerDegree);
+  return 1;
+}
+int Atan2(lua_State* L) {
+  lua_pushnumber(L, std::atan2(luaL_checknumber(L, 1), luaL_checknumber(L, 2)) / kRadiansPerDegree);
+  return 1;
+}
+int Deg(lua_State* L) {
+  lua_pushnumber(L, luaL_checknumber(L, 1) / kRadiansPerDegree);
+  return 1;
+}
+int Rad(lua_State* L) {
+  lua_pushnumber(L, luaL_checknumber(L, 1) * kRadiansPerDegree);
+  return 1;
+}
+
+// The C runtime's generator, shared with the engine's own random numbers.
+int Random(lua_State* L) {
+  const lua_Number r =
+      static_cast<lua_Number>(platform::CrtRand() % platform::kCrtRandMax) / platform::kCrtRandMax;
+  switch (lua_gettop(L)) {
+    case 0:
+      lua_pushnumber(L, r);
+      return 1;
+    case 1: {
+      const int upper = luaL_checkint(L, 1);
+      luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
+      lua_pushnumber(L, std::floor(r * upper) + 1);
+      return 1;
+    }
+    case 2: {
+      const int lower = luaL_checkint(L, 1);
+      const int upper = luaL_checkint(L, 2);
+      luaL_argcheck(L, lower <= upper, 2, "interval is empty");
+      lua_pushnumber(L, std::floor(r * (static_cast<lua_Number>(upper) - lower + 1)) + lower);
+      return 1;
+    }
+    default:
+      return luaL_error(L, "wrong number of arguments in `random'");
+  }
+}
+
+int Randomseed(lua_State* L) {
+  platform::CrtSrand(static_cast<std::uint32_t>(luaL_checkint(L, 1)));
+  return 0;
+}
+
+int Date(lua_State* L) {
+  const char* format = luaL_optstring(L, 1, "%c");
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  localtime_r(&now, &local);
+  char text[512];
+  const std::size_t length = std::strftime(text, sizeof text, format, &local);
+  lua_pushlstring(L, text, length);
+  return 1;
+}
+
+int Clock(lua_State* L) {
+  lua_pushnumber(L, static_cast<lua_Number>(std::clock()) / CLOCKS_PER_SEC);
+  return 1;
+}
+
+int Getglobal(lua_State* L) {
+  lua_getglobal(L, luaL_checkstring(L, 1));
+  return 1;
+}
+
+int Setglobal(lua_State* L) {
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 2);
+  lua_setglobal(L, name);
+  return 0;
+}
+
+int Alert(lua_State* L) {
+  std::fputs(luaL_checkstring(L, 1), stderr);
+  return 0;
+}
+
+// The message and where the script stood, handed to _ALERT.
+int ErrorMessage(lua_State* L) {
+  const char* message = luaL_optstring(L, 1, "?");
+  lua_getglobal(L, "_ALERT");
+  if (!lua_isfunction(L, -1)) return 0;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  luaL_addstring(&buffer, "error: ");
+  luaL_addstring(&buffer, message);
+  luaL_addchar(&buffer, '\n');
+  lua_Debug frame;
+  bool first = true;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "Snl", &frame);
+    if (frame.currentline <= 0) continue;
+    if (first) luaL_addstring(&buffer, "stack traceback:\n");
+    first = false;
+    lua_pushfstring(L, "   %d:  function `%s' at line %d [%s]\n", level,
+                    frame.name != nullptr ? frame.name : "?", frame.currentline, frame.short_src);
+    luaL_addvalue(&buffer);
+  }
+  luaL_pushresult(&buffer);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+// Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
+void PushTagRegistry(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+}
+
+int Newtag(lua_State* L) {
+  PushTagRegistry(L);
+  const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -1));
+  lua_newtable(L);
+  lua_pushnumber(L, tag);
+  lua_setfield(L, -2, kTagField);
+  lua_rawseti(L, -2, tag - kFirstNewTag + 1);
+  lua_pushnumber(L, tag);
+  return 1;
+}
+
+int Tag(lua_State* L) {
+  luaL_checkany(L, 1);
+  int tag = kTagNil;
+  switch (lua_type(L, 1)) {
+    case LUA_TNUMBER:
+      tag = kTagNumber;
+      break;
+    case LUA_TSTRING:
+      tag = kTagString;
+      break;
+    case LUA_TTABLE:
+      tag = kTagTable;
+      break;
+    case LUA_TFUNCTION:
+      tag = kTagFunction;
+      break;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+      tag = kTagUserdata;
+      break;
+    default:
+      break;
+  }
+  if (lua_getmetatable(L, 1) != 0) {
+    lua_getfield(L, -1, kTagField);
+    if (lua_isnumber(L, -1)) tag = static_cast<int>(lua_tonumber(L, -1));
+  }
+  lua_pushnumber(L, tag);
+  return 1;
+}
+
+int Settag(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int tag = luaL_checkint(L, 2);
+  lua_settop(L, 2);
+  if (tag == kTagTable) {
+    lua_pushnil(L);
+  } else {
+    PushTagRegistry(L);
+    lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
+    if (tag < kFirstNewTag || !lua_istable(L, -1))
+      return luaL_error(L, "%d is not a valid tag", tag);
+  }
+  lua_setmetatable(L, 1);
+  lua_settop(L, 1);
+  return 1;
+}
+
+// The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files.
+constexpr char kIoFunctions[] = R"(
+local io = io
+local function isfile(value) return io.type(value) == "file" end
+_STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
+_INPUT, _OUTPUT = io.stdin, io.stdout
+local function redirect(name, mode, current, standard)
+  if name == nil then
+    if isfile(current) and current ~= standard then current:close() end
+    return standard
+  end
+  local file, message = io.open(name, mode)
+  if not file then return nil, message end
+  return file
+end
+function readfrom(name)
+  local file, message = redirect(name, "r", _INPUT, io.stdin)
+  if file then _INPUT = file end
+  return file, message
+end
+function writeto(name)
+  local file, message = redirect(name, "w", _OUTPUT, io.stdout)
+  if file then _OUTPUT = file end
+  return file, message
+end
+function read(...)
+  if isfile((...)) then
+    local file = ...
+    return file:read(select(2, ...))
+  end
+  return _INPUT:read(...)
+end
+function write(...)
+  if isfile((...)) then
+    local file = ...
+    return file:write(select(2, ...))
+  end
+  return _OUTPUT:write(...)
+end
+)";
+
+void Alias(lua_State* L, const char* library, const char* from, const char* to) {
+  lua_getglobal(L, library);
+  lua_getfield(L, -1, from);
+  lua_setglobal(L, to);
+  lua_pop(L, 1);
+}
+
+void OpenLibrary(lua_State* L, lua_CFunction opener, const char* name) {
+  lua_pushcfunction(L, opener);
+  lua_pushstring(L, name);
+  lua_call(L, 1, 0);
+}
+
+}  // namespace
+
+int OpenLua40Libraries(lua_State* L) {
+  OpenLibrary(L, luaopen_base, "");
+  OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
+  OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
+  OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
+  OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+
+  // Scripts are data: they start no programs.
+  lua_getglobal(L, LUA_IOLIBNAME);
+  lua_pushnil(L);
+  lua_setfield(L, -2, "popen");
+  lua_pop(L, 1);
+
+  static const luaL_Reg functions[] = {{"getn", Getn},
+                                       {"tinsert", Tinsert},
+                                       {"tremove", Tremove},
+                                       {"sort", Sort},
+                                       {"foreach", Foreach},
+                                       {"foreachi", Foreachi},
+                                       {"call", Call},
+                                       {"dostring", Dostring},
+                                       {"dofile", Dofile},
+                                       {"mod", Mod},
+                                       {"sin", Sin},
+                                       {"cos", Cos},
+                                       {"tan", Tan},
+                                       {"asin", Asin},
+                                       {"acos", Acos},
+                                       {"atan", Atan},
+                                       {"atan2", Atan2},
+                                       {"deg", Deg},
+                                       {"rad", Rad},
+                                       {"random", Random},
+                                       {"randomseed", Randomseed},
+                                       {"date", Date},
+                                       {"clock", Clock},
+                                       {"getglobal", Getglobal},
+                                       {"setglobal", Setglobal},
+                                       {"_ALERT", Alert},
+                                       {"_ERRORMESSAGE", ErrorMessage},
+                                       {"newtag", Newtag},
+                                       {"tag", Tag},
+                                       {"settag", Settag},
+                                       {nullptr, nullptr}};
+  for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
+    lua_pushcfunction(L, f->func);
+    lua_setglobal(L, f->name);
+  }
+
+  static const char* const stringNames[][2] = {
+      {"len", "strlen"},     {"sub", "strsub"},   {"lower", "strlower"},
+      {"upper", "strupper"}, {"char", "strchar"}, {"byte", "strbyte"},
+      {"rep", "strrep"},     {"find", "strfind"}, {"format", "format"}};
+  for (const auto& name : stringNames) Alias(L, LUA_STRLIBNAME, name[0], name[1]);
+  lua_getglobal(L, LUA_STRLIBNAME);
+  lua_getfield(L, -1, "gsub");
+  lua_pushcclosure(L, Gsub, 1);
+  lua_setglobal(L, "gsub");
+  lua_pop(L, 1);
+
+  static const char* const mathNames[] = {"abs", "floor", "ceil", "sqrt",  "min",  "max",
+                                          "log", "log10", "exp",  "frexp", "ldexp"};
+  for (const char* name : mathNames) Alias(L, LUA_MATHLIBNAME, name, name);
+  lua_getglobal(L, LUA_MATHLIBNAME);
+  lua_getfield(L, -1, "pi");
+  lua_setglobal(L, "PI");
+  lua_pop(L, 1);
+
+  if (luaL_loadbuffer(L, kIoFunctions, sizeof kIoFunctions - 1, "=lua40io") != 0) lua_error(L);
+  lua_call(L, 0, 0);
+  return 0;
+}

@@ -1,0 +1,139 @@
+#include "script/lua_run.h"
+
+#include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+#include <new>
+#include <string>
+#include <string_view>
+
+#include "framework/log.h"
+#include "platform/data_path.h"
+#include "script/source_adapter.h"
+
+namespace {
+
+constexpr char kUnrecoverable[] = "\nthrow ( LUA \\ luaD_breakrun \\ ldo ) : Unable to recover !";
+
+// Under lua_cpcall: an error inside the script's own handler is dropped, as a handler that
+// fails cannot report itself.
+int CallErrorMessage(lua_State* L) {
+  const char* message = static_cast<const char*>(lua_touserdata(L, 1));
+  lua_getglobal(L, "_ERRORMESSAGE");
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_pushstring(L, message);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+void CallErrorMessageProtected(lua_State* L, const char* message) {
+  const int top = lua_gettop(L);
+  lua_cpcall(L, CallErrorMessage, const_cast<char*>(message));
+  lua_settop(L, top);
+}
+
+}  // namespace
+
+void ReportLuaError(lua_State* L, const char* message) {
+  if (message == nullptr) return;
+  WriteLog("\n/** LUA ERROR\n");
+  WriteLog("%s", message);
+  CallErrorMessageProtected(L, message);
+}
+
+void ReportUnrecoverable(lua_State* L) { CallErrorMessageProtected(L, kUnrecoverable); }
+
+int LuaErrorHandler(lua_State* L) {
+  if (lua_isstring(L, 1)) ReportLuaError(L, lua_tostring(L, 1));
+  lua_settop(L, 1);
+  return 1;
+}
+
+int LuaCall(lua_State* L, int nargs, int nresults) {
+  const int handler = lua_gettop(L) - nargs;
+  lua_pushcfunction(L, LuaErrorHandler);
+  lua_insert(L, handler);
+  const int status = lua_pcall(L, nargs, nresults, handler);
+  lua_remove(L, handler);
+  if (status != 0) {
+    // Run-time errors went through the handler; memory errors and failing handlers did not.
+    if (status != LUA_ERRRUN) ReportLuaError(L, lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  return status;
+}
+
+int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
+  int status = 0;
+  try {
+    const std::string source = AdaptLua40Source(std::string_view(bytes, size));
+    status = luaL_loadbuffer(L, source.data(), source.size(), chunkName);
+  } catch (const std::bad_alloc&) {
+    lua_pushstring(L, "not enough memory");
+    status = LUA_ERRMEM;
+  }
+  if (status != 0) {
+    ReportLuaError(L, lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  return status;
+}
+
+int LuaDoBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName,
+                int nresults) {
+  const int status = LuaLoadBuffer(L, bytes, size, chunkName);
+  if (status != 0) return status;
+  return LuaCall(L, 0, nresults);
+}
+
+int LuaDoString(lua_State* L, const char* text, int nresults) {
+  return LuaDoBuffer(L, text, std::strlen(text), text, nresults);
+}
+
+int LuaDoFile(lua_State* L, const char* path, int nresults) {
+  int status = 0;
+  {
+    std::string bytes;
+    std::string chunkName;
+    try {
+      std::FILE* file = platform::OpenDataFile(path, "rb");
+      if (file == nullptr) return LUA_ERRFILE;
+      char block[4096];
+      std::size_t got = 0;
+      while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.append(block, got);
+      const bool failed = std::ferror(file) != 0;
+      std::fclose(file);
+      if (failed) return LUA_ERRFILE;
+      // "#!" lines: the line goes, its line break stays so the numbering holds.
+      if (!bytes.empty() && bytes[0] == '#') bytes.erase(0, bytes.find('\n'));
+      chunkName = std::string("@") + path;
+    } catch (const std::bad_alloc&) {
+      return LUA_ERRMEM;
+    }
+    status = LuaLoadBuffer(L, bytes.data(), bytes.size(), chunkName.c_str());
+  }
+  if (status != 0) return status;
+  return LuaCall(L, 0, nresults);
+}
+
+int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data) {
+  const int top = lua_gettop(L);
+  const int status = lua_cpcall(L, function, data);
+  if (status != 0) {
+    ReportLuaError(L, lua_tostring(L, -1));
+    ReportUnrecoverable(L);
+  }
+  lua_settop(L, top);
+  return status;
+}
+
+bool LuaReadNumber(lua_State* L, int index, double* value) {
+  *value = 0;
+  if (lua_isboolean(L, index)) {
+    *value = lua_toboolean(L, index) ? 1 : 0;
+    return true;
+  }
+  if (!lua_isnumber(L, index)) return false;
+  *value = lua_tonumber(L, index);
+  return true;
+}

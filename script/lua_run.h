@@ -1,0 +1,46 @@
+#pragma once
+// Every entry of the engine into the script engine runs protected: a script error is written to
+// the log under "\n/** LUA ERROR\n", handed to the script's _ERRORMESSAGE and answered as a
+// status, never as an escape through the Lua library's C frames.
+#include <cstddef>
+
+struct lua_State;
+
+// The error path: the heading, then the message as one log entry ('%' has no special meaning),
+// then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
+void ReportLuaError(lua_State* L, const char* message);
+
+// The step that follows an error outside every protected call in the engine's error path: the
+// global _ERRORMESSAGE gets the "Unable to recover" text.
+void ReportUnrecoverable(lua_State* L);
+
+// The message handler of every protected call: reports a text error object and hands it on.
+int LuaErrorHandler(lua_State* L);
+
+// Calls the function below the `nargs` arguments on top of the stack, protected. On an error the
+// message has been reported, nothing is left of the call and the status is answered.
+int LuaCall(lua_State* L, int nargs, int nresults);
+
+// Loads a chunk through the 4.0 source adapter. On success the function is on the stack and 0
+// is answered; otherwise the error has been reported and nothing is pushed.
+int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName);
+
+// Load and run; results are kept (`nresults`, LUA_MULTRET for all) only on success.
+int LuaDoBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName,
+                int nresults = 0);
+// The chunk is named after its text, as 4.0 did.
+int LuaDoString(lua_State* L, const char* text, int nresults = 0);
+// A file on disk (a data path: '\' separators and any case); the chunk is named "@" + path and
+// a first line starting with '#' is skipped. An unreadable file answers LUA_ERRFILE unreported.
+int LuaDoFile(lua_State* L, const char* path, int nresults = 0);
+
+// Runs `function` (a lua_CFunction) with `data` under lua_cpcall. An error is reported as one
+// raised outside every protected call (ReportLuaError, then ReportUnrecoverable) and the status
+// answered, so the caller writes its own line as for a caught exception.
+using LuaGuardedFunction = int (*)(lua_State*);
+int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data);
+
+// A value as the engine reads a number from a script: a number or a numeric text; a boolean
+// counts as 1 or 0, since 5.1 comparisons answer booleans where 4.0 answered 1 or nil. False
+// (with 0) for anything else.
+bool LuaReadNumber(lua_State* L, int index, double* value);

@@ -1,0 +1,58 @@
+#pragma once
+// One loaded script file: its global table (named after the file) and the handlers it defines.
+#include <cstdint>
+#include <string>
+
+struct lua_State;
+
+class CScript {
+ public:
+  // Handler flags, in this order.
+  enum Handler {
+    kZoneClicNotify,
+    kSoundNotify,
+    kSpriteAnimNotify,
+    kSpriteNotify,
+    kActionNotify,
+    kWidgetNotify,
+    kHandlerCount
+  };
+
+  // The script runs in the host's state.
+  explicit CScript(lua_State* state);
+  // Runs "UnInitialize" first, like every deletion.
+  virtual ~CScript();
+  CScript(const CScript&) = delete;
+  CScript& operator=(const CScript&) = delete;
+
+  // Loads the file and examines its table; refuses an object that was loaded before.
+  bool Create(void* owner, const char* path);
+  bool Initialize();
+  bool Destroy();
+
+  bool Update(std::uint32_t milliseconds);
+  bool ZoneClicNotify(const char* zone, bool flag1, bool flag2);
+  void SoundNotify(const char* sound, bool flag1, bool flag2, std::uint8_t value);
+  void SpriteAnimNotify(const char* sprite, const char* animation, bool flag1, bool flag2,
+                        bool flag3);
+  void SpriteNotify(const char* sprite, bool flag1, bool flag2);
+  bool ActionNotify(const char* name, const char* event, std::uintptr_t value, std::uint32_t count);
+  void WidgetNotify(const char* widget, const char* event, const char* itemName,
+                    const char* argument);
+
+  void* GetOwner() const { return m_Owner; }
+  const std::string& GetName() const { return m_Name; }
+  const std::string& GetPath() const { return m_Path; }
+  bool HasHandler(Handler handler) const { return m_Flags[handler]; }
+
+  // The table name of a script file: after the last separator, in capitals, without the
+  // extension's four characters (a shorter name is kept whole).
+  static std::string TableName(const std::string& capitalisedPath);
+
+ private:
+  lua_State* m_State;
+  std::string m_Name;
+  std::string m_Path;
+  bool m_Flags[kHandlerCount] = {};
+  void* m_Owner = nullptr;
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The engine side of the script functions built so far; the binding layer wraps each of them
+// (script_api.cpp).
+#include <string>
+
+// tonumber: the text read by atof and truncated toward zero; nil (null) gives 0. It replaces the
+// standard tonumber for every script.
+int ScriptToNumber(const char* text);
+// tostring: the number truncated toward zero, in decimal; replaces the standard tostring.
+std::string ScriptToString(float value);

@@ -1,0 +1,271 @@
+#include "script/script_manager.h"
+
+#include <cstdlib>
+#include <lua.hpp>
+#include <new>
+#include <utility>
+
+#include "framework/log.h"
+#include "script/lua_compat.h"
+#include "script/lua_run.h"
+#include "script/script.h"
+#include "script/script_binding.h"
+#include "script/script_source.h"
+
+namespace {
+
+std::int32_t g_NextHandle = 0;
+
+constexpr char kMainScriptLine[] =
+    "\nErreur ( CScriptManager \\ Create ) : Création de table de script impossible !\n";
+constexpr char kReInitLine[] = "CScriptManager::ReInit() : erreur lors de l'exécution de %s";
+
+// Every entry into the state is protected, so this runs only on a fault of the host itself.
+int Panic(lua_State* L) {
+  WriteLog("\n/** LUA ERROR\n");
+  WriteLog("%s", lua_isstring(L, -1) ? lua_tostring(L, -1) : "?");
+  WriteLog("\nthrow ( LUA \\ luaD_breakrun \\ ldo ) : Unable to recover !");
+  std::abort();
+}
+
+int OpenState(lua_State* L) {
+  OpenLua40Libraries(L);
+  OpenScriptApi(L);  // after the libraries: its tonumber and tostring replace theirs
+  return 0;
+}
+
+int CloseState(lua_State* L) { return CloseScriptApi(L); }
+
+// Runs a main script: from disk in development mode, else read whole through the file manager.
+// `logged` is what goes to the log when the run fails.
+enum class MainRun { kRan, kNotRead, kFailed };
+
+MainRun RunMainScript(lua_State* L, const std::string& name, std::string& logged) {
+  if (ScriptDevMode()) {
+    logged = ScriptDevPath(name);
+    return LuaDoFile(L, logged.c_str()) == 0 ? MainRun::kRan : MainRun::kFailed;
+  }
+  logged = name;
+  std::string bytes;
+  if (!ReadScriptFile(name, bytes)) return MainRun::kNotRead;
+  return LuaDoBuffer(L, bytes.data(), bytes.size(), "?") == 0 ? MainRun::kRan : MainRun::kFailed;
+}
+
+}  // namespace
+
+CScriptManager::CScriptManager() = default;
+
+CScriptManager::~CScriptManager() { Destroy(); }
+
+std::int32_t CScriptManager::NewHandle() { return g_NextHandle++; }
+
+bool CScriptManager::Create(const char* mainScript) {
+  Destroy();
+  lua_State* L = luaL_newstate();
+  if (L == nullptr) return false;
+  lua_atpanic(L, Panic);
+  if (LuaRunGuarded(L, OpenState, nullptr) != 0) {
+    lua_close(L);
+    return false;
+  }
+  m_State = L;
+  if (mainScript == nullptr) return true;
+
+  m_MainScript = mainScript;
+  std::string logged;
+  const MainRun run = RunMainScript(L, m_MainScript, logged);
+  if (run != MainRun::kFailed) return run == MainRun::kRan;
+  WriteLog("%s", logged.c_str());
+  WriteLog(kMainScriptLine);
+  return false;
+}
+
+bool CScriptManager::ReInit() {
+  if (m_State == nullptr) return false;
+  std::string logged;
+  const MainRun run = RunMainScript(m_State, m_MainScript, logged);
+  if (run != MainRun::kFailed) return run == MainRun::kRan;
+  WriteLog(kReInitLine, logged.c_str());
+  return false;
+}
+
+void CScriptManager::Destroy() {
+  // Each deletion runs the script's "UnInitialize", which may load or delete scripts in turn:
+  // the entry leaves the map before its script goes.
+  while (!m_Scripts.empty()) {
+    auto first = m_Scripts.begin();
+    std::unique_ptr<CScript> script = std::move(first->second);
+    m_Scripts.erase(first);
+    script.reset();
+  }
+  if (m_State != nullptr) {
+    LuaRunGuarded(m_State, CloseState, nullptr);
+    lua_close(m_State);
+    m_State = nullptr;
+  }
+  m_ActionQueue.clear();
+}
+
+CScript* CScriptManager::FindScript(std::int32_t handle) const {
+  const auto found = m_Scripts.find(handle);
+  return found == m_Scripts.end() ? nullptr : found->second.get();
+}
+
+bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* fileName) {
+  if (m_State == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur objet LUA non ouvert !\n");
+    return false;
+  }
+  if (fileName == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Argument invalide !\n");
+    return false;
+  }
+  if (m_Scripts.count(handle) != 0) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Handle de script déja utilisé !\n");
+    return false;
+  }
+  std::unique_ptr<CScript> script(new (std::nothrow) CScript(m_State));
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur d'allocation mémoire !\n");
+    return false;
+  }
+  if (!script->Create(owner, fileName)) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur de chargement du script '%s' !\n",
+             fileName);
+    return false;  // the deletion runs its "UnInitialize"
+  }
+  // The script's own run may have loaded another one under this handle meanwhile.
+  if (m_Scripts.count(handle) != 0) {
+    WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Handle de script déja utilisé !\n");
+    return false;
+  }
+  m_Scripts.emplace(handle, std::move(script));
+  return true;
+}
+
+bool CScriptManager::DestroyScript(std::int32_t handle) {
+  const auto found = m_Scripts.find(handle);
+  if (found == m_Scripts.end()) {
+    WriteLog("Erreur ( CScriptManager \\ DestroyScript ) : Script introuvable !\n");
+    return false;
+  }
+  // Out of the map first: its "UnInitialize" may call back into the host.
+  std::unique_ptr<CScript> script = std::move(found->second);
+  m_Scripts.erase(found);
+  script.reset();
+  return true;
+}
+
+bool CScriptManager::InitializeScript(std::int32_t handle) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !\n");
+    return false;
+  }
+  return script->Initialize();
+}
+
+bool CScriptManager::UnInitializeScript(std::int32_t handle) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ UnInitializeScript ) : Script introuvable !\n");
+    return false;
+  }
+  return script->Destroy();
+}
+
+bool CScriptManager::ScriptUpdate(std::int32_t handle, std::uint32_t milliseconds) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ ScriptUpdate ) : Script introuvable !\n");
+    return false;
+  }
+  return script->Update(milliseconds);
+}
+
+bool CScriptManager::ZoneClicNotifyScript(std::int32_t handle, const char* zone, bool flag1,
+                                          bool flag2) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ ZoneClicNotifyScript ) : Script introuvable !\n");
+    return false;
+  }
+  return script->ZoneClicNotify(zone, flag1, flag2);
+}
+
+void CScriptManager::SoundNotifyScript(std::int32_t handle, const char* sound, bool flag1,
+                                       bool flag2, std::uint32_t value) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ SoundNotifyScript ) : Script introuvable !\n");
+    return;
+  }
+  script->SoundNotify(sound, flag1, flag2, static_cast<std::uint8_t>(value));
+}
+
+void CScriptManager::SpriteAnimNotifyScript(std::int32_t handle, const char* sprite,
+                                            const char* animation, bool flag1, bool flag2,
+                                            bool flag3) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ SpriteAnimNotifyScript ) : Script introuvable !\n");
+    return;
+  }
+  script->SpriteAnimNotify(sprite, animation, flag1, flag2, flag3);
+}
+
+void CScriptManager::SpriteNotifyScript(std::int32_t handle, const char* sprite, bool flag1,
+                                        bool flag2) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ SpriteNotifyScript ) : Script introuvable !\n");
+    return;
+  }
+  script->SpriteNotify(sprite, flag1, flag2);
+}
+
+bool CScriptManager::ActionNotifyScript(std::int32_t handle, const char* name, const char* event,
+                                        std::uintptr_t value, std::uint32_t count) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ ActionNotifyScript ) : Script introuvable !\n");
+    return false;
+  }
+  return script->ActionNotify(name, event, value, count);
+}
+
+void CScriptManager::WidgetNotifyScript(std::int32_t handle, const char* widget, const char* event,
+                                        const char* itemName, const char* argument) {
+  CScript* script = FindScript(handle);
+  if (script == nullptr) {
+    WriteLog("Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !\n");
+    return;
+  }
+  script->WidgetNotify(widget, event, itemName, argument);
+}
+
+void CScriptManager::PostActionNotify(std::int32_t handle, const char* name, const char* event,
+                                      std::uintptr_t value, std::uint32_t count) {
+  ActionNotifyRecord record;
+  record.m_Handle = handle;
+  record.m_Name = name != nullptr ? name : "";
+  record.m_Event = event != nullptr ? event : "";
+  record.m_Value = value;
+  record.m_Count = count;
+  m_ActionQueue.push_back(std::move(record));
+}
+
+void CScriptManager::DispatchActionNotify() {
+  // The length is read again for every record: actions posted by a handler are delivered in
+  // this pass, after the earlier ones. Each record is copied, as posting may move the queue.
+  for (std::size_t i = 0; i < m_ActionQueue.size(); ++i) {
+    const ActionNotifyRecord record = m_ActionQueue[i];
+    NotifyCoreItemEvent(record.m_Handle, record.m_Name.c_str(), record.m_Event.c_str(),
+                        record.m_Value, record.m_Count);
+    if (record.m_Handle != -1) {
+      ActionNotifyScript(record.m_Handle, record.m_Name.c_str(), record.m_Event.c_str(),
+                         record.m_Value, record.m_Count);
+    }
+  }
+  m_ActionQueue.clear();
+}

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "script/script.h"
+#include "script/script_binding.h"
+#include "script_fixture.h"
+
+namespace {
+
+using scripttest::ScriptTest;
+
+// A test function: whether a script object carries the expected owner value.
+void* g_ExpectedOwner = nullptr;
+bool HasExpectedOwner(CScript* script) {
+  return script != nullptr && script->GetOwner() == g_ExpectedOwner;
+}
+
+class ScriptObjectTest : public ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    lua_register(L(), "HasExpectedOwner", (&ScriptWrapper<"HasExpectedOwner", &HasExpectedOwner>));
+  }
+
+  // Loads "scp/Test.scp" (table TEST) under a new handle; -1 when refused.
+  int Load(const std::string& text, void* owner = nullptr) {
+    const int handle = CScriptManager::NewHandle();
+    const std::string path = WriteScript("scp/Test.scp", text);
+    return Host().CreateScript(owner, handle, path.c_str()) ? handle : -1;
+  }
+};
+
+TEST(ScriptTableName, AfterTheLastSeparatorWithoutTheExtension) {
+  const struct {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"SCP\\BUILDMENU.SCP", "BUILDMENU"},
+      {"SCP/MAINMENU.SCP", "MAINMENU"},
+      {"INTERFACE.SCP", "INTERFACE"},
+      {"SCP\\AB", "AB"},      // shorter than an extension: kept whole
+      {"SCP\\ABCD", "ABCD"},  // nothing would be left
+      {"SCP\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CScript::TableName(c.path), c.name) << c.path;
+  const std::string longName(400, 'N');
+  EXPECT_EQ(CScript::TableName("SCP\\" + longName + ".SCP"), longName);
+}
+
+TEST_F(ScriptObjectTest, LoadsOnceAndFindsItsHandlers) {
+  const std::string path =
+      WriteScript("scp/Test.scp",
+                  "TEST = {ZoneClicNotify = function() end, SpriteNotify = 1,\n"
+                  "        WidgetNotify = false}");
+  CScript script(L());
+  ASSERT_TRUE(script.Create(nullptr, path.c_str()));
+  EXPECT_EQ(script.GetName(), "TEST");
+  EXPECT_TRUE(script.HasHandler(CScript::kZoneClicNotify));
+  EXPECT_TRUE(script.HasHandler(CScript::kSpriteNotify));  // any value but nil
+  EXPECT_TRUE(script.HasHandler(CScript::kWidgetNotify));
+  EXPECT_FALSE(script.HasHandler(CScript::kSoundNotify));
+  EXPECT_FALSE(script.HasHandler(CScript::kActionNotify));
+  EXPECT_FALSE(script.Create(nullptr, path.c_str()));  // a script object loads once
+  CScript empty(L());
+  EXPECT_FALSE(empty.Create(nullptr, ""));
+}
+
+TEST_F(ScriptObjectTest, ThisIsSetBeforeInitialize) {
+  int owner = 0;
+  g_ExpectedOwner = &owner;
+  const int handle = Load(
+      "TEST = {}\nfunction TEST.Initialize()\n"
+      "  kind = tolua.type(%TEST.this)\n  owner = HasExpectedOwner(%TEST.this)\nend",
+      &owner);
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(Global("kind"), "nil");
+  ASSERT_TRUE(Host().InitializeScript(handle)) << Log();
+  EXPECT_EQ(Global("kind"), "CScript");
+  EXPECT_EQ(Global("owner"), "1");
+}
+
+TEST_F(ScriptObjectTest, InitializeAndUnInitializeAnswerWhetherTheyRan) {
+  const int handle = Load("TEST = {}\nfunction TEST.UnInitialize() error('no') end");
+  ASSERT_GE(handle, 0);
+  EXPECT_FALSE(Host().InitializeScript(handle));  // no Initialize: a logged script error
+  EXPECT_NE(Log().find("\n/** LUA ERROR\n"), std::string::npos);
+  EXPECT_FALSE(Host().UnInitializeScript(handle));
+}
+
+// What each answering handler makes of its table.
+struct AnswerCase {
+  const char* name;
+  const char* table;  // the file: defines TEST
+  enum Handler { kUpdate, kZone, kAction } handler;
+  bool answer;
+  bool logsError;
+};
+
+class HandlerAnswers : public ScriptObjectTest, public testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(HandlerAnswers, FollowTheTruthRules) {
+  const AnswerCase& c = GetParam();
+  const int handle = Load(c.table);
+  ASSERT_GE(handle, 0) << Log();
+  m_Debugger.clear();
+  bool answer = false;
+  switch (c.handler) {
+    case AnswerCase::kUpdate:
+      answer = Host().ScriptUpdate(handle, 40);
+      break;
+    case AnswerCase::kZone:
+      answer = Host().ZoneClicNotifyScript(handle, "zone", true, true);
+      break;
+    case AnswerCase::kAction:
+      answer = Host().ActionNotifyScript(handle, "n", "e", 0, 0);
+      break;
+  }
+  EXPECT_EQ(answer, c.answer);
+  EXPECT_EQ(Log().find("\n/** LUA ERROR\n") != std::string::npos, c.logsError) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Update, HandlerAnswers,
+    testing::Values(AnswerCase{"NoFunction", "TEST = {}", AnswerCase::kUpdate, true, false},
+                    AnswerCase{"ReturnsNothing", "TEST = {Update = function() end}",
+                               AnswerCase::kUpdate, false, false},
+                    AnswerCase{"ReturnsOne", "TEST = {Update = function() return 1 end}",
+                               AnswerCase::kUpdate, true, false},
+                    AnswerCase{"ReturnsZero", "TEST = {Update = function() return 0 end}",
+                               AnswerCase::kUpdate, false, false},
+                    AnswerCase{"ReturnsNumericText", "TEST = {Update = function() return '2' end}",
+                               AnswerCase::kUpdate, true, false},
+                    AnswerCase{"ReturnsOtherText", "TEST = {Update = function() return 'yes' end}",
+                               AnswerCase::kUpdate, false, false},
+                    AnswerCase{"ReturnsAComparison",
+                               "TEST = {Update = function(ms) return ms > 10 end}",
+                               AnswerCase::kUpdate, true, false},
+                    AnswerCase{"RaisesAnError",
+                               "TEST = {Update = function() error('u') return 1 end}",
+                               AnswerCase::kUpdate, false, true}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ZoneClicNotify, HandlerAnswers,
+    testing::Values(AnswerCase{"NoField", "TEST = {}", AnswerCase::kZone, true, false},
+                    AnswerCase{"ReturnsNothing", "TEST = {ZoneClicNotify = function() end}",
+                               AnswerCase::kZone, false, false},
+                    AnswerCase{"ReturnsOne", "TEST = {ZoneClicNotify = function() return 1 end}",
+                               AnswerCase::kZone, true, false},
+                    AnswerCase{"FieldIsNoFunction", "TEST = {ZoneClicNotify = 1}",
+                               AnswerCase::kZone, true, false},
+                    AnswerCase{"RaisesAnError",
+                               "TEST = {ZoneClicNotify = function() error('z') end}",
+                               AnswerCase::kZone, false, true}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    ActionNotify, HandlerAnswers,
+    testing::Values(AnswerCase{"NoField", "TEST = {}", AnswerCase::kAction, true, false},
+                    AnswerCase{"ReturnsNothing", "TEST = {ActionNotify = function() end}",
+                               AnswerCase::kAction, true, false},
+                    AnswerCase{"ReturnsZero", "TEST = {ActionNotify = function() return 0 end}",
+                               AnswerCase::kAction, false, false},
+                    AnswerCase{"ReturnsZeroText",
+                               "TEST = {ActionNotify = function() return '0' end}",
+                               AnswerCase::kAction, false, false},
+                    AnswerCase{"ReturnsText",
+                               "TEST = {ActionNotify = function() return 'done' end}",
+                               AnswerCase::kAction, true, false},
+                    AnswerCase{"FieldIsNoFunction", "TEST = {ActionNotify = {}}",
+                               AnswerCase::kAction, false, false},
+                    AnswerCase{"RaisesAnError", "TEST = {ActionNotify = function() error('a') end}",
+                               AnswerCase::kAction, false, true}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ScriptObjectTest, HandlersReceiveTheirArguments) {
+  const int handle = Load(
+      "TEST = {}\n"
+      "function TEST.Update(ms) got = 'U' .. ms end\n"
+      "function TEST.ZoneClicNotify(zone, a, b) got = got .. ' Z' .. zone .. a .. b return 1 end\n"
+      "function TEST.SoundNotify(s, a, b, v) got = got .. ' S' .. s .. a .. b .. v end\n"
+      "function TEST.SpriteAnimNotify(s, n, a, b, c) got = got .. ' A' .. s .. n .. a .. b .. c "
+      "end\n"
+      "function TEST.SpriteNotify(s, a, b) got = got .. ' P' .. s .. a .. b end\n"
+      "function TEST.ActionNotify(n, e, v, c)\n"
+      "  got = got .. ' N' .. n .. e .. type(v) .. c\n  value = v\nend\n"
+      "function TEST.WidgetNotify(w, e, i, arg) got = got .. ' W' .. w .. e .. '[' .. i .. ']' .. "
+      "arg end");
+  ASSERT_GE(handle, 0);
+  Host().ScriptUpdate(handle, 4000000000u);
+  Host().ZoneClicNotifyScript(handle, "door", true, false);
+  Host().SoundNotifyScript(handle, "snd", false, true, 300);  // only the low 8 bits
+  Host().SpriteAnimNotifyScript(handle, "spr", "walk", true, false, true);
+  Host().SpriteNotifyScript(handle, "spr", false, false);
+  Host().ActionNotifyScript(handle, "item", "Clic", 0x1234, 7);
+  Host().WidgetNotifyScript(handle, "Root", "Over", nullptr, "x");
+  EXPECT_EQ(Global("got"),
+            "U4000000000 Zdoor10 Ssnd0144 Asprwalk101 Pspr00 NitemClicuserdata7 WRootOver[]x");
+  lua_getglobal(L(), "value");
+  EXPECT_EQ(lua_touserdata(L(), -1), reinterpret_cast<void*>(0x1234));
+  lua_pop(L(), 1);
+}
+
+TEST_F(ScriptObjectTest, WidgetNotifyFieldThatIsNoFunctionIsLogged) {
+  const int handle = Load("TEST = {WidgetNotify = 'oops'}");
+  ASSERT_GE(handle, 0);
+  Host().WidgetNotifyScript(handle, "w", "e", "i", "a");
+  EXPECT_NE(
+      Log().find("Erreur dans CScript::WidgetNotify() : script TEST, fonction introuvable !\n"),
+      std::string::npos)
+      << Log();
+}
+
+TEST_F(ScriptObjectTest, AHandlerErrorIsLoggedWithItsLine) {
+  const int handle =
+      Load("TEST = {}\n\nfunction TEST.Update()\n  local t = nil\n  return t.x\nend");
+  ASSERT_GE(handle, 0);
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  EXPECT_NE(Log().find("\n/** LUA ERROR\n[string \"?\"]:5: attempt to index local 't'"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Host().FindScript(handle), nullptr);  // the script stays loaded
+}
+
+TEST_F(ScriptObjectTest, AFileWithoutItsTableLoadsAndItsCallsFailInTheirGuards) {
+  const int handle = Load("other = 1");
+  ASSERT_GE(handle, 0) << Log();
+  CScript* script = Host().FindScript(handle);
+  for (int h = 0; h < CScript::kHandlerCount; ++h)
+    EXPECT_FALSE(script->HasHandler(CScript::Handler(h)));
+
+  m_Debugger.clear();
+  EXPECT_FALSE(Host().InitializeScript(handle));
+  EXPECT_NE(Log().find("\n/** LUA ERROR\n"), std::string::npos);
+  EXPECT_NE(
+      Log().find("Erreur ( CScript \\ Destroy ) : L'execution d'une fonction du script TEST a "
+                 "rencontrée une erreur !\n"),
+      std::string::npos)
+      << Log();
+
+  m_Debugger.clear();
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  EXPECT_NE(
+      Log().find("Erreur dans CScript::Update() : l'exécution d'une fonction du script TEST a "
+                 "rencontré une erreur !\n"),
+      std::string::npos)
+      << Log();
+  EXPECT_TRUE(Host().ZoneClicNotifyScript(handle, "z", true, true));  // no flag: accepted
+}
+
+TEST_F(ScriptObjectTest, AGlobalThatCannotBeIndexedFailsTheLoad) {
+  m_Debugger.clear();
+  EXPECT_EQ(Load("TEST = 5"), -1);
+  EXPECT_NE(Log().find("Erreur ( CScript \\ Create ) : L'execution du script "), std::string::npos)
+      << Log();
+}
+
+TEST_F(ScriptObjectTest, HandlersRunAgainAfterTheTableIsReplaced) {
+  const int handle = Load("TEST = {Update = function() return 0 end}");
+  ASSERT_GE(handle, 0);
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  ASSERT_EQ(Run("TEST = {Update = function() return 1 end}"), 0);
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 1));
+  ASSERT_EQ(Run("TEST = nil"), 0);
+  m_Debugger.clear();
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  EXPECT_NE(Log().find("Erreur dans CScript::Update()"), std::string::npos);
+}
+
+TEST_F(ScriptObjectTest, HandlersWithoutAnAnswerSurviveTheirErrors) {
+  const int handle = Load(
+      "TEST = {}\n"
+      "function TEST.SoundNotify() error('sound') end\n"
+      "function TEST.SpriteAnimNotify() error('anim') end\n"
+      "function TEST.SpriteNotify() error('sprite') end\n"
+      "function TEST.WidgetNotify() error('widget') end");
+  ASSERT_GE(handle, 0);
+  Host().SoundNotifyScript(handle, "s", true, true, 1);
+  Host().SpriteAnimNotifyScript(handle, "s", "a", true, true, true);
+  Host().SpriteNotifyScript(handle, "s", true, true);
+  Host().WidgetNotifyScript(handle, "w", "e", nullptr, nullptr);
+  for (const char* message : {": sound", ": anim", ": sprite", ": widget"}) {
+    EXPECT_NE(Log().find(message), std::string::npos) << message << " in " << Log();
+  }
+  EXPECT_NE(Host().FindScript(handle), nullptr);
+}
+
+}  // namespace
