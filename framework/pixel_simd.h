@@ -1,0 +1,42 @@
+#pragma once
+// SSE2 helpers shared by the pixel converter and the pixel kernels.
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace pixelsimd {
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+inline void Store(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+// Four 24-bit pixels (12 bytes) as 32-bit lanes with a top byte of 0. Reads two bytes past them.
+inline __m128i Load24(const std::uint8_t* p) {
+  const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 6)));
+  // Each qword holds two pixels; the second moves up one byte.
+  const __m128i low = _mm_set_epi32(0, 0xffffff, 0, 0xffffff);
+  const __m128i high = _mm_set_epi32(0xffffff, 0, 0xffffff, 0);
+  return _mm_or_si128(_mm_and_si128(v, low), _mm_and_si128(_mm_slli_epi64(v, 8), high));
+}
+
+// The same for the last four pixels of a memory area: reads nothing past them (p - 4 must be
+// readable).
+inline __m128i Load24AtEnd(const std::uint8_t* p) {
+  const __m128i v = _mm_srli_si128(Load(p - 4), 4);
+  const __m128i ab = _mm_unpacklo_epi32(v, _mm_srli_si128(v, 3));
+  const __m128i cd = _mm_unpacklo_epi32(_mm_srli_si128(v, 6), _mm_srli_si128(v, 9));
+  return _mm_and_si128(_mm_unpacklo_epi64(ab, cd), _mm_set1_epi32(0xffffff));
+}
+
+// The low halves of eight 32-bit lanes as eight 16-bit lanes.
+inline __m128i Narrow32To16(__m128i lo, __m128i hi) {
+  // Sign-extending the low halves lets the saturating pack keep them exactly.
+  lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
+  hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
+  return _mm_packs_epi32(lo, hi);
+}
+
+}  // namespace pixelsimd
+
+#endif

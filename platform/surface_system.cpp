@@ -1,0 +1,442 @@
+#include "platform/surface_system.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "platform/directx_results.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::size_t kMaxBytes = std::size_t(1) << 28;
+constexpr std::size_t kAlignment = 64;
+
+struct AlignedDelete {
+  void operator()(std::uint8_t* p) const { ::operator delete[](p, std::align_val_t(kAlignment)); }
+};
+using Storage = std::unique_ptr<std::uint8_t[], AlignedDelete>;
+
+Storage Allocate(std::size_t bytes) {
+  auto* p = static_cast<std::uint8_t*>(::operator new[](bytes, std::align_val_t(kAlignment)));
+  std::memset(p, 0, bytes);
+  return Storage(p);
+}
+
+constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
+  return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
+         std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
+}
+
+// Bytes of one 4 x 4 block of a compressed format; 0 for a format that is not one.
+std::uint32_t BlockBytes(const DDPixelFormat& format) {
+  if (!(format.flags & DDPF_FOURCC)) return 0;
+  if (format.fourCC == FourCC('D', 'X', 'T', '1')) return 8;
+  for (char n : {'2', '3', '4', '5'}) {
+    if (format.fourCC == FourCC('D', 'X', 'T', n)) return 16;
+  }
+  return 0;
+}
+
+// Bits a pixel occupies. A depth record counts its depth bits only, so the pixel reaches at
+// least up to the highest depth or stencil bit.
+std::uint32_t StoredBits(const DDPixelFormat& format) {
+  std::uint32_t bits = format.bitCount;
+  if (format.flags & DDPF_ZBUFFER) {
+    const std::uint32_t top = 32 - std::uint32_t(std::countl_zero(format.mask2 | format.mask3));
+    bits = std::max(bits, top);
+  }
+  return bits;
+}
+
+bool InsideRect(const Rect& r, std::uint32_t width, std::uint32_t height) {
+  return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+         std::uint32_t(r.right) <= width && std::uint32_t(r.bottom) <= height;
+}
+
+class MemoryPalette final : public IDirectDrawPalette {
+ public:
+  MemoryPalette(std::uint32_t count, const std::uint8_t* entries)
+      : m_Entries(entries, entries + std::size_t(count) * 4) {}
+
+  HResult SetEntries(std::uint32_t first, std::uint32_t count,
+                     const std::uint8_t* entries) override {
+    if (!entries || !InRange(first, count)) return DDERR_INVALIDPARAMS;
+    std::memcpy(m_Entries.data() + std::size_t(first) * 4, entries, std::size_t(count) * 4);
+    return DD_OK;
+  }
+  HResult GetEntries(std::uint32_t first, std::uint32_t count, std::uint8_t* entries) override {
+    if (!entries || !InRange(first, count)) return DDERR_INVALIDPARAMS;
+    std::memcpy(entries, m_Entries.data() + std::size_t(first) * 4, std::size_t(count) * 4);
+    return DD_OK;
+  }
+
+ private:
+  bool InRange(std::uint32_t first, std::uint32_t count) const {
+    const std::size_t size = m_Entries.size() / 4;
+    return first <= size && count <= size - first;
+  }
+
+  std::vector<std::uint8_t> m_Entries;
+};
+
+class MemorySurface;
+
+class MemoryTexture final : public IDirect3DTexture {
+ public:
+  explicit MemoryTexture(std::shared_ptr<IDirectDrawSurface> surface)
+      : m_Surface(std::move(surface)) {}
+  HResult Load(IDirect3DTexture* source) override;
+  IDirectDrawSurface* GetSurface() override { return m_Surface.get(); }
+
+ private:
+  std::shared_ptr<IDirectDrawSurface> m_Surface;
+};
+
+class MemorySurface final : public IDirectDrawSurface,
+                            public std::enable_shared_from_this<MemorySurface> {
+ public:
+  // desc is complete and checked; the chain below this level is attached afterwards.
+  MemorySurface(const DDSurfaceDesc& desc, std::uint32_t levels)
+      : m_Width(desc.width),
+        m_Height(desc.height),
+        m_Format(desc.pixelFormat),
+        m_Caps(desc.caps),
+        m_TextureStage(desc.textureStage),
+        m_Levels(levels),
+        m_BlockBytes(BlockBytes(desc.pixelFormat)) {
+    if (m_BlockBytes) {
+      m_Size = std::size_t(std::max(1u, (m_Width + 3) / 4)) * std::max(1u, (m_Height + 3) / 4) *
+               m_BlockBytes;
+    } else {
+      m_BytesPerPixel = StoredBits(desc.pixelFormat) / 8;
+      // Rows start on whole groups of eight pixels, so the pitch is a multiple of the pixel size.
+      m_Pitch = std::size_t((m_Width + 7) & ~7u) * m_BytesPerPixel;
+      m_Size = m_Pitch * m_Height;
+    }
+    m_Pixels = Allocate(m_Size);
+  }
+
+  void Attach(std::shared_ptr<MemorySurface> next) { m_Next = std::move(next); }
+
+  HResult GetSurfaceDesc(DDSurfaceDesc* desc) override {
+    if (!desc) return DDERR_INVALIDPARAMS;
+    *desc = DDSurfaceDesc{};
+    desc->flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc->width = m_Width;
+    desc->height = m_Height;
+    desc->pixelFormat = m_Format;
+    desc->caps = m_Caps;
+    desc->textureStage = m_TextureStage;
+    if (m_BlockBytes) {
+      desc->flags |= DDSD_LINEARSIZE;
+      desc->linearSize = static_cast<std::uint32_t>(m_Size);
+    } else {
+      desc->flags |= DDSD_PITCH;
+      desc->pitch = static_cast<std::int32_t>(m_Pitch);
+    }
+    if (m_Caps.caps & DDSCAPS_MIPMAP) {
+      desc->flags |= DDSD_MIPMAPCOUNT;
+      desc->mipMapCount = m_Levels;
+    }
+    return DD_OK;
+  }
+
+  HResult Lock(const Rect* rect, DDSurfaceDesc* desc, std::uint32_t flags) override {
+    if (!desc) return DDERR_INVALIDPARAMS;
+    if (m_Locked) return DDERR_SURFACEBUSY;
+    std::size_t offset = 0;
+    if (rect) {
+      if (m_BlockBytes) return DDERR_INVALIDPARAMS;
+      if (!InsideRect(*rect, m_Width, m_Height)) return DDERR_INVALIDRECT;
+      offset = std::size_t(rect->top) * m_Pitch + std::size_t(rect->left) * m_BytesPerPixel;
+    }
+    GetSurfaceDesc(desc);
+    desc->surface = m_Pixels.get() + offset;
+    m_Locked = true;
+    return DD_OK;
+  }
+
+  HResult Unlock() override {
+    if (!m_Locked) return DDERR_NOTLOCKED;
+    m_Locked = false;
+    return DD_OK;
+  }
+
+  HResult Blt(const Rect* destRect, IDirectDrawSurface* source, const Rect* sourceRect,
+              std::uint32_t flags, const DDBltFx* fx) override {
+    if (m_Locked) return DDERR_SURFACEBUSY;
+    if (m_BlockBytes) return DDERR_UNSUPPORTED;
+    const Rect dest = destRect ? *destRect : Whole(m_Width, m_Height);
+    if (!InsideRect(dest, m_Width, m_Height)) return DDERR_INVALIDRECT;
+    if (flags & DDBLT_COLORFILL) {
+      if (!fx) return DDERR_INVALIDPARAMS;
+      Fill(dest, fx->fillColor);
+      return DD_OK;
+    }
+    if (!source) return DDERR_INVALIDPARAMS;
+    if (source == this) {
+      const Rect from = sourceRect ? *sourceRect : Whole(m_Width, m_Height);
+      if (!InsideRect(from, m_Width, m_Height)) return DDERR_INVALIDRECT;
+      Copy(dest, m_Pixels.get(), m_Pitch, from, true);
+      return DD_OK;
+    }
+    DDSurfaceDesc sourceDesc;
+    HResult result = source->GetSurfaceDesc(&sourceDesc);
+    if (Failed(result)) return result;
+    if (!(sourceDesc.pixelFormat == m_Format)) return DDERR_INVALIDPIXELFORMAT;
+    const Rect from = sourceRect ? *sourceRect : Whole(sourceDesc.width, sourceDesc.height);
+    if (!InsideRect(from, sourceDesc.width, sourceDesc.height)) return DDERR_INVALIDRECT;
+    result = source->Lock(nullptr, &sourceDesc, DDLOCK_WAIT);
+    if (Failed(result)) return result;
+    Copy(dest, static_cast<const std::uint8_t*>(sourceDesc.surface),
+         static_cast<std::size_t>(sourceDesc.pitch), from, false);
+    source->Unlock();
+    return DD_OK;
+  }
+
+  HResult GetAttachedSurface(const DDSCaps& caps,
+                             std::shared_ptr<IDirectDrawSurface>* surface) override {
+    if (!surface) return DDERR_INVALIDPARAMS;
+    const std::uint32_t wanted = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP;
+    if ((caps.caps & wanted) != wanted || !m_Next) return DDERR_NOTFOUND;
+    *surface = m_Next;
+    return DD_OK;
+  }
+
+  HResult SetPalette(std::shared_ptr<IDirectDrawPalette> palette) override {
+    m_Palette = std::move(palette);
+    return DD_OK;
+  }
+
+  HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) override {
+    if (!texture) return DDERR_INVALIDPARAMS;
+    if (!(m_Caps.caps & DDSCAPS_TEXTURE)) return E_NOINTERFACE;
+    *texture = std::make_shared<MemoryTexture>(shared_from_this());
+    return DD_OK;
+  }
+
+  HResult GetDC(IDeviceContext** dc) override { return DDERR_CANTCREATEDC; }
+  HResult ReleaseDC(IDeviceContext* dc) override { return DDERR_NODC; }
+  HResult IsLost() override { return DD_OK; }
+  HResult Restore() override { return DD_OK; }
+
+ private:
+  static Rect Whole(std::uint32_t width, std::uint32_t height) {
+    return {0, 0, static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+  }
+
+  std::uint8_t* At(std::int32_t x, std::int32_t y) {
+    return m_Pixels.get() + std::size_t(y) * m_Pitch + std::size_t(x) * m_BytesPerPixel;
+  }
+
+  // Writes the pixel once, then doubles what is written until the span is full: block copies
+  // that run at memory speed whatever the pixel size.
+  static void FillSpan(std::uint8_t* span, std::size_t bytes, const std::uint8_t* pixel,
+                       std::size_t pixelBytes) {
+    std::size_t done = std::min(pixelBytes, bytes);
+    std::memcpy(span, pixel, done);
+    while (done < bytes) {
+      const std::size_t more = std::min(done, bytes - done);
+      std::memcpy(span + done, span, more);
+      done += more;
+    }
+  }
+
+  void Fill(const Rect& r, std::uint32_t value) {
+    const std::size_t rowBytes = std::size_t(r.right - r.left) * m_BytesPerPixel;
+    const std::size_t rows = std::size_t(r.bottom - r.top);
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    const bool sameBytes =
+        std::all_of(bytes, bytes + m_BytesPerPixel, [&](std::uint8_t b) { return b == bytes[0]; });
+    std::uint8_t* first = At(r.left, r.top);
+    // Whole rows that follow one another are one block.
+    if (rowBytes == m_Pitch) {
+      if (sameBytes) {
+        std::memset(first, bytes[0], rowBytes * rows);
+      } else {
+        FillSpan(first, rowBytes * rows, bytes, m_BytesPerPixel);
+      }
+      return;
+    }
+    if (sameBytes) {
+      for (std::size_t y = 0; y < rows; ++y) std::memset(first + y * m_Pitch, bytes[0], rowBytes);
+      return;
+    }
+    FillSpan(first, rowBytes, bytes, m_BytesPerPixel);
+    for (std::size_t y = 1; y < rows; ++y) std::memcpy(first + y * m_Pitch, first, rowBytes);
+  }
+
+  // Copies (or stretches) the source rectangle of memory laid out like this surface's format.
+  void Copy(const Rect& dest, const std::uint8_t* source, std::size_t sourcePitch, const Rect& from,
+            bool sameSurface) {
+    const std::size_t bpp = m_BytesPerPixel;
+    const std::int32_t width = dest.right - dest.left;
+    const std::int32_t height = dest.bottom - dest.top;
+    const std::int32_t fromWidth = from.right - from.left;
+    const std::int32_t fromHeight = from.bottom - from.top;
+    if (width == fromWidth && height == fromHeight) {
+      const std::size_t rowBytes = std::size_t(width) * bpp;
+      const std::uint8_t* src = source + std::size_t(from.top) * sourcePitch + from.left * bpp;
+      std::uint8_t* dst = At(dest.left, dest.top);
+      if (!sameSurface && rowBytes == m_Pitch && sourcePitch == m_Pitch) {
+        std::memcpy(dst, src, rowBytes * std::size_t(height));
+        return;
+      }
+      // Within one surface, rows are taken in the order that never reads a row already written.
+      const bool upward = sameSurface && dest.top > from.top;
+      for (std::int32_t i = 0; i < height; ++i) {
+        const std::int32_t y = upward ? height - 1 - i : i;
+        std::memmove(dst + std::size_t(y) * m_Pitch, src + std::size_t(y) * sourcePitch, rowBytes);
+      }
+      return;
+    }
+    // Stretching: each destination pixel takes the nearest source pixel at or before its
+    // position. A source inside this surface is taken aside first.
+    std::vector<std::uint8_t> aside;
+    if (sameSurface) {
+      const std::size_t rowBytes = std::size_t(fromWidth) * bpp;
+      aside.resize(rowBytes * std::size_t(fromHeight));
+      for (std::int32_t y = 0; y < fromHeight; ++y) {
+        std::memcpy(aside.data() + std::size_t(y) * rowBytes,
+                    source + std::size_t(from.top + y) * sourcePitch + from.left * bpp, rowBytes);
+      }
+      source = aside.data();
+      sourcePitch = rowBytes;
+    } else {
+      source += std::size_t(from.top) * sourcePitch + from.left * bpp;
+    }
+    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
+    for (std::int32_t x = 0; x < width; ++x) {
+      columns[std::size_t(x)] = std::size_t(std::int64_t(x) * fromWidth / width) * bpp;
+    }
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint8_t* src =
+          source + std::size_t(std::int64_t(y) * fromHeight / height) * sourcePitch;
+      std::uint8_t* dst = At(dest.left, dest.top + y);
+      for (std::int32_t x = 0; x < width; ++x) {
+        std::memcpy(dst + std::size_t(x) * bpp, src + columns[std::size_t(x)], bpp);
+      }
+    }
+  }
+
+  std::uint32_t m_Width;
+  std::uint32_t m_Height;
+  DDPixelFormat m_Format;
+  DDSCaps m_Caps;
+  std::uint32_t m_TextureStage;
+  std::uint32_t m_Levels;
+  std::uint32_t m_BlockBytes;
+  std::size_t m_BytesPerPixel = 0;
+  std::size_t m_Pitch = 0;
+  std::size_t m_Size = 0;
+  Storage m_Pixels;
+  bool m_Locked = false;
+  std::shared_ptr<MemorySurface> m_Next;
+  std::shared_ptr<IDirectDrawPalette> m_Palette;
+};
+
+HResult MemoryTexture::Load(IDirect3DTexture* source) {
+  if (!source || !source->GetSurface()) return DDERR_INVALIDPARAMS;
+  IDirectDrawSurface* from = source->GetSurface();
+  if (from == m_Surface.get()) return DD_OK;
+  DDSurfaceDesc to;
+  DDSurfaceDesc in;
+  if (Failed(m_Surface->GetSurfaceDesc(&to)) || Failed(from->GetSurfaceDesc(&in)) ||
+      to.width != in.width || to.height != in.height || !(to.pixelFormat == in.pixelFormat)) {
+    return D3DERR_TEXTURE_LOAD_FAILED;
+  }
+  HResult result = m_Surface->Lock(nullptr, &to, DDLOCK_WAIT);
+  if (Failed(result)) return result;
+  result = from->Lock(nullptr, &in, DDLOCK_WAIT);
+  if (Failed(result)) {
+    m_Surface->Unlock();
+    return result;
+  }
+  auto* dst = static_cast<std::uint8_t*>(to.surface);
+  const auto* src = static_cast<const std::uint8_t*>(in.surface);
+  if (to.flags & DDSD_LINEARSIZE) {
+    std::memcpy(dst, src, std::min(to.linearSize, in.linearSize));
+  } else {
+    const std::size_t rowBytes = std::min(to.pitch, in.pitch);
+    for (std::uint32_t y = 0; y < to.height; ++y) {
+      std::memcpy(dst + std::size_t(y) * to.pitch, src + std::size_t(y) * in.pitch, rowBytes);
+    }
+  }
+  from->Unlock();
+  m_Surface->Unlock();
+  return DD_OK;
+}
+
+class MemorySystem final : public ISurfaceSystem {
+ public:
+  HResult CreateSurface(const DDSurfaceDesc& desc,
+                        std::shared_ptr<IDirectDrawSurface>* surface) override {
+    if (!surface) return DDERR_INVALIDPARAMS;
+    const std::uint32_t needed = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    if ((desc.flags & needed) != needed || desc.width == 0 || desc.height == 0) {
+      return DDERR_INVALIDPARAMS;
+    }
+    if (desc.width > kMaxSide) return DDERR_TOOBIGWIDTH;
+    if (desc.height > kMaxSide) return DDERR_TOOBIGHEIGHT;
+    if (desc.pixelFormat.flags & DDPF_FOURCC) {
+      if (BlockBytes(desc.pixelFormat) == 0) return DDERR_INVALIDPIXELFORMAT;
+    } else {
+      const std::uint32_t bits = StoredBits(desc.pixelFormat);
+      if (bits == 0 || bits > 32 || bits % 8 != 0) return DDERR_INVALIDPIXELFORMAT;
+      if (std::size_t(desc.width) * desc.height * (bits / 8) > kMaxBytes) return DDERR_TOOBIGSIZE;
+    }
+    std::uint32_t levels = 1;
+    if (desc.caps.caps & DDSCAPS_MIPMAP) {
+      levels = std::uint32_t(std::bit_width(std::max(desc.width, desc.height)));
+      if (desc.flags & DDSD_MIPMAPCOUNT) {
+        if (desc.mipMapCount == 0 || desc.mipMapCount > levels) return DDERR_INVALIDPARAMS;
+        levels = desc.mipMapCount;
+      }
+    }
+    // The chain is built from its smallest level up, each level holding the next.
+    std::shared_ptr<MemorySurface> next;
+    for (std::uint32_t level = levels; level-- > 0;) {
+      DDSurfaceDesc levelDesc = desc;
+      levelDesc.width = std::max(1u, desc.width >> level);
+      levelDesc.height = std::max(1u, desc.height >> level);
+      auto made = std::make_shared<MemorySurface>(levelDesc, levels - level);
+      made->Attach(std::move(next));
+      next = std::move(made);
+    }
+    *surface = std::move(next);
+    return DD_OK;
+  }
+
+  HResult CreatePalette(std::uint32_t caps, const std::uint8_t* entries,
+                        std::shared_ptr<IDirectDrawPalette>* palette) override {
+    if (!palette || !entries) return DDERR_INVALIDPARAMS;
+    std::uint32_t count = 0;
+    if (caps & DDPCAPS_1BIT) count = 2;
+    if (caps & DDPCAPS_2BIT) count = 4;
+    if (caps & DDPCAPS_4BIT) count = 16;
+    if (caps & DDPCAPS_8BIT) count = 256;
+    if (count == 0) return DDERR_INVALIDPARAMS;
+    *palette = std::make_shared<MemoryPalette>(count, entries);
+    return DD_OK;
+  }
+};
+
+ISurfaceSystem* g_Installed = nullptr;
+
+}  // namespace
+
+ISurfaceSystem& MemorySurfaceSystem() {
+  static MemorySystem system;
+  return system;
+}
+
+ISurfaceSystem& SurfaceSystem() { return g_Installed ? *g_Installed : MemorySurfaceSystem(); }
+
+void SetSurfaceSystem(ISurfaceSystem* system) { g_Installed = system; }
+
+}  // namespace platform

@@ -1,0 +1,333 @@
+#include "platform/surface_system.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/directx_results.h"
+
+namespace {
+
+using namespace platform;
+
+const DDPixelFormat k565 = RgbPixelFormat(16, 0xf800, 0x7e0, 0x1f);
+const DDPixelFormat k555 = RgbPixelFormat(16, 0x7c00, 0x3e0, 0x1f);
+const DDPixelFormat k888 = RgbPixelFormat(24, 0xff0000, 0xff00, 0xff);
+const DDPixelFormat k8888 = RgbPixelFormat(32, 0xff0000, 0xff00, 0xff);
+
+DDSurfaceDesc Desc(std::uint32_t width, std::uint32_t height, const DDPixelFormat& format,
+                   std::uint32_t caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY) {
+  DDSurfaceDesc desc;
+  desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+  desc.width = width;
+  desc.height = height;
+  desc.pixelFormat = format;
+  desc.caps.caps = caps;
+  return desc;
+}
+
+std::shared_ptr<IDirectDrawSurface> Make(const DDSurfaceDesc& desc) {
+  std::shared_ptr<IDirectDrawSurface> surface;
+  EXPECT_EQ(MemorySurfaceSystem().CreateSurface(desc, &surface), DD_OK);
+  return surface;
+}
+
+// The surface's pixels as rows of 16-bit values, read through a lock.
+std::vector<std::vector<std::uint16_t>> Pixels16(IDirectDrawSurface& surface) {
+  DDSurfaceDesc desc;
+  EXPECT_EQ(surface.Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+  std::vector<std::vector<std::uint16_t>> rows(desc.height, std::vector<std::uint16_t>(desc.width));
+  for (std::uint32_t y = 0; y < desc.height; ++y) {
+    std::memcpy(rows[y].data(), static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch,
+                desc.width * 2);
+  }
+  surface.Unlock();
+  return rows;
+}
+
+// Writes value(x, y) into every pixel.
+template <class F>
+void Paint16(IDirectDrawSurface& surface, F value) {
+  DDSurfaceDesc desc;
+  ASSERT_EQ(surface.Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+  for (std::uint32_t y = 0; y < desc.height; ++y) {
+    for (std::uint32_t x = 0; x < desc.width; ++x) {
+      const std::uint16_t v = value(x, y);
+      std::memcpy(static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * 2, &v, 2);
+    }
+  }
+  surface.Unlock();
+}
+
+TEST(MemorySurface, DescribesWhatWasAskedWithAPitchOfWholePixels) {
+  const struct {
+    DDPixelFormat format;
+    std::uint32_t width;
+    std::int32_t pitch;
+  } cases[] = {{k565, 640, 1280}, {k565, 5, 16}, {k888, 5, 24}, {k8888, 9, 64}};
+  for (const auto& c : cases) {
+    auto surface = Make(Desc(c.width, 3, c.format));
+    DDSurfaceDesc desc;
+    ASSERT_EQ(surface->GetSurfaceDesc(&desc), DD_OK);
+    EXPECT_EQ(desc.width, c.width);
+    EXPECT_EQ(desc.height, 3u);
+    EXPECT_EQ(desc.pitch, c.pitch) << c.width;
+    EXPECT_EQ(desc.pitch % (c.format.bitCount / 8), 0);
+    EXPECT_TRUE(desc.flags & DDSD_PITCH);
+    EXPECT_EQ(desc.pixelFormat, c.format);
+  }
+}
+
+TEST(MemorySurface, RefusesWhatItCannotHold) {
+  DDSurfaceDesc noSize = Desc(4, 4, k565);
+  noSize.flags &= ~DDSD_WIDTH;
+  DDPixelFormat fourBits = k565;
+  fourBits.bitCount = 4;
+  DDPixelFormat unknownCode;
+  unknownCode.flags = DDPF_FOURCC;
+  unknownCode.fourCC = 0x31545859;
+  const struct {
+    const char* what;
+    DDSurfaceDesc desc;
+    HResult result;
+  } cases[] = {
+      {"no width", noSize, DDERR_INVALIDPARAMS},
+      {"zero height", Desc(4, 0, k565), DDERR_INVALIDPARAMS},
+      {"too wide", Desc(20000, 4, k565), DDERR_TOOBIGWIDTH},
+      {"too big", Desc(16384, 16384, k8888), DDERR_TOOBIGSIZE},
+      {"half bytes", Desc(4, 4, fourBits), DDERR_INVALIDPIXELFORMAT},
+      {"unknown compression", Desc(4, 4, unknownCode), DDERR_INVALIDPIXELFORMAT},
+  };
+  for (const auto& c : cases) {
+    std::shared_ptr<IDirectDrawSurface> surface;
+    EXPECT_EQ(MemorySurfaceSystem().CreateSurface(c.desc, &surface), c.result) << c.what;
+    EXPECT_EQ(surface, nullptr) << c.what;
+  }
+}
+
+TEST(MemorySurface, MipChainHalvesDownToTheCountAsked) {
+  DDSurfaceDesc desc = Desc(256, 128, k565, DDSCAPS_COMPLEX | DDSCAPS_TEXTURE | DDSCAPS_MIPMAP);
+  desc.flags |= DDSD_MIPMAPCOUNT;
+  desc.mipMapCount = 8;
+  std::shared_ptr<IDirectDrawSurface> level = Make(desc);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> sizes;
+  while (level) {
+    DDSurfaceDesc d;
+    level->GetSurfaceDesc(&d);
+    sizes.emplace_back(d.width, d.height);
+    std::shared_ptr<IDirectDrawSurface> next;
+    if (Failed(level->GetAttachedSurface({DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, &next))) break;
+    level = next;
+  }
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>> expected = {
+      {256, 128}, {128, 64}, {64, 32}, {32, 16}, {16, 8}, {8, 4}, {4, 2}, {2, 1}};
+  EXPECT_EQ(sizes, expected);
+
+  desc.mipMapCount = 10;  // more than 256 x 128 can halve
+  std::shared_ptr<IDirectDrawSurface> refused;
+  EXPECT_EQ(MemorySurfaceSystem().CreateSurface(desc, &refused), DDERR_INVALIDPARAMS);
+}
+
+TEST(MemorySurface, OneLockAtATime) {
+  auto surface = Make(Desc(4, 4, k565));
+  DDSurfaceDesc desc;
+  EXPECT_EQ(surface->Unlock(), DDERR_NOTLOCKED);
+  ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+  EXPECT_NE(desc.surface, nullptr);
+  DDSurfaceDesc again;
+  EXPECT_EQ(surface->Lock(nullptr, &again, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+  DDBltFx fx;
+  EXPECT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACEBUSY);
+  EXPECT_EQ(surface->Unlock(), DD_OK);
+
+  const Rect part = {1, 2, 3, 4};
+  ASSERT_EQ(surface->Lock(&part, &desc, DDLOCK_WAIT), DD_OK);
+  DDSurfaceDesc whole;
+  surface->GetSurfaceDesc(&whole);
+  surface->Unlock();
+  ASSERT_EQ(surface->Lock(nullptr, &whole, DDLOCK_WAIT), DD_OK);
+  EXPECT_EQ(static_cast<std::uint8_t*>(desc.surface),
+            static_cast<std::uint8_t*>(whole.surface) + 2 * whole.pitch + 2);
+  surface->Unlock();
+}
+
+TEST(MemorySurface, FillsRectanglesInsideAndRefusesOthers) {
+  auto surface = Make(Desc(5, 4, k565));
+  DDBltFx fx;
+  fx.fillColor = 0x1234;
+  const Rect area = {1, 1, 4, 3};
+  ASSERT_EQ(surface->Blt(&area, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+  const auto rows = Pixels16(*surface);
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 5; ++x) {
+      const bool inside = x >= 1 && x < 4 && y >= 1 && y < 3;
+      EXPECT_EQ(rows[y][x], inside ? 0x1234 : 0) << x << "," << y;
+    }
+  }
+  const Rect bad[] = {{-1, 0, 2, 2}, {0, 0, 6, 1}, {0, 3, 5, 5}, {2, 2, 2, 3}, {3, 0, 1, 1}};
+  for (const Rect& r : bad) {
+    EXPECT_EQ(surface->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+  }
+  EXPECT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, nullptr), DDERR_INVALIDPARAMS);
+}
+
+TEST(MemorySurface, FillsEveryPixelSize) {
+  const struct {
+    DDPixelFormat format;
+    std::uint32_t value;
+    std::vector<std::uint8_t> pixel;
+  } cases[] = {{k565, 0xabcd, {0xcd, 0xab}},
+               {k888, 0x123456, {0x56, 0x34, 0x12}},
+               {k8888, 0x80402010, {0x10, 0x20, 0x40, 0x80}},
+               {k8888, 0x07070707, {7, 7, 7, 7}}};
+  // Rows with gaps, and rows that follow one another (eight pixels fill a pitch).
+  for (const std::uint32_t width : {3u, 8u}) {
+    for (const auto& c : cases) {
+      auto surface = Make(Desc(width, 3, c.format));
+      DDBltFx fx;
+      fx.fillColor = c.value;
+      ASSERT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+      DDSurfaceDesc desc;
+      ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+      for (std::uint32_t y = 0; y < 3; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+          const auto* p =
+              static_cast<std::uint8_t*>(desc.surface) + y * desc.pitch + x * c.pixel.size();
+          ASSERT_EQ(std::vector<std::uint8_t>(p, p + c.pixel.size()), c.pixel) << x << "," << y;
+        }
+      }
+      surface->Unlock();
+    }
+  }
+}
+
+TEST(MemorySurface, BlitsCopyAndStretchWithinOneFormat) {
+  auto source = Make(Desc(4, 2, k565));
+  Paint16(*source, [](std::uint32_t x, std::uint32_t y) { return std::uint16_t(10 * y + x); });
+
+  auto copy = Make(Desc(4, 2, k565));
+  ASSERT_EQ(copy->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(Pixels16(*copy), Pixels16(*source));
+
+  // Twice as wide and tall: every source pixel covers a 2 x 2 square.
+  auto large = Make(Desc(8, 4, k565));
+  ASSERT_EQ(large->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+  const auto big = Pixels16(*large);
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) EXPECT_EQ(big[y][x], 10 * (y / 2) + x / 2);
+  }
+
+  // A part of the source onto a part of the destination, halved.
+  auto small = Make(Desc(3, 3, k565));
+  const Rect to = {1, 1, 3, 2};
+  const Rect from = {0, 0, 4, 2};
+  ASSERT_EQ(small->Blt(&to, source.get(), &from, DDBLT_WAIT, nullptr), DD_OK);
+  const auto part = Pixels16(*small);
+  EXPECT_EQ(part[1], (std::vector<std::uint16_t>{0, 0, 2}));
+  EXPECT_EQ(part[0], (std::vector<std::uint16_t>{0, 0, 0}));
+
+  auto other = Make(Desc(4, 2, k555));
+  EXPECT_EQ(other->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT, nullptr),
+            DDERR_INVALIDPIXELFORMAT);
+  const Rect outside = {0, 0, 5, 2};
+  EXPECT_EQ(copy->Blt(nullptr, source.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+TEST(MemorySurface, OverlappingBlitWithinOneSurfaceReadsBeforeWriting) {
+  const struct {
+    Rect to;
+    Rect from;
+  } cases[] = {{{0, 1, 4, 4}, {0, 0, 4, 3}},   // down
+               {{0, 0, 4, 3}, {0, 1, 4, 4}},   // up
+               {{1, 0, 4, 4}, {0, 0, 3, 4}},   // right
+               {{0, 0, 2, 2}, {0, 0, 4, 4}}};  // shrunk onto itself
+  for (const auto& c : cases) {
+    auto surface = Make(Desc(4, 4, k565));
+    const auto value = [](std::uint32_t x, std::uint32_t y) { return std::uint16_t(10 * y + x); };
+    Paint16(*surface, value);
+    ASSERT_EQ(surface->Blt(&c.to, surface.get(), &c.from, DDBLT_WAIT, nullptr), DD_OK);
+    const auto rows = Pixels16(*surface);
+    const int w = c.to.right - c.to.left;
+    const int h = c.to.bottom - c.to.top;
+    const int fw = c.from.right - c.from.left;
+    const int fh = c.from.bottom - c.from.top;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        EXPECT_EQ(rows[c.to.top + y][c.to.left + x],
+                  value(c.from.left + x * fw / w, c.from.top + y * fh / h));
+      }
+    }
+  }
+}
+
+TEST(MemorySurface, CompressedSurfacesHaveALinearSize) {
+  DDPixelFormat dxt1;
+  dxt1.flags = DDPF_FOURCC;
+  dxt1.fourCC = 0x31545844;  // "DXT1"
+  DDPixelFormat dxt5 = dxt1;
+  dxt5.fourCC = 0x35545844;
+  const std::uint32_t caps = DDSCAPS_TEXTURE;
+  for (const auto& [format, size] : {std::pair{dxt1, 8u * 4 * 2}, std::pair{dxt5, 16u * 4 * 2}}) {
+    auto surface = Make(Desc(16, 6, format, caps));
+    DDSurfaceDesc desc;
+    ASSERT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT), DD_OK);
+    EXPECT_TRUE(desc.flags & DDSD_LINEARSIZE);
+    EXPECT_EQ(desc.linearSize, size);
+    surface->Unlock();
+    DDBltFx fx;
+    EXPECT_EQ(surface->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_UNSUPPORTED);
+  }
+}
+
+TEST(MemorySurface, TexturesLoadFromTexturesOfTheirSizeAndFormat) {
+  auto a = Make(Desc(4, 2, k565, DDSCAPS_TEXTURE));
+  auto b = Make(Desc(4, 2, k565, DDSCAPS_TEXTURE | DDSCAPS_SYSTEMMEMORY));
+  auto wide = Make(Desc(8, 2, k565, DDSCAPS_TEXTURE));
+  auto plain = Make(Desc(4, 2, k565));
+  Paint16(*b, [](std::uint32_t x, std::uint32_t y) { return std::uint16_t(x * 3 + y); });
+  std::shared_ptr<IDirect3DTexture> ta, tb, twide, tplain;
+  ASSERT_EQ(a->QueryTexture(&ta), DD_OK);
+  ASSERT_EQ(b->QueryTexture(&tb), DD_OK);
+  ASSERT_EQ(wide->QueryTexture(&twide), DD_OK);
+  EXPECT_EQ(plain->QueryTexture(&tplain), E_NOINTERFACE);
+  EXPECT_EQ(ta->Load(ta.get()), DD_OK);
+  ASSERT_EQ(ta->Load(tb.get()), DD_OK);
+  EXPECT_EQ(Pixels16(*a), Pixels16(*b));
+  EXPECT_EQ(ta->Load(twide.get()), D3DERR_TEXTURE_LOAD_FAILED);
+}
+
+TEST(MemoryPalette, EntriesStayWithinThePalette) {
+  std::vector<std::uint8_t> entries(16 * 4);
+  for (std::size_t i = 0; i < entries.size(); ++i) entries[i] = std::uint8_t(i);
+  std::shared_ptr<IDirectDrawPalette> palette;
+  ASSERT_EQ(MemorySurfaceSystem().CreatePalette(DDPCAPS_4BIT, entries.data(), &palette), DD_OK);
+  std::vector<std::uint8_t> read(16 * 4);
+  ASSERT_EQ(palette->GetEntries(0, 16, read.data()), DD_OK);
+  EXPECT_EQ(read, entries);
+  const std::uint8_t red[4] = {255, 0, 0, 0};
+  EXPECT_EQ(palette->SetEntries(15, 1, red), DD_OK);
+  EXPECT_EQ(palette->SetEntries(16, 1, red), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(palette->SetEntries(10, 7, entries.data()), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(MemorySurfaceSystem().CreatePalette(0, entries.data(), &palette), DDERR_INVALIDPARAMS);
+}
+
+TEST(SurfaceSystem, AnInstalledServiceStandsInUntilRemoved) {
+  struct Refusing final : ISurfaceSystem {
+    HResult CreateSurface(const DDSurfaceDesc&, std::shared_ptr<IDirectDrawSurface>*) override {
+      return DDERR_OUTOFMEMORY;
+    }
+    HResult CreatePalette(std::uint32_t, const std::uint8_t*,
+                          std::shared_ptr<IDirectDrawPalette>*) override {
+      return DDERR_OUTOFMEMORY;
+    }
+  } refusing;
+  SetSurfaceSystem(&refusing);
+  std::shared_ptr<IDirectDrawSurface> surface;
+  EXPECT_EQ(SurfaceSystem().CreateSurface(Desc(2, 2, k565), &surface), DDERR_OUTOFMEMORY);
+  SetSurfaceSystem(nullptr);
+  EXPECT_EQ(SurfaceSystem().CreateSurface(Desc(2, 2, k565), &surface), DD_OK);
+}
+
+}  // namespace
