@@ -8,6 +8,7 @@
 
 #include "platform/debug_output.h"
 #include "platform/directx_results.h"
+#include "platform/keyboard_mouse.h"
 
 namespace platform {
 
@@ -101,23 +102,26 @@ class StandInDisplayDriver final : public IDisplayDriver {
     return DD_OK;
   }
 
+  HResult SetCooperativeLevel(WindowHandle window, std::uint32_t flags) override {
+    return m_Screen.SetCooperativeLevel(window, flags);
+  }
+  HResult SetDisplayMode(std::uint32_t width, std::uint32_t height, std::uint32_t bitsPerPixel,
+                         std::uint32_t refreshRate) override {
+    return m_Screen.SetDisplayMode(width, height, bitsPerPixel, refreshRate);
+  }
+  HResult TestCooperativeLevel() override { return m_Screen.TestCooperativeLevel(); }
+  HResult RestoreAllSurfaces() override { return m_Screen.RestoreAllSurfaces(); }
+  HResult CreatePrimarySurface(const PrimarySurfaceDesc& desc,
+                               std::shared_ptr<IPrimarySurface>* surface) override {
+    return m_Screen.CreatePrimarySurface(desc, surface);
+  }
+  HResult CreateClipper(std::shared_ptr<IClipper>* clipper) override {
+    return m_Screen.CreateClipper(clipper);
+  }
+
  private:
   SdlVideo m_Video;
-};
-
-class StandInInputDevice final : public IInputDevice {
- public:
-  HResult Acquire() override {
-    m_Acquired = true;
-    return DI_OK;
-  }
-  HResult Unacquire() override {
-    m_Acquired = false;
-    return DI_OK;
-  }
-
- private:
-  bool m_Acquired = false;
+  SdlScreen m_Screen;  // after the video service, so it goes first
 };
 
 DIDeviceInstance MakeDevice(const Guid& guid, std::uint32_t type, const char* name) {
@@ -141,8 +145,13 @@ class StandInInput final : public IInputSystem {
 
   HResult CreateDevice(const Guid& instance, std::shared_ptr<IInputDevice>* device) override {
     if (device == nullptr) return DIERR_INVALIDPARAM;
-    if (instance != kSystemKeyboard && instance != kSystemMouse) return DIERR_DEVICENOTREG;
-    *device = std::make_shared<StandInInputDevice>();
+    if (instance == kSystemKeyboard) {
+      *device = CreateSystemKeyboard();
+    } else if (instance == kSystemMouse) {
+      *device = CreateSystemMouse();
+    } else {
+      return DIERR_DEVICENOTREG;
+    }
     return DI_OK;
   }
 };

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/directx_results.h"
 #include "platform/directx_types.h"
+#include "platform/display_output.h"
 
 namespace platform {
 
@@ -35,17 +37,38 @@ inline constexpr Guid kDirect3DNullDevice = {
     0x51a2c7e0, 0x3b8d, 0x4f16, {0x9e, 0x41, 0x0c, 0x6d, 0x72, 0xa5, 0x18, 0xf3}};
 
 // The 3D service of a display driver.
+class IDirect3DViewport;
+class IDirect3DDevice;
+
 class IDirect3DSystem {
  public:
   virtual ~IDirect3DSystem() = default;
   virtual HResult EnumDevices(const Direct3DDeviceCallback& callback) = 0;
   virtual HResult EnumZBufferFormats(const Guid& device, const PixelFormatCallback& callback) = 0;
+  // The display window's steps; a service without 3D devices offers neither.
+  virtual HResult CreateDevice(const Guid& device, IDirectDrawSurface* renderTarget,
+                               std::shared_ptr<IDirect3DDevice>* created) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult CreateViewport(std::shared_ptr<IDirect3DViewport>* viewport) {
+    return DDERR_UNSUPPORTED;
+  }
 };
+
+// Viewport clear flags.
+inline constexpr std::uint32_t D3DCLEAR_TARGET = 0x1;
+inline constexpr std::uint32_t D3DCLEAR_ZBUFFER = 0x2;
+inline constexpr std::uint32_t D3DCLEAR_STENCIL = 0x4;
 
 // A 3D device made on a render target (by the display window).
 class IDirect3DDevice {
  public:
   virtual ~IDirect3DDevice() = default;
+  virtual HResult EnumTextureFormats(const PixelFormatCallback& callback) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult AddViewport(IDirect3DViewport* viewport) { return DDERR_UNSUPPORTED; }
+  virtual HResult SetCurrentViewport(IDirect3DViewport* viewport) { return DDERR_UNSUPPORTED; }
 };
 
 // The 3D viewport of a device.
@@ -53,6 +76,11 @@ class IDirect3DViewport {
  public:
   virtual ~IDirect3DViewport() = default;
   virtual HResult SetViewport2(const D3DViewport2& viewport) = 0;
+  // Clears the rectangles of the render target to the colour and of the depth buffer to z.
+  virtual HResult Clear2(std::uint32_t count, const Rect* rects, std::uint32_t flags,
+                         std::uint32_t colour, float z, std::uint32_t stencil) {
+    return DDERR_UNSUPPORTED;
+  }
 };
 
 // The display object of one driver.
@@ -62,14 +90,74 @@ class IDisplayDriver {
   virtual HResult GetCaps(DDCaps* hardware, DDCaps* emulation) = 0;
   virtual HResult EnumDisplayModes(const DisplayModeCallback& callback) = 0;
   virtual HResult QueryDirect3D(std::shared_ptr<IDirect3DSystem>* direct3D) = 0;
+  // The screen (display_output.h); a driver that cannot show anything refuses all of it.
+  virtual HResult SetCooperativeLevel(WindowHandle window, std::uint32_t flags) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult SetDisplayMode(std::uint32_t width, std::uint32_t height,
+                                 std::uint32_t bitsPerPixel, std::uint32_t refreshRate) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult TestCooperativeLevel() { return DDERR_NOCOOPERATIVELEVELSET; }
+  virtual HResult RestoreAllSurfaces() { return DD_OK; }
+  virtual HResult CreatePrimarySurface(const PrimarySurfaceDesc& desc,
+                                       std::shared_ptr<IPrimarySurface>* surface) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult CreateClipper(std::shared_ptr<IClipper>* clipper) { return DDERR_UNSUPPORTED; }
+  // Attaches a depth buffer to the render target that a 3D device will draw into.
+  virtual HResult AttachDepthBuffer(IDirectDrawSurface* renderTarget,
+                                    std::shared_ptr<IDirectDrawSurface> depthBuffer) {
+    return DDERR_UNSUPPORTED;
+  }
 };
 
 // One opened input device.
+// What an input device reports: buffered key events, or the mouse's immediate state.
+enum class InputDataFormat { kKeyboard, kMouse };
+
+// Input cooperative levels.
+inline constexpr std::uint32_t DISCL_EXCLUSIVE = 0x1;
+inline constexpr std::uint32_t DISCL_NONEXCLUSIVE = 0x2;
+inline constexpr std::uint32_t DISCL_FOREGROUND = 0x4;
+inline constexpr std::uint32_t DISCL_BACKGROUND = 0x8;
+
+// A read that lost buffered events still succeeds, with this result.
+inline constexpr HResult DI_BUFFEROVERFLOW = 1;
+
+// One buffered key event: the key's scan code and 0x80 in data while pressed.
+struct DIDeviceObjectData {
+  std::uint32_t ofs = 0;
+  std::uint32_t data = 0;
+  std::uint32_t timeStamp = 0;  // milliseconds
+  std::uint32_t sequence = 0;
+};
+static_assert(sizeof(DIDeviceObjectData) == 16);
+
+// The mouse's movement since the last read and its buttons (0x80 while down).
+struct DIMouseState {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t z = 0;  // the wheel
+  std::uint8_t buttons[4] = {};
+};
+
 class IInputDevice {
  public:
   virtual ~IInputDevice() = default;
   virtual HResult Acquire() = 0;
   virtual HResult Unacquire() = 0;
+  virtual HResult SetDataFormat(InputDataFormat format) { return DIERR_UNSUPPORTED; }
+  virtual HResult SetCooperativeLevel(WindowHandle window, std::uint32_t flags) {
+    return DIERR_UNSUPPORTED;
+  }
+  // How many events the device keeps between reads.
+  virtual HResult SetBufferSize(std::uint32_t events) { return DIERR_UNSUPPORTED; }
+  // Moves up to *count buffered events (oldest first) into records; *count becomes how many.
+  virtual HResult GetDeviceData(DIDeviceObjectData* records, std::uint32_t* count) {
+    return DIERR_UNSUPPORTED;
+  }
+  virtual HResult GetDeviceState(DIMouseState* state) { return DIERR_UNSUPPORTED; }
 };
 
 // The input service.
