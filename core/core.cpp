@@ -61,6 +61,8 @@ void CCore::SFINIT0_StaticMembersInit() {
   SyncLogGate();
 }
 
+CCore* CCore::Installed() { return s_Instance; }
+
 void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
 
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
@@ -86,6 +88,8 @@ CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFi
 }
 
 CCore::~CCore() {
+  // Torn down while still installed: the managers' own teardown may reach the core.
+  Destroy();
   // Deleted other than through SetInstance: no dead core may stay installed.
   if (s_Instance == this) {
     s_Instance = nullptr;

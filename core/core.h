@@ -23,6 +23,7 @@
 #include "framework/task.h"
 #include "game/print_manager.h"
 #include "media/sound_manager_ex.h"
+#include "platform/window_system.h"
 #include "render3d/camera.h"
 #include "render3d/quaternion.h"
 #include "render3d/renderer.h"
@@ -31,14 +32,17 @@
 #include "ui/font_manager.h"
 #include "ui/item.h"
 #include "ui/menu.h"
+#include "ui/tga_item.h"
 #include "ui/video_item.h"
 #include "world/face_texture.h"
 #include "world/interaction_state.h"
 #include "world/level.h"
 
 class CCursorItem;
+class CDecor;
 class CInterface;
 class CModule;
+class CScene;
 class CTransition;
 
 // A configuration value read as a number the way the options always were: leading blanks
@@ -59,6 +63,26 @@ class CCore {
     CInterface* m_Interface = nullptr;
   };
   using LevelMap = std::map<std::string, std::unique_ptr<CLevel>>;
+
+  // What the game hands to Create.
+  struct CCreateParams {
+    const char* m_DataPath = nullptr;       // the data root in development mode
+    CInterface* m_Interface = nullptr;      // the root interface; required
+    CSaveManager* m_SaveManager = nullptr;  // taken over by the core; required
+    const char* m_TextBank = nullptr;       // read through the file manager
+    std::int32_t m_FontCount = 0;
+    const FontDescriptor* m_Fonts = nullptr;
+  };
+
+  // Seconds of the frame-rate measure between two timing points.
+  struct CFrameRate {
+    double m_Previous = 0.0;
+    double m_Elapsed = 0.0;
+    double m_Extra = 0.0;
+  };
+
+  static constexpr std::int32_t kCursorSlots = 16;
+  static constexpr std::int32_t kLockedCursor = 15;
 
   // The current core; when there is none, a plain core is made and installed. Null when memory
   // runs out; an exception of the constructor passes on.
@@ -97,6 +121,144 @@ class CCore {
   virtual CTransition* CreateTransition(std::int32_t kind) { return nullptr; }
   virtual void DestroyTransitions(CTransition* transition) {}
   virtual std::int32_t OnScriptCommand(const char* name, const char* value) { return 0; }
+  // Passes the flag to the current interface's end-of-frame operation: false when the frame
+  // ended early.
+  virtual void PresentFrame(bool completed);
+  // Every registered object gives back, or re-creates, its display resources (display rebuild).
+  virtual void ReleaseItems();
+  virtual void RestoreItems();
+  // Sees every action notification before its script: "SetCursor" selects the cursor slot.
+  virtual void OnItemEvent(std::int32_t handle, const char* name, const char* command,
+                           std::uintptr_t value1, std::uint32_t value2);
+
+  // Start-up: every manager, the window and the display from the options. Each failure is
+  // logged and answers false at once, leaving what was built in place (Destroy undoes it).
+  virtual bool Create(const CCreateParams& params);
+  // Shut-down, in the reverse of the start-up; the core may be created again afterwards.
+  virtual void Destroy();
+  // Opens the display from the options.
+  bool CreateWindow();
+  // Registers the item types of the world; false at the first that fails.
+  bool InitialisalizeLoader();
+  // Releases every display resource, opens the display again when the window-rebuild switch
+  // says so and restores them, carrying a loaded level over through the temporary save.
+  bool ResetDisplay();
+  // Queues a display rebuild for the start of the next frame.
+  virtual void RequestDisplayReset();
+  // The display window's restore hook: a full-screen display that can no longer draw is rebuilt
+  // at the next frame without opening it again.
+  void OnDisplayRestore();
+  // The key-release hook: f4 released with left Alt held ends the program.
+  void OnKeyRelease();
+
+  // One frame of the frame task (the core is the installed instance).
+  static std::int32_t ProcessFrame();
+  // The frame's steps; 1 ends the frame.
+  virtual std::int32_t VideoStep();
+  virtual std::int32_t MainLoop();
+  virtual std::int32_t ZoneTransitionStep();
+  virtual std::int32_t FrameDispatch();
+  virtual std::int32_t PageStep();
+  virtual std::int32_t MenuStep();
+  virtual std::int32_t SceneStep();
+  virtual std::int32_t UpdateCursor();
+  virtual std::int32_t ShowFps(CFrameRate& record);
+  virtual std::int32_t TransitionStep();
+  virtual std::int32_t UpdateSound();
+  virtual std::int32_t EndFrame();
+  // Runs UpdateSound; true.
+  virtual bool UpdateSoundNow();
+
+  // The deferred commands: each appends one command to the queue.
+  virtual void QueuePuzzle(CModule* page);
+  virtual void StopPuzzle();
+  virtual bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const char* subtitle);
+  void StopVideo();
+  virtual bool LoadLevel(const char* file);
+  virtual void SetStateLevel(const char* level, const char* decor, const char* scene,
+                             const char* view);
+  bool DestroyLevel(const char* name);
+  bool DestroyAllLevel();
+  void QueueCommand(CoreCommand command);
+  // One pass over the queue; the commands queued meanwhile run in it.
+  void RunCommandQueue();
+  // Closes the current page at once.
+  virtual void StopPuzzleIm();
+  // Destroys the level named by the level to destroy, or every level when the name is empty.
+  void DestroyLevelIm();
+
+  // The core's window procedure: sees every message of the display window first.
+  static platform::LResult WindowProc(const platform::Message& message);
+  // The game clock: stands still while the application is in the background.
+  void OnActivateApp(bool active);
+  double GameTime() const;
+  // The game time in whole milliseconds, stored as the frame time.
+  std::int32_t UpdateFrameTime();
+  // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
+  void DevelopmentKeys();
+  // Posts the quit message; the message pump then ends the program.
+  static void ExitGame();
+
+  // Cursors.
+  bool AllocTabCursor();
+  void FreeTabCursor();
+  bool Cursor(std::int32_t slot, const char* spriteFile);
+  bool SelectCursor(std::int32_t slot);
+  void ReleaseCursor();
+  CCursorItem* GetCurCursor() const;
+  void ShowCursor(bool show);
+  void CenterView(bool on);
+  void SetCurInterface(CInterface* interface);
+
+  // The registry of objects; the registry owns them.
+  bool RegisterItem(CItem* object);
+  bool UnRegisterItem(CItem* object);
+  bool DestroyRegisteredItem(const char* name);
+  CItem* GetRegisteredItem(const char* name) const;
+  CItem* GetItem(const char* name) const;
+
+  // Sound managers, not owned, and the four category volumes.
+  void RegisterSoundManager(CSoundManagerEx* manager);
+  bool UnRegisterSoundManager(CSoundManagerEx* manager);
+  void SetSfxVolume(float volume);
+  void SetVoiceVolume(float volume);
+  void SetAmbientVolume(float volume);
+  void SetSfx3dVolume(float volume);
+  bool StopAllSounds();
+
+  // Items the scenes skip when they load.
+  bool IsIgnoredItem(const char* name) const;
+  void ResetIgnoredItemsList();
+  void AddIgnoredItem(const char* name);
+  void RemoveIgnoredItem(const char* name);
+
+  // The "Mask" picture drawn over the scene.
+  bool CreateMask(const char* pictureFile);
+  void DestroyMask();
+
+  // Screen transitions, made and deleted by the game's hooks.
+  void StartTransition(std::int32_t kind);
+  void EndTransition();
+  bool SetStateTransition(std::int32_t value);
+  bool IsTransitionRunning() const { return m_Transition != nullptr; }
+
+  bool BuildPrintManager();
+  void DestroyPrintManager();
+
+  // The current place; the texts are null when there is none.
+  bool HasCurLevel() const;
+  const char* GetCurLevelName() const;
+  const char* GetCurLevelFileName() const;
+  const char* GetCurDecorName() const;
+  const char* GetCurSceneName() const;
+  CScene* GetCurScenePtr() const;
+  CDecor* GetCurDecorPtr() const;
+
+  // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
+  CFaceTexture& GetWorkSurface(std::int32_t size);
+  // 0 to n - 1 from the runtime's random generator (0 for 0).
+  static std::int32_t Random(std::int32_t n);
 
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.
@@ -120,6 +282,10 @@ class CCore {
 
   // The game time reached when the application last went to the background, in seconds.
   static double s_SavedGameTime;
+  // The window-rebuild switch: a display rebuild opens the display again only while it is set.
+  static bool s_RebuildWindow;
+  // The window title the game sets after Create (at most 259 characters).
+  static std::string s_WindowTitle;
 
   std::unique_ptr<CSoundManagerEx> m_SoundManager;
   bool m_CenterMouseOption = true;
@@ -163,6 +329,10 @@ class CCore {
   CTask m_FrameTask;
   // Set for any display above 640 x 480 and never cleared.
   bool m_HighResolution = false;
+  // The display window's own procedure, which the core's procedure hands messages on to.
+  platform::WindowProcedure m_PreviousWindowProc;
+  bool m_WindowProcInstalled = false;
+  platform::WindowHandle m_WindowHandle = 0;
   // While set, the cursor of the override slot is shown instead of the current one.
   bool m_CursorOverride = false;
   std::int32_t m_CursorOverrideSlot = 14;
@@ -178,7 +348,7 @@ class CCore {
   bool m_VideoPlaying = false;
   bool m_VideoStep = false;
   CTransition* m_Transition = nullptr;
-  std::unique_ptr<CItem> m_Mask;
+  std::unique_ptr<CTgaItem> m_Mask;
   // Both start as the interface the core is created with; the current one follows the pages.
   CInterface* m_CurInterface = nullptr;
   CInterface* m_RootInterface = nullptr;
@@ -233,14 +403,41 @@ class CCore {
   bool m_ResetFocus = false;
   std::map<std::string, bool> m_IgnoredItems;  // exact names
   std::vector<CoreCommand> m_Commands;
+  std::size_t m_NextCommand = 0;  // the record the next queue pass starts with
   bool m_DisplayResetPending = false;
   std::int32_t m_GameVersionMajor = 0;
   std::int32_t m_GameVersionMinor = 0;
   std::int32_t m_GameVersionBuild = 0;
   std::int32_t m_FlipCountdown = 0;
   bool m_IgnoredItemsChanged = false;
+  CFrameRate m_FrameRate;
+  CCursorItem* m_LastDrawnCursor = nullptr;  // the cursor object drawn by the previous frame
+
+ protected:
+  // Runs command `index` of the queue; true when it ends the pass (a movie item was created).
+  virtual bool RunCommand(std::int32_t type, std::size_t index);
+  // The commands that belong to pages, movies and levels.
+  void OpenQueuedPuzzle(std::size_t index);
+  bool PlayVideoCommand(std::size_t index);
+  void StopVideoCommand();
+  void LoadLevelCommand(std::size_t index);
+  void SetLevelCommand(std::size_t index);
+  void DestroyLevelCommand(std::size_t index);
+  void DestroyAllLevelCommand();
 
  private:
+  // The installed core, or null (no core is made for the asking).
+  static CCore* Installed();
+  // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
+  static std::int32_t FrameTimeOf(double gameTime);
+  void RunFrame();
+  CCursorItem* CursorInSlot(std::int32_t slot) const;
+  // The current scene without a log line when the decor has none.
+  CScene* CurScene() const;
+  void CreateWorkTextures();
+  void DestroyWorkTextures();
+  void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
+
   static void SyncLogGate();
 
   bool m_LogSwitch = false;

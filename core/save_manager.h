@@ -1,4 +1,188 @@
 #pragma once
-// Placeholder for the save-game store until it is built.
+// The save-game store: writes and reads the player's save files, lists a player's saves with
+// their descriptions, captures and shows the thumbnail of a save, and knows which script globals
+// a save holds.
+//
+// Save file, little-endian: "SAV", version byte 1, record count, description (length, bytes;
+// "temporaire" for the temporary save), date (length, bytes), for slots from 0 up the thumbnail
+// (width, height, rows top first of "a8r8g8b8" pixels), then the records: a type byte and
+//   1 number: name (length, bytes), 32-bit float
+//   2 text:   name, value (length, bytes)
+//   3 flag:   name, one byte (only 1 reads as true)
+//   4 inventory item: item name
+//
+// Paths, U being the user folder (data root, "..\Users\", player name):
+//   slot n >= 0: U\Save.%03d; slot n < -1: U\Save%03d.tmp with -n; temporary save: the install
+//   path\Save.tmp. Slot -1 has no file of its own.
+// A save is written to a file beside its target and renamed over it once complete, so a failed
+// write leaves the previous save as it was. A load reads the whole file before it changes
+// anything.
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
-class CSaveManager {};
+class CDirectDrawSurface;
+class CMemoryPixelBuffer;
+
+// One open save file with the bounds its reader needs: nothing read from it may run past its end.
+class CSaveFile {
+ public:
+  CSaveFile() = default;
+  ~CSaveFile() { Close(); }
+  CSaveFile(const CSaveFile&) = delete;
+  CSaveFile& operator=(const CSaveFile&) = delete;
+
+  // A data path, resolved as every file the program opens.
+  bool OpenRead(const std::string& path);
+  bool OpenWrite(const std::string& path);
+  // False when a write since the open failed or the file cannot be completed.
+  bool Close();
+  bool IsOpen() const { return m_File != nullptr; }
+
+  bool Write(const void* bytes, std::size_t count);
+  bool WriteByte(std::uint8_t value) { return Write(&value, 1); }
+  bool WriteU32(std::uint32_t value);
+  bool WriteFloat(float value);
+  // Length and bytes; texts beyond kMaxTextLength are refused.
+  bool WriteText(std::string_view text);
+
+  bool Read(void* bytes, std::size_t count);
+  bool ReadByte(std::uint8_t& value) { return Read(&value, 1); }
+  bool ReadU32(std::uint32_t& value);
+  bool ReadFloat(float& value);
+  // A length above kMaxTextLength or beyond the end of the file is refused unread.
+  bool ReadText(std::string& text);
+  bool Skip(std::uint64_t count);
+
+  std::int64_t Tell() const;
+  bool Seek(std::int64_t position);
+  std::uint64_t Remaining() const;
+
+  static constexpr std::uint32_t kMaxTextLength = 1u << 20;
+
+ private:
+  std::FILE* m_File = nullptr;
+  std::uint64_t m_Size = 0;      // of a file open for reading
+  std::uint64_t m_Position = 0;  // of a file open for reading
+  bool m_Failed = false;
+};
+
+class CSaveManager {
+ public:
+  enum RecordType : std::uint8_t { kNumber = 1, kText = 2, kFlag = 3, kInventory = 4 };
+
+  static constexpr std::uint8_t kVersion = 1;
+  // Thumbnails read from a file are bounded by this many pixels a side.
+  static constexpr std::uint32_t kMaxThumbnailSide = 4096;
+
+  CSaveManager();
+  virtual ~CSaveManager();
+  CSaveManager(const CSaveManager&) = delete;
+  CSaveManager& operator=(const CSaveManager&) = delete;
+
+  // The thumbnail takes `scale` of the screen size, rounded to the nearest pixel; its surfaces
+  // and buffers are made anew. False when the display throws on the way.
+  bool Create(std::int32_t capacity, float scale);
+
+  // A null description writes the temporary save (no thumbnail) whatever the slot.
+  bool SaveGame(std::int32_t slot, const char* description);
+  // Slots from 0 up must be listed; -1 reads the temporary save.
+  bool LoadGame(std::int32_t slot);
+  // Reads the thumbnail of a listed save for the save item to show.
+  bool SelectGame(std::int32_t slot);
+  // True when the slot holds no readable save; slot -1 answers false.
+  bool IsEmpty(std::int32_t slot);
+
+  // False when the name is already registered.
+  bool AddVariable(const char* name, std::uint8_t type);
+  void ReInit() { m_Variables.clear(); }
+
+  // Makes the name the current player's and lists slot 0 and the unbroken run of saves from
+  // slot 1. A name that could leave the user folder ('\', '/', "..", ':', control characters)
+  // is refused with a log line; the saves of the player's folder are then out of reach until a
+  // good name is given.
+  void UpdateText(const char* playerName);
+  // The description of a listed save; null outside the list.
+  const char* GetText(std::uint32_t index) const;
+  std::size_t GetListSize() const { return m_Descriptions.size(); }
+
+  // The current local date and time, without seconds, in one buffer that the next call reuses.
+  static const char* GetSaveTime();
+  // "%02d/%02d/%02d %02d:%02d[:%02d]": day first under the French layouts 0x040C, 0x080C,
+  // 0x100C, 0x140C and 0x180C, month first otherwise; the year in full.
+  static std::string FormatDate(const std::tm& time, std::uint32_t layout, bool seconds);
+
+  // Captures the display's back buffer into the thumbnail that the next save writes.
+  bool UpdateGame();
+  // At x 0 over the whole target, else at (x, y) in the thumbnail's size.
+  void DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target);
+  void ReleaseDisplay();
+  void RestoreDisplay();
+
+  std::int32_t GetThumbnailWidth() const { return m_ThumbnailWidth; }
+  std::int32_t GetThumbnailHeight() const { return m_ThumbnailHeight; }
+  bool IsThumbnailShown() const { return m_ThumbnailShown; }
+  const std::string& GetPlayerName() const { return m_PlayerName; }
+  // The path of a slot; false for slot -1 and while the player name is refused.
+  bool SlotPath(std::int32_t slot, std::string& path) const;
+  std::string TemporaryPath() const;
+  // The thumbnail copy that survives a display rebuild ("a8r8g8b8").
+  const CMemoryPixelBuffer* GetThumbnailCopy() const { return m_ThumbnailCopy.get(); }
+
+ protected:
+  // One record read from a file, applied once the whole file has been read.
+  struct CRecord {
+    std::uint8_t m_Type = 0;
+    std::string m_Name;
+    float m_Number = 0.0f;
+    std::string m_Text;
+    bool m_Flag = false;
+  };
+
+  // The records of the saved variables, in name order; -1 when one cannot be written.
+  virtual std::int32_t WriteRecords(CSaveFile& file);
+  // Reads one record into the pending list: its type, 0 to stop, -1 for a short read. A type
+  // above 4 counts as a record whose body is not read.
+  virtual std::int32_t ReadRecord(CSaveFile& file);
+
+ private:
+  // The parts of a save read before its records.
+  struct CHeader {
+    std::uint32_t m_Count = 0;
+    std::string m_Description;
+    std::string m_Date;
+    bool m_HasThumbnail = false;  // of the store's size; otherwise skipped
+    std::vector<std::uint8_t> m_Rows;
+  };
+
+  std::string UserFolder() const;
+  bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
+  // Magic, version, count, description and date; with `thumbnail` also the thumbnail.
+  bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
+  // The rows into the row buffer, then into the shown thumbnail and the copy.
+  void ShowThumbnail(const std::vector<std::uint8_t>& rows);
+  bool ApplyRecords();
+  void MakeSurfaces();
+
+  std::map<std::string, std::uint8_t> m_Variables;
+  std::int32_t m_ThumbnailWidth = 0;
+  std::int32_t m_ThumbnailHeight = 0;
+  std::int32_t m_Capacity = 0;
+  std::unique_ptr<CDirectDrawSurface> m_ShownThumbnail;
+  std::unique_ptr<CDirectDrawSurface> m_CapturedThumbnail;
+  std::unique_ptr<CMemoryPixelBuffer> m_RowBuffer;
+  std::unique_ptr<CMemoryPixelBuffer> m_ThumbnailCopy;
+  std::string m_PlayerName;
+  bool m_PlayerRefused = false;
+  bool m_ThumbnailShown = false;
+  bool m_Slot0Exists = false;
+  bool m_InventoryNotCleared = false;
+  std::vector<std::string> m_Descriptions;
+  std::vector<std::string> m_Paths;
+  std::vector<CRecord> m_Pending;
+};

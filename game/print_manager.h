@@ -4,4 +4,6 @@
 class CPrintManager {
  public:
   virtual ~CPrintManager() = default;
+  // Releases any open printer.
+  virtual bool Create() { return true; }
 };

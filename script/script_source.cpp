@@ -32,5 +32,5 @@ bool ReadScriptFile(const std::string& name, std::string& bytes) {
 
 void NotifyCoreItemEvent(std::int32_t handle, const char* name, const char* event,
                          std::uintptr_t value, std::uint32_t count) {
-  // The core's item-event hook is not built yet; records still reach their scripts.
+  if (CCore* core = CCore::GetInstance()) core->OnItemEvent(handle, name, event, value, count);
 }

@@ -2,4 +2,7 @@
 // Placeholder for the movie item until the pages-and-items subsystem brings it.
 #include "ui/item.h"
 
-class CVideoItem : public CItem {};
+class CVideoItem : public CItem {
+ public:
+  virtual void Stop() {}
+};

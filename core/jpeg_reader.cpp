@@ -1,0 +1,102 @@
+#include "core/jpeg_reader.h"
+
+#include <new>
+
+#include "core/core.h"
+#include "core/file_manager.h"
+#include "framework/log.h"
+#include "framework/pixel_buffer.h"
+
+void CJpegReader::Attach(std::uint32_t handle) {
+  Attach(CCore::GetInstance()->m_FileManager, handle);
+}
+
+void CJpegReader::Attach(CFileManager& files, std::uint32_t handle) {
+  m_Files = &files;
+  m_Handle = handle;
+  const std::int32_t size = GetSize();
+  m_DataSize = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+}
+
+int CJpegReader::ReadHeader() {
+  using namespace platform;
+  m_Data.reset();
+  m_Width = 0;
+  m_Height = 0;
+  JpegInit(m_Properties);
+  m_Properties.m_JpegData = nullptr;
+  m_Properties.m_JpegSize = 0;
+
+  // A size set by a container reader is checked against what the file still holds.
+  const std::int32_t position = Tell();
+  const std::int32_t size = GetSize();
+  if (m_Files == nullptr || position < 0 || size < position ||
+      m_DataSize > static_cast<std::uint32_t>(size - position)) {
+    return kJpegBadArgument;
+  }
+  m_Data.reset(new (std::nothrow) std::uint8_t[m_DataSize == 0 ? 1 : m_DataSize]);
+  if (m_Data == nullptr) return kJpegOutOfMemory;
+  if (m_Files->Read(m_Handle, m_Data.get(), m_DataSize) != m_DataSize) {
+    m_Data.reset();
+    return kJpegBadArgument;
+  }
+  m_Properties.m_JpegData = m_Data.get();
+  m_Properties.m_JpegSize = m_DataSize;
+  const int status = JpegRead(m_Properties, JpegReadMode::kParameters);
+  if (status != kJpegOk) return status;
+  if (std::uint64_t{m_Properties.m_JpegWidth} * m_Properties.m_JpegHeight > kJpegMaxPixels) {
+    return kJpegTooLarge;
+  }
+  m_Width = m_Properties.m_JpegWidth;
+  m_Height = m_Properties.m_JpegHeight;
+  return kJpegOk;
+}
+
+void CJpegReader::ReadImage(CPixelBuffer& buffer) {
+  using namespace platform;
+  int status = kJpegBadArgument;
+  // The decoder writes width x height rows of three bytes, each pitch x 3 bytes apart.
+  const bool fits = buffer.m_Pixels != nullptr && buffer.m_Format.m_BitsPerPixel == 24 &&
+                    m_Width != 0 && buffer.m_Width >= m_Width && buffer.m_Height >= m_Height &&
+                    buffer.m_Pitch >= static_cast<std::int32_t>(m_Width);
+  if (fits && m_Data != nullptr) {
+    m_Properties.m_DibPixels = buffer.m_Pixels;
+    m_Properties.m_DibWidth = m_Width;
+    m_Properties.m_DibHeight = m_Height;
+    m_Properties.m_DibChannels = 3;
+    m_Properties.m_DibColor = JpegColor::kBgr;
+    m_Properties.m_DibPadBytes = (static_cast<std::uint32_t>(buffer.m_Pitch) - m_Width) * 3;
+    status = JpegRead(m_Properties, JpegReadMode::kWholeImage);
+  }
+  if (status != kJpegOk) WriteLog("Jpg %d\n", status);
+  JpegFree(m_Properties);
+  m_Properties.m_DibPixels = nullptr;
+  m_Properties.m_JpegData = nullptr;
+  m_Data.reset();
+}
+
+bool CJpegReader::ReadBytes(void* destination, std::uint32_t count) {
+  if (m_Files == nullptr || m_Handle == 0 || destination == nullptr) return false;
+  if (m_Files->Tell(m_Handle) < 0) return false;  // a handle the file manager does not know
+  return m_Files->Read(m_Handle, destination, count) == count;
+}
+
+bool CJpegReader::Seek(std::int32_t offset, bool fromCurrent) {
+  if (m_Files == nullptr || m_Handle == 0) return false;
+  return m_Files->Seek(m_Handle, offset, fromCurrent ? 1 : 0);
+}
+
+std::int32_t CJpegReader::Tell() {
+  if (m_Files == nullptr || m_Handle == 0) return 0;
+  return m_Files->Tell(m_Handle);
+}
+
+bool CJpegReader::WriteBytes(const void* source, std::uint32_t count) {
+  if (m_Files == nullptr || m_Handle == 0) return false;
+  return m_Files->Write(m_Handle, source, count) == static_cast<std::int32_t>(count);
+}
+
+std::int32_t CJpegReader::GetSize() {
+  if (m_Files == nullptr || m_Handle == 0) return 0;
+  return m_Files->GetSize(m_Handle);
+}

@@ -1,0 +1,168 @@
+// The whole road on the real stand-ins: an installed game folder, start-up, a few hundred frames
+// on SDL's offscreen display, a frame written to PNG, shut-down and the log it leaves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/save_manager.h"
+#include "framework/directdraw_window.h"
+#include "framework/directx_layer.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "platform/png_writer.h"
+#include "support/temp_dir.h"
+#include "tools/text_bank_writer.h"
+#include "ui/interface.h"
+
+namespace {
+
+// Before anything starts SDL; what the caller chose is kept. The offscreen driver presents
+// through SDL's software renderer here, so it is kept from loading the system's EGL, which
+// leaks inside itself.
+const bool kVideoDriverChosen = [] {
+  return setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0 &&
+         setenv("SDL_VIDEO_EGL_DRIVER", "none", 0) == 0;
+}();
+
+// The game's part: a core that counts the frames that ran to their end.
+class CountingCore : public CCore {
+ public:
+  explicit CountingCore(const std::filesystem::path& config) : CCore(config) {}
+  void PresentFrame(bool completed) override {
+    if (completed) ++m_CompletedFrames;
+    CCore::PresentFrame(completed);
+  }
+  int m_CompletedFrames = 0;
+};
+
+void ResetFramework() {
+  ResetDisplayWindow();
+  ResetDirectXLayer();
+  ResetInputState();
+  ResetScheduler();
+  platform::ResetMessageQueue();
+  ResetLog();
+}
+
+class EndToEndTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kVideoDriverChosen);
+    ResetFramework();
+  }
+  void TearDown() override {
+    CCore::SetInstance(nullptr);
+    ResetFramework();
+  }
+
+  // An installed game: the program's folder with its configuration, the data root with the
+  // install description, the text bank and the scripts in the common folder.
+  void WriteGame() {
+    m_Dir.Write("game/config.ini",
+                "[OPTION]\r\nDEVMODE=0\r\nLOG=1\r\nLOC=UK\r\ndataset=1\r\nbFullScreen=0\r\n"
+                "bScreenResolution=1\r\nbUseHardware=0\r\nbUse32BitsScreen=1\r\n"
+                "bCenterMouse=1\r\n[INSTALL]\r\nPATH=" +
+                    (m_Dir / "data").string() + "\r\nLANGUAGE=UK\r\n");
+    m_Dir.Write("data/CMN/CMN/INS/Install.ins",
+                "SetGameVersion(1.2.3)\n"
+                "AddFile(\"Txt\\qzr_new.bin\",255,0)\n"
+                "AddFile(\"Scp\\Global.scp\",255,0)\n"
+                "AddFile(\"Scp\\Interface.scp\",255,0)\n");
+    CTextBankWriter bank;
+    bank.Add(511, "QZR\r\nThe Demo");
+    bank.Add(1000, "New game");
+    m_Dir.Write("data/CMN/CMN/Txt/qzr_new.bin", bank.Build());
+    m_Dir.Write("data/CMN/CMN/Scp/Global.scp",
+                "DemoName = \"QZR demo\"\n"
+                "DemoPlaces = { hall = 1100, garden = 1101 }\n"
+                "function DemoPlaceCount()\n"
+                "  local count = 0\n"
+                "  for name, text in DemoPlaces do count = count + 1 end\n"
+                "  return count\n"
+                "end\n"
+                "PlaceCount = DemoPlaceCount()\n");
+    m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
+  }
+
+  testsupport::TempDir m_Dir;
+};
+
+TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
+  WriteGame();
+  auto* core = new CountingCore(m_Dir / "game/config.ini");
+  CCore::SetInstance(core);
+
+  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},
+                                          {"Arial", 30, 700, 0},           {"Arial", 20, 500, 0},
+                                          {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
+                                          {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
+  CCore::CCreateParams params;
+  params.m_DataPath = "..\\data";
+  params.m_Interface = new CInterface(800, 600);
+  params.m_SaveManager = new CSaveManager();
+  params.m_TextBank = "Txt\\qzr_new.bin";
+  params.m_FontCount = static_cast<std::int32_t>(std::size(kFonts));
+  params.m_Fonts = kFonts;
+  ASSERT_TRUE(core->Create(params));
+
+  EXPECT_EQ(core->m_GameVersionMajor, 1);
+  EXPECT_EQ(core->m_GameVersionBuild, 3);
+  EXPECT_EQ(core->m_FileManager.GetLanguageIndex(), 1);
+  EXPECT_EQ(core->m_FileManager.GetDataSetIndex(), 2);
+  EXPECT_EQ(core->m_StringManager.GetText(1000), "New game");
+  lua_State* L = core->m_ScriptManager.GetState();
+  lua_getglobal(L, "PlaceCount");
+  EXPECT_EQ(lua_tonumber(L, -1), 2.0);
+  lua_pop(L, 1);
+  EXPECT_EQ(core->m_ScreenWidth, 800);
+  EXPECT_EQ(core->m_RootInterface->AreaWidth(), 800);
+
+  // The scheduler ticks the input task and the frame task until enough frames have run.
+  for (int tick = 0; tick < 20000 && core->m_CompletedFrames < 300; ++tick) TickTasks();
+  EXPECT_GE(core->m_CompletedFrames, 300);
+
+  // The core's procedure comes first in the window's chain: in the background no frame runs.
+  ASSERT_TRUE(core->m_WindowProcInstalled);
+  platform::SendAppMessage(core->m_WindowHandle, platform::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_FALSE(core->m_ApplicationActive);
+  EXPECT_FALSE(core->m_Window.IsActive());  // handed on to the display window
+  const int before = core->m_CompletedFrames;
+  for (int tick = 0; tick < 50; ++tick) TickTasks();
+  EXPECT_EQ(core->m_CompletedFrames, before);
+  platform::SendAppMessage(core->m_WindowHandle, platform::WM_ACTIVATEAPP, 1, 0);
+  for (int tick = 0; tick < 1000 && core->m_CompletedFrames < before + 10; ++tick) TickTasks();
+  EXPECT_GE(core->m_CompletedFrames, before + 10);
+
+  const std::string png = (m_Dir / "frame.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  EXPECT_EQ(width, 800);
+  EXPECT_EQ(height, 600);
+
+  // Leaving the game posts the quit message that the input task ends the program with.
+  CCore::ExitGame();
+  platform::Message message;
+  bool quit = false;
+  while (!quit && platform::PeekAppMessage(&message, true)) {
+    quit = message.message == platform::WM_QUIT;
+  }
+  EXPECT_TRUE(quit);
+
+  core->Destroy();
+  EXPECT_FALSE(core->m_Created);
+  CCore::SetInstance(nullptr);
+
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_EQ(report.rfind("//=========================================//", 0), 0u) << report;
+  EXPECT_NE(report.find("// Debugging : "), std::string::npos) << report;
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+}
+
+}  // namespace

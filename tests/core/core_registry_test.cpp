@@ -1,0 +1,318 @@
+// The core's cursors, registries and smaller services.
+#include "platform/crt_random.h"
+#include "startup_fixture.h"
+
+namespace startuptest {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+class RegistryTest : public CoreTest {};
+
+TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
+  TestCore& core = CreatedCore();
+  ASSERT_TRUE(core.Cursor(0, "vyx\\Arrow.vyx"));
+  ASSERT_TRUE(core.Cursor(5, "VYX\\ARROW.VYX"));
+  EXPECT_EQ(m_Services.m_Cursors.size(), 1u);
+  EXPECT_EQ(core.m_CursorTable[0].m_Cursor, core.m_CursorTable[5].m_Cursor);
+  EXPECT_EQ(core.m_CursorTable[5].m_File, "VYX\\ARROW.VYX");
+  EXPECT_EQ(core.m_RegisteredItems.size(), 1u);  // the registry owns it
+  EXPECT_TRUE(core.m_CursorTable[0].m_Cursor->m_Looping);
+
+  // The exit-zoom cursor stops on its last frame.
+  ASSERT_TRUE(core.Cursor(2, "vyx\\c_exitzoom.vyx"));
+  EXPECT_FALSE(core.m_CursorTable[2].m_Cursor->m_Looping);
+
+  // A registered object of that name that is no cursor is not taken for one.
+  core.RegisterItem(new Recording<CItem>(m_Log, "vyx\\hand.vyx"));
+  ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
+  EXPECT_NE(dynamic_cast<RecordingCursor*>(core.m_CursorTable[3].m_Cursor), nullptr);
+
+  for (std::int32_t slot : {-1, 16}) {
+    m_Debugger.clear();
+    EXPECT_FALSE(core.Cursor(slot, "vyx\\Arrow.vyx"));
+    EXPECT_TRUE(Logged("Erreur( CCore \\ Cursor ) : Erreur handle curseur invalide !\n"));
+  }
+  // A sprite that cannot be made leaves the slot as it was and registers nothing.
+  m_Services.m_Failing = {"Cursor.Create"};
+  const std::size_t registered = core.m_RegisteredItems.size();
+  EXPECT_FALSE(core.Cursor(0, "vyx\\broken.vyx"));
+  EXPECT_EQ(core.m_CursorTable[0].m_File, "vyx\\Arrow.vyx");
+  EXPECT_EQ(core.m_RegisteredItems.size(), registered);
+}
+
+TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
+  TestCore& core = CreatedCore();
+  for (std::int32_t slot : {1, 2, 15}) ASSERT_TRUE(core.Cursor(slot, "vyx\\arrow.vyx"));
+  EXPECT_EQ(core.m_CurrentCursor, 8);
+  EXPECT_FALSE(core.SelectCursor(3));  // never loaded
+  EXPECT_FALSE(core.SelectCursor(16));
+  EXPECT_EQ(core.m_CurrentCursor, 8);
+  EXPECT_EQ(core.GetCurCursor(), nullptr);
+
+  EXPECT_TRUE(core.SelectCursor(1));
+  EXPECT_FALSE(core.SelectCursor(1));  // already current
+  EXPECT_TRUE(core.SelectCursor(15));
+  EXPECT_FALSE(core.SelectCursor(2));   // locked on 15
+  EXPECT_FALSE(core.SelectCursor(15));  // the current one
+  core.ReleaseCursor();
+  EXPECT_TRUE(core.SelectCursor(2));
+  EXPECT_TRUE(core.SelectCursor(15));
+  EXPECT_TRUE(core.SelectCursor(1));  // released for good
+
+  // "SetCursor" notifications select; other commands do nothing.
+  core.OnItemEvent(-1, "zone", "SetCursorX", 0, 2);
+  EXPECT_EQ(core.m_CurrentCursor, 1);
+  core.OnItemEvent(-1, "zone", "SetCursor", 0, 2);
+  EXPECT_EQ(core.m_CurrentCursor, 2);
+
+  // The override slot wins while its flag is set.
+  ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
+  core.m_CursorOverride = true;
+  EXPECT_EQ(core.GetCurCursor(), core.m_CursorTable[14].m_Cursor);
+}
+
+TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
+  TestCore& core = CreatedCore({{"bCenterMouse", "1"}});
+  RecordingInterface page(m_Log, "PageInterface");
+  core.SetCurInterface(&page);
+  EXPECT_EQ(m_Log.Entries(), (Entries{"PageInterface.ShowDragged"}));
+  m_Log.Clear();
+  core.ShowCursor(false);
+  EXPECT_EQ(m_Log.Entries(), (Entries{"PageInterface.HideDragged", "PageInterface.ForgetHovered",
+                                      "Root.HideDragged"}));
+  EXPECT_FALSE(core.m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(core.m_CursorVisibility.m_Hidden);
+  EXPECT_TRUE(core.m_CursorVisibility.m_Changed);
+  EXPECT_FALSE(core.m_CursorJustShown);
+  core.ShowCursor(true);
+  EXPECT_TRUE(core.m_CursorJustShown);
+  core.SetCurInterface(core.m_RootInterface);
+
+  // Centring needs the option.
+  core.CenterView(true);
+  EXPECT_TRUE(core.m_MouseCentring);
+  core.m_CenterMouseOption = false;
+  core.CenterView(true);
+  EXPECT_FALSE(core.m_MouseCentring);
+}
+
+TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName) {
+  TestCore& core = CreatedCore();
+  auto* mask = new Recording<CItem>(m_Log, "Mask");
+  ASSERT_TRUE(core.RegisterItem(mask));
+  EXPECT_FALSE(core.RegisterItem(nullptr));
+  EXPECT_EQ(core.GetRegisteredItem("mask"), mask);
+  EXPECT_FALSE(core.DestroyRegisteredItem("mask"));
+  EXPECT_TRUE(m_Log.Entries().empty());
+  EXPECT_TRUE(core.DestroyRegisteredItem("Mask"));
+  EXPECT_EQ(m_Log.Entries(), (Entries{"Mask.Delete"}));
+  EXPECT_EQ(core.GetRegisteredItem("mask"), nullptr);
+
+  auto* first = new Recording<CItem>(m_Log, "Twin");
+  auto* second = new Recording<CItem>(m_Log, "Twin");
+  core.RegisterItem(first);
+  core.RegisterItem(second);
+  EXPECT_EQ(core.GetRegisteredItem("TWIN"), first);
+  EXPECT_TRUE(core.UnRegisterItem(first));
+  EXPECT_FALSE(core.UnRegisterItem(first));
+  EXPECT_EQ(core.GetRegisteredItem("twin"), second);
+
+  // Not registered: the current scene's item.
+  AddCurrentLevel("hall");
+  Recording<CItem> door(m_Log, "door");
+  m_Scene.m_Items["door"] = &door;
+  EXPECT_EQ(core.GetItem("door"), &door);
+  EXPECT_EQ(core.GetItem("Twin"), second);
+  EXPECT_EQ(core.GetItem("window"), nullptr);
+
+  m_Log.Clear();
+  core.ReleaseItems();
+  core.RestoreItems();
+  EXPECT_EQ(m_Log.Entries(), (Entries{"Twin.Release", "Twin.Restore"}));
+}
+
+TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
+  TestCore& core = CreatedCore();
+  RecordingSoundManager scene(m_Log, "SceneSound");
+  core.RegisterSoundManager(&scene);
+  core.RegisterSoundManager(&scene);
+  EXPECT_EQ(core.m_SoundManagers.size(), 2u);  // the core's own and this one
+  core.SetSfxVolume(40.0f);
+  core.SetVoiceVolume(50.0f);
+  core.SetAmbientVolume(60.0f);
+  core.SetSfx3dVolume(70.0f);
+  EXPECT_EQ(m_Log.Starting("SceneSound."),
+            (Entries{"SceneSound.Sfx 40", "SceneSound.Voice 50", "SceneSound.Ambient 60",
+                     "SceneSound.Sfx3d 70"}));
+  EXPECT_EQ(m_Log.Starting("CoreSound.").size(), 4u);
+  EXPECT_TRUE(core.StopAllSounds());
+  EXPECT_TRUE(m_Log.Has("SceneSound.StopAll"));
+
+  EXPECT_TRUE(core.UnRegisterSoundManager(&scene));
+  EXPECT_FALSE(core.UnRegisterSoundManager(&scene));
+  EXPECT_TRUE(Logged("Erreur( CCore \\ UnRegisterSoundManager ) : Sound manager introuvable !\n"));
+}
+
+TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {
+  TestCore& core = CreatedCore();
+  core.AddIgnoredItem("key");  // no scene
+  EXPECT_TRUE(core.IsIgnoredItem("key"));
+  EXPECT_FALSE(core.IsIgnoredItem("Key"));
+  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+
+  AddCurrentLevel("hall");
+  Recording<CItem> lamp(m_Log, "lamp");
+  m_Scene.m_Items["lamp"] = &lamp;
+  core.AddIgnoredItem("lamp");
+  EXPECT_TRUE(core.m_IgnoredItemsChanged);
+  core.m_IgnoredItemsChanged = false;
+  core.AddIgnoredItem("lamp");  // already there
+  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  core.RemoveIgnoredItem("lamp");  // the scene has it loaded
+  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  EXPECT_FALSE(core.IsIgnoredItem("lamp"));
+  core.RemoveIgnoredItem("key");  // the scene lacks it: it must load it now
+  EXPECT_TRUE(core.m_IgnoredItemsChanged);
+  core.m_IgnoredItemsChanged = false;
+  core.RemoveIgnoredItem("key");
+  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  core.AddIgnoredItem("a");
+  core.ResetIgnoredItemsList();
+  EXPECT_FALSE(core.IsIgnoredItem("a"));
+}
+
+TEST_F(RegistryTest, TheCurrentPlaceAndItsMessages) {
+  TestCore& core = CreatedCore();
+  EXPECT_EQ(core.GetCurScenePtr(), nullptr);
+  EXPECT_EQ(core.GetCurDecorPtr(), nullptr);
+  EXPECT_EQ(Log(), "");
+  struct Getter {
+    const char* (CCore::*get)() const;
+    const char* line;
+  } const getters[] = {
+      {&CCore::GetCurLevelName,
+       "Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !\n"},
+      {&CCore::GetCurLevelFileName,
+       "Erreur( CCore \\ GetCurLevelFileName ) : Erreur curlevel invalide !\n"},
+      {&CCore::GetCurDecorName,
+       "Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n"},
+      {&CCore::GetCurSceneName,
+       "Erreur( CCore \\ GetCurSceneName ) : Erreur curlevel invalide !\n"},
+  };
+  for (const Getter& getter : getters) {
+    m_Debugger.clear();
+    EXPECT_EQ((core.*getter.get)(), nullptr);
+    EXPECT_EQ(Log(), getter.line);
+  }
+
+  RecordingLevel& level = AddCurrentLevel("hall");
+  EXPECT_STREQ(core.GetCurLevelName(), "hall");
+  EXPECT_STREQ(core.GetCurLevelFileName(), "");
+  EXPECT_STREQ(core.GetCurDecorName(), "hall");
+  EXPECT_STREQ(core.GetCurSceneName(), "Warp_1");
+  EXPECT_EQ(core.GetCurScenePtr(), &m_Scene);
+
+  m_Decor.m_Scene = nullptr;
+  m_Debugger.clear();
+  EXPECT_EQ(core.GetCurSceneName(), nullptr);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(core.GetCurScenePtr(), nullptr);
+  EXPECT_EQ(Log(), "Erreur( CDecor \\ GetCurScenePtr ) : Erreur iterateur de scene invalide !\n");
+  level.m_Decor = nullptr;
+  EXPECT_EQ(core.GetCurDecorName(), nullptr);
+
+  core.m_LevelCurrent = false;  // the position alone does not make a level current
+  EXPECT_EQ(core.GetCurDecorPtr(), nullptr);
+}
+
+TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
+  TestCore& core = CreatedCore();
+  AddCurrentLevel("hall");
+  auto garden = std::make_unique<RecordingLevel>(m_Log, "garden");
+  core.m_LevelToDeactivate = garden.get();
+  core.m_Levels.emplace("garden", std::move(garden));
+
+  core.m_LevelToDestroy = "garden";
+  core.DestroyLevelIm();
+  EXPECT_EQ(m_Log.Entries(),
+            (Entries{"garden.Deactivate", "garden.DestroyDecors", "garden.Delete"}));
+  EXPECT_EQ(core.m_LevelToDeactivate, nullptr);
+  EXPECT_TRUE(core.HasCurLevel());
+  EXPECT_EQ(core.m_LevelToDestroy, "garden");
+
+  m_Log.Clear();
+  core.DestroyLevelIm();  // gone already: nothing
+  EXPECT_TRUE(m_Log.Entries().empty());
+
+  core.m_LevelToDestroy = "hall";
+  core.DestroyLevelIm();
+  EXPECT_FALSE(core.HasCurLevel());
+  EXPECT_EQ(core.m_CurLevel, core.m_Levels.end());
+  EXPECT_TRUE(core.m_Levels.empty());
+}
+
+TEST_F(RegistryTest, MaskTransitionsAndPrintManager) {
+  TestCore& core = CreatedCore();
+  ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
+  EXPECT_EQ(core.m_Mask->GetName(), "Mask");
+  ASSERT_TRUE(core.CreateMask("pic\\other.tga"));  // the first one goes
+  EXPECT_EQ(m_Log.Entries(), (Entries{"Mask.Delete"}));
+  core.DestroyMask();
+  EXPECT_EQ(core.m_Mask, nullptr);
+
+  RecordingTransition transition(m_Log);
+  core.m_MadeTransition = &transition;
+  m_Log.Clear();
+  core.StartTransition(20);
+  EXPECT_EQ(m_Log.Entries(), (Entries{"CreateTransition 20", "Transition.Start"}));
+  EXPECT_TRUE(core.IsTransitionRunning());
+  EXPECT_TRUE(core.SetStateTransition(1));
+  core.EndTransition();
+  EXPECT_FALSE(core.IsTransitionRunning());
+  core.m_MadeTransition = nullptr;
+  core.StartTransition(3);  // a kind the game does not make
+  EXPECT_FALSE(core.IsTransitionRunning());
+  EXPECT_TRUE(core.SetStateTransition(1));
+  core.EndTransition();
+
+  EXPECT_TRUE(core.BuildPrintManager());
+  EXPECT_NE(core.m_PrintManager, nullptr);
+  core.DestroyPrintManager();
+  EXPECT_EQ(core.m_PrintManager, nullptr);
+}
+
+TEST_F(RegistryTest, WorkSurfacesBySize) {
+  TestCore& core = CreatedCore();
+  const struct {
+    std::int32_t size;
+    std::size_t index;
+  } cases[] = {{16, 0}, {32, 1}, {64, 2}, {128, 3}, {256, 4}, {100, 4}, {0, 4}, {-16, 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(&core.GetWorkSurface(c.size), &core.m_WorkTextures[c.index]) << c.size;
+  }
+}
+
+TEST_F(RegistryTest, RandomFollowsTheRuntimeGeneratorExactly) {
+  // The runtime's generator from seed 1 gives 41, 18467, 6334, 26500, 19169.
+  platform::CrtSrand(1);
+  const std::int32_t expected[] = {1, 563, 193, 808, 585};
+  for (std::int32_t value : expected) EXPECT_EQ(CCore::Random(1000), value);
+
+  // Seed 30091 draws 32767 first: the result stays below n.
+  for (std::int32_t n : {1, 2, 100, 32767, 1 << 20, INT32_MAX}) {
+    platform::CrtSrand(30091);
+    const std::int32_t value = CCore::Random(n);
+    EXPECT_GE(value, 0) << n;
+    EXPECT_LT(value, n) << n;
+  }
+  platform::CrtSrand(30091);
+  EXPECT_EQ(CCore::Random(100), 99);
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(CCore::Random(1), 0);
+    EXPECT_EQ(CCore::Random(0), 0);
+  }
+}
+
+}  // namespace
+}  // namespace startuptest

@@ -1,0 +1,481 @@
+// The core's start-up, shut-down and display rebuild, seen through recording stand-ins.
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <lua.hpp>
+
+#include "startup_fixture.h"
+
+namespace startuptest {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+constexpr char kInterfaceScript[] = "Scp\\Interface.scp";
+
+// What the display rebuild does around the re-opened window of a 640 x 480 windowed software
+// display with nothing loaded.
+const Entries kRebuildRelease = {"ClearSpriteRefreshTable", "Renderer.Release",
+                                 "SaveStore.Release",       "Root.Release",
+                                 "MsgBox.Release",          "ReleaseVyxLib"};
+const Entries kOpenDisplay = {"SelectDisplayDriver display", "OpenWindow 640x480 flags 0", "Clear"};
+const Entries kRebuildRestore = {"InitializeVyxLib", "MsgBox.Restore", "Root.Restore",
+                                 "SaveStore.Restore", "Renderer.Restore"};
+
+Entries Join(std::initializer_list<Entries> parts) {
+  Entries all;
+  for (const Entries& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class StartupTest : public CoreTest {
+ protected:
+  // Create, and the save store back to the test when the core did not take it.
+  bool CreateWith(CCore::CCreateParams params) {
+    const bool created = m_Core->Create(params);
+    if (m_Core->m_SaveManager.get() != params.m_SaveManager) delete params.m_SaveManager;
+    if (m_Core->m_RootInterface != params.m_Interface) delete params.m_Interface;
+    return created;
+  }
+};
+
+TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
+  WriteConfig();
+  TestCore& core = NewCore();
+  ASSERT_TRUE(core.Create(Params())) << Log();
+
+  const Entries expected = Join({
+      {"Register FixedView", "Register Warp", "Register Spw", "Register Zone", "Register View",
+       "PreCreateWindow"},
+      kOpenDisplay,
+      {"InitializeVyxLib", "CreateFonts", "InitSoundSystem", "NewSoundManager",
+       "CreateSaveStore 20", "SetCameraScreen", "SetCameraDeadScreen",
+       "Root.PreCreate Scp\\Interface.scp", "Root.Create Scp\\Interface.scp",
+       "Root.PostCreate Scp\\Interface.scp", "NewRenderer", "Renderer.InitDevice", "ProcessorMHz"},
+      kRebuildRelease,  // the closing display rebuild opens the display a second time
+      kOpenDisplay,
+      kRebuildRestore,
+  });
+  EXPECT_EQ(m_Log.Entries(), expected);
+
+  EXPECT_TRUE(core.m_Created);
+  EXPECT_TRUE(core.m_ApplicationActive);
+  EXPECT_EQ(core.m_CurInterface, m_Interface);
+  EXPECT_EQ(core.m_RootInterface, m_Interface);
+  EXPECT_EQ(core.m_StringManager.GetText(511), "QZR demo");
+  lua_getglobal(core.m_ScriptManager.GetState(), "MainRan");
+  EXPECT_EQ(lua_tonumber(core.m_ScriptManager.GetState(), -1), 1.0);
+  EXPECT_EQ(core.m_CursorCount, 16);
+  EXPECT_TRUE(core.m_FrameTask.IsScheduled());
+  EXPECT_TRUE(KeyReleaseCallback.IsSet());
+  EXPECT_TRUE(DisplayRestoreCallback.IsSet());
+  EXPECT_EQ(core.m_SoundManagers.count(core.m_SoundManager.get()), 1u);
+  EXPECT_EQ(core.m_ProcessorMHz, 1000u);
+  EXPECT_EQ(core.m_FileManager.GetDataFolder(), "datas\\");
+  // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
+  for (const C3DCamera* camera : {&core.m_ScreenCamera, &core.m_InterfaceCamera}) {
+    EXPECT_EQ(camera->m_CenterX, 320.0f);
+    EXPECT_EQ(camera->m_Bottom, 479);
+    EXPECT_EQ(camera->m_Right, 639);
+    EXPECT_NEAR(camera->m_Fov, 1.3264502f, 1e-6f);  // 76 degrees
+    EXPECT_EQ(camera->m_Near, 1.5f);
+    EXPECT_EQ(camera->m_Far, 100000.0f);
+  }
+  const std::string report = testsupport::ReadFile(m_Dir / "report.log");
+  EXPECT_EQ(report.rfind("//=====", 0), 0u) << report;
+}
+
+struct FailureCase {
+  const char* what;
+  std::function<void(StartupTest&)> arrange;
+  const char* line;        // logged by the failing step
+  const char* notReached;  // the next step's call, absent
+  bool answer = false;
+};
+
+TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
+  const FailureCase cases[] = {
+      {"item loader (start-up goes on)",
+       [](StartupTest& t) { t.m_Services.m_Failing = {"Register Spw"}; },
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CSpwItem. !\n",
+       "Register Zone", true},
+      {"install description",
+       [](StartupTest& t) {
+         t.WriteConfig({{"DEVMODE", "0"}});
+       },
+       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow"},
+      {"text bank",
+       [](StartupTest& t) { std::filesystem::remove(t.m_Dir / "data/CMN/CMN/Txt/qzr_new.bin"); },
+       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n", "PreCreateWindow"},
+      {"display driver",
+       [](StartupTest& t) { t.m_Services.m_Failing = {"SelectDisplayDriver display"}; },
+       "Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n",
+       "InitializeVyxLib"},
+      {"fonts", [](StartupTest& t) { t.m_Services.m_Failing = {"CreateFonts"}; },
+       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n", "InitSoundSystem"},
+      {"sound output", [](StartupTest& t) { t.m_Services.m_Failing = {"InitSoundSystem"}; },
+       "Erreur( CCore \\ Create ) : Erreur initialisation SoundManager( static ) !\n",
+       "NewSoundManager"},
+      {"save store", [](StartupTest& t) { t.m_Services.m_Failing = {"CreateSaveStore 20"}; },
+       "Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n", "SetCameraScreen"},
+      {"main script",
+       [](StartupTest& t) { std::filesystem::remove(t.m_Dir / "data/CMN/CMN/Scp/Global.scp"); },
+       "Erreur( CCore \\ Create ) : Erreur creation script manager. !\n", "SetCameraScreen"},
+      {"interface pre-create", [](StartupTest& t) { t.m_FailingStep = "PreCreate"; },
+       "Erreur( CCore \\ Create ) : Erreur precreate interface !\n",
+       "Root.Create Scp\\Interface.scp"},
+      {"interface create", [](StartupTest& t) { t.m_FailingStep = "Create"; },
+       "Erreur( CCore \\ Create ) : Erreur allocation interface !\n",
+       "Root.PostCreate Scp\\Interface.scp"},
+      {"interface post-create", [](StartupTest& t) { t.m_FailingStep = "PostCreate"; },
+       "Erreur( CCore \\ Create ) : Erreur postcreate interface !\n", "NewRenderer"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfig();
+    m_Services.m_Failing.clear();
+    m_FailingStep.clear();
+    c.arrange(*this);
+    TestCore& core = NewCore();
+    m_Log.Clear();
+    m_Debugger.clear();
+    CCore::CCreateParams params = Params();
+    m_Interface->m_Failing = m_FailingStep;
+    EXPECT_EQ(CreateWith(params), c.answer);
+    EXPECT_TRUE(Logged(c.line)) << Log();
+    EXPECT_FALSE(m_Log.Has(c.notReached));
+    EXPECT_EQ(core.m_Created, c.answer);
+    // What was built stays until the shut-down takes it down.
+    CCore::SetInstance(nullptr);
+    EXPECT_TRUE(m_Log.Has("Root.Delete"));
+    WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
+    WriteBank();
+  }
+}
+
+TEST_F(StartupTest, RefusesASecondCreateAndAMissingInterfaceOrStore) {
+  TestCore& core = CreatedCore();
+  EXPECT_FALSE(CreateWith(Params()));
+  EXPECT_TRUE(Logged(
+      "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n"));
+  // Nothing touched: only the test's own interface and store went.
+  EXPECT_EQ(m_Log.Entries(), (Entries{"SaveStore.Delete", "Root.Delete"}));
+  EXPECT_TRUE(core.m_Created);
+
+  // Without an interface the core stops before its log file is opened.
+  CCore::SetInstance(nullptr);
+  std::filesystem::remove(m_Dir / "report.log");
+  ResetLog();
+  NewCore();
+  m_Debugger.clear();
+  CCore::CCreateParams params = Params();
+  delete params.m_Interface;
+  params.m_Interface = nullptr;
+  EXPECT_FALSE(CreateWith(params));
+  EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : le pointeur sur interface est nul !\n"));
+  EXPECT_FALSE(std::filesystem::exists(m_Dir / "report.log"));
+
+  // The game's hook may refuse the window: no message then.
+  TestCore& refusing = NewCore();
+  refusing.m_Answers = {"PreCreateWindow"};
+  m_Debugger.clear();
+  m_Log.Clear();
+  EXPECT_FALSE(CreateWith(Params()));
+  EXPECT_EQ(Log().find("Erreur"), std::string::npos) << Log();
+  EXPECT_FALSE(m_Log.Has("SelectDisplayDriver display"));
+
+  // A missing save store is refused like one that cannot be made.
+  NewCore();
+  params = Params();
+  delete params.m_SaveManager;
+  params.m_SaveManager = nullptr;
+  EXPECT_FALSE(CreateWith(params));
+  EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n"));
+}
+
+TEST_F(StartupTest, LanguageSelectsIndexCodePageAndCharsetButNotNumbers) {
+  struct Case {
+    const char* code;
+    std::int32_t index;
+    std::int32_t codePage;
+    std::int32_t charset;
+  } const cases[] = {
+      {"jp", 4, 932, 128}, {"RU", 3, 1251, 204}, {"Hu", 8, 1250, 238}, {"GE", 5, 1252, 0},
+      {"XX", 0, 1252, 0},  {"", 0, 1252, 0},     {"FRA", 0, 1252, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    ResetLanguage();
+    TestCore& core = CreatedCore({{"LOC", c.code}});
+    EXPECT_EQ(core.m_FileManager.GetLanguageIndex(), c.index);
+    EXPECT_EQ(CurrentCodePage(), c.codePage);
+    EXPECT_EQ(FontCharset(), c.charset);
+    CCore::SetInstance(nullptr);
+  }
+  // A language never changes how numbers are written or read.
+  ApplyLanguage("FR");
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", 1.5);
+  EXPECT_STREQ(text, "1.5");
+  // A code outside the table leaves what the previous one set.
+  EXPECT_EQ(ApplyLanguage("XX"), 0);
+  EXPECT_EQ(CurrentCodePage(), 1252);
+  ApplyLanguage("JP");
+  EXPECT_EQ(ApplyLanguage("zz"), 0);
+  EXPECT_EQ(CurrentCodePage(), 932);
+}
+
+TEST_F(StartupTest, DataSetMapsToTheFileManagersSetsAndFallsBackToLow) {
+  struct Case {
+    const char* option;
+    std::int32_t index;
+    bool known;
+  } const cases[] = {{"", 1, true},   {"0", 1, true},  {"1", 2, true},   {"2", 3, true},
+                     {" 2", 3, true}, {"3", 1, false}, {"-1", 1, false}, {"99", 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::int32_t index = -5;
+    EXPECT_EQ(DataSetIndex(c.option, index), c.known);
+    EXPECT_EQ(index, c.index);
+  }
+  WriteConfig({{"dataset", "3"}});
+  TestCore& core = NewCore();
+  ASSERT_TRUE(core.Create(Params()));
+  EXPECT_EQ(core.m_FileManager.GetDataSetIndex(), 1);
+  EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : dataset 3 inconnu, LOW par defaut !\n"));
+}
+
+TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> options;
+    bool hal;              // the 3D device is there
+    CPixelFormat display;  // what the display gives; empty: what was asked for
+    const char* open;
+    std::uint32_t screenId;
+    std::uint32_t textureId;
+    const char* written32;  // bUse32BitsScreen afterwards
+    bool highResolution;
+  } const cases[] = {
+      // clang-format off
+      {"defaults", {}, false, {}, "OpenWindow 640x480 flags 0",
+       kPixelFormatR5G6B5, kPixelFormatR5G6B5, "0", false},
+      {"desktop in 32 bits", {{"bUse32BitsScreen", "0"}}, false,
+       CPixelFormat(kPixelFormatX8R8G8B8), "OpenWindow 640x480 flags 0",
+       kPixelFormatX8R8G8B8, kPixelFormatX8R8G8B8, "1", false},
+      {"hardware", {{"bUseHardware", "1"}, {"bScreenResolution", "2"}}, true, {},
+       "OpenWindow 1024x768 flags 2", kPixelFormatR5G6B5, kPixelFormatA8R8G8B8, "0", true},
+      {"hardware without its device", {{"bUseHardware", "1"}}, false, {},
+       "OpenWindow 640x480 flags 0", kPixelFormatR5G6B5, kPixelFormatR5G6B5, "0", false},
+      {"full screen", {{"bFullScreen", "1"}, {"bScreenResolution", "3"}}, false, {},
+       "OpenWindow 1280x1024 flags 33", kPixelFormatR5G6B5, kPixelFormatR5G6B5, "", true},
+      {"unknown resolution", {{"bScreenResolution", "4"}}, false, {},
+       "OpenWindow 640x480 flags 0", kPixelFormatR5G6B5, kPixelFormatR5G6B5, "0", false},
+      // clang-format on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteConfig(c.options);
+    TestCore& core = NewCore();
+    m_Services.m_Failing.clear();
+    if (!c.hal) m_Services.m_Failing.insert("SelectDisplayDevice Direct3D HAL");
+    m_Services.m_DisplayFormat = c.display;
+    m_Log.Clear();
+    ASSERT_TRUE(core.CreateWindow());
+    EXPECT_TRUE(m_Log.Has(c.open)) << testing::PrintToString(m_Log.Entries());
+    EXPECT_EQ(core.m_HardwareRendering, c.hal);
+    EXPECT_EQ(core.m_ScreenFormat.GetId(), c.screenId);
+    EXPECT_EQ(core.m_SpriteTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.m_PanoramaTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.m_HighResolution, c.highResolution);
+    EXPECT_TRUE(core.m_ApplicationActive);
+    std::string written;
+    core.GetOption("bUse32BitsScreen", written);
+    EXPECT_EQ(written, c.written32);
+    CCore::SetInstance(nullptr);
+  }
+}
+
+TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
+  TestCore& core = CreatedCore();
+  AddCurrentLevel("hall");
+  core.RegisterItem(new Recording<CItem>(m_Log, "First"));
+  core.RegisterItem(new Recording<CItem>(m_Log, "Second"));
+  ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
+  ASSERT_TRUE(core.BuildPrintManager());
+  m_Log.Clear();
+
+  core.Destroy();
+  EXPECT_EQ(m_Log.Only({"FreePanorama", "hall.Deactivate", "hall.Delete", "First.Delete",
+                        "Second.Delete", "SaveStore.Delete", "Mask.Delete", "DeleteFonts",
+                        "Root.Delete", "CoreSound.Delete", "Renderer.Delete", "ReleaseVyxLib"}),
+            (Entries{"FreePanorama", "hall.Deactivate", "hall.Delete", "First.Delete",
+                     "Second.Delete", "SaveStore.Delete", "Mask.Delete", "DeleteFonts",
+                     "Root.Delete", "CoreSound.Delete", "Renderer.Delete", "ReleaseVyxLib"}));
+  EXPECT_FALSE(core.m_Created);
+  EXPECT_TRUE(core.m_Levels.empty());
+  EXPECT_FALSE(core.m_LevelCurrent);
+  EXPECT_TRUE(core.m_RegisteredItems.empty());
+  EXPECT_EQ(core.m_CurInterface, nullptr);
+  EXPECT_EQ(core.m_RootInterface, nullptr);
+  EXPECT_TRUE(core.m_SoundManagers.empty());  // no dangling manager for the volume setters
+  EXPECT_FALSE(core.m_ScriptManager.IsOpen());
+  EXPECT_EQ(core.m_StringManager.GetText(511), "");
+  EXPECT_EQ(core.m_CursorTable, nullptr);
+  EXPECT_FALSE(core.Cursor(0, "vyx\\arrow.vyx"));  // a freed table takes no cursor
+  core.SetSfxVolume(50.0f);
+
+  m_Log.Clear();
+  ASSERT_TRUE(core.Create(Params())) << Log();
+  EXPECT_TRUE(core.m_Created);
+}
+
+// An object that checks, when the registry deletes it, that its core is still installed.
+class InstalledProbe : public CItem {
+ public:
+  InstalledProbe(CCore* core, bool* installed) : m_Core(core), m_Installed(installed) {}
+  ~InstalledProbe() override { *m_Installed = CCore::GetInstance() == m_Core; }
+
+ private:
+  CCore* m_Core;
+  bool* m_Installed;
+};
+
+TEST_F(StartupTest, DeletingTheInstalledCoreTearsItDownWhileStillInstalled) {
+  TestCore& core = CreatedCore();
+  bool installed = false;
+  core.RegisterItem(new InstalledProbe(&core, &installed));
+  CCore::SetInstance(nullptr);
+  EXPECT_TRUE(installed);
+  EXPECT_TRUE(m_Log.Has("Root.Delete"));
+  EXPECT_TRUE(m_Log.Has("ReleaseVyxLib"));
+}
+
+TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {
+  TestCore& core = CreatedCore();
+  core.RegisterItem(new Recording<CItem>(m_Log, "Item"));
+  m_Log.Clear();
+  ASSERT_TRUE(core.ResetDisplay());
+  EXPECT_EQ(m_Log.Entries(), Join({{"ClearSpriteRefreshTable", "Item.Release"},
+                                   Entries(kRebuildRelease.begin() + 1, kRebuildRelease.end()),
+                                   kOpenDisplay,
+                                   kRebuildRestore,
+                                   {"Item.Restore"}}));
+}
+
+TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
+  TestCore& core = CreatedCore();
+  AddCurrentLevel("hall");
+  RecordingPage page(m_Log, "Page");
+  RecordingPage below(m_Log, "Below");
+  RecordingInterface belowInterface(m_Log, "BelowInterface");
+  core.m_CurPage = &page;
+  core.m_PageStack.push_back({&below, &belowInterface});
+  RecordingTransition transition(m_Log);
+  core.m_Transition = &transition;
+  m_Log.Clear();
+
+  ASSERT_TRUE(core.ResetDisplay());
+  EXPECT_EQ(m_Log.Entries(), (Entries{"ClearSpriteRefreshTable",
+                                      "Transition.Release",
+                                      "Renderer.Release",
+                                      "SaveGame 0 temporary",
+                                      "FreePanorama",
+                                      "Scene.Release",
+                                      "Page.Release",
+                                      "Below.Release",
+                                      "BelowInterface.Release",
+                                      "SaveStore.Release",
+                                      "Root.Release",
+                                      "MsgBox.Release",
+                                      "ReleaseVyxLib",
+                                      "SelectDisplayDriver display",
+                                      "OpenWindow 640x480 flags 0",
+                                      "Clear",
+                                      "InitializeVyxLib",
+                                      "MsgBox.Restore",
+                                      "Root.Restore",
+                                      "Page.Restore",
+                                      "Below.Restore",
+                                      "BelowInterface.Restore",
+                                      "SaveStore.Restore",
+                                      "Scene.Restore",
+                                      "LoadGame -1",
+                                      "Renderer.Restore",
+                                      "Transition.Restore"}));
+  core.m_CurPage = nullptr;
+  core.m_PageStack.clear();
+  core.m_Transition = nullptr;
+
+  // A fixed-view scene keeps the shared panorama.
+  m_Scene.m_Kind = 1;
+  m_Log.Clear();
+  ASSERT_TRUE(core.ResetDisplay());
+  EXPECT_FALSE(m_Log.Has("FreePanorama"));
+  EXPECT_TRUE(m_Log.Has("Scene.Release"));
+}
+
+TEST_F(StartupTest, DisplayRebuildThatCannotReopenLeavesEverythingReleased) {
+  TestCore& core = CreatedCore();
+  m_Services.m_Failing = {"SelectDisplayDriver display"};
+  EXPECT_FALSE(core.ResetDisplay());
+  EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : Erreur creation fenetre !\n"));
+  EXPECT_FALSE(m_Log.Has("Root.Restore"));
+  EXPECT_TRUE(m_Log.Has("Root.Release"));
+}
+
+TEST_F(StartupTest, ALostFullScreenDisplayIsRebuiltNextFrameWithoutReopening) {
+  TestCore& core = CreatedCore({{"bFullScreen", "1"}});
+  m_Services.m_CanDraw = false;
+  DisplayRestoreCallback.Invoke(&core.m_Window);
+  EXPECT_FALSE(CCore::s_RebuildWindow);
+  ASSERT_EQ(core.m_Commands.size(), 1u);
+  EXPECT_EQ(core.m_Commands[0].m_Type, CoreCommand::kResetDisplay);
+
+  m_Services.m_CanDraw = true;
+  DisplayRestoreCallback.Invoke(&core.m_Window);  // drawable again: nothing more queued
+  EXPECT_EQ(core.m_Commands.size(), 1u);
+  CCore::ProcessFrame();
+  EXPECT_TRUE(m_Log.Has("Command 8"));
+  EXPECT_TRUE(m_Log.Has("Root.Restore"));
+  EXPECT_FALSE(m_Log.Has("OpenWindow 640x480 flags 33"));
+  EXPECT_TRUE(CCore::s_RebuildWindow);
+  EXPECT_TRUE(core.m_Commands.empty());
+
+  // Asked for by the game, the rebuild opens the display again.
+  m_Log.Clear();
+  core.RequestDisplayReset();
+  CCore::ProcessFrame();
+  EXPECT_TRUE(m_Log.Has("OpenWindow 640x480 flags 33"));
+}
+
+TEST_F(StartupTest, AWindowedDisplayThatCannotDrawQueuesNothing) {
+  TestCore& core = CreatedCore();
+  m_Services.m_CanDraw = false;
+  DisplayRestoreCallback.Invoke(&core.m_Window);
+  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_TRUE(CCore::s_RebuildWindow);
+}
+
+TEST_F(StartupTest, AltF4ReleaseEndsTheProgram) {
+  CreatedCore();
+  SetKeyMode(1);
+  struct Case {
+    std::int32_t released;
+    bool altDown;
+    bool exits;
+  } const cases[] = {{kKeyF4, true, true}, {kKeyF4, false, false}, {kKeyF3, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.released);
+    m_Log.Clear();
+    KeyState[KeyScanCode(kKeyAlt)] = c.altDown ? 1 : 0;
+    LastKey = KeyScanCode(c.released);
+    CKeyEvent event;
+    KeyReleaseCallback.Invoke(&event);
+    EXPECT_EQ(m_Log.Has("ExitApplication"), c.exits);
+  }
+}
+
+}  // namespace
+}  // namespace startuptest
