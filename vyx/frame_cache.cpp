@@ -138,6 +138,15 @@ const std::uint8_t* UnpackFrame(const std::uint8_t* record, std::int32_t group, 
   return out;
 }
 
+const std::uint8_t* FindGroupRecord(const void* body, std::int32_t group, std::int32_t slot) {
+  const std::uint32_t flags = LoadU32(AsBytes(body));
+  if (!(flags & flag::kGrouped)) return nullptr;
+  const FrameRef ref = FindGroupFrame(AsBytes(body), group, slot);
+  if (ref.status != Lookup::kFound) return nullptr;
+  if (flags & flag::kCompressed) return UnpackFrame(ref.header, group, slot, flags);
+  return ref.header;
+}
+
 void FlushFrameCache() {
   g_Cache.Forget();
   g_Cache.buffer.reset();

@@ -16,6 +16,11 @@ LzCodec& Codec();
 const std::uint8_t* UnpackFrame(const std::uint8_t* record, std::int32_t group, std::int32_t slot,
                                 std::uint32_t flags);
 
+// The uncompressed record (header first) of slot `slot` of group `group` of a grouped body,
+// unpacked through the cache when the body's frames are compressed; null for a flat body, a
+// missing or empty slot, or a frame that cannot be unpacked.
+const std::uint8_t* FindGroupRecord(const void* body, std::int32_t group, std::int32_t slot);
+
 // Forgets the cached frame and frees the cache buffer.
 void FlushFrameCache();
 

@@ -20,6 +20,10 @@ std::int32_t UseTable(LazyTable& lazy, void (*fill)(const VyxPixelFormat&, Chann
     lazy.table = new (block) ChannelTables;
     lazy.owned = owned;
     fill(lib.format, *lazy.table);
+    lazy.format = lib.format;
+  } else if (std::memcmp(&lazy.format, &lib.format, sizeof lib.format) != 0) {
+    fill(lib.format, *lazy.table);
+    lazy.format = lib.format;
   }
   lib.lightenInUse = lazy.table;
   return 0;

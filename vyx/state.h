@@ -16,10 +16,12 @@ struct FileCallbacks {
 };
 
 // A shadow or lighting table, built on first use; `owned` when it came from the runtime's
-// allocator rather than the client's.
+// allocator rather than the client's. `format` is the pixel format it was filled for: a table
+// kept across a change of format is filled again before it is used.
 struct LazyTable {
   ChannelTables* table = nullptr;
   bool owned = false;
+  VyxPixelFormat format{};
 };
 
 inline constexpr std::size_t kLastNameSize = 256;

@@ -1,6 +1,8 @@
 /* The sprite library: loads sprite bodies into memory that the caller owns, converts them to the
- * screen's pixel format, draws their run-length-coded frames into 16- and 32-bit pixel buffers and
- * tests pixel hits. Plain C interface; every call answers 0 or one of the codes below. */
+ * screen's pixel format, draws their run-length-coded frames into 16- and 32-bit pixel buffers
+ * and textures (plain, zoomed, transparent, lightened, as shadows), tests pixel hits and builds
+ * one-frame bodies from raw images. Plain C interface; every call answers 0 or one of the codes
+ * below. */
 #ifndef VYX_VYX_H
 #define VYX_VYX_H
 
@@ -62,7 +64,10 @@ typedef struct VyxDDPixelFormat {
 #define VYX_DDPF_RGB 0x40u
 
 /* Drawing target, filled by the caller: pixel (0, 0), pitch in pixels and the clip rectangle
- * (bottom and right exclusive). Nothing outside the clip rectangle is read or written. */
+ * (bottom and right exclusive). Nothing outside the clip rectangle is read or written. The
+ * texture entries write the visible part of a frame packed at texel (0, 0): pixels is the
+ * texture's first texel, pitch its row length, and the written block is never wider or higher
+ * than the clip rectangle. */
 typedef struct VyxTarget {
   void* pixels;
   int32_t pitch;
@@ -168,7 +173,14 @@ VYX_API int32_t Spw_Ecl(const void* body, const VyxTarget* target, int32_t group
 VYX_API int32_t Vyx_Ombre(const void* body, const VyxTarget* target, int32_t x, int32_t y,
                           int32_t frame, int32_t red, int32_t green, int32_t blue);
 
-/* Encoders: bytes written, 0 on failure. */
+/* Encoders: the body's length, 0 when no frame can be made, VYX_ERR_MEMORY when a work buffer
+ * cannot be allocated. The output buffer must hold VYX_CREAT_BOUND(width, height) bytes; an
+ * image whose bound passes INT32_MAX is refused. Pixels are in the screen's format (16-bit in
+ * modes 0 and 1, 32-bit in mode 2), except for Vyx_CreatBlockPal, whose image is always 32-bit;
+ * pitch is in pixels, 0 meaning the width. */
+#define VYX_CREAT_BOUND(width, height)         \
+  (1048u + 9u * (uint64_t)(uint32_t)(height) + \
+   6u * (uint64_t)(uint32_t)(width) * (uint32_t)(height))
 VYX_API int32_t Vyx_CreatVyx(const void* colour, const void* mask, void* output, int32_t width,
                              int32_t height, int32_t pitch);
 VYX_API int32_t Vyx_CreatBlock(const void* image, void* output, int32_t width, int32_t height,

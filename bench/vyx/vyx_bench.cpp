@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "tools/vyx_builder.h"
 #include "vyx/vyx.h"
 
 namespace {
 
-constexpr int kSize = 256;
+using vyxbench::FormatOf;
+using vyxbench::Load;
 
-VyxPixelFormat FormatOf(bool wide) {
-  return wide ? VyxPixelFormat{2, 16, 0, 8, 0, 0, 0, 0} : VyxPixelFormat{0, 11, 3, 5, 2, 0, 3, 0};
-}
+constexpr int kSize = 256;
 
 std::uint32_t PixelAt(int x, int y) {
   return static_cast<std::uint32_t>((x * 7 + y * 13) & 0x7FFF) | ((x ^ y) & 0xFF) << 16;
@@ -38,30 +38,6 @@ CVyxFrame Frame(bool holes) {
   return CVyxFrame::Of(kSize, std::move(rows));
 }
 
-// Loads a body through a temporary file-less path: the body is the file without its magic,
-// converted by a load from memory callbacks.
-std::vector<std::uint8_t> Load(const std::string& file, bool spw) {
-  struct Memory {
-    const std::string* file;
-    std::size_t at = 0;
-  };
-  static Memory memory;
-  memory = Memory{&file};
-  auto open = [](const char*, void*) -> intptr_t { return 1; };
-  auto read = [](intptr_t, void* buffer, uint32_t count, void*) -> uint32_t {
-    const std::size_t n = count ? count : memory.file->size() - memory.at;
-    std::memcpy(buffer, memory.file->data() + memory.at, n);
-    memory.at += n;
-    return static_cast<uint32_t>(n);
-  };
-  auto close = [](intptr_t, void*) -> int32_t { return 1; };
-  Vyx_FileFonction(open, read, close, nullptr);
-  std::vector<std::uint8_t> body(file.size() - 8);
-  const int32_t result = spw ? Spw_Load("bench", body.data()) : Vyx_Load("bench", body.data());
-  if (result != VYX_OK) std::abort();
-  return body;
-}
-
 template <class Pixel>
 void DrawFrame(benchmark::State& state, bool holes) {
   constexpr bool kWide = sizeof(Pixel) == 4;
@@ -81,23 +57,8 @@ void DrawFrame(benchmark::State& state, bool holes) {
                           static_cast<std::int64_t>(sizeof(Pixel)));
 }
 
-// The reference: the same 256 x 256 pixels copied row by row into the same target.
-template <class Pixel>
-void CopyRows(benchmark::State& state) {
-  std::vector<Pixel> source(kSize * kSize, 1);
-  std::vector<Pixel> screen(640 * 480);
-  for (auto _ : state) {
-    for (int y = 0; y < kSize; ++y) {
-      std::memcpy(&screen[(100 + y) * 640 + 100], &source[y * kSize], kSize * sizeof(Pixel));
-    }
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(state.iterations() * kSize * kSize *
-                          static_cast<std::int64_t>(sizeof(Pixel)));
-}
-
-void BM_Memcpy16(benchmark::State& state) { CopyRows<std::uint16_t>(state); }
-void BM_Memcpy32(benchmark::State& state) { CopyRows<std::uint32_t>(state); }
+void BM_Memcpy16(benchmark::State& state) { vyxbench::CopyRows<std::uint16_t>(state); }
+void BM_Memcpy32(benchmark::State& state) { vyxbench::CopyRows<std::uint32_t>(state); }
 void BM_DrawOpaque16(benchmark::State& state) { DrawFrame<std::uint16_t>(state, false); }
 void BM_DrawOpaque32(benchmark::State& state) { DrawFrame<std::uint32_t>(state, false); }
 void BM_DrawHalfTransparent16(benchmark::State& state) { DrawFrame<std::uint16_t>(state, true); }

@@ -359,14 +359,7 @@ TEST(PlacementTest, HotSpotAndStoredPosition) {
   for (const Case& c : cases) {
     Canvas<std::uint32_t> canvas(10, 10, 0);
     ASSERT_EQ(Vyx_Aff(c.body->data(), canvas.Whole(), c.x, c.y, 0), VYX_OK);
-    for (int y = 0; y < 10; ++y) {
-      for (int x = 0; x < 10; ++x) {
-        const bool covered =
-            c.left != -100 && x >= c.left && x < c.left + 2 && y >= c.top && y < c.top + 2;
-        ASSERT_EQ(canvas.At(x, y), covered ? 0x00ABCDEFu : 0u)
-            << c.x << ", " << c.y << " pixel " << x << ", " << y;
-      }
-    }
+    EXPECT_TRUE(HoldsRect(canvas, c.left, c.top, 2, 2, 0x00ABCDEFu, 0u)) << c.x << ", " << c.y;
   }
 }
 

@@ -143,51 +143,35 @@ TEST(FileCallbackTest, ReleaseGoesBackToTheRuntimeLibrary) {
   EXPECT_EQ(Vyx_Load(path.c_str(), body.data()), VYX_OK);
 }
 
-// An allocation function that fails while told to and counts its calls.
-struct Allocator {
-  static inline bool fail = false;
-  static inline int calls = 0;
-  static void* Allocate(uint32_t size) {
-    ++calls;
-    if (fail) return nullptr;
-    static std::array<std::uint8_t, 2 * 98304> blocks;
-    static std::size_t used = 0;
-    if (used + size > blocks.size()) return nullptr;
-    void* block = blocks.data() + used;
-    used += size;
-    return block;
-  }
-};
-
 TEST(LazyTablesTest, FailedAllocationAnswers7AndTheNextCallTriesAgain) {
   Vyx_Release();
   const VyxPixelFormat format = Format(0);
-  ASSERT_EQ(Vyx_Init(VYX_VERSION, &format, &Allocator::Allocate), VYX_OK);
-  Allocator::calls = 0;
-  Allocator::fail = true;
+  ASSERT_EQ(Vyx_Init(VYX_VERSION, &format, &Arena::Allocate), VYX_OK);
+  Arena::calls = 0;
+  Arena::fail = true;
   EXPECT_EQ(Vyx_Ombre(nullptr, nullptr, 0, 0, 0, 0, 0, 0), VYX_ERR_MEMORY);
   EXPECT_EQ(Vyx_Ecl(nullptr, nullptr, 0, 0, 0, 0, 0, 0), VYX_ERR_MEMORY);
-  EXPECT_EQ(Allocator::calls, 2);
-  Allocator::fail = false;
+  EXPECT_EQ(Arena::calls, 2);
+  Arena::fail = false;
   EXPECT_NE(Vyx_Ombre(nullptr, nullptr, 0, 0, 0, 0, 0, 0), VYX_ERR_MEMORY);
   EXPECT_NE(Spw_Ecl(nullptr, nullptr, 0, 0, 0, 0, 0), VYX_ERR_MEMORY);
-  EXPECT_EQ(Allocator::calls, 4);
+  EXPECT_EQ(Arena::calls, 4);
   // Built once; the client's blocks stay through a release.
   Vyx_Ombre(nullptr, nullptr, 0, 0, 0, 0, 0, 0);
   Vyx_Release();
   Vyx_Ecl(nullptr, nullptr, 0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(Allocator::calls, 4);
+  EXPECT_EQ(Arena::calls, 4);
   InitMode(0);
 }
 
 TEST(LazyTablesTest, TheWideModeBuildsNone) {
   const VyxPixelFormat format = Format(2);
-  ASSERT_EQ(Vyx_Init(VYX_VERSION, &format, &Allocator::Allocate), VYX_OK);
-  Allocator::calls = 0;
-  Allocator::fail = true;
+  ASSERT_EQ(Vyx_Init(VYX_VERSION, &format, &Arena::Allocate), VYX_OK);
+  Arena::calls = 0;
+  Arena::fail = true;
   EXPECT_NE(Vyx_Ombre(nullptr, nullptr, 0, 0, 0, 0, 0, 0), VYX_ERR_MEMORY);
-  EXPECT_EQ(Allocator::calls, 0);
-  Allocator::fail = false;
+  EXPECT_EQ(Arena::calls, 0);
+  Arena::fail = false;
   InitMode(0);
 }
 

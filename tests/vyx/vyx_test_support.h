@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -100,6 +101,22 @@ inline std::vector<std::uint8_t> Loaded(const CVyxBodyPlan& plan) {
   return body;
 }
 
+// An allocation function for Vyx_Init: hands out blocks of a fixed arena (never reused: the
+// library may keep them), or nothing while told to fail; counts its calls.
+struct Arena {
+  static inline bool fail = false;
+  static inline int calls = 0;
+  static void* Allocate(uint32_t size) {
+    static std::vector<std::uint8_t> blocks(1 << 20);
+    static std::size_t used = 0;
+    ++calls;
+    if (fail || size > blocks.size() - used) return nullptr;
+    void* block = blocks.data() + used;
+    used += size;
+    return block;
+  }
+};
+
 // A target of width x height pixels inside a buffer with a border of sentinel pixels.
 template <class Pixel>
 class Canvas {
@@ -135,6 +152,14 @@ class Canvas {
     for (int x = 0; x < m_Width; ++x) row.push_back(At(x, y));
     return row;
   }
+  // Every pixel inside the border, row by row.
+  std::vector<Pixel> All() const {
+    std::vector<Pixel> all;
+    for (int y = 0; y < m_Height; ++y) {
+      for (int x = 0; x < m_Width; ++x) all.push_back(At(x, y));
+    }
+    return all;
+  }
 
   // Whether the border still holds only sentinels.
   bool BorderIntact() const {
@@ -157,6 +182,53 @@ class Canvas {
   std::vector<Pixel> m_Pixels;
   VyxTarget m_Whole{};
 };
+
+// Whether the canvas holds `colour` in the rectangle (left, top, width, height) and
+// `background` everywhere else.
+template <class P>
+::testing::AssertionResult HoldsRect(const Canvas<P>& canvas, int left, int top, int width,
+                                     int height, P colour, P background) {
+  for (int y = 0; y < canvas.height(); ++y) {
+    for (int x = 0; x < canvas.width(); ++x) {
+      const bool covered = x >= left && x < left + width && y >= top && y < top + height;
+      if (canvas.At(x, y) != (covered ? colour : background)) {
+        return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ")";
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A drawing call over a body and a target at (x, y), as the tests compare them.
+using DrawCall =
+    std::function<int32_t(const void* body, const VyxTarget* target, int32_t x, int32_t y)>;
+
+// Draws a body at every offset around and across a clip rectangle (columns 2 to 8, rows 2 to 6
+// of a 10 x 8 canvas) and checks that the clip rectangle holds exactly what an unclipped
+// drawing leaves there, and nothing outside it changed.
+template <class P>
+void ExpectClippedLikeUnclipped(const std::vector<std::uint8_t>& body, const DrawCall& draw,
+                                const std::string& what) {
+  const P background = static_cast<P>(0x5A5A5A5A);
+  for (int y = -12; y <= 10; ++y) {
+    for (int x = -14; x <= 12; ++x) {
+      Canvas<P> full(40, 40, background);
+      ASSERT_EQ(draw(body.data(), full.Whole(), x + 16, y + 16), VYX_OK) << what;
+      Canvas<P> clipped(10, 8, background);
+      VyxTarget target = clipped.Target(2, 2, 8, 6);
+      ASSERT_EQ(draw(body.data(), &target, x, y), VYX_OK) << what;
+      ASSERT_TRUE(clipped.BorderIntact()) << what;
+      for (int ty = 0; ty < 8; ++ty) {
+        for (int tx = 0; tx < 10; ++tx) {
+          const bool inside = tx >= 2 && tx < 8 && ty >= 2 && ty < 6;
+          const P expected = inside ? full.At(tx + 16, ty + 16) : background;
+          ASSERT_EQ(clipped.At(tx, ty), expected)
+              << what << " at (" << x << ", " << y << "), pixel (" << tx << ", " << ty << ")";
+        }
+      }
+    }
+  }
+}
 
 // Flags of the common body kinds.
 namespace kinds {
