@@ -11,13 +11,29 @@ namespace {
 
 struct GlobalAccess {
   const char* m_Name;
-  enum Kind { kNumber, kText } m_Kind;
+  enum Kind { kNumber, kText, kKind } m_Kind;
   bool m_Write;
   double m_Number = 0;
   const char* m_Text = nullptr;
   std::string* m_TextOut = nullptr;
   bool m_Failed = false;
+  ScriptValueKind m_ValueKind = ScriptValueKind::kNil;
 };
+
+ScriptValueKind KindOf(lua_State* L, int index) {
+  switch (lua_type(L, index)) {
+    case LUA_TNIL:
+      return ScriptValueKind::kNil;
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, index) ? ScriptValueKind::kNumber : ScriptValueKind::kNil;
+    case LUA_TNUMBER:
+      return ScriptValueKind::kNumber;
+    case LUA_TSTRING:
+      return ScriptValueKind::kText;
+    default:
+      return ScriptValueKind::kOther;
+  }
+}
 
 // Under lua_cpcall: a global table with an __index or __newindex of its own may raise.
 int AccessGlobal(lua_State* L) {
@@ -32,7 +48,9 @@ int AccessGlobal(lua_State* L) {
     return 0;
   }
   lua_getfield(L, LUA_GLOBALSINDEX, access->m_Name);
-  if (access->m_Kind == GlobalAccess::kNumber) {
+  if (access->m_Kind == GlobalAccess::kKind) {
+    access->m_ValueKind = KindOf(L, -1);
+  } else if (access->m_Kind == GlobalAccess::kNumber) {
     LuaReadNumber(L, -1, &access->m_Number);
   } else {
     std::size_t length = 0;
@@ -96,4 +114,11 @@ bool SetScriptGlobalNumber(const char* name, float value) {
 bool SetScriptGlobalString(const char* name, const char* text) {
   GlobalAccess access{name, GlobalAccess::kText, true, 0, text};
   return Run(access);
+}
+
+bool GetScriptGlobalKind(const char* name, ScriptValueKind& kind) {
+  GlobalAccess access{name, GlobalAccess::kKind, false};
+  if (!Run(access)) return false;
+  kind = access.m_ValueKind;
+  return true;
 }

@@ -15,3 +15,8 @@ bool SetScriptGlobalBool(const char* name, bool flag);
 bool SetScriptGlobalNumber(const char* name, float value);
 // A null text sets nil.
 bool SetScriptGlobalString(const char* name, const char* text);
+
+// What a global holds, for the functions that decide by it. A 5.1 true is the number 1 and
+// false is nil, as they were in 4.0.
+enum class ScriptValueKind { kNil, kNumber, kText, kOther };
+bool GetScriptGlobalKind(const char* name, ScriptValueKind& kind);

@@ -29,8 +29,14 @@ class CInterface {
   virtual void ShowDraggedItem(bool shown) {}
   // Its next update reports the hovered widget again.
   virtual void ForgetHoveredWidget() {}
+  // Ends the dialogue line: the sprite and zone items take input again, the cursor shows.
+  virtual void StopDialog() {}
+  // The script that receives the interface's events; -1 without one.
+  virtual std::int32_t GetScriptId() const { return -1; }
   virtual void ReleaseDisplay() {}
   virtual void RestoreDisplay() {}
+  // Destroys the interface and creates it again from its stored script file.
+  virtual bool Reload() { return true; }
 
   // The inventory, as the save store uses it. False for a null item, a name already held
   // (without regard to case) or a full inventory.
@@ -43,10 +49,16 @@ class CInterface {
   std::int32_t AreaHeight() const { return m_AreaHeight; }
   std::int32_t ReferenceWidth() const { return m_ReferenceWidth; }
   std::int32_t ReferenceHeight() const { return m_ReferenceHeight; }
+  // Set while the message box is shown; it keeps the menu screen from being updated.
+  bool IsMsgBoxShown() const { return m_MsgBoxShown; }
+  // The subtitles switch of the root interface.
+  bool SubtitlesOn() const { return m_Subtitles; }
 
  protected:
   std::int32_t m_AreaWidth = 0;
   std::int32_t m_AreaHeight = 0;
   std::int32_t m_ReferenceWidth;
   std::int32_t m_ReferenceHeight;
+  bool m_MsgBoxShown = false;
+  bool m_Subtitles = false;
 };

@@ -1,0 +1,178 @@
+// The script functions of the save-game store, run from scripts through the real host over a
+// real store: the saved globals and their types, saving and loading by slot, the quick save and
+// load, the listing, and the answers without a store.
+#include <cstdint>
+#include <cstring>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "api_fixture.h"
+
+namespace {
+
+using scripttest::ApiTest;
+
+// The records of a save file without a thumbnail, as "type:name" texts in file order.
+std::vector<std::string> TemporaryRecords(const std::string& file) {
+  std::size_t at = 8;
+  auto u32 = [&] {
+    std::uint32_t value = 0;
+    if (at + 4 <= file.size()) std::memcpy(&value, file.data() + at, 4);
+    at += 4;
+    return value;
+  };
+  auto text = [&] {
+    const std::uint32_t length = u32();
+    std::string value = at <= file.size() ? file.substr(at, length) : std::string();
+    at += length;
+    return value;
+  };
+  std::vector<std::string> records;
+  if (file.compare(0, 4, "SAV\x01") != 0) return records;
+  std::uint32_t count = 0;
+  std::memcpy(&count, file.data() + 4, 4);
+  text();  // description
+  text();  // date
+  for (std::uint32_t i = 0; i < count && at < file.size(); ++i) {
+    const int type = static_cast<unsigned char>(file[at++]);
+    records.push_back(std::to_string(type) + ":" + text());
+    if (type == 1) at += 4;
+    if (type == 2) text();
+    if (type == 3) at += 1;
+  }
+  return records;
+}
+
+class SaveTest : public ApiTest {
+ protected:
+  std::string UserFile(const std::string& name) const {
+    return testsupport::ReadFile(m_Dir / "Users/Anna" / name);
+  }
+  std::string TemporaryFile() const { return testsupport::ReadFile(m_Dir / "install/Save.tmp"); }
+};
+
+TEST_F(SaveTest, AddVariableSavTakesTheTypeOfTheGlobalOnce) {
+  ASSERT_EQ(Run("Score = 12 Name = 'Anna' Inventory = 5 inventory = 'lower' Tbl = {} "
+                "Lit = 1 < 2 Off = 1 > 2"),
+            0);
+  m_Interface->m_Items = {"Key"};
+  const struct {
+    const char* name;
+    const char* result;
+    const char* reason;  // the message after the name, for a refusal
+  } cases[] = {
+      {"Score", "0", nullptr},
+      {"Name", "0", nullptr},
+      {"Inventory", "0", nullptr},  // the inventory, whatever the global holds
+      {"inventory", "0", nullptr},  // only the exact name is the inventory
+      {"Lit", "0", nullptr},        // a comparison is a number, as 4.0 made it
+      {"Tbl", "-1", "type invalide"},
+      {"Off", "-1", "type invalide"},  // false was nil
+      {"Unset", "-1", "type invalide"},
+      {"Score", "-1", "Erreur add variable"},
+      {"Inventory", "-1", "Erreur add variable"},
+  };
+  for (const auto& c : cases) {
+    ClearLog();
+    EXPECT_EQ(Answer(std::string("r = AddVariableSav('") + c.name + "')"), c.result) << c.name;
+    if (c.reason != nullptr) {
+      EXPECT_NE(
+          Log().find(std::string(c.name) +
+                     "\n\nErreur ( CScriptFunction \\ AddVariableSav ) : " + c.reason + " !\n"),
+          std::string::npos)
+          << Log();
+    }
+  }
+  ClearLog();
+  EXPECT_EQ(Answer("r = AddVariableSav(nil)"), "-1");
+  EXPECT_NE(Log().find("Erreur ( CScriptFunction \\ AddVariableSav ) : Argument invalide !"),
+            std::string::npos);
+
+  // What a save holds: each registered global with the type it was given, in name order.
+  ASSERT_EQ(Answer("r = QuickSaveSav()"), "0");
+  EXPECT_EQ(TemporaryRecords(TemporaryFile()),
+            (std::vector<std::string>{"4:Key", "1:Lit", "2:Name", "1:Score", "2:inventory"}));
+}
+
+TEST_F(SaveTest, QuickSaveWritesTheTemporarySaveAndQuickLoadReadsSlotZero) {
+  ASSERT_EQ(Answer("Score = 1 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(0, 'first') .. UpdateTextSav('Anna')"),
+            "0000");
+  EXPECT_EQ(Answer("Score = 2 r = QuickSaveSav()"), "0");
+  EXPECT_NE(TemporaryFile().find("temporaire"), std::string::npos);
+
+  EXPECT_EQ(Answer("Score = 3 r = QuickLoadSav()"), "0");
+  EXPECT_EQ(Global("Score"), "1");  // slot 0, not what the quick save just wrote
+  EXPECT_EQ(Answer("r = RestaureGameSav(-1)"), "0");
+  EXPECT_EQ(Global("Score"), "2");  // the temporary save
+
+  // A nil description writes the temporary save too, whatever the slot.
+  EXPECT_EQ(Answer("Score = 4 r = SaveGameSav(3, nil)"), "0");
+  EXPECT_FALSE(std::filesystem::exists(m_Dir / "Users/Anna/Save.003"));
+  EXPECT_EQ(Answer("Score = 0 r = RestaureGameSav(-1)"), "0");
+  EXPECT_EQ(Global("Score"), "4");
+}
+
+TEST_F(SaveTest, SlotsFromZeroUpNeedAListing) {
+  ASSERT_EQ(Answer("Score = 7 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(0, 'a') .. SaveGameSav(1, 'b') .. SaveGameSav(2, 'c')"),
+            "00000");
+  ASSERT_FALSE(UserFile("Save.002").empty());
+
+  m_Core->m_SaveManager = std::make_unique<CSaveManager>();  // a store that has listed nothing
+  EXPECT_EQ(Answer("Score = 0 r = AddVariableSav('Score') .. RestaureGameSav(2)"), "0-1");
+  EXPECT_EQ(Global("Score"), "0");
+  EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. RestaureGameSav(2)"), "00");
+  EXPECT_EQ(Global("Score"), "7");
+}
+
+TEST_F(SaveTest, TheListingGivesTextsAndEmptySlots) {
+  ASSERT_EQ(Answer("Score = 7 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(1, 'By the lake') .. UpdateTextSav('Anna')"),
+            "0000");
+  const struct {
+    const char* chunk;
+    const char* result;
+  } cases[] = {
+      {"r = GetTextSav(0)", ""},  // slot 0 is listed without a file
+      {"r = GetTextSav(1)", "By the lake"},
+      {"r = GetTextSav(2)", "nil"},  // the size of the list
+      {"r = GetTextSav(-1)", "nil"},
+      {"r = IsEmptySav(0)", "1"},
+      {"r = IsEmptySav(1)", "0"},
+      {"r = IsEmptySav(2)", "1"},
+      {"r = SelectGameSav(1) .. SelectGameSav(9)", "00"},  // its outcome does not count
+      {"r = UpdateGameSav()", "0"},
+      // A nil player name keeps the listing.
+      {"r = UpdateTextSav(nil) .. GetTextSav(1)", "-1By the lake"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Answer(c.chunk), c.result) << c.chunk;
+  EXPECT_TRUE(
+      std::regex_match(Answer("r = GetSaveTime()"), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
+}
+
+TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
+  m_Core->m_SaveManager.reset();
+  const struct {
+    const char* call;
+    const char* result;
+  } cases[] = {
+      {"AddVariableSav('Score')", "-1"}, {"SaveGameSav(0, 'd')", "-1"},
+      {"QuickSaveSav()", "-1"},          {"RestaureGameSav(0)", "-1"},
+      {"QuickLoadSav()", "-1"},          {"SelectGameSav(0)", "-1"},
+      {"IsEmptySav(0)", "-1"},           {"UpdateTextSav('Anna')", "-1"},
+      {"GetTextSav(0)", "nil"},          {"GetSaveTime()", "nil"},
+      {"UpdateGameSav()", "-1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(std::string("r = ") + c.call), c.result) << c.call;
+  }
+  EXPECT_NE(Log().find("Score\n\nErreur ( CScriptFunction \\ AddVariableSav ) : pointeur de "
+                       "sauvegarde invalide !\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_FALSE(std::filesystem::exists(m_Dir / "install/Save.tmp"));
+}
+
+}  // namespace
