@@ -74,7 +74,7 @@ struct SaveImage {
   bool thumbnail = true;
   std::uint32_t width = 269;
   std::uint32_t height = 202;
-  std::vector<std::string> records;
+  std::vector<std::string> records = {};
   std::int64_t count = -1;  // -1: the number of records
 
   std::string Build() const {
