@@ -188,6 +188,25 @@ class CCore {
   // Destroys the level named by the level to destroy, or every level when the name is empty.
   void DestroyLevelIm();
 
+  // Levels and places. SetCurLevel makes a level current at once; the old one is deactivated
+  // by the next place-change step.
+  bool SetCurLevel(const char* name);
+  bool SetCurDecor(const char* name);
+  bool SetCurScene(const char* name);
+  // Without noTransition, screen transition 20 starts even when the view then fails.
+  bool SetCameraView(const char* view, bool noTransition);
+  // A place change or a camera made pending for the place-change step.
+  virtual void SetStateLevelIm(const char* decor, const char* scene, const char* view);
+  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+  // The sequence a clicked zone starts: approach view, change of place, movie.
+  void StartZoneTransition(const char* decor, const char* scene, const char* view,
+                           const char* movie, const char* approachView);
+  // Pages and the menu screen.
+  bool BuildMenu();
+  virtual void InitPuzzle();
+  virtual void PausePuzzle() { m_PagePaused = true; }
+  virtual void ResumePuzzle() { m_PagePaused = false; }
+
   // The core's window procedure: sees every message of the display window first.
   static platform::LResult WindowProc(const platform::Message& message);
   // The game clock: stands still while the application is in the background.
@@ -379,7 +398,7 @@ class CCore {
   bool m_RestoreCamera = false;  // the game's "RestoreCam"
   CQuaternion m_PendingOrientation;
   C3DVector m_PendingPosition;
-  std::int32_t m_PendingCameraValue = 0;
+  float m_PendingFieldOfView = 0.0f;
   std::uint32_t m_ProcessorMHz = 0;
   std::string m_InstallPath;  // [INSTALL] PATH, or the current folder in development mode
   CScriptManager m_ScriptManager;
@@ -412,6 +431,11 @@ class CCore {
   bool m_IgnoredItemsChanged = false;
   CFrameRate m_FrameRate;
   CCursorItem* m_LastDrawnCursor = nullptr;  // the cursor object drawn by the previous frame
+  // Pages handed to QueuePuzzle and not yet deleted, by the value their opening carries; only
+  // these can be opened. Each page's mouse centring from before it opened.
+  std::map<std::uintptr_t, CModule*> m_CreatedPages;
+  std::map<const CModule*, bool> m_SavedMouseCentring;
+  std::int32_t m_ZoneTransitionState = 0;  // 0, 5, 7, 10, 15 or 20; kept between sequences
 
  protected:
   // Runs command `index` of the queue; true when it ends the pass (a movie item was created).
@@ -424,6 +448,28 @@ class CCore {
   void SetLevelCommand(std::size_t index);
   void DestroyLevelCommand(std::size_t index);
   void DestroyAllLevelCommand();
+  // The names of the current decor and scene, empty when there are none.
+  struct PlaceNames {
+    std::string m_Decor;
+    std::string m_Scene;
+  };
+  PlaceNames CurrentPlaceNames() const;
+  void MakePlaceChangePending(PlaceNames left, std::string_view decor, std::string_view scene,
+                              std::string_view view);
+  // The pending camera on the current level; logged without one.
+  void ApplyPendingCamera();
+  // The panorama camera moves to the decor's frame of the current scene.
+  void PlacePanoramaCamera();
+  void DrawInterface();
+  // A change of place or camera is pending or a movie plays: the view is not drawn.
+  bool PlaceChangeAhead() const;
+  // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
+  // any other value.
+  CModule* FindCreatedPage(const std::string& pointerText) const;
+  // Deletes a page the core owns and forgets it.
+  void DeletePage(CModule* page);
+  // Deletes the pages still held after the page stack was emptied: those never opened.
+  void DeleteLeftoverPages();
 
  private:
   // The installed core, or null (no core is made for the asking).

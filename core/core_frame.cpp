@@ -145,11 +145,6 @@ bool CCore::RunCommand(std::int32_t type, std::size_t index) {
   return false;
 }
 
-void CCore::QueuePuzzle(CModule* page) {
-  const std::string pointer = std::to_string(reinterpret_cast<std::uintptr_t>(page));
-  QueueCommand(CoreCommand(CoreCommand::kOpenPage, {pointer.c_str()}));
-}
-
 void CCore::StopPuzzle() {
   if (m_CurPage != nullptr) m_CurPage->SetFinished();
   QueueCommand(CoreCommand(CoreCommand::kClosePage, {}));

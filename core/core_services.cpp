@@ -11,11 +11,14 @@
 #include "media/sound_manager_ex.h"
 #include "render3d/renderer.h"
 #include "ui/font_manager.h"
+#include "ui/menu.h"
 #include "ui/msg_box.h"
 #include "ui/tga_item.h"
+#include "ui/video_item.h"
 #include "ui/vyx_item.h"
 #include "ui/vyx_lib.h"
 #include "world/fixed_view_item.h"
+#include "world/level.h"
 #include "world/spw_item.h"
 #include "world/view_item.h"
 #include "world/warp_item.h"
@@ -73,6 +76,18 @@ CTgaItem* CCoreServices::NewTgaItem() { return new CTgaItem(); }
 
 CPrintManager* CCoreServices::NewPrintManager() { return new CPrintManager(); }
 
+bool CCoreServices::CreateLevel(const char* file, std::string& name,
+                                std::unique_ptr<CLevel>& level) {
+  CLevel* made = nullptr;
+  const bool read = CLevel::Create(file, name, made);
+  level.reset(made);  // owned even when the reading failed
+  return read && level != nullptr;
+}
+
+CMenu* CCoreServices::NewMenu() { return new CMenu(); }
+
+CVideoItem* CCoreServices::NewVideoItem() { return new CVideoItem(); }
+
 bool CCoreServices::CreateSaveStore(CSaveManager& store, std::int32_t capacity, float scale) {
   return store.Create(capacity, scale);
 }
@@ -84,6 +99,8 @@ bool CCoreServices::SaveGame(CSaveManager& store, std::int32_t slot, const char*
 bool CCoreServices::LoadGame(CSaveManager& store, std::int32_t slot) {
   return store.LoadGame(slot);
 }
+
+bool CCoreServices::UpdateGame(CSaveManager& store) { return store.UpdateGame(); }
 
 void CCoreServices::ReleaseSaveDisplay(CSaveManager& store) { store.ReleaseDisplay(); }
 

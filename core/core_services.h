@@ -3,6 +3,8 @@
 // subsystems built on top of it, the display and the clock. The default service forwards to
 // them; tests install one that records the calls and answers as they need.
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 #include "framework/pixel_format.h"
@@ -11,10 +13,13 @@ class C3DRenderer;
 class CCursorItem;
 class CDirectDrawWindow;
 class CFontManager;
+class CLevel;
+class CMenu;
 class CPrintManager;
 class CSaveManager;
 class CSoundManagerEx;
 class CTgaItem;
+class CVideoItem;
 struct FontDescriptor;
 
 class CCoreServices {
@@ -37,10 +42,17 @@ class CCoreServices {
   virtual CTgaItem* NewTgaItem();
   virtual CPrintManager* NewPrintManager();
 
+  // Reads a level file into a new level named by the file; false when it cannot be read.
+  virtual bool CreateLevel(const char* file, std::string& name, std::unique_ptr<CLevel>& level);
+  virtual CMenu* NewMenu();
+  virtual CVideoItem* NewVideoItem();
+
   // The save-game store.
   virtual bool CreateSaveStore(CSaveManager& store, std::int32_t capacity, float scale);
   virtual bool SaveGame(CSaveManager& store, std::int32_t slot, const char* description);
   virtual bool LoadGame(CSaveManager& store, std::int32_t slot);
+  // Takes the current picture for the next save.
+  virtual bool UpdateGame(CSaveManager& store);
   virtual void ReleaseSaveDisplay(CSaveManager& store);
   virtual void RestoreSaveDisplay(CSaveManager& store);
 

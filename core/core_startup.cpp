@@ -270,6 +270,7 @@ void CCore::Destroy() {
     if (m_CurPage == closing) break;  // a page that does not close must not hang the exit
   }
   m_PageStack.clear();
+  DeleteLeftoverPages();
   services.FreePanorama();
   m_LevelToDestroy.clear();
   DestroyLevelIm();

@@ -1,0 +1,364 @@
+// Pages, the menu screen and movies in the core: the page stack through commands 0 and 1, the
+// pages the queue may name, the "Menu" screen, the movie commands and the page, menu and movie
+// steps of the frame.
+#include "places_fixture.h"
+
+namespace placestest {
+namespace {
+
+class PagesTest : public PlacesTest {
+ public:
+  // A page made by the game and queued for opening.
+  FakePage* Queue(const std::string& name, bool initAnswer = true) {
+    auto* page = new FakePage(m_Log, name, initAnswer);
+    m_PlacesCore->QueuePuzzle(page);
+    return page;
+  }
+  std::string PointerText(const CModule* page) const {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(page));
+  }
+};
+
+TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
+  PlacesCore& core = Core({{"bCenterMouse", "1"}});
+  CurrentLevel("lvl\\hall.lvl", "hall");
+  core.CenterView(true);  // the centring in force over the level view
+  FakePage* a = Queue("A");
+  Frame();
+  EXPECT_EQ(core.m_CurPage, a);
+  EXPECT_TRUE(core.m_PageOpen);
+  EXPECT_TRUE(core.m_PageStack.empty());
+  const Entries wanted = {"A.Init", "Root.ForgetHovered", "A.Update", "A.Draw", "PageStep"};
+  EXPECT_EQ(Seen(wanted), wanted);
+  EXPECT_FALSE(core.m_MouseCentring);  // off under a page
+
+  FakeInterface aInterface(m_Log, "AInterface");
+  core.SetCurInterface(&aInterface);  // what page A shows its widgets with
+  core.m_LeftButton = true;
+  FakePage* b = Queue("B");
+  Frame();
+  ASSERT_EQ(core.m_PageStack.size(), 1u);
+  EXPECT_EQ(core.m_PageStack[0].m_Page, a);
+  EXPECT_EQ(core.m_PageStack[0].m_Interface, &aInterface);
+  EXPECT_EQ(core.m_CurPage, b);
+
+  core.SetCurInterface(m_Root);
+  core.StopPuzzle();
+  Frame();
+  EXPECT_TRUE(m_Log.Has("B.Delete"));
+  EXPECT_EQ(core.m_CurPage, a);
+  EXPECT_EQ(core.m_CurInterface, &aInterface);
+  EXPECT_TRUE(core.m_PageStack.empty());
+  EXPECT_FALSE(core.m_LeftButton);     // the closing click does not reach page A
+  EXPECT_FALSE(core.m_MouseCentring);  // still under a page
+  EXPECT_TRUE(m_Log.Has("A.Draw"));
+
+  core.StopPuzzle();
+  Frame();
+  EXPECT_TRUE(m_Log.Has("A.Delete"));
+  EXPECT_EQ(core.m_CurPage, nullptr);
+  EXPECT_FALSE(core.m_PageOpen);
+  EXPECT_EQ(core.m_CurInterface, &aInterface);  // left to the game
+  EXPECT_TRUE(core.m_MouseCentring);            // back to what it was before A opened
+  EXPECT_TRUE(core.m_SavedMouseCentring.empty());
+  EXPECT_TRUE(core.m_CreatedPages.empty());
+  core.SetCurInterface(m_Root);
+}
+
+TEST_F(PagesTest, APageThatFailsToInitialiseIsClosedInTheSamePassUndrawn) {
+  PlacesCore& core = Core();
+  Queue("Broken", false);
+  Frame();
+  EXPECT_EQ(m_Log.Only({"Broken.Init", "Broken.Delete", "Broken.Update", "Broken.Draw"}),
+            (Entries{"Broken.Init", "Broken.Delete"}));
+  EXPECT_EQ(core.m_CurPage, nullptr);
+  EXPECT_FALSE(core.m_PageOpen);
+  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_TRUE(core.m_CreatedPages.empty());
+}
+
+TEST_F(PagesTest, StopPuzzleWithoutAPageOnlyClearsTheFlags) {
+  PlacesCore& core = Core();
+  core.m_PageOpen = true;
+  core.m_PagePaused = true;
+  core.StopPuzzle();
+  ASSERT_EQ(core.m_Commands.size(), 1u);
+  core.RunCommandQueue();
+  EXPECT_FALSE(core.m_PageOpen);
+  EXPECT_FALSE(core.m_PagePaused);
+  EXPECT_TRUE(core.m_Commands.empty());
+}
+
+TEST_F(PagesTest, ClosingTheLastPageBringsBackALevelViewUnloadedUnderIt) {
+  PlacesCore& core = Core();
+  CurrentLevel("lvl\\hall.lvl", "hall");
+  ASSERT_TRUE(SetScriptGlobalString("CurLevelFile", "lvl\\hall.lvl"));
+  ASSERT_TRUE(SetScriptGlobalString("CurLevel", "hall"));
+  ASSERT_TRUE(SetScriptGlobalString("CurDecor", "entry"));
+  ASSERT_TRUE(SetScriptGlobalString("CurScene", "Warp_2"));
+  Queue("Map");
+  Frame();
+  core.PausePuzzle();
+  Frame();  // the level view is chosen under the paused page: the levels go
+  ASSERT_TRUE(core.m_Levels.empty());
+  ASSERT_TRUE(core.m_RestoreLevelView);
+
+  core.StopPuzzle();
+  Frame();  // closed: the load and the change of place are queued and run next frame
+  EXPECT_TRUE(m_Log.Has("Map.Delete"));
+  EXPECT_FALSE(core.m_RestoreLevelView);
+  Frames(2);
+  EXPECT_STREQ(core.GetCurSceneName(), "Warp_2");
+}
+
+TEST_F(PagesTest, OnlyPagesHandedToTheCoreCanBeOpened) {
+  PlacesCore& core = Core();
+  FakePage* open = Queue("Open");
+  Frame();
+  ASSERT_EQ(core.m_CurPage, open);
+  FakePage stranger(m_Log, "Stranger");
+  struct Case {
+    std::string text;
+    std::string line;
+  } const cases[] = {
+      {PointerText(&stranger), "Erreur page " + PointerText(&stranger) + " inconnue"},
+      {"12abc", "Erreur page 12abc inconnue"},
+      {"-1", "Erreur page -1 inconnue"},
+      {"", "Erreur page  inconnue"},
+      {"99999999999999999999999", "Erreur page 99999999999999999999999 inconnue"},
+      {PointerText(open), "Erreur page " + PointerText(open) + " deja ouverte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    m_Debugger.clear();
+    core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {c.text.c_str()}));
+    Frame();
+    EXPECT_TRUE(Logged(c.line)) << Log();
+    EXPECT_EQ(core.m_CurPage, open);
+    EXPECT_TRUE(core.m_PageStack.empty());
+  }
+  // A null page travels as 0 and opens nothing, silently.
+  m_Debugger.clear();
+  core.QueuePuzzle(nullptr);
+  Frame();
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(core.m_CurPage, open);
+}
+
+TEST_F(PagesTest, APageClosedOnceCannotBeOpenedAgainByAnOldCommand) {
+  PlacesCore& core = Core();
+  FakePage* page = Queue("Once");
+  const std::string text = PointerText(page);
+  Frame();
+  core.StopPuzzle();
+  core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {text.c_str()}));
+  Frame();
+  EXPECT_TRUE(m_Log.Has("Once.Delete"));
+  EXPECT_TRUE(
+      Logged("Erreur( CCore \\ OpenQueuedPuzzle ) : Erreur page " + text + " inconnue !\n"));
+  EXPECT_EQ(core.m_CurPage, nullptr);
+}
+
+TEST_F(PagesTest, ShutDownDeletesEveryPageOpenOrStillQueued) {
+  PlacesCore& core = Core();
+  Queue("Under");
+  Frame();
+  Queue("Over");
+  Frame();
+  Queue("Waiting");
+  ASSERT_EQ(core.m_PageStack.size(), 1u);
+  m_Log.Clear();
+  core.Destroy();
+  const Entries wanted = {"Over.Delete", "Under.Delete", "Waiting.Delete"};
+  EXPECT_EQ(Seen(wanted), wanted);
+  EXPECT_TRUE(core.m_CreatedPages.empty());
+}
+
+TEST_F(PagesTest, APageStepGivesWayToAChangeOfPlace) {
+  PlacesCore& core = Core();
+  Queue("Diary");
+  Frame();
+  const Entries wanted = {"Diary.Draw", "BeforeInterfaceDraw", "Root.Draw", "AfterInterfaceDraw"};
+  EXPECT_EQ(Seen(wanted), wanted);
+  core.m_PlaceChangePending = true;  // made pending during the frame, after the place step
+  m_Log.Clear();
+  EXPECT_EQ(core.PageStep(), 1);
+  EXPECT_EQ(m_Log.Entries(),
+            (Entries{"Diary.Update", "Diary.Draw", "Transition 10", "PageStep ends"}));
+  core.m_PlaceChangePending = false;
+}
+
+TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
+  WriteData("CMN/CMN/Scp/BUILDMENU.scp",
+            "BUILDMENU = {}\nfunction BUILDMENU.Initialize() MenuBuilt = 1 end\n");
+  PlacesCore& core = Core();
+  ASSERT_TRUE(core.BuildMenu()) << Log();
+  EXPECT_EQ(m_Log.Entries(), (Entries{"CoreSound.StopAll", "Transition 25", "NewMenu",
+                                      "Menu.Create Menu scp\\BUILDMENU.scp '' 100"}));
+  bool built = false;
+  EXPECT_TRUE(GetScriptGlobalBool("MenuBuilt", built));
+  EXPECT_TRUE(built);
+
+  // Built again, the same screen is created again.
+  m_Log.Clear();
+  ASSERT_TRUE(core.BuildMenu());
+  EXPECT_FALSE(m_Log.Has("NewMenu"));
+
+  m_Places.m_MenuCreates = false;
+  core.m_Menu.reset();
+  m_Log.Clear();
+  EXPECT_FALSE(core.BuildMenu());
+  EXPECT_TRUE(m_Log.Has("Menu.Delete"));
+  EXPECT_EQ(core.m_Menu, nullptr);
+}
+
+TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
+  PlacesCore& core = Core();
+  core.m_Menu = std::make_unique<FakeMenu>(m_Log, true);
+  core.m_MenuShown = true;
+  Frame();
+  EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
+            (Entries{"Menu.Update", "Menu.Draw", "MenuStep"}));
+  m_Root->ShowMsgBox(true);
+  Frame();
+  EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw"}),
+            (Entries{"Menu.Draw", "MenuStep"}));
+  m_Root->ShowMsgBox(false);
+
+  core.m_Menu.reset();  // shown but gone: the step ends the frame
+  Frame();
+  EXPECT_TRUE(m_Log.Has("MenuStep ends"));
+  EXPECT_FALSE(m_Log.Has("Flip"));
+}
+
+TEST_F(PagesTest, OneMovieAtATime) {
+  PlacesCore& core = Core();
+  core.PlayVideo("vid\\intro.hnm", 0, 37, 640, 400, "");
+  core.PlayVideo("vid\\other.hnm", 0, 0, 640, 480, "");
+  Entries frame = Frame();
+  EXPECT_EQ(m_Log.Starting("Movie."), (Entries{"Movie.Create VID\\INTRO.HNM 0 37 640 400",
+                                               "Movie.Start", "Movie.Update", "Movie.Draw"}));
+  EXPECT_EQ(core.m_Commands.size(), 2u);  // the second waits for the next frame
+  EXPECT_TRUE(Has(frame, "Flip"));
+  EXPECT_FALSE(Has(frame, "SceneStep"));
+
+  frame = Frame();
+  EXPECT_TRUE(Logged("Erreur( CCore \\ PlayVideo ) : Erreur une video est déja en lecture. !\n"));
+  EXPECT_FALSE(Has(frame, "Movie.Create VID\\OTHER.HNM 0 0 640 480"));
+  const Entries wanted = {"OnVideoStarting", "Movie.Update"};
+  EXPECT_EQ(Seen(wanted), wanted);
+  EXPECT_TRUE(core.m_Commands.empty());
+}
+
+TEST_F(PagesTest, AMovieThatCannotBeMadeLetsThePassGoOn) {
+  struct Case {
+    const char* what;
+    bool memory;
+    bool create;
+    const char* line;
+  } const cases[] = {
+      {"allocation", false, true,
+       "Erreur( CCore \\ PlayVideo ) : Erreur allocation objet video. !\n"},
+      {"creation", true, false, "Erreur( CCore \\ PlayVideo ) : Erreur creation objet video. !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlacesCore& core = Core();
+    m_Places.m_NoMovieMemory = !c.memory;
+    m_Places.m_Movie.m_Create = c.create;
+    core.PlayVideo("vid\\a.hnm", -1, -1, -1, -1, "");
+    core.StopPuzzle();
+    core.m_PageOpen = true;
+    Frame();
+    EXPECT_TRUE(Logged(c.line));
+    EXPECT_FALSE(core.m_VideoPlaying);
+    EXPECT_EQ(core.m_Video, nullptr);
+    EXPECT_FALSE(core.m_PageOpen);  // the command behind ran in the same pass
+    EXPECT_TRUE(core.m_Commands.empty());
+    m_Places.m_NoMovieMemory = false;
+    m_Places.m_Movie.m_Create = true;
+  }
+}
+
+TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
+  WriteData("CMN/CMN/Scp/Hall.scp",
+            "HALL = {}\nfunction HALL.ActionNotify(name, event) LastMovie = name .. ' ' .. "
+            "event end\n");
+  PlacesCore& core = Core();
+  FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
+  const std::int32_t script = CScriptManager::NewHandle();
+  ASSERT_TRUE(core.m_ScriptManager.CreateScript(nullptr, script, "Scp\\Hall.scp"));
+  hall.Scene("entry", "Warp_1").SetScriptId(script);
+  core.m_Menu = std::make_unique<FakeMenu>(m_Log, true);
+  m_Root->SetSubtitles(true);
+  MousePosition = {3, 4};
+
+  core.PlayVideo("vid\\bridge.hnm", 0, 0, -1, -1, "sub\\bridge.txt");
+  Frame();
+  const Entries starting = {"OnVideoStarting",
+                            "Root.StopDialog",
+                            "hall.SaveWarpState",
+                            "SaveStore.UpdateGame",
+                            "Movie.Create VID\\BRIDGE.HNM 0 0 640 480",
+                            "Movie.SubTitles sub\\bridge.txt",
+                            "Menu.PauseSound Music",
+                            "Movie.Start",
+                            "entry.UpdateSounds",
+                            "Movie.Update",
+                            "Movie.Draw",
+                            "CoreSound.Update",
+                            "Flip",
+                            "VideoStep ends"};
+  EXPECT_EQ(Seen(starting), starting);
+  EXPECT_TRUE(core.m_RestoreLevelView);
+  EXPECT_EQ(core.m_Video->GetScriptId(), script);  // the level view's scene hears of it
+
+  core.m_AmbientDuringVideo = false;
+  Frame();
+  EXPECT_FALSE(m_Log.Has("entry.UpdateSounds"));
+
+  m_Places.m_Movie.m_Status = CVideoItem::kFinished;
+  Frame();
+  EXPECT_EQ(core.m_Commands.size(), 1u);  // the stop waits for the next frame
+  EXPECT_TRUE(m_Log.Has("VideoStep ends"));
+  Frame();
+  const Entries stopping = {
+      "Movie.Stop",     "Movie.Delete", "Menu.ResumeSound Music",
+      "OnVideoStopped", "SceneStep",    "Event " + std::to_string(script) + " VID\\BRIDGE.HNM End"};
+  EXPECT_EQ(Seen(stopping), stopping);
+  std::string heard;
+  EXPECT_TRUE(GetScriptGlobalString("LastMovie", heard));
+  EXPECT_EQ(heard, "VID\\BRIDGE.HNM End");
+  EXPECT_EQ(MousePosition.x, 320);
+  EXPECT_EQ(MousePosition.y, 240);
+  EXPECT_FALSE(core.m_RestoreLevelView);
+  EXPECT_FALSE(core.m_MenuMusicPausedForVideo);
+
+  // Stopping when nothing plays does nothing.
+  core.StopVideo();
+  Frame();
+  EXPECT_FALSE(m_Log.Has("OnVideoStopped"));
+}
+
+TEST_F(PagesTest, AMovieOverAPageOrTheMenuTalksToTheInterfaceScript) {
+  PlacesCore& core = Core();
+  CurrentLevel("lvl\\hall.lvl", "hall");
+  Queue("Credits");
+  Frame();
+  core.PlayVideo("vid\\credits.hnm", 0, 0, 320, 200, "sub\\credits.txt");
+  Frame();
+  ASSERT_NE(core.m_Video, nullptr);
+  EXPECT_EQ(core.m_Video->GetScriptId(), kRootScript);
+  EXPECT_FALSE(m_Log.Has("hall.SaveWarpState"));  // a page is current: the level view stays
+  EXPECT_FALSE(m_Log.Has("Movie.SubTitles sub\\credits.txt"));  // subtitles are off
+  EXPECT_FALSE(core.m_MenuMusicPausedForVideo);                 // no menu screen
+  EXPECT_FALSE(m_Log.Has("Credits.Draw"));
+
+  // The movie item reports it plays only once started.
+  core.m_VideoPlaying = false;
+  Frame();
+  EXPECT_TRUE(m_Log.Has("Movie.Draw"));
+}
+
+}  // namespace
+}  // namespace placestest
