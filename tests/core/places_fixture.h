@@ -25,7 +25,7 @@ using Entries = std::vector<std::string>;
 class FakeScene : public CScene {
  public:
   FakeScene(CallLog& log, std::string name, C3DVector warpPosition)
-      : m_Log(log), m_WarpPosition(warpPosition) {
+      : m_WarpPosition(warpPosition), m_Log(log) {
     m_Name = std::move(name);
     m_Visible = true;
   }
