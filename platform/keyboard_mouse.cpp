@@ -444,8 +444,14 @@ int KeyCharacter(std::uint8_t scanCode) {
   if (keypad >= 0) return keypad;
 
   const SDL_Keycode key = SDL_GetKeyFromScancode(SDL_Scancode(sdl));
-  if (key >= 'a' && key <= 'z') return shift != capsLock ? key - 'a' + 'A' : key;
-  if (key <= 0 || key > 0xff) return 0;
+  // Control without Alt (Alt with Control is AltGr) turns a letter into a control code.
+  const bool control = (modifiers & KMOD_CTRL) && !(modifiers & KMOD_ALT);
+  if (key >= 'a' && key <= 'z') {
+    if (control) return 0;
+    return shift != capsLock ? key - 'a' + 'A' : key;
+  }
+  // Delete types nothing.
+  if (key <= 0 || key > 0xff || key == SDLK_DELETE) return 0;
   if (shift) {
     if (const int shifted = UsShifted(key)) return shifted;
   }

@@ -20,7 +20,8 @@ std::uint8_t ScanCodeOfSdlKey(int sdlScancode);
 int SdlKeyOfScanCode(std::uint8_t scanCode);
 
 // The character the key of the scan code gives with the current keyboard layout and the shift,
-// caps-lock and num-lock state of the last key event; 0 when it gives none (arrows, F keys).
+// control, caps-lock and num-lock state of the last key event; 0 when it gives none (arrows,
+// F keys, Delete) or only a control code (Control with a letter).
 // Letters follow shift and caps lock; other keys with shift give the US layout's shifted
 // character where the layout's own is a US one.
 int KeyCharacter(std::uint8_t scanCode);

@@ -15,6 +15,9 @@ using platform::HResult;
 // USB HID usage ids of the keys used below.
 constexpr int kUsbA = 4, kUsbOne = 30, kUsbEnter = 40, kUsbEscape = 41, kUsbSpace = 44;
 constexpr int kUsbF1 = 58, kUsbUp = 82, kUsbKeypadOne = 89, kUsbLeftShift = 225;
+constexpr int kUsbDelete = 76;
+// Left Control as the system reports it with a key event.
+constexpr std::uint16_t kModifierLeftControl = 0x0040;
 
 class InputDeviceTest : public testing::Test {
  protected:
@@ -99,6 +102,10 @@ TEST_F(InputDeviceTest, KeyCharactersFollowShiftCapsLockAndNumLock) {
       {kUsbF1, 0, 0},
       {kUsbKeypadOne, platform::kModifierNumLock, '1'},
       {kUsbKeypadOne, 0, 0},
+      // Delete types nothing; Control with a letter gives a control code, which is no character.
+      {kUsbDelete, 0, 0},
+      {kUsbA, kModifierLeftControl, 0},
+      {kUsbA, kModifierLeftControl | platform::kModifierLeftShift, 0},
   };
   for (const Case& c : cases) {
     platform::InjectKey(c.usb, true, c.modifiers);
