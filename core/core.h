@@ -474,6 +474,8 @@ class CCore {
  private:
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed();
+  // A registered object about to be deleted: the cursor slots and the follower let go of it.
+  void ForgetRegisteredObject(const CItem* object);
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);
   void RunFrame();

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
+#include "core/cursor_item.h"
 #include "framework/log.h"
 #include "platform/crt_random.h"
 #include "ui/transition.h"
@@ -27,8 +28,19 @@ bool CCore::UnRegisterItem(CItem* object) {
   // Out of the registry before it goes: its destructor may look the registry up.
   std::unique_ptr<CItem> removed = std::move(*found);
   m_RegisteredItems.erase(found);
+  ForgetRegisteredObject(removed.get());
   removed.reset();
   return true;
+}
+
+void CCore::ForgetRegisteredObject(const CItem* object) {
+  // Cursors and the follower point into the registry: a script may delete any of them.
+  for (std::int32_t slot = 0; m_CursorTable && slot < m_CursorCount; ++slot) {
+    CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
+    if (entry.m_Cursor == object) entry.m_Cursor = nullptr;
+  }
+  if (m_FollowingObject == object) m_FollowingObject = nullptr;
+  if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
 }
 
 bool CCore::DestroyRegisteredItem(const char* name) {
@@ -38,6 +50,7 @@ bool CCore::DestroyRegisteredItem(const char* name) {
   if (found == m_RegisteredItems.end()) return false;
   std::unique_ptr<CItem> removed = std::move(*found);
   m_RegisteredItems.erase(found);
+  ForgetRegisteredObject(removed.get());
   removed.reset();
   return true;
 }

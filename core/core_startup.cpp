@@ -278,7 +278,10 @@ void CCore::Destroy() {
   // Destroyed in registration order; an object's destructor may still look the registry up.
   std::vector<std::unique_ptr<CItem>> registered = std::move(m_RegisteredItems);
   m_RegisteredItems.clear();
-  for (std::unique_ptr<CItem>& object : registered) object.reset();
+  for (std::unique_ptr<CItem>& object : registered) {
+    ForgetRegisteredObject(object.get());
+    object.reset();
+  }
 
   m_Menu.reset();
   m_MenuShown = false;

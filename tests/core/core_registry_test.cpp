@@ -132,6 +132,44 @@ TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName
   EXPECT_EQ(m_Log.Entries(), (Entries{"Twin.Release", "Twin.Restore"}));
 }
 
+TEST_F(RegistryTest, ADeletedRegisteredObjectLeavesNoCursorOrFollowerBehind) {
+  // A script may delete any registered object, cursors and the follower included.
+  const struct {
+    const char* way;
+    bool (*destroy)(CCore&, CItem*);
+  } kCases[] = {
+      {"by name", [](CCore& core,
+                     CItem* item) { return core.DestroyRegisteredItem(item->GetName().c_str()); }},
+      {"by pointer", [](CCore& core, CItem* item) { return core.UnRegisterItem(item); }},
+  };
+  for (const auto& test : kCases) {
+    SCOPED_TRACE(test.way);
+    TestCore& core = CreatedCore();
+    ASSERT_TRUE(core.Cursor(1, "vyx\\arrow.vyx"));
+    ASSERT_TRUE(core.Cursor(2, "VYX\\ARROW.VYX"));
+    ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
+    ASSERT_TRUE(core.SelectCursor(1));
+    CCursorItem* const arrow = core.m_CursorTable[1].m_Cursor;
+    CCursorItem* const hand = core.m_CursorTable[3].m_Cursor;
+    core.m_FollowingObject = hand;
+    core.UpdateCursor();
+
+    ASSERT_TRUE(test.destroy(core, arrow));
+    ASSERT_TRUE(test.destroy(core, hand));
+    EXPECT_EQ(core.m_CursorTable[1].m_Cursor, nullptr);
+    EXPECT_EQ(core.m_CursorTable[2].m_Cursor, nullptr);
+    EXPECT_EQ(core.m_CursorTable[3].m_Cursor, nullptr);
+    EXPECT_EQ(core.GetCurCursor(), nullptr);
+    EXPECT_EQ(core.m_FollowingObject, nullptr);
+    m_Log.Clear();
+    core.UpdateCursor();  // nothing left to draw
+    EXPECT_EQ(m_Log.Entries(), (Entries{"UpdateCursor"}));
+    // A slot whose object went can be loaded again.
+    EXPECT_TRUE(core.Cursor(1, "vyx\\arrow.vyx"));
+    EXPECT_NE(core.m_CursorTable[1].m_Cursor, nullptr);
+  }
+}
+
 TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
   TestCore& core = CreatedCore();
   RecordingSoundManager scene(m_Log, "SceneSound");

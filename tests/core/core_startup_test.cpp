@@ -302,6 +302,7 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   AddCurrentLevel("hall");
   core.RegisterItem(new Recording<CItem>(m_Log, "First"));
   core.RegisterItem(new Recording<CItem>(m_Log, "Second"));
+  core.m_FollowingObject = core.GetRegisteredItem("Second");
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
   ASSERT_TRUE(core.BuildPrintManager());
   m_Log.Clear();
@@ -317,6 +318,7 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   EXPECT_TRUE(core.m_Levels.empty());
   EXPECT_FALSE(core.m_LevelCurrent);
   EXPECT_TRUE(core.m_RegisteredItems.empty());
+  EXPECT_EQ(core.m_FollowingObject, nullptr);  // a new start-up must not draw it
   EXPECT_EQ(core.m_CurInterface, nullptr);
   EXPECT_EQ(core.m_RootInterface, nullptr);
   EXPECT_TRUE(core.m_SoundManagers.empty());  // no dangling manager for the volume setters
