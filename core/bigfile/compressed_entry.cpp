@@ -1,8 +1,10 @@
 #include "core/bigfile/compressed_entry.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -15,6 +17,12 @@ bool CCompressedEntry::Open(std::FILE* archiveStream) {
   if (m_Base < 0) return false;
   m_File = fcntl(fileno(archiveStream), F_DUPFD_CLOEXEC, 0);
   if (m_File < 0) return false;
+  struct stat info {};
+  if (fstat(m_File, &info) != 0) {
+    Close();
+    return false;
+  }
+  m_FileEnd = info.st_size - m_Base;
   m_Offset = 0;
   m_Block.assign(kBlockSize, 0);
   if (m_Codec.Init(kLzssVersion) < 0 ||
@@ -27,7 +35,14 @@ bool CCompressedEntry::Open(std::FILE* archiveStream) {
 }
 
 std::int32_t CCompressedEntry::Read(void* buffer, std::int32_t count) {
-  return m_Codec.Read(buffer, count);
+  const std::int32_t before = m_Codec.Tell();
+  const std::int32_t missing = m_Codec.Read(buffer, count);
+  if (missing < 0 || !m_Codec.Stored()) return missing;
+  // Blocks past the end of the file read as zeros: a stored stream cut short must not hand them
+  // out as its bytes (a compressed one meets its end token there instead).
+  const std::int64_t held = std::max<std::int64_t>(m_FileEnd - 4, before);
+  const std::int64_t invented = m_Codec.Tell() - held;
+  return invented > 0 ? missing + static_cast<std::int32_t>(invented) : missing;
 }
 
 std::int32_t CCompressedEntry::Seek(std::int32_t offset) { return m_Codec.Seek(offset, 0); }

@@ -36,4 +36,6 @@ class CCompressedEntry {
   int m_File = -1;
   std::int64_t m_Base = 0;
   std::int64_t m_Offset = 0;
+  // Where the archive file ended when the entry was opened, from the base.
+  std::int64_t m_FileEnd = 0;
 };

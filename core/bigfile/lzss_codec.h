@@ -42,6 +42,8 @@ class CLzssCodec {
   std::int32_t End();
 
   std::int32_t Size() const { return m_Decoder.Size(); }
+  // Decoding a stream whose bytes are stored as they are.
+  bool Stored() const { return m_Kind == 2; }
 
  private:
   bool Decoding() const { return m_Kind == 1 || m_Kind == 2; }

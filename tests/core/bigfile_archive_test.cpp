@@ -633,4 +633,42 @@ TEST(BigFileMalformedTree, CompressedStreamCutShortFailsWithoutInventingBytes) {
   EXPECT_EQ(archive.IsEof(handle), 1);
 }
 
+TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
+  // A compressed entry may hold its bytes as they are under a negative head; when the archive
+  // file ends inside them, what lies past the end must not come out as zeros.
+  const std::string content = Pixels(2500, 5);
+  CBigFileWriter writer;
+  writer.AddFile("s.raw", LzssStore(content), false);
+  std::string bytes = writer.Build();
+  const std::size_t record = bytes.find("s.raw") + 5 + 4;
+  StoreI32(&bytes, record, static_cast<std::int32_t>(content.size()));  // the decoded size
+  StoreI32(&bytes, record + 4, 1);                                      // compressed
+  const auto start = static_cast<std::size_t>(LoadI32(bytes, 28) + LoadI32(bytes, record + 8));
+  TempDir dir;
+  const std::string whole = dir.Write("whole.bf", bytes).string();
+  bytes.resize(start + 4 + 100);  // the head and the first 100 bytes only
+  const std::string cut = dir.Write("cut.bf", bytes).string();
+
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(whole.c_str(), 0), 1);
+  int handle = 0;
+  ASSERT_EQ(archive.Open("s.raw", &handle, kBigFileBinaryMode), 1);
+  std::string buffer(content.size(), '\0');
+  std::uint32_t got = 0;
+  ASSERT_EQ(archive.Read(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &got),
+            1);
+  EXPECT_EQ(buffer, content);
+
+  ASSERT_EQ(archive.OpenArchive(cut.c_str(), 0), 1);
+  ASSERT_EQ(archive.Open("s.raw", &handle, kBigFileBinaryMode), 1);
+  EXPECT_EQ(archive.Read(handle, buffer.data(), 60, &got), 1);
+  EXPECT_EQ(buffer.substr(0, 60), content.substr(0, 60));
+  EXPECT_EQ(archive.Read(handle, buffer.data(), 100, &got), 0);
+  EXPECT_EQ(archive.LastError().code, kBigFileDecoderFailed);
+  EXPECT_EQ(got, 40u);
+  EXPECT_EQ(buffer.substr(0, 40), content.substr(60, 40));
+  EXPECT_EQ(archive.IsEof(handle), 1);
+}
+
 }  // namespace
