@@ -22,6 +22,9 @@ struct Cache {
   const std::uint8_t* record = nullptr;
   std::int32_t group = -1;
   std::int32_t frame = -1;
+  // The flags the frame was checked and converted for: a body loaded into the same memory
+  // without a flush must not read it with another layout.
+  std::uint32_t flags = 0;
 
   void Forget() {
     record = nullptr;
@@ -113,7 +116,8 @@ LzCodec& Codec() { return g_Codec; }
 const std::uint8_t* UnpackFrame(const std::uint8_t* record, std::int32_t group, std::int32_t slot,
                                 std::uint32_t flags) {
   Cache& cache = g_Cache;
-  if (cache.record == record && cache.group == group && cache.frame == slot) {
+  if (cache.record == record && cache.group == group && cache.frame == slot &&
+      cache.flags == flags) {
     return cache.buffer.get();
   }
   cache.Forget();
@@ -135,6 +139,7 @@ const std::uint8_t* UnpackFrame(const std::uint8_t* record, std::int32_t group, 
   cache.record = record;
   cache.group = group;
   cache.frame = slot;
+  cache.flags = flags;
   return out;
 }
 

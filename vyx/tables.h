@@ -75,9 +75,10 @@ struct Channel {
   int shift;  // position in the pixel
 };
 
+// Channels narrower than five bits (a zero mask among them) step by one like 5-bit ones.
 inline Channel ChannelOf(int loss, int shift) {
   const int max = 255 >> loss;
-  return Channel{max, (max - 31) >> 5, shift};
+  return Channel{max, max > 31 ? (max - 31) >> 5 : 0, shift};
 }
 
 // Fills the three parts with f(channel, value of the channel, level).

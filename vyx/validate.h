@@ -7,7 +7,8 @@
 namespace vyx {
 
 // Whether the frame record whose header starts at `header` (row table and rows included) lies
-// before `end`, with rows that decode to their end code within the frame's width.
+// before `end`, with rows that decode to their end code within the frame's width, and whose
+// pixel cells and hot spot (rewritten in place) hold none of its structure.
 bool CheckFrameRecord(const std::uint8_t* header, const std::uint8_t* end, std::uint32_t flags);
 
 // Whether a body of `size` bytes is sound: tables, frame records, rows and compressed streams.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 
 #include "vyx_test_support.h"
@@ -74,8 +75,13 @@ void ExerciseBody(const std::vector<std::uint8_t>& body, const std::string& what
       for (int position : {-5, 0, 3, 9}) {
         Canvas<Pixel> canvas(8, 6, 0x1111);
         VyxTarget target = canvas.Target(1, 1, 7, 5);
+        // Texture entries write packed at the target's first pixel: a canvas of their own.
+        Canvas<Pixel> texture(8, 6, 0x1111);
+        VyxTarget texels = texture.Target(0, 0, 6, 4);
         if (grouped) {
           Spw_Aff(body.data(), &target, index, slot);
+          Spw_Ecl(body.data(), &target, index, slot, 9, 20, 31);
+          Spw_AffTexture(body.data(), &texels, position, position, index, slot);
           VyxPoint point{position, position};
           Spw_Collision(body.data(), &point, index, slot);
           VyxRect rect;
@@ -83,11 +89,28 @@ void ExerciseBody(const std::vector<std::uint8_t>& body, const std::string& what
         } else {
           Vyx_Aff(body.data(), &target, position, position, index);
           Vyx_Aff(body.data(), &target, VYX_STORED_POSITION, 0, index);
+          for (int size : {1, 3, 13}) {
+            Vyx_AffZoom(body.data(), &target, position, position, size, size + 1, index);
+          }
+          Vyx_ZoomCoef(body.data(), &target, VYX_STORED_POSITION, 0, 1.5f, index);
+          Vyx_AffTrs(body.data(), &target, position, position, index, 17);
+          Vyx_AffTrs50(body.data(), &target, position, position, index);
+          Vyx_Alpha(body.data(), &target, position, position, index);
+          Vyx_Ecl(body.data(), &target, position, position, index, 9, 20, 31);
+          Vyx_Ombre(body.data(), &target, position, position, index, 9, 20, 31);
+          Vyx_AffTexture(body.data(), &texels, position, position, index);
           VyxPoint point{position, position};
           Vyx_Collision(body.data(), &point, 0, 0, index);
+          Vyx_Collision(body.data(), &point, VYX_STORED_POSITION, 0, index);
           VyxRect rect;
           Vyx_Getz(body.data(), &target, position, 0, index, &rect);
+          VyxSize size;
+          Vyx_Gett(body.data(), index, &size);
+          Vyx_Getoff(body.data(), index, &point);
+          Vyx_Getcoord(body.data(), index, &point);
         }
+        ASSERT_TRUE(texture.BorderIntact()) << what;
+        for (int y = 4; y < 6; ++y) ASSERT_EQ(texture.At(0, y), 0x1111) << what;
         ASSERT_TRUE(canvas.BorderIntact()) << what;
         for (int x = 0; x < 8; ++x) {
           ASSERT_EQ(canvas.At(x, 0), 0x1111) << what << " wrote outside the clip rectangle";
@@ -165,6 +188,27 @@ TEST(BodyCheckTest, EveryByteCorruptionLoadsSoundlyOrIsRefused) {
         ExerciseInEveryMode(broken, spw, std::string(c.name) + " byte " + std::to_string(at));
         if (HasFailure()) return;
       }
+    }
+  }
+}
+
+TEST(BodyCheckTest, SeveralCorruptBytesLoadSoundlyOrAreRefused) {
+  // Faults that take more than one changed byte (a table entry and a length together); the
+  // seed is fixed so that a failure can be replayed.
+  std::mt19937 random(20100);
+  for (const BodyCase& c : SampleBodies()) {
+    const bool spw = c.plan.flags & flag::kGrouped;
+    const std::string file = BuildVyxFile(spw ? "SPWTARVE" : "VYXZELK1", c.plan);
+    std::uniform_int_distribution<std::size_t> where(8, file.size() - 1);
+    std::uniform_int_distribution<int> value(0, 255);
+    for (int attempt = 0; attempt < 150; ++attempt) {
+      std::string broken = file;
+      const int changes = 2 + attempt % 4;
+      for (int i = 0; i < changes; ++i) broken[where(random)] = static_cast<char>(value(random));
+      // A refused body reads as one without frames: it needs its flags and count word.
+      if (attempt % 3 == 0) broken.resize(std::max<std::size_t>(16, where(random) + 1));
+      ExerciseInEveryMode(broken, spw, std::string(c.name) + " attempt " + std::to_string(attempt));
+      if (HasFailure()) return;
     }
   }
 }
@@ -258,3 +302,84 @@ TEST(BodyCheckTest, CompressedStreamFaultsAreRefused) {
 }
 
 }  // namespace
+
+// Loading converts pixel cells in place and Vyx_Modoff rewrites hot spots: a body in which
+// those bytes are also another row's codes, code offset or row table would change its own
+// structure after the checks, so it is refused.
+TEST(BodyCheckTest, RewrittenBytesOverStructureAreRefused) {
+  struct Layout {
+    const char* name;
+    std::uint32_t flags;
+    std::size_t size;
+    std::vector<std::pair<std::size_t, std::vector<std::uint8_t>>> bytes;
+  };
+  auto u32 = [](std::uint32_t v) {
+    return std::vector<std::uint8_t>{
+        static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+        static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 24)};
+  };
+  // Width, height and a hot spot of (0, 0).
+  auto header = [&](std::uint16_t width, std::uint16_t height) {
+    std::vector<std::uint8_t> bytes = u32(width | std::uint32_t{height} << 16);
+    bytes.resize(8);
+    return bytes;
+  };
+  // A 32-bit cell holding the codes "copy 64, end"; packed to 16 bits it reads "skip 16, copy
+  // 128, end", far more pixels than the row holds.
+  const std::vector<std::uint8_t> codesInCell = {0xFE, 0xE0, 0xFF, 0x00};
+  const Layout layouts[] = {
+      {"row 0's cell holds row 1's codes (one frame of 32-bit pixels)",
+       kinds::kPixels32Body,
+       298,
+       {{4, u32(1)},
+        {8, u32(4)},
+        {12, header(255, 2)},
+        {20, u32(260)},  // row 0 at 288
+        {24, u32(0)},    // row 1 at 28
+        {28, u32(264)},  // row 1's codes: row 0's cell
+        {288, u32(8)},
+        {292, codesInCell},
+        {296, {0x02, 0x00}}}},
+      {"frame 0's cell holds frame 1's codes",
+       kinds::kPixels32Body,
+       310,
+       {{4, u32(2)},
+        {8, u32(280)},  // frame 0 at 288
+        {12, u32(8)},   // frame 1 at 16
+        {16, header(255, 1)},
+        {24, u32(0)},
+        {28, u32(276)},  // frame 1's codes: frame 0's cell
+        {288, header(1, 1)},
+        {296, u32(0)},
+        {300, u32(8)},
+        {304, codesInCell},
+        {308, {0x02, 0x00}}}},
+      {"frame 0's hot spot is frame 1's row table",
+       kinds::kPixels16Body,
+       38,
+       {{4, u32(2)},
+        {8, u32(12)},  // frame 0 at 20: an empty header over frame 1's hot spot
+        {12, u32(8)},  // frame 1 at 16
+        {16, header(4, 1)},
+        {24, u32(0)},
+        {28, u32(8)},
+        {36, {0x06, 0x00}}}},
+  };
+  for (const Layout& layout : layouts) {
+    std::string file = "VYXZELK " + std::string(layout.size, '\0');
+    for (const auto& [at, bytes] : layout.bytes) {
+      std::copy(bytes.begin(), bytes.end(), file.begin() + 8 + static_cast<std::ptrdiff_t>(at));
+    }
+    const auto flags = u32(layout.flags);
+    std::copy(flags.begin(), flags.end(), file.begin() + 8);
+    InitMode(0);
+    std::vector<std::uint8_t> body;
+    EXPECT_EQ(LoadFile(file, body, false), VYX_ERR_NOT_VYX) << layout.name;
+    Vyx_Modoff(body.data(), 0x100, 0x100, 0);
+    for (std::int32_t frame : {0, 1}) {
+      Canvas<std::uint16_t> canvas(300, 2, 0x1111);
+      Vyx_Aff(body.data(), canvas.Whole(), 0, 0, frame);
+      EXPECT_TRUE(canvas.BorderIntact()) << layout.name;
+    }
+  }
+}

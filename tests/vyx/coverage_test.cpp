@@ -273,6 +273,21 @@ TEST(CoverageTest, TablesFollowAChangeOfScreenFormat) {
   }
 }
 
+TEST(CoverageTest, FormatsWithAnEmptyChannelBuildTheirTables) {
+  // Masks whose OR has 16 bits but no blue bit still start the library; the light and shadow
+  // tables built for them must stay defined arithmetic.
+  const std::uint32_t masks[3] = {0, 0x00FF, 0xFF00};
+  ASSERT_EQ(Vyx_InitGDI(VYX_VERSION, masks, nullptr), VYX_OK);
+  const std::vector<std::uint8_t> body = Loaded(Plan(kinds::kIndex32 | flag::kAlpha));
+  for (const Entry& entry : {Light(31, 31, 31), Shadow(31, 31, 31)}) {
+    Canvas<std::uint16_t> canvas(5, 1, 0x5555);
+    EXPECT_EQ(entry(body.data(), canvas.Whole()), VYX_OK);
+    EXPECT_TRUE(canvas.BorderIntact());
+  }
+  Vyx_Release();
+  InitMode(0);
+}
+
 TEST(CoverageTest, EveryEffectClipsLikeItsUnclippedDrawing) {
   const std::pair<const char*, DrawCall> calls[] = {
       {"plain", [](const void* b, const VyxTarget* t, int32_t x,

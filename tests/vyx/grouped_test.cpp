@@ -185,6 +185,33 @@ TEST_F(FrameCacheTest, LargeThenSmallThenLargeFrames) {
   EXPECT_EQ(pixels, Filled<std::uint16_t>(40, 30, 0x07C0));
 }
 
+TEST_F(FrameCacheTest, ABodyOfOtherFlagsInTheSameMemoryIsNotServedTheCachedFrame) {
+  // A load into memory whose frame is cached, without a flush first: a frame unpacked for other
+  // flags has another row layout and must not be read with the new body's.
+  const std::string index = BuildVyxFile(
+      "SPWZELK ", {flag::kRows | flag::kIndexStream | flag::kGrouped | flag::kCompressed,
+                   {},
+                   {},
+                   {CVyxGroup{Solid(40, 30, 1)}}});
+  const std::string pixels =
+      BuildVyxFile("SPWZELK ", {kinds::kPixels32Body | flag::kGrouped | flag::kCompressed,
+                                {},
+                                {},
+                                {CVyxGroup{Solid(40, 30, 0x00FF0000)}}});
+  Files().Add("index", index);
+  Files().Add("pixels", pixels);
+  Files().Install();
+  std::vector<std::uint8_t> body(std::max(index.size(), pixels.size()) - 8);
+  VyxPoint inside{5, 5};
+  ASSERT_EQ(Spw_Load("index", body.data()), VYX_OK);
+  ASSERT_EQ(Spw_Collision(body.data(), &inside, 0, 0), 1);
+  ASSERT_EQ(Spw_Load("pixels", body.data()), VYX_OK);
+  EXPECT_EQ(Spw_Collision(body.data(), &inside, 0, 0), 1);
+  const auto [result, drawn] = Draw<std::uint16_t>(body, 40, 30, 0);
+  EXPECT_EQ(result, VYX_OK);
+  EXPECT_EQ(drawn, Filled<std::uint16_t>(40, 30, 0xF800));
+}
+
 TEST_F(FrameCacheTest, WithoutACodecNothingUnpacks) {
   Vyx_Release();  // releases the codec; loading later still checks streams with its own
   const auto [result, pixels] = Draw<std::uint16_t>(m_Body, 40, 30, 0);
