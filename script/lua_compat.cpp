@@ -133,9 +133,10 @@ void SortSwap(lua_State* L, int i, int j) {
 }
 
 void SiftDown(lua_State* L, int root, int end) {
-  while (2 * root <= end) {
+  // Written so that no index passes INT_MAX for a count near it.
+  while (root <= end / 2) {
     int child = 2 * root;
-    if (child + 1 <= end && SortLess(L, child, child + 1)) ++child;
+    if (child < end && SortLess(L, child, child + 1)) ++child;
     if (!SortLess(L, root, child)) return;
     SortSwap(L, root, child);
     root = child;
@@ -483,10 +484,10 @@ int Settag(lua_State* L) {
   if (tag == kTagTable) {
     lua_pushnil(L);
   } else {
+    if (tag < kFirstNewTag) return luaL_error(L, "%d is not a valid tag", tag);
     PushTagRegistry(L);
     lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
-    if (tag < kFirstNewTag || !lua_istable(L, -1))
-      return luaL_error(L, "%d is not a valid tag", tag);
+    if (!lua_istable(L, -1)) return luaL_error(L, "%d is not a valid tag", tag);
   }
   lua_setmetatable(L, 1);
   lua_settop(L, 1);

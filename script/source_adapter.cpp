@@ -1,7 +1,9 @@
 #include "script/source_adapter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -121,8 +123,72 @@ class Adapter {
     const std::size_t start = m_Pos;
     while (m_Pos < m_Source.size() && IsNameChar(m_Source[m_Pos])) ++m_Pos;
     const std::string_view name = m_Source.substr(start, m_Pos - start);
+    const auto loopDo = std::find(m_LoopDos.begin(), m_LoopDos.end(), start);
+    if (name == "do" && loopDo != m_LoopDos.end()) {
+      m_LoopDos.erase(loopDo);
+      m_Out += ", nil ";
+    }
     m_Out.append(name);
     if (name == "for") TableLoop();
+  }
+
+  // The end of the string, long string or comment that starts at `i` (`i` when none does).
+  std::size_t SkipText(std::size_t i) const {
+    const std::size_t size = m_Source.size();
+    const char c = m_Source[i];
+    const char next = i + 1 < size ? m_Source[i + 1] : '\0';
+    if (c == '-' && next == '-') {
+      while (i < size && m_Source[i] != '\n') ++i;
+    } else if (c == '"' || c == '\'') {
+      for (++i; i < size && m_Source[i] != c && m_Source[i] != '\n'; ++i) {
+        if (m_Source[i] == '\\') ++i;
+      }
+      if (i < size) ++i;
+    } else if (c == '[' && next == '[') {
+      int depth = 0;
+      while (i < size) {
+        if (m_Source.compare(i, 2, "[[") == 0) {
+          ++depth;
+          i += 2;
+        } else if (m_Source.compare(i, 2, "]]") == 0) {
+          i += 2;
+          if (--depth == 0) break;
+        } else {
+          ++i;
+        }
+      }
+    }
+    return std::min(i, size);
+  }
+
+  // The "do" that ends a loop header whose expression starts at `i`: the first one outside
+  // texts and outside the blocks of functions written in the expression.
+  std::size_t FindLoopDo(std::size_t i) const {
+    int depth = 0;
+    while (i < m_Source.size()) {
+      const std::size_t skipped = SkipText(i);
+      if (skipped != i) {
+        i = skipped;
+        continue;
+      }
+      if (!IsNameChar(m_Source[i])) {
+        ++i;
+        continue;
+      }
+      const std::size_t begin = i;
+      while (i < m_Source.size() && IsNameChar(m_Source[i])) ++i;
+      const std::string_view word = m_Source.substr(begin, i - begin);
+      if (word == "do") {
+        if (depth == 0) return begin;
+        ++depth;
+      } else if (word == "function" || word == "if" || word == "repeat") {
+        ++depth;
+      } else if (word == "end" || word == "until") {
+        if (depth == 0) break;
+        --depth;
+      }
+    }
+    return std::string_view::npos;
   }
 
   // After "for": NAME "," NAME "in" gets "next," after the "in".
@@ -150,11 +216,16 @@ class Adapter {
     m_Out.append(m_Source.substr(m_Pos, i - m_Pos));
     m_Out += " next,";
     m_Pos = i;
+    // 4.0 takes one value, the table: ", nil" before the "do" keeps a call's other results
+    // from becoming the loop's first key.
+    const std::size_t loopDo = FindLoopDo(i);
+    if (loopDo != std::string_view::npos) m_LoopDos.push_back(loopDo);
   }
 
   std::string_view m_Source;
   std::size_t m_Pos = 0;
   std::string m_Out;
+  std::vector<std::size_t> m_LoopDos;  // "do"s of table loops still ahead
 };
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include <string_view>
 
 // - "%name" (a 4.0 upvalue) becomes " name"; '%' is no operator in 4.0.
-// - "for k, v in t do" (the 4.0 table loop) becomes "for k, v in next, t do".
+// - "for k, v in t do" (the 4.0 table loop) becomes "for k, v in next, t , nil do": the loop
+//   takes the one table, not every result of a call.
 // - A comment "--[[" or "--[==[" stays a one-line comment ("-- [["), as in 4.0.
 // - A long string "[[...]]" that nests "[[" gets level delimiters ("[=[...]=]").
 // Strings and comments are otherwise copied unchanged.

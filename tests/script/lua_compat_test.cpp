@@ -61,7 +61,13 @@ INSTANTIATE_TEST_SUITE_P(
         LibraryCase{"VarargTable", "function f(...) return arg.n .. arg[2] end\nr = f('a', 'b')",
                     "2b"},
         LibraryCase{"CallWithANegativeCount", "r = call(function(...) return arg.n end, {n = -3})",
-                    "0"}),
+                    "0"},
+        // A count near the largest int: the order function stops the sort on its second call.
+        LibraryCase{"SortOfAHugeCount",
+                    "local calls = 0\nr = call(sort, {{n = 2147483646}, function()\n"
+                    "  calls = calls + 1\n  if calls > 1 then error('stop') end\n  return 1\n"
+                    "end}, 'x') or 'stopped'",
+                    "stopped"}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -119,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "local t = newtag()\nlocal v = settag({}, t)\nr = (tag(v) == t) and 'tagged'",
                     "tagged"},
         LibraryCase{"SettagBackToTable",
-                    "local v = settag(settag({}, newtag()), tag({}))\nr = tag(v)", "4"}),
+                    "local v = settag(settag({}, newtag()), tag({}))\nr = tag(v)", "4"},
+        LibraryCase{"SettagRefusesTheSmallestInt",
+                    "r = call(settag, {{}, -2147483648}, 'x') or 'refused'", "refused"}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptTest, ErrorsGoToTheLogAndToErrorMessage) {

@@ -286,4 +286,34 @@ TEST_F(ScriptObjectTest, HandlersWithoutAnAnswerSurviveTheirErrors) {
   EXPECT_NE(Host().FindScript(handle), nullptr);
 }
 
+// An entry that left one slot behind would grow the stack by one every frame.
+TEST_F(ScriptObjectTest, EveryEntryLeavesTheStackAsItFoundIt) {
+  const int top = lua_gettop(L());
+  const int handle = Load(
+      "TEST = {}\n"
+      "for _, h in {'Initialize', 'Update', 'ZoneClicNotify', 'SoundNotify', 'SpriteAnimNotify',\n"
+      "             'SpriteNotify', 'ActionNotify', 'WidgetNotify', 'UnInitialize'} do\n"
+      "  TEST[h] = function() return 1, 2, 3 end\nend\n"
+      "return 5, 6");
+  ASSERT_GE(handle, 0) << Log();
+  EXPECT_EQ(lua_gettop(L()), top);
+  ASSERT_TRUE(Host().InitializeScript(handle));
+  for (int frame = 0; frame < 3; ++frame) {
+    Host().ScriptUpdate(handle, 1);
+    Host().ZoneClicNotifyScript(handle, "z", true, false);
+    Host().SoundNotifyScript(handle, "s", true, false, 3);
+    Host().SpriteAnimNotifyScript(handle, "s", "a", true, false, true);
+    Host().SpriteNotifyScript(handle, "s", true, false);
+    Host().WidgetNotifyScript(handle, "w", "e", nullptr, "a");
+    Host().PostActionNotify(handle, "x", "y", 0, 0);
+    Host().DispatchActionNotify();
+    EXPECT_EQ(lua_gettop(L()), top) << "frame " << frame;
+  }
+  EXPECT_NE(Run("x = 'a' .. nil"), 0);
+  EXPECT_NE(Run("x = ("), 0);
+  EXPECT_TRUE(Host().UnInitializeScript(handle));
+  EXPECT_TRUE(Host().DestroyScript(handle));
+  EXPECT_EQ(lua_gettop(L()), top);
+}
+
 }  // namespace

@@ -27,8 +27,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SourceAdapterText,
     testing::Values(
         TextCase{"Upvalue", "return %x + % y", "return  x +   y"},
-        TextCase{"TableLoop", "for k, v in t do end", "for k, v in next, t do end"},
-        TextCase{"TableLoopOverLines", "for k,\n v\n in t do", "for k,\n v\n in next, t do"},
+        TextCase{"TableLoop", "for k, v in t do end", "for k, v in next, t , nil do end"},
+        TextCase{"TableLoopOverLines", "for k,\n v\n in t do", "for k,\n v\n in next, t , nil do"},
+        TextCase{"TableLoopEndsAtItsOwnDo",
+                 "for k, v in f(function() while 1 do end end, 'do') do end",
+                 "for k, v in next, f(function() while 1 do end end, 'do') , nil do end"},
         TextCase{"NumericLoopKept", "for i = 1, 3 do end", "for i = 1, 3 do end"},
         TextCase{"PercentInStrings", "s = '5%' .. \"%d\\\"%\" .. [[%]]",
                  "s = '5%' .. \"%d\\\"%\" .. [[%]]"},
@@ -84,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "local fs = {}\nfor k, v in {a = 10} do fs[1] = function() return %v end end\n"
                 "r = fs[1]()",
                 "10"},
+        RunCase{"TableLoopTakesOnlyTheTableOfACall",
+                "function f() return {a = 1, b = 2}, 'b' end\nlocal s = 0\n"
+                "for k, v in f() do s = s + v end\nr = s",
+                "3"},
+        RunCase{"TableLoopOverAFunctionWithLoops",
+                "local s = 0\nfor k, v in (function()\n local t = {}\n"
+                "  for i = 1, 3 do t[i] = i end\n  for a, b in t do end\n  return t, 2\n"
+                "end)() do s = s + v end\nr = s",
+                "6"},
         RunCase{"PercentInStringsAndComments", "r = '5%' -- 50% off", "5%"},
         RunCase{"BlockCommentIsALineComment", "r = 1\n--[[ a 4.0 comment\nr = 2 --]]", "2"},
         RunCase{"NestedLongString", "r = [[a [[b]] c]]", "a [[b]] c"}),
