@@ -224,10 +224,13 @@ platform::D3DViewport2& CDirect3DViewport::Record() { return Layer().viewportRec
 void CDirect3DViewport::Viewport(const CPixelRect& rect) {
   DirectXState& layer = Layer();
   platform::D3DViewport2& record = layer.viewportRecord;
-  record.x = static_cast<std::uint32_t>(rect.m_Left);
-  record.y = static_cast<std::uint32_t>(rect.m_Top);
-  record.width = static_cast<std::uint32_t>(rect.m_Right - rect.m_Left + 1);
-  record.height = static_cast<std::uint32_t>(rect.m_Bottom - rect.m_Top + 1);
+  // Unsigned arithmetic: edges far apart wrap like the 32-bit record instead of overflowing.
+  const auto left = static_cast<std::uint32_t>(rect.m_Left);
+  const auto top = static_cast<std::uint32_t>(rect.m_Top);
+  record.x = left;
+  record.y = top;
+  record.width = static_cast<std::uint32_t>(rect.m_Right) - left + 1u;
+  record.height = static_cast<std::uint32_t>(rect.m_Bottom) - top + 1u;
   record.clipX = -1.0f;
   record.clipY = 1.0f;
   record.clipWidth = 2.0f;

@@ -270,6 +270,12 @@ TEST_F(DirectXLayerTest, ViewportCoversTheInclusiveRectangle) {
   EXPECT_EQ(v.maxZ, 1.0f);
   EXPECT_EQ(CDirect3DViewport::Record().width, 320u);  // the kept record follows
 
+  // Edges far apart: the size is still the 32-bit distance, never an overflow.
+  CDirect3DViewport::Viewport(CPixelRect(-1, -2, INT32_MAX, INT32_MAX));
+  EXPECT_EQ(v.x, 0xffffffffu);
+  EXPECT_EQ(v.width, 0x80000001u);
+  EXPECT_EQ(v.height, 0x80000002u);
+
   viewport->result = platform::D3DERR_SETVIEWPORTDATA_FAILED;
   try {
     CDirect3DViewport::Viewport(CPixelRect(0, 0, 639, 479));
