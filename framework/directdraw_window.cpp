@@ -318,12 +318,7 @@ void CDirectDrawWindow::CreateViewport(std::int32_t width, std::int32_t height) 
   record = D3DViewport2{};
   record.width = std::uint32_t(width);
   record.height = std::uint32_t(height);
-  record.clipX = -1.0f;
-  record.clipY = 1.0f;
-  record.clipWidth = 2.0f;
-  record.clipHeight = 2.0f;
-  record.minZ = 0.0f;
-  record.maxZ = 1.0f;
+  CDirect3DViewport::SetWholeClipVolume(record);
 
   IDirect3DSystem* direct3D = CDirect3D::GetInterface();
   IDirect3DDevice* device = CDirect3DDevice::GetInterface();

@@ -221,6 +221,15 @@ platform::IDirect3DViewport* CDirect3DViewport::GetInterface() { return Layer().
 
 platform::D3DViewport2& CDirect3DViewport::Record() { return Layer().viewportRecord; }
 
+void CDirect3DViewport::SetWholeClipVolume(platform::D3DViewport2& record) {
+  record.clipX = -1.0f;
+  record.clipY = 1.0f;
+  record.clipWidth = 2.0f;
+  record.clipHeight = 2.0f;
+  record.minZ = 0.0f;
+  record.maxZ = 1.0f;
+}
+
 void CDirect3DViewport::Viewport(const CPixelRect& rect) {
   DirectXState& layer = Layer();
   platform::D3DViewport2& record = layer.viewportRecord;
@@ -231,12 +240,7 @@ void CDirect3DViewport::Viewport(const CPixelRect& rect) {
   record.y = top;
   record.width = static_cast<std::uint32_t>(rect.m_Right) - left + 1u;
   record.height = static_cast<std::uint32_t>(rect.m_Bottom) - top + 1u;
-  record.clipX = -1.0f;
-  record.clipY = 1.0f;
-  record.clipWidth = 2.0f;
-  record.clipHeight = 2.0f;
-  record.minZ = 0.0f;
-  record.maxZ = 1.0f;
+  SetWholeClipVolume(record);
   const HResult result =
       layer.viewport ? layer.viewport->SetViewport2(record) : platform::D3DERR_NOCURRENTVIEWPORT;
   if (Failed(result)) ThrowDirectDrawError("CDirect3DViewport::Viewport", result);

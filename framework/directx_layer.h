@@ -99,6 +99,8 @@ class CDirect3DViewport {
   static platform::D3DViewport2& Record();
   // Maps the clip volume onto the inclusive rectangle and applies it.
   static void Viewport(const CPixelRect& rect);
+  // The clip volume every viewport of the engine uses: -1 to 1 across and down, depth 0 to 1.
+  static void SetWholeClipVolume(platform::D3DViewport2& record);
   static void Release();
 };
 

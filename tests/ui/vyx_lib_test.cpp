@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/core_fixture.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
@@ -16,26 +17,13 @@
 
 namespace {
 
-class VyxLibTest : public testing::Test {
+// A development-mode core over a scratch data root; the library is released after each test.
+class VyxLibTest : public coretest::CoreTest {
  protected:
-  void SetUp() override {
-    ResetLog();
-    m_Dir.Write("config.ini", "[OPTION]\nDEVMODE=1\n");
-    m_Core = new CCore(m_Dir / "config.ini");
-    CCore::SetInstance(m_Core);
-    m_Core->SetLogSwitch(true);
-    m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
-    m_Core->m_FileManager.Init(nullptr);
-  }
   void TearDown() override {
     ReleaseVyxLib();
-    CCore::SetInstance(nullptr);
-    ResetLog();
+    coretest::CoreTest::TearDown();
   }
-
-  testsupport::TempDir m_Dir;
-  testsupport::DebugCapture m_Debugger;
-  CCore* m_Core = nullptr;
 };
 
 TEST_F(VyxLibTest, SpritesLoadThroughTheFileManager) {
