@@ -106,9 +106,11 @@ CPixelRect ProjectRectBetweenCameras(const C3DCamera& destination, const C3DCame
 }
 
 CCameraRect ProjectCameraRect(const C3DCamera& a, const C3DCamera& b) {
+  // The all-zero rectangle means every corner lay behind the camera: it is no pixel (0, 0), and
+  // a seen rectangle always has its margins, so the two cannot be confused.
   const CPixelRect seenByB = ProjectRectBetweenCameras(b, a, a.m_Clip);
-  if (!Overlaps(seenByB, b.m_Clip)) return {};
+  if (seenByB == CPixelRect() || !Overlaps(seenByB, b.m_Clip)) return {};
   const CPixelRect seenByA = ProjectRectBetweenCameras(a, b, seenByB.Intersect(b.m_Clip));
-  if (!Overlaps(seenByA, a.m_Clip)) return {};
+  if (seenByA == CPixelRect() || !Overlaps(seenByA, a.m_Clip)) return {};
   return {seenByA.Intersect(a.m_Clip), 1};
 }
