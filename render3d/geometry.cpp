@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
-
 // Bounds of projected corners, with the margin computed wide so that extreme corners cannot
 // overflow.
 struct Bounds {
@@ -55,7 +53,7 @@ CSegmentHit IntersectSegmentTriangle(const C3DVector& p, const C3DVector& q, con
   const C3DVector h = CrossProduct(d, e2);
   const float det = DotProduct(e1, h);
   const std::int32_t face = det > 0.0f ? kFrontFace : kBackFace;
-  if ((acceptedFaces & face) == 0 || !(std::fabs(det) > kEpsilon)) return miss;
+  if ((acceptedFaces & face) == 0 || !(std::fabs(det) > kEpsilon3D)) return miss;
   const C3DVector s = p - a;
   const float u = DotProduct(s, h) / det;
   if (!(u >= 0.0f && u <= 1.0f)) return miss;
