@@ -145,6 +145,10 @@ TEST_F(CameraTest, UnprojectUndoesProject) {
   // Known points: the focal length is 320 pixels per unit of x / z.
   EXPECT_TRUE(Near(m_Camera.Project({1, -0.5f, 2}), {480, 160, 0.5f}, 1e-4f));
   EXPECT_TRUE(Near(m_Camera.Unproject(320, 240, 0.0001f), {0, 0, 10000}, 1e-2f));
+  // Unclipped points at z = 0 are the caller's affair: infinite coordinates.
+  const C3DVector atZero = m_Camera.Project({1, 0, 0});
+  EXPECT_TRUE(std::isinf(atZero.x));
+  EXPECT_TRUE(std::isinf(atZero.z));
 }
 
 TEST_F(CameraTest, EyePointKindsProjectOntoTheScreenPlane) {
