@@ -573,6 +573,11 @@ ITextSystem* g_Installed = nullptr;
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig loses a block while parsing its configuration files, once per process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 ITextSystem& TextSystem() {
   static FreeTypeTextSystem system;
   return g_Installed ? *g_Installed : system;
