@@ -39,11 +39,11 @@ const char* LanguageOf(std::uint32_t charSet) {
     const char* lang;
   };
   static constexpr Row kLanguages[] = {
-      {SHIFTJIS_CHARSET, "ja"},    {HANGUL_CHARSET, "ko"},     {JOHAB_CHARSET, "ko"},
-      {GB2312_CHARSET, "zh-cn"},   {CHINESEBIG5_CHARSET, "zh-tw"}, {GREEK_CHARSET, "el"},
-      {TURKISH_CHARSET, "tr"},     {VIETNAMESE_CHARSET, "vi"}, {HEBREW_CHARSET, "he"},
-      {ARABIC_CHARSET, "ar"},      {BALTIC_CHARSET, "lt"},     {RUSSIAN_CHARSET, "ru"},
-      {THAI_CHARSET, "th"},        {EASTEUROPE_CHARSET, "hu"},
+      {SHIFTJIS_CHARSET, "ja"},  {HANGUL_CHARSET, "ko"},         {JOHAB_CHARSET, "ko"},
+      {GB2312_CHARSET, "zh-cn"}, {CHINESEBIG5_CHARSET, "zh-tw"}, {GREEK_CHARSET, "el"},
+      {TURKISH_CHARSET, "tr"},   {VIETNAMESE_CHARSET, "vi"},     {HEBREW_CHARSET, "he"},
+      {ARABIC_CHARSET, "ar"},    {BALTIC_CHARSET, "lt"},         {RUSSIAN_CHARSET, "ru"},
+      {THAI_CHARSET, "th"},      {EASTEUROPE_CHARSET, "hu"},
   };
   for (const Row& row : kLanguages) {
     if (row.charSet == charSet) return row.lang;
@@ -65,7 +65,8 @@ bool MatchFace(const LogFont& font, FaceFile* found) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     FcPattern* pattern = FcPatternCreate();
     if (attempt == 0 && !font.faceName.empty()) {
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(font.faceName.c_str()));
+      FcPatternAddString(pattern, FC_FAMILY,
+                         reinterpret_cast<const FcChar8*>(font.faceName.c_str()));
     }
     const int weight = font.weight > 0 ? std::clamp(font.weight, 1, 1000) : 400;
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
@@ -478,13 +479,13 @@ class FreeTypeDeviceContext final : public IDeviceContext {
       ++i;
     }
     if (results) {
-      if (results->outString && bytes > 0) std::memcpy(results->outString, text, std::min<std::size_t>(std::size_t(bytes), room));
+      if (results->outString && bytes > 0)
+        std::memcpy(results->outString, text, std::min<std::size_t>(std::size_t(bytes), room));
       results->glyphCount = std::min(i, room);
       results->maxFit = std::int32_t(std::min(i, room));
     }
     return std::uint32_t(width & 0xFFFF) | std::uint32_t(m_Font->Metrics().height) << 16;
   }
-
 
  private:
   struct Placed {

@@ -233,8 +233,7 @@ TEST(TextSystem, JustificationWidensTheBreakCharacters) {
 }
 
 TEST(TextSystem, CodePage932KanaDrawsInAJapaneseFace) {
-  std::unique_ptr<IFont> font =
-      TextSystem().CreateFont(Font("Arial", 16, 400, SHIFTJIS_CHARSET));
+  std::unique_ptr<IFont> font = TextSystem().CreateFont(Font("Arial", 16, 400, SHIFTJIS_CHARSET));
   ASSERT_TRUE(font);
   Canvas canvas(32, 0xFF00);
   canvas.dc->SelectFont(font.get());
@@ -314,10 +313,17 @@ TEST(CodePage, TablesConvertThroughIconv) {
     char32_t expected;
   };
   const Case cases[] = {
-      {1252, 0x41, U'A'},     {1252, 0x80, U'\u20AC'}, {1252, 0x81, kReplacementCharacter},
-      {1250, 0x8A, U'\u0160'}, {1251, 0xC0, U'\u0410'}, {932, 0x82A0, U'\u3042'},
-      {932, 0xB1, U'\uFF71'},  {932, 0x82, kReplacementCharacter}, {936, 0xB0A1, U'\u554A'},
-      {949, 0xB0A1, U'\uAC00'}, {950, 0xA440, U'\u4E00'},
+      {1252, 0x41, U'A'},
+      {1252, 0x80, U'\u20AC'},
+      {1252, 0x81, kReplacementCharacter},
+      {1250, 0x8A, U'\u0160'},
+      {1251, 0xC0, U'\u0410'},
+      {932, 0x82A0, U'\u3042'},
+      {932, 0xB1, U'\uFF71'},
+      {932, 0x82, kReplacementCharacter},
+      {936, 0xB0A1, U'\u554A'},
+      {949, 0xB0A1, U'\uAC00'},
+      {950, 0xA440, U'\u4E00'},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.page << " " << std::hex << c.code);

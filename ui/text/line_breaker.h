@@ -26,8 +26,7 @@ class CLineBreaker {
 class CWesternLineBreaker final : public CLineBreaker {
  public:
   using CLineBreaker::CLineBreaker;
-  const char* FindBreak(const char* start, const char* overflow,
-                        std::int32_t* skip) const override;
+  const char* FindBreak(const char* start, const char* overflow, std::int32_t* skip) const override;
 };
 
 // The three tables of an East Asian script, entries of one or two bytes in its code page.
@@ -46,8 +45,7 @@ class CEastAsianLineBreaker : public CLineBreaker {
  public:
   CEastAsianLineBreaker(const CTextFont* font, const LineBreakTables& tables)
       : CLineBreaker(font), m_Tables(tables) {}
-  const char* FindBreak(const char* start, const char* overflow,
-                        std::int32_t* skip) const override;
+  const char* FindBreak(const char* start, const char* overflow, std::int32_t* skip) const override;
 
  private:
   const LineBreakTables& m_Tables;

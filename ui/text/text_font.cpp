@@ -99,6 +99,7 @@ std::unique_ptr<platform::IFont> CTextFont::CreateFont() const {
 }
 
 platform::IFont* CTextFont::Select(platform::IDeviceContext* dc, platform::IFont* font) {
+  if (!dc) return nullptr;
   platform::IFont* replaced = dc->SelectFont(font);
   // Multibyte text is read in the core's code page, whatever the machine's locale.
   dc->SetCodePage(CurrentCodePage());

@@ -204,9 +204,9 @@ std::int32_t CTextLayout::MeasureRange(const char* first, const char* last, std:
   return x0 + size.cx;
 }
 
-void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber,
-                         std::int32_t height, std::int32_t xStart, std::int32_t xEnd,
-                         const char* first, const char* last, const char* source, bool lastFlag) {
+void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, std::int32_t height,
+                         std::int32_t xStart, std::int32_t xEnd, const char* first,
+                         const char* last, const char* source, bool lastFlag) {
   const TextStep step = m_Font.Step();
   const std::int32_t bytes =
       !last || last < first ? 0 : std::int32_t(last + step.Bytes(last) - first);
@@ -417,8 +417,10 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
         m_DC->SetTextColor(run.m_TextColour);
         m_DC->SetBkColor(run.m_BackColour);
         m_DC->SetBkMode(run.m_Transparent ? platform::TRANSPARENT : platform::OPAQUE);
-        m_Font.m_Renderer->Draw(m_DC, run.m_Text.data(), step.Count(run.m_Text.data(), run.m_Text.data() + run.m_Text.size() - 1),
-                                {x, y}, rtl, line.m_Extra);
+        m_Font.m_Renderer->Draw(
+            m_DC, run.m_Text.data(),
+            step.Count(run.m_Text.data(), run.m_Text.data() + run.m_Text.size() - 1), {x, y}, rtl,
+            line.m_Extra);
       }
       if (lineRects && !reported) {
         lineRects->AddRect(x, y, line.m_Extra + line.m_Width, line.m_Height, line.m_Source);

@@ -85,9 +85,9 @@ std::int32_t CAbcTextRenderer::GetWidths(IDeviceContext* dc, const char* text, s
   }
   const bool firstSingle = CharBytesAt(step, text, first, bytes) == 1;
   const std::int32_t lastSlot = last + CharBytesAt(step, text, last, bytes) - 1;
-  const std::int32_t lastCode =
-      lastSlot == last ? std::uint8_t(text[last])
-                       : std::uint8_t(text[last]) << 8 | std::uint8_t(text[lastSlot]);
+  const std::int32_t lastCode = lastSlot == last
+                                    ? std::uint8_t(text[last])
+                                    : std::uint8_t(text[last]) << 8 | std::uint8_t(text[lastSlot]);
   const AbcWidth firstAbc = Abc(dc, std::uint8_t(text[first]));
   const AbcWidth lastAbc = Abc(dc, std::uint32_t(lastCode));
   // The overhangs at the ends of a run stay inside it.
@@ -141,9 +141,8 @@ std::int32_t CPlacementTextRenderer::Prepare(IDeviceContext* dc) {
   return 1;
 }
 
-std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
-                                           std::int32_t bytes, std::int32_t extra,
-                                           bool rightToLeft, Results* r) {
+std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text, std::int32_t bytes,
+                                           std::int32_t extra, bool rightToLeft, Results* r) {
   const std::size_t n = std::size_t(std::max(0, bytes));
   r->outString.assign(n, 0);
   r->order.assign(n, 0);
@@ -181,9 +180,8 @@ std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
 }
 
 std::int32_t CPlacementTextRenderer::Measure(IDeviceContext* dc, const char* text,
-                                             std::int32_t bytes, TextSize* size,
-                                             std::int32_t extra, std::int32_t startByte,
-                                             std::int32_t count) {
+                                             std::int32_t bytes, TextSize* size, std::int32_t extra,
+                                             std::int32_t startByte, std::int32_t count) {
   if (count == 0 || bytes <= 0) return 1;
   Results r;
   Place(dc, text, bytes, extra, m_Font->m_RightToLeft, &r);

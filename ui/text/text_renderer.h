@@ -42,8 +42,8 @@ class CTextRenderer {
   // The width of count characters (-1: all) from startByte of the bytes laid out with the extra;
   // the height of the font. A count of 0 leaves size untouched.
   virtual std::int32_t Measure(platform::IDeviceContext* dc, const char* text, std::int32_t bytes,
-                               platform::TextSize* size, std::int32_t extra,
-                               std::int32_t startByte, std::int32_t count) = 0;
+                               platform::TextSize* size, std::int32_t extra, std::int32_t startByte,
+                               std::int32_t count) = 0;
   // Draws count characters of the text at the point.
   virtual std::int32_t Draw(platform::IDeviceContext* dc, const char* text, std::int32_t count,
                             TextPoint at, bool rightToLeft, std::int32_t extra) = 0;

@@ -93,7 +93,7 @@ TEST(TextStep, PreviousPairsRunsOfLeadBytesFromTheirStart) {
     std::ptrdiff_t expected;  // -1: none
   };
   const Case cases[] = {
-      {"odd run", "\x81\x81\x81\x41", 4, 2},  // (81 81) (81 41)
+      {"odd run", "\x81\x81\x81\x41", 4, 2},   // (81 81) (81 41)
       {"even run", "\x41\x81\x81\x41", 4, 3},  // 41 (81 81) 41
       {"trail that is a lead", "\x81\x81", 2, 0},
       {"single byte", "ab", 2, 1},

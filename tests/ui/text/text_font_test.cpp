@@ -25,9 +25,9 @@ class TextFontTest : public testing::Test {
 
 TEST(TextScripts, CharacterSetsGiveTheirScriptCodes) {
   const std::pair<std::uint32_t, std::uint8_t> cases[] = {
-      {0, 8},    {128, 1},  {129, 4},  {130, 9},  {134, 2}, {136, 3}, {161, 10}, {162, 11},
-      {163, 12}, {177, 5},  {178, 6},  {186, 15}, {204, 14}, {222, 7}, {238, 13}, {1, 0},
-      {2, 0},    {255, 0},
+      {0, 8},    {128, 1},  {129, 4},  {130, 9}, {134, 2}, {136, 3},
+      {161, 10}, {162, 11}, {163, 12}, {177, 5}, {178, 6}, {186, 15},
+      {204, 14}, {222, 7},  {238, 13}, {1, 0},   {2, 0},   {255, 0},
   };
   for (const auto& [charSet, script] : cases) {
     EXPECT_EQ(ScriptOfCharset(charSet), script) << charSet;
@@ -115,7 +115,9 @@ TEST_F(TextFontTest, AShiftJisFontHasAFullTableReadInBlocksOnce) {
   ASSERT_NE(abc, nullptr);
   EXPECT_EQ(abc->TableSize(), 65536);
   m_DC.m_Abc[0x82A0] = {1, 14, 1};
-  const char text[] = "\x82\xA0" "a";
+  const char text[] =
+      "\x82\xA0"
+      "a";
   platform::TextSize size;
   abc->Measure(&m_DC, text, 3, &size, 0, 0, -1);
   EXPECT_EQ(size.cx, 26);
@@ -224,8 +226,8 @@ TEST(TextFontRecord, LineEndsByMode) {
     bool lineEnd;
   };
   const Case cases[] = {
-      {0, "\r", true},  {0, "\n", false},  {1, "\n", true},    {1, "\r\n", false},
-      {2, "\r\n", true}, {2, "\r", false}, {2, "\rx", false},  {2, "\n", false},
+      {0, "\r", true},   {0, "\n", false}, {1, "\n", true},   {1, "\r\n", false},
+      {2, "\r\n", true}, {2, "\r", false}, {2, "\rx", false}, {2, "\n", false},
   };
   CTextFont font;
   for (const Case& c : cases) {

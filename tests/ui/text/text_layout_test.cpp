@@ -171,9 +171,8 @@ TEST_F(TextLayoutTest, HorizontalAlignments) {
   };
   // "aaa bbb" (70) and "ccc" (30) in 100 pixels with margins of 5 and 15.
   const Case cases[] = {
-      {0, false, {5, 5}, {70, 30}},   {1, false, {15, 55}, {70, 30}},
-      {2, false, {10, 30}, {70, 30}}, {3, false, {5, 5}, {80, 30}},
-      {3, true, {5, 5}, {80, 80}},    {4, false, {5, 5}, {70, 30}},
+      {0, false, {5, 5}, {70, 30}}, {1, false, {15, 55}, {70, 30}}, {2, false, {10, 30}, {70, 30}},
+      {3, false, {5, 5}, {80, 30}}, {3, true, {5, 5}, {80, 80}},    {4, false, {5, 5}, {70, 30}},
   };
   m_Layout.m_LeftMargin = 5;
   m_Layout.m_RightMargin = 15;
@@ -240,7 +239,12 @@ TEST_F(TextLayoutTest, VisibilityAtTheBottomAndInsideTheBox) {
       {"clip to box drops a line below it", false, true, 0, "a\nb\nc", 20, {"a"}},
       {"clip to box drops a wide line", false, true, 0, "abcdefghijkl\nab", 30, {"ab"}},
       {"clip to box drops a line left of it", false, true, 1, "abcdefghijkl\nab", 30, {"ab"}},
-      {"without clipping it draws", false, false, 0, "abcdefghijkl\nab", 30,
+      {"without clipping it draws",
+       false,
+       false,
+       0,
+       "abcdefghijkl\nab",
+       30,
        {"abcdefghijkl", "ab"}},
   };
   for (const Case& c : cases) {
