@@ -8,6 +8,7 @@
 
 #include "platform/directx_results.h"
 #include "platform/text_system.h"
+#include "support/fake_text.h"
 
 namespace {
 
@@ -366,6 +367,24 @@ TEST(MemorySurface, SurfacesWithoutRgbPixelsGiveNoContext) {
   DDSurfaceDesc desc;
   EXPECT_EQ(surface->Lock(nullptr, &desc, 0), DD_OK);  // the failed attempt left no lock
   surface->Unlock();
+}
+
+TEST(MemorySurface, ContextsComeFromTheInstalledTextService) {
+  texttest::FakeTextSystem fake;
+  SetTextSystem(&fake);
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(10, 4, k555));
+  IDeviceContext* dc = nullptr;
+  EXPECT_EQ(surface->GetDC(&dc), DD_OK);
+  EXPECT_NE(dynamic_cast<texttest::FakeDeviceContext*>(dc), nullptr);
+  EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+  SetTextSystem(nullptr);
+  ASSERT_EQ(fake.m_Targets.size(), 1u);
+  const PixelTarget& target = fake.m_Targets[0];
+  EXPECT_EQ(target.width, 10);
+  EXPECT_EQ(target.height, 4);
+  EXPECT_EQ(target.pitch, 32);  // rows of whole groups of eight pixels
+  EXPECT_EQ(target.bitCount, 16u);
+  EXPECT_EQ(target.greenMask, 0x3E0u);
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <typeinfo>
 
 #include "core/core_language.h"
-#include "fake_text.h"
+#include "support/fake_text.h"
 
 namespace {
 
@@ -235,6 +235,34 @@ TEST(TextFontRecord, LineEndsByMode) {
     EXPECT_EQ(font.IsLineEnd(c.text), c.lineEnd) << c.mode << " " << int(c.text[0]);
   }
   EXPECT_FALSE(font.IsLineEnd(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextFontRecord, CreatesFontsFromItsFourteenParameters) {
+  texttest::FakeTextSystem fake;
+  platform::SetTextSystem(&fake);
+  CTextFont font;
+  font.m_Height = 37;
+  font.m_Weight = 500;
+  font.m_Width = 0;
+  font.m_Italic = 1;
+  font.m_CharSet = platform::SHIFTJIS_CHARSET;
+  font.m_FaceName = "Times New Roman";
+  EXPECT_TRUE(font.CreateFont());
+  platform::SetTextSystem(nullptr);
+  ASSERT_EQ(fake.m_Fonts.size(), 1u);
+  const platform::LogFont& made = fake.m_Fonts[0];
+  EXPECT_EQ(made.height, 37);
+  EXPECT_EQ(made.width, 0);
+  EXPECT_EQ(made.weight, 500);
+  EXPECT_EQ(made.italic, 1u);
+  EXPECT_EQ(made.charSet, platform::SHIFTJIS_CHARSET);
+  EXPECT_EQ(made.quality, 4u);
+  EXPECT_EQ(made.pitchAndFamily, 2u);
+  EXPECT_EQ(made.faceName, "Times New Roman");
 }
 
 }  // namespace

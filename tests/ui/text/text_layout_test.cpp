@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/core_language.h"
-#include "fake_text.h"
+#include "support/fake_text.h"
 
 namespace {
 

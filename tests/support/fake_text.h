@@ -1,7 +1,8 @@
 #pragma once
-// A text service of fixed metrics for the Text library's tests: every character has ABC widths
-// (0, 10, 0) unless a test sets others, the cell is 13 pixels and the average width 10. The
-// context records what is drawn and counts the platform calls a renderer makes.
+// A text service of fixed metrics for the tests: every character has ABC widths (0, 10, 0)
+// unless a test sets others, the cell is 13 pixels and the average width 10. The context records
+// what is drawn and counts the platform calls a renderer makes; the service hands out such
+// contexts and fonts and keeps the targets it was asked for.
 #include <map>
 #include <memory>
 #include <string>
@@ -134,6 +135,22 @@ class FakeDeviceContext : public platform::IDeviceContext {
   int m_LanguageInfoCalls = 0;
   std::vector<std::pair<std::int32_t, std::int32_t>> m_Justifications;
   std::vector<DrawCall> m_Draws;
+};
+
+class FakeTextSystem : public platform::ITextSystem {
+ public:
+  std::unique_ptr<platform::IFont> CreateFont(const platform::LogFont& font) override {
+    m_Fonts.push_back(font);
+    return std::make_unique<FakeFont>(font.charSet);
+  }
+  std::unique_ptr<platform::IDeviceContext> CreateDeviceContext(
+      const platform::PixelTarget& target) override {
+    m_Targets.push_back(target);
+    return std::make_unique<FakeDeviceContext>();
+  }
+
+  std::vector<platform::LogFont> m_Fonts;
+  std::vector<platform::PixelTarget> m_Targets;
 };
 
 }  // namespace texttest
