@@ -114,6 +114,7 @@ struct Glyph {
 };
 
 constexpr std::uint32_t kNoGlyph = 0xFFFFFFFF;
+constexpr std::uint32_t kNonAntialiasedQuality = 3;
 
 class FreeTypeFont final : public IFont {
  public:
@@ -164,6 +165,18 @@ class FreeTypeFont final : public IFont {
       FT_Matrix shear = {0x10000, 0x3800, 0, 0x10000};
       FT_Set_Transform(face, &shear, nullptr);
     }
+    m_Mono = font.quality == kNonAntialiasedQuality;
+    // Lines under and through the text, from the face's underline record.
+    const double thickness = face->underline_thickness > 0 ? face->underline_thickness * scale : 1;
+    const std::int32_t lineHeight = std::max(1, std::int32_t(std::lround(thickness)));
+    if (font.underline) {
+      const std::int32_t below =
+          std::max(1, std::int32_t(std::lround(-face->underline_position * scale)));
+      m_Lines.push_back({std::min(below, m_Metrics.descent - lineHeight), lineHeight});
+    }
+    if (font.strikeOut) {
+      m_Lines.push_back({-std::int32_t(std::lround(em * 0.3)), lineHeight});
+    }
     m_Metrics.aveCharWidth = font.width > 0 ? font.width : std::max(1, natural);
     m_Metrics.maxCharWidth =
         std::int32_t(FT_MulFix(face->max_advance_width, face->size->metrics.x_scale) >> 6);
@@ -172,6 +185,12 @@ class FreeTypeFont final : public IFont {
 
   const TextMetrics& Metrics() const { return m_Metrics; }
   const std::string& Family() const { return m_Family; }
+  // The lines under and through the text: rows from the baseline (down) and their height.
+  struct Line {
+    std::int32_t offset;
+    std::int32_t height;
+  };
+  const std::vector<Line>& Lines() const { return m_Lines; }
 
   std::uint32_t GlyphIndex(char32_t c) {
     if (c >= 0x10000) return FT_Get_Char_Index(m_Face, c);
@@ -200,7 +219,9 @@ class FreeTypeFont final : public IFont {
       FT_GlyphSlot_Embolden(g);
     }
     slot->advance = std::int32_t((g->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) != 0) return slot.get();
+    if (FT_Render_Glyph(g, m_Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) {
+      return slot.get();
+    }
     const FT_Bitmap& bitmap = g->bitmap;
     slot->left = g->bitmap_left;
     slot->top = g->bitmap_top;
@@ -225,6 +246,8 @@ class FreeTypeFont final : public IFont {
   FT_Face m_Face;
   std::string m_Family;
   bool m_Embolden;
+  bool m_Mono = false;
+  std::vector<Line> m_Lines;
   TextMetrics m_Metrics;
   std::array<std::unique_ptr<std::array<std::uint32_t, 256>>, 256> m_CharBlocks;
   std::vector<std::unique_ptr<Glyph>> m_Glyphs;
@@ -455,6 +478,13 @@ class FreeTypeDeviceContext final : public IDeviceContext {
                     m_TextColour);
       }
       if (!reversed) pen += p.advance;
+    }
+    for (const FreeTypeFont::Line& line : m_Font->Lines()) {
+      const Rect fill = Intersect(
+          clip, {x, baseline + line.offset, x + width, baseline + line.offset + line.height});
+      if (fill.left < fill.right && fill.top < fill.bottom) {
+        m_Ops.fill(m_Target, fill, m_TextColour);
+      }
     }
     return true;
   }

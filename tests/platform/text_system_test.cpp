@@ -356,3 +356,60 @@ TEST(CodePage, LeadBytesPerPage) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace platform;
+
+TEST(TextSystem, UnderlineAndStrikeOutRunUnderTheWholeText) {
+  struct Case {
+    const char* name;
+    std::uint32_t underline;
+    std::uint32_t strikeOut;
+    std::int32_t lines;  // full rows of ink across the text
+  };
+  const Case cases[] = {{"plain", 0, 0, 0}, {"underline", 1, 0, 1}, {"strike-out", 0, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogFont log = Font("Arial", 16, 400);
+    log.underline = c.underline;
+    log.strikeOut = c.strikeOut;
+    std::unique_ptr<IFont> font = TextSystem().CreateFont(log);
+    Canvas canvas(32, 0xFF00);
+    canvas.dc->SelectFont(font.get());
+    canvas.dc->SetTextColor(Rgb(255, 255, 255));
+    canvas.dc->SetBkMode(TRANSPARENT);
+    TextSize size;
+    canvas.dc->GetTextExtentPoint32("a b", 3, &size);
+    canvas.dc->ExtTextOut(10, 10, 0, nullptr, "a b", 3, nullptr);
+    std::int32_t full = 0;
+    for (std::int32_t y = 10; y < 10 + size.cy; ++y) {
+      bool all = true;
+      for (std::int32_t x = 10; x < 10 + size.cx; ++x) all = all && canvas.At(x, y) != 0;
+      full += all;
+    }
+    EXPECT_EQ(full > 0 ? 1 : 0, c.lines);
+  }
+}
+
+TEST(TextSystem, NonAntialiasedQualityDrawsWholePixels) {
+  LogFont log = Font("Arial", 16, 400);
+  log.quality = 3;
+  std::unique_ptr<IFont> font = TextSystem().CreateFont(log);
+  Canvas canvas(32, 0xFF00);
+  canvas.dc->SelectFont(font.get());
+  canvas.dc->SetTextColor(Rgb(255, 255, 255));
+  canvas.dc->SetBkMode(TRANSPARENT);
+  canvas.dc->ExtTextOut(10, 10, 0, nullptr, "Wave", 4, nullptr);
+  std::int32_t ink = 0;
+  for (std::int32_t y = 0; y < canvas.height; ++y) {
+    for (std::int32_t x = 0; x < canvas.width; ++x) {
+      const std::uint32_t pixel = canvas.At(x, y);
+      EXPECT_TRUE(pixel == 0 || pixel == 0xFFFFFF) << x << "," << y;
+      ink += pixel != 0;
+    }
+  }
+  EXPECT_GT(ink, 20);
+}
+
+}  // namespace
