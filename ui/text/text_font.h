@@ -1,8 +1,8 @@
 #pragma once
 // The Text library's font record: the creation parameters of the caller's fonts, the characters
-// the layout gives a meaning of their own, and what follows from the selected font: its metrics, its script,
-// the line-break rule of that script and the renderer that measures and draws it. The choices by
-// character set and by script are the two tables of text_font.cpp.
+// the layout gives a meaning of their own, and what follows from the selected font: its
+// metrics, its script, the line-break rule of that script and the renderer that measures and
+// draws it. The choices by character set and by script are the two tables of text_font.cpp.
 #include <cstdint>
 #include <memory>
 
