@@ -426,7 +426,7 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
         lineRects->AddRect(x, y, line.m_Extra + line.m_Width, line.m_Height, line.m_Source);
         reported = true;
       }
-      if (regions) {
+      if (regions && m_Font.m_Renderer) {
         const std::int32_t anchor = rtl ? x + run.m_Width + line.m_Extra : x;
         CollectRegions(regions, std::int32_t(i), run, anchor, y, line.m_Extra);
       }

@@ -373,3 +373,22 @@ TEST(TextLayoutInit, VersionMismatchWarnsAndGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextLayoutWithoutAFont, LaysOutNothingWideAndReportsTheRenderer) {
+  texttest::FakeDeviceContext dc;
+  CTextLayout layout;
+  layout.m_Box = {0, 0, 100, 100};
+  layout.m_Text = "abc";
+  layout.m_TextLength = 3;
+  CTextRegions regions;
+  ASSERT_TRUE(regions.AddRange(layout.m_Text, 2, 0));
+  EXPECT_TRUE(layout.Draw(&dc, nullptr, &regions));
+  EXPECT_EQ(layout.m_ErrorCode, kTextErrorRenderer);
+  EXPECT_TRUE(dc.m_Draws.empty());
+  EXPECT_EQ(regions.GetFirst(), nullptr);
+  EXPECT_FALSE(layout.Draw(nullptr, nullptr, nullptr));
+}
+
+}  // namespace
