@@ -96,6 +96,9 @@ TEST(TextStep, PreviousPairsRunsOfLeadBytesFromTheirStart) {
       {"odd run", "\x81\x81\x81\x41", 4, 2},   // (81 81) (81 41)
       {"even run", "\x41\x81\x81\x41", 4, 3},  // 41 (81 81) 41
       {"trail that is a lead", "\x81\x81", 2, 0},
+      {"trail that is a lead after a pair", "\x81\x81\x81\x81", 4, 2},
+      {"lead cut off by the end", "\x82\xA0\x82", 3, 2},
+      {"lead cut off after a pair of leads", "\x81\x81\x81", 3, 2},
       {"single byte", "ab", 2, 1},
       {"at the start", "ab", 0, -1},
       {"second byte", "\x81\x41", 1, 0},

@@ -352,6 +352,10 @@ TEST_F(TextLayoutTest, JapaneseLinesBreakByTheirRule) {
   // Only no-begin characters: the line is cut instead.
   Lay("\x81\x76\x81\x76\x81\x76\x81\x76\x81\x76\x81\x76\x81\x76\x81\x76", 70);
   EXPECT_EQ(Drawn().size(), 2u);
+  // A lead byte cut off by the terminator is a character of its own.
+  Lay("\x82\xA0\x82", 70);
+  EXPECT_EQ(Drawn(), (Texts{"\x82\xA0\x82"}));
+  EXPECT_EQ(m_DC.m_Draws[0].dx, (std::vector<std::int32_t>{0, 20, 10}));
   ResetLanguage();
 }
 
