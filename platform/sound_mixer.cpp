@@ -115,6 +115,63 @@ double GainOfAttenuation(std::int32_t hundredthsOfDecibel) {
   return std::pow(10.0, hundredthsOfDecibel / 2000.0);
 }
 
+namespace {
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;
+}
+Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+
+// The cone's attenuation for a source heard at the angle (degrees) off its orientation.
+std::int32_t ConeAttenuation(const Source3D& source, double angle) {
+  const double inside = source.insideConeAngle / 2.0;
+  const double outside = std::max(inside, source.outsideConeAngle / 2.0);
+  if (angle <= inside) return 0;
+  if (angle >= outside) return source.coneOutsideVolume;
+  return static_cast<std::int32_t>(source.coneOutsideVolume * (angle - inside) / (outside - inside));
+}
+
+}  // namespace
+
+Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteAtMaxDistance) {
+  if (source.mode == kMode3DDisabled) return {};
+  // The source in the listener's frame: right, up and front axes.
+  const Vector3 offset = source.mode == kMode3DHeadRelative
+                             ? source.position
+                             : Minus(source.position, listener.position);
+  const Vector3 right = Cross(listener.top, listener.front);
+  const double frontLength = Length(listener.front), rightLength = Length(right);
+  const double distance = Length(offset) * (listener.distanceFactor > 0 ? listener.distanceFactor : 1);
+
+  double gain = 1;
+  const double minimum = std::max(source.minDistance, 1e-6f);
+  if (muteAtMaxDistance && distance > source.maxDistance) return {0, 0};
+  const double heard = std::min<double>(distance, source.maxDistance);
+  if (heard > minimum) gain = minimum / (minimum + listener.rolloffFactor * (heard - minimum));
+
+  if (distance > 0 && (source.insideConeAngle < 360 || source.outsideConeAngle < 360)) {
+    // The listener as seen from the source, against the cone's orientation.
+    const double orientation = Length(source.coneOrientation);
+    if (orientation > 0) {
+      const Vector3 toListener = {-offset.x, -offset.y, -offset.z};
+      const double cosine = Dot(toListener, source.coneOrientation) / (Length(offset) * orientation);
+      const double angle = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / 3.14159265358979;
+      gain *= GainOfAttenuation(ConeAttenuation(source, angle));
+    }
+  }
+
+  // The side: -1 full left .. 1 full right; the far ear keeps a quarter of the level.
+  double side = 0;
+  if (distance > 0 && rightLength > 0 && frontLength > 0) {
+    side = Dot(offset, right) / (rightLength * Length(offset));
+  }
+  return {gain * (1 - 0.75 * std::max(side, 0.0)), gain * (1 - 0.75 * std::max(-side, 0.0))};
+}
+
 struct SoundBuffer::Voice {
   bool playing = false;
   bool looping = false;
@@ -122,9 +179,10 @@ struct SoundBuffer::Voice {
   std::int32_t volume = 0;
   std::int32_t pan = 0;
   std::uint32_t frequency = 0;  // 0: the data's rate
-  // The volume and pan as channel factors; the master gain joins them at each step.
+  // The volume and pan as channel factors; the master gain and 3D join them at each step.
   double gainLeft = 1.0;
   double gainRight = 1.0;
+  Source3D source;
 };
 
 struct MixerCore {
@@ -146,8 +204,10 @@ struct MixerCore {
       return;
     }
     const std::uint64_t step = StepOf(buffer);
-    const std::int32_t gainLeft = Q15(voice.gainLeft * masterGain);
-    const std::int32_t gainRight = Q15(voice.gainRight * masterGain);
+    Gains3D placed;
+    if (buffer.m_Is3D) placed = GainsOf3D(listener, voice.source, buffer.m_MuteAtMaxDistance);
+    const std::int32_t gainLeft = Q15(voice.gainLeft * placed.left * masterGain);
+    const std::int32_t gainRight = Q15(voice.gainRight * placed.right * masterGain);
     const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
     const std::uint64_t lastFrame = end - kOneFrame;
     std::uint64_t position = voice.position;
@@ -194,6 +254,7 @@ struct MixerCore {
   mutable std::mutex mutex;
   std::uint32_t outputRate;
   double masterGain = 1.0;
+  Listener3D listener;
   std::vector<SoundBuffer*> buffers;
   std::array<std::int32_t, kAudioMaxRenderFrames * 2> sums{};
 };
@@ -204,10 +265,21 @@ SoundMixer::SoundMixer(std::uint32_t outputRate)
 SoundMixer::~SoundMixer() = default;
 
 std::shared_ptr<SoundBuffer> SoundMixer::CreateBuffer(const PcmFormat& format,
-                                                      std::uint32_t bytes) {
+                                                      std::uint32_t bytes, bool is3D,
+                                                      bool muteAtMaxDistance) {
   if (!format.Mixable() || bytes < format.BlockAlign()) return nullptr;
   auto data = std::make_shared<std::vector<std::uint8_t>>(bytes, format.bits == 8 ? 0x80 : 0);
-  return std::make_shared<SoundBuffer>(m_Core, format, std::move(data));
+  return std::make_shared<SoundBuffer>(m_Core, format, std::move(data), is3D, muteAtMaxDistance);
+}
+
+void SoundMixer::SetListener(const Listener3D& listener) {
+  std::lock_guard lock(m_Core->mutex);
+  m_Core->listener = listener;
+}
+
+Listener3D SoundMixer::Listener() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Core->listener;
 }
 
 void SoundMixer::SetOutputRate(std::uint32_t rate) {
@@ -250,9 +322,12 @@ AudioRender SoundMixer::Renderer() {
 }
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format,
-                         std::shared_ptr<std::vector<std::uint8_t>> data)
+                         std::shared_ptr<std::vector<std::uint8_t>> data, bool is3D,
+                         bool muteAtMaxDistance)
     : m_Core(std::move(core)),
       m_Format(format),
+      m_Is3D(is3D),
+      m_MuteAtMaxDistance(muteAtMaxDistance),
       m_Data(std::move(data)),
       m_Voice(std::make_unique<Voice>()) {
   std::lock_guard lock(m_Core->mutex);
@@ -267,8 +342,9 @@ SoundBuffer::~SoundBuffer() {
 std::uint32_t SoundBuffer::Bytes() const { return static_cast<std::uint32_t>(m_Data->size()); }
 
 std::shared_ptr<SoundBuffer> SoundBuffer::Duplicate() {
-  auto copy = std::make_shared<SoundBuffer>(m_Core, m_Format, m_Data);
+  auto copy = std::make_shared<SoundBuffer>(m_Core, m_Format, m_Data, m_Is3D, m_MuteAtMaxDistance);
   std::lock_guard lock(m_Core->mutex);
+  copy->m_Voice->source = m_Voice->source;
   copy->m_Voice->volume = m_Voice->volume;
   copy->m_Voice->pan = m_Voice->pan;
   copy->m_Voice->frequency = m_Voice->frequency;
@@ -399,6 +475,22 @@ void SoundBuffer::SetFrequency(std::uint32_t hz) {
 std::uint32_t SoundBuffer::Frequency() const {
   std::lock_guard lock(m_Core->mutex);
   return m_Voice->frequency ? m_Voice->frequency : m_Format.rate;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+bool SoundBuffer::SetSource3D(const Source3D& source) {
+  if (!m_Is3D) return false;
+  std::lock_guard lock(m_Core->mutex);
+  m_Voice->source = source;
+  return true;
+}
+
+Source3D SoundBuffer::GetSource3D() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Voice->source;
 }
 
 }  // namespace platform

@@ -42,6 +42,48 @@ inline constexpr std::uint32_t kFrequencyMax = 100000;
 inline constexpr std::uint32_t kBufferPlaying = 0x1;
 inline constexpr std::uint32_t kBufferLooping = 0x4;
 
+// 3D sound: a listener and, per 3D buffer, a source. The mixer turns them into a distance
+// attenuation and a pan for the buffer; the rest of the sound service's 3D model (Doppler shift,
+// reverb) has no counterpart.
+struct Vector3 {
+  float x = 0, y = 0, z = 0;
+};
+
+struct Listener3D {
+  Vector3 position;
+  Vector3 velocity;
+  Vector3 front{0, 0, 1};
+  Vector3 top{0, 1, 0};
+  float distanceFactor = 1;
+  float rolloffFactor = 1;
+  float dopplerFactor = 1;
+};
+
+inline constexpr std::uint32_t kMode3DNormal = 0;
+inline constexpr std::uint32_t kMode3DHeadRelative = 1;  // the position is the listener's own
+inline constexpr std::uint32_t kMode3DDisabled = 2;
+
+struct Source3D {
+  Vector3 position;
+  Vector3 velocity;
+  std::uint32_t insideConeAngle = 360;  // degrees
+  std::uint32_t outsideConeAngle = 360;
+  Vector3 coneOrientation{0, 0, 1};
+  std::int32_t coneOutsideVolume = 0;  // hundredths of a decibel
+  float minDistance = 1;
+  float maxDistance = 1e9f;
+  std::uint32_t mode = kMode3DNormal;
+};
+
+// The channel gains a source gets from the listener: the distance rolls off as
+// min / (min + rolloff x (d - min)) up to the maximum distance (silent beyond it when muted), the
+// cone lowers a source that faces away, and the side the source lies on pans it.
+struct Gains3D {
+  double left = 1;
+  double right = 1;
+};
+Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteAtMaxDistance);
+
 // A gain factor of an attenuation: 10^(mB / 2000); -10000 and below are silence.
 double GainOfAttenuation(std::int32_t hundredthsOfDecibel);
 
@@ -55,8 +97,14 @@ class SoundMixer {
   SoundMixer(const SoundMixer&) = delete;
   SoundMixer& operator=(const SoundMixer&) = delete;
 
-  // Null for an unmixable format or an empty buffer.
-  std::shared_ptr<SoundBuffer> CreateBuffer(const PcmFormat& format, std::uint32_t bytes);
+  // Null for an unmixable format or an empty buffer. A 3D buffer is placed by its source and
+  // the listener; muted, it falls silent beyond its maximum distance.
+  std::shared_ptr<SoundBuffer> CreateBuffer(const PcmFormat& format, std::uint32_t bytes,
+                                            bool is3D = false, bool muteAtMaxDistance = false);
+
+  // The primary buffer's 3D listener.
+  void SetListener(const Listener3D& listener);
+  Listener3D Listener() const;
 
   // The output's rate; set before the output starts.
   void SetOutputRate(std::uint32_t rate);
@@ -87,7 +135,7 @@ class SoundBuffer {
   };
 
   SoundBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format,
-              std::shared_ptr<std::vector<std::uint8_t>> data);
+              std::shared_ptr<std::vector<std::uint8_t>> data, bool is3D, bool muteAtMaxDistance);
   ~SoundBuffer();
   SoundBuffer(const SoundBuffer&) = delete;
   SoundBuffer& operator=(const SoundBuffer&) = delete;
@@ -123,6 +171,11 @@ class SoundBuffer {
   void SetFrequency(std::uint32_t hz);  // 0: the data's rate; else clamped to 100..100000
   std::uint32_t Frequency() const;
 
+  bool Is3D() const { return m_Is3D; }
+  // False for a 2D buffer.
+  bool SetSource3D(const Source3D& source);
+  Source3D GetSource3D() const;
+
  private:
   friend struct MixerCore;
   struct Voice;
@@ -133,6 +186,8 @@ class SoundBuffer {
 
   std::shared_ptr<MixerCore> m_Core;
   const PcmFormat m_Format;
+  const bool m_Is3D;
+  const bool m_MuteAtMaxDistance;
   std::shared_ptr<std::vector<std::uint8_t>> m_Data;
   std::unique_ptr<Voice> m_Voice;
   // The one lock's copy and where it goes.

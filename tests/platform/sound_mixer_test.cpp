@@ -278,3 +278,82 @@ TEST_F(MixerTest, PositionsAndFormatsOutsideTheRangesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::Source3D;
+
+TEST(Mixer3D, SourcesAreAttenuatedByDistanceAndPannedBySide) {
+  const auto at = [](float x, float y, float z) {
+    Source3D source;
+    source.position = {x, y, z};
+    return source;
+  };
+  Source3D far = at(0, 0, 20);
+  far.maxDistance = 10;
+  Source3D headRelative = at(0, 0, 1);
+  headRelative.mode = platform::kMode3DHeadRelative;
+  Source3D disabled = at(50, 0, 0);
+  disabled.mode = platform::kMode3DDisabled;
+  Source3D facingAway = at(0, 0, 1);
+  facingAway.insideConeAngle = 90;
+  facingAway.outsideConeAngle = 180;
+  facingAway.coneOutsideVolume = -602;
+  Source3D facing = facingAway;
+  facing.coneOrientation = {0, 0, -1};
+  platform::Listener3D moved;
+  moved.position = {100, 0, 0};
+  const platform::Listener3D still;
+  const struct {
+    const char* what;
+    platform::Listener3D listener;
+    Source3D source;
+    bool mute;
+    double left, right;
+  } cases[] = {
+      {"at the listener", still, at(0, 0, 0), false, 1, 1},
+      {"inside the minimum distance", still, at(0, 0, 0.5f), false, 1, 1},
+      {"two units ahead", still, at(0, 0, 2), false, 0.5, 0.5},
+      {"two units behind", still, at(0, 0, -2), false, 0.5, 0.5},
+      {"to the right", still, at(2, 0, 0), false, 0.125, 0.5},
+      {"to the left", still, at(-4, 0, 0), false, 0.25, 0.0625},
+      {"beyond the maximum", still, far, false, 0.1, 0.1},
+      {"beyond the maximum, muted", still, far, true, 0, 0},
+      {"head-relative ignores the listener's place", moved, headRelative, false, 1, 1},
+      {"disabled", still, disabled, false, 1, 1},
+      {"a cone facing away", still, facingAway, false, 0.5, 0.5},
+      {"a cone facing the listener", still, facing, false, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto gains = platform::GainsOf3D(c.listener, c.source, c.mute);
+    EXPECT_NEAR(gains.left, c.left, 0.002);
+    EXPECT_NEAR(gains.right, c.right, 0.002);
+  }
+}
+
+TEST_F(MixerTest, A3DBufferFollowsTheListener) {
+  auto flat = m_Mixer.CreateBuffer(kMono16, 200);
+  EXPECT_FALSE(flat->Is3D());
+  EXPECT_FALSE(flat->SetSource3D({}));
+  auto placed = m_Mixer.CreateBuffer(kMono16, 2000, true);
+  const std::vector<std::int16_t> level(1000, 16000);
+  placed->Write(0, level.data(), 2000);
+  Source3D source;
+  source.position = {2, 0, 0};
+  ASSERT_TRUE(placed->SetSource3D(source));
+  EXPECT_FLOAT_EQ(placed->Duplicate()->GetSource3D().position.x, 2);
+  placed->Play(true);
+  auto out = m_System.Render(2);
+  EXPECT_NEAR(out[0], 2000, 2);
+  EXPECT_NEAR(out[1], 8000, 2);
+  platform::Listener3D listener;
+  listener.position = {2, 0, 0};
+  m_Mixer.SetListener(listener);
+  EXPECT_FLOAT_EQ(m_Mixer.Listener().position.x, 2);
+  out = m_System.Render(2);
+  EXPECT_NEAR(out[0], 16000, 2);
+  EXPECT_NEAR(out[1], 16000, 2);
+}
+
+}  // namespace
