@@ -7,17 +7,6 @@
 #include <iterator>
 #include <limits>
 
-const std::int16_t kAdpcmStepTable[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-
-const std::int8_t kAdpcmIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
 namespace {
 
 constexpr const char* kMessages[] = {
@@ -82,12 +71,34 @@ struct CodeCursor {
   }
 };
 
+// A channel inside a decoding loop: the index kept as its table row, the predictor unsigned so
+// that it wraps.
+struct LoopChannel {
+  std::uint32_t predictor;
+  std::uint32_t row;
+
+  explicit LoopChannel(const AdpcmChannel& channel)
+      : predictor(static_cast<std::uint32_t>(channel.predictor)),
+        row(static_cast<std::uint32_t>(channel.index) * 16) {}
+  void StoreTo(AdpcmChannel& channel) const {
+    channel.predictor = static_cast<std::int32_t>(predictor);
+    channel.index = static_cast<std::int32_t>(row / 16);
+  }
+  // The code's column is found off the chain; only the row load waits for the last sample.
+  std::int16_t Decode(unsigned code) {
+    const AdpcmDecodeEntry& entry = (kAdpcmDecodeTable.entries + code)[row];
+    predictor += static_cast<std::uint32_t>(entry.difference);
+    row = entry.nextRow;
+    return static_cast<std::int16_t>(predictor);
+  }
+};
+
 // Decodes frames sample frames; those the bytes do not reach are written silent.
 template <bool Stereo>
 void DecodeFrames(CodeCursor& cursor, AdpcmChannel& leftChannel, AdpcmChannel& rightChannel,
                   std::int16_t* out, std::uint32_t frames) {
-  AdpcmChannel left = leftChannel;
-  AdpcmChannel right = rightChannel;
+  LoopChannel left(leftChannel);
+  LoopChannel right(rightChannel);
   const std::uint8_t* next = cursor.next;
   std::size_t bytes = cursor.BytesLeft();
   if constexpr (Stereo) {
@@ -127,8 +138,8 @@ void DecodeFrames(CodeCursor& cursor, AdpcmChannel& leftChannel, AdpcmChannel& r
     cursor.held = held;
   }
   cursor.next = next;
-  leftChannel = left;
-  rightChannel = right;
+  left.StoreTo(leftChannel);
+  right.StoreTo(rightChannel);
 }
 
 void Decode(bool stereo, CodeCursor& cursor, AdpcmChannel& left, AdpcmChannel& right,

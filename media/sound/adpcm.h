@@ -34,8 +34,49 @@ inline constexpr char kApcMagic[] = "ZELK_APC";  // 8 bytes in the file, no term
 inline constexpr char kApcVersion[] = "1.20";    // 4 bytes in the file
 
 // The IMA ADPCM tables: 89 quantiser steps, and the step index change of a code's low 3 bits.
-extern const std::int16_t kAdpcmStepTable[89];
-extern const std::int8_t kAdpcmIndexTable[8];
+inline constexpr std::int16_t kAdpcmStepTable[89] = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,   253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,   876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749,  3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493,  10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+inline constexpr std::int8_t kAdpcmIndexTable[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// One code at one step index: the predictor's change and the next index.
+constexpr std::int32_t AdpcmDifference(std::int32_t index, unsigned code) {
+  const std::int32_t step = kAdpcmStepTable[index];
+  std::int32_t diff = step >> 3;
+  if (code & 4) diff += step;
+  if (code & 2) diff += step >> 1;
+  if (code & 1) diff += step >> 2;
+  return (code & 8) ? -diff : diff;
+}
+constexpr std::int32_t AdpcmNextIndex(std::int32_t index, unsigned code) {
+  const std::int32_t next = index + kAdpcmIndexTable[code & 7];
+  return next < 0 ? 0 : (next > 88 ? 88 : next);
+}
+
+// Both answers for every index and code, so that decoding a code is one lookup on the chain
+// from sample to sample: entry index x 16 + code holds the difference and the next index's row
+// (index x 16).
+struct AdpcmDecodeEntry {
+  std::int32_t difference;
+  std::uint32_t nextRow;
+};
+struct AdpcmDecodeTable {
+  AdpcmDecodeEntry entries[89 * 16];
+  constexpr AdpcmDecodeTable() : entries() {
+    for (std::int32_t index = 0; index < 89; ++index) {
+      for (unsigned code = 0; code < 16; ++code) {
+        entries[index * 16 + code] = {AdpcmDifference(index, code),
+                                      static_cast<std::uint32_t>(AdpcmNextIndex(index, code)) * 16};
+      }
+    }
+  }
+};
+inline constexpr AdpcmDecodeTable kAdpcmDecodeTable;
 
 // One channel's decoder: the predictor is kept in 32 bits and wraps without clamping, so stored
 // files decode to the samples they were made for; the sample is its low 16 bits.
@@ -44,16 +85,10 @@ struct AdpcmChannel {
   std::int32_t index = 0;
 
   std::int16_t Decode(unsigned code) {
-    const std::int32_t step = kAdpcmStepTable[index];
-    std::int32_t diff = step >> 3;
-    if (code & 4) diff += step;
-    if (code & 2) diff += step >> 1;
-    if (code & 1) diff += step >> 2;
-    if (code & 8) diff = -diff;
+    const AdpcmDecodeEntry& entry = kAdpcmDecodeTable.entries[index * 16 + code];
     predictor = static_cast<std::int32_t>(static_cast<std::uint32_t>(predictor) +
-                                          static_cast<std::uint32_t>(diff));
-    index += kAdpcmIndexTable[code & 7];
-    index = index < 0 ? 0 : (index > 88 ? 88 : index);
+                                          static_cast<std::uint32_t>(entry.difference));
+    index = static_cast<std::int32_t>(entry.nextRow / 16);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(predictor));
   }
 };
