@@ -172,6 +172,41 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
   return {gain * (1 - 0.75 * std::max(side, 0.0)), gain * (1 - 0.75 * std::max(-side, 0.0))};
 }
 
+// Adds frames output frames of the data from position on, wrapping when looping; answers how
+// many it filled, fewer when the data ends first (the position is then at its end).
+std::uint32_t MixData(const std::uint8_t* data, std::uint32_t total, const PcmFormat& format,
+                      std::uint64_t& position, std::uint64_t step, bool looping,
+                      std::int32_t gainLeft, std::int32_t gainRight, std::int32_t* sums,
+                      std::uint32_t frames) {
+  if (total == 0) return 0;
+  const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
+  const std::uint64_t lastFrame = end - kOneFrame;
+  std::uint32_t done = 0;
+  while (done < frames) {
+    if (position >= end) {
+      if (!looping) break;
+      position %= end;
+    }
+    bool interpolate = step != kOneFrame || (position & 0xFFFFFFFF) != 0;
+    std::uint32_t count;
+    if (!interpolate) {
+      count = std::min(frames - done, total - static_cast<std::uint32_t>(position >> 32));
+    } else if (position < lastFrame) {
+      count = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(frames - done, (lastFrame - position + step - 1) / step));
+    } else {
+      // The last frame has no successor to blend with: it holds for one output frame.
+      count = 1;
+      interpolate = false;
+    }
+    const MixArgs args{data, position, step, gainLeft, gainRight, sums + 2 * done, count};
+    position = kMixPaths[MixPathIndex(format, interpolate)].mix(args);
+    if (!interpolate && step != kOneFrame) position = args.position + step;
+    done += count;
+  }
+  return done;
+}
+
 struct SoundBuffer::Voice {
   bool playing = false;
   bool looping = false;
@@ -199,47 +234,38 @@ struct MixerCore {
     const PcmFormat& format = buffer.m_Format;
     const std::uint32_t total =
         static_cast<std::uint32_t>(buffer.m_Data->size()) / format.BlockAlign();
-    if (total == 0) {
-      voice.playing = false;
-      return;
-    }
-    const std::uint64_t step = StepOf(buffer);
     Gains3D placed;
     if (buffer.m_Is3D) placed = GainsOf3D(listener, voice.source, buffer.m_MuteAtMaxDistance);
     const std::int32_t gainLeft = Q15(voice.gainLeft * placed.left * masterGain);
     const std::int32_t gainRight = Q15(voice.gainRight * placed.right * masterGain);
-    const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
-    const std::uint64_t lastFrame = end - kOneFrame;
-    std::uint64_t position = voice.position;
-    for (std::uint32_t done = 0; done < frames;) {
-      if (position >= end) {
-        if (!voice.looping) {
-          voice.playing = false;
-          position = 0;
-          break;
-        }
-        position %= end;
-      }
-      bool interpolate = step != kOneFrame || (position & 0xFFFFFFFF) != 0;
-      std::uint32_t count;
-      if (!interpolate) {
-        count = std::min(frames - done, total - static_cast<std::uint32_t>(position >> 32));
-      } else if (position < lastFrame) {
-        count = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(frames - done, (lastFrame - position + step - 1) / step));
-      } else {
-        // The last frame has no successor to blend with: it holds for one output frame.
-        count = 1;
-        interpolate = false;
-      }
-      const MixArgs args{buffer.m_Data->data(), position, step,
-                         gainLeft,              gainRight, sums.data() + 2 * done,
-                         count};
-      position = kMixPaths[MixPathIndex(format, interpolate)].mix(args);
-      if (!interpolate && step != kOneFrame) position = args.position + step;
-      done += count;
+    const std::uint32_t filled =
+        MixData(buffer.m_Data->data(), total, format, voice.position, StepOf(buffer),
+                voice.looping, gainLeft, gainRight, sums.data(), frames);
+    if (filled < frames) {
+      voice.playing = false;
+      voice.position = 0;
     }
-    voice.position = position;
+  }
+
+  void MixQueue(WaveOut& queue, std::uint32_t frames) {
+    const PcmFormat& format = queue.m_Format;
+    const std::uint64_t step = (static_cast<std::uint64_t>(format.rate) * queue.m_Rate << 16) /
+                               outputRate;
+    const std::int32_t gainLeft = Q15(queue.m_GainLeft * masterGain);
+    const std::int32_t gainRight = Q15(queue.m_GainRight * masterGain);
+    for (std::uint32_t done = 0; done < frames && queue.m_Queued > 0;) {
+      const std::vector<std::uint8_t>& block = queue.m_Blocks[queue.m_Head];
+      const auto total = static_cast<std::uint32_t>(block.size() / format.BlockAlign());
+      done += MixData(block.data(), total, format, queue.m_Position, step, false, gainLeft,
+                      gainRight, sums.data() + 2 * done, frames - done);
+      const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
+      if (queue.m_Position < end) break;
+      // The block is played: the next one continues from the same fraction of a frame.
+      queue.m_Position -= end;
+      queue.m_Head = (queue.m_Head + 1) % WaveOut::kMaxBlocks;
+      --queue.m_Queued;
+      ++queue.m_Finished;
+    }
   }
 
   // One step of at most kAudioMaxRenderFrames frames, under the lock.
@@ -247,6 +273,9 @@ struct MixerCore {
     std::fill_n(sums.begin(), frames * 2, 0);
     for (SoundBuffer* buffer : buffers) {
       if (buffer->m_Voice->playing) MixVoice(*buffer, frames);
+    }
+    for (WaveOut* queue : queues) {
+      if (!queue->m_Paused) MixQueue(*queue, frames);
     }
     for (std::uint32_t i = 0; i < frames * 2; ++i) samples[i] = Saturate(sums[i]);
   }
@@ -256,7 +285,10 @@ struct MixerCore {
   double masterGain = 1.0;
   Listener3D listener;
   std::vector<SoundBuffer*> buffers;
+  std::vector<WaveOut*> queues;
   std::array<std::int32_t, kAudioMaxRenderFrames * 2> sums{};
+  // Held while played blocks are reported, so that a closing wave-out waits for its reports.
+  std::mutex reportMutex;
 };
 
 SoundMixer::SoundMixer(std::uint32_t outputRate)
@@ -306,9 +338,21 @@ void SoundMixer::Render(std::int16_t* samples, std::uint32_t frames) {
   // The lock is let go between steps so that cursors are seen at every step's end.
   while (frames > 0) {
     const std::uint32_t step = std::min(frames, kAudioMaxRenderFrames);
+    std::lock_guard reports(m_Core->reportMutex);
+    std::array<std::pair<WaveOut*, std::uint32_t>, 16> finished{};
+    std::size_t count = 0;
     {
       std::lock_guard lock(m_Core->mutex);
       m_Core->Step(samples, step);
+      for (WaveOut* queue : m_Core->queues) {
+        if (queue->m_Finished == 0 || count == finished.size()) continue;
+        finished[count++] = {queue, queue->m_Finished};
+        queue->m_Finished = 0;
+      }
+    }
+    // Reported outside the mixer's lock: the callback may write the next block at once.
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint32_t n = 0; n < finished[i].second; ++n) finished[i].first->m_Done();
     }
     samples += step * 2;
     frames -= step;
@@ -491,6 +535,88 @@ bool SoundBuffer::SetSource3D(const Source3D& source) {
 Source3D SoundBuffer::GetSource3D() const {
   std::lock_guard lock(m_Core->mutex);
   return m_Voice->source;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+std::unique_ptr<WaveOut> SoundMixer::OpenWaveOut(const PcmFormat& format, WaveOut::Done done) {
+  if (!format.Mixable() || !done) return nullptr;
+  return std::unique_ptr<WaveOut>(new WaveOut(m_Core, format, std::move(done)));
+}
+
+WaveOut::WaveOut(std::shared_ptr<MixerCore> core, const PcmFormat& format, Done done)
+    : m_Core(std::move(core)), m_Format(format), m_Done(std::move(done)), m_Blocks(kMaxBlocks) {
+  std::lock_guard lock(m_Core->mutex);
+  m_Core->queues.push_back(this);
+}
+
+WaveOut::~WaveOut() {
+  {
+    std::lock_guard lock(m_Core->mutex);
+    std::erase(m_Core->queues, this);
+  }
+  std::lock_guard reports(m_Core->reportMutex);  // a report in progress has ended
+}
+
+bool WaveOut::Write(const void* data, std::uint32_t bytes) {
+  if (data == nullptr || bytes == 0 || bytes % m_Format.BlockAlign() != 0) return false;
+  std::lock_guard lock(m_Core->mutex);
+  if (m_Queued == kMaxBlocks) return false;
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  m_Blocks[(m_Head + m_Queued) % kMaxBlocks].assign(from, from + bytes);
+  ++m_Queued;
+  return true;
+}
+
+void WaveOut::Reset() {
+  std::uint32_t dropped = 0;
+  {
+    std::lock_guard lock(m_Core->mutex);
+    dropped = m_Queued + m_Finished;
+    m_Head = (m_Head + m_Queued) % kMaxBlocks;
+    m_Queued = 0;
+    m_Finished = 0;
+    m_Position = 0;
+  }
+  // Every block given back is reported, as played blocks are.
+  for (std::uint32_t i = 0; i < dropped; ++i) m_Done();
+}
+
+void WaveOut::Pause() {
+  std::lock_guard lock(m_Core->mutex);
+  m_Paused = true;
+}
+
+void WaveOut::Restart() {
+  std::lock_guard lock(m_Core->mutex);
+  m_Paused = false;
+}
+
+void WaveOut::SetVolume(std::uint32_t leftAndRight) {
+  std::lock_guard lock(m_Core->mutex);
+  m_GainLeft = (leftAndRight & 0xFFFF) / 65535.0;
+  m_GainRight = (leftAndRight >> 16) / 65535.0;
+}
+
+std::uint32_t WaveOut::Volume() const {
+  std::lock_guard lock(m_Core->mutex);
+  return static_cast<std::uint32_t>(std::lround(m_GainLeft * 65535)) |
+         static_cast<std::uint32_t>(std::lround(m_GainRight * 65535)) << 16;
+}
+
+bool WaveOut::SetPlaybackRate(std::uint32_t rate) {
+  const std::uint64_t hz = static_cast<std::uint64_t>(m_Format.rate) * rate >> 16;
+  if (hz < kFrequencyMin || hz > kFrequencyMax) return false;
+  std::lock_guard lock(m_Core->mutex);
+  m_Rate = rate;
+  return true;
+}
+
+std::uint32_t WaveOut::QueuedBlocks() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Queued;
 }
 
 }  // namespace platform

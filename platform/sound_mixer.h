@@ -11,6 +11,7 @@
 // the mixer needs those bytes again. Locked ranges are copies written back at Unlock, so writers
 // never touch bytes the mixer is reading.
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -88,6 +89,7 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
 double GainOfAttenuation(std::int32_t hundredthsOfDecibel);
 
 class SoundBuffer;
+class WaveOut;
 struct MixerCore;
 
 class SoundMixer {
@@ -113,6 +115,9 @@ class SoundMixer {
   // The wave-out level applied to everything, 0 to 1.
   void SetMasterGain(double gain);
   double MasterGain() const;
+
+  // A wave-out device on this mixer; null for an unmixable format or no callback.
+  std::unique_ptr<WaveOut> OpenWaveOut(const PcmFormat& format, std::function<void()> done);
 
   // The render pull: frames x 2 samples, in steps of at most kAudioMaxRenderFrames.
   void Render(std::int16_t* samples, std::uint32_t frames);
@@ -195,6 +200,52 @@ class SoundBuffer {
   bool m_IsLocked = false;
   std::uint32_t m_LockOffset = 0;
   std::uint32_t m_LockFirst = 0;
+};
+
+// The wave-out stand-in: blocks of PCM played one after the other, each reported through the
+// done callback once played (on the output's thread, outside the mixer's lock) or given back by
+// Reset. Nothing queued: silence, and nothing is consumed. All calls but the callback are safe
+// from any thread; the callback must not close the device.
+class WaveOut {
+ public:
+  using Done = std::function<void()>;
+  static constexpr std::uint32_t kMaxBlocks = 64;
+
+  ~WaveOut();
+  WaveOut(const WaveOut&) = delete;
+  WaveOut& operator=(const WaveOut&) = delete;
+
+  // Queues a copy of whole frames; false when empty, ragged or kMaxBlocks are queued.
+  bool Write(const void* data, std::uint32_t bytes);
+  // Drops every queued block, reporting each.
+  void Reset();
+  void Pause();
+  void Restart();
+  // Left level in the low word and right in the high word, 0 to 0xFFFF, linear.
+  void SetVolume(std::uint32_t leftAndRight);
+  std::uint32_t Volume() const;
+  // A 16.16 factor on the data's rate; false when the result leaves 100..100000 Hz.
+  bool SetPlaybackRate(std::uint32_t rate);
+  std::uint32_t QueuedBlocks() const;
+
+ private:
+  friend class SoundMixer;
+  friend struct MixerCore;
+  WaveOut(std::shared_ptr<MixerCore> core, const PcmFormat& format, Done done);
+
+  std::shared_ptr<MixerCore> m_Core;
+  const PcmFormat m_Format;
+  const Done m_Done;
+  // A ring of block slots whose storage is kept, so the output's thread never frees memory.
+  std::vector<std::vector<std::uint8_t>> m_Blocks;
+  std::uint32_t m_Head = 0;
+  std::uint32_t m_Queued = 0;
+  std::uint32_t m_Finished = 0;  // played, not yet reported
+  std::uint64_t m_Position = 0;  // in the head block, frames in 32.32
+  bool m_Paused = false;
+  std::uint32_t m_Rate = 0x10000;
+  double m_GainLeft = 1;
+  double m_GainRight = 1;
 };
 
 }  // namespace platform

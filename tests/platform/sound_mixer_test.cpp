@@ -357,3 +357,75 @@ TEST_F(MixerTest, A3DBufferFollowsTheListener) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::int16_t> Level(std::int16_t value, std::size_t frames) {
+  return std::vector<std::int16_t>(frames, value);
+}
+
+TEST_F(MixerTest, WaveOutPlaysBlocksInOrderAndReportsEach) {
+  int done = 0;
+  auto wave = m_Mixer.OpenWaveOut(kMono16, [&] { ++done; });
+  ASSERT_TRUE(wave);
+  EXPECT_EQ(m_System.Render(10), std::vector<std::int16_t>(20, 0));  // nothing queued
+  ASSERT_TRUE(wave->Write(Level(1000, 100).data(), 200));
+  ASSERT_TRUE(wave->Write(Level(2000, 100).data(), 200));
+  EXPECT_EQ(wave->QueuedBlocks(), 2u);
+  const auto out = m_System.Render(300);
+  for (std::size_t frame = 0; frame < 300; ++frame) {
+    const std::int16_t expected = frame < 100 ? 1000 : (frame < 200 ? 2000 : 0);
+    ASSERT_EQ(out[frame * 2], expected) << frame;
+  }
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(wave->QueuedBlocks(), 0u);
+}
+
+TEST_F(MixerTest, WaveOutPausesResetsAndScales) {
+  int done = 0;
+  auto wave = m_Mixer.OpenWaveOut(kStereo16, [&] { ++done; });
+  EXPECT_FALSE(wave->Write(Level(1, 3).data(), 6));  // not whole frames
+  ASSERT_TRUE(wave->Write(Level(16000, 200).data(), 400));
+  wave->Pause();
+  EXPECT_EQ(m_System.Render(4)[0], 0);
+  wave->Restart();
+  wave->SetVolume(0xFFFF0000 | 0x8000);
+  EXPECT_EQ(wave->Volume(), 0xFFFF8000u);
+  auto out = m_System.Render(4);
+  EXPECT_NEAR(out[0], 8000, 2);
+  EXPECT_EQ(out[1], 16000);
+  EXPECT_EQ(done, 0);
+  ASSERT_TRUE(wave->Write(Level(5, 200).data(), 400));
+  wave->Reset();
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(m_System.Render(4)[1], 0);
+
+  for (std::uint32_t i = 0; i < platform::WaveOut::kMaxBlocks; ++i) {
+    ASSERT_TRUE(wave->Write(Level(1, 2).data(), 4));
+  }
+  EXPECT_FALSE(wave->Write(Level(1, 2).data(), 4));  // the queue is full
+}
+
+TEST_F(MixerTest, WaveOutRateAndAFeederThatRefillsFromTheCallback) {
+  platform::WaveOut* feeder = nullptr;
+  int blocks = 0;
+  auto wave = m_Mixer.OpenWaveOut(kMono16, [&] {
+    if (++blocks < 4) feeder->Write(Level(static_cast<std::int16_t>(blocks * 100), 50).data(), 100);
+  });
+  feeder = wave.get();
+  EXPECT_FALSE(wave->SetPlaybackRate(0x100));  // 86 Hz
+  EXPECT_FALSE(wave->SetPlaybackRate(0x50000));  // 110250 Hz
+  ASSERT_TRUE(wave->SetPlaybackRate(0x20000));  // twice as fast
+  ASSERT_TRUE(wave->Write(Level(50, 100).data(), 200));
+  const auto out = m_System.Render(4 * 512);
+  // 100 frames at double speed last 50 output frames; a refill is heard from the next step on.
+  const struct {
+    std::size_t frame;
+    std::int16_t level;
+  } heard[] = {{0, 50},    {49, 50},    {50, 0},     {512, 100}, {536, 100},
+               {537, 0},   {1024, 200}, {1048, 200}, {1536, 300}, {1561, 0}};
+  for (const auto& h : heard) EXPECT_EQ(out[h.frame * 2], h.level) << h.frame;
+  EXPECT_EQ(blocks, 4);
+}
+
+}  // namespace
