@@ -8,7 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::int32_t kUnityGain = 1 << 15;  // Q15: a full-scale sample times unity stays in 32 bits
+constexpr std::int32_t kUnityGain = 1
+                                    << 15;  // Q15: a full-scale sample times unity stays in 32 bits
 constexpr std::uint64_t kOneFrame = 1ull << 32;  // positions are frames in 32.32 fixed point
 
 // One voice path's work: count output frames added into sums from the data at position.
@@ -132,7 +133,8 @@ std::int32_t ConeAttenuation(const Source3D& source, double angle) {
   const double outside = std::max(inside, source.outsideConeAngle / 2.0);
   if (angle <= inside) return 0;
   if (angle >= outside) return source.coneOutsideVolume;
-  return static_cast<std::int32_t>(source.coneOutsideVolume * (angle - inside) / (outside - inside));
+  return static_cast<std::int32_t>(source.coneOutsideVolume * (angle - inside) /
+                                   (outside - inside));
 }
 
 }  // namespace
@@ -145,7 +147,8 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
                              : Minus(source.position, listener.position);
   const Vector3 right = Cross(listener.top, listener.front);
   const double frontLength = Length(listener.front), rightLength = Length(right);
-  const double distance = Length(offset) * (listener.distanceFactor > 0 ? listener.distanceFactor : 1);
+  const double distance =
+      Length(offset) * (listener.distanceFactor > 0 ? listener.distanceFactor : 1);
 
   double gain = 1;
   const double minimum = std::max(source.minDistance, 1e-6f);
@@ -158,7 +161,8 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
     const double orientation = Length(source.coneOrientation);
     if (orientation > 0) {
       const Vector3 toListener = {-offset.x, -offset.y, -offset.z};
-      const double cosine = Dot(toListener, source.coneOrientation) / (Length(offset) * orientation);
+      const double cosine =
+          Dot(toListener, source.coneOrientation) / (Length(offset) * orientation);
       const double angle = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / 3.14159265358979;
       gain *= GainOfAttenuation(ConeAttenuation(source, angle));
     }
@@ -239,8 +243,8 @@ struct MixerCore {
     const std::int32_t gainLeft = Q15(voice.gainLeft * placed.left * masterGain);
     const std::int32_t gainRight = Q15(voice.gainRight * placed.right * masterGain);
     const std::uint32_t filled =
-        MixData(buffer.m_Data->data(), total, format, voice.position, StepOf(buffer),
-                voice.looping, gainLeft, gainRight, sums.data(), frames);
+        MixData(buffer.m_Data->data(), total, format, voice.position, StepOf(buffer), voice.looping,
+                gainLeft, gainRight, sums.data(), frames);
     if (filled < frames) {
       voice.playing = false;
       voice.position = 0;
@@ -249,8 +253,8 @@ struct MixerCore {
 
   void MixQueue(WaveOut& queue, std::uint32_t frames) {
     const PcmFormat& format = queue.m_Format;
-    const std::uint64_t step = (static_cast<std::uint64_t>(format.rate) * queue.m_Rate << 16) /
-                               outputRate;
+    const std::uint64_t step =
+        (static_cast<std::uint64_t>(format.rate) * queue.m_Rate << 16) / outputRate;
     const std::int32_t gainLeft = Q15(queue.m_GainLeft * masterGain);
     const std::int32_t gainRight = Q15(queue.m_GainRight * masterGain);
     for (std::uint32_t done = 0; done < frames && queue.m_Queued > 0;) {
@@ -296,9 +300,8 @@ SoundMixer::SoundMixer(std::uint32_t outputRate)
 
 SoundMixer::~SoundMixer() = default;
 
-std::shared_ptr<SoundBuffer> SoundMixer::CreateBuffer(const PcmFormat& format,
-                                                      std::uint32_t bytes, bool is3D,
-                                                      bool muteAtMaxDistance) {
+std::shared_ptr<SoundBuffer> SoundMixer::CreateBuffer(const PcmFormat& format, std::uint32_t bytes,
+                                                      bool is3D, bool muteAtMaxDistance) {
   if (!format.Mixable() || bytes < format.BlockAlign()) return nullptr;
   auto data = std::make_shared<std::vector<std::uint8_t>>(bytes, format.bits == 8 ? 0x80 : 0);
   return std::make_shared<SoundBuffer>(m_Core, format, std::move(data), is3D, muteAtMaxDistance);
@@ -360,9 +363,7 @@ void SoundMixer::Render(std::int16_t* samples, std::uint32_t frames) {
 }
 
 AudioRender SoundMixer::Renderer() {
-  return [this](std::int16_t* samples, std::uint32_t frames) {
-    Render(samples, frames);
-  };
+  return [this](std::int16_t* samples, std::uint32_t frames) { Render(samples, frames); };
 }
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format,

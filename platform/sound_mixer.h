@@ -11,8 +11,8 @@
 // the mixer needs those bytes again. Locked ranges are copies written back at Unlock, so writers
 // never touch bytes the mixer is reading.
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>

@@ -58,8 +58,8 @@ ApcEncoded EncodeApc(const ApcFile& header, const std::vector<std::int16_t>& sam
   if (codes.size() % 2) codes.push_back(0);
   for (std::size_t i = 0; i < codes.size(); i += 2) {
     const unsigned first = codes[i], second = codes[i + 1];
-    out.push_back(static_cast<char>(header.lowNibbleFirst ? (second << 4 | first)
-                                                          : (first << 4 | second)));
+    out.push_back(
+        static_cast<char>(header.lowNibbleFirst ? (second << 4 | first) : (first << 4 | second)));
   }
   return encoded;
 }

@@ -22,7 +22,7 @@ struct ApcFile {
 };
 
 struct ApcEncoded {
-  std::string file;  // header and codes
+  std::string file;                   // header and codes
   std::vector<std::int16_t> decoded;  // what the codec's decoder makes of it, interleaved
 };
 

@@ -276,9 +276,9 @@ int CSoundManager::Open(platform::WindowHandle window, CSMDevice* device, std::u
     }
   }
   const CSMDeviceCaps* caps = device->caps.get();
-  m_SoftwareMode = (caps && caps->maxHwMixingAllBuffers != 0 &&
-                    caps->maxHwMixingStreamingBuffers == 0) ||
-                   (flags & kSmSoftwareBuffers) != 0;
+  m_SoftwareMode =
+      (caps && caps->maxHwMixingAllBuffers != 0 && caps->maxHwMixingStreamingBuffers == 0) ||
+      (flags & kSmSoftwareBuffers) != 0;
   return 1;
 }
 

@@ -166,7 +166,7 @@ TEST_F(AdpcmTest, WriterRoundTripsThroughTheWholeDecoder) {
       EXPECT_EQ(pcm, encoded.decoded);
       double error = 0;
       for (std::size_t i = 0; i < samples.size(); ++i) error += std::abs(pcm[i] - samples[i]);
-      if (frames > 100) {  // past the first steps, which start small
+      if (frames > 100) {                        // past the first steps, which start small
         EXPECT_LT(error / samples.size(), 600);  // it follows the tone
       }
     }

@@ -65,8 +65,9 @@ TEST_F(SoundManagerTest, ADeviceThatCannotBeOpenedLeavesTheList) {
             std::string::npos);
   EXPECT_NE(capture.text().find("Found device Speakers, driver offline, lpguid 51\n"),
             std::string::npos);
-  EXPECT_NE(capture.text().find("Skipping device 0 : Primary Sound Driver. Can't initializing it...\n"),
-            std::string::npos);
+  EXPECT_NE(
+      capture.text().find("Skipping device 0 : Primary Sound Driver. Can't initializing it...\n"),
+      std::string::npos);
 }
 
 TEST_F(SoundManagerTest, TheVersionCheckRefusesOlderThan405) {
@@ -77,14 +78,10 @@ TEST_F(SoundManagerTest, TheVersionCheckRefusesOlderThan405) {
     std::int32_t code;
     std::uint32_t detail;
   } cases[] = {
-      {"4.03", 1, 0, kSmUnsupportedVersion, 3},
-      {"4.03", 0, 1, kSmOk, 0},
-      {"3.9.1", 1, 0, kSmUnsupportedVersion, 3},
-      {"4.05", 1, 1, kSmOk, 0},
-      {"4.08.00.0400", 1, 1, kSmOk, 0},
-      {"5", 1, 1, kSmOk, 0},
-      {"", 1, 0, kSmNoDirectSound, 0},
-      {"DirectX", 1, 0, kSmBadVersionDetail, 0},
+      {"4.03", 1, 0, kSmUnsupportedVersion, 3},  {"4.03", 0, 1, kSmOk, 0},
+      {"3.9.1", 1, 0, kSmUnsupportedVersion, 3}, {"4.05", 1, 1, kSmOk, 0},
+      {"4.08.00.0400", 1, 1, kSmOk, 0},          {"5", 1, 1, kSmOk, 0},
+      {"", 1, 0, kSmNoDirectSound, 0},           {"DirectX", 1, 0, kSmBadVersionDetail, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.check);
@@ -192,7 +189,8 @@ TEST_F(SoundManagerTest, OpenStartsThePrimaryBufferAndSetsTheModes) {
 TEST_F(SoundManagerTest, VolumesAndPansConvertToHundredthsOfADecibel) {
   const struct {
     std::int32_t value, attenuation;
-  } volumes[] = {{100, 0}, {0, -10000}, {25, -1204}, {50, -602}, {1, -4000}, {150, 0}, {-5, -10000}};
+  } volumes[] = {{100, 0},   {0, -10000}, {25, -1204}, {50, -602},
+                 {1, -4000}, {150, 0},    {-5, -10000}};
   for (const auto& v : volumes) {
     EXPECT_EQ(CSoundManager::VolumeToAttenuation(0, 100, v.value), v.attenuation) << v.value;
   }

@@ -28,7 +28,8 @@ class MixerTest : public testing::Test {
     platform::SetAudioSystem(nullptr);
   }
 
-  std::shared_ptr<SoundBuffer> Buffer(const PcmFormat& format, const std::vector<std::int16_t>& samples) {
+  std::shared_ptr<SoundBuffer> Buffer(const PcmFormat& format,
+                                      const std::vector<std::int16_t>& samples) {
     auto buffer = m_Mixer.CreateBuffer(format, static_cast<std::uint32_t>(samples.size() * 2));
     EXPECT_TRUE(buffer);
     if (buffer) {
@@ -87,15 +88,9 @@ TEST_F(MixerTest, VolumeAndPanSetTheChannelLevels) {
     std::int32_t volume, pan;
     double left, right;  // gains
   } cases[] = {
-      {0, 0, 1, 1},
-      {-602, 0, 0.5, 0.5},
-      {-2000, 0, 0.1, 0.1},
-      {-10000, 0, 0, 0},
+      {0, 0, 1, 1},      {-602, 0, 0.5, 0.5}, {-2000, 0, 0.1, 0.1}, {-10000, 0, 0, 0},
       {-20000, 0, 0, 0},  // clamped to silence
-      {0, 10000, 0, 1},
-      {0, -10000, 1, 0},
-      {0, 602, 0.5, 1},
-      {-602, -602, 0.5, 0.25},
+      {0, 10000, 0, 1},  {0, -10000, 1, 0},   {0, 602, 0.5, 1},     {-602, -602, 0.5, 0.25},
       {500, 0, 1, 1},  // no gain above unity
   };
   for (const auto& c : cases) {
@@ -132,7 +127,8 @@ TEST_F(MixerTest, AResampledToneKeepsItsPitch) {
   // A 20-frame sine at 22050 Hz: 1102.5 Hz; played at another rate, its period follows.
   std::vector<std::int16_t> sine(2000);
   for (std::size_t i = 0; i < sine.size(); ++i) {
-    sine[i] = static_cast<std::int16_t>(std::lround(12000 * std::sin(2 * std::numbers::pi * (i + 0.5) / 20)));
+    sine[i] = static_cast<std::int16_t>(
+        std::lround(12000 * std::sin(2 * std::numbers::pi * (i + 0.5) / 20)));
   }
   const struct {
     std::uint32_t frequency;
@@ -175,7 +171,7 @@ TEST_F(MixerTest, ADuplicateSharesTheDataButNotTheCursor) {
   EXPECT_EQ(b, 0u);
   const auto out = m_System.Render(10);
   EXPECT_NEAR(out[0], 2000 + 1000, 2);  // unity plus half
-  original.reset();  // the copy keeps the data alive
+  original.reset();                     // the copy keeps the data alive
   EXPECT_NEAR(m_System.Render(10)[0], 1000, 2);
 }
 
@@ -413,17 +409,17 @@ TEST_F(MixerTest, WaveOutRateAndAFeederThatRefillsFromTheCallback) {
     if (++blocks < 4) feeder->Write(Level(static_cast<std::int16_t>(blocks * 100), 50).data(), 100);
   });
   feeder = wave.get();
-  EXPECT_FALSE(wave->SetPlaybackRate(0x100));  // 86 Hz
+  EXPECT_FALSE(wave->SetPlaybackRate(0x100));    // 86 Hz
   EXPECT_FALSE(wave->SetPlaybackRate(0x50000));  // 110250 Hz
-  ASSERT_TRUE(wave->SetPlaybackRate(0x20000));  // twice as fast
+  ASSERT_TRUE(wave->SetPlaybackRate(0x20000));   // twice as fast
   ASSERT_TRUE(wave->Write(Level(50, 100).data(), 200));
   const auto out = m_System.Render(4 * 512);
   // 100 frames at double speed last 50 output frames; a refill is heard from the next step on.
   const struct {
     std::size_t frame;
     std::int16_t level;
-  } heard[] = {{0, 50},    {49, 50},    {50, 0},     {512, 100}, {536, 100},
-               {537, 0},   {1024, 200}, {1048, 200}, {1536, 300}, {1561, 0}};
+  } heard[] = {{0, 50},  {49, 50},    {50, 0},     {512, 100},  {536, 100},
+               {537, 0}, {1024, 200}, {1048, 200}, {1536, 300}, {1561, 0}};
   for (const auto& h : heard) EXPECT_EQ(out[h.frame * 2], h.level) << h.frame;
   EXPECT_EQ(blocks, 4);
 }
