@@ -34,7 +34,9 @@ class SoundManagerTest : public testing::Test {
 };
 
 TEST_F(SoundManagerTest, InitializeListsTheDevicesWithTheNullOutputLast) {
+  testsupport::DebugCapture capture;
   Initialize();
+  EXPECT_EQ(capture.text(), "");  // no trace unless switched on
   EXPECT_STREQ(m_Manager.Banner(), "Zelk Sound Library Version 1.10.0 (DX8 SDK compiled)");
   const char* names[] = {"Primary Sound Driver", "Speakers", "No sound output"};
   for (int i = 0; i < 3; ++i) {
@@ -112,7 +114,10 @@ TEST_F(SoundManagerTest, AnotherHeaderVersionOnlyWarns) {
 
 TEST_F(SoundManagerTest, OpenTwiceFailsWithItsText) {
   Initialize();
+  testsupport::DebugCapture capture;
+  m_Manager.SetTrace(true);
   ASSERT_EQ(m_Manager.Open(kWindow, m_Manager.GetDevice(0), 0x2), 1);
+  EXPECT_EQ(capture.text(), "Selected device = Primary Sound Driver\n");
   EXPECT_TRUE(m_Manager.IsOpen());
   EXPECT_EQ(m_Manager.Open(kWindow, m_Manager.GetDevice(0), 0x2), 0);
   EXPECT_EQ(m_Manager.LastErrorCode(), kSmAlreadyOpened);
