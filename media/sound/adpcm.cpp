@@ -71,22 +71,22 @@ struct CodeCursor {
   }
 };
 
-// A channel inside a decoding loop: the index kept as its table row, the predictor unsigned so
-// that it wraps.
+// A channel inside a decoding loop: the index kept as its row of the table, the predictor
+// unsigned so that it wraps. The code indexes the row, so only the row's load waits for the
+// previous sample.
 struct LoopChannel {
   std::uint32_t predictor;
-  std::uint32_t row;
+  const AdpcmDecodeEntry* row;
 
   explicit LoopChannel(const AdpcmChannel& channel)
       : predictor(static_cast<std::uint32_t>(channel.predictor)),
-        row(static_cast<std::uint32_t>(channel.index) * 16) {}
+        row(kAdpcmDecodeTable.entries + channel.index * 16) {}
   void StoreTo(AdpcmChannel& channel) const {
     channel.predictor = static_cast<std::int32_t>(predictor);
-    channel.index = static_cast<std::int32_t>(row / 16);
+    channel.index = kAdpcmDecodeTable.IndexOf(row);
   }
-  // The code's column is found off the chain; only the row load waits for the last sample.
   std::int16_t Decode(unsigned code) {
-    const AdpcmDecodeEntry& entry = (kAdpcmDecodeTable.entries + code)[row];
+    const AdpcmDecodeEntry& entry = row[code];
     predictor += static_cast<std::uint32_t>(entry.difference);
     row = entry.nextRow;
     return static_cast<std::int16_t>(predictor);

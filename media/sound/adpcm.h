@@ -58,12 +58,12 @@ constexpr std::int32_t AdpcmNextIndex(std::int32_t index, unsigned code) {
   return next < 0 ? 0 : (next > 88 ? 88 : next);
 }
 
-// Both answers for every index and code, so that decoding a code is one lookup on the chain
-// from sample to sample: entry index x 16 + code holds the difference and the next index's row
-// (index x 16).
+// Both answers for every index and code, so that decoding a code is one load on the chain from
+// sample to sample: entry index x 16 + code holds the difference and the first entry of the next
+// index's row.
 struct AdpcmDecodeEntry {
   std::int32_t difference;
-  std::uint32_t nextRow;
+  const AdpcmDecodeEntry* nextRow;
 };
 struct AdpcmDecodeTable {
   AdpcmDecodeEntry entries[89 * 16];
@@ -71,9 +71,12 @@ struct AdpcmDecodeTable {
     for (std::int32_t index = 0; index < 89; ++index) {
       for (unsigned code = 0; code < 16; ++code) {
         entries[index * 16 + code] = {AdpcmDifference(index, code),
-                                      static_cast<std::uint32_t>(AdpcmNextIndex(index, code)) * 16};
+                                      entries + AdpcmNextIndex(index, code) * 16};
       }
     }
+  }
+  constexpr std::int32_t IndexOf(const AdpcmDecodeEntry* row) const {
+    return static_cast<std::int32_t>((row - entries) / 16);
   }
 };
 inline constexpr AdpcmDecodeTable kAdpcmDecodeTable;
@@ -88,7 +91,7 @@ struct AdpcmChannel {
     const AdpcmDecodeEntry& entry = kAdpcmDecodeTable.entries[index * 16 + code];
     predictor = static_cast<std::int32_t>(static_cast<std::uint32_t>(predictor) +
                                           static_cast<std::uint32_t>(entry.difference));
-    index = static_cast<std::int32_t>(entry.nextRow / 16);
+    index = kAdpcmDecodeTable.IndexOf(entry.nextRow);
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(predictor));
   }
 };
