@@ -52,6 +52,9 @@ TEST_F(SoundManagerTest, InitializeListsTheDevicesWithTheNullOutputLast) {
   EXPECT_EQ(m_Manager.GetDevice(3), nullptr);
   EXPECT_EQ(m_Manager.GetDevice(-1), nullptr);
   EXPECT_FALSE(m_System.HasOpenOutput());  // each was opened and closed again
+  ASSERT_EQ(m_Manager.Initialize(kSoundLibraryVersion, 0), 1);  // listed anew, not twice
+  EXPECT_NE(m_Manager.GetDevice(2), nullptr);
+  EXPECT_EQ(m_Manager.GetDevice(3), nullptr);
 }
 
 TEST_F(SoundManagerTest, ADeviceThatCannotBeOpenedLeavesTheList) {
