@@ -8,8 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::int32_t kUnityGain = 1
-                                    << 15;  // Q15: a full-scale sample times unity stays in 32 bits
+// Gains are Q15: a full-scale sample times unity stays within 32 bits.
+constexpr std::int32_t kUnityGain = 1 << 15;
 constexpr std::uint64_t kOneFrame = 1ull << 32;  // positions are frames in 32.32 fixed point
 
 // One voice path's work: count output frames added into sums from the data at position.
@@ -522,10 +522,6 @@ std::uint32_t SoundBuffer::Frequency() const {
   return m_Voice->frequency ? m_Voice->frequency : m_Format.rate;
 }
 
-}  // namespace platform
-
-namespace platform {
-
 bool SoundBuffer::SetSource3D(const Source3D& source) {
   if (!m_Is3D) return false;
   std::lock_guard lock(m_Core->mutex);
@@ -537,10 +533,6 @@ Source3D SoundBuffer::GetSource3D() const {
   std::lock_guard lock(m_Core->mutex);
   return m_Voice->source;
 }
-
-}  // namespace platform
-
-namespace platform {
 
 std::unique_ptr<WaveOut> SoundMixer::OpenWaveOut(const PcmFormat& format, WaveOut::Done done) {
   if (!format.Mixable() || !done) return nullptr;
