@@ -65,7 +65,7 @@ class SocketConnection : public ILocalConnection {
   ~SocketConnection() override { ::close(m_Descriptor); }
 
   bool Send(std::uint32_t command, const void* data, std::uint32_t size) override {
-    if (m_Lost) return false;
+    if (m_Lost || m_WriteFailed) return false;
     const std::vector<std::uint8_t> bytes = EncodeFrame(command, data, size);
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -74,7 +74,8 @@ class SocketConnection : public ILocalConnection {
           ::send(m_Descriptor, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
       if (count < 0 && errno == EINTR) continue;
       if (count <= 0) {
-        m_Lost = true;
+        // What the peer sent before it went can still be read.
+        m_WriteFailed = true;
         return false;
       }
       sent += static_cast<std::size_t>(count);
@@ -117,6 +118,7 @@ class SocketConnection : public ILocalConnection {
   int m_Descriptor;
   FrameReader m_Reader;
   bool m_Lost = false;
+  bool m_WriteFailed = false;
 };
 
 bool MakeSocketAddress(const std::filesystem::path& socket, sockaddr_un* address,
