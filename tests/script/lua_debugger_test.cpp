@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,7 @@
 
 #include "platform/full_path.h"
 #include "platform/local_socket.h"
+#include "platform/window_system.h"
 #include "script/script_source.h"
 #include "script_fixture.h"
 #include "tools/luadebug_peer.h"
@@ -464,6 +466,18 @@ TEST_F(DebuggerTest, RefusesAClientFolderThatIsASymbolicLink) {
   testing::internal::GetCapturedStderr();
   EXPECT_FALSE(m_Server->IsConnected());
   EXPECT_NE(Log().find("symbolic link"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, TheMessagePumpTakesCommandsWhileNoScriptWaits) {
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint("\\X.LUA", 9); });
+  Attach();
+  for (int i = 0; i < 10000 && m_Server->BreakpointCount("\\X.LUA", 9) == 0; ++i) {
+    platform::PumpSystemEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 9), 1);
+  m_Server.reset();
+  platform::PumpSystemEvents();  // the closed link left the pump
 }
 
 // The link through the script host, as the game makes it.
