@@ -269,6 +269,13 @@ std::int32_t CLuaDebuggerServer::BreakpointCount(const std::string& file, std::i
   return count == lines->second.end() ? 0 : count->second;
 }
 
+void CLuaDebuggerServer::IndexBreakpointLines() {
+  m_BreakpointLines.clear();
+  for (const auto& [file, lines] : m_Breakpoints) {
+    for (const auto& [line, count] : lines) m_BreakpointLines.insert(line);
+  }
+}
+
 void CLuaDebuggerServer::CallHook(lua_State*, lua_Debug* ar) {
   // The event alone decides; the function's description is not needed for it. A tail return
   // ends a frame like a return, as every tail call came with a call event.
@@ -285,9 +292,9 @@ void CLuaDebuggerServer::CallHook(lua_State*, lua_Debug* ar) {
 
 void CLuaDebuggerServer::LineHook(lua_State* L, lua_Debug* ar) {
   if (!m_Connected) return;
-  // Nothing can stop: spare the lookups on every line.
-  if (!m_Break && m_Breakpoints.empty()) return;
-  if (lua_getinfo(L, "Sl", ar) == 0 || ar->source == nullptr || ar->source[0] != '@') return;
+  // The engine gives the line with the event: a line that no file stops at needs no lookup.
+  if (!m_Break && m_BreakpointLines.count(ar->currentline) == 0) return;
+  if (lua_getinfo(L, "S", ar) == 0 || ar->source == nullptr || ar->source[0] != '@') return;
   const std::string& file = CachedFullPath(ar->source + 1);
   if (file.empty()) return;
   if (BreakpointCount(file, ar->currentline) > 0) m_Break = true;
@@ -325,6 +332,7 @@ void CLuaDebuggerServer::OnCopyData(platform::WindowHandle,
         if (--lines[stop.m_Line] == 0) lines.erase(stop.m_Line);
         if (lines.empty()) m_Breakpoints.erase(stop.m_File);
       }
+      IndexBreakpointLines();
       return;
     case kInspect:
     case kAssign:

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/window_system.h"
@@ -117,6 +118,8 @@ class CLuaDebuggerServer {
   void Answer(const LuaVariableRecord& request);
   void FillVariable(LuaVariableRecord* record);
   bool Assign(const LuaVariableRecord& request);
+  // The lines that have a breakpoint in some file, rebuilt whenever the breakpoints change.
+  void IndexBreakpointLines();
   // The capitalised full path of a chunk's file, cached by chunk name; empty when too long.
   const std::string& CachedFullPath(const char* file);
 
@@ -136,6 +139,7 @@ class CLuaDebuggerServer {
   bool m_Stopped = false;  // inside a stop: locals can be inspected
   int m_WaitDepth = 0;     // the frame's pump leaves the socket to the wait in progress
   std::uint32_t m_AcknowledgeTimeout = 2000;
+  std::unordered_set<std::int32_t> m_BreakpointLines;
   std::unordered_map<std::string, std::string> m_FullPaths;
   std::string m_LastChunk;  // the last chunk looked up, and its path, spare the map on most lines
   const std::string* m_LastPath = nullptr;
