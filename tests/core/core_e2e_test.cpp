@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <lua.hpp>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
