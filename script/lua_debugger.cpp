@@ -272,8 +272,9 @@ std::int32_t CLuaDebuggerServer::BreakpointCount(const std::string& file, std::i
 void CLuaDebuggerServer::IndexBreakpointLines() {
   m_BreakpointLines.clear();
   for (const auto& [file, lines] : m_Breakpoints) {
-    for (const auto& [line, count] : lines) m_BreakpointLines.insert(line);
+    for (const auto& [line, count] : lines) m_BreakpointLines.push_back(line);
   }
+  std::sort(m_BreakpointLines.begin(), m_BreakpointLines.end());
 }
 
 void CLuaDebuggerServer::CallHook(lua_State*, lua_Debug* ar) {
@@ -293,7 +294,10 @@ void CLuaDebuggerServer::CallHook(lua_State*, lua_Debug* ar) {
 void CLuaDebuggerServer::LineHook(lua_State* L, lua_Debug* ar) {
   if (!m_Connected) return;
   // The engine gives the line with the event: a line that no file stops at needs no lookup.
-  if (!m_Break && m_BreakpointLines.count(ar->currentline) == 0) return;
+  if (!m_Break &&
+      !std::binary_search(m_BreakpointLines.begin(), m_BreakpointLines.end(), ar->currentline)) {
+    return;
+  }
   if (lua_getinfo(L, "S", ar) == 0 || ar->source == nullptr || ar->source[0] != '@') return;
   const std::string& file = CachedFullPath(ar->source + 1);
   if (file.empty()) return;

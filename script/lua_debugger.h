@@ -15,7 +15,6 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/window_system.h"
@@ -139,7 +138,7 @@ class CLuaDebuggerServer {
   bool m_Stopped = false;  // inside a stop: locals can be inspected
   int m_WaitDepth = 0;     // the frame's pump leaves the socket to the wait in progress
   std::uint32_t m_AcknowledgeTimeout = 2000;
-  std::unordered_set<std::int32_t> m_BreakpointLines;
+  std::vector<std::int32_t> m_BreakpointLines;  // sorted
   std::unordered_map<std::string, std::string> m_FullPaths;
   std::string m_LastChunk;  // the last chunk looked up, and its path, spare the map on most lines
   const std::string* m_LastPath = nullptr;
