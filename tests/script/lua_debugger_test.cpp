@@ -362,6 +362,8 @@ TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {
     longer += "extra bytes past the record";
     peer.SendRaw(Server::kSetBreakpoint, longer);
     peer.SendRaw(42, "unknown commands are ignored");
+    peer.SetBreakpoint("\\X.LUA", 0x7fffffff);  // any line a client names costs no more
+    peer.SetBreakpoint("\\X.LUA", -5);
     peer.Inspect("g");
   });
   ASSERT_EQ(Run("g = 7"), 0);
@@ -370,6 +372,8 @@ TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {
   Sync();
   EXPECT_TRUE(m_Server->IsConnected());
   EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 3), 1);
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 0x7fffffff), 1);
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", -5), 1);
   const Transcript seen = Finish();
   ASSERT_EQ(seen.variables.size(), 1u);
   EXPECT_EQ(FloatOf(seen.variables[0]), 7.0f);
