@@ -1,6 +1,7 @@
 #include "platform/data_path.h"
 
 #include <gtest/gtest.h>
+
 #include <unistd.h>
 
 #include "support/temp_dir.h"
@@ -20,15 +21,11 @@ class DataPathTest : public testing::Test {
 
 TEST_F(DataPathTest, MatchesEveryComponentWithoutRegardToCase) {
   m_Dir.Write("Data/LOC/FR/MED/SCP/Global.scp", "x");
-  struct Case {
-    const char* asked;
-    const char* expected;
-  };
-  for (const Case c :
-       {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
-        Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
-        Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
-        Case{"\\data\\loc\\", "/Data/LOC/"}}) {
+  struct Case { const char* asked; const char* expected; };
+  for (const Case c : {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
+                       Case{"\\data\\loc\\", "/Data/LOC/"}}) {
     EXPECT_EQ(platform::ResolveDataPath(Under(c.asked)).string(), Under(c.expected)) << c.asked;
   }
 }

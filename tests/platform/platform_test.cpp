@@ -15,8 +15,7 @@ TEST(PlatformClock, CounterAndMillisecondsMoveTogether) {
   const std::uint64_t c0 = platform::QueryCounter();
   const std::uint32_t m0 = platform::TimeGetTime();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const double seconds =
-      double(platform::QueryCounter() - c0) / double(platform::QueryCounterFrequency());
+  const double seconds = double(platform::QueryCounter() - c0) / double(platform::QueryCounterFrequency());
   const std::uint32_t ms = platform::TimeGetTime() - m0;
   EXPECT_GE(seconds, 0.019);
   EXPECT_GE(ms, 19u);
@@ -28,7 +27,7 @@ TEST(PlatformCpu, IdentificationIsConsistent) {
     EXPECT_EQ(platform::Cpuid(0).eax, 0u);
     return;
   }
-  EXPECT_GE(platform::Cpuid(0).eax, 1u);            // highest standard leaf
+  EXPECT_GE(platform::Cpuid(0).eax, 1u);  // highest standard leaf
   EXPECT_EQ(platform::Cpuid(0x7fffffffu).eax, 0u);  // beyond it: zeros
   const std::uint64_t a = platform::ReadTimeStampCounter();
   EXPECT_GE(platform::ReadTimeStampCounter(), a);
