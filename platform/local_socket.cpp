@@ -337,4 +337,16 @@ MakeMemoryConnectionPair() {
   return {std::make_unique<MemoryConnection>(link, 0), std::make_unique<MemoryConnection>(link, 1)};
 }
 
+CMemorySocketSystem::CMemorySocketSystem() {
+  auto pair = MakeMemoryConnectionPair();
+  m_Game = std::move(pair.first);
+  m_Client = std::move(pair.second);
+}
+
+std::unique_ptr<ILocalConnection> CMemorySocketSystem::Connect(const std::filesystem::path&,
+                                                               std::string* why) {
+  if (m_Game == nullptr) *why = "the memory pair is taken";
+  return std::move(m_Game);
+}
+
 }  // namespace platform

@@ -85,4 +85,18 @@ class CLocalListener {
 std::pair<std::unique_ptr<ILocalConnection>, std::unique_ptr<ILocalConnection>>
 MakeMemoryConnectionPair();
 
+// The tests' service: the first Connect gets the game's end of an in-memory pair, later ones
+// nothing; the client's end stays with the test.
+class CMemorySocketSystem : public ILocalSocketSystem {
+ public:
+  CMemorySocketSystem();
+  std::unique_ptr<ILocalConnection> Connect(const std::filesystem::path& socket,
+                                            std::string* why) override;
+  ILocalConnection& Client() { return *m_Client; }
+
+ private:
+  std::unique_ptr<ILocalConnection> m_Game;
+  std::unique_ptr<ILocalConnection> m_Client;
+};
+
 }  // namespace platform

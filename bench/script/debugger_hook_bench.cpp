@@ -23,24 +23,6 @@ constexpr char kLoop[] =
     "end\n";
 constexpr char kChunkName[] = "@/tmp/qzr-bench/Loop.scp";
 
-// The game's end of an in-memory pair; the client end stays silent.
-class PairedSockets : public platform::ILocalSocketSystem {
- public:
-  PairedSockets() {
-    auto pair = platform::MakeMemoryConnectionPair();
-    m_Game = std::move(pair.first);
-    m_Client = std::move(pair.second);
-  }
-  std::unique_ptr<platform::ILocalConnection> Connect(const std::filesystem::path&,
-                                                      std::string*) override {
-    return std::move(m_Game);
-  }
-
- private:
-  std::unique_ptr<platform::ILocalConnection> m_Game;
-  std::unique_ptr<platform::ILocalConnection> m_Client;
-};
-
 void EmptyHook(lua_State*, lua_Debug*) {}
 
 struct Loop {
@@ -62,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 // Both hooks in turn in every iteration: hooks_vs_empty is the link's time over the empty hook's.
 void LinkAgainstEmptyHook(benchmark::State& state, std::int32_t breakpointElsewhere) {
   Loop loop;
-  PairedSockets sockets;
+  platform::CMemorySocketSystem sockets;  // the client stays silent
   platform::SetLocalSocketSystem(&sockets);
   CLuaDebuggerServer link(0);
   link.SetAcknowledgeTimeout(0);

@@ -299,20 +299,6 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   EXPECT_EQ(CCore::WindowProc(message), 7);
 }
 
-// The socket service of a test: the game's end of an in-memory pair.
-class PairedSockets : public platform::ILocalSocketSystem {
- public:
-  explicit PairedSockets(std::unique_ptr<platform::ILocalConnection> game)
-      : m_Game(std::move(game)) {}
-  std::unique_ptr<platform::ILocalConnection> Connect(const std::filesystem::path&,
-                                                      std::string*) override {
-    return std::move(m_Game);
-  }
-
- private:
-  std::unique_ptr<platform::ILocalConnection> m_Game;
-};
-
 TEST_F(FrameTest, TheWindowProcedureHandsCopiedDataToTheDebuggerLink) {
   TestCore& core = CreatedCore();
   std::vector<std::uint32_t> passed;
@@ -320,8 +306,7 @@ TEST_F(FrameTest, TheWindowProcedureHandsCopiedDataToTheDebuggerLink) {
     passed.push_back(message.message);
     return platform::LResult{7};
   };
-  auto [game, client] = platform::MakeMemoryConnectionPair();
-  PairedSockets sockets(std::move(game));
+  platform::CMemorySocketSystem sockets;
   platform::SetLocalSocketSystem(&sockets);
   {
     CLuaDebuggerServer link(0);

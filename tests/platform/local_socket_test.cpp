@@ -157,4 +157,19 @@ TEST(MemoryConnection, PairsCarryFramesAndReportTheOtherEndsClose) {
   EXPECT_FALSE(game->Send(1, nullptr, 0));
 }
 
+TEST(MemoryConnection, TheTestServiceHandsOutOneGameEnd) {
+  platform::CMemorySocketSystem sockets;
+  platform::SetLocalSocketSystem(&sockets);
+  std::string why;
+  auto game = platform::LocalSockets().Connect("/nowhere/luadebug.sock", &why);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(platform::LocalSockets().Connect("/nowhere/luadebug.sock", &why), nullptr);
+  EXPECT_FALSE(why.empty());
+  platform::SetLocalSocketSystem(nullptr);
+  ASSERT_TRUE(game->Send(8, nullptr, 0));
+  platform::SocketFrame frame;
+  ASSERT_EQ(sockets.Client().Receive(&frame), platform::ReceiveResult::kFrame);
+  EXPECT_EQ(frame.command, 8u);
+}
+
 }  // namespace
