@@ -63,7 +63,7 @@ struct LuaVariableRecord {
 
 class CLuaDebuggerServer {
  public:
-  // Commands, both ways (the table of the protocol).
+  // Frame commands. Some numbers mean one thing from the game and another from the client.
   enum Command : std::uint32_t {
     kAcknowledge = 1,
     kHello = 2,  // game: hello; client: connection lost
