@@ -134,19 +134,24 @@ constexpr std::array<ZoomRoutine, kDrawSlots> MakeZoomTable() {
 constexpr auto kZoom16 = MakeZoomTable<PlainOp16>();
 constexpr auto kZoom32 = MakeZoomTable<PlainOp32>();
 
-// A float truncated toward zero; NaN gives 0 and values beyond 32 bits the nearest end, short of
-// the stored-position marker.
-std::int32_t Truncate(float v) {
+// A product truncated toward zero; NaN gives 0 and values beyond 32 bits the nearest end, short
+// of the stored-position marker.
+std::int32_t Truncate(double v) {
   if (std::isnan(v)) return 0;
-  constexpr float kHigh = 2147483520.0f;  // the largest float below 2^31
-  if (v >= kHigh) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -kHigh) return std::numeric_limits<std::int32_t>::min() + 1;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483647.0) return std::numeric_limits<std::int32_t>::min() + 1;
   return static_cast<std::int32_t>(v);
+}
+
+// A number times the factor, in double: a float product would round 10 x 0.7f up to 7 where
+// the factor's exact value, a little below 0.7, gives 6.
+double Scaled(std::int32_t value, float factor) {
+  return static_cast<double>(value) * static_cast<double>(factor);
 }
 
 // A zoomed size: beyond 32 bits it can only be refused, so it becomes 0.
 std::int32_t ZoomSize(std::int32_t size, float factor) {
-  const float v = static_cast<float>(size) * factor;
+  const double v = Scaled(size, factor);
   return std::fabs(v) < kZoomLimit ? Truncate(v) : 0;
 }
 
@@ -177,8 +182,8 @@ int32_t Vyx_ZoomCoef(const void* body, const VyxTarget* target, int32_t x, int32
   if (x == VYX_STORED_POSITION) {
     VyxPoint stored;
     Vyx_Getcoord(body, frame, &stored);
-    x = Truncate(static_cast<float>(stored.x) * factor);
-    y = Truncate(static_cast<float>(stored.y) * factor);
+    x = Truncate(Scaled(stored.x, factor));
+    y = Truncate(Scaled(stored.y, factor));
   }
   return Vyx_AffZoom(body, target, x, y, ZoomSize(size.width, factor),
                      ZoomSize(size.height, factor), frame);
