@@ -49,7 +49,7 @@ void ZoomRow(Row row, const Op& op, typename Op::Pixel* out, std::int64_t i0, st
           op.Copy(out + (k - i0), reinterpret_cast<const std::uint8_t*>(colours), n);
           k += n;
         }
-        row.SkipCopy(run.length);
+        row.template Skip<K, RunKind::kCopy>(run.length);
         break;
       case RunKind::kBlend:
         for (std::int64_t k = i; k < last;) {
@@ -61,17 +61,14 @@ void ZoomRow(Row row, const Op& op, typename Op::Pixel* out, std::int64_t i0, st
           op.Blend(out + (k - i0), reinterpret_cast<const std::uint8_t*>(colours), levels, n);
           k += n;
         }
-        row.SkipBlend(run.length);
+        row.template Skip<K, RunKind::kBlend>(run.length);
         break;
       case RunKind::kShade:
-        if constexpr (K == FrameKind::kShadow) {
-          if (i < last) op.Shadow(out + (i - i0), static_cast<int>(last - i));
-        } else {
-          const unsigned level = row.Level();
-          if (i < last) op.Shade(out + (i - i0), static_cast<int>(last - i), level);
-        }
+        if (i < last) ShadeRun<K, Row>(row, op, out + (i - i0), static_cast<int>(last - i));
+        row.template Skip<K, RunKind::kShade>(run.length);
         break;
       default:
+        row.template Skip<K, RunKind::kSkip>(run.length);
         break;
     }
     i = std::max(i, last);
