@@ -55,7 +55,8 @@ class IndexRow {
   std::uint8_t Level() const { return *m_S; }
   template <FrameKind K, RunKind R>
   void Skip(int n) {
-    m_S += RunDataOf(kLayout, K, R).InCodes(static_cast<std::size_t>(n));
+    constexpr RunData kData = RunDataOf(kLayout, K, R);
+    m_S += kData.InCodes(static_cast<std::size_t>(n));
   }
 
   Pixel CopyColour(int k) const { return Colour(m_S[k]); }
