@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "framework/truncate.h"
 #include "raster/driver_globals.h"
 #include "render3d/warp_renderer.h"
-#include "render3d/warp_truncate.h"
 
 namespace {
 

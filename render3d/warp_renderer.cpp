@@ -105,7 +105,7 @@ void CWarpRenderer::SetRenderTarget(CPixelBuffer* target) {
       break;
     case 16: {
       targetFormat = format == CPixelFormat(kPixelFormatR5G6B5) ? WarpTargetFormat::kR5G6B5
-                                                               : WarpTargetFormat::k16Other;
+                                                                : WarpTargetFormat::k16Other;
       const auto pair = [](std::uint32_t mask) { return std::uint64_t(mask | mask << 16); };
       ChannelMask64 = pair(format.m_BlueMask) | pair(format.m_GreenMask) << 32;
       ChannelFill64 = std::uint64_t(MaskWidth(format.m_GreenMask) + MaskWidth(format.m_BlueMask));

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/truncate.h"
 #include "raster/span_state.h"
 #include "render3d/warp_renderer.h"
-#include "render3d/warp_truncate.h"
 
 namespace {
 
@@ -238,8 +238,7 @@ void WarpSpan() {
     Sample s{ru.Clamp(TruncateToInt32(u * z)), rv.Clamp(TruncateToInt32(v * z)), 0};
     if constexpr (Op::kDepth) {
       const WarpDepthPlane& p = op.plane;
-      s.d = std::uint32_t(
-          TruncateToInt32(1.0f / (p.Pv * float(s.v) + p.Pu * float(s.u) + p.Pc)));
+      s.d = std::uint32_t(TruncateToInt32(1.0f / (p.Pv * float(s.v) + p.Pu * float(s.u) + p.Pc)));
     }
     return s;
   };

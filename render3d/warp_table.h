@@ -53,10 +53,10 @@ RasterRoutine WarpRoutine(WarpRoutineId id);
 
 // Conditions of a row, from the flags word and the bound resources.
 namespace WarpCondition {
-inline constexpr std::uint8_t kFiltered = 0x1;    // flags bit 0x20000
-inline constexpr std::uint8_t kTarget32 = 0x2;    // a 32-bit render target (else 24-bit spans)
-inline constexpr std::uint8_t kZ32 = 0x4;         // a 32-bit z-buffer (else 16-bit depth spans)
-inline constexpr std::uint8_t kMasked = 0x8;      // the masked-drawing flag
+inline constexpr std::uint8_t kFiltered = 0x1;     // flags bit 0x20000
+inline constexpr std::uint8_t kTarget32 = 0x2;     // a 32-bit render target (else 24-bit spans)
+inline constexpr std::uint8_t kZ32 = 0x4;          // a 32-bit z-buffer (else 16-bit depth spans)
+inline constexpr std::uint8_t kMasked = 0x8;       // the masked-drawing flag
 inline constexpr std::uint8_t kWholeDepth = 0x10;  // flags bit 0x20000000
 }  // namespace WarpCondition
 

@@ -99,8 +99,8 @@ inline std::vector<ScreenVertex> ProjectFace(const Camera& camera, int face) {
   std::vector<ScreenVertex> out;
   for (const Emitted& e : ClipFace(camera, face)) {
     const float w = 1.0f / e.z;
-    out.push_back({e.x * camera.focal * w + camera.centreX, w * (e.y * camera.focal) + camera.centreY,
-                   w, e.u, e.v, 0, 0, 0, 0});
+    out.push_back({e.x * camera.focal * w + camera.centreX,
+                   w * (e.y * camera.focal) + camera.centreY, w, e.u, e.v, 0, 0, 0, 0});
   }
   return out;
 }

@@ -1,5 +1,7 @@
 // What the warp renderer's set-up publishes: target format and channel masks, texture scales and
 // pitches, depth textures, the viewport cells and the scene's pitches.
+#include "render3d/warp_renderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,11 +10,12 @@
 
 #include "framework/pixel_buffer.h"
 #include "raster/span_state.h"
-#include "render3d/warp_renderer.h"
 
 namespace {
 
-std::uint32_t TargetFormat(const CWarpRenderer& renderer) { return (renderer.m_Target >> 8) & 0xFF; }
+std::uint32_t TargetFormat(const CWarpRenderer& renderer) {
+  return (renderer.m_Target >> 8) & 0xFF;
+}
 
 TEST(WarpRenderTarget, FormatAndChannelMasks) {
   const struct {

@@ -53,8 +53,8 @@ const RowCase kRowCases[] = {
     {8, k32, BF | T32, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanPII32BF,
      "warp32BFPII"},
     {8, k32, BF, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanPII24BF, "warp24BFPII"},
-    {8, kZ, M | Z32 | RAW, Id::kWarpPolygonPII, Id::kWarpTrianglePIIMasked,
-     Id::kWarpSpanMMXZ32Raw, "warpZPII"},
+    {8, kZ, M | Z32 | RAW, Id::kWarpPolygonPII, Id::kWarpTrianglePIIMasked, Id::kWarpSpanMMXZ32Raw,
+     "warpZPII"},
     {8, kZ, Z32 | RAW, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMXZ32Raw,
      "warpZPII"},
     {8, kZ, Z32, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMXZ32, "warpZPII"},
@@ -63,8 +63,7 @@ const RowCase kRowCases[] = {
     {8, kZ, RAW, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMXZ16, "warpZPII"},
     {8, kZ, M, Id::kWarpPolygonPII, Id::kWarpTrianglePIIMasked, Id::kWarpSpanMMXZ16, "warpZPII"},
     {16, k16, BF, Id::kWarpPolygonK6, Id::kWarpTriangleK6, Id::kWarpSpanK6, "warpK63D"},
-    {16, k32, BF | T32, Id::kWarpPolygonK6, Id::kWarpTriangleK6, Id::kWarpSpanK6_32,
-     "warp32K63D"},
+    {16, k32, BF | T32, Id::kWarpPolygonK6, Id::kWarpTriangleK6, Id::kWarpSpanK6_32, "warp32K63D"},
     {16, k32, 0, Id::kWarpPolygonK6, Id::kWarpTriangleK6, Id::kWarpSpanK6_24, "warp24K63D"},
     {16, kZ, M | Z32, Id::kWarpPolygonK6, Id::kWarpTriangleK6Masked, Id::kWarpSpanK6Z32,
      "warpZK63D"},
@@ -84,8 +83,7 @@ const RowCase kRowCases[] = {
     {128, k16, 0, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMX16, "warpPII"},
     {128, k16, BF, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMX16BF, "warpBFPII"},
     {128, k32, T32, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanPII32, "warp32PII"},
-    {128, k32, BF, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanPII24BF,
-     "warp24BFPII"},
+    {128, k32, BF, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanPII24BF, "warp24BFPII"},
     {128, kZ, Z32 | RAW, Id::kWarpPolygonPII, Id::kWarpTrianglePII, Id::kWarpSpanMMXZ32Raw,
      "warpZPII"},
     {128, kZ, M | Z32, Id::kWarpPolygonPII, Id::kWarpTrianglePIIMasked, Id::kWarpSpanMMXZ32,
@@ -116,12 +114,12 @@ TEST(WarpRoutineTable, StatesWithoutRoutines) {
   const struct {
     std::uint32_t processorClass, key;
   } cases[] = {
-      {1, 0x2E},     // a z-buffer with a texture
-      {8, 0x402E},   // the same with 32-bit texels
-      {1, 0x16},     // a 16-bit depth texture
-      {4, 0x4028},   // 32-bit texels on the MMX class
-      {1, 0x8028},   // a bit the warp never sets
-      {128, 0x20},   // a target without a texture
+      {1, 0x2E},    // a z-buffer with a texture
+      {8, 0x402E},  // the same with 32-bit texels
+      {1, 0x16},    // a 16-bit depth texture
+      {4, 0x4028},  // 32-bit texels on the MMX class
+      {1, 0x8028},  // a bit the warp never sets
+      {128, 0x20},  // a target without a texture
       {1, 0},
   };
   for (const auto& c : cases) {
