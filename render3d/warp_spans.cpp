@@ -210,19 +210,27 @@ struct Sample {
   std::uint32_t d;
 };
 
-// The range a sample is kept in along one axis, in sample units. The low end leaves room for
-// the 32-pixel steps, which round downwards and so may undershoot a falling run's end by up to
-// 31 units; nothing reaches above the larger end of a run.
+// The samples along one axis that address texels inside the texture: [0, high].
 struct Range {
-  std::int32_t low;
-  std::int32_t high;
-  std::int32_t Clamp(std::int32_t c) const { return std::min(std::max(c, low), high); }
+  std::int64_t high;
+
+  // Keeps a run's first and last pixel inside, so that every pixel between them is too. A run
+  // inside the texture is left exactly as it is.
+  void Fit(int count, std::int32_t& start, std::int32_t& step) const {
+    const std::int64_t first = start;
+    const std::int64_t last = first + std::int64_t(count - 1) * step;
+    if (std::min(first, last) >= 0 && std::max(first, last) <= high) return;
+    const std::int64_t a = std::clamp<std::int64_t>(first, 0, high);
+    const std::int64_t b = std::clamp<std::int64_t>(last, 0, high);
+    start = std::int32_t(a);
+    step = count > 1 ? std::int32_t((b - a) / (count - 1)) : 0;  // toward zero: never beyond b
+  }
 };
 
+// Filtered samples read one texel further right and down.
 inline Range AxisRange(std::int64_t texels, std::int64_t unit, bool filtered) {
   const std::int64_t last = filtered && texels > 1 ? texels - 1 : texels;
-  const std::int64_t high = std::min<std::int64_t>(last * unit, std::int64_t(1) << 31) - 1;
-  return {32, std::int32_t(std::max<std::int64_t>(high, 32))};
+  return {std::min<std::int64_t>(last * unit, std::int64_t(1) << 31) - 1};
 }
 
 template <class Coord, class Op>
@@ -235,16 +243,12 @@ void WarpSpan() {
 
   const auto at = [&](float w, float u, float v) {
     const double z = 1.0 / w;
-    Sample s{ru.Clamp(TruncateToInt32(u * z)), rv.Clamp(TruncateToInt32(v * z)), 0};
+    Sample s{TruncateToInt32(u * z), TruncateToInt32(v * z), 0};
     if constexpr (Op::kDepth) {
       const WarpDepthPlane& p = op.plane;
       s.d = std::uint32_t(TruncateToInt32(1.0f / (p.Pv * float(s.v) + p.Pu * float(s.u) + p.Pc)));
     }
     return s;
-  };
-  // Differences of two clamped samples fit in 32 bits; depth factors step modulo 2^32.
-  const auto diff = [](std::uint32_t end, std::uint32_t start) {
-    return std::int32_t(end - start);
   };
 
   const RasterEdge& edge = *SpanEdge;
@@ -259,17 +263,26 @@ void WarpSpan() {
   float v = edge.V + o * DvDx;
   Sample s = at(w, u, v);
 
+  // Coordinates step modulo 2^32 past a run's last pixel, as the depth factor always does.
   const auto draw = [&](int count, std::int32_t du, std::int32_t dv, std::int32_t dd) {
-    std::int32_t pu = s.u;
-    std::int32_t pv = s.v;
+    std::int32_t su = s.u;
+    std::int32_t sv = s.v;
+    ru.Fit(count, su, du);
+    rv.Fit(count, sv, dv);
+    std::uint32_t pu = std::uint32_t(su);
+    std::uint32_t pv = std::uint32_t(sv);
     std::uint32_t pd = s.d;
     for (int k = 0; k < count; ++k) {
-      op.Put(dst, coord, pu, pv, pd);
+      op.Put(dst, coord, std::int32_t(pu), std::int32_t(pv), pd);
       dst += Op::kBytes;
-      pu += du;
-      pv += dv;
+      pu += std::uint32_t(du);
+      pv += std::uint32_t(dv);
       pd += std::uint32_t(dd);
     }
+  };
+  const auto diff = [](auto end, auto start) { return std::int64_t(end) - std::int64_t(start); };
+  const auto wrapped = [](std::uint32_t end, std::uint32_t start) {
+    return std::int64_t(std::int32_t(end - start));
   };
 
   for (std::int32_t run = n >> 5; run > 0; --run) {
@@ -277,14 +290,16 @@ void WarpSpan() {
     u += DuDx32;
     v += DvDx32;
     const Sample e = at(w, u, v);
-    draw(32, (e.u - s.u) >> 5, (e.v - s.v) >> 5, diff(e.d, s.d) >> 5);
+    draw(32, std::int32_t(diff(e.u, s.u) >> 5), std::int32_t(diff(e.v, s.v) >> 5),
+         std::int32_t(wrapped(e.d, s.d) >> 5));
     s = e;  // the run ends on the sample: stepping errors do not carry over
   }
   if (const std::int32_t r = n & 31) {
     const Sample e = at(w + float(r) * DzDx, u + float(r) * DuDx, v + float(r) * DvDx);
     const float inv = 1.0f / float(r);
-    draw(r, TruncateToInt32(float(e.u - s.u) * inv), TruncateToInt32(float(e.v - s.v) * inv),
-         TruncateToInt32(float(diff(e.d, s.d)) * inv));
+    draw(r, TruncateToInt32(float(diff(e.u, s.u)) * inv),
+         TruncateToInt32(float(diff(e.v, s.v)) * inv),
+         TruncateToInt32(float(wrapped(e.d, s.d)) * inv));
   }
 }
 

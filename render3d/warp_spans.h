@@ -4,8 +4,9 @@
 // perspective-correct with one division per 32 pixels. Inputs come from the span state and the
 // warp's own cells (warp_renderer.h); a span changes none of them.
 //
-// Every span keeps the coordinates it samples inside the bound texture, so a coordinate outside
-// it repeats the edge texel instead of reading past the pixels.
+// Every span keeps its reads inside the bound texture: a 32-pixel run whose first or last pixel
+// would address a texel outside it is fitted between the texture's edges; a run inside it is
+// drawn exactly as sampled.
 
 // Portable spans: texel coordinates with 8 fractional bits.
 void WarpSpanC16();    // 16-bit texels into 16-bit pixels
