@@ -55,13 +55,12 @@ struct Word {
 
 struct TexelSource {
   std::int32_t pitch = std::int32_t(TexturePitchPair[0] >> 16);
-  std::int32_t nextU = WarpTextureWidth > 1 ? 1 : 0;
-  std::int32_t nextV = WarpTextureHeight > 1 ? pitch : 0;
+  std::int32_t lastU = WarpTextureWidth - 1;
+  std::int32_t lastV = WarpTextureHeight - 1;
 };
 
 template <class T>
 struct Point : TexelSource {
-  static constexpr bool kFiltered = false;
   static constexpr bool kDepth = false;
   const std::uint8_t* texels = TextureBits;
   T Fetch(std::int32_t i) const { return Load<T>(texels + std::int64_t(i) * sizeof(T)); }
@@ -112,14 +111,18 @@ struct Quad {
 
 template <class T>
 struct Filtered : Point<T> {
-  static constexpr bool kFiltered = true;
+  // A texel of the last column or row is its own right or lower neighbour.
   template <class C>
   Quad<T> Gather(const C& c, std::int32_t u, std::int32_t v) const {
-    const std::int32_t i = c.Texel(v) * this->pitch + c.Texel(u);
+    const std::int32_t tu = c.Texel(u);
+    const std::int32_t tv = c.Texel(v);
+    const std::int32_t i = tv * this->pitch + tu;
+    const std::int32_t right = tu < this->lastU ? 1 : 0;
+    const std::int32_t below = tv < this->lastV ? this->pitch : 0;
     const std::uint32_t fu = c.Frac8(u);
     const std::uint32_t fv = c.Frac8(v);
-    return {{this->Fetch(i), this->Fetch(i + this->nextU), this->Fetch(i + this->nextV),
-             this->Fetch(i + this->nextV + this->nextU)},
+    return {{this->Fetch(i), this->Fetch(i + right), this->Fetch(i + below),
+             this->Fetch(i + below + right)},
             {(256 - fu) * (256 - fv), fu * (256 - fv), (256 - fu) * fv, fu * fv}};
   }
 };
@@ -166,7 +169,6 @@ struct Filter24 : Filtered<std::uint32_t> {
 
 // Depth: the upper half of the depth texel scaled by the depth factor.
 struct DepthSource : TexelSource {
-  static constexpr bool kFiltered = false;
   static constexpr bool kDepth = true;
   const std::uint8_t* texels = DepthPixels;
   template <class C>
@@ -227,10 +229,8 @@ struct Range {
   }
 };
 
-// Filtered samples read one texel further right and down.
-inline Range AxisRange(std::int64_t texels, std::int64_t unit, bool filtered) {
-  const std::int64_t last = filtered && texels > 1 ? texels - 1 : texels;
-  return {std::min<std::int64_t>(last * unit, std::int64_t(1) << 31) - 1};
+inline Range AxisRange(std::int64_t texels, std::int64_t unit) {
+  return {std::min<std::int64_t>(texels * unit, std::int64_t(1) << 31) - 1};
 }
 
 template <class Coord, class Op>
@@ -238,8 +238,8 @@ void WarpSpan() {
   const Op op;
   if (op.texels == nullptr || WarpTextureWidth <= 0 || WarpTextureHeight <= 0) return;
   const Coord coord(int(std::min<std::uint64_t>(TexelShift, 16)));
-  const Range ru = AxisRange(WarpTextureWidth, coord.Unit(), Op::kFiltered);
-  const Range rv = AxisRange(WarpTextureHeight, coord.Unit(), Op::kFiltered);
+  const Range ru = AxisRange(WarpTextureWidth, coord.Unit());
+  const Range rv = AxisRange(WarpTextureHeight, coord.Unit());
 
   const auto at = [&](float w, float u, float v) {
     const double z = 1.0 / w;

@@ -6,7 +6,8 @@
 //
 // Every span keeps its reads inside the bound texture: a 32-pixel run whose first or last pixel
 // would address a texel outside it is fitted between the texture's edges; a run inside it is
-// drawn exactly as sampled.
+// drawn exactly as sampled. The filters take a texel of the last column or row as its own right
+// or lower neighbour.
 
 // Portable spans: texel coordinates with 8 fractional bits.
 void WarpSpanC16();    // 16-bit texels into 16-bit pixels

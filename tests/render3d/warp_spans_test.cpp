@@ -219,6 +219,12 @@ TEST_F(WarpSpanTest, BilinearWeights) {
   Linear(0.25f, 0.0f, 0.0f);
   Run(WarpSpanC32BF, 0, 1);
   EXPECT_EQ(Pixel<std::uint32_t>(0), 50u);
+
+  // In the last column and row the texel is its own neighbour: nothing bleeds in from the next
+  // row or from past the pixels.
+  Linear(1.5f, 0.0f, 1.75f);
+  Run(WarpSpanC32BF, 0, 1);
+  EXPECT_EQ(Pixel<std::uint32_t>(0), 200u);
 }
 
 TEST_F(WarpSpanTest, DepthSpans) {
