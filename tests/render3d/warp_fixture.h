@@ -145,4 +145,17 @@ class NaiveMapper {
   double m_W[3], m_U[3], m_V[3];
 };
 
+// The naive mapper along one row, with the spans' inputs: from the edge's 1/z, u/z and v/z
+// (scaled by 256 per texel) pre-stepped to the first pixel's centre, one division per pixel.
+template <class Texel, class Pixel = Texel>
+void NaiveRow(Pixel* out, int count, double w, double u, double v, double dw, double du, double dv,
+              const Texel* texels, int pitch) {
+  for (int k = 0; k < count; ++k) {
+    const double z = 1.0 / (w + k * dw);
+    const int tu = int((u + k * du) * z) >> 8;
+    const int tv = int((v + k * dv) * z) >> 8;
+    out[k] = Pixel(texels[tv * pitch + tu]);
+  }
+}
+
 }  // namespace warp_fixture
