@@ -99,12 +99,11 @@ const FaceCase kFaceCases[] = {
      kPoint16, 1.5},
 };
 
-class WarpFaceTest : public testing::TestWithParam<FaceCase> {
- protected:
+class WarpFace {
+ public:
   // Draws face 0 with the renderer of this processor class; the image's untouched pixels keep
   // all bits set.
-  void DrawFace(std::uint32_t processorClass, bool unbounded = false) {
-    const FaceCase& c = GetParam();
+  void DrawFace(const FaceCase& c, std::uint32_t processorClass, bool unbounded = false) {
     m_Texture.Create(kTexels, kTexels, c.texelFormat);
     for (int y = 0; y < kTexels; ++y) {
       for (int x = 0; x < kTexels; ++x) {
@@ -134,8 +133,7 @@ class WarpFaceTest : public testing::TestWithParam<FaceCase> {
 
   // Every drawn pixel shows the naive mapper's texel within the tolerance; returns how many
   // pixels were drawn.
-  int ExpectNaive() {
-    const FaceCase& c = GetParam();
+  int ExpectNaive(const FaceCase& c) {
     const NaiveMapper naive(warp_fixture::ProjectFace(TiltedCamera(), 0));
     const std::uint32_t bytes = m_Image.BytesPerPixel();
     int drawn = 0;
@@ -165,27 +163,39 @@ class WarpFaceTest : public testing::TestWithParam<FaceCase> {
   CMemoryPixelBuffer m_Image;
 };
 
+class WarpFaceTest : public testing::TestWithParam<FaceCase>, public WarpFace {};
+
 TEST_P(WarpFaceTest, MatchesTheNaiveMapper) {
-  DrawFace(1);
+  DrawFace(GetParam(), 1);
   // The visible part of the face covers most of the image's right side.
-  EXPECT_GT(ExpectNaive(), kWidth * kHeight / 4);
+  EXPECT_GT(ExpectNaive(GetParam()), kWidth * kHeight / 4);
 }
 
-TEST_P(WarpFaceTest, StandInsOfTheProcessorFamilies) {
-  if (GetParam().depth) GTEST_SKIP() << "depth stand-ins wrap at powers of two, tested apart";
-  DrawFace(8);
-  EXPECT_GT(ExpectNaive(), kWidth * kHeight / 4);
+TEST(WarpFaceStandIns, DrawLikeThePortableSpans) {
+  // The colour spans of the processor families; their depth spans wrap at powers of two and are
+  // tested on their own.
+  for (const FaceCase& c : kFaceCases) {
+    if (c.depth) continue;
+    SCOPED_TRACE(c.name);
+    WarpFace face;
+    face.DrawFace(c, 8);
+    EXPECT_GT(face.ExpectNaive(c), kWidth * kHeight / 4);
+  }
 }
 
-TEST_P(WarpFaceTest, EmittedFacesNeedNoFitting) {
-  // Without the texture's bounds nothing is fitted; every read must still lie inside. (The
-  // filters' neighbours follow the same bounds, so only point samples can go without them.)
-  if (GetParam().flags & WarpFlag::kFiltered) GTEST_SKIP();
-  DrawFace(1, true);
-  const std::vector<std::uint8_t> unbounded(
-      m_Image.m_Pixels, m_Image.m_Pixels + std::size_t(kWidth) * kHeight * m_Image.BytesPerPixel());
-  DrawFace(1);
-  EXPECT_EQ(std::memcmp(unbounded.data(), m_Image.m_Pixels, unbounded.size()), 0);
+TEST(WarpFaceBounds, EmittedFacesNeedNoFitting) {
+  // Without the texture's bounds nothing is fitted; every read must still lie inside. The
+  // filters' neighbours follow the same bounds, so only point samples can go without them.
+  for (const FaceCase& c : kFaceCases) {
+    if (c.flags & WarpFlag::kFiltered) continue;
+    SCOPED_TRACE(c.name);
+    WarpFace face;
+    face.DrawFace(c, 1, true);
+    const std::size_t bytes = std::size_t(kWidth) * kHeight * face.m_Image.BytesPerPixel();
+    const std::vector<std::uint8_t> unbounded(face.m_Image.m_Pixels, face.m_Image.m_Pixels + bytes);
+    face.DrawFace(c, 1);
+    EXPECT_EQ(std::memcmp(unbounded.data(), face.m_Image.m_Pixels, bytes), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Spans, WarpFaceTest, testing::ValuesIn(kFaceCases),

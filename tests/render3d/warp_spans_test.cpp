@@ -258,6 +258,31 @@ TEST_F(WarpSpanTest, DepthSpans) {
   EXPECT_EQ(Pixel<std::uint16_t>(0), 0x8000);
 }
 
+TEST_F(WarpSpanTest, DepthStandInsReadWordsScaledToThePowerOfTwoSize) {
+  CMemoryPixelBuffer depth(64, 64, CPixelFormat(kPixelFormatA8R8G8B8));
+  for (std::uint32_t y = 0; y < 64; ++y) {
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      const std::uint32_t texel = (x | y << 8) << 16 | 0x55;
+      std::memcpy(depth.PixelAddress(x, y), &texel, 4);
+    }
+  }
+  m_Renderer.m_Target = 8;
+  m_Renderer.SetDepthTexture(&depth);
+  ASSERT_EQ(TexelShift, 10u);
+  m_Unit = 33554432.0f;  // 2^31 / 64
+  Linear(0.5f, 1.0f, 5.5f);
+  DepthPlane32 = {0.0f, 0.0f, 1.0f, 0};
+  DepthPlane16 = {0.0f, 0.0f, 1.0f / 65536.0f, 3};
+  Run(WarpStandIn::SpanZ32, 0, 48);
+  for (int c = 0; c < 48; ++c) ASSERT_EQ(Pixel<std::uint32_t>(c), std::uint32_t(c | 5 << 8)) << c;
+  Run(WarpStandIn::SpanZ16, 0, 48);
+  for (int c = 0; c < 48; ++c) ASSERT_EQ(Pixel<std::uint16_t>(c), (c | 5 << 8) + 3) << c;
+  Run(WarpStandIn::SpanZ32Whole, 0, 48);
+  for (int c = 0; c < 48; ++c) {
+    ASSERT_EQ(Pixel<std::uint32_t>(c), std::uint32_t(c | 5 << 8) << 16 | 0x55) << c;
+  }
+}
+
 TEST_F(WarpSpanTest, SamplesStayInsideTheTexture) {
   CMemoryPixelBuffer texture(16, 16, CPixelFormat(kPixelFormatR5G6B5));
   Bind(CoordinateTexture16(texture));
