@@ -251,10 +251,13 @@ void WarpSpan() {
     return s;
   };
 
+  // A scene begun without its target or z-buffer has no row to write.
+  std::uint8_t* const line = Op::kDepth ? ZBufferLine : TargetLine;
+  if (line == nullptr) return;
   const RasterEdge& edge = *SpanEdge;
   const std::int32_t first = SpanFirstX;
   const std::int32_t n = SpanEndX - SpanFirstX;
-  std::uint8_t* dst = (Op::kDepth ? ZBufferLine : TargetLine) + std::int64_t(first) * Op::kBytes;
+  std::uint8_t* dst = line + std::int64_t(first) * Op::kBytes;
 
   // From the edge to the centre of the first pixel.
   const float o = float(first + 1) - edge.X;

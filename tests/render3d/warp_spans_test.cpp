@@ -313,6 +313,12 @@ TEST_F(WarpSpanTest, SamplesStayInsideTheTexture) {
   Linear(3.0f, 1.0f);
   m_Edge.Z = 0.0f;
   Run(WarpSpanC16, 0, 40);
+
+  // A row without a target or z-buffer is not written.
+  TargetLine = nullptr;
+  ZBufferLine = nullptr;
+  Run(WarpSpanC16, 0, 40);
+  Run(WarpSpanCZ32, 0, 40);
 }
 
 TEST_F(WarpSpanTest, StandInsReadTheWordsOfTheirFamilies) {
