@@ -14,8 +14,8 @@ std::uint32_t TexturePitchPair[2] = {};
 std::int32_t TextureLastRow = 0;
 std::uint64_t TexelShift = 0;
 std::uint8_t* DepthPixels = nullptr;
-std::int32_t WarpTextureWidth = 0;
-std::int32_t WarpTextureHeight = 0;
+WarpTexelExtent TextureExtent = {};
+WarpTexelExtent DepthExtent = {};
 WarpDepthPlane DepthPlane32 = {};
 WarpDepthPlane DepthPlane16 = {};
 
@@ -58,9 +58,8 @@ void PublishPitch(std::int32_t pitch) {
   TexturePitchPair[0] = TexturePitchPair[1] = (std::uint32_t(pitch) << 16) | 1;
 }
 
-void PublishSize(const CPixelBuffer& buffer) {
-  WarpTextureWidth = std::int32_t(buffer.m_Width);
-  WarpTextureHeight = std::int32_t(buffer.m_Height);
+WarpTexelExtent ExtentOf(const CPixelBuffer& buffer) {
+  return {std::int32_t(buffer.m_Width), std::int32_t(buffer.m_Height), buffer.m_Pitch};
 }
 
 }  // namespace
@@ -160,7 +159,7 @@ void CWarpRenderer::SetTexture(CPixelBuffer* texture) {
     m_State &= ~WarpState::kTexture32;
   }
   PublishPitch(texture->m_Pitch);
-  PublishSize(*texture);
+  TextureExtent = ExtentOf(*texture);
   TextureBits = texture->m_Pixels;
   TextureLastRow = std::int32_t((std::int64_t(texture->m_Height) - 1) * texture->m_Pitch);
   const float scale = UsesFixed8(m_Target) ? 256.0f : 2097152.0f;
@@ -176,7 +175,7 @@ void CWarpRenderer::SetDepthTexture(CPixelBuffer* depth) {
   // Exactly one of the two depth bits, so the key follows the texture set last.
   m_State |= TexelBits(*depth) == 16 ? WarpState::kDepth16 : WarpState::kDepthOther;
   PublishPitch(depth->m_Pitch);
-  PublishSize(*depth);
+  DepthExtent = ExtentOf(*depth);
   DepthPixels = depth->m_Pixels;
   if (UsesFixed8(m_Target)) {
     TextureUScale = float(depth->m_Width) * 256.0f;

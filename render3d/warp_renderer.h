@@ -47,10 +47,15 @@ extern std::uint32_t TexturePitchPair[2];
 extern std::int32_t TextureLastRow;  // index of the first texel of the last row
 extern std::uint64_t TexelShift;     // fractional bits of the hand-written routines' words
 extern std::uint8_t* DepthPixels;
-// The size in texels of the last texture or depth texture set: the spans keep every texel they
-// read inside it.
-extern std::int32_t WarpTextureWidth;
-extern std::int32_t WarpTextureHeight;
+// Each image's own size and pitch in texels: the spans keep every texel they read inside the
+// image they read, and address it with its own pitch whichever image was set last.
+struct WarpTexelExtent {
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t pitch;
+};
+extern WarpTexelExtent TextureExtent;
+extern WarpTexelExtent DepthExtent;
 
 // Depth-plane coefficients of the depth spans: D = 1 / (Pv v + Pu u + Pc) at each sample. Zero at
 // start; nothing but tests sets them.

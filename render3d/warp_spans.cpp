@@ -53,14 +53,20 @@ struct Word {
 // Each reads its texels from the cells once per span; Put writes one pixel for the sample
 // (u, v) with depth factor d at dst.
 
+// The image's own pitch rather than the last one published, so that a depth texture set before
+// a colour texture (or after) is never addressed with the other's rows.
 struct TexelSource {
-  std::int32_t pitch = std::int32_t(TexturePitchPair[0] >> 16);
-  std::int32_t lastU = WarpTextureWidth - 1;
-  std::int32_t lastV = WarpTextureHeight - 1;
+  explicit TexelSource(const WarpTexelExtent& e)
+      : extent(e), pitch(e.pitch), lastU(e.width - 1), lastV(e.height - 1) {}
+  WarpTexelExtent extent;
+  std::int32_t pitch;
+  std::int32_t lastU;
+  std::int32_t lastV;
 };
 
 template <class T>
 struct Point : TexelSource {
+  Point() : TexelSource(TextureExtent) {}
   static constexpr bool kDepth = false;
   const std::uint8_t* texels = TextureBits;
   T Fetch(std::int32_t i) const { return Load<T>(texels + std::int64_t(i) * sizeof(T)); }
@@ -169,6 +175,7 @@ struct Filter24 : Filtered<std::uint32_t> {
 
 // Depth: the upper half of the depth texel scaled by the depth factor.
 struct DepthSource : TexelSource {
+  DepthSource() : TexelSource(DepthExtent) {}
   static constexpr bool kDepth = true;
   const std::uint8_t* texels = DepthPixels;
   template <class C>
@@ -236,10 +243,10 @@ inline Range AxisRange(std::int64_t texels, std::int64_t unit) {
 template <class Coord, class Op>
 void WarpSpan() {
   const Op op;
-  if (op.texels == nullptr || WarpTextureWidth <= 0 || WarpTextureHeight <= 0) return;
+  if (op.texels == nullptr || op.extent.width <= 0 || op.extent.height <= 0) return;
   const Coord coord(int(std::min<std::uint64_t>(TexelShift, 16)));
-  const Range ru = AxisRange(WarpTextureWidth, coord.Unit());
-  const Range rv = AxisRange(WarpTextureHeight, coord.Unit());
+  const Range ru = AxisRange(op.extent.width, coord.Unit());
+  const Range rv = AxisRange(op.extent.height, coord.Unit());
 
   const auto at = [&](float w, float u, float v) {
     const double z = 1.0 / w;

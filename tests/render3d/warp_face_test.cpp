@@ -124,7 +124,10 @@ class WarpFace {
     renderer.BeginScene(0);
     renderer.SetTexture(c.depth ? nullptr : &m_Texture);
     renderer.SetDepthTexture(c.depth ? &m_Texture : nullptr);
-    if (unbounded) WarpTextureWidth = WarpTextureHeight = 1 << 20;
+    if (unbounded) {
+      TextureExtent.width = TextureExtent.height = 1 << 20;
+      DepthExtent.width = DepthExtent.height = 1 << 20;
+    }
     renderer.SelectRoutines(WarpFlag::kPanorama | c.flags);
     ASSERT_NE(PolygonRoutine, nullptr);
     ASSERT_TRUE(warp_fixture::EmitFace(TiltedCamera(), 0));

@@ -283,6 +283,25 @@ TEST_F(WarpSpanTest, DepthStandInsReadWordsScaledToThePowerOfTwoSize) {
   }
 }
 
+TEST_F(WarpSpanTest, EachImageKeepsItsOwnPitch) {
+  CMemoryPixelBuffer depth(4, 4, CPixelFormat(kPixelFormatA8R8G8B8));
+  for (std::uint32_t y = 0; y < 4; ++y) {
+    for (std::uint32_t x = 0; x < 4; ++x) {
+      const std::uint32_t texel = (x | y << 8) << 16;
+      std::memcpy(depth.PixelAddress(x, y), &texel, 4);
+    }
+  }
+  CMemoryPixelBuffer face(64, 64, CPixelFormat(kPixelFormatR5G6B5));
+  BindDepth(depth);
+  // The face set after it publishes its own pitch; the depth span still reads the depth rows.
+  m_Renderer.SetTexture(&face);
+  ASSERT_EQ(TexturePitch, 64);
+  DepthPlane32 = {0.0f, 0.0f, 1.0f, 0};
+  Linear(0.5f, 1.0f, 3.5f);
+  Run(WarpSpanCZ32, 0, 4);
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(Pixel<std::uint32_t>(c), std::uint32_t(c | 3 << 8)) << c;
+}
+
 TEST_F(WarpSpanTest, SamplesStayInsideTheTexture) {
   CMemoryPixelBuffer texture(16, 16, CPixelFormat(kPixelFormatR5G6B5));
   Bind(CoordinateTexture16(texture));
