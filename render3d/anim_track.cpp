@@ -5,8 +5,6 @@
 
 namespace {
 
-float OneIfZeroOrNaN(float s) { return s == 0.0f || std::isnan(s) ? 1.0f : s; }
-
 // Appends {time, value} per source key, in the source's order (the database delivers it sorted).
 template <class Key, class Source, class Value>
 void AppendKeys(std::vector<Key>& keys, const std::vector<Source>& source, Value value) {

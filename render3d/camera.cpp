@@ -9,8 +9,6 @@
 
 namespace {
 
-C3DVector Normalised(const C3DVector& v) { return v.Scale(1.0f / std::sqrt(v.LengthSquared())); }
-
 std::int32_t KindOf(std::int32_t kind) { return kind & 0xF; }
 
 }  // namespace

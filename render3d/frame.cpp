@@ -12,9 +12,6 @@ namespace {
 
 int g_RootFrameUsers = 0;
 
-// A scale that would flatten the world or poison it with NaN stays neutral instead.
-float OneIfZeroOrNaN(float s) { return s == 0.0f || std::isnan(s) ? 1.0f : s; }
-
 }  // namespace
 
 RootFrameInit::RootFrameInit() {

@@ -5,12 +5,18 @@
 // getter speaks in the space of a reference frame, so callers never combine transforms.
 // The tree only links frames: each frame belongs to its owner, and a destroyed frame hands its
 // children to its own parent.
+#include <cmath>
 #include <cstdint>
 
 #include "framework/processor.h"
 #include "render3d/matrix.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
+
+// A scale that would flatten a frame or poison it with NaN stays neutral instead.
+inline float OneIfZeroOrNaN(float scale) {
+  return scale == 0.0f || std::isnan(scale) ? 1.0f : scale;
+}
 
 class C3DFrame {
  public:

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
-
 // Bounds of projected corners, with the margin computed wide so that extreme corners cannot
 // overflow.
 struct Bounds {
@@ -55,7 +53,7 @@ CSegmentHit IntersectSegmentTriangle(const C3DVector& p, const C3DVector& q, con
   const C3DVector h = CrossProduct(d, e2);
   const float det = DotProduct(e1, h);
   const std::int32_t face = det > 0.0f ? kFrontFace : kBackFace;
-  if ((acceptedFaces & face) == 0 || !(std::fabs(det) > kEpsilon)) return miss;
+  if ((acceptedFaces & face) == 0 || !(std::fabs(det) > kEpsilon3D)) return miss;
   const C3DVector s = p - a;
   const float u = DotProduct(s, h) / det;
   if (!(u >= 0.0f && u <= 1.0f)) return miss;
@@ -106,9 +104,11 @@ CPixelRect ProjectRectBetweenCameras(const C3DCamera& destination, const C3DCame
 }
 
 CCameraRect ProjectCameraRect(const C3DCamera& a, const C3DCamera& b) {
+  // The all-zero rectangle means every corner lay behind the camera: it is no pixel (0, 0), and
+  // a seen rectangle always has its margins, so the two cannot be confused.
   const CPixelRect seenByB = ProjectRectBetweenCameras(b, a, a.m_Clip);
-  if (!Overlaps(seenByB, b.m_Clip)) return {};
+  if (seenByB == CPixelRect() || !Overlaps(seenByB, b.m_Clip)) return {};
   const CPixelRect seenByA = ProjectRectBetweenCameras(a, b, seenByB.Intersect(b.m_Clip));
-  if (!Overlaps(seenByA, a.m_Clip)) return {};
+  if (seenByA == CPixelRect() || !Overlaps(seenByA, a.m_Clip)) return {};
   return {seenByA.Intersect(a.m_Clip), 1};
 }

@@ -8,19 +8,15 @@
 
 namespace {
 
-// Below this a length or an angle difference counts as zero.
-constexpr float kEpsilon = 1.1920929e-7f;
 // Below this squared length the direction and up vector count as parallel.
-constexpr float kParallel = 0.00001f;
-
-C3DVector Normalised(const C3DVector& v) { return v.Scale(1.0f / std::sqrt(v.LengthSquared())); }
+constexpr float kNearlyParallel = 0.00001f;
 
 // The look-at basis as columns: right, down (d x r) and the direction.
 C3DMatrix LookAtBasis(const C3DVector& direction, const C3DVector& up) {
   const C3DVector d = Normalised(direction);
   C3DVector r = CrossProduct(d, up);
   // Nearly parallel: the up vector with its components turned by one place.
-  if (r.LengthSquared() < kParallel) r = CrossProduct(d, {up.y, up.z, up.x});
+  if (r.LengthSquared() < kNearlyParallel) r = CrossProduct(d, {up.y, up.z, up.x});
   r = Normalised(r);
   const C3DVector s = CrossProduct(d, r);
   C3DMatrix basis;
@@ -33,8 +29,8 @@ C3DMatrix LookAtBasis(const C3DVector& direction, const C3DVector& up) {
 }  // namespace
 
 CQuaternion::CQuaternion(const C3DVector& axis, float angle) {
-  const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
-  if (length < kEpsilon) return;  // the identity
+  const float length = std::sqrt(axis.LengthSquared());
+  if (length < kEpsilon3D) return;  // the identity
   const float k = std::sin(angle / 2.0f) / length;
   x = k * axis.x;
   y = k * axis.y;
@@ -78,7 +74,7 @@ CQuaternion CQuaternion::Slerp(const CQuaternion& a, const CQuaternion& b, float
   if (flip) cs = -cs;
   float k0 = 1.0f - t;
   float k1 = t;
-  if (1.0f - cs > kEpsilon) {
+  if (1.0f - cs > kEpsilon3D) {
     const float theta = std::acos(cs);
     const float sinTheta = std::sin(theta);
     k0 = std::sin((1.0f - t) * theta) / sinTheta;

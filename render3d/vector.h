@@ -2,8 +2,12 @@
 // The engine's 3D vector, a plain value of three floats, and the script-side Vector3D laid out
 // like it. Every operation is inline and works in single precision in the written order, so the
 // rounding is the same wherever a formula is used.
+#include <cmath>
 #include <cstddef>
 #include <type_traits>
+
+// Below this a length, a determinant or an angle's cosine gap counts as zero (float epsilon).
+inline constexpr float kEpsilon3D = 1.1920929e-7f;
 
 class C3DVector {
  public:
@@ -31,6 +35,11 @@ constexpr float DotProduct(const C3DVector& a, const C3DVector& b) {
 
 constexpr C3DVector CrossProduct(const C3DVector& a, const C3DVector& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// v times the reciprocal of its length; no guard, a zero vector gives non-finite components.
+inline C3DVector Normalised(const C3DVector& v) {
+  return v.Scale(1.0f / std::sqrt(v.LengthSquared()));
 }
 
 // The value scripts make ("Vector3D:new()") and get from functions; an engine vector seen through

@@ -316,10 +316,14 @@ TEST_F(FrameTest, CopiesTakeTheParentAndLocalPlacementButNoChildren) {
   EXPECT_EQ(m_B.LocalScale(), 1.0f);
 }
 
+// Built during static initialisation, after this unit's root counter from the header.
+C3DFrame g_StaticFrame;
+
 TEST(RootFrame, ExistsBeforeAnyStaticFrame) {
   ASSERT_NE(RootFrame, nullptr);
-  static C3DFrame early;
-  EXPECT_EQ(early.Parent(), RootFrame);
+  EXPECT_EQ(g_StaticFrame.Parent(), RootFrame);
+  EXPECT_TRUE(RootFrame->IsWorldValid());
+  EXPECT_EQ(RootFrame->WorldScale(), 1.0f);
 }
 
 }  // namespace

@@ -168,6 +168,11 @@ TEST(LookAt, UpAlongTheDirectionUsesTheUpTurnedByOnePlace) {
   EXPECT_EQ(C3DMatrix(kY, {0, 2, 0}), wanted);
 }
 
+TEST(LookAt, NoGuardAgainstAZeroDirectionOrUp) {
+  EXPECT_TRUE(std::isnan(C3DMatrix(C3DVector(), {0, -1, 0}).m[0][0]));
+  EXPECT_TRUE(std::isnan(C3DMatrix(kZ, C3DVector()).m[0][0]));
+}
+
 TEST(Vector, OperationsInSinglePrecision) {
   const C3DVector a(1, 2, 3), b(-4, 0.5f, 2);
   EXPECT_EQ(a + b, C3DVector(-3, 2.5f, 5));
