@@ -134,15 +134,7 @@ BENCHMARK(BM_Memcpy16);
 BENCHMARK(BM_Memcpy32);
 
 // A camera between faces ahead, right and above: three faces share the frame.
-warp_fixture::Camera FrameCamera() {
-  warp_fixture::Camera camera;
-  camera.yaw = -0.5;
-  camera.pitch = 0.35;
-  camera.focal = 512.0f;
-  camera.centreX = 512.0f;
-  camera.centreY = 384.0f;
-  return camera;
-}
+warp_fixture::Camera FrameCamera() { return warp_fixture::Camera(-0.5, 0.35, 512.0f, 1024, 768); }
 
 void BM_WarpFrame(benchmark::State& state, CPixelFormat targetFormat, CPixelFormat texelFormat,
                   std::uint32_t flags) {
@@ -158,6 +150,7 @@ void BM_WarpFrame(benchmark::State& state, CPixelFormat targetFormat, CPixelForm
   CMemoryPixelBuffer target(1024, 768, targetFormat);
   CWarpRenderer renderer;
   renderer.m_Target = 1;
+  const warp_fixture::Camera camera = FrameCamera();
   int drawn = 0;
   for (auto _ : state) {
     drawn = 0;
@@ -169,7 +162,7 @@ void BM_WarpFrame(benchmark::State& state, CPixelFormat targetFormat, CPixelForm
       renderer.SetTexture(&faces[f]);
       renderer.SetDepthTexture(nullptr);
       renderer.SelectRoutines(WarpFlag::kPanorama | flags);
-      drawn += warp_fixture::EmitFace(FrameCamera(), f) ? 1 : 0;
+      drawn += warp_fixture::EmitFace(camera, f) ? 1 : 0;
     }
     renderer.EndScene();
     benchmark::ClobberMemory();

@@ -23,15 +23,7 @@ constexpr int kHeight = 240;
 constexpr int kTexels = 128;  // texels hold their coordinates, which never fill a whole byte
 
 // Yawed far enough that the face's left corners lie behind the near plane.
-Camera TiltedCamera() {
-  Camera camera;
-  camera.yaw = 0.9;
-  camera.pitch = 0.3;
-  camera.focal = 200.0f;
-  camera.centreX = kWidth / 2.0f;
-  camera.centreY = kHeight / 2.0f;
-  return camera;
-}
+Camera TiltedCamera() { return Camera(0.9, 0.3, 200.0f, kWidth, kHeight); }
 
 // What one drawn pixel says of the texel coordinates it shows.
 struct Decoded {

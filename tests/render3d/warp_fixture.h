@@ -10,6 +10,7 @@
 
 #include "raster/driver_globals.h"
 #include "raster/screen_vertex.h"
+#include "render3d/camera.h"
 
 namespace warp_fixture {
 
@@ -41,14 +42,18 @@ inline constexpr std::array<Face, 6> kFaces = {{{{0, 1, 2, 3}, false},
                                                 {{3, 7, 4, 0}, true},
                                                 {{6, 2, 1, 5}, true}}};
 
-// A panorama camera: turned by yaw (about y), then pitch (about x), projecting with one focal
-// length about a centre.
+// A panorama camera: the view turned by yaw (about y), then pitch (about x); the lens (focal
+// lengths and centre) is a real camera's with square pixels.
 struct Camera {
-  double yaw = 0.0;
-  double pitch = 0.0;
-  float focal = 512.0f;
-  float centreX = 512.0f;
-  float centreY = 384.0f;
+  Camera(double yawAngle, double pitchAngle, float focal, std::int32_t width, std::int32_t height)
+      : yaw(yawAngle), pitch(pitchAngle) {
+    lens.SetFov(2.0f * std::atan(float(width) / (2.0f * focal)), width, height, width, height);
+    lens.SetCenter(float(width) / 2.0f, float(height) / 2.0f);
+  }
+
+  double yaw;
+  double pitch;
+  C3DCamera lens;
 
   Corner Turn(const Corner& c) const {
     const double cy = std::cos(yaw), sy = std::sin(yaw);
@@ -99,8 +104,9 @@ inline std::vector<ScreenVertex> ProjectFace(const Camera& camera, int face) {
   std::vector<ScreenVertex> out;
   for (const Emitted& e : ClipFace(camera, face)) {
     const float w = 1.0f / e.z;
-    out.push_back({e.x * camera.focal * w + camera.centreX,
-                   w * (e.y * camera.focal) + camera.centreY, w, e.u, e.v, 0, 0, 0, 0});
+    out.push_back({e.x * camera.lens.m_FocalX * w + camera.lens.m_CenterX,
+                   w * (e.y * camera.lens.m_FocalY) + camera.lens.m_CenterY, w, e.u, e.v, 0, 0, 0,
+                   0});
   }
   return out;
 }
