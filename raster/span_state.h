@@ -91,6 +91,6 @@ extern std::int32_t TexturePitch;  // texels per row
 extern float TextureUScale;        // the polygon routines multiply every vertex u and v by them
 extern float TextureVScale;
 
-// Channel masks of the processor-specific spans, four 16-bit lanes each (lane 0 lowest).
+// Channel masks of the spans tuned per processor family, four 16-bit lanes each (lane 0 lowest).
 extern std::uint64_t ChannelMask64;
 extern std::uint64_t ChannelFill64;

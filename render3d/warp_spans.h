@@ -19,8 +19,8 @@ void WarpSpanC24BF();
 void WarpSpanCZ32();  // depth texels into a 32-bit z-buffer
 void WarpSpanCZ16();  // into a 16-bit z-buffer
 
-// Stand-ins for the processor-specific spans: the same loop reading the hand-written families'
-// coordinate words (the doubled value's upper 16 bits, shifted right by TexelShift).
+// Stand-ins for the spans of the processor families: the same loop reading the hand-written
+// families' coordinate words (the doubled value's upper 16 bits, shifted right by TexelShift).
 namespace WarpStandIn {
 void Span16();
 void Span32();

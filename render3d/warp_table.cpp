@@ -15,7 +15,7 @@ struct RoutineEntry {
   RasterRoutine routine;
 };
 
-// By id. The processor-specific families draw through the portable polygon and triangle
+// By id. The processor families draw through the portable polygon and triangle
 // routines and the stand-in spans of their formats.
 constexpr std::array<RoutineEntry, std::size_t(Id::kCount)> kRoutines = {{
     {"WarpPolygonC", WarpPolygonC},
