@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 #include "framework/truncate.h"
@@ -126,8 +127,13 @@ void WarpEdgeSetup(const ScreenVertex& a, const ScreenVertex& b, RasterEdge& out
 void WarpPolygonC() {
   // The batch holds at most its 64 vertices; an end outside it or short of a triangle draws
   // nothing.
-  const std::ptrdiff_t count = ScreenVertexEnd - ScreenVertexBatch;
-  if (count < 3 || count > std::ptrdiff_t(kScreenVertexBatchSize)) return;
+  // (Compared as addresses: an end pointing elsewhere has no defined distance to the batch.)
+  const auto at = [](const ScreenVertex* p) { return reinterpret_cast<std::uintptr_t>(p); };
+  const std::uintptr_t end = at(ScreenVertexEnd);
+  if (end < at(ScreenVertexBatch + 3) || end > at(ScreenVertexBatch + kScreenVertexBatchSize) ||
+      (end - at(ScreenVertexBatch)) % sizeof(ScreenVertex) != 0) {
+    return;
+  }
   ScreenVertex* const first = ScreenVertexBatch;
   Prepare(first[0]);
   Prepare(first[1]);
