@@ -103,17 +103,23 @@ struct Copy24 : Point<std::uint32_t> {
   }
 };
 
-// The four texels around a sample and their weights, which sum to 65536.
+// The four texels around a sample and their weights, which sum to 65536. A channel may hold two
+// channels 32 bits apart in one 64-bit value: their weighted sums stay below 2^24 and do not
+// meet.
 template <class T>
 struct Quad {
   T t[4];
   std::uint32_t w[4];
   template <class Channel>
-  std::uint32_t Sum(Channel channel) const {
+  auto Sum(Channel channel) const {
     return w[0] * channel(t[0]) + w[1] * channel(t[1]) + w[2] * channel(t[2]) +
            w[3] * channel(t[3]);
   }
 };
+
+inline std::uint64_t Pair(std::uint32_t low, std::uint32_t high) {
+  return low | std::uint64_t(high) << 32;
+}
 
 template <class T>
 struct Filtered : Point<T> {
@@ -140,21 +146,20 @@ struct Filter16 : Filtered<std::uint16_t> {
   template <class C>
   void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t) const {
     const Quad<std::uint16_t> q = Gather(c, u, v);
-    const std::uint32_t r = q.Sum([](std::uint32_t t) { return (t >> 11) & 0x1E; });
+    const std::uint64_t rb =
+        q.Sum([](std::uint32_t t) { return Pair((t >> 11) & 0x1E, t & 0x1F); });
     const std::uint32_t g = q.Sum([](std::uint32_t t) { return (t >> 5) & 0x3F; });
-    const std::uint32_t b = q.Sum([](std::uint32_t t) { return t & 0x1F; });
+    const std::uint32_t r = std::uint32_t(rb);
+    const std::uint32_t b = std::uint32_t(rb >> 32);
     Store(dst, std::uint16_t(((r >> 5) & 0xF800) | ((g >> 11) & 0x07E0) | (b >> 16)));
   }
 };
 
 // Blue, green and red bytes blended, the fourth byte 0.
 inline std::uint32_t Blend32(const Quad<std::uint32_t>& q) {
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    const std::uint32_t sum = q.Sum([shift](std::uint32_t t) { return (t >> shift) & 0xFF; });
-    out |= (sum >> 16) << shift;
-  }
-  return out;
+  const std::uint64_t br = q.Sum([](std::uint32_t t) { return Pair(t & 0xFF, (t >> 16) & 0xFF); });
+  const std::uint32_t g = q.Sum([](std::uint32_t t) { return (t >> 8) & 0xFF; });
+  return (std::uint32_t(br) >> 16) | (g >> 16) << 8 | std::uint32_t(br >> 32) >> 16 << 16;
 }
 
 struct Filter32 : Filtered<std::uint32_t> {
