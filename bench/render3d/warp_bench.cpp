@@ -1,0 +1,193 @@
+// The warp's spans and whole frames. Spans: 1024-pixel rows of a tilted 1024 x 1024 face, against
+// memcpy of the same output bytes and the naive mapper (one division per pixel). Frames: the cube
+// of 1024-pixel faces into a 1024 x 768 target, against SDL converting such a frame from
+// ARGB8888 to RGB565.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "framework/pixel_buffer.h"
+#include "raster/driver_globals.h"
+#include "raster/span_state.h"
+#include "render3d/warp_renderer.h"
+#include "render3d/warp_spans.h"
+#include "tests/render3d/warp_fixture.h"
+
+namespace {
+
+constexpr int kFace = 1024;
+constexpr int kRow = 1024;
+constexpr int kRows = 256;
+
+template <class T>
+void FillPattern(CMemoryPixelBuffer& texture) {
+  for (std::uint32_t y = 0; y < texture.m_Height; ++y) {
+    for (std::uint32_t x = 0; x < texture.m_Width; ++x) {
+      const T texel = T(x * 2654435761u ^ y * 40503u);
+      std::memcpy(texture.PixelAddress(x, y), &texel, sizeof texel);
+    }
+  }
+}
+
+// Row r of the tilted face: 1/z doubles along the row, u runs from texel 10 to 1000 and v from
+// 10 + r to 10 + 2r, perspective-correct.
+struct TiltedRows {
+  RasterEdge EdgeOf(int r) const {
+    RasterEdge e{};
+    e.X = 0.0f;
+    e.Z = 1.0f;
+    e.U = 10.0f * 256.0f;
+    e.V = (10.0f + float(r)) * 256.0f;
+    return e;
+  }
+  float dw = 1.0f / kRow;
+  float du = (1000.0f * 256.0f * 2.0f - 10.0f * 256.0f) / kRow;
+  float dv(int r) const {
+    return ((10.0f + 2.0f * r) * 256.0f * 2.0f - (10.0f + r) * 256.0f) / kRow;
+  }
+};
+
+template <class T>
+void SpanRows(benchmark::State& state, void (*span)(), CPixelFormat format) {
+  CMemoryPixelBuffer texture(kFace, kFace, format);
+  FillPattern<T>(texture);
+  CWarpRenderer renderer;
+  renderer.m_Target = 1;
+  renderer.SetTexture(&texture);
+  std::vector<T> target(std::size_t(kRow) * kRows);
+  const TiltedRows rows;
+  std::vector<RasterEdge> edges(kRows);
+  for (int r = 0; r < kRows; ++r) edges[r] = rows.EdgeOf(r);
+  DzDx = rows.dw;
+  DuDx = rows.du;
+  DzDx32 = 32.0f * DzDx;
+  DuDx32 = 32.0f * DuDx;
+  SpanFirstX = 0;
+  SpanEndX = kRow;
+  for (auto _ : state) {
+    for (int r = 0; r < kRows; ++r) {
+      DvDx = rows.dv(r);
+      DvDx32 = 32.0f * DvDx;
+      SpanEdge = &edges[r];
+      TargetLine = reinterpret_cast<std::uint8_t*>(&target[std::size_t(r) * kRow]);
+      span();
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow * kRows);
+}
+
+template <class T>
+void NaiveRows(benchmark::State& state, CPixelFormat format) {
+  CMemoryPixelBuffer texture(kFace, kFace, format);
+  FillPattern<T>(texture);
+  std::vector<T> target(std::size_t(kRow) * kRows);
+  const TiltedRows rows;
+  for (auto _ : state) {
+    for (int r = 0; r < kRows; ++r) {
+      const RasterEdge e = rows.EdgeOf(r);
+      // Pre-stepped to the first pixel's centre, as the spans do.
+      warp_fixture::NaiveRow(&target[std::size_t(r) * kRow], kRow, e.Z + rows.dw, e.U + rows.du,
+                             e.V + rows.dv(r), rows.dw, rows.du, rows.dv(r),
+                             reinterpret_cast<const T*>(texture.m_Pixels), kFace);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow * kRows);
+}
+
+template <class T>
+void CopyRows(benchmark::State& state) {
+  std::vector<T> from(std::size_t(kRow) * kRows, 1);
+  std::vector<T> to(from.size());
+  for (auto _ : state) {
+    for (int r = 0; r < kRows; ++r) {
+      std::memcpy(&to[std::size_t(r) * kRow], &from[std::size_t(r) * kRow], kRow * sizeof(T));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kRow * kRows);
+}
+
+const CPixelFormat kRgb565(kPixelFormatR5G6B5);
+const CPixelFormat kXrgb(kPixelFormatX8R8G8B8);
+
+void BM_WarpSpanC16(benchmark::State& state) {
+  SpanRows<std::uint16_t>(state, WarpSpanC16, kRgb565);
+}
+void BM_WarpSpanC16BF(benchmark::State& state) {
+  SpanRows<std::uint16_t>(state, WarpSpanC16BF, kRgb565);
+}
+void BM_WarpSpanC32(benchmark::State& state) { SpanRows<std::uint32_t>(state, WarpSpanC32, kXrgb); }
+void BM_NaiveMapper16(benchmark::State& state) { NaiveRows<std::uint16_t>(state, kRgb565); }
+void BM_NaiveMapper32(benchmark::State& state) { NaiveRows<std::uint32_t>(state, kXrgb); }
+void BM_Memcpy16(benchmark::State& state) { CopyRows<std::uint16_t>(state); }
+void BM_Memcpy32(benchmark::State& state) { CopyRows<std::uint32_t>(state); }
+BENCHMARK(BM_WarpSpanC16);
+BENCHMARK(BM_WarpSpanC16BF);
+BENCHMARK(BM_WarpSpanC32);
+BENCHMARK(BM_NaiveMapper16);
+BENCHMARK(BM_NaiveMapper32);
+BENCHMARK(BM_Memcpy16);
+BENCHMARK(BM_Memcpy32);
+
+// A camera between faces ahead, right and above: three faces share the frame.
+warp_fixture::Camera FrameCamera() { return warp_fixture::Camera(-0.5, 0.35, 512.0f, 1024, 768); }
+
+void BM_WarpFrame(benchmark::State& state, CPixelFormat targetFormat, CPixelFormat texelFormat,
+                  std::uint32_t flags) {
+  std::vector<CMemoryPixelBuffer> faces(6);
+  for (CMemoryPixelBuffer& face : faces) {
+    face.Create(kFace, kFace, texelFormat);
+    if (texelFormat.m_BitsPerPixel == 16) {
+      FillPattern<std::uint16_t>(face);
+    } else {
+      FillPattern<std::uint32_t>(face);
+    }
+  }
+  CMemoryPixelBuffer target(1024, 768, targetFormat);
+  CWarpRenderer renderer;
+  renderer.m_Target = 1;
+  const warp_fixture::Camera camera = FrameCamera();
+  int drawn = 0;
+  for (auto _ : state) {
+    drawn = 0;
+    renderer.SetViewport(CPixelRect(0, 0, 1023, 767));
+    renderer.SetRenderTarget(&target);
+    renderer.SetZBuffer(nullptr);
+    renderer.BeginScene(0);
+    for (int f = 0; f < 6; ++f) {
+      renderer.SetTexture(&faces[f]);
+      renderer.SetDepthTexture(nullptr);
+      renderer.SelectRoutines(WarpFlag::kPanorama | flags);
+      drawn += warp_fixture::EmitFace(camera, f) ? 1 : 0;
+    }
+    renderer.EndScene();
+    benchmark::ClobberMemory();
+  }
+  state.counters["faces"] = drawn;
+  state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+
+BENCHMARK_CAPTURE(BM_WarpFrame, 16, kRgb565, kRgb565, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WarpFrame, 16BF, kRgb565, kRgb565, WarpFlag::kFiltered)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WarpFrame, 32, kXrgb, kXrgb, 0)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WarpFrame, 32BF, kXrgb, kXrgb, WarpFlag::kFiltered)
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_SdlConvertFrame(benchmark::State& state) {
+  std::vector<std::uint32_t> from(1024 * 768, 0x00336699);
+  std::vector<std::uint16_t> to(1024 * 768);
+  for (auto _ : state) {
+    SDL_ConvertPixels(1024, 768, SDL_PIXELFORMAT_ARGB8888, from.data(), 1024 * 4,
+                      SDL_PIXELFORMAT_RGB565, to.data(), 1024 * 2);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * 1024 * 768);
+}
+BENCHMARK(BM_SdlConvertFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,4 @@
+#include "raster/screen_vertex.h"
+
+ScreenVertex ScreenVertexBatch[kScreenVertexBatchSize] = {};
+ScreenVertex* ScreenVertexEnd = ScreenVertexBatch;
