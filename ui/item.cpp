@@ -140,6 +140,7 @@ void CItem::UpdateRect() {
 }
 
 bool CItem::Create(std::uint32_t file, ITEM* record) {
+  if (record == nullptr) return false;
   if (Loaders().empty()) {
     WriteLog("Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
     return false;
@@ -157,7 +158,7 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   const auto found = Loaders().find(record->m_TypeName);
   if (found != Loaders().end()) {
     record->m_Creater = found->second.creater;
-    return found->second.loader(file, &record->m_LoadedRecord);
+    return found->second.loader != nullptr && found->second.loader(file, &record->m_LoadedRecord);
   }
   WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
            record->m_TypeName.c_str());
