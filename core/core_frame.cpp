@@ -253,12 +253,12 @@ std::int32_t CCore::UpdateCursor() {
     cursor->SetPosition(x, y);
     if (m_CursorVisibility.m_Shown && !(m_CursorOverride && m_CursorJustShown)) {
       cursor->Update(UpdateFrameTime());
-      cursor->Draw();
+      cursor->OnPaint();
     }
   }
   if (m_FollowingObject != nullptr && m_CursorVisibility.m_Shown) {
     m_FollowingObject->SetPosition(x + m_FollowingOffsetX, y + m_FollowingOffsetY);
-    m_FollowingObject->Draw();
+    m_FollowingObject->OnPaint();
   }
   m_LastDrawnCursor = slotCursor;
   m_CursorOverActiveItem = false;

@@ -255,7 +255,7 @@ std::int32_t CCore::SceneStep() {
     CScene* scene = CurScene();
     if (scene != nullptr && scene->m_Visible) scene->Draw();
     AfterSceneDraw();
-    if (m_Mask) m_Mask->Draw();
+    if (m_Mask) m_Mask->OnPaint();
   }
   DrawInterface();
   return 0;

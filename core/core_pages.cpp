@@ -258,7 +258,7 @@ std::int32_t CCore::VideoStep() {
     if (CDecor* decor = GetCurDecorPtr()) decor->UpdateSounds();
   }
   m_Video->Update(frameTime);
-  m_Video->Draw();
+  m_Video->OnPaint();
   UpdateSound();
   return 1;
 }

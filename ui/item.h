@@ -1,28 +1,158 @@
 #pragma once
-// Placeholder for the item base until the pages-and-items subsystem brings it.
+// The base of everything a page, scene or widget shows, and the item-loader registry through which
+// level files create the world's items by type name. Geometry is in screen fractions (0 to 1
+// across the screen); an item draws into its target, the display's back buffer unless its class
+// says otherwise. The virtual operations keep their fixed order; each class adds its own Create
+// after them.
+//
+// Item record of a level file (little-endian): i32 name length, name bytes, i32 type-name length,
+// type-name bytes, i32 payload size, payload. A length below 1 is an empty text without bytes.
+// The payload belongs to the loader registered for the type name.
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "framework/truncate.h"
+
+class CDirectDrawSurface;
+class CItem;
+class CModule;
+
+// The type number each item class gives the base; owners tell their items apart by it.
+enum EItemType : std::int32_t {
+  kItemButton = 0,
+  kItemJpeg = 3,
+  kItemLst = 4,  // and the list box
+  kItemLinkText = 5,
+  kItemSave = 7,
+  kItemScrollBar = 9,
+  kItemVyx = 10,
+  kItemSpw = 11,
+  kItemTxt = 12,
+  kItemTga = 13,
+  kItemVerticalSlider = 14,
+  kItemVideo = 15,
+  kItemView = 16,
+  kItemWarp = 17,
+  kItemZone = 18,
+  kItemFixedView = 19,
+};
+
+// A screen fraction as pixels of a screen side of `size` pixels, rounded as every item places
+// itself; a fraction far off screen gives -2^31, never an overflow.
+inline std::int32_t ScreenPixels(float fraction, std::uint32_t size) {
+  return TruncateToInt32(float(size) * fraction + 0.5f);
+}
+
+// Reads the type's payload from the open file into a new loaded record stored in the slot.
+using ItemLoader = bool (*)(std::uint32_t file, void** loadedRecord);
+// Makes the item object of a loaded record for its owner (a scene).
+using ItemCreater = CItem* (*)(void* loadedRecord, CModule* owner);
+// Frees a loaded record.
+using ItemDestroyer = void (*)(void* loadedRecord, CModule* owner);
+
+// One item of a level file as its owner keeps it.
+struct ITEM {
+  std::string m_Name;
+  ItemCreater m_Creater = nullptr;  // of the record's type, set by CItem::Create
+  void* m_LoadedRecord = nullptr;   // set by the type's loader
+  std::int32_t m_PayloadSize = 0;
+  std::string m_TypeName;
+  CItem* m_Item = nullptr;  // made by the owner through the creater
+};
+
 class CItem {
  public:
-  CItem() = default;
-  virtual ~CItem() = default;
+  // The longest name or type name an item record may carry.
+  static constexpr std::int32_t kMaxRecordText = 65535;
+
+  explicit CItem(std::int32_t type);
+  virtual ~CItem();
   CItem(const CItem&) = delete;
   CItem& operator=(const CItem&) = delete;
 
+  // Stores the name and the geometry and points the target at the display's back buffer. Every
+  // item class calls it first in its own Create.
+  virtual bool Init(const char* name, float x, float y, float width, float height);
+  // Forgets the clock and the geometry (the rectangle keeps its values); classes free here what
+  // their Create made. Owners call it before deleting an item.
+  virtual void Reset();
+  virtual void OnPaint();
+  // Keeps the time of the call and the time since the previous one (0 for the first).
+  virtual void Update(std::int32_t milliseconds);
+  // Edges included; never for a hidden or disabled item.
+  virtual bool IsInside(float x, float y);
+  // A step before drawing that no item class uses.
+  virtual void Prepare();
+  virtual void SetPosition(float x, float y);
+  virtual void SetSize(float width, float height);
+  virtual float GetX();
+  virtual float GetY();
+  virtual float GetWidth();
+  virtual float GetHeight();
+  // The largest size the item can take; its size unless its class knows better.
+  virtual float GetMaxWidth();
+  virtual float GetMaxHeight();
+  virtual void ReleaseDisplay();
+  virtual void RestoreDisplay();
+  virtual void SetVisible(bool visible);
+  virtual void SetEnabled(bool enabled);
+
   const std::string& GetName() const { return m_Name; }
+  std::int32_t GetType() const { return m_Type; }
+  bool IsVisible() const { return m_Visible; }
+  bool IsEnabled() const { return m_Enabled; }
+  std::int32_t GetElapsed() const { return m_Elapsed; }
+  CDirectDrawSurface* GetTarget() const { return m_Target; }
+
   void SetScriptId(std::int32_t handle) { m_ScriptId = handle; }
   std::int32_t GetScriptId() const { return m_ScriptId; }
+  // The target goes back to the script as the first number of the item's events; it may be an
+  // object's address, so it is pointer-sized.
+  void SetNotify(bool notify, std::uintptr_t target);
+  bool GetNotify() const { return m_Notify; }
+  std::uintptr_t GetNotifyTarget() const { return m_NotifyTarget; }
+  // Queues the event for the item's script, delivered after the frame; nothing while the notify
+  // switch is off.
+  void NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second);
 
-  // Placement by fractions of the screen.
-  virtual void SetPosition(float x, float y) {}
-  virtual void Update(std::int32_t frameTime) {}
-  virtual void Draw() {}
-  // Empty by default: items without display surfaces have nothing to give back or re-create.
-  virtual void ReleaseDisplay() {}
-  virtual void RestoreDisplay() {}
+  // The text ids of the item's descriptions, -1 until a script sets them.
+  std::array<std::int32_t, 3> m_LocDescr{-1, -1, -1};
+
+  // Reads one item record from the open file into `record` and hands the payload to the loader
+  // of its type. A type without a loader has its payload skipped, so the next record still
+  // reads; a malformed record (a text longer than kMaxRecordText, a negative payload, a record
+  // or payload past the end of the file) is refused. False for those, for an empty registry and
+  // for a failing loader.
+  static bool Create(std::uint32_t file, ITEM* record);
+  // False when the type name is already registered. The record size is kept, not used.
+  static bool AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,
+                        ItemDestroyer destroyer, std::uint32_t recordSize);
+  static void Destroyer(const char* typeName, void* loadedRecord, CModule* owner);
+  // Empties the registry (tests).
+  static void ResetLoaders();
 
  protected:
+  CDirectDrawSurface* m_Target = nullptr;
+  std::int32_t m_LastUpdate = -1;
+  std::int32_t m_Elapsed = 0;
+  float m_Width = 0.0f;
+  float m_Height = 0.0f;
+  float m_X = 0.0f;
+  float m_Y = 0.0f;
   std::string m_Name;
-  std::int32_t m_ScriptId = -1;  // the script that receives the item's events
+  float m_Left = 0.0f;
+  float m_Right = 0.0f;
+  float m_Top = 0.0f;
+  float m_Bottom = 0.0f;
+  bool m_Visible = true;
+  bool m_Enabled = true;
+  bool m_Notify = false;
+  std::int32_t m_ScriptId = -1;
+  std::uintptr_t m_NotifyTarget = 0;
+
+ private:
+  void UpdateRect();
+
+  const std::int32_t m_Type;
 };

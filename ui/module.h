@@ -1,20 +1,67 @@
 #pragma once
-// Placeholder for the module base of pages until the pages-and-items subsystem brings it.
+// The base of every scripted module: scenes, the menu screen, interfaces and the game's pages. It
+// owns the module's script under a handle (the module is the script's owner, so the sprite
+// functions of the script reach it), keeps the screen size of its creation, and holds the sound
+// manager that a derived module may make. The virtual operations keep their fixed order: the
+// core runs the current page through the first ones, the script functions call the last three.
 #include <cstdint>
+#include <string>
+
+class CScriptManager;
+class CSoundManagerEx;
 
 class CModule {
  public:
-  virtual ~CModule() = default;
+  static constexpr std::uint16_t kDefaultScreenWidth = 640;
+  static constexpr std::uint16_t kDefaultScreenHeight = 480;
+
+  CModule() = default;
+  virtual ~CModule();
+  CModule(const CModule&) = delete;
+  CModule& operator=(const CModule&) = delete;
+
+  // Called when the module becomes the current page; false makes the core close it again, which
+  // is what a page that does not say otherwise gets.
+  virtual bool Init();
+  // Stores the name, the script file and the value, copies the core's screen size and loads the
+  // script under a new handle when a file is given. False only when the script does not load.
+  virtual bool Create(const char* name, const char* scriptFile, float value);
+  // Releases the script once and clears the finished flag.
+  virtual void Destroy();
+  virtual void Update(std::int32_t milliseconds) = 0;
+  virtual void Draw() = 0;
+  // Surfaces go before a display reset and come back after it.
+  virtual void ReleaseDisplay();
+  virtual void RestoreDisplay() = 0;
+  // Makes the module's content again.
+  virtual void Reload() = 0;
+  // The sprite animations of the script functions; modules without sprites answer false or 0.
+  virtual bool PlayAnimSprite(const char* sprite, const char* animation,
+                              std::int32_t startIndex) = 0;
+  virtual std::int32_t StopAnimSprite(const char* sprite) = 0;
+  virtual bool PauseAnimSprite(const char* sprite, bool pause) = 0;
+
+  // Set by the core when the module is asked to close; cleared by Destroy.
   void SetFinished() { m_Finished = true; }
   bool IsFinished() const { return m_Finished; }
-  // The page's initialisation; false makes the core close the page again.
-  virtual bool Init() { return true; }
-  // Each frame while the page is current and not paused.
-  virtual void Update(std::int32_t frameTime) {}
-  virtual void Draw() {}
-  virtual void ReleaseDisplay() {}
-  virtual void RestoreDisplay() {}
 
- private:
+  const std::string& GetName() const { return m_Name; }
+  const std::string& GetScriptFile() const { return m_ScriptFile; }
+  // The script that receives the events of the module's items and sounds; -1 without one.
+  std::int32_t GetScriptId() const { return m_ScriptId; }
+  float GetValue() const { return m_Value; }
+  std::uint16_t GetScreenWidth() const { return m_ScreenWidth; }
+  std::uint16_t GetScreenHeight() const { return m_ScreenHeight; }
+  CSoundManagerEx* GetSoundManager() const { return m_SoundManager; }
+
+ protected:
+  CScriptManager* m_ScriptManager = nullptr;  // null while no script is live
+  std::int32_t m_ScriptId = -1;
+  std::string m_ScriptFile;
   bool m_Finished = false;
+  std::string m_Name;
+  float m_Value = 100.0f;
+  CSoundManagerEx* m_SoundManager = nullptr;  // made and destroyed by the derived module
+  std::uint16_t m_ScreenWidth = kDefaultScreenWidth;
+  std::uint16_t m_ScreenHeight = kDefaultScreenHeight;
 };

@@ -8,6 +8,7 @@ class CDirectDrawWindow;
 
 class CTgaItem : public CItem {
  public:
+  CTgaItem() : CItem(kItemTga) {}
   // Reads the picture; its size is the picture's over the screen's. False when it cannot be read.
   virtual bool Create(const char* name, const char* pictureFile, CDirectDrawWindow* display,
                       float x, float y, std::uint32_t colourKey) {

@@ -7,6 +7,7 @@
 
 class CVideoItem : public CItem {
  public:
+  CVideoItem() : CItem(kItemVideo) {}
   enum Status : std::int32_t { kIdle = 0, kPlaying = 1, kFinished = 2 };
 
   // Opens the movie and fits it in the rectangle. Nothing is opened here.

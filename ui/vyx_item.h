@@ -14,6 +14,7 @@ struct CFrameRect {
 
 class CVyxItem : public CItem {
  public:
+  CVyxItem() : CItem(kItemVyx) {}
   // Loads the sprite; its size is the first frame's over the reference size. The frames animate
   // when the animation value is at least 1 and the sprite has two frames or more.
   virtual bool Create(const char* name, const char* spriteFile, std::int32_t animation, float x,

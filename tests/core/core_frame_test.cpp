@@ -466,7 +466,7 @@ TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
   EXPECT_NEAR(cursor.m_X, 6.0 / 800, 1e-6);
   EXPECT_NEAR(cursor.m_Y, 3.0 / 600, 1e-6);
 
-  Recording<CItem> following(m_Log, "Following");
+  Recording<PlainItem> following(m_Log, "Following");
   core.m_FollowingObject = &following;
   core.m_FollowingOffsetX = 0.25f;
   core.ShowCursor(false);

@@ -24,7 +24,7 @@ TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
   EXPECT_FALSE(core.m_CursorTable[2].m_Cursor->m_Looping);
 
   // A registered object of that name that is no cursor is not taken for one.
-  core.RegisterItem(new Recording<CItem>(m_Log, "vyx\\hand.vyx"));
+  core.RegisterItem(new Recording<PlainItem>(m_Log, "vyx\\hand.vyx"));
   ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
   EXPECT_NE(dynamic_cast<RecordingCursor*>(core.m_CursorTable[3].m_Cursor), nullptr);
   // ... and the cursor made beside it serves the next call: the registry does not grow.
@@ -106,7 +106,7 @@ TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
 
 TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName) {
   TestCore& core = CreatedCore();
-  auto* mask = new Recording<CItem>(m_Log, "Mask");
+  auto* mask = new Recording<PlainItem>(m_Log, "Mask");
   ASSERT_TRUE(core.RegisterItem(mask));
   EXPECT_FALSE(core.RegisterItem(nullptr));
   EXPECT_EQ(core.GetRegisteredItem("mask"), mask);
@@ -116,8 +116,8 @@ TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName
   EXPECT_EQ(m_Log.Entries(), (Entries{"Mask.Delete"}));
   EXPECT_EQ(core.GetRegisteredItem("mask"), nullptr);
 
-  auto* first = new Recording<CItem>(m_Log, "Twin");
-  auto* second = new Recording<CItem>(m_Log, "Twin");
+  auto* first = new Recording<PlainItem>(m_Log, "Twin");
+  auto* second = new Recording<PlainItem>(m_Log, "Twin");
   core.RegisterItem(first);
   core.RegisterItem(second);
   EXPECT_EQ(core.GetRegisteredItem("TWIN"), first);
@@ -127,7 +127,7 @@ TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName
 
   // Not registered: the current scene's item.
   AddCurrentLevel("hall");
-  Recording<CItem> door(m_Log, "door");
+  Recording<PlainItem> door(m_Log, "door");
   m_Scene.m_Items["door"] = &door;
   EXPECT_EQ(core.GetItem("door"), &door);
   EXPECT_EQ(core.GetItem("Twin"), second);
@@ -207,7 +207,7 @@ TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {
   EXPECT_FALSE(core.m_IgnoredItemsChanged);
 
   AddCurrentLevel("hall");
-  Recording<CItem> lamp(m_Log, "lamp");
+  Recording<PlainItem> lamp(m_Log, "lamp");
   m_Scene.m_Items["lamp"] = &lamp;
   core.AddIgnoredItem("lamp");
   EXPECT_TRUE(core.m_IgnoredItemsChanged);

@@ -309,8 +309,8 @@ TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
 TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   TestCore& core = CreatedCore();
   AddCurrentLevel("hall");
-  core.RegisterItem(new Recording<CItem>(m_Log, "First"));
-  core.RegisterItem(new Recording<CItem>(m_Log, "Second"));
+  core.RegisterItem(new Recording<PlainItem>(m_Log, "First"));
+  core.RegisterItem(new Recording<PlainItem>(m_Log, "Second"));
   core.m_FollowingObject = core.GetRegisteredItem("Second");
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
   ASSERT_TRUE(core.BuildPrintManager());
@@ -345,7 +345,8 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
 // An object that checks, when the registry deletes it, that its core is still installed.
 class InstalledProbe : public CItem {
  public:
-  InstalledProbe(CCore* core, bool* installed) : m_Core(core), m_Installed(installed) {}
+  InstalledProbe(CCore* core, bool* installed)
+      : CItem(kItemButton), m_Core(core), m_Installed(installed) {}
   ~InstalledProbe() override { *m_Installed = CCore::GetInstance() == m_Core; }
 
  private:
@@ -365,7 +366,7 @@ TEST_F(StartupTest, DeletingTheInstalledCoreTearsItDownWhileStillInstalled) {
 
 TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {
   TestCore& core = CreatedCore();
-  core.RegisterItem(new Recording<CItem>(m_Log, "Item"));
+  core.RegisterItem(new Recording<PlainItem>(m_Log, "Item"));
   m_Log.Clear();
   ASSERT_TRUE(core.ResetDisplay());
   EXPECT_EQ(m_Log.Entries(), Join({{"ClearSpriteRefreshTable", "Item.Release"},

@@ -137,7 +137,7 @@ class FakeLevel : public CLevel {
   CallLog& m_Log;
 };
 
-class FakePage : public CModule {
+class FakePage : public startuptest::PageStub {
  public:
   FakePage(CallLog& log, std::string name, bool initAnswer = true)
       : m_Log(log), m_Name(std::move(name)), m_InitAnswer(initAnswer) {}
@@ -224,7 +224,7 @@ class FakeMovie : public CVideoItem {
     m_Log.Add("Movie.SubTitles ", file);
   }
   void Update(std::int32_t) override { m_Log.Add("Movie.Update"); }
-  void Draw() override { m_Log.Add("Movie.Draw"); }
+  void OnPaint() override { m_Log.Add("Movie.Draw"); }
 
  private:
   static std::string Number(float value) { return std::to_string(static_cast<int>(value)); }

@@ -119,7 +119,7 @@ class InventoryInterface : public CInterface {
 
 class NamedItem : public CItem {
  public:
-  explicit NamedItem(const char* name) { m_Name = name; }
+  explicit NamedItem(const char* name) : CItem(kItemButton) { m_Name = name; }
 };
 
 // Every surface creation fails.

@@ -117,7 +117,7 @@ class Recording : public Base {
     m_Y = y;
   }
   void Update(std::int32_t frameTime) override { m_Log.Add(this->m_Name, ".Update"); }
-  void Draw() override { m_Log.Add(this->m_Name, ".Draw"); }
+  void OnPaint() override { m_Log.Add(this->m_Name, ".Draw"); }
   void ReleaseDisplay() override { m_Log.Add(this->m_Name, ".Release"); }
   void RestoreDisplay() override { m_Log.Add(this->m_Name, ".Restore"); }
 
@@ -128,7 +128,26 @@ class Recording : public Base {
   CallLog& m_Log;
 };
 
-class RecordingPage : public CModule {
+// An item of no class of its own.
+class PlainItem : public CItem {
+ public:
+  PlainItem() : CItem(kItemButton) {}
+};
+
+// A page that stays open and has no content: the module's abstract operations do nothing.
+class PageStub : public CModule {
+ public:
+  bool Init() override { return true; }
+  void Update(std::int32_t milliseconds) override {}
+  void Draw() override {}
+  void RestoreDisplay() override {}
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+};
+
+class RecordingPage : public PageStub {
  public:
   RecordingPage(CallLog& log, std::string name) : m_Log(log), m_Name(std::move(name)) {}
   void ReleaseDisplay() override { m_Log.Add(m_Name, ".Release"); }

@@ -1,0 +1,313 @@
+// The item base (geometry, switches, clock, events for the script) and the item-loader registry
+// with the level files' item record.
+#include "ui/item.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_fixture.h"
+#include "framework/directdraw_window.h"
+#include "script/script_manager.h"
+#include "tools/item_record_writer.h"
+
+namespace {
+
+// An item of no class of its own, with its rectangle in view.
+class ProbeItem : public CItem {
+ public:
+  ProbeItem() : CItem(kItemTxt) {}
+  std::vector<float> Rect() const { return {m_Left, m_Top, m_Right, m_Bottom}; }
+};
+
+class ItemTest : public coretest::CoreTest {};
+
+TEST_F(ItemTest, ANewItem) {
+  ProbeItem item;
+  EXPECT_EQ(item.GetType(), kItemTxt);
+  EXPECT_EQ(item.GetName(), "");
+  EXPECT_TRUE(item.IsVisible());
+  EXPECT_TRUE(item.IsEnabled());
+  EXPECT_FALSE(item.GetNotify());
+  EXPECT_EQ(item.GetNotifyTarget(), 0u);
+  EXPECT_EQ(item.GetScriptId(), -1);
+  EXPECT_EQ(item.GetTarget(), nullptr);
+  EXPECT_EQ(item.GetElapsed(), 0);
+  EXPECT_EQ(item.m_LocDescr, (std::array<std::int32_t, 3>{-1, -1, -1}));
+  EXPECT_EQ(item.Rect(), (std::vector<float>{0, 0, 0, 0}));
+}
+
+TEST_F(ItemTest, TheRectangleFollowsInitPositionAndSizeButNotReset) {
+  ProbeItem item;
+  ASSERT_TRUE(item.Init("Lamp", 0.25f, 0.125f, 0.5f, 0.25f));
+  EXPECT_EQ(item.GetName(), "Lamp");
+  EXPECT_EQ(item.GetTarget(), &BackBuffer);
+  EXPECT_EQ(item.Rect(), (std::vector<float>{0.25f, 0.125f, 0.75f, 0.375f}));
+  EXPECT_EQ(item.GetMaxWidth(), 0.5f);
+  EXPECT_EQ(item.GetMaxHeight(), 0.25f);
+
+  item.SetPosition(0.5f, 0.5f);
+  EXPECT_EQ(item.Rect(), (std::vector<float>{0.5f, 0.5f, 1.0f, 0.75f}));
+  item.SetSize(0.125f, 0.0625f);
+  EXPECT_EQ(item.Rect(), (std::vector<float>{0.5f, 0.5f, 0.625f, 0.5625f}));
+  EXPECT_EQ(item.GetX(), 0.5f);
+  EXPECT_EQ(item.GetWidth(), 0.125f);
+
+  item.Reset();
+  EXPECT_EQ(item.GetX(), 0.0f);
+  EXPECT_EQ(item.GetY(), 0.0f);
+  EXPECT_EQ(item.GetWidth(), 0.0f);
+  EXPECT_EQ(item.GetHeight(), 0.0f);
+  EXPECT_EQ(item.Rect(), (std::vector<float>{0.5f, 0.5f, 0.625f, 0.5625f}));
+  EXPECT_TRUE(item.IsInside(0.625f, 0.5625f));  // the old rectangle still answers
+}
+
+TEST_F(ItemTest, IsInsideTakesTheEdgesOfAShownEnabledItem) {
+  ProbeItem item;
+  ASSERT_TRUE(item.Init("Door", 0.25f, 0.125f, 0.5f, 0.25f));
+  const struct {
+    float x, y;
+    bool inside;
+  } cases[] = {
+      {0.25f, 0.125f, true},  {0.75f, 0.375f, true},   {0.5f, 0.25f, true},
+      {0.75f, 0.25f, true},   {0.5f, 0.375f, true},    {0.7501f, 0.25f, false},
+      {0.5f, 0.3751f, false}, {0.2499f, 0.25f, false}, {0.5f, 0.1249f, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(item.IsInside(c.x, c.y), c.inside) << c.x << " " << c.y;
+
+  item.SetVisible(false);
+  EXPECT_FALSE(item.IsInside(0.5f, 0.25f));
+  item.SetVisible(true);
+  item.SetEnabled(false);
+  EXPECT_FALSE(item.IsInside(0.5f, 0.25f));
+  item.SetEnabled(true);
+  EXPECT_TRUE(item.IsInside(0.5f, 0.25f));
+}
+
+TEST_F(ItemTest, TheFirstUpdateGivesNoElapsedTime) {
+  ProbeItem item;
+  item.Update(5000);
+  EXPECT_EQ(item.GetElapsed(), 0);
+  item.Update(5030);
+  EXPECT_EQ(item.GetElapsed(), 30);
+  item.Reset();
+  EXPECT_EQ(item.GetElapsed(), 0);
+  item.Update(9000);
+  EXPECT_EQ(item.GetElapsed(), 0);
+}
+
+TEST_F(ItemTest, ScreenPixelsRoundAndStayInRange) {
+  EXPECT_EQ(ScreenPixels(0.25f, 640), 160);
+  EXPECT_EQ(ScreenPixels(0.4995f, 800), 400);  // 399.6 rounds up
+  EXPECT_EQ(ScreenPixels(1e12f, 640), INT32_MIN);
+}
+
+// The notifications as the core's hook sees them after the frame.
+class EventCore : public CCore {
+ public:
+  using CCore::CCore;
+  void OnItemEvent(std::int32_t handle, const char* name, const char* event, std::uintptr_t first,
+                   std::uint32_t second) override {
+    m_Events.push_back(std::to_string(handle) + " " + name + " " + event + " " +
+                       std::to_string(first) + " " + std::to_string(second));
+  }
+  std::vector<std::string> m_Events;
+};
+
+TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
+  CCore::SetInstance(nullptr);  // a new core installs itself
+  auto* core = new EventCore(m_Dir / "config.ini");
+  CCore::SetInstance(core);
+  ProbeItem item;
+  ASSERT_TRUE(item.Init("Button", 0, 0, 0.1f, 0.1f));
+  item.SetScriptId(-1);
+  item.NotifyScript("Clic", 3, 0);
+  core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_TRUE(core->m_Events.empty());
+
+  // A target as wide as a pointer, since a menu object can be it.
+  const std::uintptr_t target = std::uintptr_t{0x12345678} << 16 | 0x9abc;
+  item.SetNotify(true, target);
+  EXPECT_EQ(item.GetNotifyTarget(), target);
+  item.NotifyScript("Focus", item.GetNotifyTarget(), 1);
+  core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(core->m_Events,
+            (std::vector<std::string>{"-1 Button Focus " + std::to_string(target) + " 1"}));
+
+  core->m_Events.clear();
+  item.SetScriptId(12);
+  item.SetNotify(false, 0);
+  item.NotifyScript("Clic", 0, 0);
+  item.SetNotify(true, 4);
+  item.NotifyScript("Clic", 4, 0);
+  core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(core->m_Events, (std::vector<std::string>{"12 Button Clic 4 0"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registry and the item record
+
+// A loader that takes a 4-byte payload as its loaded record.
+int g_Destroyed = 0;
+bool LoadFour(std::uint32_t file, void** loaded) {
+  auto record = std::make_unique<std::string>(4, '\0');
+  if (CCore::GetInstance()->m_FileManager.Read(file, record->data(), 4) != 4) return false;
+  *loaded = record.release();
+  return true;
+}
+bool RefuseAll(std::uint32_t, void**) { return false; }
+CItem* CreateNothing(void*, CModule*) { return nullptr; }
+void DestroyFour(void* loaded, CModule*) {
+  delete static_cast<std::string*>(loaded);
+  ++g_Destroyed;
+}
+
+class ItemRecordTest : public coretest::CoreTest {
+ protected:
+  void SetUp() override {
+    coretest::CoreTest::SetUp();
+    CItem::ResetLoaders();
+    g_Destroyed = 0;
+    ASSERT_TRUE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 4));
+    ASSERT_TRUE(CItem::AddLoader("CRefused", RefuseAll, CreateNothing, DestroyFour, 4));
+  }
+  void TearDown() override {
+    CItem::ResetLoaders();
+    coretest::CoreTest::TearDown();
+  }
+
+  // Opens the bytes as a level file; its handle.
+  std::uint32_t Open(const std::string& bytes) {
+    WriteData("Lvl\\Items.lvl", bytes);
+    std::uint32_t file = 0;
+    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "Lvl\\Items.lvl", "rb"));
+    return file;
+  }
+  CFileManager& Files() { return m_Core->m_FileManager; }
+};
+
+TEST_F(ItemRecordTest, RecordsAsTheyRead) {
+  const std::string longName(CItem::kMaxRecordText, 'n');
+  const ItemRecordFixture door{"door", "CFour", "ABCD"};
+  const struct Case {
+    const char* what;
+    ItemRecordFixture record;
+    std::size_t keep;  // bytes of the record left in the file; 0 all
+    bool answer;
+    std::string name;
+    std::string log;  // a part of the log, or empty for none
+  } cases[] = {
+      {"plain", door, 0, true, "door", ""},
+      {"name length 0", {"", "CFour", "ABCD", 0}, 0, true, "", ""},
+      {"name length -5", {"", "CFour", "ABCD", -5}, 0, true, "", ""},
+      {"longest name", {longName, "CFour", "ABCD"}, 0, true, longName, ""},
+      {"failing loader", {"gate", "CRefused", "ABCD"}, 0, false, "gate", ""},
+      {"name too long", {"x", "CFour", "ABCD", 65536}, 0, false, "", "'' refuse : le nom de 65536"},
+      {"type name too long",
+       {"door", "CFour", "ABCD", {}, 70000},
+       0,
+       false,
+       "door",
+       "'door' refuse : le type de 70000"},
+      {"negative payload", {"door", "CFour", "ABCD", {}, {}, -1}, 0, false, "door", "taille -1"},
+      {"name past the end", door, 6, false, "", "'' refuse : fin de fichier dans le nom"},
+      {"no type length", door, 8, false, "door", "'door' refuse : fin de fichier avant le type"},
+      {"type past the end", door, 14, false, "door", "'door' refuse : fin de fichier dans le type"},
+      {"no payload size", door, 17, false, "door", "fin de fichier avant la taille"},
+      {"no length at all", door, 3, false, "", "'' refuse : fin de fichier avant le nom"},
+  };
+  for (const Case& c : cases) {
+    ClearLog();
+    std::string bytes = BuildItemRecord(c.record);
+    if (c.keep != 0) bytes.resize(c.keep);
+    const std::uint32_t file = Open(bytes);
+    ITEM record;
+    EXPECT_EQ(CItem::Create(file, &record), c.answer) << c.what;
+    EXPECT_EQ(record.m_Name, c.name) << c.what;
+    if (c.log.empty()) {
+      EXPECT_EQ(Log(), "") << c.what;
+    } else {
+      EXPECT_NE(Log().find(c.log), std::string::npos) << c.what << ": " << Log();
+    }
+    if (c.answer) {
+      EXPECT_EQ(record.m_TypeName, "CFour");
+      EXPECT_EQ(record.m_PayloadSize, 4);
+      EXPECT_EQ(record.m_Creater, &CreateNothing);
+      ASSERT_NE(record.m_LoadedRecord, nullptr);
+      EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), "ABCD");
+      CItem::Destroyer("CFour", record.m_LoadedRecord, nullptr);
+    }
+    Files().Close(file);
+  }
+}
+
+TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
+  const std::string unknown = BuildItemRecord("door", "CNope", "12345");
+  const std::uint32_t file = Open(unknown + BuildItemRecord("lamp", "CFour", "WXYZ"));
+  ITEM first;
+  EXPECT_FALSE(CItem::Create(file, &first));
+  EXPECT_EQ(Log(), "Erreur( CItem \\ Create ) : Erreur loader item CNope introuvable !\n");
+  EXPECT_EQ(Files().Tell(file), static_cast<std::int32_t>(unknown.size()));
+  EXPECT_EQ(first.m_PayloadSize, 5);
+  EXPECT_EQ(first.m_Creater, nullptr);
+
+  ITEM second;
+  ASSERT_TRUE(CItem::Create(file, &second));
+  EXPECT_EQ(second.m_Name, "lamp");
+  EXPECT_EQ(*static_cast<std::string*>(second.m_LoadedRecord), "WXYZ");
+  CItem::Destroyer("CFour", second.m_LoadedRecord, nullptr);
+  Files().Close(file);
+}
+
+TEST_F(ItemRecordTest, ASkipPastTheEndIsRefused) {
+  ItemRecordFixture cut{"door", "CNope", "12", {}, {}, 100};
+  const std::uint32_t file = Open(BuildItemRecord(cut));
+  ITEM record;
+  EXPECT_FALSE(CItem::Create(file, &record));
+  EXPECT_NE(Log().find("'door' refuse : fin de fichier dans les 100 octets"), std::string::npos)
+      << Log();
+  Files().Close(file);
+}
+
+TEST_F(ItemRecordTest, AnEmptyRegistryReadsNothing) {
+  CItem::ResetLoaders();
+  const std::uint32_t file = Open(BuildItemRecord("lamp", "CFour", "ABCD"));
+  ITEM record;
+  EXPECT_FALSE(CItem::Create(file, &record));
+  EXPECT_EQ(Log(), "Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
+  EXPECT_EQ(Files().Tell(file), 0);
+  EXPECT_EQ(record.m_Name, "");
+  Files().Close(file);
+}
+
+TEST_F(ItemRecordTest, RegistrationAndDestroyers) {
+  EXPECT_FALSE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 8));
+  EXPECT_EQ(Log(), "Erreur( CItem \\ AddLoader ) : Erreur loader item CFour existant !\n");
+  // Names compare byte for byte: another case is another type.
+  EXPECT_TRUE(CItem::AddLoader("cfour", LoadFour, CreateNothing, nullptr, 4));
+
+  const struct {
+    const char* type;
+    std::string log;
+    int destroyed;
+  } cases[] = {
+      {"CFour", "", 1},
+      {"CNope", "Erreur( CItem \\ Destroyer ) : Erreur loader item CNope introuvable !\n", 0},
+      {"cfour", "Erreur( CItem \\ Destroyer ) : Erreur pointeur destroyer item cfour invalide !\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    ClearLog();
+    g_Destroyed = 0;
+    auto loaded = std::make_unique<std::string>("ABCD");
+    CItem::Destroyer(c.type, loaded.get(), nullptr);
+    if (c.destroyed != 0) loaded.release();  // freed by the destroyer
+    EXPECT_EQ(Log(), c.log) << c.type;
+    EXPECT_EQ(g_Destroyed, c.destroyed) << c.type;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "ui/item.h"
+
+#include <map>
+
+#include "core/core.h"
+#include "framework/directdraw_window.h"
+#include "framework/log.h"
+
+namespace {
+
+struct LoaderEntry {
+  ItemLoader loader;
+  ItemCreater creater;
+  ItemDestroyer destroyer;
+  std::uint32_t recordSize;
+};
+
+// std::string orders by unsigned bytes, case-sensitively.
+using LoaderMap = std::map<std::string, LoaderEntry>;
+
+LoaderMap& Loaders() {
+  static LoaderMap loaders;
+  return loaders;
+}
+
+CFileManager& Files() { return CCore::GetInstance()->m_FileManager; }
+
+bool ReadI32(std::uint32_t file, std::int32_t& value) {
+  return Files().Read(file, &value, sizeof value) == sizeof value;
+}
+
+// The record comes from a level file: every refusal names it and says why.
+bool Refuse(const std::string& record, const std::string& reason) {
+  WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s !\n", record.c_str(),
+           reason.c_str());
+  return false;
+}
+
+// A length-prefixed text of the record; `what` names the field in a refusal.
+bool ReadText(std::uint32_t file, std::string& text, const char* what, const std::string& record) {
+  std::int32_t length = 0;
+  if (!ReadI32(file, length)) return Refuse(record, std::string("fin de fichier avant ") + what);
+  text.clear();
+  if (length < 1) return true;
+  if (length > CItem::kMaxRecordText) {
+    return Refuse(record, std::string(what) + " de " + std::to_string(length) + " octets");
+  }
+  // Nothing is allocated beyond what the file still holds.
+  const std::int32_t position = Files().Tell(file);
+  if (position < 0 || std::int64_t{position} + length > Files().GetSize(file)) {
+    return Refuse(record, std::string("fin de fichier dans ") + what);
+  }
+  text.resize(static_cast<std::size_t>(length));
+  if (Files().Read(file, text.data(), static_cast<std::uint32_t>(length)) !=
+      static_cast<std::uint32_t>(length)) {
+    return Refuse(record, std::string("fin de fichier dans ") + what);
+  }
+  return true;
+}
+
+}  // namespace
+
+CItem::CItem(std::int32_t type) : m_Type(type) {}
+
+// The base Reset runs here, not a derived one: the derived parts are gone by now.
+CItem::~CItem() { CItem::Reset(); }
+
+bool CItem::Init(const char* name, float x, float y, float width, float height) {
+  m_X = x;
+  m_Y = y;
+  m_Width = width;
+  m_Height = height;
+  m_Name = name != nullptr ? name : "";
+  UpdateRect();
+  m_Target = &BackBuffer;
+  return true;
+}
+
+void CItem::Reset() {
+  m_LastUpdate = -1;
+  m_Elapsed = 0;
+  m_X = 0.0f;
+  m_Y = 0.0f;
+  m_Width = 0.0f;
+  m_Height = 0.0f;
+}
+
+void CItem::OnPaint() {}
+
+void CItem::Update(std::int32_t milliseconds) {
+  m_Elapsed = m_LastUpdate == -1 ? 0 : milliseconds - m_LastUpdate;
+  m_LastUpdate = milliseconds;
+}
+
+bool CItem::IsInside(float x, float y) {
+  return m_Visible && m_Enabled && x >= m_Left && x <= m_Right && y >= m_Top && y <= m_Bottom;
+}
+
+void CItem::Prepare() {}
+
+void CItem::SetPosition(float x, float y) {
+  m_X = x;
+  m_Y = y;
+  UpdateRect();
+}
+
+void CItem::SetSize(float width, float height) {
+  m_Width = width;
+  m_Height = height;
+  UpdateRect();
+}
+
+float CItem::GetX() { return m_X; }
+float CItem::GetY() { return m_Y; }
+float CItem::GetWidth() { return m_Width; }
+float CItem::GetHeight() { return m_Height; }
+float CItem::GetMaxWidth() { return GetWidth(); }
+float CItem::GetMaxHeight() { return GetHeight(); }
+void CItem::ReleaseDisplay() {}
+void CItem::RestoreDisplay() {}
+void CItem::SetVisible(bool visible) { m_Visible = visible; }
+void CItem::SetEnabled(bool enabled) { m_Enabled = enabled; }
+
+void CItem::SetNotify(bool notify, std::uintptr_t target) {
+  m_Notify = notify;
+  m_NotifyTarget = target;
+}
+
+void CItem::NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second) {
+  if (!m_Notify) return;
+  CCore::GetInstance()->m_ScriptManager.PostActionNotify(m_ScriptId, m_Name.c_str(), event, first,
+                                                         second);
+}
+
+void CItem::UpdateRect() {
+  m_Left = m_X;
+  m_Right = m_X + m_Width;
+  m_Top = m_Y;
+  m_Bottom = m_Y + m_Height;
+}
+
+bool CItem::Create(std::uint32_t file, ITEM* record) {
+  if (record == nullptr) return false;
+  if (Loaders().empty()) {
+    WriteLog("Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
+    return false;
+  }
+  if (!ReadText(file, record->m_Name, "le nom", "") ||
+      !ReadText(file, record->m_TypeName, "le type", record->m_Name)) {
+    return false;
+  }
+  if (!ReadI32(file, record->m_PayloadSize)) {
+    return Refuse(record->m_Name, "fin de fichier avant la taille");
+  }
+  const std::int32_t size = record->m_PayloadSize;
+  if (size < 0) return Refuse(record->m_Name, "taille " + std::to_string(size));
+
+  const auto found = Loaders().find(record->m_TypeName);
+  if (found != Loaders().end()) {
+    record->m_Creater = found->second.creater;
+    return found->second.loader != nullptr && found->second.loader(file, &record->m_LoadedRecord);
+  }
+  WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
+           record->m_TypeName.c_str());
+  // A skip past the end would leave the file where no next record can be read.
+  const std::int32_t position = Files().Tell(file);
+  if (position < 0 || std::int64_t{position} + size > Files().GetSize(file)) {
+    return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
+  }
+  Files().Seek(file, size, 1);
+  return false;
+}
+
+bool CItem::AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,
+                      ItemDestroyer destroyer, std::uint32_t recordSize) {
+  const std::string name = typeName != nullptr ? typeName : "";
+  if (!Loaders().emplace(name, LoaderEntry{loader, creater, destroyer, recordSize}).second) {
+    WriteLog("Erreur( CItem \\ AddLoader ) : Erreur loader item %s existant !", name.c_str());
+    return false;
+  }
+  return true;
+}
+
+void CItem::Destroyer(const char* typeName, void* loadedRecord, CModule* owner) {
+  const std::string name = typeName != nullptr ? typeName : "";
+  const auto found = Loaders().find(name);
+  if (found == Loaders().end()) {
+    WriteLog("Erreur( CItem \\ Destroyer ) : Erreur loader item %s introuvable !", name.c_str());
+  } else if (found->second.destroyer == nullptr) {
+    WriteLog("Erreur( CItem \\ Destroyer ) : Erreur pointeur destroyer item %s invalide !",
+             name.c_str());
+  } else {
+    found->second.destroyer(loadedRecord, owner);
+  }
+}
+
+void CItem::ResetLoaders() { Loaders().clear(); }

@@ -1,0 +1,36 @@
+#include "ui/module.h"
+
+#include "core/core.h"
+#include "script/script_manager.h"
+
+// The base Destroy runs here, not a derived one: the derived parts are gone by now.
+CModule::~CModule() { CModule::Destroy(); }
+
+bool CModule::Init() { return false; }
+
+bool CModule::Create(const char* name, const char* scriptFile, float value) {
+  if (scriptFile != nullptr) m_ScriptFile = scriptFile;
+  m_Name = name != nullptr ? name : "";
+  m_Value = value;
+  CCore* core = CCore::GetInstance();
+  m_ScreenWidth = core->m_ScreenWidth;
+  m_ScreenHeight = core->m_ScreenHeight;
+  m_ScriptManager = &core->m_ScriptManager;
+  if (m_ScriptFile.empty()) {
+    m_ScriptId = -1;
+    return true;
+  }
+  m_ScriptId = CScriptManager::NewHandle();
+  return m_ScriptManager->CreateScript(this, m_ScriptId, m_ScriptFile.c_str());
+}
+
+void CModule::Destroy() {
+  // With the manager field cleared a second Destroy finds nothing to release.
+  if (m_ScriptManager != nullptr && m_ScriptId != -1) {
+    m_ScriptManager->DestroyScript(m_ScriptId);
+    m_ScriptManager = nullptr;
+  }
+  m_Finished = false;
+}
+
+void CModule::ReleaseDisplay() {}
