@@ -12,9 +12,21 @@ constexpr std::array<std::string_view, 18> kReservedWords = {
     "and", "break", "do",  "else", "elseif", "end",    "for",    "function", "if",
     "local", "nil", "not", "or",   "repeat", "return", "then",   "until",    "while"};
 
+// The C locale's classes, as 4.0 read names.
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
-bool IsNameStart(int c) { return std::isalpha(c) || c == '_'; }
-bool IsNameChar(int c) { return std::isalnum(c) || c == '_'; }
+bool IsNameStart(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsNameChar(int c) { return IsNameStart(c) || IsDigit(c); }
+
+// The reserved word a name is, or kName.
+Tok Reserved(std::string_view name) {
+  if (name.size() < 2 || name.size() > 8 || name[0] < 'a' || name[0] > 'w') return Tok::kName;
+  for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
+    if (kReservedWords[i][0] == name[0] && kReservedWords[i] == name) {
+      return static_cast<Tok>(static_cast<int>(Tok::kAnd) + static_cast<int>(i));
+    }
+  }
+  return Tok::kName;
+}
 
 class Lexer {
  public:
@@ -128,14 +140,26 @@ class Lexer {
   Token Name(std::size_t begin, int line) {
     while (IsNameChar(Current())) ++m_Pos;
     Token token = Make(Tok::kName, begin, line);
-    for (std::size_t i = 0; i < kReservedWords.size(); ++i) {
-      if (token.text == kReservedWords[i]) {
-        token.kind = static_cast<Tok>(static_cast<int>(Tok::kAnd) + static_cast<int>(i));
-        return token;
-      }
-    }
+    token.kind = Reserved(token.text);
     if (token.text[0] == '_') m_List.hasUnderscoreNames = true;
     return token;
+  }
+
+  // Whether strtod reads the whole text, as 4.0 asks of a number.
+  static bool WholeNumber(std::string_view text) {
+    char small[64];
+    std::string large;
+    const char* bytes = small;
+    if (text.size() < sizeof small) {
+      text.copy(small, text.size());
+      small[text.size()] = '\0';
+    } else {
+      large.assign(text);
+      bytes = large.c_str();
+    }
+    char* end = nullptr;
+    std::strtod(bytes, &end);
+    return end == bytes + text.size();
   }
 
   // Called at the first digit or after a leading '.'.
@@ -155,10 +179,7 @@ class Lexer {
       while (IsDigit(Current())) ++m_Pos;
     }
     Token token = Make(Tok::kNumber, begin, line);
-    const std::string text(token.text);
-    char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size()) Fail("malformed number", begin);
+    if (!WholeNumber(token.text)) Fail("malformed number", begin);
     return token;
   }
 

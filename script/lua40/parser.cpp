@@ -116,16 +116,16 @@ class Parser {
 
   // --- nodes --------------------------------------------------------------------------------
   Expr* NewExpr(ExprKind kind, int line) {
-    Expr& e = m_Chunk.exprs.emplace_back();
-    e.kind = kind;
-    e.line = line;
-    return &e;
+    Expr* e = m_Chunk.exprs.New();
+    e->kind = kind;
+    e->line = line;
+    return e;
   }
   Stat* NewStat(StatKind kind, int line) {
-    Stat& s = m_Chunk.stats.emplace_back();
-    s.kind = kind;
-    s.line = line;
-    return &s;
+    Stat* s = m_Chunk.stats.New();
+    s->kind = kind;
+    s->line = line;
+    return s;
   }
 
   // --- names --------------------------------------------------------------------------------
@@ -422,7 +422,7 @@ class Parser {
 
   // --- functions ----------------------------------------------------------------------------
   Function* Body(bool needSelf, int line) {
-    Function* f = &m_Chunk.functions.emplace_back();
+    Function* f = m_Chunk.functions.New();
     f->line = line;
     FuncState fs;
     fs.parent = m_Fs;
@@ -464,7 +464,7 @@ class Parser {
 
   Block* ParseChunk() {
     Depth depth(*this);
-    Block* block = &m_Chunk.blocks.emplace_back();
+    Block* block = m_Chunk.blocks.New();
     const std::size_t actives = m_Fs->actives.size();
     bool last = false;
     while (!last && !BlockFollow(T().kind)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The syntax tree of a 4.0 chunk as the parser leaves it for the emitter: names already
 // resolved to locals, upvalues or globals, and the line of every token the emitter writes.
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -123,11 +124,29 @@ struct ChunkUses {
   bool keywordMethods = false;
 };
 
+// Nodes live in blocks of many, freed with the chunk: a script has tens of thousands of them.
+template <class T>
+class Arena {
+ public:
+  T* New() {
+    if (m_Used == kBlock) {
+      m_Blocks.push_back(std::make_unique<T[]>(kBlock));
+      m_Used = 0;
+    }
+    return &m_Blocks.back()[m_Used++];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<T[]>> m_Blocks;
+  std::size_t m_Used = kBlock;
+};
+
 struct Chunk {
-  std::deque<Expr> exprs;
-  std::deque<Stat> stats;
-  std::deque<Block> blocks;
-  std::deque<Function> functions;
+  Arena<Expr> exprs;
+  Arena<Stat> stats;
+  Arena<Block> blocks;
+  Arena<Function> functions;
   Block* main = nullptr;
   ChunkUses uses;
 };
