@@ -903,16 +903,16 @@ int OpenLua40Libraries(lua_State* L) {
   }
 
   static const char* const stringNames[][2] = {
-      {"len", "strlen"},     {"sub", "strsub"},   {"lower", "strlower"},
-      {"upper", "strupper"}, {"char", "strchar"}, {"byte", "strbyte"},
-      {"rep", "strrep"}};
+      {"len", "strlen"},   {"sub", "strsub"},   {"lower", "strlower"}, {"upper", "strupper"},
+      {"char", "strchar"}, {"byte", "strbyte"}, {"rep", "strrep"}};
   for (const auto& name : stringNames) Alias(L, LUA_STRLIBNAME, name[0], name[1]);
   // The 4.0 versions that stand on a 5.1 function.
   static const struct {
     const char* base;
     const char* name;
     lua_CFunction function;
-  } wrapped[] = {{"find", "gsub", Gsub}, {"find", "strfind", Strfind}, {"format", "format", Format}};
+  } wrapped[] = {
+      {"find", "gsub", Gsub}, {"find", "strfind", Strfind}, {"format", "format", Format}};
   lua_getglobal(L, LUA_STRLIBNAME);
   for (const auto& w : wrapped) {
     lua_getfield(L, -1, w.base);
@@ -920,10 +920,14 @@ int OpenLua40Libraries(lua_State* L) {
     lua_setglobal(L, w.name);
   }
   // The helpers of translated chunks, where no script name reaches them.
-  static const luaL_Reg runtime[] = {{"text", Text},           {"forprep", ForPrep},
-                                     {"fornext", ForNext},     {"lforprep", ListForPrep},
-                                     {"lfornext", ListForNext}, {"method", Method},
-                                     {"globals", Globals},     {nullptr, nullptr}};
+  static const luaL_Reg runtime[] = {{"text", Text},
+                                     {"forprep", ForPrep},
+                                     {"fornext", ForNext},
+                                     {"lforprep", ListForPrep},
+                                     {"lfornext", ListForNext},
+                                     {"method", Method},
+                                     {"globals", Globals},
+                                     {nullptr, nullptr}};
   lua_newtable(L);
   for (const luaL_Reg* f = runtime; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);

@@ -1,10 +1,10 @@
 // Translating 200 KB of Lua 4.0 script against compiling the translated text with
 // luaL_loadbuffer, the work every script load does after the translation.
 #include <benchmark/benchmark.h>
-#include <lua.hpp>
 
 #include <chrono>
 #include <cstdlib>
+#include <lua.hpp>
 #include <string>
 
 #include "script/lua40/translate.h"
@@ -93,4 +93,3 @@ void BM_TranslateOverCompile(benchmark::State& state) {
 BENCHMARK(BM_TranslateOverCompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

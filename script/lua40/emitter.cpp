@@ -15,14 +15,14 @@ struct Priority {
 
 // 5.1's priorities, indexed by BinaryOp.
 constexpr Priority kLua51Priorities[] = {
-    {6, 6},  {6, 6}, {7, 7}, {7, 7}, {10, 9}, {5, 4},  // + - * / ^ ..
-    {3, 3},  {3, 3}, {3, 3}, {3, 3}, {3, 3},  {3, 3},  // == ~= < <= > >=
-    {2, 2},  {1, 1},                                   // and or
+    {6, 6}, {6, 6}, {7, 7}, {7, 7}, {10, 9}, {5, 4},  // + - * / ^ ..
+    {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3},  {3, 3},  // == ~= < <= > >=
+    {2, 2}, {1, 1},                                   // and or
 };
 constexpr int kLua51Unary = 8;
 
-constexpr const char* kOperators[] = {"+",  "-", "*",  "/", "^",  "..",  "==",
-                                      "~=", "<", "<=", ">", ">=", "and", "or"};
+constexpr const char* kOperators[] = {
+    "+", "-", "*", "/", "^", "..", "==", "~=", "<", "<=", ">", ">=", "and", "or"};
 
 bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
 
@@ -150,10 +150,18 @@ class Emitter {
     for (const char c : value) {
       const auto byte = static_cast<unsigned char>(c);
       switch (c) {
-        case '"': m_Out += "\\\""; break;
-        case '\\': m_Out += "\\\\"; break;
-        case '\n': m_Out += "\\n"; break;
-        case '\r': m_Out += "\\r"; break;
+        case '"':
+          m_Out += "\\\"";
+          break;
+        case '\\':
+          m_Out += "\\\\";
+          break;
+        case '\n':
+          m_Out += "\\n";
+          break;
+        case '\r':
+          m_Out += "\\r";
+          break;
         default:
           if (byte < 32 || byte == 127) {
             char code[8];
@@ -223,7 +231,8 @@ class Emitter {
       case ExprKind::kNumber: {
         At(e->line);
         char text[40];
-        std::snprintf(text, sizeof text, "%.16g", std::strtod(std::string(e->text).c_str(), nullptr));
+        std::snprintf(text, sizeof text, "%.16g",
+                      std::strtod(std::string(e->text).c_str(), nullptr));
         QuotedString(text);
         return;
       }
@@ -374,8 +383,8 @@ class Emitter {
         const bool last = i + 1 == e->fields.size();
         const bool call =
             field.value->kind == ExprKind::kCall || field.value->kind == ExprKind::kMethod ||
-            (field.value->kind == ExprKind::kParen &&
-             (field.value->a->kind == ExprKind::kCall || field.value->a->kind == ExprKind::kMethod));
+            (field.value->kind == ExprKind::kParen && (field.value->a->kind == ExprKind::kCall ||
+                                                       field.value->a->kind == ExprKind::kMethod));
         if (last && call) Word("(");
         Emit(field.value, Ctx::kValue);
         if (last && call) Word(")");

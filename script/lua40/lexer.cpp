@@ -9,8 +9,8 @@ namespace lua40 {
 namespace {
 
 constexpr std::array<std::string_view, 18> kReservedWords = {
-    "and", "break", "do",  "else", "elseif", "end",    "for",    "function", "if",
-    "local", "nil", "not", "or",   "repeat", "return", "then",   "until",    "while"};
+    "and",   "break", "do",  "else", "elseif", "end",    "for",  "function", "if",
+    "local", "nil",   "not", "or",   "repeat", "return", "then", "until",    "while"};
 
 // The C locale's classes, as 4.0 read names.
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
@@ -51,9 +51,8 @@ class Lexer {
     return m_Pos < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos]) : -1;
   }
   int At(std::size_t offset) const {
-    return m_Pos + offset < m_Source.size()
-               ? static_cast<unsigned char>(m_Source[m_Pos + offset])
-               : -1;
+    return m_Pos + offset < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos + offset])
+                                            : -1;
   }
 
   [[noreturn]] void Fail(const char* message, std::size_t begin) const {
@@ -102,7 +101,10 @@ class Lexer {
           ++m_Pos;
           if (Current() != '=') return Make(Tok::kChar, begin, line, static_cast<char>(c));
           ++m_Pos;
-          const Tok kind = c == '=' ? Tok::kEq : c == '<' ? Tok::kLe : c == '>' ? Tok::kGe : Tok::kNe;
+          const Tok kind = c == '='   ? Tok::kEq
+                           : c == '<' ? Tok::kLe
+                           : c == '>' ? Tok::kGe
+                                      : Tok::kNe;
           return Make(kind, begin, line);
         }
         case '"':
@@ -197,15 +199,41 @@ class Lexer {
       }
       const int e = Current();
       switch (e) {
-        case 'a': value += '\a'; ++m_Pos; break;
-        case 'b': value += '\b'; ++m_Pos; break;
-        case 'f': value += '\f'; ++m_Pos; break;
-        case 'n': value += '\n'; ++m_Pos; break;
-        case 'r': value += '\r'; ++m_Pos; break;
-        case 't': value += '\t'; ++m_Pos; break;
-        case 'v': value += '\v'; ++m_Pos; break;
-        case '\n': value += '\n'; ++m_Pos; ++m_Line; break;
-        case -1: Fail("unfinished string", begin);
+        case 'a':
+          value += '\a';
+          ++m_Pos;
+          break;
+        case 'b':
+          value += '\b';
+          ++m_Pos;
+          break;
+        case 'f':
+          value += '\f';
+          ++m_Pos;
+          break;
+        case 'n':
+          value += '\n';
+          ++m_Pos;
+          break;
+        case 'r':
+          value += '\r';
+          ++m_Pos;
+          break;
+        case 't':
+          value += '\t';
+          ++m_Pos;
+          break;
+        case 'v':
+          value += '\v';
+          ++m_Pos;
+          break;
+        case '\n':
+          value += '\n';
+          ++m_Pos;
+          ++m_Line;
+          break;
+        case -1:
+          Fail("unfinished string", begin);
         default:
           if (!IsDigit(e)) {
             value += static_cast<char>(e);
@@ -274,17 +302,28 @@ TokenList Lex(std::string_view source) { return Lexer(source).Run(); }
 
 std::string TokenName(Tok kind, char ch) {
   switch (kind) {
-    case Tok::kEof: return "<eof>";
-    case Tok::kName: return "<name>";
-    case Tok::kNumber: return "<number>";
-    case Tok::kString: return "<string>";
-    case Tok::kConcat: return "..";
-    case Tok::kDots: return "...";
-    case Tok::kEq: return "==";
-    case Tok::kGe: return ">=";
-    case Tok::kLe: return "<=";
-    case Tok::kNe: return "~=";
-    case Tok::kChar: return std::string(1, ch);
+    case Tok::kEof:
+      return "<eof>";
+    case Tok::kName:
+      return "<name>";
+    case Tok::kNumber:
+      return "<number>";
+    case Tok::kString:
+      return "<string>";
+    case Tok::kConcat:
+      return "..";
+    case Tok::kDots:
+      return "...";
+    case Tok::kEq:
+      return "==";
+    case Tok::kGe:
+      return ">=";
+    case Tok::kLe:
+      return "<=";
+    case Tok::kNe:
+      return "~=";
+    case Tok::kChar:
+      return std::string(1, ch);
     default:
       return std::string(kReservedWords[static_cast<int>(kind) - static_cast<int>(Tok::kAnd)]);
   }

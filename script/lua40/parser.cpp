@@ -94,8 +94,8 @@ class Parser {
     const bool found = what == Tok::kChar ? Is(whatChar) : Is(what);
     if (!found) {
       if (where == T().line) Error(Quoted(what, whatChar) + " expected");
-      Error(Quoted(what, whatChar) + " expected (to close " + Quoted(who, whoChar) +
-            " at line " + std::to_string(where) + ")");
+      Error(Quoted(what, whatChar) + " expected (to close " + Quoted(who, whoChar) + " at line " +
+            std::to_string(where) + ")");
     }
     Advance();
   }
@@ -187,23 +187,53 @@ class Parser {
     switch (t.kind) {
       case Tok::kChar:
         switch (t.ch) {
-          case '+': *op = BinaryOp::kAdd; return true;
-          case '-': *op = BinaryOp::kSub; return true;
-          case '*': *op = BinaryOp::kMul; return true;
-          case '/': *op = BinaryOp::kDiv; return true;
-          case '^': *op = BinaryOp::kPow; return true;
-          case '<': *op = BinaryOp::kLt; return true;
-          case '>': *op = BinaryOp::kGt; return true;
-          default: return false;
+          case '+':
+            *op = BinaryOp::kAdd;
+            return true;
+          case '-':
+            *op = BinaryOp::kSub;
+            return true;
+          case '*':
+            *op = BinaryOp::kMul;
+            return true;
+          case '/':
+            *op = BinaryOp::kDiv;
+            return true;
+          case '^':
+            *op = BinaryOp::kPow;
+            return true;
+          case '<':
+            *op = BinaryOp::kLt;
+            return true;
+          case '>':
+            *op = BinaryOp::kGt;
+            return true;
+          default:
+            return false;
         }
-      case Tok::kConcat: *op = BinaryOp::kConcat; return true;
-      case Tok::kEq: *op = BinaryOp::kEq; return true;
-      case Tok::kNe: *op = BinaryOp::kNe; return true;
-      case Tok::kLe: *op = BinaryOp::kLe; return true;
-      case Tok::kGe: *op = BinaryOp::kGe; return true;
-      case Tok::kAnd: *op = BinaryOp::kAnd; return true;
-      case Tok::kOr: *op = BinaryOp::kOr; return true;
-      default: return false;
+      case Tok::kConcat:
+        *op = BinaryOp::kConcat;
+        return true;
+      case Tok::kEq:
+        *op = BinaryOp::kEq;
+        return true;
+      case Tok::kNe:
+        *op = BinaryOp::kNe;
+        return true;
+      case Tok::kLe:
+        *op = BinaryOp::kLe;
+        return true;
+      case Tok::kGe:
+        *op = BinaryOp::kGe;
+        return true;
+      case Tok::kAnd:
+        *op = BinaryOp::kAnd;
+        return true;
+      case Tok::kOr:
+        *op = BinaryOp::kOr;
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -317,8 +347,7 @@ class Parser {
         method->a = e;
         FuncArgs(method);
         e = method;
-      } else if ((t.kind == Tok::kChar && (t.ch == '(' || t.ch == '{')) ||
-                 t.kind == Tok::kString) {
+      } else if ((t.kind == Tok::kChar && (t.ch == '(' || t.ch == '{')) || t.kind == Tok::kString) {
         Expr* call = NewExpr(ExprKind::kCall, e->line);
         call->a = e;
         FuncArgs(call);
@@ -379,7 +408,8 @@ class Parser {
   PartKind ConstructorPart(Expr* table) {
     if (Is(';')) return kEmptySemicolon;
     if (Is('}')) return kEmptyBrace;
-    const bool record = Is('[') || (Is(Tok::kName) && Ahead().kind == Tok::kChar && Ahead().ch == '=');
+    const bool record =
+        Is('[') || (Is(Tok::kName) && Ahead().kind == Tok::kChar && Ahead().ch == '=');
     if (record) {
       RecField(table);
     } else {
@@ -458,8 +488,8 @@ class Parser {
 
   // --- statements ---------------------------------------------------------------------------
   static bool BlockFollow(Tok kind) {
-    return kind == Tok::kElse || kind == Tok::kElseif || kind == Tok::kEnd ||
-           kind == Tok::kUntil || kind == Tok::kEof;
+    return kind == Tok::kElse || kind == Tok::kElseif || kind == Tok::kEnd || kind == Tok::kUntil ||
+           kind == Tok::kEof;
   }
 
   Block* ParseChunk() {

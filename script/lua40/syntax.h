@@ -13,9 +13,20 @@ struct Block;
 struct Function;
 
 enum class BinaryOp : std::uint8_t {
-  kAdd, kSub, kMul, kDiv, kPow, kConcat,
-  kEq, kNe, kLt, kLe, kGt, kGe,
-  kAnd, kOr,
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kPow,
+  kConcat,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kAnd,
+  kOr,
 };
 
 enum class ExprKind : std::uint8_t {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <lua.hpp>
 #include <cstdlib>
+#include <lua.hpp>
 #include <sstream>
 #include <string>
 
@@ -78,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"TableUpvalueSharesItsContents",
                    "t = {n = 1}\nlocal f = function() return %t.n end\nt.n = 2\nprint(f())", "2\n"},
         ScriptCase{"UpvalueNextToALocalOfTheSameName",
-                   "function f(x)\n  return function(y) local r = %x local x = 'in' return r .. x .. y end\n"
+                   "function f(x)\n  return function(y) local r = %x local x = 'in' return r .. x "
+                   ".. y end\n"
                    "end\n"
                    "print(f('up')('!'))",
                    "upin!\n"},
@@ -131,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Loops, Lua40Scripts,
     testing::Values(
-        ScriptCase{"TableLoop", "n = 0\nfor k, v in {a = 1, b = 2, c = 3} do n = n + v end\nprint(n)",
-                   "6\n"},
+        ScriptCase{"TableLoop",
+                   "n = 0\nfor k, v in {a = 1, b = 2, c = 3} do n = n + v end\nprint(n)", "6\n"},
         ScriptCase{"TableLoopTakesOneValue",
                    "function pair() return {5}, 'extra' end\nfor k, v in pair() do print(k, v) end",
                    "1\t5\n"},
@@ -176,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: assertion failed!  lost\nnil\nE: assertion failed!  \nnil\n"},
         ScriptCase{"AssertAnswersNothing", "print(assert(1, 'x'))\nprint(assert(0))", "\n\n"},
         ScriptCase{"DostringAnswersItsResults", "print(dostring('return 1, 2'))", "1\t2\n"},
-        ScriptCase{"DostringAnswersAUserdataWithoutResults",
-                   "print(type(dostring('x = 1')), x)", "userdata\t1\n"},
+        ScriptCase{"DostringAnswersAUserdataWithoutResults", "print(type(dostring('x = 1')), x)",
+                   "userdata\t1\n"},
         ScriptCase{"DostringAfterASyntaxError", "print(dostring('x = = 1'))",
                    "E: <expression> expected;\n  last token read: `=' at line 1 in string "
                    "\"x = = 1\"\nnil\tsyntax error\n"},
@@ -207,10 +208,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(gsub('aaa', 'a', 'b', 2))\nprint(gsub('aaa', '^a', 'b'))\n"
                    "print(gsub('abc', '', '-'))\nprint(gsub('abc', 'x*', '-'))",
                    "bba\t2\nbaa\t1\n-a-b-c-\t4\n-a-b-c-\t4\n"},
-        ScriptCase{"GsubRefusesATableAndABadCapture",
-                   "print(call(gsub, {'a', 'a', {}}, 'x'))\nprint(call(gsub, {'a', 'a', '%1'}, 'x'))",
-                   "E: bad argument #3 to '?' (string or function expected)\nnil\n"
-                   "E: invalid capture index\nnil\n"},
+        ScriptCase{
+            "GsubRefusesATableAndABadCapture",
+            "print(call(gsub, {'a', 'a', {}}, 'x'))\nprint(call(gsub, {'a', 'a', '%1'}, 'x'))",
+            "E: bad argument #3 to '?' (string or function expected)\nnil\n"
+            "E: invalid capture index\nnil\n"},
         ScriptCase{"StrfindPlainWithAFourthArgument",
                    "print(strfind('a.b', '.', 1, nil))\nprint(strfind('a.b', '.'))\n"
                    "print(strfind('a+b', '+'))\nprint(strfind('abc', '(b)(c)'))",
@@ -218,10 +220,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"StrfindRefusesAStartPastTheEnd",
                    "print(strfind('abc', 'c', 4))\nprint(call(strfind, {'abc', 'c', 5}, 'x'))",
                    "nil\nE: bad argument #3 to '?' (out of range)\nnil\n"},
-        ScriptCase{"Tonumber",
-                   "print(tonumber('10'), tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36))\n"
-                   "print(tonumber('8', 8), tonumber('x'), tonumber('1e2'), tonumber(5))",
-                   "10\t12\t255\t35\nnil\tnil\t100\t5\n"},
+        ScriptCase{
+            "Tonumber",
+            "print(tonumber('10'), tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36))\n"
+            "print(tonumber('8', 8), tonumber('x'), tonumber('1e2'), tonumber(5))",
+            "10\t12\t255\t35\nnil\tnil\t100\t5\n"},
         ScriptCase{"TablesWithTheFieldN",
                    "t = {n = 5}\ntinsert(t, 'x')\nprint(getn(t), t[6])\n"
                    "print(tremove(t), t.n, getn({1, 2; [7] = 3}), getn({[2.5] = 1}))\n"
@@ -233,9 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(1 / 3, nil, 'a')\n"
                    "tostring = function(v) return '<' .. type(v) .. '>' end\nprint(1, 'a')",
                    "0.3333333333333333\tnil\ta\n<number>\t<string>\n"},
-        ScriptCase{"NumbersWrittenWithSixteenDigits",
-                   "print(tostring(2 / 3), format('%s|%5.2f|%d', 1 / 3, 2, 3))\nwrite(1 / 3, '\\n')",
-                   "0.6666666666666666\t0.3333333333333333| 2.00|3\n0.3333333333333333\n"},
+        ScriptCase{
+            "NumbersWrittenWithSixteenDigits",
+            "print(tostring(2 / 3), format('%s|%5.2f|%d', 1 / 3, 2, 3))\nwrite(1 / 3, '\\n')",
+            "0.6666666666666666\t0.3333333333333333| 2.00|3\n0.3333333333333333\n"},
         ScriptCase{"TrigonometryInDegrees",
                    "print(sin(90), cos(0), floor(deg(PI) + 0.5), floor(atan2(1, 1) + 0.5))",
                    "1\t1\t180\t45\n"},
@@ -251,8 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "function t:true(a) return self.false + a end\nprint(t:true(10))",
                    "5\t3\t5\tnil\n1\t2\n11\n"},
         ScriptCase{"HiddenNamesAvoidTheScriptsOwn",
-                   "_L40R = 'mine'\n_L40s = 1\nfor i = 1, 1 do print(_L40R .. _L40s) end", "mine1\n"},
-        ScriptCase{"VarargTable", "function f(a, ...) return a, arg.n, arg[2] end\nprint(f(1, 2, 3))",
+                   "_L40R = 'mine'\n_L40s = 1\nfor i = 1, 1 do print(_L40R .. _L40s) end",
+                   "mine1\n"},
+        ScriptCase{"VarargTable",
+                   "function f(a, ...) return a, arg.n, arg[2] end\nprint(f(1, 2, 3))",
                    "1\t2\t3\n"},
         ScriptCase{"Methods",
                    "t = {v = 2}\nfunction t:get(a) return self.v + a end\nfunction t.twice(a) "
@@ -262,10 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "print('a\\65\\066', \"q\\\"\", [[x [[y]] z]], strlen([[\nab]]))\n"
                    "print('a\\\nb')",
                    "aAB\tq\"\tx [[y]] z\t2\na\nb\n"},
-        ScriptCase{"CommentsRunToTheEndOfTheLine", "--[[ a block comment in 5.1\nprint('seen')\n-- ]]",
-                   "seen\n"},
+        ScriptCase{"CommentsRunToTheEndOfTheLine",
+                   "--[[ a block comment in 5.1\nprint('seen')\n-- ]]", "seen\n"},
         ScriptCase{"CallArgumentsOnTheNextLine", "print\n('next line')", "next line\n"},
-        ScriptCase{"ConstructorParts", "t = {1, 2; x = 3}\nu = {y = 4; 5}\nprint(t[2], t.x, u.y, u[1])",
+        ScriptCase{"ConstructorParts",
+                   "t = {1, 2; x = 3}\nu = {y = 4; 5}\nprint(t[2], t.x, u.y, u[1])",
                    "2\t3\t4\t5\n"}),
     CaseName);
 
@@ -289,7 +296,8 @@ INSTANTIATE_TEST_SUITE_P(
     RunTime, Lua40ErrorLines,
     testing::Values(
         LineCase{"Plain", "x = 1\n\nlocal t = nil\nt.y = 2", "test:4:"},
-        LineCase{"InAFunction", "function f()\n  local a = nil\n  return a.b\nend\n\nf()", "test:3:"},
+        LineCase{"InAFunction", "function f()\n  local a = nil\n  return a.b\nend\n\nf()",
+                 "test:3:"},
         LineCase{"AfterALongString", "s = [[a\nb\nc]]\nlocal t\nt.x = 1", "test:5:"},
         LineCase{"AfterCommentsThat51ReadsAsABlock", "-- a\n--[[ b\nlocal t\nt.x = 1", "test:4:"},
         LineCase{"InALoopBody", "for i = 1, 2 do\n  local t\n  t.x = 1\nend", "test:3:"},
@@ -328,9 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "ambiguous syntax (decimal point x string concatenation)", "1..", 1},
         SyntaxCase{"TableLoopNeedsTwoNames", "for k in t do end", "`=' or `,' expected", "in", 1},
         SyntaxCase{"UpvalueInMain", "y = 1\nreturn %y", "cannot access upvalue in main", "y", 2},
-        SyntaxCase{"UpvalueOfAFartherFunction",
-                   "function f()\n  local a\n  return function() return function() return %a end end\nend",
-                   "upvalue must be global or local to immediately outer scope", "a", 3},
+        SyntaxCase{
+            "UpvalueOfAFartherFunction",
+            "function f()\n  local a\n  return function() return function() return %a end end\nend",
+            "upvalue must be global or local to immediately outer scope", "a", 3},
         SyntaxCase{"OuterLocalWithoutPercent", "local a = 1\nfunction f()\n  return a\nend",
                    "cannot access a variable in outer scope", "a", 4},
         SyntaxCase{"MixedConstructorPart", "t = {x = 1, 2}", "<name> or `[' expected", "2", 1},
@@ -339,7 +348,8 @@ INSTANTIATE_TEST_SUITE_P(
         SyntaxCase{"OneLevelFunctionNames", "function a.b.c() end", "`(' expected", ".", 1},
         SyntaxCase{"NoSuffixAfterParentheses", "x = (f).y", "<statement> expected", ".", 1},
         SyntaxCase{"UnfinishedString", "x = 'abc\ny = 1", "unfinished string", "'abc", 1},
-        SyntaxCase{"UnfinishedLongString", "x = [[a [[b]]", "unfinished long string", "[[a [[b]]", 1},
+        SyntaxCase{"UnfinishedLongString", "x = [[a [[b]]", "unfinished long string", "[[a [[b]]",
+                   1},
         SyntaxCase{"BreakOutsideALoop", "while 1 do end\nbreak", "no loop to break", "break", 2},
         SyntaxCase{"UpvalueAsAStatement", "function f() %x = 1 end", "syntax error", "=", 1}),
     [](const testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.name); });
