@@ -673,6 +673,23 @@ int Clock(lua_State* L) {
   return 1;
 }
 
+// collectgarbage([limit]): 4.0 sets the collector's threshold in kilobytes; a limit under the
+// memory in use collects at once, as the default 0 does. 5.1 takes option names instead.
+int Collectgarbage(lua_State* L) {
+  const int limit = luaL_optint(L, 1, 0);
+  if (limit <= lua_gc(L, LUA_GCCOUNT, 0)) lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+// gcinfo(): kilobytes in use and the threshold of the next collection (5.1 collects again
+// once the use has doubled).
+int Gcinfo(lua_State* L) {
+  const int count = lua_gc(L, LUA_GCCOUNT, 0);
+  lua_pushnumber(L, count);
+  lua_pushnumber(L, 2.0 * count);
+  return 2;
+}
+
 int Getglobal(lua_State* L) {
   lua_getglobal(L, luaL_checkstring(L, 1));
   return 1;
@@ -856,6 +873,12 @@ int OpenLua40Libraries(lua_State* L) {
   OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
   OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
 
+  // 4.0's older names of rawget and rawset.
+  lua_getglobal(L, "rawget");
+  lua_setglobal(L, "rawgettable");
+  lua_getglobal(L, "rawset");
+  lua_setglobal(L, "rawsettable");
+
   // Scripts are data: they start no programs.
   lua_getglobal(L, LUA_IOLIBNAME);
   lua_pushnil(L);
@@ -885,6 +908,8 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"randomseed", Randomseed},
                                        {"date", Date},
                                        {"clock", Clock},
+                                       {"collectgarbage", Collectgarbage},
+                                       {"gcinfo", Gcinfo},
                                        {"getglobal", Getglobal},
                                        {"setglobal", Setglobal},
                                        {"_ALERT", Alert},

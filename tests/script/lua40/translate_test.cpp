@@ -243,7 +243,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"TrigonometryInDegrees",
                    "print(sin(90), cos(0), floor(deg(PI) + 0.5), floor(atan2(1, 1) + 0.5))",
                    "1\t1\t180\t45\n"},
-        ScriptCase{"Globals", "x = 7\nprint(globals().x, getglobal('x'))", "7\t7\n"}),
+        ScriptCase{"Globals", "x = 7\nprint(globals().x, getglobal('x'))", "7\t7\n"},
+        ScriptCase{"CollectorFunctions",
+                   "collectgarbage()\ncollectgarbage(100000)\nlocal n, limit = gcinfo()\n"
+                   "print(type(n), limit >= n, rawgettable({a = 1}, 'a'))",
+                   "number\t1\t1\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
