@@ -126,6 +126,7 @@ INSTANTIATE_TEST_SUITE_P(
     Update, HandlerAnswers,
     testing::Values(
         AnswerCase{"NoFunction", "TEST = {}", AnswerCase::kUpdate, true, false},
+        AnswerCase{"FieldIsNoFunction", "TEST = {Update = 'x'}", AnswerCase::kUpdate, true, false},
         AnswerCase{"ReturnsNothing", "TEST = {Update = function() end}", AnswerCase::kUpdate, false,
                    false},
         AnswerCase{"ReturnsOne", "TEST = {Update = function() return 1 end}", AnswerCase::kUpdate,
