@@ -802,6 +802,141 @@ int Settag(lua_State* L) {
   return 1;
 }
 
+// Tag methods. A new tag's methods live in its metatable, each under the 5.1 metamethod that
+// carries its event (5.1 consults "index" and "settable" only for absent keys, "gettable" maps
+// to the same "index"); the 4.0 event names keep what gettagmethod answers. The nil tag's
+// "getglobal" and "setglobal" (what scripts use to catch undefined globals) become the
+// metatable of the table of globals. The number tag's "pow" is kept only: 5.1 has "^" built in.
+struct TagEvent {
+  const char* event;
+  const char* metamethod;  // null: kept, with no 5.1 counterpart
+};
+constexpr TagEvent kTagEvents[] = {{"gettable", "__index"}, {"settable", "__newindex"},
+                                   {"index", "__index"},    {"getglobal", nullptr},
+                                   {"setglobal", nullptr},  {"add", "__add"},
+                                   {"sub", "__sub"},        {"mul", "__mul"},
+                                   {"div", "__div"},        {"pow", "__pow"},
+                                   {"unm", "__unm"},        {"lt", "__lt"},
+                                   {"concat", "__concat"},  {"gc", nullptr},
+                                   {"function", "__call"}};
+constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
+                                         "string",   "table", "function"};
+constexpr char kNilTagMethods[] = "qzr.niltags";
+
+const TagEvent* FindTagEvent(lua_State* L, const char* event) {
+  for (const TagEvent& e : kTagEvents) {
+    if (std::strcmp(e.event, event) == 0) return &e;
+  }
+  luaL_error(L, "`%s' is not a valid event name", event);
+  return nullptr;
+}
+
+// Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
+void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
+  const bool global =
+      std::strcmp(event.event, "getglobal") == 0 || std::strcmp(event.event, "setglobal") == 0;
+  if (tag >= kFirstNewTag && !global) {
+    PushTagRegistry(L);
+    lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
+    if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
+    lua_remove(L, -2);
+    return;
+  }
+  const bool allowed =
+      (tag == kTagNil && global) || (tag == kTagNumber && std::strcmp(event.event, "pow") == 0);
+  if (!allowed) {
+    if (tag < kTagUserdata || tag >= kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
+    luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+}
+
+// The globals' __index and __newindex while the nil tag has its methods.
+int UndefinedGlobal(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "getglobal");
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+int SetUndefinedGlobal(lua_State* L) {
+  lua_settop(L, 3);
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "setglobal");
+  if (!lua_isfunction(L, -1)) {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+  }
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  return 0;
+}
+
+void WatchUndefinedGlobals(lua_State* L) {
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
+  lua_pushcfunction(L, UndefinedGlobal);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, SetUndefinedGlobal);
+  lua_setfield(L, -2, "__newindex");
+  lua_setmetatable(L, LUA_GLOBALSINDEX);
+}
+
+// settagmethod(tag, event, f): answers the method it replaces.
+int Settagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
+  lua_settop(L, 3);
+  PushTagMethods(L, tag, *event);    // 4
+  lua_getfield(L, 4, event->event);  // 5: the old method
+  lua_pushvalue(L, 3);
+  lua_setfield(L, 4, event->event);
+  if (tag >= kFirstNewTag && event->metamethod != nullptr) {
+    lua_pushvalue(L, 3);
+    lua_setfield(L, 4, event->metamethod);
+  }
+  if (tag == kTagNil) WatchUndefinedGlobals(L);
+  return 1;
+}
+
+int Gettagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  PushTagMethods(L, tag, *event);
+  lua_getfield(L, -1, event->event);
+  return 1;
+}
+
+// copytagmethods(to, from): every method of `from` given to `to`; answers `to`.
+int Copytagmethods(lua_State* L) {
+  const int to = luaL_checkint(L, 1);
+  const int from = luaL_checkint(L, 2);
+  for (const TagEvent& event : kTagEvents) {
+    if (event.metamethod == nullptr || std::strcmp(event.event, "gettable") == 0) continue;
+    lua_pushcfunction(L, Settagmethod);
+    lua_pushnumber(L, to);
+    lua_pushstring(L, event.event);
+    lua_pushcfunction(L, Gettagmethod);
+    lua_pushnumber(L, from);
+    lua_pushstring(L, event.event);
+    lua_call(L, 2, 1);
+    lua_call(L, 3, 0);
+  }
+  lua_pushnumber(L, to);
+  return 1;
+}
+
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files.
 constexpr char kIoFunctions[] = R"(
 local io, select, unpack = io, select, unpack
@@ -921,6 +1056,9 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"globals", SetGlobals},
                                        {"tag", Tag},
                                        {"settag", Settag},
+                                       {"settagmethod", Settagmethod},
+                                       {"gettagmethod", Gettagmethod},
+                                       {"copytagmethods", Copytagmethods},
                                        {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);

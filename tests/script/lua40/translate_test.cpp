@@ -244,6 +244,30 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(sin(90), cos(0), floor(deg(PI) + 0.5), floor(atan2(1, 1) + 0.5))",
                    "1\t1\t180\t45\n"},
         ScriptCase{"Globals", "x = 7\nprint(globals().x, getglobal('x'))", "7\t7\n"},
+        ScriptCase{"TagMethodsOfANewTag",
+                   "V = newtag()\n"
+                   "settagmethod(V, 'index', function(t, k) return 'no ' .. k end)\n"
+                   "add = function(a, b) return a.v + b.v end\n"
+                   "print(settagmethod(V, 'add', add), gettagmethod(V, 'add') == add)\n"
+                   "settagmethod(V, 'function', function(self, x) return x * self.v end)\n"
+                   "settagmethod(V, 'lt', function(a, b) return a.v < b.v end)\n"
+                   "a, b = settag({v = 1}, V), settag({v = 2}, V)\n"
+                   "print(a.w, a + b, b(4), a < b, b < a)\n"
+                   "W = copytagmethods(newtag(), V)\nprint(settag({v = 5}, W)(2))",
+                   "nil\t1\nno w\t3\t8\t1\tnil\n10\n"},
+        ScriptCase{"TagMethodsOfTheNilTagWatchGlobals",
+                   "settagmethod(tag(nil), 'getglobal', function(name) return 'undefined ' .. name "
+                   "end)\nprint(nothing)\n"
+                   "settagmethod(tag(nil), 'setglobal', function(name, old, new) "
+                   "rawset(globals(), name, new * 2) end)\nfresh = 4\nprint(fresh)\n"
+                   "settagmethod(tag(nil), 'getglobal', nil)\n"
+                   "settagmethod(tag(nil), 'setglobal', nil)\nother = 1\nprint(nothing, other)",
+                   "undefined nothing\n8\nnil\t1\n"},
+        ScriptCase{"TagMethodsRefused",
+                   "print(call(settagmethod, {tag(1), 'add', print}, 'x'))\n"
+                   "print(call(settagmethod, {newtag(), 'nothing', print}, 'x'))",
+                   "E: cannot change `add' tag method for type `number'\nnil\n"
+                   "E: `nothing' is not a valid event name\nnil\n"},
         ScriptCase{"CollectorFunctions",
                    "collectgarbage()\ncollectgarbage(100000)\nlocal n, limit = gcinfo()\n"
                    "print(type(n), limit >= n, rawgettable({a = 1}, 'a'))",
