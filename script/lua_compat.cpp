@@ -391,6 +391,7 @@ int ListForPrep(lua_State* L) {
 
 // lfornext(t, key): the pair after the key, or nil.
 int ListForNext(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
   lua_settop(L, 2);
   if (lua_next(L, 1) != 0) return 2;
   lua_pushnil(L);
@@ -399,6 +400,7 @@ int ListForNext(lua_State* L) {
 
 // method(object, name, ...): object:name(...) for a name that 5.1 cannot write.
 int Method(lua_State* L) {
+  luaL_checkany(L, 2);
   const int count = lua_gettop(L);
   lua_pushvalue(L, 2);
   lua_gettable(L, 1);

@@ -268,6 +268,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(settagmethod, {newtag(), 'nothing', print}, 'x'))",
                    "E: cannot change `add' tag method for type `number'\nnil\n"
                    "E: `nothing' is not a valid event name\nnil\n"},
+        ScriptCase{"HelpersCheckWhatAScriptHandsThem",
+                   "r = ''\nr = r['lua40 runtime']\n"
+                   "print(call(r.lfornext, {5}, 'x'), call(r.method, {{}}, 'x'))",
+                   "E: bad argument #1 to '?' (table expected, got number)\n"
+                   "E: bad argument #2 to '?' (value expected)\nnil\tnil\n"},
         ScriptCase{"CollectorFunctions",
                    "collectgarbage()\ncollectgarbage(100000)\nlocal n, limit = gcinfo()\n"
                    "print(type(n), limit >= n, rawgettable({a = 1}, 'a'))",
