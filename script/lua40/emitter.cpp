@@ -261,10 +261,72 @@ class Emitter {
     const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
     const Ctx operands = logical ? ctx : Ctx::kValue;
     if (wrap) Word("((");
-    Operand(e->a, operands, e->op, true);
-    Put(e->line2, kOperators[static_cast<int>(e->op)]);
-    Operand(e->b, operands, e->op, false);
+    // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
+    const std::size_t base = m_Spine.size();
+    m_Spine.push_back(e);
+    if (!IsComparison(e->op) && e->op != BinaryOp::kPow) {
+      const int priority = kLua51Priorities[static_cast<int>(e->op)].left;
+      for (const Expr* child = e->a;
+           child->kind == ExprKind::kBinary && !IsComparison(child->op) &&
+           child->op != BinaryOp::kConcat && child->op != BinaryOp::kPow &&
+           kLua51Priorities[static_cast<int>(child->op)].left == priority;
+           child = child->a) {
+        m_Spine.push_back(child);
+      }
+    }
+    const Expr* bottom = m_Spine.back();
+    Operand(bottom->a, operands, bottom->op, true);
+    for (std::size_t i = m_Spine.size(); i-- > base;) {
+      const Expr* node = m_Spine[i];
+      Put(node->line2, kOperators[static_cast<int>(node->op)]);
+      Operand(node->b, operands, node->op, false);
+    }
+    m_Spine.resize(base);
     if (wrap) Word(") and 1 or nil)");
+  }
+
+  static bool IsSuffix(const Expr* e) {
+    switch (e->kind) {
+      case ExprKind::kIndex:
+      case ExprKind::kField:
+      case ExprKind::kCall:
+        return true;
+      case ExprKind::kMethod:
+        return !IsLua51OnlyKeyword(e->text);
+      default:
+        return false;
+    }
+  }
+
+  // "a.b[c]:d(e)": the parser reads the suffixes in a loop; so does this.
+  void Suffixes(const Expr* e) {
+    const std::size_t base = m_Spine.size();
+    const Expr* bottom = e;
+    for (; IsSuffix(bottom); bottom = bottom->a) m_Spine.push_back(bottom);
+    Emit(bottom, Ctx::kValue);
+    for (std::size_t i = m_Spine.size(); i-- > base;) {
+      const Expr* suffix = m_Spine[i];
+      switch (suffix->kind) {
+        case ExprKind::kIndex:
+          Put(suffix->line2, "[");
+          Emit(suffix->b, Ctx::kValue);
+          Put(suffix->line3, "]");
+          break;
+        case ExprKind::kField:
+          FieldName(suffix->line3, suffix->text);
+          break;
+        case ExprKind::kCall:
+          Arguments(suffix);
+          break;
+        default:
+          At(suffix->line2);
+          m_Out += ':';
+          m_Out += suffix->text;
+          Arguments(suffix);
+          break;
+      }
+    }
+    m_Spine.resize(base);
   }
 
   void Arguments(const Expr* call) {
@@ -304,18 +366,9 @@ class Emitter {
         HiddenNumber('u', e->index);
         return;
       case ExprKind::kIndex:
-        Emit(e->a, Ctx::kValue);
-        Put(e->line2, "[");
-        Emit(e->b, Ctx::kValue);
-        Put(e->line3, "]");
-        return;
       case ExprKind::kField:
-        Emit(e->a, Ctx::kValue);
-        FieldName(e->line3, e->text);
-        return;
       case ExprKind::kCall:
-        Emit(e->a, Ctx::kValue);
-        Arguments(e);
+        Suffixes(e);
         return;
       case ExprKind::kMethod:
         if (IsLua51OnlyKeyword(e->text)) {
@@ -334,11 +387,7 @@ class Emitter {
           Word(")");
           return;
         }
-        Emit(e->a, Ctx::kValue);
-        At(e->line2);
-        m_Out += ':';
-        m_Out += e->text;
-        Arguments(e);
+        Suffixes(e);
         return;
       case ExprKind::kParen:
         // 4.0 keeps every result of a parenthesised call.
@@ -604,6 +653,7 @@ class Emitter {
   const std::string m_Prefix;
   std::string m_Out;
   int m_Line = 1;
+  std::vector<const Expr*> m_Spine;  // chains being written, innermost last
 };
 
 }  // namespace

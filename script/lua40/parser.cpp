@@ -319,6 +319,7 @@ class Parser {
     } else {
       e = SingleVar(CheckName(), line);
     }
+    int nested = 0;
     for (;;) {
       const Token& t = T();
       if (t.kind == Tok::kChar && t.ch == '.') {
@@ -343,7 +344,12 @@ class Parser {
         method->line2 = t.line;
         Advance();
         method->text = CheckName();
-        if (IsLua51OnlyKeyword(method->text)) m_Chunk.uses.keywordMethods = true;
+        if (IsLua51OnlyKeyword(method->text)) {
+          // Written as a helper call around the object: it nests.
+          m_Chunk.uses.keywordMethods = true;
+          ++nested;
+          if (++m_Depth > kMaxDepth) Error("chunk has too many syntax levels");
+        }
         method->a = e;
         FuncArgs(method);
         e = method;
@@ -353,6 +359,7 @@ class Parser {
         FuncArgs(call);
         e = call;
       } else {
+        m_Depth -= nested;
         return e;
       }
     }

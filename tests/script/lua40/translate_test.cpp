@@ -396,6 +396,28 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   for (int i = 0; i < 150; ++i) nested += "do ";
   for (int i = 0; i < 150; ++i) nested += "end ";
   EXPECT_TRUE(lua40::Translate(nested).ok);
+
+  std::string methods = "x = a";
+  for (int i = 0; i < 300; ++i) methods += ":in()";
+  EXPECT_EQ(lua40::Translate(methods).error.message, "chunk has too many syntax levels");
+}
+
+// Chains that the parser reads in loops are long without nesting; they translate and compile.
+TEST(Lua40Translation, LongChainsAreNoNesting) {
+  std::string sum = "x = 1";
+  for (int i = 0; i < 100000; ++i) sum += i % 2 == 0 ? " + 1" : " - 2 * 3";
+  std::string fields = "t = {}\nt.t = t\nx = t";
+  for (int i = 0; i < 100000; ++i) fields += i % 2 == 0 ? ".t" : "['t']";
+  std::string logic = "x = 1";
+  for (int i = 0; i < 100000; ++i) logic += " and 2";
+  for (const std::string* source : {&sum, &fields, &logic}) {
+    const lua40::Translation translation = lua40::Translate(*source);
+    ASSERT_TRUE(translation.ok) << translation.error.message;
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+  }
 }
 
 TEST(Lua40Translation, KeepsEveryStatementOnItsLine) {
