@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <lua.hpp>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -417,6 +419,69 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
     lua_close(L);
+  }
+}
+
+// Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
+TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
+  std::mt19937 random(7);
+  std::function<std::string(int)> expression = [&](int depth) -> std::string {
+    const unsigned pick = random() % (depth > 4 ? 2 : 6);
+    switch (pick) {
+      case 0:
+        return std::to_string(1 + random() % 9);
+      case 1:
+        return "x";
+      case 2:
+        return "- " + expression(depth + 1);
+      case 3:
+        return "(" + expression(depth + 1) + ")";
+      default: {
+        static const char* const operators[] = {" + ", " - ", " * ", " / ", " ^ "};
+        return expression(depth + 1) + operators[random() % 5] + expression(depth + 1);
+      }
+    }
+  };
+  ASSERT_EQ(Output("x = 2"), "");
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = expression(0);
+    const std::string chunk = "return " + text;
+    ASSERT_EQ(luaL_loadstring(m_L, chunk.c_str()), 0) << chunk;
+    lua_call(m_L, 0, 1);
+    lua_getglobal(m_L, "tostring");  // numbers written as 4.0 writes them
+    lua_insert(m_L, -2);
+    lua_call(m_L, 1, 1);
+    const std::string expected = lua_tostring(m_L, -1);
+    lua_pop(m_L, 1);
+    EXPECT_EQ(Output("print(" + text + ")"), expected + "\n") << text;
+  }
+}
+
+// "and" and "or" in any mix group from the left: compared with 5.1 told the grouping.
+TEST_F(Lua40State, AndOrGroupFromTheLeft) {
+  std::mt19937 random(11);
+  static const char* const operands[] = {"1", "2", "nil", "x", "(1 < 2)", "(2 < 1)"};
+  ASSERT_EQ(Output("x = 3"), "");
+  for (int i = 0; i < 300; ++i) {
+    std::string text = operands[random() % 6];
+    std::string grouped = text;
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < count; ++k) {
+      const char* op = random() % 2 == 0 ? " and " : " or ";
+      const char* operand = operands[random() % 6];
+      text += op;
+      text += operand;
+      grouped = "(" + grouped + op + operand + ")";
+    }
+    // 5.1 gives booleans for the comparisons; the reference writes them as 4.0 does.
+    const std::string chunk = "local v = " + grouped +
+                              "\nif v == true then v = 1 elseif v == false then v = nil end\n"
+                              "return v";
+    ASSERT_EQ(luaL_loadstring(m_L, chunk.c_str()), 0) << chunk;
+    lua_call(m_L, 0, 1);
+    const std::string expected = lua_isnil(m_L, -1) ? "nil" : lua_tostring(m_L, -1);
+    lua_pop(m_L, 1);
+    EXPECT_EQ(Output("print(" + text + ")"), expected + "\n") << text;
   }
 }
 
