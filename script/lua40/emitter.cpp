@@ -261,28 +261,37 @@ class Emitter {
     const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
     const Ctx operands = logical ? ctx : Ctx::kValue;
     if (wrap) Word("((");
-    // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
-    const std::size_t base = m_Spine.size();
-    m_Spine.push_back(e);
-    if (!IsComparison(e->op) && e->op != BinaryOp::kPow) {
-      const int priority = kLua51Priorities[static_cast<int>(e->op)].left;
-      for (const Expr* child = e->a;
-           child->kind == ExprKind::kBinary && !IsComparison(child->op) &&
-           child->op != BinaryOp::kConcat && child->op != BinaryOp::kPow &&
-           kLua51Priorities[static_cast<int>(child->op)].left == priority;
-           child = child->a) {
+    if (!InChain(e->a, e->op)) {
+      Operand(e->a, operands, e->op, true);
+      Put(e->line2, kOperators[static_cast<int>(e->op)]);
+      Operand(e->b, operands, e->op, false);
+    } else {
+      // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
+      const std::size_t base = m_Spine.size();
+      m_Spine.push_back(e);
+      for (const Expr* child = e->a; InChain(child, e->op); child = child->a) {
         m_Spine.push_back(child);
       }
+      const Expr* bottom = m_Spine.back();
+      Operand(bottom->a, operands, bottom->op, true);
+      for (std::size_t i = m_Spine.size(); i-- > base;) {
+        const Expr* node = m_Spine[i];
+        Put(node->line2, kOperators[static_cast<int>(node->op)]);
+        Operand(node->b, operands, node->op, false);
+      }
+      m_Spine.resize(base);
     }
-    const Expr* bottom = m_Spine.back();
-    Operand(bottom->a, operands, bottom->op, true);
-    for (std::size_t i = m_Spine.size(); i-- > base;) {
-      const Expr* node = m_Spine[i];
-      Put(node->line2, kOperators[static_cast<int>(node->op)]);
-      Operand(node->b, operands, node->op, false);
-    }
-    m_Spine.resize(base);
     if (wrap) Word(") and 1 or nil)");
+  }
+
+  // Whether `e` is a left operand of `op` that 5.1 reads without parentheses at the same
+  // priority, so that the two can be written in one loop.
+  static bool InChain(const Expr* e, BinaryOp op) {
+    if (IsComparison(op) || op == BinaryOp::kPow || op == BinaryOp::kConcat) return false;
+    return e->kind == ExprKind::kBinary && !IsComparison(e->op) && e->op != BinaryOp::kConcat &&
+           e->op != BinaryOp::kPow &&
+           kLua51Priorities[static_cast<int>(e->op)].left ==
+               kLua51Priorities[static_cast<int>(op)].left;
   }
 
   static bool IsSuffix(const Expr* e) {
@@ -300,33 +309,39 @@ class Emitter {
 
   // "a.b[c]:d(e)": the parser reads the suffixes in a loop; so does this.
   void Suffixes(const Expr* e) {
+    if (!IsSuffix(e->a)) {
+      Emit(e->a, Ctx::kValue);
+      Suffix(e);
+      return;
+    }
     const std::size_t base = m_Spine.size();
     const Expr* bottom = e;
     for (; IsSuffix(bottom); bottom = bottom->a) m_Spine.push_back(bottom);
     Emit(bottom, Ctx::kValue);
-    for (std::size_t i = m_Spine.size(); i-- > base;) {
-      const Expr* suffix = m_Spine[i];
-      switch (suffix->kind) {
-        case ExprKind::kIndex:
-          Put(suffix->line2, "[");
-          Emit(suffix->b, Ctx::kValue);
-          Put(suffix->line3, "]");
-          break;
-        case ExprKind::kField:
-          FieldName(suffix->line3, suffix->text);
-          break;
-        case ExprKind::kCall:
-          Arguments(suffix);
-          break;
-        default:
-          At(suffix->line2);
-          m_Out += ':';
-          m_Out += suffix->text;
-          Arguments(suffix);
-          break;
-      }
-    }
+    for (std::size_t i = m_Spine.size(); i-- > base;) Suffix(m_Spine[i]);
     m_Spine.resize(base);
+  }
+
+  void Suffix(const Expr* suffix) {
+    switch (suffix->kind) {
+      case ExprKind::kIndex:
+        Put(suffix->line2, "[");
+        Emit(suffix->b, Ctx::kValue);
+        Put(suffix->line3, "]");
+        return;
+      case ExprKind::kField:
+        FieldName(suffix->line3, suffix->text);
+        return;
+      case ExprKind::kCall:
+        Arguments(suffix);
+        return;
+      default:
+        At(suffix->line2);
+        m_Out += ':';
+        m_Out += suffix->text;
+        Arguments(suffix);
+        return;
+    }
   }
 
   void Arguments(const Expr* call) {
