@@ -94,9 +94,9 @@ enum class StatKind : std::uint8_t {
   kAssign,    // targets = values
   kCall,      // expr
   kDo,        // body
-  kWhile,     // cond, body
-  kRepeat,    // body, cond
-  kIf,        // conds/blocks, elseBody
+  kWhile,     // expr, body
+  kRepeat,    // body, expr
+  kIf,        // values (the conditions) with blocks, elseBody
   kNumFor,    // names[0] = values[0], values[1] [, values[2]]
   kListFor,   // names[0], names[1] in values[0]
   kFunction,  // targets[0] = function
@@ -107,13 +107,13 @@ enum class StatKind : std::uint8_t {
 struct Stat {
   StatKind kind = StatKind::kCall;
   int line = 0;
-  int line2 = 0;  // '=', "do", "then", "until", "in"
+  int line2 = 0;  // '=', "do" or "until"
   int endLine = 0;
   std::vector<std::string_view> names;
   std::vector<int> nameLines;
   std::vector<Expr*> targets;
   std::vector<Expr*> values;
-  std::vector<int> valueLines;  // kIf: the line of each "elseif"; kNumFor: ',' lines unused
+  std::vector<int> valueLines;  // kIf: the line of the "if" and of each "elseif"
   Expr* expr = nullptr;
   Block* body = nullptr;
   Block* elseBody = nullptr;

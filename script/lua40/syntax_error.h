@@ -1,7 +1,6 @@
 #pragma once
 // A syntax error of a 4.0 chunk: what went wrong, the last token read and its line, as 4.0
 // reports them.
-#include <stdexcept>
 #include <string>
 
 namespace lua40 {
