@@ -1,12 +1,16 @@
 #include "script/lua_compat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <lua.hpp>
+#include <random>
 
 #include "platform/crt_random.h"
 #include "script/lua40/emitter.h"
@@ -735,6 +739,59 @@ int ErrorMessage(lua_State* L) {
   return 0;
 }
 
+// The results of 4.0's file system functions: a non-nil value, or nil and the reason.
+int FileResult(lua_State* L, bool ok) {
+  if (ok) {
+    lua_pushnumber(L, 1);
+    return 1;
+  }
+  const int error = errno;
+  lua_pushnil(L);
+  lua_pushstring(L, std::strerror(error));
+  lua_pushnumber(L, error);
+  return 3;
+}
+
+int Remove(lua_State* L) { return FileResult(L, std::remove(luaL_checkstring(L, 1)) == 0); }
+
+int Rename(lua_State* L) {
+  return FileResult(L, std::rename(luaL_checkstring(L, 1), luaL_checkstring(L, 2)) == 0);
+}
+
+// tmpname(): a fresh file's name; the file is made here so that no other can take the name.
+int Tmpname(lua_State* L) {
+  char name[4096];
+  bool made = false;
+  try {
+    static std::mt19937 random(std::random_device{}());
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      std::snprintf(name, sizeof name, "%s/lua40_%08x", folder.c_str(),
+                    static_cast<unsigned>(random()));
+      std::FILE* file = std::fopen(name, "wx");  // fails when the name is taken
+      if (file != nullptr) {
+        std::fclose(file);
+        made = true;
+      }
+    }
+  } catch (const std::exception&) {
+    made = false;
+  }
+  if (!made) return luaL_error(L, "unable to generate a unique filename");
+  lua_pushstring(L, name);
+  return 1;
+}
+
+int Getenv(lua_State* L) {
+  const char* value = std::getenv(luaL_checkstring(L, 1));
+  if (value == nullptr) {
+    lua_pushnil(L);
+  } else {
+    lua_pushstring(L, value);
+  }
+  return 1;
+}
+
 // Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
 void PushTagRegistry(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kTagRegistry);
@@ -972,6 +1029,23 @@ function writeto(name)
   if file then _OUTPUT = file end
   return file, message
 end
+function appendto(name)
+  local file, message = redirect(name, "a", _OUTPUT, io.stdout)
+  if file then _OUTPUT = file end
+  return file, message
+end
+function openfile(name, mode) return io.open(name, mode) end
+-- 5.1 answers true where 4.0 answered a non-nil value: 1 here.
+local function truth(ok, ...)
+  if ok == true then return 1 end
+  return ok, ...
+end
+function closefile(file)
+  if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
+  return truth(file:close())
+end
+function seek(file, whence, offset) return file:seek(whence, offset) end
+function flush(file) return truth((file or _OUTPUT):flush()) end
 function read(...)
   if isfile((...)) then
     local file = ...
@@ -1047,6 +1121,10 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"clock", Clock},
                                        {"collectgarbage", Collectgarbage},
                                        {"gcinfo", Gcinfo},
+                                       {"remove", Remove},
+                                       {"rename", Rename},
+                                       {"tmpname", Tmpname},
+                                       {"getenv", Getenv},
                                        {"getglobal", Getglobal},
                                        {"setglobal", Setglobal},
                                        {"_ALERT", Alert},

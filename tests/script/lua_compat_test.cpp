@@ -196,6 +196,27 @@ TEST_F(ScriptTest, FileFunctionsWriteAndReadThroughTheCurrentFiles) {
   EXPECT_EQ(testsupport::ReadFile(path), "line one\n2\n");
 }
 
+TEST_F(ScriptTest, FileSystemFunctionsOf40) {
+  const std::string moved = (m_Dir / "moved.txt").string();
+  ASSERT_EQ(
+      Run("name = tmpname()\nfile = openfile(name, 'w')\nwrite(file, 1 / 3)\n"
+          "closed = closefile(file)\nassert(appendto(name))\nwrite('x')\nwriteto()\n"
+          "renamed = rename(name, '" +
+          moved + "')\nreadfrom('" + moved + "')\nr = read('*a')\nreadfrom()\nremoved = remove('" +
+          moved + "')\nagain, reason = remove('" + moved +
+          "')\nhome = type(getenv('PATH'))\nnone = getenv('QZR_NO_SUCH_NAME')"),
+      0)
+      << Log();
+  EXPECT_EQ(Global("r"), "0.3333333333333333x");
+  EXPECT_EQ(Global("closed"), "1");
+  EXPECT_EQ(Global("renamed"), "1");
+  EXPECT_EQ(Global("removed"), "1");
+  EXPECT_EQ(Global("again"), "nil");
+  EXPECT_NE(Global("reason"), "nil");
+  EXPECT_EQ(Global("home"), "string");
+  EXPECT_EQ(Global("none"), "nil");
+}
+
 TEST_F(ScriptTest, ScriptsStartNoPrograms) {
   ASSERT_EQ(Run("r = io.popen"), 0);
   EXPECT_EQ(Global("r"), "nil");
