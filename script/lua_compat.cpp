@@ -14,6 +14,7 @@
 
 #include "platform/crt_random.h"
 #include "script/lua40/emitter.h"
+#include "script/lua40/translate.h"
 #include "script/lua_run.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -713,9 +714,58 @@ int Alert(lua_State* L) {
   return 0;
 }
 
-// The message and where the script stood, handed to _ALERT.
+// The level of the frame where the script stood: above the host's error handler when the
+// error path called this, else the caller's.
+int FirstScriptLevel(lua_State* L) {
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "f", &frame);
+    const bool handler = lua_tocfunction(L, -1) == LuaErrorHandler;
+    lua_pop(L, 1);
+    if (handler) return level + 1;
+  }
+  return 1;
+}
+
+// One line of the traceback, as 4.0 writes it.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
+  char line[300];
+  char chunk[lua40::kChunkIdSize];
+  // 4.0 names the C functions' chunk "C".
+  lua40::DescribeChunk(std::strcmp(frame->what, "C") == 0 ? "=C" : frame->source, chunk);
+  int length = std::snprintf(line, sizeof line, "%4d:  ", number);
+  bool withSource = true;
+  const char* namewhat = frame->namewhat != nullptr ? frame->namewhat : "";
+  if (std::strcmp(namewhat, "global") == 0 || std::strcmp(namewhat, "local") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
+  } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
+  } else {
+    withSource = false;
+    if (std::strcmp(frame->what, "main") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "main of %.70s", chunk);
+    } else if (std::strcmp(frame->what, "C") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "%.70s", chunk);
+    } else {
+      length += std::snprintf(line + length, sizeof line - length, "function <%d:%.70s>",
+                              frame->linedefined, chunk);
+    }
+  }
+  if (frame->currentline > 0) {
+    length += std::snprintf(line + length, sizeof line - length, " at line %d", frame->currentline);
+  }
+  if (withSource) std::snprintf(line + length, sizeof line - length, " [%.70s]", chunk);
+  luaL_addstring(buffer, line);
+  luaL_addchar(buffer, '\n');
+}
+
+// The default _ERRORMESSAGE: the message and the frames of the script, handed to _ALERT; long
+// tracebacks keep their first 12 and last 10 frames.
 int ErrorMessage(lua_State* L) {
-  const char* message = luaL_optstring(L, 1, "?");
+  constexpr int kFirstPart = 12;
+  constexpr int kLastPart = 10;
+  const char* message = luaL_checkstring(L, 1);
+  const int base = FirstScriptLevel(L) - 1;
   lua_getglobal(L, "_ALERT");
   if (!lua_isfunction(L, -1)) return 0;
   luaL_Buffer buffer;
@@ -724,15 +774,23 @@ int ErrorMessage(lua_State* L) {
   luaL_addstring(&buffer, message);
   luaL_addchar(&buffer, '\n');
   lua_Debug frame;
-  bool first = true;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+  int level = 1;
+  bool firstPart = true;
+  while (lua_getstack(L, base + level++, &frame) != 0) {
+    if (level == 2) {
+      luaL_addstring(&buffer, "stack traceback:\n");
+    } else if (level > kFirstPart && firstPart) {
+      if (lua_getstack(L, base + level + kLastPart, &frame) == 0) {
+        --level;
+      } else {
+        luaL_addstring(&buffer, "       ...\n");
+        while (lua_getstack(L, base + level + kLastPart, &frame) != 0) ++level;
+      }
+      firstPart = false;
+      continue;
+    }
     lua_getinfo(L, "Snl", &frame);
-    if (frame.currentline <= 0) continue;
-    if (first) luaL_addstring(&buffer, "stack traceback:\n");
-    first = false;
-    lua_pushfstring(L, "   %d:  function `%s' at line %d [%s]\n", level,
-                    frame.name != nullptr ? frame.name : "?", frame.currentline, frame.short_src);
-    luaL_addvalue(&buffer);
+    AddTracebackLine(&buffer, level - 1, &frame);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);

@@ -1,5 +1,6 @@
 #include "script/lua40/translate.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "script/lua40/emitter.h"
@@ -7,28 +8,32 @@
 #include "script/lua40/parser.h"
 
 namespace lua40 {
-namespace {
-
-constexpr std::size_t kChunkIdSize = 80;
-
-// How 4.0 names a chunk in its messages.
-std::string ChunkId(const char* source) {
+void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
   if (source == nullptr) source = "?";
-  if (*source == '=') return std::string(source + 1).substr(0, kChunkIdSize - 1);
+  if (*source == '=') {
+    std::snprintf(out, sizeof out, "%s", source + 1);
+    return;
+  }
   if (*source == '@') {
-    const std::string path(source + 1);
+    const char* path = source + 1;
+    const std::size_t length = std::strlen(path);
     const std::size_t room = kChunkIdSize - sizeof("file `...%s'");
-    if (path.size() > room) return "file `..." + path.substr(path.size() - room) + "'";
-    return "file `" + path + "'";
+    if (length > room) {
+      std::snprintf(out, sizeof out, "file `...%s'", path + (length - room));
+    } else {
+      std::snprintf(out, sizeof out, "file `%s'", path);
+    }
+    return;
   }
   std::size_t length = std::strcspn(source, "\n");
   const std::size_t room = kChunkIdSize - sizeof("string \"%.*s...\"");
   if (length > room) length = room;
-  if (source[length] != '\0') return "string \"" + std::string(source, length) + "...\"";
-  return "string \"" + std::string(source) + "\"";
+  if (source[length] != '\0') {
+    std::snprintf(out, sizeof out, "string \"%.*s...\"", static_cast<int>(length), source);
+  } else {
+    std::snprintf(out, sizeof out, "string \"%s\"", source);
+  }
 }
-
-}  // namespace
 
 Translation Translate(std::string_view source) {
   Translation result;
@@ -45,8 +50,10 @@ Translation Translate(std::string_view source) {
 }
 
 std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName) {
+  char chunk[kChunkIdSize];
+  DescribeChunk(chunkName, chunk);
   return error.message.substr(0, 99) + ";\n  last token read: `" + error.token.substr(0, 30) +
-         "' at line " + std::to_string(error.line) + " in " + ChunkId(chunkName);
+         "' at line " + std::to_string(error.line) + " in " + chunk;
 }
 
 }  // namespace lua40

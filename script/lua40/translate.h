@@ -3,6 +3,7 @@
 // original line; or the 4.0 syntax error. The game's scripts are written for Lua 4.0 and run on
 // 5.1: this is the one place where the dialect is read. The translated text calls helpers that
 // the 4.0 library installs (script/lua_compat.h), so it runs only in a state opened with it.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,10 @@ struct Translation {
 };
 
 Translation Translate(std::string_view source);
+
+// How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
+inline constexpr std::size_t kChunkIdSize = 80;
+void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);
 
 // The error as 4.0 writes it: "`=' expected;\n  last token read: `x' at line 3 in string
 // \"...\"", for a chunk named as lua_load names it ("@file", "=name" or the text itself).

@@ -242,4 +242,25 @@ TEST_F(ScriptTest, TheDefaultErrorMessageTellsAlertWhereTheScriptStood) {
   EXPECT_NE(alerted.find("function `inner' at line 4"), std::string::npos) << alerted;
 }
 
+TEST_F(ScriptTest, TheDefaultErrorMessageWritesTheTracebackAs40Does) {
+  ASSERT_EQ(Run("alerted = ''\n_ALERT = function(text) alerted = alerted .. text end\n"
+                "function inner()\n  error('bad')\nend\nt = {}\nfunction t.m() inner() end\n"
+                "function deep(n) if n == 0 then t.m() else deep(n - 1) end end"),
+            0);
+  const std::string chunk = "\n\nlocal f = function() t.m() end\nf()";
+  EXPECT_NE(LuaDoBuffer(L(), chunk.data(), chunk.size(), "=chunk"), 0);
+  EXPECT_EQ(Global("alerted"),
+            "error: bad\nstack traceback:\n   1:  function `error' [C]\n"
+            "   2:  function `inner' at line 4 [string \"alerted = ''...\"]\n"
+            "   3:  method `m' at line 7 [string \"alerted = ''...\"]\n"
+            "   4:  function `f' at line 3 [chunk]\n   5:  main of chunk at line 4\n");
+  ASSERT_EQ(Run("alerted = ''"), 0);
+  EXPECT_NE(Run("deep(40)"), 0);
+  const std::string alerted = Global("alerted");
+  EXPECT_NE(alerted.find("  11:  function `deep' at line 8"), std::string::npos) << alerted;
+  EXPECT_EQ(alerted.find("  12:"), std::string::npos) << alerted;
+  EXPECT_NE(alerted.find("       ...\n  36:"), std::string::npos) << alerted;
+  EXPECT_NE(alerted.find("main of string \"deep(40)\" at line 1\n"), std::string::npos) << alerted;
+}
+
 }  // namespace
