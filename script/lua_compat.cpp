@@ -715,16 +715,19 @@ int Alert(lua_State* L) {
 }
 
 // The level of the frame where the script stood: above the host's error handler when the
-// error path called this, else the caller's.
+// error path called this from a protected call, above the host's own C frame when it called it
+// for a load error, else the caller's.
 int FirstScriptLevel(lua_State* L) {
   lua_Debug frame;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    lua_getinfo(L, "f", &frame);
+  bool hostFrame = false;
+  for (int level = 1; level <= 3 && lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "Sf", &frame);
     const bool handler = lua_tocfunction(L, -1) == LuaErrorHandler;
     lua_pop(L, 1);
     if (handler) return level + 1;
+    if (level == 1) hostFrame = std::strcmp(frame.what, "C") == 0;
   }
-  return 1;
+  return hostFrame ? 2 : 1;
 }
 
 // One line of the traceback, as 4.0 writes it.

@@ -254,6 +254,11 @@ TEST_F(ScriptTest, TheDefaultErrorMessageWritesTheTracebackAs40Does) {
             "   2:  function `inner' at line 4 [string \"alerted = ''...\"]\n"
             "   3:  method `m' at line 7 [string \"alerted = ''...\"]\n"
             "   4:  function `f' at line 3 [chunk]\n   5:  main of chunk at line 4\n");
+  ASSERT_EQ(Run("alerted = ''\nr = dostring('x = = 1')"), 0);
+  EXPECT_EQ(Global("alerted"),
+            "error: <expression> expected;\n  last token read: `=' at line 1 in string "
+            "\"x = = 1\"\nstack traceback:\n   1:  function `dostring' [C]\n"
+            "   2:  main of string \"alerted = ''...\" at line 2\n");
   ASSERT_EQ(Run("alerted = ''"), 0);
   EXPECT_NE(Run("deep(40)"), 0);
   const std::string alerted = Global("alerted");
