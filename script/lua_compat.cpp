@@ -1,14 +1,20 @@
 #include "script/lua_compat.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <lua.hpp>
+#include <random>
 
 #include "platform/crt_random.h"
+#include "script/lua40/emitter.h"
+#include "script/lua40/translate.h"
 #include "script/lua_run.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -50,13 +56,13 @@ int RawGetN(lua_State* L, int table) {
     lua_pop(L, 1);
     if (lua_type(L, -1) == LUA_TNUMBER) {
       const lua_Number key = lua_tonumber(L, -1);
-      if (key > largest && key == std::floor(key)) largest = key;
+      if (key > largest) largest = key;
     }
   }
   return ToInt(largest);
 }
 
-// 4.0's getn: the field n when it is a number, else the largest positive integer key. Kept
+// 4.0's getn: the field n when it is a number, else the largest numeric key, truncated. Kept
 // below INT_MAX so that n + 1 stays an int.
 int GetN(lua_State* L, int table) {
   const int n = RawGetN(L, table);
@@ -196,7 +202,6 @@ int Foreachi(lua_State* L) {
 int Call(lua_State* L) {
   luaL_checktype(L, 2, LUA_TTABLE);
   const char* options = luaL_optstring(L, 3, "");
-  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
   const bool keepGoing = std::strchr(options, 'x') != nullptr;
   int savedHandler = 0;
   if (lua_gettop(L) >= 4) {
@@ -220,16 +225,17 @@ int Call(lua_State* L) {
     if (keepGoing) return 1;
     return lua_error(L);  // a nil error object: reported already
   }
+  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
   return lua_gettop(L) - base;
 }
 
-// The answers of dostring and dofile: the chunk's results (at least a non-nil one) or nil and
-// the kind of error.
+// The answers of dostring and dofile: the chunk's results (an empty userdata when there are
+// none) or nil and the kind of error.
 int PassResults(lua_State* L, int status, int oldTop) {
   if (status == 0) {
     const int results = lua_gettop(L) - oldTop;
     if (results > 0) return results;
-    lua_pushnumber(L, 1);
+    lua_newuserdata(L, 0);
     return 1;
   }
   lua_pushnil(L);
@@ -267,25 +273,317 @@ int Dofile(lua_State* L) {
   return PassResults(L, LuaDoFile(L, path, LUA_MULTRET), 1);
 }
 
-// 4.0's gsub uses what a replacement function answers only when it is a text or a number;
-// anything else replaces the match by nothing (5.1 would keep the match).
-int GsubReplacement(lua_State* L) {
-  const int captures = lua_gettop(L);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, captures, 1);
-  if (!lua_isstring(L, -1)) {
-    lua_pop(L, 1);
-    lua_pushliteral(L, "");
+// Numbers become text as 4.0 writes them: 16 significant digits.
+void PushNumberText(lua_State* L, lua_Number number) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.16g", number);
+  lua_pushstring(L, text);
+}
+
+int Tag(lua_State* L);
+
+// tostring as 4.0 has it.
+int Tostring(lua_State* L) {
+  switch (lua_type(L, 1)) {
+    case LUA_TNUMBER:
+      PushNumberText(L, lua_tonumber(L, 1));
+      return 1;
+    case LUA_TSTRING:
+      lua_settop(L, 1);
+      return 1;
+    case LUA_TNIL:
+      lua_pushliteral(L, "nil");
+      return 1;
+    case LUA_TNONE:
+      return luaL_argerror(L, 1, "value expected");
+    case LUA_TTABLE:
+      lua_pushfstring(L, "table: %p", lua_topointer(L, 1));
+      return 1;
+    case LUA_TFUNCTION:
+      lua_pushfstring(L, "function: %p", lua_topointer(L, 1));
+      return 1;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA: {
+      lua_pushcfunction(L, Tag);
+      lua_pushvalue(L, 1);
+      lua_call(L, 1, 1);
+      const int tag = static_cast<int>(lua_tonumber(L, -1));
+      lua_pushfstring(L, "userdata(%d): %p", tag, lua_touserdata(L, 1));
+      return 1;
+    }
+    default:
+      lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
+      return 1;
+  }
+}
+
+// error(message): the message goes to _ERRORMESSAGE unchanged, with no position; without one
+// nothing is reported.
+int Error(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushnil(L);
+    return lua_error(L);
+  }
+  luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  return lua_error(L);
+}
+
+// assert(v [, message]): only nil fails; nothing is answered.
+int Assert(lua_State* L) {
+  luaL_checkany(L, 1);
+  if (!lua_isnil(L, 1)) return 0;
+  char message[128];
+  std::snprintf(message, sizeof message, "assertion failed!  %.90s", luaL_optstring(L, 2, ""));
+  lua_pushstring(L, message);
+  return lua_error(L);
+}
+
+// The runtime's text(): what ".." makes of a value.
+int Text(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, 1));
+    return 1;
+  }
+  lua_settop(L, 1);
+  return 1;
+}
+
+bool LoopEmpty(lua_Number index, lua_Number limit, lua_Number step) {
+  return step > 0 ? index > limit : index < limit;
+}
+
+// forprep(initial, limit [, step]): the three as numbers, or nil when the loop does not run.
+int ForPrep(lua_State* L) {
+  const bool hasStep = lua_gettop(L) >= 3;
+  if (hasStep && !lua_isnumber(L, 3)) return luaL_error(L, "`for' step must be a number");
+  if (!lua_isnumber(L, 2)) return luaL_error(L, "`for' limit must be a number");
+  if (!lua_isnumber(L, 1)) return luaL_error(L, "`for' initial value must be a number");
+  const lua_Number index = lua_tonumber(L, 1);
+  const lua_Number limit = lua_tonumber(L, 2);
+  const lua_Number step = hasStep ? lua_tonumber(L, 3) : 1;
+  if (LoopEmpty(index, limit, step)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushnumber(L, index);
+  lua_pushnumber(L, limit);
+  lua_pushnumber(L, step);
+  return 3;
+}
+
+// fornext(index, limit, step): the next index, or nil at the end.
+int ForNext(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "`for' index must be a number");
+  const lua_Number step = lua_tonumber(L, 3);
+  const lua_Number index = lua_tonumber(L, 1) + step;
+  if (LoopEmpty(index, lua_tonumber(L, 2), step)) {
+    lua_pushnil(L);
+  } else {
+    lua_pushnumber(L, index);
   }
   return 1;
 }
 
+// lforprep(t): t and its first pair (a nil key when it is empty).
+int ListForPrep(lua_State* L) {
+  if (!lua_istable(L, 1)) return luaL_error(L, "`for' table must be a table");
+  lua_settop(L, 1);
+  lua_pushnil(L);
+  if (lua_next(L, 1) == 0) lua_pushnil(L);
+  return lua_gettop(L);
+}
+
+// lfornext(t, key): the pair after the key, or nil.
+int ListForNext(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
+  lua_settop(L, 2);
+  if (lua_next(L, 1) != 0) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+// method(object, name, ...): object:name(...) for a name that 5.1 cannot write.
+int Method(lua_State* L) {
+  luaL_checkany(L, 2);
+  const int count = lua_gettop(L);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, 1);
+  lua_replace(L, 2);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 1);
+  lua_replace(L, 2);
+  lua_replace(L, 1);
+  lua_call(L, count - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int Globals(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  return 1;
+}
+
+// globals([t]): the table of globals; a table given replaces it for the state and for the
+// calling function (functions made before keep the table they had).
+int SetGlobals(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  if (lua_isnone(L, 1)) return 1;
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_pushvalue(L, 1);
+  lua_replace(L, LUA_GLOBALSINDEX);
+  lua_Debug caller;
+  if (lua_getstack(L, 1, &caller) != 0 && lua_getinfo(L, "f", &caller) != 0) {
+    if (!lua_iscfunction(L, -1)) {
+      lua_pushvalue(L, 1);
+      lua_setfenv(L, -2);
+    }
+    lua_pop(L, 1);
+  }
+  return 1;
+}
+
+// Calls string.find (upvalue 1) on the arguments pushed after it; answers the result count.
+int CallFind(lua_State* L, int base, int count) {
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, base);
+  lua_call(L, count, LUA_MULTRET);
+  return lua_gettop(L) - base + 1;
+}
+
+// strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
+// past the end is refused.
+int Strfind(lua_State* L) {
+  std::size_t length = 0;
+  luaL_checklstring(L, 1, &length);
+  luaL_checkstring(L, 2);
+  lua_Integer init = luaL_optinteger(L, 3, 1);
+  if (init < 0) init += static_cast<lua_Integer>(length) + 1;
+  luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
+  const bool plain = lua_gettop(L) > 3;
+  lua_settop(L, 2);
+  lua_pushinteger(L, init);
+  if (plain) lua_pushboolean(L, 1);
+  const int base = lua_gettop(L) + 1;
+  for (int i = 1; i < base; ++i) lua_pushvalue(L, i);
+  return CallFind(L, base, base - 1);
+}
+
+// Adds capture `index` (0-based) of the match whose find results start at `first`.
+void AddCapture(lua_State* L, luaL_Buffer* buffer, int first, int captures, int index) {
+  if (index < 0 || index >= captures) luaL_error(L, "invalid capture index");
+  lua_pushvalue(L, first + 2 + index);
+  if (lua_type(L, -1) == LUA_TNUMBER) {
+    const lua_Number number = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    PushNumberText(L, number);
+  }
+  luaL_addvalue(buffer);
+}
+
+// gsub(s, pattern, replacement [, n]) as 4.0 has it: a function gets the captures only (none
+// when the pattern has none) and a result that is neither text nor number removes the match;
+// "%1".."%9" in a text name captures; a table is refused. The matching is string.find's
+// (upvalue 1), anchored through its start position.
 int Gsub(lua_State* L) {
-  if (lua_isfunction(L, 3)) {
-    lua_pushvalue(L, 3);
-    lua_pushcclosure(L, GsubReplacement, 1);
-    lua_replace(L, 3);
+  std::size_t length = 0;
+  const char* source = luaL_checklstring(L, 1, &length);
+  const char* pattern = luaL_checkstring(L, 2);
+  const int limit = luaL_optint(L, 4, static_cast<int>(length) + 1);
+  luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
+                "string or function expected");
+  const bool anchor = *pattern == '^';
+  lua_settop(L, 3);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  // The buffer may hold stack slots: every value used below is pushed and popped above it.
+  std::size_t position = 0;  // 0-based
+  int count = 0;
+  while (count < limit) {
+    const int base = lua_gettop(L) + 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushinteger(L, static_cast<lua_Integer>(position) + 1);
+    lua_call(L, 3, LUA_MULTRET);
+    const int results = lua_gettop(L) - base + 1;
+    if (lua_isnil(L, base)) {
+      lua_settop(L, base - 1);
+      break;
+    }
+    const std::size_t start = static_cast<std::size_t>(lua_tointeger(L, base)) - 1;
+    const std::size_t end = static_cast<std::size_t>(lua_tointeger(L, base + 1));
+    if (anchor && start != position) {
+      lua_settop(L, base - 1);
+      break;
+    }
+    const int captures = results - 2;
+    // Everything before the match is kept; the buffer takes it before the values above it.
+    lua_pushlstring(L, source + position, start - position);
+    lua_insert(L, base);
+    const int first = base + 1;
+    ++count;
+    if (lua_isfunction(L, 3)) {
+      lua_pushvalue(L, 3);
+      for (int i = 0; i < captures; ++i) lua_pushvalue(L, first + 2 + i);
+      lua_call(L, captures, 1);
+      if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "");
+      }
+    } else {
+      std::size_t textLength = 0;
+      const char* text = lua_tolstring(L, 3, &textLength);
+      luaL_Buffer piece;
+      luaL_buffinit(L, &piece);
+      for (std::size_t i = 0; i < textLength; ++i) {
+        if (text[i] != '%') {
+          luaL_addchar(&piece, text[i]);
+        } else if (++i < textLength && text[i] >= '0' && text[i] <= '9') {
+          AddCapture(L, &piece, first, captures, text[i] - '1');
+        } else if (i < textLength) {
+          luaL_addchar(&piece, text[i]);
+        }
+      }
+      luaL_pushresult(&piece);
+    }
+    // [before][start end captures...][replacement]: keep the two texts, in order.
+    lua_replace(L, first);
+    lua_settop(L, first);
+    lua_concat(L, 2);
+    luaL_addvalue(&buffer);
+    if (end > start) {
+      position = end;
+    } else if (start < length) {
+      luaL_addchar(&buffer, source[start]);
+      position = start + 1;
+    } else {
+      position = start;
+      break;
+    }
+    if (anchor) break;
+  }
+  if (position < length) luaL_addlstring(&buffer, source + position, length - position);
+  luaL_pushresult(&buffer);
+  lua_pushnumber(L, count);
+  return 2;
+}
+
+// format: a number given to "%s" is written as 4.0 writes it.
+int Format(lua_State* L) {
+  const char* format = luaL_checkstring(L, 1);
+  int argument = 1;
+  for (const char* c = format; *c != '\0'; ++c) {
+    if (*c != '%') continue;
+    ++c;
+    if (*c == '%') continue;
+    if (*c == '\0') break;
+    ++argument;
+    while (*c != '\0' && std::strchr("-+ #0123456789.", *c) != nullptr) ++c;
+    if (*c == '\0') break;
+    if (*c == 's' && lua_type(L, argument) == LUA_TNUMBER) {
+      PushNumberText(L, lua_tonumber(L, argument));
+      lua_replace(L, argument);
+    }
   }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_insert(L, 1);
@@ -382,6 +680,23 @@ int Clock(lua_State* L) {
   return 1;
 }
 
+// collectgarbage([limit]): 4.0 sets the collector's threshold in kilobytes; a limit under the
+// memory in use collects at once, as the default 0 does. 5.1 takes option names instead.
+int Collectgarbage(lua_State* L) {
+  const int limit = luaL_optint(L, 1, 0);
+  if (limit <= lua_gc(L, LUA_GCCOUNT, 0)) lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+// gcinfo(): kilobytes in use and the threshold of the next collection (5.1 collects again
+// once the use has doubled).
+int Gcinfo(lua_State* L) {
+  const int count = lua_gc(L, LUA_GCCOUNT, 0);
+  lua_pushnumber(L, count);
+  lua_pushnumber(L, 2.0 * count);
+  return 2;
+}
+
 int Getglobal(lua_State* L) {
   lua_getglobal(L, luaL_checkstring(L, 1));
   return 1;
@@ -399,9 +714,61 @@ int Alert(lua_State* L) {
   return 0;
 }
 
-// The message and where the script stood, handed to _ALERT.
+// The level of the frame where the script stood: above the host's error handler when the
+// error path called this from a protected call, above the host's own C frame when it called it
+// for a load error, else the caller's.
+int FirstScriptLevel(lua_State* L) {
+  lua_Debug frame;
+  bool hostFrame = false;
+  for (int level = 1; level <= 3 && lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "Sf", &frame);
+    const bool handler = lua_tocfunction(L, -1) == LuaErrorHandler;
+    lua_pop(L, 1);
+    if (handler) return level + 1;
+    if (level == 1) hostFrame = std::strcmp(frame.what, "C") == 0;
+  }
+  return hostFrame ? 2 : 1;
+}
+
+// One line of the traceback, as 4.0 writes it.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
+  char line[300];
+  char chunk[lua40::kChunkIdSize];
+  // 4.0 names the C functions' chunk "C".
+  lua40::DescribeChunk(std::strcmp(frame->what, "C") == 0 ? "=C" : frame->source, chunk);
+  int length = std::snprintf(line, sizeof line, "%4d:  ", number);
+  bool withSource = true;
+  const char* namewhat = frame->namewhat != nullptr ? frame->namewhat : "";
+  if (std::strcmp(namewhat, "global") == 0 || std::strcmp(namewhat, "local") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
+  } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
+  } else {
+    withSource = false;
+    if (std::strcmp(frame->what, "main") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "main of %.70s", chunk);
+    } else if (std::strcmp(frame->what, "C") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "%.70s", chunk);
+    } else {
+      length += std::snprintf(line + length, sizeof line - length, "function <%d:%.70s>",
+                              frame->linedefined, chunk);
+    }
+  }
+  if (frame->currentline > 0) {
+    length += std::snprintf(line + length, sizeof line - length, " at line %d", frame->currentline);
+  }
+  if (withSource) std::snprintf(line + length, sizeof line - length, " [%.70s]", chunk);
+  luaL_addstring(buffer, line);
+  luaL_addchar(buffer, '\n');
+}
+
+// The default _ERRORMESSAGE: the message and the frames of the script, handed to _ALERT; long
+// tracebacks keep their first 12 and last 10 frames.
 int ErrorMessage(lua_State* L) {
-  const char* message = luaL_optstring(L, 1, "?");
+  constexpr int kFirstPart = 12;
+  constexpr int kLastPart = 10;
+  const char* message = luaL_checkstring(L, 1);
+  const int base = FirstScriptLevel(L) - 1;
   lua_getglobal(L, "_ALERT");
   if (!lua_isfunction(L, -1)) return 0;
   luaL_Buffer buffer;
@@ -410,19 +777,80 @@ int ErrorMessage(lua_State* L) {
   luaL_addstring(&buffer, message);
   luaL_addchar(&buffer, '\n');
   lua_Debug frame;
-  bool first = true;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+  int level = 1;
+  bool firstPart = true;
+  while (lua_getstack(L, base + level++, &frame) != 0) {
+    if (level == 2) {
+      luaL_addstring(&buffer, "stack traceback:\n");
+    } else if (level > kFirstPart && firstPart) {
+      if (lua_getstack(L, base + level + kLastPart, &frame) == 0) {
+        --level;
+      } else {
+        luaL_addstring(&buffer, "       ...\n");
+        while (lua_getstack(L, base + level + kLastPart, &frame) != 0) ++level;
+      }
+      firstPart = false;
+      continue;
+    }
     lua_getinfo(L, "Snl", &frame);
-    if (frame.currentline <= 0) continue;
-    if (first) luaL_addstring(&buffer, "stack traceback:\n");
-    first = false;
-    lua_pushfstring(L, "   %d:  function `%s' at line %d [%s]\n", level,
-                    frame.name != nullptr ? frame.name : "?", frame.currentline, frame.short_src);
-    luaL_addvalue(&buffer);
+    AddTracebackLine(&buffer, level - 1, &frame);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);
   return 0;
+}
+
+// The results of 4.0's file system functions: a non-nil value, or nil and the reason.
+int FileResult(lua_State* L, bool ok) {
+  if (ok) {
+    lua_pushnumber(L, 1);
+    return 1;
+  }
+  const int error = errno;
+  lua_pushnil(L);
+  lua_pushstring(L, std::strerror(error));
+  lua_pushnumber(L, error);
+  return 3;
+}
+
+int Remove(lua_State* L) { return FileResult(L, std::remove(luaL_checkstring(L, 1)) == 0); }
+
+int Rename(lua_State* L) {
+  return FileResult(L, std::rename(luaL_checkstring(L, 1), luaL_checkstring(L, 2)) == 0);
+}
+
+// tmpname(): a fresh file's name; the file is made here so that no other can take the name.
+int Tmpname(lua_State* L) {
+  char name[4096];
+  bool made = false;
+  try {
+    static std::mt19937 random(std::random_device{}());
+    const std::string folder = std::filesystem::temp_directory_path().string();
+    for (int attempt = 0; attempt < 100 && !made; ++attempt) {
+      std::snprintf(name, sizeof name, "%s/lua40_%08x", folder.c_str(),
+                    static_cast<unsigned>(random()));
+      std::FILE* file = std::fopen(name, "wx");  // fails when the name is taken
+      if (file != nullptr) {
+        std::fclose(file);
+        made = true;
+      }
+    }
+  } catch (const std::exception&) {
+    made = false;
+  }
+  if (!made) return luaL_error(L, "unable to generate a unique filename");
+  lua_pushstring(L, name);
+  return 1;
+}
+
+int Getenv(lua_State* L) {
+  const char* value = std::getenv(luaL_checkstring(L, 1));
+  if (value == nullptr) {
+    lua_pushnil(L);
+  } else {
+    lua_pushstring(L, value);
+  }
+  return 1;
 }
 
 // Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
@@ -494,10 +922,153 @@ int Settag(lua_State* L) {
   return 1;
 }
 
+// Tag methods. A new tag's methods live in its metatable, each under the 5.1 metamethod that
+// carries its event (5.1 consults "index" and "settable" only for absent keys, "gettable" maps
+// to the same "index"); the 4.0 event names keep what gettagmethod answers. The nil tag's
+// "getglobal" and "setglobal" (what scripts use to catch undefined globals) become the
+// metatable of the table of globals. The number tag's "pow" is kept only: 5.1 has "^" built in.
+struct TagEvent {
+  const char* event;
+  const char* metamethod;  // null: kept, with no 5.1 counterpart
+};
+constexpr TagEvent kTagEvents[] = {{"gettable", "__index"}, {"settable", "__newindex"},
+                                   {"index", "__index"},    {"getglobal", nullptr},
+                                   {"setglobal", nullptr},  {"add", "__add"},
+                                   {"sub", "__sub"},        {"mul", "__mul"},
+                                   {"div", "__div"},        {"pow", "__pow"},
+                                   {"unm", "__unm"},        {"lt", "__lt"},
+                                   {"concat", "__concat"},  {"gc", nullptr},
+                                   {"function", "__call"}};
+constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
+                                         "string",   "table", "function"};
+constexpr char kNilTagMethods[] = "qzr.niltags";
+
+const TagEvent* FindTagEvent(lua_State* L, const char* event) {
+  for (const TagEvent& e : kTagEvents) {
+    if (std::strcmp(e.event, event) == 0) return &e;
+  }
+  luaL_error(L, "`%s' is not a valid event name", event);
+  return nullptr;
+}
+
+// Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
+void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
+  const bool global =
+      std::strcmp(event.event, "getglobal") == 0 || std::strcmp(event.event, "setglobal") == 0;
+  if (tag >= kFirstNewTag && !global) {
+    PushTagRegistry(L);
+    lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
+    if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
+    lua_remove(L, -2);
+    return;
+  }
+  const bool allowed =
+      (tag == kTagNil && global) || (tag == kTagNumber && std::strcmp(event.event, "pow") == 0);
+  if (!allowed) {
+    if (tag < kTagUserdata || tag >= kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
+    luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+}
+
+// The globals' __index and __newindex while the nil tag has its methods.
+int UndefinedGlobal(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "getglobal");
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+int SetUndefinedGlobal(lua_State* L) {
+  lua_settop(L, 3);
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "setglobal");
+  if (!lua_isfunction(L, -1)) {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+  }
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  return 0;
+}
+
+void WatchUndefinedGlobals(lua_State* L) {
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
+  lua_pushcfunction(L, UndefinedGlobal);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, SetUndefinedGlobal);
+  lua_setfield(L, -2, "__newindex");
+  lua_setmetatable(L, LUA_GLOBALSINDEX);
+}
+
+// settagmethod(tag, event, f): answers the method it replaces.
+int Settagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
+  lua_settop(L, 3);
+  PushTagMethods(L, tag, *event);    // 4
+  lua_getfield(L, 4, event->event);  // 5: the old method
+  lua_pushvalue(L, 3);
+  lua_setfield(L, 4, event->event);
+  if (tag >= kFirstNewTag && event->metamethod != nullptr) {
+    lua_pushvalue(L, 3);
+    lua_setfield(L, 4, event->metamethod);
+  }
+  if (tag == kTagNil) WatchUndefinedGlobals(L);
+  return 1;
+}
+
+int Gettagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  PushTagMethods(L, tag, *event);
+  lua_getfield(L, -1, event->event);
+  return 1;
+}
+
+// copytagmethods(to, from): every method of `from` given to `to`; answers `to`.
+int Copytagmethods(lua_State* L) {
+  const int to = luaL_checkint(L, 1);
+  const int from = luaL_checkint(L, 2);
+  for (const TagEvent& event : kTagEvents) {
+    if (event.metamethod == nullptr || std::strcmp(event.event, "gettable") == 0) continue;
+    lua_pushcfunction(L, Settagmethod);
+    lua_pushnumber(L, to);
+    lua_pushstring(L, event.event);
+    lua_pushcfunction(L, Gettagmethod);
+    lua_pushnumber(L, from);
+    lua_pushstring(L, event.event);
+    lua_call(L, 2, 1);
+    lua_call(L, 3, 0);
+  }
+  lua_pushnumber(L, to);
+  return 1;
+}
+
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files.
 constexpr char kIoFunctions[] = R"(
-local io = io
+local io, select, unpack = io, select, unpack
+local text = ("")["lua40 runtime"].text
 local function isfile(value) return io.type(value) == "file" end
+-- Numbers are written as 4.0 writes them.
+local function texts(...)
+  local n = select("#", ...)
+  local values = {...}
+  for i = 1, n do values[i] = text(values[i]) end
+  return unpack(values, 1, n)
+end
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = io.stdin, io.stdout
 local function redirect(name, mode, current, standard)
@@ -519,6 +1090,23 @@ function writeto(name)
   if file then _OUTPUT = file end
   return file, message
 end
+function appendto(name)
+  local file, message = redirect(name, "a", _OUTPUT, io.stdout)
+  if file then _OUTPUT = file end
+  return file, message
+end
+function openfile(name, mode) return io.open(name, mode) end
+-- 5.1 answers true where 4.0 answered a non-nil value: 1 here.
+local function truth(ok, ...)
+  if ok == true then return 1 end
+  return ok, ...
+end
+function closefile(file)
+  if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
+  return truth(file:close())
+end
+function seek(file, whence, offset) return file:seek(whence, offset) end
+function flush(file) return truth((file or _OUTPUT):flush()) end
 function read(...)
   if isfile((...)) then
     local file = ...
@@ -529,9 +1117,9 @@ end
 function write(...)
   if isfile((...)) then
     local file = ...
-    return file:write(select(2, ...))
+    return file:write(texts(select(2, ...)))
   end
-  return _OUTPUT:write(...)
+  return _OUTPUT:write(texts(...))
 end
 )";
 
@@ -556,6 +1144,12 @@ int OpenLua40Libraries(lua_State* L) {
   OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
   OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
   OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
+
+  // 4.0's older names of rawget and rawset.
+  lua_getglobal(L, "rawget");
+  lua_setglobal(L, "rawgettable");
+  lua_getglobal(L, "rawset");
+  lua_setglobal(L, "rawsettable");
 
   // Scripts are data: they start no programs.
   lua_getglobal(L, LUA_IOLIBNAME);
@@ -586,13 +1180,26 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"randomseed", Randomseed},
                                        {"date", Date},
                                        {"clock", Clock},
+                                       {"collectgarbage", Collectgarbage},
+                                       {"gcinfo", Gcinfo},
+                                       {"remove", Remove},
+                                       {"rename", Rename},
+                                       {"tmpname", Tmpname},
+                                       {"getenv", Getenv},
                                        {"getglobal", Getglobal},
                                        {"setglobal", Setglobal},
                                        {"_ALERT", Alert},
                                        {"_ERRORMESSAGE", ErrorMessage},
                                        {"newtag", Newtag},
+                                       {"tostring", Tostring},
+                                       {"error", Error},
+                                       {"assert", Assert},
+                                       {"globals", SetGlobals},
                                        {"tag", Tag},
                                        {"settag", Settag},
+                                       {"settagmethod", Settagmethod},
+                                       {"gettagmethod", Gettagmethod},
+                                       {"copytagmethods", Copytagmethods},
                                        {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);
@@ -600,14 +1207,37 @@ int OpenLua40Libraries(lua_State* L) {
   }
 
   static const char* const stringNames[][2] = {
-      {"len", "strlen"},     {"sub", "strsub"},   {"lower", "strlower"},
-      {"upper", "strupper"}, {"char", "strchar"}, {"byte", "strbyte"},
-      {"rep", "strrep"},     {"find", "strfind"}, {"format", "format"}};
+      {"len", "strlen"},   {"sub", "strsub"},   {"lower", "strlower"}, {"upper", "strupper"},
+      {"char", "strchar"}, {"byte", "strbyte"}, {"rep", "strrep"}};
   for (const auto& name : stringNames) Alias(L, LUA_STRLIBNAME, name[0], name[1]);
+  // The 4.0 versions that stand on a 5.1 function.
+  static const struct {
+    const char* base;
+    const char* name;
+    lua_CFunction function;
+  } wrapped[] = {
+      {"find", "gsub", Gsub}, {"find", "strfind", Strfind}, {"format", "format", Format}};
   lua_getglobal(L, LUA_STRLIBNAME);
-  lua_getfield(L, -1, "gsub");
-  lua_pushcclosure(L, Gsub, 1);
-  lua_setglobal(L, "gsub");
+  for (const auto& w : wrapped) {
+    lua_getfield(L, -1, w.base);
+    lua_pushcclosure(L, w.function, 1);
+    lua_setglobal(L, w.name);
+  }
+  // The helpers of translated chunks, where no script name reaches them.
+  static const luaL_Reg runtime[] = {{"text", Text},
+                                     {"forprep", ForPrep},
+                                     {"fornext", ForNext},
+                                     {"lforprep", ListForPrep},
+                                     {"lfornext", ListForNext},
+                                     {"method", Method},
+                                     {"globals", Globals},
+                                     {nullptr, nullptr}};
+  lua_newtable(L);
+  for (const luaL_Reg* f = runtime; f->name != nullptr; ++f) {
+    lua_pushcfunction(L, f->func);
+    lua_setfield(L, -2, f->name);
+  }
+  lua_setfield(L, -2, lua40::kRuntimeKey);
   lua_pop(L, 1);
 
   static const char* const mathNames[] = {"abs", "floor", "ceil", "sqrt",  "min",  "max",

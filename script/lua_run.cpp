@@ -9,7 +9,7 @@
 
 #include "framework/log.h"
 #include "platform/data_path.h"
-#include "script/source_adapter.h"
+#include "script/lua40/translate.h"
 
 namespace {
 
@@ -66,8 +66,13 @@ int LuaCall(lua_State* L, int nargs, int nresults) {
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
   int status = 0;
   try {
-    const std::string source = AdaptLua40Source(std::string_view(bytes, size));
-    status = luaL_loadbuffer(L, source.data(), source.size(), chunkName);
+    const lua40::Translation translation = lua40::Translate(std::string_view(bytes, size));
+    if (translation.ok) {
+      status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
+    } else {
+      lua_pushstring(L, lua40::DescribeSyntaxError(translation.error, chunkName).c_str());
+      status = LUA_ERRSYNTAX;
+    }
   } catch (const std::bad_alloc&) {
     lua_pushstring(L, "not enough memory");
     status = LUA_ERRMEM;
@@ -104,8 +109,6 @@ int LuaDoFile(lua_State* L, const char* path, int nresults) {
       const bool failed = std::ferror(file) != 0;
       std::fclose(file);
       if (failed) return LUA_ERRFILE;
-      // "#!" lines: the line goes, its line break stays so the numbering holds.
-      if (!bytes.empty() && bytes[0] == '#') bytes.erase(0, bytes.find('\n'));
       chunkName = std::string("@") + path;
     } catch (const std::bad_alloc&) {
       return LUA_ERRMEM;
@@ -129,10 +132,6 @@ int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data) {
 
 bool LuaReadNumber(lua_State* L, int index, double* value) {
   *value = 0;
-  if (lua_isboolean(L, index)) {
-    *value = lua_toboolean(L, index) ? 1 : 0;
-    return true;
-  }
   if (!lua_isnumber(L, index)) return false;
   *value = lua_tonumber(L, index);
   return true;

@@ -21,7 +21,8 @@ int LuaErrorHandler(lua_State* L);
 // message has been reported, nothing is left of the call and the status is answered.
 int LuaCall(lua_State* L, int nargs, int nresults);
 
-// Loads a chunk through the 4.0 source adapter. On success the function is on the stack and 0
+// Loads a chunk written in Lua 4.0 (translated to 5.1; a syntax error is reported as 4.0 words
+// it). On success the function is on the stack and 0
 // is answered; otherwise the error has been reported and nothing is pushed.
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName);
 
@@ -40,7 +41,6 @@ int LuaDoFile(lua_State* L, const char* path, int nresults = 0);
 using LuaGuardedFunction = int (*)(lua_State*);
 int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data);
 
-// A value as the engine reads a number from a script: a number or a numeric text; a boolean
-// counts as 1 or 0, since 5.1 comparisons answer booleans where 4.0 answered 1 or nil. False
-// (with 0) for anything else.
+// A value as the engine reads a number from a script: a number or a numeric text. False (with 0)
+// for anything else.
 bool LuaReadNumber(lua_State* L, int index, double* value);

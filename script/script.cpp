@@ -119,6 +119,7 @@ int CallHandler(lua_State* L) {
   return 0;
 }
 
+// kFailed: an exception was caught around the call.
 enum class Outcome { kNoFunction, kAnswered, kFailed };
 
 struct HandlerResult {
@@ -140,15 +141,16 @@ HandlerResult RunHandler(lua_State* L, std::string table, std::string path, cons
     return {Outcome::kFailed};
   }
   if (!call.m_IsFunction) return {Outcome::kNoFunction};
-  if (call.m_Status != 0) return {Outcome::kFailed};
+  // A run-time error has been reported; the handler then counts as having answered nothing.
   return {Outcome::kAnswered, call.m_HasNumber, call.m_Number};
 }
 
-// "Update" and "ZoneClicNotify": true without a function, false after an error, otherwise
-// whether the first result reads as a number other than 0.
+// "Update" and "ZoneClicNotify": true without a function and after a caught exception,
+// otherwise whether the first result reads as a number other than 0 (nothing, nil and a
+// run-time error read as 0).
 bool AnsweredTrue(const HandlerResult& result) {
-  if (result.m_Outcome == Outcome::kNoFunction) return true;
-  return result.m_Outcome == Outcome::kAnswered && result.m_Number != 0;
+  if (result.m_Outcome != Outcome::kAnswered) return true;
+  return result.m_HasNumber && result.m_Number != 0;
 }
 
 std::string Capitalised(const char* text) {

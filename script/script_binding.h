@@ -140,8 +140,8 @@ struct Argument<const char*> {
   static const char* Get(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
 };
 
-// 5.1 comparisons answer true where 4.0 answered 1 (and false where it answered nil, which is
-// no number either).
+// Translated scripts make no booleans; a 5.1 library function may hand one on: true counts as
+// 1 (false, like nil, is no number).
 inline bool CheckNumber(lua_State* L, int index, tolua_Error* error) {
   if (lua_isboolean(L, index) && lua_toboolean(L, index)) return true;
   return tolua_isnumber(L, index, 0, error) != 0;

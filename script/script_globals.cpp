@@ -24,8 +24,6 @@ ScriptValueKind KindOf(lua_State* L, int index) {
   switch (lua_type(L, index)) {
     case LUA_TNIL:
       return ScriptValueKind::kNil;
-    case LUA_TBOOLEAN:
-      return lua_toboolean(L, index) ? ScriptValueKind::kNumber : ScriptValueKind::kNil;
     case LUA_TNUMBER:
       return ScriptValueKind::kNumber;
     case LUA_TSTRING:

@@ -53,9 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
         LibraryCase{"CallProtectedAnswersNilOnError",
                     "r = call(function() error('e') end, {}, 'x', nil) or 'failed'", "failed"},
         LibraryCase{"DostringAnswersTheChunksResults", "r = dostring('return 4, 5')", "4"},
-        LibraryCase{"DostringAnswersNonNilWithoutResults", "r = dostring('x = 1')", "1"},
-        LibraryCase{"DostringAdaptsItsChunk",
-                    "r = dostring('for k, v in {a = 2} do return %v end')", "2"},
+        LibraryCase{"DostringAnswersAUserdataWithoutResults", "r = type(dostring('x = 1'))",
+                    "userdata"},
+        LibraryCase{"DostringAdaptsItsChunk", "r = dostring('for k, v in {a = 2} do return v end')",
+                    "2"},
         LibraryCase{"GetglobalSetglobal", "setglobal('g', 12)\nr = getglobal('g') + g", "24"},
         LibraryCase{"RawgetRawset", "t = {}\nrawset(t, 'a', 3)\nr = rawget(t, 'a')", "3"},
         LibraryCase{"VarargTable", "function f(...) return arg.n .. arg[2] end\nr = f('a', 'b')",
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "0"},
         // A count near the largest int: the order function stops the sort on its second call.
         LibraryCase{"SortOfAHugeCount",
-                    "local calls = 0\nr = call(sort, {{n = 2147483646}, function()\n"
+                    "calls = 0\nr = call(sort, {{n = 2147483646}, function()\n"
                     "  calls = calls + 1\n  if calls > 1 then error('stop') end\n  return 1\n"
                     "end}, 'x') or 'stopped'",
                     "stopped"}),
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         LibraryCase{"Format", "r = format('%03d-%s', 7, 'x')", "007-x"},
         LibraryCase{"GsubWithAText", "r = gsub('a-b', '-', '+')", "a+b"},
         LibraryCase{"GsubFunctionAnsweringNilRemovesTheMatch",
-                    "r = gsub('a1b2', '%d', function(d) if d == '1' then return 'x' end end)",
+                    "r = gsub('a1b2', '(%d)', function(d) if d == '1' then return 'x' end end)",
                     "axb"}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return std::string(info.param.name); });
 
@@ -172,10 +173,10 @@ TEST_F(ScriptTest, DostringOfABrokenChunkAnswersNilAndLogs) {
 
 TEST_F(ScriptTest, DofileRunsA40FileAndAnswersNilForAMissingOne) {
   const std::string path =
-      WriteDiskFile("inc.lua", "#!shebang\nfor k, v in {a = 3} do r = %v end\n");
+      WriteDiskFile("inc.lua", "#!shebang\nfor k, v in {a = 3} do r = v end\n");
   ASSERT_EQ(Run("ok = dofile('" + path + "')\nmissing = dofile('" + path + ".none')"), 0) << Log();
   EXPECT_EQ(Global("r"), "3");
-  EXPECT_EQ(Global("ok"), "1");
+  EXPECT_EQ(Global("ok"), "userdata");
   EXPECT_EQ(Global("missing"), "nil");
 }
 
@@ -193,6 +194,27 @@ TEST_F(ScriptTest, FileFunctionsWriteAndReadThroughTheCurrentFiles) {
   EXPECT_EQ(Global("r"), "line one|2");
   EXPECT_EQ(Global("missing"), "nil");
   EXPECT_EQ(testsupport::ReadFile(path), "line one\n2\n");
+}
+
+TEST_F(ScriptTest, FileSystemFunctionsOf40) {
+  const std::string moved = (m_Dir / "moved.txt").string();
+  ASSERT_EQ(
+      Run("name = tmpname()\nfile = openfile(name, 'w')\nwrite(file, 1 / 3)\n"
+          "closed = closefile(file)\nassert(appendto(name))\nwrite('x')\nwriteto()\n"
+          "renamed = rename(name, '" +
+          moved + "')\nreadfrom('" + moved + "')\nr = read('*a')\nreadfrom()\nremoved = remove('" +
+          moved + "')\nagain, reason = remove('" + moved +
+          "')\nhome = type(getenv('PATH'))\nnone = getenv('QZR_NO_SUCH_NAME')"),
+      0)
+      << Log();
+  EXPECT_EQ(Global("r"), "0.3333333333333333x");
+  EXPECT_EQ(Global("closed"), "1");
+  EXPECT_EQ(Global("renamed"), "1");
+  EXPECT_EQ(Global("removed"), "1");
+  EXPECT_EQ(Global("again"), "nil");
+  EXPECT_NE(Global("reason"), "nil");
+  EXPECT_EQ(Global("home"), "string");
+  EXPECT_EQ(Global("none"), "nil");
 }
 
 TEST_F(ScriptTest, ScriptsStartNoPrograms) {
@@ -218,6 +240,32 @@ TEST_F(ScriptTest, TheDefaultErrorMessageTellsAlertWhereTheScriptStood) {
   EXPECT_EQ(alerted.rfind("error: ", 0), 0u) << alerted;
   EXPECT_NE(alerted.find("bad\nstack traceback:\n"), std::string::npos) << alerted;
   EXPECT_NE(alerted.find("function `inner' at line 4"), std::string::npos) << alerted;
+}
+
+TEST_F(ScriptTest, TheDefaultErrorMessageWritesTheTracebackAs40Does) {
+  ASSERT_EQ(Run("alerted = ''\n_ALERT = function(text) alerted = alerted .. text end\n"
+                "function inner()\n  error('bad')\nend\nt = {}\nfunction t.m() inner() end\n"
+                "function deep(n) if n == 0 then t.m() else deep(n - 1) end end"),
+            0);
+  const std::string chunk = "\n\nlocal f = function() t.m() end\nf()";
+  EXPECT_NE(LuaDoBuffer(L(), chunk.data(), chunk.size(), "=chunk"), 0);
+  EXPECT_EQ(Global("alerted"),
+            "error: bad\nstack traceback:\n   1:  function `error' [C]\n"
+            "   2:  function `inner' at line 4 [string \"alerted = ''...\"]\n"
+            "   3:  method `m' at line 7 [string \"alerted = ''...\"]\n"
+            "   4:  function `f' at line 3 [chunk]\n   5:  main of chunk at line 4\n");
+  ASSERT_EQ(Run("alerted = ''\nr = dostring('x = = 1')"), 0);
+  EXPECT_EQ(Global("alerted"),
+            "error: <expression> expected;\n  last token read: `=' at line 1 in string "
+            "\"x = = 1\"\nstack traceback:\n   1:  function `dostring' [C]\n"
+            "   2:  main of string \"alerted = ''...\" at line 2\n");
+  ASSERT_EQ(Run("alerted = ''"), 0);
+  EXPECT_NE(Run("deep(40)"), 0);
+  const std::string alerted = Global("alerted");
+  EXPECT_NE(alerted.find("  11:  function `deep' at line 8"), std::string::npos) << alerted;
+  EXPECT_EQ(alerted.find("  12:"), std::string::npos) << alerted;
+  EXPECT_NE(alerted.find("       ...\n  36:"), std::string::npos) << alerted;
+  EXPECT_NE(alerted.find("main of string \"deep(40)\" at line 1\n"), std::string::npos) << alerted;
 }
 
 }  // namespace

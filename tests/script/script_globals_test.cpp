@@ -37,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ReadCase{"1", true, 1, "1"}, ReadCase{"2", false, 2, "2"},  // only 1 is true
                     ReadCase{"2.5", false, 2.5f, "2.5"}, ReadCase{"'1'", true, 1, "1"},
                     ReadCase{"'level'", false, 0, "level"}, ReadCase{"nil", false, 0, ""},
-                    ReadCase{"{}", false, 0, ""}, ReadCase{"1 < 2", true, 1, ""}));
+                    ReadCase{"{}", false, 0, ""}, ReadCase{"1 < 2", true, 1, "1"}));
 
 TEST_F(ScriptTest, WritesReachTheScripts) {
   EXPECT_TRUE(SetScriptGlobalBool("b", true));

@@ -236,12 +236,15 @@ TEST_F(HostTest, UnInitializeRunsOnEveryDeletion) {
 TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
   m_Core->m_DevMode = true;
   const std::string root = m_Core->m_FileManager.GetRoot();
-  WriteDiskFile("CMN/CMN/scp/Dev.scp", "DEV = {}\nfunction DEV.Update()\n  error('dev')\nend");
+  WriteDiskFile("CMN/CMN/scp/Dev.scp",
+                "DEV = {}\nfunction DEV.Update()\n  local t = nil t.x = 1\nend");
   const int handle = CScriptManager::NewHandle();
   ASSERT_TRUE(Host().CreateScript(nullptr, handle, "scp\\Dev.scp")) << Log();
   EXPECT_EQ(Host().FindScript(handle)->GetPath(), root + "CMN\\CMN\\SCP\\DEV.SCP");
   EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
-  EXPECT_NE(Log().find(root + "CMN\\CMN\\SCP\\DEV.SCP:3: dev"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(root + "CMN\\CMN\\SCP\\DEV.SCP:3: attempt to index local 't'"),
+            std::string::npos)
+      << Log();
 
   WriteDiskFile("CMN/CMN/scp/Global.scp", "x = = 1");
   m_Debugger.clear();

@@ -52,7 +52,7 @@ TEST_F(ScriptObjectTest, LoadsOnceAndFindsItsHandlers) {
   const std::string path =
       WriteScript("scp/Test.scp",
                   "TEST = {ZoneClicNotify = function() end, SpriteNotify = 1,\n"
-                  "        WidgetNotify = false}");
+                  "        WidgetNotify = 0}");
   CScript script(L());
   ASSERT_TRUE(script.Create(nullptr, path.c_str()));
   EXPECT_EQ(script.GetName(), "TEST");
@@ -95,6 +95,7 @@ struct AnswerCase {
   enum Handler { kUpdate, kZone, kAction } handler;
   bool answer;
   bool logsError;
+  const char* afterLoad = nullptr;  // run once the file is loaded
 };
 
 class HandlerAnswers : public ScriptObjectTest, public testing::WithParamInterface<AnswerCase> {};
@@ -103,6 +104,7 @@ TEST_P(HandlerAnswers, FollowTheTruthRules) {
   const AnswerCase& c = GetParam();
   const int handle = Load(c.table);
   ASSERT_GE(handle, 0) << Log();
+  if (c.afterLoad != nullptr) ASSERT_EQ(Run(c.afterLoad), 0);
   m_Debugger.clear();
   bool answer = false;
   switch (c.handler) {
@@ -122,23 +124,29 @@ TEST_P(HandlerAnswers, FollowTheTruthRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Update, HandlerAnswers,
-    testing::Values(AnswerCase{"NoFunction", "TEST = {}", AnswerCase::kUpdate, true, false},
-                    AnswerCase{"ReturnsNothing", "TEST = {Update = function() end}",
-                               AnswerCase::kUpdate, false, false},
-                    AnswerCase{"ReturnsOne", "TEST = {Update = function() return 1 end}",
-                               AnswerCase::kUpdate, true, false},
-                    AnswerCase{"ReturnsZero", "TEST = {Update = function() return 0 end}",
-                               AnswerCase::kUpdate, false, false},
-                    AnswerCase{"ReturnsNumericText", "TEST = {Update = function() return '2' end}",
-                               AnswerCase::kUpdate, true, false},
-                    AnswerCase{"ReturnsOtherText", "TEST = {Update = function() return 'yes' end}",
-                               AnswerCase::kUpdate, false, false},
-                    AnswerCase{"ReturnsAComparison",
-                               "TEST = {Update = function(ms) return ms > 10 end}",
-                               AnswerCase::kUpdate, true, false},
-                    AnswerCase{"RaisesAnError",
-                               "TEST = {Update = function() error('u') return 1 end}",
-                               AnswerCase::kUpdate, false, true}),
+    testing::Values(
+        AnswerCase{"NoFunction", "TEST = {}", AnswerCase::kUpdate, true, false},
+        AnswerCase{"FieldIsNoFunction", "TEST = {Update = 'x'}", AnswerCase::kUpdate, true, false},
+        AnswerCase{"ReturnsNothing", "TEST = {Update = function() end}", AnswerCase::kUpdate, false,
+                   false},
+        AnswerCase{"ReturnsOne", "TEST = {Update = function() return 1 end}", AnswerCase::kUpdate,
+                   true, false},
+        AnswerCase{"ReturnsZero", "TEST = {Update = function() return 0 end}", AnswerCase::kUpdate,
+                   false, false},
+        AnswerCase{"ReturnsNumericText", "TEST = {Update = function() return '2' end}",
+                   AnswerCase::kUpdate, true, false},
+        AnswerCase{"ReturnsOtherText", "TEST = {Update = function() return 'yes' end}",
+                   AnswerCase::kUpdate, false, false},
+        AnswerCase{"ReturnsAComparison", "TEST = {Update = function(ms) return ms > 10 end}",
+                   AnswerCase::kUpdate, true, false},
+        AnswerCase{"ReturnsAFailedComparison", "TEST = {Update = function(ms) return ms < 10 end}",
+                   AnswerCase::kUpdate, false, false},
+        AnswerCase{"ReturnsNil", "TEST = {Update = function() return nil end}", AnswerCase::kUpdate,
+                   false, false},
+        AnswerCase{"RaisesAnError", "TEST = {Update = function() error('u') return 1 end}",
+                   AnswerCase::kUpdate, false, true},
+        // Indexing a global that is no table throws past the protected call.
+        AnswerCase{"CatchesAnException", "TEST = {}", AnswerCase::kUpdate, true, true, "TEST = 5"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -150,28 +158,46 @@ INSTANTIATE_TEST_SUITE_P(
                                AnswerCase::kZone, true, false},
                     AnswerCase{"FieldIsNoFunction", "TEST = {ZoneClicNotify = 1}",
                                AnswerCase::kZone, true, false},
+                    AnswerCase{"ReturnsZero", "TEST = {ZoneClicNotify = function() return 0 end}",
+                               AnswerCase::kZone, false, false},
+                    AnswerCase{"ReturnsAComparison",
+                               "TEST = {ZoneClicNotify = function(z) return z == 'zone' end}",
+                               AnswerCase::kZone, true, false},
                     AnswerCase{"RaisesAnError",
                                "TEST = {ZoneClicNotify = function() error('z') end}",
-                               AnswerCase::kZone, false, true}),
+                               AnswerCase::kZone, false, true},
+                    AnswerCase{"CatchesAnException", "TEST = {ZoneClicNotify = 1}",
+                               AnswerCase::kZone, true, true, "TEST = 5"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     ActionNotify, HandlerAnswers,
-    testing::Values(AnswerCase{"NoField", "TEST = {}", AnswerCase::kAction, true, false},
-                    AnswerCase{"ReturnsNothing", "TEST = {ActionNotify = function() end}",
-                               AnswerCase::kAction, true, false},
-                    AnswerCase{"ReturnsZero", "TEST = {ActionNotify = function() return 0 end}",
-                               AnswerCase::kAction, false, false},
-                    AnswerCase{"ReturnsZeroText",
-                               "TEST = {ActionNotify = function() return '0' end}",
-                               AnswerCase::kAction, false, false},
-                    AnswerCase{"ReturnsText",
-                               "TEST = {ActionNotify = function() return 'done' end}",
-                               AnswerCase::kAction, true, false},
-                    AnswerCase{"FieldIsNoFunction", "TEST = {ActionNotify = {}}",
-                               AnswerCase::kAction, false, false},
-                    AnswerCase{"RaisesAnError", "TEST = {ActionNotify = function() error('a') end}",
-                               AnswerCase::kAction, false, true}),
+    testing::Values(
+        AnswerCase{"NoField", "TEST = {}", AnswerCase::kAction, true, false},
+        AnswerCase{"ReturnsNothing", "TEST = {ActionNotify = function() end}", AnswerCase::kAction,
+                   true, false},
+        AnswerCase{"ReturnsZero", "TEST = {ActionNotify = function() return 0 end}",
+                   AnswerCase::kAction, false, false},
+        AnswerCase{"ReturnsZeroText", "TEST = {ActionNotify = function() return '0' end}",
+                   AnswerCase::kAction, false, false},
+        AnswerCase{"ReturnsText", "TEST = {ActionNotify = function() return 'done' end}",
+                   AnswerCase::kAction, true, false},
+        AnswerCase{"FieldIsNoFunction", "TEST = {ActionNotify = {}}", AnswerCase::kAction, false,
+                   false},
+        AnswerCase{"ReturnsNil", "TEST = {ActionNotify = function() return nil end}",
+                   AnswerCase::kAction, true, false},
+        AnswerCase{"ReturnsAFailedComparison",
+                   "TEST = {ActionNotify = function() return 1 > 2 end}", AnswerCase::kAction, true,
+                   false},
+        AnswerCase{"ReturnsAnotherNumber", "TEST = {ActionNotify = function() return 2 end}",
+                   AnswerCase::kAction, true, false},
+        AnswerCase{"ReturnsZeroWrittenOtherwise",
+                   "TEST = {ActionNotify = function() return ' 0.0 ' end}", AnswerCase::kAction,
+                   false, false},
+        AnswerCase{"RaisesAnError", "TEST = {ActionNotify = function() error('a') end}",
+                   AnswerCase::kAction, true, true},
+        AnswerCase{"CatchesAnException", "TEST = {ActionNotify = 1}", AnswerCase::kAction, false,
+                   true, "TEST = 5"}),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptObjectTest, HandlersReceiveTheirArguments) {
@@ -240,7 +266,7 @@ TEST_F(ScriptObjectTest, AFileWithoutItsTableLoadsAndItsCallsFailInTheirGuards) 
       << Log();
 
   m_Debugger.clear();
-  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 1));  // after a caught exception
   EXPECT_NE(
       Log().find("Erreur dans CScript::Update() : l'exécution d'une fonction du script TEST a "
                  "rencontré une erreur !\n"),
@@ -264,7 +290,7 @@ TEST_F(ScriptObjectTest, HandlersRunAgainAfterTheTableIsReplaced) {
   EXPECT_TRUE(Host().ScriptUpdate(handle, 1));
   ASSERT_EQ(Run("TEST = nil"), 0);
   m_Debugger.clear();
-  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 1));  // a caught exception answers true
   EXPECT_NE(Log().find("Erreur dans CScript::Update()"), std::string::npos);
 }
 
@@ -280,7 +306,7 @@ TEST_F(ScriptObjectTest, HandlersWithoutAnAnswerSurviveTheirErrors) {
   Host().SpriteAnimNotifyScript(handle, "s", "a", true, true, true);
   Host().SpriteNotifyScript(handle, "s", true, true);
   Host().WidgetNotifyScript(handle, "w", "e", nullptr, nullptr);
-  for (const char* message : {": sound", ": anim", ": sprite", ": widget"}) {
+  for (const char* message : {"ERROR\nsound", "ERROR\nanim", "ERROR\nsprite", "ERROR\nwidget"}) {
     EXPECT_NE(Log().find(message), std::string::npos) << message << " in " << Log();
   }
   EXPECT_NE(Host().FindScript(handle), nullptr);

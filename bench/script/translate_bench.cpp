@@ -1,0 +1,95 @@
+// Translating 200 KB of Lua 4.0 script against compiling the translated text with
+// luaL_loadbuffer, the work every script load does after the translation.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <lua.hpp>
+#include <string>
+
+#include "script/lua40/translate.h"
+
+namespace {
+
+constexpr std::size_t kSize = 200 * 1024;
+
+// Game-script-like 4.0 code: handlers with loops, upvalues, comparisons, concatenations,
+// tables, strings and comments.
+std::string Generated40Code() {
+  std::string out;
+  out.reserve(kSize + 4096);
+  for (int n = 0; out.size() < kSize; ++n) {
+    const std::string i = std::to_string(n);
+    out += "-- handler " + i + " of the generated scene\n";
+    out += "SCENE" + i + " = {name = \"scene" + i + "\", items = {1, 2, 3, \"four\"; count = 4}}\n";
+    out += "function SCENE" + i + ".Update(time)\n";
+    out += "  local total, label = 0, \"t\" .. time\n";
+    out += "  for k, v in SCENE" + i + ".items do\n";
+    out += "    if v == 2 or k >= 3 and time > 100 then total = total + k * 2 ^ 2 end\n";
+    out += "  end\n";
+    out += "  for j = 1, 10, 2 do total = total - j / 3 end\n";
+    out += "  local step = function(x) return x + %total end\n";
+    out += "  while total > 1000 do total = step(-500) end\n";
+    out += "  repeat total = total + 1 until not (total < 0)\n";
+    out += "  SetSceneText(\"" + i + "\", label .. \": \" .. total, [[long\ntext]])\n";
+    out += "  return total ~= 0 and 1 or nil\n";
+    out += "end\n\n";
+  }
+  return out;
+}
+
+struct Fixture {
+  std::string source = Generated40Code();
+  std::string translated = lua40::Translate(source).text;
+};
+
+const Fixture& Data() {
+  static const Fixture fixture;
+  return fixture;
+}
+
+void Compile(lua_State* L, const std::string& text) {
+  if (luaL_loadbuffer(L, text.data(), text.size(), "=bench") != 0) std::abort();
+  lua_pop(L, 1);
+}
+
+void BM_Translate200KB(benchmark::State& state) {
+  for (auto _ : state) {
+    const lua40::Translation translation = lua40::Translate(Data().source);
+    benchmark::DoNotOptimize(translation.text.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Data().source.size()));
+}
+BENCHMARK(BM_Translate200KB)->Unit(benchmark::kMillisecond);
+
+void BM_LoadBufferOfTheTranslation(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  for (auto _ : state) Compile(L, Data().translated);
+  lua_close(L);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Data().source.size()));
+}
+BENCHMARK(BM_LoadBufferOfTheTranslation)->Unit(benchmark::kMillisecond);
+
+// Both in turn in every iteration: translate_vs_compile above 1 means translating costs less
+// than compiling.
+void BM_TranslateOverCompile(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  lua_State* L = luaL_newstate();
+  Clock::duration translate{};
+  Clock::duration compile{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    const lua40::Translation translation = lua40::Translate(Data().source);
+    const auto t1 = Clock::now();
+    Compile(L, translation.text);
+    const auto t2 = Clock::now();
+    translate += t1 - t0;
+    compile += t2 - t1;
+  }
+  lua_close(L);
+  state.counters["translate_vs_compile"] = std::chrono::duration<double>(compile).count() /
+                                           std::chrono::duration<double>(translate).count();
+}
+BENCHMARK(BM_TranslateOverCompile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,680 @@
+#include "script/lua40/emitter.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace lua40 {
+namespace {
+
+enum class Ctx { kValue, kTruth };
+
+struct Priority {
+  int left;
+  int right;
+};
+
+// 5.1's priorities, indexed by BinaryOp.
+constexpr Priority kLua51Priorities[] = {
+    {6, 6}, {6, 6}, {7, 7}, {7, 7}, {10, 9}, {5, 4},  // + - * / ^ ..
+    {3, 3}, {3, 3}, {3, 3}, {3, 3}, {3, 3},  {3, 3},  // == ~= < <= > >=
+    {2, 2}, {1, 1},                                   // and or
+};
+constexpr int kLua51Unary = 8;
+
+constexpr const char* kOperators[] = {
+    "+", "-", "*", "/", "^", "..", "==", "~=", "<", "<=", ">", ">=", "and", "or"};
+
+bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
+
+// A name no 4.0 identifier of the chunk starts with.
+std::string HiddenPrefix(const TokenList& tokens) {
+  std::string prefix = "_L40";
+  if (!tokens.hasUnderscoreNames) return prefix;
+  for (;;) {
+    bool taken = false;
+    for (const Token& t : tokens.tokens) {
+      if (t.kind == Tok::kName && t.text.substr(0, prefix.size()) == prefix) {
+        taken = true;
+        break;
+      }
+    }
+    if (!taken) return prefix;
+    prefix += '_';
+  }
+}
+
+class Emitter {
+ public:
+  Emitter(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize)
+      : m_Chunk(chunk), m_Strings(tokens.strings), m_Prefix(HiddenPrefix(tokens)) {
+    m_Out.reserve(sourceSize + sourceSize / 2 + 64);
+  }
+
+  std::string Run() {
+    const ChunkUses& uses = m_Chunk.uses;
+    if (uses.concat || uses.loops || uses.keywordGlobals || uses.keywordMethods) {
+      Word("local");
+      Hidden("R");
+      m_Out += " = (\"\")[\"";
+      m_Out += kRuntimeKey;
+      m_Out += "\"];";
+      if (uses.keywordGlobals) {
+        Word("local");
+        Hidden("G");
+        Word("=");
+        Hidden("R");
+        m_Out += ".globals();";
+      }
+      if (uses.concat) {
+        Word("local");
+        Hidden("s");
+        Word("=");
+        Hidden("R");
+        m_Out += ".text;";
+      }
+    }
+    Block(m_Chunk.main);
+    m_Out += '\n';
+    return std::move(m_Out);
+  }
+
+ private:
+  // --- output -------------------------------------------------------------------------------
+  void At(int line) {
+    while (m_Line < line) {
+      m_Out += '\n';
+      ++m_Line;
+    }
+  }
+  void Space() {
+    if (!m_Out.empty() && m_Out.back() != '\n') m_Out += ' ';
+  }
+  void Word(std::string_view text) {
+    Space();
+    m_Out += text;
+  }
+  void Put(int line, std::string_view text) {
+    At(line);
+    Word(text);
+  }
+  void Hidden(std::string_view suffix) {
+    Space();
+    m_Out += m_Prefix;
+    m_Out += suffix;
+  }
+  void HiddenNumber(char kind, std::uint32_t index) {
+    Space();
+    m_Out += m_Prefix;
+    m_Out += kind;
+    m_Out += std::to_string(index);
+  }
+
+  void LocalName(int line, std::string_view name) {
+    At(line);
+    if (IsLua51OnlyKeyword(name)) {
+      Hidden("k_");
+      m_Out += name;
+    } else {
+      Word(name);
+    }
+  }
+  void GlobalName(int line, std::string_view name) {
+    At(line);
+    if (IsLua51OnlyKeyword(name)) {
+      Hidden("G");
+      m_Out += "[\"";
+      m_Out += name;
+      m_Out += "\"]";
+    } else {
+      Word(name);
+    }
+  }
+  // ".name", or ["name"] for a name 5.1 reserves.
+  void FieldName(int line, std::string_view name) {
+    At(line);
+    if (IsLua51OnlyKeyword(name)) {
+      m_Out += "[\"";
+      m_Out += name;
+      m_Out += "\"]";
+    } else {
+      m_Out += '.';
+      m_Out += name;
+    }
+  }
+
+  // A quoted 5.1 string on one line: line breaks in the value are escaped, so the tokens after
+  // it are placed by their own lines.
+  void QuotedString(std::string_view value) {
+    Space();
+    m_Out += '"';
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      switch (c) {
+        case '"':
+          m_Out += "\\\"";
+          break;
+        case '\\':
+          m_Out += "\\\\";
+          break;
+        case '\n':
+          m_Out += "\\n";
+          break;
+        case '\r':
+          m_Out += "\\r";
+          break;
+        default:
+          if (byte < 32 || byte == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(byte));
+            m_Out += code;
+          } else {
+            m_Out += c;
+          }
+      }
+    }
+    m_Out += '"';
+  }
+
+  // --- expressions --------------------------------------------------------------------------
+  // The operator that binds the expression as written, for the parentheses rule; 0 when the
+  // written form is a single operand.
+  static int Kind(const Expr* e, Ctx ctx) {
+    switch (e->kind) {
+      case ExprKind::kBinary:
+        if (IsComparison(e->op) && ctx == Ctx::kValue) return 0;
+        return 1;
+      case ExprKind::kNot:
+        return ctx == Ctx::kValue ? 0 : 2;
+      case ExprKind::kMinus:
+        return 2;
+      default:
+        return 0;
+    }
+  }
+
+  // `e` as the left (`left`) or right operand of a binary operator `op`.
+  void Operand(const Expr* e, Ctx ctx, BinaryOp op, bool left) {
+    const Priority parent = kLua51Priorities[static_cast<int>(op)];
+    bool parens = false;
+    switch (Kind(e, ctx)) {
+      case 1: {
+        const Priority child = kLua51Priorities[static_cast<int>(e->op)];
+        parens = left ? parent.left > child.right : child.left <= parent.right;
+        break;
+      }
+      case 2:
+        parens = left && parent.left > kLua51Unary;
+        break;
+      default:
+        break;
+    }
+    if (parens) Word("(");
+    Emit(e, ctx);
+    if (parens) Word(")");
+  }
+
+  void UnaryOperand(const Expr* e, Ctx ctx) {
+    const bool parens =
+        Kind(e, ctx) == 1 && kLua51Priorities[static_cast<int>(e->op)].left <= kLua51Unary;
+    if (parens) Word("(");
+    Emit(e, ctx);
+    if (parens) Word(")");
+  }
+
+  // An operand of "..": numbers become text as 4.0 writes them.
+  void ConcatOperand(const Expr* e, bool left) {
+    switch (e->kind) {
+      case ExprKind::kString:
+        At(e->line);
+        QuotedString(m_Strings[e->index]);
+        return;
+      case ExprKind::kNumber: {
+        At(e->line);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.16g",
+                      std::strtod(std::string(e->text).c_str(), nullptr));
+        QuotedString(text);
+        return;
+      }
+      case ExprKind::kBinary:
+        if (e->op == BinaryOp::kConcat) {
+          Operand(e, Ctx::kValue, BinaryOp::kConcat, left);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    Hidden("s(");
+    Emit(e, Ctx::kValue);
+    Word(")");
+  }
+
+  void Binary(const Expr* e, Ctx ctx) {
+    if (e->op == BinaryOp::kConcat) {
+      ConcatOperand(e->a, true);
+      Put(e->line2, "..");
+      ConcatOperand(e->b, false);
+      return;
+    }
+    const bool logical = e->op == BinaryOp::kAnd || e->op == BinaryOp::kOr;
+    const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
+    const Ctx operands = logical ? ctx : Ctx::kValue;
+    if (wrap) Word("((");
+    if (!InChain(e->a, e->op)) {
+      Operand(e->a, operands, e->op, true);
+      Put(e->line2, kOperators[static_cast<int>(e->op)]);
+      Operand(e->b, operands, e->op, false);
+    } else {
+      // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
+      const std::size_t base = m_Spine.size();
+      m_Spine.push_back(e);
+      for (const Expr* child = e->a; InChain(child, e->op); child = child->a) {
+        m_Spine.push_back(child);
+      }
+      const Expr* bottom = m_Spine.back();
+      Operand(bottom->a, operands, bottom->op, true);
+      for (std::size_t i = m_Spine.size(); i-- > base;) {
+        const Expr* node = m_Spine[i];
+        Put(node->line2, kOperators[static_cast<int>(node->op)]);
+        Operand(node->b, operands, node->op, false);
+      }
+      m_Spine.resize(base);
+    }
+    if (wrap) Word(") and 1 or nil)");
+  }
+
+  // Whether `e` is a left operand of `op` that 5.1 reads without parentheses at the same
+  // priority, so that the two can be written in one loop.
+  static bool InChain(const Expr* e, BinaryOp op) {
+    if (IsComparison(op) || op == BinaryOp::kPow || op == BinaryOp::kConcat) return false;
+    return e->kind == ExprKind::kBinary && !IsComparison(e->op) && e->op != BinaryOp::kConcat &&
+           e->op != BinaryOp::kPow &&
+           kLua51Priorities[static_cast<int>(e->op)].left ==
+               kLua51Priorities[static_cast<int>(op)].left;
+  }
+
+  static bool IsSuffix(const Expr* e) {
+    switch (e->kind) {
+      case ExprKind::kIndex:
+      case ExprKind::kField:
+      case ExprKind::kCall:
+        return true;
+      case ExprKind::kMethod:
+        return !IsLua51OnlyKeyword(e->text);
+      default:
+        return false;
+    }
+  }
+
+  // "a.b[c]:d(e)": the parser reads the suffixes in a loop; so does this.
+  void Suffixes(const Expr* e) {
+    if (!IsSuffix(e->a)) {
+      Emit(e->a, Ctx::kValue);
+      Suffix(e);
+      return;
+    }
+    const std::size_t base = m_Spine.size();
+    const Expr* bottom = e;
+    for (; IsSuffix(bottom); bottom = bottom->a) m_Spine.push_back(bottom);
+    Emit(bottom, Ctx::kValue);
+    for (std::size_t i = m_Spine.size(); i-- > base;) Suffix(m_Spine[i]);
+    m_Spine.resize(base);
+  }
+
+  void Suffix(const Expr* suffix) {
+    switch (suffix->kind) {
+      case ExprKind::kIndex:
+        Put(suffix->line2, "[");
+        Emit(suffix->b, Ctx::kValue);
+        Put(suffix->line3, "]");
+        return;
+      case ExprKind::kField:
+        FieldName(suffix->line3, suffix->text);
+        return;
+      case ExprKind::kCall:
+        Arguments(suffix);
+        return;
+      default:
+        At(suffix->line2);
+        m_Out += ':';
+        m_Out += suffix->text;
+        Arguments(suffix);
+        return;
+    }
+  }
+
+  void Arguments(const Expr* call) {
+    // The '(' stays on the callee's line: 5.1 refuses a call whose '(' starts a line.
+    Word("(");
+    for (std::size_t i = 0; i < call->list.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      Emit(call->list[i], Ctx::kValue);
+    }
+    if (call->argsWritten) At(call->line3);
+    Word(")");
+  }
+
+  void Emit(const Expr* e, Ctx ctx) {
+    switch (e->kind) {
+      case ExprKind::kNil:
+        Put(e->line, "nil");
+        return;
+      case ExprKind::kNumber:
+        Put(e->line, e->text);
+        return;
+      case ExprKind::kString:
+        At(e->line);
+        QuotedString(m_Strings[e->index]);
+        return;
+      case ExprKind::kFunction:
+        FunctionBody(e->function);
+        return;
+      case ExprKind::kLocal:
+        LocalName(e->line, e->text);
+        return;
+      case ExprKind::kGlobal:
+        GlobalName(e->line, e->text);
+        return;
+      case ExprKind::kUpvalue:
+        At(e->line);
+        HiddenNumber('u', e->index);
+        return;
+      case ExprKind::kIndex:
+      case ExprKind::kField:
+      case ExprKind::kCall:
+        Suffixes(e);
+        return;
+      case ExprKind::kMethod:
+        if (IsLua51OnlyKeyword(e->text)) {
+          // obj:in(...) has no 5.1 spelling: a helper looks the method up on the one object.
+          Hidden("R");
+          m_Out += ".method(";
+          Emit(e->a, Ctx::kValue);
+          m_Out += ",";
+          At(e->line2);
+          QuotedString(e->text);
+          for (const Expr* argument : e->list) {
+            m_Out += ',';
+            Emit(argument, Ctx::kValue);
+          }
+          if (e->argsWritten) At(e->line3);
+          Word(")");
+          return;
+        }
+        Suffixes(e);
+        return;
+      case ExprKind::kParen:
+        // 4.0 keeps every result of a parenthesised call.
+        if (e->a->kind == ExprKind::kCall || e->a->kind == ExprKind::kMethod) {
+          Emit(e->a, ctx);
+          return;
+        }
+        Put(e->line, "(");
+        Emit(e->a, ctx);
+        Put(e->line3, ")");
+        return;
+      case ExprKind::kBinary:
+        Binary(e, ctx);
+        return;
+      case ExprKind::kNot:
+        if (ctx == Ctx::kValue) {
+          Put(e->line, "((not");
+          UnaryOperand(e->a, Ctx::kTruth);
+          Word(") and 1 or nil)");
+        } else {
+          Put(e->line, "not");
+          UnaryOperand(e->a, Ctx::kTruth);
+        }
+        return;
+      case ExprKind::kMinus:
+        Put(e->line, "-");
+        UnaryOperand(e->a, Ctx::kValue);
+        return;
+      case ExprKind::kTable:
+        Table(e);
+        return;
+    }
+  }
+
+  void Table(const Expr* e) {
+    Put(e->line, "{");
+    for (std::size_t i = 0; i < e->fields.size(); ++i) {
+      const TableField& field = e->fields[i];
+      if (i > 0) m_Out += ',';
+      if (field.key == nullptr && !field.named) {
+        // 4.0 takes one value from every item, the last call's too.
+        const bool last = i + 1 == e->fields.size();
+        const bool call =
+            field.value->kind == ExprKind::kCall || field.value->kind == ExprKind::kMethod ||
+            (field.value->kind == ExprKind::kParen && (field.value->a->kind == ExprKind::kCall ||
+                                                       field.value->a->kind == ExprKind::kMethod));
+        if (last && call) Word("(");
+        Emit(field.value, Ctx::kValue);
+        if (last && call) Word(")");
+        continue;
+      }
+      At(field.keyLine);
+      if (field.named) {
+        if (IsLua51OnlyKeyword(field.name)) {
+          Word("[\"");
+          m_Out += field.name;
+          m_Out += "\"]";
+        } else {
+          Word(field.name);
+        }
+      } else {
+        Word("[");
+        Emit(field.key, Ctx::kValue);
+        Word("]");
+      }
+      Word("=");
+      Emit(field.value, Ctx::kValue);
+    }
+    Put(e->line3, "}");
+  }
+
+  void FunctionBody(const Function* f) {
+    const bool copies = !f->upvalues.empty();
+    At(f->line);
+    if (copies) {
+      // The copies are the arguments of a function that makes the closure.
+      Word("(function(");
+      for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
+        if (i > 0) m_Out += ',';
+        HiddenNumber('u', i);
+      }
+      Word(") return");
+    }
+    Word("function(");
+    for (std::size_t i = 0; i < f->params.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      LocalName(f->paramLines[i], f->params[i]);
+    }
+    if (f->vararg) {
+      if (!f->params.empty()) m_Out += ',';
+      Word("...");
+    }
+    Word(")");
+    Block(f->body);
+    Put(f->endLine, "end");
+    if (copies) {
+      Word("end)(");
+      for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
+        if (i > 0) m_Out += ',';
+        const Upvalue& upvalue = f->upvalues[i];
+        if (upvalue.parentLocal) {
+          LocalName(0, upvalue.name);
+        } else {
+          GlobalName(0, upvalue.name);
+        }
+      }
+      Word(")");
+    }
+  }
+
+  // --- statements ---------------------------------------------------------------------------
+  void List(const std::vector<Expr*>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      Emit(list[i], Ctx::kValue);
+    }
+  }
+
+  void Block(const lua40::Block* block) {
+    for (const Stat* s : block->stats) Statement(s);
+  }
+
+  void Statement(const Stat* s) {
+    switch (s->kind) {
+      case StatKind::kLocal:
+        Put(s->line, "local");
+        for (std::size_t i = 0; i < s->names.size(); ++i) {
+          if (i > 0) m_Out += ',';
+          LocalName(s->nameLines[i], s->names[i]);
+        }
+        if (!s->values.empty()) {
+          Put(s->line2, "=");
+          List(s->values);
+        }
+        return;
+      case StatKind::kAssign:
+        List(s->targets);
+        Put(s->line2, "=");
+        List(s->values);
+        return;
+      case StatKind::kCall:
+        Emit(s->expr, Ctx::kValue);
+        return;
+      case StatKind::kDo:
+        Put(s->line, "do");
+        Block(s->body);
+        Put(s->endLine, "end");
+        return;
+      case StatKind::kWhile:
+        Put(s->line, "while");
+        Emit(s->expr, Ctx::kTruth);
+        Put(s->line2, "do");
+        Block(s->body);
+        Put(s->endLine, "end");
+        return;
+      case StatKind::kRepeat:
+        // The inner block ends before "until": 4.0's condition does not see the body's locals.
+        Put(s->line, "repeat do");
+        Block(s->body);
+        Put(s->line2, "end until");
+        Emit(s->expr, Ctx::kTruth);
+        return;
+      case StatKind::kIf:
+        for (std::size_t i = 0; i < s->values.size(); ++i) {
+          Put(s->valueLines[i], i == 0 ? "if" : "elseif");
+          Emit(s->values[i], Ctx::kTruth);
+          Put(s->thenLines[i], "then");
+          Block(s->blocks[i]);
+        }
+        if (s->elseBody != nullptr) {
+          Put(s->elseLine, "else");
+          Block(s->elseBody);
+        }
+        Put(s->endLine, "end");
+        return;
+      case StatKind::kNumFor:
+        NumericFor(s);
+        return;
+      case StatKind::kListFor:
+        TableFor(s);
+        return;
+      case StatKind::kFunction:
+        Emit(s->targets[0], Ctx::kValue);
+        Word("=");
+        FunctionBody(s->function);
+        return;
+      case StatKind::kReturn:
+        Put(s->line, "return");
+        List(s->values);
+        return;
+      case StatKind::kBreak:
+        Put(s->line, "break");
+        return;
+    }
+  }
+
+  // 4.0's loop variable is the loop's own counter: the body may change it. The helpers check
+  // and step it as 4.0 does; the body sits in its own block so that a final "break" or
+  // "return" stays last.
+  void NumericFor(const Stat* s) {
+    Put(s->line, "do local");
+    Hidden("fi,");
+    Hidden("fl,");
+    Hidden("fs");
+    Word("=");
+    Hidden("R");
+    m_Out += ".forprep(";
+    List(s->values);
+    Word(")");
+    Put(s->line2, "while");
+    Hidden("fi");
+    Word("do local");
+    LocalName(0, s->names[0]);
+    Word("=");
+    Hidden("fi");
+    Word("do");
+    Block(s->body);
+    Put(s->endLine, "end");
+    Hidden("fi");
+    Word("=");
+    Hidden("R");
+    m_Out += ".fornext(";
+    LocalName(0, s->names[0]);
+    m_Out += ',';
+    Hidden("fl,");
+    Hidden("fs) end end");
+  }
+
+  void TableFor(const Stat* s) {
+    Put(s->line, "do local");
+    Hidden("ft,");
+    Hidden("fk,");
+    Hidden("fv");
+    Word("=");
+    Hidden("R");
+    m_Out += ".lforprep(";
+    Emit(s->values[0], Ctx::kValue);
+    Word(")");
+    Put(s->line2, "while");
+    Hidden("fk");
+    Word("~= nil do local");
+    LocalName(s->nameLines[0], s->names[0]);
+    m_Out += ',';
+    LocalName(s->nameLines[1], s->names[1]);
+    Word("=");
+    Hidden("fk,");
+    Hidden("fv");
+    Word("do");
+    Block(s->body);
+    Put(s->endLine, "end");
+    Hidden("fk,");
+    Hidden("fv");
+    Word("=");
+    Hidden("R");
+    m_Out += ".lfornext(";
+    Hidden("ft,");
+    LocalName(0, s->names[0]);
+    Word(") end end");
+  }
+
+  const Chunk& m_Chunk;
+  const std::vector<std::string>& m_Strings;
+  const std::string m_Prefix;
+  std::string m_Out;
+  int m_Line = 1;
+  std::vector<const Expr*> m_Spine;  // chains being written, innermost last
+};
+
+}  // namespace
+
+std::string Emit(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize) {
+  return Emitter(chunk, tokens, sourceSize).Run();
+}
+
+}  // namespace lua40

@@ -1,0 +1,20 @@
+#pragma once
+// Writes a parsed 4.0 chunk as Lua 5.1 source with the 4.0 meaning: every token on the line it
+// had, comparisons and "not" as 1 or nil where their value is used, "and"/"or" grouped as 4.0
+// groups them, "%name" as a copy taken when the closure is made, loops whose control variables
+// the body may change, numbers in concatenations written as 4.0 writes them. The helpers it
+// calls live in the runtime table that the 4.0 library installs (kRuntimeKey).
+#include <string>
+
+#include "script/lua40/lexer.h"
+#include "script/lua40/syntax.h"
+
+namespace lua40 {
+
+// The key of the runtime table in the string library's table, which every chunk reaches as
+// ("")[key]: no script name can hide it.
+inline constexpr char kRuntimeKey[] = "lua40 runtime";
+
+std::string Emit(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize);
+
+}  // namespace lua40

@@ -1,0 +1,170 @@
+#pragma once
+// The syntax tree of a 4.0 chunk as the parser leaves it for the emitter: names already
+// resolved to locals, upvalues or globals, and the line of every token the emitter writes.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace lua40 {
+
+struct Block;
+struct Function;
+
+enum class BinaryOp : std::uint8_t {
+  kAdd,
+  kSub,
+  kMul,
+  kDiv,
+  kPow,
+  kConcat,
+  kEq,
+  kNe,
+  kLt,
+  kLe,
+  kGt,
+  kGe,
+  kAnd,
+  kOr,
+};
+
+enum class ExprKind : std::uint8_t {
+  kNil,
+  kNumber,    // text
+  kString,    // string: index of the decoded value
+  kFunction,  // function
+  kLocal,     // text: the name
+  kGlobal,    // text: the name
+  kUpvalue,   // index: the position in the enclosing function's upvalue list
+  kIndex,     // a[b]
+  kField,     // a.text
+  kCall,      // a(list)
+  kMethod,    // a:text(list)
+  kParen,     // (a)
+  kBinary,    // a op b
+  kNot,       // not a
+  kMinus,     // -a
+  kTable,     // list; fields
+};
+
+struct Expr;
+
+struct TableField {
+  Expr* key = nullptr;  // null for a list item; a kString key for "name = value"
+  Expr* value = nullptr;
+  int keyLine = 0;
+  bool named = false;  // written as "name = value"
+  std::string_view name;
+};
+
+struct Expr {
+  ExprKind kind = ExprKind::kNil;
+  BinaryOp op = BinaryOp::kAdd;
+  int line = 0;   // the first token
+  int line2 = 0;  // the operator, '[', '.', ':', '(' or '{'
+  int line3 = 0;  // ']', ')' or '}'
+  std::string_view text;
+  std::uint32_t index = 0;
+  Expr* a = nullptr;
+  Expr* b = nullptr;
+  Function* function = nullptr;
+  std::vector<Expr*> list;         // call arguments
+  std::vector<TableField> fields;  // table items in order
+  bool argsWritten = true;         // false for f"text" and f{...}
+};
+
+struct Upvalue {
+  std::string_view name;
+  bool parentLocal = false;  // a local of the enclosing function, else a global
+};
+
+struct Function {
+  int line = 0;  // "function"
+  int endLine = 0;
+  std::vector<std::string_view> params;  // "self" first for methods
+  std::vector<int> paramLines;
+  bool vararg = false;
+  std::vector<Upvalue> upvalues;
+  Block* body = nullptr;
+};
+
+enum class StatKind : std::uint8_t {
+  kLocal,     // names = values
+  kAssign,    // targets = values
+  kCall,      // expr
+  kDo,        // body
+  kWhile,     // expr, body
+  kRepeat,    // body, expr
+  kIf,        // values (the conditions) with blocks, elseBody
+  kNumFor,    // names[0] = values[0], values[1] [, values[2]]
+  kListFor,   // names[0], names[1] in values[0]
+  kFunction,  // targets[0] = function
+  kReturn,    // values
+  kBreak,
+};
+
+struct Stat {
+  StatKind kind = StatKind::kCall;
+  int line = 0;
+  int line2 = 0;  // '=', "do" or "until"
+  int endLine = 0;
+  std::vector<std::string_view> names;
+  std::vector<int> nameLines;
+  std::vector<Expr*> targets;
+  std::vector<Expr*> values;
+  std::vector<int> valueLines;  // kIf: the line of the "if" and of each "elseif"
+  Expr* expr = nullptr;
+  Block* body = nullptr;
+  Block* elseBody = nullptr;
+  int elseLine = 0;
+  std::vector<Block*> blocks;  // kIf: one per condition
+  std::vector<int> thenLines;
+  Function* function = nullptr;
+};
+
+struct Block {
+  std::vector<Stat*> stats;
+};
+
+// What the emitter needs beyond the tree: which runtime helpers the chunk uses.
+struct ChunkUses {
+  bool concat = false;
+  bool loops = false;
+  bool keywordGlobals = false;
+  bool keywordMethods = false;
+};
+
+// Nodes live in blocks of many, freed with the chunk: a script has tens of thousands of them.
+template <class T>
+class Arena {
+ public:
+  T* New() {
+    if (m_Used == kBlock) {
+      m_Blocks.push_back(std::make_unique<T[]>(kBlock));
+      m_Used = 0;
+    }
+    return &m_Blocks.back()[m_Used++];
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  std::vector<std::unique_ptr<T[]>> m_Blocks;
+  std::size_t m_Used = kBlock;
+};
+
+struct Chunk {
+  Arena<Expr> exprs;
+  Arena<Stat> stats;
+  Arena<Block> blocks;
+  Arena<Function> functions;
+  Block* main = nullptr;
+  ChunkUses uses;
+};
+
+// Names that 5.1 reserves and 4.0 does not.
+inline bool IsLua51OnlyKeyword(std::string_view name) {
+  return name == "true" || name == "false" || name == "in";
+}
+
+}  // namespace lua40

@@ -1,0 +1,59 @@
+#include "script/lua40/translate.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "script/lua40/emitter.h"
+#include "script/lua40/lexer.h"
+#include "script/lua40/parser.h"
+
+namespace lua40 {
+void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
+  if (source == nullptr) source = "?";
+  if (*source == '=') {
+    std::snprintf(out, sizeof out, "%s", source + 1);
+    return;
+  }
+  if (*source == '@') {
+    const char* path = source + 1;
+    const std::size_t length = std::strlen(path);
+    const std::size_t room = kChunkIdSize - sizeof("file `...%s'");
+    if (length > room) {
+      std::snprintf(out, sizeof out, "file `...%s'", path + (length - room));
+    } else {
+      std::snprintf(out, sizeof out, "file `%s'", path);
+    }
+    return;
+  }
+  std::size_t length = std::strcspn(source, "\n");
+  const std::size_t room = kChunkIdSize - sizeof("string \"%.*s...\"");
+  if (length > room) length = room;
+  if (source[length] != '\0') {
+    std::snprintf(out, sizeof out, "string \"%.*s...\"", static_cast<int>(length), source);
+  } else {
+    std::snprintf(out, sizeof out, "string \"%s\"", source);
+  }
+}
+
+Translation Translate(std::string_view source) {
+  Translation result;
+  try {
+    const TokenList tokens = Lex(source);
+    Chunk chunk;
+    Parse(tokens, chunk);
+    result.text = Emit(chunk, tokens, source.size());
+    result.ok = true;
+  } catch (const SyntaxError& error) {
+    result.error = error;
+  }
+  return result;
+}
+
+std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName) {
+  char chunk[kChunkIdSize];
+  DescribeChunk(chunkName, chunk);
+  return error.message.substr(0, 99) + ";\n  last token read: `" + error.token.substr(0, 30) +
+         "' at line " + std::to_string(error.line) + " in " + chunk;
+}
+
+}  // namespace lua40

@@ -1,0 +1,30 @@
+#pragma once
+// Lua 4.0 source in, Lua 5.1 source out with the same meaning and every statement on its
+// original line; or the 4.0 syntax error. The game's scripts are written for Lua 4.0 and run on
+// 5.1: this is the one place where the dialect is read. The translated text calls helpers that
+// the 4.0 library installs (script/lua_compat.h), so it runs only in a state opened with it.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "script/lua40/syntax_error.h"
+
+namespace lua40 {
+
+struct Translation {
+  bool ok = false;
+  std::string text;   // the 5.1 chunk when ok
+  SyntaxError error;  // otherwise
+};
+
+Translation Translate(std::string_view source);
+
+// How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
+inline constexpr std::size_t kChunkIdSize = 80;
+void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);
+
+// The error as 4.0 writes it: "`=' expected;\n  last token read: `x' at line 3 in string
+// \"...\"", for a chunk named as lua_load names it ("@file", "=name" or the text itself).
+std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName);
+
+}  // namespace lua40

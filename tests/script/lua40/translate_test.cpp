@@ -1,0 +1,539 @@
+// The 4.0 dialect as scripts see it: small 4.0 scripts run through the translator in a state
+// that has only the 4.0 library (no script API), with their exact output.
+#include "script/lua40/translate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <lua.hpp>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "script/lua_compat.h"
+#include "script/lua_run.h"
+
+namespace {
+
+class Lua40State : public testing::Test {
+ protected:
+  void SetUp() override {
+    m_L = luaL_newstate();
+    ASSERT_NE(m_L, nullptr);
+    ASSERT_EQ(lua_cpcall(m_L, OpenLua40Libraries, nullptr), 0);
+  }
+  void TearDown() override { lua_close(m_L); }
+
+  // Runs a chunk named "test"; answers what it printed.
+  std::string Output(const std::string& source) {
+    testing::internal::CaptureStdout();
+    m_Status = LuaDoBuffer(m_L, source.data(), source.size(), "=test");
+    std::fflush(stdout);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  lua_State* m_L = nullptr;
+  int m_Status = 0;
+};
+
+struct ScriptCase {
+  const char* name;
+  const char* source;
+  const char* output;
+};
+
+class Lua40Scripts : public Lua40State, public testing::WithParamInterface<ScriptCase> {};
+
+TEST_P(Lua40Scripts, PrintWhat40Prints) {
+  // Errors are shown where the script can see them.
+  const std::string handler = "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n";
+  EXPECT_EQ(Output(handler + GetParam().source), GetParam().output);
+  EXPECT_EQ(m_Status, 0);
+}
+
+std::string CaseName(const testing::TestParamInfo<ScriptCase>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Closures, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"MadeInALoopKeepTheirOwnValue",
+                   "fs = {}\nfor i = 1, 3 do fs[i] = function() return %i end end\n"
+                   "print(fs[1](), fs[2](), fs[3]())",
+                   "1\t2\t3\n"},
+        ScriptCase{"MadeInATableLoopKeepTheirOwnValue",
+                   "fs = {}\nfor k, v in {10} do fs[k] = function() return %v end v = 99 end\n"
+                   "print(fs[1]())",
+                   "10\n"},
+        ScriptCase{"GlobalChangedAfterwardsIsNotSeen",
+                   "g = 5\nlocal f = function() return %g end\ng = 6\nprint(f(), g)", "5\t6\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Upvalues, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"LocalChangedAfterwardsIsNotSeen",
+                   "function make(n)\n  local f = function() return %n end\n  n = n + 1\n"
+                   "  return f() .. ' ' .. n\nend\nprint(make(1))",
+                   "1 2\n"},
+        ScriptCase{"TableUpvalueSharesItsContents",
+                   "t = {n = 1}\nlocal f = function() return %t.n end\nt.n = 2\nprint(f())", "2\n"},
+        ScriptCase{"UpvalueNextToALocalOfTheSameName",
+                   "function f(x)\n  return function(y) local r = %x local x = 'in' return r .. x "
+                   ".. y end\n"
+                   "end\n"
+                   "print(f('up')('!'))",
+                   "upin!\n"},
+        ScriptCase{"ParametersOfTheEnclosingFunction",
+                   "function adder(a)\n  return function(b) return %a + b end\nend\n"
+                   "print(adder(2)(3), adder(10)(1))",
+                   "5\t11\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Comparisons, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"GiveOneOrNil", "print(1 == 1, 1 < 2, 2 < 1, 1 ~= 2, 2 >= 3, 'a' <= 'b')",
+                   "1\t1\tnil\t1\tnil\t1\n"},
+        ScriptCase{"TextAndNumberAreNeverEqual", "print('10' == 10, 10 == 10.0)", "nil\t1\n"},
+        ScriptCase{"StoredValueIsANumber", "x = 2 > 1\ny = 2 < 1\nprint(x, type(x), y, x + 1)",
+                   "1\tnumber\tnil\t2\n"},
+        ScriptCase{"NotGivesOneOrNil", "print(not nil, not 1, not not 0, type(not nil))",
+                   "1\tnil\t1\tnumber\n"},
+        ScriptCase{"InsideAndOr", "print(1 < 2 and 'y', 2 < 1 or 'n', 2 < 1 and 'y')",
+                   "y\tn\tnil\n"},
+        ScriptCase{"AsConditions",
+                   "if 1 == 1 then print('eq') end\nwhile 1 > 2 do end\n"
+                   "if not (1 == 2) then print('ne') end",
+                   "eq\nne\n"},
+        ScriptCase{"ChainedFromTheLeft", "print(1 < 2 == 1, (1 < 2) == 1)", "1\t1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Operators, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"AndOrShareOneLevelFromTheLeft",
+                   "print(1 or 2 and 3, nil and 1 or 2, nil or 1 and 2, 1 and nil or 3)",
+                   "3\t2\t2\t3\n"},
+        ScriptCase{"Power", "print(2 ^ 10, -2 ^ 2, 2 ^ 3 ^ 2, '2' ^ 2)", "1024\t-4\t512\t4\n"},
+        ScriptCase{"Arithmetic", "print(1 + 2 * 3, (1 + 2) * 3, 7 / 2, -3 - -3)", "7\t9\t3.5\t0\n"},
+        ScriptCase{"Coercions", "print('10' + 5, '3' * '4', 10 .. '', ' 2 ' + 1)",
+                   "15\t12\t10\t3\n"},
+        ScriptCase{"ConcatWritesNumbersWithSixteenDigits",
+                   "x = 1 / 3\nprint(x .. '|' .. 10 .. 2 .. '|' .. 1e308 * 10 .. '|' .. 0.1)",
+                   "0.3333333333333333|102|inf|0.1\n"},
+        ScriptCase{"ConcatIsRightAssociative", "print('a' .. 'b' .. 1 + 2 .. 'c')", "ab3c\n"},
+        ScriptCase{"ParenthesisedCallKeepsItsResults",
+                   "function two() return 1, 2 end\nprint((two()))", "1\t2\n"},
+        ScriptCase{"ConstructorItemTakesOneValue",
+                   "function two() return 1, 2 end\nt = {two()}\nprint(getn(t), t[1], t[2])",
+                   "1\t1\tnil\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"TableLoop",
+                   "n = 0\nfor k, v in {a = 1, b = 2, c = 3} do n = n + v end\nprint(n)", "6\n"},
+        ScriptCase{"TableLoopTakesOneValue",
+                   "function pair() return {5}, 'extra' end\nfor k, v in pair() do print(k, v) end",
+                   "1\t5\n"},
+        ScriptCase{"TableLoopKeyIsTheLoopsOwn", "for k, v in {1, 2, 3} do print(k) k = 3 end",
+                   "1\n"},
+        ScriptCase{"NumericLoopCounterIsTheLoopsOwn",
+                   "for i = 1, 10 do print(i) if i == 2 then i = 8 end end", "1\n2\n9\n10\n"},
+        ScriptCase{"NumericLoopStepsAndEnds",
+                   "for i = 3, 1, -1 do print(i) end\nfor i = 1, 0 do print('never') end\n"
+                   "for i = 1, 2, 0.5 do write(i, ' ') end print()",
+                   "3\n2\n1\n1 1.5 2 \n"},
+        ScriptCase{"NumericLoopTakesNumericTexts", "for i = '1', '2' do print(i) end", "1\n2\n"},
+        ScriptCase{"BreakAndReturnInsideLoops",
+                   "function f()\n  for i = 1, 5 do if i == 3 then return i end end\nend\n"
+                   "for k, v in {1, 2} do break end\nwhile 1 do break end\nprint(f())",
+                   "3\n"},
+        ScriptCase{"LoopErrors",
+                   "function a() for i = 1, {} do end end\n"
+                   "function b() for k, v in 5 do end end\n"
+                   "function c() for i = 1, 2 do i = '1' end end\n"
+                   "print(call(a, {}, 'x'), call(b, {}, 'x'), call(c, {}, 'x'))",
+                   "E: test:2: `for' limit must be a number\n"
+                   "E: test:3: `for' table must be a table\n"
+                   "E: test:4: `for' index must be a number\nnil\tnil\tnil\n"},
+        ScriptCase{"RepeatConditionDoesNotSeeTheBodysLocals",
+                   "s = 'out'\nn = 0\nrepeat local s = 'in' n = n + 1 until s == 'out' or n > 5\n"
+                   "print(n)",
+                   "1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ErrorHandsTheMessageUnchanged",
+                   "print(call(function() error('boom') end, {}, 'x'))", "E: boom\nnil\n"},
+        ScriptCase{"ErrorWithoutAMessageCallsNoHandler",
+                   "print(call(function() error() end, {}, 'x'))", "nil\n"},
+        ScriptCase{"AssertWithTwoBlanks",
+                   "print(call(function() assert(nil, 'lost') end, {}, 'x'))\n"
+                   "print(call(function() assert(nil) end, {}, 'x'))",
+                   "E: assertion failed!  lost\nnil\nE: assertion failed!  \nnil\n"},
+        ScriptCase{"AssertAnswersNothing", "print(assert(1, 'x'))\nprint(assert(0))", "\n\n"},
+        ScriptCase{"DostringAnswersItsResults", "print(dostring('return 1, 2'))", "1\t2\n"},
+        ScriptCase{"DostringAnswersAUserdataWithoutResults", "print(type(dostring('x = 1')), x)",
+                   "userdata\t1\n"},
+        ScriptCase{"DostringAfterASyntaxError", "print(dostring('x = = 1'))",
+                   "E: <expression> expected;\n  last token read: `=' at line 1 in string "
+                   "\"x = = 1\"\nnil\tsyntax error\n"},
+        ScriptCase{"DostringAfterARunTimeError", "print(dostring('error(\"r\")'))",
+                   "E: r\nnil\trun-time error\n"},
+        ScriptCase{"CallWithItsOwnHandler",
+                   "print(call(error, {'m'}, 'x', function(m) print('H: ' .. m) end))\n"
+                   "print(call(error, {'again'}, 'x'))",
+                   "H: m\nnil\nE: again\nnil\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Library, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"GsubTextNamesCaptures", "print(gsub('hello world', '(o)', '[%1]'))",
+                   "hell[o] w[o]rld\t2\n"},
+        ScriptCase{"GsubFunctionGetsTheCapturesOnly",
+                   "print(gsub('k=v, a=b', '(%w)=(%w)', function(a, b) return b .. a end))",
+                   "vk, ba\t2\n"},
+        ScriptCase{"GsubFunctionWithoutCapturesGetsNoArguments",
+                   "print(gsub('abc', 'b', function(...) return arg.n end))", "a0c\t1\n"},
+        ScriptCase{"GsubRemovesAMatchAnsweredWithNeitherTextNorNumber",
+                   "print(gsub('a1b2c3', '(%d)', function(d)\n"
+                   "  if d == '1' then return 'x' elseif d == '2' then return 7 end\nend))",
+                   "axb7c\t3\n"},
+        ScriptCase{"GsubLimitAnchorAndEmptyMatches",
+                   "print(gsub('aaa', 'a', 'b', 2))\nprint(gsub('aaa', '^a', 'b'))\n"
+                   "print(gsub('abc', '', '-'))\nprint(gsub('abc', 'x*', '-'))",
+                   "bba\t2\nbaa\t1\n-a-b-c-\t4\n-a-b-c-\t4\n"},
+        ScriptCase{
+            "GsubRefusesATableAndABadCapture",
+            "print(call(gsub, {'a', 'a', {}}, 'x'))\nprint(call(gsub, {'a', 'a', '%1'}, 'x'))",
+            "E: bad argument #3 to '?' (string or function expected)\nnil\n"
+            "E: invalid capture index\nnil\n"},
+        ScriptCase{"StrfindPlainWithAFourthArgument",
+                   "print(strfind('a.b', '.', 1, nil))\nprint(strfind('a.b', '.'))\n"
+                   "print(strfind('a+b', '+'))\nprint(strfind('abc', '(b)(c)'))",
+                   "2\t2\n1\t1\n2\t2\n2\t3\tb\tc\n"},
+        ScriptCase{"StrfindRefusesAStartPastTheEnd",
+                   "print(strfind('abc', 'c', 4))\nprint(call(strfind, {'abc', 'c', 5}, 'x'))",
+                   "nil\nE: bad argument #3 to '?' (out of range)\nnil\n"},
+        ScriptCase{
+            "Tonumber",
+            "print(tonumber('10'), tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36))\n"
+            "print(tonumber('8', 8), tonumber('x'), tonumber('1e2'), tonumber(5))",
+            "10\t12\t255\t35\nnil\tnil\t100\t5\n"},
+        ScriptCase{"TablesWithTheFieldN",
+                   "t = {n = 5}\ntinsert(t, 'x')\nprint(getn(t), t[6])\n"
+                   "print(tremove(t), t.n, getn({1, 2; [7] = 3}), getn({[2.5] = 1}))\n"
+                   "foreachi({'a', 'b', 'c'; n = 2}, print)",
+                   "6\tx\nx\t5\t7\t2\n1\ta\n2\tb\n"},
+        ScriptCase{"SortUpToN", "t = {3, 1, 2, 0; n = 3}\nsort(t)\nprint(t[1], t[2], t[3], t[4])",
+                   "1\t2\t3\t0\n"},
+        ScriptCase{"PrintThroughTheGlobalTostring",
+                   "print(1 / 3, nil, 'a')\n"
+                   "tostring = function(v) return '<' .. type(v) .. '>' end\nprint(1, 'a')",
+                   "0.3333333333333333\tnil\ta\n<number>\t<string>\n"},
+        ScriptCase{
+            "NumbersWrittenWithSixteenDigits",
+            "print(tostring(2 / 3), format('%s|%5.2f|%d', 1 / 3, 2, 3))\nwrite(1 / 3, '\\n')",
+            "0.6666666666666666\t0.3333333333333333| 2.00|3\n0.3333333333333333\n"},
+        ScriptCase{"TrigonometryInDegrees",
+                   "print(sin(90), cos(0), floor(deg(PI) + 0.5), floor(atan2(1, 1) + 0.5))",
+                   "1\t1\t180\t45\n"},
+        ScriptCase{"Globals", "x = 7\nprint(globals().x, getglobal('x'))", "7\t7\n"},
+        ScriptCase{"TagMethodsOfANewTag",
+                   "V = newtag()\n"
+                   "settagmethod(V, 'index', function(t, k) return 'no ' .. k end)\n"
+                   "add = function(a, b) return a.v + b.v end\n"
+                   "print(settagmethod(V, 'add', add), gettagmethod(V, 'add') == add)\n"
+                   "settagmethod(V, 'function', function(self, x) return x * self.v end)\n"
+                   "settagmethod(V, 'lt', function(a, b) return a.v < b.v end)\n"
+                   "a, b = settag({v = 1}, V), settag({v = 2}, V)\n"
+                   "print(a.w, a + b, b(4), a < b, b < a)\n"
+                   "W = copytagmethods(newtag(), V)\nprint(settag({v = 5}, W)(2))",
+                   "nil\t1\nno w\t3\t8\t1\tnil\n10\n"},
+        ScriptCase{"TagMethodsOfTheNilTagWatchGlobals",
+                   "settagmethod(tag(nil), 'getglobal', function(name) return 'undefined ' .. name "
+                   "end)\nprint(nothing)\n"
+                   "settagmethod(tag(nil), 'setglobal', function(name, old, new) "
+                   "rawset(globals(), name, new * 2) end)\nfresh = 4\nprint(fresh)\n"
+                   "settagmethod(tag(nil), 'getglobal', nil)\n"
+                   "settagmethod(tag(nil), 'setglobal', nil)\nother = 1\nprint(nothing, other)",
+                   "undefined nothing\n8\nnil\t1\n"},
+        ScriptCase{"TagMethodsRefused",
+                   "print(call(settagmethod, {tag(1), 'add', print}, 'x'))\n"
+                   "print(call(settagmethod, {newtag(), 'nothing', print}, 'x'))",
+                   "E: cannot change `add' tag method for type `number'\nnil\n"
+                   "E: `nothing' is not a valid event name\nnil\n"},
+        ScriptCase{"HelpersCheckWhatAScriptHandsThem",
+                   "r = ''\nr = r['lua40 runtime']\n"
+                   "print(call(r.lfornext, {5}, 'x'), call(r.method, {{}}, 'x'))",
+                   "E: bad argument #1 to '?' (table expected, got number)\n"
+                   "E: bad argument #2 to '?' (value expected)\nnil\tnil\n"},
+        ScriptCase{"CollectorFunctions",
+                   "collectgarbage()\ncollectgarbage(100000)\nlocal n, limit = gcinfo()\n"
+                   "print(type(n), limit >= n, rawgettable({a = 1}, 'a'))",
+                   "number\t1\t1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"NamesThat51Reserves",
+                   "true = 5\nlocal in = 3\nprint(true, in, globals()['true'], false)\n"
+                   "t = {false = 1, ['in'] = 2}\nprint(t.false, t['in'])\n"
+                   "function t:true(a) return self.false + a end\nprint(t:true(10))",
+                   "5\t3\t5\tnil\n1\t2\n11\n"},
+        ScriptCase{"HiddenNamesAvoidTheScriptsOwn",
+                   "_L40R = 'mine'\n_L40s = 1\nfor i = 1, 1 do print(_L40R .. _L40s) end",
+                   "mine1\n"},
+        ScriptCase{"VarargTable",
+                   "function f(a, ...) return a, arg.n, arg[2] end\nprint(f(1, 2, 3))",
+                   "1\t2\t3\n"},
+        ScriptCase{"Methods",
+                   "t = {v = 2}\nfunction t:get(a) return self.v + a end\nfunction t.twice(a) "
+                   "return a * 2 end\nprint(t:get(1), t.twice(4))",
+                   "3\t8\n"},
+        ScriptCase{"StringsAndLongStrings",
+                   "print('a\\65\\066', \"q\\\"\", [[x [[y]] z]], strlen([[\nab]]))\n"
+                   "print('a\\\nb')",
+                   "aAB\tq\"\tx [[y]] z\t2\na\nb\n"},
+        ScriptCase{"CommentsRunToTheEndOfTheLine",
+                   "--[[ a block comment in 5.1\nprint('seen')\n-- ]]", "seen\n"},
+        ScriptCase{"CallArgumentsOnTheNextLine", "print\n('next line')", "next line\n"},
+        ScriptCase{"ConstructorParts",
+                   "t = {1, 2; x = 3}\nu = {y = 4; 5}\nprint(t[2], t.x, u.y, u[1])",
+                   "2\t3\t4\t5\n"}),
+    CaseName);
+
+// Errors name the line the script wrote them on.
+struct LineCase {
+  const char* name;
+  const char* source;
+  const char* where;
+};
+
+class Lua40ErrorLines : public Lua40State, public testing::WithParamInterface<LineCase> {};
+
+TEST_P(Lua40ErrorLines, PointAtTheScriptsLine) {
+  ASSERT_EQ(Output("_ERRORMESSAGE = function(m) print(m) end"), "");
+  const std::string output = Output(GetParam().source);
+  EXPECT_NE(m_Status, 0);
+  EXPECT_EQ(output.rfind(GetParam().where, 0), 0u) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunTime, Lua40ErrorLines,
+    testing::Values(
+        LineCase{"Plain", "x = 1\n\nlocal t = nil\nt.y = 2", "test:4:"},
+        LineCase{"InAFunction", "function f()\n  local a = nil\n  return a.b\nend\n\nf()",
+                 "test:3:"},
+        LineCase{"AfterALongString", "s = [[a\nb\nc]]\nlocal t\nt.x = 1", "test:5:"},
+        LineCase{"AfterCommentsThat51ReadsAsABlock", "-- a\n--[[ b\nlocal t\nt.x = 1", "test:4:"},
+        LineCase{"InALoopBody", "for i = 1, 2 do\n  local t\n  t.x = 1\nend", "test:3:"},
+        LineCase{"InAClosure",
+                 "function f(a)\n  return function()\n    return %a.x\n  end\nend\nf(nil)()",
+                 "test:3:"},
+        LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil", "test:3:"}),
+    [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+struct SyntaxCase {
+  const char* name;
+  const char* source;
+  const char* message;
+  const char* token;
+  int line;
+};
+
+class Lua40SyntaxErrors : public testing::TestWithParam<SyntaxCase> {};
+
+TEST_P(Lua40SyntaxErrors, As40ReportsThem) {
+  const lua40::Translation translation = lua40::Translate(GetParam().source);
+  ASSERT_FALSE(translation.ok) << translation.text;
+  EXPECT_EQ(translation.error.message, GetParam().message);
+  EXPECT_EQ(translation.error.token, GetParam().token);
+  EXPECT_EQ(translation.error.line, GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lua40SyntaxErrors,
+    testing::Values(
+        SyntaxCase{"MissingExpression", "x = = 1", "<expression> expected", "=", 1},
+        SyntaxCase{"UnclosedBlock", "\n\nif x then\n  y = 1\n",
+                   "`end' expected (to close `if' at line 3)", "<eof>", 5},
+        SyntaxCase{"NoLocalFunctions", "local function f() end", "<name> expected", "function", 1},
+        SyntaxCase{"DecimalPointAndConcatenation", "x = 1..2",
+                   "ambiguous syntax (decimal point x string concatenation)", "1..", 1},
+        SyntaxCase{"TableLoopNeedsTwoNames", "for k in t do end", "`=' or `,' expected", "in", 1},
+        SyntaxCase{"UpvalueInMain", "y = 1\nreturn %y", "cannot access upvalue in main", "y", 2},
+        SyntaxCase{
+            "UpvalueOfAFartherFunction",
+            "function f()\n  local a\n  return function() return function() return %a end end\nend",
+            "upvalue must be global or local to immediately outer scope", "a", 3},
+        SyntaxCase{"OuterLocalWithoutPercent", "local a = 1\nfunction f()\n  return a\nend",
+                   "cannot access a variable in outer scope", "a", 4},
+        SyntaxCase{"MixedConstructorPart", "t = {x = 1, 2}", "<name> or `[' expected", "2", 1},
+        SyntaxCase{"TwoListParts", "t = {1; 2}", "invalid constructor syntax", "}", 1},
+        SyntaxCase{"ReturnThenSemicolon", "return;", "<expression> expected", ";", 1},
+        SyntaxCase{"OneLevelFunctionNames", "function a.b.c() end", "`(' expected", ".", 1},
+        SyntaxCase{"NoSuffixAfterParentheses", "x = (f).y", "<statement> expected", ".", 1},
+        SyntaxCase{"UnfinishedString", "x = 'abc\ny = 1", "unfinished string", "'abc", 1},
+        SyntaxCase{"UnfinishedLongString", "x = [[a [[b]]", "unfinished long string", "[[a [[b]]",
+                   1},
+        SyntaxCase{"BreakOutsideALoop", "while 1 do end\nbreak", "no loop to break", "break", 2},
+        SyntaxCase{"UpvalueAsAStatement", "function f() %x = 1 end", "syntax error", "=", 1}),
+    [](const testing::TestParamInfo<SyntaxCase>& info) { return std::string(info.param.name); });
+
+TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
+  const std::string deep = "x = " + std::string(300, '(') + "1" + std::string(300, ')');
+  const lua40::Translation translation = lua40::Translate(deep);
+  ASSERT_FALSE(translation.ok);
+  EXPECT_EQ(translation.error.message, "chunk has too many syntax levels");
+  std::string nested;
+  for (int i = 0; i < 150; ++i) nested += "do ";
+  for (int i = 0; i < 150; ++i) nested += "end ";
+  EXPECT_TRUE(lua40::Translate(nested).ok);
+
+  std::string methods = "x = a";
+  for (int i = 0; i < 300; ++i) methods += ":in()";
+  EXPECT_EQ(lua40::Translate(methods).error.message, "chunk has too many syntax levels");
+}
+
+// Chains that the parser reads in loops are long without nesting; they translate and compile.
+TEST(Lua40Translation, LongChainsAreNoNesting) {
+  std::string sum = "x = 1";
+  for (int i = 0; i < 100000; ++i) sum += i % 2 == 0 ? " + 1" : " - 2 * 3";
+  std::string fields = "t = {}\nt.t = t\nx = t";
+  for (int i = 0; i < 100000; ++i) fields += i % 2 == 0 ? ".t" : "['t']";
+  std::string logic = "x = 1";
+  for (int i = 0; i < 100000; ++i) logic += " and 2";
+  for (const std::string* source : {&sum, &fields, &logic}) {
+    const lua40::Translation translation = lua40::Translate(*source);
+    ASSERT_TRUE(translation.ok) << translation.error.message;
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+  }
+}
+
+// Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
+TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
+  std::mt19937 random(7);
+  std::function<std::string(int)> expression = [&](int depth) -> std::string {
+    const unsigned pick = random() % (depth > 4 ? 2 : 6);
+    switch (pick) {
+      case 0:
+        return std::to_string(1 + random() % 9);
+      case 1:
+        return "x";
+      case 2:
+        return "- " + expression(depth + 1);
+      case 3:
+        return "(" + expression(depth + 1) + ")";
+      default: {
+        static const char* const operators[] = {" + ", " - ", " * ", " / ", " ^ "};
+        return expression(depth + 1) + operators[random() % 5] + expression(depth + 1);
+      }
+    }
+  };
+  ASSERT_EQ(Output("x = 2"), "");
+  for (int i = 0; i < 500; ++i) {
+    const std::string text = expression(0);
+    const std::string chunk = "return " + text;
+    ASSERT_EQ(luaL_loadstring(m_L, chunk.c_str()), 0) << chunk;
+    lua_call(m_L, 0, 1);
+    lua_getglobal(m_L, "tostring");  // numbers written as 4.0 writes them
+    lua_insert(m_L, -2);
+    lua_call(m_L, 1, 1);
+    const std::string expected = lua_tostring(m_L, -1);
+    lua_pop(m_L, 1);
+    EXPECT_EQ(Output("print(" + text + ")"), expected + "\n") << text;
+  }
+}
+
+// "and" and "or" in any mix group from the left: compared with 5.1 told the grouping.
+TEST_F(Lua40State, AndOrGroupFromTheLeft) {
+  std::mt19937 random(11);
+  static const char* const operands[] = {"1", "2", "nil", "x", "(1 < 2)", "(2 < 1)"};
+  ASSERT_EQ(Output("x = 3"), "");
+  for (int i = 0; i < 300; ++i) {
+    std::string text = operands[random() % 6];
+    std::string grouped = text;
+    const int count = 1 + static_cast<int>(random() % 6);
+    for (int k = 0; k < count; ++k) {
+      const char* op = random() % 2 == 0 ? " and " : " or ";
+      const char* operand = operands[random() % 6];
+      text += op;
+      text += operand;
+      grouped = "(" + grouped + op + operand + ")";
+    }
+    // 5.1 gives booleans for the comparisons; the reference writes them as 4.0 does.
+    const std::string chunk = "local v = " + grouped +
+                              "\nif v == true then v = 1 elseif v == false then v = nil end\n"
+                              "return v";
+    ASSERT_EQ(luaL_loadstring(m_L, chunk.c_str()), 0) << chunk;
+    lua_call(m_L, 0, 1);
+    const std::string expected = lua_isnil(m_L, -1) ? "nil" : lua_tostring(m_L, -1);
+    lua_pop(m_L, 1);
+    EXPECT_EQ(Output("print(" + text + ")"), expected + "\n") << text;
+  }
+}
+
+TEST(Lua40Translation, KeepsEveryStatementOnItsLine) {
+  // Each line names the line it is on; the 5.1 text must have the name on the same line.
+  const std::string source =
+      "l1 = 1\n"
+      "l2 = {a = 1,\n"
+      "  l3 = 2}\n"
+      "function l4(x)\n"
+      "  local l5 = function() return %x end\n"
+      "  for i = 1, 2 do l6 = i end\n"
+      "  for k, v in l2 do\n"
+      "    l8 = k .. v\n"
+      "  end\n"
+      "  if l1 == 1 then l10 = 1\n"
+      "  elseif l1 then\n"
+      "    l12 = [[two\n"
+      "lines]] .. 'x'\n"
+      "  end repeat l14 = 1\n"
+      "  until l15 or 1 == 1\n"
+      "end\n"
+      "l17(\n"
+      "  l18)\n";
+  const lua40::Translation translation = lua40::Translate(source);
+  ASSERT_TRUE(translation.ok) << translation.error.message;
+  std::istringstream lines(translation.text);
+  std::string line;
+  int firstLine[19] = {};
+  for (int number = 1; std::getline(lines, line); ++number) {
+    for (std::size_t at = line.find('l'); at != std::string::npos; at = line.find('l', at + 1)) {
+      const bool starts = at == 0 || !std::isalnum(static_cast<unsigned char>(line[at - 1]));
+      const int marker = starts ? std::atoi(line.c_str() + at + 1) : 0;
+      if (marker >= 1 && marker <= 18 && firstLine[marker] == 0) firstLine[marker] = number;
+    }
+  }
+  for (int marker = 1; marker <= 18; ++marker) {
+    // Lines 7, 9, 11, 13 and 16 name no marker of their own.
+    if (marker == 7 || marker == 9 || marker == 11 || marker == 13 || marker == 16) continue;
+    EXPECT_EQ(firstLine[marker], marker) << "l" << marker << " in:\n" << translation.text;
+  }
+}
+
+TEST(Lua40Translation, SyntaxErrorsAreWrittenAs40WritesThem) {
+  const lua40::Translation translation = lua40::Translate("x = 1\ny = = 2");
+  ASSERT_FALSE(translation.ok);
+  EXPECT_EQ(lua40::DescribeSyntaxError(translation.error, "x = 1\ny = = 2"),
+            "<expression> expected;\n  last token read: `=' at line 2 in string \"x = 1...\"");
+  EXPECT_EQ(lua40::DescribeSyntaxError(translation.error, "@scp/a.scp"),
+            "<expression> expected;\n  last token read: `=' at line 2 in file `scp/a.scp'");
+  EXPECT_EQ(lua40::DescribeSyntaxError(translation.error, "=named"),
+            "<expression> expected;\n  last token read: `=' at line 2 in named");
+}
+
+}  // namespace
