@@ -229,7 +229,7 @@ void CCore::PlacePanoramaCamera() {
   C3DFrame* camera = scene->GetCameraFrame();
   if (camera == nullptr) return;
   const C3DFrame warp = decor->GetCurWarpFrame(scene->GetWarpItem());
-  camera->SetPosition(C3DFrame::Root(), warp.GetPosition(C3DFrame::Root()));
+  camera->SetPosition(*RootFrame, warp.GetPosition(*RootFrame));
 }
 
 std::int32_t CCore::SceneStep() {

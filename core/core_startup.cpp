@@ -411,8 +411,8 @@ void CCore::SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t heig
   const auto w = static_cast<float>(width);
   const auto h = static_cast<float>(height);
   camera.SetCenter(0.5f * w, 0.5f * h);
-  camera.SetScreenRect(0, height - 1, width - 1, 0);
-  camera.SetFov(std::numbers::pi_v<float> * 0.42222222f, w, h, w, h);
+  camera.SetScreenRect(CPixelRect(0, 0, width - 1, height - 1));
+  camera.SetFov(std::numbers::pi_v<float> * 0.42222222f, width, height, width, height);
   camera.SetNear(1.5f);
   camera.SetFar(100000.0f);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/directx_results.h"
+#include "platform/text_system.h"
 
 namespace platform {
 namespace {
@@ -219,8 +220,32 @@ class MemorySurface final : public IDirectDrawSurface,
     return DD_OK;
   }
 
-  HResult GetDC(IDeviceContext** dc) override { return DDERR_CANTCREATEDC; }
-  HResult ReleaseDC(IDeviceContext* dc) override { return DDERR_NODC; }
+  // The context draws straight into the pixels, so the surface stays locked while it is out.
+  HResult GetDC(IDeviceContext** dc) override {
+    if (!dc) return DDERR_INVALIDPARAMS;
+    *dc = nullptr;
+    if (m_Context) return DDERR_DCALREADYCREATED;
+    if (m_Locked) return DDERR_SURFACEBUSY;
+    if (m_BlockBytes || !(m_Format.flags & DDPF_RGB)) return DDERR_CANTCREATEDC;
+    PixelTarget target;
+    target.pixels = m_Pixels.get();
+    target.width = static_cast<std::int32_t>(m_Width);
+    target.height = static_cast<std::int32_t>(m_Height);
+    target.pitch = static_cast<std::int32_t>(m_Pitch);
+    target.bitCount = m_Format.bitCount;
+    target.greenMask = m_Format.mask2;
+    m_Context = TextSystem().CreateDeviceContext(target);
+    if (!m_Context) return DDERR_CANTCREATEDC;
+    m_Locked = true;
+    *dc = m_Context.get();
+    return DD_OK;
+  }
+  HResult ReleaseDC(IDeviceContext* dc) override {
+    if (!m_Context || dc != m_Context.get()) return DDERR_NODC;
+    m_Context.reset();
+    m_Locked = false;
+    return DD_OK;
+  }
   HResult IsLost() override { return DD_OK; }
   HResult Restore() override { return DD_OK; }
 
@@ -338,6 +363,7 @@ class MemorySurface final : public IDirectDrawSurface,
   bool m_Locked = false;
   std::shared_ptr<MemorySurface> m_Next;
   std::shared_ptr<IDirectDrawPalette> m_Palette;
+  std::unique_ptr<IDeviceContext> m_Context;
 };
 
 HResult MemoryTexture::Load(IDirect3DTexture* source) {

@@ -98,11 +98,8 @@ class IDirectDrawPalette {
   virtual HResult GetEntries(std::uint32_t first, std::uint32_t count, std::uint8_t* entries) = 0;
 };
 
-// Placeholder for a drawing context over a surface until text drawing brings it.
-class IDeviceContext {
- public:
-  virtual ~IDeviceContext() = default;
-};
+// A drawing context for text over a surface's pixels (platform/text_system.h).
+class IDeviceContext;
 
 class IDirectDrawSurface;
 
@@ -131,6 +128,7 @@ class IDirectDrawSurface {
                                      std::shared_ptr<IDirectDrawSurface>* surface) = 0;
   virtual HResult SetPalette(std::shared_ptr<IDirectDrawPalette> palette) = 0;
   virtual HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) = 0;
+  // A text context over the pixels; the surface counts as locked until ReleaseDC.
   virtual HResult GetDC(IDeviceContext** dc) = 0;
   virtual HResult ReleaseDC(IDeviceContext* dc) = 0;
   virtual HResult IsLost() = 0;

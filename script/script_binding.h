@@ -31,25 +31,13 @@
 #include <type_traits>
 #include <utility>
 
+#include "render3d/quaternion.h"
+#include "render3d/vector.h"
+
 class CScript;
 class CPage;
 class CItem;
 class CMenu;
-class C3DVector;
-class CQuaternion;
-
-// The two value classes that scripts make themselves ("Vector3D:new()") or get from functions.
-struct Vector3D {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-};
-struct Quaternion3D {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-  float w = 1.0f;
-};
 
 // The user type of each engine class, by the name scripts see.
 template <class T>

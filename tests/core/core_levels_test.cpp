@@ -38,7 +38,7 @@ TEST_F(LevelsTest, ALevelSwitchTakesTwoFramesAndSetsDecorSceneAndView) {
   // The panorama camera stands at the decor's frame of the new scene.
   const C3DVector at = m_Places.m_MadeLevels.back()
                            ->Scene("garden", "Warp_1")
-                           .m_Camera.GetPosition(C3DFrame::Root());
+                           .m_Camera.GetPosition(*RootFrame);
   EXPECT_EQ(at.x, 7.0f);
   EXPECT_EQ(at.z, 3.0f);
 

@@ -75,8 +75,8 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
   for (const C3DCamera* camera : {&core.m_ScreenCamera, &core.m_InterfaceCamera}) {
     EXPECT_EQ(camera->m_CenterX, 320.0f);
-    EXPECT_EQ(camera->m_Bottom, 479);
-    EXPECT_EQ(camera->m_Right, 639);
+    EXPECT_EQ(camera->m_Clip.m_Bottom, 479);
+    EXPECT_EQ(camera->m_Clip.m_Right, 639);
     EXPECT_NEAR(camera->m_Fov, 1.3264502f, 1e-6f);  // 76 degrees
     EXPECT_EQ(camera->m_Near, 1.5f);
     EXPECT_EQ(camera->m_Far, 100000.0f);

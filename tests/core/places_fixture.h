@@ -53,7 +53,7 @@ class FakeDecor : public CDecor {
   void UpdateSounds() override { m_Log.Add(m_Name, ".UpdateSounds"); }
   C3DFrame GetCurWarpFrame(CWarpItem*) override {
     C3DFrame frame;
-    if (m_CurScene != nullptr) frame.SetPosition(C3DFrame::Root(), m_CurScene->m_WarpPosition);
+    if (m_CurScene != nullptr) frame.SetPosition(*RootFrame, m_CurScene->m_WarpPosition);
     return frame;
   }
   FakeScene& AddScene(const std::string& name, C3DVector warpPosition) {

@@ -510,14 +510,19 @@ TEST_F(DirectDrawSurfaceTest, CreatedSurfacesAreReleasedWrappedOnesAreNot) {
   backBuffer->Unlock();
 }
 
-TEST_F(DirectDrawSurfaceTest, DeviceContextsAreNotOfferedYet) {
+TEST_F(DirectDrawSurfaceTest, DeviceContextsHoldTheSurfaceUntilReleased) {
   CDirectDrawSurface surface(8, 8, CPixelFormat(kPixelFormatR5G6B5), 0);
+  platform::IDeviceContext* dc = surface.GetDC();
+  ASSERT_NE(dc, nullptr);
   try {
     surface.GetDC();
     FAIL() << "no exception";
   } catch (const Morwen::CDirectDrawException& e) {
-    EXPECT_STREQ(e.what(), "Direct Draw (DDERR_CANTCREATEDC) : CDirectDrawSurface::GetDC\n");
+    EXPECT_STREQ(e.what(), "Direct Draw (DDERR_DCALREADYCREATED) : CDirectDrawSurface::GetDC\n");
   }
+  surface.ReleaseDC(dc);
+  EXPECT_THROW(surface.ReleaseDC(dc), Morwen::CDirectDrawException);
+  surface.ReleaseDC(surface.GetDC());
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/directx_results.h"
+#include "platform/text_system.h"
+#include "support/fake_text.h"
 
 namespace {
 
@@ -328,6 +330,61 @@ TEST(SurfaceSystem, AnInstalledServiceStandsInUntilRemoved) {
   EXPECT_EQ(SurfaceSystem().CreateSurface(Desc(2, 2, k565), &surface), DDERR_OUTOFMEMORY);
   SetSurfaceSystem(nullptr);
   EXPECT_EQ(SurfaceSystem().CreateSurface(Desc(2, 2, k565), &surface), DD_OK);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace platform;
+
+TEST(MemorySurface, DeviceContextsDrawIntoThePixelsAndHoldTheLock) {
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(64, 20, k565));
+  IDeviceContext* dc = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  ASSERT_NE(dc, nullptr);
+  IDeviceContext* second = nullptr;
+  EXPECT_EQ(surface->GetDC(&second), DDERR_DCALREADYCREATED);
+  DDSurfaceDesc desc;
+  EXPECT_EQ(surface->Lock(nullptr, &desc, DDLOCK_WAIT), DDERR_SURFACEBUSY);
+  dc->SetTextColor(0xFFFFFF);
+  EXPECT_TRUE(dc->ExtTextOut(2, 2, 0, nullptr, "Hi", 2, nullptr));
+  EXPECT_EQ(surface->ReleaseDC(nullptr), DDERR_NODC);
+  EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+  EXPECT_EQ(surface->ReleaseDC(dc), DDERR_NODC);
+  bool ink = false;
+  for (const auto& row : Pixels16(*surface)) {
+    for (std::uint16_t pixel : row) ink = ink || pixel != 0;
+  }
+  EXPECT_TRUE(ink);
+}
+
+TEST(MemorySurface, SurfacesWithoutRgbPixelsGiveNoContext) {
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(8, 8, k888));
+  IDeviceContext* dc = nullptr;
+  EXPECT_EQ(surface->GetDC(&dc), DDERR_CANTCREATEDC);
+  EXPECT_EQ(dc, nullptr);
+  DDSurfaceDesc desc;
+  EXPECT_EQ(surface->Lock(nullptr, &desc, 0), DD_OK);  // the failed attempt left no lock
+  surface->Unlock();
+}
+
+TEST(MemorySurface, ContextsComeFromTheInstalledTextService) {
+  texttest::FakeTextSystem fake;
+  SetTextSystem(&fake);
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(10, 4, k555));
+  IDeviceContext* dc = nullptr;
+  EXPECT_EQ(surface->GetDC(&dc), DD_OK);
+  EXPECT_NE(dynamic_cast<texttest::FakeDeviceContext*>(dc), nullptr);
+  EXPECT_EQ(surface->ReleaseDC(dc), DD_OK);
+  SetTextSystem(nullptr);
+  ASSERT_EQ(fake.m_Targets.size(), 1u);
+  const PixelTarget& target = fake.m_Targets[0];
+  EXPECT_EQ(target.width, 10);
+  EXPECT_EQ(target.height, 4);
+  EXPECT_EQ(target.pitch, 32);  // rows of whole groups of eight pixels
+  EXPECT_EQ(target.bitCount, 16u);
+  EXPECT_EQ(target.greenMask, 0x3E0u);
 }
 
 }  // namespace
