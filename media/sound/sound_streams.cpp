@@ -42,9 +42,6 @@ int CSoundManager::SetNotifications(CSMBuffer* buffer, std::int32_t count, const
     SetLastError(kSmInvalidArgument, 2);
     return 0;
   }
-  // Cues set again replace the running ones, never run beside them.
-  if (buffer->notifying) StopNotifications(buffer);
-
   std::vector<SoundCue> sorted;
   try {
     sorted.assign(cues, cues + count);
@@ -68,6 +65,8 @@ int CSoundManager::SetNotifications(CSMBuffer* buffer, std::int32_t count, const
     cue.flags &= ~kSmCueAbsolute;
   }
 
+  // Cues set again replace the running ones, never run beside them.
+  if (buffer->notifying) StopNotifications(buffer);
   if (!buffer->stopEvent) buffer->stopEvent = std::make_unique<platform::Event>();
   if (!buffer->threadEnded) {
     buffer->threadEnded = std::make_unique<platform::Event>(platform::Event::Reset::kManual);
