@@ -24,6 +24,11 @@ void Record(CSoundManager*, CSMBuffer*, std::uint32_t argument) {
   ++g_FiredCount;
 }
 
+void StopOwnSound(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument) {
+  Record(manager, buffer, argument);
+  manager->StopSound(buffer->sound);
+}
+
 class CueTest : public SoundFixture {
  protected:
   void SetUp() override {
@@ -87,6 +92,18 @@ TEST_F(CueTest, ALoopingBufferStartsOverAtCueZeroAndAOneShotEndsItsCues) {
   EXPECT_FALSE(buffer->notifying);
   EXPECT_TRUE(buffer->cues.empty());
   EXPECT_EQ(buffer->buffer->Status(), 0u);  // the end of the cues stopped it
+}
+
+TEST_F(CueTest, AHandlerThatStopsItsOwnSoundEndsItsCuesFromInsideItsTick) {
+  Open(kSmOpen2D | soundtest::kTimerMode);
+  CSMBuffer* buffer = PlayedBuffer(kSmPlayLoop);
+  const SoundCue cues[] = {{kSmCueAbsolute, 3999, &StopOwnSound, nullptr, 0}, Cue(7999)};
+  ASSERT_EQ(m_Manager.SetNotifications(buffer, 2, cues), 1);
+  Play(3000);
+  EXPECT_EQ(g_Fired, std::vector<std::uint32_t>{3999});
+  EXPECT_FALSE(buffer->notifying);
+  EXPECT_EQ(buffer->timerId, 0u);
+  EXPECT_EQ(buffer->buffer->Status(), 0u);
 }
 
 TEST_F(CueTest, PercentageCuesNeedABoundSound) {
