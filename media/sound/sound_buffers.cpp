@@ -431,10 +431,9 @@ bool CSoundManager::ResumeBuffer(CSMBuffer* record) {
 
 bool CSoundManager::SetBufferVolume(CSMBuffer* record, std::int32_t volume) {
   record->volume = BufferAttenuation(volume);
-  record->buffer->SetVolume(record->is3D
-                                ? std::max(record->volume + record->placedVolume,
-                                           platform::kVolumeSilent)
-                                : record->volume);
+  record->buffer->SetVolume(
+      record->is3D ? std::max(record->volume + record->placedVolume, platform::kVolumeSilent)
+                   : record->volume);
   return true;
 }
 
@@ -566,8 +565,8 @@ int CSoundManager::SetSoundVolume(CSMSound* sound, std::int32_t volume) {
     SetLastError(kSmInvalidArgument, 2);
     return 0;
   }
-  return ForEachBuffer(sound,
-                       [this, volume](CSMBuffer* record) { return SetBufferVolume(record, volume); });
+  return ForEachBuffer(
+      sound, [this, volume](CSMBuffer* record) { return SetBufferVolume(record, volume); });
 }
 
 int CSoundManager::SetSoundPan(CSMSound* sound, std::int32_t pan) {
@@ -583,8 +582,9 @@ int CSoundManager::SetSoundPan(CSMSound* sound, std::int32_t pan) {
 int CSoundManager::SetSoundFrequency(CSMSound* sound, std::uint32_t frequency) {
   SetLastError(kSmOk);
   if (!ValidSound(*this, sound)) return 0;
-  return ForEachBuffer(
-      sound, [this, frequency](CSMBuffer* record) { return SetBufferFrequency(record, frequency); });
+  return ForEachBuffer(sound, [this, frequency](CSMBuffer* record) {
+    return SetBufferFrequency(record, frequency);
+  });
 }
 
 int CSoundManager::IsSoundPlaying(CSMSound* sound) {

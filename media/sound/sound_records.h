@@ -34,9 +34,9 @@ inline constexpr std::int32_t kSmSeekEnd = 4;
 using SmFillProc = void (*)(CSMSound* sound, void* data, std::uint32_t bytes, void* user);
 
 // Sound flags.
-inline constexpr std::uint32_t kSmSoundNotHeld = 0x200;    // read again at each buffer fill
-inline constexpr std::uint32_t kSmSoundFreeUser = 0x400;   // the user pointer goes with the sound
-inline constexpr std::uint32_t kSmSoundFilled = 0x40000;   // buffers filled by the fill callback
+inline constexpr std::uint32_t kSmSoundNotHeld = 0x200;   // read again at each buffer fill
+inline constexpr std::uint32_t kSmSoundFreeUser = 0x400;  // the user pointer goes with the sound
+inline constexpr std::uint32_t kSmSoundFilled = 0x40000;  // buffers filled by the fill callback
 
 // Buffer description flags, as the sound service had them.
 inline constexpr std::uint32_t kDsbCtrl3D = 0x10;

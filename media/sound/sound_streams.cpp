@@ -349,7 +349,8 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     if (!SetNotifications(buffer, static_cast<std::int32_t>(cues.size()), cues.data())) {
       return fail(0, 0);
     }
-    PlayBuffer(buffer, playFlags | kSmPlayLoop, 0);
+    // As a 3D sound's play, an emulated buffer keeps the volume and pan its placement gave it.
+    PlayBuffer(buffer, playFlags | kSmPlayLoop, kind & kSmSelectEmulated ? 3 : 0);
   }
   if (!params) Trace("Streaming file %s : %x", name, TraceId(buffer));
   *out = stream.release();
@@ -462,7 +463,7 @@ int CSoundManager::IsStreamPlaying(CSMStream* stream) {
   return ForStream(
       *this, stream, [this](CSMSound* sound) { return IsSoundPlaying(sound); },
       [](CSMBuffer* buffer) {
-        return (buffer->buffer->Status() &
-                (platform::kBufferPlaying | platform::kBufferLooping)) != 0;
+        return (buffer->buffer->Status() & (platform::kBufferPlaying | platform::kBufferLooping)) !=
+               0;
       });
 }

@@ -32,8 +32,7 @@ class ArchiveSourceTest : public testing::Test {
     CBigFileWriter writer;
     for (int i = 0; i < 4; ++i) {
       m_Data.push_back(Pcm(kEntryBytes, static_cast<std::uint32_t>(i)));
-      ASSERT_TRUE(writer.AddFile("Music/Track" + std::to_string(i) + ".raw", m_Data.back(),
-                                 false));
+      ASSERT_TRUE(writer.AddFile("Music/Track" + std::to_string(i) + ".raw", m_Data.back(), false));
     }
     ASSERT_TRUE(writer.AddFile("Sfx/Click.raw", "0123456789", false));
     const std::string path = m_Dir.Write("sound.bf", writer.Build()).string();
@@ -82,8 +81,8 @@ struct ArchiveStream {
   std::atomic<int> reads{0};
   std::atomic<int> mismatches{0};
 
-  static int Open(const char* name, std::uint32_t* bytes, std::uint32_t* rate,
-                  std::uint32_t* bits, std::uint32_t* channels, void* user) {
+  static int Open(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                  std::uint32_t* channels, void* user) {
     auto* s = static_cast<ArchiveStream*>(user);
     if (ZbfmOpen(&s->file, name) != 0) return 0;
     *bytes = static_cast<std::uint32_t>(s->expected->size());
@@ -122,9 +121,9 @@ TEST_F(ArchiveSourceTest, StreamsRefillFromEntriesWhileTheMainThreadOpensAndClos
   {
     CSoundManager manager;
     ASSERT_EQ(manager.Initialize(kSoundLibraryVersion, 0), 1);
-    ASSERT_EQ(manager.Open(soundtest::kWindow, manager.GetDevice(0),
-                           kSmOpen2D | soundtest::kTimerMode),
-              1);
+    ASSERT_EQ(
+        manager.Open(soundtest::kWindow, manager.GetDevice(0), kSmOpen2D | soundtest::kTimerMode),
+        1);
     constexpr int kStreams = 3;
     ArchiveStream sources[kStreams];
     CSMStream* streams[kStreams] = {};

@@ -37,7 +37,8 @@ struct MemorySource {
   int opens = 0, reads = 0, closes = 0;
   std::vector<std::pair<std::int32_t, std::int32_t>> seeks;
 
-  MemorySource(std::uint32_t dataBytes, std::uint32_t rateHz = 22050, std::uint32_t channelCount = 2)
+  MemorySource(std::uint32_t dataBytes, std::uint32_t rateHz = 22050,
+               std::uint32_t channelCount = 2)
       : rate(rateHz), channels(channelCount) {
     file.assign(header, 0xEE);
     const std::uint32_t frames = dataBytes / (2 * channels);
@@ -78,10 +79,17 @@ struct MemorySource {
     source->seeks.emplace_back(offset, origin);
     std::int64_t base;
     switch (origin) {
-      case kSmSeekStart: base = 0; break;
-      case kSmSeekCurrent: base = source->position; break;
-      case kSmSeekEnd: base = static_cast<std::int64_t>(source->file.size()); break;
-      default: return -1;
+      case kSmSeekStart:
+        base = 0;
+        break;
+      case kSmSeekCurrent:
+        base = source->position;
+        break;
+      case kSmSeekEnd:
+        base = static_cast<std::int64_t>(source->file.size());
+        break;
+      default:
+        return -1;
     }
     source->position = base + offset;
     return static_cast<std::int32_t>(source->position);

@@ -34,8 +34,8 @@ TEST_F(SoundPoolTest, LoadingReadsTheWholeDataOnceAndRefusesBadArguments) {
                                     &MemorySource::Close, &source, 0),
             0);
   EXPECT_EQ(Detail(), 1u);
-  EXPECT_EQ(m_Manager.LoadSoundUser("a", &other, nullptr, &MemorySource::Read,
-                                    &MemorySource::Close, &source, 0),
+  EXPECT_EQ(m_Manager.LoadSoundUser("a", &other, nullptr, &MemorySource::Read, &MemorySource::Close,
+                                    &source, 0),
             0);
   EXPECT_EQ(Detail(), 3u);
   source.failOpen = true;

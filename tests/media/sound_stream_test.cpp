@@ -56,7 +56,7 @@ TEST_F(CueTest, OneCuePerTickOnceTheCursorPassedItAndAfterAWrap) {
   const SoundCue cues[] = {Cue(11999), Cue(3999), Cue(7999), Cue(15999)};
   ASSERT_EQ(m_Manager.SetNotifications(buffer, 4, cues), 1);
   EXPECT_EQ(buffer->cues[0].position, 3999u);  // sorted
-  m_System.Render(1000);  // exactly at 4000: the first cue is passed
+  m_System.Render(1000);                       // exactly at 4000: the first cue is passed
   m_Clock->Advance(5);
   EXPECT_EQ(g_Fired, std::vector<std::uint32_t>{3999});
   m_System.Render(1500);  // past two more cues, but one a tick
@@ -118,9 +118,8 @@ TEST_F(CueTest, PercentageCuesNeedABoundSound) {
 
   MemorySource source(3 * 88320);
   CSMStream* stream = nullptr;
-  ASSERT_EQ(m_Manager.PlayStream2D("long.wav", 0, &stream, &MemorySource::Open,
-                                   &MemorySource::Read, &MemorySource::Seek, &MemorySource::Close,
-                                   &source),
+  ASSERT_EQ(m_Manager.PlayStream2D("long.wav", 0, &stream, &MemorySource::Open, &MemorySource::Read,
+                                   &MemorySource::Seek, &MemorySource::Close, &source),
             1);
   EXPECT_EQ(m_Manager.SetNotifications(stream->buffer, 1, cues), 0);
   EXPECT_EQ(Code(), kSmPercentNotification);
@@ -157,8 +156,8 @@ class StreamTest : public SoundFixture {
   CSMStream* Start(MemorySource* source, std::uint32_t playFlags = 0) {
     CSMStream* stream = nullptr;
     EXPECT_EQ(m_Manager.PlayStream2D("music.wav", playFlags, &stream, &MemorySource::Open,
-                                     &MemorySource::Read, &MemorySource::Seek,
-                                     &MemorySource::Close, source),
+                                     &MemorySource::Read, &MemorySource::Seek, &MemorySource::Close,
+                                     source),
               1)
         << m_Manager.GetErrorString();
     return stream;
@@ -298,6 +297,38 @@ TEST_F(StreamTest, AFailingReadPlaysOutTheLapAndEndsTheStream) {
   EXPECT_FALSE(stream->buffer->notifying);
   EXPECT_EQ(m_Manager.DestroyStream(stream), 1);
   EXPECT_EQ(source.closes, 1);
+}
+
+TEST_F(StreamTest, A3DStreamIsPlacedByItsBlockAndTheListener) {
+  Open(kSmOpen3D | kSmEmulate3D | soundtest::kTimerMode);
+  MemorySource source(kBufferBytes * 2);
+  CSM3DParams params;
+  ASSERT_EQ(m_Manager.Init3DParams(&params), 1);
+  ASSERT_EQ(m_Manager.Set3DPosition(&params, 0, 0, 2), 1);
+  CSMStream* stream = nullptr;
+  ASSERT_EQ(
+      m_Manager.PlayStream3D("a", &params, 0, &stream, &MemorySource::Open, &MemorySource::Read,
+                             &MemorySource::Seek, &MemorySource::Close, &source),
+      1)
+      << m_Manager.GetErrorString();
+  CSMBuffer* buffer = stream->buffer;
+  EXPECT_NE(buffer->flags & kSmBufferEmulated3D, 0u);
+  EXPECT_EQ(buffer->buffer->Volume(), CSoundManager::VolumeToAttenuation(0, 100, 50));
+  ASSERT_EQ(m_Manager.Set3DPosition(&params, 4, 0, 0), 1);
+  ASSERT_EQ(m_Manager.SetStream3DParams(stream, &params), 1);
+  EXPECT_EQ(buffer->buffer->Volume(), CSoundManager::VolumeToAttenuation(0, 100, 25));
+  EXPECT_EQ(buffer->buffer->Pan(), 10000);
+  const std::vector<std::int16_t> heard = Play(1000);
+  EXPECT_EQ(heard[0], 0);  // all on the right
+  EXPECT_EQ(m_Manager.DestroyStream(stream), 1);
+
+  m_Manager.Close();
+  Open(kSmOpen2D | soundtest::kTimerMode);
+  EXPECT_EQ(
+      m_Manager.PlayStream3D("a", &params, 0, &stream, &MemorySource::Open, &MemorySource::Read,
+                             &MemorySource::Seek, &MemorySource::Close, &source),
+      0);
+  EXPECT_EQ(Code(), kSmNot3D);
 }
 
 TEST_F(StreamTest, RefusedStreams) {
