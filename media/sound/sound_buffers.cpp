@@ -382,7 +382,9 @@ CSMBuffer* CSoundManager::CreateEmptyBuffer(std::uint32_t bytes, const platform:
 void CSoundManager::ReleaseBuffer(CSMBuffer* record) {
   m_TotalBufferBytes -= std::min(m_TotalBufferBytes, record->bytes);
   record->bytes = 0;
-  if (record->notifying || record->pollThread) StopNotifications(record);
+  // Once a buffer had cues, a tick that ended them itself may still hold the lock: taking it
+  // here waits for that tick before the record can go.
+  if (record->stopEvent) StopNotifications(record);
   record->flags = 0;
   record->buffer.reset();
 }

@@ -353,6 +353,7 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     PlayBuffer(buffer, playFlags | kSmPlayLoop, kind & kSmSelectEmulated ? 3 : 0);
   }
   if (!params) Trace("Streaming file %s : %x", name, TraceId(buffer));
+  m_Streams.push_back(stream.get());
   *out = stream.release();
   return 1;
 }
@@ -367,15 +368,24 @@ bool ValidStream(CSoundManager& manager, const CSMStream* stream) {
 
 }  // namespace
 
+bool CSoundManager::LiveBuffer(const CSMStream* stream) {
+  if (stream->buffer != nullptr) return true;
+  SetLastError(kSmInstanceUnavailable);
+  return false;
+}
+
 void CSoundManager::FreeStream(CSMStream* stream) {
   if (stream->sound) {
     if (stream->sound->size == kSizeCSMSound) ReleaseSound(stream->sound.get());
-  } else if (CSMBuffer* buffer = stream->buffer) {
-    StopNotifications(buffer);
+  } else if (std::erase(m_Streams, stream) > 0) {
+    // A closed device has released the buffer already; the source is still the stream's.
+    if (CSMBuffer* buffer = stream->buffer) {
+      StopNotifications(buffer);
+      ReleaseBuffer(buffer);
+      FreeRecord(buffer);
+    }
     stream->close(stream->user);
     stream->block.clear();
-    ReleaseBuffer(buffer);
-    FreeRecord(buffer);
     if (stream->flags & kSmSoundFreeUser) std::free(stream->user);
   }
   delete stream;
@@ -394,7 +404,7 @@ int CSoundManager::StopStream(CSMStream* stream) {
   SetLastError(kSmOk);
   if (!ValidStream(*this, stream)) return 0;
   if (stream->sound) return StopSound(stream->sound.get());
-  return stream->buffer && StopBuffer(stream->buffer) ? 1 : 0;
+  return LiveBuffer(stream) && StopBuffer(stream->buffer) ? 1 : 0;
 }
 
 namespace {
@@ -405,7 +415,7 @@ int ForStream(CSoundManager& manager, CSMStream* stream, OnSound onSound, OnBuff
   manager.SetLastError(kSmOk);
   if (!ValidStream(manager, stream)) return 0;
   if (stream->sound) return onSound(stream->sound.get());
-  return stream->buffer && onBuffer(stream->buffer) ? 1 : 0;
+  return manager.LiveBuffer(stream) && onBuffer(stream->buffer) ? 1 : 0;
 }
 
 }  // namespace

@@ -331,6 +331,18 @@ TEST_F(StreamTest, A3DStreamIsPlacedByItsBlockAndTheListener) {
   EXPECT_EQ(Code(), kSmNot3D);
 }
 
+TEST_F(StreamTest, AStreamOutlivingItsDeviceIsStillDestroyedWhole) {
+  Open(kSmOpen2D | soundtest::kTimerMode);
+  MemorySource source(kBufferBytes * 2);
+  CSMStream* stream = Start(&source);
+  Play(1000);
+  ASSERT_EQ(m_Manager.Close(), 1);
+  EXPECT_EQ(m_Manager.IsStreamPlaying(stream), 0);
+  EXPECT_EQ(Code(), kSmInstanceUnavailable);
+  EXPECT_EQ(m_Manager.DestroyStream(stream), 1);
+  EXPECT_EQ(source.closes, 1);
+}
+
 TEST_F(StreamTest, RefusedStreams) {
   Open(kSmOpen2D | soundtest::kTimerMode);
   MemorySource source(kBufferBytes * 2);
