@@ -192,6 +192,58 @@ TEST_F(SoundPoolTest, FrequencyVolumeAndPanReachEveryBufferWithinTheirRanges) {
   EXPECT_EQ(m_Manager.PoolBuffer(1)->buffer->Volume(), -602);
 }
 
+TEST_F(SoundPoolTest, PlayFlagBitOneTakesThePlayDefaults) {
+  Open(kSmOpen2D);
+  MemorySource source(4000);
+  CSMSound sound;
+  Load(&sound, &source);
+  ASSERT_EQ(m_Manager.SetPlayDefaults(-50, 50, 30000, 402), 1);
+  ASSERT_EQ(m_Manager.PlaySound2D(&sound, kSmPlayDefaults), 1);
+  const CSMBuffer* buffer = LastBuffer();
+  EXPECT_EQ(buffer->buffer->Pan(), -602);
+  EXPECT_EQ(buffer->buffer->Volume(), -602);
+  EXPECT_EQ(buffer->buffer->Frequency(), 30000u);
+  std::uint32_t cursor = 0;
+  buffer->buffer->GetCurrentPosition(&cursor, nullptr);
+  EXPECT_EQ(cursor, 400u);  // to the frame
+  // Without the bit a play starts centred, at full volume, at the data's rate, from 0.
+  ASSERT_EQ(m_Manager.StopSound(&sound), 1);
+  m_Clock->Advance(1);
+  ASSERT_EQ(m_Manager.PlaySound2D(&sound, 0), 1);
+  EXPECT_EQ(buffer->buffer->Pan(), 0);
+  EXPECT_EQ(buffer->buffer->Volume(), 0);
+  EXPECT_EQ(buffer->buffer->Frequency(), 22050u);
+}
+
+void FillWithSevens(CSMSound*, void* data, std::uint32_t bytes, void*) {
+  std::memset(data, 7, bytes);
+}
+
+TEST_F(SoundPoolTest, SoundsNotHeldAreReadAgainAndFilledSoundsAskTheirCallback) {
+  Open(kSmOpen2D);
+  MemorySource source(4000);
+  CSMSound kept;
+  ASSERT_EQ(m_Manager.LoadSoundUser("a", &kept, &MemorySource::Open, &MemorySource::Read,
+                                    &MemorySource::Close, &source, kSmSoundNotHeld),
+            1);
+  EXPECT_EQ(kept.data, nullptr);
+  EXPECT_EQ(source.reads, 0);
+  ASSERT_EQ(m_Manager.PlaySound2D(&kept, 0), 1);
+  EXPECT_EQ(source.opens, 2);
+  EXPECT_EQ(source.reads, 1);
+  EXPECT_EQ(source.closes, 2);
+  EXPECT_EQ(Play(2)[1], LeftOf(1));
+  ASSERT_EQ(m_Manager.ReleaseSound(&kept), 1);
+
+  CSMSound filled;
+  ASSERT_EQ(m_Manager.LoadSoundUser("b", &filled, &MemorySource::Open, &MemorySource::Read,
+                                    &MemorySource::Close, &source, kSmSoundFilled),
+            1);
+  filled.fill = &FillWithSevens;
+  ASSERT_EQ(m_Manager.PlaySound2D(&filled, 0), 1);
+  EXPECT_EQ(Play(1)[0], 0x0707);
+}
+
 TEST_F(SoundPoolTest, PlayingNeedsAnOpenDeviceAValidSoundAnd3DModeFor3D) {
   MemorySource source(4000);
   CSMSound sound;
