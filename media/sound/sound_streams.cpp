@@ -328,7 +328,7 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     cues[i] = {kSmCueAbsolute, stream->blockSize * (i + 1) - 1, &RefillHandler, stream.get(), 0};
   }
   std::uint32_t end = bytes % total;
-  if ((end + 1) % stream->blockSize == 0) --end;  // never on a block's cue
+  if (end > 0 && (end + 1) % stream->blockSize == 0) --end;  // never on a block's cue
   cues.back() = {kSmCueAbsolute, end, &EndHandler, stream.get(), 0};
   stream->lapsLeft = static_cast<std::int32_t>(bytes / total);
   if (!WriteBuffer(buffer, 0, first.data(), total)) return fail(0, 0);

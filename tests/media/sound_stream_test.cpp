@@ -192,6 +192,14 @@ TEST_F(StreamTest, BlocksAreA32ndOfASecondRoundedToFourBytes) {
     EXPECT_EQ(source.closes, 1);
     EXPECT_EQ(m_Manager.PoolBuffer(0), nullptr);
   }
+  // An end cue that would sit on a block's last byte moves one byte down.
+  {
+    MemorySource source(2 * kBufferBytes + 2759);
+    CSMStream* stream = Start(&source);
+    EXPECT_EQ(stream->buffer->cues[0].position, 2758u);
+    EXPECT_EQ(stream->buffer->cues[1].position, 2759u);
+    m_Manager.DestroyStream(stream);
+  }
   // Configured blocks with play flag 0x20.
   ASSERT_EQ(m_Manager.SetStreamBlocks(4, 8192), 1);
   MemorySource source(100000);
