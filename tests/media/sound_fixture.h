@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -34,7 +35,8 @@ struct MemorySource {
   std::int64_t position = 0;
   bool failOpen = false;
   int failReadsAfter = -1;  // reads that succeed before every read fails
-  int opens = 0, reads = 0, closes = 0;
+  int opens = 0, closes = 0;
+  std::atomic<int> reads{0};  // also watched while a polling thread refills
   std::vector<std::pair<std::int32_t, std::int32_t>> seeks;
 
   MemorySource(std::uint32_t dataBytes, std::uint32_t rateHz = 22050,

@@ -276,6 +276,18 @@ TEST_F(StreamTest, AShortStreamIsLoadedWholeAndLoopsWithBitThree) {
   EXPECT_EQ(m_Manager.PoolBuffer(0), nullptr);
 }
 
+TEST_F(StreamTest, APollingThreadRefillsAStreamAndIsJoinedWhenItIsDestroyed) {
+  Open(kSmOpen2D);
+  MemorySource source(kBufferBytes * 3);
+  CSMStream* stream = Start(&source);
+  ASSERT_NE(stream->buffer->pollThread, nullptr);
+  m_System.Render(700);  // past the end cue and the first block's
+  for (int i = 0; i < 5000 && source.reads < 2; ++i) platform::SleepMilliseconds(1);
+  EXPECT_EQ(m_Manager.DestroyStream(stream), 1);
+  EXPECT_EQ(source.reads, 2);  // the first buffer and one block
+  EXPECT_EQ(source.closes, 1);
+}
+
 TEST_F(StreamTest, AfterAStallLongerThanTheBufferTheCursorMovesToTheCue) {
   Open(kSmOpen2D | soundtest::kTimerMode);
   MemorySource source(kBufferBytes * 4);
