@@ -19,6 +19,4 @@ std::uint64_t QueryCounter() { return MonotonicNanoseconds(); }
 
 std::uint64_t QueryCounterFrequency() { return kNanosecondsPerSecond; }
 
-std::uint32_t TimeGetTime() { return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1'000'000); }
-
 }  // namespace platform

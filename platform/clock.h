@@ -9,6 +9,7 @@ std::uint64_t QueryCounter();
 std::uint64_t QueryCounterFrequency();
 
 // Milliseconds since an arbitrary origin; wraps after 49 days like any 32-bit millisecond timer.
+// The periodic timers' time source (timer.h), which tests can replace with a manual clock.
 std::uint32_t TimeGetTime();
 
 }  // namespace platform
