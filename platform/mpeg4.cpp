@@ -69,6 +69,21 @@ void Mpeg4Decoder::Destroy() {
   m_CodedHeight = 0;
 }
 
+void Mpeg4Decoder::SetPlanes(std::int32_t width, std::int32_t height, void* output) {
+  // The library's own planes cannot be handed out, so the planar picture lands in planes that
+  // this object keeps until the next frame.
+  const std::size_t lumaSize = std::size_t(width) * height;
+  const std::int32_t chromaWidth = (width + 1) / 2;
+  const std::size_t chromaSize = std::size_t(chromaWidth) * ((height + 1) / 2);
+  m_PlaneStore.resize(lumaSize + 2 * chromaSize);
+  auto* image = static_cast<xvid_image_t*>(output);
+  image->plane[0] = m_PlaneStore.data();
+  image->plane[1] = m_PlaneStore.data() + lumaSize;
+  image->plane[2] = m_PlaneStore.data() + lumaSize + chromaSize;
+  image->stride[0] = width;
+  image->stride[1] = image->stride[2] = chromaWidth;
+}
+
 bool Mpeg4Decoder::Decode(const std::uint8_t* data, std::size_t length, std::int32_t width,
                           std::int32_t height, Mpeg4Image* image) {
   const bool internal = image->m_ColorSpace == Mpeg4ColorSpace::kInternal;
@@ -92,7 +107,9 @@ bool Mpeg4Decoder::Decode(const std::uint8_t* data, std::size_t length, std::int
     frame.bitstream = const_cast<std::uint8_t*>(data + offset);
     frame.length = static_cast<int>(length - offset);
     frame.output.csp = fits ? ColorSpaceOf(image->m_ColorSpace) : XVID_CSP_NULL;
-    if (fits && !internal) {
+    if (fits && internal) {
+      SetPlanes(width, height, &frame.output);
+    } else if (fits) {
       frame.output.plane[0] = image->m_Planes[0];
       frame.output.stride[0] = image->m_Strides[0];
     }
@@ -105,10 +122,9 @@ bool Mpeg4Decoder::Decode(const std::uint8_t* data, std::size_t length, std::int
       m_CodedHeight = stats.data.vol.height;
     } else if (stats.type > 0) {
       if (fits && internal) {
-        for (int i = 0; i < 4; ++i) {
-          image->m_Planes[i] = frame.output.plane[i];
-          image->m_Strides[i] = frame.output.stride[i];
-        }
+        for (int i = 0; i < 3; ++i) image->m_Planes[i] = frame.output.plane[i];
+        image->m_Strides[0] = frame.output.stride[0];
+        image->m_Strides[1] = image->m_Strides[2] = frame.output.stride[1];
       }
       return fits;
     }

@@ -7,11 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// Output layouts of the decoder. kInternal leaves the picture in the decoder's own YUV 4:2:0
-// planes (Y, U, V) and answers their addresses and strides.
+// Output layouts of the decoder. kInternal leaves the picture in YUV 4:2:0 planes (Y, U, V)
+// that the decoder object keeps, and answers their addresses and strides.
 enum class Mpeg4ColorSpace { kInternal, kBgra, kRgb555, kRgb565 };
 
 struct Mpeg4Image {
@@ -49,7 +50,10 @@ class Mpeg4Decoder {
   std::int32_t CodedHeight() const { return m_CodedHeight; }
 
  private:
+  void SetPlanes(std::int32_t width, std::int32_t height, void* output);
+
   void* m_Handle = nullptr;
+  std::vector<std::uint8_t> m_PlaneStore;
   std::int32_t m_CodedWidth = 0;
   std::int32_t m_CodedHeight = 0;
 };

@@ -374,6 +374,9 @@ void CHnmPlayer::FrameTimerProc() {
 }
 
 void CHnmPlayer::Close() {
+  // A decode thread that has not set the running event yet would set it after this reset and
+  // read on: wait for it to start first.
+  if (m_DecodeThread.Joinable() && !m_DecodeThread.IsCurrent()) m_Started.Wait();
   if (m_Running.IsSet()) m_Running.Clear();
   if (m_Closing.exchange(true)) return;
   while (m_Busy) platform::YieldThread();
