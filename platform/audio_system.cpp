@@ -171,8 +171,8 @@ class NullOutput final : public IAudioOutput {
  private:
   void Run() {
     using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::microseconds(
-        static_cast<std::int64_t>(kAudioMaxRenderFrames) * 1'000'000 / m_Rate);
+    const auto period = std::chrono::microseconds(static_cast<std::int64_t>(kAudioMaxRenderFrames) *
+                                                  1'000'000 / m_Rate);
     std::int16_t samples[kAudioMaxRenderFrames * 2];
     std::unique_lock lock(m_Mutex);
     m_Wake.wait(lock, [this] { return m_Started || m_Stop; });

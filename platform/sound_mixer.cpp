@@ -8,7 +8,8 @@ namespace platform {
 
 namespace {
 
-constexpr std::int32_t kUnityGain = 1 << 15;  // Q15: a full-scale sample times unity stays in 32 bits
+// Gains are Q15: a full-scale sample times unity stays within 32 bits.
+constexpr std::int32_t kUnityGain = 1 << 15;
 constexpr std::uint64_t kOneFrame = 1ull << 32;  // positions are frames in 32.32 fixed point
 
 // One voice path's work: count output frames added into sums from the data at position.
@@ -115,6 +116,101 @@ double GainOfAttenuation(std::int32_t hundredthsOfDecibel) {
   return std::pow(10.0, hundredthsOfDecibel / 2000.0);
 }
 
+namespace {
+
+double Dot(const Vector3& a, const Vector3& b) {
+  return double{a.x} * b.x + double{a.y} * b.y + double{a.z} * b.z;
+}
+Vector3 Minus(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+double Length(const Vector3& v) { return std::sqrt(Dot(v, v)); }
+
+// The cone's attenuation for a source heard at the angle (degrees) off its orientation.
+std::int32_t ConeAttenuation(const Source3D& source, double angle) {
+  const double inside = source.insideConeAngle / 2.0;
+  const double outside = std::max(inside, source.outsideConeAngle / 2.0);
+  if (angle <= inside) return 0;
+  if (angle >= outside) return source.coneOutsideVolume;
+  return static_cast<std::int32_t>(source.coneOutsideVolume * (angle - inside) /
+                                   (outside - inside));
+}
+
+}  // namespace
+
+Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteAtMaxDistance) {
+  if (source.mode == kMode3DDisabled) return {};
+  // The source in the listener's frame: right, up and front axes.
+  const Vector3 offset = source.mode == kMode3DHeadRelative
+                             ? source.position
+                             : Minus(source.position, listener.position);
+  const Vector3 right = Cross(listener.top, listener.front);
+  const double frontLength = Length(listener.front), rightLength = Length(right);
+  const double distance =
+      Length(offset) * (listener.distanceFactor > 0 ? listener.distanceFactor : 1);
+
+  double gain = 1;
+  const double minimum = std::max(source.minDistance, 1e-6f);
+  if (muteAtMaxDistance && distance > source.maxDistance) return {0, 0};
+  const double heard = std::min<double>(distance, source.maxDistance);
+  if (heard > minimum) gain = minimum / (minimum + listener.rolloffFactor * (heard - minimum));
+
+  if (distance > 0 && (source.insideConeAngle < 360 || source.outsideConeAngle < 360)) {
+    // The listener as seen from the source, against the cone's orientation.
+    const double orientation = Length(source.coneOrientation);
+    if (orientation > 0) {
+      const Vector3 toListener = {-offset.x, -offset.y, -offset.z};
+      const double cosine =
+          Dot(toListener, source.coneOrientation) / (Length(offset) * orientation);
+      const double angle = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180 / 3.14159265358979;
+      gain *= GainOfAttenuation(ConeAttenuation(source, angle));
+    }
+  }
+
+  // The side: -1 full left .. 1 full right; the far ear keeps a quarter of the level.
+  double side = 0;
+  if (distance > 0 && rightLength > 0 && frontLength > 0) {
+    side = Dot(offset, right) / (rightLength * Length(offset));
+  }
+  return {gain * (1 - 0.75 * std::max(side, 0.0)), gain * (1 - 0.75 * std::max(-side, 0.0))};
+}
+
+// Adds frames output frames of the data from position on, wrapping when looping; answers how
+// many it filled, fewer when the data ends first (the position is then at its end).
+std::uint32_t MixData(const std::uint8_t* data, std::uint32_t total, const PcmFormat& format,
+                      std::uint64_t& position, std::uint64_t step, bool looping,
+                      std::int32_t gainLeft, std::int32_t gainRight, std::int32_t* sums,
+                      std::uint32_t frames) {
+  if (total == 0) return 0;
+  const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
+  const std::uint64_t lastFrame = end - kOneFrame;
+  std::uint32_t done = 0;
+  while (done < frames) {
+    if (position >= end) {
+      if (!looping) break;
+      position %= end;
+    }
+    bool interpolate = step != kOneFrame || (position & 0xFFFFFFFF) != 0;
+    std::uint32_t count;
+    if (!interpolate) {
+      count = std::min(frames - done, total - static_cast<std::uint32_t>(position >> 32));
+    } else if (position < lastFrame) {
+      count = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(frames - done, (lastFrame - position + step - 1) / step));
+    } else {
+      // The last frame has no successor to blend with: it holds for one output frame.
+      count = 1;
+      interpolate = false;
+    }
+    const MixArgs args{data, position, step, gainLeft, gainRight, sums + 2 * done, count};
+    position = kMixPaths[MixPathIndex(format, interpolate)].mix(args);
+    if (!interpolate && step != kOneFrame) position = args.position + step;
+    done += count;
+  }
+  return done;
+}
+
 struct SoundBuffer::Voice {
   bool playing = false;
   bool looping = false;
@@ -122,9 +218,10 @@ struct SoundBuffer::Voice {
   std::int32_t volume = 0;
   std::int32_t pan = 0;
   std::uint32_t frequency = 0;  // 0: the data's rate
-  // The volume and pan as channel factors; the master gain joins them at each step.
+  // The volume and pan as channel factors; the master gain and 3D join them at each step.
   double gainLeft = 1.0;
   double gainRight = 1.0;
+  Source3D source;
 };
 
 struct MixerCore {
@@ -141,45 +238,38 @@ struct MixerCore {
     const PcmFormat& format = buffer.m_Format;
     const std::uint32_t total =
         static_cast<std::uint32_t>(buffer.m_Data->size()) / format.BlockAlign();
-    if (total == 0) {
+    Gains3D placed;
+    if (buffer.m_Is3D) placed = GainsOf3D(listener, voice.source, buffer.m_MuteAtMaxDistance);
+    const std::int32_t gainLeft = Q15(voice.gainLeft * placed.left * masterGain);
+    const std::int32_t gainRight = Q15(voice.gainRight * placed.right * masterGain);
+    const std::uint32_t filled =
+        MixData(buffer.m_Data->data(), total, format, voice.position, StepOf(buffer), voice.looping,
+                gainLeft, gainRight, sums.data(), frames);
+    if (filled < frames) {
       voice.playing = false;
-      return;
+      voice.position = 0;
     }
-    const std::uint64_t step = StepOf(buffer);
-    const std::int32_t gainLeft = Q15(voice.gainLeft * masterGain);
-    const std::int32_t gainRight = Q15(voice.gainRight * masterGain);
-    const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
-    const std::uint64_t lastFrame = end - kOneFrame;
-    std::uint64_t position = voice.position;
-    for (std::uint32_t done = 0; done < frames;) {
-      if (position >= end) {
-        if (!voice.looping) {
-          voice.playing = false;
-          position = 0;
-          break;
-        }
-        position %= end;
-      }
-      bool interpolate = step != kOneFrame || (position & 0xFFFFFFFF) != 0;
-      std::uint32_t count;
-      if (!interpolate) {
-        count = std::min(frames - done, total - static_cast<std::uint32_t>(position >> 32));
-      } else if (position < lastFrame) {
-        count = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(frames - done, (lastFrame - position + step - 1) / step));
-      } else {
-        // The last frame has no successor to blend with: it holds for one output frame.
-        count = 1;
-        interpolate = false;
-      }
-      const MixArgs args{buffer.m_Data->data(), position, step,
-                         gainLeft,              gainRight, sums.data() + 2 * done,
-                         count};
-      position = kMixPaths[MixPathIndex(format, interpolate)].mix(args);
-      if (!interpolate && step != kOneFrame) position = args.position + step;
-      done += count;
+  }
+
+  void MixQueue(WaveOut& queue, std::uint32_t frames) {
+    const PcmFormat& format = queue.m_Format;
+    const std::uint64_t step =
+        (static_cast<std::uint64_t>(format.rate) * queue.m_Rate << 16) / outputRate;
+    const std::int32_t gainLeft = Q15(queue.m_GainLeft * masterGain);
+    const std::int32_t gainRight = Q15(queue.m_GainRight * masterGain);
+    for (std::uint32_t done = 0; done < frames && queue.m_Queued > 0;) {
+      const std::vector<std::uint8_t>& block = queue.m_Blocks[queue.m_Head];
+      const auto total = static_cast<std::uint32_t>(block.size() / format.BlockAlign());
+      done += MixData(block.data(), total, format, queue.m_Position, step, false, gainLeft,
+                      gainRight, sums.data() + 2 * done, frames - done);
+      const std::uint64_t end = static_cast<std::uint64_t>(total) << 32;
+      if (queue.m_Position < end) break;
+      // The block is played: the next one continues from the same fraction of a frame.
+      queue.m_Position -= end;
+      queue.m_Head = (queue.m_Head + 1) % WaveOut::kMaxBlocks;
+      --queue.m_Queued;
+      ++queue.m_Finished;
     }
-    voice.position = position;
   }
 
   // One step of at most kAudioMaxRenderFrames frames, under the lock.
@@ -188,14 +278,21 @@ struct MixerCore {
     for (SoundBuffer* buffer : buffers) {
       if (buffer->m_Voice->playing) MixVoice(*buffer, frames);
     }
+    for (WaveOut* queue : queues) {
+      if (!queue->m_Paused) MixQueue(*queue, frames);
+    }
     for (std::uint32_t i = 0; i < frames * 2; ++i) samples[i] = Saturate(sums[i]);
   }
 
   mutable std::mutex mutex;
   std::uint32_t outputRate;
   double masterGain = 1.0;
+  Listener3D listener;
   std::vector<SoundBuffer*> buffers;
+  std::vector<WaveOut*> queues;
   std::array<std::int32_t, kAudioMaxRenderFrames * 2> sums{};
+  // Held while played blocks are reported, so that a closing wave-out waits for its reports.
+  std::mutex reportMutex;
 };
 
 SoundMixer::SoundMixer(std::uint32_t outputRate)
@@ -203,11 +300,21 @@ SoundMixer::SoundMixer(std::uint32_t outputRate)
 
 SoundMixer::~SoundMixer() = default;
 
-std::shared_ptr<SoundBuffer> SoundMixer::CreateBuffer(const PcmFormat& format,
-                                                      std::uint32_t bytes) {
+std::shared_ptr<SoundBuffer> SoundMixer::CreateBuffer(const PcmFormat& format, std::uint32_t bytes,
+                                                      bool is3D, bool muteAtMaxDistance) {
   if (!format.Mixable() || bytes < format.BlockAlign()) return nullptr;
   auto data = std::make_shared<std::vector<std::uint8_t>>(bytes, format.bits == 8 ? 0x80 : 0);
-  return std::make_shared<SoundBuffer>(m_Core, format, std::move(data));
+  return std::make_shared<SoundBuffer>(m_Core, format, std::move(data), is3D, muteAtMaxDistance);
+}
+
+void SoundMixer::SetListener(const Listener3D& listener) {
+  std::lock_guard lock(m_Core->mutex);
+  m_Core->listener = listener;
+}
+
+Listener3D SoundMixer::Listener() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Core->listener;
 }
 
 void SoundMixer::SetOutputRate(std::uint32_t rate) {
@@ -234,9 +341,21 @@ void SoundMixer::Render(std::int16_t* samples, std::uint32_t frames) {
   // The lock is let go between steps so that cursors are seen at every step's end.
   while (frames > 0) {
     const std::uint32_t step = std::min(frames, kAudioMaxRenderFrames);
+    std::lock_guard reports(m_Core->reportMutex);
+    std::array<std::pair<WaveOut*, std::uint32_t>, 16> finished{};
+    std::size_t count = 0;
     {
       std::lock_guard lock(m_Core->mutex);
       m_Core->Step(samples, step);
+      for (WaveOut* queue : m_Core->queues) {
+        if (queue->m_Finished == 0 || count == finished.size()) continue;
+        finished[count++] = {queue, queue->m_Finished};
+        queue->m_Finished = 0;
+      }
+    }
+    // Reported outside the mixer's lock: the callback may write the next block at once.
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::uint32_t n = 0; n < finished[i].second; ++n) finished[i].first->m_Done();
     }
     samples += step * 2;
     frames -= step;
@@ -244,15 +363,16 @@ void SoundMixer::Render(std::int16_t* samples, std::uint32_t frames) {
 }
 
 AudioRender SoundMixer::Renderer() {
-  return [this](std::int16_t* samples, std::uint32_t frames) {
-    Render(samples, frames);
-  };
+  return [this](std::int16_t* samples, std::uint32_t frames) { Render(samples, frames); };
 }
 
 SoundBuffer::SoundBuffer(std::shared_ptr<MixerCore> core, const PcmFormat& format,
-                         std::shared_ptr<std::vector<std::uint8_t>> data)
+                         std::shared_ptr<std::vector<std::uint8_t>> data, bool is3D,
+                         bool muteAtMaxDistance)
     : m_Core(std::move(core)),
       m_Format(format),
+      m_Is3D(is3D),
+      m_MuteAtMaxDistance(muteAtMaxDistance),
       m_Data(std::move(data)),
       m_Voice(std::make_unique<Voice>()) {
   std::lock_guard lock(m_Core->mutex);
@@ -267,8 +387,9 @@ SoundBuffer::~SoundBuffer() {
 std::uint32_t SoundBuffer::Bytes() const { return static_cast<std::uint32_t>(m_Data->size()); }
 
 std::shared_ptr<SoundBuffer> SoundBuffer::Duplicate() {
-  auto copy = std::make_shared<SoundBuffer>(m_Core, m_Format, m_Data);
+  auto copy = std::make_shared<SoundBuffer>(m_Core, m_Format, m_Data, m_Is3D, m_MuteAtMaxDistance);
   std::lock_guard lock(m_Core->mutex);
+  copy->m_Voice->source = m_Voice->source;
   copy->m_Voice->volume = m_Voice->volume;
   copy->m_Voice->pan = m_Voice->pan;
   copy->m_Voice->frequency = m_Voice->frequency;
@@ -399,6 +520,96 @@ void SoundBuffer::SetFrequency(std::uint32_t hz) {
 std::uint32_t SoundBuffer::Frequency() const {
   std::lock_guard lock(m_Core->mutex);
   return m_Voice->frequency ? m_Voice->frequency : m_Format.rate;
+}
+
+bool SoundBuffer::SetSource3D(const Source3D& source) {
+  if (!m_Is3D) return false;
+  std::lock_guard lock(m_Core->mutex);
+  m_Voice->source = source;
+  return true;
+}
+
+Source3D SoundBuffer::GetSource3D() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Voice->source;
+}
+
+std::unique_ptr<WaveOut> SoundMixer::OpenWaveOut(const PcmFormat& format, WaveOut::Done done) {
+  if (!format.Mixable() || !done) return nullptr;
+  return std::unique_ptr<WaveOut>(new WaveOut(m_Core, format, std::move(done)));
+}
+
+WaveOut::WaveOut(std::shared_ptr<MixerCore> core, const PcmFormat& format, Done done)
+    : m_Core(std::move(core)), m_Format(format), m_Done(std::move(done)), m_Blocks(kMaxBlocks) {
+  std::lock_guard lock(m_Core->mutex);
+  m_Core->queues.push_back(this);
+}
+
+WaveOut::~WaveOut() {
+  {
+    std::lock_guard lock(m_Core->mutex);
+    std::erase(m_Core->queues, this);
+  }
+  std::lock_guard reports(m_Core->reportMutex);  // a report in progress has ended
+}
+
+bool WaveOut::Write(const void* data, std::uint32_t bytes) {
+  if (data == nullptr || bytes == 0 || bytes % m_Format.BlockAlign() != 0) return false;
+  std::lock_guard lock(m_Core->mutex);
+  if (m_Queued == kMaxBlocks) return false;
+  const auto* from = static_cast<const std::uint8_t*>(data);
+  m_Blocks[(m_Head + m_Queued) % kMaxBlocks].assign(from, from + bytes);
+  ++m_Queued;
+  return true;
+}
+
+void WaveOut::Reset() {
+  std::uint32_t dropped = 0;
+  {
+    std::lock_guard lock(m_Core->mutex);
+    dropped = m_Queued + m_Finished;
+    m_Head = (m_Head + m_Queued) % kMaxBlocks;
+    m_Queued = 0;
+    m_Finished = 0;
+    m_Position = 0;
+  }
+  // Every block given back is reported, as played blocks are.
+  for (std::uint32_t i = 0; i < dropped; ++i) m_Done();
+}
+
+void WaveOut::Pause() {
+  std::lock_guard lock(m_Core->mutex);
+  m_Paused = true;
+}
+
+void WaveOut::Restart() {
+  std::lock_guard lock(m_Core->mutex);
+  m_Paused = false;
+}
+
+void WaveOut::SetVolume(std::uint32_t leftAndRight) {
+  std::lock_guard lock(m_Core->mutex);
+  m_GainLeft = (leftAndRight & 0xFFFF) / 65535.0;
+  m_GainRight = (leftAndRight >> 16) / 65535.0;
+}
+
+std::uint32_t WaveOut::Volume() const {
+  std::lock_guard lock(m_Core->mutex);
+  return static_cast<std::uint32_t>(std::lround(m_GainLeft * 65535)) |
+         static_cast<std::uint32_t>(std::lround(m_GainRight * 65535)) << 16;
+}
+
+bool WaveOut::SetPlaybackRate(std::uint32_t rate) {
+  const std::uint64_t hz = static_cast<std::uint64_t>(m_Format.rate) * rate >> 16;
+  if (hz < kFrequencyMin || hz > kFrequencyMax) return false;
+  std::lock_guard lock(m_Core->mutex);
+  m_Rate = rate;
+  return true;
+}
+
+std::uint32_t WaveOut::QueuedBlocks() const {
+  std::lock_guard lock(m_Core->mutex);
+  return m_Queued;
 }
 
 }  // namespace platform

@@ -22,7 +22,8 @@ bool WaitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& loc
 
 }  // namespace
 
-Event::Event(Reset reset, bool signalled) : m_Manual(reset == Reset::kManual), m_Signalled(signalled) {}
+Event::Event(Reset reset, bool signalled)
+    : m_Manual(reset == Reset::kManual), m_Signalled(signalled) {}
 
 void Event::Set() {
   {
@@ -53,8 +54,7 @@ bool Event::Wait(std::uint32_t milliseconds) {
   return true;
 }
 
-std::shared_ptr<Event> OpenNamedEvent(const std::string& name, Event::Reset reset,
-                                      bool signalled) {
+std::shared_ptr<Event> OpenNamedEvent(const std::string& name, Event::Reset reset, bool signalled) {
   static std::mutex mutex;
   static std::map<std::string, std::weak_ptr<Event>> named;
   std::lock_guard lock(mutex);

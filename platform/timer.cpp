@@ -51,7 +51,8 @@ class TimerService {
     }
     const std::uint32_t id = m_NextId++;
     if (m_NextId == 0) m_NextId = 1;
-    m_Timers[id] = std::make_shared<Timer>(Timer{period, NowLocked() + period, std::move(callback)});
+    m_Timers[id] =
+        std::make_shared<Timer>(Timer{period, NowLocked() + period, std::move(callback)});
     m_Changed.notify_all();
     return id;
   }

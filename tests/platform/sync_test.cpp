@@ -89,7 +89,8 @@ class TimerTest : public testing::Test {
 
 TEST_F(TimerTest, TicksRunOnTheManualClockAtTheirDeadlines) {
   std::vector<std::uint32_t> times;
-  const std::uint32_t id = platform::TimeSetEvent(5, [&] { times.push_back(platform::TimeGetTime()); });
+  const std::uint32_t id =
+      platform::TimeSetEvent(5, [&] { times.push_back(platform::TimeGetTime()); });
   ASSERT_NE(id, 0u);
   EXPECT_EQ(platform::TimeGetTime(), 1000u);
   m_Clock.Advance(4);

@@ -1,0 +1,240 @@
+#pragma once
+// The Sound library's device object: one process-wide CSoundManager over the platform's audio
+// output and software mixer (platform/audio_system.h, platform/sound_mixer.h), standing where
+// the library had DirectSound. This file holds the object itself: its records and their size
+// words, the last-error pair and its texts, initialisation with the version check, the device
+// list, opening and closing a device, the listener it opens with, and the volume and pan
+// conversions. Every operation clears the last error first and answers 1 or 0 (a record or null);
+// the error pair may also be set from the cue timer's thread, so it is one atomic word.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio_system.h"
+#include "platform/directx_types.h"
+#include "platform/sound_mixer.h"
+#include "platform/window_system.h"
+
+// The version of the library's interface that callers are built against.
+inline constexpr int kSoundLibraryVersion = 110008;
+
+// Size words: tags the library writes into its records and checks on every call.
+inline constexpr std::uint32_t kSizeCSMDevice = 24;
+inline constexpr std::uint32_t kSizeCSM3DParams = 68;
+inline constexpr std::uint32_t kSizeCSMSound = 96;
+inline constexpr std::uint32_t kSizeCSMBuffer = 132;
+inline constexpr std::uint32_t kSizeCSMStream = 84;
+inline constexpr std::uint32_t kSizeListenerBlock = 88;
+inline constexpr std::uint32_t kSizeSoundCaps = 96;
+
+// Open flags.
+inline constexpr std::uint32_t kSmOpen3D = 0x1;
+inline constexpr std::uint32_t kSmOpen2D = 0x2;
+inline constexpr std::uint32_t kSmEmulate3D = 0x20;
+inline constexpr std::uint32_t kSmNoPollingThread = 0x40;
+inline constexpr std::uint32_t kSmTimerNotifications = 0x80;
+inline constexpr std::uint32_t kSmSoftwareBuffers = 0x200000;
+inline constexpr std::uint32_t kSmNoMute3DAtMaxDistance = 0x400000;
+
+// Error codes of the last-error pair.
+enum SoundManagerError : std::int32_t {
+  kSmOk = 0,
+  kSmAlreadyOpened = -1010,
+  kSmNotOpenedClose = -1020,
+  kSmCreateFailed = -1030,
+  kSmCooperativeLevel = -1040,
+  kSmPrimaryFormat = -1050,
+  kSmNotOpened = -1060,
+  kSmNoPrimaryBuffer = -1070,
+  kSmEnumerateFailed = -1080,
+  kSmPrimaryBufferFailed = -1090,
+  kSmCannotOpenFile = -1100,
+  kSmReadFailed = -1110,
+  kSmOutOfMemory = -1120,
+  kSmFatal = -1130,
+  kSmLockFailed = -1140,
+  kSmUnlockFailed = -1150,
+  kSmStatusFailed = -1160,
+  kSmBufferLost = -1170,
+  kSmAllocateBuffer = -1180,
+  kSmPlayFailed = -1190,
+  kSmDialogFailed = -1200,
+  kSmStopFailed = -1210,
+  kSmVolumeFailed = -1220,
+  kSmPanFailed = -1230,
+  kSmFrequencyFailed = -1240,
+  kSmPositionFailed = -1250,
+  kSmPositionFailed2 = -1260,
+  kSmGetCapsFailed = -1270,
+  kSmSpeakerConfigFailed = -1280,
+  kSm3DInterfaceFailed = -1290,
+  kSmPropertySetFailed = -1300,
+  kSmPropertySetFailed2 = -1310,
+  kSmNot3D = -1320,
+  kSmNotifyInterfaceFailed = -1330,
+  kSmNotifyPositionsFailed = -1340,
+  kSmNotInitialized = -1350,
+  kSmInvalidArgument = -1360,
+  kSmUserInfoFailed = -1370,
+  kSmUserReadFailed = -1380,
+  kSmNoListener = -1390,
+  kSmBadCoordinates = -1400,
+  kSmUnsupportedVersion = -1410,
+  kSmWindowError = -1420,
+  kSmNoDirectSound = -1430,
+  kSmBadVersionDetail = -1440,
+  kSmPercentNotification = -1450,
+  kSmCriticalSection = -1460,
+  kSmContinueFailed = -1470,
+  kSmPauseFailed = -1480,
+  kSmFormatFailed = -1490,
+  kSmBufferCapsFailed = -1500,
+  kSmInstanceUnavailable = -1510,
+  kSmIoProcedure = -1520,
+};
+
+// Results the audio service gives as details.
+inline constexpr std::uint32_t kSmResultNoDriver = 0x88780078;
+inline constexpr std::uint32_t kSmSpeakerStereo = 4;
+
+// What a device can do. The mixer has no hardware buffers: every count of them is 0.
+struct CSMDeviceCaps {
+  std::uint32_t size = kSizeSoundCaps;
+  std::uint32_t flags = 0;
+  std::uint32_t minSecondaryRate = platform::kFrequencyMin;
+  std::uint32_t maxSecondaryRate = platform::kFrequencyMax;
+  std::uint32_t primaryBuffers = 1;
+  std::uint32_t maxHwMixingAllBuffers = 0;
+  std::uint32_t maxHwMixingStaticBuffers = 0;
+  std::uint32_t maxHwMixingStreamingBuffers = 0;
+  std::uint32_t outputRate = 0;  // the rate the output answered when it was tried
+};
+
+struct CSMDevice {
+  std::uint32_t size = 0;
+  bool hasGuid = false;  // the default output has none
+  platform::Guid guid;
+  std::string description;
+  std::string module;
+  std::unique_ptr<CSMDeviceCaps> caps;
+  std::uint32_t speakerConfig = 0;
+};
+
+using SmVector = platform::Vector3;
+// The caller's conversion of coordinate system 4, applied to every vector given to the library.
+using SmCoordinateFunction = void (*)(SmVector* vector);
+
+inline constexpr std::int32_t kSmCoordinatesNone = 1;
+inline constexpr std::int32_t kSmCoordinatesNegateY = 2;
+inline constexpr std::int32_t kSmCoordinatesFunction = 4;
+
+// The reverb settings sent with the listener.
+struct SmReverb {
+  std::uint32_t environment = 2;
+  float volume = 0.417f;
+  float decayTime = 0.4f;
+  float damping = 0.666f;
+};
+
+// The library's 3D listener: the mixer's, its parameters and the reverb.
+struct SmListenerBlock {
+  std::uint32_t size = kSizeListenerBlock;
+  bool present = false;  // the primary buffer's listener exists (3D mode)
+  platform::Listener3D listener;
+  SmReverb reverb;
+};
+
+class CSoundManager {
+ public:
+  CSoundManager();
+  ~CSoundManager();
+  CSoundManager(const CSoundManager&) = delete;
+  CSoundManager& operator=(const CSoundManager&) = delete;
+
+  int Initialize(int headerVersion, int checkDirectSoundVersion);
+  void Uninitialize();
+  CSMDevice* GetDevice(int index);
+  int Open(platform::WindowHandle window, CSMDevice* device, std::uint32_t flags);
+  int Close();
+  // The last error's text; one text per thread, overwritten by the next call.
+  const char* GetErrorString();
+
+  int SetCoordinateSystem(std::int32_t type, SmCoordinateFunction function);
+  int SetPlayDefaults(std::int32_t pan, std::int32_t volume, std::uint32_t frequency,
+                      std::uint32_t startPosition);
+  int SetStreamBlocks(std::uint32_t count, std::uint32_t size);
+
+  // The library's conversions to hundredths of a decibel (0..100 volumes, -100..100 pans).
+  static std::int32_t VolumeToAttenuation(std::int32_t min, std::int32_t max, std::int32_t value);
+  std::int32_t PanToDirectSound(std::int32_t pan) const;
+  // Applies the coordinate system to a vector the library was given.
+  void ConvertVector(SmVector* vector) const;
+
+  // The listener's reset values and their commit to the mixer.
+  void ResetListener();
+  int CommitListener();
+
+  std::int32_t LastErrorCode() const;
+  std::uint32_t LastErrorDetail() const;
+  // Sets the pair; safe from any thread.
+  void SetLastError(std::int32_t code, std::uint32_t detail = 0);
+
+  bool IsOpen() const { return m_Opened; }
+  std::uint32_t OpenFlags() const { return m_Flags; }
+  bool SoftwareMode() const { return m_SoftwareMode; }
+  platform::SoundMixer* Mixer() { return m_Mixer.get(); }
+  const char* Banner() const { return m_Banner; }
+  const std::string& DirectSoundVersionText() const { return m_VersionText; }
+  const std::uint32_t* DirectSoundVersion() const { return m_Version; }
+  std::recursive_mutex& NotificationLock() { return m_NotificationLock; }
+  const SmListenerBlock& ListenerBlock() const { return m_Listener; }
+
+  // Trace lines to the debugger output; off unless a caller turns them on.
+  void SetTrace(bool on) { m_Trace = on; }
+
+ private:
+  void ResetState();
+  void Trace(const char* format, ...) const;
+  int QueryDirectSoundVersion();
+  void EnumerateDevices();
+  void ReleaseDevice();
+
+  const char* m_Banner = nullptr;
+  std::string m_VersionText;
+  std::uint32_t m_Version[4] = {};
+  std::recursive_mutex m_NotificationLock;
+  platform::WindowHandle m_Window = 0;
+  bool m_Opened = false;
+  bool m_Trace = false;
+  std::atomic<std::uint64_t> m_LastError{0};  // code in the high half, detail in the low
+  std::uint32_t m_TotalBufferBytes = 0;
+  std::int32_t m_CoordinateType = kSmCoordinatesNone;
+  SmCoordinateFunction m_CoordinateFunction = nullptr;
+  std::uint32_t m_ReverbState = 7;
+  bool m_ReverbChanged = false;
+  bool m_ListenerChanged = false;
+  std::uint32_t m_Flags = kSmOpen2D;
+  bool m_SwapStereo = false;
+  std::int32_t m_MasterVolume = 100;
+  std::uint32_t m_NotificationPeriod = 5;
+  // The sound service object and the primary buffer: the mixer and the output it feeds.
+  std::unique_ptr<platform::SoundMixer> m_Mixer;
+  std::unique_ptr<platform::IAudioOutput> m_Output;
+  std::vector<CSMDevice> m_Devices;
+  std::int32_t m_LastInstance = -1;
+  std::int32_t m_DefaultPan = 0;
+  std::int32_t m_DefaultVolume = 100;
+  std::uint32_t m_DefaultFrequency = 0;
+  std::uint32_t m_DefaultStart = 0;
+  std::uint32_t m_StreamBlockSize = 8192;
+  std::uint32_t m_StreamBlockCount = 32;
+  std::uint32_t m_MemoryBudget = 0x200000;
+  bool m_SoftwareMode = false;
+  SmListenerBlock m_Listener;
+};
+
+// The program's one device object.
+CSoundManager& TheSoundManager();
