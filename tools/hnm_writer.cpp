@@ -76,3 +76,21 @@ std::string BuildHnmMovie(const HnmHeaderFields& fields, const std::vector<std::
   for (const std::string& frame : frames) movie += frame;
   return movie;
 }
+
+std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames,
+                                          std::size_t blockBytes) {
+  constexpr std::size_t kHeader = 32;
+  constexpr int kAhead = 32;
+  std::string codes = apcFile.size() > kHeader ? apcFile.substr(kHeader) : std::string();
+  // Code 0 shrinks the step to nothing: the padding settles on the last sample.
+  codes.resize(std::size_t(frames + kAhead - 1) * blockBytes, '\0');
+  std::vector<std::string> payloads;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == 0) {
+      payloads.push_back(apcFile.substr(0, kHeader) + codes.substr(0, kAhead * blockBytes));
+    } else {
+      payloads.push_back(codes.substr(std::size_t(frame + kAhead - 1) * blockBytes, blockBytes));
+    }
+  }
+  return payloads;
+}

@@ -55,5 +55,11 @@ class CHnmVideoEncoder {
   platform::Mpeg4Encoder m_Encoder;
 };
 
+// The "AA" (or "BB") payloads of a movie of `frames` frames cut from an APC file (header and
+// codes): the sound runs 32 frames ahead, so frame 0 holds the header and blocks 0 to 31 and
+// frame k block k + 31, each `blockBytes` bytes. Blocks past the file's codes are code 0.
+std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames,
+                                          std::size_t blockBytes);
+
 // A whole movie: the header and the frame records as given.
 std::string BuildHnmMovie(const HnmHeaderFields& fields, const std::vector<std::string>& frames);

@@ -2,8 +2,6 @@
 // silent on the frame timer.
 #include "media/hnm/hnm_player.h"
 
-void CHnmPlayer::InitSoundCodec() {}
-
 std::int32_t CHnmPlayer::SetUpSound(const HnmFrameSlot& first) {
   m_Audio = false;
   return kHnmOk;

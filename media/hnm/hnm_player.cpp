@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "media/sound/adpcm.h"
 #include "platform/debug_output.h"
 #include "platform/timer.h"
 
@@ -134,6 +135,13 @@ std::int32_t CHnmPlayer::ReadHeader(std::int32_t pixelType) {
   m_CopyRecord.m_SourceHeight = m_CopyRecord.m_CopyHeight = m_Height;
   m_CopyRecord.m_SourceX = m_CopyRecord.m_SourceY = 0;
   return m_Error;
+}
+
+void CHnmPlayer::InitSoundCodec() {
+  if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) {
+    m_Audio = false;
+    m_Error = kHnmSoundDecoder;
+  }
 }
 
 std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* window,

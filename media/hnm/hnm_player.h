@@ -164,8 +164,8 @@ class CHnmPlayer {
   void OutputToSurface(std::span<const std::uint8_t> chunks, std::span<const std::uint8_t> alpha);
   void CallAlphaHook(std::uint8_t* buffer, std::int32_t phase, std::int32_t pitch);
 
-  // The movie's sound (hnm_audio.cpp).
   void InitSoundCodec();
+  // The movie's sound (hnm_audio.cpp).
   std::int32_t SetUpSound(const HnmFrameSlot& first);
   std::int32_t StartSound();
   std::int32_t PresentSound(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "media/sound/adpcm.h"
+#include "tools/apc_writer.h"
 #include "tools/hnm_writer.h"
 
 namespace {
@@ -106,6 +109,51 @@ TEST(HnmFormat, FrameWordHighByteIsIgnored) {
   EXPECT_EQ(word >> 24, 0xabu);
   EXPECT_EQ(hnm::FrameRecordSize(word), 16u);
   EXPECT_EQ(frame.size(), 16u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HnmFormat, ApcSoundRunsThirtyTwoFramesAhead) {
+  // 22050 Hz mono at 15 frames a second: 1470 samples, 735 ADPCM bytes a frame.
+  constexpr int kFrames = 3;
+  constexpr std::size_t kBlock = 735;
+  constexpr std::uint32_t kSamplesPerBlock = 1470;
+  std::vector<std::int16_t> samples((kFrames + 31) * kSamplesPerBlock);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    samples[i] = static_cast<std::int16_t>(8000.0 * std::sin(double(i) * 0.05));
+  }
+  const ApcEncoded apc = EncodeApc(ApcFile{}, samples);
+  const std::vector<std::string> payloads = SplitHnmApcSound(apc.file, kFrames, kBlock);
+  ASSERT_EQ(payloads.size(), 3u);
+  std::vector<std::string> frames;
+  for (const std::string& payload : payloads) {
+    frames.push_back(BuildHnmChunk("JP", 0, "picture") + BuildHnmChunk("AA", 0, payload));
+  }
+  // Frame 0 holds the header and 32 blocks whatever the movie's length.
+  const auto first = hnm::FindChunk(Bytes(frames[0]), hnm::kTagAa, 0);
+  EXPECT_EQ(first.size(), 32 + 32 * kBlock);
+  EXPECT_EQ((first.size() - 32) / 32, kBlock);
+
+  ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
+  StreamDatas stream;
+  ASSERT_EQ(Adpcm_InitStream(first.data(), &stream), kAdpcmOk);
+  std::vector<std::int16_t> decoded(samples.size());
+  std::int16_t* out = decoded.data();
+  // The decoder state runs on from block to block and from chunk to chunk.
+  for (int block = 0; block < kFrames + 31; ++block) {
+    const auto payload = block < 32 ? first.subspan(32 + block * kBlock, kBlock)
+                                    : hnm::FindChunk(Bytes(frames[block - 31]), hnm::kTagAa, 0);
+    ASSERT_EQ(payload.size(), kBlock) << block;
+    stream.next = payload.data();
+    stream.end = payload.data() + payload.size();
+    stream.toggle = 0;
+    std::uint32_t missing = 0;
+    ASSERT_EQ(Adpcm_DecodeStream(&out, &stream, kSamplesPerBlock, &missing), kAdpcmOk);
+    ASSERT_EQ(missing, 0u);
+  }
+  EXPECT_EQ(decoded, apc.decoded);
 }
 
 }  // namespace
