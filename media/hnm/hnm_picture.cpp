@@ -71,18 +71,21 @@ template <class Mix>
 void WalkRuns(const std::uint8_t* source, std::int32_t width, std::int32_t height,
               const BlendTarget& target, std::int32_t bytesPerPixel,
               std::span<const std::uint8_t> plane, const Mix& mix) {
-  const std::int64_t total = std::int64_t{width} * height;
-  std::int64_t position = 0;
-  for (std::size_t pair = 0; pair + 1 < plane.size() && position < total; pair += 2) {
-    std::int64_t run = std::min<std::int64_t>(plane[pair] + 1, total - position);
+  std::int32_t x = 0, y = 0;
+  for (std::size_t pair = 0; pair + 1 < plane.size() && y < height; pair += 2) {
+    std::int32_t run = plane[pair] + 1;
     const std::uint32_t level = plane[pair + 1] & 31;
+    if (level == 0) {
+      // Nothing to write: only the position moves.
+      x += run;
+      while (x >= width) x -= width, ++y;
+      continue;
+    }
     // A run may go on past a row end: it is cut into row segments.
-    while (run > 0) {
-      const auto y = static_cast<std::int32_t>(position / width);
-      const auto x = static_cast<std::int32_t>(position % width);
-      const auto segment = static_cast<std::int32_t>(std::min<std::int64_t>(run, width - x));
+    while (run > 0 && y < height) {
+      const std::int32_t segment = std::min(run, width - x);
       const std::int32_t visible = std::min(segment, target.m_Width - x);
-      if (level != 0 && y < target.m_Height && visible > 0) {
+      if (y < target.m_Height && visible > 0) {
         const std::uint8_t* from = source + (std::int64_t{y} * width + x) * bytesPerPixel;
         std::uint8_t* to = target.m_Pixels + (std::int64_t{y} * target.m_Pitch + x) * bytesPerPixel;
         if (level == 31) {
@@ -91,8 +94,9 @@ void WalkRuns(const std::uint8_t* source, std::int32_t width, std::int32_t heigh
           mix(from, to, visible, level);
         }
       }
-      position += segment;
       run -= segment;
+      x += segment;
+      if (x == width) x = 0, ++y;
     }
   }
 }
