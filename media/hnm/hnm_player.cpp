@@ -5,6 +5,7 @@
 #include <new>
 
 #include "media/sound/adpcm.h"
+#include "media/sound/sound_manager.h"
 #include "platform/debug_output.h"
 #include "platform/timer.h"
 
@@ -77,16 +78,23 @@ void CHnmPlayer::Reset() {
 std::int32_t CHnmPlayer::Init(std::int32_t version, std::uint32_t flags,
                               CSoundManager* soundManager, CDDLibrary* displayLibrary) {
   if (version != kHnmLibraryVersion) return kHnmBadVersion;
+  Destroy();
   Reset();
-  // A manager or a display library of the player's own comes with the movie's sound output
-  // and the movie display library; until then only given ones are kept.
   m_SoundManager = soundManager;
+  if (m_SoundManager == nullptr && (flags & kHnmOwnSoundManager) != 0) {
+    m_SoundManager = new CSoundManager();
+    m_SoundManager->Initialize(kSoundLibraryVersion, 0);
+    m_Owned |= kHnmOwnSoundManager;
+  }
+  // A display library of the player's own comes with the movie display library.
   m_DisplayLibrary = displayLibrary;
   return kHnmOk;
 }
 
 void CHnmPlayer::Destroy() {
   if (IsRunning()) Close();
+  if (m_Owned & kHnmOwnSoundManager) delete m_SoundManager;
+  m_SoundManager = nullptr;
   m_Owned = 0;
 }
 

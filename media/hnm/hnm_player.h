@@ -53,6 +53,9 @@ enum HnmOutputMode : std::int32_t {
 };
 
 inline constexpr std::int32_t kHnmLibraryVersion = 10000;
+// Init flags and the owned byte: objects the player makes and deletes itself.
+inline constexpr std::uint32_t kHnmOwnSoundManager = 0x1;
+inline constexpr std::uint32_t kHnmOwnDisplayLibrary = 0x2;
 
 // One frame record without its size word, read ahead by the decode thread.
 struct HnmFrameSlot {
@@ -129,6 +132,7 @@ class CHnmPlayer {
   std::int32_t GetSelectedTrack() const { return m_SelectedTrack; }
   std::int32_t GetBytesPerPixel() const { return m_BytesPerPixel; }
   bool IsOpen() const { return m_Open; }
+  CSoundManager* GetSoundManager() const { return m_SoundManager; }
   bool HasSound() const { return m_Audio; }
   bool IsFrameTimerActive() const { return m_TimerId != 0; }
 
@@ -215,7 +219,7 @@ class CHnmPlayer {
   bool m_JpegReady = false;
   std::uint8_t m_UseLibraries = 255;
   std::int32_t m_LoopState = 0;
-  std::uint8_t m_Owned = 0;
+  std::uint32_t m_Owned = 0;
   std::int32_t m_SelectedTrack = 0;
   std::int32_t m_TrackCount = 0;
   bool m_JpegRgb = false;

@@ -8,6 +8,7 @@
 
 #include "core/bigfile/bigfile.h"
 #include "hnm_fixture.h"
+#include "media/sound/sound_manager.h"
 #include "support/temp_dir.h"
 #include "tools/bigfile_writer.h"
 
@@ -142,6 +143,19 @@ TEST_F(HnmPlayer, RefusalsWhileRunningAndWhenClosed) {
   EXPECT_EQ(m_Player.CreateFrameEvent(), nullptr);
   m_Player.Close();
   EXPECT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmReadFailure);
+}
+
+TEST_F(HnmPlayer, InitKeepsAGivenManagerOrMakesItsOwn) {
+  CSoundManager given;
+  EXPECT_EQ(m_Player.Init(kHnmLibraryVersion, kHnmOwnSoundManager, &given, nullptr), kHnmOk);
+  EXPECT_EQ(m_Player.GetSoundManager(), &given);
+  EXPECT_EQ(m_Player.Init(kHnmLibraryVersion, 0, nullptr, nullptr), kHnmOk);
+  EXPECT_EQ(m_Player.GetSoundManager(), nullptr);
+  EXPECT_EQ(m_Player.Init(kHnmLibraryVersion, kHnmOwnSoundManager, nullptr, nullptr), kHnmOk);
+  ASSERT_NE(m_Player.GetSoundManager(), nullptr);
+  EXPECT_EQ(m_Player.GetVolume(), 100);
+  m_Player.Destroy();
+  EXPECT_EQ(m_Player.GetSoundManager(), nullptr);
 }
 
 TEST_F(HnmPlayer, SettersWhileStopped) {
