@@ -47,7 +47,7 @@ inline std::vector<std::uint8_t> SolidBgra(int width, int height, Colour colour)
   return pixels;
 }
 
-struct MovieSpec {
+struct MovieShape {
   int frames = 5;
   int width = 16;
   int height = 16;
@@ -59,23 +59,23 @@ struct MovieSpec {
 };
 
 // One "JP" picture of ColourOf(i) per frame; `offsets` receives each record's offset.
-inline std::string JpegMovie(const MovieSpec& spec, std::vector<std::size_t>* offsets = nullptr) {
+inline std::string JpegMovie(const MovieShape& shape, std::vector<std::size_t>* offsets = nullptr) {
   std::vector<std::string> frames;
   std::size_t at = 64;
-  for (int i = 0; i < spec.frames; ++i) {
-    std::string chunks = BuildHnmChunk("JP", 0, SolidJpeg(spec.width, spec.height, ColourOf(i)));
-    if (spec.extra) chunks += spec.extra(i);
+  for (int i = 0; i < shape.frames; ++i) {
+    std::string chunks = BuildHnmChunk("JP", 0, SolidJpeg(shape.width, shape.height, ColourOf(i)));
+    if (shape.extra) chunks += shape.extra(i);
     frames.push_back(BuildHnmFrame(chunks));
     if (offsets) offsets->push_back(at);
     at += frames.back().size();
   }
   HnmHeaderFields fields;
-  fields.width = static_cast<std::uint16_t>(spec.width);
-  fields.height = static_cast<std::uint16_t>(spec.height);
-  fields.frameCount = static_cast<std::uint16_t>(spec.frames);
-  fields.timing = spec.timing;
-  fields.trackCount = spec.tracks;
-  fields.audio = spec.audio;
+  fields.width = static_cast<std::uint16_t>(shape.width);
+  fields.height = static_cast<std::uint16_t>(shape.height);
+  fields.frameCount = static_cast<std::uint16_t>(shape.frames);
+  fields.timing = shape.timing;
+  fields.trackCount = shape.tracks;
+  fields.audio = shape.audio;
   return BuildHnmMovie(fields, frames);
 }
 

@@ -100,8 +100,8 @@ TEST_F(HnmPlayer, PauseThenResumeSkipsOneTick) {
 }
 
 TEST_F(HnmPlayer, VolumeAndTrackSelection) {
-  MovieSpec spec{.frames = 2, .tracks = 3, .audio = true};
-  ASSERT_EQ(OpenMemory(JpegMovie(spec), hnm::kPixel32), kHnmOk);
+  MovieShape shape{.frames = 2, .tracks = 3, .audio = true};
+  ASSERT_EQ(OpenMemory(JpegMovie(shape), hnm::kPixel32), kHnmOk);
   EXPECT_EQ(m_Player.GetSelectedTrack(), 2);  // the last track until one is chosen
   EXPECT_TRUE(m_Player.SetVolume(100));
   EXPECT_EQ(m_Player.GetVolume(), 100);
