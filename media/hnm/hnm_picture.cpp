@@ -71,32 +71,38 @@ template <class Mix>
 void WalkRuns(const std::uint8_t* source, std::int32_t width, std::int32_t height,
               const BlendTarget& target, std::int32_t bytesPerPixel,
               std::span<const std::uint8_t> plane, const Mix& mix) {
+  // Rows the target lacks are walked but not written.
+  const std::int32_t rows = std::min(height, target.m_Height);
+  const std::int32_t columns = std::min(width, target.m_Width);
+  const std::size_t sourceRow = std::size_t(width) * bytesPerPixel;
+  const std::ptrdiff_t targetRow = std::ptrdiff_t(target.m_Pitch) * bytesPerPixel;
+  const std::uint8_t* from = source;
+  std::uint8_t* to = target.m_Pixels;
   std::int32_t x = 0, y = 0;
-  for (std::size_t pair = 0; pair + 1 < plane.size() && y < height; pair += 2) {
+  for (std::size_t pair = 0; pair + 1 < plane.size() && y < rows; pair += 2) {
     std::int32_t run = plane[pair] + 1;
     const std::uint32_t level = plane[pair + 1] & 31;
     if (level == 0) {
       // Nothing to write: only the position moves.
       x += run;
-      while (x >= width) x -= width, ++y;
+      while (x >= width) x -= width, ++y, from += sourceRow, to += targetRow;
       continue;
     }
     // A run may go on past a row end: it is cut into row segments.
-    while (run > 0 && y < height) {
+    while (run > 0 && y < rows) {
       const std::int32_t segment = std::min(run, width - x);
-      const std::int32_t visible = std::min(segment, target.m_Width - x);
-      if (y < target.m_Height && visible > 0) {
-        const std::uint8_t* from = source + (std::int64_t{y} * width + x) * bytesPerPixel;
-        std::uint8_t* to = target.m_Pixels + (std::int64_t{y} * target.m_Pitch + x) * bytesPerPixel;
+      const std::int32_t visible = std::min(segment, columns - x);
+      if (visible > 0) {
         if (level == 31) {
-          std::memcpy(to, from, std::size_t(visible) * bytesPerPixel);
+          std::memcpy(to + x * bytesPerPixel, from + x * bytesPerPixel,
+                      std::size_t(visible) * bytesPerPixel);
         } else {
-          mix(from, to, visible, level);
+          mix(from + x * bytesPerPixel, to + x * bytesPerPixel, visible, level);
         }
       }
       run -= segment;
       x += segment;
-      if (x == width) x = 0, ++y;
+      if (x == width) x = 0, ++y, from += sourceRow, to += targetRow;
     }
   }
 }
