@@ -157,7 +157,7 @@ bool CHnmPlayer::DecodeMpeg4(std::span<const std::uint8_t> payload, std::uint8_t
   }
   // The payload lies inside a slot, whose padding keeps the decoder's read-ahead readable.
   const bool decoded = m_Mpeg4.Decode(payload.data(), payload.size(), m_Width, m_Height, &image);
-  if (m_BytesPerPixel == 0) m_DecoderImage = image;
+  m_DecoderImage = image;
   return decoded;
 }
 
