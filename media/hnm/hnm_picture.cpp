@@ -158,6 +158,56 @@ void CopyClipped(const CopyRecord& record, std::int32_t x, std::int32_t y,
 
 namespace {
 
+// One packing per pixel type; the loop below is shared.
+struct Pack32 {
+  using Pixel = std::uint32_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return r << 16 | g << 8 | b;
+  }
+};
+struct Pack555 {
+  using Pixel = std::uint16_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return static_cast<Pixel>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+  }
+};
+struct Pack565 {
+  using Pixel = std::uint16_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return static_cast<Pixel>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+  }
+};
+
+template <class Pack>
+void Convert24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination) {
+  const Pack pack;
+  for (std::size_t i = 0; i < pixels; ++i, source += 3) {
+    const typename Pack::Pixel pixel = pack(source[0], source[1], source[2]);
+    std::memcpy(destination + i * sizeof pixel, &pixel, sizeof pixel);
+  }
+}
+
+}  // namespace
+
+void ConvertFrom24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination,
+                   std::int32_t pixelType) {
+  switch (pixelType) {
+    case kPixel32:
+      Convert24<Pack32>(source, pixels, destination);
+      break;
+    case kPixel555:
+      Convert24<Pack555>(source, pixels, destination);
+      break;
+    case kPixel565:
+      Convert24<Pack565>(source, pixels, destination);
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
 struct EnlargerRow {
   std::int32_t m_GreenBits;
   Enlarger m_To800;
