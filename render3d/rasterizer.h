@@ -1,0 +1,18 @@
+#pragma once
+// Placeholder for the software rasteriser device until the rasteriser brings it.
+#include <cstdint>
+
+#include "framework/pixel_format.h"
+
+class CRasterizer {
+ public:
+  // The software z-buffer's format: "z32" for the reset's bits.
+  CPixelFormat GetZBufferFormat() const {
+    return CPixelFormat(m_ZBufferBits == 0x106 ? kPixelFormatZ32 : kPixelFormatZ16);
+  }
+  // {top, bottom, right, left}, inclusive.
+  void SetViewport(const std::int32_t rect[4]) {}
+
+ private:
+  std::uint32_t m_ZBufferBits = 0x106;
+};
