@@ -184,19 +184,19 @@ void C3DDeviceState::ApplyMaterial(CVertexBatch& batch, const C3DMaterial* mater
   const std::uint32_t packed = material ? PackMaterialColour(material->m_Colour2) : 0;
 
   if (states->setTexture && device) device->SetTexture(0, material->m_Texture->GetTexture());
+  // The texture stages first, then the render states.
   for (const StateWrite& write : states->writes) {
-    const std::uint32_t value = write.value == kPackedColour ? packed : write.value;
-    if (write.stage) {
-      SetStage(device, 0, static_cast<D3DStageState>(write.state), value);
-    } else {
-      SetRender(device, static_cast<D3DRenderState>(write.state), value);
-    }
+    if (write.stage) SetStage(device, 0, static_cast<D3DStageState>(write.state), write.value);
   }
   if (states->stagesOff) {
     for (std::uint32_t stage : {1u, 2u}) {
       SetStage(device, stage, D3DStageState::kColourOperation, Op::kDisable);
       SetStage(device, stage, D3DStageState::kAlphaOperation, Op::kDisable);
     }
+  }
+  for (const StateWrite& write : states->writes) {
+    const std::uint32_t value = write.value == kPackedColour ? packed : write.value;
+    if (!write.stage) SetRender(device, static_cast<D3DRenderState>(write.state), value);
   }
   if (states->alphaTest == AlphaTest::kPerFlag) {
     if (material->m_Flags & C3DMaterial::kAlphaTest) {
