@@ -1,8 +1,9 @@
 #pragma once
 // The display, 3D and input services the engine's DirectX layer is written against. The stand-in
 // offers one display driver backed by SDL (every display mode SDL reports, plus 16-bit r5g6b5
-// and 32-bit x8r8g8b8 modes for every size, which the presenter converts), no 3D device, and one
-// keyboard and one mouse. Tests install a system of their own.
+// and 32-bit x8r8g8b8 modes for every size, which the presenter converts), the software 3D
+// device of software_device.h, and one keyboard and one mouse. Tests install a system of their
+// own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,8 +88,9 @@ class IDirect3DDevice {
                                        std::uint32_t* value) {
     return DDERR_UNSUPPORTED;
   }
-  // The texture a stage samples; null for none. The device keeps it alive while it is set.
-  virtual HResult SetTexture(std::uint32_t stage, IDirect3DTexture* texture) {
+  // The texture a stage samples; null for none. The device shares it while it is set, so a
+  // surface destroyed meanwhile never leaves it pointing at freed pixels.
+  virtual HResult SetTexture(std::uint32_t stage, std::shared_ptr<IDirect3DTexture> texture) {
     return DDERR_UNSUPPORTED;
   }
   virtual HResult BeginScene() { return DDERR_UNSUPPORTED; }

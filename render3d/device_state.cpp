@@ -183,7 +183,7 @@ void C3DDeviceState::ApplyMaterial(CVertexBatch& batch, const C3DMaterial* mater
   }
   const std::uint32_t packed = material ? PackMaterialColour(material->m_Colour2) : 0;
 
-  if (states->setTexture && device) device->SetTexture(0, material->m_Texture->GetTexture());
+  if (states->setTexture && device) device->SetTexture(0, material->m_Texture->GetTextureShared());
   // The texture stages first, then the render states.
   for (const StateWrite& write : states->writes) {
     if (write.stage) SetStage(device, 0, static_cast<D3DStageState>(write.state), write.value);

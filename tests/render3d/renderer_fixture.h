@@ -43,8 +43,9 @@ class RecordingDevice final : public platform::IDirect3DDevice {
                       std::to_string(value));
     return platform::DD_OK;
   }
-  HResult SetTexture(std::uint32_t stage, platform::IDirect3DTexture* texture) override {
-    m_Texture = texture;
+  HResult SetTexture(std::uint32_t stage,
+                     std::shared_ptr<platform::IDirect3DTexture> texture) override {
+    m_Texture = texture.get();
     m_Calls.push_back("T" + std::to_string(stage));
     return platform::DD_OK;
   }
