@@ -13,11 +13,17 @@ enum class Filter { kPoint, kLinear };
 enum class Blending { kOff, kOn };
 enum class TexelLayout { kNone, kA8R8G8B8, kX8R8G8B8, kR5G6B5, kA1R5G5B5 };
 
+// The per-pixel helpers are forced inline: each is small, and a call per pixel costs more than
+// the work.
+#define QZR_PIXEL_INLINE [[gnu::always_inline]] inline
+
 // Sub-pixel bits of the snapped corners; pixel centres lie on whole coordinates, as this
 // device's callers place their texels.
 constexpr int kSubBits = 8;
 constexpr std::int64_t kSub = 1 << kSubBits;
 constexpr float kMaxCoordinate = 1048576.0f;
+// Pixels between two exact perspective divisions.
+constexpr std::int64_t kSegment = 16;
 
 struct Colour {
   std::uint32_t a, r, g, b;
@@ -82,7 +88,7 @@ struct Texture {
   std::uint32_t addressU = D3DAddress::kWrap;
   std::uint32_t addressV = D3DAddress::kWrap;
 
-  Colour Texel(std::int32_t x, std::int32_t y) const {
+  QZR_PIXEL_INLINE Colour Texel(std::int32_t x, std::int32_t y) const {
     const std::uint8_t* row = image->pixels + std::int64_t(y) * image->pitch;
     switch (layout) {
       case TexelLayout::kA8R8G8B8: {
@@ -110,12 +116,13 @@ struct Texture {
 };
 
 // Texel coordinates far outside the texture only need to stay far outside.
-std::int32_t FloorIndex(float f) {
+QZR_PIXEL_INLINE std::int32_t FloorIndex(float f) {
   if (!(f > -1e9f && f < 1e9f)) return f > 0 ? 1000000000 : (f < 0 ? -1000000000 : 0);
-  return static_cast<std::int32_t>(std::floor(f));
+  const std::int32_t truncated = static_cast<std::int32_t>(f);
+  return truncated - (f < float(truncated) ? 1 : 0);
 }
 
-std::int32_t Address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
+QZR_PIXEL_INLINE std::int32_t Address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
   switch (mode) {
     case D3DAddress::kMirror: {
       const std::int32_t period = 2 * size;
@@ -126,6 +133,7 @@ std::int32_t Address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
     case D3DAddress::kClamp:
       return std::clamp(i, 0, size - 1);
     default: {
+      if ((size & (size - 1)) == 0) return i & (size - 1);
       const std::int32_t m = i % size;
       return m < 0 ? m + size : m;
     }
@@ -133,7 +141,7 @@ std::int32_t Address(std::int32_t i, std::int32_t size, std::uint32_t mode) {
 }
 
 template <Filter F>
-Colour Sample(const Texture& t, float u, float v) {
+QZR_PIXEL_INLINE Colour Sample(const Texture& t, float u, float v) {
   if (t.layout == TexelLayout::kNone) return kWhite;
   if constexpr (F == Filter::kPoint) {
     return t.Texel(Address(FloorIndex(u * float(t.width)), t.width, t.addressU),
@@ -164,7 +172,8 @@ Colour Sample(const Texture& t, float u, float v) {
   }
 }
 
-bool Compare(std::uint32_t function, std::uint32_t value, std::uint32_t reference) {
+QZR_PIXEL_INLINE bool Compare(std::uint32_t function, std::uint32_t value,
+                              std::uint32_t reference) {
   switch (function) {
     case D3DCompare::kNever:
       return false;
@@ -191,7 +200,7 @@ struct Stage {
   bool samples = false;  // an argument reads the texture
 };
 
-std::uint32_t Operate(std::uint32_t op, std::uint32_t a, std::uint32_t b) {
+QZR_PIXEL_INLINE std::uint32_t Operate(std::uint32_t op, std::uint32_t a, std::uint32_t b) {
   switch (op) {
     case D3DOperation::kSelectArgument1:
       return a;
@@ -235,23 +244,7 @@ enum Attribute { kZ, kRhw, kUw, kVw, kA, kR, kG, kB, kAttributeCount };
 
 std::uint32_t ChannelOf(std::uint32_t argb, int shift) { return (argb >> shift) & 255; }
 
-Colour Argument(std::uint32_t which, const Colour& diffuse, const Colour& current,
-                const Colour& texel, const Colour& factor) {
-  switch (which & 0xF) {
-    case D3DArgument::kDiffuse:
-      return diffuse;
-    case D3DArgument::kCurrent:
-      return current;
-    case D3DArgument::kTexture:
-      return texel;
-    case D3DArgument::kTextureFactor:
-      return factor;
-    default:
-      return current;
-  }
-}
-
-std::uint32_t BlendFactor(std::uint32_t blend, std::uint32_t sourceAlpha) {
+QZR_PIXEL_INLINE std::uint32_t BlendFactor(std::uint32_t blend, std::uint32_t sourceAlpha) {
   switch (blend) {
     case D3DBlend::kZero:
       return 0;
@@ -267,7 +260,7 @@ std::uint32_t BlendFactor(std::uint32_t blend, std::uint32_t sourceAlpha) {
 }
 
 template <Target T>
-Colour ReadPixel(const std::uint8_t* p) {
+QZR_PIXEL_INLINE Colour ReadPixel(const std::uint8_t* p) {
   if constexpr (T == Target::k565) {
     const std::uint32_t v = Load<std::uint16_t>(p);
     return {255, Expand5(v >> 11), Expand6((v >> 5) & 63), Expand5(v & 31)};
@@ -281,7 +274,7 @@ Colour ReadPixel(const std::uint8_t* p) {
 }
 
 template <Target T>
-void WritePixel(std::uint8_t* p, const Colour& c) {
+QZR_PIXEL_INLINE void WritePixel(std::uint8_t* p, const Colour& c) {
   if constexpr (T == Target::k565) {
     Store<std::uint16_t>(p, std::uint16_t((c.r >> 3) << 11 | (c.g >> 2) << 5 | c.b >> 3));
   } else if constexpr (T == Target::k555) {
@@ -294,7 +287,7 @@ void WritePixel(std::uint8_t* p, const Colour& c) {
 template <Target T>
 constexpr std::int32_t kPixelBytes = T == Target::k8888 ? 4 : 2;
 
-std::uint32_t Channel(float value) {
+QZR_PIXEL_INLINE std::uint32_t Channel(float value) {
   return value >= 255.0f ? 255u : value > 0.0f ? std::uint32_t(value + 0.5f) : 0u;
 }
 
@@ -363,6 +356,11 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
     p.base = values[0][a] - p.dx * x0 - p.dy * y0;
   }
 
+  // One diffuse colour for the whole triangle needs no interpolation.
+  const bool gouraud = v[0]->diffuse != v[1]->diffuse || v[0]->diffuse != v[2]->diffuse;
+  const std::uint32_t d = v[0]->diffuse;
+  const Colour flat = {ChannelOf(d, 24), ChannelOf(d, 16), ChannelOf(d, 8), ChannelOf(d, 0)};
+
   const std::int64_t minY = std::min({Y[0], Y[1], Y[2]});
   const std::int64_t maxY = std::max({Y[0], Y[1], Y[2]});
   const std::int32_t top = std::max<std::int64_t>(CeilDiv(minY, kSub), s.clip.top);
@@ -393,52 +391,58 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
       step[a] = float(planes[a].dx);
     }
     std::uint8_t* pixel = target.pixels + std::int64_t(y) * target.pitch + left * kPixelBytes<T>;
+    const std::int32_t depthBytes = s.depth32 ? 4 : 2;
     std::uint8_t* depthPixel =
-        s.depth ? s.depth->pixels + std::int64_t(y) * s.depth->pitch + left * (s.depth32 ? 4 : 2)
-                : nullptr;
+        s.depth ? s.depth->pixels + std::int64_t(y) * s.depth->pitch + left * depthBytes : nullptr;
+    // u and v are exact at the start of every segment and linear inside it.
+    float u = 0.0f, v = 0.0f, du = 0.0f, dv = 0.0f;
+    std::int64_t segmentEnd = left;
     for (std::int64_t x = left; x <= right; ++x) {
+      if (s.texturing && x == segmentEnd) {
+        const std::int64_t length = std::min<std::int64_t>(kSegment, right + 1 - x);
+        const float w0 = attr[kRhw] != 0.0f ? 1.0f / attr[kRhw] : 0.0f;
+        u = attr[kUw] * w0;
+        v = attr[kVw] * w0;
+        const float n = float(length);
+        const float rhw1 = attr[kRhw] + step[kRhw] * n;
+        const float w1 = rhw1 != 0.0f ? 1.0f / rhw1 : 0.0f;
+        du = ((attr[kUw] + step[kUw] * n) * w1 - u) / n;
+        dv = ((attr[kVw] + step[kVw] * n) * w1 - v) / n;
+        segmentEnd = x + length;
+      }
       bool draw = true;
       std::uint32_t z = 0;
       if (depthPixel) {
-        const double clamped = std::clamp(double(attr[kZ]), 0.0, 1.0);
+        const float clamped = std::clamp(attr[kZ], 0.0f, 1.0f);
         if (s.depth32) {
-          z = std::uint32_t(clamped * 4294967295.0);
+          z = std::uint32_t(double(clamped) * 4294967295.0);
           draw = Compare(s.zFunction, z, Load<std::uint32_t>(depthPixel));
         } else {
-          z = std::uint32_t(clamped * 65535.0 + 0.5);
+          z = std::uint32_t(clamped * 65535.0f + 0.5f);
           draw = Compare(s.zFunction, z, Load<std::uint16_t>(depthPixel));
         }
       }
       if (draw) {
-        const Colour diffuse = {Channel(attr[kA]), Channel(attr[kR]), Channel(attr[kG]),
-                                Channel(attr[kB])};
-        Colour current = diffuse;
-        if (s.stageCount > 0) {
-          float u = 0.0f, w = 0.0f, tv = 0.0f;
-          if (s.texturing) {
-            w = attr[kRhw] != 0.0f ? 1.0f / attr[kRhw] : 0.0f;
-            u = attr[kUw] * w;
-            tv = attr[kVw] * w;
-          }
-          for (std::uint32_t i = 0; i < s.stageCount; ++i) {
-            const Stage& stage = s.stages[i];
-            const Colour texel = stage.samples ? Sample<F>(stage.texture, u, tv) : kWhite;
-            const Colour c1 = Argument(stage.colourArg1, diffuse, current, texel, s.factor);
-            const Colour c2 = Argument(stage.colourArg2, diffuse, current, texel, s.factor);
-            Colour next;
-            next.r = Operate(stage.colourOp, c1.r, c2.r);
-            next.g = Operate(stage.colourOp, c1.g, c2.g);
-            next.b = Operate(stage.colourOp, c1.b, c2.b);
-            if (stage.alphaOp == D3DOperation::kDisable) {
-              next.a = current.a;
-            } else {
-              next.a = Operate(stage.alphaOp,
-                               Argument(stage.alphaArg1, diffuse, current, texel, s.factor).a,
-                               Argument(stage.alphaArg2, diffuse, current, texel, s.factor).a);
-            }
-            current = next;
-          }
+        const Colour diffuse = gouraud ? Colour{Channel(attr[kA]), Channel(attr[kR]),
+                                                Channel(attr[kG]), Channel(attr[kB])}
+                                       : flat;
+        // Arguments by their code: diffuse, current, texture, texture factor.
+        Colour args[4] = {diffuse, diffuse, kWhite, s.factor};
+        for (std::uint32_t i = 0; i < s.stageCount; ++i) {
+          const Stage& stage = s.stages[i];
+          if (stage.samples) args[D3DArgument::kTexture] = Sample<F>(stage.texture, u, v);
+          const Colour& c1 = args[stage.colourArg1];
+          const Colour& c2 = args[stage.colourArg2];
+          Colour next;
+          next.r = Operate(stage.colourOp, c1.r, c2.r);
+          next.g = Operate(stage.colourOp, c1.g, c2.g);
+          next.b = Operate(stage.colourOp, c1.b, c2.b);
+          next.a = stage.alphaOp == D3DOperation::kDisable
+                       ? args[D3DArgument::kCurrent].a
+                       : Operate(stage.alphaOp, args[stage.alphaArg1].a, args[stage.alphaArg2].a);
+          args[D3DArgument::kCurrent] = next;
         }
+        Colour current = args[D3DArgument::kCurrent];
         if (s.alphaTest && !Compare(s.alphaFunction, current.a, s.alphaReference)) draw = false;
         if (draw) {
           if constexpr (B == Blending::kOn) {
@@ -468,7 +472,9 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
         }
       }
       pixel += kPixelBytes<T>;
-      if (depthPixel) depthPixel += s.depth32 ? 4 : 2;
+      if (depthPixel) depthPixel += depthBytes;
+      u += du;
+      v += dv;
       for (int a = 0; a < kAttributeCount; ++a) attr[a] += step[a];
     }
   }
@@ -586,11 +592,16 @@ void DrawTriangleList(const RasterStates& states, const RasterImage& target,
     if (op == D3DOperation::kDisable || op == 0) break;
     Stage& stage = s.stages[i];
     stage.colourOp = op;
-    stage.colourArg1 = states.Stage(i, D3DStageState::kColourArgument1);
-    stage.colourArg2 = states.Stage(i, D3DStageState::kColourArgument2);
+    // Arguments the drawer does not know (specular among them) read the current colour.
+    const auto argument = [&](D3DStageState state) {
+      const std::uint32_t code = states.Stage(i, state) & 0xF;
+      return code <= D3DArgument::kTextureFactor ? code : D3DArgument::kCurrent;
+    };
+    stage.colourArg1 = argument(D3DStageState::kColourArgument1);
+    stage.colourArg2 = argument(D3DStageState::kColourArgument2);
     stage.alphaOp = states.Stage(i, D3DStageState::kAlphaOperation);
-    stage.alphaArg1 = states.Stage(i, D3DStageState::kAlphaArgument1);
-    stage.alphaArg2 = states.Stage(i, D3DStageState::kAlphaArgument2);
+    stage.alphaArg1 = argument(D3DStageState::kAlphaArgument1);
+    stage.alphaArg2 = argument(D3DStageState::kAlphaArgument2);
     const RasterImage* image = states.textures[i];
     if (image && image->pixels && image->width > 0 && image->height > 0) {
       stage.texture.image = image;
