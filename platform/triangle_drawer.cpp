@@ -400,14 +400,17 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
     for (std::int64_t x = left; x <= right; ++x) {
       if (s.texturing && x == segmentEnd) {
         const std::int64_t length = std::min<std::int64_t>(kSegment, right + 1 - x);
-        const float w0 = attr[kRhw] != 0.0f ? 1.0f / attr[kRhw] : 0.0f;
-        u = attr[kUw] * w0;
-        v = attr[kVw] * w0;
-        const float n = float(length);
-        const float rhw1 = attr[kRhw] + step[kRhw] * n;
-        const float w1 = rhw1 != 0.0f ? 1.0f / rhw1 : 0.0f;
-        du = ((attr[kUw] + step[kUw] * n) * w1 - u) / n;
-        dv = ((attr[kVw] + step[kVw] * n) * w1 - v) / n;
+        const auto texel = [&](double at, float* tu, float* tv) {
+          const float rhw = planes[kRhw].At(at, double(y));
+          const float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+          *tu = planes[kUw].At(at, double(y)) * w;
+          *tv = planes[kVw].At(at, double(y)) * w;
+        };
+        float u1, v1;
+        texel(double(x), &u, &v);
+        texel(double(x + length), &u1, &v1);
+        du = (u1 - u) / float(length);
+        dv = (v1 - v) / float(length);
         segmentEnd = x + length;
       }
       bool draw = true;
@@ -475,7 +478,10 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
       if (depthPixel) depthPixel += depthBytes;
       u += du;
       v += dv;
-      for (int a = 0; a < kAttributeCount; ++a) attr[a] += step[a];
+      attr[kZ] += step[kZ];
+      if (gouraud) {
+        for (int a = kA; a <= kB; ++a) attr[a] += step[a];
+      }
     }
   }
 }

@@ -6,11 +6,9 @@
 
 class CRasterizer {
  public:
-  // The software z-buffer's format: "z32" for the reset's bits.
   CPixelFormat GetZBufferFormat() const {
     return CPixelFormat(m_ZBufferBits == 0x106 ? kPixelFormatZ32 : kPixelFormatZ16);
   }
-  // {top, bottom, right, left}, inclusive.
   void SetViewport(const std::int32_t rect[4]) {}
 
  private:
