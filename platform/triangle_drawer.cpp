@@ -416,7 +416,8 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
       bool draw = true;
       std::uint32_t z = 0;
       if (depthPixel) {
-        const float clamped = std::clamp(attr[kZ], 0.0f, 1.0f);
+        // NaN (from a plane that overflowed) counts as 0.
+        const float clamped = attr[kZ] > 0.0f ? std::min(attr[kZ], 1.0f) : 0.0f;
         if (s.depth32) {
           z = std::uint32_t(double(clamped) * 4294967295.0);
           draw = Compare(s.zFunction, z, Load<std::uint32_t>(depthPixel));

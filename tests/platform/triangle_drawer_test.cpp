@@ -464,6 +464,57 @@ TEST(TriangleDrawer, PerspectiveTexturingMatchesAPerPixelReference) {
   EXPECT_LT(mismatched, compared / 50);  // texel boundaries may fall either way
 }
 
+// Random triangles, some far off screen or tiny, in every state combination: nothing is ever
+// written outside the clip rectangle.
+TEST(TriangleDrawer, RandomTrianglesStayInsideTheClipRectangle) {
+  SmallTexture texture;
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const auto coordinate = [&]() -> float {
+    switch (next() % 4) {
+      case 0:
+        return float(next() % 4000) / 100.0f - 10.0f;  // around the picture
+      case 1:
+        return float(int(next() % 2000000) - 1000000);  // far away
+      case 2:
+        return float(next() % 24) + 0.5f;  // on pixel boundaries
+      default:
+        return float(next() % 24);
+    }
+  };
+  const Rect clip = {3, 2, 17, 19};
+  for (int round = 0; round < 400; ++round) {
+    RasterStates states = Textured(texture.picture.image);
+    SetStage(states, D3DStageState::kMagnificationFilter, 1 + next() % 2);
+    SetStage(states, D3DStageState::kAddressU, 1 + next() % 3);
+    SetStage(states, D3DStageState::kAddressV, 1 + next() % 3);
+    SetRender(states, D3DRenderState::kAlphaBlendEnable, next() % 2);
+    SetRender(states, D3DRenderState::kZFunction, 1 + next() % 8);
+    const DDPixelFormat formats[] = {k8888, k565, k555};
+    Picture target(20, 24, formats[next() % 3]);
+    Picture depth(20, 24, Depth(next() % 2 ? 16 : 32));
+    std::vector<TransformedVertex> triangles;
+    for (int i = 0; i < 30; ++i) {
+      TransformedVertex v = V(coordinate(), coordinate(), next(), float(next() % 300) / 50.0f - 3,
+                              float(next() % 300) / 50.0f - 3, float(next() % 100) / 99.0f,
+                              float(next() % 100 + 1) / 50.0f);
+      triangles.push_back(v);
+    }
+    Draw(states, target, triangles, &depth, clip);
+    ASSERT_TRUE(target.BorderIntact()) << round;
+    ASSERT_TRUE(depth.BorderIntact()) << round;
+    for (std::uint32_t y = 0; y < 24; ++y) {
+      for (std::uint32_t x = 0; x < 20; ++x) {
+        if (x >= 3 && x < 17 && y >= 2 && y < 19) continue;
+        ASSERT_EQ(target.At(x, y), 0u) << round << " " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(TriangleDrawer, ClearsFillTheirRectangle) {
   Picture target(6, 6, k565);
   FillRect(target.image, {-3, 2, 4, 100}, 0xFFFFFFFF);
