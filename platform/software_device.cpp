@@ -73,7 +73,8 @@ class LockedImage {
 
 class SoftwareDevice;
 
-class SoftwareViewport final : public IDirect3DViewport {
+class SoftwareViewport final : public IDirect3DViewport,
+                               public std::enable_shared_from_this<SoftwareViewport> {
  public:
   HResult SetViewport2(const D3DViewport2& viewport) override {
     m_Record = viewport;
@@ -117,7 +118,7 @@ class SoftwareDevice final : public IDirect3DDevice,
   HResult SetCurrentViewport(IDirect3DViewport* viewport) override {
     auto* own = dynamic_cast<SoftwareViewport*>(viewport);
     if (own == nullptr || own->m_Device.lock().get() != this) return DDERR_INVALIDPARAMS;
-    m_Viewport = own;
+    m_Viewport = own->weak_from_this();
     return DD_OK;
   }
 
@@ -155,14 +156,9 @@ class SoftwareDevice final : public IDirect3DDevice,
     if (stage < kDrawnStages) m_Textures[stage] = std::move(texture);
     return DD_OK;
   }
-  HResult BeginScene() override {
-    m_InScene = true;
-    return DD_OK;
-  }
-  HResult EndScene() override {
-    m_InScene = false;
-    return DD_OK;
-  }
+  // Drawing goes straight to the target, so a scene only brackets the calls.
+  HResult BeginScene() override { return DD_OK; }
+  HResult EndScene() override { return DD_OK; }
 
   HResult DrawPrimitive(D3DPrimitiveType type, std::uint32_t vertexFormat, const void* vertices,
                         std::uint32_t count, std::uint32_t flags) override {
@@ -186,7 +182,8 @@ class SoftwareDevice final : public IDirect3DDevice,
 
   // The current viewport's rectangle, or the whole target.
   Rect ViewportArea() const {
-    return m_Viewport ? m_Viewport->Area() : Rect{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
+    const std::shared_ptr<SoftwareViewport> viewport = m_Viewport.lock();
+    return viewport ? viewport->Area() : Rect{0, 0, 0x7FFFFFFF, 0x7FFFFFFF};
   }
 
   HResult Clear(const Rect& area, std::uint32_t flags, std::uint32_t colour, float z) {
@@ -207,8 +204,7 @@ class SoftwareDevice final : public IDirect3DDevice,
   std::shared_ptr<IDirectDrawSurface> m_Depth;
   RasterStates m_States;
   std::array<std::shared_ptr<IDirect3DTexture>, kDrawnStages> m_Textures;
-  SoftwareViewport* m_Viewport = nullptr;
-  bool m_InScene = false;
+  std::weak_ptr<SoftwareViewport> m_Viewport;  // released by the window before the device
 };
 
 HResult SoftwareViewport::Clear2(std::uint32_t count, const Rect* rects, std::uint32_t flags,
