@@ -5,6 +5,7 @@
 #include "core/core.h"
 #include "core/core_language.h"
 #include "core/core_services.h"
+#include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "ui/interface.h"
@@ -31,6 +32,42 @@ constexpr std::uint32_t kPresentByBlit = 0x20;
 // Work textures, smallest first; created largest first.
 constexpr std::int32_t kWorkTextureSizes[] = {16, 32, 64, 128, 256};
 constexpr std::uint32_t kWorkTextureFlags = 0x11;  // texture, managed
+
+// The 3D device's states once the hardware display is open, in this order.
+struct WindowDeviceState {
+  bool stage;  // texture stage 0, else a render state
+  std::uint32_t state;
+  std::uint32_t value;
+};
+constexpr WindowDeviceState kWindowDeviceStates[] = {
+    {false, std::uint32_t(platform::D3DRenderState::kTexturePerspective), 1},
+    {false, std::uint32_t(platform::D3DRenderState::kCullMode), platform::D3DCull::kNone},
+    {true, std::uint32_t(platform::D3DStageState::kColourOperation),
+     platform::D3DOperation::kSelectArgument1},
+    {true, std::uint32_t(platform::D3DStageState::kColourArgument1),
+     platform::D3DArgument::kTexture},
+    {true, std::uint32_t(platform::D3DStageState::kColourArgument2),
+     platform::D3DArgument::kDiffuse},
+    {true, std::uint32_t(platform::D3DStageState::kMagnificationFilter),
+     platform::D3DFilter::kLinear},
+    {true, std::uint32_t(platform::D3DStageState::kMinificationFilter),
+     platform::D3DFilter::kLinear},
+    // One address state for both directions.
+    {true, std::uint32_t(platform::D3DStageState::kAddressU), platform::D3DAddress::kMirror},
+    {true, std::uint32_t(platform::D3DStageState::kAddressV), platform::D3DAddress::kMirror},
+};
+
+void SendWindowDeviceStates() {
+  platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
+  if (device == nullptr) return;
+  for (const WindowDeviceState& entry : kWindowDeviceStates) {
+    if (entry.stage) {
+      device->SetTextureStageState(0, platform::D3DStageState(entry.state), entry.value);
+    } else {
+      device->SetRenderState(platform::D3DRenderState(entry.state), entry.value);
+    }
+  }
+}
 
 constexpr char kWindowLine[] = "Erreur( CCore \\ Create ) : Erreur creation fenetre !\n";
 
@@ -217,6 +254,7 @@ bool CCore::CreateWindow() {
     services.OpenWindow(m_Window, m_ScreenWidth, m_ScreenHeight, m_ScreenFormat, flags,
                         CPixelFormat(kPixelFormatD16), kInitialTitle);
     m_ScreenFormat = services.DisplayFormat(m_Window);
+    SendWindowDeviceStates();
   } else {
     m_HardwareRendering = false;
     if (!services.SelectDisplayDriver(kDisplayDriver, m_ScreenWidth, m_ScreenHeight)) {

@@ -83,6 +83,7 @@ class CDirectDrawSurface : public CPixelBuffer {
 
   platform::IDirectDrawSurface* GetInterface() const { return m_Surface; }
   platform::IDirect3DTexture* GetTexture() const { return m_Texture.get(); }
+  const std::shared_ptr<platform::IDirect3DTexture>& GetTextureShared() const { return m_Texture; }
   CDirectDrawPalette& GetPalette() { return m_Palette; }
   std::uint32_t GetLockedLevel() const { return m_LockedLevel; }
 

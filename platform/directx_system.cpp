@@ -9,6 +9,7 @@
 #include "platform/debug_output.h"
 #include "platform/directx_results.h"
 #include "platform/keyboard_mouse.h"
+#include "platform/software_device.h"
 
 namespace platform {
 
@@ -57,14 +58,6 @@ bool DescribeSdlFormat(Uint32 sdlFormat, DDPixelFormat* format) {
   return true;
 }
 
-class StandInDirect3D final : public IDirect3DSystem {
- public:
-  HResult EnumDevices(const Direct3DDeviceCallback&) override { return DD_OK; }
-  HResult EnumZBufferFormats(const Guid&, const PixelFormatCallback&) override {
-    return DDERR_INVALIDPARAMS;  // no device to ask
-  }
-};
-
 class StandInDisplayDriver final : public IDisplayDriver {
  public:
   bool Open() { return m_Video.Running(); }
@@ -98,7 +91,7 @@ class StandInDisplayDriver final : public IDisplayDriver {
 
   HResult QueryDirect3D(std::shared_ptr<IDirect3DSystem>* direct3D) override {
     if (direct3D == nullptr) return DDERR_INVALIDPARAMS;
-    *direct3D = std::make_shared<StandInDirect3D>();
+    *direct3D = CreateSoftwareDirect3D(m_Attachments);
     return DD_OK;
   }
 
@@ -118,8 +111,22 @@ class StandInDisplayDriver final : public IDisplayDriver {
   HResult CreateClipper(std::shared_ptr<IClipper>* clipper) override {
     return m_Screen.CreateClipper(clipper);
   }
+  HResult AttachDepthBuffer(IDirectDrawSurface* renderTarget,
+                            std::shared_ptr<IDirectDrawSurface> depthBuffer) override {
+    if (renderTarget == nullptr || depthBuffer == nullptr) return DDERR_INVALIDPARAMS;
+    (*m_Attachments)[renderTarget] = std::move(depthBuffer);
+    return DD_OK;
+  }
+  HResult GetDeviceIdentifier(DDDeviceIdentifier* identifier, std::uint32_t flags) override {
+    if (identifier == nullptr) return DDERR_INVALIDPARAMS;
+    *identifier = DDDeviceIdentifier{};
+    identifier->driver = "sdl";
+    identifier->description = "SDL display with a software triangle drawer";
+    return DD_OK;  // vendor id 0: no card's workarounds apply
+  }
 
  private:
+  std::shared_ptr<DepthAttachments> m_Attachments = std::make_shared<DepthAttachments>();
   SdlVideo m_Video;
   SdlScreen m_Screen;  // after the video service, so it goes first
 };

@@ -1,13 +1,16 @@
 #pragma once
 // The display, 3D and input services the engine's DirectX layer is written against. The stand-in
 // offers one display driver backed by SDL (every display mode SDL reports, plus 16-bit r5g6b5
-// and 32-bit x8r8g8b8 modes for every size, which the presenter converts), no 3D device, and one
-// keyboard and one mouse. Tests install a system of their own.
+// and 32-bit x8r8g8b8 modes for every size, which the presenter converts), the software 3D
+// device of software_device.h, and one keyboard and one mouse. Tests install a system of their
+// own.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/direct3d_states.h"
 #include "platform/directx_results.h"
 #include "platform/directx_types.h"
 #include "platform/display_output.h"
@@ -38,6 +41,7 @@ inline constexpr Guid kDirect3DNullDevice = {
 
 // The 3D service of a display driver.
 class IDirect3DViewport;
+class IDirect3DTexture;
 class IDirect3DDevice;
 
 class IDirect3DSystem {
@@ -69,6 +73,33 @@ class IDirect3DDevice {
   }
   virtual HResult AddViewport(IDirect3DViewport* viewport) { return DDERR_UNSUPPORTED; }
   virtual HResult SetCurrentViewport(IDirect3DViewport* viewport) { return DDERR_UNSUPPORTED; }
+  // The drawing states (direct3d_states.h); unknown states are refused.
+  virtual HResult SetRenderState(D3DRenderState state, std::uint32_t value) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult GetRenderState(D3DRenderState state, std::uint32_t* value) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult SetTextureStageState(std::uint32_t stage, D3DStageState state,
+                                       std::uint32_t value) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult GetTextureStageState(std::uint32_t stage, D3DStageState state,
+                                       std::uint32_t* value) {
+    return DDERR_UNSUPPORTED;
+  }
+  // The texture a stage samples; null for none. The device shares it while it is set, so a
+  // surface destroyed meanwhile never leaves it pointing at freed pixels.
+  virtual HResult SetTexture(std::uint32_t stage, std::shared_ptr<IDirect3DTexture> texture) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult BeginScene() { return DDERR_UNSUPPORTED; }
+  virtual HResult EndScene() { return DDERR_UNSUPPORTED; }
+  // Draws count vertices of the given format (kTransformedVertexFormat) as the primitive type.
+  virtual HResult DrawPrimitive(D3DPrimitiveType type, std::uint32_t vertexFormat,
+                                const void* vertices, std::uint32_t count, std::uint32_t flags) {
+    return DDERR_UNSUPPORTED;
+  }
 };
 
 // The 3D viewport of a device.
@@ -81,6 +112,14 @@ class IDirect3DViewport {
                          std::uint32_t colour, float z, std::uint32_t stencil) {
     return DDERR_UNSUPPORTED;
   }
+};
+
+// What a display driver says of its card.
+struct DDDeviceIdentifier {
+  std::string driver;
+  std::string description;
+  std::uint32_t vendorId = 0;
+  std::uint32_t deviceId = 0;
 };
 
 // The display object of one driver.
@@ -108,6 +147,9 @@ class IDisplayDriver {
   // Attaches a depth buffer to the render target that a 3D device will draw into.
   virtual HResult AttachDepthBuffer(IDirectDrawSurface* renderTarget,
                                     std::shared_ptr<IDirectDrawSurface> depthBuffer) {
+    return DDERR_UNSUPPORTED;
+  }
+  virtual HResult GetDeviceIdentifier(DDDeviceIdentifier* identifier, std::uint32_t flags) {
     return DDERR_UNSUPPORTED;
   }
 };

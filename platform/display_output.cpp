@@ -282,7 +282,7 @@ HResult SdlScreen::RestoreAllSurfaces() { return DD_OK; }
 HResult SdlScreen::CreatePrimarySurface(const PrimarySurfaceDesc& desc,
                                         std::shared_ptr<IPrimarySurface>* surface) {
   if (surface == nullptr || !(desc.caps & DDSCAPS_PRIMARYSURFACE)) return DDERR_INVALIDPARAMS;
-  if (desc.caps & DDSCAPS_3DDEVICE) return DDERR_NO3D;
+  // A 3D-device chain is an ordinary one: the software 3D device draws into memory surfaces.
   ScreenState& state = *m_State;
   if (state.level == 0) return DDERR_NOCOOPERATIVELEVELSET;
   std::shared_ptr<IDirectDrawSurface> backBuffer;

@@ -1,12 +1,86 @@
 #pragma once
-// Placeholder for the 3D decor renderer until the 3D subsystem brings it.
+// The 3D decor renderer: carries the 3D-placed sprites, animated objects and text quads to the
+// 3D device. It owns the vertex batch that every producer fills, the device state record, the
+// hardware scene buffer whose faces are depth-sorted, the software rasteriser device with its
+// own scene buffer and display-sized surfaces, and the texture cache that release and restore
+// walk. It also opens the decors' frame database files. The core makes one for the whole run.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/directdraw_surface.h"
+#include "framework/pixel_buffer.h"
+#include "framework/pixel_format.h"
+#include "render3d/device_state.h"
+#include "render3d/rasterizer.h"
+#include "render3d/scene_buffer.h"
+#include "render3d/vertex_batch.h"
+
+struct CFrameDatabase;
+
+// What the renderer takes from the core each time it needs it.
+struct C3DRendererContext {
+  std::uint32_t width = 640;  // display size
+  std::uint32_t height = 480;
+  bool hardware = false;       // the display draws through the 3D device
+  CPixelFormat textureFormat;  // the core's texture format: the checkerboard's
+  CPixelFormat displayFormat;  // textures without alpha on the 3D path
+  // Opens a data file as a binary input stream; null when it cannot (the file manager's).
+  std::function<std::unique_ptr<std::istream>(const std::string& name)> open;
+};
 
 class C3DRenderer {
  public:
-  virtual ~C3DRenderer() = default;
-  // Prepares the 3D or software device.
-  virtual void InitDevice() {}
-  // Around a display rebuild.
-  virtual void ReleaseSurfaces() {}
-  virtual void RestoreSurfaces() {}
+  C3DRenderer();
+  virtual ~C3DRenderer();
+  C3DRenderer(const C3DRenderer&) = delete;
+  C3DRenderer& operator=(const C3DRenderer&) = delete;
+
+  // Once, after construction: the device's states when a 3D device exists; always the scene
+  // buffers' bindings and the two software surfaces.
+  virtual void InitDevice();
+  // Around a display rebuild: the cached textures' surfaces and the software render surface.
+  virtual void ReleaseSurfaces();
+  virtual void RestoreSurfaces();
+
+  // Fills a surface from "tga\" + name; a missing, unreadable or unconvertible picture (or an
+  // empty name) gives a 32 x 32 checkerboard in the core's texture format.
+  void LoadTexture(const std::string& name, CDirectDrawSurface& surface);
+  // Reads "db\" + name + ".db" into the database; false when the file cannot be opened. A file
+  // that is not a valid database throws from CFrameDatabase::Load, uncaught here.
+  bool LoadDbFile(const std::string& name, CFrameDatabase& database);
+
+  CVertexBatch& Batch() { return m_Batch; }
+  C3DDeviceState& DeviceState() { return m_DeviceState; }
+  C3DSceneBuffer& SceneBuffer() { return m_SceneBuffer; }
+  CRasterizer& Rasterizer() { return m_Rasterizer; }
+  const CPixelBuffer& SoftwareZBuffer() const { return m_SoftwareZBuffer; }
+  const CPixelBuffer& SoftwareSurface() const { return m_SoftwareSurface; }
+
+  struct TextureEntry {
+    std::string file;  // under "tga\"
+    std::unique_ptr<CDirectDrawSurface> surface = std::make_unique<CDirectDrawSurface>();
+  };
+  // Nothing inserts into the cache today; release and restore still walk it.
+  std::map<std::string, TextureEntry> m_TextureCache;
+  std::map<std::string, C3DMaterial> m_MaterialCache;
+
+ protected:
+  // The core's display size, path, formats and file manager (defaults without a core).
+  virtual C3DRendererContext Context() const;
+
+ private:
+  void FillCheckerboard(CDirectDrawSurface& surface, const CPixelFormat& format);
+
+  CVertexBatch m_Batch;
+  C3DDeviceState m_DeviceState;
+  C3DSceneBuffer m_SceneBuffer;
+  CRasterizer m_Rasterizer;
+  C3DSceneBuffer m_SoftwareSceneBuffer;
+  std::uint8_t m_SoftwareState[2] = {0, 1};
+  CMemoryPixelBuffer m_SoftwareZBuffer;  // keeps its first size for the run
+  CMemoryPixelBuffer m_SoftwareSurface;  // "r5g6b5" at display size
 };

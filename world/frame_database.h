@@ -1,9 +1,12 @@
 #pragma once
-// Records of a decor's frame database (".db" file): the camera record that a decor turns into
-// a camera, and the animation record with its keys that a sprite item turns into a keyframe
-// track. Fields are in their order in memory; the file's own order belongs to the reader.
+// A decor's frame database (".db" file) in memory: seven tables of named records, of which the
+// decor reads frames and cameras and a sprite item an animation; the rest is kept as read so the
+// file can be walked to its end. Fields are in their order in memory; the file's own order
+// belongs to the reader (frame_database.cpp), which refuses any file it cannot read whole.
 #include <array>
 #include <cstdint>
+#include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -100,3 +103,105 @@ struct FrameDbAnimation {
 
 // The keyframe tracks know the record by its 3D name.
 using C3DAnimation = FrameDbAnimation;
+
+// Elements of the database's arrays.
+using FrameDbPair = std::array<std::uint32_t, 2>;
+
+struct FrameDbPlane {
+  C3DVector Normal{0.0f, 0.0f, 1.0f};
+  float Distance = 0.0f;
+};
+static_assert(sizeof(FrameDbPlane) == 16);
+
+// A named placement: the decor builds one frame under the root per record.
+struct FrameDbFrame {
+  std::string Name;
+  std::string Text1;
+  std::string Text2;
+  std::string Text3;
+  CQuaternion Orientation;
+  C3DVector Position;
+  float Scale = 1.0f;
+  std::uint32_t Value = 0;
+  std::vector<std::uint32_t> Values;
+  std::vector<FrameDbPair> Pairs;
+  std::vector<std::string> Names;
+  std::vector<std::uint16_t> Indices;
+};
+
+struct FrameDbNameSet {
+  std::array<std::string, 7> Names;
+  std::array<std::uint32_t, 7> Values{};
+  float Factor = 0.0f;
+};
+
+struct FrameDbPlacement {
+  std::string Name;
+  std::string Text;
+  CQuaternion Orientation;
+  C3DVector Position;
+  std::array<std::uint32_t, 9> Values{};
+};
+
+// An oriented bounding box; the radius is the length of the extents.
+struct FrameDbBox {
+  C3DVector Centre;
+  float Radius = 0.0f;
+  std::array<C3DVector, 3> Axes{};
+  C3DVector Extents;
+};
+
+struct FrameDbMesh {
+  std::string Name;
+  FrameDbBox Box;
+  std::string Text;
+  std::uint32_t Value1 = 0;
+  std::uint32_t FaceCount = 0;
+  std::uint32_t Value2 = 0;
+  std::vector<std::string> Names1;
+  std::vector<C3DVector> Positions;
+  std::vector<std::uint32_t> Words1;
+  std::vector<std::uint8_t> Bytes1;
+  std::vector<std::uint32_t> Words2;
+  std::vector<std::uint16_t> FaceIndices;  // three per face
+  std::vector<std::uint32_t> Words3;
+  std::vector<C3DVector> Vectors1;
+  std::vector<FrameDbPair> Pairs1;
+  std::vector<FrameDbPair> Pairs2;
+  std::vector<FrameDbPair> Pairs3;
+  std::vector<std::uint32_t> Words4;
+  std::vector<std::uint16_t> Shorts1;
+  std::vector<std::uint16_t> Shorts2;
+  std::vector<std::string> Names2;
+  std::vector<std::uint8_t> Bytes2;
+  std::vector<std::uint16_t> Shorts3;
+  std::vector<std::uint16_t> Shorts4;
+  std::vector<std::uint16_t> Shorts5;
+  std::vector<std::uint16_t> Shorts6;
+  std::vector<C3DVector> Vectors2;
+  std::vector<FrameDbPlane> FacePlanes;  // one per face
+  std::vector<FrameDbPlane> Planes2;
+};
+
+// Keys order by unsigned bytes (std::string's character traits compare so), a prefix first.
+template <class Record>
+using FrameDbTable = std::map<std::string, Record>;
+
+// The highest file version the reader accepts.
+inline constexpr std::uint32_t kFrameDbMaxVersion = 11;
+
+struct CFrameDatabase {
+  // Empties the tables and reads one file from the stream's position. Throws Morwen::CException
+  // "Load, invalid .db file" for a version above 11, a file that ends early or a count that
+  // cannot fit in the rest of the file; the tables are then empty and Version is what was read.
+  void Load(std::istream& stream);
+
+  std::uint32_t Version = 0;
+  FrameDbTable<std::string> Texts;
+  FrameDbTable<FrameDbMesh> Meshes;
+  FrameDbTable<FrameDbFrame> Frames;
+  FrameDbTable<FrameDbNameSet> NameSets;
+  FrameDbTable<FrameDbAnimation> Animations;
+  FrameDbTable<FrameDbCamera> Cameras;
+  FrameDbTable<FrameDbPlacement> Placements;
+};

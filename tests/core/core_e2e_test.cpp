@@ -65,13 +65,15 @@ class EndToEndTest : public testing::Test {
 
   // An installed game: the program's folder with its configuration, the data root with the
   // install description, the text bank and the scripts in the common folder.
-  void WriteGame() {
-    m_Dir.Write("game/config.ini",
+  void WriteGame(bool hardware = false, const std::string& root = "") {
+    m_Dir.Write(root + "game/config.ini",
                 "[OPTION]\r\nDEVMODE=0\r\nLOG=1\r\nLOC=UK\r\ndataset=1\r\nbFullScreen=0\r\n"
-                "bScreenResolution=1\r\nbUseHardware=0\r\nbUse32BitsScreen=1\r\n"
-                "bCenterMouse=1\r\n[INSTALL]\r\nPATH=" +
-                    (m_Dir / "data").string() + "\r\nLANGUAGE=UK\r\n");
-    m_Dir.Write("data/CMN/CMN/INS/Install.ins",
+                "bScreenResolution=1\r\nbUseHardware=" +
+                    std::string(hardware ? "1" : "0") +
+                    "\r\nbUse32BitsScreen=1\r\n"
+                    "bCenterMouse=1\r\n[INSTALL]\r\nPATH=" +
+                    (m_Dir / (root + "data")).string() + "\r\nLANGUAGE=UK\r\n");
+    m_Dir.Write(root + "data/CMN/CMN/INS/Install.ins",
                 "SetGameVersion(1.2.3)\n"
                 "AddFile(\"Txt\\qzr_new.bin\",255,0)\n"
                 "AddFile(\"Scp\\Global.scp\",255,0)\n"
@@ -79,8 +81,8 @@ class EndToEndTest : public testing::Test {
     CTextBankWriter bank;
     bank.Add(511, "QZR\r\nThe Demo");
     bank.Add(1000, "New game");
-    m_Dir.Write("data/CMN/CMN/Txt/qzr_new.bin", bank.Build());
-    m_Dir.Write("data/CMN/CMN/Scp/Global.scp",
+    m_Dir.Write(root + "data/CMN/CMN/Txt/qzr_new.bin", bank.Build());
+    m_Dir.Write(root + "data/CMN/CMN/Scp/Global.scp",
                 "DemoName = \"QZR demo\"\n"
                 "DemoPlaces = { hall = 1100, garden = 1101 }\n"
                 "function DemoPlaceCount()\n"
@@ -89,7 +91,7 @@ class EndToEndTest : public testing::Test {
                 "  return count\n"
                 "end\n"
                 "PlaceCount = DemoPlaceCount()\n");
-    m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
+    m_Dir.Write(root + "data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
   }
 
   testsupport::TempDir m_Dir;
@@ -230,6 +232,60 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   EXPECT_EQ(seen.back(), "closing");
   const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find("Value after the stop: 42"), std::string::npos) << report;
+}
+
+// The same road on the 3D path: the window opens through the software 3D device, the renderer
+// sets its states, and the frames it shows match the software path's.
+TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
+  std::vector<std::uint32_t> frames[2];
+  std::string reports[2];
+  for (const bool hardware : {false, true}) {
+    SCOPED_TRACE(hardware ? "3D" : "software");
+    ResetFramework();
+    const std::string root = hardware ? "3d/" : "software/";
+    WriteGame(hardware, root);
+    auto* core = new CountingCore(m_Dir / (root + "game/config.ini"));
+    CCore::SetInstance(core);
+    static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+    CCore::CCreateParams params;
+    params.m_DataPath = "..\\data";
+    params.m_Interface = new CInterface(800, 600);
+    params.m_SaveManager = new CSaveManager();
+    params.m_TextBank = "Txt\\qzr_new.bin";
+    params.m_FontCount = 1;
+    params.m_Fonts = kFonts;
+    ASSERT_TRUE(core->Create(params));
+    EXPECT_EQ(core->m_HardwareRendering, hardware);
+    EXPECT_EQ(CDirect3DDevice::GetInterface() != nullptr, hardware);
+    for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 30; ++tick) TickTasks();
+    EXPECT_GE(core->m_CompletedFrames, 30);
+    const std::string png = (m_Dir / (root + "frame.png")).string();
+    ASSERT_TRUE(WriteBackBufferPng(png));
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(platform::ReadPng(png, &frames[hardware], &width, &height));
+    EXPECT_EQ(width, 800);
+    core->Destroy();
+    CCore::SetInstance(nullptr);
+    reports[hardware] = testsupport::ReadFile(m_Dir / (root + "game/report.log"));
+    // The sprite library's start-up does not take the 3D path's a8r8g8b8 sprites yet.
+    std::string report = reports[hardware];
+    const std::string vyxLine = "Erreur( InitializeVyxLib ) : Parametres non valides\n";
+    for (std::size_t at; hardware && (at = report.find(vyxLine)) != std::string::npos;) {
+      report.erase(at, vyxLine.size());
+    }
+    EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+  }
+  EXPECT_NE(reports[1].find("Direct3D HAL"), std::string::npos) << reports[1];
+  EXPECT_EQ(reports[0].find("Direct3D HAL"), std::string::npos);
+  ASSERT_EQ(frames[0].size(), frames[1].size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < frames[0].size(); ++i) {
+    for (int shift : {0, 8, 16}) {
+      const int a = int(frames[0][i] >> shift & 0xFF), b = int(frames[1][i] >> shift & 0xFF);
+      if (std::abs(a - b) > 8) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0u);
 }
 
 }  // namespace

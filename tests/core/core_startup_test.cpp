@@ -4,6 +4,8 @@
 #include <functional>
 #include <lua.hpp>
 
+#include "framework/directx_layer.h"
+#include "platform/directx_system.h"
 #include "startup_fixture.h"
 
 namespace startuptest {
@@ -304,6 +306,36 @@ TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
     EXPECT_EQ(written, c.written32);
     CCore::SetInstance(nullptr);
   }
+}
+
+// The states the window's 3D device gets once the hardware display is open, in order.
+TEST_F(StartupTest, TheHardwareWindowSetsItsDeviceStates) {
+  class StateLog final : public platform::IDirect3DDevice {
+   public:
+    platform::HResult SetRenderState(platform::D3DRenderState state, std::uint32_t value) override {
+      calls.push_back("R" + std::to_string(std::uint32_t(state)) + "=" + std::to_string(value));
+      return platform::DD_OK;
+    }
+    platform::HResult SetTextureStageState(std::uint32_t stage, platform::D3DStageState state,
+                                           std::uint32_t value) override {
+      calls.push_back("S" + std::to_string(stage) + "." + std::to_string(std::uint32_t(state)) +
+                      "=" + std::to_string(value));
+      return platform::DD_OK;
+    }
+    std::vector<std::string> calls;
+  };
+  auto device = std::make_shared<StateLog>();
+  for (const bool hardware : {false, true}) {
+    WriteConfig({{"bUseHardware", hardware ? "1" : "0"}});
+    TestCore& core = NewCore();
+    CDirect3DDevice::Set(device);  // a core's window releases the layer when it goes
+    ASSERT_TRUE(core.CreateWindow());
+    const std::vector<std::string> expected = {"R4=1",    "R22=1",   "S0.1=2",  "S0.2=2", "S0.3=0",
+                                               "S0.16=2", "S0.17=2", "S0.13=2", "S0.14=2"};
+    EXPECT_EQ(device->calls, hardware ? expected : std::vector<std::string>{});
+    CCore::SetInstance(nullptr);
+  }
+  CDirect3DDevice::Set(nullptr);
 }
 
 TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {

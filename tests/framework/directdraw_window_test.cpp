@@ -155,6 +155,52 @@ TEST_F(DisplayWindowTest, APresentedFrameIsWhatTheWindowShowsAndWhatThePngHolds)
   EXPECT_FALSE(WriteBackBufferPng((dir / "none.png").string()));  // no back buffer now
 }
 
+// The stand-in's own 3D device: the window opens on the 3D path and triangles reach the
+// back buffer that is shown.
+TEST_F(DisplayWindowTest, The3DPathDrawsTrianglesIntoTheShownBackBuffer) {
+  ASSERT_FALSE(CDirect3D::Devices().empty());
+  CDirect3D::SelectDevice(CDirect3D::Devices().front());
+  ASSERT_EQ(CDirect3D::GetDevice()->m_Name, "Direct3D HAL");
+  Open(640, 480, kR5G6B5, DisplayFlag::kDirect3D, kD16);
+  EXPECT_EQ(m_Window->GetFlags(), DisplayFlag::kDirect3D);
+  EXPECT_EQ(DepthBuffer.m_Format, kD16);
+  EXPECT_EQ(CDirect3DDevice::TextureFormats().size(), 4u);
+  platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
+  ASSERT_NE(device, nullptr);
+
+  PaintQuadrants({0x000000, 0x000000, 0x000000, 0x000000});
+  m_Window->Clear(0, true);  // depth back to 1
+  using platform::D3DRenderState;
+  using platform::D3DStageState;
+  device->SetRenderState(D3DRenderState::kCullMode, platform::D3DCull::kNone);
+  device->SetTextureStageState(0, D3DStageState::kColourOperation,
+                               platform::D3DOperation::kSelectArgument2);
+  device->SetTextureStageState(0, D3DStageState::kColourArgument2, platform::D3DArgument::kDiffuse);
+  // The right half in green.
+  std::vector<platform::TransformedVertex> quad(6);
+  const float corners[6][2] = {{320, 0}, {640, 0}, {640, 480}, {320, 0}, {640, 480}, {320, 480}};
+  for (int i = 0; i < 6; ++i) {
+    quad[i].x = corners[i][0];
+    quad[i].y = corners[i][1];
+    quad[i].z = 0.5f;
+    quad[i].rhw = 1.0f;
+    quad[i].diffuse = 0xFF00FF00;
+  }
+  ASSERT_EQ(device->BeginScene(), platform::DD_OK);
+  ASSERT_EQ(device->DrawPrimitive(platform::D3DPrimitiveType::kTriangleList,
+                                  platform::kTransformedVertexFormat, quad.data(), 6,
+                                  platform::kDrawNoLightNoExtents),
+            platform::DD_OK);
+  device->EndScene();
+  m_Window->Flip();
+  const std::vector<std::uint32_t> shown = ShownCentres();
+  ASSERT_EQ(shown.size(), 4u);
+  EXPECT_EQ(shown[0], 0x000000u);
+  EXPECT_NEAR(int(shown[1] >> 8 & 0xff), 0xff, 4);
+  EXPECT_EQ(shown[2], 0x000000u);
+  EXPECT_NEAR(int(shown[3] >> 8 & 0xff), 0xff, 4);
+}
+
 TEST_F(DisplayWindowTest, FullScreenByBlitKeepsOnlyThatFlagAndStillPresents) {
   Open(640, 480, kR5G6B5, DisplayFlag::kFullScreen | DisplayFlag::kPresentByBlit);
   EXPECT_EQ(m_Window->GetFlags(), DisplayFlag::kPresentByBlit);

@@ -172,7 +172,7 @@ TEST_F(FakeDisplaySelectTest, SelectionFailuresReachTheCaller) {
 }
 
 // The SDL stand-in without a display: one driver, its modes, no 3D device yet.
-TEST_F(DisplaySelectTest, StandInOffersTheDisplayButNo3DDevice) {
+TEST_F(DisplaySelectTest, StandInOffersTheDisplayAndTheSoftware3DDevice) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   ASSERT_TRUE(SelectDisplayDriver("display", 0, 0));
   ASSERT_FALSE(CDirectDraw::DisplayModes().empty());
@@ -185,8 +185,13 @@ TEST_F(DisplaySelectTest, StandInOffersTheDisplayButNo3DDevice) {
   const std::string resolution =
       "Resolution : " + std::to_string(width) + " " + std::to_string(height) + "\n";
   EXPECT_EQ(m_Log.text(), resolution + "Pixel format rgb565\n");
-  EXPECT_TRUE(CDirect3D::Devices().empty());
-  EXPECT_FALSE(SelectDisplayDevice("display", "Direct3D HAL"));
+  ASSERT_EQ(CDirect3D::Devices().size(), 1u);
+  EXPECT_TRUE(CDirect3D::Devices().front().IsHardware());
+  m_Log.clear();
+  EXPECT_TRUE(SelectDisplayDevice("display", "Direct3D HAL"));
+  EXPECT_EQ(m_Log.text(),
+            "Software triangle drawer\nDirect3D HAL\nFormats disponibles pour le ZBuffer : \n");
+  EXPECT_EQ(CDirect3D::DepthFormats().size(), 2u);
   EXPECT_EQ(CDirectDraw::GetDriver()->m_Description, "Primary Display Driver");
   EXPECT_FALSE(CDirectDraw::GetDriver()->m_Guid.has_value());
 }

@@ -59,7 +59,7 @@ class DirectXStandInTest : public testing::Test {
   platform::IDirectXSystem& m_System = platform::DirectXSystem();
 };
 
-TEST_F(DirectXStandInTest, OneDisplayDriverWithTheGameModesAndNo3DDevice) {
+TEST_F(DirectXStandInTest, OneDisplayDriverWithTheGameModesAndTheSoftware3DDevice) {
   std::vector<std::string> names;
   m_System.EnumerateDrivers(
       [&](const platform::Guid* guid, const char* description, const char* name) {
@@ -90,9 +90,27 @@ TEST_F(DirectXStandInTest, OneDisplayDriverWithTheGameModesAndNo3DDevice) {
 
   std::shared_ptr<platform::IDirect3DSystem> direct3D;
   ASSERT_EQ(display->QueryDirect3D(&direct3D), platform::DD_OK);
-  int devices = 0;
-  direct3D->EnumDevices([&](auto...) { return ++devices, true; });
-  EXPECT_EQ(devices, 0);
+  std::vector<std::string> devices;
+  direct3D->EnumDevices([&](const platform::Guid* guid, const char* description, const char* name,
+                            const platform::D3DDeviceDesc* hardware,
+                            const platform::D3DDeviceDesc* software) {
+    devices.push_back(name);
+    EXPECT_NE(hardware->flags, 0u);
+    EXPECT_EQ(hardware->triCaps.rasterCaps & 0x8000, 0u);  // needs its depth buffer
+    EXPECT_NE(hardware->triCaps.srcBlendCaps & platform::D3DPBLENDCAPS_BOTHSRCALPHA, 0u);
+    EXPECT_NE(hardware->triCaps.alphaCmpCaps & platform::D3DPCMPCAPS_LESS, 0u);
+    std::vector<std::uint32_t> depths;
+    direct3D->EnumZBufferFormats(*guid, [&](const platform::DDPixelFormat& format) {
+      depths.push_back(format.bitCount);
+      return true;
+    });
+    EXPECT_EQ(depths, (std::vector<std::uint32_t>{16, 32}));
+    return true;
+  });
+  EXPECT_EQ(devices, std::vector<std::string>{"Direct3D HAL"});
+  platform::DDDeviceIdentifier identifier;
+  ASSERT_EQ(display->GetDeviceIdentifier(&identifier, 0), platform::DD_OK);
+  EXPECT_NE(identifier.vendorId, 0x10DEu);
 
   const platform::Guid other{1, 2, 3, {}};
   std::shared_ptr<platform::IDisplayDriver> none;

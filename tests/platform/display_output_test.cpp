@@ -132,7 +132,9 @@ TEST_F(DisplayOutputTest, ModesAndFlipChainsNeedTheExclusiveLevel) {
   EXPECT_EQ(m_Screen->SetDisplayMode(0, 480, 16, 0), DDERR_INVALIDMODE);
   ASSERT_EQ(m_Screen->SetDisplayMode(640, 480, 16, 0), DD_OK);
   EXPECT_EQ(m_Screen->CreatePrimarySurface({chain, 3}, &primary), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(m_Screen->CreatePrimarySurface({chain | DDSCAPS_3DDEVICE, 1}, &primary), DDERR_NO3D);
+  // The software 3D device draws into the chain's memory back buffer.
+  EXPECT_EQ(m_Screen->CreatePrimarySurface({chain | DDSCAPS_3DDEVICE, 1}, &primary), DD_OK);
+  EXPECT_NE(primary, nullptr);
 }
 
 TEST_F(DisplayOutputTest, AWindowedBlitShowsTheSourceInTheClientArea) {

@@ -1,0 +1,109 @@
+// Fill rate of the software triangle drawer: a full-screen 1024 x 768 quad into a 16-bit target,
+// perspective-textured from a 256 x 256 texture, against a memcpy of the target's bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/triangle_drawer.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr std::uint32_t kWidth = 1024, kHeight = 768, kTexture = 256;
+
+struct Scene {
+  Scene() : target(kWidth * kHeight * 2), depth(kWidth * kHeight * 2), texels(kTexture * kTexture) {
+    for (std::uint32_t i = 0; i < texels.size(); ++i) texels[i] = 0xFF000000u | (i * 2654435761u);
+    targetImage = {target.data(), std::int32_t(kWidth * 2), kWidth, kHeight,
+                   RgbPixelFormat(16, 0xF800, 0x7E0, 0x1F)};
+    DDPixelFormat depthFormat;
+    depthFormat.flags = DDPF_ZBUFFER;
+    depthFormat.bitCount = 16;
+    depthFormat.mask2 = 0xFFFF;
+    depthImage = {depth.data(), std::int32_t(kWidth * 2), kWidth, kHeight, depthFormat};
+    DDPixelFormat argb = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+    argb.flags |= DDPF_ALPHAPIXELS;
+    argb.mask4 = 0xFF000000;
+    textureImage = {reinterpret_cast<std::uint8_t*>(texels.data()), std::int32_t(kTexture * 4),
+                    kTexture, kTexture, argb};
+    // A slanted quad: the top edge twice as far as the bottom one, so 1/w varies.
+    const float w[4] = {2, 2, 1, 1};
+    const float xs[4] = {0, kWidth, kWidth, 0}, ys[4] = {0, 0, kHeight, kHeight};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i : {0, 1, 2, 0, 2, 3}) {
+      TransformedVertex v;
+      v.x = xs[i];
+      v.y = ys[i];
+      v.z = 0.5f;
+      v.rhw = 1.0f / w[i];
+      v.diffuse = 0x80FFFFFF;
+      v.u = us[i];
+      v.v = vs[i];
+      quad.push_back(v);
+    }
+    states = RasterStates::Defaults();
+    states.textures[0] = &textureImage;
+    states.render[std::uint32_t(D3DRenderState::kCullMode)] = D3DCull::kNone;
+    states.render[std::uint32_t(D3DRenderState::kZFunction)] = D3DCompare::kAlways;
+  }
+  void Draw() {
+    DrawTriangleList(states, targetImage, &depthImage, {0, 0, kWidth, kHeight}, quad.data(),
+                     std::uint32_t(quad.size()));
+  }
+
+  std::vector<std::uint8_t> target, depth;
+  std::vector<std::uint32_t> texels;
+  RasterImage targetImage, depthImage, textureImage;
+  std::vector<TransformedVertex> quad;
+  RasterStates states;
+};
+
+void BM_MemcpyTarget(benchmark::State& state) {
+  std::vector<std::uint8_t> from(kWidth * kHeight * 2, 1), to(kWidth * kHeight * 2);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), to.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void Run(benchmark::State& state, Scene& scene) {
+  for (auto _ : state) {
+    scene.Draw();
+    benchmark::DoNotOptimize(scene.target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+void BM_NearestWithDepth(benchmark::State& state) {
+  Scene scene;
+  Run(state, scene);
+}
+
+void BM_Bilinear(benchmark::State& state) {
+  Scene scene;
+  scene.states.stages[0][std::uint32_t(D3DStageState::kMagnificationFilter)] = D3DFilter::kLinear;
+  Run(state, scene);
+}
+
+void BM_AlphaBlended(benchmark::State& state) {
+  Scene scene;
+  scene.states.render[std::uint32_t(D3DRenderState::kAlphaBlendEnable)] = 1;
+  scene.states.render[std::uint32_t(D3DRenderState::kSourceBlend)] = D3DBlend::kSourceAlpha;
+  scene.states.render[std::uint32_t(D3DRenderState::kDestinationBlend)] =
+      D3DBlend::kInverseSourceAlpha;
+  scene.states.stages[0][std::uint32_t(D3DStageState::kAlphaOperation)] = D3DOperation::kModulate;
+  scene.states.stages[0][std::uint32_t(D3DStageState::kAlphaArgument2)] = D3DArgument::kDiffuse;
+  Run(state, scene);
+}
+
+BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestWithDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bilinear)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AlphaBlended)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

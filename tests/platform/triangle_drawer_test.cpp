@@ -1,0 +1,531 @@
+#include "platform/triangle_drawer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/directx_system.h"
+
+namespace {
+
+using namespace platform;
+
+// A picture with a border of sentinel bytes around it, so writes outside show.
+struct Picture {
+  Picture(std::uint32_t w, std::uint32_t h, DDPixelFormat f, std::uint8_t fill = 0)
+      : bytes(f.bitCount / 8), storage((w + 2 * kBorder) * (h + 2 * kBorder) * bytes, kSentinel) {
+    image.width = w;
+    image.height = h;
+    image.format = f;
+    image.pitch = std::int32_t((w + 2 * kBorder) * bytes);
+    image.pixels = storage.data() + kBorder * image.pitch + kBorder * bytes;
+    for (std::uint32_t y = 0; y < h; ++y) std::memset(Address(0, y), fill, w * bytes);
+  }
+  std::uint8_t* Address(std::uint32_t x, std::uint32_t y) {
+    return image.pixels + std::int64_t(y) * image.pitch + x * bytes;
+  }
+  std::uint32_t At(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, Address(x, y), bytes);
+    return value;
+  }
+  void Set(std::uint32_t x, std::uint32_t y, std::uint32_t value) {
+    std::memcpy(Address(x, y), &value, bytes);
+  }
+  bool BorderIntact() const {
+    const std::size_t pitch = std::size_t(image.pitch);
+    for (std::size_t i = 0; i < storage.size(); ++i) {
+      const std::size_t row = i / pitch, column = (i % pitch) / bytes;
+      const bool inside = row >= kBorder && row < kBorder + image.height && column >= kBorder &&
+                          column < kBorder + image.width;
+      if (!inside && storage[i] != kSentinel) return false;
+    }
+    return true;
+  }
+
+  static constexpr std::uint32_t kBorder = 4;
+  static constexpr std::uint8_t kSentinel = 0xA5;
+  std::uint32_t bytes;
+  std::vector<std::uint8_t> storage;
+  RasterImage image;
+};
+
+const DDPixelFormat k8888 = RgbPixelFormat(32, 0xFF0000, 0xFF00, 0xFF);
+const DDPixelFormat k565 = RgbPixelFormat(16, 0xF800, 0x7E0, 0x1F);
+const DDPixelFormat k555 = RgbPixelFormat(16, 0x7C00, 0x3E0, 0x1F);
+
+DDPixelFormat Depth(std::uint32_t bits) {
+  DDPixelFormat f;
+  f.flags = DDPF_ZBUFFER;
+  f.bitCount = bits;
+  f.mask2 = bits == 32 ? 0xFFFFFFFF : 0xFFFF;
+  return f;
+}
+
+DDPixelFormat Argb8888() {
+  DDPixelFormat f = k8888;
+  f.flags |= DDPF_ALPHAPIXELS;
+  f.mask4 = 0xFF000000;
+  return f;
+}
+
+TransformedVertex V(float x, float y, std::uint32_t diffuse = 0xFFFFFFFF, float u = 0, float v = 0,
+                    float z = 0.5f, float rhw = 1.0f) {
+  TransformedVertex vertex;
+  vertex.x = x;
+  vertex.y = y;
+  vertex.z = z;
+  vertex.rhw = rhw;
+  vertex.diffuse = diffuse;
+  vertex.u = u;
+  vertex.v = v;
+  return vertex;
+}
+
+// Two triangles over [x0, x1) x [y0, y1), texture corners (0, 0) to (1, 1).
+std::vector<TransformedVertex> Quad(float x0, float y0, float x1, float y1,
+                                    std::uint32_t diffuse = 0xFFFFFFFF, float z = 0.5f) {
+  return {V(x0, y0, diffuse, 0, 0, z), V(x1, y0, diffuse, 1, 0, z), V(x1, y1, diffuse, 1, 1, z),
+          V(x0, y0, diffuse, 0, 0, z), V(x1, y1, diffuse, 1, 1, z), V(x0, y1, diffuse, 0, 1, z)};
+}
+
+// Untextured: the diffuse colour straight through, no culling, no depth buffer.
+RasterStates Flat() {
+  RasterStates states = RasterStates::Defaults();
+  states.render[std::uint32_t(D3DRenderState::kCullMode)] = D3DCull::kNone;
+  states.stages[0][std::uint32_t(D3DStageState::kColourOperation)] = D3DOperation::kSelectArgument2;
+  states.stages[0][std::uint32_t(D3DStageState::kColourArgument2)] = D3DArgument::kDiffuse;
+  states.stages[0][std::uint32_t(D3DStageState::kAlphaOperation)] = D3DOperation::kSelectArgument2;
+  states.stages[0][std::uint32_t(D3DStageState::kAlphaArgument2)] = D3DArgument::kDiffuse;
+  return states;
+}
+
+void SetRender(RasterStates& s, D3DRenderState state, std::uint32_t value) {
+  s.render[std::uint32_t(state)] = value;
+}
+void SetStage(RasterStates& s, D3DStageState state, std::uint32_t value, std::uint32_t stage = 0) {
+  s.stages[stage][std::uint32_t(state)] = value;
+}
+
+const Rect kEverywhere = {0, 0, 1 << 20, 1 << 20};
+
+void Draw(const RasterStates& states, Picture& target, const std::vector<TransformedVertex>& v,
+          Picture* depth = nullptr, Rect clip = kEverywhere) {
+  DrawTriangleList(states, target.image, depth ? &depth->image : nullptr, clip, v.data(),
+                   std::uint32_t(v.size()));
+}
+
+int Channel(std::uint32_t argb, int shift) { return int((argb >> shift) & 255); }
+
+// Triangles of a mesh over a shared grid of uneven points, added together: every pixel inside
+// is counted exactly once.
+TEST(TriangleDrawer, SharedEdgesDrawEachPixelOnce) {
+  RasterStates states = Flat();
+  SetRender(states, D3DRenderState::kAlphaBlendEnable, 1);
+  SetRender(states, D3DRenderState::kSourceBlend, D3DBlend::kOne);
+  SetRender(states, D3DRenderState::kDestinationBlend, D3DBlend::kOne);
+  Picture target(40, 40, k8888);
+  const int n = 5;
+  float px[n + 1][n + 1], py[n + 1][n + 1];
+  for (int j = 0; j <= n; ++j) {
+    for (int i = 0; i <= n; ++i) {
+      const bool edge = i == 0 || j == 0 || i == n || j == n;
+      px[j][i] = 2.0f + 7.0f * i + (edge ? 0.0f : 0.37f * float((i * 7 + j * 3) % 5) - 0.6f);
+      py[j][i] = 3.0f + 6.0f * j + (edge ? 0.0f : 0.29f * float((i * 5 + j * 11) % 7) - 0.8f);
+    }
+  }
+  std::vector<TransformedVertex> mesh;
+  const std::uint32_t one = 0x00010101;
+  for (int j = 0; j < n; ++j) {
+    for (int i = 0; i < n; ++i) {
+      const TransformedVertex a = V(px[j][i], py[j][i], one),
+                              b = V(px[j][i + 1], py[j][i + 1], one);
+      const TransformedVertex c = V(px[j + 1][i + 1], py[j + 1][i + 1], one);
+      const TransformedVertex d = V(px[j + 1][i], py[j + 1][i], one);
+      mesh.insert(mesh.end(), {a, b, c, a, c, d});
+    }
+  }
+  Draw(states, target, mesh);
+  for (std::uint32_t y = 0; y < 40; ++y) {
+    for (std::uint32_t x = 0; x < 40; ++x) {
+      // The outline is the rectangle [2, 37) x [3, 33), pixel centres on whole coordinates.
+      const bool inside = x >= 2 && x < 37 && y >= 3 && y < 33;
+      ASSERT_EQ(target.At(x, y) & 0xFFFFFF, inside ? 0x010101u : 0u) << x << "," << y;
+    }
+  }
+}
+
+TEST(TriangleDrawer, DepthFunctionsAndWrites) {
+  struct Case {
+    std::uint32_t function;
+    bool nearer, equal, farther;
+  };
+  const Case cases[] = {
+      {D3DCompare::kNever, false, false, false},      {D3DCompare::kLess, true, false, false},
+      {D3DCompare::kEqual, false, true, false},       {D3DCompare::kLessEqual, true, true, false},
+      {D3DCompare::kGreater, false, false, true},     {D3DCompare::kNotEqual, true, false, true},
+      {D3DCompare::kGreaterEqual, false, true, true}, {D3DCompare::kAlways, true, true, true}};
+  for (std::uint32_t bits : {16u, 32u}) {
+    for (const Case& c : cases) {
+      for (bool write : {false, true}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits, function " + std::to_string(c.function));
+        RasterStates states = Flat();
+        SetRender(states, D3DRenderState::kZFunction, c.function);
+        SetRender(states, D3DRenderState::kZWriteEnable, write);
+        const float depths[] = {0.25f, 0.5f, 0.75f};
+        const bool drawn[] = {c.nearer, c.equal, c.farther};
+        for (int k = 0; k < 3; ++k) {
+          Picture target(4, 4, k8888);
+          Picture depth(4, 4, Depth(bits));
+          FillDepth(depth.image, {0, 0, 4, 4}, 0.5f);
+          const std::uint32_t before = depth.At(1, 1);
+          Draw(states, target, Quad(0, 0, 4, 4, 0xFF00FF00, depths[k]), &depth);
+          EXPECT_EQ(target.At(1, 1), drawn[k] ? 0xFF00FF00u : 0u) << k;
+          EXPECT_EQ(depth.At(1, 1) != before, drawn[k] && write && k != 1) << k;
+        }
+      }
+    }
+  }
+}
+
+TEST(TriangleDrawer, DepthTestOffWithoutZEnable) {
+  RasterStates states = Flat();
+  SetRender(states, D3DRenderState::kZEnable, 0);
+  Picture target(4, 4, k8888);
+  Picture depth(4, 4, Depth(16));
+  Draw(states, target, Quad(0, 0, 4, 4, 0xFF0000FF, 0.9f), &depth);
+  EXPECT_EQ(target.At(2, 2), 0xFF0000FFu);
+  EXPECT_EQ(depth.At(2, 2), 0u);
+}
+
+TEST(TriangleDrawer, AlphaTestKeepsTheBackBuffer) {
+  RasterStates states = Flat();
+  SetRender(states, D3DRenderState::kAlphaTestEnable, 1);
+  SetRender(states, D3DRenderState::kAlphaReference, 1);
+  SetRender(states, D3DRenderState::kAlphaFunction, D3DCompare::kGreaterEqual);
+  Picture target(4, 4, k8888, 0x33);
+  Draw(states, target, Quad(0, 0, 4, 4, 0x00FFFFFF));
+  EXPECT_EQ(target.At(1, 1), 0x33333333u);
+  Draw(states, target, Quad(0, 0, 4, 4, 0x01FFFFFF));
+  EXPECT_EQ(target.At(1, 1), 0x01FFFFFFu);
+}
+
+TEST(TriangleDrawer, BlendPairs) {
+  struct Case {
+    std::uint32_t source, destination;
+    int expectedRed;  // source red 200 with alpha 64 over destination red 100
+  };
+  const Case cases[] = {
+      {D3DBlend::kOne, D3DBlend::kZero, 200},
+      {D3DBlend::kOne, D3DBlend::kOne, 255},  // saturated
+      {D3DBlend::kZero, D3DBlend::kOne, 100},
+      {D3DBlend::kSourceAlpha, D3DBlend::kInverseSourceAlpha, (200 * 64 + 100 * 191) / 255},
+      {D3DBlend::kOne, D3DBlend::kInverseSourceAlpha, 255},
+      {D3DBlend::kBothSourceAlpha, D3DBlend::kOne, (200 * 64 + 100 * 191) / 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.source) + "/" + std::to_string(c.destination));
+    RasterStates states = Flat();
+    SetRender(states, D3DRenderState::kAlphaBlendEnable, 1);
+    SetRender(states, D3DRenderState::kSourceBlend, c.source);
+    SetRender(states, D3DRenderState::kDestinationBlend, c.destination);
+    Picture target(4, 4, k8888);
+    target.Set(1, 1, 0xFF640000);
+    Draw(states, target, Quad(0, 0, 4, 4, 0x40C80000));
+    EXPECT_NEAR(Channel(target.At(1, 1), 16), c.expectedRed, 1);
+  }
+}
+
+// A 2 x 2 texture: red, green / blue, white with alpha 128.
+struct SmallTexture {
+  SmallTexture() : picture(2, 2, Argb8888()) {
+    picture.Set(0, 0, 0xFFFF0000);
+    picture.Set(1, 0, 0xFF00FF00);
+    picture.Set(0, 1, 0xFF0000FF);
+    picture.Set(1, 1, 0x80FFFFFF);
+  }
+  Picture picture;
+};
+
+RasterStates Textured(const RasterImage& texture) {
+  RasterStates states = Flat();
+  states.textures[0] = &texture;
+  SetStage(states, D3DStageState::kColourOperation, D3DOperation::kSelectArgument1);
+  SetStage(states, D3DStageState::kColourArgument1, D3DArgument::kTexture);
+  SetStage(states, D3DStageState::kAlphaOperation, D3DOperation::kSelectArgument1);
+  SetStage(states, D3DStageState::kAlphaArgument1, D3DArgument::kTexture);
+  return states;
+}
+
+TEST(TriangleDrawer, StageOperations) {
+  SmallTexture texture;
+  struct Case {
+    const char* name;
+    std::uint32_t op, arg1, arg2;
+    std::uint32_t diffuse, factor;
+    std::uint32_t expected;  // at the red texel
+  };
+  const Case cases[] = {
+      {"texture", D3DOperation::kSelectArgument1, D3DArgument::kTexture, D3DArgument::kDiffuse,
+       0xFF808080, 0, 0xFFFF0000},
+      {"diffuse", D3DOperation::kSelectArgument2, D3DArgument::kTexture, D3DArgument::kDiffuse,
+       0xFF808080, 0, 0xFF808080},
+      {"modulate", D3DOperation::kModulate, D3DArgument::kTexture, D3DArgument::kDiffuse,
+       0xFF808080, 0, 0xFF800000},
+      {"modulate 2x", D3DOperation::kModulate2x, D3DArgument::kTexture, D3DArgument::kDiffuse,
+       0xFF404040, 0, 0xFF800000},
+      {"modulate 2x saturates", D3DOperation::kModulate2x, D3DArgument::kTexture,
+       D3DArgument::kDiffuse, 0xFFC0C0C0, 0, 0xFFFF0000},
+      {"texture factor", D3DOperation::kModulate, D3DArgument::kTexture,
+       D3DArgument::kTextureFactor, 0xFFFFFFFF, 0xFF404040, 0xFF400000},
+      {"current", D3DOperation::kSelectArgument1, D3DArgument::kCurrent, D3DArgument::kTexture,
+       0xFF123456, 0, 0xFF123456},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RasterStates states = Textured(texture.picture.image);
+    SetStage(states, D3DStageState::kColourOperation, c.op);
+    SetStage(states, D3DStageState::kColourArgument1, c.arg1);
+    SetStage(states, D3DStageState::kColourArgument2, c.arg2);
+    SetRender(states, D3DRenderState::kTextureFactor, c.factor);
+    Picture target(4, 4, k8888);
+    Draw(states, target, Quad(0, 0, 4, 4, c.diffuse));
+    EXPECT_EQ(target.At(0, 0), c.expected);
+  }
+}
+
+TEST(TriangleDrawer, SecondStageModulatesTheFirst) {
+  SmallTexture texture;
+  RasterStates states = Textured(texture.picture.image);
+  SetStage(states, D3DStageState::kColourOperation, D3DOperation::kModulate, 1);
+  SetStage(states, D3DStageState::kColourArgument1, D3DArgument::kCurrent, 1);
+  SetStage(states, D3DStageState::kColourArgument2, D3DArgument::kDiffuse, 1);
+  Picture target(4, 4, k8888);
+  Draw(states, target, Quad(0, 0, 4, 4, 0xFF808080));
+  EXPECT_EQ(target.At(0, 0), 0xFF800000u);
+}
+
+TEST(TriangleDrawer, PointAndLinearFilters) {
+  SmallTexture texture;
+  RasterStates states = Textured(texture.picture.image);
+  SetStage(states, D3DStageState::kAddressU, D3DAddress::kClamp);
+  SetStage(states, D3DStageState::kAddressV, D3DAddress::kClamp);
+  Picture point(4, 4, k8888);
+  Draw(states, point, Quad(0, 0, 4, 4));
+  EXPECT_EQ(point.At(1, 0), 0xFFFF0000u);
+  EXPECT_EQ(point.At(2, 0), 0xFF00FF00u);
+  EXPECT_EQ(point.At(0, 3), 0xFF0000FFu);
+  EXPECT_EQ(point.At(3, 3), 0x80FFFFFFu);
+
+  SetStage(states, D3DStageState::kMagnificationFilter, D3DFilter::kLinear);
+  Picture linear(4, 4, k8888);
+  Draw(states, linear, Quad(0, 0, 4, 4));
+  // Pixel 0 samples u = 0: clamped red. Pixel 2 samples u = 0.5: halfway to green.
+  EXPECT_EQ(linear.At(0, 0), 0xFFFF0000u);
+  EXPECT_NEAR(Channel(linear.At(2, 0), 16), 128, 2);
+  EXPECT_NEAR(Channel(linear.At(2, 0), 8), 128, 2);
+  EXPECT_NEAR(Channel(linear.At(2, 2), 24), (255 * 3 + 128) / 4, 2);
+}
+
+TEST(TriangleDrawer, AddressModes) {
+  // One row of four texels 0, 1, 2, 3 in blue, read across u from -1 to 2.
+  Picture texture(4, 1, Argb8888());
+  for (std::uint32_t x = 0; x < 4; ++x) texture.Set(x, 0, 0xFF000000 | x);
+  struct Case {
+    std::uint32_t mode;
+    std::vector<std::uint32_t> expected;
+  };
+  const Case cases[] = {
+      {D3DAddress::kWrap, {0, 1, 2, 3, 0, 1, 2, 3, 0, 1, 2, 3}},
+      {D3DAddress::kMirror, {3, 2, 1, 0, 0, 1, 2, 3, 3, 2, 1, 0}},
+      {D3DAddress::kClamp, {0, 0, 0, 0, 0, 1, 2, 3, 3, 3, 3, 3}},
+  };
+  for (const Case& c : cases) {
+    RasterStates states = Textured(texture.image);
+    SetStage(states, D3DStageState::kAddressU, c.mode);
+    Picture target(12, 1, k8888);
+    std::vector<TransformedVertex> strip = Quad(0, 0, 12, 1);
+    for (TransformedVertex& v : strip) v.u = v.u == 0 ? -1.0f : 2.0f;
+    Draw(states, target, strip);
+    for (std::uint32_t x = 0; x < 12; ++x) EXPECT_EQ(target.At(x, 0) & 255, c.expected[x]) << x;
+  }
+}
+
+TEST(TriangleDrawer, ClipsToTheRectangleAndTheTarget) {
+  RasterStates states = Flat();
+  Picture target(20, 20, k8888);
+  Draw(states, target, {V(-100, -50, 0xFFFFFFFF), V(300, -40, 0xFFFFFFFF), V(-30, 500, 0xFFFFFFFF)},
+       nullptr, {5, 6, 15, 16});
+  EXPECT_TRUE(target.BorderIntact());
+  for (std::uint32_t y = 0; y < 20; ++y) {
+    for (std::uint32_t x = 0; x < 20; ++x) {
+      const bool inside = x >= 5 && x < 15 && y >= 6 && y < 16;
+      ASSERT_EQ(target.At(x, y), inside ? 0xFFFFFFFFu : 0u) << x << "," << y;
+    }
+  }
+  Picture depth(20, 20, Depth(32));
+  Draw(states, target, Quad(-1e6f, -1e6f, 1e6f, 1e6f), &depth, kEverywhere);
+  EXPECT_TRUE(target.BorderIntact());
+  EXPECT_TRUE(depth.BorderIntact());
+}
+
+TEST(TriangleDrawer, BrokenVerticesAndCountsDrawOnlyWholeUsableTriangles) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  RasterStates states = Flat();
+  Picture target(8, 8, k8888);
+  std::vector<TransformedVertex> v = {V(0, 0), V(nan, 0), V(0, 8),     V(0, 0), V(8, inf),
+                                      V(0, 8), V(0, 0),   V(1e30f, 0), V(0, 8)};
+  v[0].rhw = nan;
+  Draw(states, target, v);
+  EXPECT_EQ(target.At(0, 1), 0u);
+  const std::vector<TransformedVertex> whole = Quad(0, 0, 8, 8);
+  DrawTriangleList(states, target.image, nullptr, kEverywhere, whole.data(), 5);
+  EXPECT_EQ(target.At(7, 0), 0xFFFFFFFFu);  // the first triangle
+  EXPECT_EQ(target.At(0, 7), 0u);           // the second, cut short
+  EXPECT_TRUE(target.BorderIntact());
+}
+
+TEST(TriangleDrawer, CullModes) {
+  const std::vector<TransformedVertex> clockwise = {V(0, 0), V(8, 0), V(0, 8)};
+  const std::vector<TransformedVertex> counter = {V(0, 0), V(0, 8), V(8, 0)};
+  struct Case {
+    std::uint32_t mode;
+    bool drawsClockwise, drawsCounter;
+  };
+  for (const Case& c : {Case{D3DCull::kNone, true, true}, Case{D3DCull::kClockwise, false, true},
+                        Case{D3DCull::kCounterClockwise, true, false}}) {
+    RasterStates states = Flat();
+    SetRender(states, D3DRenderState::kCullMode, c.mode);
+    Picture a(8, 8, k8888), b(8, 8, k8888);
+    Draw(states, a, clockwise);
+    Draw(states, b, counter);
+    EXPECT_EQ(a.At(1, 1) != 0, c.drawsClockwise) << c.mode;
+    EXPECT_EQ(b.At(1, 1) != 0, c.drawsCounter) << c.mode;
+  }
+}
+
+TEST(TriangleDrawer, TargetFormats) {
+  struct Case {
+    DDPixelFormat format;
+    std::uint32_t expected;  // of colour 0xFF8040C0
+  };
+  const Case cases[] = {{k8888, 0xFF8040C0},
+                        {k565, (0x80 >> 3) << 11 | (0x40 >> 2) << 5 | 0xC0 >> 3},
+                        {k555, (0x80 >> 3) << 10 | (0x40 >> 3) << 5 | 0xC0 >> 3}};
+  for (const Case& c : cases) {
+    Picture target(4, 4, c.format);
+    Draw(Flat(), target, Quad(0, 0, 4, 4, 0xFF8040C0));
+    EXPECT_EQ(target.At(3, 3), c.expected);
+    EXPECT_TRUE(target.BorderIntact());
+  }
+}
+
+// A checker seen in perspective, against each pixel's texel computed from the corners.
+TEST(TriangleDrawer, PerspectiveTexturingMatchesAPerPixelReference) {
+  Picture texture(8, 8, Argb8888());
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x)
+      texture.Set(x, y, ((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000);
+  }
+  RasterStates states = Textured(texture.image);
+  // A floor square seen in perspective: the far edge at the top (w = 4) a quarter as wide as
+  // the near edge at the bottom (w = 1).
+  const float w[4] = {4, 4, 1, 1};
+  const float xs[4] = {48, 80, 128, 0}, ys[4] = {10, 10, 90, 90};
+  const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+  std::vector<TransformedVertex> quad;
+  for (int i : {0, 1, 2, 0, 2, 3}) {
+    TransformedVertex v = V(xs[i], ys[i], 0xFFFFFFFF, us[i], vs[i], 0.5f, 1.0f / w[i]);
+    quad.push_back(v);
+  }
+  Picture target(130, 100, k8888);
+  Draw(states, target, quad);
+
+  // Along each row the quad spans linearly; v follows 1/w, u the row's position.
+  int compared = 0, mismatched = 0;
+  for (std::uint32_t y = 11; y < 90; ++y) {
+    const double t = (double(y) - 10.0) / 80.0;  // screen fraction from far to near
+    const double rhw = 0.25 * (1 - t) + 1.0 * t;
+    const double v = (0.0 * 0.25 * (1 - t) + 1.0 * 1.0 * t) / rhw;
+    const double left = 48 - 48 * t, right = 80 + 48 * t;
+    for (std::uint32_t x = std::uint32_t(std::ceil(left)) + 1; x + 1 < right; ++x) {
+      const double u = (double(x) - left) / (right - left);
+      const int tx = std::min(7, int(u * 8)), ty = std::min(7, int(v * 8));
+      const std::uint32_t expected = ((tx + ty) & 1) ? 0xFFFFFFFF : 0xFF000000;
+      ++compared;
+      if (target.At(x, y) != expected) ++mismatched;
+    }
+  }
+  EXPECT_GT(compared, 3000);
+  EXPECT_LT(mismatched, compared / 50);  // texel boundaries may fall either way
+}
+
+// Random triangles, some far off screen or tiny, in every state combination: nothing is ever
+// written outside the clip rectangle.
+TEST(TriangleDrawer, RandomTrianglesStayInsideTheClipRectangle) {
+  SmallTexture texture;
+  std::uint32_t seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  const auto coordinate = [&]() -> float {
+    switch (next() % 4) {
+      case 0:
+        return float(next() % 4000) / 100.0f - 10.0f;  // around the picture
+      case 1:
+        return float(int(next() % 2000000) - 1000000);  // far away
+      case 2:
+        return float(next() % 24) + 0.5f;  // on pixel boundaries
+      default:
+        return float(next() % 24);
+    }
+  };
+  const Rect clip = {3, 2, 17, 19};
+  for (int round = 0; round < 400; ++round) {
+    RasterStates states = Textured(texture.picture.image);
+    SetStage(states, D3DStageState::kMagnificationFilter, 1 + next() % 2);
+    SetStage(states, D3DStageState::kAddressU, 1 + next() % 3);
+    SetStage(states, D3DStageState::kAddressV, 1 + next() % 3);
+    SetRender(states, D3DRenderState::kAlphaBlendEnable, next() % 2);
+    SetRender(states, D3DRenderState::kZFunction, 1 + next() % 8);
+    const DDPixelFormat formats[] = {k8888, k565, k555};
+    Picture target(20, 24, formats[next() % 3]);
+    Picture depth(20, 24, Depth(next() % 2 ? 16 : 32));
+    std::vector<TransformedVertex> triangles;
+    for (int i = 0; i < 30; ++i) {
+      TransformedVertex v = V(coordinate(), coordinate(), next(), float(next() % 300) / 50.0f - 3,
+                              float(next() % 300) / 50.0f - 3, float(next() % 100) / 99.0f,
+                              float(next() % 100 + 1) / 50.0f);
+      triangles.push_back(v);
+    }
+    Draw(states, target, triangles, &depth, clip);
+    ASSERT_TRUE(target.BorderIntact()) << round;
+    ASSERT_TRUE(depth.BorderIntact()) << round;
+    for (std::uint32_t y = 0; y < 24; ++y) {
+      for (std::uint32_t x = 0; x < 20; ++x) {
+        if (x >= 3 && x < 17 && y >= 2 && y < 19) continue;
+        ASSERT_EQ(target.At(x, y), 0u) << round << " " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(TriangleDrawer, ClearsFillTheirRectangle) {
+  Picture target(6, 6, k565);
+  FillRect(target.image, {-3, 2, 4, 100}, 0xFFFFFFFF);
+  EXPECT_EQ(target.At(0, 2), 0xFFFFu);
+  EXPECT_EQ(target.At(4, 2), 0u);
+  EXPECT_EQ(target.At(0, 1), 0u);
+  Picture depth(6, 6, Depth(16));
+  FillDepth(depth.image, {0, 0, 6, 6}, 1.0f);
+  EXPECT_EQ(depth.At(5, 5), 0xFFFFu);
+  EXPECT_TRUE(target.BorderIntact());
+  EXPECT_TRUE(depth.BorderIntact());
+}
+
+}  // namespace

@@ -1,0 +1,365 @@
+#include "world/frame_database.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <type_traits>
+
+#include "framework/exceptions.h"
+
+static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");
+
+namespace {
+
+constexpr char kInvalidDbFile[] = "Load, invalid .db file";
+
+// Raised inside the reader; Load turns it into the engine's exception with the tables empty.
+struct DbFileError {};
+
+// Reads the file's little-endian fields. Every read is checked against what is left of the
+// file, so a cut file or a count beyond the file's end stops the load instead of allocating or
+// reading garbage.
+class DbReader {
+ public:
+  explicit DbReader(std::istream& stream) : m_Stream(stream) {
+    const std::istream::pos_type start = stream.tellg();
+    if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
+      const std::istream::pos_type end = stream.tellg();
+      stream.seekg(start);
+      if (end != std::istream::pos_type(-1) && end >= start) {
+        m_Left = static_cast<std::uint64_t>(end - start);
+        m_Size = m_Left;
+      }
+    }
+    stream.clear();
+  }
+
+  std::uint64_t Size() const { return m_Size; }
+
+  void Read(void* out, std::uint64_t bytes) {
+    if (bytes > m_Left) throw DbFileError{};
+    if (bytes == 0) return;
+    m_Stream.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes));
+    if (static_cast<std::uint64_t>(m_Stream.gcount()) != bytes) throw DbFileError{};
+    m_Left -= bytes;
+  }
+
+  void Skip(std::uint64_t bytes) {
+    char scratch[256];
+    while (bytes > 0) {
+      const std::uint64_t part = std::min<std::uint64_t>(bytes, sizeof scratch);
+      Read(scratch, part);
+      bytes -= part;
+    }
+  }
+
+  template <class T>
+  T Plain() {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T value;
+    Read(&value, sizeof value);
+    return value;
+  }
+
+  std::uint32_t U32() { return Plain<std::uint32_t>(); }
+  float Float() { return Plain<float>(); }
+
+  // n bytes holding the characters and a zero; the text stops at the first zero byte and never
+  // reaches beyond the n bytes.
+  std::string Text() {
+    const std::uint32_t n = U32();
+    std::string bytes(Fits(n, 1), '\0');
+    Read(bytes.data(), n);
+    bytes.resize(std::min<std::size_t>(bytes.find('\0'), n));
+    return bytes;
+  }
+
+  // A count of elements taking at least minBytes each in the file.
+  std::uint32_t Count(std::uint64_t minBytes) { return Fits(U32(), minBytes); }
+
+  // An array read in one block straight into the field, which it replaces.
+  template <class E>
+  void Array(std::vector<E>& out) {
+    static_assert(std::is_trivially_copyable_v<E>);
+    const std::uint32_t count = Count(sizeof(E));
+    out.assign(count, E{});
+    Read(out.data(), std::uint64_t{count} * sizeof(E));
+  }
+
+  template <class E>
+  void SkipArray() {
+    Skip(std::uint64_t{Count(sizeof(E))} * sizeof(E));
+  }
+
+  // A list of records, each read by its own reader, replacing the field.
+  template <class R, class ReadOne>
+  void List(std::vector<R>& out, std::uint64_t minBytes, ReadOne readOne) {
+    const std::uint32_t count = Count(minBytes);
+    out.assign(count, R{});
+    for (R& record : out) readOne(*this, record);
+  }
+
+  void Texts(std::vector<std::string>& out) {
+    List(out, 4, [](DbReader& in, std::string& text) { text = in.Text(); });
+  }
+
+ private:
+  std::uint32_t Fits(std::uint32_t count, std::uint64_t minBytes) {
+    if (std::uint64_t{count} * minBytes > m_Left) throw DbFileError{};
+    return count;
+  }
+
+  std::istream& m_Stream;
+  std::uint64_t m_Left = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t m_Size = std::numeric_limits<std::uint64_t>::max();
+};
+
+// Smallest sizes in the file, which bound the counts before anything is allocated.
+constexpr std::uint64_t kTextMin = 4;
+constexpr std::uint64_t kVersionedMin = 4;
+constexpr std::uint64_t kCameraMin = 2 * kTextMin + 44;
+constexpr std::uint64_t kPlacementMin = 2 * kTextMin + 64;
+
+// The record version below which the three spline keys carry a retired value.
+constexpr std::uint32_t kKeysWithoutRetired = 9;
+
+void ReadFrame(DbReader& in, FrameDbFrame& frame) {
+  const std::uint32_t version = in.U32();
+  if (version >= 1) {
+    frame.Name = in.Text();
+    frame.Text3 = in.Text();
+    frame.Text1 = in.Text();
+    frame.Text2 = in.Text();
+    frame.Orientation = in.Plain<CQuaternion>();
+    frame.Position = in.Plain<C3DVector>();
+    frame.Scale = in.Float();
+  }
+  frame.Value = version >= 7 ? in.U32() : 0;
+  if (version >= 9) in.Array(frame.Values);
+  if (version >= 10) {
+    in.Array(frame.Pairs);
+    in.Texts(frame.Names);
+    in.Array(frame.Indices);
+  }
+}
+
+void ReadNameSet(DbReader& in, FrameDbNameSet& set) {
+  const std::uint32_t version = in.U32();
+  if (version >= 1) {
+    for (std::string& name : set.Names) name = in.Text();
+    in.Read(set.Values.data(), sizeof set.Values);
+  }
+  set.Factor = version >= 4 ? in.Float() : 1.0f;
+}
+
+void ReadCamera(DbReader& in, FrameDbCamera& camera) {
+  camera.Name = in.Text();
+  camera.Text = in.Text();
+  camera.Orientation = in.Plain<CQuaternion>();
+  camera.Position = in.Plain<C3DVector>();
+  camera.FieldOfView = in.Float();
+  camera.Near = in.Float();
+  camera.Far = in.Float();
+  camera.Value = in.U32();
+}
+
+void ReadPlacement(DbReader& in, FrameDbPlacement& placement) {
+  placement.Name = in.Text();
+  placement.Text = in.Text();
+  placement.Orientation = in.Plain<CQuaternion>();
+  placement.Position = in.Plain<C3DVector>();
+  in.Read(placement.Values.data(), sizeof placement.Values);
+}
+
+void ReadAnimation(DbReader& in, FrameDbAnimation& animation) {
+  const std::uint32_t version = in.U32();
+  // The key version belongs to this record only.
+  const bool retired = version < kKeysWithoutRetired;
+  const std::uint64_t quaternionExtra = retired ? 16 : 0;
+  const std::uint64_t vectorExtra = retired ? 12 : 0;
+  if (version >= 1) {
+    animation.Name = in.Text();
+    animation.Text = in.Text();
+    animation.Value = in.U32();
+    in.List(animation.RotationKeys, 76 + quaternionExtra, [&](DbReader& r, RotationKey& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Rotation = r.Plain<CQuaternion>();
+      r.Skip(quaternionExtra);
+      key.Extra1 = r.Plain<CQuaternion>();
+      key.Extra2 = r.Plain<CQuaternion>();
+      key.Value = r.U32();
+      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+    });
+    in.List(animation.ScaleKeys, 36 + vectorExtra, [&](DbReader& r, ScaleKey& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Scale = r.Plain<C3DVector>();
+      r.Skip(vectorExtra);
+      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+    });
+    in.List(animation.PositionKeys, 60 + vectorExtra, [&](DbReader& r, PositionKey& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Position = r.Plain<C3DVector>();
+      r.Skip(vectorExtra);
+      key.Extra1 = r.Plain<C3DVector>();
+      key.Extra2 = r.Plain<C3DVector>();
+      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+    });
+    in.List(animation.VectorSetKeys, kTextMin + 28, [](DbReader& r, VectorSetKey& key) {
+      key.Name = r.Text();
+      key.Value = r.U32();
+      r.Array(key.Vectors);
+      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+    });
+  }
+  if (version >= 4) {
+    in.List(animation.TimedTexts, 4 + kTextMin, [](DbReader& r, TimedText& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Text = r.Text();
+    });
+  }
+  if (version >= 11) {
+    in.List(animation.PlainRotationKeys, 20, [](DbReader& r, PlainRotationKey& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Rotation = r.Plain<CQuaternion>();
+    });
+    const auto plainVector = [](DbReader& r, PlainVectorKey& key) {
+      key.Time = r.Plain<std::int32_t>();
+      key.Vector = r.Plain<C3DVector>();
+    };
+    in.List(animation.PlainScaleKeys, 16, plainVector);
+    in.List(animation.PlainPositionKeys, 16, plainVector);
+  }
+}
+
+// Planes of the older meshes, from the stored face normals and each face's first vertex. Faces
+// whose normal or first vertex is missing keep the default plane.
+void DeriveFacePlanes(FrameDbMesh& mesh, const std::vector<C3DVector>& normals) {
+  mesh.FacePlanes.assign(mesh.FaceCount, FrameDbPlane{});
+  for (std::size_t face = 0; face < mesh.FacePlanes.size(); ++face) {
+    const std::size_t corner = 3 * face;
+    if (face >= normals.size() || corner >= mesh.FaceIndices.size()) break;
+    const std::uint16_t vertex = mesh.FaceIndices[corner];
+    if (vertex >= mesh.Positions.size()) continue;
+    mesh.FacePlanes[face].Normal = normals[face];
+    mesh.FacePlanes[face].Distance = DotProduct(normals[face], mesh.Positions[vertex]);
+  }
+}
+
+void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
+  const std::uint32_t version = in.U32();
+  std::vector<C3DVector> normals;
+  if (version >= 1) {
+    mesh.Name = in.Text();
+    mesh.Text = in.Text();
+    mesh.Box.Centre = in.Plain<C3DVector>();
+    float extents[3];
+    for (int axis = 0; axis < 3; ++axis) {
+      mesh.Box.Axes[axis] = in.Plain<C3DVector>();
+      extents[axis] = in.Float();
+    }
+    mesh.Box.Extents = {extents[0], extents[1], extents[2]};
+    const double e0 = extents[0], e1 = extents[1], e2 = extents[2];
+    mesh.Box.Radius = static_cast<float>(std::sqrt(e0 * e0 + e1 * e1 + e2 * e2));
+    mesh.Value1 = in.U32();
+    mesh.FaceCount = in.U32();
+    mesh.Value2 = in.U32();
+    in.Texts(mesh.Names1);
+    in.Array(mesh.Positions);
+    in.Array(mesh.Words1);
+    if (version < 8) in.SkipArray<std::uint16_t>();
+    in.Array(mesh.Bytes1);
+    if (version < 6) in.Array(normals);
+    in.Array(mesh.Words2);
+    in.Array(mesh.FaceIndices);
+    in.Array(mesh.Words3);
+    in.Array(mesh.Vectors1);
+    in.Array(mesh.Pairs1);
+    in.Array(mesh.Pairs2);
+    in.Array(mesh.Pairs3);
+    in.Array(mesh.Words4);
+    if (version < 6) in.SkipArray<C3DVector>();
+  }
+  if (version >= 4) {
+    in.Array(mesh.Shorts1);
+    in.Array(mesh.Shorts2);
+    if (version == 4 || version == 5) in.SkipArray<std::uint32_t>();
+    in.Texts(mesh.Names2);
+    in.Array(mesh.Bytes2);
+    in.Array(mesh.Shorts3);
+    in.Array(mesh.Shorts4);
+    in.Array(mesh.Shorts5);
+    in.Array(mesh.Shorts6);
+    in.Array(mesh.Vectors2);
+  }
+  if (version == 5) in.SkipArray<std::uint16_t>();
+  if (version >= 6) {
+    in.Array(mesh.FacePlanes);
+    in.Array(mesh.Planes2);
+    return;
+  }
+  // Each face of a real file stores at least its normal, so more faces than the file could
+  // hold normals for is a broken count, not a request for gigabytes of default planes.
+  if (std::uint64_t{mesh.FaceCount} * sizeof(C3DVector) > in.Size()) throw DbFileError{};
+  DeriveFacePlanes(mesh, normals);
+}
+
+// A key that comes twice makes one entry read twice. The hint after the previous entry makes
+// ascending keys insert in constant time.
+template <class Record, class ReadValue>
+void ReadTable(DbReader& in, FrameDbTable<Record>& table, std::uint64_t minValue,
+               ReadValue readValue) {
+  const std::uint32_t count = in.Count(kTextMin + minValue);
+  auto hint = table.end();
+  for (std::uint32_t entry = 0; entry < count; ++entry) {
+    const auto placed = table.try_emplace(hint, in.Text());
+    readValue(in, placed->second);
+    hint = std::next(placed);
+  }
+}
+
+void ReadRetiredBlock(DbReader& in) {
+  const std::uint32_t count = in.Count(kTextMin + 4);
+  for (std::uint32_t entry = 0; entry < count; ++entry) {
+    in.Text();
+    in.SkipArray<std::uint32_t>();
+  }
+}
+
+}  // namespace
+
+void CFrameDatabase::Load(std::istream& stream) {
+  const auto clearTables = [this] {
+    Texts.clear();
+    Meshes.clear();
+    Frames.clear();
+    NameSets.clear();
+    Animations.clear();
+    Cameras.clear();
+    Placements.clear();
+  };
+  clearTables();
+  Version = 0;
+  try {
+    DbReader in(stream);
+    in.U32();  // header word, unchecked
+    Version = in.U32();
+    if (Version > kFrameDbMaxVersion) throw DbFileError{};
+    if (Version >= 1) {
+      ReadTable(in, Texts, kTextMin, [](DbReader& r, std::string& text) { text = r.Text(); });
+      ReadTable(in, Meshes, kVersionedMin, ReadMesh);
+      ReadTable(in, Frames, kVersionedMin, ReadFrame);
+      ReadTable(in, NameSets, kVersionedMin, ReadNameSet);
+      ReadTable(in, Animations, kVersionedMin, ReadAnimation);
+    }
+    if (Version >= 2) {
+      ReadTable(in, Cameras, kCameraMin, ReadCamera);
+      ReadTable(in, Placements, kPlacementMin, ReadPlacement);
+    }
+    if (Version >= 3 && Version <= 8) ReadRetiredBlock(in);
+  } catch (const DbFileError&) {
+    clearTables();
+    throw Morwen::CException(kInvalidDbFile);
+  }
+}
