@@ -8,6 +8,7 @@
 #include "core/cursor_item.h"
 #include "framework/draw2d.h"
 #include "framework/input.h"
+#include "script/lua_debugger.h"
 #include "ui/interface.h"
 #include "ui/module.h"
 #include "ui/transition.h"
@@ -362,6 +363,13 @@ platform::LResult CCore::WindowProc(const platform::Message& message) {
       break;
     case platform::WM_SETCURSOR:
       if (core->m_FullScreen) return 0;  // never a system cursor over the game
+      break;
+    case platform::WM_COPYDATA:
+      if (g_pLuaDebuggerServer != nullptr && message.lParam != 0) {
+        g_pLuaDebuggerServer->OnCopyData(
+            static_cast<platform::WindowHandle>(message.wParam),
+            *reinterpret_cast<const platform::CopyDataRecord*>(message.lParam));
+      }
       break;
     case platform::WM_SYSCOMMAND:
       // Alt and F10 never open the system menu; the low four bits are the system's.

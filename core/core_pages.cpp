@@ -243,6 +243,8 @@ std::int32_t CCore::VideoStep() {
     if (status == CVideoItem::kFinished) m_StopVideoRequested = true;
   }
   if (!m_VideoPlaying) return 0;
+  // The game may end a movie early (a skip rule of its own).
+  if (m_Video && ShouldStopVideo(m_Video->GetName().c_str(), 1)) m_StopVideoRequested = true;
   if (m_StopVideoRequested) {
     StopVideo();
     return 1;

@@ -1,10 +1,12 @@
 #include "core/string_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "framework/log.h"
 
 namespace {
 
@@ -62,9 +64,27 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
 
   // Everything is read into a bank of its own first, checked against the file's size, so that a
   // short or corrupt file changes nothing.
-  std::uint32_t headerValue = 0;
+  std::uint32_t headerValue = m_HeaderValue;
   std::map<std::uint32_t, CTextRecord> loaded;
+  bool cutHeader = false;
   auto read = [&] {
+    const std::int32_t size = files.GetSize(handle);
+    if (size < 0) return false;
+    // A file that ends inside its header, at the end of a field, with the magic's bytes as far
+    // as they go, is a bank without entries: the fields it lacks read as nothing.
+    if (size < static_cast<std::int32_t>(kHeaderSize)) {
+      const auto have = static_cast<std::uint32_t>(size);
+      char magic[kMagicSize] = {};
+      const std::uint32_t magicBytes = std::min<std::uint32_t>(have, kMagicSize);
+      if (!ReadExact(files, handle, magic, magicBytes) ||
+          std::memcmp(magic, kMagic, magicBytes) != 0) {
+        return false;
+      }
+      if (have > kMagicSize && have != kMagicSize + 4) return false;  // a field cut short
+      if (have == kMagicSize + 4 && !ReadU32(files, handle, headerValue)) return false;
+      cutHeader = true;
+      return true;
+    }
     char magic[kMagicSize];
     std::uint32_t count = 0;
     if (!ReadExact(files, handle, magic, kMagicSize) ||
@@ -72,8 +92,6 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
         !ReadU32(files, handle, count)) {
       return false;
     }
-    const std::int32_t size = files.GetSize(handle);
-    if (size < static_cast<std::int32_t>(kHeaderSize)) return false;
     const std::uint64_t left = static_cast<std::uint64_t>(size) - kHeaderSize;
     if (count > left / kEntrySize) return false;
 
@@ -104,6 +122,12 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
   const bool ok = read();
   files.Close(handle);
   if (!ok) return false;
+  if (cutHeader) {
+    WriteLog(
+        "Attention( CStringManager \\ Load ) : fichier %s tronque dans son en-tete, aucun "
+        "texte lu.\n",
+        fileName);
+  }
 
   m_HeaderValue = headerValue;
   for (auto& [id, record] : loaded) m_Entries.insert_or_assign(id, std::move(record));

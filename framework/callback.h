@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 // The abstract callback for one argument type.
 template <class Arg>
@@ -27,7 +28,9 @@ class CCallback final : public CCallbackBase<Arg> {
   std::function<void(Arg)> m_Function;
 };
 
-// Owns at most one callback. Assigning stores a clone and drops the previous one.
+// Owns at most one callback. Assigning stores a clone and drops the previous one. A callback may
+// replace or empty the holder that is calling it: every callback dropped while the holder runs one
+// lives on until the outermost call returns, so no running callback is freed under itself.
 template <class Arg>
 class CCallbackHolder {
  public:
@@ -35,24 +38,40 @@ class CCallbackHolder {
   CCallbackHolder(const CCallbackHolder&) = delete;
   CCallbackHolder& operator=(const CCallbackHolder&) = delete;
 
+  // Stores a clone; null empties the holder; the holder's own callback changes nothing.
   void Assign(const CCallbackBase<Arg>* source) {
-    if (source == m_Callback.get()) return;
-    m_Callback.reset(source ? source->Clone() : nullptr);
+    if (source != nullptr && source == m_Callback.get()) return;
+    std::unique_ptr<CCallbackBase<Arg>> replacement(source ? source->Clone() : nullptr);
+    if (m_Depth > 0 && m_Callback) m_Retired.push_back(std::move(m_Callback));
+    m_Callback = std::move(replacement);
   }
   CCallbackHolder& operator=(const CCallbackBase<Arg>& source) {
     Assign(&source);
     return *this;
   }
-  void Clear() { m_Callback.reset(); }
+  void Clear() { Assign(nullptr); }
 
   bool IsSet() const { return m_Callback != nullptr; }
   explicit operator bool() const { return IsSet(); }
+  // The callback held (null when empty), for users that keep it to put it back later.
+  const CCallbackBase<Arg>* Get() const { return m_Callback.get(); }
 
   // Calls the callback when one is held.
-  void Invoke(Arg arg) const {
-    if (m_Callback) m_Callback->Invoke(std::forward<Arg>(arg));
+  void Invoke(Arg arg) {
+    if (!m_Callback) return;
+    CCallbackBase<Arg>* callback = m_Callback.get();
+    ++m_Depth;
+    struct Leave {
+      CCallbackHolder* holder;
+      ~Leave() {
+        if (--holder->m_Depth == 0) holder->m_Retired.clear();
+      }
+    } leave{this};
+    callback->Invoke(std::forward<Arg>(arg));
   }
 
  private:
   std::unique_ptr<CCallbackBase<Arg>> m_Callback;
+  std::vector<std::unique_ptr<CCallbackBase<Arg>>> m_Retired;  // dropped while one ran
+  int m_Depth = 0;
 };

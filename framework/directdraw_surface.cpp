@@ -76,13 +76,16 @@ Rect ServiceRect(const CPixelRect& rect) {
 // ---- palette
 
 void CDirectDrawPalette::Initialize(std::uint32_t count) {
+  // The count is checked before anything is allocated: a wild count must not cost gigabytes.
+  const std::uint32_t caps = PaletteCaps(count);
+  if (count != 0 && caps == 0) {
+    ThrowDirectDrawError("CDirectDrawPalette::Initialize", HResult(count));
+  }
   Destroy();
   m_Entries.assign(std::size_t(count) * 4, 0);
   Init(count, 1, CPixelFormat(kPixelFormatX8B8G8R8), 0, kOwnsStorage, 1);
   m_Pixels = m_Entries.data();
   if (count == 0) return;
-  const std::uint32_t caps = PaletteCaps(count);
-  if (caps == 0) ThrowDirectDrawError("CDirectDrawPalette::Initialize", HResult(count));
   std::shared_ptr<IDirectDrawPalette> palette;
   Check(SurfaceSystem().CreatePalette(caps, m_Entries.data(), &palette),
         "CDirectDrawPalette::Initialize");

@@ -178,28 +178,6 @@ std::uint32_t MouseButtons = 0;
 CMouseFactors MouseSensitivity;
 CMouseBounds MouseBounds;
 
-void CKeyCallbackHolder::Assign(const CCallbackBase<CKeyEvent*>* source) {
-  if (source != nullptr && source == m_Callback.get()) return;
-  std::unique_ptr<CCallbackBase<CKeyEvent*>> replacement(source ? source->Clone() : nullptr);
-  if (m_Depth > 0 && !m_Running) {
-    m_Running = std::move(m_Callback);  // the one running now: freed when it returns
-  }
-  m_Callback = std::move(replacement);
-}
-
-void CKeyCallbackHolder::Invoke(CKeyEvent* event) {
-  if (!m_Callback) return;
-  CCallbackBase<CKeyEvent*>* callback = m_Callback.get();
-  ++m_Depth;
-  struct Leave {
-    CKeyCallbackHolder* holder;
-    ~Leave() {
-      if (--holder->m_Depth == 0) holder->m_Running.reset();
-    }
-  } leave{this};
-  callback->Invoke(event);
-}
-
 bool IsKeyDown(std::int32_t index) {
   if (index < 0 || index >= kKeyIndexCount) return false;
   return KeyState[KeyIndexTable[index] & 0xff] != 0;

@@ -141,35 +141,8 @@ inline constexpr std::int32_t kKeyIndexCount = 124;  // index 0 is unused and ma
 // The argument of the key callbacks; a callback reads LastKey and KeyState to learn what happened.
 struct CKeyEvent {};
 
-// The holder of a key callback, assigned directly by its users like any callback holder. A
-// callback may replace the holder that is calling it: the running callback lives on until it
-// returns.
-class CKeyCallbackHolder {
- public:
-  CKeyCallbackHolder() = default;
-  CKeyCallbackHolder(const CKeyCallbackHolder&) = delete;
-  CKeyCallbackHolder& operator=(const CKeyCallbackHolder&) = delete;
-
-  // Stores a clone; null empties the holder; the holder's own callback changes nothing.
-  void Assign(const CCallbackBase<CKeyEvent*>* source);
-  CKeyCallbackHolder& operator=(const CCallbackBase<CKeyEvent*>& source) {
-    Assign(&source);
-    return *this;
-  }
-  void Clear() { Assign(nullptr); }
-  bool IsSet() const { return m_Callback != nullptr; }
-  explicit operator bool() const { return IsSet(); }
-  // The callback held (null when empty), for users that keep it to put it back later.
-  const CCallbackBase<CKeyEvent*>* Get() const { return m_Callback.get(); }
-
-  void Invoke(CKeyEvent* event);
-
- private:
-  std::unique_ptr<CCallbackBase<CKeyEvent*>> m_Callback;
-  std::unique_ptr<CCallbackBase<CKeyEvent*>> m_Running;  // replaced while it ran
-  int m_Depth = 0;
-};
-
+// The holder of a key callback, assigned directly by its users like any callback holder.
+using CKeyCallbackHolder = CCallbackHolder<CKeyEvent*>;
 using CKeyCallback = CCallback<CKeyEvent*>;
 
 struct CMousePoint {

@@ -66,12 +66,15 @@ void TickTasks() {
     CTask* task = scheduler.tasks.front();
     if (!(now > task->m_DueTime)) break;  // each task runs at most once per tick
 
-    if ((task->m_ActivityMask & kProcessActivityMask) == 0) {
-      task->m_DueTime = std::min(now, task->m_EndTime);
+    const bool masked = (task->m_ActivityMask & kProcessActivityMask) == 0;
+    if (masked && now < task->m_EndTime) {
+      task->m_DueTime = now;
       task->Schedule();
       continue;
     }
-    if (!task->m_Started) {
+    // A masked task past its end ends like any other (it never started, so it never steps):
+    // re-queued at its end time it would be due again at once, and the tick would never end.
+    if (!task->m_Started && !masked) {
       task->m_Started = true;
       task->m_StartCallback.Invoke(task);
       task->m_LastRunTime = now;

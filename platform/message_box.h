@@ -1,5 +1,6 @@
 #pragma once
-// Message boxes with one OK button.
+// Message boxes: one OK button, or Retry and Cancel.
+#include "platform/window_system.h"
 
 namespace platform {
 
@@ -8,5 +9,12 @@ namespace platform {
 // and returns at once, so that programs without a display (tests, tools) never wait. Answers
 // whether a box was shown; the caller logs the text when it was not.
 bool ShowMessageBox(const char* caption, const char* text);
+
+enum class MessageBoxAnswer { kRetry, kCancel };
+
+// A warning box with Retry and Cancel, over the owner window when it has one. Without a display
+// the caption and text go to standard error and the answer is Cancel, so nothing waits for a
+// user who cannot answer.
+MessageBoxAnswer ShowRetryCancelBox(WindowHandle owner, const char* caption, const char* text);
 
 }  // namespace platform

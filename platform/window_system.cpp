@@ -438,7 +438,19 @@ LResult DefWindowProc(const Message& message) {
   }
 }
 
+namespace {
+std::function<void()> g_ExtraEventSource;
+}  // namespace
+
+void SetExtraEventSource(std::function<void()> source) { g_ExtraEventSource = std::move(source); }
+
 void PumpSystemEvents() {
+  if (g_ExtraEventSource) {
+    // The source may pump in turn (its messages reach window procedures): a copy keeps it
+    // alive while it runs, even when it removes itself.
+    const std::function<void()> source = g_ExtraEventSource;
+    source();
+  }
   if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
   SDL_PumpEvents();
   SDL_Event events[32];

@@ -172,9 +172,20 @@ LResult DispatchAppMessage(const Message& message);
 // cursor; everything else answers 0.
 LResult DefWindowProc(const Message& message);
 
+// WM_COPYDATA: lParam points to this record, valid for the call only; wParam is the sender.
+struct CopyDataRecord {
+  std::uintptr_t command = 0;
+  std::uint32_t size = 0;
+  const void* data = nullptr;
+};
+
 // Takes pending system events: window events become queued messages, keyboard and mouse events
-// go to the input devices. Does nothing before the first window exists.
+// go to the input devices. The system part does nothing before the first window exists.
 void PumpSystemEvents();
+
+// A source of messages beside the system's own (the debugger link's socket), which every
+// PumpSystemEvents polls first, window or not. An empty source removes it.
+void SetExtraEventSource(std::function<void()> source);
 
 // Drops pending system events and queued messages and forgets the activation (tests).
 void ResetMessageQueue();

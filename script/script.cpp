@@ -6,6 +6,7 @@
 #include <lua.hpp>
 
 #include "framework/log.h"
+#include "script/lua_debugger.h"
 #include "script/lua_run.h"
 #include "script/script_binding.h"
 #include "script/script_source.h"
@@ -78,6 +79,7 @@ HandlerArgument UserValue(std::uintptr_t value) {
 
 struct HandlerCall {
   const char* m_Table;
+  const std::string* m_Path;
   const char* m_Handler;
   const HandlerArgument* m_Arguments;
   int m_ArgumentCount;
@@ -108,7 +110,9 @@ int CallHandler(lua_State* L) {
         break;
     }
   }
+  DebuggerEnterScript(*call->m_Path);
   call->m_Status = LuaCall(L, call->m_ArgumentCount, call->m_Results);
+  DebuggerLeaveScript();
   if (call->m_Status == 0 && call->m_Results > 0) {
     call->m_HasNumber = LuaReadNumber(L, -1, &call->m_Number);
   }
@@ -125,11 +129,12 @@ struct HandlerResult {
 
 // One handler call. A handler may delete this very script, so nothing here or in the callers
 // reads the object once the call has started.
-HandlerResult RunHandler(lua_State* L, std::string table, const char* handler,
+HandlerResult RunHandler(lua_State* L, std::string table, std::string path, const char* handler,
                          std::initializer_list<HandlerArgument> arguments, int results,
                          const char* errorLine) {
-  HandlerCall call{table.c_str(), handler, arguments.begin(), static_cast<int>(arguments.size()),
-                   results};
+  HandlerCall call{
+      table.c_str(), &path, handler, arguments.begin(), static_cast<int>(arguments.size()),
+      results};
   if (LuaRunGuarded(L, CallHandler, &call) != 0) {
     WriteLog(errorLine, table.c_str());
     return {Outcome::kFailed};
@@ -176,7 +181,9 @@ bool CScript::Create(void* owner, const char* path) {
   try {
     if (ScriptDevMode()) {
       m_Path = ScriptDevPath(capitalised);
+      DebuggerEnterScript(m_Path);
       status = LuaDoFile(m_State, m_Path.c_str());
+      DebuggerLeaveScript();
     } else {
       std::string bytes;
       if (!ReadScriptFile(capitalised, bytes)) return false;
@@ -206,18 +213,24 @@ bool CScript::Initialize() {
     WriteLog(kDestroyLine, name.c_str());
     return false;
   }
-  return LuaDoString(L, (name + ".Initialize()").c_str()) == 0;
+  DebuggerEnterScript(m_Path);
+  const int status = LuaDoString(L, (name + ".Initialize()").c_str());
+  DebuggerLeaveScript();
+  return status == 0;
 }
 
 bool CScript::Destroy() {
   if (m_Name.empty()) return false;  // never loaded: no table to address
   const std::string chunk = m_Name + ".UnInitialize()";
-  return LuaDoString(m_State, chunk.c_str()) == 0;
+  DebuggerEnterScript(m_Path);
+  const int status = LuaDoString(m_State, chunk.c_str());
+  DebuggerLeaveScript();
+  return status == 0;
 }
 
 bool CScript::Update(std::uint32_t milliseconds) {
   const HandlerResult result = RunHandler(
-      m_State, m_Name, "Update", {Number(milliseconds)}, 1,
+      m_State, m_Name, m_Path, "Update", {Number(milliseconds)}, 1,
       "Erreur dans CScript::Update() : l'exécution d'une fonction du script %s a rencontré une "
       "erreur !");
   return AnsweredTrue(result);
@@ -226,7 +239,7 @@ bool CScript::Update(std::uint32_t milliseconds) {
 bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
   if (!m_Flags[kZoneClicNotify]) return true;
   const HandlerResult result = RunHandler(
-      m_State, m_Name, "ZoneClicNotify", {Text(zone), Flag(flag1), Flag(flag2)}, 1,
+      m_State, m_Name, m_Path, "ZoneClicNotify", {Text(zone), Flag(flag1), Flag(flag2)}, 1,
       "Erreur dans CScript::ZoneClicNotify() : l'exécution d'une fonction du script %s a "
       "rencontré une erreur !");
   return AnsweredTrue(result);
@@ -234,8 +247,8 @@ bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
 
 void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, std::uint8_t value) {
   if (!m_Flags[kSoundNotify]) return;
-  RunHandler(m_State, m_Name, "SoundNotify", {Text(sound), Flag(flag1), Flag(flag2), Number(value)},
-             0,
+  RunHandler(m_State, m_Name, m_Path, "SoundNotify",
+             {Text(sound), Flag(flag1), Flag(flag2), Number(value)}, 0,
              "Erreur dans CScript::SoundNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
 }
@@ -243,7 +256,7 @@ void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, std::uint8_
 void CScript::SpriteAnimNotify(const char* sprite, const char* animation, bool flag1, bool flag2,
                                bool flag3) {
   if (!m_Flags[kSpriteAnimNotify]) return;
-  RunHandler(m_State, m_Name, "SpriteAnimNotify",
+  RunHandler(m_State, m_Name, m_Path, "SpriteAnimNotify",
              {Text(sprite), Text(animation), Flag(flag1), Flag(flag2), Flag(flag3)}, 0,
              "Erreur dans CScript::SpriteAnimNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
@@ -251,7 +264,7 @@ void CScript::SpriteAnimNotify(const char* sprite, const char* animation, bool f
 
 void CScript::SpriteNotify(const char* sprite, bool flag1, bool flag2) {
   if (!m_Flags[kSpriteNotify]) return;
-  RunHandler(m_State, m_Name, "SpriteNotify", {Text(sprite), Flag(flag1), Flag(flag2)}, 0,
+  RunHandler(m_State, m_Name, m_Path, "SpriteNotify", {Text(sprite), Flag(flag1), Flag(flag2)}, 0,
              "Erreur dans CScript::SpriteNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
 }
@@ -260,8 +273,8 @@ bool CScript::ActionNotify(const char* name, const char* event, std::uintptr_t v
                            std::uint32_t count) {
   if (!m_Flags[kActionNotify]) return true;
   const HandlerResult result = RunHandler(
-      m_State, m_Name, "ActionNotify", {Text(name), Text(event), UserValue(value), Number(count)},
-      1,
+      m_State, m_Name, m_Path, "ActionNotify",
+      {Text(name), Text(event), UserValue(value), Number(count)}, 1,
       "Erreur dans CScript::ActionNotify() : l'exécution d'une fonction du script %s a rencontré "
       "une erreur !");
   switch (result.m_Outcome) {
@@ -279,7 +292,7 @@ void CScript::WidgetNotify(const char* widget, const char* event, const char* it
   if (!m_Flags[kWidgetNotify]) return;
   const std::string name = m_Name;
   const HandlerResult result = RunHandler(
-      m_State, name, "WidgetNotify",
+      m_State, name, m_Path, "WidgetNotify",
       {Text(widget), Text(event), Text(itemName != nullptr ? itemName : ""), Text(argument)}, 0,
       "Erreur dans CScript::WidgetNotify() : l'exécution d'une fonction du script %s a rencontré "
       "une erreur !");

@@ -7,6 +7,7 @@
 
 #include "framework/log.h"
 #include "script/lua_compat.h"
+#include "script/lua_debugger.h"
 #include "script/lua_run.h"
 #include "script/script.h"
 #include "script/script_binding.h"
@@ -43,7 +44,10 @@ enum class MainRun { kRan, kNotRead, kFailed };
 MainRun RunMainScript(lua_State* L, const std::string& name, std::string& logged) {
   if (ScriptDevMode()) {
     logged = ScriptDevPath(name);
-    return LuaDoFile(L, logged.c_str()) == 0 ? MainRun::kRan : MainRun::kFailed;
+    DebuggerEnterScript(logged);
+    const int status = LuaDoFile(L, logged.c_str());
+    DebuggerLeaveScript();
+    return status == 0 ? MainRun::kRan : MainRun::kFailed;
   }
   logged = name;
   std::string bytes;
@@ -69,6 +73,11 @@ bool CScriptManager::Create(const char* mainScript) {
     return false;
   }
   m_State = L;
+  if (ScriptDebuggerWanted()) {
+    // The link stays whether or not its client was found.
+    g_pLuaDebuggerServer = new CLuaDebuggerServer(ScriptGameWindow());
+    g_pLuaDebuggerServer->Attach(L);
+  }
   if (mainScript == nullptr) return true;
 
   m_MainScript = mainScript;
@@ -90,6 +99,12 @@ bool CScriptManager::ReInit() {
 }
 
 void CScriptManager::Destroy() {
+  if (g_pLuaDebuggerServer != nullptr) {
+    g_pLuaDebuggerServer->Send(CLuaDebuggerServer::kClosing, 0, nullptr);
+    g_pLuaDebuggerServer->Close();
+    delete g_pLuaDebuggerServer;
+    g_pLuaDebuggerServer = nullptr;
+  }
   // Each deletion runs the script's "UnInitialize", which may load or delete scripts in turn:
   // the entry leaves the map before its script goes.
   while (!m_Scripts.empty()) {

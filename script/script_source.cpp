@@ -34,3 +34,13 @@ void NotifyCoreItemEvent(std::int32_t handle, const char* name, const char* even
                          std::uintptr_t value, std::uint32_t count) {
   if (CCore* core = CCore::GetInstance()) core->OnItemEvent(handle, name, event, value, count);
 }
+
+bool ScriptDebuggerWanted() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr && core->m_ScriptDebugger;
+}
+
+std::uint32_t ScriptGameWindow() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr ? core->m_WindowHandle : 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 // What the script host and the script objects take from the core: the development mode, the
-// development path of a script, script file bytes and the core's item-event hook.
+// development path of a script, script file bytes, the core's item-event hook, and for the
+// debugger link the option that asks for it and the game window.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,3 +15,7 @@ bool ReadScriptFile(const std::string& name, std::string& bytes);
 // The core's hook that sees every action notification before its script does.
 void NotifyCoreItemEvent(std::int32_t handle, const char* name, const char* event,
                          std::uintptr_t value, std::uint32_t count);
+// The core's option "DEBUGGER": the script host then links to the script debugger.
+bool ScriptDebuggerWanted();
+// The game's window (0 before the display exists).
+std::uint32_t ScriptGameWindow();

@@ -2,9 +2,13 @@
 
 #include <png.h>
 
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#include "core/tga_image.h"
 
 namespace {
 
@@ -17,10 +21,39 @@ std::optional<CPicture> Fail(std::string* error, const char* why) {
 }
 
 std::uint32_t U16(const std::uint8_t* p) { return p[0] | static_cast<std::uint32_t>(p[1]) << 8; }
+std::uint32_t U32Be(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Deflate packs at most 1032 bytes into one; a PNG's rows need at least their filter byte and
+// their samples, so a file shorter than that cannot hold the picture its header claims.
+constexpr std::uint64_t kDeflateRatio = 1032;
+
+// Refuses, before anything is allocated, a picture above the engine's pixel limit or larger
+// than a file of `size` bytes can hold: a header of a few bytes could otherwise claim gigabytes.
+bool PlausibleSize(std::uint64_t width, std::uint64_t height, std::uint64_t smallestFile,
+                   std::size_t size) {
+  return width * height <= CTgaImage::kMaxPixels && smallestFile <= size;
+}
 
 }  // namespace
 
 std::optional<CPicture> ReadPng(std::span<const std::uint8_t> data, std::string* error) {
+  // The header chunk: signature (8), length and type (8), width, height, bit depth, colour type.
+  constexpr std::size_t kHeaderEnd = 26;
+  if (data.size() >= kHeaderEnd && std::memcmp(data.data() + 12, "IHDR", 4) == 0) {
+    const std::uint64_t width = U32Be(data.data() + 16);
+    const std::uint64_t height = U32Be(data.data() + 20);
+    const unsigned depth = data[24];
+    const unsigned colourType = data[25];
+    const unsigned channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t rowBytes = 1 + (width * channels * depth + 7) / 8;
+    if (width > 0xFFFF || height > 0xFFFF ||
+        !PlausibleSize(width, height, height * rowBytes / kDeflateRatio, data.size())) {
+      return Fail(error, "PNG picture larger than its file can hold, or too large to read");
+    }
+  }
   png_image image;
   std::memset(&image, 0, sizeof image);
   image.version = PNG_IMAGE_VERSION;
@@ -64,6 +97,11 @@ std::optional<CPicture> ReadTga(std::span<const std::uint8_t> data, std::string*
   const std::size_t count = static_cast<std::size_t>(width) * height;
   std::size_t at = kTgaHeaderBytes + idLength + mapBytes;
   if (at > data.size()) return Fail(error, "TGA picture cut short");
+  // Raw pixels take their bytes; a run-length packet covers at most 128 pixels.
+  const std::uint64_t smallest = type == 2 ? count * bytes : (count + 127) / 128 * (1 + bytes);
+  if (!PlausibleSize(width, height, smallest, data.size() - at)) {
+    return Fail(error, "TGA picture larger than its file can hold, or too large to read");
+  }
   std::vector<std::uint32_t> stored(count);  // in file order
   auto pixelAt = [&](std::size_t p) {
     const std::uint8_t* s = data.data() + p;
@@ -117,10 +155,23 @@ std::optional<CPicture> ReadPicture(std::span<const std::uint8_t> data, std::str
 }
 
 std::optional<CPicture> ReadPictureFile(const std::string& path, std::string* error) {
+  std::error_code code;
+  if (std::filesystem::is_directory(path, code)) {
+    return Fail(error, "a folder, not a picture file");
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return Fail(error, "cannot open the picture");
   const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)),
                                        std::istreambuf_iterator<char>());
+  if (in.bad()) return Fail(error, "cannot read the picture");
+  // The content decides, but a file named as a PNG is not reported as a broken TGA.
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool pngSignature = data.size() >= sizeof kPngSignature &&
+                            std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0;
+  if (extension == ".png" && !pngSignature) {
+    return Fail(error, "not a PNG picture: its first bytes are not the PNG signature");
+  }
   return ReadPicture(data, error);
 }
 

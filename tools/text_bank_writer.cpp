@@ -1,6 +1,7 @@
 #include "tools/text_bank_writer.h"
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -139,4 +140,25 @@ bool ParseTextBankSource(std::string_view source, std::vector<TextBankEntry>* en
     entries->push_back(std::move(entry));
   }
   return true;
+}
+
+bool ReadTextBankSourceFile(const std::filesystem::path& file, std::vector<TextBankEntry>* entries,
+                            std::string* error) {
+  std::error_code code;
+  // A folder opens as a stream that reads nothing: it would pass as an empty source.
+  if (std::filesystem::is_directory(file, code)) {
+    *error = "a folder, not a text source";
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    *error = "cannot open the text source";
+    return false;
+  }
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    *error = "cannot read the text source";
+    return false;
+  }
+  return ParseTextBankSource(source, entries, error);
 }

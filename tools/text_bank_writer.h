@@ -44,3 +44,6 @@ class CTextBankWriter {
 // number) in `error`.
 bool ParseTextBankSource(std::string_view source, std::vector<TextBankEntry>* entries,
                          std::string* error);
+// The same from a file; a folder or a file that cannot be read is refused with its reason.
+bool ReadTextBankSourceFile(const std::filesystem::path& file, std::vector<TextBankEntry>* entries,
+                            std::string* error);

@@ -4,35 +4,24 @@
 
 #include "vyx/body.h"
 #include "vyx/row_code.h"
+#include "vyx/run_data.h"
 #include "vyx/state.h"
 
 namespace vyx {
 
 namespace {
 
-// Copy and blend pixels of one direct-colour row: all of them lie in its pixel stream.
+// The cells of one direct-colour row's pixel stream.
 template <Coding C>
-std::size_t CountRowPixels(const std::uint8_t* codes, bool shadeLevel) {
+std::size_t CountRowPixels(const std::uint8_t* codes, FrameKind kind) {
   RowDecoder<C> decoder;
   std::size_t pixels = 0;
   for (;;) {
     const RunCode run = decoder.Next(*codes++);
-    switch (run.kind) {
-      case RunKind::kEnd:
-        return pixels;
-      case RunKind::kCopy:
-        pixels += run.length;
-        break;
-      case RunKind::kBlend:
-        pixels += run.length;
-        codes += run.length;
-        break;
-      case RunKind::kShade:
-        codes += shadeLevel ? 1 : 0;
-        break;
-      case RunKind::kSkip:
-        break;
-    }
+    if (run.kind == RunKind::kEnd) return pixels;
+    const RunData data = RunDataOf(RowLayout::kTwoStreams, kind, run.kind);
+    pixels += data.cellsPerPixel * std::size_t{run.length};
+    codes += data.InCodes(run.length);
   }
 }
 
@@ -43,14 +32,13 @@ void ForEachRow(std::uint8_t* header, std::uint32_t flags,
                 std::unordered_set<const std::uint8_t*>& seen, F&& f) {
   const FrameView frame = ViewFrame(header);
   const FrameKind kind = KindOf(flags);
-  const bool shadeLevel = kind == FrameKind::kAlpha;
   for (std::int32_t r = 0; r < frame.height; ++r) {
     auto* row = const_cast<std::uint8_t*>(frame.Row(r));
     if (!seen.insert(row).second) continue;
     const std::uint8_t* codes = row + LoadU32(row);
     const std::size_t count = kind == FrameKind::kPlain
-                                  ? CountRowPixels<Coding::kPlain>(codes, shadeLevel)
-                                  : CountRowPixels<Coding::kFive>(codes, shadeLevel);
+                                  ? CountRowPixels<Coding::kPlain>(codes, kind)
+                                  : CountRowPixels<Coding::kFive>(codes, kind);
     f(row + 4, count);
   }
 }

@@ -21,6 +21,7 @@
 #include "vyx/body.h"
 #include "vyx/draw.h"
 #include "vyx/row_code.h"
+#include "vyx/run_data.h"
 #include "vyx/vyx.h"
 
 namespace vyx {
@@ -29,9 +30,10 @@ namespace vyx {
 inline constexpr int kMaxRun = 256;
 
 // ---- Row readers ----
-// Each reads one row: NextCode and Level take the next byte of the code stream. Copy and Blend
-// hand pixels [skip, skip + n) of the current run to an operation; CopyColour, BlendColour and
-// BlendLevel read pixel k of it; SkipCopy and SkipBlend step over a whole run's data.
+// Each reads one row: NextCode takes the next byte of the code stream and Level reads a shade
+// run's level. Copy and Blend hand pixels [skip, skip + n) of the current run to an operation;
+// CopyColour, BlendColour and BlendLevel read pixel k of it; Skip steps over what a whole run
+// carries, as the table of run data says.
 
 template <class Pixel>
 inline Pixel LoadPixel(const std::uint8_t* p) {
@@ -45,10 +47,17 @@ inline Pixel LoadPixel(const std::uint8_t* p) {
 template <class Pixel, std::size_t kEntry>
 class IndexRow {
  public:
+  static constexpr RowLayout kLayout = RowLayout::kOneStream;
+
   IndexRow(const std::uint8_t* row, const std::uint8_t* palette) : m_S(row), m_Palette(palette) {}
 
   std::uint8_t NextCode() { return *m_S++; }
-  std::uint8_t Level() { return *m_S++; }
+  std::uint8_t Level() const { return *m_S; }
+  template <FrameKind K, RunKind R>
+  void Skip(int n) {
+    constexpr RunData kData = RunDataOf(kLayout, K, R);
+    m_S += kData.InCodes(static_cast<std::size_t>(n));
+  }
 
   Pixel CopyColour(int k) const { return Colour(m_S[k]); }
   Pixel BlendColour(int k) const { return Colour(m_S[2 * k + 1]); }
@@ -66,8 +75,6 @@ class IndexRow {
       op.Copy(out, reinterpret_cast<const std::uint8_t*>(colours), n);
     }
   }
-  void SkipCopy(int n) { m_S += n; }
-
   // A blend run carries (level, index) pairs.
   template <class Op>
   void Blend(const Op& op, Pixel* out, int skip, int n) const {
@@ -80,7 +87,6 @@ class IndexRow {
     op.Blend(out, Op::kReadsColours ? reinterpret_cast<const std::uint8_t*>(colours) : nullptr,
              levels, n);
   }
-  void SkipBlend(int n) { m_S += 2 * n; }
 
  private:
   Pixel Colour(std::uint8_t index) const { return LoadPixel<Pixel>(m_Palette + kEntry * index); }
@@ -94,11 +100,19 @@ class IndexRow {
 template <class Pixel, std::size_t kCell>
 class CellRow {
  public:
+  static constexpr RowLayout kLayout = RowLayout::kTwoStreams;
+
   CellRow(const std::uint8_t* row, const std::uint8_t*)
       : m_Codes(row + LoadU32(row)), m_Cells(row + 4) {}
 
   std::uint8_t NextCode() { return *m_Codes++; }
-  std::uint8_t Level() { return *m_Codes++; }
+  std::uint8_t Level() const { return *m_Codes; }
+  template <FrameKind K, RunKind R>
+  void Skip(int n) {
+    constexpr RunData kData = RunDataOf(kLayout, K, R);
+    m_Codes += kData.InCodes(static_cast<std::size_t>(n));
+    m_Cells += kCell * kData.cellsPerPixel * static_cast<std::size_t>(n);
+  }
 
   Pixel CopyColour(int k) const { return LoadPixel<Pixel>(m_Cells + kCell * k); }
   Pixel BlendColour(int k) const { return LoadPixel<Pixel>(m_Cells + kCell * k); }
@@ -118,8 +132,6 @@ class CellRow {
       op.Copy(out, reinterpret_cast<const std::uint8_t*>(colours), n);
     }
   }
-  void SkipCopy(int n) { m_Cells += kCell * n; }
-
   template <class Op>
   void Blend(const Op& op, Pixel* out, int skip, int n) const {
     const std::uint8_t* first = m_Cells + kCell * skip;
@@ -132,10 +144,6 @@ class CellRow {
       CopyCells(colours, first, n);
       op.Blend(out, reinterpret_cast<const std::uint8_t*>(colours), m_Codes + skip, n);
     }
-  }
-  void SkipBlend(int n) {
-    m_Cells += kCell * n;
-    m_Codes += n;
   }
 
  private:
@@ -190,6 +198,17 @@ constexpr std::array<Routine, kDrawSlots> MakeSlotTable(Pick pick) {
 
 // ---- One row ----
 
+// A shade run: darkened by the level it carries, or, carrying none (shadow frames), by the
+// shadow operation.
+template <FrameKind K, class Row, class Op>
+inline void ShadeRun(const Row& row, const Op& op, typename Op::Pixel* out, int n) {
+  if constexpr (RunDataOf(Row::kLayout, K, RunKind::kShade).codeBytes == 0) {
+    op.Shadow(out, n);
+  } else {
+    op.Shade(out, n, row.Level());
+  }
+}
+
 // Draws the visible columns [c0, c1) of one row; `out` is the destination of column c0. Runs
 // left of c0 only consume their data; the row stops at c1.
 template <FrameKind K, class Row, class Op>
@@ -211,22 +230,19 @@ void DrawRow(Row row, const Op& op, typename Op::Pixel* out, int c0, int c1) {
         if constexpr (Op::kFillsGaps) {
           if (a < b) op.Gap(out + (a - c0), b - a);
         }
+        row.template Skip<K, RunKind::kSkip>(n);
         break;
       case RunKind::kCopy:
         if (a < b) row.Copy(op, out + (a - c0), a - column, b - a);
-        row.SkipCopy(n);
+        row.template Skip<K, RunKind::kCopy>(n);
         break;
       case RunKind::kBlend:
         if (a < b) row.Blend(op, out + (a - c0), a - column, b - a);
-        row.SkipBlend(n);
+        row.template Skip<K, RunKind::kBlend>(n);
         break;
       case RunKind::kShade:
-        if constexpr (K == FrameKind::kShadow) {
-          if (a < b) op.Shadow(out + (a - c0), b - a);
-        } else {
-          const unsigned level = row.Level();
-          if (a < b) op.Shade(out + (a - c0), b - a, level);
-        }
+        if (a < b) ShadeRun<K, Row>(row, op, out + (a - c0), b - a);
+        row.template Skip<K, RunKind::kShade>(n);
         break;
     }
     column += n;

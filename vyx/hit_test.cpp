@@ -2,17 +2,17 @@
 #include "vyx/body.h"
 #include "vyx/frame_cache.h"
 #include "vyx/row_code.h"
+#include "vyx/run_data.h"
 #include "vyx/vyx.h"
 
 namespace vyx {
 
 namespace {
 
-// Whether column `o` of a row falls on a copy or blend run. One-stream rows carry run data
-// between the codes; code streams carry only levels.
+// Whether column `o` of a row falls on a copy or blend run.
 template <Coding C>
-bool HitsRow(const std::uint8_t* row, std::int64_t o, bool oneStream, bool shadeLevel) {
-  const std::uint8_t* codes = oneStream ? row : row + LoadU32(row);
+bool HitsRow(const std::uint8_t* row, std::int64_t o, RowLayout layout, FrameKind kind) {
+  const std::uint8_t* codes = layout == RowLayout::kOneStream ? row : row + LoadU32(row);
   RowDecoder<C> decoder;
   std::int64_t column = 0;
   for (;;) {
@@ -20,19 +20,7 @@ bool HitsRow(const std::uint8_t* row, std::int64_t o, bool oneStream, bool shade
     if (run.kind == RunKind::kEnd) return false;
     if (o < column + run.length) return run.kind == RunKind::kCopy || run.kind == RunKind::kBlend;
     column += run.length;
-    switch (run.kind) {
-      case RunKind::kCopy:
-        codes += oneStream ? run.length : 0;
-        break;
-      case RunKind::kBlend:
-        codes += oneStream ? 2 * run.length : run.length;
-        break;
-      case RunKind::kShade:
-        codes += shadeLevel ? 1 : 0;
-        break;
-      default:
-        break;
-    }
+    codes += RunDataOf(layout, kind, run.kind).InCodes(run.length);
   }
 }
 
@@ -46,11 +34,9 @@ int HitsFrame(const std::uint8_t* header, std::uint32_t flags, const VyxPoint& p
   if (r < 0 || r >= frame.height || o < 0 || o >= frame.width) return 0;
   const std::uint8_t* row = frame.Row(static_cast<std::int32_t>(r));
   const FrameKind kind = KindOf(flags);
-  const bool oneStream = DepthCode(flags) == 0;
-  const bool shadeLevel = kind == FrameKind::kAlpha;
-  const bool hit = kind == FrameKind::kPlain
-                       ? HitsRow<Coding::kPlain>(row, o, oneStream, shadeLevel)
-                       : HitsRow<Coding::kFive>(row, o, oneStream, shadeLevel);
+  const RowLayout layout = LayoutOf(flags);
+  const bool hit = kind == FrameKind::kPlain ? HitsRow<Coding::kPlain>(row, o, layout, kind)
+                                             : HitsRow<Coding::kFive>(row, o, layout, kind);
   return hit ? 1 : 0;
 }
 

@@ -31,6 +31,7 @@ class SpriteFile {
   SpriteFile& operator=(const SpriteFile&) = delete;
 
   bool Open(const char* name) {
+    m_Name = name;
     if (UsesCallbacks()) {
       m_Handle = m_Callbacks.open(name, m_Callbacks.user);
       return m_Handle != 0;
@@ -47,7 +48,9 @@ class SpriteFile {
 
   void ReadMagic(char (&magic)[kMagicBytes]) {
     if (UsesCallbacks()) {
-      m_Callbacks.read(m_Handle, magic, kMagicBytes, m_Callbacks.user);
+      // A callback that answers the bytes it read says how large the rest is; one that answers
+      // only success does not.
+      m_Counts = m_Callbacks.read(m_Handle, magic, kMagicBytes, m_Callbacks.user) == kMagicBytes;
     } else {
       (void)!std::fread(magic, kMagicBytes, 1, m_File);
     }
@@ -55,10 +58,14 @@ class SpriteFile {
 
   // Reads the rest of the file into the body; answers its size, 0 on failure.
   std::size_t ReadRest(void* body) {
-    if (UsesCallbacks()) return m_Callbacks.read(m_Handle, body, 0, m_Callbacks.user);
-    if (m_Length <= kMagicBytes) return 0;
-    const std::size_t size = m_Length - kMagicBytes;
-    return std::fread(body, size, 1, m_File) == 1 ? size : 0;
+    if (!UsesCallbacks()) {
+      if (m_Length <= kMagicBytes) return 0;
+      const std::size_t size = m_Length - kMagicBytes;
+      return std::fread(body, size, 1, m_File) == 1 ? size : 0;
+    }
+    const std::uint32_t answer = m_Callbacks.read(m_Handle, body, 0, m_Callbacks.user);
+    if (answer == 0) return 0;
+    return m_Counts ? answer : MeasureRest(body);
   }
 
   void Close() {
@@ -71,7 +78,40 @@ class SpriteFile {
  private:
   bool UsesCallbacks() const { return m_Callbacks.open != nullptr; }
 
+  // Whether the file, opened again, reads its magic and then n more bytes whole. The callback
+  // writes no more than the file holds, and the body holds the whole file: probing is safe.
+  bool RestHolds(void* body, std::uint32_t n) {
+    const intptr_t handle = m_Callbacks.open(m_Name, m_Callbacks.user);
+    if (handle == 0) return false;
+    char magic[kMagicBytes];
+    const bool whole = m_Callbacks.read(handle, magic, kMagicBytes, m_Callbacks.user) != 0 &&
+                       m_Callbacks.read(handle, body, n, m_Callbacks.user) != 0;
+    m_Callbacks.close(handle, m_Callbacks.user);
+    return whole;
+  }
+
+  // The length of the rest, for a callback that answers only success: the largest n that reads
+  // whole. The checks of the body need it; 0 when it cannot be found.
+  std::size_t MeasureRest(void* body) {
+    constexpr std::uint32_t kLargest = 0x80000000u;
+    std::uint32_t fits = 0;
+    std::uint32_t fails = 1;
+    while (RestHolds(body, fails)) {
+      fits = fails;
+      if (fails == kLargest) return 0;  // a callback that never says no
+      fails *= 2;
+    }
+    while (fails - fits > 1) {
+      const std::uint32_t middle = fits + (fails - fits) / 2;
+      (RestHolds(body, middle) ? fits : fails) = middle;
+    }
+    // The last probe may have been cut short: read the rest whole once more.
+    return fits != 0 && RestHolds(body, fits) ? fits : 0;
+  }
+
   FileCallbacks m_Callbacks;
+  const char* m_Name = nullptr;
+  bool m_Counts = false;
   intptr_t m_Handle = 0;
   std::FILE* m_File = nullptr;
   std::size_t m_Length = 0;

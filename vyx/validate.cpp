@@ -8,6 +8,7 @@
 #include "vyx/body.h"
 #include "vyx/frame_cache.h"
 #include "vyx/row_code.h"
+#include "vyx/run_data.h"
 
 namespace vyx {
 
@@ -15,20 +16,6 @@ namespace {
 
 std::size_t Left(const std::uint8_t* p, const std::uint8_t* end) {
   return p < end ? static_cast<std::size_t>(end - p) : 0;
-}
-
-// Bytes a run carries after its code byte in a one-stream row, or in a code stream.
-std::size_t RunData(RunKind kind, std::size_t n, bool oneStream, bool shadeLevel) {
-  switch (kind) {
-    case RunKind::kCopy:
-      return oneStream ? n : 0;
-    case RunKind::kBlend:
-      return oneStream ? 2 * n : n;
-    case RunKind::kShade:
-      return shadeLevel ? 1 : 0;
-    default:
-      return 0;
-  }
 }
 
 // The byte ranges of a body that its frames are read by (tables, sizes, row tables, code
@@ -74,8 +61,9 @@ class Extents {
 // Walks one code stream from `p`; counts the pixels that the pixel stream must hold and
 // finds where the stream ends.
 template <Coding C>
-bool CheckCodes(const std::uint8_t* p, const std::uint8_t* end, std::int32_t width, bool oneStream,
-                bool shadeLevel, std::size_t& pixels, const std::uint8_t*& streamEnd) {
+bool CheckCodes(const std::uint8_t* p, const std::uint8_t* end, std::int32_t width,
+                RowLayout layout, FrameKind kind, std::size_t& pixels,
+                const std::uint8_t*& streamEnd) {
   RowDecoder<C> decoder;
   std::int64_t column = 0;
   pixels = 0;
@@ -88,35 +76,34 @@ bool CheckCodes(const std::uint8_t* p, const std::uint8_t* end, std::int32_t wid
     }
     column += run.length;
     if (column > width) return false;
-    if (run.kind == RunKind::kCopy || run.kind == RunKind::kBlend) pixels += run.length;
-    const std::size_t data = RunData(run.kind, run.length, oneStream, shadeLevel);
-    if (data > Left(p, end)) return false;
-    p += data;
+    const RunData data = RunDataOf(layout, kind, run.kind);
+    pixels += data.cellsPerPixel * std::size_t{run.length};
+    if (data.InCodes(run.length) > Left(p, end)) return false;
+    p += data.InCodes(run.length);
   }
 }
 
 bool CheckRow(const std::uint8_t* row, const std::uint8_t* end, std::int32_t width,
               std::uint32_t flags, Extents& extents) {
   const FrameKind kind = KindOf(flags);
-  const bool shadeLevel = kind == FrameKind::kAlpha;
-  const int depth = DepthCode(flags);
+  const RowLayout layout = LayoutOf(flags);
   const std::uint8_t* streamEnd = nullptr;
-  auto codes = [&](const std::uint8_t* p, bool oneStream, std::size_t& pixels) {
+  auto codes = [&](const std::uint8_t* p, std::size_t& pixels) {
     const bool sound =
         kind == FrameKind::kPlain
-            ? CheckCodes<Coding::kPlain>(p, end, width, oneStream, shadeLevel, pixels, streamEnd)
-            : CheckCodes<Coding::kFive>(p, end, width, oneStream, shadeLevel, pixels, streamEnd);
+            ? CheckCodes<Coding::kPlain>(p, end, width, layout, kind, pixels, streamEnd)
+            : CheckCodes<Coding::kFive>(p, end, width, layout, kind, pixels, streamEnd);
     if (sound) extents.Structure(p, static_cast<std::size_t>(streamEnd - p));
     return sound;
   };
   std::size_t pixels = 0;
-  if (depth == 0) return codes(row, true, pixels);
+  if (layout == RowLayout::kOneStream) return codes(row, pixels);
 
   if (Left(row, end) < 4) return false;
   const std::uint32_t codeOffset = LoadU32(row);
   if (codeOffset >= Left(row, end)) return false;
-  if (!codes(row + codeOffset, false, pixels)) return false;
-  const std::size_t cell = depth == 1 ? 2 : 4;
+  if (!codes(row + codeOffset, pixels)) return false;
+  const std::size_t cell = DepthCode(flags) == 1 ? 2 : 4;
   if (pixels > (Left(row, end) - 4) / cell) return false;
   extents.Structure(row, 4);
   extents.Rewritten(row + 4, pixels * cell);

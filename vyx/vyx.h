@@ -98,8 +98,10 @@ typedef struct VyxSize {
  * never frees what it returns. */
 typedef void* (*VyxAllocFunction)(uint32_t size);
 
-/* File callbacks. open answers a handle, 0 on failure. read answers the number of bytes it put
- * into the buffer (0 on failure); a count of 0 asks for the whole rest of the file. */
+/* File callbacks. open answers a handle, 0 on failure. read answers non-zero when it read the
+ * block whole, 0 on failure; a count of 0 asks for the whole rest of the file. A callback that
+ * answers the number of bytes it read saves the loader from measuring the file by reading it
+ * again. */
 typedef intptr_t (*VyxOpenCallback)(const char* name, void* user);
 typedef uint32_t (*VyxReadCallback)(intptr_t handle, void* buffer, uint32_t count, void* user);
 typedef int32_t (*VyxCloseCallback)(intptr_t handle, void* user);

@@ -49,7 +49,7 @@ void ZoomRow(Row row, const Op& op, typename Op::Pixel* out, std::int64_t i0, st
           op.Copy(out + (k - i0), reinterpret_cast<const std::uint8_t*>(colours), n);
           k += n;
         }
-        row.SkipCopy(run.length);
+        row.template Skip<K, RunKind::kCopy>(run.length);
         break;
       case RunKind::kBlend:
         for (std::int64_t k = i; k < last;) {
@@ -61,17 +61,14 @@ void ZoomRow(Row row, const Op& op, typename Op::Pixel* out, std::int64_t i0, st
           op.Blend(out + (k - i0), reinterpret_cast<const std::uint8_t*>(colours), levels, n);
           k += n;
         }
-        row.SkipBlend(run.length);
+        row.template Skip<K, RunKind::kBlend>(run.length);
         break;
       case RunKind::kShade:
-        if constexpr (K == FrameKind::kShadow) {
-          if (i < last) op.Shadow(out + (i - i0), static_cast<int>(last - i));
-        } else {
-          const unsigned level = row.Level();
-          if (i < last) op.Shade(out + (i - i0), static_cast<int>(last - i), level);
-        }
+        if (i < last) ShadeRun<K, Row>(row, op, out + (i - i0), static_cast<int>(last - i));
+        row.template Skip<K, RunKind::kShade>(run.length);
         break;
       default:
+        row.template Skip<K, RunKind::kSkip>(run.length);
         break;
     }
     i = std::max(i, last);
@@ -134,19 +131,24 @@ constexpr std::array<ZoomRoutine, kDrawSlots> MakeZoomTable() {
 constexpr auto kZoom16 = MakeZoomTable<PlainOp16>();
 constexpr auto kZoom32 = MakeZoomTable<PlainOp32>();
 
-// A float truncated toward zero; NaN gives 0 and values beyond 32 bits the nearest end, short of
-// the stored-position marker.
-std::int32_t Truncate(float v) {
+// A product truncated toward zero; NaN gives 0 and values beyond 32 bits the nearest end, short
+// of the stored-position marker.
+std::int32_t Truncate(double v) {
   if (std::isnan(v)) return 0;
-  constexpr float kHigh = 2147483520.0f;  // the largest float below 2^31
-  if (v >= kHigh) return std::numeric_limits<std::int32_t>::max();
-  if (v <= -kHigh) return std::numeric_limits<std::int32_t>::min() + 1;
+  if (v >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+  if (v <= -2147483647.0) return std::numeric_limits<std::int32_t>::min() + 1;
   return static_cast<std::int32_t>(v);
+}
+
+// A number times the factor, in double: a float product would round 10 x 0.7f up to 7 where
+// the factor's exact value, a little below 0.7, gives 6.
+double Scaled(std::int32_t value, float factor) {
+  return static_cast<double>(value) * static_cast<double>(factor);
 }
 
 // A zoomed size: beyond 32 bits it can only be refused, so it becomes 0.
 std::int32_t ZoomSize(std::int32_t size, float factor) {
-  const float v = static_cast<float>(size) * factor;
+  const double v = Scaled(size, factor);
   return std::fabs(v) < kZoomLimit ? Truncate(v) : 0;
 }
 
@@ -177,8 +179,8 @@ int32_t Vyx_ZoomCoef(const void* body, const VyxTarget* target, int32_t x, int32
   if (x == VYX_STORED_POSITION) {
     VyxPoint stored;
     Vyx_Getcoord(body, frame, &stored);
-    x = Truncate(static_cast<float>(stored.x) * factor);
-    y = Truncate(static_cast<float>(stored.y) * factor);
+    x = Truncate(Scaled(stored.x, factor));
+    y = Truncate(Scaled(stored.y, factor));
   }
   return Vyx_AffZoom(body, target, x, y, ZoomSize(size.width, factor),
                      ZoomSize(size.height, factor), frame);

@@ -2,9 +2,11 @@
 // on SDL's offscreen display, a frame written to PNG, shut-down and the log it leaves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/core.h"
@@ -13,8 +15,10 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "support/temp_dir.h"
+#include "tools/luadebug_peer.h"
 #include "tools/text_bank_writer.h"
 #include "ui/interface.h"
 
@@ -163,6 +167,69 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   EXPECT_EQ(report.rfind("//=========================================//", 0), 0u) << report;
   EXPECT_NE(report.find("// Debugging : "), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+}
+
+// Development mode with the script debugger: the client stops the main script, reads and
+// changes a global, and the script goes on with the new value; the client's commands reach the
+// link through the game window's procedure.
+TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
+  WriteGame();
+  const std::string data = (m_Dir / "data").string();
+  m_Dir.Write("game/config.ini",
+              "[OPTION]\r\nDEVMODE=1\r\nDEBUGGER=1\r\nLOG=1\r\nLOC=UK\r\ndataset=1\r\n"
+              "bFullScreen=0\r\nbScreenResolution=1\r\nbUseHardware=0\r\nbUse32BitsScreen=1\r\n");
+  m_Dir.Write("data/CMN/CMN/Scp/Global.scp",
+              "Value = 1\nValue = Value + 1\nLog(\"Value after the stop: \" .. Value)\n");
+  std::filesystem::create_directories(m_Dir / "run");
+  ::setenv("XDG_RUNTIME_DIR", (m_Dir / "run").c_str(), 1);
+  const std::string global = *platform::FullPath(data + "/CMN\\CMN\\Scp\\Global.scp");
+
+  CLuaDebugPeer peer;
+  std::string why;
+  ASSERT_TRUE(peer.Listen(&why)) << why;
+  std::vector<std::string> seen;
+  std::thread client([&] {
+    if (!peer.Accept(10000, &why)) return;
+    while (auto frame = peer.Next(20000)) {
+      seen.push_back(CLuaDebugPeer::Describe(*frame));
+      if (frame->command == CLuaDebuggerServer::kHello) peer.SetBreakpoint(global, 2);
+      if (frame->command == CLuaDebuggerServer::kStopped) {
+        peer.Inspect("Value");
+        peer.Assign("Value", "41");
+        peer.Continue();
+      }
+      if (frame->command == CLuaDebuggerServer::kClosing) break;
+    }
+  });
+
+  auto* core = new CountingCore(m_Dir / "game/config.ini");
+  CCore::SetInstance(core);
+  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+  CCore::CCreateParams params;
+  params.m_DataPath = data.c_str();
+  params.m_Interface = new CInterface(800, 600);
+  params.m_SaveManager = new CSaveManager();
+  params.m_TextBank = "Txt\\qzr_new.bin";
+  params.m_FontCount = 1;
+  params.m_Fonts = kFonts;
+  const bool created = core->Create(params);
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  client.join();
+  ::unsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(created);
+
+  const auto has = [&seen](const std::string& line) {
+    return std::find(seen.begin(), seen.end(), line) != seen.end();
+  };
+  ASSERT_FALSE(seen.empty());
+  EXPECT_NE(seen.front(), "hello window 0");  // the game window: commands go through it
+  EXPECT_TRUE(has("stopped " + global + " line 2"));
+  EXPECT_TRUE(has("variable Value = 1"));
+  EXPECT_TRUE(has("variable Value = 41"));
+  EXPECT_EQ(seen.back(), "closing");
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_NE(report.find("Value after the stop: 42"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "framework/input_recorder.h"
+#include "platform/local_socket.h"
+#include "script/lua_debugger.h"
 #include "startup_fixture.h"
 
 // Counts the allocations of this program while a test asks for it.
@@ -295,6 +297,37 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   core.m_FullScreen = false;
   message.message = platform::WM_SETCURSOR;
   EXPECT_EQ(CCore::WindowProc(message), 7);
+}
+
+TEST_F(FrameTest, TheWindowProcedureHandsCopiedDataToTheDebuggerLink) {
+  TestCore& core = CreatedCore();
+  std::vector<std::uint32_t> passed;
+  core.m_PreviousWindowProc = [&passed](const platform::Message& message) {
+    passed.push_back(message.message);
+    return platform::LResult{7};
+  };
+  platform::CMemorySocketSystem sockets;
+  platform::SetLocalSocketSystem(&sockets);
+  {
+    CLuaDebuggerServer link(0);
+    link.SetAcknowledgeTimeout(0);
+    link.Attach(nullptr);
+    ASSERT_TRUE(link.IsConnected());
+    g_pLuaDebuggerServer = &link;
+    const auto bytes = LuaStopRecord{"\\A.LUA", 4}.Encode();
+    const platform::CopyDataRecord record{CLuaDebuggerServer::kSetBreakpoint,
+                                          static_cast<std::uint32_t>(bytes.size()), bytes.data()};
+    platform::Message message;
+    message.message = platform::WM_COPYDATA;
+    message.lParam = reinterpret_cast<std::intptr_t>(&record);
+    EXPECT_EQ(CCore::WindowProc(message), 7);  // then the previous procedure
+    EXPECT_EQ(link.BreakpointCount("\\A.LUA", 4), 1);
+    g_pLuaDebuggerServer = nullptr;
+    EXPECT_EQ(CCore::WindowProc(message), 7);  // without a link: only the previous procedure
+    EXPECT_EQ(link.BreakpointCount("\\A.LUA", 4), 1);
+  }
+  platform::SetLocalSocketSystem(nullptr);
+  EXPECT_EQ(passed, (std::vector<std::uint32_t>{platform::WM_COPYDATA, platform::WM_COPYDATA}));
 }
 
 TEST_F(FrameTest, DevelopmentKeysActOnlyInDevelopmentModeWithLeftAlt) {

@@ -360,5 +360,25 @@ TEST_F(PagesTest, AMovieOverAPageOrTheMenuTalksToTheInterfaceScript) {
   EXPECT_TRUE(m_Log.Has("Movie.Draw"));
 }
 
+TEST_F(PagesTest, TheGameIsAskedEveryMovieFrameWhetherToStopIt) {
+  PlacesCore& core = Core();
+  core.PlayVideo("vid\\intro.hnm", 0, 0, -1, -1, "");
+  Frame();
+  EXPECT_TRUE(m_Log.Has("ShouldStopVideo VID\\INTRO.HNM 1"));
+  EXPECT_TRUE(m_Log.Has("Movie.Draw"));
+  Frame();
+  EXPECT_TRUE(m_Log.Has("ShouldStopVideo VID\\INTRO.HNM 1"));  // again next frame
+
+  core.m_StopMovie = true;
+  Frame();
+  EXPECT_FALSE(m_Log.Has("Movie.Draw"));
+  EXPECT_EQ(core.m_Commands.size(), 1u);  // the stop waits for the next frame
+  Frame();
+  EXPECT_TRUE(m_Log.Has("Movie.Stop"));
+  EXPECT_TRUE(m_Log.Has("OnVideoStopped"));
+  EXPECT_FALSE(core.m_VideoPlaying);
+  EXPECT_FALSE(m_Log.Has("ShouldStopVideo VID\\INTRO.HNM 1"));  // no movie, no question
+}
+
 }  // namespace
 }  // namespace placestest

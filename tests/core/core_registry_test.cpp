@@ -27,6 +27,13 @@ TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
   core.RegisterItem(new Recording<CItem>(m_Log, "vyx\\hand.vyx"));
   ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
   EXPECT_NE(dynamic_cast<RecordingCursor*>(core.m_CursorTable[3].m_Cursor), nullptr);
+  // ... and the cursor made beside it serves the next call: the registry does not grow.
+  const std::size_t withHand = core.m_RegisteredItems.size();
+  for (std::int32_t slot : {4, 6, 7}) {
+    ASSERT_TRUE(core.Cursor(slot, "VYX\\HAND.VYX"));
+    EXPECT_EQ(core.m_CursorTable[slot].m_Cursor, core.m_CursorTable[3].m_Cursor);
+  }
+  EXPECT_EQ(core.m_RegisteredItems.size(), withHand);
 
   for (std::int32_t slot : {-1, 16}) {
     m_Debugger.clear();

@@ -85,6 +85,15 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   EXPECT_EQ(report.rfind("//=====", 0), 0u) << report;
 }
 
+TEST_F(StartupTest, ATextBankEndingInsideItsHeaderStartsWithNoTexts) {
+  WriteConfig();
+  WriteData("CMN/CMN/Txt/qzr_new.bin", "STRv02");
+  TestCore& core = NewCore();
+  ASSERT_TRUE(CreateWith(Params())) << Log();
+  EXPECT_EQ(core.m_StringManager.GetText(511), "");
+  EXPECT_TRUE(Logged("tronque dans son en-tete")) << Log();
+}
+
 struct FailureCase {
   const char* what;
   std::function<void(StartupTest&)> arrange;

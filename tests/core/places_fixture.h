@@ -286,6 +286,10 @@ class PlacesCore : public CCore {
     m_Log.Add("Transition ", std::to_string(kind));
     return nullptr;
   }
+  bool ShouldStopVideo(const char* movieFile, std::int32_t value) override {
+    m_Log.Add("ShouldStopVideo ", movieFile, " ", std::to_string(value));
+    return m_StopMovie;
+  }
   void OnVideoStarting() override { m_Log.Add("OnVideoStarting"); }
   void OnVideoStopped() override { m_Log.Add("OnVideoStopped"); }
   void BeforeSceneDraw() override { m_Log.Add("BeforeSceneDraw"); }
@@ -304,6 +308,9 @@ class PlacesCore : public CCore {
     return answer;
   }
   CallLog& m_Log;
+
+ public:
+  bool m_StopMovie = false;  // what ShouldStopVideo answers
 };
 
 class PlacesTest : public startuptest::CoreTest {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "file_manager_fixture.h"
+#include "framework/log.h"
+#include "support/debug_capture.h"
 #include "tools/text_bank_writer.h"
 
 namespace {
@@ -107,8 +109,8 @@ TEST_F(StringManagerTest, ShortOrCorruptBanksAreRefusedAndChangeNothing) {
     std::string bytes;
   };
   const std::vector<Case> cases = {
-      {"empty file", ""},
-      {"magic prefix only", "STRv02"},
+      {"magic prefix with a wrong byte", "STRv03"},
+      {"header value cut", valid.substr(0, 14)},
       {"last digit of the magic", "STRv02.00.01" + valid.substr(12)},
       {"case of the magic", "strv02.00.00" + valid.substr(12)},
       {"no entry count", valid.substr(0, 18)},
@@ -128,6 +130,30 @@ TEST_F(StringManagerTest, ShortOrCorruptBanksAreRefusedAndChangeNothing) {
   WriteBank(valid);
   ASSERT_TRUE(Load());
   EXPECT_EQ(m_Bank.GetText(1), "replaced");
+}
+
+TEST_F(StringManagerTest, AFileEndingInsideItsHeaderIsAnEmptyBank) {
+  CTextBankWriter good;
+  good.Add(1, "kept");
+  WriteBank(good);
+  ASSERT_TRUE(Load());
+  const std::string header = good.Build().substr(0, 16);
+
+  SetLogSwitch(true);
+  // Up to the end of a field, the bytes it has being the magic's as far as they go.
+  for (const std::string& bytes : {std::string(), std::string("S"), std::string("STRv02.00.0"),
+                                   header.substr(0, 12), header}) {
+    SCOPED_TRACE("\"" + bytes + "\"");
+    testsupport::DebugCapture log;
+    WriteBank(bytes);
+    EXPECT_TRUE(Load());
+    EXPECT_EQ(m_Bank.GetText(1), "kept");  // nothing added, nothing removed
+    EXPECT_NE(log.text().find("Attention( CStringManager \\ Load ) : fichier Txt\\qzr_new.bin "
+                              "tronque dans son en-tete, aucun texte lu."),
+              std::string::npos)
+        << log.text();
+  }
+  SetLogSwitch(false);
 }
 
 TEST_F(StringManagerTest, LoadingAgainAddsAndOverwrites) {

@@ -434,6 +434,21 @@ TEST_F(DirectDrawSurfaceTest, PalettesHoldTheirEntriesAndPublishThemOnUnlock) {
   } catch (const Morwen::CDirectDrawException& e) {
     EXPECT_EQ(e.GetResult(), 3);
   }
+  // The count is refused before anything is allocated or given up: a huge one costs nothing,
+  // and the palette keeps what it had.
+  CDirectDrawPalette kept;
+  kept.Initialize(16);
+  const auto held = kept.GetInterface();
+  for (const std::uint32_t count : {3u, 0x40000001u, 0xffffffffu}) {
+    try {
+      kept.Initialize(count);
+      FAIL() << "no exception for " << count;
+    } catch (const Morwen::CDirectDrawException& e) {
+      EXPECT_EQ(e.GetResult(), HResult(count));
+    }
+    EXPECT_EQ(kept.m_Width, 16u);
+    EXPECT_EQ(kept.GetInterface(), held);
+  }
 
   const struct {
     std::uint32_t count, caps;

@@ -132,6 +132,49 @@ TEST_F(TaskTest, TaskOutsideTheActivityMaskIsDeferredNotRun) {
   EXPECT_DOUBLE_EQ(task.DueTime(), 1.0);
 }
 
+TEST_F(TaskTest, AMaskedTaskPastItsEndEndsWithoutRunning) {
+  // Mask 0 shares no bit with the process: the task never starts nor steps, and once its end
+  // time has passed the tick ends it instead of meeting it again and again.
+  CTask endless;
+  CTask timed;
+  Record(endless, "e");
+  Record(timed, "t");
+  for (CTask* task : {&endless, &timed}) task->m_ActivityMask = 0;
+  timed.m_Duration = 1.0;
+  endless.StartNow();
+  timed.StartNow();
+  TickAt(0.5);
+  EXPECT_TRUE(m_Journal.empty());
+  EXPECT_TRUE(timed.IsScheduled());
+  TickAt(2.0);
+  EXPECT_EQ(m_Journal, (Journal{"t:end@2"}));
+  EXPECT_FALSE(timed.IsScheduled());
+  EXPECT_TRUE(endless.IsScheduled());  // waits its turn, tick after tick
+  EXPECT_DOUBLE_EQ(endless.DueTime(), 2.0);
+  TickAt(3.0);
+  EXPECT_EQ(m_Journal, (Journal{"t:end@2"}));
+}
+
+TEST_F(TaskTest, AStepMayReplaceItsOwnCallbacks) {
+  // Each step replaces the holder running it; what it captured must outlive the replacement.
+  CTask task;
+  const std::string name = "a step with a name long enough to live on the heap";
+  task.m_StepCallback = CTaskCallback([this, name, &task](CTask*) {
+    task.m_StepCallback = CTaskCallback([this, name](CTask* self) {
+      self->m_StepCallback.Clear();
+      m_Journal.push_back("second " + name);
+    });
+    task.m_StepCallback.Invoke(&task);  // the new one runs and empties the holder in turn
+    m_Journal.push_back("first " + name);
+  });
+  task.StartNow();
+  TickAt(1.0);
+  TickAt(2.0);
+  EXPECT_EQ(m_Journal, (Journal{"second " + name, "first " + name}));
+  EXPECT_FALSE(task.m_StepCallback);
+  task.Stop();
+}
+
 TEST_F(TaskTest, StartingAgainRunsTheStartCallbackAgain) {
   CTask task;
   Record(task, "t");

@@ -11,4 +11,11 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAtOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING...\nline one\nline two\n\n\n");
 }
 
+TEST(MessageBox, RetryCancelWithoutADisplayAnswersCancel) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(platform::ShowRetryCancelBox(0, "Server", "client cannot be found."),
+            platform::MessageBoxAnswer::kCancel);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Server\nclient cannot be found.\n");
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "platform/timer.h"
+
 namespace {
 
 using platform::PcmFormat;
@@ -422,6 +424,53 @@ TEST_F(MixerTest, WaveOutRateAndAFeederThatRefillsFromTheCallback) {
                {537, 0}, {1024, 200}, {1048, 200}, {1536, 300}, {1561, 0}};
   for (const auto& h : heard) EXPECT_EQ(out[h.frame * 2], h.level) << h.frame;
   EXPECT_EQ(blocks, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The streaming pattern the sound library builds on: a looping buffer of blocks, a 5 ms timer
+// that reads the play cursor and refills each block once the mixer has left it. On the manual
+// clock and the offline output, 5 ms of sound are rendered after every tick.
+TEST_F(MixerTest, AStreamRefilledFromTheTimerPlaysInOrder) {
+  constexpr std::uint32_t kBlockFrames = 300;
+  constexpr std::uint32_t kBlocks = 4;
+  platform::ManualClock clock;
+  auto buffer = m_Mixer.CreateBuffer(kMono16, kBlockFrames * kBlocks * 2);
+  std::int16_t nextLevel = 100;
+  const auto fill = [&](std::uint32_t block) {
+    SoundBuffer::Locked locked;
+    ASSERT_TRUE(buffer->Lock(block * kBlockFrames * 2, kBlockFrames * 2, &locked));
+    const auto level = Level(nextLevel, kBlockFrames);
+    std::memcpy(locked.part1, level.data(), locked.bytes1);
+    buffer->Unlock(locked);
+    nextLevel = static_cast<std::int16_t>(nextLevel + 100);
+  };
+  for (std::uint32_t block = 0; block < kBlocks; ++block) fill(block);
+
+  std::uint32_t playing = 0;  // the block the cursor was in at the last tick
+  const std::uint32_t timer = platform::TimeSetEvent(5, [&] {
+    std::uint32_t cursor = 0;
+    buffer->GetCurrentPosition(&cursor, nullptr);
+    const std::uint32_t now = cursor / (kBlockFrames * 2);
+    if (now != playing) {
+      fill(playing);
+      playing = (playing + 1) % kBlocks;
+    }
+  });
+  buffer->Play(true);
+  std::vector<std::int16_t> heard;
+  for (int tick = 0; tick < 40; ++tick) {
+    clock.Advance(5);
+    const auto out = m_System.Render(110);
+    for (std::size_t i = 0; i < out.size(); i += 2) heard.push_back(out[i]);
+  }
+  platform::TimeKillEvent(timer);
+  ASSERT_EQ(heard.size(), 4400u);
+  for (std::size_t frame = 0; frame < heard.size(); ++frame) {
+    ASSERT_EQ(heard[frame], static_cast<std::int16_t>((frame / kBlockFrames + 1) * 100)) << frame;
+  }
 }
 
 }  // namespace

@@ -87,4 +87,19 @@ TEST(TextBankSource, ErrorsNameTheirLine) {
   }
 }
 
+TEST(TextBankSource, SourceFilesAreReadAndFoldersRefused) {
+  testsupport::TempDir dir;
+  std::vector<TextBankEntry> entries;
+  std::string error;
+  // A folder would otherwise read as an empty source and make an empty bank.
+  EXPECT_FALSE(ReadTextBankSourceFile(dir.path(), &entries, &error));
+  EXPECT_EQ(error, "a folder, not a text source");
+  EXPECT_FALSE(ReadTextBankSourceFile(dir / "missing.txt", &entries, &error));
+  EXPECT_EQ(error, "cannot open the text source");
+  ASSERT_TRUE(ReadTextBankSourceFile(dir.Write("texts.txt", "511\t\tTitle\n"), &entries, &error))
+      << error;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].text, "Title");
+}
+
 }  // namespace

@@ -89,6 +89,31 @@ TEST(LoadTest, MissingOrUnreadableFilesAnswer3WithTheirName) {
   EXPECT_EQ(Vyx_Load(nullptr, body), VYX_ERR_NOT_FOUND);
 }
 
+TEST(LoadTest, CallbacksThatAnswerOnlySuccessLoadAndTheirBodiesAreStillChecked) {
+  InitMode(0);
+  const std::string good =
+      BuildVyxFile("VYXZELK ", {kinds::kPixels16Body,
+                                {},
+                                {CVyxFrame::Of(3, {{CVyxRun::Copy({0x7FFF, 0x001F, 0x7C00})},
+                                                   {CVyxRun::Skip(1), CVyxRun::Copy({0x03E0})}})}});
+  std::vector<std::uint8_t> counted;
+  ASSERT_EQ(LoadFile(good, counted, false), VYX_OK);
+
+  Files().successOnly = true;
+  std::vector<std::uint8_t> flagged;
+  EXPECT_EQ(LoadFile(good, flagged, false), VYX_OK);
+  EXPECT_EQ(flagged, counted);  // read whole and converted alike
+
+  // The body checks still see where the file ends: a frame table pointing past it is refused.
+  std::string cut = good;
+  cut[8 + 8] = '\x7F';  // frame 0's offset, far past the end
+  std::vector<std::uint8_t> body;
+  EXPECT_EQ(LoadFile(cut, body, false), VYX_ERR_NOT_VYX);
+  EXPECT_EQ(LoadFile(good.substr(0, good.size() - 1), body, false), VYX_ERR_NOT_VYX);
+  EXPECT_EQ(LoadFile("VYXZELK ", body, false), VYX_ERR_NOT_FOUND);
+  Files().successOnly = false;
+}
+
 TEST(LoadTest, DataExportsDescribeTheLastBody) {
   InitMode(2);
   CVyxBodyPlan plan = OnePixelBody(kinds::kIndex32 | flag::kAlpha | flag::kStoredPosition, 0);

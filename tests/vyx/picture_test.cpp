@@ -93,6 +93,68 @@ TEST(PictureTest, DamagedPicturesAreRefused) {
   }
 }
 
+// A PNG of its signature and header chunk only, claiming the size given.
+std::vector<std::uint8_t> PngHeader(std::uint32_t width, std::uint32_t height, int depth,
+                                    int colourType) {
+  std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                    0,    0,   0,   13,  'I',  'H',  'D',  'R'};
+  for (std::uint32_t v : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+      file.push_back(static_cast<std::uint8_t>(v >> shift));
+  }
+  file.insert(file.end(), {static_cast<std::uint8_t>(depth), static_cast<std::uint8_t>(colourType),
+                           0, 0, 0, 0, 0, 0, 0});  // methods, then the chunk's check
+  file.resize(69, 0);                              // and a little more, as an IDAT would start
+  return file;
+}
+
+TEST(PictureTest, HeadersClaimingMoreThanTheFileHoldsAreRefusedBeforeReading) {
+  // Tiny files whose headers claim gigabytes: refused for their size, not read (which would
+  // first allocate what the header claims).
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> file;
+  };
+  const Case cases[] = {
+      {"PNG 60000 x 60000", PngHeader(60000, 60000, 8, 6)},
+      {"PNG 65535 x 65535 at one bit", PngHeader(65535, 65535, 1, 0)},
+      {"PNG 2000 x 2000 in 69 bytes", PngHeader(2000, 2000, 8, 2)},
+      {"raw TGA 65535 x 65535", Tga(2, 0, 0, 32, 0, std::vector<std::uint8_t>(16, 0))},
+      {"run-length TGA 65535 x 65535", Tga(10, 0, 0, 24, 0, std::vector<std::uint8_t>(16, 0))},
+      {"run-length TGA 200 x 200 in 34 bytes", Tga(10, 200, 200, 24, 0, {0xFF, 1, 2, 3})},
+  };
+  for (Case k : cases) {
+    if (k.file[0] != 0x89 && k.file[12] == 0) {  // TGA sides of 65535
+      for (int at : {12, 13, 14, 15}) k.file[static_cast<std::size_t>(at)] = 0xFF;
+    }
+    std::string error;
+    EXPECT_FALSE(ReadPicture(k.file, &error)) << k.what;
+    EXPECT_NE(error.find("larger than its file can hold"), std::string::npos)
+        << k.what << ": " << error;
+  }
+  // A plain picture of that shape still reads: a 128-pixel run fills 200 x 200 in 313 packets.
+  std::vector<std::uint8_t> runs;
+  for (int i = 0; i < 312; ++i) runs.insert(runs.end(), {0xFF, 1, 2, 3});
+  runs.insert(runs.end(), {0xBF, 1, 2, 3});  // the last 64 pixels
+  std::string error;
+  const std::optional<CPicture> picture = ReadPicture(Tga(10, 200, 200, 24, 0, runs), &error);
+  ASSERT_TRUE(picture) << error;
+  EXPECT_EQ(picture->pixels.size(), 40000u);
+}
+
+TEST(PictureTest, PictureFilesNameWhatIsWrongWithThem) {
+  testsupport::TempDir dir;
+  std::string error;
+  EXPECT_FALSE(ReadPictureFile(dir.path().string(), &error));
+  EXPECT_EQ(error, "a folder, not a picture file");
+  // Garbage named as a PNG is no TGA problem.
+  const std::string garbage = dir.Write("hero.PNG", std::string(40, 'x')).string();
+  EXPECT_FALSE(ReadPictureFile(garbage, &error));
+  EXPECT_EQ(error, "not a PNG picture: its first bytes are not the PNG signature");
+  EXPECT_FALSE(ReadPictureFile((dir.path() / "missing.png").string(), &error));
+  EXPECT_EQ(error, "cannot open the picture");
+}
+
 // 7 x 5 pixels: an opaque frame whose corner pixels are transparent or half transparent.
 CPicture Picture() {
   CPicture p;

@@ -47,19 +47,21 @@ std::string Describe(int mode, std::uint32_t flags) {
 
 // The texels of one row as the texture drawing must write them, without border.
 std::vector<std::uint32_t> ExpectedRow(int mode, std::uint32_t flags) {
-  // Mode 1 turns blue and green into 0x001F and 0x03E0; the texture palette or the OR sets the
-  // alpha bits of a copy pixel.
+  // Mode 1 turns blue and green into 0x001F and 0x03E0; mode 0 into 0x001F and 0x07E0, or
+  // 0x07C0 from a 5:5:5 palette entry, whose five green bits gain a low 0. The texture palette
+  // or the OR sets the alpha bits of a copy pixel.
   const bool wide = mode == 2;
   const std::uint32_t blue = wide ? 0xFF0000FF : 0xF01F;
+  const std::uint32_t g = mode == 1 ? 0x03E0 : (flags & flag::kPalette16) ? 0x07C0 : 0x07E0;
   if (!(flags & flag::kAlpha)) {
-    const std::uint32_t green = wide ? 0xFF00FF00 : 0xF3E0;
+    const std::uint32_t green = wide ? 0xFF00FF00 : 0xF000 | g;
     return {0, blue, green, 0, 0, blue, 0};
   }
   // Alpha 248 / 15 at level 31, 0 at level 0, 160 / 10 (from 20) at level 20.
   const std::uint32_t shade =
       (flags & flag::kShadow) ? (wide ? 0x7F000000 : 0x7000) : (wide ? 0x50000000 : 0x5000);
   if (wide) return {0, blue, 0xF800FF00, 0x0000FF00, 0xA000FF00, shade, 0};
-  return {0, blue, 0xF3E0, 0x03E0, 0xA3E0, shade, 0};
+  return {0, blue, 0xF000 | g, g, 0xA000 | g, shade, 0};
 }
 
 struct TextureKind {
@@ -68,13 +70,13 @@ struct TextureKind {
 };
 std::vector<TextureKind> TextureKinds() {
   std::vector<TextureKind> kinds;
-  for (int mode : {1, 2}) {
+  for (int mode : {0, 1, 2}) {
     for (std::uint32_t kind : {0u, flag::kAlpha, flag::kAlpha | flag::kShadow}) {
       kinds.push_back({mode, kinds::kIndex32 | kind});
       kinds.push_back({mode, kinds::kPixels32Body | kind});
     }
   }
-  kinds.push_back({1, kinds::kIndex16 | flag::kAlpha});
+  for (int mode : {0, 1}) kinds.push_back({mode, kinds::kIndex16 | flag::kAlpha});
   return kinds;
 }
 

@@ -41,6 +41,8 @@ class MemoryFiles {
 
   int opens = 0;
   int closes = 0;
+  // Reads answer 1 when the block was read whole, 0 otherwise, instead of the bytes read.
+  bool successOnly = false;
 
  private:
   struct OpenFile {
@@ -63,6 +65,7 @@ class MemoryFiles {
     const std::size_t n = count == 0 ? left : std::min<std::size_t>(count, left);
     std::memcpy(buffer, file.data->data() + file.position, n);
     file.position += n;
+    if (static_cast<MemoryFiles*>(user)->successOnly) return n != 0 && (count == 0 || n == count);
     return static_cast<uint32_t>(n);
   }
   static int32_t Close(intptr_t, void* user) {

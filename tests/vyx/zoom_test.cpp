@@ -227,6 +227,34 @@ TEST(ZoomTest, FactorsAndPositions) {
   }
 }
 
+TEST(ZoomTest, FactorsNotExactInBinaryScaleByTheirExactValue) {
+  // 0.7f is a little below 0.7: ten columns times it are 6.99..., so 6 columns, where a float
+  // product rounds up to 7. The stored position scales the same way.
+  InitMode(2);
+  CVyxFrame frame = CVyxFrame::Of(
+      10, std::vector<CVyxRow>(10, CVyxRow{CVyxRun::Copy(std::vector<std::uint32_t>(10, 1))}), 0,
+      0);
+  frame.storedX = 20;
+  frame.storedY = 10;
+  const std::vector<std::uint8_t> body =
+      Loaded({kinds::kIndex32 | flag::kStoredPosition, {0, 0x00ABCDEF}, {frame}});
+  struct Case {
+    float factor;
+    int left, top, size;
+  };
+  const Case cases[] = {{0.7f, 13, 6, 6}, {0.9f, 17, 8, 8}, {2.3f, 45, 22, 22}};
+  for (const Case& c : cases) {
+    Canvas<std::uint32_t> canvas(80, 80, 0);
+    ASSERT_EQ(Vyx_ZoomCoef(body.data(), canvas.Whole(), VYX_STORED_POSITION, 0, c.factor, 0),
+              VYX_OK);
+    EXPECT_TRUE(HoldsRect(canvas, c.left, c.top, c.size, c.size, 0x00ABCDEFu, 0u))
+        << "factor " << c.factor;
+    Canvas<std::uint32_t> placed(80, 80, 0);
+    ASSERT_EQ(Vyx_ZoomCoef(body.data(), placed.Whole(), 3, 4, c.factor, 0), VYX_OK);
+    EXPECT_TRUE(HoldsRect(placed, 3, 4, c.size, c.size, 0x00ABCDEFu, 0u)) << "factor " << c.factor;
+  }
+}
+
 TEST(ZoomTest, SizesOutsideTheStepRangeDrawNothing) {
   InitMode(0);
   const std::vector<std::uint8_t> body = Loaded(Plan(kinds::kIndex16 | flag::kAlpha));

@@ -1,7 +1,4 @@
-// bigfile_pack: packs a folder tree into a BigFile archive.
-//   bigfile_pack [--compress | --compress=EXT[,EXT...]] FOLDER ARCHIVE
-// --compress stores every entry compressed; --compress=.scp,.txt only entries with those
-// extensions (any case). Without it every entry is plain.
+// bigfile_pack: packs a folder tree into a BigFile archive; --help describes the options.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -18,9 +15,18 @@ std::string Lower(std::string text) {
   return text;
 }
 
+constexpr char kUsage[] =
+    "usage: bigfile_pack [--compress | --compress=EXT[,EXT...]] FOLDER ARCHIVE\n";
+constexpr char kHelp[] =
+    "Packs every file under FOLDER into a BigFile archive, named by its path below FOLDER.\n"
+    "\n"
+    "--compress              stores every entry compressed\n"
+    "--compress=.scp,.txt    compresses only entries with those extensions (any case; the\n"
+    "                        leading dot may be left out)\n"
+    "Without either, every entry is stored plain.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: bigfile_pack [--compress | --compress=EXT[,EXT...]] FOLDER ARCHIVE\n");
+  std::fprintf(stderr, "%s(bigfile_pack --help describes the options)\n", kUsage);
   return 2;
 }
 
@@ -32,6 +38,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return 0;
+    }
     if (arg == "--compress") {
       all = true;
     } else if (arg.rfind("--compress=", 0) == 0) {

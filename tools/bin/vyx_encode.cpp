@@ -1,8 +1,5 @@
-// vyx_encode: turns a PNG or TGA picture into a one-frame VYX sprite file.
-//   vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] PICTURE SPRITE
-// auto uses the picture's alpha channel as mask when it has one and draws black as transparent
-// otherwise; alpha takes brightness as alpha; palette reduces to 256 colours. Depth 16 stores
-// 5:5:5 pixels (palettised sprites always carry a 32-bit palette).
+// vyx_encode: turns a PNG or TGA picture into a one-frame VYX sprite file; --help describes
+// the pictures it reads and the modes.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -15,10 +12,28 @@
 
 namespace {
 
+constexpr char kUsage[] =
+    "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] PICTURE SPRITE\n";
+constexpr char kHelp[] =
+    "Turns a picture into a one-frame VYX sprite file.\n"
+    "\n"
+    "PICTURE, told apart by its content:\n"
+    "  PNG  any colour type and depth (converted to 8-bit RGBA)\n"
+    "  TGA  true colour, 24 or 32 bits, raw (type 2) or run-length coded (type 10); 32-bit\n"
+    "       pictures with alpha bits in their descriptor carry an alpha channel\n"
+    "  at most 65535 pixels a side and 67108864 pixels in all\n"
+    "\n"
+    "--mode  auto     mask when the picture has an alpha channel, else block (the default)\n"
+    "        mask     the alpha channel as the sprite's mask: 0 transparent, 255 opaque,\n"
+    "                 levels between blend with what lies below\n"
+    "        alpha    brightness becomes alpha (glows and light effects)\n"
+    "        block    black is transparent, every other pixel opaque\n"
+    "        palette  reduced to 256 colours\n"
+    "--depth 32 stores 8:8:8 pixels (the default), 16 stores 5:5:5 pixels; palettised sprites\n"
+    "        always carry a 32-bit palette.\n";
+
 int Usage() {
-  std::fprintf(stderr,
-               "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] "
-               "PICTURE SPRITE\n");
+  std::fprintf(stderr, "%s(vyx_encode --help describes PICTURE and the modes)\n", kUsage);
   return 2;
 }
 
@@ -33,6 +48,10 @@ int Run(int argc, char** argv) {
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::printf("%s\n%s", kUsage, kHelp);
+      return 0;
+    }
     if (arg.rfind("--mode=", 0) == 0) {
       const auto it = modes.find(arg.substr(7));
       if (it == modes.end()) return Usage();

@@ -1,0 +1,546 @@
+#include "script/lua_debugger.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <lua.hpp>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/full_path.h"
+#include "platform/local_socket.h"
+#include "platform/window_system.h"
+#include "script/script_source.h"
+#include "script_fixture.h"
+#include "tools/luadebug_peer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Server = CLuaDebuggerServer;
+
+// What the peer saw: each frame as text, and the variables answered.
+struct Transcript {
+  std::vector<std::string> lines;
+  std::vector<LuaVariableRecord> variables;
+  std::vector<std::int32_t> stops;
+};
+
+// A peer's reaction to one frame from the game.
+using PeerReaction = std::function<void(CLuaDebugPeer&, const platform::SocketFrame&)>;
+
+class DebuggerTest : public scripttest::ScriptTest {
+ protected:
+  void SetUp() override {
+    ScriptTest::SetUp();
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    m_SavedRuntime = runtime != nullptr ? std::optional<std::string>(runtime) : std::nullopt;
+    fs::create_directories(m_Dir / "run");
+    ::setenv("XDG_RUNTIME_DIR", (m_Dir / "run").c_str(), 1);
+  }
+  void TearDown() override {
+    m_Server.reset();  // the peer sees the link end
+    if (m_Thread.joinable()) m_Thread.join();
+    if (g_pLuaDebuggerServer != nullptr) Host().Destroy();
+    if (m_SavedRuntime) {
+      ::setenv("XDG_RUNTIME_DIR", m_SavedRuntime->c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    ScriptTest::TearDown();
+  }
+
+  void Listen() {
+    m_Peer.reset();  // an earlier peer's socket goes first
+    m_Peer = std::make_unique<CLuaDebugPeer>();
+    std::string why;
+    ASSERT_TRUE(m_Peer->Listen(&why)) << why;
+  }
+
+  // The peer takes the game on its own thread and answers each frame until the game has gone.
+  // `onHello` runs first, once the hello has come.
+  void StartPeer(std::function<void(CLuaDebugPeer&)> onHello, PeerReaction react = {}) {
+    Listen();
+    m_Seen = {};
+    m_Thread = std::thread([this, peer = m_Peer.get(), onHello, react] {
+      std::string why;
+      if (!peer->Accept(10000, &why)) {
+        ADD_FAILURE() << why;
+        return;
+      }
+      bool helloSeen = false;
+      while (auto frame = peer->Next(20000)) {
+        Record(*frame);
+        if (frame->command == Server::kHello && !helloSeen) {
+          helloSeen = true;
+          if (onHello) onHello(*peer);
+        }
+        if (react) react(*peer, *frame);
+      }
+    });
+  }
+
+  void Record(const platform::SocketFrame& frame) {
+    std::lock_guard<std::mutex> hold(m_Lock);
+    m_Seen.lines.push_back(CLuaDebugPeer::Describe(frame));
+    if (frame.command == Server::kVariable) {
+      LuaVariableRecord variable;
+      if (LuaVariableRecord::Decode(frame.payload.data(), frame.payload.size(), &variable)) {
+        m_Seen.variables.push_back(variable);
+      }
+    }
+    if (frame.command == Server::kStopped) {
+      LuaStopRecord stop;
+      if (LuaStopRecord::Decode(frame.payload.data(), frame.payload.size(), &stop)) {
+        m_Seen.stops.push_back(stop.m_Line);
+      }
+    }
+  }
+
+  // Ends the link and waits for the peer: what it saw is then complete.
+  Transcript Finish() {
+    m_Server.reset();
+    if (g_pLuaDebuggerServer != nullptr) Host().Destroy();
+    if (m_Thread.joinable()) m_Thread.join();
+    std::lock_guard<std::mutex> hold(m_Lock);
+    return m_Seen;
+  }
+
+  void Attach(platform::WindowHandle window = 0) {
+    m_Server = std::make_unique<Server>(window);
+    m_Server->Attach(L());
+  }
+
+  // A round trip: whatever the peer sent before it is handled when it returns.
+  void Sync() {
+    m_Server->EnterScript("sync");
+    m_Server->LeaveScript();
+  }
+
+  fs::path WriteFile(const std::string& name, const std::string& text) {
+    return WriteDiskFile(name, text);
+  }
+
+  int RunFile(const fs::path& file) {
+    m_Server->EnterScript(file.c_str());
+    const int status = LuaDoFile(L(), file.c_str());
+    m_Server->LeaveScript();
+    return status;
+  }
+
+  static std::string Full(const fs::path& file) { return *platform::FullPath(file.string()); }
+
+  std::unique_ptr<Server> m_Server;
+  std::unique_ptr<CLuaDebugPeer> m_Peer;
+  std::thread m_Thread;
+  std::mutex m_Lock;
+  Transcript m_Seen;
+  std::optional<std::string> m_SavedRuntime;
+};
+
+// Six lines, each leaving its number in `at`.
+constexpr char kSixLines[] = "at = 1\nat = 2\nat = 3\nat = 4\nat = 5\nat = 6\n";
+
+TEST_F(DebuggerTest, HelloCarriesTheGameWindowAndEntriesTheirCapitalisedFullPaths) {
+  StartPeer({});
+  Attach(0x1234);
+  ASSERT_TRUE(m_Server->IsConnected());
+  const fs::path file = WriteFile("Scripts/Lower.lua", kSixLines);
+  ASSERT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.lines.size(), 2u);
+  EXPECT_EQ(seen.lines[0], "hello window 4660");
+  const std::string full = Full(file);
+  EXPECT_NE(full.find("\\SCRIPTS\\LOWER.LUA"), std::string::npos) << full;
+  EXPECT_EQ(seen.lines[1], "entered " + full);
+}
+
+TEST_F(DebuggerTest, BreakpointsCountTheirSetsAndMatchOnlyTheCapitalisedPath) {
+  const fs::path file = WriteFile("six.lua", kSixLines);
+  const std::string full = Full(file);
+  std::string lower = full;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  StartPeer(
+      [&](CLuaDebugPeer& peer) {
+        peer.SetBreakpoint(full, 3);
+        peer.SetBreakpoint(full, 3);
+        peer.SetBreakpoint(full, 5);
+        peer.ClearBreakpoint(full, 3);
+        peer.ClearBreakpoint(full, 4);  // none there: nothing changes
+        peer.SetBreakpoint(lower, 4);
+      },
+      [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+        if (frame.command != Server::kStopped) return;
+        LuaStopRecord stop;
+        LuaStopRecord::Decode(frame.payload.data(), frame.payload.size(), &stop);
+        if (stop.m_Line == 5) peer.ClearBreakpoint(full, 3);  // the second clear
+        peer.Continue();
+      });
+  Attach();
+  Sync();
+  EXPECT_EQ(m_Server->BreakpointCount(full, 3), 1);
+  EXPECT_EQ(m_Server->BreakpointCount(full, 5), 1);
+  EXPECT_EQ(m_Server->BreakpointCount(full, 4), 0);
+  EXPECT_EQ(m_Server->BreakpointCount(lower, 4), 1);
+  ASSERT_EQ(RunFile(file), 0);
+  EXPECT_EQ(m_Server->BreakpointCount(full, 3), 0);
+  EXPECT_EQ(m_Server->BreakpointCount(full, 5), 1);  // the file's other line stays
+  ASSERT_EQ(RunFile(file), 0);
+  EXPECT_EQ(Global("at"), "6");
+  const Transcript seen = Finish();
+  EXPECT_EQ(seen.stops, (std::vector<std::int32_t>{3, 5, 5}));
+  EXPECT_NE(std::find(seen.lines.begin(), seen.lines.end(), "stopped " + full + " line 3"),
+            seen.lines.end());
+}
+
+// Lines:         1                   2                3           4
+constexpr char kCalls[] =
+    "function callee()\n  local a = 1\n  return a\nend\n"
+    // 5                6                 7                  8
+    "function caller()\n  local b = 0\n  b = callee()\n  b = b + 1\n"
+    // 9           10     11         12
+    "  return b\nend\ncaller()\ndone = 1\n";
+
+struct StepCase {
+  const char* name;
+  std::vector<std::int32_t> breakpoints;
+  std::vector<std::uint32_t> commands;  // one a stop; continue after the last
+  std::vector<std::int32_t> stops;
+};
+
+const StepCase kStepCases[] = {
+    {"step over a call stops at the caller's next line", {7}, {Server::kStepOver}, {7, 8}},
+    {"step over a plain line stops at the next",
+     {6},
+     {Server::kStepOver, Server::kStepOver},
+     {6, 7, 8}},
+    // The call entered while stepping still stops after its return.
+    {"step into stops at the callee's first line",
+     {7},
+     {Server::kStepInto, Server::kContinue},
+     {7, 2, 8}},
+    {"continue runs to the next breakpoint", {6, 12}, {Server::kContinue}, {6, 12}},
+    {"a step on a function's last line runs on when its call was not stepped",
+     {3, 12},
+     {Server::kStepOver},
+     {3, 12}},
+};
+
+TEST_F(DebuggerTest, StepsFollowTheCallStack) {
+  for (const StepCase& c : kStepCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = WriteFile("calls.lua", kCalls);
+    const std::string full = Full(file);
+    int stopIndex = 0;
+    StartPeer(
+        [&](CLuaDebugPeer& peer) {
+          for (std::int32_t line : c.breakpoints) peer.SetBreakpoint(full, line);
+        },
+        [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+          if (frame.command != Server::kStopped) return;
+          const std::uint32_t command = stopIndex < static_cast<int>(c.commands.size())
+                                            ? c.commands[stopIndex]
+                                            : Server::kContinue;
+          ++stopIndex;
+          peer.SendRaw(command, "");
+        });
+    Attach();
+    Sync();
+    EXPECT_EQ(RunFile(file), 0);
+    EXPECT_EQ(Global("done"), "1");
+    EXPECT_EQ(Finish().stops, c.stops);
+  }
+}
+
+// Lines:  1        2                    3                           4
+constexpr char kValues[] =
+    "g = 5\nname = \"global\"\nt = {field = \"f\"}\nlong = strrep(\"x\", 5000)\n"
+    // 5           6                    7                 8            9     10
+    "pi = 1.1\nfunction f(name)\n  local inner = 2\n  return inner\nend\nf(\"local\")\n"
+    // 11
+    "after = g\n";
+
+float FloatOf(const LuaVariableRecord& record) {
+  float value = 0;
+  std::memcpy(&value, record.m_Value.data(), sizeof value);
+  return value;
+}
+
+std::string TextOf(const LuaVariableRecord& record) {
+  return std::string(reinterpret_cast<const char*>(record.m_Value.data()),
+                     static_cast<std::size_t>(record.m_Length));
+}
+
+TEST_F(DebuggerTest, InspectionAtAStopAnswersLocalsFirstThenGlobalsAndFields) {
+  const fs::path file = WriteFile("values.lua", kValues);
+  const std::string full = Full(file);
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
+            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+              if (frame.command != Server::kStopped) return;
+              for (const char* name :
+                   {"name", "inner", "t.field", "long", "pi", "missing", "g.x", "t.field.more"}) {
+                peer.Inspect(name);
+              }
+              peer.Inspect("t", 99);  // a table keeps the request's kind
+              peer.Continue();
+            });
+  Attach();
+  Sync();
+  ASSERT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.variables.size(), 9u);
+  const std::vector<LuaVariableRecord>& v = seen.variables;
+  EXPECT_EQ(v[0].m_Kind, LuaVariableRecord::kText);
+  EXPECT_EQ(TextOf(v[0]), "local");  // the local over the global of that name
+  EXPECT_EQ(v[1].m_Kind, LuaVariableRecord::kNumber);
+  EXPECT_EQ(v[1].m_Length, 4);
+  EXPECT_EQ(FloatOf(v[1]), 2.0f);
+  EXPECT_EQ(TextOf(v[2]), "f");
+  EXPECT_EQ(v[3].m_Kind, LuaVariableRecord::kText);
+  EXPECT_EQ(v[3].m_Length, 4096);
+  EXPECT_EQ(TextOf(v[3]), std::string(4096, 'x'));
+  EXPECT_EQ(FloatOf(v[4]), 1.1f);
+  for (int i : {5, 6}) {
+    EXPECT_EQ(v[i].m_Kind, LuaVariableRecord::kNil) << v[i].m_Name;
+    EXPECT_EQ(v[i].m_Length, 0);
+  }
+  EXPECT_EQ(TextOf(v[7]), "f");  // only the first field counts
+  EXPECT_EQ(v[8].m_Kind, 99);
+  EXPECT_NE(Log().find("'g' is not a table"), std::string::npos);
+  // Each answer comes twice: as the variable and as its acknowledgement.
+  EXPECT_NE(std::find(seen.lines.begin(), seen.lines.end(), "echo pi = 1.1"), seen.lines.end());
+}
+
+TEST_F(DebuggerTest, AssignmentsRunAsScriptAndAreAnsweredUnlessTheyFail) {
+  const fs::path file = WriteFile("values.lua", kValues);
+  const std::string full = Full(file);
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
+            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+              if (frame.command != Server::kStopped) return;
+              peer.Assign("g", "42");
+              peer.Assign("g", "(");          // does not compile: no answer
+              peer.Assign("g = 1 g", "2");    // not a name: refused
+              peer.Assign("t.field.x", "1");  // only name or name.name
+              peer.Assign("t.field", "\"new\"");
+              peer.Assign("name", "\"changed\"");  // the global; the local still shows
+              peer.Continue();
+            });
+  Attach();
+  Sync();
+  ASSERT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.variables.size(), 3u);
+  EXPECT_EQ(seen.variables[0].m_Name, "g");
+  EXPECT_EQ(FloatOf(seen.variables[0]), 42.0f);
+  EXPECT_EQ(TextOf(seen.variables[1]), "new");
+  EXPECT_EQ(TextOf(seen.variables[2]), "local");
+  EXPECT_EQ(Global("after"), "42");
+  EXPECT_EQ(Global("name"), "changed");
+  EXPECT_NE(Log().find("assignment to 'g = 1 g' refused"), std::string::npos);
+  EXPECT_NE(Log().find("assignment to 't.field.x' refused"), std::string::npos);
+  EXPECT_NE(Log().find("LUA ERROR"), std::string::npos);  // the failed chunk's own report
+}
+
+TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {
+  StartPeer([&](CLuaDebugPeer& peer) {
+    for (std::uint32_t command :
+         {Server::kSetBreakpoint, Server::kClearBreakpoint, Server::kInspect, Server::kAssign}) {
+      peer.SendRaw(command, std::string(200, 'a'));
+    }
+    peer.Inspect(std::string(256, 'n'));  // a name part over 255 characters
+    peer.Inspect("t." + std::string(256, 'n'));
+    LuaStopRecord stop{"\\X.LUA", 3};
+    auto bytes = stop.Encode();
+    std::string longer(bytes.begin(), bytes.end());
+    longer += "extra bytes past the record";
+    peer.SendRaw(Server::kSetBreakpoint, longer);
+    peer.SendRaw(42, "unknown commands are ignored");
+    peer.SetBreakpoint("\\X.LUA", 0x7fffffff);  // any line a client names costs no more
+    peer.SetBreakpoint("\\X.LUA", -5);
+    peer.Inspect("g");
+  });
+  ASSERT_EQ(Run("g = 7"), 0);
+  Attach();
+  Sync();
+  Sync();
+  EXPECT_TRUE(m_Server->IsConnected());
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 3), 1);
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 0x7fffffff), 1);
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", -5), 1);
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.variables.size(), 1u);
+  EXPECT_EQ(FloatOf(seen.variables[0]), 7.0f);
+  EXPECT_NE(Log().find("command 3 refused, 200 bytes"), std::string::npos);
+  EXPECT_NE(Log().find("command 7 refused"), std::string::npos);
+  EXPECT_NE(Log().find("command 5 refused"), std::string::npos);
+  EXPECT_NE(Log().find("command 6 refused"), std::string::npos);
+  EXPECT_NE(Log().find("variable name too long"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, APeerThatGoesWhileAScriptIsStoppedLetsTheScriptGoOn) {
+  const fs::path file = WriteFile("six.lua", kSixLines);
+  const std::string full = Full(file);
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 2); },
+            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+              if (frame.command == Server::kStopped) peer.Disconnect();
+            });
+  Attach();
+  Sync();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunFile(file), 0);
+  const std::string box = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Global("at"), "6");
+  EXPECT_FALSE(m_Server->IsConnected());
+  EXPECT_EQ(lua_gethook(L()), nullptr);
+  EXPECT_NE(box.find("Lua Debugger client connection lost."), std::string::npos) << box;
+  // Not connected: nothing more is reported or stops.
+  EXPECT_EQ(RunFile(file), 0);
+  EXPECT_EQ(Finish().stops, (std::vector<std::int32_t>{2}));
+}
+
+TEST_F(DebuggerTest, APeerReportingTheConnectionLostEndsTheLink) {
+  StartPeer([&](CLuaDebugPeer& peer) { peer.ReportConnectionLost(); });
+  testing::internal::CaptureStderr();
+  Attach();
+  Sync();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("connection lost"), std::string::npos);
+  EXPECT_FALSE(m_Server->IsConnected());
+}
+
+TEST_F(DebuggerTest, AMissingAcknowledgementOnlyDelaysTheSend) {
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetAutoAcknowledge(false); });
+  m_Server = std::make_unique<Server>(0);
+  m_Server->SetAcknowledgeTimeout(20);
+  m_Server->Attach(L());
+  m_Server->EnterScript("one");
+  m_Server->EnterScript("two");
+  EXPECT_TRUE(m_Server->IsConnected());
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.lines.size(), 3u);
+  EXPECT_EQ(seen.lines[2], "entered " + *platform::FullPath("two"));
+}
+
+TEST_F(DebuggerTest, PathsTooLongForTheRecordAreNeitherReportedNorStopped) {
+  const fs::path file =
+      WriteFile(std::string(120, 'd') + "/" + std::string(140, 'e') + ".lua", kSixLines);
+  ASSERT_FALSE(platform::FullPath(file.string()).has_value());
+  StartPeer([&](CLuaDebugPeer& peer) { peer.StepInto(); });
+  Attach();
+  Sync();
+  ASSERT_EQ(RunFile(file), 0);
+  ASSERT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  EXPECT_TRUE(seen.stops.empty());
+  EXPECT_EQ(seen.lines.size(), 2u);  // hello and the round trip only
+  const std::string log = Log();
+  const std::size_t first = log.find("path too long");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find("path too long", first + 1), std::string::npos);  // logged once
+}
+
+TEST_F(DebuggerTest, RefusesAClientFolderThatIsNotPrivate) {
+  Listen();
+  const fs::path folder = platform::DebuggerSocketFolder();
+  ::chmod(folder.c_str(), 0755);
+  testing::internal::CaptureStderr();
+  Attach();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Lua Debugger client cannot be found."),
+            std::string::npos);
+  EXPECT_FALSE(m_Server->IsConnected());
+  EXPECT_NE(Log().find("not private"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, RefusesAClientFolderThatIsASymbolicLink) {
+  const fs::path elsewhere = m_Dir / "elsewhere";
+  fs::create_directories(elsewhere / "qzr");
+  ::chmod((elsewhere / "qzr").c_str(), 0700);
+  std::string why;
+  auto listener = platform::CLocalListener::Listen(elsewhere / "qzr" / "luadebug.sock", &why);
+  ASSERT_NE(listener, nullptr) << why;
+  fs::create_directory_symlink(elsewhere / "qzr", platform::DebuggerSocketFolder());
+  testing::internal::CaptureStderr();
+  Attach();
+  testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(m_Server->IsConnected());
+  EXPECT_NE(Log().find("symbolic link"), std::string::npos);
+}
+
+TEST_F(DebuggerTest, TheMessagePumpTakesCommandsWhileNoScriptWaits) {
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint("\\X.LUA", 9); });
+  Attach();
+  for (int i = 0; i < 10000 && m_Server->BreakpointCount("\\X.LUA", 9) == 0; ++i) {
+    platform::PumpSystemEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(m_Server->BreakpointCount("\\X.LUA", 9), 1);
+  m_Server.reset();
+  platform::PumpSystemEvents();  // the closed link left the pump
+}
+
+// The link through the script host, as the game makes it.
+TEST_F(DebuggerTest, WithoutAClientTheHostRunsWithoutTheLink) {
+  m_Core->m_ScriptDebugger = true;
+  m_Core->m_DevMode = true;
+  WriteScript("Scp\\Quiet.scp", "QUIET = {}\nfunction QUIET.Initialize() done = 1 end\n");
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(Host().Create(nullptr));
+  ASSERT_NE(g_pLuaDebuggerServer, nullptr);
+  EXPECT_FALSE(g_pLuaDebuggerServer->IsConnected());
+  ASSERT_TRUE(Host().CreateScript(nullptr, 1, "Scp\\Quiet.scp"));
+  EXPECT_TRUE(Host().InitializeScript(1));
+  EXPECT_EQ(lua_gethook(L()), nullptr);
+  EXPECT_EQ(Global("done"), "1");
+  Host().Destroy();
+  const std::string boxes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(g_pLuaDebuggerServer, nullptr);
+  EXPECT_NE(boxes.find("Lua Debugger client cannot be found."), std::string::npos) << boxes;
+  const std::size_t closing = boxes.find("no Lua Debugger client connection.");
+  ASSERT_NE(closing, std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("no Lua Debugger client connection.", closing + 1), std::string::npos);
+}
+
+TEST_F(DebuggerTest, TheHostReportsItsScriptsAndSaysWhenItCloses) {
+  m_Core->m_ScriptDebugger = true;
+  m_Core->m_DevMode = true;
+  WriteScript("Scp\\Talk.scp",
+              "TALK = {}\nfunction TALK.Initialize() end\nfunction TALK.Update(t) return 1 end\n");
+  StartPeer({});
+  ASSERT_TRUE(Host().Create(nullptr));
+  ASSERT_TRUE(g_pLuaDebuggerServer->IsConnected());
+  ASSERT_TRUE(Host().CreateScript(nullptr, 1, "Scp\\Talk.scp"));
+  ASSERT_TRUE(Host().InitializeScript(1));
+  ASSERT_TRUE(Host().ScriptUpdate(1, 16));
+  EXPECT_EQ(lua_gethook(L()), nullptr);  // hooks only while a script runs
+  Host().Destroy();
+  EXPECT_EQ(g_pLuaDebuggerServer, nullptr);
+  const Transcript seen = Finish();
+  const std::string entered = "entered " + *platform::FullPath(ScriptDevPath("SCP\\TALK.SCP"));
+  EXPECT_EQ(seen.lines,
+            (std::vector<std::string>{"hello window 0", entered, entered, entered, "closing"}));
+}
+
+TEST_F(DebuggerTest, ScriptsReadFromTheArchivesNeverStop) {
+  m_Core->m_ScriptDebugger = true;
+  WriteScript("Scp\\Packed.scp", "PACKED = {}\nfunction PACKED.Initialize()\n  x = 1\nend\n");
+  const std::string full = *platform::FullPath(ScriptDevPath("SCP\\PACKED.SCP"));
+  StartPeer([&](CLuaDebugPeer& peer) {
+    for (std::int32_t line = 1; line <= 4; ++line) peer.SetBreakpoint(full, line);
+    peer.StepInto();
+  });
+  ASSERT_TRUE(Host().Create(nullptr));
+  g_pLuaDebuggerServer->EnterScript("sync");
+  g_pLuaDebuggerServer->LeaveScript();
+  ASSERT_TRUE(Host().CreateScript(nullptr, 1, "Scp\\Packed.scp"));
+  ASSERT_TRUE(Host().InitializeScript(1));
+  EXPECT_EQ(Global("x"), "1");
+  EXPECT_TRUE(Finish().stops.empty());
+}
+
+}  // namespace
