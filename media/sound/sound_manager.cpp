@@ -283,6 +283,10 @@ int CSoundManager::Open(platform::WindowHandle window, CSMDevice* device, std::u
 }
 
 void CSoundManager::ReleaseDevice() {
+  for (auto& record : m_Pool) {
+    if (record) ReleaseBuffer(record.get());  // cue timers end before the records go
+  }
+  m_Pool.clear();
   m_Output.reset();  // no render runs past this
   m_Mixer.reset();
   m_Listener.present = false;
@@ -380,10 +384,17 @@ int CSoundManager::CommitListener() {
     SetLastError(kSmNoListener);
     return 0;
   }
-  // Emulated 3D computes each buffer's volume and pan itself; the mixer's listener is unused.
-  if (m_Flags & kSmEmulate3D) return 1;
+  // The library places every 3D buffer itself; the mixer's own listener stays unused.
+  if (m_Flags & kSmEmulate3D) {
+    for (auto& record : m_Pool) {
+      if (record && (record->flags & kSmBufferEmulated3D)) Place3D(record.get());
+    }
+    return 1;
+  }
   if (m_ListenerChanged) {
-    m_Mixer->SetListener(m_Listener.listener);
+    for (auto& record : m_Pool) {
+      if (record && record->is3D) Place3D(record.get());
+    }
     m_ListenerChanged = false;
   }
   // The mixer offers no reverb property set: the probe leaves the reverb unusable, so the

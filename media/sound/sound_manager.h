@@ -1,11 +1,12 @@
 #pragma once
 // The Sound library's device object: one process-wide CSoundManager over the platform's audio
 // output and software mixer (platform/audio_system.h, platform/sound_mixer.h), standing where
-// the library had DirectSound. This file holds the object itself: its records and their size
-// words, the last-error pair and its texts, initialisation with the version check, the device
-// list, opening and closing a device, the listener it opens with, and the volume and pan
-// conversions. Every operation clears the last error first and answers 1 or 0 (a record or null);
-// the error pair may also be set from the cue timer's thread, so it is one atomic word.
+// the library had DirectSound. The object owns the device (sound_manager.cpp: records and size
+// words, the last-error pair and its texts, initialisation, the device list, opening, closing,
+// the volume and pan conversions), the sounds with their buffer pool, 3D and the listener
+// (sound_buffers.cpp), and the cue notifications and streams (sound_streams.cpp). Every operation
+// clears the last error first and answers 1 or 0 (a record or null); the error pair may also be
+// set from the cue timer's thread, so it is one atomic word.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "media/sound/sound_records.h"
 #include "platform/audio_system.h"
 #include "platform/directx_types.h"
 #include "platform/sound_mixer.h"
@@ -176,6 +178,61 @@ class CSoundManager {
   // The listener's reset values and their commit to the mixer.
   void ResetListener();
   int CommitListener();
+  int SetListenerOrientation(float frontX, float frontY, float frontZ, float topX, float topY,
+                             float topZ);
+  int SetListenerPosition(float x, float y, float z);
+
+  // Sounds: decoded once through the source callbacks, played on pool buffers.
+  int LoadSoundUser(const char* name, CSMSound* sound, SmOpenProc open, SmReadProc read,
+                    SmCloseProc close, void* user, std::uint32_t flags);
+  int ReleaseSound(CSMSound* sound);
+  int PlaySound2D(CSMSound* sound, std::uint32_t playFlags);
+  int PlaySound3D(CSMSound* sound, const CSM3DParams* params, std::uint32_t playFlags);
+  int StopSound(CSMSound* sound);
+  int PauseSound(CSMSound* sound);
+  int ResumeSound(CSMSound* sound);
+  int SetSoundVolume(CSMSound* sound, std::int32_t volume);
+  int SetSoundPan(CSMSound* sound, std::int32_t pan);
+  int SetSoundFrequency(CSMSound* sound, std::uint32_t frequency);
+  int IsSoundPlaying(CSMSound* sound);
+  int SetSound3DParams(CSMSound* sound, const CSM3DParams* params);
+
+  // The 3D block and its setters; vectors pass through the coordinate system.
+  int Init3DParams(CSM3DParams* params);
+  int Set3DConeAngles(CSM3DParams* params, std::uint32_t inside, std::uint32_t outside);
+  int Set3DConeOrientation(CSM3DParams* params, float x, float y, float z);
+  int Set3DConeOutsideVolume(CSM3DParams* params, std::int32_t volume);
+  int Set3DMaxDistance(CSM3DParams* params, float distance);
+  int Set3DMinDistance(CSM3DParams* params, float distance);
+  int Set3DPosition(CSM3DParams* params, float x, float y, float z);
+
+  // Cue notifications of a pool buffer.
+  int SetNotifications(CSMBuffer* buffer, std::int32_t count, const SoundCue* cues);
+  int StopNotifications(CSMBuffer* buffer);
+
+  // Streams: a long sound refilled block by block into a looping buffer, a short one whole.
+  int PlayStream2D(const char* name, std::uint32_t playFlags, CSMStream** stream, SmOpenProc open,
+                   SmReadProc read, SmSeekProc seek, SmCloseProc close, void* user);
+  int PlayStream3D(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
+                   CSMStream** stream, SmOpenProc open, SmReadProc read, SmSeekProc seek,
+                   SmCloseProc close, void* user);
+  int DestroyStream(CSMStream* stream);
+  int StopStream(CSMStream* stream);
+  int PauseStream(CSMStream* stream);
+  int ResumeStream(CSMStream* stream);
+  int SetStreamVolume(CSMStream* stream, std::int32_t volume);
+  int SetStreamPan(CSMStream* stream, std::int32_t pan);
+  int SetStreamFrequency(CSMStream* stream, std::uint32_t frequency);
+  int SetStream3DParams(CSMStream* stream, const CSM3DParams* params);
+  int IsStreamPlaying(CSMStream* stream);
+
+  // The pool as it stands: slots (null when empty), the bytes of all buffers, the last play's.
+  std::size_t PoolSize() const { return m_Pool.size(); }
+  CSMBuffer* PoolBuffer(std::size_t slot) const {
+    return slot < m_Pool.size() ? m_Pool[slot].get() : nullptr;
+  }
+  std::uint32_t TotalBufferBytes() const { return m_TotalBufferBytes; }
+  std::int32_t LastInstance() const { return m_LastInstance; }
 
   std::int32_t LastErrorCode() const;
   std::uint32_t LastErrorDetail() const;
@@ -201,6 +258,45 @@ class CSoundManager {
   int QueryDirectSoundVersion();
   void EnumerateDevices();
   void ReleaseDevice();
+
+  // The pool (sound_buffers.cpp).
+  bool CheckOpen();
+  bool Check3D(bool needListener);
+  std::int32_t BufferAttenuation(std::int32_t volume) const;
+  CSMBuffer* SelectBuffer(CSMSound* sound, std::uint32_t select);
+  CSMBuffer* TakeRecord(std::int32_t* slot);
+  CSMBuffer* NewRecordAt(std::int32_t slot);
+  void FreeRecord(CSMBuffer* record);
+  bool CreateSecondary(CSMBuffer* record, const SmBufferDesc& desc, std::uint32_t select);
+  bool FillFromSound(CSMBuffer* record, CSMSound* sound);
+  void BindBuffer(CSMBuffer* record, CSMSound* sound, std::int32_t slot);
+  std::int32_t SlotOf(const CSMBuffer* record) const;
+  bool WriteBuffer(CSMBuffer* record, std::uint32_t offset, const void* data, std::uint32_t bytes);
+  bool PlayBuffer(CSMBuffer* record, std::uint32_t playFlags, std::uint32_t keep);
+  bool StopBuffer(CSMBuffer* record);
+  bool PauseBuffer(CSMBuffer* record);
+  bool ResumeBuffer(CSMBuffer* record);
+  bool SetBufferVolume(CSMBuffer* record, std::int32_t volume);
+  bool SetBufferPan(CSMBuffer* record, std::int32_t pan);
+  bool SetBufferFrequency(CSMBuffer* record, std::uint32_t frequency);
+  bool SetBufferPosition(CSMBuffer* record, std::uint32_t position);
+  bool SetBuffer3D(CSMBuffer* record, const CSM3DParams& params);
+  void Place3D(CSMBuffer* record);
+  void ReleaseBuffer(CSMBuffer* record);
+  template <typename Operation>
+  int ForEachBuffer(CSMSound* sound, Operation operation);
+  CSMBuffer* CreateEmptyBuffer(std::uint32_t bytes, const platform::PcmFormat& format,
+                               std::uint32_t select);
+
+  // Cues and streams (sound_streams.cpp).
+  void EndNotificationsLocked(CSMBuffer* record);
+  void CueTick(CSMBuffer* record);
+  int PlayStream(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
+                 CSMStream** out, SmOpenProc open, SmReadProc read, SmSeekProc seek,
+                 SmCloseProc close, void* user);
+  static void RefillHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
+  static void EndHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
+  void FreeStream(CSMStream* stream);
 
   const char* m_Banner = nullptr;
   std::string m_VersionText;
@@ -234,6 +330,7 @@ class CSoundManager {
   std::uint32_t m_MemoryBudget = 0x200000;
   bool m_SoftwareMode = false;
   SmListenerBlock m_Listener;
+  std::vector<std::unique_ptr<CSMBuffer>> m_Pool;
 };
 
 // The program's one device object.
