@@ -14,16 +14,16 @@
 #include <vector>
 
 #include "media/sound/adpcm.h"
+#include "media/sound/sound_records.h"
 
 class CFileManager;
 
 // The callbacks of one kind of source; seek is null for a whole load.
 struct SoundSourceProcs {
-  int (*open)(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
-              std::uint32_t* channels, void* user);
-  int (*read)(void* buffer, std::uint32_t bytes, void* user);
-  std::int32_t (*seek)(std::int32_t offset, std::int32_t origin, void* user);
-  int (*close)(void* user);
+  SmOpenProc open;
+  SmReadProc read;
+  SmSeekProc seek;
+  SmCloseProc close;
 };
 
 // What every source reads through: the file manager (the core's when none is given) and the
