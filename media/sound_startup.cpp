@@ -127,6 +127,8 @@ bool InitSoundSystem(platform::WindowHandle window) {
     return fail();
   }
   CSoundManager& device = TheSoundManager();
+  // A second start-up in the same process (a core created again) takes the device over anew.
+  if (device.IsOpen()) device.Close();
   if (!device.Initialize(kSoundLibraryVersion, 0)) {
     WriteLog("Erreur donné par CSoundManager::Initialize : %s\n", device.GetErrorString());
     return fail();

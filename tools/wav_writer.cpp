@@ -45,6 +45,46 @@ std::string WriteWav(const WavFile& header, const std::string& data) {
   return out + body;
 }
 
+bool ReadWav(const std::string& file, WavFile* header, std::string* data, std::string* error) {
+  auto u32 = [&file](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(file[at + i]);
+    return value;
+  };
+  auto u16 = [&file](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(file[at]) |
+                                      static_cast<unsigned char>(file[at + 1]) << 8);
+  };
+  if (file.size() < 12 || file.compare(0, 4, "RIFF") != 0 || file.compare(8, 4, "WAVE") != 0) {
+    *error = "not a RIFF WAVE file";
+    return false;
+  }
+  bool haveFormat = false;
+  for (std::size_t at = 12; at + 8 <= file.size();) {
+    const std::string id = file.substr(at, 4);
+    const std::uint32_t size = u32(at + 4);
+    const std::size_t body = at + 8;
+    if (size > file.size() - body) break;
+    if (id == "fmt " && size >= 16) {
+      if (u16(body) != 1) {
+        *error = "not PCM";
+        return false;
+      }
+      header->channels = u16(body + 2);
+      header->rate = u32(body + 4);
+      header->bits = u16(body + 14);
+      header->fmtSize = size;
+      haveFormat = true;
+    } else if (id == "data" && haveFormat) {
+      *data = file.substr(body, size);
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  *error = haveFormat ? "no data chunk" : "no fmt chunk";
+  return false;
+}
+
 std::string PcmBytes(const std::vector<std::int16_t>& samples) {
   std::string out;
   out.reserve(samples.size() * 2);

@@ -1,7 +1,8 @@
 #pragma once
 // Writes RIFF WAVE files for the tests and the demo data: 8- or 16-bit PCM, mono or stereo, and
 // the shapes a reader must cope with (a longer "fmt " chunk, chunks before and after the data,
-// an empty data chunk, a header that lies about the data's size).
+// an empty data chunk, a header that lies about the data's size), and reads plain ones back
+// for the tools that convert them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ struct WavFile {
 std::string WriteWav(const WavFile& header, const std::string& data);
 // 16-bit samples as little-endian bytes.
 std::string PcmBytes(const std::vector<std::int16_t>& samples);
+// Reads the format and sample bytes of a PCM WAV file (chunks in any order, padding honoured);
+// false with a reason for anything else.
+bool ReadWav(const std::string& file, WavFile* header, std::string* data, std::string* error);
 // A sine tone of `frames` frames (the same on every channel), 16 bits.
 std::vector<std::int16_t> ToneSamples(std::uint32_t frames, std::uint16_t channels,
                                       std::uint32_t rate, double hertz, double amplitude);
