@@ -77,6 +77,10 @@ class CSound {
   bool PlayAny(const CSM3DParams* params, std::int32_t count, bool loop);
   bool StartStream(const CSM3DParams* params, std::uint32_t flags);
   void* SourceRecord();
+  // The device's operation on the stream of a streamed sound, else on the descriptor.
+  template <class... Args>
+  bool OnDevice(int (CSoundManager::*onStream)(CSMStream*, Args...),
+                int (CSoundManager::*onSound)(CSMSound*, Args...), Args... args);
 
   std::string m_FileName;
   bool m_Streamed = false;
