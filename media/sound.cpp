@@ -53,26 +53,26 @@ float* SoundCategoryFactor(std::int32_t category) {
 
 CSound::~CSound() { Release(); }
 
-bool CSound::Create(const char* file, std::int32_t category, bool autoDestroy, bool loadNow,
-                    CSoundManager* device) {
+bool CSound::Setup(const char* file, std::int32_t category, bool autoDestroy, bool streamed,
+                   CSoundManager* device) {
   if (file == nullptr) return false;
   m_Device = device;
   m_FileName = file;
   m_AutoDestroy = autoDestroy;
   m_Category = category;
-  m_Streamed = false;
+  m_Streamed = streamed;
+  return true;
+}
+
+bool CSound::Create(const char* file, std::int32_t category, bool autoDestroy, bool loadNow,
+                    CSoundManager* device) {
+  if (!Setup(file, category, autoDestroy, false, device)) return false;
   return loadNow ? Load() : true;
 }
 
 bool CSound::CreateStream(const char* file, std::int32_t category, bool autoDestroy,
                           CSoundManager* device) {
-  if (file == nullptr) return false;
-  m_Device = device;
-  m_FileName = file;
-  m_AutoDestroy = autoDestroy;
-  m_Category = category;
-  m_Streamed = true;
-  return true;
+  return Setup(file, category, autoDestroy, true, device);
 }
 
 SoundFormat CSound::IsADPCM(const char* file) {

@@ -71,6 +71,8 @@ class CSound {
   CSMStream* Stream() const { return m_Stream; }
 
  private:
+  bool Setup(const char* file, std::int32_t category, bool autoDestroy, bool streamed,
+             CSoundManager* device);
   // The format from the name and, for a WAV file the file manager cannot open, the Ogg name.
   bool ResolveFormat();
   CFileManager& Files();
