@@ -35,8 +35,8 @@ std::int32_t ZbfmOpen(ZbfmFile* file, const char* name) {
 std::int32_t ZbfmRead(ZbfmFile* file, void* buffer, std::int32_t count) {
   if (file == nullptr || file->archive == nullptr || count < 0) return -1;
   std::uint32_t delivered = 0;
-  if (count > 0 && !file->archive->Read(file->handle, buffer, static_cast<std::uint32_t>(count),
-                                        &delivered)) {
+  if (count > 0 &&
+      !file->archive->Read(file->handle, buffer, static_cast<std::uint32_t>(count), &delivered)) {
     return -1;
   }
   file->diskOffset = file->archive->Tell(file->handle);

@@ -382,7 +382,9 @@ CSMBuffer* CSoundManager::CreateEmptyBuffer(std::uint32_t bytes, const platform:
 void CSoundManager::ReleaseBuffer(CSMBuffer* record) {
   m_TotalBufferBytes -= std::min(m_TotalBufferBytes, record->bytes);
   record->bytes = 0;
-  if (record->notifying || record->pollThread) StopNotifications(record);
+  // Once a buffer had cues, a tick that ended them itself may still hold the lock: taking it
+  // here waits for that tick before the record can go.
+  if (record->stopEvent) StopNotifications(record);
   record->flags = 0;
   record->buffer.reset();
 }
@@ -431,10 +433,9 @@ bool CSoundManager::ResumeBuffer(CSMBuffer* record) {
 
 bool CSoundManager::SetBufferVolume(CSMBuffer* record, std::int32_t volume) {
   record->volume = BufferAttenuation(volume);
-  record->buffer->SetVolume(record->is3D
-                                ? std::max(record->volume + record->placedVolume,
-                                           platform::kVolumeSilent)
-                                : record->volume);
+  record->buffer->SetVolume(
+      record->is3D ? std::max(record->volume + record->placedVolume, platform::kVolumeSilent)
+                   : record->volume);
   return true;
 }
 
@@ -566,8 +567,8 @@ int CSoundManager::SetSoundVolume(CSMSound* sound, std::int32_t volume) {
     SetLastError(kSmInvalidArgument, 2);
     return 0;
   }
-  return ForEachBuffer(sound,
-                       [this, volume](CSMBuffer* record) { return SetBufferVolume(record, volume); });
+  return ForEachBuffer(
+      sound, [this, volume](CSMBuffer* record) { return SetBufferVolume(record, volume); });
 }
 
 int CSoundManager::SetSoundPan(CSMSound* sound, std::int32_t pan) {
@@ -583,8 +584,9 @@ int CSoundManager::SetSoundPan(CSMSound* sound, std::int32_t pan) {
 int CSoundManager::SetSoundFrequency(CSMSound* sound, std::uint32_t frequency) {
   SetLastError(kSmOk);
   if (!ValidSound(*this, sound)) return 0;
-  return ForEachBuffer(
-      sound, [this, frequency](CSMBuffer* record) { return SetBufferFrequency(record, frequency); });
+  return ForEachBuffer(sound, [this, frequency](CSMBuffer* record) {
+    return SetBufferFrequency(record, frequency);
+  });
 }
 
 int CSoundManager::IsSoundPlaying(CSMSound* sound) {

@@ -287,6 +287,7 @@ void CSoundManager::ReleaseDevice() {
     if (record) ReleaseBuffer(record.get());  // cue timers end before the records go
   }
   m_Pool.clear();
+  for (CSMStream* stream : m_Streams) stream->buffer = nullptr;
   m_Output.reset();  // no render runs past this
   m_Mixer.reset();
   m_Listener.present = false;

@@ -225,6 +225,8 @@ class CSoundManager {
   int SetStreamFrequency(CSMStream* stream, std::uint32_t frequency);
   int SetStream3DParams(CSMStream* stream, const CSM3DParams* params);
   int IsStreamPlaying(CSMStream* stream);
+  // False (-1510) for a stream whose buffer a closed device has already released.
+  bool LiveBuffer(const CSMStream* stream);
 
   // The pool as it stands: slots (null when empty), the bytes of all buffers, the last play's.
   std::size_t PoolSize() const { return m_Pool.size(); }
@@ -331,6 +333,8 @@ class CSoundManager {
   bool m_SoftwareMode = false;
   SmListenerBlock m_Listener;
   std::vector<std::unique_ptr<CSMBuffer>> m_Pool;
+  // Long streams alive: a closing device takes their buffers away from them.
+  std::vector<CSMStream*> m_Streams;
 };
 
 // The program's one device object.

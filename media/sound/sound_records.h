@@ -34,20 +34,12 @@ inline constexpr std::int32_t kSmSeekEnd = 4;
 using SmFillProc = void (*)(CSMSound* sound, void* data, std::uint32_t bytes, void* user);
 
 // Sound flags.
-inline constexpr std::uint32_t kSmSoundNotHeld = 0x200;    // read again at each buffer fill
-inline constexpr std::uint32_t kSmSoundFreeUser = 0x400;   // the user pointer goes with the sound
-inline constexpr std::uint32_t kSmSoundFilled = 0x40000;   // buffers filled by the fill callback
+inline constexpr std::uint32_t kSmSoundNotHeld = 0x200;   // read again at each buffer fill
+inline constexpr std::uint32_t kSmSoundFreeUser = 0x400;  // the user pointer goes with the sound
+inline constexpr std::uint32_t kSmSoundFilled = 0x40000;  // buffers filled by the fill callback
 
-// Buffer description flags, as the sound service had them.
-inline constexpr std::uint32_t kDsbCtrl3D = 0x10;
-inline constexpr std::uint32_t kDsbCtrlFrequency = 0x20;
-inline constexpr std::uint32_t kDsbCtrlPan = 0x40;
-inline constexpr std::uint32_t kDsbCtrlVolume = 0x80;
-inline constexpr std::uint32_t kDsbCtrlPositionNotify = 0x100;
-inline constexpr std::uint32_t kDsbStatic = 0x2;
-inline constexpr std::uint32_t kDsbLocSoftware = 0x8;
-inline constexpr std::uint32_t kDsbGetCurrentPosition2 = 0x10000;
-inline constexpr std::uint32_t kDsbMute3DAtMaxDistance = 0x20000;
+// A sound's buffer description flags: static, frequency, pan and volume controls, and the
+// precise play cursor.
 inline constexpr std::uint32_t kSmSoundDescFlags = 0x100E2;
 
 struct SmBufferDesc {

@@ -42,9 +42,6 @@ int CSoundManager::SetNotifications(CSMBuffer* buffer, std::int32_t count, const
     SetLastError(kSmInvalidArgument, 2);
     return 0;
   }
-  // Cues set again replace the running ones, never run beside them.
-  if (buffer->notifying) StopNotifications(buffer);
-
   std::vector<SoundCue> sorted;
   try {
     sorted.assign(cues, cues + count);
@@ -68,6 +65,8 @@ int CSoundManager::SetNotifications(CSMBuffer* buffer, std::int32_t count, const
     cue.flags &= ~kSmCueAbsolute;
   }
 
+  // Cues set again replace the running ones, never run beside them.
+  if (buffer->notifying) StopNotifications(buffer);
   if (!buffer->stopEvent) buffer->stopEvent = std::make_unique<platform::Event>();
   if (!buffer->threadEnded) {
     buffer->threadEnded = std::make_unique<platform::Event>(platform::Event::Reset::kManual);
@@ -329,7 +328,7 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     cues[i] = {kSmCueAbsolute, stream->blockSize * (i + 1) - 1, &RefillHandler, stream.get(), 0};
   }
   std::uint32_t end = bytes % total;
-  if ((end + 1) % stream->blockSize == 0) --end;  // never on a block's cue
+  if (end > 0 && (end + 1) % stream->blockSize == 0) --end;  // never on a block's cue
   cues.back() = {kSmCueAbsolute, end, &EndHandler, stream.get(), 0};
   stream->lapsLeft = static_cast<std::int32_t>(bytes / total);
   if (!WriteBuffer(buffer, 0, first.data(), total)) return fail(0, 0);
@@ -350,9 +349,11 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     if (!SetNotifications(buffer, static_cast<std::int32_t>(cues.size()), cues.data())) {
       return fail(0, 0);
     }
-    PlayBuffer(buffer, playFlags | kSmPlayLoop, 0);
+    // As a 3D sound's play, an emulated buffer keeps the volume and pan its placement gave it.
+    PlayBuffer(buffer, playFlags | kSmPlayLoop, kind & kSmSelectEmulated ? 3 : 0);
   }
   if (!params) Trace("Streaming file %s : %x", name, TraceId(buffer));
+  m_Streams.push_back(stream.get());
   *out = stream.release();
   return 1;
 }
@@ -367,15 +368,24 @@ bool ValidStream(CSoundManager& manager, const CSMStream* stream) {
 
 }  // namespace
 
+bool CSoundManager::LiveBuffer(const CSMStream* stream) {
+  if (stream->buffer != nullptr) return true;
+  SetLastError(kSmInstanceUnavailable);
+  return false;
+}
+
 void CSoundManager::FreeStream(CSMStream* stream) {
   if (stream->sound) {
     if (stream->sound->size == kSizeCSMSound) ReleaseSound(stream->sound.get());
-  } else if (CSMBuffer* buffer = stream->buffer) {
-    StopNotifications(buffer);
+  } else if (std::erase(m_Streams, stream) > 0) {
+    // A closed device has released the buffer already; the source is still the stream's.
+    if (CSMBuffer* buffer = stream->buffer) {
+      StopNotifications(buffer);
+      ReleaseBuffer(buffer);
+      FreeRecord(buffer);
+    }
     stream->close(stream->user);
     stream->block.clear();
-    ReleaseBuffer(buffer);
-    FreeRecord(buffer);
     if (stream->flags & kSmSoundFreeUser) std::free(stream->user);
   }
   delete stream;
@@ -394,7 +404,7 @@ int CSoundManager::StopStream(CSMStream* stream) {
   SetLastError(kSmOk);
   if (!ValidStream(*this, stream)) return 0;
   if (stream->sound) return StopSound(stream->sound.get());
-  return stream->buffer && StopBuffer(stream->buffer) ? 1 : 0;
+  return LiveBuffer(stream) && StopBuffer(stream->buffer) ? 1 : 0;
 }
 
 namespace {
@@ -405,7 +415,7 @@ int ForStream(CSoundManager& manager, CSMStream* stream, OnSound onSound, OnBuff
   manager.SetLastError(kSmOk);
   if (!ValidStream(manager, stream)) return 0;
   if (stream->sound) return onSound(stream->sound.get());
-  return stream->buffer && onBuffer(stream->buffer) ? 1 : 0;
+  return manager.LiveBuffer(stream) && onBuffer(stream->buffer) ? 1 : 0;
 }
 
 }  // namespace
@@ -463,7 +473,7 @@ int CSoundManager::IsStreamPlaying(CSMStream* stream) {
   return ForStream(
       *this, stream, [this](CSMSound* sound) { return IsSoundPlaying(sound); },
       [](CSMBuffer* buffer) {
-        return (buffer->buffer->Status() &
-                (platform::kBufferPlaying | platform::kBufferLooping)) != 0;
+        return (buffer->buffer->Status() & (platform::kBufferPlaying | platform::kBufferLooping)) !=
+               0;
       });
 }
