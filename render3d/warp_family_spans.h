@@ -6,9 +6,10 @@
 //
 // They sample at the first pixel and every 32 pixels, and sample the last run at its last pixel,
 // stepping by (end - start) x 1/(r - 1) from the tail tables. The P5 span keeps 8-bit fractions
-// with carries; the others step 16-bit coordinate words with 6 fractional bits (TexelShift), two
-// pixels a step on the MMX and 3DNow! processors, four on the SSE2 one. The 3DNow! spans take
-// 1/w from the approximate reciprocal. Every run is fitted inside the texture at its ends, so a
+// with carries; the others step 16-bit coordinate words with 6 fractional bits (TexelShift). The
+// processors stepped two pixels (four for the SSE2 depth span) with doubled steps; here every word
+// family steps four pixels in one SSE2 register, which gives the same words modulo 2^16. The
+// 3DNow! spans take 1/w from the approximate reciprocal. Every run is fitted inside the texture at its ends, so a
 // face of any size never reads outside it and no coordinate word wraps.
 void WarpSpanP5();       // 16-bit texels, 8-bit fractions and carry tables
 void WarpSpanMMX16();    // 16-bit texels into 16-bit pixels
