@@ -124,16 +124,42 @@ struct Filter16 : PointColour<std::uint16_t> {
   std::uint32_t blue = std::uint32_t(ChannelMask64 & 0xFFFF);
   std::uint32_t green = std::uint32_t((ChannelMask64 >> 32) & 0xFFFF);
   std::uint32_t redShift = std::uint32_t(std::min<std::uint64_t>(ChannelFill64, 15));
+#if QZR_WARP_SSE2
+  // Two texels as the word lanes (blue, blue, green, green, red, red, 0, 0), so that one signed
+  // multiply-add per pair of texels sums a channel: the lanes must stay below 2^15.
+  bool lanesFit = blue < 0x8000 && green < 0x8000 && redShift >= 1;
+  __m128i inPlace =
+      _mm_setr_epi16(short(blue), short(blue), short(green), short(green), 0, 0, 0, 0);
+  __m128i redLanes = _mm_setr_epi16(0, 0, 0, 0, -1, -1, 0, 0);
+  __m128i redCount = _mm_cvtsi32_si128(int(redShift));
+  __m128i Lanes(std::uint32_t a, std::uint32_t b) const {
+    const __m128i t = _mm_set1_epi32(int(a | b << 16));
+    return _mm_or_si128(_mm_and_si128(t, inPlace),
+                        _mm_and_si128(_mm_srl_epi16(t, redCount), redLanes));
+  }
+#endif
   void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t uWord, std::uint32_t vWord,
            std::uint32_t) const {
     const Weights6 q(uWord, vWord);
     const std::int32_t pitch = extent.pitch;
     const std::uint32_t t[4] = {Fetch(i), Fetch(i + 1), Fetch(i + pitch), Fetch(i + pitch + 1)};
     std::uint32_t b = 0, g = 0, r = 0;
-    for (int k = 0; k < 4; ++k) {
-      b += q.w[k] * (t[k] & blue);
-      g += q.w[k] * (t[k] & green);
-      r += q.w[k] * (t[k] >> redShift);
+#if QZR_WARP_SSE2
+    if (lanesFit) {
+      const __m128i sum = _mm_add_epi32(
+          _mm_madd_epi16(Lanes(t[0], t[1]), _mm_set1_epi32(int(q.w[0] | q.w[1] << 16))),
+          _mm_madd_epi16(Lanes(t[2], t[3]), _mm_set1_epi32(int(q.w[2] | q.w[3] << 16))));
+      b = std::uint32_t(_mm_cvtsi128_si32(sum));
+      g = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 1)));
+      r = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(sum, 2)));
+    } else
+#endif
+    {
+      for (int k = 0; k < 4; ++k) {
+        b += q.w[k] * (t[k] & blue);
+        g += q.w[k] * (t[k] & green);
+        r += q.w[k] * (t[k] >> redShift);
+      }
     }
     Store(dst, std::uint16_t(((b >> 12) & blue) | ((g >> 12) & green) | (r >> 12) << redShift));
   }
@@ -315,20 +341,19 @@ struct WordSteps {
     Fit(run.count, su, du, WordHigh(e.width - Op::kRightTexels, shift));
     Fit(run.count, sv, dv, WordHigh(e.height - Op::kLowerRows, shift));
 
-    std::int32_t index[kMaxRun];
-    std::uint16_t words[2 * kMaxRun];
-    Indices(run.count, su, sv, du, dv, shift, e.pitch, index, words);
+    const std::int32_t pitch = e.pitch;
     std::uint32_t d = run.s.d;
-    for (int k = 0; k < run.count; ++k) {
-      op.Put(dst, index[k], words[2 * k], words[2 * k + 1], d);
-      dst += Op::kBytes;
-      d += std::uint32_t(run.dd);
-    }
-  }
-
-  // Four pixels a step: the words of pixels k..k+3 in one register, stepped by four steps.
-  static void Indices(int count, std::int32_t su, std::int32_t sv, std::int32_t du, std::int32_t dv,
-                      int shift, std::int32_t pitch, std::int32_t* index, std::uint16_t* words) {
+    // Four pixels a step: the words of four pixels in one register, stepped by four steps, their
+    // indices by one multiply-add; each group is drawn as soon as it is known.
+    std::int32_t index[4];
+    std::uint16_t words[8] = {};
+    const auto put = [&](int n) {
+      for (int j = 0; j < n; ++j) {
+        op.Put(dst, index[j], words[2 * j], words[2 * j + 1], d);
+        dst += Op::kBytes;
+        d += std::uint32_t(run.dd);
+      }
+    };
 #if QZR_WARP_SSE2
     const auto w = [](std::int32_t x) { return short(std::uint16_t(x)); };
     __m128i uv = _mm_setr_epi16(w(su), w(sv), w(su + du), w(sv + dv), w(su + 2 * du),
@@ -337,34 +362,28 @@ struct WordSteps {
                                         w(4 * dv), w(4 * du), w(4 * dv));
     const __m128i pitchPair = _mm_set1_epi32(int(std::uint32_t(pitch) << 16 | 1));
     const __m128i count128 = _mm_cvtsi32_si128(shift);
-    std::int32_t indexTail[4];
-    std::uint16_t wordTail[8];
-    for (int k = 0; k < count; k += 4) {
-      const __m128i texels = _mm_srl_epi16(uv, count128);
-      const __m128i i = _mm_madd_epi16(texels, pitchPair);
-      if (k + 4 <= count) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(index + k), i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(words + 2 * k), uv);
-      } else {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(indexTail), i);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(wordTail), uv);
-        for (int j = 0; j < count - k; ++j) {
-          index[k + j] = indexTail[j];
-          words[2 * (k + j)] = wordTail[2 * j];
-          words[2 * (k + j) + 1] = wordTail[2 * j + 1];
-        }
+    for (int k = 0; k < run.count; k += 4) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(index),
+                       _mm_madd_epi16(_mm_srl_epi16(uv, count128), pitchPair));
+      if constexpr (Op::kRightTexels > 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(words), uv);
       }
       uv = _mm_add_epi16(uv, step);
+      put(std::min(4, run.count - k));
     }
 #else
     std::uint16_t u = std::uint16_t(su);
     std::uint16_t v = std::uint16_t(sv);
-    for (int k = 0; k < count; ++k) {
-      index[k] = (u >> shift) + (v >> shift) * pitch;
-      words[2 * k] = u;
-      words[2 * k + 1] = v;
-      u = std::uint16_t(u + du);
-      v = std::uint16_t(v + dv);
+    for (int k = 0; k < run.count; k += 4) {
+      const int n = std::min(4, run.count - k);
+      for (int j = 0; j < n; ++j) {
+        index[j] = (u >> shift) + (v >> shift) * pitch;
+        words[2 * j] = u;
+        words[2 * j + 1] = v;
+        u = std::uint16_t(u + du);
+        v = std::uint16_t(v + dv);
+      }
+      put(n);
     }
 #endif
   }

@@ -135,18 +135,20 @@ void BM_WarpSpanC32BF(benchmark::State& state) {
 }
 
 // The families' colour spans, each on its class's coordinates.
-template <class T>
-void BM_FamilySpan(benchmark::State& state, void (*span)(), CPixelFormat format,
-                   std::uint32_t processorClass) {
-  SpanRows<T>(state, span, format, processorClass);
+void BM_FamilySpan16(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
+  SpanRows<std::uint16_t>(state, span, kRgb565, processorClass);
 }
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint16_t>, P5, WarpSpanP5, kRgb565, 2);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint16_t>, MMX16, WarpSpanMMX16, kRgb565, 8);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint16_t>, MMX16BF, WarpSpanMMX16BF, kRgb565, 8);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint16_t>, K6, WarpSpanK6, kRgb565, 16);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint32_t>, PII32, WarpSpanPII32, kXrgb, 8);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint32_t>, PII32BF, WarpSpanPII32BF, kXrgb, 8);
-BENCHMARK_CAPTURE(BM_FamilySpan<std::uint32_t>, K6_32, WarpSpanK6_32, kXrgb, 16);
+void BM_FamilySpan32(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
+  SpanRows<std::uint32_t>(state, span, kXrgb, processorClass);
+}
+BENCHMARK_CAPTURE(BM_FamilySpan16, P5, WarpSpanP5, 2);
+BENCHMARK_CAPTURE(BM_FamilySpan16, MMX16, WarpSpanMMX16, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan16, MMX16BF, WarpSpanMMX16BF, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan16, K6, WarpSpanK6, 16);
+BENCHMARK_CAPTURE(BM_FamilySpan32, PII32, WarpSpanPII32, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan32, PII32BF, WarpSpanPII32BF, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan32, PII24, WarpSpanPII24, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan32, K6_32, WarpSpanK6_32, 16);
 void BM_NaiveMapper16(benchmark::State& state) { NaiveRows<std::uint16_t>(state, kRgb565); }
 void BM_NaiveMapper32(benchmark::State& state) { NaiveRows<std::uint32_t>(state, kXrgb); }
 void BM_Memcpy16(benchmark::State& state) { CopyRows<std::uint16_t>(state); }
