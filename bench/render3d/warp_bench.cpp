@@ -51,19 +51,31 @@ struct TiltedRows {
   float dv(int r) const { return ((10.0f + 2.0f * r) * unit * 2.0f - (10.0f + r) * unit) / kRow; }
 };
 
-// The portable spans read the span state, the families the tuned work area: both are set.
+// The portable spans read the span state, the families the tuned work area: both are set. Depth
+// spans read a 32-bit depth image of the face's size (its coordinates scale as a colour face's)
+// and write T-sized z values.
 template <class T>
 void SpanRows(benchmark::State& state, void (*span)(), CPixelFormat format,
-              std::uint32_t processorClass = 1) {
-  CMemoryPixelBuffer texture(kFace, kFace, format);
-  FillPattern<T>(texture);
+              std::uint32_t processorClass = 1, bool depth = false) {
+  CMemoryPixelBuffer texture(kFace, kFace, depth ? CPixelFormat(kPixelFormatX8R8G8B8) : format);
+  if (depth) {
+    FillPattern<std::uint32_t>(texture);
+  } else {
+    FillPattern<T>(texture);
+  }
   CWarpRenderer renderer;
   renderer.m_Target = processorClass;
   if (format.m_BitsPerPixel == 16) {
     CMemoryPixelBuffer target(1, 1, format);
     renderer.SetRenderTarget(&target);  // the channel masks of the filters
   }
-  renderer.SetTexture(&texture);
+  if (depth) {
+    renderer.SetDepthTexture(&texture);
+    DepthPlane32 = {0.0f, 0.0f, 1.0f, 0};
+    DepthPlane16 = {0.0f, 0.0f, 1.0f / 65536.0f, 0};
+  } else {
+    renderer.SetTexture(&texture);
+  }
   std::vector<T> target(std::size_t(kRow) * kRows);
   const TiltedRows rows{processorClass <= 2 ? 256.0f : 2097152.0f};
   std::vector<RasterEdge> edges(kRows);
@@ -79,7 +91,7 @@ void SpanRows(benchmark::State& state, void (*span)(), CPixelFormat format,
       DvDx = rows.dv(r);
       DvDx32 = 32.0f * DvDx;
       SpanEdge = TunedLeftEdge = &edges[r];
-      TargetLine = TunedTargetLine =
+      TargetLine = TunedTargetLine = ZBufferLine = TunedZBufferLine =
           reinterpret_cast<std::uint8_t*>(&target[std::size_t(r) * kRow]);
       span();
     }
@@ -133,6 +145,10 @@ void BM_WarpSpanC32(benchmark::State& state) { SpanRows<std::uint32_t>(state, Wa
 void BM_WarpSpanC32BF(benchmark::State& state) {
   SpanRows<std::uint32_t>(state, WarpSpanC32BF, kXrgb);
 }
+void BM_WarpSpanC24(benchmark::State& state) { SpanRows<std::uint32_t>(state, WarpSpanC24, kXrgb); }
+void BM_WarpSpanC24BF(benchmark::State& state) {
+  SpanRows<std::uint32_t>(state, WarpSpanC24BF, kXrgb);
+}
 
 // The families' colour spans, each on its class's coordinates.
 void BM_FamilySpan16(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
@@ -141,6 +157,24 @@ void BM_FamilySpan16(benchmark::State& state, void (*span)(), std::uint32_t proc
 void BM_FamilySpan32(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
   SpanRows<std::uint32_t>(state, span, kXrgb, processorClass);
 }
+
+// Depth spans, the portable ones among them (class 1).
+void BM_DepthSpan16(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
+  SpanRows<std::uint16_t>(state, span, kRgb565, processorClass, true);
+}
+void BM_DepthSpan32(benchmark::State& state, void (*span)(), std::uint32_t processorClass) {
+  SpanRows<std::uint32_t>(state, span, kXrgb, processorClass, true);
+}
+BENCHMARK_CAPTURE(BM_DepthSpan16, CZ16, WarpSpanCZ16, 1);
+BENCHMARK_CAPTURE(BM_DepthSpan16, MMXZ16, WarpSpanMMXZ16, 8);
+BENCHMARK_CAPTURE(BM_DepthSpan16, P4Z16, WarpSpanP4Z16, 128);
+BENCHMARK_CAPTURE(BM_DepthSpan16, K6Z16, WarpSpanK6Z16, 16);
+BENCHMARK_CAPTURE(BM_DepthSpan32, CZ32, WarpSpanCZ32, 1);
+BENCHMARK_CAPTURE(BM_DepthSpan32, MMXZ32, WarpSpanMMXZ32, 8);
+BENCHMARK_CAPTURE(BM_DepthSpan32, MMXZ32Raw, WarpSpanMMXZ32Raw, 8);
+BENCHMARK_CAPTURE(BM_DepthSpan32, K6Z32, WarpSpanK6Z32, 16);
+BENCHMARK_CAPTURE(BM_FamilySpan32, PII24BF, WarpSpanPII24BF, 8);
+BENCHMARK_CAPTURE(BM_FamilySpan32, K6_24, WarpSpanK6_24, 16);
 BENCHMARK_CAPTURE(BM_FamilySpan16, P5, WarpSpanP5, 2);
 BENCHMARK_CAPTURE(BM_FamilySpan16, MMX16, WarpSpanMMX16, 8);
 BENCHMARK_CAPTURE(BM_FamilySpan16, MMX16BF, WarpSpanMMX16BF, 8);
@@ -157,6 +191,8 @@ BENCHMARK(BM_WarpSpanC16);
 BENCHMARK(BM_WarpSpanC16BF);
 BENCHMARK(BM_WarpSpanC32);
 BENCHMARK(BM_WarpSpanC32BF);
+BENCHMARK(BM_WarpSpanC24);
+BENCHMARK(BM_WarpSpanC24BF);
 BENCHMARK(BM_NaiveMapper16);
 BENCHMARK(BM_NaiveMapper32);
 BENCHMARK(BM_Memcpy16);
