@@ -11,14 +11,6 @@
 
 namespace {
 
-// u and v become scaled u/z and v/z.
-void Prepare(ScreenVertex& p) {
-  p.x += 0.5f;
-  p.y += 0.5f;
-  p.u = p.u * TextureUScale * p.w;
-  p.v = p.v * TextureVScale * p.w;
-}
-
 bool IsEmpty(const RasterEdge& edge) { return edge.DxDy == kEmptyEdge; }
 
 void DrawTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
@@ -124,21 +116,29 @@ void WarpEdgeSetup(const ScreenVertex& a, const ScreenVertex& b, RasterEdge& out
   out.V = top.v + out.DvDy * pre;
 }
 
-void WarpPolygonC() {
-  // The batch holds at most its 64 vertices; an end outside it or short of a triangle draws
-  // nothing.
-  // (Compared as addresses: an end pointing elsewhere has no defined distance to the batch.)
+void WarpPrepareVertex(ScreenVertex& p) {
+  p.x += 0.5f;
+  p.y += 0.5f;
+  p.u = p.u * TextureUScale * p.w;
+  p.v = p.v * TextureVScale * p.w;
+}
+
+bool WarpBatchIsWhole() {
+  // Compared as addresses: an end pointing elsewhere has no defined distance to the batch.
   const auto at = [](const ScreenVertex* p) { return reinterpret_cast<std::uintptr_t>(p); };
   const std::uintptr_t end = at(ScreenVertexEnd);
-  if (end < at(ScreenVertexBatch + 3) || end > at(ScreenVertexBatch + kScreenVertexBatchSize) ||
-      (end - at(ScreenVertexBatch)) % sizeof(ScreenVertex) != 0) {
-    return;
-  }
+  return end >= at(ScreenVertexBatch + 3) &&
+         end <= at(ScreenVertexBatch + kScreenVertexBatchSize) &&
+         (end - at(ScreenVertexBatch)) % sizeof(ScreenVertex) == 0;
+}
+
+void WarpPolygonC() {
+  if (!WarpBatchIsWhole()) return;
   ScreenVertex* const first = ScreenVertexBatch;
-  Prepare(first[0]);
-  Prepare(first[1]);
+  WarpPrepareVertex(first[0]);
+  WarpPrepareVertex(first[1]);
   for (ScreenVertex* p = first + 2; p < ScreenVertexEnd; ++p) {
-    Prepare(*p);
+    WarpPrepareVertex(*p);
     DrawTriangle(first, p - 1, p);
   }
 }

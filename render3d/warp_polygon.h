@@ -20,3 +20,10 @@ void WarpTriangleC();
 // gets only DxDy = kEmptyEdge. Without attributes only the rows, X and DxDy are set.
 void WarpEdgeSetup(const ScreenVertex& a, const ScreenVertex& b, RasterEdge& out,
                    std::uint8_t noAttributes);
+
+// x and y move by +0.5; u and v become scaled u/z and v/z.
+void WarpPrepareVertex(ScreenVertex& p);
+
+// The batch ends inside itself on a whole vertex, after at least three: anything else draws
+// nothing.
+bool WarpBatchIsWhole();

@@ -1,5 +1,5 @@
 // All spans are one loop (WarpSpan) over two axes: how a 32-bit sample becomes a texel and its
-// fraction (Fixed8, Word), and what a pixel does with the texels (the operations below).
+// fraction (Fixed8), and what a pixel does with the texels (the operations below).
 #include "render3d/warp_spans.h"
 
 #include <algorithm>
@@ -9,20 +9,13 @@
 #include "framework/truncate.h"
 #include "raster/span_state.h"
 #include "render3d/warp_renderer.h"
+#include "render3d/warp_texel_io.h"
 
 namespace {
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using warp_io::Load;
+using warp_io::Store;
+using warp_io::Store24;
 
 // ---- Coordinates ----
 // Texel(c) is the whole texel of a sample, Frac8(c) its fraction in 8 bits, Unit() a texel's
@@ -34,19 +27,6 @@ struct Fixed8 {
   std::int32_t Texel(std::int32_t c) const { return c >> 8; }
   std::uint32_t Frac8(std::int32_t c) const { return std::uint32_t(c) & 0xFF; }
   std::int64_t Unit() const { return 256; }
-};
-
-// Hand-written families: the doubled value's upper 16 bits hold `shift` fractional bits.
-struct Word {
-  explicit Word(int shift) : m_Shift(shift) {}
-  std::int32_t Texel(std::int32_t c) const { return std::int32_t(WordOf(c) >> m_Shift); }
-  std::uint32_t Frac8(std::int32_t c) const {
-    const std::uint32_t f = WordOf(c) & ((1u << m_Shift) - 1);
-    return m_Shift <= 8 ? f << (8 - m_Shift) : f >> (m_Shift - 8);
-  }
-  std::int64_t Unit() const { return std::int64_t(1) << (15 + m_Shift); }
-  static std::uint32_t WordOf(std::int32_t c) { return (std::uint32_t(c) << 1) >> 16; }
-  int m_Shift;
 };
 
 // ---- Pixel operations ----
@@ -87,13 +67,6 @@ struct Copy32 : Point<std::uint32_t> {
     Store(dst, Fetch(c.Texel(v) * pitch + c.Texel(u)));
   }
 };
-
-// The texel's blue, green and red bytes, in this order.
-inline void Store24(std::uint8_t* dst, std::uint32_t texel) {
-  dst[0] = std::uint8_t(texel);
-  dst[1] = std::uint8_t(texel >> 8);
-  dst[2] = std::uint8_t(texel >> 16);
-}
 
 struct Copy24 : Point<std::uint32_t> {
   static constexpr int kBytes = 3;
@@ -328,15 +301,3 @@ void WarpSpanC32BF() { WarpSpan<Fixed8, Filter32>(); }
 void WarpSpanC24BF() { WarpSpan<Fixed8, Filter24>(); }
 void WarpSpanCZ32() { WarpSpan<Fixed8, Depth32>(); }
 void WarpSpanCZ16() { WarpSpan<Fixed8, Depth16>(); }
-
-namespace WarpStandIn {
-void Span16() { WarpSpan<Word, Copy16>(); }
-void Span32() { WarpSpan<Word, Copy32>(); }
-void Span24() { WarpSpan<Word, Copy24>(); }
-void Span16BF() { WarpSpan<Word, Filter16>(); }
-void Span32BF() { WarpSpan<Word, Filter32>(); }
-void Span24BF() { WarpSpan<Word, Filter24>(); }
-void SpanZ32() { WarpSpan<Word, Depth32>(); }
-void SpanZ16() { WarpSpan<Word, Depth16>(); }
-void SpanZ32Whole() { WarpSpan<Word, DepthWhole32>(); }
-}  // namespace WarpStandIn

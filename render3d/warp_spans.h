@@ -18,17 +18,3 @@ void WarpSpanC32BF();
 void WarpSpanC24BF();
 void WarpSpanCZ32();  // depth texels into a 32-bit z-buffer
 void WarpSpanCZ16();  // into a 16-bit z-buffer
-
-// Stand-ins for the spans of the processor families: the same loop reading the hand-written
-// families' coordinate words (the doubled value's upper 16 bits, shifted right by TexelShift).
-namespace WarpStandIn {
-void Span16();
-void Span32();
-void Span24();
-void Span16BF();
-void Span32BF();
-void Span24BF();
-void SpanZ32();
-void SpanZ16();
-void SpanZ32Whole();  // the whole depth texel, without the depth factor
-}  // namespace WarpStandIn

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "render3d/warp_family_polygon.h"
+#include "render3d/warp_family_spans.h"
 #include "render3d/warp_polygon.h"
 #include "render3d/warp_spans.h"
 
@@ -15,20 +17,19 @@ struct RoutineEntry {
   RasterRoutine routine;
 };
 
-// By id. The processor families draw through the portable polygon and triangle
-// routines and the stand-in spans of their formats.
+// By id: the name is the routine that runs.
 constexpr std::array<RoutineEntry, std::size_t(Id::kCount)> kRoutines = {{
     {"WarpPolygonC", WarpPolygonC},
-    {"WarpPolygonP5", WarpPolygonC},
-    {"WarpPolygonK6", WarpPolygonC},
-    {"WarpPolygonPII", WarpPolygonC},
+    {"WarpPolygonP5", WarpPolygonP5},
+    {"WarpPolygonK6", WarpPolygonK6},
+    {"WarpPolygonPII", WarpPolygonPII},
     {"WarpTriangleC", WarpTriangleC},
-    {"WarpTriangleP5", WarpTriangleC},
-    {"WarpTriangleP5Masked", WarpTriangleC},
-    {"WarpTriangleK6", WarpTriangleC},
-    {"WarpTriangleK6Masked", WarpTriangleC},
-    {"WarpTrianglePII", WarpTriangleC},
-    {"WarpTrianglePIIMasked", WarpTriangleC},
+    {"WarpTriangleP5", WarpTriangleP5},
+    {"WarpTriangleP5Masked", WarpTriangleP5Masked},
+    {"WarpTriangleK6", WarpTriangleK6},
+    {"WarpTriangleK6Masked", WarpTriangleK6Masked},
+    {"WarpTrianglePII", WarpTrianglePII},
+    {"WarpTrianglePIIMasked", WarpTrianglePIIMasked},
     {"WarpSpanC16", WarpSpanC16},
     {"WarpSpanC32", WarpSpanC32},
     {"WarpSpanC24", WarpSpanC24},
@@ -37,22 +38,22 @@ constexpr std::array<RoutineEntry, std::size_t(Id::kCount)> kRoutines = {{
     {"WarpSpanC24BF", WarpSpanC24BF},
     {"WarpSpanCZ32", WarpSpanCZ32},
     {"WarpSpanCZ16", WarpSpanCZ16},
-    {"WarpSpanP5", WarpSpanC16},  // the P5 family keeps 8 fractional bits
-    {"WarpSpanMMX16", WarpStandIn::Span16},
-    {"WarpSpanMMX16BF", WarpStandIn::Span16BF},
-    {"WarpSpanPII32", WarpStandIn::Span32},
-    {"WarpSpanPII24", WarpStandIn::Span24},
-    {"WarpSpanPII32BF", WarpStandIn::Span32BF},
-    {"WarpSpanPII24BF", WarpStandIn::Span24BF},
-    {"WarpSpanK6", WarpStandIn::Span16},
-    {"WarpSpanK6_32", WarpStandIn::Span32},
-    {"WarpSpanK6_24", WarpStandIn::Span24},
-    {"WarpSpanMMXZ16", WarpStandIn::SpanZ16},
-    {"WarpSpanMMXZ32", WarpStandIn::SpanZ32},
-    {"WarpSpanMMXZ32Raw", WarpStandIn::SpanZ32Whole},
-    {"WarpSpanP4Z16", WarpStandIn::SpanZ16},
-    {"WarpSpanK6Z16", WarpStandIn::SpanZ16},
-    {"WarpSpanK6Z32", WarpStandIn::SpanZ32},
+    {"WarpSpanP5", WarpSpanP5},
+    {"WarpSpanMMX16", WarpSpanMMX16},
+    {"WarpSpanMMX16BF", WarpSpanMMX16BF},
+    {"WarpSpanPII32", WarpSpanPII32},
+    {"WarpSpanPII24", WarpSpanPII24},
+    {"WarpSpanPII32BF", WarpSpanPII32BF},
+    {"WarpSpanPII24BF", WarpSpanPII24BF},
+    {"WarpSpanK6", WarpSpanK6},
+    {"WarpSpanK6_32", WarpSpanK6_32},
+    {"WarpSpanK6_24", WarpSpanK6_24},
+    {"WarpSpanMMXZ16", WarpSpanMMXZ16},
+    {"WarpSpanMMXZ32", WarpSpanMMXZ32},
+    {"WarpSpanMMXZ32Raw", WarpSpanMMXZ32Raw},
+    {"WarpSpanP4Z16", WarpSpanP4Z16},
+    {"WarpSpanK6Z16", WarpSpanK6Z16},
+    {"WarpSpanK6Z32", WarpSpanK6Z32},
 }};
 
 constexpr std::uint16_t kColour16 = 0x28;

@@ -1,9 +1,7 @@
 #pragma once
 // The warp's routine table: one constant row per choice of polygon, triangle and span routine by
 // processor class, selection key and conditions, with the variant name it publishes. Rows name
-// routines by id; an id resolves to the routine that draws it. The processor families' ids resolve
-// to portable stand-ins of the same texel and pixel formats, which read the coordinate words of
-// the hand-written families, until those families exist.
+// routines by id; an id resolves to the routine of that name.
 #include <cstdint>
 
 #include "raster/driver_globals.h"

@@ -95,7 +95,8 @@ class WarpFace {
  public:
   // Draws face 0 with the renderer of this processor class; the image's untouched pixels keep
   // all bits set.
-  void DrawFace(const FaceCase& c, std::uint32_t processorClass, bool unbounded = false) {
+  // Returns false when the class has no routine for the case.
+  bool DrawFace(const FaceCase& c, std::uint32_t processorClass, bool unbounded = false) {
     m_Texture.Create(kTexels, kTexels, c.texelFormat);
     for (int y = 0; y < kTexels; ++y) {
       for (int x = 0; x < kTexels; ++x) {
@@ -121,9 +122,10 @@ class WarpFace {
       DepthExtent.width = DepthExtent.height = 1 << 20;
     }
     renderer.SelectRoutines(WarpFlag::kPanorama | c.flags);
-    ASSERT_NE(PolygonRoutine, nullptr);
-    ASSERT_TRUE(warp_fixture::EmitFace(TiltedCamera(), 0));
+    if (PolygonRoutine == nullptr) return false;
+    EXPECT_TRUE(warp_fixture::EmitFace(TiltedCamera(), 0));
     renderer.EndScene();
+    return true;
   }
 
   // Every drawn pixel shows the naive mapper's texel within the tolerance; returns how many
@@ -161,20 +163,27 @@ class WarpFace {
 class WarpFaceTest : public testing::TestWithParam<FaceCase>, public WarpFace {};
 
 TEST_P(WarpFaceTest, MatchesTheNaiveMapper) {
-  DrawFace(GetParam(), 1);
+  ASSERT_TRUE(DrawFace(GetParam(), 1));
   // The visible part of the face covers most of the image's right side.
   EXPECT_GT(ExpectNaive(GetParam()), kWidth * kHeight / 4);
 }
 
-TEST(WarpFaceStandIns, DrawLikeThePortableSpans) {
-  // The colour spans of the processor families; their depth spans wrap at powers of two and are
-  // tested on their own.
-  for (const FaceCase& c : kFaceCases) {
-    if (c.depth) continue;
-    SCOPED_TRACE(c.name);
-    WarpFace face;
-    face.DrawFace(c, 8);
-    EXPECT_GT(face.ExpectNaive(c), kWidth * kHeight / 4);
+// Each processor class draws every face case it has a routine for, with its own family, within
+// the case's tolerance of the naive mapper. The 3DNow! depth spans shift by a fixed 7 (depth
+// textures 512 wide) and are held against their own cases in the span tests.
+TEST(WarpFaceFamilies, DrawWithinTheTolerancesOfThePortableSpans) {
+  for (std::uint32_t processorClass : {2u, 4u, 8u, 16u, 64u, 128u}) {
+    for (const FaceCase& c : kFaceCases) {
+      if (c.depth && (processorClass == 16 || processorClass == 64)) continue;
+      SCOPED_TRACE(testing::Message() << c.name << " on class " << processorClass);
+      // The family filters hold a sample one texel short of the right edge, so that its right
+      // neighbour stays inside: the last texel column shows up to one texel less.
+      FaceCase family = c;
+      if (c.flags & WarpFlag::kFiltered) family.tolerance += 0.5;
+      WarpFace face;
+      if (!face.DrawFace(family, processorClass)) continue;
+      EXPECT_GT(face.ExpectNaive(family), kWidth * kHeight / 4);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 #include "framework/pixel_buffer.h"
 #include "framework/processor.h"
@@ -135,6 +136,14 @@ TEST(WarpRoutineTable, EveryRoutineHasANameAndAnEntry) {
     const auto id = Id(i);
     EXPECT_NE(WarpRoutine(id), nullptr) << i;
     EXPECT_EQ(std::strncmp(WarpRoutineName(id), "Warp", 4), 0) << i;
+  }
+}
+
+TEST(WarpRoutineTable, EachNameRunsARoutineOfItsOwn) {
+  // No family borrows another's routine: every id reaches a routine no other id reaches.
+  std::set<RasterRoutine> routines;
+  for (std::size_t i = 0; i < std::size_t(Id::kCount); ++i) {
+    EXPECT_TRUE(routines.insert(WarpRoutine(Id(i))).second) << WarpRoutineName(Id(i));
   }
 }
 

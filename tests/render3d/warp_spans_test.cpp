@@ -10,6 +10,8 @@
 #include "framework/pixel_buffer.h"
 #include "framework/truncate.h"
 #include "raster/span_state.h"
+#include "raster/tuned_state.h"
+#include "render3d/warp_family_spans.h"
 #include "render3d/warp_renderer.h"
 
 namespace {
@@ -57,6 +59,12 @@ class WarpSpanTest : public testing::Test {
   void Run(void (*span)(), int first, int end) {
     SpanFirstX = first;
     SpanEndX = end;
+    // The family spans read the same row from the tuned work area.
+    TunedSpanFirstX = first;
+    TunedSpanEndX = end;
+    TunedLeftEdge = SpanEdge;
+    TunedTargetLine = TargetLine;
+    TunedZBufferLine = ZBufferLine;
     span();
   }
 
@@ -175,7 +183,7 @@ TEST_F(WarpSpanTest, FacesOf768Texels) {
     CMemoryPixelBuffer texture(768, 3, CPixelFormat(kPixelFormatR5G6B5));
     Bind(CoordinateTexture16(texture), processorClass);
     Linear(0.5f, 1.0f, 2.5f);
-    Run(processorClass == 1 ? WarpSpanC16 : WarpStandIn::Span16, 0, 768);
+    Run(processorClass == 1 ? WarpSpanC16 : WarpSpanMMX16, 0, 768);
     for (int c = 0; c < 768; ++c) ASSERT_EQ(Pixel<std::uint16_t>(c), c | 2 << 10) << c;
     EXPECT_EQ(m_Row[1536], kUntouched);
   }
@@ -258,7 +266,7 @@ TEST_F(WarpSpanTest, DepthSpans) {
   EXPECT_EQ(Pixel<std::uint16_t>(0), 0x8000);
 }
 
-TEST_F(WarpSpanTest, DepthStandInsReadWordsScaledToThePowerOfTwoSize) {
+TEST_F(WarpSpanTest, FamilyDepthSpansReadWordsScaledToThePowerOfTwoSize) {
   CMemoryPixelBuffer depth(64, 64, CPixelFormat(kPixelFormatA8R8G8B8));
   for (std::uint32_t y = 0; y < 64; ++y) {
     for (std::uint32_t x = 0; x < 64; ++x) {
@@ -273,11 +281,11 @@ TEST_F(WarpSpanTest, DepthStandInsReadWordsScaledToThePowerOfTwoSize) {
   Linear(0.5f, 1.0f, 5.5f);
   DepthPlane32 = {0.0f, 0.0f, 1.0f, 0};
   DepthPlane16 = {0.0f, 0.0f, 1.0f / 65536.0f, 3};
-  Run(WarpStandIn::SpanZ32, 0, 48);
+  Run(WarpSpanMMXZ32, 0, 48);
   for (int c = 0; c < 48; ++c) ASSERT_EQ(Pixel<std::uint32_t>(c), std::uint32_t(c | 5 << 8)) << c;
-  Run(WarpStandIn::SpanZ16, 0, 48);
+  Run(WarpSpanMMXZ16, 0, 48);
   for (int c = 0; c < 48; ++c) ASSERT_EQ(Pixel<std::uint16_t>(c), (c | 5 << 8) + 3) << c;
-  Run(WarpStandIn::SpanZ32Whole, 0, 48);
+  Run(WarpSpanMMXZ32Raw, 0, 48);
   for (int c = 0; c < 48; ++c) {
     ASSERT_EQ(Pixel<std::uint32_t>(c), std::uint32_t(c | 5 << 8) << 16 | 0x55) << c;
   }
@@ -340,11 +348,11 @@ TEST_F(WarpSpanTest, SamplesStayInsideTheTexture) {
   Run(WarpSpanCZ32, 0, 40);
 }
 
-TEST_F(WarpSpanTest, StandInsReadTheWordsOfTheirFamilies) {
+TEST_F(WarpSpanTest, FamilySpansReadTheirCoordinateWords) {
   CMemoryPixelBuffer texture(64, 4, CPixelFormat(kPixelFormatR5G6B5));
   Bind(CoordinateTexture16(texture), 128);
   Linear(0.5f, 1.0f, 3.5f);
-  Run(WarpStandIn::Span16, 0, 64);
+  Run(WarpSpanMMX16, 0, 64);
   for (int c = 0; c < 64; ++c) ASSERT_EQ(Pixel<std::uint16_t>(c), c | 3 << 10) << c;
 
   CMemoryPixelBuffer wide(8, 8, CPixelFormat(kPixelFormatA8R8G8B8));
@@ -352,7 +360,7 @@ TEST_F(WarpSpanTest, StandInsReadTheWordsOfTheirFamilies) {
   Bind(wide, 8);
   m_Row.assign(m_Row.size(), kUntouched);
   Linear(1.3f, 0.7f, 2.6f, 0.3f);
-  Run(WarpStandIn::Span24BF, 0, 2);
+  Run(WarpSpanPII24BF, 0, 2);
   EXPECT_EQ(std::vector<std::uint8_t>(m_Row.begin(), m_Row.begin() + 7),
             (std::vector<std::uint8_t>{0x44, 0x33, 0x22, 0x44, 0x33, 0x22, kUntouched}));
 }
