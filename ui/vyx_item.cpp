@@ -27,8 +27,8 @@ void CVyxItem::Reset() {
   CItem::Reset();
 }
 
-bool CVyxItem::Create(const char* name, const char* file, std::int32_t frameDelay, float x,
-                      float y, std::int32_t referenceWidth, std::int32_t referenceHeight, bool,
+bool CVyxItem::Create(const char* name, const char* file, std::int32_t frameDelay, float x, float y,
+                      std::int32_t referenceWidth, std::int32_t referenceHeight, bool,
                       bool fitRect) {
   Reset();
   m_Sprite.reset(new (std::nothrow) CVyxSprite);
@@ -146,9 +146,8 @@ void CVyxItem::Update(std::int32_t milliseconds) {
       const std::int64_t steps = (-std::int64_t{m_TimeLeft}) / m_FrameDelay + 1;
       m_TimeLeft = static_cast<std::int32_t>(m_TimeLeft + steps * m_FrameDelay);
       const std::int64_t next = m_CurrentFrame + steps;
-      m_CurrentFrame = static_cast<std::int32_t>(m_Loop ? next % m_FrameCount
-                                                        : std::min<std::int64_t>(
-                                                              next, m_FrameCount - 1));
+      m_CurrentFrame = static_cast<std::int32_t>(
+          m_Loop ? next % m_FrameCount : std::min<std::int64_t>(next, m_FrameCount - 1));
     }
   }
   FitToFrame();

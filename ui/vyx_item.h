@@ -37,9 +37,9 @@ class CVyxItem : public CItem {
   void RestoreDisplay() override { Refresh(); }
   // Frames animate when the delay is above 0 and the file has more than one. The size is frame
   // 0's over the reference size; `unused` is not read.
-  virtual bool Create(const char* name, const char* file, std::int32_t frameDelay, float x,
-                      float y, std::int32_t referenceWidth, std::int32_t referenceHeight,
-                      bool unused, bool fitRect);
+  virtual bool Create(const char* name, const char* file, std::int32_t frameDelay, float x, float y,
+                      std::int32_t referenceWidth, std::int32_t referenceHeight, bool unused,
+                      bool fitRect);
 
   void Refresh();
   // Switches the animation of an animated sprite; nothing for a still one.

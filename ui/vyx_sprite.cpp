@@ -55,8 +55,8 @@ void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std:
   // One frame beyond every edge: the rectangle is never cut.
   const auto width = std::int32_t(surface.m_Width);
   const auto height = std::int32_t(surface.m_Height);
-  const VyxTarget target{surface.m_Pixels,       surface.m_Pitch, -size.height,
-                         height + size.height,   -size.width,     width + size.width};
+  const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
+                         height + size.height, -size.width,     width + size.width};
   Vyx_Getz(m_Body.get(), &target, x, y, frame, rect);
 }
 
@@ -67,14 +67,18 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
-  const VyxTarget target{surface.m_Pixels, surface.m_Pitch, 0, std::int32_t(surface.m_Height), 0,
+  const VyxTarget target{surface.m_Pixels,
+                         surface.m_Pitch,
+                         0,
+                         std::int32_t(surface.m_Height),
+                         0,
                          std::int32_t(surface.m_Width)};
   return m_Level == kOpaque ? Vyx_Aff(m_Body.get(), &target, x, y, frame)
                             : Vyx_AffTrs(m_Body.get(), &target, x, y, frame, m_Level);
 }
 
-bool CVyxSprite::Collision(std::int32_t pointX, std::int32_t pointY, std::int32_t x,
-                           std::int32_t y, std::int32_t frame) const {
+bool CVyxSprite::Collision(std::int32_t pointX, std::int32_t pointY, std::int32_t x, std::int32_t y,
+                           std::int32_t frame) const {
   if (!HasFrame(frame)) return false;
   const VyxPoint point{pointX, pointY};
   return Vyx_Collision(m_Body.get(), &point, x, y, frame) == 1;
@@ -116,7 +120,7 @@ std::vector<Tile> Tiles(const VyxRect& visible, std::int32_t surfaceWidth,
 std::int32_t ScaleToWindow(std::int32_t value, std::int32_t windowSize, std::int32_t screenSize) {
   if (screenSize == 0) return value;
   return static_cast<std::int32_t>(static_cast<float>(value) * static_cast<float>(windowSize) /
-                                    static_cast<float>(screenSize));
+                                   static_cast<float>(screenSize));
 }
 
 std::vector<Corner> QuadCorners(const VyxRect& rect, std::int32_t textureSize) {

@@ -44,9 +44,7 @@ class CVyxSprite {
   std::int32_t m_Level = kOpaque;
 
  private:
-  bool HasFrame(std::int32_t frame) const {
-    return m_Body && frame >= 0 && frame < m_FrameCount;
-  }
+  bool HasFrame(std::int32_t frame) const { return m_Body && frame >= 0 && frame < m_FrameCount; }
 
   std::unique_ptr<std::uint8_t[]> m_Body;
   std::string m_Name;

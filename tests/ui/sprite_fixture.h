@@ -2,7 +2,6 @@
 // Sprite files written into the scratch data root, the sprite library started over the core's
 // file manager, and scripts whose handlers write what they receive into a global.
 #include <lua.hpp>
-
 #include <string>
 #include <vector>
 
@@ -20,9 +19,8 @@ inline std::string SpriteFile(int frames, int width, int height, int hotX = 0, i
   for (int f = 0; f < frames; ++f) {
     std::vector<CVyxRow> rows;
     for (int y = 0; y < height; ++y) {
-      rows.push_back({CVyxRun::Skip(1),
-                      CVyxRun::Copy(std::vector<std::uint32_t>(std::size_t(width - 1),
-                                                               std::uint32_t(f % 2)))});
+      rows.push_back({CVyxRun::Skip(1), CVyxRun::Copy(std::vector<std::uint32_t>(
+                                            std::size_t(width - 1), std::uint32_t(f % 2)))});
     }
     slots.push_back(CVyxFrame::Of(width, rows, hotX, hotY));
   }
@@ -54,7 +52,8 @@ class SpriteTest : public ScreenTest {
   std::int32_t RecordingScript() {
     const std::string name = "scp\\Rec.scp";
     WriteSprite(name,
-                "REC = {}\nseen = ''\nfunction REC.SpriteNotify(n, a, b) seen = seen .. n .. ' ' "
+                "REC = {}\nseen = ''\nfunction REC.UnInitialize() end\nfunction "
+                "REC.SpriteNotify(n, a, b) seen = seen .. n .. ' ' "
                 ".. a .. ' ' .. b .. ';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
     EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));

@@ -16,8 +16,9 @@ class VyxSpriteTest : public uitest::SpriteTest {};
 
 // Two targets of the same pixels, one drawn by the object and one by the library directly.
 struct Pair {
-  Pair() : object(64, 64, CPixelFormat(kPixelFormatX8R8G8B8)),
-           direct(64, 64, CPixelFormat(kPixelFormatX8R8G8B8)) {
+  Pair()
+      : object(64, 64, CPixelFormat(kPixelFormatX8R8G8B8)),
+        direct(64, 64, CPixelFormat(kPixelFormatX8R8G8B8)) {
     for (auto* buffer : {&object, &direct}) {
       auto* p = reinterpret_cast<std::uint32_t*>(buffer->m_Pixels);
       for (int i = 0; i < 64 * 64; ++i) p[i] = 0x204060;
@@ -103,7 +104,7 @@ TEST(SpriteQuad, TheWorkTextureFollowsTheLargerSide) {
   struct Case {
     std::int32_t width, height, size;
   };
-  const Case cases[] = {{15, 40, 64}, {15, 15, 16}, {16, 3, 32}, {31, 31, 32},
+  const Case cases[] = {{15, 40, 64}, {15, 15, 16}, {16, 3, 32},     {31, 31, 32},
                         {63, 1, 64},  {64, 2, 128}, {127, 127, 128}, {128, 5, 128}};
   for (const Case& c : cases) {
     EXPECT_EQ(spritequad::WorkTextureSize(c.width, c.height), c.size) << c.width << "x" << c.height;
