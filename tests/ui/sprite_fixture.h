@@ -54,7 +54,9 @@ class SpriteTest : public ScreenTest {
     WriteSprite(name,
                 "REC = {}\nseen = ''\nfunction REC.UnInitialize() end\nfunction "
                 "REC.SpriteNotify(n, a, b) seen = seen .. n .. ' ' "
-                ".. a .. ' ' .. b .. ';' end\n");
+                ".. a .. ' ' .. b .. ';' end\n"
+                "function REC.ActionNotify(n, e, v, c) seen = seen .. n .. ' ' .. e .. ' ' .. c .. "
+                "';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
     EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));
     return handle;
