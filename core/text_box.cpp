@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
+#include "render3d/draw_seam.h"
 
 namespace {
 
@@ -55,5 +56,29 @@ void DrawHalfBox(CPixelBuffer& buffer, const platform::Rect& rect, std::uint32_t
 
 void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
                               std::uint32_t colour) {
-  if (surface != nullptr) DrawHalfBox(*surface, rect, colour);
+  if (!m_HardwareRendering) {
+    if (surface != nullptr) DrawHalfBox(*surface, rect, colour);
+    return;
+  }
+  // A 2 x 2 texture of the colour, blended over the screen by its alpha.
+  CDirectDrawSurface texture;
+  texture.Initialize(2, 2, CPixelFormat(kPixelFormatA8R8G8B8),
+                     SurfaceFlag::kTexture | SurfaceFlag::kManaged);
+  texture.Clear(colour);
+  C3DDrawSeam& seam = DrawSeam();
+  seam.SetTextBoxStates(true, &texture);
+  CVertexBatch& batch = seam.GetVertexBatch();
+  batch.SetColour(colour);
+  batch.SetAlpha(std::uint8_t(colour >> 24));
+  const float left = float(rect.left);
+  const float top = float(rect.top);
+  const float right = float(rect.right);
+  const float bottom = float(rect.bottom);
+  const TLVertex corners[4] = {{left, top, 0.9f, 0.1f, colour, 0, 0, 0},
+                               {right, top, 0.9f, 0.1f, colour, 0, 1, 0},
+                               {right, bottom, 0.9f, 0.1f, colour, 0, 1, 1},
+                               {left, bottom, 0.9f, 0.1f, colour, 0, 0, 1}};
+  for (const int corner : {0, 1, 2, 0, 2, 3}) batch.Add(corners[corner]);
+  batch.Flush();
+  seam.SetTextBoxStates(false, nullptr);
 }
