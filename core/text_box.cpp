@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -15,12 +16,33 @@ struct BlendRow {
 };
 constexpr std::array<BlendRow, 3> kBlendMasks{{{8, 0x7F7F7F}, {6, 0x7BEF}, {5, 0x3DEF}}};
 
+// Eight bytes at a time: the mask also clears the bit a pixel would pass to its neighbour, and no
+// channel's sum carries, so the pixels of a word blend independently.
 template <class Pixel>
 void BlendRows(CPixelBuffer& buffer, std::int32_t left, std::int32_t top, std::int32_t width,
                std::int32_t height, Pixel mask, Pixel half) {
+  constexpr std::int32_t kPerWord = sizeof(std::uint64_t) / sizeof(Pixel);
+  std::uint64_t wideMask = 0;
+  std::uint64_t wideHalf = 0;
+  for (std::int32_t i = 0; i < kPerWord; ++i) {
+    wideMask = wideMask << (8 * sizeof(Pixel)) | mask;
+    wideHalf = wideHalf << (8 * sizeof(Pixel)) | half;
+  }
+  const std::int32_t words = width / kPerWord;
   for (std::int32_t y = top; y < top + height; ++y) {
-    Pixel* row = reinterpret_cast<Pixel*>(buffer.PixelAddress(left, y));
-    for (std::int32_t x = 0; x < width; ++x) row[x] = Pixel(((row[x] >> 1) & mask) + half);
+    std::uint8_t* row = buffer.PixelAddress(left, y);
+    for (std::int32_t w = 0; w < words; ++w) {
+      std::uint64_t pixels;
+      std::memcpy(&pixels, row + w * 8, 8);
+      pixels = ((pixels >> 1) & wideMask) + wideHalf;
+      std::memcpy(row + w * 8, &pixels, 8);
+    }
+    for (std::int32_t x = words * kPerWord; x < width; ++x) {
+      Pixel pixel;
+      std::memcpy(&pixel, row + x * std::int32_t(sizeof(Pixel)), sizeof(Pixel));
+      pixel = Pixel(((pixel >> 1) & mask) + half);
+      std::memcpy(row + x * std::int32_t(sizeof(Pixel)), &pixel, sizeof(Pixel));
+    }
   }
 }
 
