@@ -12,7 +12,7 @@ struct TLVertex {
   float z = 0.0f;
   float rhw = 0.0f;
   std::uint32_t diffuse = 0;
-  std::uint32_t specular = 0;
+  std::uint32_t highlight = 0;
   float u0 = 0.0f;
   float v0 = 0.0f;
   float u1 = 0.0f;
