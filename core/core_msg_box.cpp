@@ -17,8 +17,8 @@ bool CCore::ShowMessageBox(const char* background, const char* text, bool flag1,
                            std::int32_t value) {
   if (m_CurInterface == nullptr) return false;
   if (background != nullptr) CMsgBox::SetBackground(background);
-  m_CurInterface->ShowMsgBox(1, flag1 && flag2 ? 1 : 0, text, kBoxValue1, kBoxValue2,
-                             &IgnoreAnswer, 0, value);
+  m_CurInterface->ShowMsgBox(1, flag1 && flag2 ? 1 : 0, text, kBoxValue1, kBoxValue2, &IgnoreAnswer,
+                             0, value);
   return true;
 }
 

@@ -1,8 +1,9 @@
 #include "ui/interface.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <new>
-#include <strings.h>
 
 #include "core/core.h"
 #include "core/core_services.h"
@@ -464,9 +465,9 @@ void CInterface::ShowMsgBox(std::int32_t id, std::int32_t type, const char* text
   ShowBox();
 }
 
-void CInterface::ShowMsgBoxId(std::int32_t id, std::int32_t type, std::int32_t textId,
-                              float value1, float value2, MsgBoxCallback callback,
-                              std::uint32_t userValue, std::int32_t scriptHandle) {
+void CInterface::ShowMsgBoxId(std::int32_t id, std::int32_t type, std::int32_t textId, float value1,
+                              float value2, MsgBoxCallback callback, std::uint32_t userValue,
+                              std::int32_t scriptHandle) {
   CMsgBox::ShowId(id, type, textId, value1, value2, callback, userValue, scriptHandle);
   ShowBox();
 }

@@ -30,11 +30,20 @@ std::array<CMsgBox::Button, 3> ButtonsOf(const std::array<Slot, 3>& slots,
   std::array<CMsgBox::Button, 3> buttons;
   for (std::size_t i = 0; i < slots.size(); ++i) {
     switch (slots[i]) {
-      case kNone: break;
-      case kA1: buttons[i] = look.m_SetA[0]; break;
-      case kA2: buttons[i] = look.m_SetA[1]; break;
-      case kB1: buttons[i] = look.m_SetB[0]; break;
-      case kB2: buttons[i] = look.m_SetB[1]; break;
+      case kNone:
+        break;
+      case kA1:
+        buttons[i] = look.m_SetA[0];
+        break;
+      case kA2:
+        buttons[i] = look.m_SetA[1];
+        break;
+      case kB1:
+        buttons[i] = look.m_SetB[0];
+        break;
+      case kB2:
+        buttons[i] = look.m_SetB[1];
+        break;
     }
   }
   return buttons;
@@ -77,8 +86,7 @@ void CMsgBox::Show(std::int32_t id, std::int32_t type, const char* text, float, 
 }
 
 void CMsgBox::ShowId(std::int32_t id, std::int32_t type, std::int32_t textId, float, float,
-                     MsgBoxCallback callback, std::uint32_t userValue,
-                     std::int32_t scriptHandle) {
+                     MsgBoxCallback callback, std::uint32_t userValue, std::int32_t scriptHandle) {
   s_Id = id;
   s_ScriptHandle = scriptHandle;
   s_Callback = callback;
@@ -110,8 +118,8 @@ void CMsgBox::Init(const char* text, const std::string& background,
   s_Box->SetPosition((1.0f - width) * 0.5f, (1.0f - height) * 0.5f);
 
   // The message lets the mouse through to the buttons under it.
-  auto* message = new CWidget("MsgBox_Txt", 0.05f, 0.0f, width * 0.9f, height * 0.7f, 0, -1,
-                              false, false);
+  auto* message =
+      new CWidget("MsgBox_Txt", 0.05f, 0.0f, width * 0.9f, height * 0.7f, 0, -1, false, false);
   message->m_Item = NewText("MsgBox_Txt", text != nullptr ? text : "", width * 0.9f, height * 0.7f);
   message->SetEnabled(false);
   s_Box->AddWidget(message, false);
@@ -124,8 +132,8 @@ void CMsgBox::Init(const char* text, const std::string& background,
     auto* button = new CWidget(name.c_str(), 0.0f, 0.0f, -1.0f, -1.0f, anchor, -1, true, false);
     s_Box->AddWidget(button, false);
     const std::string caption = BankText(buttons[i].m_TextId);
-    auto* captionWidget = new CWidget("MsgBox_Txt1", 0.0f, 0.0f, button->m_Width,
-                                      button->m_Height, anchor, -1, true, false);
+    auto* captionWidget = new CWidget("MsgBox_Txt1", 0.0f, 0.0f, button->m_Width, button->m_Height,
+                                      anchor, -1, true, false);
     s_Captions[i] = NewText("MsgBox_Txt1", caption.c_str(), -1.0f, -1.0f);
     captionWidget->m_Item = s_Captions[i];
     captionWidget->SetEnabled(false);

@@ -36,9 +36,8 @@ class CMsgBox {
   // Store the id, the script handle, the callback and the user value, then build the box with
   // the buttons of the type (0 to 3); nothing is built for another type. The two values are not
   // used by the box.
-  static void Show(std::int32_t id, std::int32_t type, const char* text, float value1,
-                   float value2, MsgBoxCallback callback, std::uint32_t userValue,
-                   std::int32_t scriptHandle);
+  static void Show(std::int32_t id, std::int32_t type, const char* text, float value1, float value2,
+                   MsgBoxCallback callback, std::uint32_t userValue, std::int32_t scriptHandle);
   static void ShowId(std::int32_t id, std::int32_t type, std::int32_t textId, float value1,
                      float value2, MsgBoxCallback callback, std::uint32_t userValue,
                      std::int32_t scriptHandle);

@@ -1,15 +1,16 @@
 #include "ui/widget.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <array>
 #include <type_traits>
-#include <strings.h>
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/pixel_buffer.h"
 #include "framework/draw2d.h"
+#include "framework/pixel_buffer.h"
 #include "framework/truncate.h"
 #include "ui/item.h"
 
@@ -46,10 +47,14 @@ constexpr std::array<AnchorRule, CWidget::kAnchorCount> kAnchors{{
 
 float PlaceOn(Place rule, float parentStart, float parentSize, float offset, float size) {
   switch (rule) {
-    case kRelative: return parentStart + offset * parentSize;
-    case kCentred: return parentStart + (1.0f - size) * parentSize * 0.5f;
-    case kStart: return parentStart;
-    case kEnd: return parentStart + (1.0f - size) * parentSize;
+    case kRelative:
+      return parentStart + offset * parentSize;
+    case kCentred:
+      return parentStart + (1.0f - size) * parentSize * 0.5f;
+    case kStart:
+      return parentStart;
+    case kEnd:
+      return parentStart + (1.0f - size) * parentSize;
   }
   return parentStart;
 }
@@ -63,8 +68,8 @@ struct ItemAlignRule {
   std::int32_t align;
   OffsetTerms plainX, plainY, spriteX, spriteY;
 };
-constexpr ItemAlignRule kOtherAlign{-1, {0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0, 0},
-                                    {0.5f, 0, 0}};
+constexpr ItemAlignRule kOtherAlign{
+    -1, {0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0, 0}, {0.5f, 0, 0}};
 constexpr std::array<ItemAlignRule, 5> kItemAligns{{
     {0, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}},
     {1, {0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}},
@@ -87,8 +92,8 @@ constexpr std::uint32_t kFrameDisabled = 0xFFFF0000;
 
 }  // namespace
 
-CWidget::CWidget(const char* name, float x, float y, float width, float height,
-                 std::int32_t anchor, std::int32_t textId, bool resizable, bool frame)
+CWidget::CWidget(const char* name, float x, float y, float width, float height, std::int32_t anchor,
+                 std::int32_t textId, bool resizable, bool frame)
     : m_Resizable(resizable),
       m_X(x),
       m_Y(y),
@@ -409,7 +414,8 @@ bool CContainerWidget::Layout(std::int32_t mode) {
       }
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -424,9 +430,13 @@ bool CContainerWidget::CanLayout(std::int32_t mode) {
     stacked += child->m_Height + m_Spacing;
   }
   switch (mode) {
-    case 3: return 1.0f - heights >= 0.0f;
-    case 4: return 1.0f - widths >= 0.0f;
-    case 8: return 1.0f - stacked > 0.0f;
-    default: return mode >= 0 && mode <= 8;
+    case 3:
+      return 1.0f - heights >= 0.0f;
+    case 4:
+      return 1.0f - widths >= 0.0f;
+    case 8:
+      return 1.0f - stacked > 0.0f;
+    default:
+      return mode >= 0 && mode <= 8;
   }
 }

@@ -30,9 +30,7 @@ class ProbeItem : public CItem {
   }
   void OnPaint() override { Add("paint " + GetName()); }
   void Update(std::int32_t) override { Add("update " + GetName()); }
-  void SetSize(float width, float height) override {
-    sizes.push_back({width, height});
-  }
+  void SetSize(float width, float height) override { sizes.push_back({width, height}); }
   void SetPosition(float x, float y) override {
     lastX = x;
     lastY = y;
@@ -209,12 +207,10 @@ TEST_F(WidgetTest, ItemOffsetsFollowTheAlignmentTable) {
     std::int32_t type;
     float dx, dy;
   } cases[] = {
-      {0, kItemTxt, 0.05f, 0.07f},   {0, kItemVyx, 0.05f, 0.07f},
-      {1, kItemTxt, 0.15f, 0.05f},   {1, kItemButton, 0.15f, 0.05f},
-      {9, kItemTxt, 0.15f, 0.0f},    {9, kItemVyx, 0.1f, 0.0f},
-      {10, kItemTxt, 0.3f, 0.0f},    {10, kItemButton, 0.25f, 0.0f},
-      {11, kItemTxt, 0.05f, 0.1f},   {11, kItemVyx, 0.2f, 0.2f},
-      {16, kItemTxt, 0.15f, 0.05f},  {16, kItemVyx, 0.2f, 0.15f},
+      {0, kItemTxt, 0.05f, 0.07f},    {0, kItemVyx, 0.05f, 0.07f},    {1, kItemTxt, 0.15f, 0.05f},
+      {1, kItemButton, 0.15f, 0.05f}, {9, kItemTxt, 0.15f, 0.0f},     {9, kItemVyx, 0.1f, 0.0f},
+      {10, kItemTxt, 0.3f, 0.0f},     {10, kItemButton, 0.25f, 0.0f}, {11, kItemTxt, 0.05f, 0.1f},
+      {11, kItemVyx, 0.2f, 0.2f},     {16, kItemTxt, 0.15f, 0.05f},   {16, kItemVyx, 0.2f, 0.15f},
       {3, kItemJpeg, 0.15f, 0.05f},
   };
   for (const auto& c : cases) {
