@@ -446,7 +446,14 @@ void CInterface::ShowDraggedItem(bool show) {
 bool CInterface::ShowBox() {
   CContainerWidget* box = CMsgBox::GetBox();
   if (box == nullptr || m_Root == nullptr) return false;
-  m_Root->AddWidget(box, false);
+  // A box kept from before (a type that builds nothing) is never held twice.
+  if (CInterface* owner = CMsgBox::GetOwner(); owner != nullptr && owner != this) {
+    owner->CloseMsgBox();
+  }
+  const auto& children = m_Root->Children();
+  if (std::find(children.begin(), children.end(), box) == children.end()) {
+    m_Root->AddWidget(box, false);
+  }
   CMsgBox::SetOwner(this);
   m_MsgBoxShown = true;
   m_Modal = box;

@@ -230,6 +230,22 @@ TEST_F(InterfaceTest, TheMessageBoxShrinksThePanoramaScreenAndCloseRestoresIt) {
             (std::vector<std::vector<float>>{{0, 0, 0, 0}, {0, 1.0f, 0, 1.0f}}));
 }
 
+TEST_F(InterfaceTest, AnUnknownBoxTypeShowsTheKeptBoxOnceInOneRoot) {
+  RecordingInterface other(640, 480);
+  ASSERT_TRUE(other.Create(""));
+  m_Interface->ShowMsgBox(1, 0, "Saved", 0.6f, 0.2f, nullptr, 0, 0);
+  CContainerWidget* box = CMsgBox::GetBox();
+  m_Interface->ShowMsgBox(1, 9, "Nothing", 0.6f, 0.2f, nullptr, 0, 0);
+  EXPECT_EQ(CMsgBox::GetBox(), box);
+  EXPECT_EQ(m_Interface->GetRoot()->Children().size(), 1u);
+  other.ShowMsgBox(1, 9, "Nothing", 0.6f, 0.2f, nullptr, 0, 0);
+  EXPECT_TRUE(m_Interface->GetRoot()->Children().empty());
+  EXPECT_FALSE(m_Interface->IsMsgBoxShown());
+  EXPECT_EQ(other.GetModalWidget(), box);
+  other.Destroy();
+  EXPECT_EQ(CMsgBox::GetBox(), nullptr);
+}
+
 TEST_F(InterfaceTest, ReloadingMakesTheInterfaceAgainFromItsScript) {
   AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
   NamedItem key("Key");
