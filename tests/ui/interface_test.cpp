@@ -230,6 +230,23 @@ TEST_F(InterfaceTest, TheMessageBoxShrinksThePanoramaScreenAndCloseRestoresIt) {
             (std::vector<std::vector<float>>{{0, 0, 0, 0}, {0, 1.0f, 0, 1.0f}}));
 }
 
+TEST_F(InterfaceTest, TheCoresQuestionsGoThroughTheCurrentInterfacesBox) {
+  EXPECT_TRUE(m_Core->ShowMessageBox("vyx\\Ask.vyx", "Quit?", true, true, 6));
+  EXPECT_TRUE(m_Interface->IsMsgBoxShown());
+  EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx");
+  EXPECT_EQ(CMsgBox::GetScriptHandle(), 6);
+  EXPECT_EQ(CMsgBox::GetId(), 1);
+  m_Core->CloseMessageBox(0);
+  EXPECT_FALSE(m_Interface->IsMsgBoxShown());
+  EXPECT_TRUE(m_Core->ShowMessageBoxId(nullptr, 5, true, false, 0));
+  EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx");  // kept without a new one
+  m_Core->m_CurInterface = nullptr;
+  EXPECT_FALSE(m_Core->ShowMessageBox(nullptr, "Quit?", true, true, 0));
+  EXPECT_FALSE(m_Core->ShowMessageBoxId(nullptr, 5, true, true, 0));
+  m_Core->CloseMessageBox(0);  // nothing to close
+  CMsgBox::GetLook() = {};
+}
+
 TEST_F(InterfaceTest, AnUnknownBoxTypeShowsTheKeptBoxOnceInOneRoot) {
   RecordingInterface other(640, 480);
   ASSERT_TRUE(other.Create(""));
