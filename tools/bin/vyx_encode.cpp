@@ -9,11 +9,13 @@
 
 #include "tools/image_reader.h"
 #include "tools/vyx_encoder.h"
+#include "vyx/vyx.h"
 
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] PICTURE SPRITE\n";
+    "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] [--centre] PICTURE "
+    "SPRITE\n";
 constexpr char kHelp[] =
     "Turns a picture into a one-frame VYX sprite file.\n"
     "\n"
@@ -29,6 +31,7 @@ constexpr char kHelp[] =
     "        alpha    brightness becomes alpha (glows and light effects)\n"
     "        block    black is transparent, every other pixel opaque\n"
     "        palette  reduced to 256 colours\n"
+    "--centre puts the frame's hot spot at the picture's centre (sprites that widgets centre)\n"
     "--depth 32 stores 8:8:8 pixels (the default), 16 stores 5:5:5 pixels; palettised sprites\n"
     "        always carry a 32-bit palette.\n";
 
@@ -45,6 +48,7 @@ int Run(int argc, char** argv) {
                                                      {"palette", CVyxEncoding::kPalette}};
   CVyxEncoding encoding = CVyxEncoding::kAuto;
   int depth = 32;
+  bool centre = false;
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -58,6 +62,8 @@ int Run(int argc, char** argv) {
       encoding = it->second;
     } else if (arg == "--depth=32" || arg == "--depth=16") {
       depth = arg == "--depth=32" ? 32 : 16;
+    } else if (arg == "--centre") {
+      centre = true;
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -77,8 +83,10 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
+  std::string sprite = *file;
+  if (centre) Vyx_Modoff(sprite.data() + 8, picture->width / 2, picture->height / 2, 0);
   std::ofstream out(operands[1], std::ios::binary | std::ios::trunc);
-  out.write(file->data(), static_cast<std::streamsize>(file->size()));
+  out.write(sprite.data(), static_cast<std::streamsize>(sprite.size()));
   if (!out.flush()) {
     std::fprintf(stderr, "vyx_encode: cannot write %s\n", operands[1].c_str());
     return 1;
