@@ -1,0 +1,65 @@
+#include "media/hnm/hnm_format.h"
+
+namespace hnm {
+
+float FramesPerSecondOf(std::uint16_t timing) {
+  return timing == 0 ? kDefaultFramesPerSecond : 200.0f / static_cast<float>(timing);
+}
+
+HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header) {
+  HnmHeaderInfo info;
+  info.m_JpegRgb = header[HeaderOffset::kJpegOrder] != 0;
+  info.m_TrackCount =
+      header[HeaderOffset::kTrackCount] == 0 ? 1 : header[HeaderOffset::kTrackCount];
+  info.m_Audio = header[HeaderOffset::kAudio] != 0;
+  info.m_Width = ReadU16(&header[HeaderOffset::kWidth]);
+  info.m_Height = ReadU16(&header[HeaderOffset::kHeight]);
+  info.m_FrameCount = ReadU16(&header[HeaderOffset::kFrameCount]);
+  info.m_FramesPerSecond = FramesPerSecondOf(ReadU16(&header[HeaderOffset::kTiming]));
+  return info;
+}
+
+ChunkSpan PaddingOf(std::uint32_t size, std::uint8_t padByte) {
+  const std::uint32_t padded = (size + 3u) & ~3u;
+  if (padded != size) return {padded, padded - size};
+  return {padded, padByte & 3u};
+}
+
+bool ChunkWalker::Next(Chunk* chunk) {
+  const std::size_t left = m_Data.size() - m_Offset;
+  if (left < kChunkHeadSize) return false;
+  const std::uint8_t* head = m_Data.data() + m_Offset;
+  const std::uint32_t size = ReadU32(head);
+  // A size near 4 GiB would wrap when rounded up.
+  if (size < kChunkHeadSize || size > left) {
+    m_Offset = m_Data.size();
+    return false;
+  }
+  const ChunkSpan span = PaddingOf(size, head[7]);
+  if (span.m_PaddedSize > left || span.m_PaddedSize - kChunkHeadSize < span.m_Pad) {
+    m_Offset = m_Data.size();
+    return false;
+  }
+  chunk->m_Tag = ChunkTag{{static_cast<char>(head[4]), static_cast<char>(head[5])}};
+  chunk->m_Track = head[6];
+  chunk->m_Payload =
+      m_Data.subspan(m_Offset + kChunkHeadSize, span.m_PaddedSize - kChunkHeadSize - span.m_Pad);
+  m_Offset += span.m_PaddedSize;
+  return true;
+}
+
+std::span<const std::uint8_t> FindChunk(std::span<const std::uint8_t> data, ChunkTag tag,
+                                        std::uint8_t track) {
+  ChunkWalker walker(data);
+  Chunk chunk;
+  while (walker.Next(&chunk)) {
+    if (chunk.m_Tag == tag && chunk.m_Track == track) {
+      // An empty payload is still a chunk that was found.
+      return chunk.m_Payload.empty() ? std::span<const std::uint8_t>(data.data(), 0)
+                                     : chunk.m_Payload;
+    }
+  }
+  return {};
+}
+
+}  // namespace hnm

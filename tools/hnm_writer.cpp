@@ -1,0 +1,96 @@
+#include "tools/hnm_writer.h"
+
+namespace {
+
+void PutU16(std::string& out, std::size_t at, std::uint16_t value) {
+  out[at] = static_cast<char>(value & 0xff);
+  out[at + 1] = static_cast<char>(value >> 8);
+}
+
+std::string U32(std::uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
+  return out;
+}
+
+}  // namespace
+
+std::string BuildHnmHeader(const HnmHeaderFields& fields) {
+  std::string header(64, static_cast<char>(fields.filler));
+  header[4] = fields.jpegRgb ? 1 : 0;
+  header[5] = static_cast<char>(fields.trackCount);
+  header[6] = fields.audio ? 1 : 0;
+  PutU16(header, 8, fields.width);
+  PutU16(header, 10, fields.height);
+  PutU16(header, 16, fields.frameCount);
+  PutU16(header, 24, fields.timing);
+  return header;
+}
+
+std::string BuildHnmChunk(std::string_view tag, std::uint8_t track, std::string_view payload,
+                          HnmPadding padding) {
+  const auto size = static_cast<std::uint32_t>(8 + payload.size());
+  const std::uint32_t padded = (size + 3u) & ~3u;
+  const std::uint32_t pad = padded - size;
+  std::string chunk = U32(padding == HnmPadding::kExactSize ? size : padded);
+  chunk += tag.substr(0, 2);
+  chunk.resize(6, ' ');
+  chunk += static_cast<char>(track);
+  chunk += static_cast<char>(padding == HnmPadding::kExactSize ? 0 : pad);
+  chunk += payload;
+  chunk.append(pad, '\0');
+  return chunk;
+}
+
+std::string BuildHnmFrame(std::string_view chunks, std::uint8_t highByte) {
+  const auto size = static_cast<std::uint32_t>(4 + chunks.size());
+  return U32((size & 0xffffffu) | std::uint32_t{highByte} << 24) + std::string(chunks);
+}
+
+std::string BuildHnmAlphaRuns(const std::vector<std::pair<std::uint8_t, std::uint8_t>>& runs) {
+  std::string out;
+  for (const auto& [length, level] : runs) {
+    out += static_cast<char>(length);
+    out += static_cast<char>(level);
+  }
+  return out;
+}
+
+std::string BuildHnmJpegPayload(const std::uint8_t* pixels, std::uint32_t width,
+                                std::uint32_t height, std::size_t pitch, platform::JpegColor color,
+                                int quality) {
+  return platform::JpegCompress(pixels, width, height, pitch, color, quality);
+}
+
+bool CHnmVideoEncoder::Create(std::int32_t width, std::int32_t height, std::int32_t keyInterval,
+                              std::int32_t quantiser) {
+  return m_Encoder.Create(width, height, keyInterval, quantiser);
+}
+
+std::string CHnmVideoEncoder::Encode(const std::uint8_t* pixels, std::size_t pitch) {
+  return m_Encoder.Encode(pixels, pitch);
+}
+
+std::string BuildHnmMovie(const HnmHeaderFields& fields, const std::vector<std::string>& frames) {
+  std::string movie = BuildHnmHeader(fields);
+  for (const std::string& frame : frames) movie += frame;
+  return movie;
+}
+
+std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames,
+                                          std::size_t blockBytes) {
+  constexpr std::size_t kHeader = 32;
+  constexpr int kAhead = 32;
+  std::string codes = apcFile.size() > kHeader ? apcFile.substr(kHeader) : std::string();
+  // Code 0 shrinks the step to nothing: the padding settles on the last sample.
+  codes.resize(std::size_t(frames + kAhead - 1) * blockBytes, '\0');
+  std::vector<std::string> payloads;
+  for (int frame = 0; frame < frames; ++frame) {
+    if (frame == 0) {
+      payloads.push_back(apcFile.substr(0, kHeader) + codes.substr(0, kAhead * blockBytes));
+    } else {
+      payloads.push_back(codes.substr(std::size_t(frame + kAhead - 1) * blockBytes, blockBytes));
+    }
+  }
+  return payloads;
+}
