@@ -1,27 +1,174 @@
 #pragma once
-// Placeholder for the sound manager and sound output until the sound subsystem brings them.
+// The named sounds of one owner (the core, each interface and screen, the active decor, the
+// credits page): sounds created from files under a name, played with repeat counts, faded,
+// paused, stopped and destroyed by that name. The manager tells its script when a sound ends or
+// starts again ("SoundNotify"), keeps the four process-wide category volumes, and each update
+// places the library's listener on the current scene's camera. Main thread only.
+//
+// The script handler may stop, destroy or create sounds of the same manager while it is being
+// told: every walk goes over a copy of the names and looks each sound up again before acting.
+//
+// Also here: sound start-up on the program's window and the system mixer's line levels, which
+// the process keeps itself (the wave-out level is the software mixer's master gain).
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "media/sound.h"
 #include "platform/window_system.h"
+
+class CSoundManager;
+struct CSM3DParams;
+
+struct SoundFade {
+  CSound* sound = nullptr;
+  std::uint32_t target = 0;
+  std::uint32_t start = 0;
+  float rate = 0.0f;  // volume units per second, negative for a fade-out
+};
 
 class CSoundManagerEx {
  public:
-  CSoundManagerEx() = default;
-  virtual ~CSoundManagerEx() = default;
+  // What a notification is delivered through: (script handle, sound name, flag a, flag b,
+  // category). The core's script manager unless a test sets another.
+  using NotifyFunction = void (*)(std::int32_t handle, const char* name, bool a, bool b,
+                                  std::uint32_t category);
+
+  CSoundManagerEx();
+  virtual ~CSoundManagerEx();
   CSoundManagerEx(const CSoundManagerEx&) = delete;
   CSoundManagerEx& operator=(const CSoundManagerEx&) = delete;
 
-  // Stops every sound of the manager.
-  virtual void StopAllSounds() {}
-  // The process-wide factor of category 0 (effects), 1 (voice), 2 (ambience) or 3 (positioned
-  // effects) becomes volume x 0.01, applied at once to this manager's sounds of that category.
-  virtual void SetSfxVolume(float volume) {}
-  virtual void SetVoiceVolume(float volume) {}
-  virtual void SetAmbientVolume(float volume) {}
-  virtual void SetSfx3dVolume(float volume) {}
-  // The per-frame step: finished sounds restart or end, fades advance, the listener follows.
-  virtual void Update(std::int32_t frameTime) {}
+  bool CreateSound(const char* name, const char* file, std::int32_t category, bool autoDestroy,
+                   bool loadNow);
+  bool CreateStream(const char* name, const char* file, std::int32_t category, bool autoDestroy);
+  bool DestroySound(const char* name);
+  bool IsSndPlaying(const char* name);
+  bool PlaySound(const char* name, std::int32_t count, bool loop);
+  bool PlaySound3D(const char* name, const CSM3DParams* params, std::int32_t count, bool loop);
+  // The placement of that sprite animation's sound in the current scene; false without one.
+  bool PlaySound3dEntity(const char* name, std::int32_t count, const char* sprite,
+                         const char* animation);
+  // Stops, notifies (0, 1) even when not playing, then destroys an auto-destroy sound.
+  bool StopSound(const char* name);
+  bool Update3DInfo(const char* name, const CSM3DParams* params);
+  bool PauseSound(const char* name);
+  bool ResumeSound(const char* name);
+  bool SetSoundPitch(const char* name, std::int32_t semitones);
+  bool SetSoundPanning(const char* name, std::int32_t pan);
+  bool SetSoundVolume(const char* name, std::uint32_t volume);
+  std::int32_t GetSoundVolume(const char* name);   // -1 on failure
+  std::int32_t GetSoundPanning(const char* name);  // 0 on failure
+  // The sound, or null with the "Son introuvable" line.
+  CSound* GetNameSnd(const char* name);
+  bool HasSound(const char* name) const;
+  bool FadeInSound(const char* name, std::int32_t milliseconds, std::uint32_t start,
+                   std::uint32_t end, std::int32_t count);
+  bool FadeOutSound(const char* name, std::int32_t milliseconds, std::uint32_t start,
+                    std::uint32_t end);
+
+  // Set the category's process-wide factor to volume x 0.01 and re-apply it to this manager's
+  // sounds of the category; the core sends them to every registered manager.
+  virtual void SetSfxVolume(float volume);
+  virtual void SetVoiceVolume(float volume);
+  virtual void SetAmbientVolume(float volume);
+  virtual void SetSfx3dVolume(float volume);
+  // The category factors x 100.
+  static float GetSfxVolume();
+  static float GetVoiceVolume();
+  static float GetAmbientVolume();
+  static float GetSfx3dVolume();
+
+  void SetScriptHandle(std::int32_t handle) { m_ScriptHandle = handle; }
+  std::int32_t GetScriptHandle() const { return m_ScriptHandle; }
+  virtual void StopAllSounds();
+  // Deletes every sound without a notification; the manager is as constructed.
+  void DestroyAllSounds();
+  // Once per frame: finished sounds restart or end, fades advance, the listener follows.
+  virtual void Update(std::int32_t frameTime);
+
+  // The device the sounds play on (the process-wide one unless set) and the file manager
+  // their files are read through (the core's unless set).
+  void SetDevice(CSoundManager* device) { m_Device = device; }
+  void SetFileManager(CFileManager* files) { m_Files = files; }
+  static void SetNotifyFunction(NotifyFunction function);
+
+  std::size_t SoundCount() const { return m_Sounds.size(); }
+  const std::vector<SoundFade>& Fades() const { return m_Fades; }
+
+ private:
+  bool Create(const char* operation, const char* name, const char* file, bool streamed,
+              std::int32_t category, bool autoDestroy, bool loadNow);
+  // The sound of a name for an operation that logs "Argument invalide" for a null name.
+  CSound* Named(const char* operation, const char* name);
+  void CancelFade(CSound* sound);
+  void RemoveFade(const CSound* sound);
+  void Notify(const char* name, bool a, bool b, std::int32_t category);
+  // Deletes the sound held under `name` when it is still `sound`.
+  void DestroyIfSame(const std::string& name, const CSound* sound);
+  bool LibraryPlaying(CSound& sound);
+  void SetCategoryVolume(const char* operation, std::int32_t category, float volume);
+  void ScanSounds();
+  void AdvanceFades(std::int32_t now);
+  void PlaceListener();
+  std::vector<std::string> Names() const;
+
+  std::vector<SoundFade> m_Fades;
+  std::map<std::string, std::unique_ptr<CSound>> m_Sounds;  // byte order of the names
+  std::int32_t m_ScriptHandle = -1;
+  bool m_HasPreviousTime = false;
+  std::uint32_t m_PreviousTime = 0;
+  CSoundManager* m_Device = nullptr;
+  CFileManager* m_Files = nullptr;
 };
 
-// Starts the program's sound output on the window; false when the device cannot be opened.
-inline bool InitSoundSystem(platform::WindowHandle window) { return true; }
+// The three source lines of the system mixer. Their levels live in the process as 16-bit values
+// (0xFFFF full); the wave-out line drives the software mixer's master gain, and nothing touches
+// the user's system volume.
+enum MixerLine : std::int32_t {
+  kMixerLineWaveOut = 0x1008,
+  kMixerLineLine = 0x1002,
+  kMixerLineCompactDisc = 0x1005,
+};
+
+class CSystemMixer {
+ public:
+  CSystemMixer();
+  ~CSystemMixer();
+  CSystemMixer(const CSystemMixer&) = delete;
+  CSystemMixer& operator=(const CSystemMixer&) = delete;
+
+  // Wave-out, CD, line-in; stop at the first line that fails.
+  bool SaveLevels();
+  bool RestoreLevels();
+  bool SetWaveOutVolume(float level);
+  bool SetCDVolume(float level);
+  bool SetLineVolume(float level);
+
+  float WaveOutLevel() const { return m_WaveOut; }
+  float LineLevel() const { return m_Line; }
+  float CDLevel() const { return m_CD; }
+
+  // The line's raw 16-bit value; false when the line is absent.
+  static bool ReadLine(MixerLine line, std::uint32_t* value);
+  static bool WriteLine(MixerLine line, std::uint32_t value);
+  // Test seam: a line that is absent, as on a machine without it.
+  static void SetLinePresent(MixerLine line, bool present);
+
+ private:
+  static bool ReadLevel(MixerLine line, float* level);
+  static bool WriteLevel(MixerLine line, float level);
+
+  float m_WaveOut = 0.0f;
+  float m_Line = 0.0f;
+  float m_CD = 0.0f;
+};
+
+// The program's mixer record.
+CSystemMixer& TheSystemMixer();
+
+// Opens the sound output on the window during the core's creation; false, with its log line,
+// when the codec, the library or the device cannot be started.
+bool InitSoundSystem(platform::WindowHandle window);

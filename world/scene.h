@@ -4,6 +4,7 @@
 #include <string>
 
 class C3DFrame;
+struct CSM3DParams;
 class CItem;
 class CWarpItem;
 
@@ -24,6 +25,11 @@ class CScene {
   // The panorama item and the panorama camera's frame; null when the scene has none.
   virtual CWarpItem* GetWarpItem() { return nullptr; }
   virtual C3DFrame* GetCameraFrame() { return nullptr; }
+  // The 3D placement of the named animation's sound, among the sprite items whose sprite file's
+  // base name is `sprite`; null when there is none.
+  virtual const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) {
+    return nullptr;
+  }
   std::int32_t GetScriptId() const { return m_ScriptId; }
 
   std::int32_t m_Kind = kPanorama;

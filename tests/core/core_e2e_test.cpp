@@ -15,11 +15,16 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "media/sound/sound_manager.h"
+#include "platform/audio_system.h"
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "support/temp_dir.h"
+#include "tools/apc_writer.h"
 #include "tools/luadebug_peer.h"
+#include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
+#include "tools/wav_writer.h"
 #include "ui/interface.h"
 
 namespace {
@@ -230,6 +235,67 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   EXPECT_EQ(seen.back(), "closing");
   const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find("Value after the stop: 42"), std::string::npos) << report;
+}
+
+// The global script's sounds, loaded whole or streamed from the three formats, reach the mix
+// that the test audio system pulls, and leave no sound error in the log.
+TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
+  WriteGame();
+  platform::OfflineAudioSystem audio;
+  audio.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+  platform::SetAudioSystem(&audio);
+  const std::vector<std::int16_t> tone = ToneSamples(44100, 1, 22050, 440, 0.5);
+  m_Dir.Write("data/CMN/CMN/Wav/knock.wav", WriteWav({}, PcmBytes(tone)));
+  m_Dir.Write("data/CMN/CMN/Ogg/theme.ogg",
+              EncodeOgg(ToneSamples(44100, 2, 22050, 220, 0.5), 2, 22050));
+  m_Dir.Write("data/CMN/CMN/Apc/hello.apc", EncodeApc({}, tone).file);
+  m_Dir.Write("data/CMN/CMN/INS/Install.ins",
+              "SetGameVersion(1.2.3)\n"
+              "AddFile(\"Txt\\qzr_new.bin\",255,0)\n"
+              "AddFile(\"Scp\\Global.scp\",255,0)\n"
+              "AddFile(\"Scp\\Interface.scp\",255,0)\n"
+              "AddFile(\"Wav\\knock.wav\",255,0)\n"
+              "AddFile(\"Ogg\\theme.ogg\",255,0)\n"
+              "AddFile(\"Apc\\hello.apc\",255,0)\n");
+  m_Dir.Write(
+      "data/CMN/CMN/Scp/Global.scp",
+      "Made = CreateSnd(\"knock\", \"Wav\\\\knock.wav\", 0, 0) + "
+      "CreateSnd(\"greeting\", \"Apc\\\\hello.apc\", 0, 1) + "
+      "CreateStream(\"music\", \"Ogg\\\\theme.ogg\", 0, 2)\n"
+      "Played = PlaySnd(\"knock\", 1) + PlaySnd(\"greeting\", 1) + PlaySnd(\"music\", -1)\n");
+
+  auto* core = new CountingCore(m_Dir / "game/config.ini");
+  CCore::SetInstance(core);
+  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+  CCore::CCreateParams params;
+  params.m_DataPath = "..\\data";
+  params.m_Interface = new CInterface(800, 600);
+  params.m_SaveManager = new CSaveManager();
+  params.m_TextBank = "Txt\\qzr_new.bin";
+  params.m_FontCount = 1;
+  params.m_Fonts = kFonts;
+  ASSERT_TRUE(core->Create(params));
+  lua_State* L = core->m_ScriptManager.GetState();
+  for (const char* name : {"Made", "Played"}) {
+    lua_getglobal(L, name);
+    EXPECT_EQ(lua_tonumber(L, -1), 0.0) << name;
+    lua_pop(L, 1);
+  }
+  double energy = 0;
+  for (int round = 0; round < 20; ++round) {
+    for (int tick = 0; tick < 50; ++tick) TickTasks();
+    for (std::int16_t sample : audio.Render(2205)) energy += double(sample) * sample;
+  }
+  EXPECT_GT(energy, 1e9);
+
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  TheSoundManager().Close();
+  TheSoundManager().Uninitialize();
+  platform::SetAudioSystem(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Son"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ TEST_F(SoundManagerTest, InitializeListsTheDevicesWithTheNullOutputLast) {
   EXPECT_FALSE(m_Manager.GetDevice(0)->hasGuid);
   EXPECT_EQ(m_Manager.GetDevice(3), nullptr);
   EXPECT_EQ(m_Manager.GetDevice(-1), nullptr);
-  EXPECT_FALSE(m_System.HasOpenOutput());  // each was opened and closed again
+  EXPECT_FALSE(m_System.HasOpenOutput());                       // each was opened and closed again
   ASSERT_EQ(m_Manager.Initialize(kSoundLibraryVersion, 0), 1);  // listed anew, not twice
   EXPECT_NE(m_Manager.GetDevice(2), nullptr);
   EXPECT_EQ(m_Manager.GetDevice(3), nullptr);

@@ -5,6 +5,8 @@
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "media/sound/adpcm.h"
+#include "media/sound_sources.h"
 #include "script/lua_run.h"
 #include "script/script_manager.h"
 
@@ -58,6 +60,34 @@ TEST_F(DemoDataTest, TextBankHoldsTheWindowTitle) {
   EXPECT_EQ(texts.GetText(511), "QZR\r\nThe Demo");
   EXPECT_EQ(texts.GetText(1003), "Quit");
   EXPECT_EQ(texts.GetText(9999), "");
+}
+
+TEST_F(DemoDataTest, SoundsAreMadeFromTheirWaveSources) {
+  ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
+  const struct {
+    const char* name;
+    SoundFormat format;
+    std::uint32_t channels;
+  } sounds[] = {{"Wav\\door.wav", kSoundFormatWav, 1},
+                {"Apc\\hello.apc", kSoundFormatApc, 1},
+                {"Ogg\\theme.ogg", kSoundFormatOgg, 1}};
+  for (const auto& sound : sounds) {
+    SoundSourceFile* source = nullptr;
+    WavSource wav;
+    ApcSource apc;
+    OggSource ogg;
+    source = sound.format == kSoundFormatWav   ? static_cast<SoundSourceFile*>(&wav)
+             : sound.format == kSoundFormatApc ? static_cast<SoundSourceFile*>(&apc)
+                                               : static_cast<SoundSourceFile*>(&ogg);
+    source->files = &m_Core->m_FileManager;
+    const SoundSourceProcs& procs = *SoundSourceFor(sound.format, false);
+    std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
+    ASSERT_EQ(procs.open(sound.name, &bytes, &rate, &bits, &channels, source), 1) << sound.name;
+    EXPECT_GT(bytes, 8000u) << sound.name;
+    EXPECT_EQ(rate, 22050u) << sound.name;
+    EXPECT_EQ(channels, sound.channels) << sound.name;
+    procs.close(source);
+  }
 }
 
 }  // namespace

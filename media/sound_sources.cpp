@@ -1,0 +1,414 @@
+#include "media/sound_sources.h"
+
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "core/core.h"
+#include "core/file_manager.h"
+
+struct OggVorbisFile {
+  OggVorbis_File file;
+};
+
+OggSource::OggSource() : decoder(std::make_unique<OggVorbisFile>()) {}
+OggSource::~OggSource() = default;
+
+CFileManager& SoundSourceFiles(SoundSourceFile& source) {
+  if (source.files == nullptr) source.files = &CCore::GetInstance()->m_FileManager;
+  return *source.files;
+}
+
+namespace {
+
+// The contract's origins (1 start, 2 current, 4 end) as the file manager's (0, 1, 2).
+int FileOrigin(std::int32_t origin) {
+  switch (origin) {
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    default:
+      return -1;
+  }
+}
+
+// Seeks the source's file and answers the new position, -1 on failure. From the end, the offset
+// is added to the size for loose files and archive entries alike.
+std::int32_t SeekFile(SoundSourceFile& source, std::int64_t offset, int fileOrigin) {
+  CFileManager& files = SoundSourceFiles(source);
+  if (fileOrigin == 2) {
+    offset += files.GetSize(source.handle);
+    fileOrigin = 0;
+  }
+  if (offset < std::numeric_limits<std::int32_t>::min() ||
+      offset > std::numeric_limits<std::int32_t>::max()) {
+    return -1;
+  }
+  if (!files.Seek(source.handle, static_cast<std::int32_t>(offset), fileOrigin)) return -1;
+  return files.Tell(source.handle);
+}
+
+bool OpenFile(SoundSourceFile& source, const char* name) {
+  source.handle = 0;
+  if (name == nullptr) return false;
+  std::uint32_t handle = 0;
+  if (!SoundSourceFiles(source).Open(handle, name, "rb")) {
+    SoundSourceFiles(source).Close(handle);
+    return false;
+  }
+  source.handle = handle;
+  return true;
+}
+
+void CloseFile(SoundSourceFile& source) {
+  if (source.handle != 0) SoundSourceFiles(source).Close(source.handle);
+  source.handle = 0;
+}
+
+bool ReadExactly(SoundSourceFile& source, void* buffer, std::uint32_t count) {
+  return SoundSourceFiles(source).Read(source.handle, buffer, count) == count;
+}
+
+std::uint32_t LittleU32(const std::uint8_t* bytes) {
+  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+std::uint16_t LittleU16(const std::uint8_t* bytes) {
+  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// --- WAV -------------------------------------------------------------------------------------
+
+// Walks the chunks from the current position up to `end` until one with `id`; leaves the file
+// at its first byte and answers its size.
+bool FindChunk(WavSource& source, const char* id, std::uint32_t end, std::uint32_t* size) {
+  CFileManager& files = SoundSourceFiles(source);
+  for (;;) {
+    const std::int32_t position = files.Tell(source.handle);
+    if (position < 0 || static_cast<std::uint32_t>(position) + 8 > end) return false;
+    std::uint8_t head[8];
+    if (!ReadExactly(source, head, 8)) return false;
+    const std::uint32_t chunkSize = LittleU32(head + 4);
+    if (std::memcmp(head, id, 4) == 0) {
+      *size = chunkSize;
+      return true;
+    }
+    // Chunks are padded to an even size.
+    const std::uint64_t next =
+        static_cast<std::uint64_t>(position) + 8 + chunkSize + (chunkSize & 1);
+    if (next >= end || SeekFile(source, static_cast<std::int64_t>(next), 0) < 0) return false;
+  }
+}
+
+bool WavOpenFile(WavSource& source, const char* name, std::uint32_t* bytes, std::uint32_t* rate,
+                 std::uint32_t* bits, std::uint32_t* channels) {
+  if (!OpenFile(source, name)) return false;
+  std::uint8_t riff[12];
+  if (!ReadExactly(source, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
+      std::memcmp(riff + 8, "WAVE", 4) != 0) {
+    return false;
+  }
+  const std::uint64_t riffEnd = std::min<std::uint64_t>(8ull + LittleU32(riff + 4), 0xFFFFFFFFu);
+  const auto end = static_cast<std::uint32_t>(riffEnd);
+  if (!FindChunk(source, "fmt ", end, &source.fmtSize)) return false;
+  // The format record is 16 to 24 bytes; a longer chunk's tail is skipped, not read into it.
+  if (source.fmtSize < 16) return false;
+  const std::int32_t fmtStart = SoundSourceFiles(source).Tell(source.handle);
+  const std::uint32_t kept = std::min<std::uint32_t>(source.fmtSize, sizeof(source.format));
+  std::memset(source.format, 0, sizeof(source.format));
+  if (!ReadExactly(source, source.format, kept)) return false;
+  const std::int64_t fmtEnd =
+      static_cast<std::int64_t>(fmtStart) + source.fmtSize + (source.fmtSize & 1);
+  if (SeekFile(source, fmtEnd, 0) < 0) return false;
+  if (!FindChunk(source, "data", end, &source.dataSize) || source.dataSize == 0) return false;
+  source.dataStart = static_cast<std::uint32_t>(SoundSourceFiles(source).Tell(source.handle));
+  *bytes = source.dataSize;
+  *channels = LittleU16(source.format + 2);
+  *rate = LittleU32(source.format + 4);
+  *bits = LittleU16(source.format + 14);
+  return true;
+}
+
+int WavOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+            std::uint32_t* channels, void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  if (source == nullptr) return 0;
+  if (WavOpenFile(*source, name, bytes, rate, bits, channels)) return 1;
+  CloseFile(*source);
+  return 0;
+}
+
+int WavRead(void* buffer, std::uint32_t count, void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  if (source == nullptr || buffer == nullptr) return 0;
+  return ReadExactly(*source, buffer, count) ? 1 : 0;
+}
+
+std::int32_t WavSeek(std::int32_t offset, std::int32_t origin, void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  const int fileOrigin = FileOrigin(origin);
+  if (source == nullptr || fileOrigin < 0) return -1;
+  return SeekFile(*source, offset, fileOrigin);
+}
+
+int WavClose(void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  if (source == nullptr) return 0;
+  CloseFile(*source);
+  return 1;
+}
+
+// --- Ogg Vorbis ------------------------------------------------------------------------------
+
+std::size_t OggFileRead(void* pointer, std::size_t size, std::size_t count, void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  CFileManager& files = SoundSourceFiles(*source);
+  const std::uint64_t want = static_cast<std::uint64_t>(size) * count;
+  if (size == 0 || want == 0) return 0;
+  const auto asked = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, 0x7FFFFFFF));
+  const std::uint32_t got = files.Read(source->handle, pointer, asked);
+  if (got > 0) {
+    errno = 0;
+    return got / size;
+  }
+  // vorbisfile tells the end of the stream from a read error by the error number.
+  errno = files.IsEof(source->handle) ? 0 : 1;
+  return 0;
+}
+
+int OggFileSeek(void* user, ogg_int64_t offset, int whence) {
+  auto* source = static_cast<OggSource*>(user);
+  return SeekFile(*source, offset, whence) < 0 ? -1 : 0;
+}
+
+int OggFileClose(void* user) {
+  CloseFile(*static_cast<OggSource*>(user));
+  return 0;
+}
+
+long OggFileTell(void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  return SoundSourceFiles(*source).Tell(source->handle);
+}
+
+constexpr ov_callbacks kOggCallbacks = {OggFileRead, OggFileSeek, OggFileClose, OggFileTell};
+
+int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+            std::uint32_t* channels, void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  if (source == nullptr) return 0;
+  source->decoderOpen = false;
+  source->started = false;
+  if (!OpenFile(*source, name)) return 0;
+  OggVorbis_File* file = &source->decoder->file;
+  // A failed open leaves the file to us: the decoder does not close its source then.
+  if (ov_open_callbacks(source, file, nullptr, 0, kOggCallbacks) < 0) {
+    CloseFile(*source);
+    return 0;
+  }
+  source->decoderOpen = true;
+  const ogg_int64_t samples = ov_pcm_total(file, -1);
+  const vorbis_info* info = ov_info(file, -1);
+  const std::uint64_t total =
+      info == nullptr || samples < 0 ? 0 : static_cast<std::uint64_t>(samples) * info->channels * 2;
+  if (info == nullptr || samples < 0 || total > 0xFFFFFFFFu) {
+    ov_clear(file);
+    source->decoderOpen = false;
+    source->handle = 0;
+    return 0;
+  }
+  *rate = static_cast<std::uint32_t>(info->rate);
+  *channels = static_cast<std::uint32_t>(info->channels);
+  *bits = 16;
+  *bytes = static_cast<std::uint32_t>(total);
+  return 1;
+}
+
+int OggRead(void* buffer, std::uint32_t count, void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  if (source == nullptr || buffer == nullptr || !source->decoderOpen) return 0;
+  source->started = true;
+  auto* out = static_cast<char*>(buffer);
+  std::uint32_t done = 0;
+  while (done < count) {
+    int section = 0;
+    const int chunk = static_cast<int>(std::min<std::uint32_t>(count - done, 1u << 30));
+    const long got = ov_read(&source->decoder->file, out + done, chunk, 0, 2, 1, &section);
+    if (got <= 0) return 0;
+    done += static_cast<std::uint32_t>(got);
+  }
+  return 1;
+}
+
+// Only seeks from the start move the decoder. The library asks where the data starts (0 from
+// the current position) right after the open; answering 0 lets a looping stream rewind to 0.
+std::int32_t OggSeek(std::int32_t offset, std::int32_t origin, void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  if (source == nullptr || !source->decoderOpen) return -1;
+  if (origin == 2 && offset == 0 && !source->started) return 0;
+  if (origin != 1) return -1;
+  source->started = false;
+  return ov_raw_seek(&source->decoder->file, offset) == 0 ? offset : 0;
+}
+
+int OggClose(void* user) {
+  auto* source = static_cast<OggSource*>(user);
+  if (source == nullptr) return 0;
+  if (source->handle == 0) return 1;
+  if (source->decoderOpen) {
+    ov_clear(&source->decoder->file);  // closes the file through its callback
+    source->decoderOpen = false;
+  }
+  CloseFile(*source);
+  return 1;
+}
+
+// --- APC -------------------------------------------------------------------------------------
+
+void ReportApc(ApcSource& source, std::uint32_t pcmSize, std::uint32_t frequency,
+               std::int32_t stereo, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+               std::uint32_t* channels) {
+  source.bits = 16;
+  source.channels = stereo != 0 ? 2 : 1;
+  *bytes = pcmSize;
+  *rate = frequency;
+  *bits = source.bits;
+  *channels = source.channels;
+}
+
+bool ApcOpenWhole(ApcSource& source, const char* name, std::uint32_t* bytes, std::uint32_t* rate,
+                  std::uint32_t* bits, std::uint32_t* channels) {
+  if (!OpenFile(source, name)) return false;
+  const std::int32_t size = SoundSourceFiles(source).GetSize(source.handle);
+  if (size < static_cast<std::int32_t>(kApcHeaderSize)) return false;
+  source.fileSize = static_cast<std::uint32_t>(size);
+  try {
+    source.buffer.assign(source.fileSize, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!ReadExactly(source, source.buffer.data(), source.fileSize)) return false;
+  std::uint32_t pcmSize = 0, frequency = 0;
+  std::int32_t stereo = 0;
+  if (Adpcm_GetApcInfo(source.buffer.data(), &pcmSize, &frequency, &stereo) != kAdpcmOk) {
+    return false;
+  }
+  ReportApc(source, pcmSize, frequency, stereo, bytes, rate, bits, channels);
+  return true;
+}
+
+void ReleaseApc(ApcSource& source) {
+  CloseFile(source);
+  std::vector<std::uint8_t>().swap(source.buffer);
+}
+
+int ApcOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+            std::uint32_t* channels, void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  if (source == nullptr) return 0;
+  if (ApcOpenWhole(*source, name, bytes, rate, bits, channels)) return 1;
+  ReleaseApc(*source);
+  return 0;
+}
+
+int ApcRead(void* buffer, std::uint32_t count, void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  if (source == nullptr || buffer == nullptr || source->buffer.empty()) return 0;
+  std::uint32_t pcmSize = 0, frequency = 0;
+  std::int32_t stereo = 0;
+  // The whole sound is decoded at once: a buffer smaller than it would overflow.
+  if (Adpcm_GetApcInfo(source->buffer.data(), &pcmSize, &frequency, &stereo) != kAdpcmOk ||
+      count < pcmSize) {
+    return 0;
+  }
+  return Adpcm_DecodeApc(source->buffer.data(), source->buffer.size(), buffer) == kAdpcmOk ? 1 : 0;
+}
+
+int ApcStreamOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                  std::uint32_t* channels, void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  if (source == nullptr) return 0;
+  std::uint32_t pcmSize = 0, frequency = 0;
+  std::int32_t stereo = 0;
+  if (!OpenFile(*source, name) || !ReadExactly(*source, source->header, kApcHeaderSize) ||
+      Adpcm_GetApcInfo(source->header, &pcmSize, &frequency, &stereo) != kAdpcmOk) {
+    ReleaseApc(*source);
+    return 0;
+  }
+  ReportApc(*source, pcmSize, frequency, stereo, bytes, rate, bits, channels);
+  source->restart = true;
+  return 1;
+}
+
+int ApcStreamRead(void* buffer, std::uint32_t count, void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  if (source == nullptr || buffer == nullptr) return 0;
+  const std::uint32_t frames = count >> (source->bits / 8 + source->channels - 2);
+  const std::uint32_t adpcmBytes = (count + 3) / 4;
+  const std::uint32_t front = source->restart ? kApcHeaderSize : 0;
+  std::vector<std::uint8_t>& block = source->buffer;
+  try {
+    block.assign(front + adpcmBytes, 0);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const std::uint32_t got =
+      SoundSourceFiles(*source).Read(source->handle, block.data() + front, adpcmBytes);
+  StreamDatas& decoder = source->decoder;
+  if (source->restart) {
+    std::memcpy(block.data(), source->header, kApcHeaderSize);
+    if (Adpcm_InitStream(block.data(), &decoder) != kAdpcmOk) {
+      block.clear();
+      return 0;
+    }
+    source->restart = false;
+  } else {
+    decoder.next = block.data();
+    decoder.toggle = 0;
+  }
+  // Samples whose bytes the file lacks come out silent rather than from bytes never read.
+  decoder.end = block.data() + front + got;
+  auto* pcm = static_cast<std::int16_t*>(buffer);
+  std::uint32_t missing = 0;
+  const int code = Adpcm_DecodeStream(&pcm, &decoder, frames, &missing);
+  decoder.next = nullptr;
+  decoder.end = nullptr;
+  block.clear();
+  if (code != kAdpcmOk || missing != 0) return 0;
+  if (decoder.left == 0) source->restart = true;  // a rewound loop starts from the header
+  return 1;
+}
+
+std::int32_t ApcSeek(std::int32_t offset, std::int32_t origin, void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  const int fileOrigin = FileOrigin(origin);
+  if (source == nullptr || fileOrigin < 0) return -1;
+  return SeekFile(*source, offset, fileOrigin);
+}
+
+int ApcClose(void* user) {
+  auto* source = static_cast<ApcSource*>(user);
+  if (source == nullptr) return 0;
+  ReleaseApc(*source);
+  return 1;
+}
+
+// Rows: WAV, APC, Ogg; whole load, then stream.
+constexpr SoundSourceProcs kSources[3][2] = {
+    {{WavOpen, WavRead, nullptr, WavClose}, {WavOpen, WavRead, WavSeek, WavClose}},
+    {{ApcOpen, ApcRead, nullptr, ApcClose}, {ApcStreamOpen, ApcStreamRead, ApcSeek, ApcClose}},
+    {{OggOpen, OggRead, OggSeek, OggClose}, {OggOpen, OggRead, OggSeek, OggClose}},
+};
+
+}  // namespace
+
+const SoundSourceProcs* SoundSourceFor(SoundFormat format, bool streamed) {
+  if (format < kSoundFormatWav || format > kSoundFormatOgg) return nullptr;
+  return &kSources[format - 1][streamed ? 1 : 0];
+}

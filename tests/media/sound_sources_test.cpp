@@ -1,0 +1,358 @@
+#include "media/sound_sources.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "core/file_manager_fixture.h"
+#include "tools/apc_writer.h"
+#include "tools/ogg_writer.h"
+#include "tools/wav_writer.h"
+
+namespace {
+
+WavFile Wav(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
+            std::uint32_t fmtSize = 16) {
+  WavFile header;
+  header.rate = rate;
+  header.channels = channels;
+  header.bits = bits;
+  header.fmtSize = fmtSize;
+  return header;
+}
+
+WavFile WithChunks(std::vector<WavChunk> before, std::vector<WavChunk> after) {
+  WavFile header;
+  header.before = std::move(before);
+  header.after = std::move(after);
+  return header;
+}
+
+struct Opened {
+  bool ok = false;
+  std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
+};
+
+// Sound files as loose files or archive entries of an installed game.
+class SoundSourceTest : public filetest::GameFolderTest {
+ protected:
+  void SetUp() override {
+    Prepare(false);
+    ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
+  }
+
+  void Loose(const std::string& name, const std::string& data) {
+    Write("CMN\\CMN\\" + name, data);
+    ASSERT_TRUE(m_Files.AddFile(name.c_str(), CFileManager::kLooseLocation, 0));
+  }
+  void Archived(const std::vector<filetest::ArchiveFile>& entries) {
+    WriteArchive("cd1\\cmn_cmn.bf", entries);
+    ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+    for (const auto& entry : entries) ASSERT_TRUE(m_Files.AddFile(entry.path.c_str(), 0, 1));
+  }
+
+  template <class Source>
+  Opened Open(const SoundSourceProcs& procs, const char* name, Source& source) {
+    source.files = &m_Files;
+    Opened out;
+    out.ok = procs.open(name, &out.bytes, &out.rate, &out.bits, &out.channels, &source) == 1;
+    return out;
+  }
+
+  // A whole load as the library makes it: open, one read of every byte, close.
+  template <class Source>
+  std::string LoadWhole(SoundFormat format, const char* name) {
+    const SoundSourceProcs& procs = *SoundSourceFor(format, false);
+    Source source;
+    const Opened opened = Open(procs, name, source);
+    if (!opened.ok) return "<open failed>";
+    std::string pcm(opened.bytes, '\0');
+    const int read = procs.read(pcm.data(), opened.bytes, &source);
+    EXPECT_EQ(procs.close(&source), 1);
+    EXPECT_EQ(source.handle, 0u);
+    return read == 1 ? pcm : "<read failed>";
+  }
+};
+
+// --- WAV -------------------------------------------------------------------------------------
+
+TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
+  const std::string pcm8 = "\x01\x80\xff\x7f\x10";
+  const std::string pcm16 = PcmBytes(ToneSamples(100, 2, 22050, 440, 0.5));
+  struct Case {
+    const char* name;
+    WavFile header;
+    std::string data;
+  } cases[] = {
+      {"8-bit mono", Wav(11025, 1, 8), pcm8},
+      {"16-bit stereo", Wav(44100, 2, 16), pcm16},
+      {"a 40-byte fmt chunk", Wav(22050, 2, 16, 40), pcm16},
+      {"an odd fmt chunk", Wav(22050, 1, 16, 19), pcm16},
+      {"chunks around the data", WithChunks({{"LIST", "abc"}, {"fact", "1234"}}, {{"cue ", "xyz"}}),
+       pcm16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Files.Reset();
+    Prepare(false);
+    Loose("WAV\\S.WAV", WriteWav(c.header, c.data));
+    WavSource source;
+    const Opened opened = Open(*SoundSourceFor(kSoundFormatWav, false), "wav\\s.wav", source);
+    ASSERT_TRUE(opened.ok);
+    EXPECT_EQ(opened.bytes, c.data.size());
+    EXPECT_EQ(opened.rate, c.header.rate);
+    EXPECT_EQ(opened.bits, c.header.bits);
+    EXPECT_EQ(opened.channels, c.header.channels);
+    EXPECT_EQ(source.fmtSize, c.header.fmtSize);
+    EXPECT_EQ(SoundSourceFor(kSoundFormatWav, false)->close(&source), 1);
+    EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\s.wav"), c.data);
+  }
+}
+
+TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
+  const std::string pcm = PcmBytes({1, 2, 3, 4});
+  std::string notWave = WriteWav({}, pcm);
+  notWave.replace(8, 4, "AVI ");
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"an empty data chunk", WriteWav({}, "")},
+      {"a 14-byte fmt chunk", WriteWav(Wav(22050, 1, 16, 14), pcm)},
+      {"no data chunk", WriteWav({}, pcm).substr(0, 36)},
+      {"not a wave form", notWave},
+      {"shorter than a RIFF header", "RIFF\x04"},
+      {"no file at all", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Files.Reset();
+    Prepare(false);
+    if (!c.file.empty()) Loose("WAV\\B.WAV", c.file);
+    EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\b.wav"), "<open failed>");
+  }
+}
+
+TEST_F(SoundSourceTest, WavReadsExactCountsAndSeeksByTheContractsOrigins) {
+  const std::string pcm = PcmBytes(ToneSamples(64, 1, 22050, 300, 0.4));
+  WavFile header;
+  header.dataSize = static_cast<std::uint32_t>(pcm.size() + 40);  // more than the file holds
+  Loose("WAV\\L.WAV", WriteWav(header, pcm));
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatWav, true);
+  WavSource source;
+  ASSERT_TRUE(Open(procs, "WAV\\L.WAV", source).ok);
+  EXPECT_EQ(procs.seek(0, 2, &source), 44);  // where the data starts
+  std::string block(32, '\0');
+  ASSERT_EQ(procs.read(block.data(), 32, &source), 1);
+  EXPECT_EQ(block, pcm.substr(0, 32));
+  std::string big(400, '\0');
+  EXPECT_EQ(procs.read(big.data(), 400, &source), 0);  // past the end
+  EXPECT_EQ(procs.read(nullptr, 2, &source), 0);
+  EXPECT_EQ(procs.seek(44, 1, &source), 44);
+  ASSERT_EQ(procs.read(block.data(), 32, &source), 1);
+  EXPECT_EQ(block, pcm.substr(0, 32));
+  EXPECT_EQ(procs.seek(-2, 4, &source), 44 + static_cast<std::int32_t>(pcm.size()) - 2);
+  EXPECT_EQ(procs.seek(0, 0, &source), -1);
+  EXPECT_EQ(procs.seek(0, 3, &source), -1);
+  EXPECT_EQ(procs.close(&source), 1);
+  EXPECT_EQ(procs.read(block.data(), 2, &source), 0);  // the handle is gone
+}
+
+// --- Ogg Vorbis ------------------------------------------------------------------------------
+
+class OggSourceTest : public SoundSourceTest {
+ protected:
+  void SetUp() override {
+    SoundSourceTest::SetUp();
+    m_Samples = ToneSamples(11025, 2, 22050, 330, 0.5);
+    m_File = EncodeOgg(m_Samples, 2, 22050);
+    ASSERT_FALSE(m_File.empty());
+  }
+  std::vector<std::int16_t> m_Samples;
+  std::string m_File;
+};
+
+TEST_F(OggSourceTest, ReadsExactlyThePcmAndNoMore) {
+  Archived({{"OGG\\T.OGG", m_File}});
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  OggSource source;
+  const Opened opened = Open(procs, "ogg\\t.ogg", source);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.rate, 22050u);
+  EXPECT_EQ(opened.channels, 2u);
+  EXPECT_EQ(opened.bits, 16u);
+  EXPECT_EQ(opened.bytes, m_Samples.size() * 2);
+  // Blocks of 4096 bytes, the last one partial.
+  std::string pcm(opened.bytes, '\0');
+  std::uint32_t done = 0;
+  while (done < opened.bytes) {
+    const std::uint32_t count = std::min<std::uint32_t>(4096, opened.bytes - done);
+    ASSERT_EQ(procs.read(pcm.data() + done, count, &source), 1) << done;
+    done += count;
+  }
+  char extra[4];
+  EXPECT_EQ(procs.read(extra, 4, &source), 0);
+  EXPECT_EQ(procs.close(&source), 1);
+  EXPECT_EQ(source.handle, 0u);
+  // Lossy, but the tone is there: compare the energy of the two.
+  double energy = 0, expected = 0;
+  for (std::size_t i = 0; i < m_Samples.size(); ++i) {
+    std::int16_t sample;
+    std::memcpy(&sample, pcm.data() + 2 * i, 2);
+    energy += double(sample) * sample;
+    expected += double(m_Samples[i]) * m_Samples[i];
+  }
+  EXPECT_NEAR(energy / expected, 1.0, 0.1);
+}
+
+TEST_F(OggSourceTest, ALoopingStreamRewindsToTheDataStart) {
+  Loose("OGG\\L.OGG", m_File);
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  OggSource source;
+  const Opened opened = Open(procs, "OGG\\L.OGG", source);
+  ASSERT_TRUE(opened.ok);
+  const std::int32_t start = procs.seek(0, 2, &source);  // asked before the first read
+  EXPECT_EQ(start, 0);
+  std::string first(opened.bytes, '\0'), second(opened.bytes, '\0');
+  ASSERT_EQ(procs.read(first.data(), opened.bytes, &source), 1);
+  EXPECT_EQ(procs.read(second.data(), 4, &source), 0);
+  EXPECT_EQ(procs.seek(0, 2, &source), -1);  // only from the start once reading
+  EXPECT_EQ(procs.seek(start, 1, &source), start);
+  ASSERT_EQ(procs.read(second.data(), opened.bytes, &source), 1);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(procs.close(&source), 1);
+}
+
+TEST_F(OggSourceTest, BrokenOrMissingFilesFailAndReleaseTheirHandle) {
+  Loose("OGG\\CUT.OGG", m_File.substr(0, 60));
+  Loose("OGG\\JUNK.OGG", std::string(5000, 'x'));
+  for (const char* name : {"OGG\\CUT.OGG", "OGG\\JUNK.OGG", "OGG\\NONE.OGG"}) {
+    SCOPED_TRACE(name);
+    OggSource source;
+    EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatOgg, false), name, source).ok);
+    EXPECT_EQ(source.handle, 0u);
+    EXPECT_FALSE(source.decoderOpen);
+    EXPECT_EQ(SoundSourceFor(kSoundFormatOgg, false)->close(&source), 1);
+  }
+}
+
+// The refill runs on a timer thread while the main thread opens and closes other files.
+TEST_F(OggSourceTest, StreamsReadArchiveEntriesWhileOtherFilesOpenAndClose) {
+  Archived({{"OGG\\A.OGG", m_File}, {"TXT\\B.TXT", "other"}});
+  const std::string expected = LoadWhole<OggSource>(kSoundFormatOgg, "OGG\\A.OGG");
+  ASSERT_EQ(expected.size(), m_Samples.size() * 2);
+  std::atomic<bool> done{false};
+  std::string streamed;
+  std::thread reader([&] {
+    const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+    OggSource source;
+    source.files = &m_Files;
+    std::uint32_t bytes, rate, bits, channels;
+    if (procs.open("OGG\\A.OGG", &bytes, &rate, &bits, &channels, &source) == 1) {
+      for (int lap = 0; lap < 3; ++lap) {
+        std::string pcm(bytes, '\0');
+        for (std::uint32_t at = 0; at < bytes; at += 2048) {
+          if (procs.read(pcm.data() + at, std::min<std::uint32_t>(2048, bytes - at), &source) != 1)
+            break;
+        }
+        streamed = pcm;
+        procs.seek(0, 1, &source);
+      }
+      procs.close(&source);
+    }
+    done = true;
+  });
+  int opens = 0;
+  while (!done || opens < 50) {
+    EXPECT_EQ(ReadAll("TXT\\B.TXT"), "other");
+    ++opens;
+  }
+  reader.join();
+  EXPECT_EQ(streamed, expected);
+}
+
+// --- APC -------------------------------------------------------------------------------------
+
+TEST_F(SoundSourceTest, ApcWholeLoadsDecodeTheFile) {
+  ApcFile header;
+  header.stereo = true;
+  header.rate = 44100;
+  const ApcEncoded apc = EncodeApc(header, ToneSamples(700, 2, 44100, 500, 0.3));
+  Archived({{"APC\\V.APC", apc.file}, {"APC\\SHORT.APC", apc.file.substr(0, 31)}});
+  ApcSource source;
+  const Opened opened = Open(*SoundSourceFor(kSoundFormatApc, false), "APC\\V.APC", source);
+  ASSERT_TRUE(opened.ok);
+  EXPECT_EQ(opened.bytes, 700u * 4);
+  EXPECT_EQ(opened.rate, 44100u);
+  EXPECT_EQ(opened.channels, 2u);
+  EXPECT_EQ(opened.bits, 16u);
+  char small[8];
+  EXPECT_EQ(SoundSourceFor(kSoundFormatApc, false)->read(small, 8, &source), 0);  // too small
+  SoundSourceFor(kSoundFormatApc, false)->close(&source);
+  EXPECT_EQ(LoadWhole<ApcSource>(kSoundFormatApc, "APC\\V.APC"), PcmBytes(apc.decoded));
+  for (bool streamed : {false, true}) {
+    ApcSource shortSource;
+    EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatApc, streamed), "APC\\SHORT.APC", shortSource).ok)
+        << streamed;
+    EXPECT_EQ(shortSource.handle, 0u);
+  }
+}
+
+TEST_F(SoundSourceTest, ApcStreamsDecodeBlockByBlockAndReplayAfterARewind) {
+  ApcFile header;
+  header.stereo = true;
+  const ApcEncoded apc = EncodeApc(header, ToneSamples(512, 2, 22050, 700, 0.4));
+  Loose("APC\\S.APC", apc.file);
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatApc, true);
+  ApcSource source;
+  const Opened opened = Open(procs, "APC\\S.APC", source);
+  ASSERT_TRUE(opened.ok);
+  const std::int32_t start = procs.seek(0, 2, &source);
+  EXPECT_EQ(start, 32);
+  const std::string whole = PcmBytes(apc.decoded);
+  for (int lap = 0; lap < 2; ++lap) {
+    SCOPED_TRACE(lap);
+    // 1024 bytes of stereo: 256 frames from 256 ADPCM bytes.
+    std::string pcm(1024, '\0');
+    for (int block = 0; block < 2; ++block) {
+      ASSERT_EQ(procs.read(pcm.data(), 1024, &source), 1);
+      EXPECT_EQ(pcm, whole.substr(block * 1024, 1024));
+      EXPECT_EQ(procs.seek(0, 2, &source), start + 256 * (block + 1));
+    }
+    EXPECT_EQ(procs.seek(start, 1, &source), start);
+  }
+  // A request that goes past the last sample fails.
+  std::string pcm(4096, '\0');
+  ASSERT_EQ(procs.read(pcm.data(), 1024, &source), 1);
+  EXPECT_EQ(procs.read(pcm.data(), 4096, &source), 0);
+  EXPECT_EQ(procs.seek(0, 3, &source), -1);
+  EXPECT_EQ(procs.close(&source), 1);
+}
+
+TEST_F(SoundSourceTest, BytesAnApcStreamLacksDecodeAsSilence) {
+  ApcFile header;  // mono: 400 samples in 200 bytes
+  const ApcEncoded apc = EncodeApc(header, ToneSamples(400, 1, 22050, 700, 0.4));
+  Loose("APC\\CUT.APC", apc.file.substr(0, 32 + 100));
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatApc, true);
+  ApcSource source;
+  ASSERT_TRUE(Open(procs, "APC\\CUT.APC", source).ok);
+  std::vector<std::int16_t> pcm(400, 0x1234);
+  ASSERT_EQ(procs.read(pcm.data(), 800, &source), 1);
+  EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + 200, apc.decoded.begin()));
+  EXPECT_TRUE(std::all_of(pcm.begin() + 200, pcm.end(), [](std::int16_t s) { return s == 0; }));
+  procs.close(&source);
+}
+
+TEST(SoundSourceTable, FormatsHaveTheirCallbacks) {
+  EXPECT_EQ(SoundSourceFor(kSoundFormatNone, false), nullptr);
+  EXPECT_EQ(SoundSourceFor(static_cast<SoundFormat>(4), true), nullptr);
+  for (SoundFormat format : {kSoundFormatWav, kSoundFormatApc}) {
+    EXPECT_EQ(SoundSourceFor(format, false)->seek, nullptr);  // whole loads never seek
+    EXPECT_NE(SoundSourceFor(format, true)->seek, nullptr);
+  }
+  EXPECT_NE(SoundSourceFor(kSoundFormatOgg, false)->seek, nullptr);
+}
+
+}  // namespace
