@@ -62,8 +62,8 @@ void CSoftTexture::AllocMipChain() {
   m_MipBlock = std::make_unique_for_overwrite<std::uint8_t[]>(total + kAlignment - 1);
   m_Pixels = ChainStart();
   if (m_Pitch < 0)
-    m_Pixels += static_cast<std::uint64_t>(-static_cast<std::int64_t>(m_Pitch)) *
-                BytesPerPixel() * (m_Height == 0 ? 0 : m_Height - 1);
+    m_Pixels += static_cast<std::uint64_t>(-static_cast<std::int64_t>(m_Pitch)) * BytesPerPixel() *
+                (m_Height == 0 ? 0 : m_Height - 1);
 }
 
 void CSoftTexture::SelectMipLevel(std::uint32_t level) {
