@@ -17,12 +17,13 @@ inline int Dithered(int value, int offset) {
 
 template <std::size_t SourceBytes, Target Layout, std::uint32_t ColumnMask>
 void ConvertRows(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
-                 std::int32_t pitch) {
+                 std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0) sourceStride = std::int32_t(width * SourceBytes);
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   constexpr std::ptrdiff_t kTargetBytes = Layout == Target::k32 ? 4 : 2;
   for (std::uint32_t y = 0; y < rows; ++y) {
-    const std::uint8_t* s = src + std::ptrdiff_t(y) * width * SourceBytes;
+    const std::uint8_t* s = src + std::ptrdiff_t(y) * sourceStride;
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * kTargetBytes;
     const auto& offsets = kDitherTable[(rows - y) % 4];
     for (std::uint32_t x = 0; x < width; ++x, s += SourceBytes) {
@@ -43,26 +44,27 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
 }  // namespace
 
 void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
-                      std::uint32_t rows, std::int32_t pitch) {
-  ConvertRows<3, Target::k32, 3>(source, destination, width, rows, pitch);
+                      std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k32, 3>(source, destination, width, rows, pitch, sourceStride);
 }
 
 void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
-  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch);
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride);
 }
 
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
-  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch);
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
 }
 
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
+  if (sourceStride == 0) sourceStride = std::int32_t(width * 4);
   for (std::uint32_t y = 0; y < rows; ++y) {
-    std::memcpy(dst + std::ptrdiff_t(y) * pitch * 4, src + std::ptrdiff_t(y) * width * 4,
+    std::memcpy(dst + std::ptrdiff_t(y) * pitch * 4, src + std::ptrdiff_t(y) * sourceStride,
                 std::size_t(width) * 4);
   }
 }
@@ -70,11 +72,19 @@ void ConvertArgb32To32(const void* source, void* destination, std::uint32_t widt
 // The 32-bit sources dither exactly as the framework's 32- to 16-bit kernels, which are vector
 // code where the processor has it.
 void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,
-                        std::uint32_t rows, std::int32_t pitch) {
-  ConvertRgb32To565(source, destination, width, rows, pitch);
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
+    ConvertRgb32To565(source, destination, width, rows, pitch);
+  } else {
+    ConvertRows<4, Target::k565, 3>(source, destination, width, rows, pitch, sourceStride);
+  }
 }
 
 void ConvertArgb32To555(const void* source, void* destination, std::uint32_t width,
-                        std::uint32_t rows, std::int32_t pitch) {
-  ConvertRgb32To555(source, destination, width, rows, pitch);
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
+    ConvertRgb32To555(source, destination, width, rows, pitch);
+  } else {
+    ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
+  }
 }

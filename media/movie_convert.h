@@ -5,17 +5,19 @@
 // included, modulo 4), raised then lowered by 3, saturating; 24-bit to 5:6:5 uses the table's
 // first two columns only. One row loop over the source size and the target layout; the panorama
 // draws its pictures through the same functions.
+//
+// Source rows are packed (width pixels) unless a source stride in bytes is given.
 #include <cstdint>
 
 void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
-                      std::uint32_t rows, std::int32_t pitch);
+                      std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,
-                        std::uint32_t rows, std::int32_t pitch);
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To555(const void* source, void* destination, std::uint32_t width,
-                        std::uint32_t rows, std::int32_t pitch);
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);

@@ -18,7 +18,8 @@ constexpr int kTable[4][4][3] = {
 
 int Channel(int value, int offset) { return std::max(std::min(value + offset, 255) - 3, 0); }
 
-using Converter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t);
+using Converter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
+                           std::int32_t);
 
 struct Dithered {
   const char* name;
@@ -49,7 +50,7 @@ TEST(MovieConvert, DitherTableRowByRow) {
         source[i] = std::uint8_t(c == 3 ? 0x5a : (value + c * 3) % 256);
       }
       std::vector<std::uint16_t> target(kWidth * kRows, 0xdead);
-      d.convert(source.data(), target.data(), kWidth, kRows, kWidth);
+      d.convert(source.data(), target.data(), kWidth, kRows, kWidth, 0);
       for (std::uint32_t y = 0; y < kRows; ++y) {
         for (std::uint32_t x = 0; x < kWidth; ++x) {
           const auto& o = kTable[(kRows - y) % 4][x % d.columns];
