@@ -53,26 +53,26 @@ float* SoundCategoryFactor(std::int32_t category) {
 
 CSound::~CSound() { Release(); }
 
-bool CSound::Create(const char* file, std::int32_t category, bool autoDestroy, bool loadNow,
-                    CSoundManager* device) {
+bool CSound::Setup(const char* file, std::int32_t category, bool autoDestroy, bool streamed,
+                   CSoundManager* device) {
   if (file == nullptr) return false;
   m_Device = device;
   m_FileName = file;
   m_AutoDestroy = autoDestroy;
   m_Category = category;
-  m_Streamed = false;
+  m_Streamed = streamed;
+  return true;
+}
+
+bool CSound::Create(const char* file, std::int32_t category, bool autoDestroy, bool loadNow,
+                    CSoundManager* device) {
+  if (!Setup(file, category, autoDestroy, false, device)) return false;
   return loadNow ? Load() : true;
 }
 
 bool CSound::CreateStream(const char* file, std::int32_t category, bool autoDestroy,
                           CSoundManager* device) {
-  if (file == nullptr) return false;
-  m_Device = device;
-  m_FileName = file;
-  m_AutoDestroy = autoDestroy;
-  m_Category = category;
-  m_Streamed = true;
-  return true;
+  return Setup(file, category, autoDestroy, true, device);
 }
 
 SoundFormat CSound::IsADPCM(const char* file) {
@@ -178,6 +178,14 @@ bool CSound::PlayAny(const CSM3DParams* params, std::int32_t count, bool loop) {
   return true;
 }
 
+template <class... Args>
+bool CSound::OnDevice(int (CSoundManager::*onStream)(CSMStream*, Args...),
+                      int (CSoundManager::*onSound)(CSMSound*, Args...), Args... args) {
+  const int done = m_Streamed ? (m_Device->*onStream)(m_Stream, args...)
+                              : (m_Device->*onSound)(&m_Descriptor, args...);
+  return done != 0;
+}
+
 bool CSound::Play(std::int32_t count, bool loop) { return PlayAny(nullptr, count, loop); }
 
 bool CSound::Play3D(const CSM3DParams* params, std::int32_t count, bool loop) {
@@ -201,27 +209,21 @@ bool CSound::Stop() {
 
 bool CSound::Pause() {
   if (m_Paused || !m_Playing || m_Device == nullptr) return false;
-  const int paused =
-      m_Streamed ? m_Device->PauseStream(m_Stream) : m_Device->PauseSound(&m_Descriptor);
-  if (!paused) return false;
+  if (!OnDevice(&CSoundManager::PauseStream, &CSoundManager::PauseSound)) return false;
   m_Paused = true;
   return true;
 }
 
 bool CSound::Resume() {
   if (!m_Paused || m_Device == nullptr) return false;
-  const int resumed =
-      m_Streamed ? m_Device->ResumeStream(m_Stream) : m_Device->ResumeSound(&m_Descriptor);
-  if (!resumed) return false;
+  if (!OnDevice(&CSoundManager::ResumeStream, &CSoundManager::ResumeSound)) return false;
   m_Paused = false;
   return true;
 }
 
 bool CSound::Update3D(const CSM3DParams* params) {
   if (!m_Playing || m_Device == nullptr) return true;
-  const int set = m_Streamed ? m_Device->SetStream3DParams(m_Stream, params)
-                             : m_Device->SetSound3DParams(&m_Descriptor, params);
-  return set != 0;
+  return OnDevice(&CSoundManager::SetStream3DParams, &CSoundManager::SetSound3DParams, params);
 }
 
 bool CSound::SetVolume(float volume) {
@@ -232,19 +234,15 @@ bool CSound::SetVolume(float volume) {
   if (const float* factor = SoundCategoryFactor(m_Category)) applied *= *factor;
   applied = std::clamp(applied, 0.0f, 99.0f);
   if (m_Device == nullptr) return true;
-  const auto level = static_cast<std::int32_t>(applied);
-  const int set = m_Streamed ? m_Device->SetStreamVolume(m_Stream, level)
-                             : m_Device->SetSoundVolume(&m_Descriptor, level);
-  return set != 0;
+  return OnDevice(&CSoundManager::SetStreamVolume, &CSoundManager::SetSoundVolume,
+                  static_cast<std::int32_t>(applied));
 }
 
 bool CSound::SetPan(std::int32_t pan) {
   if (pan < -100 || pan > 100) return false;
   m_Pan = pan;
   if (!m_Playing || m_Device == nullptr) return true;
-  const int set = m_Streamed ? m_Device->SetStreamPan(m_Stream, pan)
-                             : m_Device->SetSoundPan(&m_Descriptor, pan);
-  return set != 0;
+  return OnDevice(&CSoundManager::SetStreamPan, &CSoundManager::SetSoundPan, pan);
 }
 
 bool CSound::SetPitch(std::int32_t semitones) {

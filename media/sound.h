@@ -71,12 +71,18 @@ class CSound {
   CSMStream* Stream() const { return m_Stream; }
 
  private:
+  bool Setup(const char* file, std::int32_t category, bool autoDestroy, bool streamed,
+             CSoundManager* device);
   // The format from the name and, for a WAV file the file manager cannot open, the Ogg name.
   bool ResolveFormat();
   CFileManager& Files();
   bool PlayAny(const CSM3DParams* params, std::int32_t count, bool loop);
   bool StartStream(const CSM3DParams* params, std::uint32_t flags);
   void* SourceRecord();
+  // The device's operation on the stream of a streamed sound, else on the descriptor.
+  template <class... Args>
+  bool OnDevice(int (CSoundManager::*onStream)(CSMStream*, Args...),
+                int (CSoundManager::*onSound)(CSMSound*, Args...), Args... args);
 
   std::string m_FileName;
   bool m_Streamed = false;

@@ -76,6 +76,15 @@ bool ReadExactly(SoundSourceFile& source, void* buffer, std::uint32_t count) {
   return SoundSourceFiles(source).Read(source.handle, buffer, count) == count;
 }
 
+// The seek of the WAV and APC sources: the file itself, by the contract's origins.
+template <class Source>
+std::int32_t SeekSource(std::int32_t offset, std::int32_t origin, void* user) {
+  auto* source = static_cast<Source*>(user);
+  const int fileOrigin = FileOrigin(origin);
+  if (source == nullptr || fileOrigin < 0) return -1;
+  return SeekFile(*source, offset, fileOrigin);
+}
+
 std::uint32_t LittleU32(const std::uint8_t* bytes) {
   return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
@@ -148,13 +157,6 @@ int WavRead(void* buffer, std::uint32_t count, void* user) {
   auto* source = static_cast<WavSource*>(user);
   if (source == nullptr || buffer == nullptr) return 0;
   return ReadExactly(*source, buffer, count) ? 1 : 0;
-}
-
-std::int32_t WavSeek(std::int32_t offset, std::int32_t origin, void* user) {
-  auto* source = static_cast<WavSource*>(user);
-  const int fileOrigin = FileOrigin(origin);
-  if (source == nullptr || fileOrigin < 0) return -1;
-  return SeekFile(*source, offset, fileOrigin);
 }
 
 int WavClose(void* user) {
@@ -385,13 +387,6 @@ int ApcStreamRead(void* buffer, std::uint32_t count, void* user) {
   return 1;
 }
 
-std::int32_t ApcSeek(std::int32_t offset, std::int32_t origin, void* user) {
-  auto* source = static_cast<ApcSource*>(user);
-  const int fileOrigin = FileOrigin(origin);
-  if (source == nullptr || fileOrigin < 0) return -1;
-  return SeekFile(*source, offset, fileOrigin);
-}
-
 int ApcClose(void* user) {
   auto* source = static_cast<ApcSource*>(user);
   if (source == nullptr) return 0;
@@ -401,8 +396,9 @@ int ApcClose(void* user) {
 
 // Rows: WAV, APC, Ogg; whole load, then stream.
 constexpr SoundSourceProcs kSources[3][2] = {
-    {{WavOpen, WavRead, nullptr, WavClose}, {WavOpen, WavRead, WavSeek, WavClose}},
-    {{ApcOpen, ApcRead, nullptr, ApcClose}, {ApcStreamOpen, ApcStreamRead, ApcSeek, ApcClose}},
+    {{WavOpen, WavRead, nullptr, WavClose}, {WavOpen, WavRead, SeekSource<WavSource>, WavClose}},
+    {{ApcOpen, ApcRead, nullptr, ApcClose},
+     {ApcStreamOpen, ApcStreamRead, SeekSource<ApcSource>, ApcClose}},
     {{OggOpen, OggRead, OggSeek, OggClose}, {OggOpen, OggRead, OggSeek, OggClose}},
 };
 

@@ -92,10 +92,13 @@ void PlayerPresent(benchmark::State& state, const std::string& movie, std::int32
     return;
   }
   player.Pause();
+  std::int64_t starved = 0;
   for (auto _ : state) {
+    starved += player.GetBufferedFrames() == 0;
     player.PresentFrame(player.GetPlayIndex(), nullptr, 0);
     benchmark::DoNotOptimize(target.data());
   }
+  state.counters["starved"] = double(starved);
   player.Close();
   state.SetItemsProcessed(state.iterations());
 }

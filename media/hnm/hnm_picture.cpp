@@ -71,32 +71,38 @@ template <class Mix>
 void WalkRuns(const std::uint8_t* source, std::int32_t width, std::int32_t height,
               const BlendTarget& target, std::int32_t bytesPerPixel,
               std::span<const std::uint8_t> plane, const Mix& mix) {
+  // Rows the target lacks are walked but not written.
+  const std::int32_t rows = std::min(height, target.m_Height);
+  const std::int32_t columns = std::min(width, target.m_Width);
+  const std::size_t sourceRow = std::size_t(width) * bytesPerPixel;
+  const std::ptrdiff_t targetRow = std::ptrdiff_t(target.m_Pitch) * bytesPerPixel;
+  const std::uint8_t* from = source;
+  std::uint8_t* to = target.m_Pixels;
   std::int32_t x = 0, y = 0;
-  for (std::size_t pair = 0; pair + 1 < plane.size() && y < height; pair += 2) {
+  for (std::size_t pair = 0; pair + 1 < plane.size() && y < rows; pair += 2) {
     std::int32_t run = plane[pair] + 1;
     const std::uint32_t level = plane[pair + 1] & 31;
     if (level == 0) {
       // Nothing to write: only the position moves.
       x += run;
-      while (x >= width) x -= width, ++y;
+      while (x >= width) x -= width, ++y, from += sourceRow, to += targetRow;
       continue;
     }
     // A run may go on past a row end: it is cut into row segments.
-    while (run > 0 && y < height) {
+    while (run > 0 && y < rows) {
       const std::int32_t segment = std::min(run, width - x);
-      const std::int32_t visible = std::min(segment, target.m_Width - x);
-      if (y < target.m_Height && visible > 0) {
-        const std::uint8_t* from = source + (std::int64_t{y} * width + x) * bytesPerPixel;
-        std::uint8_t* to = target.m_Pixels + (std::int64_t{y} * target.m_Pitch + x) * bytesPerPixel;
+      const std::int32_t visible = std::min(segment, columns - x);
+      if (visible > 0) {
         if (level == 31) {
-          std::memcpy(to, from, std::size_t(visible) * bytesPerPixel);
+          std::memcpy(to + x * bytesPerPixel, from + x * bytesPerPixel,
+                      std::size_t(visible) * bytesPerPixel);
         } else {
-          mix(from, to, visible, level);
+          mix(from + x * bytesPerPixel, to + x * bytesPerPixel, visible, level);
         }
       }
       run -= segment;
       x += segment;
-      if (x == width) x = 0, ++y;
+      if (x == width) x = 0, ++y, from += sourceRow, to += targetRow;
     }
   }
 }
@@ -147,6 +153,56 @@ void CopyClipped(const CopyRecord& record, std::int32_t x, std::int32_t y,
                                   bytesPerPixel,
                 record.m_Source + (std::int64_t{row} * record.m_SourceWidth + left) * bytesPerPixel,
                 rowBytes);
+  }
+}
+
+namespace {
+
+// One packing per pixel type; the loop below is shared.
+struct Pack32 {
+  using Pixel = std::uint32_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return r << 16 | g << 8 | b;
+  }
+};
+struct Pack555 {
+  using Pixel = std::uint16_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return static_cast<Pixel>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+  }
+};
+struct Pack565 {
+  using Pixel = std::uint16_t;
+  Pixel operator()(std::uint32_t b, std::uint32_t g, std::uint32_t r) const {
+    return static_cast<Pixel>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+  }
+};
+
+template <class Pack>
+void Convert24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination) {
+  const Pack pack;
+  for (std::size_t i = 0; i < pixels; ++i, source += 3) {
+    const typename Pack::Pixel pixel = pack(source[0], source[1], source[2]);
+    std::memcpy(destination + i * sizeof pixel, &pixel, sizeof pixel);
+  }
+}
+
+}  // namespace
+
+void ConvertFrom24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination,
+                   std::int32_t pixelType) {
+  switch (pixelType) {
+    case kPixel32:
+      Convert24<Pack32>(source, pixels, destination);
+      break;
+    case kPixel555:
+      Convert24<Pack555>(source, pixels, destination);
+      break;
+    case kPixel565:
+      Convert24<Pack565>(source, pixels, destination);
+      break;
+    default:
+      break;
   }
 }
 

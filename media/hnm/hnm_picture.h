@@ -83,6 +83,11 @@ struct CopyRecord {
 void CopyClipped(const CopyRecord& record, std::int32_t x, std::int32_t y,
                  std::uint8_t* destination, std::int32_t bytesPerPixel);
 
+// Converts packed 24-bit pixels (blue, green, red bytes) to pixel type 1, 2 or 3; each channel
+// keeps its top bits.
+void ConvertFrom24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination,
+                   std::int32_t pixelType);
+
 // The enlarger of a 640-wide picture to 800 or 1024 for the green bit count (5, 6, else 32-bit).
 using Enlarger = void (*)(const void* source, void* destination, std::uint32_t rows,
                           std::int32_t pitch);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "media/sound/adpcm.h"
@@ -259,13 +260,12 @@ std::int32_t CHnmPlayer::ReadFrame() {
 
   auto slot = std::make_unique<HnmFrameSlot>();
   slot->m_FrameNumber = index;
-  try {
-    slot->m_Data.assign(size - hnm::kFrameWordSize + kSlotPadding, 0);
-  } catch (const std::bad_alloc&) {
-    return kHnmOutOfMemory;
-  }
-  if (!m_Source.Read(slot->m_Data.data(), size - hnm::kFrameWordSize)) return kHnmReadFailure;
-  slot->m_Length = size - hnm::kFrameWordSize;
+  const std::uint32_t length = size - hnm::kFrameWordSize;
+  slot->m_Data.reset(new (std::nothrow) std::uint8_t[length + kSlotPadding]);
+  if (!slot->m_Data) return kHnmOutOfMemory;
+  std::memset(slot->m_Data.get() + length, 0, kSlotPadding);
+  if (!m_Source.Read(slot->m_Data.get(), length)) return kHnmReadFailure;
+  slot->m_Length = length;
 
   HnmFrameSlot* published = slot.release();
   m_Ring[entry].m_FrameNumber = index;

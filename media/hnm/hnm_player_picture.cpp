@@ -6,7 +6,6 @@
 #include <new>
 
 #include "framework/directdraw_surface.h"
-#include "framework/pixel_convert.h"
 #include "media/hnm/hnm_player.h"
 
 namespace {
@@ -19,22 +18,6 @@ std::int32_t GetMaskBitCount(std::uint32_t mask) {
   for (; mask & 1; mask >>= 1) ++bits;
   return bits;
 }
-
-// Pixels owned elsewhere, seen as a pixel buffer for the converter.
-class PixelView final : public CPixelBuffer {
- public:
-  PixelView(std::uint8_t* pixels, std::int32_t width, std::int32_t height, std::uint32_t format) {
-    Init(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height),
-         CPixelFormat(format), 0, 0, 1);
-    m_Pixels = pixels;
-  }
-  void Lock(std::uint32_t) override {}
-  void Unlock() override {}
-};
-
-// Formats of the converter for the pixel types 1 to 3.
-constexpr std::uint32_t kTypeFormats[] = {0, kPixelFormatX8R8G8B8, kPixelFormatR5G5B5,
-                                          kPixelFormatR5G6B5};
 
 }  // namespace
 
@@ -157,7 +140,7 @@ bool CHnmPlayer::DecodeMpeg4(std::span<const std::uint8_t> payload, std::uint8_t
   }
   // The payload lies inside a slot, whose padding keeps the decoder's read-ahead readable.
   const bool decoded = m_Mpeg4.Decode(payload.data(), payload.size(), m_Width, m_Height, &image);
-  if (m_BytesPerPixel == 0) m_DecoderImage = image;
+  m_DecoderImage = image;
   return decoded;
 }
 
@@ -184,10 +167,8 @@ bool CHnmPlayer::DecodeJpeg(std::span<const std::uint8_t> payload, std::uint8_t*
     return false;
   }
   if (!direct) {
-    PixelView rows(m_JpegRows.data(), m_Width, m_Height, kPixelFormatR8G8B8);
-    PixelView output(target, m_Width, m_Height,
-                     kTypeFormats[hnm::PixelTypeOfGreenBits(m_Layout.m_GreenBits)]);
-    ConvertPixels(output, rows, nullptr);
+    hnm::ConvertFrom24(m_JpegRows.data(), std::size_t(m_Width) * std::size_t(m_Height), target,
+                       hnm::PixelTypeOfGreenBits(m_Layout.m_GreenBits));
   }
   return true;
 }

@@ -40,10 +40,9 @@ inline void RecordNote(std::int32_t handle, const char* name, bool a, bool b,
   if (g_Handler) g_Handler(g_Notes.back());
 }
 
-class NamedSoundTest : public coretest::CoreTest {
- protected:
-  void SetUp() override {
-    CoreTest::SetUp();
+// The library opened in 3D on the offline audio system, as the start-up opens it.
+struct OfflineSoundDevice {
+  void Open() {
     ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
     platform::SetAudioSystem(&m_System);
     m_System.AddDevice({false, {}, "Primary Sound Driver", "offline"});
@@ -52,24 +51,35 @@ class NamedSoundTest : public coretest::CoreTest {
                             kSmNoMute3DAtMaxDistance | kSmTimerNotifications | kSmNoPollingThread |
                                 kSmOpen3D),
               1);
-    m_Manager.SetDevice(&m_Device);
-    g_Notes.clear();
-    g_Handler = nullptr;
-    CSoundManagerEx::SetNotifyFunction(RecordNote);
+  }
+  void Close() {
+    m_Device.Close();
+    m_Device.Uninitialize();
+    platform::SetAudioSystem(nullptr);
     for (std::int32_t category = 0; category < kSoundCategoryCount; ++category) {
       *SoundCategoryFactor(category) = 1.0f;
     }
   }
+
+  platform::OfflineAudioSystem m_System;
+  CSoundManager m_Device;
+};
+
+class NamedSoundTest : public coretest::CoreTest, protected OfflineSoundDevice {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    Open();
+    m_Manager.SetDevice(&m_Device);
+    g_Notes.clear();
+    g_Handler = nullptr;
+    CSoundManagerEx::SetNotifyFunction(RecordNote);
+  }
   void TearDown() override {
     m_Manager.DestroyAllSounds();
-    m_Device.Close();
-    m_Device.Uninitialize();
-    platform::SetAudioSystem(nullptr);
+    Close();
     CSoundManagerEx::SetNotifyFunction(nullptr);
     g_Handler = nullptr;
-    for (std::int32_t category = 0; category < kSoundCategoryCount; ++category) {
-      *SoundCategoryFactor(category) = 1.0f;
-    }
     CoreTest::TearDown();
   }
 
@@ -92,8 +102,6 @@ class NamedSoundTest : public coretest::CoreTest {
     return buffer == nullptr ? 1 : buffer->volume;
   }
 
-  platform::OfflineAudioSystem m_System;
-  CSoundManager m_Device;
   CSoundManagerEx m_Manager;
 };
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "named_sound_fixture.h"
+#include "render3d/frame.h"
 #include "ui/interface.h"
+#include "world/decor.h"
+#include "world/level.h"
+#include "world/scene.h"
 
 namespace soundtest {
 namespace {
@@ -13,6 +17,23 @@ class ScriptedInterface : public CInterface {
   explicit ScriptedInterface(std::int32_t script) : m_Script(script) {}
   std::int32_t GetScriptId() const override { return m_Script; }
   std::int32_t m_Script;
+};
+
+// The current scene's camera, reached through a level and its decor.
+class CameraScene : public CScene {
+ public:
+  C3DFrame* GetCameraFrame() override { return m_Camera.get(); }
+  std::unique_ptr<C3DFrame> m_Camera;
+};
+class SceneDecor : public CDecor {
+ public:
+  CScene* GetCurScene() override { return &m_Scene; }
+  CameraScene m_Scene;
+};
+class SceneLevel : public CLevel {
+ public:
+  CDecor* GetCurDecor() override { return &m_Decor; }
+  SceneDecor m_Decor;
 };
 
 class SoundManagerExTest : public NamedSoundTest {
@@ -295,6 +316,31 @@ TEST_F(SoundManagerExTest, DestroyAllSoundsForgetsEverythingSilently) {
   EXPECT_TRUE(m_Manager.Fades().empty());
   EXPECT_EQ(m_Manager.GetScriptHandle(), -1);
   EXPECT_TRUE(g_Notes.empty());
+}
+
+TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
+  m_Manager.Update(0);  // no level: the listener stays
+  EXPECT_FLOAT_EQ(m_Device.ListenerBlock().listener.front.z, 1.0f);
+  auto level = std::make_unique<SceneLevel>();
+  CameraScene& scene = level->m_Decor.m_Scene;
+  // Half a turn about the vertical axis, two units up and three along the depth.
+  const float scale = 1.0f;
+  scene.m_Camera =
+      std::make_unique<C3DFrame>(*RootFrame, C3DVector(1, 2, 3), CQuaternion(0, 1, 0, 0), scale);
+  m_Core->m_Levels["hall"] = std::move(level);
+  m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
+  m_Core->m_LevelCurrent = true;
+  m_Manager.Update(10);
+  const platform::Listener3D& listener = m_Device.ListenerBlock().listener;
+  EXPECT_FLOAT_EQ(listener.position.x, 1.0f);
+  EXPECT_FLOAT_EQ(listener.position.y, 2.0f);
+  EXPECT_FLOAT_EQ(listener.position.z, 3.0f);
+  EXPECT_NEAR(listener.front.x, 0.0f, 1e-6);
+  EXPECT_NEAR(listener.front.z, -1.0f, 1e-6);
+  EXPECT_FLOAT_EQ(listener.top.y, 1.0f);
+  m_Core->m_LevelCurrent = false;
+  m_Core->m_CurLevel = m_Core->m_Levels.end();
+  m_Core->m_Levels.clear();
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <thread>
 
 #include "core/file_manager_fixture.h"
+#include "media/sound/sound_manager.h"
+#include "platform/audio_system.h"
+#include "platform/timer.h"
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"
@@ -223,6 +226,46 @@ TEST_F(OggSourceTest, ALoopingStreamRewindsToTheDataStart) {
   ASSERT_EQ(procs.read(second.data(), opened.bytes, &source), 1);
   EXPECT_EQ(first, second);
   EXPECT_EQ(procs.close(&source), 1);
+}
+
+// Through the library: a stream told to loop rewinds to the data start it asked for at the open
+// and plays on past the end of its file.
+TEST_F(OggSourceTest, ALoopingStreamPlaysOnPastItsEnd) {
+  Loose("OGG\\LOOP.OGG", m_File);
+  platform::OfflineAudioSystem system;
+  system.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+  platform::SetAudioSystem(&system);
+  {
+    platform::ManualClock clock(1000);
+    CSoundManager device;
+    ASSERT_EQ(device.Initialize(kSoundLibraryVersion, 0), 1);
+    ASSERT_EQ(
+        device.Open(7, device.GetDevice(0), kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D),
+        1);
+    device.SetStreamBlocks(4, 4096);  // a buffer smaller than the file: it really streams
+    OggSource source;
+    source.files = &m_Files;
+    const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+    CSMStream* stream = nullptr;
+    ASSERT_EQ(device.PlayStream2D("OGG\\LOOP.OGG", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
+                                  procs.open, procs.read, procs.seek, procs.close, &source),
+              1)
+        << device.GetErrorString();
+    // Three passes of the half-second file, in 5 ms slices.
+    double lastPass = 0;
+    for (std::uint32_t frame = 0; frame < 3 * 11025; frame += 110) {
+      for (std::int16_t sample : system.Render(110)) {
+        if (frame >= 2 * 11025) lastPass += double(sample) * sample;
+      }
+      clock.Advance(5);
+    }
+    EXPECT_EQ(device.IsStreamPlaying(stream), 1);
+    EXPECT_GT(lastPass, 1e9);
+    EXPECT_EQ(device.DestroyStream(stream), 1);
+    device.Close();
+    device.Uninitialize();
+  }
+  platform::SetAudioSystem(nullptr);
 }
 
 TEST_F(OggSourceTest, BrokenOrMissingFilesFailAndReleaseTheirHandle) {

@@ -6,11 +6,7 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "media/sound/adpcm.h"
-#include "media/sound/sound_manager.h"
-#include "media/sound_manager_ex.h"
-#include "platform/audio_system.h"
-#include "tools/wav_writer.h"
+#include "media/named_sound_fixture.h"
 #include "ui/menu.h"
 #include "ui/video_item.h"
 #include "world/decor.h"
@@ -42,15 +38,11 @@ class PlayingVideo : public CVideoItem {
   std::int32_t GetStatus() override { return kPlaying; }
 };
 
-class SoundApiTest : public scripttest::ApiTest {
+class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSoundDevice {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
-    platform::SetAudioSystem(&m_System);
-    m_System.AddDevice({false, {}, "Primary Sound Driver", "offline"});
-    ASSERT_EQ(m_Device.Initialize(kSoundLibraryVersion, 0), 1);
-    ASSERT_EQ(m_Device.Open(7, m_Device.GetDevice(0), kSmOpen3D | kSmTimerNotifications), 1);
+    Open();
     auto sounds = std::make_unique<CSoundManagerEx>();
     sounds->SetDevice(&m_Device);
     m_Sounds = sounds.get();
@@ -64,17 +56,10 @@ class SoundApiTest : public scripttest::ApiTest {
     m_Core->UnRegisterSoundManager(&m_Other);
     m_Other.DestroyAllSounds();
     m_Core->m_SoundManager.reset();
-    m_Device.Close();
-    m_Device.Uninitialize();
-    platform::SetAudioSystem(nullptr);
-    for (std::int32_t category = 0; category < kSoundCategoryCount; ++category) {
-      *SoundCategoryFactor(category) = 1.0f;
-    }
+    Close();
     ApiTest::TearDown();
   }
 
-  platform::OfflineAudioSystem m_System;
-  CSoundManager m_Device;
   CSoundManagerEx* m_Sounds = nullptr;
   CSoundManagerEx m_Other;
 };

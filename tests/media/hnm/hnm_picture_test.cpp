@@ -21,6 +21,21 @@ TEST(HnmPicture, LayoutsByGreenBits) {
   EXPECT_EQ(hnm::PixelTypeOfGreenBits(4), -1);
 }
 
+TEST(HnmPicture, TwentyFourBitRowsToEachPixelType) {
+  const std::uint8_t rows[6] = {0xff, 0x84, 0x10, 0x07, 0xfc, 0xf8};  // blue, green, red
+  std::uint32_t wide[2];
+  hnm::ConvertFrom24(rows, 2, reinterpret_cast<std::uint8_t*>(wide), hnm::kPixel32);
+  EXPECT_EQ(wide[0], 0x1084ffu);
+  EXPECT_EQ(wide[1], 0xf8fc07u);
+  std::uint16_t narrow[2];
+  hnm::ConvertFrom24(rows, 2, reinterpret_cast<std::uint8_t*>(narrow), hnm::kPixel565);
+  EXPECT_EQ(narrow[0], 0x2 << 11 | 0x21 << 5 | 0x1f);
+  EXPECT_EQ(narrow[1], 0x1f << 11 | 0x3f << 5 | 0x0);
+  hnm::ConvertFrom24(rows, 2, reinterpret_cast<std::uint8_t*>(narrow), hnm::kPixel555);
+  EXPECT_EQ(narrow[0], 0x2 << 10 | 0x10 << 5 | 0x1f);
+  EXPECT_EQ(narrow[1], 0x1f << 10 | 0x1f << 5 | 0x0);
+}
+
 TEST(HnmPicture, BlendTableRows) {
   auto tables = std::make_unique<hnm::BlendTables>();
   hnm::BuildBlendTables(tables.get(), 5);

@@ -99,6 +99,19 @@ TEST_F(HnmPlayer, PauseThenResumeSkipsOneTick) {
   EXPECT_EQ(m_Player.GetPlayIndex(), 2);
 }
 
+TEST_F(HnmPlayer, RateRestartsTheFrameTimer) {
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+  m_Player.SetRate(50.0f);  // a 20 ms period, its first tick skipped again
+  m_Clock.Advance(20);
+  EXPECT_EQ(m_Player.GetPlayIndex(), 0);
+  m_Clock.Advance(20);
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+  m_Clock.Advance(20);
+  EXPECT_EQ(m_Player.GetPlayIndex(), 2);
+  EXPECT_FLOAT_EQ(m_Player.GetFramesPerSecond(), 25.0f);  // the movie's own rate is kept
+}
+
 TEST_F(HnmPlayer, VolumeAndTrackSelection) {
   MovieShape shape{.frames = 2, .tracks = 3, .audio = true};
   ASSERT_EQ(OpenMemory(JpegMovie(shape), hnm::kPixel32), kHnmOk);
