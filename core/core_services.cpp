@@ -52,8 +52,8 @@ bool CCoreServices::RegisterItemType(ItemType type) {
 }
 
 bool CCoreServices::CreateFonts(CFontManager& fonts, std::int32_t count,
-                                const FontDescriptor* table, std::int32_t charset) {
-  return fonts.Create(count, table, charset);
+                                const FontDesc* table, std::int32_t charset) {
+  return fonts.Create(static_cast<std::uint8_t>(count), table, charset);
 }
 
 void CCoreServices::DeleteFonts(CFontManager& fonts) { fonts.DeleteFonts(); }
