@@ -122,7 +122,6 @@ void CCoreServices::SetSpritesEnabled(bool enabled) { CSpwItem::SetSpritesEnable
 
 void CCoreServices::SetZonesEnabled(bool enabled) { CZoneItem::SetZonesEnabled(enabled); }
 
-void CCoreServices::ClearSpriteRefreshTable() { CVyxItem::ClearRefreshTable(); }
 
 void CCoreServices::UpdateMsgBox(std::int32_t frameTime) { CMsgBox::Update(frameTime); }
 

@@ -63,7 +63,6 @@ class CCoreServices {
   virtual void SetPanoramaCentring(bool on);
   virtual void SetSpritesEnabled(bool enabled);
   virtual void SetZonesEnabled(bool enabled);
-  virtual void ClearSpriteRefreshTable();
 
   // The global message box.
   virtual void UpdateMsgBox(std::int32_t frameTime);

@@ -48,8 +48,8 @@ void DrawHalfBox(CPixelBuffer& buffer, const platform::Rect& rect, std::uint32_t
   if (bits == 32) {
     BlendRows<std::uint32_t>(buffer, left, top, right - left, bottom - top, mask, half);
   } else {
-    BlendRows<std::uint16_t>(buffer, left, top, right - left, bottom - top,
-                             std::uint16_t(mask), std::uint16_t(half));
+    BlendRows<std::uint16_t>(buffer, left, top, right - left, bottom - top, std::uint16_t(mask),
+                             std::uint16_t(half));
   }
 }
 

@@ -198,8 +198,8 @@ bool CFontManager::DrawTextEx(const DrawTextParams& params) {
   Prepare({params.m_X, params.m_Y, params.m_X + params.m_Width, params.m_Y + params.m_Height},
           params.m_HorizontalAlign, params.m_VerticalAlign, params.m_Text);
   const std::uint32_t colour = params.m_Colour != nullptr ? *params.m_Colour : 0;
-  m_Layout.m_TextColour = platform::Rgb(std::uint8_t(colour >> 16), std::uint8_t(colour >> 8),
-                                        std::uint8_t(colour));
+  m_Layout.m_TextColour =
+      platform::Rgb(std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour));
   if (m_FirstLine != 0 && m_LineList != nullptr && m_FirstLine < m_LineList->GetCount()) {
     const char* start = nullptr;
     if (m_LineList->GetTextPos(m_FirstLine, &start) && start != nullptr) {

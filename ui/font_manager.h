@@ -43,7 +43,7 @@ struct DrawTextParams {
   std::int32_t m_Height = 0;
   std::int32_t m_HorizontalAlign = 0;  // 0 left, 1 right, 2 centre, 3 justify, 4 natural
   std::int32_t m_VerticalAlign = 0;    // 0 top, 1 bottom, 2 centre, 3 spread
-  bool m_Relock = false;  // the caller holds the surface locked for its own drawing
+  bool m_Relock = false;               // the caller holds the surface locked for its own drawing
 };
 
 // A rectangle of MeasureText: x, y, width, height in pixels, given and returned.
@@ -68,13 +68,11 @@ class CFontManager {
 
   // Width or height -1, or one past the screen, stands for the screen's edge; with -1 the answer
   // is the laid-out text's bounding rectangle, right and bottom edges included.
-  bool MeasureText(TextBox* box, CDirectDrawSurface* surface, const char* text,
-                   std::int32_t font, std::int32_t horizontal, std::int32_t vertical,
-                   bool relock);
+  bool MeasureText(TextBox* box, CDirectDrawSurface* surface, const char* text, std::int32_t font,
+                   std::int32_t horizontal, std::int32_t vertical, bool relock);
   // Replaces the input records by one output record per line each range landed on.
   bool GetRunRects(TextBox* box, CDirectDrawSurface* surface, const char* text, TextRunList* runs,
-                   std::int32_t font, std::int32_t horizontal, std::int32_t vertical,
-                   bool relock);
+                   std::int32_t font, std::int32_t horizontal, std::int32_t vertical, bool relock);
   static void FreeRunTexts(TextRunList* runs);
   // The pixels from the first line's top to the last line's bottom; 0 for a refusal.
   std::int32_t GetTextHeight(std::int32_t width, CDirectDrawSurface* surface, const char* text,
@@ -99,8 +97,8 @@ class CFontManager {
                const char* text);
   // Unlocks for the device context when asked, lays out with the font, relocks; false when the
   // surface gave no device context.
-  bool RunLayout(CDirectDrawSurface* surface, std::int32_t font, bool relock,
-                 CTextLineRects* lines, CTextRegions* regions);
+  bool RunLayout(CDirectDrawSurface* surface, std::int32_t font, bool relock, CTextLineRects* lines,
+                 CTextRegions* regions);
 
   std::uint8_t m_FontCount = 0;
   std::vector<std::unique_ptr<platform::IFont>> m_Fonts;

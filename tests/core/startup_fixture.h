@@ -168,7 +168,7 @@ class RecordingCursor : public Recording<CCursorItem> {
     m_Log.Add("Cursor.Create ", m_Name);
     return m_CreateAnswer;
   }
-  CFrameRect GetFrameRect() override { return m_Rect; }
+  void GetFrameRect(CFrameRect& rect) override { rect = m_Rect; }
   void AnimSprite(bool on) override { m_Log.Add(m_Name, on ? ".AnimOn" : ".AnimOff"); }
 
   bool m_CreateAnswer = true;
@@ -320,7 +320,6 @@ class RecordingServices : public CCoreServices {
   void SetPanoramaCentring(bool on) override { m_Centring = on; }
   void SetSpritesEnabled(bool enabled) override { m_Log.Add("SpritesEnabled"); }
   void SetZonesEnabled(bool enabled) override { m_Log.Add("ZonesEnabled"); }
-  void ClearSpriteRefreshTable() override { m_Log.Add("ClearSpriteRefreshTable"); }
   void UpdateMsgBox(std::int32_t) override { m_Log.Add("MsgBox.Update"); }
   void DrawMsgBox() override { m_Log.Add("MsgBox.Draw"); }
   void ReleaseMsgBoxDisplay() override { m_Log.Add("MsgBox.Release"); }

@@ -163,8 +163,8 @@ TEST_F(FontManagerTest, DrawingStartsAtTheFirstLineOfThePreviousLayout) {
     std::int32_t firstLine;
     std::vector<std::string> drawn;
   };
-  const Case cases[] = {{0, {"ab", "cd"}}, {1, {"cd"}}, {2, {"ab", "cd"}}, {5, {"ab", "cd"}},
-                        {-1, {}}};
+  const Case cases[] = {
+      {0, {"ab", "cd"}}, {1, {"cd"}}, {2, {"ab", "cd"}}, {5, {"ab", "cd"}}, {-1, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.firstLine);
     m_Text.m_Drawn.clear();

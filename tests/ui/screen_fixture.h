@@ -25,9 +25,8 @@ namespace uitest {
 class SharedDeviceContext : public texttest::FakeDeviceContext {
  public:
   explicit SharedDeviceContext(std::vector<texttest::DrawCall>* sink) : m_Sink(sink) {}
-  bool ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options,
-                  const platform::Rect* rect, const void* text, std::int32_t count,
-                  const std::int32_t* dx) override {
+  bool ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options, const platform::Rect* rect,
+                  const void* text, std::int32_t count, const std::int32_t* dx) override {
     FakeDeviceContext::ExtTextOut(x, y, options, rect, text, count, dx);
     m_Sink->push_back(m_Draws.back());
     return true;
