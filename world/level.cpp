@@ -12,16 +12,17 @@ CLevel::~CLevel() { DestroyDecors(); }
 
 bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   level = new CLevel();
+  const char* path = file != nullptr ? file : "";
   CFileManager& files = CCore::GetInstance()->m_FileManager;
   std::uint32_t handle = 0;
-  if (!files.Open(handle, file != nullptr ? file : "", "rb")) {
+  if (!files.Open(handle, path, "rb")) {
     files.Close(handle);
     return false;
   }
   CLevelFileReader reader(handle);
   bool read = reader.ReadString(name);
   if (read) {
-    level->SetNames(name, file);
+    level->SetNames(name, path);
     const std::uint32_t decors = reader.ReadU32();
     for (std::uint32_t i = 0; read && i < decors; ++i) {
       std::string decorName;

@@ -111,6 +111,7 @@ TEST_F(LevelTest, LevelFiles) {
     EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
   }
   EXPECT_FALSE(LoadFile("Lvl\\Missing.lvl"));
+  EXPECT_FALSE(LoadFile(nullptr));
 }
 
 TEST_F(LevelTest, DecorRecordFields) {
