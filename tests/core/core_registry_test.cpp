@@ -88,8 +88,8 @@ TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   struct Step {
     bool show, shown, hidden;
   };
-  for (const Step& step : {Step{false, false, true}, Step{false, false, true},
-                           Step{true, true, false}}) {
+  for (const Step& step :
+       {Step{false, false, true}, Step{false, false, true}, Step{true, true, false}}) {
     core.m_CursorVisibility.ClearChanged();
     core.ShowCursor(step.show);
     EXPECT_EQ(state.m_Shown, step.shown);
