@@ -214,6 +214,8 @@ class CCore {
   double GameTime() const;
   // The game time in whole milliseconds, stored as the frame time.
   std::int32_t UpdateFrameTime();
+  // The game time in whole milliseconds, nothing stored.
+  std::int32_t EngineTime() const;
   // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
   void DevelopmentKeys();
   // Posts the quit message; the message pump then ends the program.

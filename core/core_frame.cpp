@@ -350,6 +350,8 @@ std::int32_t CCore::FrameTimeOf(double gameTime) {
       static_cast<std::uint32_t>(static_cast<std::int64_t>(milliseconds)));
 }
 
+std::int32_t CCore::EngineTime() const { return FrameTimeOf(GameTime()); }
+
 std::int32_t CCore::UpdateFrameTime() {
   m_FrameTime = FrameTimeOf(GameTime());
   return m_FrameTime;

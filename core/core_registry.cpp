@@ -221,7 +221,7 @@ const char* CCore::GetCurDecorName() const {
     WriteLog("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
     return nullptr;
   }
-  const CDecor* decor = m_CurLevel->second->GetCurDecor();
+  const CDecor* decor = m_CurLevel->second->GetCurDecorPtr();
   return decor != nullptr ? decor->GetName().c_str() : nullptr;
 }
 
@@ -235,22 +235,17 @@ const char* CCore::GetCurSceneName() const {
 }
 
 CDecor* CCore::GetCurDecorPtr() const {
-  return HasCurLevel() ? m_CurLevel->second->GetCurDecor() : nullptr;
+  return HasCurLevel() ? m_CurLevel->second->GetCurDecorPtr() : nullptr;
 }
 
 CScene* CCore::CurScene() const {
   CDecor* decor = GetCurDecorPtr();
-  return decor != nullptr ? decor->GetCurScene() : nullptr;
+  return decor != nullptr ? decor->CurScene() : nullptr;
 }
 
 CScene* CCore::GetCurScenePtr() const {
   CDecor* decor = GetCurDecorPtr();
-  if (decor == nullptr) return nullptr;
-  CScene* scene = decor->GetCurScene();
-  if (scene == nullptr) {
-    WriteLog("Erreur( CDecor \\ GetCurScenePtr ) : Erreur iterateur de scene invalide !\n");
-  }
-  return scene;
+  return decor != nullptr ? decor->GetCurScenePtr() : nullptr;
 }
 
 std::int32_t CCore::Random(std::int32_t n) {

@@ -25,12 +25,12 @@ class CameraScene : public CScene {
 };
 class SceneDecor : public CDecor {
  public:
-  CScene* GetCurScene() override { return &m_Scene; }
+  CScene* CurScene() override { return &m_Scene; }
   CameraScene m_Scene;
 };
 class SceneLevel : public CLevel {
  public:
-  CDecor* GetCurDecor() override { return &m_Decor; }
+  CDecor* GetCurDecorPtr() override { return &m_Decor; }
   SceneDecor m_Decor;
 };
 

@@ -61,12 +61,12 @@ class SceneStub : public CScene {
 };
 class DecorStub : public CDecor {
  public:
-  CScene* GetCurScene() override { return &scene; }
+  CScene* CurScene() override { return &scene; }
   SceneStub scene;
 };
 class LevelStub : public CLevel {
  public:
-  CDecor* GetCurDecor() override { return &decor; }
+  CDecor* GetCurDecorPtr() override { return &decor; }
   DecorStub decor;
 };
 
