@@ -96,36 +96,36 @@ constexpr bool Contains(const char* text, const char* token) {
 // is built at compile time.
 constexpr std::uint32_t DriverNameFlags(const char* name) {
   using raster_detail::Contains;
-  using namespace RenderState;
+  namespace rs = RenderState;
   // The names of the processor-specific blocks shorten some tokens to fit 59 characters.
   struct Token {
     const char* text;
     std::uint32_t flags;
   };
   constexpr Token kTokens[] = {
-      {"wireframe", kWireframe},
-      {"Shadow", kShadow | kDepthTexture16 | kZFormatZ32 | kZBufferNoFormat},
-      {"Flat", kFlat},
-      {"Texture", kTexture},
-      {"Texture8", kTexels8},
-      {"Texture32", kTexels32},
-      {"FastPerspective", kPerspective | kInterpolateZ},
-      {"Opacit", kColorKey},
-      {"Gouraudmono", kGouraudMono},
-      {"Goudmono", kGouraudMono},
-      {"Goudm156", kGouraudMono},
-      {"Gourdmon5", kGouraudMono},
-      {"Add", kAdd},
-      {"SrcSubDest", kSrcSubDest},
-      {"DestSubSrc", kDestSubSrc},
-      {"Var", kVarTransparency},
+      {"wireframe", rs::kWireframe},
+      {"Shadow", rs::kShadow | rs::kDepthTexture16 | rs::kZFormatZ32 | rs::kZBufferNoFormat},
+      {"Flat", rs::kFlat},
+      {"Texture", rs::kTexture},
+      {"Texture8", rs::kTexels8},
+      {"Texture32", rs::kTexels32},
+      {"FastPerspective", rs::kPerspective | rs::kInterpolateZ},
+      {"Opacit", rs::kColorKey},
+      {"Gouraudmono", rs::kGouraudMono},
+      {"Goudmono", rs::kGouraudMono},
+      {"Goudm156", rs::kGouraudMono},
+      {"Gourdmon5", rs::kGouraudMono},
+      {"Add", rs::kAdd},
+      {"SrcSubDest", rs::kSrcSubDest},
+      {"DestSubSrc", rs::kDestSubSrc},
+      {"Var", rs::kVarTransparency},
   };
   std::uint32_t flags = 0;
   for (const Token& token : kTokens)
     if (Contains(name, token.text)) flags |= token.flags;
   if (Contains(name, "Zi32b15"))
-    flags |= kZFormatZ16From32 | kZBufferNoFormat;
+    flags |= rs::kZFormatZ16From32 | rs::kZBufferNoFormat;
   else if (Contains(name, "Zi32"))
-    flags |= kZFormatZ32 | kZBufferNoFormat;
+    flags |= rs::kZFormatZ32 | rs::kZBufferNoFormat;
   return flags;
 }

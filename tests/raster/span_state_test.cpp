@@ -49,10 +49,13 @@ TEST(SpanState, RecordLayouts) {
   EXPECT_EQ(offsetof(ScreenVertex, u), 12u);
 }
 
+// Read before main: the device tests of this program select drivers before this one runs.
+const RasterRoutine kPolygonRoutineAtStart = PolygonRoutine;
+
 TEST(ScreenVertices, TheBatchHoldsSixtyFour) {
   EXPECT_EQ(sizeof ScreenVertexBatch / sizeof ScreenVertexBatch[0], 64u);
   EXPECT_EQ(ScreenVertexEnd, ScreenVertexBatch);
-  EXPECT_EQ(PolygonRoutine, nullptr);
+  EXPECT_EQ(kPolygonRoutineAtStart, nullptr);
 }
 
 }  // namespace
