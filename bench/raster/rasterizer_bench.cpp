@@ -101,7 +101,8 @@ void BM_SelectDriver(benchmark::State& state) {
       },
       [&] {
         for (const auto& r : requests) {
-          const std::uint32_t mask = r.mask & 0x1000 ? (r.mask & 0xFF00) | 1 : r.mask;
+          // The MMX class has no 32-bit records: its request is the generic one.
+          const std::uint32_t mask = (r.mask & 0xFF) == 0x04 ? (r.mask & 0xFF00) | 1 : r.mask;
           benchmark::DoNotOptimize(plainSearch(r.flags, mask));
         }
       });
