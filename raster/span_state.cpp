@@ -56,3 +56,42 @@ float TextureVScale = 0.0f;
 
 std::uint64_t ChannelMask64 = 0;
 std::uint64_t ChannelFill64 = 0;
+
+std::int32_t DzDxFixed = 0;
+std::int32_t DuDxFixed = 0;
+std::int32_t DvDxFixed = 0;
+float DcDx = 0.0f;
+std::int32_t DcDxFixed = 0;
+float DC0Dx = 0.0f;
+float DC1Dx = 0.0f;
+
+std::uint32_t TextureUMask = 0;
+std::uint32_t TextureVMask = 0;
+std::uint32_t TextureShift = 0;
+std::uint32_t ColorKey = 0;
+std::uint16_t* ColorTable = nullptr;
+
+std::uint16_t FlatColor = 0;
+std::uint32_t RedMask = 0;
+std::uint32_t GreenMask = 0;
+std::uint32_t RedAddMask = 0;
+std::uint32_t GreenAddMask = 0;
+std::uint16_t TransparencyRed = 0;
+std::uint16_t TransparencyGreen = 0;
+std::uint16_t TransparencyBlue = 0;
+std::uint64_t TransparencyGreenLanes = 0;
+std::uint64_t TransparencyRedBlueLanes = 0;
+
+float ShadowU = 0, ShadowV = 0, ShadowW = 0;
+float ShadowUDx = 0, ShadowVDx = 0, ShadowWDx = 0;
+float ShadowUDy = 0, ShadowVDy = 0, ShadowWDy = 0;
+float ShadowU0 = 0, ShadowV0 = 0, ShadowW0 = 0;
+float ShadowOffsetU = 0, ShadowOffsetV = 0, ShadowOffsetW = 0;
+float ShadowMinU = 0, ShadowMaxU = 0, ShadowMinV = 0, ShadowMaxV = 0;
+float ShadowColumnOffset = 0, ShadowRowOffset = 0;
+std::int32_t ShadowDepthBias = 0;
+std::uint32_t ShadowRowShift = 0;
+std::uint32_t ShadowColumnReject = 0;
+std::uint32_t ShadowRowReject = 0;
+std::uint32_t ShadowMapWidth = 0;
+std::uint32_t ShadowMapHeight = 0;

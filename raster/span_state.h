@@ -3,6 +3,7 @@
 // which take no arguments, talk to each other and learn what they draw into and with. The
 // rasteriser's device and the panorama warp both write them; one drawing at a time, main thread
 // only. This holds the part both share; each side keeps further values of its own.
+#include <cstddef>
 #include <cstdint>
 
 class CPixelBuffer;
@@ -94,3 +95,51 @@ extern float TextureVScale;
 // Channel masks of the spans tuned per processor family, four 16-bit lanes each (lane 0 lowest).
 extern std::uint64_t ChannelMask64;
 extern std::uint64_t ChannelFill64;
+
+// Fixed-point and colour gradients of the generic triangle routine.
+extern std::int32_t DzDxFixed;  // z-buffer value per pixel
+extern std::int32_t DuDxFixed;  // trunc(DuDx) x 64, linear texturing only
+extern std::int32_t DvDxFixed;
+extern float DcDx;  // shade per pixel (Gouraudmono: colour 2 x 32767)
+extern std::int32_t DcDxFixed;
+extern float DC0Dx;  // colours 0 and 1 per pixel, colour interpolation only
+extern float DC1Dx;
+
+// Texel addressing: offset = ((u & TextureUMask) | (v & TextureVMask)) >> TextureShift, u and v
+// the fixed-point accumulators (trunc x 64).
+extern std::uint32_t TextureUMask;
+extern std::uint32_t TextureVMask;
+extern std::uint32_t TextureShift;
+extern std::uint32_t ColorKey;              // texel not drawn in the colour-key state
+extern std::uint16_t* ColorTable;           // pixel of 8-bit texel t in shade row r: t + 256 x r
+inline constexpr int kColorTableRows = 35;  // row 0 plain, rows 3 to 34 the 32 shade levels
+inline constexpr int kColorTableFirstShadeRow = 3;
+inline constexpr std::size_t kColorTableBytes = kColorTableRows * 256 * sizeof(std::uint16_t);
+
+// Colour and blending. Blue is always the low five bits of a 15/16-bit pixel.
+extern std::uint16_t FlatColor;  // the flat drivers' pixel, the shadow drivers' colour
+extern std::uint32_t RedMask;
+extern std::uint32_t GreenMask;
+extern std::uint32_t RedAddMask;  // complements of RedMask and GreenMask over all 32 bits
+extern std::uint32_t GreenAddMask;
+extern std::uint16_t TransparencyRed;
+extern std::uint16_t TransparencyGreen;
+extern std::uint16_t TransparencyBlue;
+extern std::uint64_t TransparencyGreenLanes;  // the levels in the tuned spans' lane layout
+extern std::uint64_t TransparencyRedBlueLanes;
+
+// Shadow pass: U, V and W are linear in the screen position and scaled by each pixel's depth
+// before the light's view is tested and the depth map read.
+extern float ShadowU, ShadowV, ShadowW;        // at x = 0 of the current line
+extern float ShadowUDx, ShadowVDx, ShadowWDx;  // per pixel
+extern float ShadowUDy, ShadowVDy, ShadowWDy;  // per line
+extern float ShadowU0, ShadowV0, ShadowW0;     // at x = 0, y = 0
+extern float ShadowOffsetU, ShadowOffsetV, ShadowOffsetW;
+extern float ShadowMinU, ShadowMaxU, ShadowMinV, ShadowMaxV;
+extern float ShadowColumnOffset, ShadowRowOffset;
+extern std::int32_t ShadowDepthBias;
+extern std::uint32_t ShadowRowShift;      // depth-map row offset = row << ShadowRowShift
+extern std::uint32_t ShadowColumnReject;  // a column or row sharing a bit with these is outside
+extern std::uint32_t ShadowRowReject;
+extern std::uint32_t ShadowMapWidth;  // the bound depth map's size, for the spans' bounds check
+extern std::uint32_t ShadowMapHeight;

@@ -15,7 +15,7 @@
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
 #include "render3d/device_state.h"
-#include "raster/rasterizer.h"
+#include "raster/generic/rasterizer.h"
 #include "render3d/scene_buffer.h"
 #include "render3d/vertex_batch.h"
 

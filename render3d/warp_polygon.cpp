@@ -56,7 +56,8 @@ void DrawTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVert
       NextRightEdge = RightEdge;
     }
   }
-  TriangleRoutine();
+  // A selection that ended in the wireframe record publishes no triangle routine.
+  if (TriangleRoutine != nullptr) TriangleRoutine();
   // The edges live in this frame only.
   LeftEdge = RightEdge = NextLeftEdge = NextRightEdge = nullptr;
 }
@@ -74,7 +75,7 @@ std::int32_t DrawRows(RasterEdge& left, RasterEdge& right, std::int32_t row, std
     SpanEdge = &left;
     SpanFirstX = std::max(clipLeft, TruncateToInt32(left.X));
     SpanEndX = std::min(TruncateToInt32(right.X), ClipRightEnd);
-    if (SpanFirstX < SpanEndX) SpanRoutine();
+    if (SpanFirstX < SpanEndX && SpanRoutine != nullptr) SpanRoutine();
     if (TargetLine != nullptr) TargetLine += TargetPitch;
     if (stepsZ && ZBufferLine != nullptr) ZBufferLine += ZBufferPitch;
     left.X += left.DxDy;

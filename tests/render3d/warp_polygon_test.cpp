@@ -263,3 +263,18 @@ TEST_F(WarpPolygonTest, ColumnsClippedToTheViewport) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wireframe record publishes neither a triangle nor a span routine; the warp's routines,
+// reached after such a selection, draw nothing instead of calling through null.
+TEST_F(WarpPolygonTest, NullRoutinesOfTheWireframeRecordAreSkipped) {
+  TriangleRoutine = nullptr;
+  Draw({V(2, 2), V(30, 2), V(30, 30)});
+  TriangleRoutine = WarpTriangleC;
+  SpanRoutine = nullptr;
+  Draw({V(2, 2), V(30, 2), V(30, 30)});
+  EXPECT_TRUE(g_Spans.empty());
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "framework/pixel_buffer.h"
+#include "raster/generic/rasterizer.h"
 #include "raster/span_state.h"
 
 namespace {
@@ -195,6 +196,33 @@ TEST(WarpScene, BeginScenePublishesPitches) {
   ZBufferPitch = 5;
   renderer.BeginScene(0);
   EXPECT_EQ(ZBufferPitch, 5);
+}
+
+}  // namespace
+
+namespace {
+
+// The warp and the rasteriser device publish one viewport into the same cells, so whichever set
+// it last is what both draw with.
+TEST(WarpViewport, LandsInTheRasteriserDeviceCells) {
+  struct Cells {
+    std::int32_t top, bottomEnd, left, rightEnd;
+    float leftF, rightEndF0, rightEndF1, leftNegF;
+    bool operator==(const Cells&) const = default;
+  };
+  const auto read = [] {
+    return Cells{ClipTop,   ClipBottomEnd,    ClipLeft,         ClipRightEnd,
+                 ClipLeftF, ClipRightEndF[0], ClipRightEndF[1], ClipLeftNegF};
+  };
+  CRasterizer device;
+  CWarpRenderer warp;
+  const std::int32_t rect[4] = {37, 486, 799, 4};  // top, bottom, right, left
+  device.SetViewport(rect);
+  const Cells fromDevice = read();
+  PublishClipRectangle(0, 0, 0, 0);
+  warp.SetViewport(CPixelRect(rect[3], rect[0], rect[2], rect[1]));
+  EXPECT_TRUE(read() == fromDevice);
+  EXPECT_EQ(fromDevice.leftNegF, -4.0f);
 }
 
 }  // namespace
