@@ -6,7 +6,8 @@
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
-#include "render3d/draw_seam.h"
+#include "framework/directx_layer.h"
+#include "render3d/renderer.h"
 
 namespace {
 
@@ -82,25 +83,67 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
     if (surface != nullptr) DrawHalfBox(*surface, rect, colour);
     return;
   }
+  platform::IDirect3DDevice* const device = CDirect3DDevice::GetInterface();
+  if (m_Renderer == nullptr || device == nullptr) return;
   // A 2 x 2 texture of the colour, blended over the screen by its alpha.
   CDirectDrawSurface texture;
   texture.Initialize(2, 2, CPixelFormat(kPixelFormatA8R8G8B8),
                      SurfaceFlag::kTexture | SurfaceFlag::kManaged);
   texture.Clear(colour);
-  C3DDrawSeam& seam = DrawSeam();
-  seam.SetTextBoxStates(true, &texture);
-  CSeamBatch& batch = seam.GetVertexBatch();
-  batch.SetColour(colour);
-  batch.SetAlpha(std::uint8_t(colour >> 24));
+  using platform::D3DRenderState;
+  using platform::D3DStageState;
+  namespace Op = platform::D3DOperation;
+  device->SetTextureStageState(0, D3DStageState::kColourOperation, Op::kSelectArgument1);
+  device->SetTextureStageState(0, D3DStageState::kAlphaOperation, Op::kSelectArgument1);
+  device->SetRenderState(D3DRenderState::kAlphaBlendEnable, 1);
+  device->SetRenderState(D3DRenderState::kZWriteEnable, 0);
+  device->SetRenderState(D3DRenderState::kSourceBlend, platform::D3DBlend::kOne);
+  device->SetRenderState(D3DRenderState::kDestinationBlend,
+                         platform::D3DBlend::kInverseSourceAlpha);
+  device->SetTextureStageState(0, D3DStageState::kMagnificationFilter,
+                               platform::D3DFilter::kLinear);
+  device->SetTextureStageState(0, D3DStageState::kMinificationFilter, platform::D3DFilter::kLinear);
+
+  // The batch is shared with the scene buffer's faces: its colour overrides are put back after,
+  // so that untextured faces drawn later do not take the box's colour.
+  CVertexBatch& batch = m_Renderer->Batch();
+  const bool useColour = batch.m_UseConstantColour;
+  const bool useAlpha = batch.m_UseConstantAlpha;
+  const std::uint32_t constantColour = batch.m_ConstantColour;
+  const std::uint32_t constantAlpha = batch.m_ConstantAlpha;
+  batch.m_ConstantColour = colour;
+  batch.m_ConstantAlpha = colour & 0xFF000000;
+  batch.m_UseConstantColour = true;
+  batch.m_UseConstantAlpha = true;
+  device->SetTexture(0, texture.GetTextureShared());
+
+  device->BeginScene();
+  batch.Reset();
   const float left = float(rect.left);
   const float top = float(rect.top);
   const float right = float(rect.right);
   const float bottom = float(rect.bottom);
-  const TLVertex corners[4] = {{left, top, 0.9f, 0.1f, colour, 0, 0, 0},
-                               {right, top, 0.9f, 0.1f, colour, 0, 1, 0},
-                               {right, bottom, 0.9f, 0.1f, colour, 0, 1, 1},
-                               {left, bottom, 0.9f, 0.1f, colour, 0, 0, 1}};
-  for (const int corner : {0, 1, 2, 0, 2, 3}) batch.Add(corners[corner]);
+  const float corners[4][4] = {
+      {left, top, 0, 0}, {right, top, 1, 0}, {right, bottom, 1, 1}, {left, bottom, 0, 1}};
+  batch.BeginPolygon();
+  for (const auto& corner : corners) {
+    CBatchVertex& vertex = batch.Vertex();
+    vertex = CBatchVertex{};
+    vertex.x = corner[0];
+    vertex.y = corner[1];
+    vertex.z = 0.9f;
+    vertex.rhw = 0.1f;
+    vertex.u = corner[2];
+    vertex.v = corner[3];
+    batch.AddVertex();
+  }
   batch.Flush();
-  seam.SetTextBoxStates(false, nullptr);
+  device->EndScene();
+
+  device->SetRenderState(D3DRenderState::kAlphaBlendEnable, 0);
+  device->SetRenderState(D3DRenderState::kZWriteEnable, 1);
+  batch.m_UseConstantColour = useColour;
+  batch.m_UseConstantAlpha = useAlpha;
+  batch.m_ConstantColour = constantColour;
+  batch.m_ConstantAlpha = constantAlpha;
 }

@@ -4,7 +4,8 @@
 #include <optional>
 
 #include "core/core.h"
-#include "render3d/draw_seam.h"
+#include "framework/directx_layer.h"
+#include "render3d/renderer.h"
 
 namespace {
 
@@ -20,24 +21,47 @@ WindowPoint ToWindow(const CCore& core, std::int32_t x, std::int32_t y) {
                                     core.m_ScreenCamera.m_ScreenHeight)};
 }
 
-// The tile's corners through the window camera; false when one lies nearer than its near plane.
-bool AddQuad(const C3DCamera& camera, const VyxRect& rect, std::int32_t textureSize,
-             std::uint32_t diffuse, DrawRecord& record) {
-  TLVertex quad[4];
+// The tile's renderer material: the work texture, opaque (the texture's own alpha) or modulated
+// by a white texture factor carrying the level's alpha.
+C3DMaterial TileMaterial3D(const spritequad::Material& tile, CDirectDrawSurface& texture) {
+  C3DMaterial material;
+  material.m_Texture = &texture;
+  // Half a step up, so that packing the colour back truncates to the same alpha byte.
+  const float alpha = (float(tile.m_Diffuse >> 24) + 0.5f) / 255.0f;
+  material.m_Colour2[0] = material.m_Colour2[1] = material.m_Colour2[2] = 1.0f;
+  material.m_Colour2[3] = alpha;
+  if (tile.m_Translucent) material.m_Flags = C3DMaterial::kTextureFactor;
+  return material;
+}
+
+// One tile as a producer scene of the renderer's scene buffer: the quad's corners unprojected
+// through the window camera, point-filtered; a quad crossing the near plane is dropped there.
+void DrawTileQuad(C3DRenderer& renderer, const C3DCamera& camera, const VyxRect& rect,
+                  std::int32_t textureSize, const C3DMaterial& material, std::uint32_t diffuse) {
+  C3DSceneBuffer& scene = renderer.SceneBuffer();
+  scene.BeginScene();
+  if (platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface()) {
+    using platform::D3DStageState;
+    device->SetTextureStageState(0, D3DStageState::kMagnificationFilter,
+                                 platform::D3DFilter::kPoint);
+    device->SetTextureStageState(0, D3DStageState::kMinificationFilter,
+                                 platform::D3DFilter::kPoint);
+  }
+  scene.m_Transform = C3DTransform{};
+  scene.m_Camera = camera;
+  scene.m_CurrentMaterial = &material;
+  scene.m_Scratch.diffuse = diffuse;
+  C3DVector points[4];
+  float uv[4][2];
   const std::vector<spritequad::Corner> corners = spritequad::QuadCorners(rect, textureSize);
   for (std::size_t i = 0; i < 4; ++i) {
-    const C3DVector point = camera.Unproject(corners[i].m_X, corners[i].m_Y, 0.0001f);
-    if ((camera.GetClipCodes(point) & kClipNear) != 0) return false;
-    const C3DVector screen = camera.Project(point);
-    quad[i].x = screen.x;
-    quad[i].y = screen.y;
-    quad[i].rhw = screen.z;
-    quad[i].diffuse = diffuse;
-    quad[i].u0 = corners[i].m_U;
-    quad[i].v0 = corners[i].m_V;
+    points[i] = camera.Unproject(corners[i].m_X, corners[i].m_Y, 0.0001f);
+    uv[i][0] = corners[i].m_U;
+    uv[i][1] = corners[i].m_V;
   }
-  record.m_Vertices.insert(record.m_Vertices.end(), quad, quad + 4);
-  return true;
+  scene.AddPolygon(points, uv, 4);
+  scene.EndScene();
+  scene.m_CurrentMaterial = nullptr;
 }
 
 }  // namespace
@@ -132,12 +156,9 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
   Vyx_zonetexture(m_Body.get(), &screen, at.x, at.y, frame, &visible);
   const std::int32_t size = spritequad::WorkTextureSize(visible.width, visible.height);
   CDirectDrawSurface& texture = core.GetWorkSurface(size).m_Surface;
-  const spritequad::Material material = spritequad::TileMaterial(m_Level);
-  DrawRecord record;
-  record.m_Texture = &texture;
-  record.m_Translucent = material.m_Translucent;
-  record.m_Diffuse = material.m_Diffuse;
-  record.m_PointFilter = true;
+  const spritequad::Material tileMaterial = spritequad::TileMaterial(m_Level);
+  const C3DMaterial material = TileMaterial3D(tileMaterial, texture);
+  C3DRenderer* renderer = core.m_Renderer.get();
   for (const spritequad::Tile& tile : spritequad::Tiles(visible, width, height)) {
     {
       CPixelBufferLock lock(texture, PixelBufferFlag::kLockedDestination);
@@ -147,9 +168,9 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
       Vyx_AffTexture(m_Body.get(), &target, at.x, at.y, frame);
     }
     // Each tile reuses the texture, so it is drawn before the next one is written.
-    record.m_Vertices.clear();
-    if (AddQuad(core.m_InterfaceCamera, tile.m_Rect, size, material.m_Diffuse, record)) {
-      DrawSeam().DrawSortedFaces(record);
+    if (renderer != nullptr) {
+      DrawTileQuad(*renderer, core.m_InterfaceCamera, tile.m_Rect, size, material,
+                   tileMaterial.m_Diffuse);
     }
   }
   return 0;
@@ -180,7 +201,11 @@ std::vector<Tile> Tiles(const VyxRect& visible, std::int32_t surfaceWidth,
   std::vector<Tile> tiles;
   if (visible.width <= 0 || visible.height <= 0) return tiles;
   if (std::max(visible.width, visible.height) < kTile) {
-    tiles.push_back({visible, 0, surfaceHeight, 0, surfaceWidth});
+    // Clipped to the rectangle itself: the library's bordered frames start one transparent
+    // column left of it, which would move the frame a column right in the texture and, for a
+    // frame one texel narrower than its texture, run past the texture's rows.
+    tiles.push_back({visible, visible.top, visible.top + visible.height, visible.left,
+                     visible.left + visible.width});
     return tiles;
   }
   for (std::int32_t i = 0; i <= (visible.width - 1) / kTile; ++i) {

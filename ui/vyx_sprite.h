@@ -71,7 +71,7 @@ struct Tile {
   std::int32_t m_ClipRight;
 };
 // The visible rectangle as tiles of 128 pixels, column by column, on a surface of that size;
-// one tile of the whole rectangle below 128 pixels.
+// below 128 pixels one tile of the whole rectangle, clipped to it.
 std::vector<Tile> Tiles(const VyxRect& visible, std::int32_t surfaceWidth,
                         std::int32_t surfaceHeight);
 

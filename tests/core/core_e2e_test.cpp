@@ -108,9 +108,9 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   CCore::SetInstance(core);
 
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},
-                                          {"Arial", 30, 700, 0},           {"Arial", 20, 500, 0},
-                                          {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
-                                          {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
+                                    {"Arial", 30, 700, 0},           {"Arial", 20, 500, 0},
+                                    {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
+                                    {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
   CCore::CCreateParams params;
   params.m_DataPath = "..\\data";
   params.m_Interface = new CInterface(800, 600);
@@ -272,13 +272,7 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     core->Destroy();
     CCore::SetInstance(nullptr);
     reports[hardware] = testsupport::ReadFile(m_Dir / (root + "game/report.log"));
-    // The sprite library's start-up does not take the 3D path's a8r8g8b8 sprites yet.
-    std::string report = reports[hardware];
-    const std::string vyxLine = "Erreur( InitializeVyxLib ) : Parametres non valides\n";
-    for (std::size_t at; hardware && (at = report.find(vyxLine)) != std::string::npos;) {
-      report.erase(at, vyxLine.size());
-    }
-    EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+    EXPECT_EQ(reports[hardware].find("Erreur"), std::string::npos) << reports[hardware];
   }
   EXPECT_NE(reports[1].find("Direct3D HAL"), std::string::npos) << reports[1];
   EXPECT_EQ(reports[0].find("Direct3D HAL"), std::string::npos);

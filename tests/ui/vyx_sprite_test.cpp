@@ -126,8 +126,18 @@ TEST(SpriteQuad, ALargeFrameGoesAsTilesOf128ColumnByColumn) {
   EXPECT_EQ(big[1].m_Rect.top, 528);  // the second row of column 0
   EXPECT_EQ(big[0].m_ClipLeft, 0);
   EXPECT_EQ(big[0].m_ClipBottom, 480);
-  EXPECT_EQ(spritequad::Tiles({0, 0, 40, 20}, 640, 480).size(), 1u);
   EXPECT_TRUE(spritequad::Tiles({0, 0, 0, 20}, 640, 480).empty());
+}
+
+// A frame below 128 pixels writes only its own rectangle: the library's border columns stay
+// out of the texture, so texel column 0 is the rectangle's first column.
+TEST(SpriteQuad, ASmallFrameIsOneTileClippedToItself) {
+  const auto one = spritequad::Tiles({7, 9, 15, 12}, 640, 480);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].m_ClipLeft, 7);
+  EXPECT_EQ(one[0].m_ClipRight, 22);
+  EXPECT_EQ(one[0].m_ClipTop, 9);
+  EXPECT_EQ(one[0].m_ClipBottom, 21);
 }
 
 TEST(SpriteQuad, CornersCoordinatesAndMaterial) {
