@@ -214,6 +214,8 @@ class CCore {
   double GameTime() const;
   // The game time in whole milliseconds, stored as the frame time.
   std::int32_t UpdateFrameTime();
+  // The game time in whole milliseconds, nothing stored.
+  std::int32_t EngineTime() const;
   // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
   void DevelopmentKeys();
   // Posts the quit message; the message pump then ends the program.
@@ -229,6 +231,14 @@ class CCore {
   void ShowCursor(bool show);
   void CenterView(bool on);
   void SetCurInterface(CInterface* interface);
+
+  // The current interface's message box with one button set chosen by the two flags; a given
+  // background becomes the box's for this and later boxes. False without a current interface.
+  bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
+                      std::int32_t value);
+  bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
+                        std::int32_t value);
+  void CloseMessageBox(std::int32_t value);
 
   // The registry of objects; the registry owns them.
   bool RegisterItem(CItem* object);

@@ -89,7 +89,7 @@ void CCore::RunFrame() {
 }
 
 void CCore::PresentFrame(bool completed) {
-  if (m_CurInterface != nullptr) m_CurInterface->EndFrame(completed);
+  if (m_CurInterface != nullptr) m_CurInterface->PresentFrame(completed);
 }
 
 void CCore::QueueCommand(CoreCommand command) { m_Commands.push_back(std::move(command)); }
@@ -349,6 +349,8 @@ std::int32_t CCore::FrameTimeOf(double gameTime) {
   return static_cast<std::int32_t>(
       static_cast<std::uint32_t>(static_cast<std::int64_t>(milliseconds)));
 }
+
+std::int32_t CCore::EngineTime() const { return FrameTimeOf(GameTime()); }
 
 std::int32_t CCore::UpdateFrameTime() {
   m_FrameTime = FrameTimeOf(GameTime());

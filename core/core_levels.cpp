@@ -228,7 +228,7 @@ void CCore::PlacePanoramaCamera() {
   if (decor == nullptr || scene == nullptr) return;
   C3DFrame* camera = scene->GetCameraFrame();
   if (camera == nullptr) return;
-  const C3DFrame warp = decor->GetCurWarpFrame(scene->GetWarpItem());
+  const C3DFrame warp = decor->GetCurWarpFrame();
   camera->SetPosition(*RootFrame, warp.GetPosition(*RootFrame));
 }
 

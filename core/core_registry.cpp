@@ -11,6 +11,7 @@
 #include "core/cursor_item.h"
 #include "framework/log.h"
 #include "platform/crt_random.h"
+#include "ui/interface.h"
 #include "ui/transition.h"
 #include "world/decor.h"
 #include "world/scene.h"
@@ -41,6 +42,11 @@ void CCore::ForgetRegisteredObject(const CItem* object) {
   }
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
+  // Inventories and drags hold registered items without owning them.
+  if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
+  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
+    m_CurInterface->ForgetItem(object);
+  }
 }
 
 bool CCore::DestroyRegisteredItem(const char* name) {
@@ -215,7 +221,7 @@ const char* CCore::GetCurDecorName() const {
     WriteLog("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
     return nullptr;
   }
-  const CDecor* decor = m_CurLevel->second->GetCurDecor();
+  const CDecor* decor = m_CurLevel->second->GetCurDecorPtr();
   return decor != nullptr ? decor->GetName().c_str() : nullptr;
 }
 
@@ -229,22 +235,17 @@ const char* CCore::GetCurSceneName() const {
 }
 
 CDecor* CCore::GetCurDecorPtr() const {
-  return HasCurLevel() ? m_CurLevel->second->GetCurDecor() : nullptr;
+  return HasCurLevel() ? m_CurLevel->second->GetCurDecorPtr() : nullptr;
 }
 
 CScene* CCore::CurScene() const {
   CDecor* decor = GetCurDecorPtr();
-  return decor != nullptr ? decor->GetCurScene() : nullptr;
+  return decor != nullptr ? decor->CurScene() : nullptr;
 }
 
 CScene* CCore::GetCurScenePtr() const {
   CDecor* decor = GetCurDecorPtr();
-  if (decor == nullptr) return nullptr;
-  CScene* scene = decor->GetCurScene();
-  if (scene == nullptr) {
-    WriteLog("Erreur( CDecor \\ GetCurScenePtr ) : Erreur iterateur de scene invalide !\n");
-  }
-  return scene;
+  return decor != nullptr ? decor->GetCurScenePtr() : nullptr;
 }
 
 std::int32_t CCore::Random(std::int32_t n) {

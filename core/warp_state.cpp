@@ -1,5 +1,6 @@
 #include "core/warp_state.h"
 
+#include <iterator>
 #include <string>
 
 #include "core/core.h"
@@ -26,6 +27,30 @@ float GlobalNumber(const char* name) {
 }
 
 }  // namespace
+
+std::int32_t SaveWarpState(CCore& core) {
+  SetScriptGlobalString("CurLevelFile", core.GetCurLevelFileName());
+  SetScriptGlobalString("CurLevel", core.GetCurLevelName());
+  SetScriptGlobalString("CurDecor", core.GetCurDecorName());
+  SetScriptGlobalString("CurScene", core.GetCurSceneName());
+  CScene* scene = core.GetCurScenePtr();
+  if (scene == nullptr) {
+    WriteLog("Bad scene ptr : savewarpstate");
+    return 0;
+  }
+  if (scene->m_Kind != CScene::kPanorama) return 0;
+  CQuaternion orientation;
+  scene->GetOrientation(orientation);
+  C3DVector position;
+  scene->GetTranslation(position);
+  const float values[] = {orientation.x, orientation.y, orientation.z, orientation.w,
+                          position.x,    position.y,    position.z,    scene->GetFOV()};
+  static const char* const kNames[] = {
+      "CurViewQuaternion0",  "CurViewQuaternion1",  "CurViewQuaternion2",  "CurViewQuaternion3",
+      "CurViewTranslation0", "CurViewTranslation1", "CurViewTranslation2", "CurViewFOV"};
+  for (std::size_t i = 0; i < std::size(kNames); ++i) SetScriptGlobalNumber(kNames[i], values[i]);
+  return 0;
+}
 
 std::int32_t RestaureWarpState(CCore& core) {
   if (!core.LoadLevel(GlobalText("CurLevelFile").c_str())) return -1;

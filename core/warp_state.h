@@ -7,6 +7,9 @@
 
 class CCore;
 
+// Writes the current level file, level, decor and scene names (nil when missing), and for a
+// panoramic scene its camera's orientation, position and field of view. 0 in every case.
+std::int32_t SaveWarpState(CCore& core);
 // Queues the load of "CurLevelFile", then the change to "CurLevel", "CurDecor" and "CurScene"
 // with no view. -1 when the core refuses the load.
 std::int32_t RestaureWarpState(CCore& core);

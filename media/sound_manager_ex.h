@@ -41,29 +41,30 @@ class CSoundManagerEx {
   CSoundManagerEx(const CSoundManagerEx&) = delete;
   CSoundManagerEx& operator=(const CSoundManagerEx&) = delete;
 
-  bool CreateSound(const char* name, const char* file, std::int32_t category, bool autoDestroy,
-                   bool loadNow);
+  virtual bool CreateSound(const char* name, const char* file, std::int32_t category,
+                           bool autoDestroy, bool loadNow);
   bool CreateStream(const char* name, const char* file, std::int32_t category, bool autoDestroy);
-  bool DestroySound(const char* name);
-  bool IsSndPlaying(const char* name);
-  bool PlaySound(const char* name, std::int32_t count, bool loop);
-  bool PlaySound3D(const char* name, const CSM3DParams* params, std::int32_t count, bool loop);
+  virtual bool DestroySound(const char* name);
+  virtual bool IsSndPlaying(const char* name);
+  virtual bool PlaySound(const char* name, std::int32_t count, bool loop);
+  virtual bool PlaySound3D(const char* name, const CSM3DParams* params, std::int32_t count,
+                           bool loop);
   // The placement of that sprite animation's sound in the current scene; false without one.
   bool PlaySound3dEntity(const char* name, std::int32_t count, const char* sprite,
                          const char* animation);
   // Stops, notifies (0, 1) even when not playing, then destroys an auto-destroy sound.
-  bool StopSound(const char* name);
-  bool Update3DInfo(const char* name, const CSM3DParams* params);
+  virtual bool StopSound(const char* name);
+  virtual bool Update3DInfo(const char* name, const CSM3DParams* params);
   bool PauseSound(const char* name);
   bool ResumeSound(const char* name);
-  bool SetSoundPitch(const char* name, std::int32_t semitones);
-  bool SetSoundPanning(const char* name, std::int32_t pan);
-  bool SetSoundVolume(const char* name, std::uint32_t volume);
+  virtual bool SetSoundPitch(const char* name, std::int32_t semitones);
+  virtual bool SetSoundPanning(const char* name, std::int32_t pan);
+  virtual bool SetSoundVolume(const char* name, std::uint32_t volume);
   std::int32_t GetSoundVolume(const char* name);   // -1 on failure
   std::int32_t GetSoundPanning(const char* name);  // 0 on failure
   // The sound, or null with the "Son introuvable" line.
   CSound* GetNameSnd(const char* name);
-  bool HasSound(const char* name) const;
+  virtual bool HasSound(const char* name) const;
   bool FadeInSound(const char* name, std::int32_t milliseconds, std::uint32_t start,
                    std::uint32_t end, std::int32_t count);
   bool FadeOutSound(const char* name, std::int32_t milliseconds, std::uint32_t start,

@@ -1,26 +1,93 @@
 #pragma once
-// Placeholder for the decor until the world subsystem brings it.
+// A decor: a named set of scenes that share one frame database (its named frames and cameras),
+// one sound manager while the decor is current and one ambience. It reads its record of the
+// level file, owns its scenes, makes one current and runs it each frame. The operations the core
+// calls are virtual so that the core's tests can stand in for a decor.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "render3d/camera.h"
 #include "render3d/frame.h"
+#include "world/sound_set.h"
 
+class CLevel;
+class CLevelFileReader;
 class CScene;
-class CWarpItem;
+class CSoundManagerEx;
+
+// Frame names compare without regard to case, each character upper-cased.
+struct FrameNameLess {
+  bool operator()(const std::string& left, const std::string& right) const;
+};
+
+struct FoundFrame {
+  bool m_Found = false;
+  C3DFrame m_Frame;  // a default frame when none was found
+};
 
 class CDecor {
  public:
-  virtual ~CDecor() = default;
+  CDecor();
+  virtual ~CDecor();
+  CDecor(const CDecor&) = delete;
+  CDecor& operator=(const CDecor&) = delete;
+
+  // A new decor is handed to `decor` at once, and the caller owns it also when reading fails.
+  static bool Create(CLevelFileReader& reader, std::string& name, CDecor*& decor, CLevel* level);
+  void SetName(CLevel* level, const std::string& name);
+  // Takes the scene unless the name is taken (logged; the caller keeps the scene then).
+  bool AddScene(const std::string& name, CScene* scene);
+  // The frames and cameras of the decor's ".db" file; none when it cannot be read.
+  void LoadFrames();
+
+  virtual bool SetCurScene(const char* name);
+  virtual void Activate();
+  virtual void Deactivate();
+  virtual bool SetView(const char* view, bool smooth);
+  virtual void SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
+                            float fieldOfView);
+  // Runs the current scene while it is active, then the sounds.
+  virtual void Update(std::int32_t time);
+  // The sound manager and the decor's own ambience at the engine time.
+  virtual void UpdateSounds();
+
   virtual const std::string& GetName() const { return m_Name; }
-  // The current scene, or null.
-  virtual CScene* GetCurScene() { return nullptr; }
-  // Updates the current scene (its items, zones, sprites and script) and the sounds.
-  virtual void Update(std::int32_t frameTime) {}
-  // Updates the decor's sound manager and ambience with the engine time.
-  virtual void UpdateSounds() {}
-  // A copy of the frame "warp%03d" numbered after the current scene's name "Warp_%d".
-  virtual C3DFrame GetCurWarpFrame(CWarpItem* warp) { return {}; }
+  // The current scene, or null; quiet (the core asks every frame).
+  virtual CScene* CurScene();
+  // The same, logging when there is none.
+  CScene* GetCurScenePtr();
+  FoundFrame FindFrame(const char* name) const;
+  // The frame "warp%03d" numbered after the current scene's name "Warp_%d"; a default frame when
+  // the name has no number or the decor has no such frame.
+  virtual C3DFrame GetCurWarpFrame();
+  // The first camera of exactly that name, or null.
+  const C3DCamera* FindCamera(const char* name) const;
+
+  const std::string& GetFrameDatabaseName() const { return m_FrameDatabase; }
+  const std::map<std::string, C3DFrame, FrameNameLess>& Frames() const { return m_Frames; }
+  const std::vector<C3DCamera>& Cameras() const { return m_Cameras; }
+  CLevel* GetLevel() const { return m_Level; }
+
+  // Shared with the scenes: the manager while the decor is current, the ambience and whether a
+  // scene has started it since the decor's activation.
+  CSoundManagerEx* m_SoundManager = nullptr;
+  CSoundSet m_SoundSet;
+  bool m_SoundSetStarted = false;
 
  protected:
   std::string m_Name;
+
+ private:
+  void ReleaseSoundManager();
+
+  CLevel* m_Level = nullptr;
+  std::map<std::string, std::unique_ptr<CScene>> m_Scenes;
+  std::map<std::string, std::unique_ptr<CScene>>::iterator m_CurScene;
+  bool m_HasCurScene = false;
+  std::string m_FrameDatabase;
+  std::map<std::string, C3DFrame, FrameNameLess> m_Frames;
+  std::vector<C3DCamera> m_Cameras;
 };

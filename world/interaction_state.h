@@ -1,17 +1,23 @@
 #pragma once
-// Placeholder for the cursor visibility state until the world subsystem brings it.
-
+// The interaction switch: whether the mouse acts on the picture. One per core, written only by
+// the core's ShowCursor and read every frame by the panorama, the zones, the sprites, the cursor
+// step and the interfaces. The enabled byte keeps the name the interface reads; the changed and
+// hidden marks serve the frame's cursor step and the dialogue playback.
 class CInteractionState {
  public:
-  // Stores the shown value and raises the changed mark.
-  void Set(bool shown) {
-    m_Shown = shown;
-    m_Hidden = !shown;
+  CInteractionState() = default;
+  virtual ~CInteractionState() = default;
+
+  // Stores the enabled byte and raises the changed mark.
+  void Set(bool enabled) {
+    m_Shown = enabled;
+    m_Hidden = !enabled;
     m_Changed = true;
   }
   void ClearChanged() { m_Changed = false; }
+  void SetThird(bool third) { m_Hidden = third; }
 
   bool m_Changed = false;
-  bool m_Shown = true;
+  bool m_Shown = true;  // enabled: 1 while the cursor is shown and the mouse acts
   bool m_Hidden = false;
 };

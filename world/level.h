@@ -1,41 +1,62 @@
 #pragma once
-// Placeholder for the level until the world subsystem brings it.
+// A level: one level file in memory, a named set of decors of which at most one is current. It
+// reads the file, owns its decors and forwards the place operations to the current decor. The
+// operations the core calls are virtual so that the core's tests can stand in for a level.
+#include <map>
+#include <memory>
 #include <string>
 
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 
 class CDecor;
+class CScene;
 
 class CLevel {
  public:
-  // Allocates a level and reads the level file into it through the file manager; `name` is the
-  // level's own name from the file. Nothing is read here, so no level is made.
-  static bool Create(const char* file, std::string& name, CLevel*& level) {
-    level = nullptr;
-    return false;
-  }
+  CLevel();
+  virtual ~CLevel();
+  CLevel(const CLevel&) = delete;
+  CLevel& operator=(const CLevel&) = delete;
 
-  virtual ~CLevel() = default;
+  // A new level is handed to `level` at once, and the caller owns it also when reading fails;
+  // `name` is the level's own name from the file. False when the file cannot be opened, a decor
+  // record fails or two decors share a name; nothing is logged here.
+  static bool Create(const char* file, std::string& name, CLevel*& level);
+  void SetNames(const std::string& name, const std::string& file);
+  // Takes the decor unless the name is taken (the caller keeps the decor then).
+  bool AddDecor(const std::string& name, CDecor* decor);
+
   // Deactivates the current decor and forgets it.
-  virtual void Deactivate() {}
+  virtual void Deactivate();
   // Deletes every decor.
-  virtual void DestroyDecors() {}
-  // Deactivates the previous decor and activates the named one; false when absent.
-  virtual bool SetCurDecor(const char* name) { return false; }
-  // Forward to the current decor and its current scene; false when the name is absent.
-  virtual bool SetCurScene(const char* name) { return false; }
-  virtual bool SetView(const char* view, bool noTransition) { return false; }
+  virtual void DestroyDecors();
+  // Deactivates the previous decor and activates the named one; false when absent. The current
+  // decor's own name changes nothing.
+  virtual bool SetCurDecor(const char* name);
+  // Forward to the current decor; false, or nothing, without one.
+  virtual bool SetCurScene(const char* name);
+  virtual bool SetView(const char* view, bool smooth);
   virtual void SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
-                            float fieldOfView) {}
-  // With a current decor, writes the panorama state into the script globals.
-  virtual void SaveWarpState() {}
+                            float fieldOfView);
+  // With a current decor, writes the warp state into the script globals.
+  virtual void SaveWarpState();
+
   virtual const std::string& GetName() const { return m_Name; }
   virtual const std::string& GetFileName() const { return m_FileName; }
   // The current decor, or null.
-  virtual CDecor* GetCurDecor() { return nullptr; }
+  virtual CDecor* GetCurDecorPtr();
+  const char* GetCurDecorName();
+  CScene* GetCurScenePtr();
+  const char* GetCurSceneName();
 
  protected:
   std::string m_Name;
   std::string m_FileName;
+
+ private:
+  using DecorMap = std::map<std::string, std::unique_ptr<CDecor>>;
+  DecorMap m_Decors;
+  DecorMap::iterator m_CurDecor;
+  bool m_HasCurDecor = false;
 };

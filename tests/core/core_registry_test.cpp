@@ -79,6 +79,29 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
   EXPECT_EQ(core.GetCurCursor(), core.m_CursorTable[14].m_Cursor);
 }
 
+TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
+  TestCore& core = NewCore();
+  const CInteractionState& state = core.m_CursorVisibility;
+  EXPECT_TRUE(state.m_Shown);  // on from construction
+  EXPECT_FALSE(state.m_Changed);
+  EXPECT_FALSE(state.m_Hidden);
+  struct Step {
+    bool show, shown, hidden;
+  };
+  for (const Step& step : {Step{false, false, true}, Step{false, false, true},
+                           Step{true, true, false}}) {
+    core.m_CursorVisibility.ClearChanged();
+    core.ShowCursor(step.show);
+    EXPECT_EQ(state.m_Shown, step.shown);
+    EXPECT_EQ(state.m_Hidden, step.hidden);
+    EXPECT_TRUE(state.m_Changed);
+  }
+  // The dialogue playback's third mark leaves the switch alone.
+  core.m_CursorVisibility.SetThird(true);
+  EXPECT_TRUE(state.m_Hidden);
+  EXPECT_TRUE(state.m_Shown);
+}
+
 TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
   TestCore& core = CreatedCore({{"bCenterMouse", "1"}});
   RecordingInterface page(m_Log, "PageInterface");
@@ -182,7 +205,7 @@ TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
   RecordingSoundManager scene(m_Log, "SceneSound");
   core.RegisterSoundManager(&scene);
   core.RegisterSoundManager(&scene);
-  EXPECT_EQ(core.m_SoundManagers.size(), 2u);  // the core's own and this one
+  EXPECT_EQ(core.m_SoundManagers.size(), 3u);  // the core's, the interface's and this one
   core.SetSfxVolume(40.0f);
   core.SetVoiceVolume(50.0f);
   core.SetAmbientVolume(60.0f);

@@ -48,20 +48,20 @@ class FakeScene : public CScene {
 class FakeDecor : public CDecor {
  public:
   FakeDecor(CallLog& log, std::string name) : m_Log(log) { m_Name = std::move(name); }
-  CScene* GetCurScene() override { return m_CurScene; }
+  CScene* CurScene() override { return m_CurScene; }
   void Update(std::int32_t frameTime) override { m_Log.Add(m_Name, ".Update"); }
   void UpdateSounds() override { m_Log.Add(m_Name, ".UpdateSounds"); }
-  C3DFrame GetCurWarpFrame(CWarpItem*) override {
+  C3DFrame GetCurWarpFrame() override {
     C3DFrame frame;
     if (m_CurScene != nullptr) frame.SetPosition(*RootFrame, m_CurScene->m_WarpPosition);
     return frame;
   }
-  FakeScene& AddScene(const std::string& name, C3DVector warpPosition) {
+  FakeScene& AddFakeScene(const std::string& name, C3DVector warpPosition) {
     auto& scene = m_Scenes[name];
     scene = std::make_unique<FakeScene>(m_Log, name, warpPosition);
     return *scene;
   }
-  bool SetCurScene(const std::string& name) {
+  bool SetCurScene(const char* name) override {
     const auto found = m_Scenes.find(name);
     if (found == m_Scenes.end()) return false;
     m_CurScene = found->second.get();
@@ -82,9 +82,9 @@ class FakeLevel : public CLevel {
     m_Name = std::move(name);
     m_FileName = std::move(file);
     FakeDecor& entry = AddDecor("entry");
-    entry.AddScene("Warp_1", {1.0f, 0.0f, 0.0f});
-    entry.AddScene("Warp_2", {2.0f, 0.5f, -1.0f});
-    AddDecor("garden").AddScene("Warp_1", {7.0f, 0.0f, 3.0f});
+    entry.AddFakeScene("Warp_1", {1.0f, 0.0f, 0.0f});
+    entry.AddFakeScene("Warp_2", {2.0f, 0.5f, -1.0f});
+    AddDecor("garden").AddFakeScene("Warp_1", {7.0f, 0.0f, 3.0f});
   }
   ~FakeLevel() override { m_Log.Add(m_Name, ".Delete"); }
   void Deactivate() override {
@@ -115,7 +115,7 @@ class FakeLevel : public CLevel {
     m_FieldOfView = fieldOfView;
   }
   void SaveWarpState() override { m_Log.Add(m_Name, ".SaveWarpState"); }
-  CDecor* GetCurDecor() override { return m_CurDecor; }
+  CDecor* GetCurDecorPtr() override { return m_CurDecor; }
 
   FakeDecor& Decor(const std::string& name) { return *m_Decors.at(name); }
   FakeScene& Scene(const std::string& decor, const std::string& scene) {
@@ -158,19 +158,19 @@ class FakePage : public startuptest::PageStub {
 class FakeInterface : public CInterface {
  public:
   FakeInterface(CallLog& log, std::string name, std::int32_t script = -1)
-      : m_Log(log), m_Name(std::move(name)), m_Script(script) {}
+      : m_Log(log), m_Name(std::move(name)) {
+    m_ScriptId = script;
+  }
   ~FakeInterface() override { m_Log.Add(m_Name, ".Delete"); }
   void Draw() override { m_Log.Add(m_Name, ".Draw"); }
   void StopDialog() override { m_Log.Add(m_Name, ".StopDialog"); }
   void ForgetHoveredWidget() override { m_Log.Add(m_Name, ".ForgetHovered"); }
-  std::int32_t GetScriptId() const override { return m_Script; }
-  void ShowMsgBox(bool shown) { m_MsgBoxShown = shown; }
+  void MarkMsgBoxShown(bool shown) { m_MsgBoxShown = shown; }
   void SetSubtitles(bool on) { m_Subtitles = on; }
 
  private:
   CallLog& m_Log;
   std::string m_Name;
-  std::int32_t m_Script;
 };
 
 // The menu screen; a created one loads its script into the core's script host.

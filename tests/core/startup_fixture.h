@@ -183,11 +183,11 @@ class RecordingInterface : public CInterface {
   bool Create(const char* script) override {
     return CInterface::Create(script) && Step("Create", script);
   }
-  bool PostCreate(const char* script) override { return Step("PostCreate", script); }
+  bool Initialize(const char* script) override { return Step("Initialize", script); }
   void Update(std::int32_t frameTime) override { m_Log.Add(m_Name, ".Update"); }
   void ShowHint() override { m_Log.Add(m_Name, ".ShowHint"); }
-  void EndFrame(bool completed) override {
-    m_Log.Add(m_Name, completed ? ".EndFrame complete" : ".EndFrame early");
+  void PresentFrame(bool completed) override {
+    m_Log.Add(m_Name, completed ? ".PresentFrame complete" : ".PresentFrame early");
   }
   void ShowDraggedItem(bool shown) override {
     m_Log.Add(m_Name, shown ? ".ShowDragged" : ".HideDragged");
@@ -195,6 +195,8 @@ class RecordingInterface : public CInterface {
   void ForgetHoveredWidget() override { m_Log.Add(m_Name, ".ForgetHovered"); }
   void ReleaseDisplay() override { m_Log.Add(m_Name, ".Release"); }
   void RestoreDisplay() override { m_Log.Add(m_Name, ".Restore"); }
+
+  CSoundManagerEx* DecorSoundManager() const { return m_DecorSoundManager; }
 
   std::string m_Failing;  // the creation step that answers false
 
@@ -233,7 +235,7 @@ class RecordingScene : public CScene {
 class RecordingDecor : public CDecor {
  public:
   explicit RecordingDecor(std::string name) { m_Name = std::move(name); }
-  CScene* GetCurScene() override { return m_Scene; }
+  CScene* CurScene() override { return m_Scene; }
   CScene* m_Scene = nullptr;
 };
 
@@ -243,7 +245,7 @@ class RecordingLevel : public CLevel {
   ~RecordingLevel() override { m_Log.Add(m_Name, ".Delete"); }
   void Deactivate() override { m_Log.Add(m_Name, ".Deactivate"); }
   void DestroyDecors() override { m_Log.Add(m_Name, ".DestroyDecors"); }
-  CDecor* GetCurDecor() override { return m_Decor; }
+  CDecor* GetCurDecorPtr() override { return m_Decor; }
   CDecor* m_Decor = nullptr;
 
  private:

@@ -14,9 +14,7 @@ namespace {
 
 class ScriptedInterface : public CInterface {
  public:
-  explicit ScriptedInterface(std::int32_t script) : m_Script(script) {}
-  std::int32_t GetScriptId() const override { return m_Script; }
-  std::int32_t m_Script;
+  explicit ScriptedInterface(std::int32_t script) { m_ScriptId = script; }
 };
 
 // The current scene's camera, reached through a level and its decor.
@@ -27,12 +25,12 @@ class CameraScene : public CScene {
 };
 class SceneDecor : public CDecor {
  public:
-  CScene* GetCurScene() override { return &m_Scene; }
+  CScene* CurScene() override { return &m_Scene; }
   CameraScene m_Scene;
 };
 class SceneLevel : public CLevel {
  public:
-  CDecor* GetCurDecor() override { return &m_Decor; }
+  CDecor* GetCurDecorPtr() override { return &m_Decor; }
   SceneDecor m_Decor;
 };
 

@@ -29,7 +29,7 @@ class CountingDecor : public CDecor {
 
 class OneDecorLevel : public CLevel {
  public:
-  CDecor* GetCurDecor() override { return &m_Decor; }
+  CDecor* GetCurDecorPtr() override { return &m_Decor; }
   CountingDecor m_Decor;
 };
 

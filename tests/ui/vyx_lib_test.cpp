@@ -28,7 +28,7 @@ class SoundDecor : public CDecor {
 class DecorLevel : public CLevel {
  public:
   explicit DecorLevel(CDecor* decor) : m_Decor(decor) {}
-  CDecor* GetCurDecor() override { return m_Decor; }
+  CDecor* GetCurDecorPtr() override { return m_Decor; }
   CDecor* m_Decor;
 };
 

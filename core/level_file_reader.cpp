@@ -1,0 +1,59 @@
+#include "core/level_file_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "core/core.h"
+
+namespace {
+
+CFileManager& Files() { return CCore::GetInstance()->m_FileManager; }
+
+std::uint32_t LittleEndian(const std::array<std::uint8_t, 4>& bytes) {
+  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+         std::uint32_t{bytes[3]} << 24;
+}
+
+}  // namespace
+
+bool CLevelFileReader::AtEnd() const {
+  const std::int32_t position = Files().Tell(m_Handle);
+  return position < 0 || position >= Files().GetSize(m_Handle);
+}
+
+std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
+  return Files().Read(m_Handle, bytes, count);
+}
+
+std::uint32_t CLevelFileReader::ReadU32() {
+  std::array<std::uint8_t, 4> bytes{};
+  ReadBytes(bytes.data(), 4);
+  return LittleEndian(bytes);
+}
+
+std::int32_t CLevelFileReader::ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+
+float CLevelFileReader::ReadF32() { return std::bit_cast<float>(ReadU32()); }
+
+bool CLevelFileReader::ReadI32Or(std::int32_t& value) {
+  std::array<std::uint8_t, 4> bytes{};
+  if (ReadBytes(bytes.data(), 4) == 0) return false;
+  value = static_cast<std::int32_t>(LittleEndian(bytes));
+  return true;
+}
+
+bool CLevelFileReader::ReadString(std::string& text) {
+  text.clear();
+  const std::int32_t count = ReadI32();
+  if (count < 1) return true;
+  if (count > kMaxLevelString) return false;
+  // Only what the file still holds is read; the rest of the count is past the end anyway.
+  const std::int32_t position = Files().Tell(m_Handle);
+  const std::int32_t left = position < 0 ? 0 : std::max(0, Files().GetSize(m_Handle) - position);
+  text.resize(static_cast<std::size_t>(std::min(count, left)));
+  text.resize(ReadBytes(text.data(), static_cast<std::uint32_t>(text.size())));
+  text.resize(std::strlen(text.c_str()));
+  return true;
+}

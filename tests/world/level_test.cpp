@@ -1,0 +1,405 @@
+#include "world/level.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ambience_fixture.h"
+#include "core/startup_fixture.h"
+#include "script/script_globals.h"
+#include "tools/db_writer.h"
+#include "tools/level_writer.h"
+#include "world/decor.h"
+#include "world/sound_set.h"
+
+namespace {
+
+using worldtest::SceneDouble;
+
+class LevelTest : public startuptest::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ResetSoundOwners();
+    CreatedCore();
+  }
+  void TearDown() override {
+    m_Level.reset();
+    ResetSoundOwners();
+    CoreTest::TearDown();
+  }
+
+  // Writes the level file and reads it into m_Level.
+  bool Load(const std::string& bytes) {
+    WriteData("CMN/CMN/lvl/test.lvl", bytes);
+    return LoadFile("Lvl\\Test.lvl");
+  }
+  bool LoadFile(const char* file) {
+    m_Level.reset();
+    CLevel* level = nullptr;
+    const bool read = CLevel::Create(file, m_Name, level);
+    m_Level.reset(level);
+    return read;
+  }
+  void WriteDb(const std::string& name, const DbFile& file) {
+    WriteData("CMN/CMN/db/" + name + ".db", BuildDb(file));
+  }
+  // A level of one decor reading the ".db" file `database`; the decor made current.
+  CDecor& LoadDecor(const std::string& database) {
+    DecorFixture decor;
+    decor.name = "hall";
+    decor.database = database;
+    EXPECT_TRUE(Load(BuildLevel({"level", {decor}, {}})));
+    EXPECT_TRUE(m_Level->SetCurDecor("hall"));
+    return *m_Level->GetCurDecorPtr();
+  }
+  std::size_t Count(const std::string& line) const {
+    const std::string log = Log();
+    std::size_t count = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+  std::size_t Made(const char* entry = "NewSoundManager") const {
+    return m_Log.Only({entry}).size();
+  }
+
+  std::unique_ptr<CLevel> m_Level;
+  std::string m_Name;
+  std::vector<std::string> m_Calls;
+};
+
+// ---- level files
+
+TEST_F(LevelTest, LevelFiles) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"Wav\\Rain.WAV", 60, -10, 2, 50, 3}};
+  hall.database = "HallDb";
+  DecorFixture other = hall;
+  other.database = "Other";
+  LevelFixture negative{{"", -5}, {hall}, {}};
+  LevelFixture twice{"level", {hall, other}, {}};
+  LevelFixture huge{{std::string(10, 'x'), 70000}, {}, {}};
+  DecorFixture endless;
+  endless.name = "hall";
+  endless.sounds.count = 0x80000000u;
+  endless.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav"}};
+  const std::string cut = BuildLevel({"level", {endless}, {}});
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool read;
+    const char* name;
+    bool hasHall;
+  };
+  const Case cases[] = {
+      {"an empty file is an empty level", "", true, "", false},
+      {"a count of -5 is empty and the count follows", BuildLevel(negative), true, "", true},
+      {"0 scenes: ambience and .db name follow", BuildLevel({"level", {hall}, {}}), true, "level",
+       true},
+      {"two decors of one name", BuildLevel(twice), false, "level", true},
+      {"a string of 70000 bytes", BuildLevel(huge), false, "", false},
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    EXPECT_EQ(Load(test.bytes), test.read);
+    ASSERT_NE(m_Level, nullptr);
+    EXPECT_EQ(m_Name, test.name);
+    EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
+  }
+  EXPECT_FALSE(LoadFile("Lvl\\Missing.lvl"));
+}
+
+TEST_F(LevelTest, DecorRecordFields) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"Wav\\Rain.WAV", 60, -10, 2, 50, 3}};
+  hall.database = "HallDb";
+  DecorFixture other = hall;
+  other.database = "Other";
+  ASSERT_FALSE(Load(BuildLevel({"level", {hall, other}, {}})));
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  const CDecor& decor = *m_Level->GetCurDecorPtr();
+  EXPECT_EQ(decor.GetFrameDatabaseName(), "HallDb");  // the first is kept
+  ASSERT_EQ(decor.m_SoundSet.m_Entries.size(), 1u);
+  const SoundSetEntry& rain = decor.m_SoundSet.m_Entries.at(0);
+  EXPECT_EQ(rain.m_Name, "wav\\rain.wav");
+  EXPECT_EQ(std::vector<std::int32_t>(
+                {rain.m_Volume, rain.m_Pan, rain.m_Pitch, rain.m_Probability, rain.m_Delay}),
+            std::vector<std::int32_t>({60, -10, 2, 50, 3}));
+}
+
+TEST_F(LevelTest, SoundEntriesStopAtTheEndOfTheFile) {
+  DecorFixture endless;
+  endless.name = "hall";
+  endless.sounds.count = 0x80000000u;
+  endless.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
+  const std::string bytes = BuildLevel({"level", {endless}, {}});
+  // The second entry keeps its name and volume; pan onwards are past the end.
+  ASSERT_TRUE(Load(bytes.substr(0, bytes.size() - 4 - 16)));
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
+  ASSERT_EQ(set.m_Entries.size(), 2u);
+  const SoundSetEntry& b = set.m_Entries.at(1);
+  EXPECT_EQ(b.m_Name, "wav\\b.wav");
+  EXPECT_EQ(std::vector<std::int32_t>({b.m_Volume, b.m_Pan, b.m_Pitch, b.m_Probability, b.m_Delay}),
+            std::vector<std::int32_t>({6, 0, 0, 100, 0}));
+}
+
+TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"Wav\\Rain.WAV"}};
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}})));
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  CDecor& decor = *m_Level->GetCurDecorPtr();
+  worldtest::AmbienceManager manager;
+  decor.m_SoundSet.Create(&manager);
+  EXPECT_EQ(manager.m_Calls, (std::vector<std::string>{"Create wav\\rain.wav wav\\rain.wav 2"}));
+  decor.m_SoundSet.Destroy(&manager);
+}
+
+TEST_F(LevelTest, DecorWithAScenePlaceholderFailsItsRecord) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.scenes = {SceneFixture{}};
+  EXPECT_FALSE(Load(BuildLevel({"level", {hall}, {}})));
+  EXPECT_TRUE(Logged("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"));
+}
+
+// ---- frames and cameras
+
+TEST_F(LevelTest, MissingOrRefusedDatabaseLeavesNoFrames) {
+  DbFile refused;
+  refused.version = 12;
+  WriteDb("Refused", refused);
+  for (const char* database : {"Missing", "Refused"}) {
+    SCOPED_TRACE(database);
+    m_Debugger.clear();
+    CDecor& decor = LoadDecor(database);
+    EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 1u);
+    EXPECT_TRUE(decor.Frames().empty());
+    EXPECT_TRUE(decor.Cameras().empty());
+    ASSERT_TRUE(decor.AddScene("Warp_3", new SceneDouble(m_Calls, "Warp_3")));
+    ASSERT_TRUE(decor.SetCurScene("Warp_3"));
+    const C3DFrame frame = decor.GetCurWarpFrame();
+    const C3DVector position = frame.GetPosition(*RootFrame);
+    EXPECT_EQ(position.x, 0.0f);
+    EXPECT_EQ(position.y, 0.0f);
+    EXPECT_EQ(position.z, 0.0f);
+  }
+}
+
+FrameDbFrame FrameAt(const std::string& name, float x) {
+  FrameDbFrame frame;
+  frame.Name = name;
+  frame.Position = {x, 0.0f, 0.0f};
+  return frame;
+}
+
+TEST_F(LevelTest, FramesCompareWithoutCaseAndTheLaterWins) {
+  DbFile file;
+  file.frames = {{"a", DbFrameRecord(FrameAt("Door", 1.0f), 11)},
+                 {"b", DbFrameRecord(FrameAt("DOOR", 2.0f), 11)}};
+  WriteDb("Doors", file);
+  CDecor& decor = LoadDecor("Doors");
+  EXPECT_EQ(decor.Frames().size(), 1u);
+  const FoundFrame found = decor.FindFrame("door");
+  ASSERT_TRUE(found.m_Found);
+  EXPECT_EQ(found.m_Frame.GetPosition(*RootFrame).x, 2.0f);
+  EXPECT_FALSE(decor.FindFrame("doors").m_Found);
+}
+
+TEST_F(LevelTest, CamerasTakeTheScreenAndFixedDistances) {
+  m_Core->m_ScreenWidth = 800;
+  m_Core->m_ScreenHeight = 600;
+  FrameDbCamera first;
+  first.Name = "Cam";
+  first.FieldOfView = 1.0f;
+  first.Near = 10.0f;
+  first.Far = 90000.0f;
+  FrameDbCamera second = first;
+  second.FieldOfView = 0.5f;
+  DbFile file;
+  file.cameras = {{"a", DbCameraRecord(first)}, {"b", DbCameraRecord(second)}};
+  WriteDb("Cams", file);
+  CDecor& decor = LoadDecor("Cams");
+  ASSERT_EQ(decor.Cameras().size(), 2u);
+  const C3DCamera* camera = decor.FindCamera("Cam");
+  ASSERT_NE(camera, nullptr);
+  EXPECT_EQ(camera, &decor.Cameras()[0]);
+  EXPECT_FLOAT_EQ(camera->m_Fov, 1.0f);
+  EXPECT_EQ(decor.FindCamera("cam"), nullptr);
+  for (const C3DCamera& made : decor.Cameras()) {
+    EXPECT_EQ(made.m_Near, 50.0f);
+    EXPECT_EQ(made.m_Far, 50000.0f);
+    EXPECT_EQ(made.m_CenterX, 400.0f);
+    EXPECT_EQ(made.m_CenterY, 300.0f);
+    EXPECT_EQ(made.m_Clip, CPixelRect(0, 0, 799, 599));
+    EXPECT_EQ(made.m_AspectX, 800);
+    EXPECT_EQ(made.m_AspectY, 600);
+  }
+}
+
+TEST_F(LevelTest, WarpFrameFollowsTheSceneNumber) {
+  DbFile file;
+  file.frames = {{"a", DbFrameRecord(FrameAt("warp003", 3.0f), 11)},
+                 {"b", DbFrameRecord(FrameAt("warp1234", 1234.0f), 11)}};
+  WriteDb("Warps", file);
+  CDecor& decor = LoadDecor("Warps");
+  const std::pair<const char*, float> cases[] = {
+      {"Warp_3", 3.0f}, {"Warp_1234", 1234.0f}, {"Hall", 0.0f}};
+  for (const auto& [scene, x] : cases) {
+    SCOPED_TRACE(scene);
+    ASSERT_TRUE(decor.AddScene(scene, new SceneDouble(m_Calls, scene)));
+    ASSERT_TRUE(decor.SetCurScene(scene));
+    EXPECT_EQ(decor.GetCurWarpFrame().GetPosition(*RootFrame).x, x);
+  }
+}
+
+// ---- control
+
+TEST_F(LevelTest, SetCurDecorMakesAndReleasesSoundManagers) {
+  DecorFixture hall;
+  hall.name = "hall";
+  DecorFixture garden;
+  garden.name = "garden";
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall, garden}, {}})));
+  m_Core->SetCurInterface(m_Interface);
+  m_Log.Clear();
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  CDecor* first = m_Level->GetCurDecorPtr();
+  CSoundManagerEx* manager = first->m_SoundManager;
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(m_Core->m_SoundManagers.count(manager), 1u);
+  EXPECT_EQ(Made(), 1u);
+
+  EXPECT_TRUE(m_Level->SetCurDecor("hall"));
+  EXPECT_EQ(Made(), 1u);
+  EXPECT_EQ(first->m_SoundManager, manager);
+
+  EXPECT_FALSE(m_Level->SetCurDecor("nowhere"));
+  EXPECT_EQ(m_Level->GetCurDecorPtr(), first);
+
+  EXPECT_TRUE(m_Level->SetCurDecor("garden"));
+  EXPECT_EQ(Made(), 2u);
+  EXPECT_EQ(Made("CoreSound.Delete"), 1u);
+  EXPECT_EQ(first->m_SoundManager, nullptr);
+  EXPECT_EQ(m_Core->m_SoundManagers.count(manager), 0u);
+  CSoundManagerEx* second = m_Level->GetCurDecorPtr()->m_SoundManager;
+  EXPECT_EQ(m_Core->m_SoundManagers.count(second), 1u);
+  EXPECT_EQ(m_Interface->DecorSoundManager(), second);
+
+  m_Level->Deactivate();
+  EXPECT_EQ(m_Interface->DecorSoundManager(), nullptr);
+  EXPECT_EQ(m_Core->m_SoundManagers.count(second), 0u);
+}
+
+TEST_F(LevelTest, SetCurSceneRunsTheSceneLifecycle) {
+  CDecor& decor = LoadDecor("None");
+  ASSERT_TRUE(decor.AddScene("Warp_1", new SceneDouble(m_Calls, "Warp_1")));
+  ASSERT_TRUE(decor.AddScene("Warp_2", new SceneDouble(m_Calls, "Warp_2")));
+  EXPECT_FALSE(decor.AddScene("Warp_2", nullptr));
+  EXPECT_TRUE(Logged("Erreur( CDecor \\ AddScene ) : Erreur scene Warp_2 existant !"));
+
+  ASSERT_TRUE(m_Level->SetCurScene("Warp_1"));
+  ASSERT_TRUE(decor.SetCurScene("Warp_1"));
+  EXPECT_EQ(m_Calls,
+            (std::vector<std::string>{"Warp_1.Activate", "Warp_1.Deactivate", "Warp_1.Activate"}));
+  m_Calls.clear();
+  decor.Deactivate();
+  ASSERT_TRUE(decor.SetCurScene("Warp_2"));
+  EXPECT_EQ(m_Calls, (std::vector<std::string>{"Warp_1.Deactivate", "Warp_2.Activate"}));
+  EXPECT_STREQ(m_Level->GetCurSceneName(), "Warp_2");
+
+  m_Calls.clear();
+  EXPECT_FALSE(decor.SetCurScene("nowhere"));
+  EXPECT_TRUE(Logged("Erreur( CDecor \\ SetCurScene ) : Erreur scene nowhere inexistant !"));
+  EXPECT_TRUE(m_Calls.empty());
+  EXPECT_STREQ(m_Level->GetCurSceneName(), "Warp_2");
+
+  const std::string longName(400, 'n');
+  m_Debugger.clear();
+  EXPECT_FALSE(decor.SetCurScene(longName.c_str()));
+  EXPECT_LE(Log().size(), 260u);
+}
+
+TEST_F(LevelTest, ControlWithoutASceneLogs) {
+  CDecor& decor = LoadDecor("None");
+  m_Debugger.clear();
+  decor.Update(0);
+  EXPECT_FALSE(decor.SetView("front", true));
+  decor.SetCurCamera({}, {}, 1.0f);
+  EXPECT_EQ(decor.GetCurScenePtr(), nullptr);
+  EXPECT_EQ(Log(),
+            "Erreur( CDecor \\ Update ) : Erreur iterateur de scene invalide !\n"
+            "Erreur( CDecor \\ CDecor ) : Erreur iterateur de scene invalide !\n"
+            "Erreur( CDecor \\ SetCurCamera ) : Erreur iterateur de scene invalide !\n"
+            "Erreur( CDecor \\ GetCurScenePtr ) : Erreur iterateur de scene invalide !\n");
+}
+
+TEST_F(LevelTest, UpdateRunsTheActiveSceneThenTheSounds) {
+  CDecor& decor = LoadDecor("None");
+  ASSERT_TRUE(decor.AddScene("Warp_1", new SceneDouble(m_Calls, "Warp_1")));
+  ASSERT_TRUE(decor.SetCurScene("Warp_1"));
+  m_Log.Clear();
+  m_Services.m_Now = 112.5;
+  decor.Update(5);
+  EXPECT_EQ(m_Calls.back(), "Warp_1.Update");
+  EXPECT_TRUE(m_Log.Has("CoreSound.Update"));
+  const auto* manager = static_cast<startuptest::RecordingSoundManager*>(decor.m_SoundManager);
+  EXPECT_EQ(manager->m_LastUpdate, m_Core->EngineTime());
+}
+
+// ---- warp state
+
+TEST_F(LevelTest, SaveWarpStateByKindOfScene) {
+  CDecor& decor = LoadDecor("None");
+  m_Core->m_CurLevel = m_Core->m_Levels.emplace("level", std::move(m_Level)).first;
+  m_Core->m_LevelCurrent = true;
+  CLevel& level = *m_Core->m_CurLevel->second;
+  auto number = [](const char* name) {
+    float value = 0.0f;
+    GetScriptGlobalNumber(name, value);
+    return value;
+  };
+  auto unset = [](const char* name) {
+    ScriptValueKind kind = ScriptValueKind::kOther;
+    return GetScriptGlobalKind(name, kind) && kind == ScriptValueKind::kNil;
+  };
+  auto text = [](const char* name) {
+    std::string value;
+    GetScriptGlobalString(name, value);
+    return value;
+  };
+
+  m_Debugger.clear();
+  level.SaveWarpState();
+  EXPECT_TRUE(Logged("Bad scene ptr : savewarpstate"));
+  EXPECT_EQ(text("CurDecor"), "hall");
+  EXPECT_TRUE(unset("CurViewFOV"));
+
+  ASSERT_TRUE(decor.AddScene("Fixed", new SceneDouble(m_Calls, "Fixed", CScene::kFixed)));
+  ASSERT_TRUE(decor.SetCurScene("Fixed"));
+  level.SaveWarpState();
+  EXPECT_EQ(text("CurLevelFile"), "Lvl\\Test.lvl");
+  EXPECT_EQ(text("CurLevel"), "level");
+  EXPECT_EQ(text("CurScene"), "Fixed");
+  EXPECT_TRUE(unset("CurViewFOV"));
+
+  ASSERT_TRUE(decor.AddScene("Warp_1", new SceneDouble(m_Calls, "Warp_1")));
+  ASSERT_TRUE(decor.SetCurScene("Warp_1"));
+  level.SaveWarpState();
+  EXPECT_EQ(text("CurScene"), "Warp_1");
+  const std::pair<const char*, float> globals[] = {
+      {"CurViewQuaternion0", 0.1f},  {"CurViewQuaternion1", 0.2f},  {"CurViewQuaternion2", 0.3f},
+      {"CurViewQuaternion3", 0.9f},  {"CurViewTranslation0", 1.0f}, {"CurViewTranslation1", 2.0f},
+      {"CurViewTranslation2", 3.0f}, {"CurViewFOV", 1.25f}};
+  for (const auto& [name, value] : globals) EXPECT_FLOAT_EQ(number(name), value) << name;
+  m_Core->DestroyLevelIm();
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "tools/level_writer.h"
+
+#include <bit>
+
+namespace {
+
+void AppendU32(std::string& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(value >> shift);
+}
+
+void AppendI32(std::string& bytes, std::int32_t value) {
+  AppendU32(bytes, static_cast<std::uint32_t>(value));
+}
+
+template <class Items>
+std::uint32_t CountOf(const Items& items, const std::optional<std::uint32_t>& count) {
+  return count.value_or(static_cast<std::uint32_t>(items.size()));
+}
+
+}  // namespace
+
+std::string BuildLevelString(const LevelString& text) {
+  std::string bytes;
+  AppendI32(bytes, text.count.value_or(static_cast<std::int32_t>(text.text.size())));
+  return bytes + text.text;
+}
+
+std::string BuildSoundSet(const SoundSetFixture& set) {
+  std::string bytes;
+  AppendU32(bytes, CountOf(set.entries, set.count));
+  for (const SoundEntryFixture& entry : set.entries) {
+    bytes += BuildLevelString(entry.name);
+    for (std::int32_t value :
+         {entry.volume, entry.pan, entry.pitch, entry.probability, entry.delay}) {
+      AppendI32(bytes, value);
+    }
+  }
+  return bytes;
+}
+
+std::string BuildScene(const SceneFixture& scene) {
+  std::string bytes;
+  AppendI32(bytes, scene.type);
+  bytes += BuildLevelString(scene.name);
+  bytes += BuildLevelString(scene.script);
+  AppendU32(bytes, std::bit_cast<std::uint32_t>(scene.value));
+  AppendU32(bytes, CountOf(scene.items, scene.itemCount));
+  for (const ItemRecordFixture& item : scene.items) bytes += BuildItemRecord(item);
+  if (scene.type != 1) bytes += BuildSoundSet(scene.sounds);
+  return bytes;
+}
+
+std::string BuildDecor(const DecorFixture& decor) {
+  std::string bytes = BuildLevelString(decor.name);
+  AppendU32(bytes, CountOf(decor.scenes, decor.sceneCount));
+  for (const SceneFixture& scene : decor.scenes) bytes += BuildScene(scene);
+  bytes += BuildSoundSet(decor.sounds);
+  return bytes + BuildLevelString(decor.database);
+}
+
+std::string BuildLevel(const LevelFixture& level) {
+  std::string bytes = BuildLevelString(level.name);
+  AppendU32(bytes, CountOf(level.decors, level.decorCount));
+  for (const DecorFixture& decor : level.decors) bytes += BuildDecor(decor);
+  return bytes;
+}

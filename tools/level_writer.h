@@ -1,0 +1,66 @@
+#pragma once
+// Writes level files for the tests: a level of decors, each with its scenes, ambience and ".db"
+// name. Every count and length can be given as it should not be and payloads are raw bytes, so
+// the readers' handling of broken files can be tested; a file can be cut at any byte by taking a
+// prefix of what Build answers.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/item_record_writer.h"
+
+// A string of the level file: the text, or a count that disagrees with it.
+struct LevelString {
+  LevelString() = default;
+  LevelString(const char* text) : text(text) {}
+  LevelString(std::string text) : text(std::move(text)) {}
+  LevelString(std::string text, std::int32_t count) : text(std::move(text)), count(count) {}
+  std::string text;
+  std::optional<std::int32_t> count;
+};
+
+struct SoundEntryFixture {
+  LevelString name;
+  std::int32_t volume = 100;
+  std::int32_t pan = 0;
+  std::int32_t pitch = 0;
+  std::int32_t probability = 100;
+  std::int32_t delay = 0;
+};
+
+struct SoundSetFixture {
+  std::vector<SoundEntryFixture> entries;
+  std::optional<std::uint32_t> count;
+};
+
+struct SceneFixture {
+  std::int32_t type = 1;  // no sound set in the record
+  LevelString name;
+  LevelString script;
+  float value = 0.0f;
+  std::vector<ItemRecordFixture> items;
+  std::optional<std::uint32_t> itemCount;
+  SoundSetFixture sounds;  // written unless the type is 1
+};
+
+struct DecorFixture {
+  LevelString name;
+  std::vector<SceneFixture> scenes;
+  std::optional<std::uint32_t> sceneCount;
+  SoundSetFixture sounds;
+  LevelString database;  // the ".db" file's name under "db\"
+};
+
+struct LevelFixture {
+  LevelString name;
+  std::vector<DecorFixture> decors;
+  std::optional<std::uint32_t> decorCount;
+};
+
+std::string BuildLevelString(const LevelString& text);
+std::string BuildSoundSet(const SoundSetFixture& set);
+std::string BuildScene(const SceneFixture& scene);
+std::string BuildDecor(const DecorFixture& decor);
+std::string BuildLevel(const LevelFixture& level);

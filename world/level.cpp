@@ -1,0 +1,105 @@
+#include "world/level.h"
+
+#include "core/core.h"
+#include "core/level_file_reader.h"
+#include "core/warp_state.h"
+#include "world/decor.h"
+#include "world/scene.h"
+
+CLevel::CLevel() : m_CurDecor(m_Decors.end()) {}
+
+CLevel::~CLevel() { DestroyDecors(); }
+
+bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
+  level = new CLevel();
+  CFileManager& files = CCore::GetInstance()->m_FileManager;
+  std::uint32_t handle = 0;
+  if (!files.Open(handle, file != nullptr ? file : "", "rb")) {
+    files.Close(handle);
+    return false;
+  }
+  CLevelFileReader reader(handle);
+  bool read = reader.ReadString(name);
+  if (read) {
+    level->SetNames(name, file);
+    const std::uint32_t decors = reader.ReadU32();
+    for (std::uint32_t i = 0; read && i < decors; ++i) {
+      std::string decorName;
+      CDecor* made = nullptr;
+      read = CDecor::Create(reader, decorName, made, level);
+      std::unique_ptr<CDecor> decor(made);
+      read = read && level->AddDecor(decorName, decor.get());
+      if (read) decor.release();
+    }
+  }
+  files.Close(handle);
+  return read;
+}
+
+void CLevel::SetNames(const std::string& name, const std::string& file) {
+  m_Name = name;
+  m_FileName = file;
+}
+
+bool CLevel::AddDecor(const std::string& name, CDecor* decor) {
+  if (m_Decors.count(name) != 0) return false;
+  m_Decors.emplace(name, std::unique_ptr<CDecor>(decor));
+  return true;
+}
+
+void CLevel::Deactivate() {
+  if (!m_HasCurDecor) return;
+  m_CurDecor->second->Deactivate();
+  m_HasCurDecor = false;
+  m_CurDecor = m_Decors.end();
+}
+
+void CLevel::DestroyDecors() {
+  // Each decor deactivates itself as it goes.
+  m_Decors.clear();
+  m_CurDecor = m_Decors.end();
+  m_HasCurDecor = false;
+}
+
+bool CLevel::SetCurDecor(const char* name) {
+  const auto found = m_Decors.find(name != nullptr ? name : "");
+  if (found == m_Decors.end()) return false;
+  if (m_HasCurDecor && found == m_CurDecor) return true;
+  if (m_HasCurDecor) m_CurDecor->second->Deactivate();
+  m_CurDecor = found;
+  m_HasCurDecor = true;
+  m_CurDecor->second->Activate();
+  return true;
+}
+
+bool CLevel::SetCurScene(const char* name) {
+  return m_HasCurDecor && m_CurDecor->second->SetCurScene(name);
+}
+
+bool CLevel::SetView(const char* view, bool smooth) {
+  return m_HasCurDecor && m_CurDecor->second->SetView(view, smooth);
+}
+
+void CLevel::SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
+                          float fieldOfView) {
+  if (m_HasCurDecor) m_CurDecor->second->SetCurCamera(orientation, position, fieldOfView);
+}
+
+void CLevel::SaveWarpState() {
+  if (m_HasCurDecor) ::SaveWarpState(*CCore::GetInstance());
+}
+
+CDecor* CLevel::GetCurDecorPtr() { return m_HasCurDecor ? m_CurDecor->second.get() : nullptr; }
+
+const char* CLevel::GetCurDecorName() {
+  return m_HasCurDecor ? m_CurDecor->second->GetName().c_str() : nullptr;
+}
+
+CScene* CLevel::GetCurScenePtr() {
+  return m_HasCurDecor ? m_CurDecor->second->GetCurScenePtr() : nullptr;
+}
+
+const char* CLevel::GetCurSceneName() {
+  CScene* scene = m_HasCurDecor ? m_CurDecor->second->CurScene() : nullptr;
+  return scene != nullptr ? scene->GetName().c_str() : nullptr;
+}

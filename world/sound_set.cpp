@@ -1,0 +1,97 @@
+#include "world/sound_set.h"
+
+#include <cctype>
+
+#include "core/level_file_reader.h"
+#include "media/sound_manager_ex.h"
+#include "platform/crt_random.h"
+
+namespace {
+
+constexpr std::int32_t kAmbientCategory = 2;
+
+// Under the locale the core chose for the language.
+std::string Lowered(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool Drives(const CSoundSet* set, const std::string& name) {
+  const auto found = SoundOwners().find(name);
+  return found != SoundOwners().end() && !found->second.empty() && found->second.back() == set;
+}
+
+}  // namespace
+
+SoundOwnerRegistry& SoundOwners() {
+  static SoundOwnerRegistry owners;
+  return owners;
+}
+
+void ResetSoundOwners() { SoundOwners().clear(); }
+
+bool CSoundSet::Read(CLevelFileReader& reader) {
+  m_Entries.clear();
+  const std::uint32_t count = reader.ReadU32();
+  // A count far beyond the file ends with the file, not with the count.
+  for (std::uint32_t index = 0; index < count && !reader.AtEnd(); ++index) {
+    SoundSetEntry entry;
+    std::string name;
+    if (!reader.ReadString(name)) return false;
+    entry.m_Name = Lowered(std::move(name));
+    for (std::int32_t* field :
+         {&entry.m_Volume, &entry.m_Pan, &entry.m_Pitch, &entry.m_Probability, &entry.m_Delay}) {
+      reader.ReadI32Or(*field);
+    }
+    m_Entries.emplace(index, std::move(entry));
+  }
+  return true;
+}
+
+void CSoundSet::Create(CSoundManagerEx* manager) {
+  if (manager == nullptr) return;
+  for (auto& [index, entry] : m_Entries) {
+    SoundOwners()[entry.m_Name].push_back(this);
+    const char* name = entry.m_Name.c_str();
+    entry.m_Created = false;
+    if (!manager->HasSound(name)) {
+      manager->CreateSound(name, name, kAmbientCategory, false, true);
+      entry.m_Created = true;
+    }
+    manager->SetSoundVolume(name, static_cast<std::uint32_t>(entry.m_Volume));
+    manager->SetSoundPanning(name, entry.m_Pan);
+    manager->SetSoundPitch(name, entry.m_Pitch);
+    entry.m_WaitStart = -1;
+  }
+}
+
+void CSoundSet::Update(CSoundManagerEx* manager, std::int32_t now) {
+  if (manager == nullptr) return;
+  for (auto& [index, entry] : m_Entries) {
+    const char* name = entry.m_Name.c_str();
+    if (!Drives(this, entry.m_Name) || manager->IsSndPlaying(name)) continue;
+    if (entry.m_WaitStart == -1) entry.m_WaitStart = now;
+    // Unsigned: a negative delay asks for about 49.7 days of silence.
+    const std::uint32_t silence = static_cast<std::uint32_t>(now - entry.m_WaitStart);
+    if (silence < static_cast<std::uint32_t>(entry.m_Delay) * 1000u) continue;
+    if (platform::CrtRand() % 101 <= entry.m_Probability) {
+      if (entry.m_Probability == 100 && entry.m_Delay == 0) {
+        manager->PlaySound(name, -1, true);
+      } else {
+        manager->PlaySound(name, 1, false);
+      }
+    }
+    entry.m_WaitStart = -1;
+  }
+}
+
+void CSoundSet::Destroy(CSoundManagerEx* manager) {
+  if (manager == nullptr) return;
+  for (auto& [index, entry] : m_Entries) {
+    if (const auto found = SoundOwners().find(entry.m_Name); found != SoundOwners().end()) {
+      found->second.pop_back();
+      if (found->second.empty()) SoundOwners().erase(found);
+    }
+    if (entry.m_Created) manager->DestroySound(entry.m_Name.c_str());
+  }
+}
