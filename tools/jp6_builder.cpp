@@ -3,9 +3,23 @@
 #include <cstring>
 
 #include "platform/jpeg.h"
-#include "world/jp6_loader.h"
 
 namespace {
+
+// The layout is written here on its own, not with the reader's helpers, so that a fault in the
+// reader's layout shows against it.
+constexpr std::uint32_t kFaceCount = 6;
+constexpr std::uint32_t kVersion1 = 0x10000;
+constexpr std::uint32_t kHeaderSize = 110;
+constexpr std::uint32_t kVersion1HeaderSize = 40;
+constexpr std::uint32_t kZPlane = 128, kAlpha = 256, kPicture = 64;
+constexpr std::array<std::uint32_t, kFaceCount> kVersion2ReadOrder = {2, 0, 5, 1, 3, 4};
+constexpr std::array<std::uint32_t, kFaceCount> kVersion1ReadOrder = {4, 5, 0, 1, 2, 3};
+
+void Put16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v));
+  out.push_back(static_cast<char>(v >> 8));
+}
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
@@ -28,8 +42,8 @@ std::string Area(const Jp6Face& face, bool chunked) {
 std::uint32_t ChunkFlags(const Jp6Face& face) {
   std::uint32_t flags = 0;
   for (const Jp6Chunk& chunk : face.chunks) {
-    if (chunk.tag == "ZBF") flags |= jp6::kZPlane;
-    if (chunk.tag == "AL") flags |= jp6::kAlpha;
+    if (chunk.tag == "ZBF") flags |= kZPlane;
+    if (chunk.tag == "AL") flags |= kAlpha;
   }
   return flags;
 }
@@ -37,18 +51,18 @@ std::uint32_t ChunkFlags(const Jp6Face& face) {
 }  // namespace
 
 std::string BuildJp6(const Jp6File& file) {
-  const bool version1 = file.version == jp6::kVersion1;
-  const auto& order = version1 ? jp6::kVersion1ReadOrder : jp6::kVersion2ReadOrder;
+  const bool version1 = file.version == kVersion1;
+  const auto& order = version1 ? kVersion1ReadOrder : kVersion2ReadOrder;
   // The faces in file order.
-  std::array<const Jp6Face*, jp6::kFaceCount> stored{};
-  for (std::uint32_t k = 0; k < jp6::kFaceCount; ++k) stored[order[k]] = &file.faces[k];
+  std::array<const Jp6Face*, kFaceCount> stored{};
+  for (std::uint32_t k = 0; k < kFaceCount; ++k) stored[order[k]] = &file.faces[k];
 
-  const std::uint32_t headerSize = version1 ? jp6::kVersion1HeaderSize : jp6::kHeaderSize;
-  std::array<std::string, jp6::kFaceCount> areas;
-  std::array<std::uint32_t, jp6::kFaceCount> offsets{};
+  const std::uint32_t headerSize = version1 ? kVersion1HeaderSize : kHeaderSize;
+  std::array<std::string, kFaceCount> areas;
+  std::array<std::uint32_t, kFaceCount> offsets{};
   std::uint32_t position = headerSize;
-  for (std::uint32_t i = 0; i < jp6::kFaceCount; ++i) {
-    areas[i] = Area(*stored[i], (file.version & jp6::kChunkedBit) != 0);
+  for (std::uint32_t i = 0; i < kFaceCount; ++i) {
+    areas[i] = Area(*stored[i], (file.version & 1) != 0);
     offsets[i] = stored[i]->offset.value_or(position);
     position += static_cast<std::uint32_t>(areas[i].size());
   }
@@ -62,23 +76,20 @@ std::string BuildJp6(const Jp6File& file) {
     out.append(8, '\0');
     for (std::uint32_t offset : offsets) Put32(out, offset);
   } else {
-    jp6::Header header;
-    std::memcpy(header.m_Magic, magic, 4);
-    header.m_Version = file.version;
-    header.m_FaceWidth = file.width;
-    header.m_FaceHeight = file.height;
-    header.m_BitsPerPixel = 24;
-    header.m_FaceCount = 6;
-    std::uint32_t next = position;
-    for (std::uint32_t i = jp6::kFaceCount; i-- > 0;) {
+    out.append(magic, 4);
+    Put32(out, file.version);
+    Put16(out, file.width);
+    Put16(out, file.height);
+    out.push_back(24);
+    out.push_back(6);
+    for (std::uint32_t i = 0; i < kFaceCount; ++i) {
       const Jp6Face& face = *stored[i];
-      const std::uint32_t start = offsets[i];
-      header.m_Faces[i] = {16, start, face.size.value_or(next - start),
-                           face.flags.value_or(jp6::kPicture | 1u << i | ChunkFlags(face))};
-      next = start;
+      const std::uint32_t next = i + 1 < kFaceCount ? offsets[i + 1] : position;
+      Put32(out, 16);
+      Put32(out, offsets[i]);
+      Put32(out, face.size.value_or(next - offsets[i]));
+      Put32(out, face.flags.value_or(kPicture | 1u << i | ChunkFlags(face)));
     }
-    const auto bytes = jp6::PackHeader(header);
-    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   for (const std::string& area : areas) out += area;
   if (file.truncateTo && *file.truncateTo < out.size()) out.resize(*file.truncateTo);
