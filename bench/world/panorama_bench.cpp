@@ -130,10 +130,10 @@ struct Jp6Fixture {
     std::ofstream(root / "CMN" / "CMN" / "PANO" / "LOOSE.JP6", std::ios::binary) << data;
     CBigFileWriter archive;
     archive.AddFile("PANO\\PACKED.JP6", data, false);
-    archive.WriteTo(root / "cd1" / "pano.bf");
+    archive.WriteTo(root / "cd1" / "cmn_cmn.bf");
     files.SetRoot(root.string().c_str());
     files.AddFile("PANO\\LOOSE.JP6", CFileManager::kLooseLocation, 0);
-    files.AddBigFile("pano.bf", 0, 1);
+    files.AddBigFile("cmn_cmn.bf", 0, 1);
     files.AddFile("PANO\\PACKED.JP6", 0, 1);
   }
   ~Jp6Fixture() {
