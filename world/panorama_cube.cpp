@@ -17,8 +17,9 @@ namespace {
 using platform::D3DRenderState;
 using platform::D3DStageState;
 
-// Which bound each corner's u and v takes, per face, in corner order: 0 low, 1 high.
-constexpr std::uint8_t kFaceUv[CPanoramaCube::kFaces][4][2] = {
+}  // namespace
+
+const std::uint8_t CPanoramaCube::kFaceBounds[kFaces][4][2] = {
     {{0, 1}, {1, 1}, {1, 0}, {0, 0}},  // ahead
     {{1, 0}, {0, 0}, {0, 1}, {1, 1}},  // behind
     {{0, 1}, {1, 1}, {1, 0}, {0, 0}},  // above
@@ -26,6 +27,8 @@ constexpr std::uint8_t kFaceUv[CPanoramaCube::kFaces][4][2] = {
     {{1, 0}, {0, 0}, {0, 1}, {1, 1}},  // left
     {{1, 0}, {0, 0}, {0, 1}, {1, 1}},  // right
 };
+
+namespace {
 
 constexpr std::uint32_t kSoftTextureLock = 0x20000000;
 
@@ -83,7 +86,7 @@ void CPanoramaCube::SetGeometry(float low, float high) {
   const float bounds[2] = {low, high};
   for (std::uint32_t f = 0; f < kFaces; ++f) {
     for (std::uint32_t c = 0; c < 4; ++c) {
-      m_TexCoords[f * 4 + c] = {bounds[kFaceUv[f][c][0]], bounds[kFaceUv[f][c][1]]};
+      m_TexCoords[f * 4 + c] = {bounds[kFaceBounds[f][c][0]], bounds[kFaceBounds[f][c][1]]};
     }
   }
 }

@@ -68,6 +68,8 @@ class CPanoramaCube {
   // Corners of the cube around the eye, and each face's corners and texture coordinates.
   static const std::array<C3DVector, kCorners> kCube;
   static const std::array<std::array<std::uint16_t, 4>, kFaces> kFaceCorners;
+  // Which bound (0 low, 1 high) the u and the v of each face's corners take.
+  static const std::uint8_t kFaceBounds[kFaces][4][2];
 
  private:
   const Projected& ProjectCorner(std::uint32_t corner, const C3DCamera& camera);
