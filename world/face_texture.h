@@ -1,9 +1,18 @@
 #pragma once
-// Placeholder for the face texture until the world subsystem brings it.
+// One panorama face image in the two forms the two drawing paths need: a texture surface that
+// the 3D device binds, and a software texture that the warp samples. The owner fills the form
+// of the path in force; the core keeps a few as work textures.
 #include "framework/directdraw_surface.h"
+#include "render3d/soft_texture.h"
 
 class CFaceTexture {
  public:
-  // The DirectDraw part; the core makes and destroys it for its work textures.
+  CFaceTexture() = default;
+  // The software texture goes first, then the surface.
+  ~CFaceTexture() { m_SoftTexture.Destroy(); }
+  CFaceTexture(const CFaceTexture&) = delete;
+  CFaceTexture& operator=(const CFaceTexture&) = delete;
+
   CDirectDrawSurface m_Surface;
+  CSoftTexture m_SoftTexture;
 };

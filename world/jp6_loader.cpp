@@ -1,0 +1,352 @@
+#include "world/jp6_loader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/core.h"
+#include "core/file_manager.h"
+#include "core/jpeg_reader.h"
+#include "framework/pixel_buffer.h"
+
+namespace jp6 {
+namespace {
+
+constexpr std::uint32_t kChunkHeaderSize = 8;
+constexpr const char* kAcceptedVersion = "v2.00.00";
+
+std::uint32_t Load32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+void Store32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+constexpr struct {
+  std::int32_t code;
+  const char* text;
+} kErrorTexts[] = {
+    {-8101, "Erreur de lecture !"},
+    {-8102, "Erreur allocation buffer de lecture !"},
+    {-8103, "Erreur Lecture des donn\xe9s impossible !"},
+    {-8104,
+     "Erreur decompression des donn\xe9"
+     "es impossible !"},
+    {-8105, "Erreur interne !"},
+    {-8106, "Erreur Source de donn\xe9 inconnu !"},
+    {-8107, "Erreur Format de couleur inconnu !"},
+    {-8108, "Erreur pointeur de fichier null !"},
+    {-8109, "Erreur flux invalide !"},
+    {-8110,
+     "Erreur d'\xe9"
+     "criture !"},
+};
+
+}  // namespace
+
+std::array<std::uint8_t, kHeaderSize> PackHeader(const Header& header) {
+  std::array<std::uint8_t, kHeaderSize> bytes{};
+  std::memcpy(bytes.data(), header.m_Magic, 4);
+  Store32(&bytes[4], header.m_Version);
+  bytes[8] = static_cast<std::uint8_t>(header.m_FaceWidth);
+  bytes[9] = static_cast<std::uint8_t>(header.m_FaceWidth >> 8);
+  bytes[10] = static_cast<std::uint8_t>(header.m_FaceHeight);
+  bytes[11] = static_cast<std::uint8_t>(header.m_FaceHeight >> 8);
+  bytes[12] = header.m_BitsPerPixel;
+  bytes[13] = header.m_FaceCount;
+  for (std::uint32_t i = 0; i < kFaceCount; ++i) {
+    std::uint8_t* record = &bytes[14 + 16 * i];
+    Store32(record, header.m_Faces[i].m_RecordSize);
+    Store32(record + 4, header.m_Faces[i].m_Offset);
+    Store32(record + 8, header.m_Faces[i].m_Size);
+    Store32(record + 12, header.m_Faces[i].m_Flags);
+  }
+  return bytes;
+}
+
+Header UnpackHeader(const std::uint8_t* bytes) {
+  Header header;
+  std::memcpy(header.m_Magic, bytes, 4);
+  header.m_Version = Load32(bytes + 4);
+  header.m_FaceWidth = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
+  header.m_FaceHeight = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
+  header.m_BitsPerPixel = bytes[12];
+  header.m_FaceCount = bytes[13];
+  for (std::uint32_t i = 0; i < kFaceCount; ++i) {
+    const std::uint8_t* record = bytes + 14 + 16 * i;
+    header.m_Faces[i] = {Load32(record), Load32(record + 4), Load32(record + 8),
+                         Load32(record + 12)};
+  }
+  return header;
+}
+
+void DecodeAlphaRuns(const std::uint8_t* pairs, std::size_t size, std::uint8_t* pixels,
+                     std::uint32_t width, std::uint32_t height, std::int32_t pitch) {
+  if (width == 0 || height == 0) return;
+  std::uint32_t x = 0, y = 0;
+  std::uint8_t* row = pixels;
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    for (std::uint32_t n = std::uint32_t{pairs[i]} + 1; n != 0; --n) {
+      row[4 * x + 3] = pairs[i + 1];
+      if (++x == width) {
+        x = 0;
+        // A run past the last pixel has nowhere to go.
+        if (++y == height) return;
+        row += std::int64_t{pitch} * 4;
+      }
+    }
+  }
+}
+
+}  // namespace jp6
+
+CJP6Loader::CJP6Loader() {
+  if (CCore* core = CCore::GetInstance()) m_Files = &core->m_FileManager;
+}
+
+CJP6Loader::CJP6Loader(CFileManager& files) : m_Files(&files) {}
+
+CJP6Loader::~CJP6Loader() = default;
+
+void CJP6Loader::GetErrorText(std::int32_t code, std::string& text) const {
+  for (const auto& entry : jp6::kErrorTexts) {
+    if (entry.code == code) {
+      text = entry.text;
+      return;
+    }
+  }
+  text = "Erreur inconu !";
+}
+
+bool CJP6Loader::CheckVersion(const char* text) {
+  m_VersionAccepted = text != nullptr && std::strcmp(text, jp6::kAcceptedVersion) == 0;
+  return m_VersionAccepted;
+}
+
+void CJP6Loader::ReleaseFile() {
+  m_FaceIndex = 0;
+  m_Jpeg.reset();
+  if (m_Handle != 0 && m_Files != nullptr) m_Files->Close(m_Handle);
+  m_Handle = 0;
+}
+
+void CJP6Loader::Close() {
+  if (m_VersionAccepted && m_Handle != 0) ReleaseFile();
+}
+
+bool CJP6Loader::Open(const char* name) {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_Files == nullptr || name == nullptr) return false;
+  m_FaceIndex = 0;
+  // A second Open would lose the first file's handle.
+  ReleaseFile();
+  std::uint32_t handle = 0;
+  const bool opened = m_Files->Open(handle, name, "rb");
+  if (!opened) {
+    if (handle != 0) m_Files->Close(handle);
+    return false;
+  }
+  m_Handle = handle;
+  m_Jpeg = std::make_unique<CJpegReader>();
+  m_Jpeg->Attach(*m_Files, m_Handle);
+  const std::int32_t size = m_Jpeg->GetSize();
+  m_FileSize = size > 0 ? static_cast<std::uint32_t>(size) : 0;
+  m_Header = Header{};
+
+  std::uint8_t version[4];
+  if (!m_Jpeg->Seek(4, false) || !m_Jpeg->ReadBytes(version, 4) || !m_Jpeg->Seek(0, false)) {
+    return false;
+  }
+  const std::uint32_t fileVersion = Load32(version);
+  std::array<std::uint32_t, kFaceCount> order{};
+  if (fileVersion == kVersion1) {
+    std::uint8_t bytes[kVersion1HeaderSize];
+    if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+    if (std::memcmp(bytes, "JP6", 3) != 0 || Load32(bytes + 4) != kVersion1) return false;
+    std::memcpy(m_Header.m_Magic, bytes, 4);
+    m_Header.m_Version = kVersion1;
+    for (std::uint32_t i = 0; i < kFaceCount; ++i) {
+      const std::uint32_t offset = Load32(bytes + 16 + 4 * i);
+      const std::uint32_t end = i + 1 < kFaceCount ? Load32(bytes + 16 + 4 * (i + 1)) : m_FileSize;
+      // Offsets out of order give a size past the file, which ReadFace refuses.
+      m_Header.m_Faces[i] = {16, offset, end - offset, kVersion1Flags[i]};
+    }
+    order = kVersion1ReadOrder;
+  } else if (fileVersion == kVersion20 || fileVersion == kVersion21) {
+    std::uint8_t bytes[kHeaderSize];
+    if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+    m_Header = UnpackHeader(bytes);
+    if (std::memcmp(m_Header.m_Magic, "JP6", 3) != 0 || m_Header.m_Version > kVersion21) {
+      return false;
+    }
+    order = kVersion2ReadOrder;
+  } else {
+    return false;
+  }
+  const std::array<FaceRecord, kFaceCount> fileOrder = m_Header.m_Faces;
+  for (std::uint32_t k = 0; k < kFaceCount; ++k) m_Header.m_Faces[k] = fileOrder[order[k]];
+  return true;
+}
+
+bool CJP6Loader::AreaInsideFile(const jp6::FaceRecord& record) const {
+  return std::uint64_t{record.m_Offset} + record.m_Size <= m_FileSize;
+}
+
+bool CJP6Loader::ReadChunkHeader() {
+  std::uint8_t bytes[8];
+  if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+  std::memcpy(m_ChunkTag, bytes, 4);
+  m_ChunkTag[3] = '\0';  // compared as text: a tag without its zero stops at three letters
+  m_ChunkValue = static_cast<std::int32_t>(jp6::Load32(bytes + 4));
+  return true;
+}
+
+bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_FaceIndex >= m_FaceCount || m_Handle == 0) return false;
+  const FaceRecord& record = m_Header.m_Faces[m_FaceIndex];
+  if (!AreaInsideFile(record)) return false;
+  if (!m_Jpeg->Seek(static_cast<std::int32_t>(record.m_Offset), false)) return false;
+  std::uint32_t length = record.m_Size;
+  if (m_Header.m_Version & kChunkedBit) {
+    if (!ReadChunkHeader() || std::strcmp(m_ChunkTag, "JPG") != 0) return false;
+    // The size word counts itself; the chunk must lie inside its face area.
+    if (m_ChunkValue < 4 || std::uint64_t(m_ChunkValue) + 4 > record.m_Size) return false;
+    length = static_cast<std::uint32_t>(m_ChunkValue) - 4;
+  }
+  m_Jpeg->SetDataSize(length);
+  const int status = m_Jpeg->ReadHeader();
+  ++m_FaceIndex;
+  // ReadImage logs its own line for a picture it cannot decode into the buffer.
+  // A broken stream is reported by that line alone; a picture too large for the buffer is refused.
+  const bool tooLarge =
+      status == 0 && (m_Jpeg->GetWidth() > buffer.m_Width || m_Jpeg->GetHeight() > buffer.m_Height);
+  m_Jpeg->ReadImage(buffer);
+  return !tooLarge;
+}
+
+bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_FaceIndex == 0 || m_FaceIndex > m_FaceCount || m_Handle == 0) {
+    return false;
+  }
+  const FaceRecord& record = m_Header.m_Faces[m_FaceIndex - 1];
+  const bool alphaTarget = buffer.m_Pixels != nullptr && buffer.BytesPerPixel() == 4;
+  if ((record.m_Flags & kind) == 0) {
+    if (kind == kAlpha && alphaTarget) {
+      for (std::uint32_t y = 0; y < buffer.m_Height; ++y) {
+        std::uint8_t* row = buffer.PixelAddress(0, static_cast<std::int32_t>(y));
+        for (std::uint32_t x = 0; x < buffer.m_Width; ++x) row[4 * x + 3] = 255;
+      }
+    }
+    return false;
+  }
+  if ((m_Header.m_Version & kChunkedBit) == 0) return false;
+  if (kind != kZPlane && kind != kAlpha) return false;
+  if (!AreaInsideFile(record) || !m_Jpeg->Seek(static_cast<std::int32_t>(record.m_Offset), false)) {
+    return false;
+  }
+  std::uint64_t walked = 0;
+  while (walked < record.m_Size) {
+    if (!ReadChunkHeader()) return false;
+    // A size below 4 would walk backwards or stand still; one past the area reads another face.
+    if (m_ChunkValue < 4 || walked + 4 + std::uint64_t(m_ChunkValue) > record.m_Size) return false;
+    const std::uint32_t dataSize = static_cast<std::uint32_t>(m_ChunkValue) - 4;
+    if (kind == kAlpha && std::strcmp(m_ChunkTag, "AL") == 0) {
+      if (!alphaTarget) return false;
+      std::vector<std::uint8_t> pairs(dataSize);
+      if (dataSize != 0 && !m_Jpeg->ReadBytes(pairs.data(), dataSize)) return false;
+      DecodeAlphaRuns(pairs.data(), pairs.size(), buffer.m_Pixels, buffer.m_Width, buffer.m_Height,
+                      buffer.m_Pitch);
+    } else if (!m_Jpeg->Seek(static_cast<std::int32_t>(dataSize), true)) {
+      return false;
+    }
+    walked += 4 + std::uint64_t(m_ChunkValue);
+  }
+  return true;
+}
+
+bool CJP6Loader::Create(const char* name, const CPixelBuffer& firstFace) {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_Files == nullptr || name == nullptr ||
+      firstFace.m_Format.m_BitsPerPixel != 24) {
+    return false;
+  }
+  ReleaseFile();
+  std::uint32_t handle = 0;
+  if (!m_Files->Open(handle, name, "wb")) {
+    if (handle != 0) m_Files->Close(handle);
+    return false;
+  }
+  m_Handle = handle;
+  m_Jpeg = std::make_unique<CJpegReader>();
+  m_Jpeg->Attach(*m_Files, m_Handle);
+  m_Header = Header{};
+  std::memcpy(m_Header.m_Magic, "JP6", 4);
+  m_Header.m_Version = kVersion21;
+  m_Header.m_FaceWidth = static_cast<std::uint16_t>(firstFace.m_Width);
+  m_Header.m_FaceHeight = static_cast<std::uint16_t>(firstFace.m_Height);
+  m_Header.m_BitsPerPixel = 24;
+  m_Header.m_FaceCount = kFaceCount;
+  for (std::uint32_t i = 0; i < kFaceCount; ++i) m_Header.m_Faces[i] = {16, 0, 0, 0x40u | 1u << i};
+  const std::array<std::uint8_t, kHeaderSize> bytes = PackHeader(m_Header);
+  return m_Jpeg->WriteBytes(bytes.data(), kHeaderSize);
+}
+
+bool CJP6Loader::BeginChunk(const char* tag) {
+  if (tag == nullptr || std::strlen(tag) > 3 || m_Jpeg == nullptr) return false;
+  std::memset(m_ChunkTag, 0, sizeof m_ChunkTag);
+  std::memcpy(m_ChunkTag, tag, std::strlen(tag));
+  m_ChunkValue = m_Jpeg->Tell();
+  std::uint8_t bytes[8];
+  std::memcpy(bytes, m_ChunkTag, 4);
+  jp6::Store32(bytes + 4, static_cast<std::uint32_t>(m_ChunkValue));
+  m_Jpeg->WriteBytes(bytes, sizeof bytes);
+  return true;
+}
+
+void CJP6Loader::EndChunk() {
+  const std::int32_t end = m_Jpeg->Tell();
+  std::uint8_t size[4];
+  jp6::Store32(size, static_cast<std::uint32_t>(end - m_ChunkValue - 4));
+  m_Jpeg->Seek(m_ChunkValue + 4, false);
+  m_Jpeg->WriteBytes(size, sizeof size);
+  m_Jpeg->Seek(end, false);
+}
+
+bool CJP6Loader::WriteChunk(std::uint32_t kind, const void* data, std::uint32_t size) {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_Handle == 0) return false;
+  if (kind == kPicture) {
+    if (m_FaceIndex >= m_FaceCount) return false;
+    FaceRecord& record = m_Header.m_Faces[m_FaceIndex];
+    record.m_Flags |= kPicture;
+    record.m_Offset = static_cast<std::uint32_t>(m_Jpeg->Tell());
+    const bool begun = BeginChunk("JPG");
+    if (size != 0 && data != nullptr) m_Jpeg->WriteBytes(data, size);
+    ++m_FaceIndex;
+    EndChunk();
+    return begun;
+  }
+  // A plane belongs to the face written last; before the first there is none to flag.
+  if (m_FaceIndex == 0 || m_FaceIndex > m_FaceCount) return false;
+  const char* tag = kind == kZPlane ? "ZBF" : kind == kAlpha ? "AL" : nullptr;
+  if (tag == nullptr || data == nullptr || size == 0) return false;
+  m_Header.m_Faces[m_FaceIndex - 1].m_Flags |= kind;
+  const bool begun = BeginChunk(tag);
+  m_Jpeg->WriteBytes(data, size);
+  EndChunk();
+  return begun;
+}
+
+void CJP6Loader::FinishWrite() {
+  using namespace jp6;
+  if (!m_VersionAccepted || m_Handle == 0) return;
+  for (std::uint32_t i = 0; i + 1 < kFaceCount; ++i) {
+    m_Header.m_Faces[i].m_Size = m_Header.m_Faces[i + 1].m_Offset - m_Header.m_Faces[i].m_Offset;
+  }
+  m_Header.m_Faces[kFaceCount - 1].m_Size =
+      static_cast<std::uint32_t>(m_Jpeg->Tell()) - m_Header.m_Faces[kFaceCount - 1].m_Offset;
+  const std::array<std::uint8_t, kHeaderSize> bytes = PackHeader(m_Header);
+  if (!m_Jpeg->Seek(0, false) || !m_Jpeg->WriteBytes(bytes.data(), kHeaderSize)) ReleaseFile();
+}
