@@ -71,7 +71,7 @@ class CCore {
     CSaveManager* m_SaveManager = nullptr;  // taken over by the core; required
     const char* m_TextBank = nullptr;       // read through the file manager
     std::int32_t m_FontCount = 0;
-    const FontDescriptor* m_Fonts = nullptr;
+    const FontDesc* m_Fonts = nullptr;
   };
 
   // Seconds of the frame-rate measure between two timing points.
@@ -230,6 +230,14 @@ class CCore {
   void CenterView(bool on);
   void SetCurInterface(CInterface* interface);
 
+  // The current interface's message box with one button set chosen by the two flags; a given
+  // background becomes the box's for this and later boxes. False without a current interface.
+  bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
+                      std::int32_t value);
+  bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
+                        std::int32_t value);
+  void CloseMessageBox(std::int32_t value);
+
   // The registry of objects; the registry owns them.
   bool RegisterItem(CItem* object);
   bool UnRegisterItem(CItem* object);
@@ -274,6 +282,10 @@ class CCore {
   CScene* GetCurScenePtr() const;
   CDecor* GetCurDecorPtr() const;
 
+  // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
+  // software on the surface until the 3D renderer draws it.
+  void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
+                         std::uint32_t colour);
   // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
   CFaceTexture& GetWorkSurface(std::int32_t size);
   // 0 to n - 1 from the runtime's random generator (0 for 0).
