@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/database.h"
-#include "fake_printer.h"
+#include "support/fake_printer.h"
 #include "framework/log.h"
 #include "platform/code_page.h"
 #include "support/debug_capture.h"
