@@ -470,12 +470,26 @@ bool FitText(const char* text, platform::IPrintContext& dc, const Rect& box,
 
 void ConvertToGrey(std::uint8_t* pixels, std::int32_t width, std::int32_t height) {
   if (!pixels || width <= 0 || height <= 0) return;
+  // The products of each weight with every byte value, rounded to single precision as the
+  // per-pixel products would be: the sums, and so the greys, are the same, at half the cost.
+  struct Weights {
+    float red[256], green[256], blue[256];
+  };
+  static const Weights kWeights = [] {
+    Weights w{};
+    for (int i = 0; i < 256; ++i) {
+      w.red[i] = 0.299f * static_cast<float>(i);
+      w.green[i] = 0.587f * static_cast<float>(i);
+      w.blue[i] = 0.114f * static_cast<float>(i);
+    }
+    return w;
+  }();
   const std::size_t rowBytes = platform::BgrRowBytes(width);
   for (std::int32_t y = 0; y < height; ++y) {
     std::uint8_t* p = pixels + rowBytes * std::size_t(y);
     for (std::int32_t x = 0; x < width; ++x, p += 3) {
-      const float v = 0.299f * p[2] + 0.587f * p[1] + 0.114f * p[0];
-      const auto grey = static_cast<std::uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
+      const float v = kWeights.red[p[2]] + kWeights.green[p[1]] + kWeights.blue[p[0]];
+      const auto grey = static_cast<std::uint8_t>(std::min(static_cast<int>(v), 255));
       p[0] = p[1] = p[2] = grey;
     }
   }

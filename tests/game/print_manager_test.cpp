@@ -257,6 +257,29 @@ TEST(ConvertToGrey, LumaInEveryChannelAndPaddingUntouched) {
   EXPECT_EQ(picture.m_Pixels, expected);
 }
 
+TEST(ConvertToGrey, MatchesTheSinglePrecisionFormulaForEveryRedAndGreen) {
+  for (int blue : {0, 1, 77, 128, 254, 255}) {
+    CPrintPicture picture = printtest::Solid(256, 256, 0, 0, 0);
+    const std::size_t row = platform::BgrRowBytes(256);
+    for (int r = 0; r < 256; ++r) {
+      for (int g = 0; g < 256; ++g) {
+        std::uint8_t* p = picture.m_Pixels.data() + row * r + g * 3;
+        p[0] = std::uint8_t(blue);
+        p[1] = std::uint8_t(g);
+        p[2] = std::uint8_t(r);
+      }
+    }
+    ConvertToGrey(picture.m_Pixels.data(), 256, 256);
+    for (int r = 0; r < 256; ++r) {
+      for (int g = 0; g < 256; ++g) {
+        const float v = 0.299f * float(r) + 0.587f * float(g) + 0.114f * float(blue);
+        const int expected = std::clamp(int(v), 0, 255);
+        ASSERT_EQ(picture.m_Pixels[row * r + g * 3], expected) << r << "," << g << "," << blue;
+      }
+    }
+  }
+}
+
 // The three layouts for W x H = 1000 x 2000.
 TEST_F(PrintManagerTest, TextOnlyLayoutWithHeadings) {
   ASSERT_TRUE(manager->PrintCard("Chapter", "Sub", "Title", "Body", nullptr, nullptr, nullptr));
