@@ -94,9 +94,9 @@ std::unique_ptr<IPrintFont> MakeFont(const LogFont& font) {
   if (font.height > 0 && cell > 0) size = font.height * em / cell;
   if (font.height < 0) size = -font.height;
   cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-  if (cairo_font_face_set_user_data(cairoFace, &kFaceKey, face,
-                                    [](void* f) { FT_Done_Face(static_cast<FT_Face>(f)); }) !=
-      CAIRO_STATUS_SUCCESS) {
+  if (cairo_font_face_set_user_data(cairoFace, &kFaceKey, face, [](void* f) {
+        FT_Done_Face(static_cast<FT_Face>(f));
+      }) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(cairoFace);
     FT_Done_Face(face);
     return nullptr;
@@ -153,8 +153,8 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 std::string SafeName(const std::string& name) {
   std::string out;
   for (char c : name) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '_';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '_';
     out += plain ? c : '_';
   }
   return out.empty() ? "document" : out;

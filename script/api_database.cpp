@@ -1,8 +1,7 @@
 #include "script/api_database.h"
 
-#include <lua.hpp>
-
 #include <cstring>
+#include <lua.hpp>
 #include <string>
 
 #include "core/core.h"
@@ -40,7 +39,9 @@ int Fail(lua_State* L) {
   return 1;
 }
 
-void PushText(lua_State* L, const std::string& text) { lua_pushlstring(L, text.data(), text.size()); }
+void PushText(lua_State* L, const std::string& text) {
+  lua_pushlstring(L, text.data(), text.size());
+}
 
 int SetCurChapter(lua_State* L) {
   CDataBase* base = Base();
@@ -218,9 +219,12 @@ std::int32_t ScriptPrintCard(std::int32_t handle, std::int32_t mode) {
   const std::string chapter = chapterName != nullptr ? chapterName : "";
   const std::string subChapter = subChapterName != nullptr ? subChapterName : "";
   const std::string picture = card->m_Picture;
-  const char* parts[7] = {chapter.c_str(),           subChapter.c_str(),
-                          Text(card->m_Title).c_str(), Text(card->m_Text1).c_str(),
-                          Text(card->m_Text2).c_str(), Text(card->m_Text3).c_str(),
+  const char* parts[7] = {chapter.c_str(),
+                          subChapter.c_str(),
+                          Text(card->m_Title).c_str(),
+                          Text(card->m_Text1).c_str(),
+                          Text(card->m_Text2).c_str(),
+                          Text(card->m_Text3).c_str(),
                           picture.c_str()};
   // Which parts each mode passes; the others go as no text.
   const bool headings = mode != 1;

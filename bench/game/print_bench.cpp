@@ -59,8 +59,9 @@ class NoCups : public platform::ICupsApi {
 };
 
 platform::PrintSystemConfig InMemory(NoCups& cups, std::size_t* bytes) {
-  return {.pdfFolder = {}, .cups = &cups,
-          .pdfSink = [bytes](const std::string&, std::string pdf) { *bytes += pdf.size(); }};
+  return {.pdfFolder = {}, .cups = &cups, .pdfSink = [bytes](const std::string&, std::string pdf) {
+            *bytes += pdf.size();
+          }};
 }
 
 class ScreenSources : public CPrintSources {

@@ -44,8 +44,8 @@ class CCorePrintSources final : public CPrintSources {
       return false;
     }
     std::vector<std::uint8_t> data(std::max(core->m_FileManager.GetSize(handle), 0));
-    const bool read = core->m_FileManager.Read(handle, data.data(), std::uint32_t(data.size())) ==
-                      data.size();
+    const bool read =
+        core->m_FileManager.Read(handle, data.data(), std::uint32_t(data.size())) == data.size();
     core->m_FileManager.Close(handle);
     return read && Decode(data, picture);
   }
@@ -55,7 +55,8 @@ class CCorePrintSources final : public CPrintSources {
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!core || !platform::ReadWindowPixels(core->m_Window.GetWindow(), &pixels, &width, &height) ||
+    if (!core ||
+        !platform::ReadWindowPixels(core->m_Window.GetWindow(), &pixels, &width, &height) ||
         width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * std::size_t(height)) {
       return false;
     }

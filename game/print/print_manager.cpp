@@ -85,29 +85,30 @@ bool CPrintManager::CreatePrinter() {
     }
   }
   if (device.empty() || fields[0].empty() || fields[1].empty()) {
-    WriteLog("CPrintManager \\ CreatePrinter : Aucune imprimante par d\xE9" "faut !");
+    WriteLog("CPrintManager \\ CreatePrinter : Aucune imprimante par défaut !");
     return false;
   }
   m_Printer = m_Sources->Printers().OpenPrinter(device);
   if (!m_Printer) {
-    WriteLog("CPrintManager \\ CreatePrinter : Impossible d'ouvrir l'imprimante par d\xE9" "faut !");
+    WriteLog("CPrintManager \\ CreatePrinter : Impossible d'ouvrir l'imprimante par défaut !");
     return false;
   }
   platform::PrinterSettings settings;
   if (!m_Printer->GetSettings(&settings)) {
     WriteLog(
-        "CPrintManager \\ CreatePrinter : Impossible de r\xE9" "cup\xE9rer les propri\xE9t\xE9s de "
-        "l'imprimante par d\xE9" "faut !");
+        "CPrintManager \\ CreatePrinter : Impossible de récupérer les propriétés de "
+        "l'imprimante par défaut !");
     ReleasePrinter();
     return false;
   }
   if (settings.fields & platform::DM_COLOR) settings.color = platform::DMCOLOR_COLOR;
-  if (settings.fields & platform::DM_ORIENTATION) settings.orientation = platform::DMORIENT_PORTRAIT;
+  if (settings.fields & platform::DM_ORIENTATION)
+    settings.orientation = platform::DMORIENT_PORTRAIT;
   if (settings.fields & platform::DM_PRINTQUALITY) settings.printQuality = m_Quality;
   if (!m_Printer->SetSettings(settings)) {
     WriteLog(
-        "CPrintManager \\ CreatePrinter : Impossible de modifier les propri\xE9t\xE9s de "
-        "l'imprimante par d\xE9" "faut !");
+        "CPrintManager \\ CreatePrinter : Impossible de modifier les propriétés de "
+        "l'imprimante par défaut !");
     ReleasePrinter();
     return false;
   }
@@ -119,7 +120,7 @@ bool CPrintManager::CreatePrinter() {
   if (!m_Context->CanDrawPictures()) {
     ReleasePrinter();
     WriteLog(
-        "CPrintManager \\ CreatePrinter : L'imprimante par d\xE9" "faut n'est pas capable "
+        "CPrintManager \\ CreatePrinter : L'imprimante par défaut n'est pas capable "
         "d'imprimer une image !");
     return false;
   }
@@ -130,7 +131,7 @@ bool CPrintManager::CreatePrinter() {
 bool CPrintManager::EndDocument() {
   const bool ended = m_Context->EndDoc();
   if (const std::string file = m_Context->OutputFile(); !file.empty()) {
-    WriteLog("CPrintManager : document imprim\xE9 dans le fichier \"%s\"", file.c_str());
+    WriteLog("CPrintManager : document imprimé dans le fichier \"%s\"", file.c_str());
   }
   return ended;
 }
@@ -140,8 +141,7 @@ bool CPrintManager::PrintCard(const char* chapter, const char* subChapter, const
                               const char* picture) {
   if (!CreatePrinter()) return false;
   m_Context->StartDoc("PrintCard");
-  const bool printed =
-      PrintCardPage({chapter, subChapter, title, body, caption, note, picture});
+  const bool printed = PrintCardPage({chapter, subChapter, title, body, caption, note, picture});
   EndDocument();
   return printed;
 }
@@ -190,7 +190,7 @@ bool CPrintManager::PrintChapterPages(std::int32_t chapter, bool pictures) {
                             pictures ? c.m_Picture.c_str() : nullptr};
       if (!PrintCardPage(texts)) {
         // The chapter still counts as printed; say which card gave no page.
-        WriteLog("CPrintManager \\ PrintChapterPages : la fiche %d n'a pas \xE9t\xE9 imprim\xE9" "e !",
+        WriteLog("CPrintManager \\ PrintChapterPages : la fiche %d n'a pas été imprimée !",
                  card->first);
       }
       first = false;
@@ -315,16 +315,16 @@ bool CPrintManager::PrintCardPage(const CardTexts& card) {
     while (text && *text && chunks.size() < std::size_t(kMaxChunks)) {
       std::size_t length = 0;
       const char* rest = nullptr;
-      FitText(text, dc, chunks.empty() ? bodyBox : continuation, bodyFont.get(), codePage,
-              &length, &rest);
+      FitText(text, dc, chunks.empty() ? bodyBox : continuation, bodyFont.get(), codePage, &length,
+              &rest);
       if (length == 0) break;
       chunks.push_back({std::size_t(text - body.c_str()), length});
       text = rest;
     }
   }
 
-  auto drawText = [&](platform::IPrintFont* font, const char* text, std::int32_t bytes,
-                      Rect rect, std::uint32_t flags) {
+  auto drawText = [&](platform::IPrintFont* font, const char* text, std::int32_t bytes, Rect rect,
+                      std::uint32_t flags) {
     platform::IPrintFont* previous = dc.SelectFont(font);
     dc.DrawText(text, bytes, &rect, flags);
     dc.SelectFont(previous);

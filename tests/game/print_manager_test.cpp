@@ -8,17 +8,17 @@
 #include <cstring>
 
 #include "core/database.h"
-#include "support/fake_printer.h"
 #include "framework/log.h"
 #include "platform/code_page.h"
 #include "support/debug_capture.h"
+#include "support/fake_printer.h"
 
 namespace {
 
 using platform::Rect;
 using printtest::Call;
 
-constexpr char kNoPrinter[] = "CPrintManager \\ CreatePrinter : Aucune imprimante par d\xE9" "faut !";
+constexpr char kNoPrinter[] = "CPrintManager \\ CreatePrinter : Aucune imprimante par défaut !";
 
 class PrintManagerTest : public testing::Test {
  protected:
@@ -96,14 +96,14 @@ TEST_F(PrintManagerTest, EachOpeningFailureLogsItsLineAndPrintsNothing) {
   };
   const Case cases[] = {
       {[](printtest::FakeState& s) { s.openFails = true; },
-       "Impossible d'ouvrir l'imprimante par d\xE9" "faut !"},
+       "Impossible d'ouvrir l'imprimante par défaut !"},
       {[](printtest::FakeState& s) { s.getFails = true; },
-       "Impossible de r\xE9" "cup\xE9rer les propri\xE9t\xE9s de l'imprimante par d\xE9" "faut !"},
+       "Impossible de récupérer les propriétés de l'imprimante par défaut !"},
       {[](printtest::FakeState& s) { s.setFails = true; },
-       "Impossible de modifier les propri\xE9t\xE9s de l'imprimante par d\xE9" "faut !"},
+       "Impossible de modifier les propriétés de l'imprimante par défaut !"},
       {[](printtest::FakeState& s) { s.contextFails = true; }, nullptr},
       {[](printtest::FakeState& s) { s.pictures = false; },
-       "L'imprimante par d\xE9" "faut n'est pas capable d'imprimer une image !"},
+       "L'imprimante par défaut n'est pas capable d'imprimer une image !"},
   };
   for (const Case& c : cases) {
     state = {};
@@ -221,7 +221,7 @@ TEST_F(FitTextTest, CutsAtTheLastBreakThatFits) {
       {"aaaa bbbb cccc dddd eeee ffff", 19, "eeee ffff"},  // two lines fit, not three
       {"aaaa bbbb cccc  \t dddddddddd x", 17, "dddddddddd x"},
       {"aaaa bbbb cccc dddddddddddddddddddd", 35, nullptr},  // the last word is never measured
-      {"a\r\nb\r\nc d", 0, nullptr},  // three lines before the first break
+      {"a\r\nb\r\nc d", 0, nullptr},                         // three lines before the first break
       {"", 0, nullptr},
   };
   for (const Case& c : cases) {
@@ -252,7 +252,7 @@ TEST(ConvertToGrey, LumaInEveryChannelAndPaddingUntouched) {
   std::memcpy(row1, green, 3);
   std::memcpy(row1 + 3, red, 3);
   ConvertToGrey(picture.m_Pixels.data(), 2, 2);
-  const std::vector<std::uint8_t> expected = {255, 255, 255, 29,  29,  29,  0xEE, 0xEE,
+  const std::vector<std::uint8_t> expected = {255, 255, 255, 29, 29, 29, 0xEE, 0xEE,
                                               149, 149, 149, 76, 76, 76, 0xEE, 0xEE};
   EXPECT_EQ(picture.m_Pixels, expected);
 }
@@ -296,7 +296,7 @@ TEST_F(PrintManagerTest, TextOnlyLayoutWithHeadings) {
   EXPECT_EQ(TextCall("Body")->rect, (Rect{20, 344, 980, 1960}));
   EXPECT_EQ(TextCall("Body")->flags, platform::DT_WORDBREAK | platform::DT_NOCLIP);
   EXPECT_EQ(TextCall("Body")->fontHeight, 40);
-  const std::vector<std::string> order = {"StartDoc", "StartPage", "Fill", "Frame", "Text",
+  const std::vector<std::string> order = {"StartDoc", "StartPage", "Fill", "Frame",   "Text",
                                           "Text",     "Text",      "Text", "EndPage", "EndDoc"};
   ASSERT_EQ(state.calls.size(), order.size());
   for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(state.calls[i].what, order[i]) << i;
@@ -350,8 +350,8 @@ TEST_F(PrintManagerTest, LongCaptionGetsFourLinesAndIsDrawnInFull) {
   std::string caption;
   for (int i = 0; i < 60; ++i) caption += "abcd ";
   caption.pop_back();
-  ASSERT_TRUE(manager->PrintCard(nullptr, nullptr, "Title", "Body", caption.c_str(), "Note",
-                                 "pic.jpg"));
+  ASSERT_TRUE(
+      manager->PrintCard(nullptr, nullptr, "Title", "Body", caption.c_str(), "Note", "pic.jpg"));
   ASSERT_NE(TextCall(caption), nullptr);
   EXPECT_EQ(TextCall(caption)->rect, (Rect{184, 764, 816, 892}));  // below the picture at 132
   EXPECT_EQ(TextCall("Note")->rect, (Rect{184, 892, 816, 924}));
@@ -378,7 +378,7 @@ TEST_F(PrintManagerTest, BodyLinksAreStrippedAndLongBodiesStopAtTenPages) {
   ASSERT_TRUE(manager->PrintCard(nullptr, nullptr, "T", body.c_str(), nullptr, nullptr, nullptr));
   EXPECT_EQ(Count("StartPage"), CPrintManager::kMaxChunks);
   const std::vector<Call> texts = Calls("Text");
-  ASSERT_EQ(texts.size(), 11u);  // the title and ten chunks
+  ASSERT_EQ(texts.size(), 11u);                         // the title and ten chunks
   EXPECT_EQ(texts[2].rect, (Rect{20, 40, 980, 1960}));  // the continuation box
   // The first page holds 45 lines of 9 words (the box from 132 to 1960, 40 high), the others 48.
   EXPECT_EQ(texts[1].text.size(), std::size_t(45 * 9 * 5 - 1));
@@ -388,9 +388,8 @@ TEST_F(PrintManagerTest, BodyLinksAreStrippedAndLongBodiesStopAtTenPages) {
 TEST_F(PrintManagerTest, ChapterPrintsHeadingsOnTheFirstCardOfEachSubChapter) {
   CDataBase base;
   sources->base = &base;
-  sources->texts = {{10, "Creatures"}, {30, "Birds"}, {31, "Fish"},   {100, "Heron"},
-                    {101, "Owl"},      {200, "Pike"}, {900, "body"}, {901, "cap"},
-                    {902, "note"}};
+  sources->texts = {{10, "Creatures"}, {30, "Birds"}, {31, "Fish"}, {100, "Heron"}, {101, "Owl"},
+                    {200, "Pike"},     {900, "body"}, {901, "cap"}, {902, "note"}};
   base.AddChapter(1, 10);
   base.AddSubChapter(1, 5, 30);
   base.AddSubChapter(1, 3, 31);
@@ -452,8 +451,8 @@ TEST_F(PrintManagerTest, ScreenshotKeepsAspectAndTouchesTwoEdges) {
     state.calls.clear();
     sources->screen = printtest::Solid(c.w, c.h, 9, 8, 7);
     ASSERT_TRUE(manager->Screenshot());
-    const std::vector<std::string> order = {"StartDoc", "StartPage", "Picture", "Frame",
-                                            "EndPage",  "EndDoc"};
+    const std::vector<std::string> order = {"StartDoc", "StartPage", "Picture",
+                                            "Frame",    "EndPage",   "EndDoc"};
     ASSERT_EQ(state.calls.size(), order.size());
     for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(state.calls[i].what, order[i]);
     EXPECT_EQ(state.calls[0].text, "Screenshot");

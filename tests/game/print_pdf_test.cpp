@@ -24,7 +24,8 @@ class PdfSources : public printtest::FakeSources {
  public:
   PdfSources(const std::filesystem::path& folder)
       : FakeSources(nullptr),
-        m_System(platform::CreatePrintSystem({.pdfFolder = folder, .cups = &m_Cups, .pdfSink = {}})) {}
+        m_System(
+            platform::CreatePrintSystem({.pdfFolder = folder, .cups = &m_Cups, .pdfSink = {}})) {}
   platform::IPrintSystem& Printers() override { return *m_System; }
   std::uint32_t CharSet() override { return platform::ANSI_CHARSET; }
   std::int32_t CodePage() override { return 1252; }
@@ -74,8 +75,8 @@ class PrintPdfTest : public testing::Test {
 };
 
 TEST_F(PrintPdfTest, CardWithPictureAndLongBodyGivesItsPages) {
-  ASSERT_TRUE(m_Manager->PrintCard(nullptr, nullptr, "Le titre", m_Body.c_str(), "Caption",
-                                   "Note", "pic.jpg"));
+  ASSERT_TRUE(m_Manager->PrintCard(nullptr, nullptr, "Le titre", m_Body.c_str(), "Caption", "Note",
+                                   "pic.jpg"));
   const std::filesystem::path pdf = m_Dir / "PrintCard-001.pdf";
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_NE(m_Log.text().find(pdf.string()), std::string::npos);
@@ -104,8 +105,7 @@ TEST_F(PrintPdfTest, CardWithPictureAndLongBodyGivesItsPages) {
 TEST_F(PrintPdfTest, GreyScreenshotHasEqualChannels) {
   m_Manager->SetGreyscale(true);
   ASSERT_TRUE(m_Manager->Screenshot());
-  const testsupport::RgbPage page =
-      testsupport::RenderPdfPage(m_Dir / "Screenshot-001.pdf", 1, 75);
+  const testsupport::RgbPage page = testsupport::RenderPdfPage(m_Dir / "Screenshot-001.pdf", 1, 75);
   ASSERT_EQ(page.width, 620);
   int grey = 0;
   for (int y = 0; y < page.height; ++y) {

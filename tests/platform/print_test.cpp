@@ -97,8 +97,8 @@ TEST(PrintSystem, OpensOnlyTheDefaultDestinationOrThePdfDevice) {
   auto printer = system->OpenPrinter("Office");
   platform::PrinterSettings settings;
   ASSERT_TRUE(printer->GetSettings(&settings));
-  EXPECT_EQ(settings.fields, platform::DM_COLOR | platform::DM_ORIENTATION |
-                                 platform::DM_PRINTQUALITY);
+  EXPECT_EQ(settings.fields,
+            platform::DM_COLOR | platform::DM_ORIENTATION | platform::DM_PRINTQUALITY);
   EXPECT_EQ(printer->CreateContext("cairo", "FILE", settings), nullptr);  // wrong driver
 }
 
@@ -109,8 +109,10 @@ TEST(PrintSystem, PageSizeIsTheMediumAtTheQualitysResolution) {
     std::int32_t width, height;
   };
   const Case cases[] = {
-      {0, 0, platform::DMRES_HIGH, 4961, 7016},  {0, 0, platform::DMRES_MEDIUM, 2480, 3508},
-      {0, 0, platform::DMRES_LOW, 1240, 1754},   {0, 0, platform::DMRES_DRAFT, 620, 877},
+      {0, 0, platform::DMRES_HIGH, 4961, 7016},
+      {0, 0, platform::DMRES_MEDIUM, 2480, 3508},
+      {0, 0, platform::DMRES_LOW, 1240, 1754},
+      {0, 0, platform::DMRES_DRAFT, 620, 877},
       {215.9, 279.4, platform::DMRES_MEDIUM, 2550, 3300},
   };
   for (const Case& c : cases) {
@@ -212,15 +214,14 @@ class PrintText : public ::testing::Test {
     ASSERT_NE(font, nullptr);
     opened.context->SelectFont(font.get());
     Rect line{0, 0, 100000, 0};
-    lineHeight = opened.context->DrawText("x", -1, &line, platform::DT_CALCRECT |
-                                                              platform::DT_SINGLELINE);
+    lineHeight =
+        opened.context->DrawText("x", -1, &line, platform::DT_CALCRECT | platform::DT_SINGLELINE);
     wordWidth = line.right;
   }
   std::int32_t Height(const char* text, std::int32_t width) {
     Rect box{0, 0, width, 1};
-    return opened.context->DrawText(text, -1, &box,
-                                    platform::DT_CALCRECT | platform::DT_WORDBREAK |
-                                        platform::DT_NOCLIP);
+    return opened.context->DrawText(
+        text, -1, &box, platform::DT_CALCRECT | platform::DT_WORDBREAK | platform::DT_NOCLIP);
   }
 
   FakeCups cups;
@@ -240,14 +241,10 @@ TEST_F(PrintText, WrapsAtBlanksKeepsLongWordsAndBreaksAtCrLf) {
     int lines;
   };
   const Case cases[] = {
-      {"xx xx", 10, 1},
-      {"xx xx", 3, 2},
-      {"xx\txx", 3, 2},
-      {"xxxxxxxx", 3, 1},  // wider than the box, kept whole
-      {"xx xxxxxxxx xx", 3, 3},
-      {"xx\r\nxx", 10, 2},
-      {"xx\r\n\r\nxx", 10, 3},
-      {"", 10, 1},
+      {"xx xx", 10, 1},         {"xx xx", 3, 2},
+      {"xx\txx", 3, 2},         {"xxxxxxxx", 3, 1},  // wider than the box, kept whole
+      {"xx xxxxxxxx xx", 3, 3}, {"xx\r\nxx", 10, 2},
+      {"xx\r\n\r\nxx", 10, 3},  {"", 10, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Height(c.text, c.widthInX * wordWidth), c.lines * lineHeight) << c.text;
@@ -266,8 +263,8 @@ TEST_F(PrintText, SingleLineMeasuresOneLineAndItsWidth) {
 TEST(PrintPdf, PageShowsFrameUprightPictureAndText) {
   const testsupport::TempDir dir;
   FakeCups cups;
-  auto system = platform::CreatePrintSystem({.pdfFolder = dir.path(), .cups = &cups,
-                                             .pdfSink = {}});
+  auto system =
+      platform::CreatePrintSystem({.pdfFolder = dir.path(), .cups = &cups, .pdfSink = {}});
   Opened opened = OpenDefault(*system, platform::DMRES_DRAFT, platform::DMCOLOR_COLOR);
   ASSERT_NE(opened.context, nullptr);
   platform::IPrintContext& dc = *opened.context;
@@ -321,8 +318,8 @@ TEST(PrintPdf, PageShowsFrameUprightPictureAndText) {
 TEST(PrintPdf, EmptyDocumentWritesNoFile) {
   const testsupport::TempDir dir;
   FakeCups cups;
-  auto system = platform::CreatePrintSystem({.pdfFolder = dir.path(), .cups = &cups,
-                                             .pdfSink = {}});
+  auto system =
+      platform::CreatePrintSystem({.pdfFolder = dir.path(), .cups = &cups, .pdfSink = {}});
   Opened opened = OpenDefault(*system, platform::DMRES_DRAFT, platform::DMCOLOR_COLOR);
   ASSERT_TRUE(opened.context->StartDoc("PrintChapter"));
   EXPECT_TRUE(opened.context->EndDoc());

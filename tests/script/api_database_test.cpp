@@ -1,11 +1,12 @@
 // The script functions of the chapter database, texts and printing, run from scripts through the
 // real host over the core's database and text bank, with a print manager on a recording printer.
+#include "script/api_database.h"
+
 #include <gtest/gtest.h>
 
 #include "api_fixture.h"
 #include "core/database.h"
 #include "game/print/print_manager.h"
-#include "script/api_database.h"
 #include "support/fake_printer.h"
 #include "tools/text_bank_writer.h"
 
@@ -19,8 +20,13 @@ class DatabaseApiTest : public ApiTest {
     ApiTest::SetUp();
     CTextBankWriter bank;
     for (auto [id, text] : {std::pair<std::uint32_t, const char*>{10, "Creatures"},
-                            {20, "Places"}, {30, "Birds"}, {100, "Heron"}, {101, "Heron body"},
-                            {102, "Heron caption"}, {103, "Heron note"}, {110, "Owl"}}) {
+                            {20, "Places"},
+                            {30, "Birds"},
+                            {100, "Heron"},
+                            {101, "Heron body"},
+                            {102, "Heron caption"},
+                            {103, "Heron note"},
+                            {110, "Owl"}}) {
       bank.Add(id, text);
     }
     WriteData("Txt\\qzr_new.bin", bank.Build());
@@ -107,9 +113,9 @@ TEST_F(DatabaseApiTest, BrowsingTheCards) {
 }
 
 TEST_F(DatabaseApiTest, WithoutPrintManagerPrintingAnswersMinusOne) {
-  for (const char* call : {"PrintCard(100, 0)", "PrintChapter(1, 1)", "PrintDatabase(1)",
-                           "PrintScreenshot()", "SetGreyscale(1)", "GetGreyscale()",
-                           "SetQuality(1)", "GetQuality()"}) {
+  for (const char* call :
+       {"PrintCard(100, 0)", "PrintChapter(1, 1)", "PrintDatabase(1)", "PrintScreenshot()",
+        "SetGreyscale(1)", "GetGreyscale()", "SetQuality(1)", "GetQuality()"}) {
     EXPECT_EQ(Answer(std::string("r = ") + call), "-1") << call;
   }
   EXPECT_EQ(Answer("r = DestroyPrintManager()"), "0");

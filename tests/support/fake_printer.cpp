@@ -26,8 +26,8 @@ class FakePrinter : public platform::IPrinter {
       const platform::PrinterSettings&) override {
     m_State->opened.push_back(driver + "|" + port);
     if (m_State->contextFails) return nullptr;
-    auto context = std::make_unique<FakeContext>(m_State->width, m_State->height,
-                                                 m_State->pictures, &m_State->calls);
+    auto context = std::make_unique<FakeContext>(m_State->width, m_State->height, m_State->pictures,
+                                                 &m_State->calls);
     m_State->context = context.get();
     return context;
   }

@@ -14,7 +14,8 @@
 namespace printtest {
 
 struct Call {
-  std::string what;  // "StartDoc", "EndDoc", "StartPage", "EndPage", "Fill", "Frame", "Text", "Picture"
+  std::string
+      what;  // "StartDoc", "EndDoc", "StartPage", "EndPage", "Fill", "Frame", "Text", "Picture"
   platform::Rect rect{};
   std::string text;  // the document name, the text drawn, or the picture digest
   std::uint32_t flags = 0;
