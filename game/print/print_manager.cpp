@@ -256,14 +256,14 @@ bool CPrintManager::PrintCardPage(const CardTexts& card) {
   const bool hasCaption = card.caption && *card.caption;
   if (picturePart) {
     if (!LoadPicture(card.picture, m_Greyscale, picture)) return false;
-    const double aspect = double(picture.m_Width) / double(picture.m_Height);
+    const double ratio = double(picture.m_Width) / double(picture.m_Height);
     const bool alone = !textPart;
     const std::int32_t free = H - 2 * m;
     std::int32_t height = alone ? free - u - (hasCaption ? 4 * u : 0) : Per1000(H, 316);
-    std::int32_t width = static_cast<std::int32_t>(height * aspect);
+    std::int32_t width = static_cast<std::int32_t>(height * ratio);
     if (width > W - 2 * t) {
       width = W - 2 * t;
-      height = static_cast<std::int32_t>(width / aspect);
+      height = static_cast<std::int32_t>(width / ratio);
     }
     const std::int32_t left = (W - width) / 2;
     const std::int32_t top = alone ? m : titleLine.bottom + m;
@@ -374,15 +374,15 @@ bool CPrintManager::Screenshot() {
   const std::int32_t W = dc.Width();
   const std::int32_t H = dc.Height();
   CPrintPicture shot;
-  // A window without area (minimised) has nothing to print and no aspect to keep.
+  // A window without area (minimised) has nothing to print and no proportions to keep.
   if (!m_Sources->ReadScreen(shot) || shot.m_Width <= 0 || shot.m_Height <= 0) return false;
   if (m_Greyscale) ConvertToGrey(shot.m_Pixels.data(), shot.m_Width, shot.m_Height);
-  const double aspect = double(shot.m_Width) / double(shot.m_Height);
+  const double ratio = double(shot.m_Width) / double(shot.m_Height);
   std::int32_t height = H;
-  std::int32_t width = static_cast<std::int32_t>(aspect * H);
+  std::int32_t width = static_cast<std::int32_t>(ratio * H);
   if (width > W) {
     width = W;
-    height = static_cast<std::int32_t>(W / aspect);
+    height = static_cast<std::int32_t>(W / ratio);
   }
   const Rect rect{(W - width) / 2, (H - height) / 2, (W - width) / 2 + width,
                   (H - height) / 2 + height};

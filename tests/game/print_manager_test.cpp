@@ -438,7 +438,7 @@ TEST_F(PrintManagerTest, GreyscaleGreysPicturesOnly) {
   EXPECT_EQ(Calls("Picture")[0].text, printtest::Digest(printtest::Solid(3, 1, 29, 29, 29).View()));
 }
 
-TEST_F(PrintManagerTest, ScreenshotKeepsAspectAndTouchesTwoEdges) {
+TEST_F(PrintManagerTest, ScreenshotKeepsProportionsAndTouchesTwoEdges) {
   struct Case {
     std::int32_t w, h;
     Rect rect;
