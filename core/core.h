@@ -21,7 +21,7 @@
 #include "framework/input_recorder.h"
 #include "framework/pixel_format.h"
 #include "framework/task.h"
-#include "game/print_manager.h"
+#include "game/print/print_manager.h"
 #include "media/sound_manager_ex.h"
 #include "platform/window_system.h"
 #include "render3d/camera.h"

@@ -7,7 +7,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/display_select.h"
 #include "framework/processor.h"
-#include "game/print_manager.h"
+#include "game/print/print_manager.h"
 #include "media/sound_manager_ex.h"
 #include "render3d/renderer.h"
 #include "ui/font_manager.h"

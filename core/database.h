@@ -110,6 +110,10 @@ class CDataBase {
   bool BuildCardLinkText(std::int32_t chapter, std::int32_t subChapter, std::string& text);
 
   std::size_t GetChapterCount() const { return m_ChapterOrder.size(); }
+  // The handle at that place of the chapter order, or -1.
+  std::int32_t GetChapterHandleAt(std::size_t index) const {
+    return index < m_ChapterOrder.size() ? m_ChapterOrder[index]->first : -1;
+  }
 
  private:
   // The neighbour `step` places away (+1 or -1) of the current card; `operation` names the caller

@@ -97,6 +97,8 @@ class CSaveManager {
   bool SelectGame(std::int32_t slot);
   // True when the slot holds no readable save; slot -1 answers false.
   bool IsEmpty(std::int32_t slot);
+  // The player's folder of the data files (data root, "..\Users\", player name).
+  std::string UserFolder() const;
 
   // False when the name is already registered.
   bool AddVariable(const char* name, std::uint8_t type);
@@ -160,7 +162,6 @@ class CSaveManager {
     std::vector<std::uint8_t> m_Rows;
   };
 
-  std::string UserFolder() const;
   bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
   // Magic, version, count, description and date; with `thumbnail` also the thumbnail.
   bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);

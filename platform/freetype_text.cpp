@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/code_page.h"
+#include "platform/font_match.h"
 #include "platform/text_system.h"
 
 namespace platform {
@@ -49,58 +50,6 @@ const char* LanguageOf(std::uint32_t charSet) {
     if (row.charSet == charSet) return row.lang;
   }
   return nullptr;
-}
-
-struct FaceFile {
-  std::string path;
-  int index = 0;
-  bool embolden = false;
-  std::string family;
-};
-
-// The best face for the parameters; when it does not cover the character set's language, the
-// best face of that language at the same weight and slant (CJK text in a Latin family's name).
-bool MatchFace(const LogFont& font, FaceFile* found) {
-  const char* lang = LanguageOf(font.charSet);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    FcPattern* pattern = FcPatternCreate();
-    if (attempt == 0 && !font.faceName.empty()) {
-      FcPatternAddString(pattern, FC_FAMILY,
-                         reinterpret_cast<const FcChar8*>(font.faceName.c_str()));
-    }
-    const int weight = font.weight > 0 ? std::clamp(font.weight, 1, 1000) : 400;
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) continue;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    FcBool embolden = FcFalse;
-    FcLangSet* langs = nullptr;
-    const bool covers = !lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-                                  FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) !=
-                                      FcLangDifferentLang);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (covers || attempt == 1)) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-      FcPatternGetString(match, FC_FAMILY, 0, &family);
-      found->path = reinterpret_cast<const char*>(file);
-      found->index = index;
-      found->embolden = embolden == FcTrue;
-      found->family = family ? reinterpret_cast<const char*>(family) : "";
-      FcPatternDestroy(match);
-      return true;
-    }
-    FcPatternDestroy(match);
-  }
-  return false;
 }
 
 // One rendered glyph: coverage rows of width bytes, placed from the pen and the cell's baseline.
@@ -603,6 +552,51 @@ class FreeTypeTextSystem final : public ITextSystem {
 ITextSystem* g_Installed = nullptr;
 
 }  // namespace
+
+// The best face for the parameters; when it does not cover the character set's language, the
+// best face of that language at the same weight and slant (CJK text in a Latin family's name).
+bool MatchFace(const LogFont& font, FaceFile* found) {
+  const char* lang = LanguageOf(font.charSet);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    FcPattern* pattern = FcPatternCreate();
+    if (attempt == 0 && !font.faceName.empty()) {
+      FcPatternAddString(pattern, FC_FAMILY,
+                         reinterpret_cast<const FcChar8*>(font.faceName.c_str()));
+    }
+    const int weight = font.weight > 0 ? std::clamp(font.weight, 1, 1000) : 400;
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+    FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) continue;
+    FcChar8* file = nullptr;
+    FcChar8* family = nullptr;
+    int index = 0;
+    FcBool embolden = FcFalse;
+    FcLangSet* langs = nullptr;
+    const bool covers = !lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
+                                  FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) !=
+                                      FcLangDifferentLang);
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (covers || attempt == 1)) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+      FcPatternGetString(match, FC_FAMILY, 0, &family);
+      found->path = reinterpret_cast<const char*>(file);
+      found->index = index;
+      found->embolden = embolden == FcTrue;
+      found->family = family ? reinterpret_cast<const char*>(family) : "";
+      FcPatternDestroy(match);
+      return true;
+    }
+    FcPatternDestroy(match);
+  }
+  return false;
+}
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig loses a block while parsing its configuration files, once per process.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/log.h"
+#include "script/api_database.h"
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
@@ -78,6 +79,7 @@ bool CScriptManager::Create(const char* mainScript) {
     g_pLuaDebuggerServer = new CLuaDebuggerServer(ScriptGameWindow());
     g_pLuaDebuggerServer->Attach(L);
   }
+  RegisterDatabaseFunctions(L);
   if (mainScript == nullptr) return true;
 
   m_MainScript = mainScript;
@@ -114,6 +116,7 @@ void CScriptManager::Destroy() {
     script.reset();
   }
   if (m_State != nullptr) {
+    UnregisterDatabaseFunctions(m_State);
     LuaRunGuarded(m_State, CloseState, nullptr);
     lua_close(m_State);
     m_State = nullptr;

@@ -4,11 +4,16 @@
 #include <lua.hpp>
 
 #include "core/core.h"
+#include "core/database.h"
 #include "framework/log.h"
+#include "game/print/print_manager.h"
 #include "media/sound/adpcm.h"
 #include "media/sound_sources.h"
 #include "script/lua_run.h"
 #include "script/script_manager.h"
+#include "support/debug_capture.h"
+#include "support/pdf_pages.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -88,6 +93,43 @@ TEST_F(DemoDataTest, SoundsAreMadeFromTheirWaveSources) {
     EXPECT_EQ(channels, sound.channels) << sound.name;
     procs.close(source);
   }
+}
+
+// The database script fills two chapters; printed with pictures on the PDF file device (no print
+// server answers), one page a card, the first with its frame and its picture upright.
+TEST_F(DemoDataTest, DatabaseScriptFillsTheDatabaseThatPrintsToAFile) {
+  const testsupport::TempDir dir;
+  ::setenv("CUPS_SERVER", (dir / "no-server.sock").c_str(), 1);
+  m_Core->SetLogSwitch(true);
+  testsupport::DebugCapture log;
+  ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\qzr_new.bin"));
+  ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+  ASSERT_TRUE(m_Core->m_DataBase.Create("Scp\\Database.scp"));
+  EXPECT_EQ(m_Core->m_DataBase.GetChapterCount(), 2u);
+  std::string links;
+  ASSERT_TRUE(m_Core->m_DataBase.BuildSubChapterLinkText(0, links));
+  EXPECT_EQ(links, "@10[Indoors]\r\n@11[Outdoors]\r\n");
+
+  const std::filesystem::path folder = std::filesystem::path(QZR_DEMO_DIR) / "Users";
+  std::filesystem::remove_all(folder);
+  CPrintManager printer;
+  printer.SetQuality(platform::DMRES_DRAFT);
+  ASSERT_TRUE(printer.PrintDatabase(true));
+  const std::filesystem::path pdf = folder / "PrintDatabase-001.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf)) << log.text();
+  EXPECT_NE(log.text().find("PrintDatabase-001.pdf"), std::string::npos);
+  EXPECT_EQ(testsupport::PdfPageCount(pdf), 4);
+  // Page 620 x 877: headings, the title to 130, the picture 277 high from 147, 369 wide.
+  const testsupport::RgbPage page = testsupport::RenderPdfPage(pdf, 1, 75);
+  ASSERT_EQ(page.width, 620);
+  EXPECT_EQ(page.At(0, 400)[0], 0);
+  EXPECT_EQ(page.At(619, 400)[2], 0);
+  const std::uint8_t* top = page.At(310, 200);
+  const std::uint8_t* bottom = page.At(310, 380);
+  EXPECT_GT(top[0], top[2] + 100);        // the hall's reddish top
+  EXPECT_GT(bottom[2], bottom[0] + 100);  // above its blue lower half
+  std::filesystem::remove_all(folder);
+  ::unsetenv("CUPS_SERVER");
 }
 
 }  // namespace
