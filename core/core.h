@@ -71,7 +71,7 @@ class CCore {
     CSaveManager* m_SaveManager = nullptr;  // taken over by the core; required
     const char* m_TextBank = nullptr;       // read through the file manager
     std::int32_t m_FontCount = 0;
-    const FontDescriptor* m_Fonts = nullptr;
+    const FontDesc* m_Fonts = nullptr;
   };
 
   // Seconds of the frame-rate measure between two timing points.
@@ -274,6 +274,10 @@ class CCore {
   CScene* GetCurScenePtr() const;
   CDecor* GetCurDecorPtr() const;
 
+  // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
+  // software on the surface until the 3D renderer draws it.
+  void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
+                         std::uint32_t colour);
   // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
   CFaceTexture& GetWorkSurface(std::int32_t size);
   // 0 to n - 1 from the runtime's random generator (0 for 0).

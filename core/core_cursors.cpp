@@ -67,7 +67,7 @@ bool CCore::Cursor(std::int32_t slot, const char* spriteFile) {
     cursor = made.release();
     RegisterItem(cursor);
   }
-  if (strcasecmp(spriteFile, kExitZoomCursor) == 0) cursor->m_Looping = false;
+  if (strcasecmp(spriteFile, kExitZoomCursor) == 0) cursor->m_Loop = false;
   CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
   entry.m_Cursor = cursor;
   entry.m_File = spriteFile;

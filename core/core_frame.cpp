@@ -230,14 +230,15 @@ std::int32_t CCore::UpdateCursor() {
   if (!m_CursorOverride && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
       slotCursor->m_CurrentFrame != 0) {
     slotCursor->AnimSprite(false);
-    slotCursor->m_AnimationStart = -1;
+    slotCursor->m_TimeLeft = -1;
     slotCursor->AnimSprite(true);
     slotCursor->m_CurrentFrame = 0;
   }
   if (cursor != nullptr && width > 0.0f && height > 0.0f) {
     // Kept wholly on the screen.
     cursor->SetPosition(x, y);
-    const CFrameRect rect = cursor->GetFrameRect();
+    CFrameRect rect;
+    cursor->GetFrameRect(rect);
     if (rect.m_Left < 0) {
       x -= static_cast<float>(rect.m_Left) / width;
     } else if (const float right = static_cast<float>(rect.m_Left + rect.m_Width) / width;

@@ -52,8 +52,8 @@ bool CCoreServices::RegisterItemType(ItemType type) {
 }
 
 bool CCoreServices::CreateFonts(CFontManager& fonts, std::int32_t count,
-                                const FontDescriptor* table, std::int32_t charset) {
-  return fonts.Create(count, table, charset);
+                                const FontDesc* table, std::int32_t charset) {
+  return fonts.Create(static_cast<std::uint8_t>(count), table, charset);
 }
 
 void CCoreServices::DeleteFonts(CFontManager& fonts) { fonts.DeleteFonts(); }
@@ -122,7 +122,6 @@ void CCoreServices::SetSpritesEnabled(bool enabled) { CSpwItem::SetSpritesEnable
 
 void CCoreServices::SetZonesEnabled(bool enabled) { CZoneItem::SetZonesEnabled(enabled); }
 
-void CCoreServices::ClearSpriteRefreshTable() { CVyxItem::ClearRefreshTable(); }
 
 void CCoreServices::UpdateMsgBox(std::int32_t frameTime) { CMsgBox::Update(frameTime); }
 

@@ -20,7 +20,7 @@ class CSaveManager;
 class CSoundManagerEx;
 class CTgaItem;
 class CVideoItem;
-struct FontDescriptor;
+struct FontDesc;
 
 class CCoreServices {
  public:
@@ -30,7 +30,7 @@ class CCoreServices {
   virtual ~CCoreServices() = default;
 
   virtual bool RegisterItemType(ItemType type);
-  virtual bool CreateFonts(CFontManager& fonts, std::int32_t count, const FontDescriptor* table,
+  virtual bool CreateFonts(CFontManager& fonts, std::int32_t count, const FontDesc* table,
                            std::int32_t charset);
   virtual void DeleteFonts(CFontManager& fonts);
   virtual bool InitSoundSystem(CDirectDrawWindow& window);
@@ -63,7 +63,6 @@ class CCoreServices {
   virtual void SetPanoramaCentring(bool on);
   virtual void SetSpritesEnabled(bool enabled);
   virtual void SetZonesEnabled(bool enabled);
-  virtual void ClearSpriteRefreshTable();
 
   // The global message box.
   virtual void UpdateMsgBox(std::int32_t frameTime);

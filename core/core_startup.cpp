@@ -352,7 +352,6 @@ void CCore::Destroy() {
 
 bool CCore::ResetDisplay() {
   CCoreServices& services = CoreServices();
-  services.ClearSpriteRefreshTable();
   ReleaseItems();
   if (m_Transition != nullptr) m_Transition->ReleaseDisplay();
   if (m_Renderer) m_Renderer->ReleaseSurfaces();

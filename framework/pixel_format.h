@@ -133,6 +133,9 @@ extern const std::array<PixelFormatRow, 49> PixelFormatTable;
 // (both 0 for an empty mask).
 int MaskWidth(std::uint32_t mask);
 int MaskShift(std::uint32_t mask);
+// The name the picture, text-box, transition and movie code know it by: applied to a green mask
+// it tells 5:5:5 (5), 5:6:5 (6) and 32-bit (8) pixels apart.
+inline int GetMaskBitCount(std::uint32_t mask) { return MaskWidth(mask); }
 
 platform::DDPixelFormat ToDDPixelFormat(const CPixelFormat& format);
 CPixelFormat FromDDPixelFormat(const platform::DDPixelFormat& record);

@@ -1,8 +1,14 @@
 #pragma once
-// Placeholder for the sprite item until the pages-and-items subsystem brings it.
+// A sprite file on the screen: the current frame drawn at the item's hot-spot position, frames
+// cycled at a fixed delay, the rectangle kept on the drawn frame when asked, and the script told
+// when the mouse enters, rests on, clicks or leaves it. The file name is kept, so the sprite is
+// loaded again after a display rebuild.
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "ui/item.h"
+#include "ui/vyx_sprite.h"
 
 // A screen rectangle in pixels.
 struct CFrameRect {
@@ -15,24 +21,50 @@ struct CFrameRect {
 class CVyxItem : public CItem {
  public:
   CVyxItem() : CItem(kItemVyx) {}
-  // Loads the sprite; its size is the first frame's over the reference size. The frames animate
-  // when the animation value is at least 1 and the sprite has two frames or more.
-  virtual bool Create(const char* name, const char* spriteFile, std::int32_t animation, float x,
-                      float y, std::int32_t referenceWidth, std::int32_t referenceHeight, bool flag,
-                      bool clip) {
-    m_Name = name != nullptr ? name : "";
-    return true;
-  }
-  // The screen rectangle of the current frame.
-  virtual CFrameRect GetFrameRect() { return {}; }
-  // Switches the frame animation on or off when a sprite is loaded.
-  virtual void AnimSprite(bool on) {}
+  ~CVyxItem() override;
 
-  // The sprite items' program-wide refresh table, emptied before a display rebuild.
-  static void ClearRefreshTable() {}
+  void Reset() override;
+  void OnPaint() override;
+  void Update(std::int32_t milliseconds) override;
+  bool IsInside(float x, float y) override;
+  void SetPosition(float x, float y) override;
+  float GetWidth() override;
+  float GetHeight() override;
+  float GetMaxWidth() override;
+  float GetMaxHeight() override;
+  void ReleaseDisplay() override;
+  // The item's restore: the kept file is loaded again; frame and timing stay.
+  void RestoreDisplay() override { Refresh(); }
+  // Frames animate when the delay is above 0 and the file has more than one. The size is frame
+  // 0's over the reference size; `unused` is not read.
+  virtual bool Create(const char* name, const char* file, std::int32_t frameDelay, float x, float y,
+                      std::int32_t referenceWidth, std::int32_t referenceHeight, bool unused,
+                      bool fitRect);
 
+  void Refresh();
+  // Switches the animation of an animated sprite; nothing for a still one.
+  virtual void AnimSprite(bool on);
+  // The current frame's pixel rectangle at the item's position; untouched without a sprite.
+  virtual void GetFrameRect(CFrameRect& rect);
+  CVyxSprite* GetSprite() const { return m_Sprite.get(); }
+
+  std::int32_t m_FrameDelay = 0;  // milliseconds; 0 for a still sprite
   std::int32_t m_FrameCount = 0;
   std::int32_t m_CurrentFrame = 0;
-  std::int32_t m_AnimationStart = 0;  // -1 restarts the animation
-  bool m_Looping = true;              // cleared: the animation stops on its last frame
+  std::int32_t m_TimeLeft = -1;  // -1 starts a new delay at the next update
+  bool m_Animate = true;
+  bool m_PixelTest = false;  // the hit test also asks whether the pixel under the mouse is drawn
+  bool m_Loop = true;        // else the last frame stays
+  bool m_FitRect = false;
+  bool m_Hovered = false;
+
+ private:
+  // The item's rectangle becomes the current frame's.
+  void FitToFrame();
+  float FrameSize(std::int32_t frame, bool width) const;
+
+  std::unique_ptr<CVyxSprite> m_Sprite;
+  std::int32_t m_ReferenceWidth = 0;
+  std::int32_t m_ReferenceHeight = 0;
+  std::string m_File;
 };

@@ -1,76 +1,63 @@
 #include "ui/vyx_lib.h"
 
-#include <cstdint>
+#include <algorithm>
 
 #include "core/core.h"
 #include "framework/log.h"
-#include "vyx/vyx.h"
+#include "world/decor.h"
 
 namespace {
 
 bool s_Started = false;
 
-CFileManager* Files(void* user) { return static_cast<CFileManager*>(user); }
+CFileManager& Files(void* user) { return *static_cast<CFileManager*>(user); }
 
-intptr_t OpenFile(const char* name, void* user) {
-  std::uint32_t handle = 0;
-  if (name == nullptr || !Files(user)->Open(handle, name, "rb")) {
-    if (handle != 0) Files(user)->Close(handle);
-    return 0;
-  }
-  return static_cast<intptr_t>(handle);
-}
+std::uint8_t Shift(std::uint32_t mask) { return std::uint8_t(MaskShift(mask)); }
+std::uint8_t Loss(std::uint32_t mask) { return std::uint8_t(8 - MaskWidth(mask)); }
 
-// A count of 0 asks for the rest of the file.
-uint32_t ReadFile(intptr_t handle, void* buffer, uint32_t count, void* user) {
-  CFileManager& files = *Files(user);
-  const auto fileHandle = static_cast<std::uint32_t>(handle);
-  if (count == 0) {
-    const std::int32_t size = files.GetSize(fileHandle);
-    const std::int32_t at = files.Tell(fileHandle);
-    if (size <= 0 || at < 0 || at >= size) return 0;
-    count = static_cast<uint32_t>(size - at);
-  }
-  return files.Read(fileHandle, buffer, count);
-}
-
-int32_t CloseFile(intptr_t handle, void* user) {
-  Files(user)->Close(static_cast<std::uint32_t>(handle));
-  return 0;
-}
-
-void LogFailure(int32_t code) {
-  char message[VYX_ERROR_STRING_MAX] = {};
-  Vyx_GetErrorString(code, message);
-  WriteLog("Erreur( InitializeVyxLib ) : %s\n", message);
+// What is left of the file from its read position (0 for a handle the manager does not know).
+std::uint32_t RestOfFile(CFileManager& files, std::uint32_t handle) {
+  const std::int64_t rest = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
+  return rest > 0 && files.Tell(handle) >= 0 ? std::uint32_t(rest) : 0;
 }
 
 }  // namespace
+
+VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format) {
+  VyxPixelFormat block{};
+  if (format.m_BitsPerPixel == 32) {
+    block.mode = 2;
+  } else {
+    block.mode = GetMaskBitCount(format.m_GreenMask) == 6 ? 0 : 1;
+  }
+  block.red_shift = Shift(format.m_RedMask);
+  block.red_loss = Loss(format.m_RedMask);
+  block.green_shift = Shift(format.m_GreenMask);
+  block.green_loss = Loss(format.m_GreenMask);
+  block.blue_shift = Shift(format.m_BlueMask);
+  block.blue_loss = Loss(format.m_BlueMask);
+  return block;
+}
 
 bool InitializeVyxLib() {
   if (s_Started) return true;
   CCore* core = CCore::GetInstance();
   if (core == nullptr) return false;
-  const platform::DDPixelFormat format = ToDDPixelFormat(core->m_SpriteTextureFormat);
-  const VyxDDPixelFormat layout = {sizeof(VyxDDPixelFormat),
-                                   format.flags,
-                                   format.fourCC,
-                                   format.bitCount,
-                                   format.mask1,
-                                   format.mask2,
-                                   format.mask3,
-                                   format.mask4};
-  int32_t result = Vyx_InitDX(VYX_VERSION, &layout, nullptr);
-  if (result == VYX_OK) {
-    result = Vyx_FileFonction(OpenFile, ReadFile, CloseFile, &core->m_FileManager);
-    if (result != VYX_OK) Vyx_Release();
+  const VyxPixelFormat block = MakeVyxPixelFormat(core->m_SpriteTextureFormat);
+  bool started = true;
+  if (Vyx_Init(VYX_VERSION, &block, nullptr) != VYX_OK) {
+    WriteLog(
+        "Erreur( InitializeVyxLib ) : Erreur initialisation lib de sprite( les Dlls doivent être "
+        "à coté de l'EXE !\n");
+    started = false;
   }
-  if (result != VYX_OK) {
-    LogFailure(result);
-    return false;
+  if (Vyx_FileFonction(CVyx::OpenSpriteCB, CVyx::ReadSpriteCB, CVyx::CloseSpriteCB,
+                       &core->m_FileManager) != VYX_OK) {
+    WriteLog("Erreur( InitializeVyxLib ) : Erreur initialisation callback fichier !\n");
+    started = false;
   }
   s_Started = true;
-  return true;
+  return started;
 }
 
 void ReleaseVyxLib() {
@@ -80,3 +67,36 @@ void ReleaseVyxLib() {
 }
 
 bool VyxLibStarted() { return s_Started; }
+
+intptr_t CVyx::OpenSpriteCB(const char* name, void* files) {
+  std::uint32_t handle = 0;
+  if (name == nullptr || !Files(files).Open(handle, name, "rb")) {
+    if (handle != 0) Files(files).Close(handle);  // the number is taken even by a failed open
+    WriteLog("Erreur( CVyx \\ OpenSpriteCB ) : Ouverture fichier impossible !\n");
+    return 0;
+  }
+  return static_cast<intptr_t>(handle);
+}
+
+uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void* files) {
+  CFileManager& manager = Files(files);
+  const auto file = static_cast<std::uint32_t>(handle);
+  if (length == 0) length = RestOfFile(manager, file);
+  if (length == 0 || buffer == nullptr) return 0;
+  auto* at = static_cast<std::uint8_t*>(buffer);
+  std::uint32_t total = 0;
+  while (total < length) {
+    // Long loads must not starve the ambience.
+    if (CDecor* decor = CCore::GetInstance()->GetCurDecorPtr()) decor->UpdateSounds();
+    const std::uint32_t piece = std::min(length - total, kReadPiece);
+    const std::uint32_t read = manager.Read(file, at + total, piece);
+    total += read;
+    if (read < piece) break;
+  }
+  return total == length ? total : 0;
+}
+
+int32_t CVyx::CloseSpriteCB(intptr_t handle, void* files) {
+  Files(files).Close(static_cast<std::uint32_t>(handle));
+  return 0;
+}

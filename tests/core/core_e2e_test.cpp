@@ -107,7 +107,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   auto* core = new CountingCore(m_Dir / "game/config.ini");
   CCore::SetInstance(core);
 
-  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},
+  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},
                                           {"Arial", 30, 700, 0},           {"Arial", 20, 500, 0},
                                           {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
                                           {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
@@ -211,7 +211,7 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
 
   auto* core = new CountingCore(m_Dir / "game/config.ini");
   CCore::SetInstance(core);
-  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
   CCore::CCreateParams params;
   params.m_DataPath = data.c_str();
   params.m_Interface = new CInterface(800, 600);

@@ -495,7 +495,7 @@ TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame
   EXPECT_EQ(m_Log.Only({"vyx\\hand.vyx.AnimOff", "vyx\\hand.vyx.AnimOn"}),
             (Entries{"vyx\\hand.vyx.AnimOff", "vyx\\hand.vyx.AnimOn"}));
   EXPECT_EQ(hand.m_CurrentFrame, 0);
-  EXPECT_EQ(hand.m_AnimationStart, -1);
+  EXPECT_EQ(hand.m_TimeLeft, -1);
   hand.m_CurrentFrame = 2;
   Frame();  // the same cursor as before: its animation runs on
   EXPECT_FALSE(m_Log.Has("vyx\\hand.vyx.AnimOff"));

@@ -17,11 +17,11 @@ TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
   EXPECT_EQ(core.m_CursorTable[0].m_Cursor, core.m_CursorTable[5].m_Cursor);
   EXPECT_EQ(core.m_CursorTable[5].m_File, "VYX\\ARROW.VYX");
   EXPECT_EQ(core.m_RegisteredItems.size(), 1u);  // the registry owns it
-  EXPECT_TRUE(core.m_CursorTable[0].m_Cursor->m_Looping);
+  EXPECT_TRUE(core.m_CursorTable[0].m_Cursor->m_Loop);
 
   // The exit-zoom cursor stops on its last frame.
   ASSERT_TRUE(core.Cursor(2, "vyx\\c_exitzoom.vyx"));
-  EXPECT_FALSE(core.m_CursorTable[2].m_Cursor->m_Looping);
+  EXPECT_FALSE(core.m_CursorTable[2].m_Cursor->m_Loop);
 
   // A registered object of that name that is no cursor is not taken for one.
   core.RegisterItem(new Recording<PlainItem>(m_Log, "vyx\\hand.vyx"));

@@ -17,9 +17,8 @@ constexpr char kInterfaceScript[] = "Scp\\Interface.scp";
 
 // What the display rebuild does around the re-opened window of a 640 x 480 windowed software
 // display with nothing loaded.
-const Entries kRebuildRelease = {"ClearSpriteRefreshTable", "Renderer.Release",
-                                 "SaveStore.Release",       "Root.Release",
-                                 "MsgBox.Release",          "ReleaseVyxLib"};
+const Entries kRebuildRelease = {"Renderer.Release", "SaveStore.Release", "Root.Release",
+                                 "MsgBox.Release", "ReleaseVyxLib"};
 const Entries kOpenDisplay = {"SelectDisplayDriver display", "OpenWindow 640x480 flags 0", "Clear"};
 const Entries kRebuildRestore = {"InitializeVyxLib", "MsgBox.Restore", "Root.Restore",
                                  "SaveStore.Restore", "Renderer.Restore"};
@@ -401,8 +400,8 @@ TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {
   core.RegisterItem(new Recording<PlainItem>(m_Log, "Item"));
   m_Log.Clear();
   ASSERT_TRUE(core.ResetDisplay());
-  EXPECT_EQ(m_Log.Entries(), Join({{"ClearSpriteRefreshTable", "Item.Release"},
-                                   Entries(kRebuildRelease.begin() + 1, kRebuildRelease.end()),
+  EXPECT_EQ(m_Log.Entries(), Join({{"Item.Release"},
+                                   kRebuildRelease,
                                    kOpenDisplay,
                                    kRebuildRestore,
                                    {"Item.Restore"}}));
@@ -421,8 +420,7 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
   m_Log.Clear();
 
   ASSERT_TRUE(core.ResetDisplay());
-  EXPECT_EQ(m_Log.Entries(), (Entries{"ClearSpriteRefreshTable",
-                                      "Transition.Release",
+  EXPECT_EQ(m_Log.Entries(), (Entries{"Transition.Release",
                                       "Renderer.Release",
                                       "SaveGame 0 temporary",
                                       "FreePanorama",

@@ -168,7 +168,7 @@ class RecordingCursor : public Recording<CCursorItem> {
     m_Log.Add("Cursor.Create ", m_Name);
     return m_CreateAnswer;
   }
-  CFrameRect GetFrameRect() override { return m_Rect; }
+  void GetFrameRect(CFrameRect& rect) override { rect = m_Rect; }
   void AnimSprite(bool on) override { m_Log.Add(m_Name, on ? ".AnimOn" : ".AnimOff"); }
 
   bool m_CreateAnswer = true;
@@ -274,7 +274,7 @@ class RecordingServices : public CCoreServices {
     static const char* const kNames[] = {"FixedView", "Warp", "Spw", "Zone", "View"};
     return Answer(std::string("Register ") + kNames[static_cast<int>(type)]);
   }
-  bool CreateFonts(CFontManager&, std::int32_t count, const FontDescriptor*,
+  bool CreateFonts(CFontManager&, std::int32_t count, const FontDesc*,
                    std::int32_t charset) override {
     m_Charset = charset;
     return Answer("CreateFonts");
@@ -320,7 +320,6 @@ class RecordingServices : public CCoreServices {
   void SetPanoramaCentring(bool on) override { m_Centring = on; }
   void SetSpritesEnabled(bool enabled) override { m_Log.Add("SpritesEnabled"); }
   void SetZonesEnabled(bool enabled) override { m_Log.Add("ZonesEnabled"); }
-  void ClearSpriteRefreshTable() override { m_Log.Add("ClearSpriteRefreshTable"); }
   void UpdateMsgBox(std::int32_t) override { m_Log.Add("MsgBox.Update"); }
   void DrawMsgBox() override { m_Log.Add("MsgBox.Draw"); }
   void ReleaseMsgBoxDisplay() override { m_Log.Add("MsgBox.Release"); }
@@ -520,7 +519,7 @@ class CoreTest : public testing::Test {
   RecordingScene m_Scene{m_Log, "Warp_1"};
   RecordingDecor m_Decor{"hall"};
   std::string m_DataPath;
-  FontDescriptor m_Fonts[2] = {{"Arial", 16, 700, 0}, {"Times New Roman", 14, 500, 0}};
+  FontDesc m_Fonts[2] = {{"Arial", 16, 700, 0}, {"Times New Roman", 14, 500, 0}};
   std::string m_FailingStep;  // the interface's creation step that fails
 };
 

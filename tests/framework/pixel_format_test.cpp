@@ -191,7 +191,9 @@ TEST(PixelFormat, MaskWidthAndShift) {
     int width;
     int shift;
   } cases[] = {{0, 0, 0},           {0xff, 8, 0},        {0xffffff00, 24, 8}, {0xf0f, 4, 0},
-               {0x80000000, 1, 31}, {0xffffffff, 32, 0}, {0x7e0, 6, 5},       {0xfffe, 15, 1}};
+               {0x80000000, 1, 31}, {0xffffffff, 32, 0}, {0x7e0, 6, 5},       {0xfffe, 15, 1},
+               {1, 1, 0},           {0x3e0, 5, 5},       {0x7c00, 5, 10},     {0xf800, 5, 11},
+               {0xff0000, 8, 16}};
   for (const auto& c : cases) {
     EXPECT_EQ(MaskWidth(c.mask), c.width) << std::hex << c.mask;
     EXPECT_EQ(MaskShift(c.mask), c.shift) << std::hex << c.mask;

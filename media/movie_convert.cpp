@@ -1,0 +1,90 @@
+#include "media/movie_convert.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "framework/pixel_kernels.h"
+
+namespace {
+
+enum class Target { k32, k565, k555 };
+
+// One dithered channel: offset added and the bias taken, both saturating.
+inline int Dithered(int value, int offset) {
+  return std::max(std::min(value + offset, 255) - 3, 0);
+}
+
+template <std::size_t SourceBytes, Target Layout, std::uint32_t ColumnMask>
+void ConvertRows(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
+                 std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0) sourceStride = std::int32_t(width * SourceBytes);
+  const auto* src = static_cast<const std::uint8_t*>(source);
+  auto* dst = static_cast<std::uint8_t*>(destination);
+  constexpr std::ptrdiff_t kTargetBytes = Layout == Target::k32 ? 4 : 2;
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::uint8_t* s = src + std::ptrdiff_t(y) * sourceStride;
+    std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * kTargetBytes;
+    const auto& offsets = kDitherTable[(rows - y) % 4];
+    for (std::uint32_t x = 0; x < width; ++x, s += SourceBytes) {
+      if constexpr (Layout == Target::k32) {
+        d[x * 4] = s[0], d[x * 4 + 1] = s[1], d[x * 4 + 2] = s[2], d[x * 4 + 3] = 0xff;
+      } else {
+        const auto& o = offsets[x & ColumnMask];
+        const int b = Dithered(s[0], o[0]), g = Dithered(s[1], o[1]), r = Dithered(s[2], o[2]);
+        const std::uint16_t v = Layout == Target::k565
+                                    ? std::uint16_t(b >> 3 | (g >> 2) << 5 | (r >> 3) << 11)
+                                    : std::uint16_t(b >> 3 | (g >> 3) << 5 | (r >> 3) << 10);
+        std::memcpy(d + x * 2, &v, 2);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
+                      std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k32, 3>(source, destination, width, rows, pitch, sourceStride);
+}
+
+void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride);
+}
+
+void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
+}
+
+void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  const auto* src = static_cast<const std::uint8_t*>(source);
+  auto* dst = static_cast<std::uint8_t*>(destination);
+  if (sourceStride == 0) sourceStride = std::int32_t(width * 4);
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    std::memcpy(dst + std::ptrdiff_t(y) * pitch * 4, src + std::ptrdiff_t(y) * sourceStride,
+                std::size_t(width) * 4);
+  }
+}
+
+// The 32-bit sources dither exactly as the framework's 32- to 16-bit kernels, which are vector
+// code where the processor has it.
+void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
+    ConvertRgb32To565(source, destination, width, rows, pitch);
+  } else {
+    ConvertRows<4, Target::k565, 3>(source, destination, width, rows, pitch, sourceStride);
+  }
+}
+
+void ConvertArgb32To555(const void* source, void* destination, std::uint32_t width,
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
+  if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
+    ConvertRgb32To555(source, destination, width, rows, pitch);
+  } else {
+    ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
+  }
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The movie's row converters: packed 24-bit (blue, green, red) or 32-bit pictures into a 32-bit,
+// 5:6:5 or 5:5:5 target, rows advancing by `pitch` target pixels (negative: upwards). The 16-bit
+// targets take framework/pixel_kernels.h's ordered dither (row: rows still to convert, this one
+// included, modulo 4), raised then lowered by 3, saturating; 24-bit to 5:6:5 uses the table's
+// first two columns only. One row loop over the source size and the target layout; the panorama
+// draws its pictures through the same functions.
+//
+// Source rows are packed (width pixels) unless a source stride in bytes is given.
+#include <cstdint>
+
+void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
+                      std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
+                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+void ConvertArgb32To555(const void* source, void* destination, std::uint32_t width,
+                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);

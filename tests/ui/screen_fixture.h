@@ -1,0 +1,104 @@
+#pragma once
+// A development core over a scratch data root with a 640 x 480 back buffer of fake surfaces in
+// a chosen pixel format, the script host open and a text service of fixed metrics (characters
+// 10 pixels wide, 13 high) that records every text drawn on any surface.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_fixture.h"
+#include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
+#include "framework/directx_layer.h"
+#include "framework/fake_directx.h"
+#include "platform/directx_system.h"
+#include "support/fake_text.h"
+#include "ui/font_manager.h"
+
+namespace uitest {
+
+// A context that also hands every text it draws to the service's list.
+class SharedDeviceContext : public texttest::FakeDeviceContext {
+ public:
+  explicit SharedDeviceContext(std::vector<texttest::DrawCall>* sink) : m_Sink(sink) {}
+  bool ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options, const platform::Rect* rect,
+                  const void* text, std::int32_t count, const std::int32_t* dx) override {
+    FakeDeviceContext::ExtTextOut(x, y, options, rect, text, count, dx);
+    m_Sink->push_back(m_Draws.back());
+    return true;
+  }
+
+ private:
+  std::vector<texttest::DrawCall>* m_Sink;
+};
+
+class SharedTextSystem : public texttest::FakeTextSystem {
+ public:
+  std::unique_ptr<platform::IDeviceContext> CreateDeviceContext(
+      const platform::PixelTarget& target) override {
+    m_Targets.push_back(target);
+    return std::make_unique<SharedDeviceContext>(&m_Drawn);
+  }
+  std::vector<texttest::DrawCall> m_Drawn;
+};
+
+class ScreenTest : public coretest::CoreTest {
+ protected:
+  void SetUp() override {
+    CoreTest::SetUp();
+    ResetDirectXLayer();
+    fakedx::Driver driver;
+    driver.name = "display";
+    m_DirectX.drivers = {driver};
+    platform::SetDirectXSystem(&m_DirectX);
+    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    platform::SetTextSystem(&m_Text);
+    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    OpenScreen(CPixelFormat(kPixelFormatX8R8G8B8));
+  }
+  void TearDown() override {
+    m_Core->m_FontManager.DeleteFonts();
+    BackBuffer.Destroy();
+    m_Core->m_ScriptManager.Destroy();
+    platform::SetTextSystem(nullptr);
+    ResetDirectXLayer();
+    platform::SetDirectXSystem(nullptr);
+    CoreTest::TearDown();
+  }
+
+  void OpenScreen(const CPixelFormat& format) {
+    m_Core->m_ScreenWidth = 640;
+    m_Core->m_ScreenHeight = 480;
+    m_Core->m_ScreenFormat = format;
+    m_Core->m_SpriteTextureFormat = format;
+    BackBuffer.Destroy();
+    BackBuffer.Initialize(640, 480, format, 0);
+  }
+  // The game's first two fonts in the core's font manager.
+  void MakeFonts() {
+    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}};
+    ASSERT_TRUE(m_Core->m_FontManager.Create(2, kFonts, 0));
+  }
+  std::vector<std::string> DrawnTexts() const {
+    std::vector<std::string> texts;
+    for (const texttest::DrawCall& call : m_Text.m_Drawn) texts.push_back(call.bytes);
+    return texts;
+  }
+  // The pixel of the back buffer, read under a lock.
+  std::uint32_t Pixel(std::int32_t x, std::int32_t y) {
+    BackBuffer.Lock(0);
+    std::uint32_t value = 0;
+    std::memcpy(&value, BackBuffer.PixelAddress(x, y), BackBuffer.BytesPerPixel());
+    BackBuffer.Unlock();
+    return value;
+  }
+
+  fakedx::System m_DirectX;
+  SharedTextSystem m_Text;
+};
+
+}  // namespace uitest

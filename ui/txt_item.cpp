@@ -1,0 +1,130 @@
+#include "ui/txt_item.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/core.h"
+#include "framework/directdraw_window.h"
+#include "framework/log.h"
+#include "ui/font_manager.h"
+
+namespace {
+
+// A size of 0 or below is measured.
+std::int32_t MeasuredOrGiven(std::int32_t pixels) { return pixels > 0 ? pixels : -1; }
+
+}  // namespace
+
+CTxtItem::CTxtItem() : CItem(kItemTxt) {}
+
+CTxtItem::~CTxtItem() { FreeText(); }
+
+void CTxtItem::FreeText() { m_Text.reset(); }
+
+void CTxtItem::Reset() {
+  CItem::Reset();
+  FreeText();
+}
+
+bool CTxtItem::SetText(const char* text) {
+  FreeText();
+  const char* stored = text != nullptr && text[0] != '\0' ? text : " ";
+  const std::size_t bytes = std::strlen(stored) + 1;
+  m_Text.reset(new (std::nothrow) char[bytes]);
+  if (!m_Text) return false;
+  std::memcpy(m_Text.get(), stored, bytes);
+  return true;
+}
+
+bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
+                      const std::uint32_t* colour, float x, float y, std::int32_t horizontal,
+                      std::int32_t vertical, float width, float height) {
+  if (text == nullptr) {
+    WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur argument invalide !");
+    return false;
+  }
+  CCore* core = CCore::GetInstance();
+  m_FontManager = &core->m_FontManager;
+  if (!SetText(text)) {
+    WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur initialisation chaine !");
+    return false;
+  }
+  m_Font = font;
+  m_Colour = colour != nullptr ? *colour : 0;
+  m_HorizontalAlign = horizontal;
+  m_VerticalAlign = vertical;
+  const std::uint32_t screenWidth = core->m_ScreenWidth;
+  const std::uint32_t screenHeight = core->m_ScreenHeight;
+  TextBox box{ScreenPixels(x, screenWidth), ScreenPixels(y, screenHeight),
+              MeasuredOrGiven(ScreenPixels(width, screenWidth)),
+              MeasuredOrGiven(ScreenPixels(height, screenHeight))};
+  if (!m_FontManager->MeasureText(&box, &BackBuffer, m_Text.get(), font, horizontal, vertical,
+                                  false)) {
+    WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur calcule dimension texte !");
+    return false;
+  }
+  if (width < 0.0f) width = float(box.m_Width) / float(screenWidth);
+  if (height < 0.0f) height = float(box.m_Height) / float(screenHeight);
+  if (!Init(name, x, y, width, height)) {
+    WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur appel createur de base !");
+    return false;
+  }
+  return true;
+}
+
+void CTxtItem::ReCalcLayout(bool relock) {
+  const CCore* core = CCore::GetInstance();
+  TextBox box{ScreenPixels(m_X, core->m_ScreenWidth), ScreenPixels(m_Y, core->m_ScreenHeight), -1,
+              -1};
+  if (m_FontManager == nullptr ||
+      !m_FontManager->MeasureText(&box, &BackBuffer, m_Text.get(), m_Font, m_HorizontalAlign,
+                                  m_VerticalAlign, relock)) {
+    WriteLog("Erreur ( CTxtItem \\ ReCalcLayout ) : Erreur calcule dimension texte !");
+    return;
+  }
+  m_Width = float(box.m_Width) / float(core->m_ScreenWidth);
+  m_Height = float(box.m_Height) / float(core->m_ScreenHeight);
+}
+
+void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
+  const CCore* core = CCore::GetInstance();
+  m_FontManager->m_FirstLine = m_FirstLine;
+  m_FontManager->m_LineList = &m_LineList;
+  DrawTextParams params;
+  params.m_Surface = m_Target;
+  params.m_Text = m_Text.get();
+  params.m_Font = m_Font;
+  params.m_Colour = &colour;
+  params.m_X = x;
+  params.m_Y = y;
+  params.m_Width = ScreenPixels(m_Width, core->m_ScreenWidth);
+  params.m_Height = ScreenPixels(m_Height, core->m_ScreenHeight);
+  params.m_HorizontalAlign = m_HorizontalAlign;
+  params.m_VerticalAlign = m_VerticalAlign;
+  m_FontManager->DrawTextEx(params);
+}
+
+void CTxtItem::OnPaint() {
+  if (!m_Visible) return;
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) {
+    WriteLog("Erreur ( CTxtItem \\ OnPaint ) : Pointeur pFontManager invalide !");
+    return;
+  }
+  const std::int32_t x = ScreenPixels(m_X, core->m_ScreenWidth);
+  const std::int32_t y = ScreenPixels(m_Y, core->m_ScreenHeight);
+  // A text that starts with a blank (the blank of an empty text) gets no box.
+  if (m_Text && m_Text[0] != ' ' && m_Box) {
+    core->DrawTextSurface3D(m_Target,
+                            {x, y, x + ScreenPixels(m_Width, core->m_ScreenWidth),
+                             y + ScreenPixels(m_Height, core->m_ScreenHeight)},
+                            m_BoxColour);
+  }
+  if (m_FontManager == nullptr) {
+    m_FontManager = &core->m_FontManager;
+    return;
+  }
+  if (!m_Text) return;
+  if (m_Shadow) Draw(x + 1, y, m_ShadowColour);
+  Draw(x, y, m_Colour);
+}

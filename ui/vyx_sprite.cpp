@@ -1,0 +1,142 @@
+#include "ui/vyx_sprite.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "core/core.h"
+
+void CVyxSprite::Free() {
+  m_Body.reset();
+  m_Name.clear();
+  m_FrameCount = 0;
+}
+
+bool CVyxSprite::Load(const char* name) {
+  if (name == nullptr) return false;
+  CCore* core = CCore::GetInstance();
+  CFileManager& files = core->m_FileManager;
+  std::uint32_t handle = 0;
+  if (!files.Open(handle, name, "rb")) {
+    if (handle != 0) files.Close(handle);
+    return false;
+  }
+  const std::int64_t size = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
+  files.Close(handle);  // also for an empty file: no handle is left behind
+  if (size <= 0) return false;
+  m_Name = name;
+
+  m_Body.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
+  if (!m_Body || Vyx_Load(name, m_Body.get()) != VYX_OK) {
+    Free();
+    return false;
+  }
+  if (core->m_HardwareRendering) {
+    if (core->m_SpriteTextureFormat.m_BitsPerPixel == 32) {
+      Vyx_TexturePal32(m_Body.get());
+    } else {
+      Vyx_TexturePal16(m_Body.get());
+    }
+  }
+  m_FrameCount = static_cast<std::int32_t>(Vyx_GetNb(m_Body.get()));
+  m_Level = kOpaque;
+  return true;
+}
+
+bool CVyxSprite::GetFrameSize(std::int32_t frame, VyxSize* size) const {
+  if (!HasFrame(frame) || size == nullptr) return false;
+  Vyx_Gett(m_Body.get(), frame, size);
+  return true;
+}
+
+void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std::int32_t y,
+                               std::int32_t frame, VyxRect* rect) const {
+  VyxSize size{};
+  if (rect == nullptr || !GetFrameSize(frame, &size)) return;
+  // One frame beyond every edge: the rectangle is never cut.
+  const auto width = std::int32_t(surface.m_Width);
+  const auto height = std::int32_t(surface.m_Height);
+  const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
+                         height + size.height, -size.width,     width + size.width};
+  Vyx_Getz(m_Body.get(), &target, x, y, frame, rect);
+}
+
+std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
+                              std::int32_t frame, bool locked) {
+  if (!m_Body) return 0;
+  if (!HasFrame(frame)) return m_FrameCount;
+  std::optional<CPixelBufferLock> lock;
+  if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
+  if (surface.m_Pixels == nullptr) return 0;
+  const VyxTarget target{surface.m_Pixels,
+                         surface.m_Pitch,
+                         0,
+                         std::int32_t(surface.m_Height),
+                         0,
+                         std::int32_t(surface.m_Width)};
+  return m_Level == kOpaque ? Vyx_Aff(m_Body.get(), &target, x, y, frame)
+                            : Vyx_AffTrs(m_Body.get(), &target, x, y, frame, m_Level);
+}
+
+bool CVyxSprite::Collision(std::int32_t pointX, std::int32_t pointY, std::int32_t x, std::int32_t y,
+                           std::int32_t frame) const {
+  if (!HasFrame(frame)) return false;
+  const VyxPoint point{pointX, pointY};
+  return Vyx_Collision(m_Body.get(), &point, x, y, frame) == 1;
+}
+
+namespace spritequad {
+
+namespace {
+constexpr std::int32_t kTile = 128;
+}
+
+std::int32_t WorkTextureSize(std::int32_t width, std::int32_t height) {
+  const std::int32_t side = std::max(width, height);
+  std::int32_t size = 16;
+  while (size < kTile && side >= size) size *= 2;
+  return size;
+}
+
+std::vector<Tile> Tiles(const VyxRect& visible, std::int32_t surfaceWidth,
+                        std::int32_t surfaceHeight) {
+  std::vector<Tile> tiles;
+  if (visible.width <= 0 || visible.height <= 0) return tiles;
+  if (std::max(visible.width, visible.height) < kTile) {
+    tiles.push_back({visible, 0, surfaceHeight, 0, surfaceWidth});
+    return tiles;
+  }
+  for (std::int32_t i = 0; i <= (visible.width - 1) / kTile; ++i) {
+    for (std::int32_t j = 0; j <= (visible.height - 1) / kTile; ++j) {
+      const VyxRect rect{visible.left + kTile * i, visible.top + kTile * j,
+                         std::min(kTile, visible.width - kTile * i),
+                         std::min(kTile, visible.height - kTile * j)};
+      tiles.push_back({rect, std::max(0, rect.top), std::min(surfaceHeight, rect.top + kTile),
+                       std::max(0, rect.left), std::min(surfaceWidth, rect.left + kTile)});
+    }
+  }
+  return tiles;
+}
+
+std::int32_t ScaleToWindow(std::int32_t value, std::int32_t windowSize, std::int32_t screenSize) {
+  if (screenSize == 0) return value;
+  return static_cast<std::int32_t>(static_cast<float>(value) * static_cast<float>(windowSize) /
+                                   static_cast<float>(screenSize));
+}
+
+std::vector<Corner> QuadCorners(const VyxRect& rect, std::int32_t textureSize) {
+  const float left = float(rect.left) - 0.5f;
+  const float top = float(rect.top) - 0.5f;
+  const float right = float(rect.left + rect.width) - 0.5f;
+  const float bottom = float(rect.top + rect.height) - 0.5f;
+  const float u = float(rect.width) / float(textureSize);
+  const float v = float(rect.height) / float(textureSize);
+  return {{left, top, 0, 0}, {right, top, u, 0}, {right, bottom, u, v}, {left, bottom, 0, v}};
+}
+
+Material TileMaterial(std::int32_t level) {
+  if (level == CVyxSprite::kOpaque) return {false, 0xFFFFFFFF};
+  const auto alpha = static_cast<std::uint32_t>(level * 8 + 7);
+  return {true, alpha << 24 | 0xFFFFFF};
+}
+
+}  // namespace spritequad
