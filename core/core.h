@@ -230,6 +230,14 @@ class CCore {
   void CenterView(bool on);
   void SetCurInterface(CInterface* interface);
 
+  // The current interface's message box with one button set chosen by the two flags; a given
+  // background becomes the box's for this and later boxes. False without a current interface.
+  bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
+                      std::int32_t value);
+  bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
+                        std::int32_t value);
+  void CloseMessageBox(std::int32_t value);
+
   // The registry of objects; the registry owns them.
   bool RegisterItem(CItem* object);
   bool UnRegisterItem(CItem* object);

@@ -89,7 +89,7 @@ void CCore::RunFrame() {
 }
 
 void CCore::PresentFrame(bool completed) {
-  if (m_CurInterface != nullptr) m_CurInterface->EndFrame(completed);
+  if (m_CurInterface != nullptr) m_CurInterface->PresentFrame(completed);
 }
 
 void CCore::QueueCommand(CoreCommand command) { m_Commands.push_back(std::move(command)); }

@@ -11,6 +11,7 @@
 #include "core/cursor_item.h"
 #include "framework/log.h"
 #include "platform/crt_random.h"
+#include "ui/interface.h"
 #include "ui/transition.h"
 #include "world/decor.h"
 #include "world/scene.h"
@@ -41,6 +42,11 @@ void CCore::ForgetRegisteredObject(const CItem* object) {
   }
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
+  // Inventories and drags hold registered items without owning them.
+  if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
+  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
+    m_CurInterface->ForgetItem(object);
+  }
 }
 
 bool CCore::DestroyRegisteredItem(const char* name) {

@@ -210,7 +210,7 @@ bool CCore::Create(const CCreateParams& params) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur allocation interface !\n");
     return false;
   }
-  if (!root.PostCreate(kInterfaceScript)) {
+  if (!root.Initialize(kInterfaceScript)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur postcreate interface !\n");
     return false;
   }
@@ -326,6 +326,9 @@ void CCore::Destroy() {
   m_SaveManager.reset();
   DestroyMask();
   FreeTabCursor();
+  // The interfaces' scripts and sounds go while the script host is still open.
+  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) m_CurInterface->Destroy();
+  if (m_RootInterface != nullptr) m_RootInterface->Destroy();
 
   m_DataBase.Clear();
   m_StringManager.Clear();

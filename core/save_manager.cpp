@@ -14,6 +14,7 @@
 #include "platform/data_path.h"
 #include "platform/keyboard_layout.h"
 #include "script/script_globals.h"
+#include "script/api_interface.h"
 #include "ui/interface.h"
 
 namespace {
@@ -56,15 +57,6 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
 }
 
 CInterface* RootInterface() { return CCore::GetInstance()->m_RootInterface; }
-
-// The operation of the script function AddInventoryItem: the registered item of that name into
-// the root interface's inventory.
-bool AddInventoryItem(const std::string& name) {
-  CInterface* root = RootInterface();
-  if (root == nullptr) return false;
-  CItem* item = CCore::GetInstance()->GetRegisteredItem(name.c_str());
-  return item != nullptr && root->AddInventoryItem(item);
-}
 
 }  // namespace
 
@@ -473,7 +465,7 @@ bool CSaveManager::ApplyRecords() {
           m_InventoryNotCleared = false;
           if (CInterface* root = RootInterface()) root->ClearInventory();
         }
-        applied = AddInventoryItem(record.m_Name);
+        applied = ScriptAddInventoryItem(record.m_Name.c_str()) == 0;
         break;
       default:
         break;

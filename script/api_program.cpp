@@ -128,7 +128,7 @@ std::int32_t ScriptReInitGame() {
   CCore* core = CCore::GetInstance();
   if (core == nullptr) return -1;
   // Each step runs only when the one before it succeeded.
-  if (core->m_RootInterface == nullptr || !core->m_RootInterface->Reload()) return -1;
+  if (core->m_RootInterface == nullptr || !core->m_RootInterface->ReloadInterface()) return -1;
   if (core->m_SaveManager) core->m_SaveManager->ReInit();
   if (!core->m_ScriptManager.ReInit()) return -1;
   core->OnGameReInit();

@@ -1,64 +1,168 @@
 #pragma once
-// Placeholder for the interface until the pages-and-items subsystem brings it.
+// The interactive module over the current page or scene. It owns a widget tree rooted in the
+// container "Root", turns the mouse into widget events for the scene's and its own script, drags
+// items, arms a hint beside the cursor, keeps an inventory, plays dialogue lines and hosts the
+// modal message box. The core creates the root interface at start-up and every page may bring its
+// own; the game's interfaces derive from it, so the virtual operations keep their fixed order.
+//
+// Script handlers run inside Update and may change the tree under it (close the box, end a drag,
+// reload the interface): every such change counts in a generation number, and the event loop stops
+// for the frame when a delivery changed it, so no widget is touched after its deletion.
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "ui/module.h"
+
+class CContainerWidget;
 class CItem;
+class CSoundManagerEx;
+class CWidget;
 
-class CInterface {
+// The answer callback of the message box: (box id, button 1 to 3, user value).
+using MsgBoxCallback = void (*)(std::int32_t id, std::int32_t button, std::uint32_t value);
+
+class CInterface : public CModule {
  public:
-  // The reference size: 800 x 600 for the game's interface, 640 x 480 for the puzzles'.
-  explicit CInterface(std::int32_t referenceWidth = 800, std::int32_t referenceHeight = 600)
-      : m_ReferenceWidth(referenceWidth), m_ReferenceHeight(referenceHeight) {}
-  virtual ~CInterface() = default;
-  CInterface(const CInterface&) = delete;
-  CInterface& operator=(const CInterface&) = delete;
+  static constexpr std::int32_t kInventoryCapacity = 8;
+  static constexpr std::int32_t kHintDelay = 1000;  // milliseconds over a widget
+  // The kinds of OnWidgetEvent.
+  enum WidgetEvent : std::int32_t { kDrop, kEnter, kLeave, kClic, kRelease };
 
-  // The three creation steps, each with the interface script's name. Create takes the area
-  // from the screen size.
+  // The design size in pixels; stored for the sprites the scripts create.
+  explicit CInterface(std::int32_t designWidth = 800, std::int32_t designHeight = 600);
+  ~CInterface() override;
+
+  using CModule::Create;
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+
   virtual bool PreCreate(const char* scriptFile) { return true; }
+  // The sound manager, the script, the root and the hint widget.
   virtual bool Create(const char* scriptFile);
-  virtual bool PostCreate(const char* scriptFile) { return true; }
+  // Runs the script's "Initialize".
+  virtual bool Initialize(const char* scriptFile);
+  // Told at the end of each frame whether it ran to its end.
+  virtual void PresentFrame(bool completed) {}
+  virtual void Hook() {}
+  // Destroy, then Create with the stored script file.
+  virtual bool ReloadInterface();
+  // The name, panel and colour belong to the game's subtitles.
+  virtual bool PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
+                          std::uint32_t colour, CSoundManagerEx* sounds);
+  virtual bool PlayMultipleChoiceDialog(const char* text, const std::array<std::int32_t, 5>& values,
+                                        std::uint32_t colour1, std::uint32_t colour2);
+  virtual void StopDialog();
+  virtual bool IsDialogPlaying() { return m_DialogPlaying; }
+  virtual bool AddInventoryItemByName(const char* name);
+  // False for a null item, a name already held (without regard to case) or a full inventory.
+  virtual bool AddInventoryItem(CItem* item);
+  virtual bool RemoveInventoryItem(const char* name);
+  virtual void ClearInventory();
+  virtual CItem* FindInventoryItem(const char* name);
+  // One cursor shared by every interface; restart puts it on this list's first item. Null past
+  // the last item and for a cursor on another interface's list.
+  virtual const char* GetNextInventoryItemName(bool restart);
+  virtual bool IsInventoryItem(const CItem* item);
+  // Null ends the drag; an item while another is dragged changes nothing.
+  virtual void SetDraggedItem(CItem* item);
+  virtual CItem* GetDraggedItem();
+  virtual void ShowMsgBox(std::int32_t id, std::int32_t type, const char* text, float value1,
+                          float value2, MsgBoxCallback callback, std::uint32_t userValue,
+                          std::int32_t scriptHandle);
+  virtual void ShowMsgBoxId(std::int32_t id, std::int32_t type, std::int32_t textId, float value1,
+                            float value2, MsgBoxCallback callback, std::uint32_t userValue,
+                            std::int32_t scriptHandle);
+  virtual void CloseMsgBox();
+  virtual void UndoDrag();
+  virtual bool ShowBaseDoc(std::int32_t kind, std::int32_t handle);
+  virtual bool UpdateBaseDoc(std::int32_t milliseconds) { return true; }
+  virtual bool DrawBaseDoc() { return true; }
+  virtual bool CloseBaseDoc();
+  // The command hook of the script function SendCommandInterface; null is no answer.
+  virtual const char* OnCommand(const char* command, const char* value) { return nullptr; }
+  virtual void ShowDraggedItem(bool show);
+  virtual void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value);
+  // Builds the hint of the hovered widget beside the cursor; the core calls it every frame.
+  virtual void ShowHint();
+  // The next update reports the widget under the mouse again.
+  virtual void ForgetHoveredWidget();
 
-  virtual void Update(std::int32_t frameTime) {}
-  virtual void Draw() {}
-  // Shows the hint of the hovered widget.
-  virtual void ShowHint() {}
-  // Told at the end of each frame whether the frame ran to its end; empty here.
-  virtual void EndFrame(bool completed) {}
-  // Shows or hides the dragged item with the cursor.
-  virtual void ShowDraggedItem(bool shown) {}
-  // Its next update reports the hovered widget again.
-  virtual void ForgetHoveredWidget() {}
-  // Ends the dialogue line: the sprite and zone items take input again, the cursor shows.
-  virtual void StopDialog() {}
-  // The script that receives the interface's events; -1 without one.
-  virtual std::int32_t GetScriptId() const { return -1; }
-  virtual void ReleaseDisplay() {}
-  virtual void RestoreDisplay() {}
-  // Destroys the interface and creates it again from its stored script file.
-  virtual bool Reload() { return true; }
+  // The decor's sound manager, kept for the game's interface.
+  void SetDecorSoundManager(CSoundManagerEx* manager) { m_DecorSoundManager = manager; }
+  void ResetDecorSoundManager(CSoundManagerEx* manager);
+  // An item about to be deleted leaves the inventory and the drag (detached, not deleted).
+  void ForgetItem(const CItem* item);
+  // The box leaves the root when it is deleted while shown here.
+  void MsgBoxDeleted();
 
-  // The inventory, as the save store uses it. False for a null item, a name already held
-  // (without regard to case) or a full inventory.
-  virtual bool AddInventoryItem(CItem* item) { return false; }
-  virtual void ClearInventory() {}
-  // The first item's name with `restart`, else the next one's; null after the last.
-  virtual const char* GetNextInventoryItemName(bool restart) { return nullptr; }
-
-  std::int32_t AreaWidth() const { return m_AreaWidth; }
-  std::int32_t AreaHeight() const { return m_AreaHeight; }
-  std::int32_t ReferenceWidth() const { return m_ReferenceWidth; }
-  std::int32_t ReferenceHeight() const { return m_ReferenceHeight; }
-  // Set while the message box is shown; it keeps the menu screen from being updated.
+  // The screen size of the creation.
+  std::int32_t AreaWidth() const { return m_ScreenWidth; }
+  std::int32_t AreaHeight() const { return m_ScreenHeight; }
+  std::int32_t ReferenceWidth() const { return m_DesignWidth; }
+  std::int32_t ReferenceHeight() const { return m_DesignHeight; }
   bool IsMsgBoxShown() const { return m_MsgBoxShown; }
-  // The subtitles switch of the root interface.
   bool SubtitlesOn() const { return m_Subtitles; }
+  CContainerWidget* GetRoot() const { return m_Root; }
+  CWidget* GetHoveredWidget() const { return m_Hovered; }
+  CWidget* GetModalWidget() const { return m_Modal; }
+  CWidget* GetDragWidget() const { return m_DragWidget; }
+  CWidget* GetDragSource() const { return m_DragSource; }
+  CWidget* GetHintWidget() const { return m_HintWidget; }
+  bool IsHintArmed() const { return m_HintArmed; }
+  const std::vector<CItem*>& Inventory() const { return m_Inventory; }
+  bool IsBaseDocOpen() const { return m_BaseDocOpen; }
+  std::int32_t BaseDocKind() const { return m_BaseDocKind; }
+  std::int32_t BaseDocHandle() const { return m_BaseDocHandle; }
 
  protected:
-  std::int32_t m_AreaWidth = 0;
-  std::int32_t m_AreaHeight = 0;
-  std::int32_t m_ReferenceWidth;
-  std::int32_t m_ReferenceHeight;
+  // Sends the event to the first recipient, then to the second when it is another script; false
+  // when a handler changed the tree. `secondWhile` may hold the second delivery back.
+  template <typename Condition>
+  bool Deliver(const std::string& widget, const char* event, const std::string& item,
+               const char* text, Condition secondWhile);
+  bool Deliver(const std::string& widget, const char* event, const std::string& item,
+               const char* text);
+  // Pointer checks after a handler ran.
+  bool TreeUnchanged(std::uint64_t generation) const { return generation == m_Generation; }
+  void Changed() { ++m_Generation; }
+  std::int32_t FirstRecipient() const;
+  bool ShowBox();
+  void DeleteDragWidget();
+  // Steps 4 to 8 of the event loop; false when a handler changed the tree.
+  bool MouseEvents(std::int32_t milliseconds);
+
+  CContainerWidget* m_Root = nullptr;
+  CWidget* m_Hovered = nullptr;
+  CSoundManagerEx* m_DecorSoundManager = nullptr;
+  std::vector<CItem*> m_Inventory;  // not owned
+  std::int32_t m_Capacity = kInventoryCapacity;
+  std::int32_t m_HintDelay = kHintDelay;
+  std::int32_t m_HoverStart = 0;  // 0: not started
+  bool m_HintArmed = false;
+  CWidget* m_HintWidget = nullptr;
+  std::uint32_t m_HintTextColour = 0xFFFFFFFF;
+  std::uint32_t m_HintBackColour = 0x80000000;
   bool m_MsgBoxShown = false;
+  CWidget* m_Modal = nullptr;
+  bool m_BaseDocOpen = false;
+  std::int32_t m_BaseDocKind = 0;
+  std::int32_t m_BaseDocHandle = -1;
+  bool m_DialogPlaying = false;
+  std::string m_DialogSound;
+  CWidget* m_DragWidget = nullptr;
+  CWidget* m_DragSource = nullptr;
+  std::string m_CreateScript;
+  std::int32_t m_DesignWidth;
+  std::int32_t m_DesignHeight;
   bool m_Subtitles = false;
+  std::uint64_t m_Generation = 0;
 };

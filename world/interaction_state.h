@@ -10,6 +10,7 @@ class CInteractionState {
     m_Changed = true;
   }
   void ClearChanged() { m_Changed = false; }
+  void SetThird(bool third) { m_Hidden = third; }
 
   bool m_Changed = false;
   bool m_Shown = true;

@@ -7,6 +7,7 @@ class C3DFrame;
 struct CSM3DParams;
 class CItem;
 class CWarpItem;
+class CSoundManagerEx;
 
 class CScene {
  public:
@@ -34,6 +35,8 @@ class CScene {
 
   std::int32_t m_Kind = kPanorama;
   bool m_Visible = false;  // the scene is drawn only when set
+  bool m_Active = false;
+  CSoundManagerEx* m_SoundManager = nullptr;
 
  protected:
   std::string m_Name;

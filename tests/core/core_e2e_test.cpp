@@ -322,7 +322,7 @@ TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
 
   auto* core = new CountingCore(m_Dir / "game/config.ini");
   CCore::SetInstance(core);
-  static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
   CCore::CCreateParams params;
   params.m_DataPath = "..\\data";
   params.m_Interface = new CInterface(800, 600);

@@ -59,7 +59,7 @@ using Entries = std::vector<std::string>;
 const Entries kFullFrame = {"UpdateInput",        "VideoStep",      "MainLoop",
                             "ZoneTransitionStep", "Root.Update",    "MsgBox.Update",
                             "SceneStep",          "MsgBox.Draw",    "UpdateCursor",
-                            "Root.ShowHint",      "TransitionStep", "Root.EndFrame complete",
+                            "Root.ShowHint",      "TransitionStep", "Root.PresentFrame complete",
                             "CoreSound.Update",   "Flip",           "EndFrame"};
 
 class FrameTest : public CoreTest {
@@ -87,7 +87,7 @@ TEST_F(FrameTest, AStepAnsweringOneEndsTheFrameEarly) {
     const Entries frame = Frame();
     const auto at = std::find(frame.begin(), frame.end(), step);
     ASSERT_NE(at, frame.end());
-    EXPECT_EQ(Entries(at + 1, frame.end()), (Entries{"Root.EndFrame early"}));
+    EXPECT_EQ(Entries(at + 1, frame.end()), (Entries{"Root.PresentFrame early"}));
   }
 }
 
@@ -188,7 +188,7 @@ TEST_F(FrameTest, WhilePausedCommandsWaitAndNoViewIsUpdated) {
   core.m_Paused = true;
   core.LoadLevel("hall.lvl");
   EXPECT_EQ(Frame(), (Entries{"Root.Update", "MsgBox.Update", "MsgBox.Draw", "UpdateCursor",
-                              "Root.ShowHint", "TransitionStep", "Root.EndFrame complete",
+                              "Root.ShowHint", "TransitionStep", "Root.PresentFrame complete",
                               "CoreSound.Update", "Flip", "EndFrame"}));
   EXPECT_EQ(core.m_Commands.size(), 1u);
   core.m_Paused = false;
@@ -346,7 +346,8 @@ TEST_F(FrameTest, DevelopmentKeysActOnlyInDevelopmentModeWithLeftAlt) {
     if (std::string(c.devMode) == "0") {
       WriteData("CMN/CMN/INS/Install.ins",
                 "AddFile(\"TXT\\QZR_NEW.BIN\",255,0)\n"
-                "AddFile(\"SCP\\GLOBAL.SCP\",255,0)\n");
+                "AddFile(\"SCP\\GLOBAL.SCP\",255,0)\n"
+                "AddFile(\"SCP\\INTERFACE.SCP\",255,0)\n");
     }
     TestCore& core = NewCore();
     ASSERT_TRUE(core.Create(Params())) << Log();

@@ -219,11 +219,11 @@ TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
             (Entries{"Menu.Update", "Menu.Draw", "MenuStep"}));
-  m_Root->ShowMsgBox(true);
+  m_Root->MarkMsgBoxShown(true);
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw"}),
             (Entries{"Menu.Draw", "MenuStep"}));
-  m_Root->ShowMsgBox(false);
+  m_Root->MarkMsgBoxShown(false);
 
   core.m_Menu.reset();  // shown but gone: the step ends the frame
   Frame();
@@ -348,7 +348,7 @@ TEST_F(PagesTest, AMovieOverAPageOrTheMenuTalksToTheInterfaceScript) {
   core.PlayVideo("vid\\credits.hnm", 0, 0, 320, 200, "sub\\credits.txt");
   Frame();
   ASSERT_NE(core.m_Video, nullptr);
-  EXPECT_EQ(core.m_Video->GetScriptId(), kRootScript);
+  EXPECT_EQ(core.m_Video->GetScriptId(), core.m_RootInterface->GetScriptId());
   EXPECT_FALSE(m_Log.Has("hall.SaveWarpState"));  // a page is current: the level view stays
   EXPECT_FALSE(m_Log.Has("Movie.SubTitles sub\\credits.txt"));  // subtitles are off
   EXPECT_FALSE(core.m_MenuMusicPausedForVideo);                 // no menu screen

@@ -182,7 +182,7 @@ TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
   RecordingSoundManager scene(m_Log, "SceneSound");
   core.RegisterSoundManager(&scene);
   core.RegisterSoundManager(&scene);
-  EXPECT_EQ(core.m_SoundManagers.size(), 2u);  // the core's own and this one
+  EXPECT_EQ(core.m_SoundManagers.size(), 3u);  // the core's, the interface's and this one
   core.SetSfxVolume(40.0f);
   core.SetVoiceVolume(50.0f);
   core.SetAmbientVolume(60.0f);

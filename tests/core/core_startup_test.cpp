@@ -52,7 +52,7 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
       {"InitializeVyxLib", "CreateFonts", "InitSoundSystem", "NewSoundManager",
        "CreateSaveStore 20", "SetCameraScreen", "SetCameraDeadScreen",
        "Root.PreCreate Scp\\Interface.scp", "Root.Create Scp\\Interface.scp",
-       "Root.PostCreate Scp\\Interface.scp", "NewRenderer", "Renderer.InitDevice", "ProcessorMHz"},
+       "Root.Initialize Scp\\Interface.scp", "NewRenderer", "Renderer.InitDevice", "ProcessorMHz"},
       kRebuildRelease,  // the closing display rebuild opens the display a second time
       kOpenDisplay,
       kRebuildRestore,
@@ -136,8 +136,8 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
        "Root.Create Scp\\Interface.scp"},
       {"interface create", [](StartupTest& t) { t.m_FailingStep = "Create"; },
        "Erreur( CCore \\ Create ) : Erreur allocation interface !\n",
-       "Root.PostCreate Scp\\Interface.scp"},
-      {"interface post-create", [](StartupTest& t) { t.m_FailingStep = "PostCreate"; },
+       "Root.Initialize Scp\\Interface.scp"},
+      {"interface post-create", [](StartupTest& t) { t.m_FailingStep = "Initialize"; },
        "Erreur( CCore \\ Create ) : Erreur postcreate interface !\n", "NewRenderer"},
   };
   for (const FailureCase& c : cases) {

@@ -158,19 +158,19 @@ class FakePage : public startuptest::PageStub {
 class FakeInterface : public CInterface {
  public:
   FakeInterface(CallLog& log, std::string name, std::int32_t script = -1)
-      : m_Log(log), m_Name(std::move(name)), m_Script(script) {}
+      : m_Log(log), m_Name(std::move(name)) {
+    m_ScriptId = script;
+  }
   ~FakeInterface() override { m_Log.Add(m_Name, ".Delete"); }
   void Draw() override { m_Log.Add(m_Name, ".Draw"); }
   void StopDialog() override { m_Log.Add(m_Name, ".StopDialog"); }
   void ForgetHoveredWidget() override { m_Log.Add(m_Name, ".ForgetHovered"); }
-  std::int32_t GetScriptId() const override { return m_Script; }
-  void ShowMsgBox(bool shown) { m_MsgBoxShown = shown; }
+  void MarkMsgBoxShown(bool shown) { m_MsgBoxShown = shown; }
   void SetSubtitles(bool on) { m_Subtitles = on; }
 
  private:
   CallLog& m_Log;
   std::string m_Name;
-  std::int32_t m_Script;
 };
 
 // The menu screen; a created one loads its script into the core's script host.

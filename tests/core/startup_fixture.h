@@ -183,11 +183,11 @@ class RecordingInterface : public CInterface {
   bool Create(const char* script) override {
     return CInterface::Create(script) && Step("Create", script);
   }
-  bool PostCreate(const char* script) override { return Step("PostCreate", script); }
+  bool Initialize(const char* script) override { return Step("Initialize", script); }
   void Update(std::int32_t frameTime) override { m_Log.Add(m_Name, ".Update"); }
   void ShowHint() override { m_Log.Add(m_Name, ".ShowHint"); }
-  void EndFrame(bool completed) override {
-    m_Log.Add(m_Name, completed ? ".EndFrame complete" : ".EndFrame early");
+  void PresentFrame(bool completed) override {
+    m_Log.Add(m_Name, completed ? ".PresentFrame complete" : ".PresentFrame early");
   }
   void ShowDraggedItem(bool shown) override {
     m_Log.Add(m_Name, shown ? ".ShowDragged" : ".HideDragged");

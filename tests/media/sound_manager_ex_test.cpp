@@ -14,9 +14,7 @@ namespace {
 
 class ScriptedInterface : public CInterface {
  public:
-  explicit ScriptedInterface(std::int32_t script) : m_Script(script) {}
-  std::int32_t GetScriptId() const override { return m_Script; }
-  std::int32_t m_Script;
+  explicit ScriptedInterface(std::int32_t script) { m_ScriptId = script; }
 };
 
 // The current scene's camera, reached through a level and its decor.

@@ -28,7 +28,7 @@ class ApiCore : public CCore {
 
 class ApiInterface : public CInterface {
  public:
-  bool Reload() override {
+  bool ReloadInterface() override {
     ++m_Reloads;
     return !m_ReloadFails;
   }
