@@ -214,7 +214,7 @@ bool CCore::PlayVideoCommand(std::size_t index) {
   }
   m_MenuMusicPausedForVideo = m_Menu != nullptr;
   if (m_Menu) m_Menu->PauseSound(kMenuMusic);
-  m_VideoPlaying = m_Video->Start();
+  m_VideoPlaying = m_Video->Play();
   return true;  // the commands behind this one wait for the next frame
 }
 
@@ -238,7 +238,7 @@ void CCore::StopVideoCommand() {
 
 std::int32_t CCore::VideoStep() {
   if (m_Video) {
-    const std::int32_t status = m_Video->GetStatus();
+    const std::int32_t status = m_Video->GetState();
     if (status == CVideoItem::kPlaying) m_VideoPlaying = true;
     if (status == CVideoItem::kFinished) m_StopVideoRequested = true;
   }

@@ -8,18 +8,6 @@
 #include "framework/directdraw_surface.h"
 #include "media/hnm/hnm_player.h"
 
-namespace {
-
-// The number of bits in the lowest run of set bits of a colour mask: 5, 6 or 8 for a green mask.
-std::int32_t GetMaskBitCount(std::uint32_t mask) {
-  if (mask == 0) return 0;
-  while ((mask & 1) == 0) mask >>= 1;
-  std::int32_t bits = 0;
-  for (; mask & 1; mask >>= 1) ++bits;
-  return bits;
-}
-
-}  // namespace
 
 std::int32_t CHnmPlayer::SetPixelFormat(std::int32_t pixelType) {
   if (!m_Open) return kHnmOpenRefused;

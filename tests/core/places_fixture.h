@@ -214,14 +214,18 @@ class FakeMovie : public CVideoItem {
               Number(height));
     return m_Control.m_Create;
   }
-  bool Start() override {
+  bool Play() override {
     m_Log.Add("Movie.Start");
     return m_Control.m_Start;
   }
-  void Stop() override { m_Log.Add("Movie.Stop"); }
-  std::int32_t GetStatus() override { return m_Control.m_Status; }
-  void SetSubTitles(const char* file, std::int32_t, std::int32_t) override {
+  bool Stop() override {
+    m_Log.Add("Movie.Stop");
+    return true;
+  }
+  std::int32_t GetState() override { return m_Control.m_Status; }
+  bool SetSubTitles(const char* file, std::int32_t, CSubTitleReader*) override {
     m_Log.Add("Movie.SubTitles ", file);
+    return true;
   }
   void Update(std::int32_t) override { m_Log.Add("Movie.Update"); }
   void OnPaint() override { m_Log.Add("Movie.Draw"); }

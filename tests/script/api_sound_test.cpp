@@ -35,7 +35,7 @@ class OneDecorLevel : public CLevel {
 
 class PlayingVideo : public CVideoItem {
  public:
-  std::int32_t GetStatus() override { return kPlaying; }
+  std::int32_t GetState() override { return kPlaying; }
 };
 
 class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSoundDevice {
