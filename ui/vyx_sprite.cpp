@@ -4,6 +4,43 @@
 #include <optional>
 
 #include "core/core.h"
+#include "render3d/draw_seam.h"
+
+namespace {
+
+// Screen pixels in the window camera's pixels.
+struct WindowPoint {
+  std::int32_t x;
+  std::int32_t y;
+};
+WindowPoint ToWindow(const CCore& core, std::int32_t x, std::int32_t y) {
+  return {spritequad::ScaleToWindow(x, core.m_InterfaceCamera.m_ScreenWidth,
+                                    core.m_ScreenCamera.m_ScreenWidth),
+          spritequad::ScaleToWindow(y, core.m_InterfaceCamera.m_ScreenHeight,
+                                    core.m_ScreenCamera.m_ScreenHeight)};
+}
+
+// The tile's corners through the window camera; false when one lies nearer than its near plane.
+bool AddQuad(const C3DCamera& camera, const VyxRect& rect, std::int32_t textureSize,
+             std::uint32_t diffuse, DrawRecord& record) {
+  TLVertex quad[4];
+  const std::vector<spritequad::Corner> corners = spritequad::QuadCorners(rect, textureSize);
+  for (std::size_t i = 0; i < 4; ++i) {
+    const C3DVector point = camera.Unproject(corners[i].m_X, corners[i].m_Y, 0.0001f);
+    if ((camera.GetClipCodes(point) & kClipNear) != 0) return false;
+    const C3DVector screen = camera.Project(point);
+    quad[i].x = screen.x;
+    quad[i].y = screen.y;
+    quad[i].rhw = screen.z;
+    quad[i].diffuse = diffuse;
+    quad[i].u0 = corners[i].m_U;
+    quad[i].v0 = corners[i].m_V;
+  }
+  record.m_Vertices.insert(record.m_Vertices.end(), quad, quad + 4);
+  return true;
+}
+
+}  // namespace
 
 void CVyxSprite::Free() {
   m_Body.reset();
@@ -57,13 +94,20 @@ void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std:
   const auto height = std::int32_t(surface.m_Height);
   const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
                          height + size.height, -size.width,     width + size.width};
-  Vyx_Getz(m_Body.get(), &target, x, y, frame, rect);
+  const CCore& core = *CCore::GetInstance();
+  if (core.m_HardwareRendering) {
+    const WindowPoint at = ToWindow(core, x, y);
+    Vyx_zonetexture(m_Body.get(), &target, at.x, at.y, frame, rect);
+  } else {
+    Vyx_Getz(m_Body.get(), &target, x, y, frame, rect);
+  }
 }
 
 std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
                               std::int32_t frame, bool locked) {
   if (!m_Body) return 0;
   if (!HasFrame(frame)) return m_FrameCount;
+  if (CCore::GetInstance()->m_HardwareRendering) return DrawThroughRenderer(surface, x, y, frame);
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
@@ -75,6 +119,40 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
                          std::int32_t(surface.m_Width)};
   return m_Level == kOpaque ? Vyx_Aff(m_Body.get(), &target, x, y, frame)
                             : Vyx_AffTrs(m_Body.get(), &target, x, y, frame, m_Level);
+}
+
+std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
+                                             std::int32_t frame) {
+  CCore& core = *CCore::GetInstance();
+  const WindowPoint at = ToWindow(core, x, y);
+  const auto width = std::int32_t(surface.m_Width);
+  const auto height = std::int32_t(surface.m_Height);
+  const VyxTarget screen{surface.m_Pixels, surface.m_Pitch, 0, height, 0, width};
+  VyxRect visible{};
+  Vyx_zonetexture(m_Body.get(), &screen, at.x, at.y, frame, &visible);
+  const std::int32_t size = spritequad::WorkTextureSize(visible.width, visible.height);
+  CDirectDrawSurface& texture = core.GetWorkSurface(size).m_Surface;
+  const spritequad::Material material = spritequad::TileMaterial(m_Level);
+  DrawRecord record;
+  record.m_Texture = &texture;
+  record.m_Translucent = material.m_Translucent;
+  record.m_Diffuse = material.m_Diffuse;
+  record.m_PointFilter = true;
+  for (const spritequad::Tile& tile : spritequad::Tiles(visible, width, height)) {
+    {
+      CPixelBufferLock lock(texture, PixelBufferFlag::kLockedDestination);
+      if (texture.m_Pixels == nullptr) return 0;
+      const VyxTarget target{texture.m_Pixels,  texture.m_Pitch, tile.m_ClipTop,
+                             tile.m_ClipBottom, tile.m_ClipLeft, tile.m_ClipRight};
+      Vyx_AffTexture(m_Body.get(), &target, at.x, at.y, frame);
+    }
+    // Each tile reuses the texture, so it is drawn before the next one is written.
+    record.m_Vertices.clear();
+    if (AddQuad(core.m_InterfaceCamera, tile.m_Rect, size, material.m_Diffuse, record)) {
+      DrawSeam().DrawSortedFaces(record);
+    }
+  }
+  return 0;
 }
 
 bool CVyxSprite::Collision(std::int32_t pointX, std::int32_t pointY, std::int32_t x, std::int32_t y,

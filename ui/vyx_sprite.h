@@ -44,6 +44,10 @@ class CVyxSprite {
   std::int32_t m_Level = kOpaque;
 
  private:
+  // Through the 3D renderer: the frame written into a work texture, tile by tile, each tile
+  // handed on as a textured quad.
+  std::int32_t DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
+                                   std::int32_t frame);
   bool HasFrame(std::int32_t frame) const { return m_Body && frame >= 0 && frame < m_FrameCount; }
 
   std::unique_ptr<std::uint8_t[]> m_Body;

@@ -111,6 +111,18 @@ void BM_TextItemPaint(benchmark::State& state) {
     item.OnPaint();
     benchmark::ClobberMemory();
   }
+  // The measure means nothing unless the text reached the pixels.
+  BackBuffer.m_Flags |= PixelBufferFlag::kLockedSource;
+  BackBuffer.Lock(0);
+  std::int64_t drawn = 0;
+  for (std::uint32_t y = 0; y < 600; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(BackBuffer.PixelAddress(0, y));
+    for (std::uint32_t x = 0; x < 800; ++x) drawn += (row[x] & 0xFFFFFF) == 0xFFFFFF;
+  }
+  BackBuffer.m_Flags &= PixelBufferFlag::kUnlockMask;
+  BackBuffer.Unlock();
+  state.counters["white_pixels"] = double(drawn);
+  if (drawn == 0) state.SkipWithError("no text drawn");
 }
 BENCHMARK(BM_TextItemPaint);
 

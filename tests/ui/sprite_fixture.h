@@ -14,7 +14,9 @@ namespace uitest {
 
 // Frames of the given size; each row leaves its first pixel transparent and draws the others in
 // palette colour frame % 2 (red, green).
-inline std::string SpriteFile(int frames, int width, int height, int hotX = 0, int hotY = 0) {
+inline std::string SpriteFile(int frames, int width, int height,
+                              std::uint32_t flags = vyx::flag::kRows | vyx::flag::kIndexStream |
+                                                    vyx::flag::kPalette32) {
   std::vector<CVyxSlot> slots;
   for (int f = 0; f < frames; ++f) {
     std::vector<CVyxRow> rows;
@@ -22,12 +24,9 @@ inline std::string SpriteFile(int frames, int width, int height, int hotX = 0, i
       rows.push_back({CVyxRun::Skip(1), CVyxRun::Copy(std::vector<std::uint32_t>(
                                             std::size_t(width - 1), std::uint32_t(f % 2)))});
     }
-    slots.push_back(CVyxFrame::Of(width, rows, hotX, hotY));
+    slots.push_back(CVyxFrame::Of(width, rows));
   }
-  return BuildVyxFile("VYXZELK ",
-                      {vyx::flag::kRows | vyx::flag::kIndexStream | vyx::flag::kPalette32,
-                       {0xFF0000, 0x00FF00},
-                       slots});
+  return BuildVyxFile("VYXZELK ", {flags, {0xFF0000, 0x00FF00}, slots});
 }
 
 class SpriteTest : public ScreenTest {

@@ -74,6 +74,9 @@ TEST_F(VyxItemTest, FramesAdvanceByTheDelay) {
   still.Update(0);
   still.Update(500);
   EXPECT_EQ(still.m_CurrentFrame, 0);
+  still.m_Animate = true;  // written by an owner over a delay of 0: no endless wait
+  still.Update(900);
+  EXPECT_EQ(still.m_CurrentFrame, 0);
 }
 
 TEST_F(VyxItemTest, APixelTestRefusesATransparentPixel) {
