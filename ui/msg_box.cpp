@@ -1,6 +1,7 @@
 #include "ui/msg_box.h"
 
 #include "core/core.h"
+#include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
@@ -130,6 +131,13 @@ void CMsgBox::Init(const char* text, const std::string& background,
     const std::int32_t anchor = i == 0 ? 12 : (i == 1 && third ? 3 : 13);
     const std::string name = "MsgBox_Button" + std::to_string(i + 1);
     auto* button = new CWidget(name.c_str(), 0.0f, 0.0f, -1.0f, -1.0f, anchor, -1, true, false);
+    auto* item = new CButtonItem();
+    item->Create(name.c_str(), buttons[i].m_Sprite.c_str(), "", 1, 0.0f, 0.0f, 0.0f,
+                 kReferenceWidth, kReferenceHeight, 0.0f, 4);
+    item->SetScriptId(s_ScriptHandle);
+    item->SetNotify(true, 0);
+    button->m_Item = item;
+    s_Buttons[i] = item;
     s_Box->AddWidget(button, false);
     const std::string caption = BankText(buttons[i].m_TextId);
     auto* captionWidget = new CWidget("MsgBox_Txt1", 0.0f, 0.0f, button->m_Width, button->m_Height,
