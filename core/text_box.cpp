@@ -89,7 +89,7 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
   texture.Clear(colour);
   C3DDrawSeam& seam = DrawSeam();
   seam.SetTextBoxStates(true, &texture);
-  CVertexBatch& batch = seam.GetVertexBatch();
+  CSeamVertexBatch& batch = seam.GetVertexBatch();
   batch.SetColour(colour);
   batch.SetAlpha(std::uint8_t(colour >> 24));
   const float left = float(rect.left);

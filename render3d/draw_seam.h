@@ -28,9 +28,9 @@ struct DrawRecord {
   std::vector<TLVertex> m_Vertices;
 };
 
-class CVertexBatch {
+class CSeamVertexBatch {
  public:
-  virtual ~CVertexBatch() = default;
+  virtual ~CSeamVertexBatch() = default;
   virtual void SetColour(std::uint32_t colour) {}
   virtual void SetAlpha(std::uint8_t alpha) {}
   virtual void Add(const TLVertex& vertex) {}
@@ -42,10 +42,10 @@ class C3DDrawSeam {
   virtual ~C3DDrawSeam() = default;
   virtual void DrawSortedFaces(const DrawRecord& record) {}
   virtual void SetTextBoxStates(bool on, CDirectDrawSurface* texture) {}
-  virtual CVertexBatch& GetVertexBatch() { return m_Batch; }
+  virtual CSeamVertexBatch& GetVertexBatch() { return m_Batch; }
 
  private:
-  CVertexBatch m_Batch;
+  CSeamVertexBatch m_Batch;
 };
 
 C3DDrawSeam& DrawSeam();

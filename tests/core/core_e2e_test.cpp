@@ -251,7 +251,7 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     WriteGame(hardware, root);
     auto* core = new CountingCore(m_Dir / (root + "game/config.ini"));
     CCore::SetInstance(core);
-    static const FontDescriptor kFonts[] = {{"Arial", 16, 700, 0}};
+    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
     CCore::CCreateParams params;
     params.m_DataPath = "..\\data";
     params.m_Interface = new CInterface(800, 600);

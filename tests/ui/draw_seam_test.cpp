@@ -14,7 +14,7 @@
 
 namespace {
 
-class RecordingBatch : public CVertexBatch {
+class RecordingBatch : public CSeamVertexBatch {
  public:
   void SetColour(std::uint32_t colour) override { m_Colour = colour; }
   void Add(const TLVertex& vertex) override { m_Added.push_back(vertex); }
@@ -31,7 +31,7 @@ class RecordingSeam : public C3DDrawSeam {
     m_States.push_back(on);
     if (on) m_TextureWidth = texture->m_Width;
   }
-  CVertexBatch& GetVertexBatch() override { return m_Batch; }
+  CSeamVertexBatch& GetVertexBatch() override { return m_Batch; }
   std::vector<DrawRecord> m_Records;
   std::vector<bool> m_States;
   std::uint32_t m_TextureWidth = 0;
