@@ -108,7 +108,7 @@ void CPage::ChangeScript(const char* scriptFile) {
 }
 
 bool CPage::AddItem(const char* name, CItem* item) {
-  if (FindItemPtr(name) != nullptr || item == nullptr) {
+  if (item == nullptr || FindItem(name) != nullptr) {
     WriteLog("Erreur( CPage \\ AddItem ) : Erreur item existant !\n");
     return false;
   }
@@ -117,12 +117,21 @@ bool CPage::AddItem(const char* name, CItem* item) {
   return true;
 }
 
-CItem* CPage::FindItemPtr(const char* name) const {
+CItem* CPage::FindItem(const char* name) const {
   const std::string wanted = name != nullptr ? name : "";
   for (CItem* item : m_Items) {
     if (item->GetName() == wanted) return item;
   }
   return nullptr;
+}
+
+CItem* CPage::FindItemPtr(const char* name) const {
+  CItem* item = FindItem(name);
+  if (item == nullptr) {
+    WriteLog("Erreur( CPage \\ FindItemPtr ) : Erreur item %s introuvable !\n",
+             name != nullptr ? name : "");
+  }
+  return item;
 }
 
 void CPage::Update(std::int32_t milliseconds) {

@@ -51,6 +51,7 @@ class CPage {
 
  private:
   void Clear();
+  CItem* FindItem(const char* name) const;
   void DeleteItems();
   // Loads the persistent script under the page's handle and initialises it.
   bool LoadScript();
