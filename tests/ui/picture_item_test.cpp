@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "framework/input.h"
 #include "platform/jpeg.h"
@@ -146,6 +147,51 @@ TEST_F(PictureItemTest, AMissingTgaShowsTheCheckerboardAndStillSucceeds) {
   EXPECT_EQ(item.GetPicture().m_Width, 32u);
   EXPECT_EQ(item.GetPicture().m_Height, 32u);
   EXPECT_FLOAT_EQ(item.GetWidth(), 32.0f / 640.0f);
+}
+
+TEST_F(PictureItemTest, TheMissingTgaCheckerboardHasTwoPixelCells) {
+  CTgaItem item;
+  ASSERT_TRUE(item.Create("Missing", "", &m_Core->m_Window, 0.0f, 0.0f, 0));
+  CDirectDrawSurface& picture = item.GetPicture();
+  picture.Lock(0);
+  const auto at = [&picture](std::int32_t x, std::int32_t y) {
+    return picture.PixelAddress(x, y)[0];
+  };
+  EXPECT_EQ(at(0, 0), 0xFF);  // white at the origin
+  EXPECT_EQ(at(1, 1), 0xFF);
+  EXPECT_EQ(at(2, 0), 0x00);
+  EXPECT_EQ(at(0, 2), 0x00);
+  EXPECT_EQ(at(2, 2), 0xFF);
+  picture.Unlock();
+}
+
+TEST_F(PictureItemTest, ATgaIsClippedAtTheScreenEdgesAndSkippedBeyondThem) {
+  OpenScreenOf(640, 480, kPixelFormatR5G6B5);
+  TgaPicture white;
+  white.width = 64;
+  white.height = 48;
+  white.pixels.assign(64u * 48u * 3u, char(0xFF));
+  WriteData("white.tga", BuildTga(white));
+  struct Case {
+    float x, y;
+    std::int32_t px, py;  // a pixel that must be white, or -1 for none drawn
+  };
+  const Case cases[] = {{0.95f, 0.95f, 639, 479}, {-0.05f, 0.0f, 0, 0}, {1.1f, 0.0f, -1, -1},
+                        {0.0f, -0.2f, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
+    BackBuffer.Clear(0);
+    CTgaItem item;
+    ASSERT_TRUE(item.Create("White", "white.tga", &m_Core->m_Window, c.x, c.y, 0));
+    item.OnPaint();
+    if (c.px >= 0) {
+      EXPECT_EQ(Pixel(c.px, c.py), 0xFFFFu);
+    } else {
+      for (const auto& [x, y] : {std::pair{0, 0}, std::pair{639, 0}, std::pair{320, 240}}) {
+        EXPECT_EQ(Pixel(x, y), 0u);
+      }
+    }
+  }
 }
 
 }  // namespace
