@@ -269,7 +269,8 @@ class CCore {
   // Screen transitions, made and deleted by the game's hooks.
   void StartTransition(std::int32_t kind);
   void EndTransition();
-  bool SetStateTransition(std::int32_t value);
+  // The script function passes true exactly for its value 1.
+  bool SetStateTransition(bool active);
   bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
   bool BuildPrintManager();

@@ -291,7 +291,7 @@ std::int32_t CCore::ShowFps(CFrameRate& record) {
 std::int32_t CCore::TransitionStep() {
   if (m_Transition != nullptr) {
     m_Transition->Update(UpdateFrameTime());
-    if (m_Transition->IsFinished()) EndTransition();
+    if (m_Transition->Draw()) EndTransition();
   }
   return 0;
 }
@@ -312,7 +312,7 @@ bool CCore::UpdateSoundNow() {
 }
 
 std::int32_t CCore::EndFrame() {
-  if (m_Menu && m_Menu->m_Finished) {
+  if (m_Menu && m_Menu->IsFinished()) {
     StartTransition(kMenuClosingTransition);
     m_Menu->Destroy();
     m_Menu.reset();

@@ -154,7 +154,7 @@ bool CCore::CreateMask(const char* pictureFile) {
 
 void CCore::DestroyMask() {
   if (!m_Mask) return;
-  m_Mask->Release();
+  m_Mask->Reset();
   m_Mask.reset();
 }
 
@@ -167,13 +167,13 @@ void CCore::StartTransition(std::int32_t kind) {
 void CCore::EndTransition() {
   if (m_Transition == nullptr) return;
   CTransition* ending = m_Transition;
-  ending->Stop();
+  ending->Finish();
   DestroyTransitions(ending);
   m_Transition = nullptr;
 }
 
-bool CCore::SetStateTransition(std::int32_t value) {
-  if (m_Transition != nullptr) m_Transition->SetState(value);
+bool CCore::SetStateTransition(bool active) {
+  if (m_Transition != nullptr) m_Transition->SetActive(active);
   return true;
 }
 

@@ -1,22 +1,44 @@
 #pragma once
-// Placeholder for the menu screen until the pages-and-items subsystem brings it.
+// The menu screen: named pages of which one is active and shown. Activating a page starts the
+// core's transition 30, closes the active page and opens the new one.
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 
+#include "ui/page.h"
 #include "ui/screen.h"
 
 class CMenu : public CScreen {
  public:
-  // Updates its sound manager and active page; draws the active page.
-  virtual void Update(std::int32_t frameTime) {}
-  virtual void Draw() {}
-  // Destroys its sound manager and pages.
-  virtual void Destroy() {}
-  virtual void ReleaseDisplay() {}
-  virtual void RestoreDisplay() {}
-  // Stops the named sound when the menu's sound manager holds it; resumes it repeating for ever
-  // at full volume.
-  virtual void PauseSound(const char* name) {}
-  virtual void ResumeSound(const char* name) {}
-  // Read by the core at the end of a frame.
-  bool m_Finished = false;
+  static constexpr std::int32_t kPageTransition = 30;
+
+  CMenu() = default;
+  ~CMenu() override;
+
+  void Destroy() override;
+  // The screen's sounds, then the active page.
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  void Reload() override;
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+
+  // Takes the page on success; a refused page stays the caller's.
+  bool AddPage(const char* name, CPage* page);
+  bool ActivePage(const char* name);
+  CPage* FindPagePtr(const char* name) const;
+  void ChangeScriptPage(const char* name, const char* scriptFile);
+  // Stops the named sound of the screen's manager; resumes it at full volume for ever.
+  virtual void PauseSound(const char* name);
+  virtual void ResumeSound(const char* name);
+
+  CPage* GetActivePage() const { return m_ActivePage; }
+
+ private:
+  std::map<std::string, std::unique_ptr<CPage>> m_Pages;  // exact names
+  CPage* m_ActivePage = nullptr;
 };

@@ -1,19 +1,22 @@
 #pragma once
-// Placeholder for the screen base of the menu screen until the pages-and-items subsystem brings it.
+// A scripted module with a sound manager of its own, registered with the core, and an optional
+// looping background stream named "Music" faded in at creation. The screen gives its manager no
+// script, so the end of its sounds tells nobody.
 #include <cstdint>
 
-class CScreen {
+#include "ui/module.h"
+
+class CScreen : public CModule {
  public:
-  virtual ~CScreen() = default;
-  // Creates the screen's sound manager, its script under a new handle and its looping "Music"
-  // stream. Nothing is read here, so nothing is made.
+  static constexpr char kMusicName[] = "Music";
+  static constexpr std::int32_t kMusicFadeIn = 1000;
+
+  // False when the sound manager cannot be made, the base Create fails or the music does not
+  // load.
   virtual bool Create(const char* name, const char* scriptFile, const char* musicFile,
-                      float value) {
-    return false;
-  }
-  // The handle of the screen's script; -1 without one.
-  std::int32_t GetScriptId() const { return m_ScriptId; }
+                      float value);
 
  protected:
-  std::int32_t m_ScriptId = -1;
+  // Destroys the sounds, unregisters the manager from the core and deletes it.
+  void DestroySoundManager();
 };

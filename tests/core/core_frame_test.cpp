@@ -402,17 +402,39 @@ TEST_F(FrameTest, ActionNotificationsReachTheCoreUnlessATransitionRuns) {
   EXPECT_EQ(core.m_CurrentCursor, 3);
 }
 
-TEST_F(FrameTest, AFinishedTransitionIsStoppedAndHandedBack) {
+TEST_F(FrameTest, ATransitionIsSteppedWithTheRunningTimeDrawnAndWhenDoneFinishedAndHandedBack) {
   TestCore& core = CreatedCore();
   RecordingTransition transition(m_Log);
   core.m_Transition = &transition;
+  const auto transitionSteps = [this] {
+    Entries steps;
+    for (const std::string& entry : m_Log.Entries()) {
+      if (entry.starts_with("Transition.") || entry == "DestroyTransitions") steps.push_back(entry);
+    }
+    return steps;
+  };
   Frame();
-  EXPECT_EQ(m_Log.Starting("Transition."), (Entries{"Transition.Update"}));
-  transition.m_Finished = true;
+  EXPECT_EQ(transitionSteps(),
+            (Entries{"Transition.Update " + std::to_string(core.m_FrameTime), "Transition.Draw"}));
+  EXPECT_EQ(core.m_Transition, &transition);
+  m_Log.Clear();
+  transition.m_Done = true;
   Frame();
-  EXPECT_EQ(m_Log.Only({"Transition.Update", "Transition.Stop", "DestroyTransitions"}),
-            (Entries{"Transition.Update", "Transition.Stop", "DestroyTransitions"}));
+  EXPECT_EQ(transitionSteps(),
+            (Entries{"Transition.Update " + std::to_string(core.m_FrameTime), "Transition.Draw",
+                     "Transition.Finish", "DestroyTransitions"}));
   EXPECT_EQ(core.m_Transition, nullptr);
+}
+
+TEST_F(FrameTest, SetStateTransitionSwitchesTheRunningTransition) {
+  TestCore& core = CreatedCore();
+  RecordingTransition transition(m_Log);
+  core.m_Transition = &transition;
+  EXPECT_TRUE(core.SetStateTransition(false));
+  EXPECT_TRUE(core.SetStateTransition(true));
+  EXPECT_EQ(m_Log.Starting("Transition."), (Entries{"Transition.Off", "Transition.On"}));
+  EXPECT_TRUE(core.IsTransitionRunning());
+  core.m_Transition = nullptr;
 }
 
 class FinishingMenu : public CMenu {
@@ -430,7 +452,7 @@ TEST_F(FrameTest, TheEndOfAFrameDeletesAFinishedMenuAndReenablesTheScene) {
   core.m_Menu = std::make_unique<FinishingMenu>(m_Log);
   Frame();
   EXPECT_FALSE(m_Log.Has("Menu.Destroy"));
-  core.m_Menu->m_Finished = true;
+  core.m_Menu->SetFinished();
   Frame();
   EXPECT_EQ(m_Log.Only({"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}),
             (Entries{"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}));

@@ -256,12 +256,20 @@ class RecordingTransition : public CTransition {
  public:
   explicit RecordingTransition(CallLog& log) : m_Log(log) {}
   void Start() override { m_Log.Add("Transition.Start"); }
-  void Stop() override { m_Log.Add("Transition.Stop"); }
-  void Update(std::int32_t frameTime) override { m_Log.Add("Transition.Update"); }
-  bool IsFinished() const override { return m_Finished; }
+  void Finish() override { m_Log.Add("Transition.Finish"); }
+  bool Update(std::int32_t now) override {
+    m_Log.Add("Transition.Update " + std::to_string(now));
+    return true;
+  }
+  bool Draw() override {
+    m_Log.Add("Transition.Draw");
+    return m_Done;
+  }
+  void SetActive(bool active) override { m_Log.Add(active ? "Transition.On" : "Transition.Off"); }
+  void SetParams(const std::int32_t*) override { m_Log.Add("Transition.SetParams"); }
   void ReleaseDisplay() override { m_Log.Add("Transition.Release"); }
   void RestoreDisplay() override { m_Log.Add("Transition.Restore"); }
-  bool m_Finished = false;
+  bool m_Done = false;
 
  private:
   CallLog& m_Log;

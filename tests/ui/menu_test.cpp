@@ -1,0 +1,135 @@
+// The menu screen and its pages: names, items, refusals and their log lines, opening without an
+// initialisation script, and the page update stopping when a handler changes the page.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/jpeg.h"
+#include "tests/ui/screen_fixture.h"
+#include "ui/item.h"
+#include "ui/jpeg_item.h"
+#include "ui/menu.h"
+
+namespace {
+
+// An item whose update runs a handler (as a script notification would).
+class HandlerItem : public CItem {
+ public:
+  explicit HandlerItem(std::function<void()> handler, int* updates)
+      : CItem(kItemTxt), m_Handler(std::move(handler)), m_Updates(updates) {}
+  void Update(std::int32_t) override {
+    ++*m_Updates;
+    if (m_Handler) m_Handler();
+  }
+
+ private:
+  std::function<void()> m_Handler;
+  int* m_Updates;
+};
+
+class MenuTest : public uitest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    const std::string rgb(640u * 480u * 3u, char(90));
+    const std::string data =
+        platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640, 480,
+                               640 * 3, platform::JpegColor::kBgr, 90);
+    WriteData("page.jpg", data);
+  }
+  void TearDown() override {
+    m_Menu.Destroy();  // while the core is still installed
+    ScreenTest::TearDown();
+  }
+  CPage* NewPage(const char* name) {
+    auto* page = new CPage();
+    EXPECT_TRUE(page->Create(name, "page.jpg", &m_Core->m_Window, "missing_init.scp", "", &m_Menu));
+    return page;
+  }
+  CMenu m_Menu;
+};
+
+TEST_F(MenuTest, PagesAreNamedExactlyAndADuplicateIsRefusedWithItsLine) {
+  ClearLog();
+  CPage* first = NewPage("Main");
+  ASSERT_TRUE(m_Menu.AddPage("Main", first));
+  auto second = std::unique_ptr<CPage>(NewPage("Main"));
+  EXPECT_FALSE(m_Menu.AddPage("Main", second.get()));
+  EXPECT_NE(Log().find("Erreur( CMenu \\ AddPage ) : Erreur page existant !"),
+            std::string::npos);
+  EXPECT_EQ(m_Menu.FindPagePtr("Main"), first);
+  EXPECT_EQ(m_Menu.FindPagePtr("main"), nullptr);
+  EXPECT_NE(Log().find("Erreur( CMenu \\ FindPagePtr ) : Erreur page main inexistant !"),
+            std::string::npos);
+  m_Menu.ChangeScriptPage("Other", "x.scp");
+  EXPECT_NE(Log().find("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !"),
+            std::string::npos);
+}
+
+TEST_F(MenuTest, ItemNamesDifferByCaseAndASecondStartIsRefused) {
+  ClearLog();
+  CPage page;
+  int updates = 0;
+  EXPECT_TRUE(page.AddItem("Start", new HandlerItem({}, &updates)));
+  EXPECT_TRUE(page.AddItem("start", new HandlerItem({}, &updates)));
+  page.GetItems()[0]->Init("Start", 0, 0, 0, 0);
+  page.GetItems()[1]->Init("start", 0, 0, 0, 0);
+  auto third = std::make_unique<HandlerItem>(std::function<void()>{}, &updates);
+  EXPECT_FALSE(page.AddItem("Start", third.get()));
+  EXPECT_NE(Log().find("Erreur( CPage \\ AddItem ) : Erreur item existant !"),
+            std::string::npos);
+  EXPECT_EQ(page.FindItemPtr("nothing"), nullptr);
+  EXPECT_NE(Log().find("Erreur( CPage \\ FindItemPtr ) : Erreur item nothing introuvable !"),
+            std::string::npos);
+}
+
+TEST_F(MenuTest, APageWithoutItsInitialisationScriptStaysClosedWithItsBackground) {
+  CPage* page = NewPage("Main");
+  EXPECT_EQ(page->GetScriptId(), -1);
+  ASSERT_TRUE(m_Menu.AddPage("Main", page));
+  ClearLog();
+  EXPECT_TRUE(m_Menu.ActivePage("Main"));
+  EXPECT_EQ(m_Menu.GetActivePage(), page);
+  EXPECT_FALSE(page->IsOpen());
+  ASSERT_NE(page->GetBackground(), nullptr);
+  EXPECT_TRUE(page->GetBackground()->IsReady());
+  EXPECT_NE(Log().find("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !"),
+            std::string::npos);
+  m_Menu.Draw();
+  EXPECT_NEAR(int(Pixel(100, 100) & 0xFF), 90, 3);
+}
+
+TEST_F(MenuTest, AMissingPageLeavesTheActiveOneAndLogs) {
+  CPage* page = NewPage("Main");
+  ASSERT_TRUE(m_Menu.AddPage("Main", page));
+  m_Menu.ActivePage("Main");
+  ClearLog();
+  EXPECT_FALSE(m_Menu.ActivePage("Gone"));
+  EXPECT_EQ(m_Menu.GetActivePage(), page);
+  EXPECT_NE(Log().find("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !"),
+            std::string::npos);
+}
+
+TEST_F(MenuTest, TheUpdateStopsWhenAHandlerChangesThePage) {
+  CPage* page = NewPage("Main");
+  ASSERT_TRUE(m_Menu.AddPage("Main", page));
+  int updates = 0;
+  page->AddItem("a", new HandlerItem([page] { page->Close(); }, &updates));
+  page->AddItem("b", new HandlerItem({}, &updates));
+  page->Update(16);
+  EXPECT_EQ(updates, 1);  // the second item was deleted by the close and is not touched
+  EXPECT_TRUE(page->GetItems().empty());
+}
+
+TEST_F(MenuTest, DestroyUnregistersTheSoundManagerAndDeletesThePages) {
+  m_Menu.AddPage("Main", NewPage("Main"));
+  m_Menu.Destroy();
+  EXPECT_EQ(m_Menu.FindPagePtr("Main"), nullptr);
+  EXPECT_EQ(m_Menu.GetSoundManager(), nullptr);
+  EXPECT_EQ(m_Menu.GetActivePage(), nullptr);
+}
+
+}  // namespace

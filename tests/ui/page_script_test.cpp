@@ -1,0 +1,169 @@
+// Pages and the JPEG item with real scripts: the persistent script's update, the initialisation
+// script run at each opening, re-activation, a new script on a page without one, a handler that
+// activates another page mid-update, and the JPEG item's "Focus" and "Clic".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/input.h"
+#include "platform/jpeg.h"
+#include "tests/ui/sprite_fixture.h"
+#include "ui/jpeg_item.h"
+#include "ui/menu.h"
+#include "ui/transition.h"
+
+namespace {
+
+class SwitchingItem : public CItem {
+ public:
+  explicit SwitchingItem(std::function<void()> handler) : CItem(kItemTxt), m_Handler(handler) {}
+  void Update(std::int32_t) override { m_Handler(); }
+
+ private:
+  std::function<void()> m_Handler;
+};
+
+class PageScriptTest : public uitest::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    const std::string rgb(64u * 48u * 3u, char(90));
+    WriteSprite("Pages\\back.jpg",
+                platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 64, 48,
+                                       64 * 3, platform::JpegColor::kBgr, 90));
+    // Each run of the initialisation script and each update of the persistent one is noted.
+    WriteSprite("scp\\PageInit.scp",
+                "PAGEINIT = {}\nfunction PAGEINIT.Initialize() seen = seen .. 'init;' end\n"
+                "function PAGEINIT.UnInitialize() end\n");
+    WriteSprite("scp\\PageMain.scp",
+                "PAGEMAIN = {}\nfunction PAGEMAIN.Initialize() seen = seen .. 'main;' end\n"
+                "function PAGEMAIN.Update(ms) seen = seen .. 'update ' .. ms .. ';' end\n"
+                "function PAGEMAIN.UnInitialize() end\n");
+    m_Core->m_ScriptManager.GetState();
+    Seen();
+  }
+  void TearDown() override {
+    m_Menu.Destroy();
+    MouseButtons = 0;
+    SpriteTest::TearDown();
+  }
+  CPage* AddPage(const char* name, const char* script) {
+    auto* page = new CPage();
+    EXPECT_TRUE(page->Create(name, "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+                             script, &m_Menu));
+    EXPECT_TRUE(m_Menu.AddPage(name, page));
+    return page;
+  }
+  CMenu m_Menu;
+};
+
+TEST_F(PageScriptTest, ThePersistentScriptIsInitialisedOnceAndUpdatedWithThePage) {
+  CPage* page = AddPage("Main", "scp\\PageMain.scp");
+  EXPECT_NE(page->GetScriptId(), -1);
+  EXPECT_EQ(Seen(), "main;");
+  page->Update(16);
+  EXPECT_EQ(Seen(), "update 16;");
+  CPage* plain = AddPage("Plain", "");
+  EXPECT_EQ(plain->GetScriptId(), -1);
+  plain->Update(16);
+  EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(PageScriptTest, OpeningRunsTheInitialisationScriptAndReactivatingRebuilds) {
+  CPage* page = AddPage("Main", "");
+  m_Core->m_CursorOverrideSlot = 3;
+  EXPECT_TRUE(m_Menu.ActivePage("Main"));
+  EXPECT_TRUE(page->IsOpen());
+  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 14);
+  EXPECT_EQ(Seen(), "init;");
+  EXPECT_TRUE(m_Menu.ActivePage("Main"));
+  EXPECT_EQ(Seen(), "init;");
+  page->Close();
+  EXPECT_FALSE(page->IsOpen());
+  EXPECT_EQ(page->GetBackground(), nullptr);
+  EXPECT_TRUE(page->Open());
+  EXPECT_EQ(Seen(), "init;");
+}
+
+TEST_F(PageScriptTest, ANewScriptOnAPageWithoutOneGetsAHandleOfItsOwn) {
+  CPage* page = AddPage("Main", "");
+  m_Menu.ChangeScriptPage("Main", "scp\\PageMain.scp");
+  EXPECT_NE(page->GetScriptId(), -1);
+  EXPECT_EQ(Seen(), "main;");
+  page->Update(5);
+  EXPECT_EQ(Seen(), "update 5;");
+}
+
+TEST_F(PageScriptTest, AHandlerThatActivatesAnotherPageStopsTheUpdate) {
+  CPage* first = AddPage("First", "");
+  AddPage("Second", "");
+  ASSERT_TRUE(m_Menu.ActivePage("First"));
+  int later = 0;
+  first->AddItem("switch", new SwitchingItem([this] { m_Menu.ActivePage("Second"); }));
+  first->AddItem("later", new SwitchingItem([&later] { ++later; }));
+  m_Menu.Update(16);
+  EXPECT_EQ(later, 0);
+  EXPECT_EQ(m_Menu.GetActivePage(), m_Menu.FindPagePtr("Second"));
+  EXPECT_FALSE(first->IsOpen());
+}
+
+TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
+  CJpegItem item;
+  ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  item.SetScriptId(RecordingScript());
+  item.SetNotify(true, 0);
+  MousePosition = {10, 10};
+  item.Update(0);
+  item.Update(10);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "Pic Focus 1;");
+  m_Core->m_LeftButton = true;
+  item.Update(20);
+  item.Update(30);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "Pic Clic 0;Pic Clic 0;");
+  m_Core->m_LeftButton = false;
+  MousePosition = {600, 400};
+  item.Update(40);
+  MousePosition = {10, 10};
+  item.Update(50);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(PageScriptTest, ActivatingAPageUnderAFadeToBlackShowsTheFadeAndThenThePage) {
+  const std::string rgb(640u * 480u * 3u, char(200));
+  WriteSprite("Pages\\full.jpg",
+              platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640, 480,
+                                     640 * 3, platform::JpegColor::kBgr, 90));
+  auto* page = new CPage();
+  ASSERT_TRUE(page->Create("Main", "Pages\\full.jpg", &m_Core->m_Window, "", "", &m_Menu));
+  ASSERT_TRUE(m_Menu.AddPage("Main", page));
+
+  // What the game's factory answers for the page's transition 30.
+  CBlackFadeTransition fade;
+  const std::int32_t params[] = {500, -1};
+  fade.SetParams(params);
+  BackBuffer.Clear(0xFF808080);
+  fade.Start();
+  m_Menu.ActivePage("Main");
+  m_Menu.Draw();
+  fade.Update(1000);
+  fade.Update(1250);
+  EXPECT_FALSE(fade.Draw());
+  EXPECT_EQ(Pixel(320, 240) & 0xFF, 0x40u);  // half way from grey to black
+  EXPECT_TRUE(WriteBackBufferPng((m_Dir.path() / "fade.png").string()));
+  m_Menu.Draw();
+  fade.Update(1600);
+  EXPECT_TRUE(fade.Draw());
+  fade.Finish();
+  m_Menu.Draw();
+  EXPECT_NEAR(int(Pixel(320, 240) & 0xFF), 200, 3);
+  EXPECT_TRUE(WriteBackBufferPng((m_Dir.path() / "page.png").string()));
+  EXPECT_GT(std::filesystem::file_size(m_Dir.path() / "page.png"), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+#include "ui/jpeg_item.h"
+
+#include "core/core.h"
+#include "core/jpeg_reader.h"
+#include "framework/exceptions.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "framework/pixel_format.h"
+#include "framework/truncate.h"
+#include "media/movie_convert.h"
+#include "render3d/soft_texture.h"
+
+namespace {
+
+using RowConverter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
+                              std::int32_t);
+
+// The converter by the length of the surface's green run.
+RowConverter ConverterFor(int greenBits) {
+  switch (greenBits) {
+    case 5:
+      return ConvertRgb24To555;
+    case 6:
+      return ConvertRgb24To565;
+    case 8:
+      return ConvertRgb24To32;
+    default:
+      return nullptr;
+  }
+}
+
+// Decodes the open file into the picture; false when the data is no picture the reader takes.
+bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t& width,
+                std::int32_t& height) {
+  CCore* core = CCore::GetInstance();
+  CJpegReader reader;
+  reader.Attach(core->m_FileManager, handle);
+  if (reader.ReadHeader() != 0 || reader.GetWidth() == 0 || reader.GetHeight() == 0) return false;
+  width = static_cast<std::int32_t>(reader.GetWidth());
+  height = static_cast<std::int32_t>(reader.GetHeight());
+  CSoftTexture rgb(reader.GetWidth(), reader.GetHeight(), CPixelFormat(kPixelFormatR8G8B8), 0, 1);
+  rgb.Lock(0);
+  reader.ReadImage(rgb);
+  const std::uint32_t flags =
+      core->m_HardwareRendering ? SurfaceFlag::kLocalVideoMemory : SurfaceFlag::kSystemMemory;
+  try {
+    picture.Initialize(reader.GetWidth(), reader.GetHeight(), core->m_ScreenFormat, flags);
+    if (picture.GetInterface() == nullptr) return false;
+    CPixelBufferLock lock(picture, PixelBufferFlag::kLockedDestination);
+    if (const RowConverter convert = ConverterFor(GetMaskBitCount(picture.m_Format.m_GreenMask))) {
+      convert(rgb.m_Pixels, picture.m_Pixels, reader.GetWidth(), reader.GetHeight(),
+              picture.m_Pitch, rgb.m_Pitch * 3);
+    }
+    lock.Release();
+  } catch (const Morwen::CException&) {
+    picture.Destroy();
+    rgb.Unlock();
+    return false;
+  }
+  rgb.Unlock();
+  return true;
+}
+
+}  // namespace
+
+CJpegItem::~CJpegItem() { Reset(); }
+
+bool CJpegItem::ReadPicture(const char* file) {
+  CCore* core = CCore::GetInstance();
+  std::uint32_t handle = 0;
+  if (file != nullptr && *file != '\0' && core->m_FileManager.Open(handle, file, "rb")) {
+    m_Picture.Destroy();
+    bool decoded = false;
+    try {
+      decoded = DecodeInto(handle, m_Picture, m_PictureWidth, m_PictureHeight);
+    } catch (const std::bad_alloc&) {
+      decoded = false;
+    }
+    core->m_FileManager.Close(handle);
+    if (decoded) return true;
+  }
+  MakePlaceholder(core->m_ScreenFormat, 0);
+  return false;
+}
+
+bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow*, float x, float y,
+                       float, float) {
+  m_Ready = false;
+  if (!ReadPicture(file)) {
+    WriteLog("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !\n");
+    return false;
+  }
+  const CCore* core = CCore::GetInstance();
+  const float screenWidth = core->m_ScreenWidth;
+  const float screenHeight = core->m_ScreenHeight;
+  m_WholeScreen = x == 0.0f && y == 0.0f && m_PictureWidth == core->m_ScreenWidth &&
+                  m_PictureHeight == core->m_ScreenHeight;
+  if (!Init(name, x, y, float(m_PictureWidth) / screenWidth, float(m_PictureHeight) / screenHeight)) {
+    WriteLog("Erreur( CJpegItem \\ Create ) : Erreur appel createur class de base !\n");
+    return false;
+  }
+  m_Ready = true;
+  return true;
+}
+
+bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow* display, float x,
+                       float y) {
+  m_FileName = file != nullptr ? file : "";
+  return Create(name, file, display, x, y, 0.0f, 0.0f);
+}
+
+void CJpegItem::OnPaint() {
+  if (!m_Visible || !m_Ready || m_Target == nullptr) return;
+  if (m_WholeScreen) {
+    try {
+      CDirectDrawSurface::Blit(*m_Target, m_Picture, platform::DDBLT_WAIT);
+    } catch (const Morwen::CException&) {
+    }
+    return;
+  }
+  const CCore* core = CCore::GetInstance();
+  const std::int32_t screenWidth = core->m_ScreenWidth;
+  const std::int32_t screenHeight = core->m_ScreenHeight;
+  // The window camera's clip rectangle; the screen when the camera has none.
+  const CPixelRect& clip = core->m_InterfaceCamera.m_Clip;
+  std::int32_t clipWidth = clip.m_Right - clip.m_Left + 1;
+  std::int32_t clipHeight = clip.m_Bottom - clip.m_Top + 1;
+  if (clipWidth <= 0 || clipHeight <= 0) {
+    clipWidth = screenWidth;
+    clipHeight = screenHeight;
+  }
+  const std::int32_t scaledWidth = screenWidth * m_PictureWidth / clipWidth;
+  const std::int32_t scaledHeight = screenHeight * m_PictureHeight / clipHeight;
+  const float left = float(screenWidth) * m_X;
+  const float top = float(screenHeight) * m_Y;
+  DrawInto(CPixelRect(TruncateToInt32(left), TruncateToInt32(top),
+                      TruncateToInt32(float(scaledWidth) + left - 1.0f),
+                      TruncateToInt32(float(scaledHeight) + top - 1.0f)));
+}
+
+void CJpegItem::Update(std::int32_t) {
+  if (!m_Notify || m_ScriptId == -1 || !m_Enabled) return;
+  const CCore* core = CCore::GetInstance();
+  if (!core->m_CursorVisibility.m_Shown || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) {
+    return;
+  }
+  SetSize(float(m_PictureWidth) / core->m_ScreenWidth, float(m_PictureHeight) / core->m_ScreenHeight);
+  if (!IsInside(float(MousePosition.x) / core->m_ScreenWidth,
+                float(MousePosition.y) / core->m_ScreenHeight)) {
+    return;
+  }
+  if (!m_Focused) {
+    m_Focused = true;
+    NotifyScript(kFocusEvent, m_NotifyTarget, 1);
+  }
+  if (core->m_LeftButton) NotifyScript(kClickEvent, m_NotifyTarget, 0);
+}
+
+void CJpegItem::ReleaseDisplay() {
+  m_KeptX = m_X;
+  m_KeptY = m_Y;
+  Reset();
+}
+
+void CJpegItem::RestoreDisplay() {
+  const std::string name = m_Name;
+  const std::string file = m_FileName;
+  Create(name.c_str(), file.c_str(), nullptr, m_KeptX, m_KeptY);
+}

@@ -1,0 +1,95 @@
+#include "ui/menu.h"
+
+#include "core/core.h"
+#include "framework/log.h"
+#include "media/sound_manager_ex.h"
+
+namespace {
+constexpr std::int32_t kForever = -1;
+constexpr std::uint32_t kFullVolume = 100;
+}  // namespace
+
+CMenu::~CMenu() { CMenu::Destroy(); }
+
+void CMenu::Destroy() {
+  DestroySoundManager();
+  m_ActivePage = nullptr;
+  // Out of the table before they go: a page's scripts may look the menu up while it closes.
+  std::map<std::string, std::unique_ptr<CPage>> pages;
+  pages.swap(m_Pages);
+  pages.clear();
+  CModule::Destroy();
+}
+
+void CMenu::Update(std::int32_t milliseconds) {
+  if (m_SoundManager != nullptr) m_SoundManager->Update(milliseconds);
+  if (m_ActivePage != nullptr) m_ActivePage->Update(milliseconds);
+}
+
+void CMenu::Draw() {
+  if (m_ActivePage != nullptr) m_ActivePage->Draw();
+}
+
+void CMenu::ReleaseDisplay() {
+  if (m_ActivePage != nullptr) m_ActivePage->ReleaseDisplay();
+}
+
+void CMenu::RestoreDisplay() {
+  if (m_ActivePage != nullptr) m_ActivePage->RestoreDisplay();
+}
+
+void CMenu::Reload() {
+  if (m_ActivePage != nullptr) m_ActivePage->Reload();
+}
+
+bool CMenu::AddPage(const char* name, CPage* page) {
+  const std::string key = name != nullptr ? name : "";
+  if (page == nullptr || m_Pages.contains(key)) {
+    WriteLog("Erreur( CMenu \\ AddPage ) : Erreur page existant !\n");
+    return false;
+  }
+  m_Pages.emplace(key, page);
+  return true;
+}
+
+bool CMenu::ActivePage(const char* name) {
+  CCore::GetInstance()->StartTransition(kPageTransition);
+  CPage* page = name != nullptr ? FindPagePtr(name) : nullptr;
+  if (page == nullptr) {
+    WriteLog("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !\n");
+    return false;
+  }
+  if (m_ActivePage != nullptr && m_ActivePage->IsOpen()) m_ActivePage->Close();
+  m_ActivePage = page;
+  if (!page->IsOpen()) page->Open();
+  return true;
+}
+
+CPage* CMenu::FindPagePtr(const char* name) const {
+  const std::string key = name != nullptr ? name : "";
+  const auto found = m_Pages.find(key);
+  if (found == m_Pages.end()) {
+    WriteLog("Erreur( CMenu \\ FindPagePtr ) : Erreur page %s inexistant !\n", key.c_str());
+    return nullptr;
+  }
+  return found->second.get();
+}
+
+void CMenu::ChangeScriptPage(const char* name, const char* scriptFile) {
+  const auto found = m_Pages.find(name != nullptr ? name : "");
+  if (found == m_Pages.end()) {
+    WriteLog("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !\n");
+    return;
+  }
+  found->second->ChangeScript(scriptFile);
+}
+
+void CMenu::PauseSound(const char* name) {
+  if (m_SoundManager != nullptr && m_SoundManager->HasSound(name)) m_SoundManager->StopSound(name);
+}
+
+void CMenu::ResumeSound(const char* name) {
+  if (m_SoundManager == nullptr || !m_SoundManager->HasSound(name)) return;
+  m_SoundManager->SetSoundVolume(name, kFullVolume);
+  m_SoundManager->PlaySound(name, kForever, true);
+}

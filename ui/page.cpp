@@ -1,0 +1,170 @@
+#include "ui/page.h"
+
+#include <new>
+
+#include "core/core.h"
+#include "framework/log.h"
+#include "script/script_manager.h"
+#include "ui/item.h"
+#include "ui/jpeg_item.h"
+#include "ui/module.h"
+
+CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {}
+
+CPage::~CPage() { Clear(); }
+
+bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
+                   const char* initScriptFile, const char* scriptFile, CModule* owner) {
+  if (name == nullptr || backgroundFile == nullptr || display == nullptr) return false;
+  Clear();
+  m_Name = name;
+  m_InitScriptFile = initScriptFile != nullptr ? initScriptFile : "";
+  m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
+  m_Owner = owner;
+  m_BackgroundFile = backgroundFile;
+  m_Display = display;
+  m_ScriptId = -1;
+  if (m_ScriptFile.empty()) return true;
+  m_ScriptId = CScriptManager::NewHandle();
+  return LoadScript();
+}
+
+bool CPage::LoadScript() {
+  if (!m_ScriptManager->CreateScript(m_Owner, m_ScriptId, m_ScriptFile.c_str())) {
+    WriteLog("Erreur( CPage \\ Create ) : Erreur creation script !\n");
+    return false;
+  }
+  m_ScriptManager->InitializeScript(m_ScriptId);
+  return true;
+}
+
+void CPage::Clear() {
+  if (m_Background) m_Background->Reset();
+  m_Background.reset();
+  if (m_ScriptId != -1) {
+    m_ScriptManager->DestroyScript(m_ScriptId);
+    m_ScriptId = -1;
+  }
+  DeleteItems();
+}
+
+void CPage::DeleteItems() {
+  std::vector<CItem*> items;
+  items.swap(m_Items);
+  ++m_ItemsGeneration;
+  CCore* core = CCore::GetInstance();
+  // Registered items go with the registry, which owns them; the others are the page's own.
+  for (CItem* item : items) {
+    if (!core->UnRegisterItem(item)) delete item;
+  }
+}
+
+bool CPage::Open() {
+  m_Open = false;
+  m_Background.reset();
+  try {
+    m_Background = std::make_unique<CJpegItem>();
+  } catch (const std::bad_alloc&) {
+    WriteLog("Erreur( CPage \\ Create ) : Erreur allocation item !\n");
+    return false;
+  }
+  if (!m_Background->Create(kBackgroundName, m_BackgroundFile.c_str(), m_Display, 0.0f, 0.0f)) {
+    WriteLog("Erreur( CPage \\ Create ) : Erreur création item !\n");
+    return false;
+  }
+  const std::int32_t handle = CScriptManager::NewHandle();
+  if (!m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str())) {
+    WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
+    return false;
+  }
+  m_ScriptManager->InitializeScript(handle);
+  m_ScriptManager->DestroyScript(handle);
+  m_Open = true;
+  CCore::GetInstance()->m_CursorOverrideSlot = kCursorOverrideSlot;
+  return true;
+}
+
+void CPage::Close() {
+  m_Open = false;
+  if (m_Background) m_Background->Reset();
+  m_Background.reset();
+  DeleteItems();
+}
+
+void CPage::ChangeScript(const char* scriptFile) {
+  m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
+  if (m_ScriptFile.empty()) {
+    if (m_ScriptId != -1) m_ScriptManager->DestroyScript(m_ScriptId);
+    m_ScriptId = -1;
+    return;
+  }
+  if (m_ScriptId != -1) {
+    m_ScriptManager->DestroyScript(m_ScriptId);
+  } else {
+    // A page without a script takes a handle of its own, so that it updates and releases it.
+    m_ScriptId = CScriptManager::NewHandle();
+  }
+  LoadScript();
+}
+
+bool CPage::AddItem(const char* name, CItem* item) {
+  if (item == nullptr || FindItem(name) != nullptr) {
+    WriteLog("Erreur( CPage \\ AddItem ) : Erreur item existant !\n");
+    return false;
+  }
+  m_Items.push_back(item);
+  ++m_ItemsGeneration;
+  return true;
+}
+
+CItem* CPage::FindItem(const char* name) const {
+  const std::string wanted = name != nullptr ? name : "";
+  for (CItem* item : m_Items) {
+    if (item->GetName() == wanted) return item;
+  }
+  return nullptr;
+}
+
+CItem* CPage::FindItemPtr(const char* name) const {
+  CItem* item = FindItem(name);
+  if (item == nullptr) {
+    WriteLog("Erreur( CPage \\ FindItemPtr ) : Erreur item %s introuvable !\n",
+             name != nullptr ? name : "");
+  }
+  return item;
+}
+
+void CPage::Update(std::int32_t milliseconds) {
+  // An item's update may run a script that closes, reloads or re-activates this page: the walk
+  // stops as soon as the list is not the one it started on.
+  const std::uint32_t generation = m_ItemsGeneration;
+  for (std::size_t index = 0; index < m_Items.size(); ++index) {
+    m_Items[index]->Update(milliseconds);
+    if (m_ItemsGeneration != generation) break;
+  }
+  if (m_ScriptId != -1) m_ScriptManager->ScriptUpdate(m_ScriptId, milliseconds);
+}
+
+void CPage::Draw() {
+  if (m_Background) m_Background->OnPaint();
+  for (CItem* item : m_Items) item->OnPaint();
+}
+
+void CPage::RestoreDisplay() {
+  if (m_Background) m_Background->RestoreDisplay();
+  for (CItem* item : m_Items) item->RestoreDisplay();
+}
+
+void CPage::ReleaseDisplay() {
+  if (m_Background) m_Background->ReleaseDisplay();
+  for (CItem* item : m_Items) item->ReleaseDisplay();
+}
+
+void CPage::Reload() {
+  const std::string name = m_Name;
+  const std::string background = m_BackgroundFile;
+  const std::string initScript = m_InitScriptFile;
+  const std::string script = m_ScriptFile;
+  Clear();
+  Create(name.c_str(), background.c_str(), m_Display, initScript.c_str(), script.c_str(), m_Owner);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// One page of the menu screen: a full-screen JPEG background, the items its initialisation
+// script builds each time the page opens, and a persistent script loaded with the page. Closing
+// the page deletes the background and the items and keeps the script.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDirectDrawWindow;
+class CItem;
+class CJpegItem;
+class CModule;
+class CScriptManager;
+
+class CPage {
+ public:
+  static constexpr char kBackgroundName[] = "Background";
+  static constexpr std::int32_t kCursorOverrideSlot = 14;
+
+  CPage();
+  virtual ~CPage();
+  CPage(const CPage&) = delete;
+  CPage& operator=(const CPage&) = delete;
+
+  virtual void Update(std::int32_t milliseconds);
+  // The background, then the items in the order they were added.
+  virtual void Draw();
+  virtual void RestoreDisplay();
+  virtual void ReleaseDisplay();
+  // Clears the page and creates it again with the stored parameters.
+  virtual void Reload();
+
+  // The display is required but not read. A non-empty script file is loaded under a new
+  // handle with the owner and initialised.
+  bool Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
+              const char* initScriptFile, const char* scriptFile, CModule* owner);
+  // Makes the background and runs the initialisation script, which builds the items.
+  bool Open();
+  void Close();
+  void ChangeScript(const char* scriptFile);
+  // False when an item of exactly that name is on the page. The page owns the item.
+  bool AddItem(const char* name, CItem* item);
+  CItem* FindItemPtr(const char* name) const;
+
+  std::int32_t GetScriptId() const { return m_ScriptId; }
+  bool IsOpen() const { return m_Open; }
+  const std::string& GetName() const { return m_Name; }
+  CJpegItem* GetBackground() const { return m_Background.get(); }
+  const std::vector<CItem*>& GetItems() const { return m_Items; }
+
+ private:
+  void Clear();
+  CItem* FindItem(const char* name) const;
+  void DeleteItems();
+  // Loads the persistent script under the page's handle and initialises it.
+  bool LoadScript();
+
+  std::string m_BackgroundFile;
+  std::unique_ptr<CJpegItem> m_Background;
+  std::vector<CItem*> m_Items;
+  // Counts every change of the item list, so that an update sees a script change it.
+  std::uint32_t m_ItemsGeneration = 0;
+  CModule* m_Owner = nullptr;
+  std::string m_Name;
+  std::int32_t m_ScriptId = -1;
+  CScriptManager* m_ScriptManager = nullptr;
+  std::string m_InitScriptFile;
+  std::string m_ScriptFile;
+  bool m_Open = false;
+  CDirectDrawWindow* m_Display = nullptr;
+};
