@@ -42,9 +42,3 @@ float ApproxReciprocal(float x) {
   return std::bit_cast<float>(rounded);
 }
 
-std::int32_t TruncateSaturating(float x) {
-  if (std::isnan(x)) return std::numeric_limits<std::int32_t>::min();
-  if (x >= 2147483648.0f) return std::numeric_limits<std::int32_t>::max();
-  if (x < -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(x);
-}

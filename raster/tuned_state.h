@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "raster/span_state.h"
+#include "raster/truncation.h"
 
 // [0] the long edge, [1] the upper short edge (or the lower one when the upper part is clipped
 // away), [2] the lower short edge.
@@ -38,6 +39,3 @@ extern const std::array<FloatPair, kTailTableSize> TailReciprocalTable;
 // on one chip's estimate tables. 1/0 is an infinity of the zero's sign.
 float ApproxReciprocal(float x);
 
-// The 3DNow! float to integer conversion: toward zero, saturating at the 32-bit limits; NaN
-// gives -2^31.
-std::int32_t TruncateSaturating(float x);

@@ -81,7 +81,7 @@ TEST_F(CoreVideoTest, AShortMovieEndsWithEnd) {
   ASSERT_NE(core.m_Video, nullptr) << Log();
   EXPECT_EQ(core.m_Video->GetState(), CVideoItem::kPlaying);
   ASSERT_TRUE(PlayToTheEnd(core));
-  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(kRootScript) + " VID\\SHORT.HNM End"))
+  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(core.m_RootInterface->GetScriptId()) + " VID\\SHORT.HNM End"))
       << ::testing::PrintToString(m_Log.Entries());
 }
 
@@ -91,7 +91,7 @@ TEST_F(CoreVideoTest, ABrokenMovieEndsWithEnd) {
   core.m_WindowHandle = kWindow;
   core.PlayVideo("vid\\broken.hnm", 0, 0, -1, -1, "");
   ASSERT_TRUE(PlayToTheEnd(core));
-  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(kRootScript) + " VID\\BROKEN.HNM End"));
+  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(core.m_RootInterface->GetScriptId()) + " VID\\BROKEN.HNM End"));
   EXPECT_NE(Log().find("CHnmMovie::Open : error opening Hnm file"), std::string::npos);
 }
 

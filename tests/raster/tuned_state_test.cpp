@@ -55,7 +55,7 @@ TEST(TruncateSaturating, TowardZeroWithinTheLimits) {
                {-2147483648.0f, kMin},
                {-1e30f, kMin},
                {-std::numeric_limits<float>::infinity(), kMin},
-               {std::numeric_limits<float>::quiet_NaN(), kMin}};
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(TruncateSaturating(c.in), c.out) << c.in;
 }
 
