@@ -150,7 +150,11 @@ bool CWarpItem::Loadpanorama(const char* file) {
     WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : Erreur alloc JP6 loader!\n");
     return false;
   }
-  // The loader closes its file when it goes, on every path.
+  // The file is closed on every path, a refused one included.
+  struct CloseOnExit {
+    CJP6Loader& loader;
+    ~CloseOnExit() { loader.Close(); }
+  } closer{*loader};
   if (!loader->Open(file != nullptr ? file : "")) {
     WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : Erreur ouverture fichier %s !",
              file != nullptr ? file : "");
@@ -192,7 +196,6 @@ bool CWarpItem::Loadpanorama(const char* file) {
       texture.m_SoftTexture.Unlock();
     }
   }
-  loader->Close();
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -11,6 +12,7 @@
 
 #include "framework/input.h"
 #include "framework/log.h"
+#include "render3d/renderer_fixture.h"
 #include "render3d/warp_renderer.h"
 #include "support/count_allocations.h"
 #include "tools/item_record_writer.h"
@@ -408,6 +410,27 @@ TEST_F(WarpItemTest, UpdateAndDrawWaitForTheSharedRenderer) {
   Step(0.0f, 0.5f);
   EXPECT_EQ(m_Item->SelectedCursor(), -1);
   m_Item->Draw();
+}
+
+}  // namespace
+
+namespace {
+
+// The 3D-device way: one scene, linear filters, a triangle list per face drawn.
+TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
+  auto device = std::make_shared<render3dtest::RecordingDevice>();
+  CDirect3DDevice::Set(device);
+  m_Core->m_HardwareRendering = true;
+  MakeItem(64);
+  device->m_Calls.clear();
+  m_Item->Draw();
+  CDirect3DDevice::Set(nullptr);
+  ASSERT_FALSE(device->m_Calls.empty());
+  EXPECT_EQ(device->m_Calls.front(), "S0.16=2");
+  EXPECT_EQ(std::count(device->m_Calls.begin(), device->m_Calls.end(), "Begin"), 1);
+  EXPECT_EQ(device->m_Calls.back(), "End");
+  EXPECT_EQ(device->m_Draws.size(), 5u);  // the face behind is skipped
+  EXPECT_EQ(CWarpItem::Statics().m_Batch.Count(), 0u);
 }
 
 }  // namespace
