@@ -19,17 +19,17 @@
 #include "tools/jp6_builder.h"
 #include "tools/level_writer.h"
 #include "tools/panorama_gen.h"
-#include "ui/screen_fixture.h"
+#include "ui/sprite_fixture.h"
 #include "world/scene.h"
 
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-class WarpItemTest : public uitest::ScreenTest {
+class WarpItemTest : public uitest::SpriteTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
+    SpriteTest::SetUp();
     CWarpItem::ResetStatics();
     CWarpItem::SetCameraScreen(0, 1, 0, 1);
     CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
@@ -46,7 +46,7 @@ class WarpItemTest : public uitest::ScreenTest {
     CWarpItem::ResetStatics();
     MousePosition = {};
     MouseDelta = {};
-    ScreenTest::TearDown();
+    SpriteTest::TearDown();
   }
 
   void WritePanorama(const char* name, std::uint32_t side) {
@@ -431,6 +431,27 @@ TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
   EXPECT_EQ(device->m_Calls.back(), "End");
   EXPECT_EQ(device->m_Draws.size(), 5u);  // the face behind is skipped
   EXPECT_EQ(CWarpItem::Statics().m_Batch.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted item asks its script for the cursor and reports the end of a smooth movement.
+TEST_F(WarpItemTest, AScriptedItemSendsSetCursorAndSmoothView) {
+  MakeItem();
+  m_Item->SetScriptId(RecordingScript());
+  m_Item->SetNotify(true, 0);
+  ASSERT_TRUE(CWarpItem::SetSmoothViewTime(60));  // ten milliseconds
+  m_Item->GoToView(CWarpView{}, true);
+  Step(0.0f, 0.5f);  // the first update: no time has passed
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "pano SetCursor 7;");
+  EXPECT_TRUE(m_Item->IsMoving());
+  Step(0.0f, 0.5f);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "pano SmoothView 1;pano SetCursor 7;");
+  EXPECT_FALSE(m_Item->IsMoving());
 }
 
 }  // namespace
