@@ -116,7 +116,7 @@ void CCoreServices::SetCameraDeadScreen(float xMin, float xMax, float yMin, floa
 
 void CCoreServices::FreePanorama() { CWarpItem::FreePanorama(); }
 
-void CCoreServices::SetPanoramaCentring(bool on) { CWarpItem::s_CenterView = on; }
+void CCoreServices::SetPanoramaCentring(bool on) { CWarpItem::SetCenterView(on); }
 
 void CCoreServices::SetSpritesEnabled(bool enabled) { CSpwItem::SetSpritesEnabled(enabled); }
 

@@ -64,3 +64,7 @@ std::string BuildLevel(const LevelFixture& level) {
   for (const DecorFixture& decor : level.decors) bytes += BuildDecor(decor);
   return bytes;
 }
+
+std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama) {
+  return BuildLevelString(name) + BuildLevelString(panorama);
+}

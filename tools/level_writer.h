@@ -64,3 +64,6 @@ std::string BuildSoundSet(const SoundSetFixture& set);
 std::string BuildScene(const SceneFixture& scene);
 std::string BuildDecor(const DecorFixture& decor);
 std::string BuildLevel(const LevelFixture& level);
+
+// The payload of a "CWarpItem" record: the item name, then the JP6 file name.
+std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama);

@@ -43,6 +43,7 @@ class CScene {
   virtual void GetCamera(CQuaternion& orientation, C3DVector& position, float& fieldOfView) {}
   // The panorama item and the panorama camera's frame; null when the scene has none.
   virtual CWarpItem* GetWarpItem() { return nullptr; }
+  virtual void SetWarpItem(CWarpItem* item) {}
   virtual C3DFrame* GetCameraFrame() { return nullptr; }
   // The 3D placement of the named animation's sound, among the sprite items whose sprite file's
   // base name is `sprite`; null when there is none.

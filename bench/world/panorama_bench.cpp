@@ -17,6 +17,7 @@
 #include <fstream>
 #include <vector>
 
+#include "core/core.h"
 #include "core/file_manager.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
@@ -27,6 +28,7 @@
 #include "tools/jp6_builder.h"
 #include "world/jp6_loader.h"
 #include "world/panorama_cube.h"
+#include "world/warp_item.h"
 
 namespace {
 
@@ -186,5 +188,41 @@ void BM_Jp6Load(benchmark::State& state) {
   state.counters["load_vs_bare_decode"] = Seconds(ours) / Seconds(reference);
 }
 BENCHMARK(BM_Jp6Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The panorama item's whole load of the same loose file: the six decodes and the conversion into
+// the face textures of the core's panorama format (0: 5:6:5, 1: 32-bit).
+void BM_Loadpanorama(benchmark::State& state) {
+  Jp6Fixture fixture;
+  std::ofstream(fixture.root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
+  CCore* core = new CCore(fixture.root / "config.ini");
+  CCore::SetInstance(core);
+  core->m_FileManager.SetRoot((fixture.root.string() + "/").c_str());
+  core->m_FileManager.Init(nullptr);
+  core->m_PanoramaTextureFormat =
+      CPixelFormat(state.range(0) == 0 ? kPixelFormatR5G6B5 : kPixelFormatA8R8G8B8);
+  CMemoryPixelBuffer face(768, 768, CPixelFormat(kPixelFormatR8G8B8));
+  {
+    CWarpItem item;
+    Clock::duration ours{}, reference{};
+    for (auto _ : state) {
+      const auto t0 = Clock::now();
+      if (!item.Loadpanorama("PANO\\LOOSE.JP6")) {
+        state.SkipWithError("the panorama does not load");
+        break;
+      }
+      benchmark::ClobberMemory();
+      const auto t1 = Clock::now();
+      for (const std::string& stream : fixture.streams) DecodeBare(stream, face);
+      benchmark::ClobberMemory();
+      const auto t2 = Clock::now();
+      ours += t1 - t0;
+      reference += t2 - t1;
+    }
+    state.counters["load_vs_bare_decode"] = Seconds(ours) / Seconds(reference);
+  }
+  CWarpItem::ResetStatics();
+  CCore::SetInstance(nullptr);
+}
+BENCHMARK(BM_Loadpanorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

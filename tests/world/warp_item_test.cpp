@@ -1,0 +1,457 @@
+// The panorama item: its payload and registry entries, Create and the panorama load, mouse look
+// over the camera and dead screen rectangles, the static operations, smooth views and the draw.
+#include "world/warp_item.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "framework/input.h"
+#include "framework/log.h"
+#include "render3d/renderer_fixture.h"
+#include "render3d/warp_renderer.h"
+#include "support/count_allocations.h"
+#include "tools/item_record_writer.h"
+#include "tools/jp6_builder.h"
+#include "tools/level_writer.h"
+#include "tools/panorama_gen.h"
+#include "ui/sprite_fixture.h"
+#include "world/scene.h"
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+class WarpItemTest : public uitest::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    CWarpItem::ResetStatics();
+    CWarpItem::SetCameraScreen(0, 1, 0, 1);
+    CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
+    MousePosition = {};
+    MouseDelta = {};
+    m_Core->m_ScreenWidth = 800;
+    m_Core->m_ScreenHeight = 600;
+    m_Core->m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    BackBuffer.Destroy();
+    BackBuffer.Initialize(800, 600, CPixelFormat(kPixelFormatA8R8G8B8), 0);
+  }
+  void TearDown() override {
+    m_Item.reset();
+    CWarpItem::ResetStatics();
+    MousePosition = {};
+    MouseDelta = {};
+    SpriteTest::TearDown();
+  }
+
+  void WritePanorama(const char* name, std::uint32_t side) {
+    PanoramaPlace place;
+    place.sky = {200, 100, 50};  // red, green, blue
+    place.ground = {30, 160, 60};
+    WriteData(name, BuildPanoramaFile(place, side));
+  }
+  // An item made as the registry's creater makes it, over a panorama of the given face size.
+  void MakeItem(std::uint32_t side = 64) {
+    WritePanorama("Pano\\P.jp6", side);
+    m_Item = std::make_unique<CWarpItem>();
+    ASSERT_TRUE(m_Item->Create("pano", "Pano\\P.jp6", 0, 0, 800, 600));
+    m_Item->SetCursors(8, 1, 5, 7, 3, 0, 2, 6, 4);
+  }
+  // The control frame's direction of view in the root frame.
+  static C3DVector Forward() {
+    const CQuaternion q = CWarpItem::Statics().m_Control.GetOrientation(*RootFrame);
+    return C3DMatrix(q).Transform(C3DVector(0, 0, 1));
+  }
+  static float Yaw() { return std::atan2(Forward().x, Forward().z); }
+  // Updates once with the mouse at screen fraction (x, y), 100 ms after the previous update.
+  void Step(float x, float y) {
+    MousePosition = {std::int32_t(x * 800), std::int32_t(y * 600)};
+    m_Time += 100;
+    m_Item->Update(m_Time);
+  }
+
+  std::unique_ptr<CWarpItem> m_Item;
+  std::int32_t m_Time = 1000;
+};
+
+TEST_F(WarpItemTest, PayloadReadsThroughTheRegistry) {
+  CItem::ResetLoaders();
+  ASSERT_TRUE(CWarpItem::Register());
+  EXPECT_FALSE(CWarpItem::Register());  // once only
+  WritePanorama("Pano\\P.jp6", 32);
+  WriteData("lvl\\item.bin",
+            BuildItemRecord("pano", "CWarpItem", BuildWarpItemPayload("pano", "Pano\\P.jp6")));
+  std::uint32_t file = 0;
+  ASSERT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\item.bin", "rb"));
+  ITEM record;
+  ASSERT_TRUE(CItem::Create(file, &record));
+  m_Core->m_FileManager.Close(file);
+  const auto* loaded = static_cast<const CWarpItem::LoadedRecord*>(record.m_LoadedRecord);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->m_Name, "pano");
+  EXPECT_EQ(loaded->m_File, "Pano\\P.jp6");
+  CScene scene;
+  std::unique_ptr<CItem> item(record.m_Creater(record.m_LoadedRecord, nullptr));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->GetType(), kItemWarp);
+  const auto& cursors = static_cast<CWarpItem*>(item.get())->Cursors();
+  EXPECT_EQ(cursors, (std::array<std::int32_t, 9>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  CItem::Destroyer("CWarpItem", record.m_LoadedRecord, nullptr);
+  CItem::ResetLoaders();
+}
+
+TEST_F(WarpItemTest, CreateSetsTheCameraAndLoadsTheFaces) {
+  MakeItem(64);
+  const CWarpStatics& s = CWarpItem::Statics();
+  EXPECT_FLOAT_EQ(s.m_Camera.m_CenterX, 400.0f);
+  EXPECT_FLOAT_EQ(s.m_Camera.m_CenterY, 300.0f);
+  EXPECT_EQ(s.m_Camera.m_Clip, CPixelRect(0, 0, 799, 599));
+  EXPECT_NEAR(s.m_Camera.m_Fov, 76.0f * kPi / 180.0f, 1e-5f);
+  EXPECT_FLOAT_EQ(s.m_Camera.m_Near, 1.5f);
+  EXPECT_FLOAT_EQ(s.m_Camera.m_Far, 100000.0f);
+  EXPECT_EQ(s.m_FaceSize, 64);
+  for (const CFaceTexture& face : s.m_Faces) {
+    EXPECT_EQ(face.m_SoftTexture.m_Width, 64u);
+    EXPECT_EQ(face.m_SoftTexture.m_Pitch, 96);
+  }
+  // The sky above, in the 32-bit form with alpha 255.
+  const std::uint8_t* sky = s.m_Faces[2].m_SoftTexture.PixelAddress(32, 32);
+  EXPECT_NEAR(sky[0], 50, 12);
+  EXPECT_NEAR(sky[1], 100, 12);
+  EXPECT_NEAR(sky[2], 200, 12);
+  EXPECT_EQ(sky[3], 255);
+  for (CSpanRegion& region : m_Item->DirtyRegions()) EXPECT_EQ(region.Lines().size(), 1024u);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(WarpItemTest, CubeCameraFaceSizeFollowsTheDataSet) {
+  const struct {
+    std::int32_t set;
+    std::uint32_t side;
+  } cases[] = {{1, 512}, {2, 768}, {3, 1024}, {0, 512}};
+  for (const auto& c : cases) {
+    CWarpItem::ResetStatics();
+    m_Core->m_FileManager.SetDataSetIndex(c.set);
+    CWarpItem item;
+    ASSERT_NE(CWarpItem::Statics().m_CubeCamera, nullptr);
+    EXPECT_EQ(CWarpItem::Statics().m_CubeCamera->m_Camera.m_ScreenWidth, std::int32_t(c.side))
+        << c.set;
+  }
+}
+
+TEST_F(WarpItemTest, RefusedPanoramasAreLogged) {
+  // Faces that are not square, and version 1, which reports 0 x 0.
+  Jp6File wide;
+  wide.width = 64;
+  wide.height = 32;
+  const std::vector<std::uint8_t> bgr(64 * 32 * 3, 100);
+  for (Jp6Face& face : wide.faces) face.chunks = {{"JPG", JpegFace(bgr, 64, 32)}};
+  WriteData("Pano\\Wide.jp6", BuildJp6(wide));
+  Jp6File old;
+  old.version = 0x10000;
+  for (Jp6Face& face : old.faces) face.stream = JpegFace(bgr, 64, 32);
+  WriteData("Pano\\Old.jp6", BuildJp6(old));
+  const char* names[] = {"Pano\\Missing.jp6", "Pano\\Wide.jp6", "Pano\\Old.jp6"};
+  for (const char* name : names) {
+    ClearLog();
+    CWarpItem item;
+    EXPECT_FALSE(item.Create("pano", name, 0, 0, 800, 600)) << name;
+    EXPECT_NE(Log().find("Erreur( CWarpItem \\ Create ) : Lecture panarama impossible !\n"),
+              std::string::npos)
+        << Log();
+  }
+}
+
+TEST_F(WarpItemTest, TexturesAreKeptForOneSizeAndRemadeAfterRestore) {
+  MakeItem(64);
+  CWarpStatics& s = CWarpItem::Statics();
+  const std::uint8_t* first = s.m_Faces[0].m_SoftTexture.m_Pixels;
+  ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));
+  EXPECT_EQ(s.m_Faces[0].m_SoftTexture.m_Pixels, first);
+  m_Item->RestoreDisplay();
+  EXPECT_EQ(s.m_FaceSize, -1);
+  ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));
+  EXPECT_EQ(s.m_FaceSize, 64);
+  CWarpItem::FreePanorama();
+  EXPECT_EQ(s.m_Faces[0].m_SoftTexture.m_Pixels, nullptr);
+  EXPECT_EQ(s.m_Warp, nullptr);
+  ASSERT_NE(s.m_CubeCamera, nullptr);
+}
+
+TEST_F(WarpItemTest, TheConverterFollowsTheGreenMask) {
+  const struct {
+    CPixelFormat format;
+    std::uint32_t redShift;
+  } cases[] = {{CPixelFormat(kPixelFormatR5G6B5), 11}, {CPixelFormat(kPixelFormatR5G5B5), 10}};
+  for (const auto& c : cases) {
+    CWarpItem::ResetStatics();
+    m_Core->m_PanoramaTextureFormat = c.format;
+    MakeItem(64);
+    const CSoftTexture& face = CWarpItem::Statics().m_Faces[2].m_SoftTexture;
+    ASSERT_EQ(face.BytesPerPixel(), 2u);
+    std::uint16_t pixel;
+    std::memcpy(&pixel, face.PixelAddress(32, 32), 2);
+    EXPECT_NEAR(pixel & 0x1F, 50 >> 3, 2);
+    EXPECT_NEAR((pixel >> c.redShift) & 0x1F, 200 >> 3, 2);
+  }
+}
+
+TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
+  m_Core->m_HardwareRendering = true;
+  MakeItem(768);
+  const CWarpStatics& s = CWarpItem::Statics();
+  for (const CFaceTexture& face : s.m_Faces) {
+    EXPECT_EQ(face.m_Surface.m_Width, 1024u);
+    EXPECT_EQ(face.m_SoftTexture.m_Pixels, nullptr);
+  }
+}
+
+// Mouse look: one table over the mouse position, the dead zone and the lock.
+TEST_F(WarpItemTest, EdgePushTurnsAndSelectsTheCursors) {
+  MakeItem();
+  const struct {
+    float x, y;
+    std::int32_t cursor;
+    float yawPerSecond;  // radians, positive to the right
+  } cases[] = {
+      {0.5f, 0.5f, 8, 0.0f},     {0.1f, 0.5f, 8, 0.0f},  // the edge is inside
+      {0.0f, 0.5f, 7, -kPi / 2}, {0.05f, 0.5f, 7, -kPi / 4}, {1.0f, 0.5f, 3, kPi / 2},
+      {0.0f, 0.0f, 0, -kPi / 2}, {0.5f, 0.0f, 1, 0.0f},      {1.0f, 0.0f, 2, kPi / 2},
+      {1.0f, 1.0f, 4, kPi / 2},  {0.5f, 1.0f, 5, 0.0f},      {0.0f, 1.0f, 6, -kPi / 2},
+  };
+  for (const auto& c : cases) {
+    CWarpItem::Statics().m_Control.SetOrientation(*RootFrame, CQuaternion());
+    Step(c.x, c.y);
+    EXPECT_EQ(m_Item->SelectedCursor(), c.cursor) << c.x << "," << c.y;
+    EXPECT_NEAR(Yaw(), c.yawPerSecond * 0.1f, 1e-4f) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(WarpItemTest, OutsideTheCameraScreenNothingTurnsAndNoCursorShows) {
+  MakeItem();
+  CWarpItem::SetCameraScreen(0.2f, 0.8f, 0.2f, 0.8f);
+  Step(0.0f, 0.5f);
+  EXPECT_EQ(m_Item->SelectedCursor(), -1);
+  EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);
+}
+
+TEST_F(WarpItemTest, LockStopsTurnCursorAndRoll) {
+  MakeItem();
+  CWarpItem::LockCamera(true);
+  CWarpItem::StartRool(0.5f, 1000.0f);
+  for (const float x : {0.0f, 0.5f}) {
+    Step(x, 0.5f);
+    EXPECT_EQ(m_Item->SelectedCursor(), -1);
+    EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);
+    const C3DVector up = C3DMatrix(CWarpItem::Statics().m_Control.GetOrientation(*RootFrame))
+                             .Transform(C3DVector(0, 1, 0));
+    EXPECT_NEAR(up.y, 1.0f, 1e-6f);  // no roll
+  }
+}
+
+TEST_F(WarpItemTest, ADeadZoneStartingAtZeroGivesNoTurn) {
+  MakeItem();
+  CWarpItem::SetCameraDeadScreen(0.0f, 0.9f, 0.1f, 0.9f);
+  Step(1.0f, 0.5f);
+  EXPECT_EQ(m_Item->SelectedCursor(), 3);
+  EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);
+}
+
+TEST_F(WarpItemTest, CentredMouseTurnsByItsMovementAndIsRecentred) {
+  MakeItem();
+  CWarpItem::SetCenterView(true);
+  MouseDelta = {400, 0};  // half a screen: one radian
+  Step(0.5f, 0.5f);
+  EXPECT_EQ(m_Item->SelectedCursor(), 8);
+  EXPECT_NEAR(Yaw(), 1.0f, 1e-4f);
+  EXPECT_EQ(MousePosition.x, 400);
+  EXPECT_EQ(MousePosition.y, 300);
+}
+
+TEST_F(WarpItemTest, PitchIsLimitedToTheVerticalBothWays) {
+  MakeItem();
+  CWarpItem::SetCenterView(true);
+  for (const std::int32_t delta : {600, -600, 330, -330}) {  // two radians, then 1.1
+    CWarpItem::Statics().m_Control.SetOrientation(*RootFrame, CQuaternion());
+    MouseDelta = {0, delta};
+    Step(0.5f, 0.5f);
+    const C3DVector up = C3DMatrix(CWarpItem::Statics().m_Control.GetOrientation(*RootFrame))
+                             .Transform(C3DVector(0, 1, 0));
+    EXPECT_NEAR(up.y, std::abs(delta) == 600 ? 0.0f : std::cos(1.1f), 1e-4f) << delta;
+  }
+}
+
+TEST_F(WarpItemTest, WithoutInteractionTheCentreCursorShows) {
+  MakeItem();
+  m_Core->m_CursorVisibility.Set(false);
+  Step(0.0f, 0.5f);
+  EXPECT_EQ(m_Item->SelectedCursor(), 8);
+  EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);
+}
+
+TEST_F(WarpItemTest, StaticOperations) {
+  CWarpStatics& s = CWarpItem::Statics();
+  CWarpItem::LockWarp();
+  EXPECT_EQ(s.m_DeadScreen, (CWarpScreenRect{0, 1, 0, 1}));
+  CWarpItem::SetCameraDeadScreen(0.2f, 0.8f, 0.2f, 0.8f);
+  CWarpItem::UnlockWarp();
+  EXPECT_EQ(s.m_DeadScreen, (CWarpScreenRect{0.2f, 0.8f, 0.2f, 0.8f}));
+
+  const struct {
+    std::int32_t time;
+    bool accepted;
+    std::int32_t divisor;
+  } times[] = {{0, false, 1000}, {-1, false, 1000}, {3, true, 0}, {6000, true, 1000}};
+  for (const auto& t : times) {
+    ClearLog();
+    EXPECT_EQ(CWarpItem::SetSmoothViewTime(t.time), t.accepted);
+    EXPECT_EQ(s.m_SmoothDivisor, t.divisor) << t.time;
+    EXPECT_EQ(Log().empty(), t.accepted);
+  }
+
+  CWarpItem::StartShake(0.1f, 500.0f);
+  CWarpItem::StartShake(0.3f, 900.0f);
+  EXPECT_FLOAT_EQ(s.m_ShakeAmplitude, 0.1f);
+  CWarpItem::SetPosPlayer(0.5f, 0.55f);
+  const float centreY = s.m_Camera.m_CenterY;
+  CWarpItem::StopShake();
+  EXPECT_FLOAT_EQ(s.m_PlayerY, 0.5f);
+  EXPECT_FLOAT_EQ(s.m_Camera.m_CenterY, centreY);
+
+  CWarpItem::StartRool(0.4f, 100.0f);
+  CWarpItem::StartRool(0.9f, 100.0f);
+  EXPECT_FLOAT_EQ(s.m_RollMaximum, 0.4f);
+  s.m_RollAngle = 0.3f;
+  s.m_Control.Rotate(s.m_Control, CQuaternion(C3DMatrix(C3DVector(0, 0, 1), 0.3f)));
+  CWarpItem::StopRool();
+  CWarpItem::StopRool();  // turns back once only
+  const C3DVector up =
+      C3DMatrix(s.m_Control.GetOrientation(*RootFrame)).Transform(C3DVector(0, 1, 0));
+  EXPECT_NEAR(up.y, 1.0f, 1e-5f);
+
+  CWarpItem::StartSpaceMovement(3);
+  CWarpItem::StartSpaceMovement(5);
+  EXPECT_EQ(s.m_SpaceDivisor, 3);
+  CWarpItem::StopSpaceMovement();
+  EXPECT_FALSE(s.m_SpaceMovement);
+  CWarpItem::StartMouseDelay(200);
+  EXPECT_TRUE(s.m_MouseDelay);
+  CWarpItem::StopMouseDelay();
+  EXPECT_FALSE(s.m_MouseDelay);
+}
+
+TEST_F(WarpItemTest, SmoothViewEasesAndEnds) {
+  MakeItem();
+  CWarpView view;
+  view.m_Orientation = CQuaternion(C3DMatrix(C3DVector(0, 1, 0), 1.0f));
+  m_Item->GoToView(view, true);
+  EXPECT_TRUE(m_Item->IsMoving());
+  MousePosition = {400, 300};
+  m_Item->Update(m_Time);  // first update: no time has passed
+  // The first step starts at cos(1.5707985), just below 0: the start orientation.
+  EXPECT_NEAR(Yaw(), 0.0f, 1e-4f);
+  m_Item->Update(m_Time + 500);
+  EXPECT_NEAR(Yaw(), std::cos(0.5f * 1.5707985f), 1e-3f);
+  EXPECT_TRUE(m_Item->IsMoving());
+  m_Item->Update(m_Time + 1000);
+  EXPECT_FALSE(m_Item->IsMoving());
+  EXPECT_NEAR(Yaw(), 1.0f, 1e-4f);
+
+  view.m_Orientation = CQuaternion(C3DMatrix(C3DVector(0, 1, 0), -0.5f));
+  m_Item->GoToView(view, false);
+  EXPECT_FALSE(m_Item->IsMoving());
+  EXPECT_NEAR(Yaw(), -0.5f, 1e-4f);
+  const CQuaternion shown = CWarpItem::Statics().m_Camera.m_Frame.GetOrientation(*RootFrame);
+  EXPECT_NEAR(std::atan2(C3DMatrix(shown).Transform(C3DVector(0, 0, 1)).x,
+                         C3DMatrix(shown).Transform(C3DVector(0, 0, 1)).z),
+              -0.5f, 1e-4f);
+}
+
+TEST_F(WarpItemTest, DrawShowsTheSkyAboveAndTheGroundBelow) {
+  MakeItem(64);
+  m_Item->Draw();
+  BackBuffer.Lock(0);
+  const std::uint8_t* top = BackBuffer.PixelAddress(400, 5);
+  const std::uint8_t* bottom = BackBuffer.PixelAddress(400, 594);
+  EXPECT_NEAR(top[0], 50, 24);
+  EXPECT_NEAR(top[2], 200, 24);
+  EXPECT_NEAR(bottom[1], 160, 24);
+  BackBuffer.Unlock();
+}
+
+TEST_F(WarpItemTest, NothingIsAllocatedInUpdateAndDraw) {
+  MakeItem(64);
+  CWarpItem::StartRool(0.2f, 1000.0f);
+  CWarpItem::StartShake(0.1f, 1000.0f);
+  CWarpItem::StartSpaceMovement(4);
+  CWarpView view;
+  m_Item->GoToView(view, true);
+  Step(0.0f, 0.0f);
+  m_Item->Draw();
+  g_Allocations = 0;
+  g_CountAllocations = true;
+  for (const float x : {0.0f, 0.5f, 1.0f}) {
+    Step(x, 0.3f);
+    m_Item->Draw();
+  }
+  g_CountAllocations = false;
+  EXPECT_EQ(g_Allocations.load(), 0);
+}
+
+TEST_F(WarpItemTest, UpdateAndDrawWaitForTheSharedRenderer) {
+  MakeItem(64);
+  CWarpItem other;
+  other.Reset();  // deletes the shared renderer and cube camera
+  Step(0.0f, 0.5f);
+  EXPECT_EQ(m_Item->SelectedCursor(), -1);
+  m_Item->Draw();
+}
+
+}  // namespace
+
+namespace {
+
+// The 3D-device way: one scene, linear filters, a triangle list per face drawn.
+TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
+  auto device = std::make_shared<render3dtest::RecordingDevice>();
+  CDirect3DDevice::Set(device);
+  m_Core->m_HardwareRendering = true;
+  MakeItem(64);
+  device->m_Calls.clear();
+  m_Item->Draw();
+  CDirect3DDevice::Set(nullptr);
+  ASSERT_FALSE(device->m_Calls.empty());
+  EXPECT_EQ(device->m_Calls.front(), "S0.16=2");
+  EXPECT_EQ(std::count(device->m_Calls.begin(), device->m_Calls.end(), "Begin"), 1);
+  EXPECT_EQ(device->m_Calls.back(), "End");
+  EXPECT_EQ(device->m_Draws.size(), 5u);  // the face behind is skipped
+  EXPECT_EQ(CWarpItem::Statics().m_Batch.Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A scripted item asks its script for the cursor and reports the end of a smooth movement.
+TEST_F(WarpItemTest, AScriptedItemSendsSetCursorAndSmoothView) {
+  MakeItem();
+  m_Item->SetScriptId(RecordingScript());
+  m_Item->SetNotify(true, 0);
+  ASSERT_TRUE(CWarpItem::SetSmoothViewTime(60));  // ten milliseconds
+  m_Item->GoToView(CWarpView{}, true);
+  Step(0.0f, 0.5f);  // the first update: no time has passed
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "pano SetCursor 7;");
+  EXPECT_TRUE(m_Item->IsMoving());
+  Step(0.0f, 0.5f);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "pano SmoothView 1;pano SetCursor 7;");
+  EXPECT_FALSE(m_Item->IsMoving());
+}
+
+}  // namespace

@@ -1,0 +1,635 @@
+#include "world/warp_item.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "core/core.h"
+#include "core/level_file_reader.h"
+#include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
+#include "framework/directx_layer.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "framework/pixel_format.h"
+#include "media/movie_convert.h"
+#include "platform/direct3d_states.h"
+#include "render3d/matrix.h"
+#include "render3d/warp_renderer.h"
+#include "world/decor.h"
+#include "world/jp6_loader.h"
+#include "world/scene.h"
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+constexpr float kDegree = 0.0055555557f;  // 1 / 180
+constexpr float kSmoothEnd = 1.5707985f;  // just above pi / 2: the first step starts below 0
+constexpr std::uint32_t kTextureFlags = SurfaceFlag::kTexture | SurfaceFlag::kManaged;
+constexpr std::uint32_t kDeviceTexture = 1024;  // 768-pixel faces sit in its top-left corner
+constexpr std::int32_t kSoftPadding = 32;
+
+std::unique_ptr<CWarpStatics> s_Statics;
+
+CQuaternion AxisTurn(const C3DVector& axis, float angle) {
+  return CQuaternion(C3DMatrix(axis, angle));
+}
+
+// An axis of the frame in RootFrame, normalised.
+C3DVector WorldAxis(const C3DFrame& frame, const C3DVector& axis) {
+  const C3DVector v = C3DMatrix(frame.GetOrientation(*RootFrame)).Transform(axis);
+  const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+  return length > 0.0f ? C3DVector(v.x / length, v.y / length, v.z / length) : v;
+}
+
+// The converter of the face's format, chosen by its green mask; null leaves the face as it is.
+using RowConverter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
+                              std::int32_t);
+RowConverter ConverterFor(const CPixelFormat& format) {
+  switch (GetMaskBitCount(format.m_GreenMask)) {
+    case 5:
+      return ConvertRgb24To555;
+    case 6:
+      return ConvertRgb24To565;
+    case 8:
+      return ConvertRgb24To32;
+    default:
+      return nullptr;
+  }
+}
+
+void ConvertFace(const CPixelBuffer& source, CPixelBuffer& face) {
+  const RowConverter convert = ConverterFor(face.m_Format);
+  if (convert == nullptr || face.m_Pixels == nullptr) return;
+  convert(source.m_Pixels, face.m_Pixels, source.m_Width, source.m_Height, face.m_Pitch,
+          source.m_Pitch * std::int32_t(source.BytesPerPixel()));
+}
+
+}  // namespace
+
+CWarpStatics::CWarpStatics() {
+  m_WarpCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+  m_DeviceCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+  m_Batch.Reset();
+}
+
+CWarpStatics& CWarpItem::Statics() {
+  if (s_Statics == nullptr) s_Statics = std::make_unique<CWarpStatics>();
+  return *s_Statics;
+}
+
+void CWarpItem::ResetStatics() { s_Statics = std::make_unique<CWarpStatics>(); }
+
+CWarpItem::CWarpItem() : CSceneItem(kItemWarp) {
+  CWarpStatics& s = Statics();
+  s.m_FaceSize = -1;
+  if (s.m_CubeCamera == nullptr) {
+    const CCore* core = CCore::GetInstance();
+    const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
+    const std::uint32_t side = set == CFileManager::kDataSetMed       ? 768
+                               : set == CFileManager::kDataSetMed + 1 ? 1024
+                                                                      : 512;
+    s.m_CubeCamera = std::make_unique<CCubeCamera>(side);
+  }
+}
+
+CWarpItem::~CWarpItem() { CWarpItem::Reset(); }
+
+void CWarpItem::Reset() {
+  CWarpStatics& s = Statics();
+  s.m_CubeCamera.reset();
+  s.m_Warp.reset();
+  CItem::Reset();
+}
+
+bool CWarpItem::Create(const char* name, const char* panorama, float x, float y, float width,
+                       float height) {
+  if (!Init(name, x, y, width, height)) {
+    WriteLog("Erreur( CWarpItem \\ Create ) : Erreur creation class de base !\n");
+    return false;
+  }
+  CWarpStatics& s = Statics();
+  s.m_Camera.SetCenter(s.m_PlayerX * width, s.m_PlayerY * height);
+  const std::int32_t w = std::int32_t(width), h = std::int32_t(height);
+  s.m_Camera.SetScreenRect(CPixelRect(0, 0, w - 1, h - 1));
+  s.m_Camera.SetFov(m_Fov * kPi * kDegree, w, h, w, h);
+  s.m_Camera.SetNear(1.5f);
+  s.m_Camera.SetFar(100000.0f);
+  s.m_Warp = std::make_unique<CWarpRenderer>();
+  s.m_DeviceCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHigh768In1024);
+  for (CSpanRegion& region : m_Dirty) region.Resize(kMaxFace, kMaxFace);
+  if (!Loadpanorama(panorama)) {
+    WriteLog("Erreur( CWarpItem \\ Create ) : Lecture panarama impossible !\n");
+    return false;
+  }
+  s.m_ViewportWidth = w;
+  s.m_ViewportHeight = h;
+  return true;
+}
+
+bool CWarpItem::AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot) {
+  if (slot != nullptr) slot->Close();
+  slot.reset(new (std::nothrow) CJP6Loader());
+  if (slot == nullptr || !slot->CheckVersion("v2.00.00")) {
+    WriteLog("Erreur( CWarpItem \\ AllocJP6Loader ) : Erreur allocation loader JP6 !\n");
+    return false;
+  }
+  return true;
+}
+
+bool CWarpItem::Loadpanorama(const char* file) {
+  CWarpStatics& s = Statics();
+  CCore* core = CCore::GetInstance();
+  const bool hardware = core != nullptr && core->m_HardwareRendering;
+  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+    s.m_SoftFaces[i] = hardware ? nullptr : &s.m_Faces[i].m_SoftTexture;
+    s.m_DeviceFaces[i] = nullptr;
+  }
+  std::unique_ptr<CJP6Loader> loader;
+  if (!AllocJP6Loader(loader)) {
+    WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : Erreur alloc JP6 loader!\n");
+    return false;
+  }
+  // The file is closed on every path, a refused one included.
+  struct CloseOnExit {
+    CJP6Loader& loader;
+    ~CloseOnExit() { loader.Close(); }
+  } closer{*loader};
+  if (!loader->Open(file != nullptr ? file : "")) {
+    WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : Erreur ouverture fichier %s !",
+             file != nullptr ? file : "");
+    return false;
+  }
+  // Textures are kept by width alone and the routines read texels below 1024: refuse anything
+  // else before allocating.
+  const std::int32_t side = loader->FaceWidth();
+  if (side < 1 || side > kMaxFace || loader->FaceHeight() != side) {
+    WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : Faces %dx%d invalides !\n", side,
+             std::int32_t(loader->FaceHeight()));
+    return false;
+  }
+  CMemoryPixelBuffer image(side, side, CPixelFormat(kPixelFormatR8G8B8));
+  const bool changed = side != s.m_FaceSize;
+  if (changed) s.m_FaceSize = side;
+  const CPixelFormat& format =
+      core != nullptr ? core->m_PanoramaTextureFormat : CPixelFormat(kPixelFormatA8R8G8B8);
+  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+    if (core != nullptr && core->GetCurDecorPtr() != nullptr)
+      core->GetCurDecorPtr()->UpdateSounds();
+    loader->ReadFace(image);  // a face that fails keeps the previous image
+    s.m_WarpCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+    CFaceTexture& texture = s.m_Faces[i];
+    if (hardware) {
+      const std::uint32_t size = side == 768 ? kDeviceTexture : std::uint32_t(side);
+      if (side != 768) s.m_DeviceCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+      if (changed) texture.m_Surface.Initialize(size, size, format, kTextureFlags);
+      texture.m_Surface.Lock(0);
+      ConvertFace(image, texture.m_Surface);
+      texture.m_Surface.Unlock();
+      s.m_DeviceFaces[i] = texture.m_Surface.GetTextureShared();
+    } else {
+      if (changed) {
+        texture.m_SoftTexture.Create(side, side, format, side + kSoftPadding, 1);
+      }
+      texture.m_SoftTexture.Lock(0);
+      ConvertFace(image, texture.m_SoftTexture);
+      texture.m_SoftTexture.Unlock();
+    }
+  }
+  return true;
+}
+
+void CWarpItem::Select(std::uint32_t cursor) {
+  m_Selected = m_Cursors[cursor];
+  if (GetScriptId() == -1) {
+    if (CCore* core = CCore::GetInstance()) core->SelectCursor(m_Selected);
+  } else {
+    NotifyScript("SetCursor", 0, std::uint32_t(m_Selected));
+  }
+}
+
+void CWarpItem::ApplyRoll() {
+  CWarpStatics& s = Statics();
+  if (s.m_Roll) s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(0, 0, 1), s.m_RollAngle));
+}
+
+void CWarpItem::EaseView() {
+  CWarpStatics& s = Statics();
+  C3DFrame& view = s.m_Camera.m_Frame;
+  view.SetOrientation(*RootFrame, CQuaternion::Slerp(view.GetOrientation(*RootFrame),
+                                                     s.m_Control.GetOrientation(*RootFrame), 0.5f));
+}
+
+void CWarpItem::ShakeStep(std::int32_t elapsed) {
+  CWarpStatics& s = Statics();
+  if (!s.m_Shake) return;
+  const float d = s.m_ShakeAmplitude / s.m_ShakeDuration * float(elapsed);
+  float y;
+  if (s.m_ShakeDown) {
+    y = s.m_PlayerY - d;
+    if (y < 0.5f - s.m_ShakeAmplitude) {
+      y = 0.5f - s.m_ShakeAmplitude;
+      s.m_ShakeDown = false;
+    }
+    if (y < 0.0f) y = 0.0f;
+  } else {
+    y = s.m_PlayerY + d;
+    if (y > 0.5f + s.m_ShakeAmplitude) {
+      y = 0.5f + s.m_ShakeAmplitude;
+      s.m_ShakeDown = true;
+    }
+    if (y > 1.0f) y = 1.0f;
+  }
+  SetPosPlayer(s.m_PlayerX, y);
+}
+
+void CWarpItem::RollStep(std::int32_t elapsed) {
+  CWarpStatics& s = Statics();
+  if (!s.m_Roll) return;
+  const float d = s.m_RollMaximum / s.m_RollDuration * float(elapsed);
+  if (s.m_RollBack) {
+    s.m_RollAngle -= d;
+    if (s.m_RollAngle < -s.m_RollMaximum) {
+      s.m_RollAngle = -s.m_RollMaximum;
+      s.m_RollBack = false;
+    }
+  } else {
+    s.m_RollAngle += d;
+    if (s.m_RollAngle > s.m_RollMaximum) {
+      s.m_RollAngle = s.m_RollMaximum;
+      s.m_RollBack = true;
+    }
+  }
+}
+
+void CWarpItem::SpaceStep(std::int32_t milliseconds) {
+  CWarpStatics& s = Statics();
+  if (!s.m_SpaceMovement) return;
+  const CCore* core = CCore::GetInstance();
+  const bool fullScreen = core != nullptr && core->m_FullScreen;
+  const float n = float(fullScreen ? s.m_SpaceDivisor : s.m_SpaceDivisor * 4);
+  if (n == 0.0f) return;  // a divisor of 0 would turn by infinity
+  const float t = float(std::uint32_t(milliseconds)) * 0.001f;
+  s.m_Control.Rotate(*RootFrame, AxisTurn(C3DVector(0, 1, 0), std::sin(t) / n));
+  s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(1, 0, 0), -std::cos(t) / n));
+}
+
+// Past the vertical the view is turned back about its own x axis by the excess, toward the
+// vertical whichever way it went over: a turn chosen by the sign of the forward axis's z alone
+// would carry a view at yaw 0 further over in one of the two directions.
+float CWarpItem::UpAngle() {
+  const C3DVector up = WorldAxis(Statics().m_Control, C3DVector(0, 1, 0));
+  return std::acos(std::clamp(up.y, -1.0f, 1.0f)) * 180.0f / kPi;
+}
+
+void CWarpItem::LimitPitch() {
+  CWarpStatics& s = Statics();
+  const float angle = UpAngle();
+  if (angle <= 90.0f) return;
+  const float back = (angle - 90.0f) * kPi * kDegree;
+  s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(1, 0, 0), back));
+  if (UpAngle() > angle) s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(1, 0, 0), -2 * back));
+}
+
+void CWarpItem::Update(std::int32_t milliseconds) {
+  CItem::Update(milliseconds);
+  CWarpStatics& s = Statics();
+  CCore* core = CCore::GetInstance();
+  m_Selected = -1;
+  // Another panorama item's Reset deletes the shared renderer and cube camera.
+  if (s.m_Warp == nullptr || s.m_CubeCamera == nullptr || core == nullptr) return;
+  const std::int32_t elapsed = GetElapsed();
+  ShakeStep(elapsed);
+  RollStep(elapsed);
+  if (s.m_MouseDelay) s.m_Recorder.Update(milliseconds);
+  SpaceStep(milliseconds);
+
+  C3DFrame& view = s.m_Camera.m_Frame;
+  if (m_Moving) {
+    // A divisor of 0 (times of 1 to 5 ms) ends the movement at this step.
+    m_Progress =
+        s.m_SmoothDivisor > 0 ? m_Progress + float(elapsed) / float(s.m_SmoothDivisor) : 1.0f;
+    if (m_Progress >= 1.0f) {
+      m_Moving = false;
+      if (GetScriptId() != -1) NotifyScript("SmoothView", 0, 1);
+      s.m_Control.SetOrientation(*RootFrame, m_TargetView.m_Orientation);
+      view.SetOrientation(*RootFrame, m_TargetView.m_Orientation);
+    } else {
+      const float t = std::cos((1.0f - m_Progress) * kSmoothEnd);
+      const CQuaternion q = CQuaternion::Slerp(m_Start, m_TargetView.m_Orientation, t);
+      s.m_Control.SetOrientation(*RootFrame, q);
+      view.SetOrientation(*RootFrame, q);
+    }
+    ApplyRoll();
+  }
+
+  if (!core->m_CursorVisibility.m_Shown) {
+    Select(kCentre);
+    ApplyRoll();
+    return;
+  }
+  const float width = float(core->m_ScreenWidth), height = float(core->m_ScreenHeight);
+  const float x = float(MousePosition.x) / width, y = float(MousePosition.y) / height;
+  const CWarpScreenRect& screen = s.m_CameraScreen;
+  if (x < screen.m_Left || x > screen.m_Right || y < screen.m_Top || y > screen.m_Bottom) {
+    ApplyRoll();
+    return;
+  }
+  const float k = kPi * 0.5f * float(elapsed) * 0.001f * s.m_Speed;
+  float yaw = 0.0f, pitch = 0.0f;
+  const CWarpScreenRect& dead = s.m_DeadScreen;
+  if (x >= dead.m_Left && x <= dead.m_Right && y >= dead.m_Top && y <= dead.m_Bottom &&
+      !s.m_CenterView) {
+    if (s.m_CameraLock) return;
+    Select(kCentre);
+    ApplyRoll();
+    EaseView();
+    return;
+  }
+  if (s.m_CameraLock) return;
+  if (s.m_CenterView) {
+    Select(kCentre);
+    yaw = float(MouseDelta.x) / width * s.m_MouseVelocity;
+    pitch = float(MouseDelta.y) / height * s.m_MouseVelocity;
+    MousePosition.x = core->m_ScreenWidth / 2;
+    MousePosition.y = core->m_ScreenHeight / 2;
+  } else {
+    float across = 0.0f, down = 0.0f;
+    // Rows: above, within, below the dead zone; columns: left of it, within, right of it.
+    static constexpr std::uint32_t kEdgeCursors[3][3] = {{kTopLeft, kTop, kTopRight},
+                                                         {kLeft, kCentre, kRight},
+                                                         {kBottomLeft, kBottom, kBottomRight}};
+    std::uint32_t column = 1, row = 1;
+    if (x < dead.m_Left) {
+      across = x - dead.m_Left;
+      column = 0;
+    } else if (x > dead.m_Right) {
+      across = x - dead.m_Right;
+      column = 2;
+    }
+    if (y < dead.m_Top) {
+      down = y - dead.m_Top;
+      row = 0;
+    } else if (y > dead.m_Bottom) {
+      down = y - dead.m_Bottom;
+      row = 2;
+    }
+    Select(kEdgeCursors[row][column]);
+    if (k != 0.0f && dead.m_Left != 0.0f && dead.m_Top != 0.0f) {
+      yaw = k / dead.m_Left * across;
+      pitch = k / dead.m_Top * down;
+    }
+  }
+  s.m_Control.Rotate(*RootFrame, AxisTurn(C3DVector(0, 1, 0), yaw));
+  s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(1, 0, 0), -pitch));
+  LimitPitch();
+  ApplyRoll();
+  EaseView();
+}
+
+void CWarpItem::OnPaint() {
+  CWarpStatics& s = Statics();
+  if (!IsVisible() || s.m_Warp == nullptr || s.m_CubeCamera == nullptr) return;
+  m_Target = &BackBuffer;
+  const CCore* core = CCore::GetInstance();
+  CWarpRenderer& warp = *s.m_Warp;
+  warp.SetViewport(CPixelRect(0, 0, s.m_ViewportWidth - 1, s.m_ViewportHeight - 1));
+  warp.SetRenderTarget(&BackBuffer);
+  warp.SetZBuffer(nullptr);
+  s.m_WarpCube.Turn(C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)));
+  if (core != nullptr && core->m_HardwareRendering) {
+    platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
+    if (device == nullptr) return;
+    device->SetTextureStageState(0, platform::D3DStageState::kMagnificationFilter,
+                                 platform::D3DFilter::kLinear);
+    device->SetTextureStageState(0, platform::D3DStageState::kMinificationFilter,
+                                 platform::D3DFilter::kLinear);
+    s.m_Batch.m_Flags = 0;
+    device->BeginScene();
+    s.m_Batch.Reset();
+    s.m_DeviceCube.Turn(C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)));
+    s.m_DeviceCube.DrawDevice(s.m_Batch, s.m_Camera, s.m_DeviceFaces);
+    if (s.m_Batch.Count() != 0) s.m_Batch.Flush();
+    s.m_Batch.m_Flags = 0;
+    device->EndScene();
+    return;
+  }
+  BackBuffer.Lock(0);
+  warp.BeginScene(0);
+  s.m_WarpCube.DrawWarp(warp, s.m_Camera, s.m_SoftFaces);
+  warp.EndScene();
+  BackBuffer.Unlock();
+}
+
+void CWarpItem::RestoreDisplay() {
+  CWarpStatics& s = Statics();
+  s.m_FaceSize = -1;
+  m_Target = &BackBuffer;
+  if (s.m_Roll) s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(0, 0, 1), -s.m_RollAngle));
+}
+
+void CWarpItem::FreePanorama() {
+  CWarpStatics& s = Statics();
+  s.m_FaceSize = -1;
+  const CCore* core = CCore::GetInstance();
+  const bool hardware = core != nullptr && core->m_HardwareRendering;
+  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+    if (hardware) {
+      s.m_DeviceFaces[i] = nullptr;
+      s.m_Faces[i].m_Surface.Destroy();
+    } else {
+      s.m_Faces[i].m_SoftTexture.Destroy();
+    }
+  }
+  s.m_Warp.reset();
+}
+
+void CWarpItem::GoToView(const CWarpView& view, bool smooth) {
+  CWarpStatics& s = Statics();
+  if (smooth) {
+    m_TargetView = view;
+    m_Start = s.m_Camera.m_Frame.GetOrientation(*RootFrame);
+    m_Progress = 0.0f;
+    m_Moving = true;
+    return;
+  }
+  s.m_Control.SetOrientation(*RootFrame, view.m_Orientation);
+  s.m_Control.SetPosition(*RootFrame, view.m_Position);
+  s.m_Camera.SetFov(view.m_Fov, -1, -1, 4, 3);
+  C3DFrame& frame = s.m_Camera.m_Frame;
+  frame.SetOrientation(*RootFrame,
+                       CQuaternion::Slerp(frame.GetOrientation(*RootFrame),
+                                          s.m_Control.GetOrientation(*RootFrame), 1.0f));
+  m_Moving = false;
+}
+
+void CWarpItem::SetCursors(std::int32_t centre, std::int32_t top, std::int32_t bottom,
+                           std::int32_t left, std::int32_t right, std::int32_t topLeft,
+                           std::int32_t topRight, std::int32_t bottomLeft,
+                           std::int32_t bottomRight) {
+  m_Cursors = {topLeft, top, topRight, right, bottomRight, bottom, bottomLeft, left, centre};
+}
+
+// Registry.
+
+bool CWarpItem::Register() {
+  return CItem::AddLoader("CWarpItem", Loader, Creater, Destroyer, sizeof(LoadedRecord));
+}
+
+bool CWarpItem::Loader(std::uint32_t file, void** loadedRecord) {
+  auto* record = new (std::nothrow) LoadedRecord();
+  if (record == nullptr) {
+    WriteLog("Erreur( CWarpItem \\ Loader ) : Erreur allocation stucture loader  !\n");
+    return false;
+  }
+  CLevelFileReader reader(file);
+  if (!reader.ReadString(record->m_Name) || !reader.ReadString(record->m_File)) {
+    delete record;
+    return false;
+  }
+  *loadedRecord = record;
+  return true;
+}
+
+CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
+  const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
+  auto* item = new (std::nothrow) CWarpItem();
+  if (item == nullptr) {
+    WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur allocation objet  !\n");
+    return nullptr;
+  }
+  const CCore* core = CCore::GetInstance();
+  const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
+  const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
+  if (record == nullptr ||
+      !item->Create(record->m_Name.c_str(), record->m_File.c_str(), 0, 0, width, height)) {
+    WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur création objet  !\n");
+    delete item;
+    return nullptr;
+  }
+  // Scenes hand themselves as the owner of the items they create.
+  auto* scene = reinterpret_cast<CScene*>(owner);
+  if (scene != nullptr) {
+    item->SetScriptId(scene->GetScriptId());
+    item->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
+  }
+  item->SetCursors(8, 1, 5, 7, 3, 0, 2, 6, 4);
+  if (scene != nullptr) scene->SetWarpItem(item);
+  return item;
+}
+
+void CWarpItem::Destroyer(void* loadedRecord, CModule* owner) {
+  delete static_cast<LoadedRecord*>(loadedRecord);
+}
+
+// Static operations.
+
+void CWarpItem::SetPosPlayer(float x, float y) {
+  CWarpStatics& s = Statics();
+  s.m_PlayerX = x;
+  s.m_PlayerY = y;
+  s.m_Camera.SetCenter(x * float(s.m_ViewportWidth), y * float(s.m_ViewportHeight));
+}
+
+void CWarpItem::SetSpeed(float speed) { Statics().m_Speed = speed; }
+
+void CWarpItem::SetMouseVelocity(float velocity) { Statics().m_MouseVelocity = velocity; }
+
+void CWarpItem::LockCamera(bool lock) { Statics().m_CameraLock = lock; }
+
+void CWarpItem::SetCameraScreen(float left, float right, float top, float bottom) {
+  Statics().m_CameraScreen = {left, right, top, bottom};
+}
+
+void CWarpItem::SetCameraDeadScreen(float left, float right, float top, float bottom) {
+  CWarpStatics& s = Statics();
+  s.m_DeadScreen = {left, right, top, bottom};
+  s.m_SavedDeadScreen = s.m_DeadScreen;
+}
+
+void CWarpItem::LockWarp() {
+  CWarpStatics& s = Statics();
+  s.m_SavedDeadScreen = s.m_DeadScreen;
+  s.m_DeadScreen = {0.0f, 1.0f, 0.0f, 1.0f};
+}
+
+void CWarpItem::UnlockWarp() {
+  CWarpStatics& s = Statics();
+  s.m_DeadScreen = s.m_SavedDeadScreen;
+}
+
+bool CWarpItem::SetSmoothViewTime(std::int32_t milliseconds) {
+  if (milliseconds <= 0) {
+    WriteLog("Erreur( CWarpItem \\ SetSmoothViewTime ) : Time invalide( > 0 )  !\n");
+    return false;
+  }
+  Statics().m_SmoothDivisor = milliseconds / 6;
+  return true;
+}
+
+bool CWarpItem::SetFocale(float degrees) {
+  CWarpStatics& s = Statics();
+  s.m_Camera.SetFov(degrees * kPi * kDegree, s.m_ViewportWidth, s.m_ViewportHeight,
+                    s.m_ViewportWidth, s.m_ViewportHeight);
+  return true;
+}
+
+void CWarpItem::StartShake(float amplitude, float duration) {
+  CWarpStatics& s = Statics();
+  if (s.m_Shake) return;
+  s.m_Shake = true;
+  s.m_ShakeAmplitude = amplitude;
+  s.m_ShakeDuration = duration;
+  s.m_ShakeDown = false;
+}
+
+void CWarpItem::StopShake() {
+  CWarpStatics& s = Statics();
+  if (!s.m_Shake) return;
+  s.m_Shake = false;
+  s.m_PlayerX = 0.5f;
+  s.m_PlayerY = 0.5f;
+}
+
+void CWarpItem::StartRool(float maximum, float duration) {
+  CWarpStatics& s = Statics();
+  if (s.m_Roll) return;
+  s.m_Roll = true;
+  s.m_RollMaximum = maximum;
+  s.m_RollDuration = duration;
+  s.m_RollAngle = 0.0f;
+  s.m_RollBack = false;
+}
+
+void CWarpItem::StopRool() {
+  CWarpStatics& s = Statics();
+  if (!s.m_Roll) return;
+  s.m_Roll = false;
+  s.m_Control.Rotate(s.m_Control, AxisTurn(C3DVector(0, 0, 1), -s.m_RollAngle));
+  s.m_RollAngle = 0.0f;
+}
+
+void CWarpItem::StartMouseDelay(std::int32_t delay) {
+  CWarpStatics& s = Statics();
+  if (s.m_MouseDelay) return;
+  s.m_MouseDelay = true;
+  s.m_Recorder.StartDelay(true, std::uint32_t(delay));
+}
+
+void CWarpItem::StopMouseDelay() {
+  CWarpStatics& s = Statics();
+  if (!s.m_MouseDelay) return;
+  s.m_MouseDelay = false;
+  s.m_Recorder.Stop();
+}
+
+void CWarpItem::StartSpaceMovement(std::int32_t divisor) {
+  CWarpStatics& s = Statics();
+  if (s.m_SpaceMovement) return;
+  s.m_SpaceMovement = true;
+  s.m_SpaceDivisor = divisor;
+}
+
+void CWarpItem::StopSpaceMovement() { Statics().m_SpaceMovement = false; }
+
+void CWarpItem::SetCenterView(bool on) { Statics().m_CenterView = on; }
