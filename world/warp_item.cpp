@@ -431,15 +431,12 @@ void CWarpItem::RestoreDisplay() {
 void CWarpItem::FreePanorama() {
   CWarpStatics& s = Statics();
   s.m_FaceSize = -1;
-  const CCore* core = CCore::GetInstance();
-  const bool hardware = core != nullptr && core->m_HardwareRendering;
+  // Both paths' textures go: this runs from the core's teardown too, when no core may be
+  // installed to say which path was in use.
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
-    if (hardware) {
-      s.m_DeviceFaces[i] = nullptr;
-      s.m_Faces[i].m_Surface.Destroy();
-    } else {
-      s.m_Faces[i].m_SoftTexture.Destroy();
-    }
+    s.m_DeviceFaces[i] = nullptr;
+    s.m_Faces[i].m_Surface.Destroy();
+    s.m_Faces[i].m_SoftTexture.Destroy();
   }
   s.m_Warp.reset();
 }
