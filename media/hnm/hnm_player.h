@@ -28,6 +28,13 @@ class CBigFile;
 class CDirectDrawSurface;
 class CDDLibrary;
 class CSoundManager;
+struct CSMStream;
+struct StreamDatas;
+struct HnmOggState;
+// Frees the Ogg decoder where its type is known (hnm_audio.cpp).
+struct HnmOggDeleter {
+  void operator()(HnmOggState* state) const;
+};
 
 enum HnmError : std::int32_t {
   kHnmOk = 0,
@@ -134,6 +141,8 @@ class CHnmPlayer {
   bool IsOpen() const { return m_Open; }
   CSoundManager* GetSoundManager() const { return m_SoundManager; }
   bool HasSound() const { return m_Audio; }
+  bool IsSoundThroughLibrary() const { return m_SoundThroughLibrary; }
+  std::uint32_t GetSoundBytesPerFrame() const { return m_SoundBytesPerFrame; }
   bool IsFrameTimerActive() const { return m_TimerId != 0; }
 
   // The clock's step: presents one frame (with its sound block when the movie has sound).
@@ -179,6 +188,18 @@ class CHnmPlayer {
   void SetSoundVolume(std::int32_t volume);
   void SetSoundRate(float framesPerSecond);
   bool GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const;
+  std::int32_t SetUpApc(std::span<const std::uint8_t> chunk);
+  std::int32_t SetUpOgg(std::span<const std::uint8_t> chunk);
+  std::int32_t SetUpSoundOutput();
+  std::span<const std::uint8_t> FindApcChunk(std::span<const std::uint8_t> chunks) const;
+  std::int32_t PresentApc(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);
+  std::int32_t PresentOgg(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);
+  // The Sound-library stream's callbacks; the user value is the player.
+  static int StreamInfo(const char* name, std::uint32_t* bytes, std::uint32_t* rate,
+                        std::uint32_t* bits, std::uint32_t* channels, void* user);
+  static int StreamRead(void* buffer, std::uint32_t bytes, void* user);
+  static std::int32_t StreamSeek(std::int32_t offset, std::int32_t origin, void* user);
+  static int StreamClose(void* user);
 
   std::uint8_t m_Header[hnm::kHeaderSize] = {};
   std::int32_t m_Width = 0;
@@ -247,6 +268,17 @@ class CHnmPlayer {
 
   CDDLibrary* m_DisplayLibrary = nullptr;
   CSoundManager* m_SoundManager = nullptr;
+
+  // The sound track: 16-bit PCM blocks of one frame each, 32 of them in the output.
+  std::int32_t m_SampleRate = 0;
+  bool m_Stereo = false;
+  std::uint32_t m_SoundBytesPerFrame = 0;
+  std::uint32_t m_SoundTotal = 0;
+  bool m_Ogg = false;
+  std::unique_ptr<StreamDatas> m_Apc;
+  std::vector<std::uint8_t> m_SavedApcChunk;  // frame 0's chunk, the seamless loop's source
+  std::unique_ptr<HnmOggState, HnmOggDeleter> m_OggState;
+  CSMStream* m_Stream = nullptr;
 
   platform::JpegProperties m_Jpeg;
   platform::Mpeg4Decoder m_Mpeg4;

@@ -127,7 +127,7 @@ TEST_F(HnmPlayer, VolumeAndTrackSelection) {
   EXPECT_TRUE(m_Player.SelectTrack(2));
   EXPECT_EQ(m_Player.GetSelectedTrack(), 0);
   EXPECT_FALSE(m_Player.SelectTrack(3));
-  // Sound waits for the movie's sound output: the movie plays silent on its frame timer.
+  // Flagged with sound but without a sound chunk: the movie plays silent on its frame timer.
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
   EXPECT_FALSE(m_Player.HasSound());
   EXPECT_TRUE(m_Player.IsFrameTimerActive());
