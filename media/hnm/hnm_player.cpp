@@ -308,7 +308,11 @@ std::int32_t CHnmPlayer::PresentFrame(std::int32_t frameNumber, std::uint8_t* so
     return m_Error;
   }
 
-  std::int32_t error = OutputPicture(*slot);
+  std::int32_t error;
+  {
+    std::lock_guard picture(m_PictureLock);
+    error = OutputPicture(*slot);
+  }
   if (error != kHnmOk) m_Error = error;
   if (m_Audio) {
     error = PresentSound(*slot, soundBuffer, soundBytes);

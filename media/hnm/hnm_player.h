@@ -126,6 +126,9 @@ class CHnmPlayer {
   std::int32_t GetPlayIndex() const { return m_PlayIndex; }
   std::int32_t GetError() const;
   void* GetWindow() const { return m_Window; }
+  // Held while a frame's picture is decoded into the output: the owner holds it while it reads
+  // the picture, so it never sees half of two frames.
+  std::unique_lock<std::mutex> LockPicture() const { return std::unique_lock(m_PictureLock); }
 
   // Read-only views of the state, for the owner's drawing and for checks.
   const std::uint8_t* GetHeader() const { return m_Header; }
@@ -258,6 +261,7 @@ class CHnmPlayer {
   // The frame event and callback change only while stopped, but a last timer tick may still read
   // them as the movie ends: they are read and replaced under this lock.
   mutable std::mutex m_NotifyLock;
+  mutable std::mutex m_PictureLock;
   HnmFrameCallback m_FrameCallback = nullptr;
   HnmChunkCallback m_ChunkCallback = nullptr;
   std::intptr_t m_ChunkUser = 0;
