@@ -1,6 +1,7 @@
 // The movie's sound: APC ("AA"/"BB") or Ogg Vorbis ("OG") chunks decoded one block per frame
-// and played through a Sound-library stream, whose block requests clock the pictures. The
-// stream always holds 32 blocks, so block j is heard while frame j is shown.
+// and played through a Sound-library stream, or without a library through a wave-out device of
+// the player's own fed by a thread; either way the output's block requests clock the pictures.
+// The output always holds 32 blocks, so block j is heard while frame j is shown.
 //
 // The Ogg decoder reads from a byte queue that the frames fill: it is handed only bytes that
 // were written and not yet read, and the queue grows instead of overwriting unread bytes, so a
@@ -14,7 +15,9 @@
 #include "media/hnm/hnm_player.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
+#include "platform/audio_system.h"
 #include "platform/debug_output.h"
+#include "platform/sound_mixer.h"
 
 namespace {
 
@@ -159,11 +162,11 @@ std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
 }
 
 std::int32_t CHnmPlayer::SetUpSoundOutput() {
-  if (m_SoundManager == nullptr || m_UseLibraries == 0 || m_SoundBytesPerFrame == 0) {
-    // No manager: the wave-out device is not available, the movie plays silent on its timer.
+  if (m_SoundBytesPerFrame == 0) {
     m_Audio = false;
-    return kHnmWaveOut;
+    return kHnmSoundDecoder;
   }
+  if (m_SoundManager == nullptr || m_UseLibraries == 0) return OpenWaveOut();
   if (m_Owned & kHnmOwnSoundManager) {
     const auto window =
         static_cast<platform::WindowHandle>(reinterpret_cast<std::uintptr_t>(m_Window));
@@ -181,6 +184,7 @@ std::int32_t CHnmPlayer::SetUpSoundOutput() {
 }
 
 std::int32_t CHnmPlayer::StartSound() {
+  if (m_WaveOut) return StartWaveOut();
   m_SoundThroughLibrary = false;
   CSMStream* stream = nullptr;
   if (!m_SoundManager->PlayStream2D("", kMoviePlayFlags, &stream, &StreamInfo, &StreamRead,
@@ -313,7 +317,87 @@ std::int32_t CHnmPlayer::PresentApc(const HnmFrameSlot& slot, std::uint8_t* buff
   return kHnmOk;
 }
 
+std::int32_t CHnmPlayer::OpenWaveOut() {
+  platform::PcmFormat format;
+  format.channels = m_Stereo ? 2 : 1;
+  format.bits = 16;
+  format.rate = static_cast<std::uint32_t>(m_SampleRate);
+  auto mixer = std::make_unique<platform::SoundMixer>(platform::kAudioOutputRate);
+  // The default output, else the null one that consumes in real time: the sound still clocks
+  // the pictures without a sound card.
+  auto output = platform::AudioSystem().OpenOutput(nullptr, mixer->Renderer());
+  if (!output)
+    output = platform::AudioSystem().OpenOutput(&platform::kNullAudioOutput, mixer->Renderer());
+  std::unique_ptr<platform::WaveOut> wave;
+  if (output) {
+    mixer->SetOutputRate(output->Rate());
+    // Each finished block frees one place for the feeder thread.
+    wave = mixer->OpenWaveOut(format, [this] { m_SoundSemaphore->Release(1); });
+  }
+  if (!wave) {
+    m_Audio = false;
+    return kHnmWaveOut;
+  }
+  m_SoundSemaphore = std::make_unique<platform::Semaphore>(0, std::int32_t(kSoundBlocks));
+  m_WaveMixer = std::move(mixer);
+  m_WaveOutput = std::move(output);
+  m_WaveOut = std::move(wave);
+  m_WaveOutput->Start();
+  if (!m_WaveThread.Start([this] { return WaveFeedThread(); })) {
+    CloseWaveOut();
+    return kHnmThread;
+  }
+  return kHnmOk;
+}
+
+std::int32_t CHnmPlayer::StartWaveOut() {
+  m_WaveBlocks.assign(kSoundBlocks, std::vector<std::uint8_t>(m_SoundBytesPerFrame));
+  m_WaveBlockIndex = 0;
+  std::vector<std::uint8_t> first(std::size_t(kSoundBlocks) * m_SoundBytesPerFrame);
+  PresentFrame(m_PlayIndex, first.data(), static_cast<std::uint32_t>(first.size()));
+  NotifyFrame();
+  for (std::uint32_t i = 0; i < kSoundBlocks; ++i) {
+    std::memcpy(m_WaveBlocks[i].data(), first.data() + std::size_t(i) * m_SoundBytesPerFrame,
+                m_SoundBytesPerFrame);
+    if (!m_WaveOut->Write(m_WaveBlocks[i].data(), m_SoundBytesPerFrame)) {
+      m_Error = kHnmWaveOut;
+      break;
+    }
+  }
+  return kHnmOk;
+}
+
+std::uint32_t CHnmPlayer::WaveFeedThread() {
+  while (m_Running.IsSet() && m_Error == kHnmOk) {
+    m_SoundSemaphore->Wait();
+    if (!m_Running.IsSet()) continue;
+    std::vector<std::uint8_t>& block = m_WaveBlocks[std::size_t(m_WaveBlockIndex)];
+    PresentFrame(m_PlayIndex, block.data(), m_SoundBytesPerFrame);
+    if (!m_WaveOut->Write(block.data(), m_SoundBytesPerFrame)) m_Error = kHnmWaveOut;
+    m_WaveBlockIndex = (m_WaveBlockIndex + 1) % std::int32_t(kSoundBlocks);
+    if (m_Error == kHnmOk) NotifyFrame();
+  }
+  return static_cast<std::uint32_t>(m_Error.load());
+}
+
+void CHnmPlayer::CloseWaveOut() {
+  if (m_WaveThread.Joinable() && !m_WaveThread.IsCurrent()) {
+    m_SoundSemaphore->Release(1);
+    m_WaveThread.Join();
+  }
+  if (m_WaveOut) m_WaveOut->Reset();
+  // The device before the output that renders it, and the output before its mixer.
+  m_WaveOut.reset();
+  m_WaveOutput.reset();
+  m_WaveMixer.reset();
+  m_SoundSemaphore.reset();
+  m_WaveBlocks.clear();
+}
+
+std::uint32_t CHnmPlayer::GetWaveOutVolume() const { return m_WaveOut ? m_WaveOut->Volume() : 0; }
+
 void CHnmPlayer::CloseSound() {
+  CloseWaveOut();
   if (m_Stream != nullptr && m_SoundManager != nullptr) m_SoundManager->DestroyStream(m_Stream);
   m_Stream = nullptr;
   m_SoundThroughLibrary = false;
@@ -329,21 +413,32 @@ void CHnmPlayer::CloseSound() {
 
 void CHnmPlayer::PauseSound() {
   if (m_SoundThroughLibrary) m_SoundManager->PauseStream(m_Stream);
+  if (m_WaveOut) m_WaveOut->Pause();
 }
 
 void CHnmPlayer::ResumeSound() {
   if (m_SoundThroughLibrary) m_SoundManager->ResumeStream(m_Stream);
+  if (m_WaveOut) m_WaveOut->Restart();
 }
 
 void CHnmPlayer::SetSoundVolume(std::int32_t volume) {
   m_Volume = volume;
   if (m_SoundThroughLibrary) m_SoundManager->SetStreamVolume(m_Stream, volume);
+  if (m_WaveOut) {
+    const auto level = static_cast<std::uint32_t>(volume) * 655u;
+    m_WaveOut->SetVolume(level | level << 16);
+  }
 }
 
 void CHnmPlayer::SetSoundRate(float framesPerSecond) {
-  if (!m_SoundThroughLibrary || m_FramesPerSecond <= 0.0f) return;
+  if (m_FramesPerSecond <= 0.0f || m_SampleRate <= 0) return;
   const float rate = framesPerSecond * float(m_SampleRate) / m_FramesPerSecond;
-  m_SoundManager->SetStreamFrequency(m_Stream, static_cast<std::uint32_t>(rate));
+  if (m_SoundThroughLibrary) {
+    m_SoundManager->SetStreamFrequency(m_Stream, static_cast<std::uint32_t>(rate));
+  }
+  if (m_WaveOut) {
+    m_WaveOut->SetPlaybackRate(static_cast<std::uint32_t>(rate / float(m_SampleRate) * 65536.0f));
+  }
 }
 
 bool CHnmPlayer::GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const {

@@ -24,6 +24,12 @@
 #include "platform/mpeg4.h"
 #include "platform/sync.h"
 
+namespace platform {
+class IAudioOutput;
+class SoundMixer;
+class WaveOut;
+}  // namespace platform
+
 class CBigFile;
 class CDirectDrawSurface;
 class CDDLibrary;
@@ -146,6 +152,8 @@ class CHnmPlayer {
   bool HasSound() const { return m_Audio; }
   bool IsSoundThroughLibrary() const { return m_SoundThroughLibrary; }
   std::uint32_t GetSoundBytesPerFrame() const { return m_SoundBytesPerFrame; }
+  // The wave-out device's level (left in the low word); 0 without the device.
+  std::uint32_t GetWaveOutVolume() const;
   bool IsFrameTimerActive() const { return m_TimerId != 0; }
 
   // The clock's step: presents one frame (with its sound block when the movie has sound).
@@ -203,6 +211,11 @@ class CHnmPlayer {
   static int StreamRead(void* buffer, std::uint32_t bytes, void* user);
   static std::int32_t StreamSeek(std::int32_t offset, std::int32_t origin, void* user);
   static int StreamClose(void* user);
+  // The wave-out path: a device of the player's own when there is no Sound library.
+  std::int32_t OpenWaveOut();
+  std::int32_t StartWaveOut();
+  std::uint32_t WaveFeedThread();
+  void CloseWaveOut();
 
   std::uint8_t m_Header[hnm::kHeaderSize] = {};
   std::int32_t m_Width = 0;
@@ -283,6 +296,15 @@ class CHnmPlayer {
   std::vector<std::uint8_t> m_SavedApcChunk;  // frame 0's chunk, the seamless loop's source
   std::unique_ptr<HnmOggState, HnmOggDeleter> m_OggState;
   CSMStream* m_Stream = nullptr;
+  // Wave-out: the output and mixer under the device, 32 blocks of one frame's sound, and the
+  // semaphore counting finished blocks that the feeder thread refills.
+  std::unique_ptr<platform::SoundMixer> m_WaveMixer;
+  std::unique_ptr<platform::IAudioOutput> m_WaveOutput;
+  std::unique_ptr<platform::WaveOut> m_WaveOut;
+  std::unique_ptr<platform::Semaphore> m_SoundSemaphore;
+  std::vector<std::vector<std::uint8_t>> m_WaveBlocks;
+  std::int32_t m_WaveBlockIndex = 0;
+  platform::Thread m_WaveThread;
 
   platform::JpegProperties m_Jpeg;
   platform::Mpeg4Decoder m_Mpeg4;

@@ -247,9 +247,98 @@ TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {
   EXPECT_TRUE(m_Player.IsFrameTimerActive());
 }
 
-TEST(HnmAudioWithoutManager, PlaysOnItsFrameTimer) {
-  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * 70, 1));
-  std::string movie = SoundMovie(SplitHnmApcSound(apc.file, 34, 735), "AA");
+}  // namespace
+
+namespace {
+
+// Without a Sound library the player opens a wave-out device of its own on the audio system;
+// the test renders it a frame at a time and lets the feeder thread refill the freed block.
+class HnmWaveOut : public soundtest::SoundFixture {
+ protected:
+  void TearDown() override {
+    m_Player.Close();
+    SoundFixture::TearDown();
+  }
+  std::int32_t OpenAndPlay(std::string movie) {
+    m_Movie = std::move(movie);
+    EXPECT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+    EXPECT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+    return m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8);
+  }
+  // Renders `frames` frame periods at 22050 Hz, waiting after each for the feeder's next frame.
+  std::vector<std::int16_t> Frames(int frames) {
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < frames && m_Player.IsRunning(); ++i) {
+      const std::int32_t before = m_Player.GetPlayIndex();
+      const auto part = Play(1470, 1470);
+      heard.insert(heard.end(), part.begin(), part.end());
+      for (int wait = 0; wait < 2000 && m_Player.IsRunning() && m_Player.GetPlayIndex() == before;
+           ++wait) {
+        platform::SleepMilliseconds(1);
+      }
+    }
+    return heard;
+  }
+
+  CHnmPlayer m_Player;
+  std::string m_Movie;
+  std::vector<std::uint8_t> m_Pixels = std::vector<std::uint8_t>(8 * 8 * 4);
+};
+
+std::string ApcMovie(int frames) {
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * std::size_t(frames + 31), 1));
+  return SoundMovie(SplitHnmApcSound(apc.file, frames, 735), "AA");
+}
+
+TEST_F(HnmWaveOut, ApcMoviePlaysToItsEndClockedByTheBlocks) {
+  ASSERT_EQ(OpenAndPlay(ApcMovie(36)), kHnmOk);
+  EXPECT_TRUE(m_Player.HasSound());
+  EXPECT_FALSE(m_Player.IsSoundThroughLibrary());
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+  const auto heard = Frames(60);
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  EXPECT_GT(Loud(heard), int(heard.size() / 2));
+}
+
+TEST_F(HnmWaveOut, VolumeRatePauseAndResume) {
+  ASSERT_EQ(OpenAndPlay(ApcMovie(60)), kHnmOk);
+  EXPECT_TRUE(m_Player.SetVolume(50));
+  EXPECT_EQ(m_Player.GetWaveOutVolume(), 32750u | 32750u << 16);
+  Frames(2);
+  m_Player.Pause();
+  const std::int32_t paused = m_Player.GetPlayIndex();
+  EXPECT_EQ(Loud(Play(1470 * 3)), 0);
+  EXPECT_EQ(m_Player.GetPlayIndex(), paused);
+  m_Player.Resume();
+  Frames(2);
+  EXPECT_GT(m_Player.GetPlayIndex(), paused);
+  // Twice the frame rate: the blocks play out twice as fast.
+  m_Player.SetRate(30.0f);
+  const std::int32_t before = m_Player.GetPlayIndex();
+  Play(1470 * 4, 1470);
+  for (int wait = 0; wait < 2000 && m_Player.GetPlayIndex() < before + 8; ++wait) {
+    platform::SleepMilliseconds(1);
+  }
+  EXPECT_GE(m_Player.GetPlayIndex(), before + 7);
+}
+
+// An audio system without any output: the device cannot open.
+class NoAudio final : public platform::IAudioSystem {
+ public:
+  std::vector<platform::AudioDeviceDesc> Devices() override { return {}; }
+  std::unique_ptr<platform::IAudioOutput> OpenOutput(const platform::Guid*,
+                                                     platform::AudioRender) override {
+    return nullptr;
+  }
+  std::string VersionText() override { return "0.0.0.0"; }
+};
+
+TEST(HnmWaveOutUnavailable, MoviePlaysOnItsFrameTimerWithError13) {
+  NoAudio system;
+  platform::SetAudioSystem(&system);
+  std::string movie = ApcMovie(34);
   platform::ManualClock clock;
   CHnmPlayer player;
   std::vector<std::uint8_t> pixels(8 * 8 * 4);
@@ -259,6 +348,7 @@ TEST(HnmAudioWithoutManager, PlaysOnItsFrameTimer) {
   EXPECT_FALSE(player.HasSound());
   EXPECT_TRUE(player.IsFrameTimerActive());
   player.Close();
+  platform::SetAudioSystem(nullptr);
 }
 
 }  // namespace
