@@ -87,6 +87,7 @@ std::vector<std::string> SplitHnmOggSound(const std::string& oggFile, int frames
   if (frames <= 0 || samplesPerFrame == 0) return payloads;
   std::size_t at = 0;
   int frame = 0;
+  std::int64_t previous = 0;  // the granule at the end of the last page that had one
   while (at + kPageHead <= oggFile.size() && oggFile.compare(at, 4, "OggS") == 0) {
     const auto* page = reinterpret_cast<const std::uint8_t*>(oggFile.data() + at);
     const std::size_t segments = page[26];
@@ -97,12 +98,12 @@ std::vector<std::string> SplitHnmOggSound(const std::string& oggFile, int frames
     if (at + size > oggFile.size()) break;
     std::int64_t granule = 0;
     for (int i = 7; i >= 0; --i) granule = granule << 8 | page[6 + i];
-    // Pages without a finished packet (granule -1) and the headers (0) keep the frame so far.
-    if (granule > 0) {
-      const std::int64_t needed = (granule + samplesPerFrame - 1) / samplesPerFrame;
-      frame =
-          std::max<int>(frame, int(std::clamp<std::int64_t>(needed - kAhead - 1, 0, frames - 1)));
-    }
+    // A page must be there when its first sample is decoded, a frame early for the lapping:
+    // block b (b >= 32) is decoded at frame b - 31, and the page starts after the previous
+    // page's granule. Headers and pages without a finished packet (granule -1) keep the frame.
+    frame = std::max<int>(frame, int(std::clamp<std::int64_t>(
+                                     previous / samplesPerFrame - kAhead - 1, 0, frames - 1)));
+    if (granule > 0) previous = granule;
     payloads[std::size_t(frame)] += oggFile.substr(at, size);
     at += size;
   }

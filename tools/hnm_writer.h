@@ -62,9 +62,9 @@ std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames
                                           std::size_t blockBytes);
 
 // The "OG" payloads of a movie of `frames` frames cut from an Ogg Vorbis file at page bounds:
-// frame 0 holds the headers and the pages the first 32 blocks need, frame k the pages that block
-// k + 31 needs (a page one block early, since a packet's samples come out with the next one).
-// Frames without a page get an empty payload.
+// frame 0 holds the headers and the pages the first 32 blocks start in; every later page goes
+// to the frame one before the one that decodes its first sample. Frames without a page get an
+// empty payload.
 std::vector<std::string> SplitHnmOggSound(const std::string& oggFile, int frames,
                                           std::uint32_t samplesPerFrame);
 
