@@ -25,7 +25,9 @@ constexpr std::uint32_t kSoundBlocks = 32;
 // Defaults, a looping stream (the player ends it), the configured 32 blocks.
 constexpr std::uint32_t kMoviePlayFlags =
     kSmPlayDefaults | kSmPlayLoopStream | kSmPlayConfiguredBlocks;
-constexpr std::uint32_t kOwnedManagerOpenFlags = 0xC2;
+// 2D, block refills on the timer thread.
+constexpr std::uint32_t kOwnedManagerOpenFlags =
+    kSmOpen2D | kSmNoPollingThread | kSmTimerNotifications;
 
 }  // namespace
 

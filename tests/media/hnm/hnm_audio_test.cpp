@@ -235,6 +235,32 @@ TEST_F(HnmAudio, LoopingMovieReplaysFrameZerosSavedBlocks) {
   }
 }
 
+// A player that owns its manager opens it on the movie's window and closes it with the movie.
+TEST(HnmAudioOwnManager, OpensItOnTheWindowAndClosesItWithTheMovie) {
+  platform::OfflineAudioSystem system;
+  platform::SetAudioSystem(&system);
+  {
+    platform::ManualClock clock(1000);
+    constexpr int kFrames = 34;
+    const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+    const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+    CHnmPlayer player;
+    ASSERT_EQ(player.Init(kHnmLibraryVersion, kHnmOwnSoundManager, nullptr, nullptr), kHnmOk);
+    ASSERT_TRUE(player.SetSource(2, nullptr, movie.size()));
+    ASSERT_EQ(player.Open(movie.data(), hnm::kPixel32), kHnmOk);
+    std::vector<std::uint8_t> pixels(8 * 8 * 4);
+    void* window = reinterpret_cast<void*>(std::uintptr_t{soundtest::kWindow});
+    ASSERT_EQ(player.Play(pixels.data(), kHnmOutputMemory, window, 8), kHnmOk);
+    EXPECT_TRUE(player.IsSoundThroughLibrary());
+    ASSERT_NE(player.GetSoundManager(), nullptr);
+    EXPECT_TRUE(player.GetSoundManager()->IsOpen());
+    player.Close();
+    EXPECT_FALSE(player.GetSoundManager()->IsOpen());
+    player.Destroy();
+  }
+  platform::SetAudioSystem(nullptr);
+}
+
 TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {
   constexpr int kFrames = 34;
   ApcFile broken;
