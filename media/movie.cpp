@@ -260,6 +260,8 @@ std::int32_t CHnmMovie::Draw(CPixelBuffer& target, const CPixelRect& rect, bool 
   if (m_DecodeTexture == nullptr) return 0;
   if (m_CurFrame <= 0) return m_CurFrame;
   if (!m_FrameReady || !m_Player->IsOpen()) return 0;
+  // The clock thread decodes the next frame into the same memory: not while it is read here.
+  const auto pictureLock = m_Player->LockPicture();
   const platform::Mpeg4Image& image = m_Player->GetDecoderImage();
   MoviePicture picture;
   if (image.m_Planes[0] != nullptr) {

@@ -1,5 +1,7 @@
 #include "tools/hnm_writer.h"
 
+#include <algorithm>
+
 namespace {
 
 void PutU16(std::string& out, std::size_t at, std::uint16_t value) {
@@ -75,6 +77,37 @@ std::string BuildHnmMovie(const HnmHeaderFields& fields, const std::vector<std::
   std::string movie = BuildHnmHeader(fields);
   for (const std::string& frame : frames) movie += frame;
   return movie;
+}
+
+std::vector<std::string> SplitHnmOggSound(const std::string& oggFile, int frames,
+                                          std::uint32_t samplesPerFrame) {
+  constexpr std::size_t kPageHead = 27;
+  constexpr std::int64_t kAhead = 32;
+  std::vector<std::string> payloads(std::size_t(std::max(frames, 0)));
+  if (frames <= 0 || samplesPerFrame == 0) return payloads;
+  std::size_t at = 0;
+  int frame = 0;
+  std::int64_t previous = 0;  // the granule at the end of the last page that had one
+  while (at + kPageHead <= oggFile.size() && oggFile.compare(at, 4, "OggS") == 0) {
+    const auto* page = reinterpret_cast<const std::uint8_t*>(oggFile.data() + at);
+    const std::size_t segments = page[26];
+    if (at + kPageHead + segments > oggFile.size()) break;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i) body += page[kPageHead + i];
+    const std::size_t size = kPageHead + segments + body;
+    if (at + size > oggFile.size()) break;
+    std::int64_t granule = 0;
+    for (int i = 7; i >= 0; --i) granule = granule << 8 | page[6 + i];
+    // A page must be there when its first sample is decoded, a frame early for the lapping:
+    // block b (b >= 32) is decoded at frame b - 31, and the page starts after the previous
+    // page's granule. Headers and pages without a finished packet (granule -1) keep the frame.
+    frame = std::max<int>(frame, int(std::clamp<std::int64_t>(
+                                     previous / samplesPerFrame - kAhead - 1, 0, frames - 1)));
+    if (granule > 0) previous = granule;
+    payloads[std::size_t(frame)] += oggFile.substr(at, size);
+    at += size;
+  }
+  return payloads;
 }
 
 std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames,

@@ -61,5 +61,12 @@ class CHnmVideoEncoder {
 std::vector<std::string> SplitHnmApcSound(const std::string& apcFile, int frames,
                                           std::size_t blockBytes);
 
+// The "OG" payloads of a movie of `frames` frames cut from an Ogg Vorbis file at page bounds:
+// frame 0 holds the headers and the pages the first 32 blocks start in; every later page goes
+// to the frame one before the one that decodes its first sample. Frames without a page get an
+// empty payload.
+std::vector<std::string> SplitHnmOggSound(const std::string& oggFile, int frames,
+                                          std::uint32_t samplesPerFrame);
+
 // A whole movie: the header and the frame records as given.
 std::string BuildHnmMovie(const HnmHeaderFields& fields, const std::vector<std::string>& frames);

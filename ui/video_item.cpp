@@ -7,6 +7,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/log.h"
 #include "media/movie.h"
+#include "media/sound/sound_manager.h"
 #include "media/subtitles.h"
 #include "platform/clock.h"
 #include "ui/txt_item.h"
@@ -44,7 +45,10 @@ bool CVideoItem::Create(const char* name, platform::WindowHandle window, const c
 
   CCore& core = *CCore::GetInstance();
   const float screenWidth = core.m_ScreenWidth, screenHeight = core.m_ScreenHeight;
-  m_Movie = std::make_unique<Morwen::CHnmMovie>();
+  // Movie sound clocks the pictures through the program's Sound library; without an open
+  // device the movie runs silent on its frame timer.
+  CSoundManager& sound = TheSoundManager();
+  m_Movie = std::make_unique<Morwen::CHnmMovie>(sound.IsOpen() ? &sound : nullptr);
   std::string path;
   if (core.m_FileManager.FindFile(path, file)) {
     try {

@@ -205,12 +205,18 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
   }
 
   if (m_Audio) {
-    const std::int32_t soundError = SetUpSound(*m_Ring[0].m_Slot.load());
+    std::int32_t soundError = SetUpSound(*m_Ring[0].m_Slot.load());
+    // A decoder or device failure leaves the movie on its frame timer; a Sound-library failure
+    // with sound still on ends it.
+    if (soundError == kHnmOk && m_Audio) soundError = StartSound();
+    if (soundError != kHnmOk && m_Audio) {
+      m_Error = soundError;
+      Close();
+      return soundError;
+    }
     if (soundError != kHnmOk) m_Error = soundError;
   }
-  if (m_Audio) {
-    StartSound();
-  } else {
+  if (!m_Audio) {
     StartFrameTimer(static_cast<std::uint32_t>(1000.0f / m_FramesPerSecond));
   }
   return GetError();
@@ -302,7 +308,11 @@ std::int32_t CHnmPlayer::PresentFrame(std::int32_t frameNumber, std::uint8_t* so
     return m_Error;
   }
 
-  std::int32_t error = OutputPicture(*slot);
+  std::int32_t error;
+  {
+    std::lock_guard picture(m_PictureLock);
+    error = OutputPicture(*slot);
+  }
   if (error != kHnmOk) m_Error = error;
   if (m_Audio) {
     error = PresentSound(*slot, soundBuffer, soundBytes);

@@ -24,10 +24,23 @@
 #include "platform/mpeg4.h"
 #include "platform/sync.h"
 
+namespace platform {
+class IAudioOutput;
+class SoundMixer;
+class WaveOut;
+}  // namespace platform
+
 class CBigFile;
 class CDirectDrawSurface;
 class CDDLibrary;
 class CSoundManager;
+struct CSMStream;
+struct StreamDatas;
+struct HnmOggState;
+// Frees the Ogg decoder where its type is known (hnm_audio.cpp).
+struct HnmOggDeleter {
+  void operator()(HnmOggState* state) const;
+};
 
 enum HnmError : std::int32_t {
   kHnmOk = 0,
@@ -119,6 +132,9 @@ class CHnmPlayer {
   std::int32_t GetPlayIndex() const { return m_PlayIndex; }
   std::int32_t GetError() const;
   void* GetWindow() const { return m_Window; }
+  // Held while a frame's picture is decoded into the output: the owner holds it while it reads
+  // the picture, so it never sees half of two frames.
+  std::unique_lock<std::mutex> LockPicture() const { return std::unique_lock(m_PictureLock); }
 
   // Read-only views of the state, for the owner's drawing and for checks.
   const std::uint8_t* GetHeader() const { return m_Header; }
@@ -134,6 +150,10 @@ class CHnmPlayer {
   bool IsOpen() const { return m_Open; }
   CSoundManager* GetSoundManager() const { return m_SoundManager; }
   bool HasSound() const { return m_Audio; }
+  bool IsSoundThroughLibrary() const { return m_SoundThroughLibrary; }
+  std::uint32_t GetSoundBytesPerFrame() const { return m_SoundBytesPerFrame; }
+  // The wave-out device's level (left in the low word); 0 without the device.
+  std::uint32_t GetWaveOutVolume() const;
   bool IsFrameTimerActive() const { return m_TimerId != 0; }
 
   // The clock's step: presents one frame (with its sound block when the movie has sound).
@@ -179,6 +199,23 @@ class CHnmPlayer {
   void SetSoundVolume(std::int32_t volume);
   void SetSoundRate(float framesPerSecond);
   bool GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const;
+  std::int32_t SetUpApc(std::span<const std::uint8_t> chunk);
+  std::int32_t SetUpOgg(std::span<const std::uint8_t> chunk);
+  std::int32_t SetUpSoundOutput();
+  std::span<const std::uint8_t> FindApcChunk(std::span<const std::uint8_t> chunks) const;
+  std::int32_t PresentApc(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);
+  std::int32_t PresentOgg(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);
+  // The Sound-library stream's callbacks; the user value is the player.
+  static int StreamInfo(const char* name, std::uint32_t* bytes, std::uint32_t* rate,
+                        std::uint32_t* bits, std::uint32_t* channels, void* user);
+  static int StreamRead(void* buffer, std::uint32_t bytes, void* user);
+  static std::int32_t StreamSeek(std::int32_t offset, std::int32_t origin, void* user);
+  static int StreamClose(void* user);
+  // The wave-out path: a device of the player's own when there is no Sound library.
+  std::int32_t OpenWaveOut();
+  std::int32_t StartWaveOut();
+  std::uint32_t WaveFeedThread();
+  void CloseWaveOut();
 
   std::uint8_t m_Header[hnm::kHeaderSize] = {};
   std::int32_t m_Width = 0;
@@ -237,6 +274,7 @@ class CHnmPlayer {
   // The frame event and callback change only while stopped, but a last timer tick may still read
   // them as the movie ends: they are read and replaced under this lock.
   mutable std::mutex m_NotifyLock;
+  mutable std::mutex m_PictureLock;
   HnmFrameCallback m_FrameCallback = nullptr;
   HnmChunkCallback m_ChunkCallback = nullptr;
   std::intptr_t m_ChunkUser = 0;
@@ -247,6 +285,26 @@ class CHnmPlayer {
 
   CDDLibrary* m_DisplayLibrary = nullptr;
   CSoundManager* m_SoundManager = nullptr;
+
+  // The sound track: 16-bit PCM blocks of one frame each, 32 of them in the output.
+  std::int32_t m_SampleRate = 0;
+  bool m_Stereo = false;
+  std::uint32_t m_SoundBytesPerFrame = 0;
+  std::uint32_t m_SoundTotal = 0;
+  bool m_Ogg = false;
+  std::unique_ptr<StreamDatas> m_Apc;
+  std::vector<std::uint8_t> m_SavedApcChunk;  // frame 0's chunk, the seamless loop's source
+  std::unique_ptr<HnmOggState, HnmOggDeleter> m_OggState;
+  CSMStream* m_Stream = nullptr;
+  // Wave-out: the output and mixer under the device, 32 blocks of one frame's sound, and the
+  // semaphore counting finished blocks that the feeder thread refills.
+  std::unique_ptr<platform::SoundMixer> m_WaveMixer;
+  std::unique_ptr<platform::IAudioOutput> m_WaveOutput;
+  std::unique_ptr<platform::WaveOut> m_WaveOut;
+  std::unique_ptr<platform::Semaphore> m_SoundSemaphore;
+  std::vector<std::vector<std::uint8_t>> m_WaveBlocks;
+  std::int32_t m_WaveBlockIndex = 0;
+  platform::Thread m_WaveThread;
 
   platform::JpegProperties m_Jpeg;
   platform::Mpeg4Decoder m_Mpeg4;

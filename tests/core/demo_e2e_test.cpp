@@ -15,11 +15,13 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "framework/task.h"
+#include "media/movie.h"
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
+#include "ui/video_item.h"
 #include "ui/widget.h"
 
 namespace {
@@ -66,6 +68,22 @@ class DemoTest : public testing::Test {
     CMsgBox::GetLook() = {};
     ResetFramework();
   }
+  // The demo as the program starts it, on an 800 x 600 screen.
+  DemoCore* CreateDemo() {
+    auto* core = new DemoCore(m_Dir / "game/config.ini");
+    CCore::SetInstance(core);
+    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}};
+    CCore::CCreateParams params;
+    const std::string data = (m_Dir / "data").string() + "/";
+    params.m_DataPath = data.c_str();
+    params.m_Interface = new CInterface(800, 600);
+    params.m_SaveManager = new CSaveManager();
+    params.m_TextBank = "Txt\\qzr_new.bin";
+    params.m_FontCount = 2;
+    params.m_Fonts = kFonts;
+    EXPECT_TRUE(core->Create(params));
+    return core;
+  }
   void RunFrames(DemoCore& core, int count) {
     const int until = core.m_Frames + count;
     for (int tick = 0; tick < 2000 && core.m_Frames < until; ++tick) TickTasks();
@@ -80,18 +98,8 @@ std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
 }
 
 TEST_F(DemoTest, TheGreetingBoxShowsWithItsTextAndTheCursorAndAClickClosesIt) {
-  auto* core = new DemoCore(m_Dir / "game/config.ini");
-  CCore::SetInstance(core);
-  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}};
-  CCore::CCreateParams params;
-  const std::string data = (m_Dir / "data").string() + "/";
-  params.m_DataPath = data.c_str();
-  params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CSaveManager();
-  params.m_TextBank = "Txt\\qzr_new.bin";
-  params.m_FontCount = 2;
-  params.m_Fonts = kFonts;
-  ASSERT_TRUE(core->Create(params));
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
   CInterface* interface = core->m_RootInterface;
   ASSERT_TRUE(interface->IsMsgBoxShown());
   ASSERT_NE(core->GetCurCursor(), nullptr);
@@ -142,6 +150,53 @@ TEST_F(DemoTest, TheGreetingBoxShowsWithItsTextAndTheCursorAndAClickClosesIt) {
   EXPECT_EQ(report.find("CInterface"), std::string::npos) << report;
   EXPECT_EQ(report.find("CMsgBox"), std::string::npos) << report;
   EXPECT_EQ(report.find("Curseur"), std::string::npos) << report;
+}
+
+// The demo's movie (built from Video\\intro.movie: a ramp from deep blue to orange over 30
+// frames, with Ogg sound) through the core's video command: drawn centred at its size, and its
+// end reaches the interface script as "End".
+TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  ASSERT_TRUE(core->PlayVideo("Video\\intro.hnm", -1, -1, -1, -1, ""));
+  TickTasks();
+  ASSERT_TRUE(core->m_VideoPlaying) << testsupport::ReadFile(m_Dir / "game/report.log");
+  ASSERT_NE(core->m_Video, nullptr);
+  ASSERT_NE(core->m_Video->GetMovie(), nullptr);
+  // Mid-movie: the movie runs on its own clock, the frames as fast as they come.
+  for (int i = 0;
+       i < 20000 && core->m_VideoPlaying && core->m_Video->GetMovie()->GetCurFrame() < 12; ++i) {
+    TickTasks();
+  }
+  ASSERT_TRUE(core->m_VideoPlaying);
+  const std::string png = (m_Dir / "movie.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  // The picture's centre lies on the ramp (within the codec's tolerance and the 16-bit screen);
+  // black borders around the 320 x 240 picture.
+  const std::uint32_t centre = At(pixels, 400, 300);
+  const int red = int(centre >> 16 & 0xFF), green = int(centre >> 8 & 0xFF),
+            blue = int(centre & 0xFF);
+  const double t = (red - 20) / 220.0;
+  EXPECT_GT(t, 0.1) << std::hex << centre;
+  EXPECT_LT(t, 0.9) << std::hex << centre;
+  EXPECT_NEAR(green, 40 + t * 100, 16) << std::hex << centre;
+  EXPECT_NEAR(blue, 160 - t * 140, 16) << std::hex << centre;
+  EXPECT_EQ(At(pixels, 250, 190), At(pixels, 400, 300) & 0xFFFFFF);
+  EXPECT_EQ(At(pixels, 100, 300), 0u);
+  EXPECT_EQ(At(pixels, 400, 100), 0u);
+
+  for (int i = 0; i < 20000 && core->m_VideoPlaying; ++i) TickTasks();
+  EXPECT_FALSE(core->m_VideoPlaying);
+  RunFrames(*core, 5);
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_NE(report.find("ActionNotify"), std::string::npos) << report;
+  EXPECT_NE(report.find(" End"), std::string::npos) << report;
 }
 
 }  // namespace

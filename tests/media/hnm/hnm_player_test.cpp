@@ -48,6 +48,29 @@ TEST_F(HnmPlayer, FramesPlayInOrderToTheEndAndWakeTheOwner) {
   EXPECT_FALSE(m_Player.IsOpen());
 }
 
+TEST_F(HnmPlayer, PictureIsNotDecodedWhileTheOwnerReadsIt) {
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 3}), hnm::kPixel32), kHnmOk);
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+  Tick(2);
+  ASSERT_TRUE(Near(ShownBlue(), ColourOf(0).blue));
+  std::atomic<bool> presented{false};
+  std::thread clock;
+  {
+    const auto reading = m_Player.LockPicture();
+    clock = std::thread([&] {
+      Tick();
+      presented = true;
+    });
+    platform::SleepMilliseconds(30);
+    // The next frame waits for the reader: the picture is still whole frame 0.
+    EXPECT_FALSE(presented);
+    EXPECT_TRUE(Near(ShownBlue(), ColourOf(0).blue));
+  }
+  clock.join();
+  EXPECT_TRUE(presented);
+  EXPECT_TRUE(Near(ShownBlue(), ColourOf(1).blue));
+}
+
 TEST_F(HnmPlayer, LoopingMovieThatFitsTheRingIsReadOnce) {
   std::vector<std::size_t> offsets;
   ASSERT_EQ(OpenMemory(JpegMovie({.frames = 3}, &offsets), hnm::kPixel32), kHnmOk);
@@ -127,7 +150,7 @@ TEST_F(HnmPlayer, VolumeAndTrackSelection) {
   EXPECT_TRUE(m_Player.SelectTrack(2));
   EXPECT_EQ(m_Player.GetSelectedTrack(), 0);
   EXPECT_FALSE(m_Player.SelectTrack(3));
-  // Sound waits for the movie's sound output: the movie plays silent on its frame timer.
+  // Flagged with sound but without a sound chunk: the movie plays silent on its frame timer.
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
   EXPECT_FALSE(m_Player.HasSound());
   EXPECT_TRUE(m_Player.IsFrameTimerActive());

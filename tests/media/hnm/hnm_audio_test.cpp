@@ -1,0 +1,380 @@
+// Movie sound through a Sound-library stream on the offline audio system: the stream's block
+// requests present the frames, and what the mixer renders is the movie's decoded sound.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/hnm/hnm_player.h"
+#include "tests/media/hnm/hnm_fixture.h"
+#include "tests/media/sound_fixture.h"
+#include "tools/apc_writer.h"
+#include "tools/hnm_writer.h"
+#include "tools/ogg_writer.h"
+
+namespace {
+
+using hnmtest::ColourOf;
+using hnmtest::SolidJpeg;
+
+// A slow sine loud enough to tell from silence after any codec.
+std::vector<std::int16_t> Tone(std::size_t frames, int channels, double period = 50.0) {
+  std::vector<std::int16_t> samples;
+  for (std::size_t i = 0; i < frames; ++i) {
+    for (int c = 0; c < channels; ++c) {
+      samples.push_back(static_cast<std::int16_t>(8000.0 * std::sin(double(i) / period)));
+    }
+  }
+  return samples;
+}
+
+// Frames of a small picture each, with the given sound chunks (empty: none).
+std::string SoundMovie(const std::vector<std::string>& sound, const char* tag, int tracks = 0) {
+  std::vector<std::string> frames;
+  for (std::size_t i = 0; i < sound.size(); ++i) {
+    std::string chunks = BuildHnmChunk("JP", 0, SolidJpeg(8, 8, ColourOf(int(i))));
+    if (!sound[i].empty() || std::string(tag) == "OG") chunks += BuildHnmChunk(tag, 0, sound[i]);
+    frames.push_back(BuildHnmFrame(chunks));
+  }
+  HnmHeaderFields fields;
+  fields.width = 8;
+  fields.height = 8;
+  fields.frameCount = static_cast<std::uint16_t>(sound.size());
+  fields.trackCount = static_cast<std::uint8_t>(tracks);
+  fields.audio = true;
+  return BuildHnmMovie(fields, frames);
+}
+
+class HnmAudio : public soundtest::SoundFixture {
+ protected:
+  void SetUp() override {
+    SoundFixture::SetUp();
+    // The mixer runs at 22050 Hz, the APC movies' rate: a heard sample is a movie sample.
+    Open(kSmOpen2D | soundtest::kTimerMode);
+    ASSERT_EQ(m_Player.Init(kHnmLibraryVersion, 0, &m_Manager, nullptr), kHnmOk);
+  }
+  void TearDown() override {
+    m_Player.Close();
+    m_Player.Destroy();
+    SoundFixture::TearDown();
+  }
+  std::int32_t OpenAndPlay(std::string movie) {
+    m_Movie = std::move(movie);
+    EXPECT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+    EXPECT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+    return m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8);
+  }
+  // Renders until the movie ends (bounded); answers the left samples heard.
+  std::vector<std::int16_t> PlayToEnd(std::uint32_t limit) {
+    std::vector<std::int16_t> heard;
+    while (m_Player.IsRunning() && heard.size() < limit) {
+      const auto part = Play(1100);
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    return heard;
+  }
+
+  CHnmPlayer m_Player;
+  std::string m_Movie;
+  std::vector<std::uint8_t> m_Pixels = std::vector<std::uint8_t>(8 * 8 * 4);
+};
+
+int Loud(const std::vector<std::int16_t>& samples) {
+  int loud = 0;
+  for (const std::int16_t s : samples) loud += std::abs(s) > 1000;
+  return loud;
+}
+
+TEST_F(HnmAudio, ApcMonoAt15FramesASecond) {
+  constexpr int kFrames = 40;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const auto sound = SplitHnmApcSound(apc.file, kFrames, 735);
+  ASSERT_EQ(sound[0].size(), 32u + 32 * 735);
+  ASSERT_EQ(OpenAndPlay(SoundMovie(sound, "AA")), kHnmOk);
+  EXPECT_TRUE(m_Player.HasSound());
+  EXPECT_TRUE(m_Player.IsSoundThroughLibrary());
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 2940u);
+  bool stereo = true;
+  std::int32_t rate = 0;
+  ASSERT_TRUE(m_Player.GetAudioFormat(&stereo, &rate));
+  EXPECT_FALSE(stereo);
+  EXPECT_EQ(rate, 22050);
+  // The first read took the whole buffer and presented frame 0.
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+
+  const auto heard = Play(1470 * 4);
+  EXPECT_GE(m_Player.GetPlayIndex(), 3);
+  // The mixer's rate is its own: compare the loudness, not the samples.
+  EXPECT_GT(Loud(heard), int(heard.size() / 3));
+  const auto rest = PlayToEnd(1470 * 200);
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+}
+
+TEST_F(HnmAudio, FrameWithoutItsChunkIsSilentAndKeepsTheDecoder) {
+  constexpr int kFrames = 36;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  auto sound = SplitHnmApcSound(apc.file, kFrames, 735);
+  sound[2].clear();
+  ASSERT_EQ(OpenAndPlay(SoundMovie(sound, "AA")), kHnmOk);
+  const auto heard = PlayToEnd(1470 * 200);
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  // Frame 2's chunk carries block 33: that block is silent, its neighbours are not.
+  ASSERT_GT(heard.size(), 1470u * 35);
+  auto blockOf = [&](std::size_t block) {
+    return std::vector<std::int16_t>(heard.begin() + std::ptrdiff_t(block * 1470),
+                                     heard.begin() + std::ptrdiff_t((block + 1) * 1470));
+  };
+  EXPECT_EQ(Loud(blockOf(33)), 0);
+  EXPECT_GT(Loud(blockOf(32)), 300);
+  EXPECT_GT(Loud(blockOf(34)), 300);
+}
+
+TEST_F(HnmAudio, TrackSelectionFallsBackToTrackZero) {
+  constexpr int kFrames = 34;
+  ApcFile low;
+  low.rate = 11025;
+  const ApcEncoded apc = EncodeApc(low, Tone(735 * (kFrames + 31), 1));
+  const auto sound = SplitHnmApcSound(apc.file, kFrames, 367);
+  // Two tracks, every chunk on track 0: the selected track 1 has none.
+  ASSERT_EQ(OpenAndPlay(SoundMovie(sound, "AA", 2)), kHnmOk);
+  std::int32_t rate = 0;
+  bool stereo = false;
+  ASSERT_TRUE(m_Player.GetAudioFormat(&stereo, &rate));
+  EXPECT_EQ(rate, 11025);
+}
+
+TEST_F(HnmAudio, OggStereoShortMovieStreamsToItsEnd) {
+  constexpr int kFrames = 10;
+  const std::string ogg = EncodeOgg(Tone(2940 * (kFrames + 40), 2), 2, 44100);
+  ASSERT_FALSE(ogg.empty());
+  const auto sound = SplitHnmOggSound(ogg, kFrames, 2940);
+  ASSERT_EQ(OpenAndPlay(SoundMovie(sound, "OG")), kHnmOk);
+  EXPECT_TRUE(m_Player.IsSoundThroughLibrary());
+  EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 11760u);
+  bool stereo = false;
+  std::int32_t rate = 0;
+  ASSERT_TRUE(m_Player.GetAudioFormat(&stereo, &rate));
+  EXPECT_TRUE(stereo);
+  EXPECT_EQ(rate, 44100);
+  const auto heard = PlayToEnd(2940 * 300);
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_GT(Loud(heard), 1000);
+}
+
+TEST_F(HnmAudio, OggFramesWithTooLittleSoundGiveSilenceNotNoise) {
+  constexpr int kFrames = 40;
+  const std::string ogg = EncodeOgg(Tone(2940 * 20, 2), 2, 44100);
+  // The sound runs out long before the pictures: later blocks must come out silent.
+  const auto sound = SplitHnmOggSound(ogg, kFrames, 2940);
+  ASSERT_EQ(OpenAndPlay(SoundMovie(sound, "OG")), kHnmOk);
+  const auto heard = PlayToEnd(2940 * 400);
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  // The mixer's 22050 Hz: 1470 heard samples a frame.
+  ASSERT_GT(heard.size(), 1470u * 35);
+  int tailLoud = 0;
+  for (std::size_t i = 1470 * 24; i < heard.size(); ++i) tailLoud += std::abs(heard[i]) > 1000;
+  EXPECT_EQ(tailLoud, 0);
+  EXPECT_GT(Loud({heard.begin(), heard.begin() + 1470 * 16}), 1470 * 8);
+}
+
+TEST_F(HnmAudio, PauseResumeVolumeAndRateReachTheStream) {
+  constexpr int kFrames = 60;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  ASSERT_EQ(OpenAndPlay(SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")), kHnmOk);
+  Play(1470 * 2);
+  m_Player.Pause();
+  const std::int32_t paused = m_Player.GetPlayIndex();
+  const auto silent = Play(1470 * 4);
+  EXPECT_EQ(m_Player.GetPlayIndex(), paused);
+  EXPECT_EQ(Loud(silent), 0);
+  m_Player.Resume();
+  EXPECT_TRUE(m_Player.SetVolume(0));
+  const auto quiet = Play(1470 * 4);
+  EXPECT_GT(m_Player.GetPlayIndex(), paused);
+  EXPECT_EQ(Loud(quiet), 0);
+  EXPECT_TRUE(m_Player.SetVolume(100));
+  // Twice the frame rate: the stream asks for blocks twice as fast.
+  m_Player.SetRate(30.0f);
+  const std::int32_t before = m_Player.GetPlayIndex();
+  Play(1470 * 8);
+  const std::int32_t fast = m_Player.GetPlayIndex() - before;
+  m_Player.SetRate(15.0f);
+  const std::int32_t before2 = m_Player.GetPlayIndex();
+  Play(1470 * 8);
+  const std::int32_t normal = m_Player.GetPlayIndex() - before2;
+  EXPECT_GT(fast, normal);
+}
+
+TEST_F(HnmAudio, LoopingMovieReplaysFrameZerosSavedBlocks) {
+  constexpr int kFrames = 40;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  m_Movie = movie;
+  ASSERT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+  ASSERT_TRUE(m_Player.SetLoop(true));
+  ASSERT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+  std::vector<std::int16_t> heard;
+  for (int i = 0; i < 200 && m_Player.GetLoops() < 2; ++i) {
+    const auto part = Play(1100);
+    heard.insert(heard.end(), part.begin(), part.end());
+  }
+  EXPECT_GE(m_Player.GetLoops(), 2);
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  // Sound all through the passes: no silent second anywhere.
+  ASSERT_GT(heard.size(), 22050u * 3);
+  for (std::size_t at = 0; at + 22050 <= heard.size(); at += 22050) {
+    const std::vector<std::int16_t> second(heard.begin() + std::ptrdiff_t(at),
+                                           heard.begin() + std::ptrdiff_t(at + 22050));
+    EXPECT_GT(Loud(second), 5000) << "second at " << at;
+  }
+}
+
+// A player that owns its manager opens it on the movie's window and closes it with the movie.
+TEST(HnmAudioOwnManager, OpensItOnTheWindowAndClosesItWithTheMovie) {
+  platform::OfflineAudioSystem system;
+  platform::SetAudioSystem(&system);
+  {
+    platform::ManualClock clock(1000);
+    constexpr int kFrames = 34;
+    const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+    const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+    CHnmPlayer player;
+    ASSERT_EQ(player.Init(kHnmLibraryVersion, kHnmOwnSoundManager, nullptr, nullptr), kHnmOk);
+    ASSERT_TRUE(player.SetSource(2, nullptr, movie.size()));
+    ASSERT_EQ(player.Open(movie.data(), hnm::kPixel32), kHnmOk);
+    std::vector<std::uint8_t> pixels(8 * 8 * 4);
+    void* window = reinterpret_cast<void*>(std::uintptr_t{soundtest::kWindow});
+    ASSERT_EQ(player.Play(pixels.data(), kHnmOutputMemory, window, 8), kHnmOk);
+    EXPECT_TRUE(player.IsSoundThroughLibrary());
+    ASSERT_NE(player.GetSoundManager(), nullptr);
+    EXPECT_TRUE(player.GetSoundManager()->IsOpen());
+    player.Close();
+    EXPECT_FALSE(player.GetSoundManager()->IsOpen());
+    player.Destroy();
+  }
+  platform::SetAudioSystem(nullptr);
+}
+
+TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {
+  constexpr int kFrames = 34;
+  ApcFile broken;
+  broken.magic = "NOT_APC!";
+  const ApcEncoded apc = EncodeApc(broken, Tone(1470 * (kFrames + 31), 1));
+  ASSERT_EQ(OpenAndPlay(SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")),
+            kHnmSoundDecoder);
+  EXPECT_TRUE(m_Player.IsRunning());
+  EXPECT_FALSE(m_Player.HasSound());
+  EXPECT_TRUE(m_Player.IsFrameTimerActive());
+}
+
+}  // namespace
+
+namespace {
+
+// Without a Sound library the player opens a wave-out device of its own on the audio system;
+// the test renders it a frame at a time and lets the feeder thread refill the freed block.
+class HnmWaveOut : public soundtest::SoundFixture {
+ protected:
+  void TearDown() override {
+    m_Player.Close();
+    SoundFixture::TearDown();
+  }
+  std::int32_t OpenAndPlay(std::string movie) {
+    m_Movie = std::move(movie);
+    EXPECT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+    EXPECT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+    return m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8);
+  }
+  // Renders `frames` frame periods at 22050 Hz, waiting after each for the feeder's next frame.
+  std::vector<std::int16_t> Frames(int frames) {
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < frames && m_Player.IsRunning(); ++i) {
+      const std::int32_t before = m_Player.GetPlayIndex();
+      const auto part = Play(1470, 1470);
+      heard.insert(heard.end(), part.begin(), part.end());
+      for (int wait = 0; wait < 2000 && m_Player.IsRunning() && m_Player.GetPlayIndex() == before;
+           ++wait) {
+        platform::SleepMilliseconds(1);
+      }
+    }
+    return heard;
+  }
+
+  CHnmPlayer m_Player;
+  std::string m_Movie;
+  std::vector<std::uint8_t> m_Pixels = std::vector<std::uint8_t>(8 * 8 * 4);
+};
+
+std::string ApcMovie(int frames) {
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * std::size_t(frames + 31), 1));
+  return SoundMovie(SplitHnmApcSound(apc.file, frames, 735), "AA");
+}
+
+TEST_F(HnmWaveOut, ApcMoviePlaysToItsEndClockedByTheBlocks) {
+  ASSERT_EQ(OpenAndPlay(ApcMovie(36)), kHnmOk);
+  EXPECT_TRUE(m_Player.HasSound());
+  EXPECT_FALSE(m_Player.IsSoundThroughLibrary());
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+  const auto heard = Frames(60);
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  EXPECT_GT(Loud(heard), int(heard.size() / 2));
+}
+
+TEST_F(HnmWaveOut, VolumeRatePauseAndResume) {
+  ASSERT_EQ(OpenAndPlay(ApcMovie(60)), kHnmOk);
+  EXPECT_TRUE(m_Player.SetVolume(50));
+  EXPECT_EQ(m_Player.GetWaveOutVolume(), 32750u | 32750u << 16);
+  Frames(2);
+  m_Player.Pause();
+  const std::int32_t paused = m_Player.GetPlayIndex();
+  EXPECT_EQ(Loud(Play(1470 * 3)), 0);
+  EXPECT_EQ(m_Player.GetPlayIndex(), paused);
+  m_Player.Resume();
+  Frames(2);
+  EXPECT_GT(m_Player.GetPlayIndex(), paused);
+  // Twice the frame rate: the blocks play out twice as fast.
+  m_Player.SetRate(30.0f);
+  const std::int32_t before = m_Player.GetPlayIndex();
+  Play(1470 * 4, 1470);
+  for (int wait = 0; wait < 2000 && m_Player.GetPlayIndex() < before + 8; ++wait) {
+    platform::SleepMilliseconds(1);
+  }
+  EXPECT_GE(m_Player.GetPlayIndex(), before + 7);
+}
+
+// An audio system without any output: the device cannot open.
+class NoAudio final : public platform::IAudioSystem {
+ public:
+  std::vector<platform::AudioDeviceDesc> Devices() override { return {}; }
+  std::unique_ptr<platform::IAudioOutput> OpenOutput(const platform::Guid*,
+                                                     platform::AudioRender) override {
+    return nullptr;
+  }
+  std::string VersionText() override { return "0.0.0.0"; }
+};
+
+TEST(HnmWaveOutUnavailable, MoviePlaysOnItsFrameTimerWithError13) {
+  NoAudio system;
+  platform::SetAudioSystem(&system);
+  std::string movie = ApcMovie(34);
+  platform::ManualClock clock;
+  CHnmPlayer player;
+  std::vector<std::uint8_t> pixels(8 * 8 * 4);
+  ASSERT_TRUE(player.SetSource(2, nullptr, movie.size()));
+  ASSERT_EQ(player.Open(movie.data(), hnm::kPixel32), kHnmOk);
+  EXPECT_EQ(player.Play(pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmWaveOut);
+  EXPECT_FALSE(player.HasSound());
+  EXPECT_TRUE(player.IsFrameTimerActive());
+  player.Close();
+  platform::SetAudioSystem(nullptr);
+}
+
+}  // namespace
