@@ -1,5 +1,7 @@
 #include "raster/generic/driver_table.h"
 
+#include "raster/generic/polygon.h"
+
 namespace {
 
 // Every slot draws nothing until its family's drivers arrive.
@@ -14,8 +16,8 @@ struct FamilyRoutines {
 };
 
 // One routine table per family; the MMX drivers take the Pentium II spans of the same state.
-constexpr FamilyRoutines kWireframeRoutines = {StandInPolygon, nullptr, nullptr};
-constexpr FamilyRoutines kGenericRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
+constexpr FamilyRoutines kWireframeRoutines = {DrawPolygonWireframe, nullptr, nullptr};
+constexpr FamilyRoutines kGenericRoutines = {DrawPolygonC, DrawTriangleC, StandInSpan};
 constexpr FamilyRoutines kK63DRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
 constexpr FamilyRoutines kPentiumRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
 constexpr FamilyRoutines kMmxRoutines = {StandInPolygon, StandInTriangle, kPentiumRoutines.span};
