@@ -1,6 +1,7 @@
 #include "raster/generic/driver_table.h"
 
 #include "raster/generic/polygon.h"
+#include "raster/generic/span_routines.h"
 
 namespace {
 
@@ -582,6 +583,13 @@ constexpr bool IsTuned1516Block(std::uint32_t mask) {
   return mask == 0x610 || mask == 0x628 || mask == 0x604;
 }
 
+// A generic record's span by its name; the stand-in until its routine exists.
+constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
+  for (const NamedSpan& entry : kUntexturedSpans)
+    if (entry.name == name) return entry.span;
+  return standIn;
+}
+
 constexpr RasterDriverArray BuildTable() {
   RasterDriverArray table{};
   for (std::size_t i = 0; i < kRasterDriverCount; ++i) {
@@ -592,7 +600,9 @@ constexpr RasterDriverArray BuildTable() {
     if (IsTuned1516Block(row.mask) && (flags & RenderState::kPerspective))
       flags |= RenderState::kTunedPerspective;
     const FamilyRoutines& routines = RoutinesOf(i, row.mask);
-    table[i] = {row.mask, flags, routines.polygon, routines.triangle, routines.span, row.name};
+    RasterRoutine span = routines.span;
+    if (&routines == &kGenericRoutines) span = GenericSpanOf(row.name, span);
+    table[i] = {row.mask, flags, routines.polygon, routines.triangle, span, row.name};
   }
   return table;
 }
