@@ -587,6 +587,8 @@ constexpr bool IsTuned1516Block(std::uint32_t mask) {
 constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
   for (const NamedSpan& entry : kUntexturedSpans)
     if (entry.name == name) return entry.span;
+  for (const textured::Member& member : textured::kMembers)
+    if (member.name == name) return member.span;
   return standIn;
 }
 

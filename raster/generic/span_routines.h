@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "raster/driver_globals.h"
+#include "raster/generic/spans_textured_table.h"
 #include "raster/generic/spans_untextured.h"
 
 struct NamedSpan {
