@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <set>
 #include <string_view>
 #include <vector>
 
+#include "naive_span.h"
 #include "raster/generic/driver_table.h"
 #include "raster/generic/spans_textured_table.h"
 #include "span_target.h"
@@ -226,6 +229,77 @@ TEST_F(TexturedSpan, FastPerspectiveOfZeroOrNaNDepthIsDefined) {
     SpanNamed("Zi32Texture1516FastPerspective1516C")();
     EXPECT_TRUE(line.BordersIntact());
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every member against the naive per-pixel span where the stepping is exact: integer gradients,
+// w = 1 for perspective. Destination pixels and z values are random, the key hits some texels.
+TEST(TexturedSpans, EveryMemberAgreesWithTheNaiveSpan) {
+  std::mt19937 random(44);
+  std::vector<std::uint32_t> texels(64 * 64);
+  for (std::uint32_t& t : texels) t = random() & 0xFFFFFFF7u;
+  std::vector<std::uint16_t> table(kColorTableRows * 256);
+  for (std::uint16_t& entry : table) entry = std::uint16_t(random());
+  TextureBits = reinterpret_cast<std::uint8_t*>(texels.data());
+  TextureShift = 6;
+  TextureUMask = (1u << 12) - 1;
+  TextureVMask = 63u << 12;
+  ColorTable = table.data();
+  RedMask = 0xF800;
+  GreenMask = 0x07E0;
+  TransparencyRed = 20;
+  TransparencyGreen = 9;
+  TransparencyBlue = 31;
+  for (const textured::Member& member : textured::kMembers) {
+    const std::string_view name = member.name;
+    const int bytes = name.ends_with("24C") ? 3 : name.ends_with("32C") ? 4 : 2;
+    ColorKey = (member.state & 0x8000)   ? texels[5] & 0xFF
+               : (member.state & 0x4000) ? texels[5]
+                                         : texels[5] & 0xFFFF;
+    const bool perspective = (member.state & 0x200000) != 0;
+    RasterEdge edge{};
+    edge.X = 3.5f;
+    edge.U = 3;
+    edge.V = 2;
+    edge.Z = perspective ? 1.0f : 1000000;
+    edge.C2 = 1000;
+    DuDx = 3;
+    DvDx = 1;
+    DzDx = perspective ? 0 : 50;
+    DcDx = 700;
+    DuDxFixed = 3 * 64;
+    DvDxFixed = 64;
+    DzDxFixed = perspective ? 0 : 50;
+    DcDxFixed = 700;
+    DuDx32 = DuDx * 32;
+    DvDx32 = DvDx * 32;
+    DzDx32 = DzDx * 32;
+    SpanEdge = &edge;
+    SpanFirstX = 3;
+    SpanEndX = 3 + 45;
+    std::vector<std::uint8_t> pixels(64 * 4), zs(64 * 4);
+    for (std::uint8_t& b : pixels) b = std::uint8_t(random());
+    for (std::size_t i = 0; i < zs.size(); i += 4) {
+      const std::uint32_t z =
+          perspective ? 0x80000000u - 0x40 + (random() & 0x7F) : 1000000 + (random() % 5000);
+      std::memcpy(&zs[i], &z, 4);
+    }
+    std::vector<std::uint8_t> naivePixels = pixels, naiveZs = zs;
+    TargetLine = pixels.data();
+    ZBufferLine = zs.data();
+    member.span();
+    TargetLine = naivePixels.data();
+    ZBufferLine = naiveZs.data();
+    NaiveTexturedSpan(member.state, bytes);
+    EXPECT_EQ(pixels, naivePixels) << name;
+    EXPECT_EQ(zs, naiveZs) << name;
+  }
+  TextureBits = nullptr;
+  ColorTable = nullptr;
+  SpanEdge = nullptr;
 }
 
 }  // namespace
