@@ -76,7 +76,7 @@ struct Scene {
     SpanEndX = kRun;
     TargetLine = pixels.data();
     ZBufferLine = zs.data();
-    std::memset(zs.data(), 0, kRun * 4);
+    std::memset(zs.data(), 0, kRun * 4);  // every z test passes
   }
   std::vector<std::uint32_t> texels;
   std::vector<std::uint16_t> table;
@@ -91,11 +91,14 @@ Scene& TheScene() {
   return scene;
 }
 
-template <class Ours, class... References>
-void Time(benchmark::State& state, Ours ours, const References&... references) {
+// prepare runs before each timed call, outside the clock.
+// Returns the seconds spent in ours.
+template <class Prepare, class Ours, class... References>
+double Time(benchmark::State& state, Prepare prepare, Ours ours, const References&... references) {
   Clock::duration oursTime{};
   std::vector<Clock::duration> times(sizeof...(References));
   for (auto _ : state) {
+    prepare();
     auto t0 = Clock::now();
     ours();
     benchmark::ClobberMemory();
@@ -103,6 +106,7 @@ void Time(benchmark::State& state, Ours ours, const References&... references) {
     std::size_t i = 0;
     (
         [&] {
+          prepare();
           const auto t1 = Clock::now();
           references.second();
           benchmark::ClobberMemory();
@@ -114,6 +118,7 @@ void Time(benchmark::State& state, Ours ours, const References&... references) {
   ((state.counters[references.first] = std::chrono::duration<double>(oursTime).count() /
                                        std::chrono::duration<double>(times[i++]).count()),
    ...);
+  return std::chrono::duration<double>(oursTime).count();
 }
 
 void SpanAgainst(benchmark::State& state, const char* name) {
@@ -121,35 +126,28 @@ void SpanAgainst(benchmark::State& state, const char* name) {
   const RasterDriver& driver = Named(name);
   const int bytes = std::string_view(name).ends_with("32C") ? 4 : 2;
   const auto memcpyRun = [&] { std::memcpy(scene.pixels.data(), scene.copy.data(), kRun * bytes); };
-  const auto ours = [&] {
-    scene.Line(driver.flags);
-    driver.span();
-  };
-  const auto naive = [&] {
-    scene.Line(driver.flags);
-    NaiveTexturedSpan(driver.flags, bytes);
-  };
+  const auto prepare = [&] { scene.Line(driver.flags); };
+  const auto ours = [&] { driver.span(); };
+  const auto naive = [&] { NaiveTexturedSpan(driver.flags, bytes); };
   if (driver.span == &FlatC) {
     const auto fill = [&] {
       std::fill_n(reinterpret_cast<std::uint16_t*>(scene.pixels.data()), kRun, FlatColor);
     };
-    Time(state, ours, std::pair{"vs_memcpy", memcpyRun}, std::pair{"vs_fill_n", fill});
+    Time(state, prepare, ours, std::pair{"vs_memcpy", memcpyRun}, std::pair{"vs_fill_n", fill});
   } else {
-    Time(state, ours, std::pair{"vs_memcpy", memcpyRun}, std::pair{"vs_naive", naive});
+    Time(state, prepare, ours, std::pair{"vs_memcpy", memcpyRun}, std::pair{"vs_naive", naive});
   }
   state.SetItemsProcessed(state.iterations() * kRun);
 }
 
 // Draws an 800 x 600 area as two triangles (cells 800) or a fan of small triangles per cell.
 void Area(int cell, const RasterDriver& driver) {
-  Scene& scene = TheScene();
   CurrentRenderState = driver.flags;
   TriangleRoutine = driver.triangle;
   SpanRoutine = driver.span;
   TargetPitch = 800 * 2;
   ZBufferPitch = 800 * 4;
   TextureUScale = TextureVScale = 1;
-  std::memset(scene.zs.data(), 0, scene.zs.size());
   const bool perspective = (driver.flags & 0x200000) != 0;
   for (int y = 0; y < 600; y += std::min(cell, 600)) {
     for (int x = 0; x < 800; x += cell) {
@@ -168,10 +166,10 @@ void Triangles(benchmark::State& state, const char* name, int cell) {
   Scene& scene = TheScene();
   const RasterDriver& driver = Named(name);
   const auto screen = [&] { std::memcpy(scene.pixels.data(), scene.copy.data(), 800 * 600 * 2); };
-  Time(
-      state, [&] { Area(cell, driver); }, std::pair{"vs_memcpy_screen", screen});
-  state.counters["Mpixel_per_s"] =
-      benchmark::Counter(double(state.iterations()) * 800 * 600 / 1e6, benchmark::Counter::kIsRate);
+  const auto clearZ = [&] { std::memset(scene.zs.data(), 0, scene.zs.size()); };
+  const double seconds = Time(
+      state, clearZ, [&] { Area(cell, driver); }, std::pair{"vs_memcpy_screen", screen});
+  state.counters["Mpixel_per_s"] = double(state.iterations()) * 800 * 600 / 1e6 / seconds;
 }
 
 }  // namespace

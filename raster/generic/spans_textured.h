@@ -24,7 +24,7 @@ using raster_io::Store;
 
 struct Texel8 {
   static constexpr std::uint32_t kState = 0x8000;
-  static std::uint32_t Fetch(std::uint32_t n) { return TextureBits[n]; }
+  static std::uint32_t Fetch(const std::uint8_t* texels, std::uint32_t n) { return texels[n]; }
   static std::uint32_t Color(std::uint32_t raw) { return ColorTable[raw]; }
   static std::uint32_t Shaded(std::uint32_t raw, std::uint32_t shade) {
     return ColorTable[(pixel_mode::TableLevel(shade) + kColorTableFirstShadeRow) * 256 + raw];
@@ -33,8 +33,8 @@ struct Texel8 {
 
 struct Texel1516 {
   static constexpr std::uint32_t kState = 0;
-  static std::uint32_t Fetch(std::uint32_t n) {
-    return Load<std::uint16_t>(TextureBits + std::size_t(n) * 2);
+  static std::uint32_t Fetch(const std::uint8_t* texels, std::uint32_t n) {
+    return Load<std::uint16_t>(texels + std::size_t(n) * 2);
   }
   static std::uint32_t Color(std::uint32_t raw) { return raw; }
   static std::uint32_t Shaded(std::uint32_t raw, std::uint32_t shade) {
@@ -44,8 +44,8 @@ struct Texel1516 {
 
 struct Texel32 {
   static constexpr std::uint32_t kState = 0x4000;
-  static std::uint32_t Fetch(std::uint32_t n) {
-    return Load<std::uint32_t>(TextureBits + std::size_t(n) * 4);
+  static std::uint32_t Fetch(const std::uint8_t* texels, std::uint32_t n) {
+    return Load<std::uint32_t>(texels + std::size_t(n) * 4);
   }
   static std::uint32_t Color(std::uint32_t raw) { return raw; }
   static std::uint32_t Shaded(std::uint32_t raw, std::uint32_t shade) {
@@ -122,15 +122,18 @@ struct Cursor {
 template <class Texel, class Target, bool kZ, class Mode, bool kKey>
 void Pixels(Cursor& c, std::int32_t count, std::uint32_t u, std::uint32_t v, std::uint32_t du,
             std::uint32_t dv) {
+  // Locals: the stores through byte pointers would make every global be read again per pixel.
   const std::uint32_t uMask = TextureUMask, vMask = TextureVMask, shift = TextureShift;
+  const std::uint8_t* const texels = TextureBits;
+  const std::uint32_t key = ColorKey;
   const auto zStep = std::uint32_t(DzDxFixed), shadeStep = std::uint32_t(DcDxFixed);
   for (std::int32_t i = 0; i < count; ++i) {
     // An equal z passes: coplanar textured layers draw in order.
     if (!kZ || c.depth >= Load<std::uint32_t>(c.z)) {
       u &= uMask;
-      const std::uint32_t raw = Texel::Fetch((u | (v & vMask)) >> shift);
+      const std::uint32_t raw = Texel::Fetch(texels, (u | (v & vMask)) >> shift);
       // The key is compared zero-extended, so a key wider than the texel never matches.
-      if (!kKey || raw != ColorKey) {
+      if (!kKey || raw != key) {
         Mode::template Put<Texel, Target>(c.pixel, raw, c.shade);
         if constexpr (kZ && Mode::kWritesZ) Store(c.z, c.depth);
       }

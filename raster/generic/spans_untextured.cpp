@@ -73,8 +73,14 @@ bool InShadow(std::uint32_t storedZ, float u, float v, float w) {
 }  // namespace
 
 void FlatC() {
-  for (std::int32_t x = SpanFirstX; x < SpanEndX; ++x)
-    Store(TargetLine + std::int64_t(x) * 2, FlatColor);
+  // Four pixels a store; locals, since stores through byte pointers would make every global be
+  // read again per pixel.
+  const std::uint16_t colour = FlatColor;
+  const std::uint64_t four = colour * 0x0001000100010001ull;
+  std::uint8_t* pixel = TargetLine + std::int64_t(SpanFirstX) * 2;
+  std::int32_t n = SpanEndX - SpanFirstX;
+  for (; n >= 4; n -= 4, pixel += 8) Store(pixel, four);
+  for (; n > 0; --n, pixel += 2) Store(pixel, colour);
 }
 
 void Zi32FlatC() { DepthSpan<FlatZ32>(); }
