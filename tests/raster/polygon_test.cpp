@@ -283,3 +283,17 @@ TEST(PolygonC, TheGenericRecordsCarryTheRoutines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenVertexBatch, TheSixtyFifthVertexIsRefused) {
+  ScreenVertexEnd = ScreenVertexBatch;
+  for (std::size_t i = 0; i < kScreenVertexBatchSize; ++i)
+    EXPECT_TRUE(AppendScreenVertex(ScreenVertex{float(i), 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_FALSE(AppendScreenVertex(ScreenVertex{}));
+  EXPECT_EQ(ScreenVertexEnd, ScreenVertexBatch + kScreenVertexBatchSize);
+  EXPECT_EQ(ScreenVertexBatch[63].x, 63.0f);
+  ScreenVertexEnd = ScreenVertexBatch;
+}
+
+}  // namespace

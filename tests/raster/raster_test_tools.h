@@ -106,5 +106,5 @@ class RasterScope {
 // Fills the batch with the given vertices (x, y, 1/z, u, v, colours).
 inline void FillBatch(std::initializer_list<ScreenVertex> vertices) {
   ScreenVertexEnd = ScreenVertexBatch;
-  for (const ScreenVertex& v : vertices) *ScreenVertexEnd++ = v;
+  for (const ScreenVertex& v : vertices) AppendScreenVertex(v);
 }
