@@ -21,3 +21,7 @@ inline constexpr std::size_t kScreenVertexBatchSize = 64;
 
 extern ScreenVertex ScreenVertexBatch[kScreenVertexBatchSize];
 extern ScreenVertex* ScreenVertexEnd;
+
+// Appends a vertex to the batch; the 65th is refused with a log line and false, since the
+// polygon routines never check the count themselves.
+bool AppendScreenVertex(const ScreenVertex& vertex);

@@ -175,14 +175,9 @@ void CPanoramaCube::DrawWarp(CWarpRenderer& warp, const C3DCamera& camera,
     warp.SelectRoutines(WarpFlag::kPanorama);
     const std::uint32_t count = Emit(f, camera, polygon);
     ScreenVertexEnd = ScreenVertexBatch;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      ScreenVertex& v = *ScreenVertexEnd++;
-      v.x = polygon[i].x;
-      v.y = polygon[i].y;
-      v.w = polygon[i].w;
-      v.u = polygon[i].u;
-      v.v = polygon[i].v;
-    }
+    for (std::uint32_t i = 0; i < count; ++i)
+      AppendScreenVertex(ScreenVertex{polygon[i].x, polygon[i].y, polygon[i].w, polygon[i].u,
+                                      polygon[i].v, 0, 0, 0, 0});
     if (count >= 3 && PolygonRoutine != nullptr) PolygonRoutine();
   }
 }

@@ -1,5 +1,8 @@
 #include "raster/generic/driver_table.h"
 
+#include "raster/generic/polygon.h"
+#include "raster/generic/span_routines.h"
+
 namespace {
 
 // Every slot draws nothing until its family's drivers arrive.
@@ -14,8 +17,8 @@ struct FamilyRoutines {
 };
 
 // One routine table per family; the MMX drivers take the Pentium II spans of the same state.
-constexpr FamilyRoutines kWireframeRoutines = {StandInPolygon, nullptr, nullptr};
-constexpr FamilyRoutines kGenericRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
+constexpr FamilyRoutines kWireframeRoutines = {DrawPolygonWireframe, nullptr, nullptr};
+constexpr FamilyRoutines kGenericRoutines = {DrawPolygonC, DrawTriangleC, StandInSpan};
 constexpr FamilyRoutines kK63DRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
 constexpr FamilyRoutines kPentiumRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
 constexpr FamilyRoutines kMmxRoutines = {StandInPolygon, StandInTriangle, kPentiumRoutines.span};
@@ -580,6 +583,15 @@ constexpr bool IsTuned1516Block(std::uint32_t mask) {
   return mask == 0x610 || mask == 0x628 || mask == 0x604;
 }
 
+// A generic record's span by its name; the stand-in until its routine exists.
+constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
+  for (const NamedSpan& entry : kUntexturedSpans)
+    if (entry.name == name) return entry.span;
+  for (const textured::Member& member : textured::kMembers)
+    if (member.name == name) return member.span;
+  return standIn;
+}
+
 constexpr RasterDriverArray BuildTable() {
   RasterDriverArray table{};
   for (std::size_t i = 0; i < kRasterDriverCount; ++i) {
@@ -590,7 +602,9 @@ constexpr RasterDriverArray BuildTable() {
     if (IsTuned1516Block(row.mask) && (flags & RenderState::kPerspective))
       flags |= RenderState::kTunedPerspective;
     const FamilyRoutines& routines = RoutinesOf(i, row.mask);
-    table[i] = {row.mask, flags, routines.polygon, routines.triangle, routines.span, row.name};
+    RasterRoutine span = routines.span;
+    if (&routines == &kGenericRoutines) span = GenericSpanOf(row.name, span);
+    table[i] = {row.mask, flags, routines.polygon, routines.triangle, span, row.name};
   }
   return table;
 }
