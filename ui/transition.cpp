@@ -113,23 +113,23 @@ std::uint32_t CFadeTransition::FadeFactor() const {
   return 255u - static_cast<std::uint32_t>(std::trunc(255.0f * m_Progress));
 }
 
-void CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
+bool CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
                             std::uint32_t factor) {
   const CCore* core = CCore::GetInstance();
-  if (core == nullptr) return;
+  if (core == nullptr) return false;
   const BlendKernel kernel = KernelFor(GetMaskBitCount(core->m_ScreenFormat.m_GreenMask));
-  if (kernel == nullptr) return;
+  if (kernel == nullptr) return false;
+  bool matching = false;
   try {
     constexpr std::uint32_t kBoth =
         PixelBufferFlag::kLockedSource | PixelBufferFlag::kLockedDestination;
     CPixelBufferLock sourceLock(source, kBoth);
     CPixelBufferLock destinationLock(destination, kBoth);
     // The kernels walk both pictures with one pitch and one pixel size.
-    const bool matching = source.m_Pixels != nullptr && destination.m_Pixels != nullptr &&
-                          source.m_Width == destination.m_Width &&
-                          source.m_Height == destination.m_Height &&
-                          source.m_Pitch == destination.m_Pitch &&
-                          source.m_Format.m_BitsPerPixel == destination.m_Format.m_BitsPerPixel;
+    matching = source.m_Pixels != nullptr && destination.m_Pixels != nullptr &&
+               source.m_Width == destination.m_Width && source.m_Height == destination.m_Height &&
+               source.m_Pitch == destination.m_Pitch &&
+               source.m_Format.m_BitsPerPixel == destination.m_Format.m_BitsPerPixel;
     if (matching) {
       kernel(source.m_Pixels, destination.m_Pixels, factor, source.m_Width, source.m_Height,
              source.m_Pitch);
@@ -138,15 +138,20 @@ void CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& dest
     sourceLock.Release();
   } catch (const Morwen::CException&) {
     // A picture that cannot be locked blends nothing this frame.
+    return false;
   }
+  return matching;
 }
 
 bool CFadeTransition::Draw() {
   const bool done = CheckDone();
   if (m_Active) {
-    TakeNewPicture();
-    Blend(m_OldPicture, m_WorkPicture, FadeFactor());
-    CopyPicture(BackBuffer, m_WorkPicture);
+    TakeNewPictureOnScreen();
+    if (!Blend(m_OldPicture, BackBuffer, FadeFactor())) {
+      TakeNewPicture();
+      Blend(m_OldPicture, m_WorkPicture, FadeFactor());
+      CopyPicture(BackBuffer, m_WorkPicture);
+    }
   }
   return done;
 }
@@ -179,9 +184,13 @@ bool CCrossFadeTransition::Draw() {
       TakeNewPicture();
       ++m_NewPictureCount;
     }
-    Blend(m_WorkPicture, m_OldPicture, 255u - FadeFactor());
+    // The old picture stays untouched when the blend goes straight onto the screen.
     CopyPicture(BackBuffer, m_OldPicture);
-    CopyPicture(m_OldPicture, m_SavedOldPicture);
+    if (!Blend(m_WorkPicture, BackBuffer, 255u - FadeFactor())) {
+      Blend(m_WorkPicture, m_OldPicture, 255u - FadeFactor());
+      CopyPicture(BackBuffer, m_OldPicture);
+      CopyPicture(m_OldPicture, m_SavedOldPicture);
+    }
   }
   return done;
 }
@@ -208,11 +217,19 @@ void CBlackFadeTransition::TakeNewPicture() {
   }
 }
 
+void CBlackFadeTransition::TakeNewPictureOnScreen() {
+  try {
+    BackBuffer.Clear(0);
+  } catch (const Morwen::CException&) {
+  }
+}
+
 bool CBlackFadeTransition::Draw() {
   const bool done = CFadeTransition::Draw();
   if (m_Progress >= 1.0f && m_ScriptId != -1) {
     CCore* core = CCore::GetInstance();
-    if (core != nullptr) core->m_ScriptManager.PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
+    if (core != nullptr)
+      core->m_ScriptManager.PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
   }
   return done;
 }

@@ -5,6 +5,8 @@
 // is presented; the game's factory decides which object serves which kind. Pictures live in
 // system-memory surfaces of the screen's size and format so that the blend kernels can read
 // them; they move between surfaces, and to and from the back buffer, by whole-surface blits.
+// When the kernels can walk the back buffer itself (same size, pitch and depth as the pictures)
+// they blend straight onto it, which saves the frame its copies of the screen.
 #include <cstdint>
 
 #include "framework/directdraw_surface.h"
@@ -55,9 +57,11 @@ class CFadeTransition : public CTransition {
   // that the frame shows its end.
   bool CheckDone();
   // Blends `source` into `destination` with the factor, by the screen's green run; a picture
-  // that cannot be locked blends nothing that frame.
-  static void Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
+  // that cannot be locked blends nothing that frame. Answers whether the kernel ran.
+  static bool Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
                     std::uint32_t factor);
+  // Puts the new picture on the back buffer before a blend straight onto it.
+  virtual void TakeNewPictureOnScreen() {}
   // 255 at the start, 0 at the end: the weight of the old picture.
   std::uint32_t FadeFactor() const;
   static void MakePicture(CDirectDrawSurface& picture);
@@ -102,5 +106,7 @@ class CBlackFadeTransition : public CFadeTransition {
   std::int32_t GetScriptId() const { return m_ScriptId; }
 
  protected:
+  void TakeNewPictureOnScreen() override;
+
   std::int32_t m_ScriptId = -1;
 };

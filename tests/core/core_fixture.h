@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "core/core.h"
@@ -18,7 +19,7 @@ class CoreTest : public testing::Test {
   void SetUp() override {
     ResetLog();
     m_Dir.Write("config.ini", "[OPTION]\nDEVMODE=1\n");
-    m_Core = new CCore(m_Dir / "config.ini");
+    m_Core = MakeCore(m_Dir / "config.ini");
     CCore::SetInstance(m_Core);
     m_Core->SetLogSwitch(true);
     m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
@@ -28,6 +29,9 @@ class CoreTest : public testing::Test {
     CCore::SetInstance(nullptr);
     ResetLog();
   }
+
+  // The game's subclass where a test needs its hooks.
+  virtual CCore* MakeCore(const std::filesystem::path& config) { return new CCore(config); }
 
   // A data file named as the game names it ("Txt\qzr_new.bin"), where the development file
   // manager finds it: the common folder of the data root.
