@@ -104,6 +104,8 @@ class CItem {
   bool IsEnabled() const { return m_Enabled; }
   std::int32_t GetElapsed() const { return m_Elapsed; }
   CDirectDrawSurface* GetTarget() const { return m_Target; }
+  // An item that draws into a surface of its owner's rather than the back buffer.
+  void SetTarget(CDirectDrawSurface* target) { m_Target = target; }
 
   void SetScriptId(std::int32_t handle) { m_ScriptId = handle; }
   std::int32_t GetScriptId() const { return m_ScriptId; }

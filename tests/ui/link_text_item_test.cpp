@@ -1,0 +1,219 @@
+// The link text item: the link markers parsed out of the text, one entry per link and line, the
+// states under the pointer and after a click, "Goto" with the card, the remembered selection, the
+// refused card numbers, the item's own surface and its rebuild after a display reset.
+#include "ui/link_text_item.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/sprite_fixture.h"
+
+namespace {
+
+TEST(LinkTextParse, MarkersDigitsAndBracketsLeaveTheVisibleText) {
+  struct Case {
+    const char* source;
+    const char* text;
+    std::vector<std::vector<std::int32_t>> links;  // card, start, count, marker
+  };
+  const Case cases[] = {
+      {"Voir @12[la carte] ici", "Voir la carte ici", {{12, 5, 8, '@'}}},
+      {"_7[plain]", "plain", {{7, 0, 5, '_'}}},
+      {"page 12 [x] ]", "page 12 x ", {}},
+      {"@3x[a@b_c[d]", "xabcd", {{3, 1, 4, '@'}}},
+      {"@4@_[q]]", "q", {{4, 0, 1, '@'}}},
+      {"@9[open", "open", {}},
+      {"@[none]", "none", {{0, 0, 4, '@'}}},
+      {"@1[a]@2[b]", "ab", {{1, 0, 1, '@'}, {2, 1, 1, '@'}}},
+      {"@999999999999999[big]", "", {}},  // 15 digits past the limit: refused below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CParsedLinkText parsed;
+    if (std::string(c.source).find("999999") != std::string::npos) {
+      EXPECT_FALSE(ParseLinkText(c.source, parsed));
+      continue;
+    }
+    ASSERT_TRUE(ParseLinkText(c.source, parsed));
+    EXPECT_EQ(parsed.m_Text, c.text);
+    std::vector<std::vector<std::int32_t>> links;
+    for (const CParsedLinkText::Link& link : parsed.m_Links) {
+      links.push_back({link.m_Card, link.m_Start, link.m_Count, link.m_Marker});
+    }
+    EXPECT_EQ(links, c.links);
+  }
+}
+
+class LinkTextTest : public uitest::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    MakeFonts();
+  }
+  void TearDown() override {
+    m_Core->m_LeftButton = false;
+    m_Core->m_PreviousLeftButton = false;
+    SpriteTest::TearDown();
+  }
+  // At the top-left corner, so pointer pixels are surface pixels; characters are 10 pixels wide.
+  bool Make(CLinkTextItem& item, const char* text, float width = 0.5f) {
+    const bool made = item.Create("Lnk", text, 0, 0.0f, 0.0f, width, 0.25f);
+    item.SetScriptId(RecordingScript());
+    item.SetNotify(true, 0);
+    return made;
+  }
+  void PointAt(const CLinkTextItem::Entry& entry, std::int32_t scroll = 0) {
+    MousePosition = {(entry.m_Left + entry.m_Right) / 2,
+                     (entry.m_Top + entry.m_Bottom) / 2 - scroll};
+  }
+  void Update(CLinkTextItem& item, bool press) {
+    m_Core->m_PreviousLeftButton = false;
+    m_Core->m_LeftButton = press;
+    item.Update(m_Now += 10);
+  }
+  std::string Delivered() {
+    m_Core->m_ScriptManager.DispatchActionNotify();
+    return Seen();
+  }
+  std::vector<std::int32_t> States(const CLinkTextItem& item) {
+    std::vector<std::int32_t> states;
+    for (const CLinkTextItem::Entry& entry : item.GetEntries()) states.push_back(entry.m_State);
+    return states;
+  }
+  std::int32_t m_Now = 0;
+};
+
+TEST_F(LinkTextTest, AClickOnALinkSendsGotoWithItsCardAndConsumesThePress) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "Voir @12[la carte] ici"));
+  EXPECT_EQ(item.GetDisplayedText(), "Voir la carte ici");
+  ASSERT_EQ(item.GetEntries().size(), 1u);
+  EXPECT_EQ(item.GetEntries()[0].m_Card, 12);
+  EXPECT_EQ(item.GetEntries()[0].m_Text, "la carte");
+  PointAt(item.GetEntries()[0]);
+  Update(item, false);
+  EXPECT_EQ(States(item), std::vector<std::int32_t>{CLinkTextItem::kHover});
+  Update(item, true);
+  EXPECT_FALSE(m_Core->m_LeftButton);
+  EXPECT_EQ(Delivered(), "Lnk Goto 12;");
+  // Without remembering, leaving the link gives it its link colour back.
+  MousePosition = {600, 400};
+  Update(item, false);
+  EXPECT_EQ(States(item), std::vector<std::int32_t>{CLinkTextItem::kLink});
+}
+
+TEST_F(LinkTextTest, AWrappedLinkLightsOnBothLinesAndSendsOneGoto) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "aaaa @5[bbbb cccc] dd", 0.125f));
+  ASSERT_EQ(item.GetEntries().size(), 2u);
+  EXPECT_LT(item.GetEntries()[0].m_Top, item.GetEntries()[1].m_Top);
+  PointAt(item.GetEntries()[1]);
+  Update(item, false);
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{2, 2}));
+  Update(item, true);
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{3, 3}));
+  EXPECT_EQ(Delivered(), "Lnk Goto 5;");
+}
+
+TEST_F(LinkTextTest, ARememberedSelectionStaysUntilAnotherLinkIsClicked) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "@1[one] and _2[two]"));
+  item.SetMemoSelection(true);
+  ASSERT_EQ(item.GetEntries().size(), 2u);
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{1, 4}));
+  PointAt(item.GetEntries()[0]);
+  Update(item, true);
+  MousePosition = {600, 400};
+  Update(item, false);
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{3, 4}));
+  PointAt(item.GetEntries()[1]);
+  Update(item, true);
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{1, 3}));
+  EXPECT_EQ(Delivered(), "Lnk Goto 1;Lnk Goto 2;");
+  // A rebuild after a display reset keeps the selected entry; a new text starts without one.
+  item.ReleaseDisplay();
+  item.RestoreDisplay();
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{1, 3}));
+  ASSERT_TRUE(item.SetText("@1[one] and _2[two]", 3, 0));
+  EXPECT_EQ(States(item), (std::vector<std::int32_t>{1, 4}));
+}
+
+TEST_F(LinkTextTest, CardNumbersTooLongOrTooLargeAreRefusedWithTheirLines) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"@1234567890123456[x]",
+       "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 16 "
+       "chiffres !\n"},
+      {"@21474836480[x]",
+       "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > "
+       "2147483647 !\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::size_t before = Log().size();
+    CLinkTextItem item;
+    EXPECT_FALSE(Make(item, c.text));
+    EXPECT_TRUE(item.GetEntries().empty());
+    EXPECT_EQ(Log().substr(before), c.line);
+  }
+  CLinkTextItem item;
+  EXPECT_TRUE(Make(item, "@2147483647[x]"));
+  ASSERT_EQ(item.GetEntries().size(), 1u);
+  EXPECT_EQ(item.GetEntries()[0].m_Card, 2147483647);
+}
+
+TEST_F(LinkTextTest, AShortTextGetsASurfaceAsTallAsTheItem) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "short"));
+  EXPECT_EQ(item.GetTextHeight(), 120);
+  ASSERT_TRUE(item.HasSurface());
+  EXPECT_EQ(item.GetSurface().m_Height, 120u);
+  EXPECT_EQ(item.GetSurface().m_Width, 320u);
+}
+
+TEST_F(LinkTextTest, TheScrollOffsetMovesThePointerIntoTheSurface) {
+  CLinkTextItem item;
+  ASSERT_TRUE(
+      Make(item, "x x x x x x x x x x x x x x x x x x x x x x x x x x x x x @3[far]", 0.0625f));
+  ASSERT_EQ(item.GetEntries().size(), 1u);
+  const CLinkTextItem::Entry entry = item.GetEntries()[0];
+  ASSERT_GT(entry.m_Top, 20);
+  item.m_ScrollOffset = 20;
+  PointAt(entry, 20);
+  Update(item, false);
+  EXPECT_EQ(States(item), std::vector<std::int32_t>{CLinkTextItem::kHover});
+}
+
+TEST_F(LinkTextTest, PaintingDrawsTheBodyOnceAndTheLinksInTheirColours) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "Voir @12[la carte] ici"));
+  m_Text.m_Drawn.clear();
+  item.OnPaint();
+  EXPECT_EQ(DrawnTexts(), (std::vector<std::string>{"Voir la carte ici", "la carte"}));
+  ASSERT_EQ(m_Text.m_Drawn.size(), 2u);
+  EXPECT_EQ(m_Text.m_Drawn[1].colour, platform::Rgb(0, 0xFF, 0));
+  m_Text.m_Drawn.clear();
+  item.OnPaint();
+  EXPECT_EQ(DrawnTexts(), std::vector<std::string>{"la carte"});
+}
+
+TEST_F(LinkTextTest, ADisplayResetReleasesTheSurfaceAndTheRestoreRebuildsIt) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "Voir @12[la carte] ici"));
+  item.ReleaseDisplay();
+  EXPECT_FALSE(item.HasSurface());
+  item.OnPaint();  // nothing to draw from
+  item.RestoreDisplay();
+  EXPECT_TRUE(item.HasSurface());
+  ASSERT_EQ(item.GetEntries().size(), 1u);
+  m_Text.m_Drawn.clear();
+  item.OnPaint();
+  EXPECT_EQ(m_Text.m_Drawn.size(), 2u);
+}
+
+}  // namespace
