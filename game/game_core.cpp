@@ -27,8 +27,8 @@ void StepButton(bool raw, bool& last, bool& current, bool& previous) {
 }  // namespace
 
 const FontDesc CGameCore::kFonts[kFontCount] = {
-    {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0},           {"Arial", 30, 700, 0},
-    {"Arial", 20, 500, 0}, {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
+    {"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},           {"Arial", 30, 700, 0},
+    {"Arial", 20, 500, 0},           {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
     {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0},
 };
 
