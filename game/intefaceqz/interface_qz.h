@@ -3,6 +3,7 @@
 // whole game, over the 800 x 600 screen. It holds up to 25 objects shown nine at a time in panes
 // and a gem that pulses when an object arrives while the panel is closed. The objects are the
 // scripts' sprites: the interface only points to them.
+#include <array>
 #include <cstdint>
 
 #include "ui/interface.h"
@@ -18,6 +19,14 @@ class InterfaceQZ : public CInterface {
   static constexpr std::int32_t kGemLastFrame = 28;
 
   InterfaceQZ();
+  ~InterfaceQZ() override;
+
+  // The base's root, hint and script, then the subtitle boxes, the jetpack, the zoomer and the
+  // inventory panel with its nine boxes.
+  bool Create(const char* scriptFile) override;
+  // The boxes let go of the objects first: the scripts own them.
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
 
   bool AddInventoryItem(CItem* item) override;
   bool RemoveInventoryItem(const char* name) override;
@@ -39,10 +48,28 @@ class InterfaceQZ : public CInterface {
   std::int32_t m_CurrentPane = 0;
   std::int32_t m_PaneCount = 1;
   std::int32_t m_BoxesPerPane = kBoxesPerPane;
-  // The gem's sprite; made with the widget tree.
+  // The widgets and items of the tree, owned through the root.
+  std::array<CWidget*, 3> m_Dialogs{};
+  CContainerWidget* m_Jetpack = nullptr;
+  CVyxItem* m_JetpackSprite = nullptr;
+  CContainerWidget* m_Zoomer = nullptr;
+  CWidget* m_ZoomerObject = nullptr;
+  CVyxItem* m_ZoomSprite = nullptr;  // the zoomed object; the interface's own
+  CContainerWidget* m_Panel = nullptr;
+  CWidget* m_GemWidget = nullptr;
   CVyxItem* m_PulseGem = nullptr;
+  CWidget* m_Loupe = nullptr;
+  CWidget* m_ScrollLeft = nullptr;
+  CWidget* m_ScrollRight = nullptr;
+  CContainerWidget* m_BoxContainer = nullptr;
+  std::array<CWidget*, kBoxesPerPane> m_Boxes{};
 
  private:
   void UpdatePaneCount();
+  void UpdateOpenPanel();
+  void UpdateGem(std::int32_t milliseconds);
+  void SkipDialogLine();
+  void ForgetTree();
+  bool m_SkipKeyDown = false;
   void LogInventory(const char* title) const;
 };

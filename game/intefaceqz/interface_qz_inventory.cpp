@@ -2,16 +2,11 @@
 #include <algorithm>
 
 #include "core/core.h"
+#include "core/core_services.h"
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/vyx_item.h"
-#include "world/zone_item.h"
-
-InterfaceQZ::InterfaceQZ() : CInterface(800, 600) {
-  m_Capacity = kCapacity;
-  m_HintDelay = kHintDelayMs;
-  CCore::GetInstance()->CenterView(true);
-}
+#include "ui/widget.h"
 
 bool InterfaceQZ::AddInventoryItem(CItem* item) {
   WriteLog("Inventory panes before additem: %d\n", m_PaneCount);
@@ -50,7 +45,7 @@ bool InterfaceQZ::RemoveInventoryItem(const char* name) {
 void InterfaceQZ::SetDraggedItem(CItem* item) {
   CInterface::SetDraggedItem(item);
   if (item == nullptr) return;
-  CZoneItem::SetZonesEnabled(false);
+  CoreServices().SetZonesEnabled(false);
   // The object leaves the inventory at once; a drop puts it back where it belongs.
   if (IsInventoryItem(item)) RemoveInventoryItem(item->GetName().c_str());
 }
@@ -67,6 +62,7 @@ void InterfaceQZ::StopGemPulse() {
     m_PulseGem->m_Animate = false;
   }
   m_GemPulsing = false;
+  if (m_GemWidget != nullptr) m_GemWidget->SetVisible(false);
 }
 
 void InterfaceQZ::UpdatePaneCount() {
