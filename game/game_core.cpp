@@ -1,0 +1,105 @@
+#include "game/game_core.h"
+
+#include "framework/directdraw_window.h"
+#include "framework/input.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "game/page_factory.h"
+#include "ui/interface.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+constexpr std::uint32_t kLightGrey = 0xFFC8C8C8;
+constexpr std::int32_t kMenuKey = kKeyEscape;
+constexpr std::int32_t kSkipKey = 57;  // the space bar
+
+// One button's step: a press shows for one frame as current true and previous false; a press the
+// frame consumed (current set to false) stays false while the button is held.
+void StepButton(bool raw, bool& last, bool& current, bool& previous) {
+  previous = last;
+  if (raw != last) {
+    previous = current;
+    current = raw;
+  }
+  last = raw;
+}
+
+}  // namespace
+
+const FontDesc CGameCore::kFonts[kFontCount] = {
+    {"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},           {"Arial", 30, 700, 0},
+    {"Arial", 20, 500, 0},           {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
+    {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0},
+};
+
+CGameCore::CGameCore() { SetMsgBoxLook(); }
+
+CGameCore::CGameCore(std::filesystem::path configFile) : CCore(std::move(configFile)) {
+  SetMsgBoxLook();
+}
+
+void CGameCore::SetMsgBoxLook() {
+  CMsgBox::SetBackground("vyx\\I_BackBox.VYX");
+  CMsgBox::SetTextColour(kLightGrey);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    const bool first = i == 0;
+    const char* sprite = first ? "vyx\\I_boxbuttonL.VYX" : "vyx\\I_boxbuttonR.VYX";
+    const std::int32_t text = first ? 370 : 371;
+    CMsgBox::SetButtonA(i, text, sprite);
+    CMsgBox::SetButtonB(i, text, sprite);
+  }
+}
+
+CGameCore::RunSwitches& CGameCore::Switches() {
+  static RunSwitches switches;
+  return switches;
+}
+
+void CGameCore::UpdateInput() {
+  const bool left = (MouseButtons & 1u) != 0;
+  const bool right = (MouseButtons & 2u) != 0;
+  StepButton(left, m_RawLeft, m_LeftButton, m_PreviousLeftButton);
+  StepButton(right, m_RawRight, m_RightButton, m_PreviousRightButton);
+
+  // While a dialogue line or a movie plays the key is not remembered, so a key held through
+  // them acts in the first free frame.
+  const bool dialog = m_GameInterface != nullptr && m_GameInterface->IsDialogPlaying();
+  if (!dialog && !m_VideoPlaying) {
+    const bool down = IsKeyDown(kMenuKey);
+    if (down && !m_MenuKeyDown) {
+      StopPuzzle();
+      StartPuzzle("mainmenu");
+    }
+    m_MenuKeyDown = down;
+  }
+  if (m_VideoPlaying) {
+    const bool down = IsKeyDown(kSkipKey);
+    if (down && !m_SkipKeyDown) {
+      StopVideo();
+      if (m_SoundManager) m_SoundManager->StopSound("fmv_audio");
+    }
+    m_SkipKeyDown = down;
+  }
+}
+
+CModule* CGameCore::StartPuzzle(const char* name) {
+  if (name == nullptr) return nullptr;
+  CModule* page = MakePage(name);
+  if (page != nullptr) CCore::QueuePuzzle(page);
+  return page;
+}
+
+std::int32_t CGameCore::UpdateCursor() {
+  CCore::UpdateCursor();
+  return 0;
+}
+
+void CGameCore::PresentFrame(bool completed) {
+  CCore::PresentFrame(completed);
+  RunSwitches& switches = Switches();
+  if (!completed || switches.m_FrameBound < 0) return;
+  if (m_InputRecorder && m_InputRecorder->IsPlaying()) return;
+  if (++m_FramesShown != switches.m_FrameBound) return;
+  if (!switches.m_Snapshot.empty()) WriteBackBufferPng(switches.m_Snapshot);
+  ExitGame();
+}

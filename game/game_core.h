@@ -1,0 +1,79 @@
+#pragma once
+// The game's core: the subclass of CCore installed as the single core instance. It answers the
+// core's hooks for this game (which page a name opens, the menu and skip keys) and keeps the
+// ambient-music state outside the scripts, so that it survives every script reload.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/core.h"
+
+class InterfaceQZ;
+
+class CGameCore : public CCore {
+ public:
+  // The message box's look is set here, for every box of the program.
+  CGameCore();
+  explicit CGameCore(std::filesystem::path configFile);
+  ~CGameCore() override = default;
+
+  // Builds the game object, the game interface and the core; true on success. A failure of
+  // CCore::Create or BuildMenu shows a box first.
+  static bool Startup();
+
+  // The eight fonts of the game, referred to by index by every page and item.
+  static constexpr std::int32_t kFontCount = 8;
+  static const FontDesc kFonts[kFontCount];
+  // The window title: text 511 with CR as ':' and LF as ' ', cut to 255 bytes on a character
+  // boundary of the text bank's code page.
+  static std::string TitleOf(const std::string& text, std::int32_t codePage);
+
+  // Test tools of the program: after `m_FrameBound` presented frames (counted from the end of a
+  // replay) the back buffer goes to `m_Snapshot` and the game leaves through ExitGame.
+  struct RunSwitches {
+    std::int32_t m_FrameBound = -1;
+    std::string m_Snapshot;
+    std::string m_Replay;
+  };
+  static RunSwitches& Switches();
+
+  // Hooks.
+  void UpdateInput() override;
+  CModule* StartPuzzle(const char* name) override;
+  std::int32_t UpdateCursor() override;
+  std::int32_t ShowFps(CFrameRate& record) override { return 0; }
+  void PresentFrame(bool completed) override;
+
+  InterfaceQZ* m_GameInterface = nullptr;
+  float m_ActiveAmbientStream = 1.0f;
+  float m_AmbientStream1Initialised = 0.0f;
+  float m_AmbientStream2Initialised = 0.0f;
+
+ private:
+  void SetMsgBoxLook();
+
+  // Raw button bits of the last frame and the key states of the last check.
+  bool m_RawLeft = false;
+  bool m_RawRight = false;
+  bool m_MenuKeyDown = false;
+  bool m_SkipKeyDown = false;
+  std::int32_t m_FramesShown = 0;
+  bool m_ReplayStarted = false;
+};
+
+// The runner's callbacks.
+class CApplication;
+void GameStartup(CApplication* application);
+void GameShutdown(CApplication* application);
+void GameErrorLog(const std::exception& error);
+
+// What start-up and shut-down reach outside the core: the waits and the boxes; tests replace it.
+class CGameServices {
+ public:
+  virtual ~CGameServices() = default;
+  virtual void Sleep(std::uint32_t milliseconds);
+  virtual void ShowMessageBox(const char* caption, const char* text);
+};
+CGameServices& GameServices();
+// Installs a service (tests); null restores the default.
+void SetGameServices(CGameServices* services);

@@ -1,0 +1,248 @@
+// The in-game interface's widget tree and its per-frame update.
+#include "game/intefaceqz/interface_qz.h"
+
+#include <string>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "media/sound_manager_ex.h"
+#include "ui/button_item.h"
+#include "ui/txt_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+constexpr float kW = 800.0f;
+constexpr float kH = 600.0f;
+constexpr std::int32_t kFramePeriod = 66;
+constexpr std::int32_t kStill = -1;
+constexpr std::uint32_t kDialogColour = 0xFFF0F0F0;
+constexpr std::int32_t kSkipKey = 57;  // the space bar
+constexpr const char* kDialogNames[3][2] = {
+    {"DialogA", "DialogA_TXT"}, {"DialogB", "DialogB_TXT"}, {"DialogC", "DialogC_TXT"}};
+
+CVyxItem* NewSprite(const char* name, const char* file, std::int32_t period, std::int32_t width,
+                    std::int32_t height) {
+  auto* sprite = new CVyxItem();
+  sprite->Create(name, file, period, 0.0f, 0.0f, width, height, false, false);
+  return sprite;
+}
+
+// Widgets take text id -1 and may be resized; `frame` draws their outline.
+template <class Widget = CWidget>
+Widget* NewWidget(const char* name, float x, float y, float width, float height, CItem* item,
+                  bool frame, std::int32_t anchor = 0) {
+  auto* widget = new Widget(name, x, y, width, height, anchor, -1, true, frame);
+  widget->m_Item = item;
+  return widget;
+}
+
+void Show(CWidget* widget, bool shown) {
+  if (widget != nullptr) widget->SetVisible(shown);
+}
+void Enable(CWidget* widget, bool enabled) {
+  if (widget != nullptr) widget->SetEnabled(enabled);
+}
+
+}  // namespace
+
+InterfaceQZ::InterfaceQZ() : CInterface(800, 600) {
+  m_Capacity = kCapacity;
+  m_HintDelay = kHintDelayMs;
+  CCore::GetInstance()->CenterView(true);
+}
+
+InterfaceQZ::~InterfaceQZ() { Destroy(); }
+
+bool InterfaceQZ::Create(const char* scriptFile) {
+  if (!CInterface::Create(scriptFile)) return false;
+
+  for (std::size_t i = 0; i < m_Dialogs.size(); ++i) {
+    auto* text = new CTxtItem();
+    const std::uint32_t colour = kDialogColour;
+    text->Create(kDialogNames[i][1], "", m_DialogFont, &colour, 0.0f, 0.0f, 2, 2, 435.0f / kW,
+                 84.0f / kH);
+    m_Dialogs[i] = NewWidget(kDialogNames[i][0], 187.0f / kW, 498.0f / kH, 435.0f / kW, 84.0f / kH,
+                             text, false);
+    m_Dialogs[i]->SetVisible(false);
+    m_Dialogs[i]->SetEnabled(false);
+    m_Root->AddWidget(m_Dialogs[i], false);
+  }
+
+  m_JetpackSprite = NewSprite("JetpackVYX", "vyx\\I_JetPulse.VYX", kFramePeriod, 32, 32);
+  m_Jetpack = NewWidget<CContainerWidget>("Jetpack", 0.925f, 0.1f, 0.04f, 0.0533333f,
+                                          m_JetpackSprite, false);
+  m_Jetpack->SetVisible(false);
+  m_Root->AddWidget(m_Jetpack, false);
+
+  m_Zoomer = NewWidget<CContainerWidget>(
+      "InventoryZoomer", 0.3975f, 0.2f, 0.4725f, 0.63f,
+      NewSprite("ZoomerFrame", "vyx\\G_closeupframe.VYX", kStill, 800, 600), false);
+  m_ZoomerObject = NewWidget("InventoryZoomerObject", 0.0f, 0.0f, 0.45f, 0.6f, nullptr, false, 1);
+  m_Zoomer->AddWidget(m_ZoomerObject, false);
+  auto* closeGem = new CButtonItem();
+  closeGem->Create("ZoomerCloseGem", "vyx\\G_closeupgem.VYX", "", 0, 0.0f, 0.0f, 0.0f, 800, 600,
+                   0.0f, 4);
+  closeGem->SetScriptId(GetScriptId());
+  closeGem->SetNotify(true, 0);
+  m_Zoomer->AddWidget(
+      NewWidget("ZoomerCloseGem", 0.8730159f, 0.0529101f, -1.0f, -1.0f, closeGem, true), false);
+  m_Zoomer->SetEnabled(false);
+  m_Zoomer->SetVisible(false);
+  m_Root->AddWidget(m_Zoomer, false);
+
+  m_Panel = NewWidget<CContainerWidget>("InventoryPanel", 0.0f, 487.0f / kH, 1.0f, 64.0f / kH,
+                                        nullptr, false);
+  m_Root->AddWidget(m_Panel, false);
+  m_PulseGem = NewSprite("VYX_PulseGem", "Vyx\\I_Gemglo.vyx", kFramePeriod, 64, 64);
+  m_PulseGem->m_Loop = false;
+  m_GemWidget = NewWidget("InvPulsingGem", 0.0f, 0.0f, 0.08f, 1.0f, m_PulseGem, true);
+  m_GemWidget->SetVisible(false);
+  m_Panel->AddWidget(m_GemWidget, false);
+  m_Loupe = NewWidget("InvZoomGem", 0.0f, 0.0f, 0.08f, 1.0f,
+                      NewSprite("VYX_Loupe", "Vyx\\II_lookingglass.vyx", kStill, 64, 64), true);
+  m_Panel->AddWidget(m_Loupe, false);
+  m_ScrollLeft =
+      NewWidget("InvScrollLeft", 0.105f, 0.0f, 0.06f, 1.0f,
+                NewSprite("VYX_InvScrollLeft", "Vyx\\I_scroll_left.VYX", kStill, 48, 64), true);
+  m_Panel->AddWidget(m_ScrollLeft, false);
+  m_ScrollRight = NewWidget(
+      "InvScrollRight", 0.9375f, 0.0f, 0.06f, 1.0f,
+      NewSprite("VYX_InvScrollRight", "Vyx\\I_scroll_right.VYX", kStill, 48, 64), true, 5);
+  m_Panel->AddWidget(m_ScrollRight, false);
+  m_BoxContainer =
+      NewWidget<CContainerWidget>("InventoryItem", 0.1775f, 0.0f, 0.835f, 1.0f, nullptr, true);
+  m_Panel->AddWidget(m_BoxContainer, false);
+  for (std::int32_t i = 0; i < kBoxesPerPane; ++i) {
+    const std::string name = "Inv2Box" + std::to_string(i);
+    m_Boxes[std::size_t(i)] = NewWidget(name.c_str(), float(i) * 66.0f / 668.0f, 0.0f,
+                                        64.0f / 668.0f, 1.0f, nullptr, false, 5);
+    m_Boxes[std::size_t(i)]->m_Draggable = true;
+    m_BoxContainer->AddWidget(m_Boxes[std::size_t(i)], false);
+  }
+  return true;
+}
+
+void InterfaceQZ::Destroy() {
+  // The boxes and the zoomer only show objects the scripts own.
+  for (CWidget* box : m_Boxes) {
+    if (box != nullptr) box->m_Item = nullptr;
+  }
+  if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item = nullptr;
+  ForgetTree();
+  delete m_ZoomSprite;
+  m_ZoomSprite = nullptr;
+  CInterface::Destroy();
+}
+
+void InterfaceQZ::ForgetTree() {
+  m_Dialogs = {};
+  m_Boxes = {};
+  m_Jetpack = m_Zoomer = m_Panel = m_BoxContainer = nullptr;
+  m_ZoomerObject = m_GemWidget = m_Loupe = m_ScrollLeft = m_ScrollRight = nullptr;
+  m_JetpackSprite = m_PulseGem = nullptr;
+}
+
+void InterfaceQZ::Update(std::int32_t milliseconds) {
+  CCore* core = CCore::GetInstance();
+  CCoreServices& world = CoreServices();
+  const bool sceneBlocked = IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen;
+  world.SetZonesEnabled(!sceneBlocked);
+  world.SetSpritesEnabled(!sceneBlocked);
+  if (!sceneBlocked) world.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+
+  bool centring = true;
+  if (m_PanelOpen) {
+    UpdateOpenPanel();
+    centring = false;
+  } else {
+    for (CWidget* box : m_Boxes) Enable(box, false);
+    Show(m_BoxContainer, false);
+    Show(m_Panel, false);
+    Enable(m_Panel, false);
+    Show(m_Loupe, false);
+    m_ZoomOpen = false;
+    world.SetZonesEnabled(true);
+    world.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+  }
+  core->CenterView(centring);
+
+  const bool jetpack = m_JetpackShown && core->m_CurPage == nullptr;
+  Show(m_Jetpack, jetpack);
+  if (m_JetpackSprite != nullptr) {
+    m_JetpackSprite->m_Animate = jetpack;
+    m_JetpackSprite->m_Loop = jetpack;
+  }
+
+  if (m_ZoomerObject != nullptr) {
+    m_ZoomerObject->m_Item = m_ZoomOpen ? m_ZoomSprite : nullptr;
+    Show(m_ZoomerObject, m_ZoomOpen);
+    Show(m_Zoomer, m_ZoomOpen);
+    if (m_ZoomOpen) world.SetZonesEnabled(false);
+  }
+
+  UpdateGem(milliseconds);
+  if (m_JetpackSprite != nullptr) m_JetpackSprite->Update(milliseconds);
+  if (m_Jetpack != nullptr) m_Jetpack->Update(milliseconds);
+
+  CInterface::Update(milliseconds);
+
+  // Only remembered while a line plays, so a press held from before acts once a line starts.
+  if (IsDialogPlaying()) {
+    const bool down = IsKeyDown(kSkipKey);
+    if (down && !m_SkipKeyDown) SkipDialogLine();
+    m_SkipKeyDown = down;
+  }
+}
+
+void InterfaceQZ::UpdateOpenPanel() {
+  for (CWidget* box : m_Boxes) Enable(box, true);
+  Show(m_BoxContainer, true);
+  Show(m_Panel, true);
+  Enable(m_Panel, true);
+  Show(m_Loupe, true);
+  const bool arrows = m_PaneCount > 1;
+  Show(m_ScrollLeft, arrows && LeftArrowWorks());
+  Enable(m_ScrollLeft, arrows && LeftArrowWorks());
+  Show(m_ScrollRight, arrows && RightArrowWorks());
+  Enable(m_ScrollRight, arrows && RightArrowWorks());
+  for (std::int32_t i = 0; i < kBoxesPerPane; ++i) {
+    CWidget* box = m_Boxes[std::size_t(i)];
+    if (box == nullptr) continue;
+    const std::int32_t index = BoxIndex(i);
+    if (index >= 0) {
+      CItem* object = m_Inventory[std::size_t(index)];
+      box->m_Item = object;
+      box->SetTextId(object->m_LocDescr[0]);
+    } else {
+      box->m_Item = nullptr;
+      box->SetTextId(-1);
+    }
+  }
+  Show(m_GemWidget, false);
+}
+
+void InterfaceQZ::UpdateGem(std::int32_t milliseconds) {
+  if (!m_GemPulsing) return;
+  if (m_PanelOpen) {
+    StopGemPulse();
+    return;
+  }
+  Show(m_Panel, true);
+  Show(m_BoxContainer, false);
+  Show(m_ScrollLeft, false);
+  Show(m_ScrollRight, false);
+  Show(m_Loupe, false);
+  Show(m_GemWidget, true);
+  if (m_PulseGem == nullptr) return;
+  m_PulseGem->Update(milliseconds);
+  if (m_PulseGem->m_CurrentFrame > kGemLastFrame) StopGemPulse();
+}
+
+void InterfaceQZ::SkipDialogLine() {
+  WriteLog("%s\n", m_DialogSound.c_str());
+  if (m_SoundManager != nullptr) m_SoundManager->StopSound(m_DialogSound.c_str());
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The in-game interface: made at start-up and kept by the core as its root interface for the
+// whole game, over the 800 x 600 screen. It holds up to 25 objects shown nine at a time in panes
+// and a gem that pulses when an object arrives while the panel is closed. The objects are the
+// scripts' sprites: the interface only points to them.
+#include <array>
+#include <cstdint>
+
+#include "ui/interface.h"
+
+class CVyxItem;
+
+class InterfaceQZ : public CInterface {
+ public:
+  static constexpr std::int32_t kCapacity = 25;
+  static constexpr std::int32_t kHintDelayMs = 200;
+  static constexpr std::int32_t kBoxesPerPane = 9;
+  static constexpr std::int32_t kGemRestFrame = 15;
+  static constexpr std::int32_t kGemLastFrame = 28;
+
+  InterfaceQZ();
+  ~InterfaceQZ() override;
+
+  // The base's root, hint and script, then the subtitle boxes, the jetpack, the zoomer and the
+  // inventory panel with its nine boxes.
+  bool Create(const char* scriptFile) override;
+  // The boxes let go of the objects first: the scripts own them.
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+
+  bool AddInventoryItem(CItem* item) override;
+  bool RemoveInventoryItem(const char* name) override;
+  void SetDraggedItem(CItem* item) override;
+
+  // The inventory index box `box` shows on the current pane; -1 when it is empty.
+  std::int32_t BoxIndex(std::int32_t box) const;
+  bool LeftArrowWorks() const { return m_CurrentPane > 0; }
+  bool RightArrowWorks() const { return m_CurrentPane < m_PaneCount - 1; }
+  // Stops the gem's pulse: no loop, resting on frame 15 when it has more, hidden.
+  void StopGemPulse();
+
+  bool m_PanelOpen = false;
+  bool m_ZoomOpen = false;
+  bool m_JetpackShown = false;
+  bool m_GemPulsing = false;
+  bool m_PointerOverInterface = false;
+  std::uint8_t m_DialogFont = 7;
+  std::int32_t m_CurrentPane = 0;
+  std::int32_t m_PaneCount = 1;
+  std::int32_t m_BoxesPerPane = kBoxesPerPane;
+  // The widgets and items of the tree, owned through the root.
+  std::array<CWidget*, 3> m_Dialogs{};
+  CContainerWidget* m_Jetpack = nullptr;
+  CVyxItem* m_JetpackSprite = nullptr;
+  CContainerWidget* m_Zoomer = nullptr;
+  CWidget* m_ZoomerObject = nullptr;
+  CVyxItem* m_ZoomSprite = nullptr;  // the zoomed object; the interface's own
+  CContainerWidget* m_Panel = nullptr;
+  CWidget* m_GemWidget = nullptr;
+  CVyxItem* m_PulseGem = nullptr;
+  CWidget* m_Loupe = nullptr;
+  CWidget* m_ScrollLeft = nullptr;
+  CWidget* m_ScrollRight = nullptr;
+  CContainerWidget* m_BoxContainer = nullptr;
+  std::array<CWidget*, kBoxesPerPane> m_Boxes{};
+
+ private:
+  void UpdatePaneCount();
+  void UpdateOpenPanel();
+  void UpdateGem(std::int32_t milliseconds);
+  void SkipDialogLine();
+  void ForgetTree();
+  bool m_SkipKeyDown = false;
+  void LogInventory(const char* title) const;
+};

@@ -1,0 +1,76 @@
+// The inventory of the in-game interface: adding, removing and dragging objects, and the panes.
+#include <algorithm>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "framework/log.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+bool InterfaceQZ::AddInventoryItem(CItem* item) {
+  WriteLog("Inventory panes before additem: %d\n", m_PaneCount);
+  // The gem announces the attempt, so even a refused object makes it pulse.
+  if (!m_PanelOpen) {
+    if (m_PulseGem != nullptr) {
+      if (m_PulseGem->m_FrameCount > 0) m_PulseGem->m_CurrentFrame = 0;
+      m_PulseGem->m_Animate = true;
+    }
+    m_GemPulsing = true;
+  }
+  if (item == nullptr || IsInventoryItem(item)) return false;
+  if (auto* sprite = dynamic_cast<CVyxItem*>(item)) {
+    sprite->m_Loop = false;
+    if (sprite->m_FrameCount > 1) sprite->m_CurrentFrame = 1;
+  }
+  if (!CInterface::AddInventoryItem(item)) return false;
+  UpdatePaneCount();
+  WriteLog("Inventory panes after additem: %d\n", m_PaneCount);
+  LogInventory("--- Inventory after AddInventoryItem: --- ");
+  return true;
+}
+
+bool InterfaceQZ::RemoveInventoryItem(const char* name) {
+  WriteLog("Inventory panes before supitem: %d\n", m_PaneCount);
+  if (!CInterface::RemoveInventoryItem(name)) return false;
+  UpdatePaneCount();
+  // Never below 0: an emptied inventory has no pane to go back to.
+  if (m_CurrentPane >= m_PaneCount && m_CurrentPane > 0)
+    m_CurrentPane = std::max(m_PaneCount - 1, 0);
+  WriteLog("Inventory panes after supitem: %d\n", m_PaneCount);
+  LogInventory("--- Inventory after SupInventoryItem: --- ");
+  return true;
+}
+
+void InterfaceQZ::SetDraggedItem(CItem* item) {
+  CInterface::SetDraggedItem(item);
+  if (item == nullptr) return;
+  CoreServices().SetZonesEnabled(false);
+  // The object leaves the inventory at once; a drop puts it back where it belongs.
+  if (IsInventoryItem(item)) RemoveInventoryItem(item->GetName().c_str());
+}
+
+std::int32_t InterfaceQZ::BoxIndex(std::int32_t box) const {
+  const std::int32_t index = box + kBoxesPerPane * m_CurrentPane;
+  return index < std::int32_t(m_Inventory.size()) ? index : -1;
+}
+
+void InterfaceQZ::StopGemPulse() {
+  if (m_PulseGem != nullptr) {
+    m_PulseGem->m_Loop = false;
+    if (m_PulseGem->m_FrameCount > kGemRestFrame) m_PulseGem->m_CurrentFrame = kGemRestFrame;
+    m_PulseGem->m_Animate = false;
+  }
+  m_GemPulsing = false;
+  if (m_GemWidget != nullptr) m_GemWidget->SetVisible(false);
+}
+
+void InterfaceQZ::UpdatePaneCount() {
+  const auto size = std::int32_t(m_Inventory.size());
+  m_PaneCount = (size + kBoxesPerPane - 1) / kBoxesPerPane;
+}
+
+void InterfaceQZ::LogInventory(const char* title) const {
+  WriteLog("%s\n", title);
+  for (const CItem* item : m_Inventory) WriteLog("--> %s\n", item->GetName().c_str());
+}

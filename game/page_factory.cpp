@@ -1,0 +1,87 @@
+#include "game/page_factory.h"
+
+namespace {
+
+constexpr std::int32_t kNone = -1;
+
+// In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
+// and still never answers for it, since keys are compared whole.
+constexpr std::array<PageRow, kPageCount> kPages{{
+    {"gamestart", "GameStart", kNone, nullptr},
+    {"mainmenu", "MainMenu", kNone, nullptr},
+    {"loadmenu", "LoadMenu", kNone, nullptr},
+    {"savemenu", "SaveMenu", kNone, nullptr},
+    {"optionsmenu", "OptionsMenu", kNone, nullptr},
+    {"creditsmenu", "CPuzzleCredits", 0, nullptr},
+    {"debugmenu", "DebugMenu", kNone, nullptr},
+    {"finale_credits", "CPuzzleCredits", 1, nullptr},
+    {"p_be_fishbot", "CPuzzleBeFishbot", 0, nullptr},
+    {"p_ev_diary", "CPuzzleEvDiary", kNone, nullptr},
+    {"p_dh_hatch", "PuzzleDhHatch", 0, nullptr},
+    {"p_dh_hatcho", "PuzzleDhHatch", 1, nullptr},
+    {"p_dh_ring", "PuzzleDhRing", kNone, nullptr},
+    {"p_dh_crank", "CPuzzleDhCrank", 0, nullptr},
+    {"p_dh_crankw", "CPuzzleDhCrank", 1, nullptr},
+    {"p_dh_spigot", "CPuzzleDhSpigot", kNone, nullptr},
+    {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, nullptr},
+    {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, nullptr},
+    {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, nullptr},
+    {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, nullptr},
+    {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, nullptr},
+    {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, nullptr},
+    {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, nullptr},
+    {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
+    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
+    {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, nullptr},
+    {"p_mp_libcup", "CPuzzleMpLib", 0, nullptr},
+    {"p_mp_libhelmet", "CPuzzleMpLib", 1, nullptr},
+    {"p_mp_libjewel", "CPuzzleMpLib", 2, nullptr},
+    {"p_mp_libknife", "CPuzzleMpLib", 3, nullptr},
+    {"p_mp_libmedallion", "CPuzzleMpLib", 4, nullptr},
+    {"p_mp_libstringed", "CPuzzleMpLib", 5, nullptr},
+    {"p_nc_flute", "CPuzzleNcFlute", kNone, nullptr},
+    {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
+    {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
+    {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},
+    {"p_pr_athera1", "CPuzzlePrAthera", 0, nullptr},
+    {"p_pr_athera2", "CPuzzlePrAthera", 1, nullptr},
+    {"p_pr_handreader", "CPuzzlePrHandReader", kNone, nullptr},
+    {"p_pr_cell", "CPuzzlePrCell", kNone, nullptr},
+    {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, nullptr},
+    {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, nullptr},
+    {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
+    {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
+    {"p_ma_cavan", "CPuzzleMaCavan", kNone, nullptr},
+    {"p_ma_portal", "CPuzzleMaPortal", 0, nullptr},
+    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
+    {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, nullptr},
+    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, nullptr},
+    {"p_sp_medbot", "CPuzzleSpMedbot", 0, nullptr},
+}};
+
+constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool SameKey(std::string_view key, std::string_view name) {
+  if (key.size() != name.size()) return false;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (FoldAscii(key[i]) != FoldAscii(name[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const std::array<PageRow, kPageCount>& PageTable() { return kPages; }
+
+const PageRow* FindPage(std::string_view name) {
+  for (const PageRow& row : kPages) {
+    if (SameKey(row.m_Key, name)) return &row;
+  }
+  return nullptr;
+}
+
+CModule* MakePage(std::string_view name) {
+  const PageRow* row = FindPage(name);
+  if (row == nullptr || row->m_Make == nullptr) return nullptr;
+  return row->m_Make(row->m_Argument);
+}

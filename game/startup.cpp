@@ -1,0 +1,138 @@
+// The game's start-up and shut-down: the runner's three callbacks and CGameCore::Startup. The
+// waits and the boxes go through the game's services so that tests see them without waiting.
+#include <cstring>
+#include <memory>
+
+#include "core/core_language.h"
+#include "core/core_services.h"
+#include "framework/application.h"
+#include "framework/log.h"
+#include "game/game_core.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "platform/code_page.h"
+#include "platform/message_box.h"
+#include "platform/sync.h"
+
+namespace {
+
+constexpr std::size_t kDataPathBytes = 260;
+constexpr std::size_t kTitleBytes = 255;
+constexpr std::uint32_t kTitleText = 511;
+constexpr std::uint32_t kComWait = 1000;
+
+CGameServices g_DefaultServices;
+CGameServices* g_Services = &g_DefaultServices;
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+void CGameServices::Sleep(std::uint32_t milliseconds) { platform::SleepMilliseconds(milliseconds); }
+
+void CGameServices::ShowMessageBox(const char* caption, const char* text) {
+  platform::ShowMessageBox(caption, text);
+}
+
+CGameServices& GameServices() { return *g_Services; }
+void SetGameServices(CGameServices* services) {
+  g_Services = services != nullptr ? services : &g_DefaultServices;
+}
+
+std::string CGameCore::TitleOf(const std::string& text, std::int32_t codePage) {
+  const platform::CodePage& page = platform::CodePage::Get(codePage);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::string title;
+  std::size_t bytes = 0;
+  while (p < end) {
+    const std::size_t size = page.CharBytes(p, end);
+    // Cut whole characters only: a lead byte never stays without its trail.
+    if (bytes + size > kTitleBytes) break;
+    bytes += size;
+    if (size == 1 && *p == '\r') {
+      title += ':';
+    } else if (size == 1 && *p == '\n') {
+      title += ' ';
+    } else {
+      AppendUtf8(title, page.ToUnicode(page.CodeAt(p, size)));
+    }
+    p += size;
+  }
+  return title;
+}
+
+bool CGameCore::Startup() {
+  auto* game = new (std::nothrow) CGameCore();
+  if (game == nullptr) return false;
+  CCore::SetInstance(game);
+
+  auto* interface = new (std::nothrow) InterfaceQZ();
+  if (interface == nullptr) return false;
+  game->m_GameInterface = interface;
+
+  char dataPath[kDataPathBytes] = {};
+  std::strcat(dataPath, "..\\data");
+  CCreateParams params;
+  params.m_DataPath = dataPath;
+  params.m_Interface = interface;
+  params.m_SaveManager = new CSaveManager();
+  params.m_TextBank = "Txt\\qzr_new.bin";
+  params.m_FontCount = kFontCount;
+  params.m_Fonts = kFonts;
+  if (!game->Create(params)) {
+    GameServices().ShowMessageBox("Error", "Cannot create core");
+    return false;
+  }
+
+  s_WindowTitle = TitleOf(game->m_StringManager.GetText(kTitleText), CurrentCodePage());
+  platform::SetWindowTitle(game->m_WindowHandle, s_WindowTitle);
+
+  if (!game->BuildMenu()) {
+    GameServices().ShowMessageBox("Error", "Cannot create menu");
+    return false;
+  }
+  game->m_FileManager.SetDataSetIndex(CFileManager::kDataSetMed);
+  return true;
+}
+
+void GameStartup(CApplication* application) {
+  GameServices().Sleep(kComWait);
+  if (!CGameCore::Startup()) {
+    // A failed start-up must be seen by whoever ran the program: exit code 1, not 0.
+    CoreServices().ExitApplication(1);
+    return;
+  }
+  const CGameCore::RunSwitches& switches = CGameCore::Switches();
+  if (!switches.m_Replay.empty()) {
+    CCore* core = CCore::GetInstance();
+    if (core != nullptr && core->m_InputRecorder) {
+      core->m_InputRecorder->PlaySequence(switches.m_Replay.c_str());
+    }
+  }
+}
+
+void GameShutdown(CApplication* application) {
+  if (CCore* core = CCore::GetInstance()) core->Destroy();
+  GameServices().Sleep(kComWait);
+}
+
+void GameErrorLog(const std::exception& error) {
+  // The message is text, never a format: a '%' in it must not read arguments.
+  WriteLog("%s", error.what());
+}

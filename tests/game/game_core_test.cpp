@@ -1,0 +1,272 @@
+// The game's core: the window title, the error callback, the font table and the box look, the
+// page table, and the per-frame input step over sequences of raw states.
+#include "game/game_core.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/core_command.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "game/page_factory.h"
+#include "media/sound_manager_ex.h"
+#include "support/temp_dir.h"
+#include "ui/msg_box.h"
+
+namespace {
+
+constexpr std::int32_t kWesternPage = 1252;
+constexpr std::int32_t kJapanesePage = 932;
+
+TEST(GameTitle, LineBreaksBecomeSeparatorsAndLongTextsAreCutOnWholeCharacters) {
+  struct Case {
+    std::string text;
+    std::int32_t codePage;
+    std::string title;
+  };
+  const std::vector<Case> cases = {
+      {"QZR\r\nThe demo", kWesternPage, "QZR: The demo"},
+      {"QZR\nThe demo", kWesternPage, "QZR The demo"},
+      {"", kWesternPage, ""},
+      {"Caf\xE9", kWesternPage, "Caf\xC3\xA9"},
+      {std::string(300, 'a'), kWesternPage, std::string(255, 'a')},
+      // 254 single bytes, then a double-byte character that would end at byte 256: left out.
+      {std::string(254, 'a') + "\x82\xA0", kJapanesePage, std::string(254, 'a')},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CGameCore::TitleOf(c.text, c.codePage), c.title) << c.text.substr(0, 20);
+  }
+}
+
+TEST(GameErrorLog, TheMessageIsWrittenAsTextNeverAsAFormat) {
+  testsupport::TempDir dir;
+  const std::string path = (dir.path() / "report.log").string();
+  ResetLog();
+  SetLogSwitch(true);
+  ASSERT_TRUE(OpenLog(path.c_str(), true, false));
+  GameErrorLog(std::runtime_error("100%s done %d"));
+  ResetLog();
+  EXPECT_NE(testsupport::ReadFile(path).find("100%s done %d"), std::string::npos);
+}
+
+TEST(GameFonts, TheEightFontsByIndex) {
+  struct Font {
+    const char* face;
+    std::int32_t height;
+    std::int32_t weight;
+  };
+  const Font expected[] = {{"Arial", 16, 700},           {"Arial", 20, 700},
+                           {"Arial", 30, 700},           {"Arial", 20, 500},
+                           {"Times New Roman", 14, 500}, {"Arial", 16, 700},
+                           {"Times New Roman", 37, 500}, {"Arial", 16, 400}};
+  ASSERT_EQ(CGameCore::kFontCount, 8);
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_STREQ(CGameCore::kFonts[i].m_Face, expected[i].face) << i;
+    EXPECT_EQ(CGameCore::kFonts[i].m_Height, expected[i].height) << i;
+    EXPECT_EQ(CGameCore::kFonts[i].m_Weight, expected[i].weight) << i;
+    EXPECT_EQ(CGameCore::kFonts[i].m_Italic, 0) << i;
+  }
+}
+
+// A game core over an empty configuration, with the input and the box look reset around it.
+class GameCoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A new core forgets the installed one without deleting it.
+    CCore::SetInstance(nullptr);
+    ResetInputState();
+    CMsgBox::GetLook() = {};
+    m_Core = new CGameCore(m_Dir.path() / "config.ini");
+    CCore::SetInstance(m_Core);
+  }
+  void TearDown() override {
+    CCore::SetInstance(nullptr);
+    CMsgBox::GetLook() = {};
+    ResetInputState();
+  }
+  std::vector<std::int32_t> CommandTypes() const {
+    std::vector<std::int32_t> types;
+    for (const CoreCommand& command : m_Core->m_Commands) types.push_back(command.m_Type);
+    return types;
+  }
+  testsupport::TempDir m_Dir;
+  CGameCore* m_Core = nullptr;
+};
+
+TEST_F(GameCoreTest, TheConstructorSetsTheBoxLookForEveryBox) {
+  const MsgBoxLook& look = CMsgBox::GetLook();
+  EXPECT_EQ(look.m_Background, "vyx\\I_BackBox.VYX");
+  EXPECT_EQ(look.m_TextColour, 0xFFC8C8C8u);
+  for (const auto* set : {&look.m_SetA, &look.m_SetB}) {
+    EXPECT_EQ((*set)[0].m_Sprite, "vyx\\I_boxbuttonL.VYX");
+    EXPECT_EQ((*set)[0].m_TextId, 370);
+    EXPECT_EQ((*set)[1].m_Sprite, "vyx\\I_boxbuttonR.VYX");
+    EXPECT_EQ((*set)[1].m_TextId, 371);
+  }
+  EXPECT_FLOAT_EQ(m_Core->m_ActiveAmbientStream, 1.0f);
+  EXPECT_FLOAT_EQ(m_Core->m_AmbientStream1Initialised, 0.0f);
+  EXPECT_FLOAT_EQ(m_Core->m_AmbientStream2Initialised, 0.0f);
+  EXPECT_EQ(m_Core->ShowFps(*std::make_unique<CCore::CFrameRate>()), 0);
+}
+
+std::string MixCase(const std::string& key, bool upperFirst) {
+  std::string mixed = key;
+  for (std::size_t i = 0; i < mixed.size(); ++i) {
+    if ((i % 2 == 0) == upperFirst && mixed[i] >= 'a' && mixed[i] <= 'z') mixed[i] -= 'a' - 'A';
+  }
+  return mixed;
+}
+
+TEST(PageTable, EveryKeyInAnyCaseFindsItsOwnRow) {
+  const auto& table = PageTable();
+  ASSERT_EQ(table.size(), 50u);
+  for (const PageRow& row : table) {
+    for (const std::string& name :
+         {std::string(row.m_Key), MixCase(row.m_Key, true), MixCase(row.m_Key, false)}) {
+      EXPECT_EQ(FindPage(name), &row) << name;
+    }
+  }
+  struct Named {
+    const char* name;
+    const char* className;
+    std::int32_t argument;
+  };
+  const Named named[] = {{"creditsmenu", "CPuzzleCredits", 0},
+                         {"FINALE_CREDITS", "CPuzzleCredits", 1},
+                         {"p_dh_hatch", "PuzzleDhHatch", 0},
+                         {"p_dh_hatcho", "PuzzleDhHatch", 1},
+                         {"p_mp_libstringed", "CPuzzleMpLib", 5},
+                         {"p_sp_medbot", "CPuzzleSpMedbot", 0},
+                         {"MainMenu", "MainMenu", -1}};
+  for (const Named& n : named) {
+    const PageRow* row = FindPage(n.name);
+    ASSERT_NE(row, nullptr) << n.name;
+    EXPECT_STREQ(row->m_Class, n.className) << n.name;
+    EXPECT_EQ(row->m_Argument, n.argument) << n.name;
+  }
+  EXPECT_EQ(FindPage("gamestart"), &table.front());
+  EXPECT_EQ(FindPage("p_sp_medbot"), &table.back());
+}
+
+TEST_F(GameCoreTest, NamesThatAreNotWholeKeysOpenNothing) {
+  for (const char* name : {" mainmenu", "mainmenu ", "p_dh_hatchox", "", "main menu"}) {
+    EXPECT_EQ(FindPage(name), nullptr) << name;
+    EXPECT_EQ(m_Core->StartPuzzle(name), nullptr) << name;
+  }
+  EXPECT_EQ(m_Core->StartPuzzle(nullptr), nullptr);
+  EXPECT_TRUE(m_Core->m_Commands.empty());
+}
+
+TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
+  // Each step: raw bits, then an optional consumption of the left press by the frame.
+  struct Step {
+    std::uint32_t raw;
+    bool consume;
+    bool left;
+    bool previousLeft;
+    bool right;
+    bool previousRight;
+  };
+  struct Sequence {
+    const char* name;
+    std::vector<Step> steps;
+  };
+  const std::vector<Sequence> sequences = {
+      {"press and hold",
+       {{1, false, true, false, false, false},
+        {1, false, true, true, false, false},
+        {0, false, false, true, false, false},
+        {0, false, false, false, false, false}}},
+      {"a consumed press stays off while held (previous is the raw bit)",
+       {{1, true, false, false, false, false},
+        {1, false, false, true, false, false},
+        {0, false, false, false, false, false}}},
+      {"right button",
+       {{2, false, false, false, true, false},
+        {2, false, false, false, true, true},
+        {3, false, true, false, true, true}}},
+  };
+  for (const Sequence& sequence : sequences) {
+    SetUp();
+    int frame = 0;
+    for (const Step& step : sequence.steps) {
+      MouseButtons = step.raw;
+      m_Core->UpdateInput();
+      const std::string where = std::string(sequence.name) + " frame " + std::to_string(frame++);
+      if (step.consume) {
+        m_Core->m_LeftButton = false;
+        m_Core->m_PreviousLeftButton = false;
+      } else {
+        EXPECT_EQ(m_Core->m_LeftButton, step.left) << where;
+        EXPECT_EQ(m_Core->m_PreviousLeftButton, step.previousLeft) << where;
+      }
+      EXPECT_EQ(m_Core->m_RightButton, step.right) << where;
+      EXPECT_EQ(m_Core->m_PreviousRightButton, step.previousRight) << where;
+    }
+  }
+}
+
+// An interface whose dialogue line plays while the test says so.
+class DialogInterface : public InterfaceQZ {
+ public:
+  bool IsDialogPlaying() override { return m_Playing; }
+  bool m_Playing = false;
+};
+
+void SetKey(std::int32_t index, bool down) { KeyState[KeyIndexTable[index]] = down ? 1 : 0; }
+
+TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
+  DialogInterface interface;
+  m_Core->m_GameInterface = &interface;
+  interface.m_Playing = true;
+  SetKey(kKeyEscape, true);
+  m_Core->UpdateInput();
+  m_Core->UpdateInput();
+  EXPECT_TRUE(m_Core->m_Commands.empty());
+  interface.m_Playing = false;
+  m_Core->UpdateInput();
+  // The page closes; "mainmenu" has no page class in the program yet, so nothing opens.
+  EXPECT_EQ(CommandTypes(), std::vector<std::int32_t>{CoreCommand::kClosePage});
+  m_Core->UpdateInput();
+  EXPECT_EQ(CommandTypes().size(), 1u);  // held: no second action
+  SetKey(kKeyEscape, false);
+  m_Core->UpdateInput();
+  SetKey(kKeyEscape, true);
+  m_Core->UpdateInput();
+  EXPECT_EQ(CommandTypes().size(), 2u);
+  m_Core->m_GameInterface = nullptr;
+}
+
+class RecordingSounds : public CSoundManagerEx {
+ public:
+  bool StopSound(const char* name) override {
+    m_Stopped.push_back(name);
+    return true;
+  }
+  std::vector<std::string> m_Stopped;
+};
+
+TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
+  auto* sounds = new RecordingSounds();
+  m_Core->m_SoundManager.reset(sounds);
+  SetKey(57, true);
+  m_Core->UpdateInput();  // no movie: the key is not remembered
+  EXPECT_TRUE(m_Core->m_Commands.empty());
+  m_Core->m_VideoPlaying = true;
+  m_Core->UpdateInput();
+  m_Core->UpdateInput();
+  EXPECT_EQ(CommandTypes(), std::vector<std::int32_t>{CoreCommand::kStopVideo});
+  EXPECT_EQ(sounds->m_Stopped, std::vector<std::string>{"fmv_audio"});
+  // Escape does nothing while the movie plays.
+  SetKey(kKeyEscape, true);
+  m_Core->UpdateInput();
+  EXPECT_EQ(CommandTypes().size(), 1u);
+  m_Core->m_VideoPlaying = false;
+  m_Core->m_SoundManager.reset();
+}
+
+}  // namespace

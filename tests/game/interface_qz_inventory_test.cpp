@@ -1,0 +1,146 @@
+// The in-game interface's inventory: panes, refusals, the gem's pulse, the objects' frame and the
+// drag out of a box.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "support/temp_dir.h"
+#include "ui/vyx_item.h"
+
+namespace {
+
+class InventoryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CCore::SetInstance(nullptr);
+    CCore::SetInstance(new CCore(m_Dir.path() / "config.ini"));
+    m_Interface = std::make_unique<InterfaceQZ>();
+  }
+  void TearDown() override {
+    m_Interface.reset();
+    CCore::SetInstance(nullptr);
+  }
+  // Objects named "obj0", "obj1" ... with the given frame count; the test keeps them.
+  CVyxItem* MakeObject(std::int32_t frames = 1) {
+    auto item = std::make_unique<CVyxItem>();
+    item->Init(("obj" + std::to_string(m_Objects.size())).c_str(), 0, 0, 0, 0);
+    item->m_FrameCount = frames;
+    m_Objects.push_back(std::move(item));
+    return m_Objects.back().get();
+  }
+  void AddObjects(int count) {
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(m_Interface->AddInventoryItem(MakeObject()));
+  }
+  std::vector<std::string> Boxes() const {
+    std::vector<std::string> names;
+    for (std::int32_t box = 0; box < InterfaceQZ::kBoxesPerPane; ++box) {
+      const std::int32_t index = m_Interface->BoxIndex(box);
+      names.push_back(index < 0 ? "" : m_Interface->Inventory()[std::size_t(index)]->GetName());
+    }
+    return names;
+  }
+  testsupport::TempDir m_Dir;
+  std::vector<std::unique_ptr<CVyxItem>> m_Objects;
+  std::unique_ptr<InterfaceQZ> m_Interface;
+};
+
+TEST_F(InventoryTest, PanesFollowTheInventorySize) {
+  struct Case {
+    int objects;
+    std::int32_t panes;
+  };
+  for (const Case& c : {Case{0, 1}, Case{9, 1}, Case{10, 2}, Case{18, 2}, Case{25, 3}}) {
+    SetUp();
+    AddObjects(c.objects);
+    EXPECT_EQ(m_Interface->m_PaneCount, c.panes) << c.objects;
+    TearDown();
+  }
+  SetUp();
+  AddObjects(25);
+  EXPECT_FALSE(m_Interface->AddInventoryItem(MakeObject()));  // the 26th
+  EXPECT_EQ(m_Interface->Inventory().size(), 25u);
+  EXPECT_EQ(m_Interface->m_PaneCount, 3);
+}
+
+TEST_F(InventoryTest, RemovingTheTenthOnTheSecondPaneGoesBackToTheFirst) {
+  AddObjects(10);
+  m_Interface->m_CurrentPane = 1;
+  EXPECT_TRUE(m_Interface->RightArrowWorks() == false && m_Interface->LeftArrowWorks());
+  ASSERT_TRUE(m_Interface->RemoveInventoryItem("OBJ9"));
+  EXPECT_EQ(m_Interface->m_PaneCount, 1);
+  EXPECT_EQ(m_Interface->m_CurrentPane, 0);
+  EXPECT_FALSE(m_Interface->RemoveInventoryItem("obj9"));  // not there any more
+}
+
+TEST_F(InventoryTest, RemovingTheLastObjectLeavesNoPane) {
+  AddObjects(1);
+  ASSERT_TRUE(m_Interface->RemoveInventoryItem("obj0"));
+  EXPECT_EQ(m_Interface->m_PaneCount, 0);
+  EXPECT_EQ(m_Interface->m_CurrentPane, 0);
+  EXPECT_FALSE(m_Interface->LeftArrowWorks());
+  EXPECT_FALSE(m_Interface->RightArrowWorks());
+  EXPECT_EQ(Boxes(), std::vector<std::string>(9, ""));
+}
+
+TEST_F(InventoryTest, RefusalsByPointerAndByNameStillMakeTheGemPulseWhileClosed) {
+  CVyxItem* key = MakeObject();
+  ASSERT_TRUE(m_Interface->AddInventoryItem(key));
+  m_Interface->StopGemPulse();
+  EXPECT_FALSE(m_Interface->AddInventoryItem(key));
+  EXPECT_TRUE(m_Interface->m_GemPulsing);
+
+  m_Interface->StopGemPulse();
+  CVyxItem twin;
+  twin.Init("OBJ0", 0, 0, 0, 0);
+  EXPECT_FALSE(m_Interface->AddInventoryItem(&twin));
+  EXPECT_TRUE(m_Interface->m_GemPulsing);
+  EXPECT_EQ(m_Interface->Inventory().size(), 1u);
+
+  // An open panel shows the object itself: no pulse.
+  m_Interface->StopGemPulse();
+  m_Interface->m_PanelOpen = true;
+  EXPECT_TRUE(m_Interface->AddInventoryItem(MakeObject()));
+  EXPECT_FALSE(m_Interface->m_GemPulsing);
+}
+
+TEST_F(InventoryTest, AnObjectOfSeveralFramesShowsFrameOneAndStopsLooping) {
+  CVyxItem* still = MakeObject(1);
+  CVyxItem* animated = MakeObject(4);
+  ASSERT_TRUE(m_Interface->AddInventoryItem(still));
+  ASSERT_TRUE(m_Interface->AddInventoryItem(animated));
+  EXPECT_EQ(still->m_CurrentFrame, 0);
+  EXPECT_EQ(animated->m_CurrentFrame, 1);
+  EXPECT_FALSE(animated->m_Loop);
+}
+
+TEST_F(InventoryTest, ADragOutOfBoxThreeShiftsTheLaterObjectsLeft) {
+  AddObjects(6);
+  CItem* dragged = m_Interface->Inventory()[3];
+  m_Interface->SetDraggedItem(dragged);
+  EXPECT_EQ(m_Interface->GetDraggedItem(), dragged);
+  EXPECT_FALSE(m_Interface->IsInventoryItem(dragged));
+  EXPECT_EQ(Boxes(),
+            (std::vector<std::string>{"obj0", "obj1", "obj2", "obj4", "obj5", "", "", "", ""}));
+  m_Interface->SetDraggedItem(nullptr);
+}
+
+TEST_F(InventoryTest, TheGemRestsOnFrameFifteenWhenItHasMore) {
+  CVyxItem gem;
+  gem.m_FrameCount = 30;
+  m_Interface->m_PulseGem = &gem;
+  ASSERT_TRUE(m_Interface->AddInventoryItem(MakeObject()));
+  EXPECT_EQ(gem.m_CurrentFrame, 0);
+  EXPECT_TRUE(gem.m_Animate);
+  gem.m_CurrentFrame = 29;
+  m_Interface->StopGemPulse();
+  EXPECT_EQ(gem.m_CurrentFrame, InterfaceQZ::kGemRestFrame);
+  EXPECT_FALSE(gem.m_Animate);
+  EXPECT_FALSE(m_Interface->m_GemPulsing);
+  m_Interface->m_PulseGem = nullptr;
+}
+
+}  // namespace

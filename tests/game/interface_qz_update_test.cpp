@@ -1,0 +1,133 @@
+// The in-game interface's per-frame update without its widget tree: the world switches and the
+// mouse-look area by state, the jetpack under a page, and the gem's end of pulse.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "support/temp_dir.h"
+#include "ui/module.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+class RecordingWorld : public CCoreServices {
+ public:
+  void SetZonesEnabled(bool on) override { m_Calls.push_back(on ? "zones on" : "zones off"); }
+  void SetSpritesEnabled(bool on) override { m_Calls.push_back(on ? "sprites on" : "sprites off"); }
+  void SetCameraScreen(float xMin, float xMax, float yMin, float yMax) override {
+    m_Calls.push_back("camera " + std::to_string(int(xMin)) + std::to_string(int(xMax)) +
+                      std::to_string(int(yMin)) + std::to_string(int(yMax)));
+  }
+  std::vector<std::string> m_Calls;
+};
+
+class PageStub : public CModule {
+ public:
+  bool Init() override { return true; }
+  void Update(std::int32_t) override {}
+  void Draw() override {}
+  void RestoreDisplay() override {}
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+};
+
+class InterfaceUpdateTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CCore::SetInstance(nullptr);
+    CCore::SetInstance(new CCore(m_Dir.path() / "config.ini"));
+    SetCoreServices(&m_World);
+    m_Interface = std::make_unique<InterfaceQZ>();
+  }
+  void TearDown() override {
+    m_Interface.reset();
+    SetCoreServices(nullptr);
+    CCore::SetInstance(nullptr);
+  }
+  testsupport::TempDir m_Dir;
+  RecordingWorld m_World;
+  std::unique_ptr<InterfaceQZ> m_Interface;
+};
+
+TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
+  struct Case {
+    const char* name;
+    bool panelOpen;
+    bool zoomOpen;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {"closed",
+       false,
+       false,
+       {"zones on", "sprites on", "camera 0101", "zones on", "camera 0101"}},
+      {"open", true, false, {"zones on", "sprites on", "camera 0101"}},
+      {"open with the zoomer", true, true, {"zones off", "sprites off"}},
+  };
+  for (const Case& c : cases) {
+    m_World.m_Calls.clear();
+    m_Interface->m_PanelOpen = c.panelOpen;
+    m_Interface->m_ZoomOpen = c.zoomOpen;
+    m_Interface->Update(16);
+    EXPECT_EQ(m_World.m_Calls, c.calls) << c.name;
+  }
+}
+
+TEST_F(InterfaceUpdateTest, TheJetpackHidesWhileAPageIsOpen) {
+  CContainerWidget jetpack("Jetpack", 0, 0, 0.04f, 0.05f, 0, -1, true, false);
+  CVyxItem sprite;
+  m_Interface->m_Jetpack = &jetpack;
+  m_Interface->m_JetpackSprite = &sprite;
+  m_Interface->m_JetpackShown = true;
+  m_Interface->Update(16);
+  EXPECT_TRUE(jetpack.m_Visible);
+  EXPECT_TRUE(sprite.m_Loop);
+
+  PageStub page;
+  CCore::GetInstance()->m_CurPage = &page;
+  m_Interface->Update(16);
+  EXPECT_FALSE(jetpack.m_Visible);
+  EXPECT_FALSE(sprite.m_Animate);
+  EXPECT_FALSE(sprite.m_Loop);
+  CCore::GetInstance()->m_CurPage = nullptr;
+  m_Interface->m_Jetpack = nullptr;
+  m_Interface->m_JetpackSprite = nullptr;
+}
+
+TEST_F(InterfaceUpdateTest, TheGemRestsOnFrameFifteenOncePastTwentyEight) {
+  CWidget gemWidget("InvPulsingGem", 0, 0, 0.08f, 1.0f, 0, -1, true, true);
+  CVyxItem gem;
+  gem.m_FrameCount = 30;
+  m_Interface->m_GemWidget = &gemWidget;
+  m_Interface->m_PulseGem = &gem;
+  m_Interface->m_GemPulsing = true;
+  gem.m_CurrentFrame = 28;
+  m_Interface->Update(1);
+  EXPECT_TRUE(m_Interface->m_GemPulsing);  // 28 is not past 28
+  EXPECT_TRUE(gemWidget.m_Visible);
+  gem.m_CurrentFrame = 29;
+  m_Interface->Update(1);
+  EXPECT_FALSE(m_Interface->m_GemPulsing);
+  EXPECT_EQ(gem.m_CurrentFrame, 15);
+  EXPECT_FALSE(gemWidget.m_Visible);
+
+  // Opening the panel ends the pulse at once.
+  m_Interface->m_GemPulsing = true;
+  gem.m_CurrentFrame = 3;
+  m_Interface->m_PanelOpen = true;
+  m_Interface->Update(1);
+  EXPECT_FALSE(m_Interface->m_GemPulsing);
+  EXPECT_EQ(gem.m_CurrentFrame, 15);
+  m_Interface->m_GemWidget = nullptr;
+  m_Interface->m_PulseGem = nullptr;
+}
+
+}  // namespace
