@@ -19,36 +19,12 @@
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
+#include "core/offscreen_fixture.h"
 #include "ui/interface.h"
 
 namespace {
 
-const bool kVideoDriverChosen = [] {
-  return setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0 &&
-         setenv("SDL_VIDEO_EGL_DRIVER", "none", 0) == 0;
-}();
-
-void ResetFramework() {
-  ResetDisplayWindow();
-  ResetDirectXLayer();
-  ResetInputState();
-  ResetScheduler();
-  platform::ResetMessageQueue();
-  ResetLog();
-}
-
-class DemoCursorTest : public testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(kVideoDriverChosen);
-    ResetFramework();
-  }
-  void TearDown() override {
-    CCore::SetInstance(nullptr);
-    ResetFramework();
-  }
-  testsupport::TempDir m_Dir;
-};
+class DemoCursorTest : public offscreen::OffscreenTest {};
 
 // The channels of two colours differ by at most the encoder's rounding.
 bool Near(std::uint32_t a, std::uint32_t b) {

@@ -25,17 +25,10 @@
 #include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
 #include "tools/wav_writer.h"
+#include "core/offscreen_fixture.h"
 #include "ui/interface.h"
 
 namespace {
-
-// Before anything starts SDL; what the caller chose is kept. The offscreen driver presents
-// through SDL's software renderer here, so it is kept from loading the system's EGL, which
-// leaks inside itself.
-const bool kVideoDriverChosen = [] {
-  return setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0 &&
-         setenv("SDL_VIDEO_EGL_DRIVER", "none", 0) == 0;
-}();
 
 // The game's part: a core that counts the frames that ran to their end.
 class CountingCore : public CCore {
@@ -48,25 +41,8 @@ class CountingCore : public CCore {
   int m_CompletedFrames = 0;
 };
 
-void ResetFramework() {
-  ResetDisplayWindow();
-  ResetDirectXLayer();
-  ResetInputState();
-  ResetScheduler();
-  platform::ResetMessageQueue();
-  ResetLog();
-}
-
-class EndToEndTest : public testing::Test {
+class EndToEndTest : public offscreen::OffscreenTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(kVideoDriverChosen);
-    ResetFramework();
-  }
-  void TearDown() override {
-    CCore::SetInstance(nullptr);
-    ResetFramework();
-  }
 
   // An installed game: the program's folder with its configuration, the data root with the
   // install description, the text bank and the scripts in the common folder.
@@ -98,8 +74,6 @@ class EndToEndTest : public testing::Test {
                 "PlaceCount = DemoPlaceCount()\n");
     m_Dir.Write(root + "data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
   }
-
-  testsupport::TempDir m_Dir;
 };
 
 TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
@@ -246,7 +220,7 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
   std::string reports[2];
   for (const bool hardware : {false, true}) {
     SCOPED_TRACE(hardware ? "3D" : "software");
-    ResetFramework();
+    offscreen::ResetFramework();
     const std::string root = hardware ? "3d/" : "software/";
     WriteGame(hardware, root);
     auto* core = new CountingCore(m_Dir / (root + "game/config.ini"));

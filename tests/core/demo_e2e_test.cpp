@@ -19,17 +19,13 @@
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
+#include "core/offscreen_fixture.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 #include "ui/video_item.h"
 #include "ui/widget.h"
 
 namespace {
-
-const bool kOffscreenVideo = [] {
-  return setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0 &&
-         setenv("SDL_VIDEO_EGL_DRIVER", "none", 0) == 0;
-}();
 
 // The game's part: the left button as the test holds it, and the frames that ran.
 class DemoCore : public CCore {
@@ -47,26 +43,17 @@ class DemoCore : public CCore {
   int m_Frames = 0;
 };
 
-void ResetFramework() {
-  ResetDisplayWindow();
-  ResetDirectXLayer();
-  ResetInputState();
-  ResetScheduler();
-  platform::ResetMessageQueue();
-  ResetLog();
-}
-
 class DemoTest : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(kOffscreenVideo);
-    ResetFramework();
+    ASSERT_TRUE(offscreen::kVideoDriverChosen);
+    offscreen::ResetFramework();
     std::filesystem::copy(QZR_DEMO_DIR, m_Dir.path(), std::filesystem::copy_options::recursive);
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);
     CMsgBox::GetLook() = {};
-    ResetFramework();
+    offscreen::ResetFramework();
   }
   // The demo as the program starts it, on an 800 x 600 screen.
   DemoCore* CreateDemo() {
