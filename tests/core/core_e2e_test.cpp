@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
@@ -25,7 +26,6 @@
 #include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
 #include "tools/wav_writer.h"
-#include "core/offscreen_fixture.h"
 #include "ui/interface.h"
 
 namespace {
@@ -43,7 +43,6 @@ class CountingCore : public CCore {
 
 class EndToEndTest : public offscreen::OffscreenTest {
  protected:
-
   // An installed game: the program's folder with its configuration, the data root with the
   // install description, the text bank and the scripts in the common folder.
   void WriteGame(bool hardware = false, const std::string& root = "") {

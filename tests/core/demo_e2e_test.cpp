@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
@@ -19,7 +20,6 @@
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
-#include "core/offscreen_fixture.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 #include "ui/video_item.h"
