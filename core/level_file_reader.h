@@ -17,6 +17,7 @@ class CLevelFileReader {
   // True once no byte is left to read.
   bool AtEnd() const;
 
+  std::uint8_t ReadU8();
   std::int32_t ReadI32();
   std::uint32_t ReadU32();
   float ReadF32();

@@ -4,6 +4,7 @@
 // the readers' handling of broken files can be tested; a file can be cut at any byte by taking a
 // prefix of what Build answers.
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <utility>
@@ -67,3 +68,24 @@ std::string BuildLevel(const LevelFixture& level);
 
 // The payload of a "CWarpItem" record: the item name, then the JP6 file name.
 std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama);
+
+// A "CZoneItem" payload: the quad's 12 floats (P0 to P3, x y z each), the destination and, only
+// with the transition flag, the movie and the approach view.
+struct ZonePayloadFixture {
+  LevelString name;
+  std::array<float, 12> quad{};
+  LevelString decor;
+  LevelString scene;
+  LevelString view;
+  bool transition = false;
+  LevelString video;
+  LevelString approachView;
+};
+std::string BuildZoneItemPayload(const ZonePayloadFixture& zone);
+
+// A "CViewItem" payload: orientation x, y, z, w, position x, y, z, field of view in radians.
+std::string BuildViewItemPayload(const LevelString& name, const std::array<float, 8>& values);
+
+// A "CFixedViewItem" payload: the name, the background picture, a third text nothing reads.
+std::string BuildFixedViewItemPayload(const LevelString& name, const LevelString& picture,
+                                      const LevelString& unused = {});
