@@ -187,12 +187,12 @@ void CScene::Activate() {
   }
   m_SoundManager->SetScriptHandle(m_ScriptId);
   CreateItems();
-  if (CDecor* current = Core().GetCurDecorPtr()) {
-    std::set<std::string> keys;
-    for (const CSpwItem* sprite : m_Sprites) keys.insert(sprite->GetSpriteKey());
-    std::erase_if(current->m_SpriteStates,
-                  [&keys](const auto& entry) { return keys.count(entry.first) == 0; });
-  }
+  // The scene's own decor: whenever a decor activates its current scene it is the core's
+  // current decor too.
+  std::set<std::string> keys;
+  for (const CSpwItem* sprite : m_Sprites) keys.insert(sprite->GetSpriteKey());
+  std::erase_if(m_Decor->m_SpriteStates,
+                [&keys](const auto& entry) { return keys.count(entry.first) == 0; });
   for (CSpwItem* sprite : m_Sprites) sprite->RestoreAnimState(m_Decor);
   if (!m_Decor->m_SoundSetStarted) {
     m_Decor->m_SoundSet.Create(m_SoundManager);
