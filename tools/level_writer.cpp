@@ -72,7 +72,8 @@ std::string BuildWarpItemPayload(const LevelString& name, const LevelString& pan
 std::string BuildZoneItemPayload(const ZonePayloadFixture& zone) {
   std::string bytes = BuildLevelString(zone.name);
   for (float value : zone.quad) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));
-  bytes += BuildLevelString(zone.decor) + BuildLevelString(zone.scene) + BuildLevelString(zone.view);
+  bytes +=
+      BuildLevelString(zone.decor) + BuildLevelString(zone.scene) + BuildLevelString(zone.view);
   bytes += static_cast<char>(zone.transition ? 1 : 0);
   if (zone.transition) bytes += BuildLevelString(zone.video) + BuildLevelString(zone.approachView);
   return bytes;

@@ -3,8 +3,8 @@
 // name. Every count and length can be given as it should not be and payloads are raw bytes, so
 // the readers' handling of broken files can be tested; a file can be cut at any byte by taking a
 // prefix of what Build answers.
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>

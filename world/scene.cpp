@@ -50,8 +50,8 @@ class FaceLocks {
   explicit FaceLocks(const std::array<CPixelBuffer*, 6>& faces) {
     for (std::size_t i = 0; i < faces.size(); ++i) {
       if (faces[i] != nullptr) {
-        m_Locks[i].emplace(*faces[i], PixelBufferFlag::kLockedSource |
-                                          PixelBufferFlag::kLockedDestination);
+        m_Locks[i].emplace(*faces[i],
+                           PixelBufferFlag::kLockedSource | PixelBufferFlag::kLockedDestination);
       }
     }
   }
@@ -223,10 +223,9 @@ void CScene::SortSprites(const C3DFrame& reference) {
     return std::sqrt((frame.GetPosition(*RootFrame) - from).LengthSquared());
   };
   // Stable: sprites at the same distance keep their order from frame to frame.
-  std::stable_sort(m_Sprites.begin(), m_Sprites.end(),
-                   [&distance](const CSpwItem* a, const CSpwItem* b) {
-                     return distance(a) < distance(b);
-                   });
+  std::stable_sort(
+      m_Sprites.begin(), m_Sprites.end(),
+      [&distance](const CSpwItem* a, const CSpwItem* b) { return distance(a) < distance(b); });
 }
 
 void CScene::SendFocusReset() {
