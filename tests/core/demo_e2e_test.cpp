@@ -19,11 +19,13 @@
 #include "media/movie.h"
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
+#include "script/api_program.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 #include "ui/video_item.h"
 #include "ui/widget.h"
+#include "world/decor.h"
 
 namespace {
 
@@ -184,6 +186,66 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
   const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find("ActionNotify"), std::string::npos) << report;
   EXPECT_NE(report.find(" End"), std::string::npos) << report;
+}
+
+// The demo's places (Lvl\\Demo.lvl, packed from Lvl\\Demo.level): the start script enters the
+// hall facing the door, the decor's ambience loops, and a click on the door takes the player to
+// the garden; the scene scripts log their handlers in order.
+TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  // The greeting box goes first, as the player closes it.
+  MousePosition = {400, 260};
+  RunFrames(*core, 2);
+  core->m_Held = true;
+  RunFrames(*core, 2);
+  core->m_Held = false;
+  RunFrames(*core, 2);
+  ASSERT_FALSE(core->m_RootInterface->IsMsgBoxShown());
+
+  ASSERT_EQ(ScriptExecuteScript("Scp\\Start.scp"), 0);
+  // The door is straight ahead: the mouse at the centre is over it.
+  MousePosition = {400, 300};
+  RunFrames(*core, 8);
+  ASSERT_STREQ(core->GetCurSceneName(), "Warp_1");
+  CDecor* decor = core->GetCurDecorPtr();
+  ASSERT_NE(decor, nullptr);
+  ASSERT_NE(decor->m_SoundManager, nullptr);
+  EXPECT_TRUE(decor->m_SoundManager->IsSndPlaying("wav\\door.wav"));
+  core->m_Held = true;
+  RunFrames(*core, 2);
+  core->m_Held = false;
+  RunFrames(*core, 8);
+  EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+  // The garden's panorama ahead: its sky above the horizon, its grass below.
+  const std::string png = (m_Dir / "garden.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  auto near = [](std::uint32_t colour, std::uint32_t wanted) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((colour >> shift) & 0xFF) - int((wanted >> shift) & 0xFF);
+      if (d > 12 || d < -12) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(At(pixels, 400, 100), 0x64A0E6u)) << std::hex << At(pixels, 400, 100);
+  EXPECT_TRUE(near(At(pixels, 400, 520), 0x468C32u)) << std::hex << At(pixels, 400, 520);
+
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  std::size_t at = 0;
+  for (const char* line : {"Hall Initialize", "Hall enter Door", "Hall click Door",
+                           "Hall UnInitialize", "Garden Initialize"}) {
+    const std::size_t found = report.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << report;
+    at = found;
+  }
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -129,7 +129,9 @@ TEST_F(FaceBlocksTest, RestoreGivesBackTheFacesOfEverySize) {
                 0);
       EXPECT_EQ(face0[0], 0xEE);
       EXPECT_EQ(std::memcmp(m_Faces[5]->m_Pixels, before[5].data(), side * bytes), 0);
-      if (side == 512) EXPECT_EQ(Bytes(3), std::vector<std::uint8_t>(before[3].size(), 0xEE));
+      if (side == 512) {
+        EXPECT_EQ(Bytes(3), std::vector<std::uint8_t>(before[3].size(), 0xEE));
+      }
     }
   }
 }

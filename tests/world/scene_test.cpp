@@ -138,7 +138,7 @@ ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
   std::memcpy(payload.data() + 4 + name.size(), &kind, 4);
   std::memcpy(payload.data() + payload.size() - 8, &distance, 4);
   std::memcpy(payload.data() + payload.size() - 4, &bank, 4);
-  return {name, "Probe", payload};
+  return MakeItemRecord(name, "Probe", payload);
 }
 
 // Records the interface commands of the item creation.
@@ -278,7 +278,7 @@ TEST_F(SceneTest, ANegativeValueReadsAsZero) {
 }
 
 TEST_F(SceneTest, AnUnregisteredItemIsSkippedAndTheRestLoads) {
-  CScene& scene = Scene(1, {ProbeItem("a"), {"b", "Nowhere", "xyz"}, ProbeItem("c")});
+  CScene& scene = Scene(1, {ProbeItem("a"), MakeItemRecord("b", "Nowhere", "xyz"), ProbeItem("c")});
   ASSERT_EQ(scene.Records().size(), 2u);
   EXPECT_EQ(scene.Records()[1]->m_Name, "c");
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
@@ -297,7 +297,9 @@ TEST_F(SceneTest, ACutRecordSaysWhereItStopped) {
   EXPECT_FALSE(Read(""));
   EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur type de scene !\n"), 1u);
   EXPECT_TRUE(m_Scenes.empty());
-  const std::string whole = BuildScene(SceneFixture{1, "Warp_1"});
+  SceneFixture fixture;
+  fixture.name = "Warp_1";
+  const std::string whole = BuildScene(fixture);
   EXPECT_TRUE(Read(whole.substr(0, whole.size() - 4)));  // a missing item count reads as 0
   EXPECT_FALSE(Read(whole.substr(0, whole.size() - 8)));
   EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n"), 1u);
@@ -365,13 +367,11 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
 }
 
 TEST_F(SceneTest, FindItemTakesSpritesThenTheViewThenTheOthersAndNeverACameraView) {
-  CScene& scene =
-      Scene(2, {ProbeItem("same"),
-                ProbeItem("same", kItemFixedView),
-                ProbeItem("same", kItemSpw),
-                ProbeItem("vo"),
-                ProbeItem("vo", kItemFixedView),
-                {"cam", "CViewItem", BuildViewItemPayload("cam", {0, 0, 0, 1, 0, 0, 0, 1})}});
+  CScene& scene = Scene(
+      2,
+      {ProbeItem("same"), ProbeItem("same", kItemFixedView), ProbeItem("same", kItemSpw),
+       ProbeItem("vo"), ProbeItem("vo", kItemFixedView),
+       MakeItemRecord("cam", "CViewItem", BuildViewItemPayload("cam", {0, 0, 0, 1, 0, 0, 0, 1}))});
   scene.Activate();
   CItem* same = scene.FindItem("same");
   ASSERT_NE(same, nullptr);
@@ -500,7 +500,8 @@ class PanoramaSceneTest : public SceneTest {
     scene.name = name;
     scene.items = {
         ProbeItem("pano", kItemWarp),
-        {"Front", "CViewItem", BuildViewItemPayload("Front", {0, 0, 0, 1, 100, 100, 100, 1.2f})}};
+        MakeItemRecord("Front", "CViewItem",
+                       BuildViewItemPayload("Front", {0, 0, 0, 1, 100, 100, 100, 1.2f}))};
     DecorFixture decor;
     decor.name = "house";
     decor.scenes = {scene};
