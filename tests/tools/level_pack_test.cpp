@@ -59,7 +59,7 @@ TEST(LevelPackTest, TheFirstUnreadableLineIsNamed) {
       {"level A\nframe x 0 0 0\n", "line 2: 'frame' before any decor"},
       {"level A\ndecor d d\nwarp p f\n", "line 3: 'warp' before any scene"},
       {"level A\ndecor d d\nframe x 0 zero 0\n", "line 3: cannot read 'frame'"},
-      {"level A\nhouse\n", "line 2: unknown statement 'house'"},
+      {"level A\ndecor d d\nscene 0 s - 1\nhouse\n", "line 4: unknown statement 'house'"},
       {"# nothing\n", "line 1: no level name"},
   };
   for (const Case& c : cases) {
