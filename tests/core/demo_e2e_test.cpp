@@ -3,6 +3,7 @@
 // while the box shows, and a click on the box closes it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,6 +20,7 @@
 #include "media/movie.h"
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
+#include "render3d/matrix.h"
 #include "script/api_program.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
@@ -26,6 +28,7 @@
 #include "ui/video_item.h"
 #include "ui/widget.h"
 #include "world/decor.h"
+#include "world/warp_item.h"
 
 namespace {
 
@@ -212,6 +215,37 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   ASSERT_NE(decor, nullptr);
   ASSERT_NE(decor->m_SoundManager, nullptr);
   EXPECT_TRUE(decor->m_SoundManager->IsSndPlaying("wav\\door.wav"));
+  // Pushed into the left margin, the view turns; back in the dead zone it stays.
+  const C3DCamera& camera = CWarpItem::Statics().m_Camera;
+  auto yaw = [&camera] {
+    const C3DVector ahead =
+        C3DMatrix(camera.m_Frame.GetOrientation(*RootFrame)).Transform(C3DVector(0, 0, 1));
+    return std::atan2(ahead.x, ahead.z);
+  };
+  const float before = yaw();
+  core->CenterView(false);  // the edge push, not the centred mouse
+  // Far enough that the centre of the screen is off the door (8.5 degrees each side).
+  for (int frame = 0; frame < 400 && std::fabs(yaw() - before) < 0.2f; ++frame) {
+    MousePosition = {5, 300};
+    RunFrames(*core, 1);
+  }
+  MousePosition = {400, 300};
+  RunFrames(*core, 20);
+  const float turned = yaw() - before;
+  EXPECT_GT(std::fabs(turned), 0.2f);
+  EXPECT_LT(std::fabs(turned), 0.5f);
+  // The door's centre where the turned camera shows it.
+  const C3DMatrix view(camera.m_Frame.GetOrientation(*RootFrame));
+  const C3DVector door(0, 0, 1000);
+  // Into camera space by the transposed turn.
+  const C3DVector screen = camera.Project(
+      C3DVector(view.m[2][0] * door.z, view.m[2][1] * door.z, view.m[2][2] * door.z));
+  ASSERT_GT(screen.x, 100.0f);
+  ASSERT_LT(screen.x, 700.0f);
+  const CMousePoint overDoor{std::int32_t(screen.x), std::int32_t(screen.y)};
+  MousePosition = overDoor;
+  RunFrames(*core, 3);
+  EXPECT_EQ(MousePosition.x, overDoor.x);
   core->m_Held = true;
   RunFrames(*core, 2);
   core->m_Held = false;
