@@ -22,6 +22,7 @@
 #include "world/spw_item.h"
 #include "world/view_item.h"
 #include "world/warp_item.h"
+#include "world/zone_item.h"
 
 namespace {
 
@@ -115,7 +116,16 @@ void CScene::FileItem(const ItemRecord& record, CItem* item) {
 void CScene::Unfile(CItem* item) {
   std::erase(m_Sprites, item);
   std::erase(m_Others, item);
-  if (m_ViewItem == item) m_ViewItem = nullptr;
+  if (m_ViewItem == item) {
+    m_ViewItem = nullptr;
+    // The zones test the mouse through the view item: they must not keep a deleted one.
+    for (CItem* other : m_Others) {
+      if (auto* zone = dynamic_cast<CZoneItem*>(other);
+          zone != nullptr && zone->ViewItem() == item) {
+        zone->SetViewItem(nullptr);
+      }
+    }
+  }
   std::erase_if(m_Views, [item](const auto& entry) { return entry.second == item; });
 }
 

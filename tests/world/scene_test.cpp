@@ -366,6 +366,31 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
   m_Core->ResetIgnoredItemsList();
 }
 
+// An ignored panorama goes while the scene is shown; its zones stop testing through it.
+TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
+  ZonePayloadFixture door;
+  door.name = "door";
+  door.quad = {-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100};
+  door.decor = "house";
+  door.scene = "Warp_2";
+  door.view = "Front";
+  CScene& scene = Scene(0, {ProbeItem("pano", kItemWarp),
+                            MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(door))});
+  scene.Activate();
+  auto* zone = dynamic_cast<CZoneItem*>(scene.FindItem("door"));
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
+  m_Core->AddIgnoredItem("pano");
+  m_Core->m_IgnoredItemsChanged = true;
+  scene.Draw();
+  EXPECT_EQ(scene.GetViewItem(), nullptr);
+  EXPECT_EQ(zone->ViewItem(), nullptr);
+  EXPECT_FALSE(zone->HitTest(320, 240));
+  scene.Update(10);
+  scene.Deactivate();
+  m_Core->ResetIgnoredItemsList();
+}
+
 TEST_F(SceneTest, FindItemTakesSpritesThenTheViewThenTheOthersAndNeverACameraView) {
   CScene& scene = Scene(
       2,
