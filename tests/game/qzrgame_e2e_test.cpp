@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "support/temp_dir.h"
+#include "tools/luadebug_peer.h"
 
 namespace {
 
@@ -76,6 +80,65 @@ TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
   EXPECT_EQ(height, 600);
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
+}
+
+// Development mode with the script debugger: the test peer listens, stops the demo's global
+// script on its guest line, reads the guest, gives it another value and lets the script go on;
+// the line the script logs next shows the new value.
+TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
+  const fs::path config = GameDir() / "config.ini";
+  std::string options = testsupport::ReadFile(config);
+  const std::string off = "DEBUGGER=0";
+  ASSERT_NE(options.find(off), std::string::npos) << options;
+  options.replace(options.find(off), off.size(), "DEBUGGER=1");
+  m_Dir.Write("game/config.ini", options);
+
+  // The breakpoint's line is the script's own guest line, wherever the script has it.
+  const fs::path data = fs::canonical(m_Dir.path() / "data");
+  const std::string script = testsupport::ReadFile(data / "CMN/CMN/Scp/Global.scp");
+  const std::size_t logLine = script.find("Log(\"Demo guest: \"");
+  ASSERT_NE(logLine, std::string::npos);
+  const auto line = std::int32_t(std::count(script.begin(), script.begin() + logLine, '\n') + 1);
+  const std::string global = *platform::FullPath(data.string() + "/CMN\\CMN\\Scp\\Global.scp");
+
+  fs::create_directories(m_Dir.path() / "run");
+  ::setenv("XDG_RUNTIME_DIR", (m_Dir.path() / "run").c_str(), 1);
+  CLuaDebugPeer peer;
+  std::string why;
+  ASSERT_TRUE(peer.Listen(&why)) << why;
+  std::vector<std::string> seen;
+  std::thread client([&] {
+    if (!peer.Accept(20000, &why)) return;
+    while (auto frame = peer.Next(30000)) {
+      seen.push_back(CLuaDebugPeer::Describe(*frame));
+      if (frame->command == CLuaDebuggerServer::kHello) peer.SetBreakpoint(global, line);
+      if (frame->command == CLuaDebuggerServer::kStopped) {
+        peer.Inspect("DemoGuest");
+        peer.Assign("DemoGuest", "\"debugger\"");
+        peer.Continue();
+      }
+      if (frame->command == CLuaDebuggerServer::kClosing) break;
+    }
+  });
+  const GameRun run = Start("--frames 5");
+  client.join();
+  ::unsetenv("XDG_RUNTIME_DIR");
+  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
+    GTEST_SKIP() << "the menu screen is not part of the program yet";
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.errors << why;
+
+  const auto has = [&seen](const std::string& text) {
+    return std::find(seen.begin(), seen.end(), text) != seen.end();
+  };
+  ASSERT_FALSE(seen.empty()) << why;
+  EXPECT_TRUE(has("entered " + global));
+  EXPECT_TRUE(has("stopped " + global + " line " + std::to_string(line)));
+  EXPECT_TRUE(has("variable DemoGuest = \"player\""));
+  EXPECT_TRUE(has("variable DemoGuest = \"debugger\""));
+  EXPECT_EQ(seen.back(), "closing");
+  EXPECT_NE(run.log.find("Demo guest: debugger"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
 
 }  // namespace
