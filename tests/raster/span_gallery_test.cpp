@@ -209,6 +209,9 @@ void DrawTile(const Family& family, const Member& member, Tile& tile) {
   ASSERT_EQ(std::string_view(RasterDriverName), member.name);
   AppendQuad((member.state & rs::kPerspective) != 0);
   PolygonRoutine();
+  // The tile's buffers go with it: no driver global may keep pointing at them.
+  device.BindTexture(nullptr);
+  device.BindTarget(nullptr, nullptr);
 }
 
 std::int32_t ChangedIn(const Tile& tile, const Family& family, std::int32_t top, std::int32_t end) {
