@@ -1,11 +1,12 @@
 // The game core's hooks inside the frame: the band the 3D scene is drawn in, the default movie
 // position, the screen transitions by kind and the commands scripts send through SendCommand.
 // Transitions and commands are tables: a new kind or command is a new row.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <string>
-#include <strings.h>
 
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"

@@ -38,8 +38,7 @@ const MenuPageRow* FindMenuPage(std::string_view className) {
 }
 
 CMenuPage::CMenuPage(const MenuPageRow& row)
-    : CInterfacePage({row.m_ObjectName, row.m_PageScript, row.m_InterfaceScript}, -1),
-      m_Row(row) {}
+    : CInterfacePage({row.m_ObjectName, row.m_PageScript, row.m_InterfaceScript}, -1), m_Row(row) {}
 
 CInterface* CMenuPage::MakeInterface(CInterface*) { return m_Row.m_MakeInterface(); }
 

@@ -114,8 +114,7 @@ CWidget* CPagePuzzle::AddZone(const char* name, float x, float y, float width, f
   return zone;
 }
 
-CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file,
-                                 std::int32_t referenceHeight) {
+CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_t referenceHeight) {
   CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
   m_Sprites.push_back(sprite);
   return sprite;
@@ -260,8 +259,7 @@ CVyxItem* CPuzzleInterface::AddSprite(const char* name, const char* file,
   return sprite;
 }
 
-CWidget* CPuzzleInterface::AddZone(const char* name, float x, float y, float width,
-                                   float height) {
+CWidget* CPuzzleInterface::AddZone(const char* name, float x, float y, float width, float height) {
   CWidget* zone = puzzle::MakeZone(*m_Root, name, x, y, width, height);
   m_Zones.push_back(zone);
   return zone;

@@ -58,8 +58,8 @@ class CPagePuzzle : public CModule {
     const char* m_ObjectName;
     const char* m_PageScript;
     PictureHold m_Picture = PictureHold::kRegistered;
-    bool m_ClearsScreen = true;     // Draw starts from black
-    bool m_KeepsRootItem = false;   // the root's item is left as the page found it
+    bool m_ClearsScreen = true;    // Draw starts from black
+    bool m_KeepsRootItem = false;  // the root's item is left as the page found it
   };
 
   // Sets the back cursor: a page exists from here, even one that never opens.

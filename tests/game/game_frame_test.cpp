@@ -80,8 +80,8 @@ TEST_F(GameFrameTest, OnlyTheDefaultPositionOfAMovieMovesUnderTheTopBand) {
     const char* queuedX;
     const char* queuedY;
   };
-  const Case cases[] = {{-1, -1, "0", "37"}, {-1, 0, "-1", "0"}, {0, -1, "0", "-1"},
-                        {80, 60, "80", "60"}};
+  const Case cases[] = {
+      {-1, -1, "0", "37"}, {-1, 0, "-1", "0"}, {0, -1, "0", "-1"}, {80, 60, "80", "60"}};
   for (const Case& c : cases) {
     m_Game->m_Commands.clear();
     EXPECT_TRUE(m_Game->PlayVideo("vid\\a.hnm", c.x, c.y, -1, -1, "sub"));
@@ -101,10 +101,10 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
     bool crossFade;
     bool blackFade;
   };
-  const Case cases[] = {{1, true, false},   {10, true, false},  {20, true, false},
-                        {5, false, true},   {15, false, true},  {25, false, true},
-                        {30, false, true},  {35, false, false}, {45, false, false},
-                        {7, false, false},  {0, false, false},  {-1, false, false}};
+  const Case cases[] = {{1, true, false},  {10, true, false},  {20, true, false},
+                        {5, false, true},  {15, false, true},  {25, false, true},
+                        {30, false, true}, {35, false, false}, {45, false, false},
+                        {7, false, false}, {0, false, false},  {-1, false, false}};
   for (const Case& c : cases) {
     m_Game->ShowCursor(true);
     CTransition* made = m_Game->CreateTransition(c.kind);
@@ -159,11 +159,23 @@ TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
        0.0f,
        0.0f,
        {"SetAmbientMusicActiveStream= 3", "Error SetAmbientMusicActiveStream"}},
-      {"SETAMBIENTMUSICSTREAM1INITIALIZED", "1", 1.0f, 1.0f, 0.0f,
+      {"SETAMBIENTMUSICSTREAM1INITIALIZED",
+       "1",
+       1.0f,
+       1.0f,
+       0.0f,
        {"SetAmbientMusicStream1Initialized= 1"}},
-      {"SetAmbientMusicStream2Initialized", "yes", 1.0f, 0.0f, 0.0f,
+      {"SetAmbientMusicStream2Initialized",
+       "yes",
+       1.0f,
+       0.0f,
+       0.0f,
        {"SetAmbientMusicStream2Initialized= yes"}},
-      {"SetAmbientMusicStream2Initialized", "1", 1.0f, 0.0f, 1.0f,
+      {"SetAmbientMusicStream2Initialized",
+       "1",
+       1.0f,
+       0.0f,
+       1.0f,
        {"SetAmbientMusicStream2Initialized= 1"}},
       {"NoSuchCommand", "1", 1.0f, 0.0f, 0.0f, {}},
   };

@@ -172,9 +172,8 @@ TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
     const char* name;
     bool left, right, escape;
   };
-  const Case cases[] = {{"left", true, false, false},
-                        {"right", false, true, false},
-                        {"escape", false, false, true}};
+  const Case cases[] = {
+      {"left", true, false, false}, {"right", false, true, false}, {"escape", false, false, true}};
   for (const Case& c : cases) {
     m_Core->m_Commands.clear();
     m_Core->m_LeftButton = c.left;

@@ -84,9 +84,7 @@ class TestInterfacePage : public CInterfacePage {
       : CInterfacePage({"CTestFace", pageScript, interfaceScript}, 0) {}
 
  protected:
-  CInterface* MakeInterface(CInterface* previous) override {
-    return new TestInterface(previous);
-  }
+  CInterface* MakeInterface(CInterface* previous) override { return new TestInterface(previous); }
 };
 
 class PuzzleFrameTest : public uitest::ScreenTest {
@@ -106,10 +104,10 @@ class PuzzleFrameTest : public uitest::ScreenTest {
       std::string upper = table;
       for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
       WriteData("scp\\" + table + ".scp",
-                upper + " = {}\n" + "function " + upper + ".Initialize() seen = seen .. '" +
-                    table + " init;' end\n" + "function " + upper +
-                    ".Update(ms) seen = seen .. '" + table + " update;' end\n" + "function " +
-                    upper + ".UnInitialize() seen = seen .. '" + table + " uninit;' end\n");
+                upper + " = {}\n" + "function " + upper + ".Initialize() seen = seen .. '" + table +
+                    " init;' end\n" + "function " + upper + ".Update(ms) seen = seen .. '" + table +
+                    " update;' end\n" + "function " + upper + ".UnInitialize() seen = seen .. '" +
+                    table + " uninit;' end\n");
     }
     const std::string rgb(32u * 24u * 3u, char(90));
     WriteData("Jpg\\test_bg.jpg",
