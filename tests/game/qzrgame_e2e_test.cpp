@@ -85,6 +85,21 @@ TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
 }
 
+TEST_F(GameProgramTest, TheIntroPlaysItsThreeMoviesAndCountsThemDown) {
+  const GameRun run = Start("--frames 40");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // Each movie's end, then the count the page had reached by the time it was told.
+  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
+                               "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
+                               "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
 // Development mode with the script debugger: the test peer listens, stops the demo's global
 // script on its guest line, reads the guest, gives it another value and lets the script go on;
 // the line the script logs next shows the new value.
