@@ -79,9 +79,9 @@ bool InterfaceQZ::Create(const char* scriptFile) {
 
   for (std::size_t i = 0; i < m_Dialogs.size(); ++i) {
     auto* text = new CTxtItem();
-    const DialogBox& box = kDialogBoxes[0];
-    text->Create(kDialogBoxes[i].m_Text, "", m_DialogFont, &box.m_Colour, 0.0f, 0.0f, kDialogLayout,
-                 kDialogLayout, kDialogWidth, kDialogHeight);
+    // Every box starts in the first box's colour; each line sets its own.
+    text->Create(kDialogBoxes[i].m_Text, "", m_DialogFont, &kDialogBoxes[0].m_Colour, 0.0f, 0.0f,
+                 kDialogLayout, kDialogLayout, kDialogWidth, kDialogHeight);
     m_Dialogs[i] = NewWidget(kDialogBoxes[i].m_Widget, kDialogX, kDialogY, kDialogWidth,
                              kDialogHeight, text, false);
     m_Dialogs[i]->SetVisible(false);

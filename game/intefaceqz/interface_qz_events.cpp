@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <cstring>
-#include <exception>
 #include <string>
 
 #include "core/core.h"
@@ -143,7 +142,8 @@ void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr
   if (!base) return;
   try {
     CInterface::OnWidgetEvent(widget, kind, value);
-  } catch (const std::exception&) {
+  } catch (...) {
+    // A widget's own handler must not take the game down with it.
     WriteLog("InterfaceQZ: erreur de Widget Notify\n");
   }
 }

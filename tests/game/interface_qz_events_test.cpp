@@ -321,22 +321,24 @@ TEST_F(InterfaceEventsTest, TheDropTable) {
     const char* widget;  // null: the root
     const char* object;
     bool jetpackShown;
+    std::int32_t startPane;
     std::int32_t pane;  // the pane after the drop
     bool returned;      // back in the inventory, the drag ended
     Calls pages;
   };
   const Case cases[] = {
-      {nullptr, "jetp", false, 1, true, {}},
-      {nullptr, "jetp", true, 1, true, {"p_sp_jetpackmap"}},
-      {nullptr, "Jetp", true, 1, false, {}},
-      {nullptr, "key", false, 1, false, {}},
-      {"InvScrollLeft", "key", false, 0, false, {}},
-      {"InvScrollRight", "key", false, 1, false, {}},  // already on the last pane
-      {"PuzzleZone", "key", false, 1, false, {}},
-      {"MainPuzzleWidget", "key", false, 1, false, {}},
-      {"Inv2Box4", "key", false, 1, true, {}},
-      {"InvZoomGem", "key", false, 1, true, {}},
-      {"InventoryPanel", "key", false, 1, true, {}},
+      {nullptr, "jetp", false, 1, 1, true, {}},
+      {nullptr, "jetp", true, 1, 1, true, {"p_sp_jetpackmap"}},
+      {nullptr, "Jetp", true, 1, 1, false, {}},
+      {nullptr, "key", false, 1, 1, false, {}},
+      {"InvScrollLeft", "key", false, 1, 0, false, {}},
+      {"InvScrollRight", "key", false, 0, 1, false, {}},
+      {"InvScrollRight", "key", false, 1, 1, false, {}},  // already on the last pane
+      {"PuzzleZone", "key", false, 1, 1, false, {}},
+      {"MainPuzzleWidget", "key", false, 1, 1, false, {}},
+      {"Inv2Box4", "key", false, 1, 1, true, {}},
+      {"InvZoomGem", "key", false, 1, 1, true, {}},
+      {"InventoryPanel", "key", false, 1, 1, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.widget != nullptr ? c.widget : "Root") + " " + c.object);
@@ -347,7 +349,7 @@ TEST_F(InterfaceEventsTest, TheDropTable) {
     AddObjects(18);
     CVyxItem* object = Object(c.object);
     ASSERT_TRUE(ui.AddInventoryItem(object));
-    ui.m_CurrentPane = 1;
+    ui.m_CurrentPane = c.startPane;
     ui.m_JetpackShown = c.jetpackShown;
     ui.SetDraggedItem(object);
     ASSERT_FALSE(ui.IsInventoryItem(object));
