@@ -1,8 +1,9 @@
 // The built game program run in a fresh copy of the built demo folder, offscreen, with a frame
 // bound: the normal run leaves through the normal shut-down with a PNG of its last frame, and a
 // start-up that fails is seen by its caller as exit code 1 with one box text. Recorded input
-// replayed after start-up drives the in-game interface: the panel, a drop on the scene and a
-// drop on the looking glass, each checked in the picture of the last frame and in the log.
+// replayed after start-up drives the in-game interface: the panel, a drop on the scene, the
+// space bar skipping the line it starts and a drop on the looking glass, each checked in the
+// picture of the last frame and in the log.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -142,6 +143,9 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
        {"CLICK DOWN WIDGET intefaceqz: Inv2Box0\n",
         "--- Inventory after SupInventoryItem: --- \n--> lamp\n",
         "ENTERING WIDGET intefaceqz: Root\n"}},
+      {"Seq\\key_skip.rec",
+       {{kDialogA, 0, false}},
+       {"--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n"}},
       {"Seq\\lamp_zoom.rec",
        {{kZoomer, kLampGlow, true}, {kDialogA, 0, false}},
        {"DROP WIDGET intefaceqz: InvZoomGem\n", "Zoom Image Name: vyx\\GZ_lamp.vyx \n",
