@@ -39,8 +39,9 @@ void TakeBackground(const char* background) {
   if (background != nullptr && *background != '\0') CMsgBox::SetBackground(background);
 }
 
-// The scene's manager while the scene is in front, else the current interface's.
-CSoundManagerEx* DialogSounds() {
+}  // namespace
+
+CSoundManagerEx* DialogSoundManager() {
   CCore& core = Core();
   CScene* scene = core.GetCurScenePtr();
   if (scene != nullptr && scene->m_Active && scene->m_SoundManager != nullptr &&
@@ -49,8 +50,6 @@ CSoundManagerEx* DialogSounds() {
   }
   return Current() != nullptr ? Current()->GetSoundManager() : nullptr;
 }
-
-}  // namespace
 
 std::int32_t ScriptAddInventoryItem(const char* name) {
   CInterface* root = Root();
@@ -143,7 +142,7 @@ std::optional<std::string> ScriptSendCommandInterface(const char* command, const
 
 std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                               std::int32_t red, std::int32_t green, std::int32_t blue) {
-  CSoundManagerEx* sounds = DialogSounds();
+  CSoundManagerEx* sounds = DialogSoundManager();
   if (sounds == nullptr) return -1;
   if (line < 0) {
     // Nothing plays: the scripts hear at once that the line ended.
