@@ -6,6 +6,7 @@
 
 #include "script/api_database.h"
 #include "script/api_interface.h"
+#include "script/api_items.h"
 #include "script/api_program.h"
 #include "script/api_save.h"
 #include "script/api_sound.h"
@@ -320,11 +321,11 @@ const ScriptApiEntry kScriptApi[] = {
     {"CreateJpegItem", nullptr, "name, picture file: texts; x, y, width, height: numbers -> CItem"},
     {"CreateTgaItem", nullptr,
      "name, picture file: texts; x, y: numbers; red, green, blue: integers -> CItem"},
-    {"CreateVyxItem", nullptr,
+    {"CreateVyxItem", &ScriptWrapper<"CreateVyxItem", &ScriptCreateVyxItem>,
      "name, sprite file: texts; animation: integer; x, y: numbers; a sixth integer -> CItem"},
     {"DestroyItem", nullptr, "item (CItem) -> 0 / -1"},
     {"DestroyItemByName", nullptr, "name -> 0 / -1"},
-    {"GetItemName", nullptr, "item (CItem) -> text"},
+    {"GetItemName", &ScriptWrapper<"GetItemName", &ScriptGetItemName>, "item (CItem) -> text"},
     {"AddLstLine", nullptr, "list name, line text -> integer"},
     {"ClearLstLines", nullptr, "list name -> 0 / -1"},
     {"GetLstPos", nullptr, "list name -> integer"},
