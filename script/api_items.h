@@ -51,16 +51,14 @@ std::int32_t ScriptClearLstLines(const char* list);
 std::int32_t ScriptGetLstPos(const char* list);
 std::int32_t ScriptSetLstPos(const char* list, std::int32_t line);
 
-std::int32_t ScriptSetColorTxtButtonItem(const char* button, std::int32_t red1,
-                                         std::int32_t green1, std::int32_t blue1,
-                                         std::int32_t red2, std::int32_t green2,
-                                         std::int32_t blue2, std::int32_t red3,
-                                         std::int32_t green3, std::int32_t blue3);
+std::int32_t ScriptSetColorTxtButtonItem(const char* button, std::int32_t red1, std::int32_t green1,
+                                         std::int32_t blue1, std::int32_t red2, std::int32_t green2,
+                                         std::int32_t blue2, std::int32_t red3, std::int32_t green3,
+                                         std::int32_t blue3);
 // The plain-link colour becomes 0.
 std::int32_t ScriptSetColorLinkTextItem(const char* linkText, std::int32_t red1,
-                                        std::int32_t green1, std::int32_t blue1,
-                                        std::int32_t red2, std::int32_t green2,
-                                        std::int32_t blue2, std::int32_t red3,
+                                        std::int32_t green1, std::int32_t blue1, std::int32_t red2,
+                                        std::int32_t green2, std::int32_t blue2, std::int32_t red3,
                                         std::int32_t green3, std::int32_t blue3);
 std::int32_t ScriptSetMemoSelectionLinkTextItem(const char* linkText, std::int32_t flag);
 
