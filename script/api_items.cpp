@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
 
@@ -110,6 +111,14 @@ const char* TextOrNull(std::int32_t id) {
                   : Core().m_StringManager.GetText(static_cast<std::uint32_t>(id)).c_str();
 }
 
+// Every text argument of a creation must be given; the first nil one is logged.
+bool Given(const char* function, std::initializer_list<const char*> texts) {
+  for (const char* text : texts) {
+    if (!ScriptTextGiven(function, text)) return false;
+  }
+  return true;
+}
+
 std::uint8_t Font(std::int32_t font) { return static_cast<std::uint8_t>(font); }
 
 // The background, margins and scroll bar of a list box the list box's own creation made;
@@ -160,6 +169,7 @@ bool ScriptVerticalAlignment(const char* keyword, std::int32_t& value) {
 
 CItem* ScriptCreateLstBoxItem(const char* name, const char* spriteFile, std::int32_t font, float x,
                               float y, float width, float height) {
+  if (!Given("CreateLstBoxItem", {name, spriteFile})) return nullptr;
   auto list = Make<CLstBoxItem>();
   if (!list) return nullptr;
   const bool created =
@@ -173,6 +183,7 @@ CItem* ScriptCreateLstBoxItem(const char* name, const char* spriteFile, std::int
 CItem* ScriptCreateButtonItem(const char* name, const char* spriteFile, std::int32_t textId,
                               std::int32_t font, float gap, float x, float y, float textOffset,
                               std::int32_t referenceWidth, std::int32_t referenceHeight) {
+  if (!Given("CreateButtonItem", {name, spriteFile})) return nullptr;
   auto button = Make<CButtonItem>();
   if (!button) return nullptr;
   const bool created =
@@ -185,6 +196,7 @@ CItem* ScriptCreateTextItem(const char* name, std::int32_t textId, std::int32_t 
                             float y, float width, float height, std::int32_t red,
                             std::int32_t green, std::int32_t blue, const char* horizontal,
                             const char* vertical) {
+  if (!Given("CreateTextItem", {name})) return nullptr;
   std::int32_t across = 0;
   std::int32_t down = 0;
   if (!ScriptHorizontalAlignment(horizontal, across) || !ScriptVerticalAlignment(vertical, down)) {
@@ -201,6 +213,7 @@ CItem* ScriptCreateTextItem(const char* name, std::int32_t textId, std::int32_t 
 
 CItem* ScriptCreateVerticalSliderItem(const char* name, const char* spriteFile, float x, float y,
                                       float width, float height) {
+  if (!Given("CreateVerticalSliderItem", {name, spriteFile})) return nullptr;
   auto slider = Make<CVerticalSliderItem>();
   if (!slider) return nullptr;
   const bool created = slider->Create(name, spriteFile, x, y, width, height);
@@ -208,6 +221,7 @@ CItem* ScriptCreateVerticalSliderItem(const char* name, const char* spriteFile, 
 }
 
 CItem* ScriptCreateSaveItem(const char* name, float x, float y) {
+  if (!Given("CreateSaveItem", {name})) return nullptr;
   auto save = Make<CSaveItem>();
   if (!save) return nullptr;
   const bool created = save->Create(name, x, y);
@@ -216,6 +230,7 @@ CItem* ScriptCreateSaveItem(const char* name, float x, float y) {
 
 CItem* ScriptCreateLinkTextItem(const char* name, const char* text, std::int32_t font, float x,
                                 float y, float width, float height) {
+  if (!Given("CreateLinkTextItem", {name, text})) return nullptr;
   auto linkText = Make<CLinkTextItem>();
   if (!linkText) return nullptr;
   const bool created = linkText->Create(name, text, Font(font), x, y, width, height);
@@ -224,6 +239,7 @@ CItem* ScriptCreateLinkTextItem(const char* name, const char* text, std::int32_t
 
 CItem* ScriptCreateJpegItem(const char* name, const char* file, float x, float y, float width,
                             float height) {
+  if (!Given("CreateJpegItem", {name, file})) return nullptr;
   auto picture = Make<CJpegItem>();
   if (!picture) return nullptr;
   CDirectDrawWindow* display = &Core().m_Window;
@@ -235,6 +251,7 @@ CItem* ScriptCreateJpegItem(const char* name, const char* file, float x, float y
 
 CItem* ScriptCreateTgaItem(const char* name, const char* file, float x, float y, std::int32_t red,
                            std::int32_t green, std::int32_t blue) {
+  if (!Given("CreateTgaItem", {name, file})) return nullptr;
   auto picture = Make<CTgaItem>();
   if (!picture) return nullptr;
   const bool created =
@@ -244,9 +261,7 @@ CItem* ScriptCreateTgaItem(const char* name, const char* file, float x, float y,
 
 CItem* ScriptCreateVyxItem(const char* name, const char* file, std::int32_t animation, float x,
                            float y, std::int32_t) {
-  if (!ScriptTextGiven("CreateVyxItem", name) || !ScriptTextGiven("CreateVyxItem", file)) {
-    return nullptr;
-  }
+  if (!Given("CreateVyxItem", {name, file})) return nullptr;
   if (CItem* existing = Core().GetRegisteredItem(name)) return existing;
   const CInterface* current = Core().m_CurInterface;
   const std::int32_t width =

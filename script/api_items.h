@@ -5,7 +5,8 @@
 // registry without regard to case, or also in the current scene for the "any item" functions.
 // A list, button or link-text function given the name of an item of another class answers -1,
 // as does any function whose item is not found. A creation that fails deletes what it made and
-// answers nil. The binding layer wraps each one (script_api.cpp).
+// answers nil; one given nil for a text writes the log line of a wrong argument first. The binding
+// layer wraps each one (script_api.cpp).
 #include <cstdint>
 
 class CItem;

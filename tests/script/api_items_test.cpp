@@ -111,6 +111,30 @@ TEST_F(ApiItemsTest, ItemsThatCannotBeMadeAreNilAndNotRegistered) {
   }
 }
 
+TEST_F(ApiItemsTest, ACreationGivenNilForATextIsRefusedWithItsLine) {
+  const char* const kChunks[] = {
+      "r = CreateLstBoxItem(nil, 'vyx\\\\LstBack.vyx', 0, 0, 0, 0.1, 0.1)",
+      "r = CreateLstBoxItem('L', nil, 0, 0, 0, 0.1, 0.1)",
+      "r = CreateButtonItem('B', nil, 10, 0, 0, 0, 0, 0, 640, 480)",
+      "r = CreateTextItem(nil, 10, 0, 0, 0, 0.2, 0.1, 0, 0, 0, 'HA_LEFT', 'VA_TOP')",
+      "r = CreateVerticalSliderItem('S', nil, 0, 0, 0.1, 0.5)",
+      "r = CreateSaveItem(nil, 0, 0)",
+      "r = CreateLinkTextItem('D', nil, 0, 0, 0, 0.5, 0.5)",
+      "r = CreateJpegItem('J', nil, 0, 0, 0, 0)",
+      "r = CreateTgaItem(nil, 'Missing.tga', 0, 0, 1, 2, 3)",
+      "r = CreateVyxItem('V', nil, 1, 0, 0, 0)",
+  };
+  for (const char* chunk : kChunks) {
+    ClearLog();
+    EXPECT_EQ(Answer(chunk), "nil") << chunk;
+    EXPECT_NE(Log().find("Argument invalide"), std::string::npos) << chunk;
+  }
+  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  // Nil reaches the line functions as a name not found, or as an empty line.
+  EXPECT_EQ(Answer("r = AddLstLine(nil, 'x') .. DestroyItemByName(nil) .. SetLstPos(nil, 1)"),
+            "-1-1-1");
+}
+
 TEST_F(ApiItemsTest, AListBoxIsMadeWithItsLookMarginsAndScrollBar) {
   MakeList();
   auto* list = Registered<CLstBoxItem>("LST");
