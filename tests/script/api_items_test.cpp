@@ -6,6 +6,7 @@
 #include <tolua++.h>
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "items_fixture.h"
@@ -21,6 +22,9 @@
 #include "ui/tga_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
+#include "world/decor.h"
+#include "world/level.h"
+#include "world/scene.h"
 
 namespace {
 
@@ -33,6 +37,25 @@ class CountingItem : public CItem {
     CItem::SetVisible(visible);
   }
   int m_Calls = 0;
+};
+
+// A current scene holding one item, "Door", through a level and decor of its own.
+class ZoneScene : public CScene {
+ public:
+  CItem* FindItem(const char* name) override {
+    return m_Door.GetName() == name ? &m_Door : nullptr;
+  }
+  CountingItem m_Door{"Door"};
+};
+class SceneDecor : public CDecor {
+ public:
+  CScene* CurScene() override { return &m_Scene; }
+  ZoneScene m_Scene;
+};
+class SceneLevel : public CLevel {
+ public:
+  CDecor* GetCurDecorPtr() override { return &m_Decor; }
+  SceneDecor m_Decor;
 };
 
 class ApiItemsTest : public scripttest::ItemsTest {
@@ -383,6 +406,35 @@ TEST_F(ApiItemsTest, ScriptsNotificationsVisibilityAndDescriptions) {
   EXPECT_EQ(item->m_LocDescr, (std::array<std::int32_t, 3>{10, 20, -1}));
   EXPECT_EQ(Answer("r = SetItemLocDescr2('Vase', 4, 5, 6)"), "0");
   EXPECT_EQ(item->m_LocDescr, (std::array<std::int32_t, 3>{4, 5, 6}));
+}
+
+TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene) {
+  EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "-1");  // no current scene
+  auto level = std::make_unique<SceneLevel>();
+  ZoneScene& scene = level->m_Decor.m_Scene;
+  m_Core->m_Levels["hall"] = std::move(level);
+  m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
+  m_Core->m_LevelCurrent = true;
+  CountingItem& door = scene.m_Door;
+
+  EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "0");
+  EXPECT_TRUE(door.GetNotify());
+  EXPECT_TRUE(door.IsEnabled());
+  EXPECT_EQ(door.GetNotifyTarget(), reinterpret_cast<std::uintptr_t>(&scene));
+  EXPECT_EQ(Answer("r = SetNotifyZone('Door', 2)"), "0");  // exactly 1 switches on
+  EXPECT_FALSE(door.GetNotify());
+  EXPECT_FALSE(door.IsEnabled());
+  EXPECT_EQ(Answer("r = SetNotifyZone('Window', 1)"), "-1");
+
+  EXPECT_EQ(Answer("r = EnableItem('Door', 1) .. SetVisibleItem('Door', 0)"), "00");
+  EXPECT_TRUE(door.IsEnabled());
+  EXPECT_FALSE(door.IsVisible());
+  // The others look in the registry only.
+  EXPECT_EQ(Answer("r = SetScriptItem('Door', 3) .. SetItemLocDescr('Door', 1, 2)"), "-1-1");
+
+  m_Core->m_LevelCurrent = false;
+  m_Core->m_CurLevel = m_Core->m_Levels.end();
+  m_Core->m_Levels.clear();
 }
 
 }  // namespace
