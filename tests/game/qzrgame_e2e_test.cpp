@@ -44,6 +44,17 @@ class GameProgramTest : public testing::Test {
     fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive);
   }
   fs::path GameDir() const { return m_Dir.path() / "game"; }
+  // Runs that replay input at start-up go straight to the in-game interface: the intro's movies
+  // would take the clicks meant for it.
+  void SkipIntro() {
+    const fs::path script = m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp";
+    std::string text = testsupport::ReadFile(script);
+    const std::string call = "StartPuzzle(\"gamestart\")";
+    const std::size_t at = text.find(call);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.erase(at, call.size());
+    m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+  }
   GameRun Start(const std::string& arguments) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
     std::ostringstream command;
@@ -191,6 +202,7 @@ std::string ClickSequence(std::int32_t x, std::int32_t y, std::uint8_t buttons) 
 // pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
 // each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
+  SkipIntro();
   m_Dir.Write("data/CMN/CMN/Seq/book.seq", ClickSequence(400, 300, 2));
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
@@ -320,6 +332,7 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
     Fresh();
+    SkipIntro();
     const fs::path png = m_Dir.path() / "last.png";
     const GameRun game = Start(std::string("--replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
