@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/directdraw_surface.h"
+#include "media/hnm/dd_library.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "platform/debug_output.h"
@@ -87,15 +89,21 @@ std::int32_t CHnmPlayer::Init(std::int32_t version, std::uint32_t flags,
     m_SoundManager->Initialize(kSoundLibraryVersion, 0);
     m_Owned |= kHnmOwnSoundManager;
   }
-  // A display library of the player's own comes with the movie display library.
   m_DisplayLibrary = displayLibrary;
+  if (m_DisplayLibrary == nullptr && (flags & kHnmOwnDisplayLibrary) != 0) {
+    m_DisplayLibrary = new CDDLibrary();
+    m_DisplayLibrary->Init(kDDLibraryVersion, false);
+    m_Owned |= kHnmOwnDisplayLibrary;
+  }
   return kHnmOk;
 }
 
 void CHnmPlayer::Destroy() {
   if (IsRunning()) Close();
   if (m_Owned & kHnmOwnSoundManager) delete m_SoundManager;
+  if (m_Owned & kHnmOwnDisplayLibrary) delete m_DisplayLibrary;
   m_SoundManager = nullptr;
+  m_DisplayLibrary = nullptr;
   m_Owned = 0;
 }
 
@@ -108,6 +116,7 @@ std::int32_t CHnmPlayer::Open(const char* name, std::int32_t pixelType) {
   if (IsRunning() || m_Open) return kHnmOpenRefused;
   while (m_Closing) platform::YieldThread();
   Close();
+  if ((m_Owned & kHnmOwnDisplayLibrary) && m_DisplayLibrary) m_DisplayLibrary->Close();
   if (!m_Source.Open(name)) return kHnmOpenRefused;
   m_Open = true;
   const std::int32_t error = ReadHeader(pixelType);
@@ -183,13 +192,13 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
     return kHnmThread;
   }
 
+  m_Window = window;
   const std::int32_t outputError = SetUpOutput(target, outputMode);
   if (outputError != kHnmOk) {
     m_Error = outputError;
     Close();
     return outputError;
   }
-  m_Window = window;
 
   m_Started.Wait();
   while (!(m_RingSize > 0 && m_Ring[0].m_Slot.load() != nullptr) && m_Running.IsSet()) {
@@ -407,6 +416,15 @@ void CHnmPlayer::Close() {
   if (m_Closing.exchange(true)) return;
   while (m_Busy) platform::YieldThread();
 
+  if (m_DisplayThread.Joinable() && !m_DisplayThread.IsCurrent()) {
+    {
+      // The display thread may be waiting for a frame that will not come now.
+      std::lock_guard lock(m_NotifyLock);
+      if (m_FrameEvent) m_FrameEvent->Set();
+    }
+    const auto code = static_cast<std::int32_t>(m_DisplayThread.Join());
+    if (m_Error == kHnmOk) m_Error = code;
+  }
   CloseSound();
   if (m_TimerId != 0) {
     // Close called from the frame callback runs inside the tick it would wait for.
@@ -422,6 +440,7 @@ void CHnmPlayer::Close() {
     m_FreeSlots.reset();
   }
 
+  CloseWindowOutput();
   FreeRing();
   m_Source.Close();
   if (m_LoopState > 1) m_LoopState = 1;
