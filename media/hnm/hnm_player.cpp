@@ -99,7 +99,8 @@ std::int32_t CHnmPlayer::Init(std::int32_t version, std::uint32_t flags,
 }
 
 void CHnmPlayer::Destroy() {
-  if (IsRunning()) Close();
+  // A display thread outliving its movie may still reach the library about to be deleted.
+  if (IsRunning() || m_DisplayThread.Joinable()) Close();
   if (m_Owned & kHnmOwnSoundManager) delete m_SoundManager;
   if (m_Owned & kHnmOwnDisplayLibrary) delete m_DisplayLibrary;
   m_SoundManager = nullptr;

@@ -124,6 +124,18 @@ TEST_F(HnmWindowTest, OwnedDisplayLibraryPresentsEachFrame) {
   EXPECT_FALSE(library->IsOpen());
 }
 
+// The display thread may still be on its last frame when the movie has ended: Destroy stops it
+// before the library it draws through is deleted.
+TEST_F(HnmWindowTest, DestroyAfterTheEndStopsTheDisplayThreadFirst) {
+  ASSERT_EQ(m_Player.Init(kHnmLibraryVersion, kHnmOwnDisplayLibrary, nullptr, nullptr), kHnmOk);
+  ASSERT_EQ(PlayInWindow(), kHnmOk);
+  const auto window = platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
+  ASSERT_TRUE(WaitForEnd());
+  m_Player.Destroy();
+  EXPECT_EQ(m_Player.GetDisplayLibrary(), nullptr);
+  EXPECT_FALSE(platform::IsWindow(window));
+}
+
 TEST_F(HnmWindowTest, FailuresLeaveThePlayerClosed) {
   ASSERT_EQ(m_Player.Init(kHnmLibraryVersion, 0, nullptr, nullptr), kHnmOk);
   EXPECT_EQ(m_Player.PlayInWindow("no such movie.hnm", PointerOf(m_Parent), 0), kHnmOpenRefused);
