@@ -287,6 +287,7 @@ std::int32_t CHnmPlayer::ReadFrame() {
   m_Ring[entry].m_FrameNumber = index;
   m_Ring[entry].m_Slot = published;
   published->m_Busy = false;
+  m_SlotReady.Set();
 
   std::int32_t next = index + 1;
   if (m_LoopState != 0 && next >= m_FrameCount) {
@@ -309,7 +310,7 @@ std::int32_t CHnmPlayer::PresentFrame(std::int32_t frameNumber, std::uint8_t* so
   while ((entry = FindEntry(frameNumber)) < 0) {
     // A dead decode thread never brings the slot: stop looking once running has stopped too.
     if (m_Closing || !m_Running.IsSet()) return kHnmOk;
-    platform::SleepMilliseconds(1);
+    m_SlotReady.Wait(1);
   }
   HnmFrameSlot* slot = m_Ring[entry].m_Slot.load();
   while (slot->m_Busy && m_Running.IsSet()) platform::YieldThread();

@@ -267,6 +267,9 @@ class CHnmPlayer {
   // Set by the decode thread once it runs, and left set: Play cannot miss a thread that
   // started and ended before Play looked.
   platform::Event m_Started{platform::Event::Reset::kManual};
+  // Set by the decode thread for each slot it fills: a presenter waiting for its frame wakes at
+  // once instead of on its next look.
+  platform::Event m_SlotReady{platform::Event::Reset::kAuto};
   std::atomic<bool> m_Audio{false};
   std::atomic<bool> m_Open{false};
   bool m_SoundThroughLibrary = false;
