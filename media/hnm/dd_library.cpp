@@ -110,8 +110,8 @@ std::int32_t CDDLibrary::GetDDrawVersion() {
   m_VersionText = platform::kDisplayDriverFileVersion;
   std::fill(std::begin(m_Version), std::end(m_Version), 0u);
   unsigned parts[4] = {};
-  const int read = std::sscanf(m_VersionText.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1],
-                               &parts[2], &parts[3]);
+  const int read =
+      std::sscanf(m_VersionText.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
   if (read < 1) return Fail(kDDVersionNotParsed);
   std::copy(std::begin(parts), std::end(parts), m_Version);
   return 1;
@@ -336,8 +336,8 @@ std::shared_ptr<platform::IDirectDrawSurface> CDDLibrary::NewSurface(std::uint32
 
 std::int32_t CDDLibrary::CreateSurfaces() {
   m_SeparateBackBuffer = false;
-  const bool device3D = (m_OpenFlags & (kDDOpenFpuSetup | kDDOpen3DDevice)) ==
-                        (kDDOpenFpuSetup | kDDOpen3DDevice);
+  const bool device3D =
+      (m_OpenFlags & (kDDOpenFpuSetup | kDDOpen3DDevice)) == (kDDOpenFpuSetup | kDDOpen3DDevice);
   if (m_FullScreen) {
     platform::PrimarySurfaceDesc chain;
     chain.caps = platform::DDSCAPS_PRIMARYSURFACE | platform::DDSCAPS_FLIP |
@@ -473,9 +473,8 @@ std::int32_t CDDLibrary::Blit(platform::IDirectDrawSurface* source,
     };
     if (keyed && keyed->m_KeySet) {
       // Our surfaces have no colour keys of their own: the keyed copy is done here.
-      const std::uint32_t key =
-          0xff000000u | std::uint32_t(keyed->m_KeyRed) << 16 |
-          std::uint32_t(keyed->m_KeyGreen) << 8 | keyed->m_KeyBlue;
+      const std::uint32_t key = 0xff000000u | std::uint32_t(keyed->m_KeyRed) << 16 |
+                                std::uint32_t(keyed->m_KeyGreen) << 8 | keyed->m_KeyBlue;
       BlitRectColorKey(to, pixelRect(destinationRect, target), from, pixelRect(sourceRect, all),
                        key);
     } else {
@@ -562,7 +561,7 @@ CDDSURFACE* CDDLibrary::AddRecord() {
 
 std::size_t CDDLibrary::GetBitmapSurfaceCount() const {
   return std::size_t(std::count_if(m_BitmapSurfaces.begin(), m_BitmapSurfaces.end(),
-                                    [](const auto& entry) { return entry != nullptr; }));
+                                   [](const auto& entry) { return entry != nullptr; }));
 }
 
 CDDSURFACE* CDDLibrary::CreateSurface(std::uint32_t width, std::uint32_t height,
@@ -720,8 +719,8 @@ void CDDLibrary::Recreate(CDDSURFACE* record) {
     if (surface) record->m_Surface = std::move(surface);
   }
   if (record->m_KeySet) {
-    SetColorKeyRGB(record, DDCKEY_SRCBLT, record->m_KeyRed, record->m_KeyGreen,
-                   record->m_KeyBlue, record->m_KeyAlpha);
+    SetColorKeyRGB(record, DDCKEY_SRCBLT, record->m_KeyRed, record->m_KeyGreen, record->m_KeyBlue,
+                   record->m_KeyAlpha);
   }
 }
 
@@ -740,8 +739,8 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
         Recreate(record);
       } else {
         Trace("\tIt's not a CDDSURFACE can't recreate and reload bitmap\n");
-        m_RestoreFunction(this, surface.get(), kDDNeedsRecreate | kDDNeedsColorKeyIfAny |
-                                                   kDDNeedsReload);
+        m_RestoreFunction(this, surface.get(),
+                          kDDNeedsRecreate | kDDNeedsColorKeyIfAny | kDDNeedsReload);
       }
     } else if (platform::Succeeded(restored)) {
       if (record && record->m_Reload) {

@@ -100,11 +100,11 @@ struct DDDeviceRecord {
 
 // Rebuilds a record's picture: phase 1 reloads into the record's surface, phase 2 makes the
 // surface again (record none) and answers it.
-using DDReloadFunction = CDDSURFACE* (*)(CDDLibrary* library, CDDSURFACE* record,
-                                         const char* name, std::int32_t phase,
-                                         std::uint32_t caps);
+using DDReloadFunction = CDDSURFACE* (*)(CDDLibrary* library, CDDSURFACE* record, const char* name,
+                                         std::int32_t phase, std::uint32_t caps);
 // Called for a surface the library cannot rebuild itself (flags: kDDNeeds*).
-using DDRestoreFunction = std::int32_t (*)(CDDLibrary* library, platform::IDirectDrawSurface* surface,
+using DDRestoreFunction = std::int32_t (*)(CDDLibrary* library,
+                                           platform::IDirectDrawSurface* surface,
                                            std::uint32_t flags);
 using DDAfterModeFunction = void (*)(CDDLibrary* library);
 

@@ -69,9 +69,8 @@ std::int32_t CHnmPlayer::CreateWindowBitmap(void* window) {
   bitmap->m_Window = handle;
   const CPixelFormat format(m_BytesPerPixel == 2 ? kPixelFormatR5G5B5 : kPixelFormatX8R8G8B8);
   try {
-    bitmap->m_Pixels.assign(std::size_t(m_OutputWidth) * std::size_t(m_OutputHeight) *
-                                std::size_t(m_BytesPerPixel),
-                            0);
+    bitmap->m_Pixels.assign(
+        std::size_t(m_OutputWidth) * std::size_t(m_OutputHeight) * std::size_t(m_BytesPerPixel), 0);
   } catch (const std::bad_alloc&) {
     return kHnmWindow;
   }
@@ -81,18 +80,16 @@ std::int32_t CHnmPlayer::CreateWindowBitmap(void* window) {
   }
   platform::IDisplayDriver& driver = *bitmap->m_Driver;
   if (!m_Windowed) {
-    const bool changed =
-        platform::Succeeded(driver.SetCooperativeLevel(
-            handle, platform::DDSCL_FULLSCREEN | platform::DDSCL_EXCLUSIVE)) &&
-        platform::Succeeded(driver.SetDisplayMode(std::uint32_t(m_OutputWidth),
-                                                  std::uint32_t(m_OutputHeight),
-                                                  format.m_BitsPerPixel == 32 ? 32 : 16, 0));
+    const bool changed = platform::Succeeded(driver.SetCooperativeLevel(
+                             handle, platform::DDSCL_FULLSCREEN | platform::DDSCL_EXCLUSIVE)) &&
+                         platform::Succeeded(driver.SetDisplayMode(
+                             std::uint32_t(m_OutputWidth), std::uint32_t(m_OutputHeight),
+                             format.m_BitsPerPixel == 32 ? 32 : 16, 0));
     bitmap->m_ModeChanged = changed;
     // Nothing to give back when the display kept its mode.
     if (!changed) m_Windowed = true;
   }
-  if (m_Windowed &&
-      platform::Failed(driver.SetCooperativeLevel(handle, platform::DDSCL_NORMAL))) {
+  if (m_Windowed && platform::Failed(driver.SetCooperativeLevel(handle, platform::DDSCL_NORMAL))) {
     return kHnmWindow;
   }
   if (platform::Failed(driver.CreatePrimarySurface({}, &bitmap->m_Primary)) ||
@@ -178,8 +175,8 @@ std::int32_t CHnmPlayer::PlayInWindow(const char* name, void* parent, std::int32
     if (m_Owned & kHnmOwnDisplayLibrary) {
       const platform::WindowHandle on = m_Windowed ? m_OwnWindow : parentWindow;
       if (display.GetDevices().empty() ||
-          !display.OpenDevice(on, &display.GetDevices()[0], m_Windowed ? kDDWindowed : kDDFullScreen,
-                              0)) {
+          !display.OpenDevice(on, &display.GetDevices()[0],
+                              m_Windowed ? kDDWindowed : kDDFullScreen, 0)) {
         return fail(kHnmDisplayLibrary);
       }
       display.SetWaitFlag(false);
@@ -190,9 +187,9 @@ std::int32_t CHnmPlayer::PlayInWindow(const char* name, void* parent, std::int32
     }
     platform::IDirectDrawSurface* target = display.GetBackBuffer();
     if (m_Scale == 0) {
-      m_LibrarySurface = display.CreateSurface(std::uint32_t(m_OutputWidth),
-                                               std::uint32_t(m_OutputHeight),
-                                               platform::DDSCAPS_SYSTEMMEMORY);
+      m_LibrarySurface =
+          display.CreateSurface(std::uint32_t(m_OutputWidth), std::uint32_t(m_OutputHeight),
+                                platform::DDSCAPS_SYSTEMMEMORY);
       if (m_LibrarySurface == nullptr) return fail(kHnmDisplayLibrary);
       target = display.GetSurface(m_LibrarySurface);
     }

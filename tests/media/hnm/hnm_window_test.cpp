@@ -50,7 +50,7 @@ class HnmWindowTest : public testing::Test {
     (void)registered;
     m_Parent = platform::CreateAppWindow("HnmParent", "parent", 200, 120);
     ASSERT_NE(m_Parent, 0u);
-    m_Movie = SolidMovie(8);
+    m_Movie = SolidMovie(16);
   }
   void TearDown() override {
     m_Player.Close();
@@ -68,7 +68,8 @@ class HnmWindowTest : public testing::Test {
   }
   // The colour the player's window shows at (x, y), as 0xAARRGGBB.
   std::uint32_t Shown(int x, int y) {
-    const auto window = platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
+    const auto window =
+        platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0, height = 0;
     if (!platform::ReadWindowPixels(window, &pixels, &width, &height) || x >= width ||
@@ -91,7 +92,8 @@ class HnmWindowTest : public testing::Test {
 TEST_F(HnmWindowTest, WindowBitmapShowsTheMovieInAChildWindow) {
   ASSERT_EQ(m_Player.Init(kHnmLibraryVersion, 0, nullptr, nullptr), kHnmOk);
   ASSERT_EQ(PlayInWindow(), kHnmOk);
-  const auto window = platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
+  const auto window =
+      platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
   ASSERT_NE(window, m_Parent);
   EXPECT_EQ(platform::GetWindowClassName(window), "HnmParent");
   EXPECT_EQ(platform::GetClientScreenRect(window).Width(), 32);
@@ -129,7 +131,8 @@ TEST_F(HnmWindowTest, OwnedDisplayLibraryPresentsEachFrame) {
 TEST_F(HnmWindowTest, DestroyAfterTheEndStopsTheDisplayThreadFirst) {
   ASSERT_EQ(m_Player.Init(kHnmLibraryVersion, kHnmOwnDisplayLibrary, nullptr, nullptr), kHnmOk);
   ASSERT_EQ(PlayInWindow(), kHnmOk);
-  const auto window = platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
+  const auto window =
+      platform::WindowHandle(reinterpret_cast<std::uintptr_t>(m_Player.GetWindow()));
   ASSERT_TRUE(WaitForEnd());
   m_Player.Destroy();
   EXPECT_EQ(m_Player.GetDisplayLibrary(), nullptr);
