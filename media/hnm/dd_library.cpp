@@ -19,8 +19,6 @@ namespace {
 
 constexpr std::uint32_t kFullScreenLevel =
     platform::DDSCL_EXCLUSIVE | platform::DDSCL_FULLSCREEN | platform::DDSCL_ALLOWREBOOT;
-// The cooperative level's floating-point set-up asks nothing of our stand-ins.
-constexpr std::uint32_t kFpuSetup = 0x8000;
 
 bool IsRecord(const CDDSURFACE* record) { return record != nullptr && record->m_Size == 40; }
 
@@ -235,8 +233,8 @@ std::int32_t CDDLibrary::SetCooperativeLevel(platform::WindowHandle window, std:
   } else {
     return Fail(kDDBadArgument, 2);
   }
-  if (m_OpenFlags & kDDOpenFpuSetup) level |= kFpuSetup;
-  const HResult set = m_Driver->SetCooperativeLevel(window, level & ~kFpuSetup);
+  // Open flag bit 0 (floating-point set-up) asks nothing of our display: the level stays.
+  const HResult set = m_Driver->SetCooperativeLevel(window, level);
   if (platform::Failed(set)) return Fail(kDDCooperativeLevel, set);
   const bool fullScreen = type == kDDFullScreen;
   if (m_FullScreen && !fullScreen) {

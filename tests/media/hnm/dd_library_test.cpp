@@ -137,7 +137,9 @@ class DDLibraryTest : public testing::Test {
     platform::SetDirectXSystem(nullptr);
   }
   std::int32_t Open(std::int32_t type) {
-    if (m_Library.GetDevices().empty()) EXPECT_EQ(m_Library.Init(kDDLibraryVersion, false), 1);
+    if (m_Library.GetDevices().empty()) {
+      EXPECT_EQ(m_Library.Init(kDDLibraryVersion, false), 1);
+    }
     return m_Library.OpenDevice(m_Window, &m_Library.GetDevices()[0], type, 0);
   }
 
