@@ -15,6 +15,16 @@ std::int32_t TunedSpanFirstX = 0;
 std::int32_t TunedSpanEndX = 0;
 RasterEdge* TunedLeftEdge = nullptr;
 RasterEdge* TunedRightEdge = nullptr;
+std::int32_t TunedRowsLeft = 0;
+TunedSpanArguments TunedSpanCall = {};
+std::int32_t TunedDuDxFixed = 0;
+std::int32_t TunedDvDxFixed = 0;
+std::int32_t TunedDuDx2Fixed[2] = {};
+std::int32_t TunedDvDx2Fixed[2] = {};
+std::uint32_t TunedDcDxFixed = 0;
+std::uint64_t TunedDcDx2Packed = 0;
+std::int32_t TunedDzDxFixed = 0;
+std::uint32_t TunedDzDxFixedSwapped = 0;
 
 namespace {
 
@@ -33,12 +43,16 @@ constexpr std::array<FloatPair, kTailTableSize> TailTable() {
 const std::array<FloatPair, kTailTableSize> TailLengthTable = TailTable<false>();
 const std::array<FloatPair, kTailTableSize> TailReciprocalTable = TailTable<true>();
 
-float ApproxReciprocal(float x) {
+float ApproxReciprocal(float x) { return RoundedReciprocal(x, 14); }
+
+float RoundedReciprocal(float x, int significantBits) {
   const float exact = 1.0f / x;
-  if (!std::isfinite(exact) || exact == 0.0f) return exact;
-  // Round the 23-bit fraction to 13 bits, to nearest; a carry moves into the exponent.
+  if (!std::isfinite(exact) || exact == 0.0f || significantBits >= 24) return exact;
+  // Round the 23-bit fraction to significantBits - 1 bits, to nearest; a carry moves into the
+  // exponent.
+  const int dropped = 24 - (significantBits < 1 ? 1 : significantBits);
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(exact);
-  const std::uint32_t rounded = (bits + (1u << 9)) & ~((1u << 10) - 1);
+  const std::uint32_t rounded = (bits + (1u << (dropped - 1))) & ~((1u << dropped) - 1);
   return std::bit_cast<float>(rounded);
 }
 

@@ -23,6 +23,25 @@ extern std::int32_t TunedSpanEndX;  // exclusive
 // The edges of the current part, as the triangle routine hands them to its span.
 extern RasterEdge* TunedLeftEdge;
 extern RasterEdge* TunedRightEdge;
+extern std::int32_t TunedRowsLeft;  // lines left in the current part
+
+// The span's pixels as the rasteriser's tuned triangle routines pass them, every family alike;
+// the MMX and Pentium II/III routines publish them in TunedSpanFirstX and TunedSpanEndX as well.
+struct TunedSpanArguments {
+  std::int32_t first;
+  std::int32_t end;  // exclusive, greater than first
+};
+extern TunedSpanArguments TunedSpanCall;
+
+// The fixed-point steps the rasteriser's tuned triangle routines compute for their spans.
+extern std::int32_t TunedDuDxFixed;  // trunc(DuDx) << 6
+extern std::int32_t TunedDvDxFixed;
+extern std::int32_t TunedDuDx2Fixed[2];  // trunc(DuDx) << 7, twice: the step over two pixels
+extern std::int32_t TunedDvDx2Fixed[2];
+extern std::uint32_t TunedDcDxFixed;     // trunc(DcDx) & 0xFFFF
+extern std::uint64_t TunedDcDx2Packed;   // four 16-bit lanes of 2 x trunc(DcDx)
+extern std::int32_t TunedDzDxFixed;      // 1/z per pixel in units of 2^-31
+extern std::uint32_t TunedDzDxFixedSwapped;  // the same with its 16-bit halves exchanged
 
 // Entry n holds n - 1 and 1 / (n - 1) in both halves, with 1/0 stored as 0: a span whose last run
 // has r pixels steps by (end - start) x TailReciprocalTable[r]. Entry 0 is not read.
@@ -38,4 +57,6 @@ extern const std::array<FloatPair, kTailTableSize> TailReciprocalTable;
 // to 14 significant bits (the instruction's documented precision), so that results do not depend
 // on one chip's estimate tables. 1/0 is an infinity of the zero's sign.
 float ApproxReciprocal(float x);
+// The same at any precision: the exact reciprocal rounded to nearest at significantBits (1 to 24).
+float RoundedReciprocal(float x, int significantBits);
 
