@@ -109,19 +109,15 @@ struct Target32 {
 
 // The Var modes' scaled source per field: green ceil(s x level / 16), red and blue
 // 2 x floor(s x level / 32), as the lanes form them (the red and blue words are scaled by half
-// the level and doubled).
-inline std::uint32_t FieldShift(std::uint32_t mask) {
-  return mask == 0 ? 0 : std::uint32_t(__builtin_ctz(mask));
-}
+// the level and doubled). Each field stays in place: a multiple of its lowest bit.
 template <class PerField>
 std::uint32_t VarFields(std::uint32_t s, std::uint32_t d, PerField perField) {
   const auto field = [&](std::uint32_t mask, std::uint16_t level, bool green) {
-    const std::uint32_t shift = FieldShift(mask);
-    const std::uint32_t max = mask >> shift;
-    const std::uint64_t sf = (s & mask) >> shift;
-    const std::uint64_t df = (d & mask) >> shift;
-    const std::uint64_t scaled = green ? (sf * level + 15) >> 4 : ((sf * level) >> 5) * 2;
-    return std::uint32_t(perField(df, scaled, std::uint64_t(max))) << shift & mask;
+    const std::uint64_t unit = mask & (0u - mask);
+    const std::uint64_t product = std::uint64_t(s & mask) * level;
+    const std::uint64_t scaled = green ? ((product + 16 * unit - 1) >> 4) & ~(unit - 1)
+                                       : ((product >> 5) & ~(unit - 1)) * 2;
+    return std::uint32_t(perField(std::uint64_t(d & mask), scaled, std::uint64_t(mask)));
   };
   return field(RedMask, TransparencyRed, false) | field(GreenMask, TransparencyGreen, true) |
          field(pixel_mode::kBlueMask, TransparencyBlue, false);
