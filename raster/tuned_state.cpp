@@ -5,26 +5,7 @@
 #include <cmath>
 #include <limits>
 
-RasterEdge TunedEdges[3] = {};
-RasterEdge* TunedNextLeftEdge = nullptr;
-RasterEdge* TunedNextRightEdge = nullptr;
-std::int32_t TunedMidY = 0;
-std::uint8_t* TunedTargetLine = nullptr;
-std::uint8_t* TunedZBufferLine = nullptr;
-std::int32_t TunedSpanFirstX = 0;
-std::int32_t TunedSpanEndX = 0;
-RasterEdge* TunedLeftEdge = nullptr;
-RasterEdge* TunedRightEdge = nullptr;
-std::int32_t TunedRowsLeft = 0;
-TunedSpanArguments TunedSpanCall = {};
-std::int32_t TunedDuDxFixed = 0;
-std::int32_t TunedDvDxFixed = 0;
-std::int32_t TunedDuDx2Fixed[2] = {};
-std::int32_t TunedDvDx2Fixed[2] = {};
-std::uint32_t TunedDcDxFixed = 0;
-std::uint64_t TunedDcDx2Packed = 0;
-std::int32_t TunedDzDxFixed = 0;
-std::uint32_t TunedDzDxFixedSwapped = 0;
+TunedWorkArea Tuned = {};
 
 namespace {
 
@@ -55,4 +36,3 @@ float RoundedReciprocal(float x, int significantBits) {
   const std::uint32_t rounded = (bits + (1u << (dropped - 1))) & ~((1u << dropped) - 1);
   return std::bit_cast<float>(rounded);
 }
-

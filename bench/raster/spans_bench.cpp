@@ -32,8 +32,7 @@ const RasterDriver& Named(std::string_view name) {
 }
 
 struct Scene {
-  Scene()
-      : block(kColorTableBytes + 256 * 256 * 4), pixels(800 * 600 * 4), zs(800 * 600 * 4) {
+  Scene() : block(kColorTableBytes + 256 * 256 * 4), pixels(800 * 600 * 4), zs(800 * 600 * 4) {
     std::mt19937 random(1);
     // The colour table in front of the texels, where the families' spans look for it.
     for (std::uint8_t& b : block) b = std::uint8_t(random());
@@ -205,10 +204,9 @@ void FamilyQuad(benchmark::State& state, const char* name, std::uint32_t mask,
   const RasterDriver& generic = Named(genericName);
   const auto screen = [&] { std::memcpy(scene.pixels.data(), scene.copy.data(), 800 * 600 * 2); };
   const auto clearZ = [&] { std::memset(scene.zs.data(), 0, scene.zs.size()); };
-  const double seconds =
-      Time(state, clearZ, [&] { Area(800, driver); },
-           std::pair{"vs_generic", [&] { Area(800, generic); }},
-           std::pair{"vs_memcpy_screen", screen});
+  const double seconds = Time(
+      state, clearZ, [&] { Area(800, driver); },
+      std::pair{"vs_generic", [&] { Area(800, generic); }}, std::pair{"vs_memcpy_screen", screen});
   state.counters["Mpixel_per_s"] = double(state.iterations()) * 800 * 600 / 1e6 / seconds;
 }
 
@@ -243,24 +241,24 @@ BENCHMARK_CAPTURE(Triangles, FanZi32Texture1516Linear, "Zi32Texture1516Linear151
 BENCHMARK_CAPTURE(Triangles, FanTexture1516FastPerspective, "Texture1516FastPerspective1516C", 16);
 
 // The families: MMX (0x604), Pentium II/III (0x628, 0x1028) and K6-3D (0x610, 0x1010).
-#define QZR_FAMILY_SPANS(Family, suffix, mask)                                  \
+#define QZR_FAMILY_SPANS(Family, suffix, mask)                                                   \
   BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16Linear, "Texture16Linear" suffix, mask, \
-                    "Texture1516Linear1516C");                                                 \
-  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Zi32Texture8LinearGouraudmono,                 \
-                    "Zi32Texture8LinearGouraudmono" suffix, mask,                              \
-                    "Zi32Texture8LinearGouraudmono1516C");                                     \
-  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16FastPerspective,                      \
+                    "Texture1516Linear1516C");                                                   \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Zi32Texture8LinearGouraudmono,                   \
+                    "Zi32Texture8LinearGouraudmono" suffix, mask,                                \
+                    "Zi32Texture8LinearGouraudmono1516C");                                       \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16FastPerspective,                        \
                     "Texture16FastPerspective" suffix, mask, "Texture1516FastPerspective1516C"); \
-  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddVarTransparency,             \
-                    "Texture16LinearAddVarTransparency" suffix, mask,                          \
-                    "Texture1516LinearAddVarTransparencyGouraudmono1516C");                    \
-  BENCHMARK_CAPTURE(FamilyQuad, Family##_QuadTexture16Linear, "Texture16Linear" suffix, mask,  \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddVarTransparency,               \
+                    "Texture16LinearAddVarTransparency" suffix, mask,                            \
+                    "Texture1516LinearAddVarTransparencyGouraudmono1516C");                      \
+  BENCHMARK_CAPTURE(FamilyQuad, Family##_QuadTexture16Linear, "Texture16Linear" suffix, mask,    \
                     "Texture1516Linear1516C")
 QZR_FAMILY_SPANS(MMX, "1516MX", 0x604);
 QZR_FAMILY_SPANS(PentiumII, "1516II", 0x628);
 QZR_FAMILY_SPANS(K63D, "1516K63D", 0x610);
 // The MMX class has no 32-bit target records.
-BENCHMARK_CAPTURE(FamilySpanAgainst, PentiumII_Texture32Linear32, "Texture32Linear32AsmPII",
-                  0x1028, "Texture32Linear32C");
+BENCHMARK_CAPTURE(FamilySpanAgainst, PentiumII_Texture32Linear32, "Texture32Linear32AsmPII", 0x1028,
+                  "Texture32Linear32C");
 BENCHMARK_CAPTURE(FamilySpanAgainst, K63D_Texture32Linear32, "Texture32Linear32AsmK63D", 0x1010,
                   "Texture32Linear32C");

@@ -30,12 +30,10 @@ constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine stand
 // The routines of a record: its processor family's pair for the state's mode, and the family's
 // span for the state and target. The MMX and Pentium II/III records share their spans.
 template <class Family, class Spans>
-constexpr FamilyRoutines Tuned(std::uint32_t flags, std::uint32_t mask,
-                               RasterRoutine shadowSpan) {
+constexpr FamilyRoutines Tuned(std::uint32_t flags, std::uint32_t mask, RasterRoutine shadowSpan) {
   const tuned::PairRoutines pair = tuned::PairFor<Family>(flags);
-  const RasterRoutine span = (flags & RenderState::kShadow)
-                                 ? shadowSpan
-                                 : tuned::TexturedSpanFor<Spans>(flags, mask);
+  const RasterRoutine span =
+      (flags & RenderState::kShadow) ? shadowSpan : tuned::TexturedSpanFor<Spans>(flags, mask);
   return {pair.polygon, pair.triangle, span};
 }
 

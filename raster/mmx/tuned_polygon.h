@@ -161,8 +161,8 @@ void Gradients(const RasterEdge& left, const RasterEdge& right) {
     // The perspective 1/z is not scaled in the vertices; the linear one is.
     TunedDzDxFixed = A::Truncate(M.perspective ? R(DzDx) * R(kTwoPow31) : R(DzDx));
     const bool swapped = M.perspective ? F::kSwappedInPerspective
-                         : M.depthOnly   ? F::kSwappedInDepthOnly
-                                         : F::kSwappedInLinear;
+                         : M.depthOnly ? F::kSwappedInDepthOnly
+                                       : F::kSwappedInLinear;
     if (swapped) {
       const auto z = std::uint32_t(TunedDzDxFixed);
       TunedDzDxFixedSwapped = (z << 16) | (z >> 16);
@@ -278,8 +278,8 @@ void DrawFanTriangle(FanVertex a, FanVertex b, FanVertex c) {
     // Flat top: each top vertex to the bottom one.
     BuildEdge<M, F>(*top.v, *bottom.v, first, last, true, edges[0]);
     BuildEdge<M, F>(*middle.v, *bottom.v, first, last, true, edges[1]);
-    const bool olderLeft = F::kTies == TieRules::kPentium ? !(edges[0].X > edges[1].X)
-                                                          : edges[0].X < edges[1].X;
+    const bool olderLeft =
+        F::kTies == TieRules::kPentium ? !(edges[0].X > edges[1].X) : edges[0].X < edges[1].X;
     left = olderLeft ? &edges[0] : &edges[1];
     right = olderLeft ? &edges[1] : &edges[0];
   } else if (middle.row == bottom.row) {
@@ -308,8 +308,8 @@ void DrawFanTriangle(FanVertex a, FanVertex b, FanVertex c) {
     // The upper part lies above the clip rows: one part from ClipTop.
     BuildEdge<M, F>(*top.v, *bottom.v, first, last, true, edges[0]);
     BuildEdge<M, F>(*middle.v, *bottom.v, first, last, true, edges[1]);
-    const bool longLeft = F::kTies == TieRules::kPentium ? edges[0].DxDy >= edges[1].DxDy
-                                                         : edges[0].X < edges[1].X;
+    const bool longLeft =
+        F::kTies == TieRules::kPentium ? edges[0].DxDy >= edges[1].DxDy : edges[0].X < edges[1].X;
     left = longLeft ? &edges[0] : &edges[1];
     right = longLeft ? &edges[1] : &edges[0];
   }
@@ -360,13 +360,14 @@ constexpr PairRoutines PairFor(std::uint32_t flags) {
   namespace rs = RenderState;
   if (flags & rs::kShadow) return Pair<PairMode{.shadow = true}, F>();
   if (!(flags & rs::kTexture)) return Pair<PairMode{.depthOnly = true}, F>();
-  const bool p = flags & rs::kPerspective, z = flags & rs::kZBuffer,
-             s = flags & rs::kGouraudMono;
+  const bool p = flags & rs::kPerspective, z = flags & rs::kZBuffer, s = flags & rs::kGouraudMono;
   if (p) {
-    if (z) return s ? Pair<PairMode{true, true, true}, F>() : Pair<PairMode{true, true, false}, F>();
+    if (z)
+      return s ? Pair<PairMode{true, true, true}, F>() : Pair<PairMode{true, true, false}, F>();
     return s ? Pair<PairMode{true, false, true}, F>() : Pair<PairMode{true, false, false}, F>();
   }
-  if (z) return s ? Pair<PairMode{false, true, true}, F>() : Pair<PairMode{false, true, false}, F>();
+  if (z)
+    return s ? Pair<PairMode{false, true, true}, F>() : Pair<PairMode{false, true, false}, F>();
   return s ? Pair<PairMode{false, false, true}, F>() : Pair<PairMode{false, false, false}, F>();
 }
 

@@ -51,9 +51,7 @@ inline std::uint32_t LaneLevel(std::uint16_t lane) { return lane >> 10u; }
 struct Texel8 {
   static std::uint32_t Fetch(const std::uint8_t* texels, std::uint32_t n) { return texels[n]; }
   // The colour table lies in the texture's block, immediately before the first texel.
-  static const std::uint8_t* Table(const std::uint8_t* texels) {
-    return texels - kColorTableBytes;
-  }
+  static const std::uint8_t* Table(const std::uint8_t* texels) { return texels - kColorTableBytes; }
   static std::uint32_t Color(const std::uint8_t* texels, std::uint32_t raw) {
     return Load<std::uint16_t>(Table(texels) + raw * 2);
   }
@@ -115,8 +113,8 @@ std::uint32_t VarFields(std::uint32_t s, std::uint32_t d, PerField perField) {
   const auto field = [&](std::uint32_t mask, std::uint16_t level, bool green) {
     const std::uint64_t unit = mask & (0u - mask);
     const std::uint64_t product = std::uint64_t(s & mask) * level;
-    const std::uint64_t scaled = green ? ((product + 16 * unit - 1) >> 4) & ~(unit - 1)
-                                       : ((product >> 5) & ~(unit - 1)) * 2;
+    const std::uint64_t scaled =
+        green ? ((product + 16 * unit - 1) >> 4) & ~(unit - 1) : ((product >> 5) & ~(unit - 1)) * 2;
     return std::uint32_t(perField(std::uint64_t(d & mask), scaled, std::uint64_t(mask)));
   };
   return field(RedMask, TransparencyRed, false) | field(GreenMask, TransparencyGreen, true) |
@@ -166,8 +164,8 @@ struct Combined : ModeBase<State> {
   template <class Texel, class Target>
   static void Put(std::uint8_t* at, const std::uint8_t* texels, std::uint32_t raw,
                   std::uint16_t lane) {
-    const std::uint32_t source = ModeBase<State>::kShades ? Texel::Shaded(texels, raw, lane)
-                                                          : Texel::Color(texels, raw);
+    const std::uint32_t source =
+        ModeBase<State>::kShades ? Texel::Shaded(texels, raw, lane) : Texel::Color(texels, raw);
     Target::Write(at, Combine(source, Target::Read(at)));
   }
 };
@@ -262,8 +260,7 @@ struct Linear {
                    typename SF::Arithmetic::Real d, std::int64_t count) {
     using A = typename SF::Arithmetic;
     using R = typename A::Real;
-    if constexpr (Work::kZ)
-      c.depth = std::uint32_t(A::Truncate(R(edge.Z) + d * R(DzDx)));
+    if constexpr (Work::kZ) c.depth = std::uint32_t(A::Truncate(R(edge.Z) + d * R(DzDx)));
     const std::uint32_t u = Fixed(A::Truncate(R(edge.U) + d * R(DuDx)));
     const std::uint32_t v = Fixed(A::Truncate(R(edge.V) + d * R(DvDx)));
     work.Run(c, count, u, v, std::uint32_t(TunedDuDxFixed), std::uint32_t(TunedDvDxFixed));
@@ -316,10 +313,10 @@ struct FastPerspective {
       }
       for (int j = 0; j < batch; ++j) {
         // Logical shifts of the two values, then their difference.
-        const std::uint32_t du = ((std::uint32_t(bounds[j + 1].u) >> 5) -
-                                  (std::uint32_t(bounds[j].u) >> 5)) << 6;
-        const std::uint32_t dv = ((std::uint32_t(bounds[j + 1].v) >> 5) -
-                                  (std::uint32_t(bounds[j].v) >> 5)) << 6;
+        const std::uint32_t du =
+            ((std::uint32_t(bounds[j + 1].u) >> 5) - (std::uint32_t(bounds[j].u) >> 5)) << 6;
+        const std::uint32_t dv =
+            ((std::uint32_t(bounds[j + 1].v) >> 5) - (std::uint32_t(bounds[j].v) >> 5)) << 6;
         work.Run(c, 32, Fixed(bounds[j].u), Fixed(bounds[j].v), du, dv);
       }
       bounds[0] = bounds[batch];
@@ -340,8 +337,7 @@ struct FastPerspective {
 
   // Full runs of 32 from the first pixel, each divided when it begins, then what is left.
   template <class A, class Work, class R>
-  static void DrawPlainRuns(const Work& work, Cursor& c, std::int64_t count, R w, R uw, R vw,
-                            R r) {
+  static void DrawPlainRuns(const Work& work, Cursor& c, std::int64_t count, R w, R uw, R vw, R r) {
     R uf = uw * r;
     R vf = vw * r;
     std::int32_t u = A::Truncate(uf);
@@ -389,7 +385,10 @@ void TunedSpan() {
   const R d = StartDistance<SF>(first, *edge);
   const PixelWork<Texel, Target, kZ, Mode, kKey> work;
   Cursor c{TunedTargetLine + std::int64_t(first) * Target::kBytes,
-           kZ ? TunedZBufferLine + std::int64_t(first) * 4 : nullptr, 0, {0, 0}, 0};
+           kZ ? TunedZBufferLine + std::int64_t(first) * 4 : nullptr,
+           0,
+           {0, 0},
+           0};
   if constexpr (Mode::kShades) {
     const auto shade = std::uint32_t(A::Truncate(R(edge->C2) + d * R(DcDx)));
     c.lanes[0] = std::int16_t(std::uint16_t(shade));

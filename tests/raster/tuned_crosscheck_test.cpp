@@ -32,8 +32,8 @@ Fan RandomFan(std::mt19937& random) {
   std::sort(angles.begin(), angles.end());
   Fan fan;
   for (float a : angles)
-    fan.vertices.push_back({cx + r * std::cos(a), cy + r * 0.7f * std::sin(a), 0.5f, 0, 0, 0, 0,
-                            0.5f, 0});
+    fan.vertices.push_back(
+        {cx + r * std::cos(a), cy + r * 0.7f * std::sin(a), 0.5f, 0, 0, 0, 0, 0.5f, 0});
   return fan;
 }
 
@@ -149,7 +149,8 @@ TEST_P(TunedCrossCheck, RandomSpanStatesMatchTheGenericSpans) {
     const std::int32_t shadeStep = std::int32_t(random() % 20) - 10;
     DcDxFixed = shadeStep;
     TunedDcDxFixed = std::uint32_t(shadeStep) & 0xFFFF;
-    TunedDcDx2Packed = (std::uint64_t(std::uint32_t(shadeStep * 2) & 0xFFFF)) * 0x0001000100010001ull;
+    TunedDcDx2Packed =
+        (std::uint64_t(std::uint32_t(shadeStep * 2) & 0xFFFF)) * 0x0001000100010001ull;
     std::vector<std::uint8_t> pixels(256 * 2), zs(256 * 4);
     for (std::uint8_t& b : pixels) b = std::uint8_t(random());
     for (std::uint8_t& b : zs) b = std::uint8_t(random() % 3);

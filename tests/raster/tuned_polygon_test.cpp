@@ -71,8 +71,8 @@ TEST_P(TunedPairs, FanGivesOneTrianglePerVertexPastTheSecond) {
     ++triangles;
     family();
   };
-  for (const auto& [vertices, expected] : std::initializer_list<std::pair<int, int>>{
-           {3, 1}, {5, 3}, {8, 6}, {2, 0}, {1, 0}}) {
+  for (const auto& [vertices, expected] :
+       std::initializer_list<std::pair<int, int>>{{3, 1}, {5, 3}, {8, 6}, {2, 0}, {1, 0}}) {
     triangles = 0;
     ScreenVertexEnd = ScreenVertexBatch;
     for (int i = 0; i < vertices; ++i) {
@@ -268,8 +268,8 @@ TEST(TunedShadowPairs, ThePentiumTwinsAndTheTargetTwinsGiveTheSameExtents) {
   const auto extents = [](const RasterDriver& record) {
     TunedScope scope(record);
     std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t>> out;
-    for (const TunedCall& call : Draw(record, {At(13.3f, 2.2f), At(400.7f, 90.1f),
-                                                At(50.5f, 300.9f), At(-20, 100)}))
+    for (const TunedCall& call :
+         Draw(record, {At(13.3f, 2.2f), At(400.7f, 90.1f), At(50.5f, 300.9f), At(-20, 100)}))
       out.emplace_back(call.line, call.first, call.end);
     return out;
   };

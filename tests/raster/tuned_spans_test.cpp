@@ -184,6 +184,17 @@ TEST_F(TunedSpan, ShadeLanesSaturateEachOnItsOwn) {
     EXPECT_EQ(line.Pixel<std::uint16_t>(i), pixel_mode::Shade1516(0xFFFF, 31)) << i;
 }
 
+// The MMX family scales a shade of 1.5 unclamped: 49150 wraps in its 16-bit lane, whose level
+// bits 10 to 15 give 47; each field keeps field x 47 / 32 modulo the field.
+TEST_F(TunedSpan, AnUnclampedShadeWrapsInItsLane) {
+  reinterpret_cast<std::uint16_t*>(texture.Texels())[0] = Rgb565(1, 2, 3);
+  SpanLine line(8, 2, 4);
+  edge.C2 = 49150.5f;
+  Draw(Record("Texture16LinearGouraudmono1516MX", kMx), 0, 2);
+  EXPECT_EQ(line.Pixel<std::uint16_t>(0), Rgb565(1, 2, 4));
+  EXPECT_EQ(line.Pixel<std::uint16_t>(1), Rgb565(1, 2, 4));
+}
+
 TEST_F(TunedSpan, EachPixelOfAPairTestsAndWritesItsOwnZ) {
   SpanLine line(16, 2, 4);
   line.FillPixels(0xEEEE);
@@ -229,8 +240,7 @@ TEST_F(TunedSpan, VarModesFollowTheirOwnFormula) {
     std::uint16_t level;
     std::uint16_t source, dest, expected;
   } cases[] = {
-      {"Texture16LinearAddVarTransparency", 16, Rgb565(1, 1, 1), Rgb565(1, 1, 1),
-       Rgb565(1, 2, 1)},
+      {"Texture16LinearAddVarTransparency", 16, Rgb565(1, 1, 1), Rgb565(1, 1, 1), Rgb565(1, 2, 1)},
       {"Texture16LinearAddVarTransparency", 16, Rgb565(31, 63, 31), Rgb565(0, 0, 0),
        Rgb565(30, 63, 30)},
       {"Texture16LinearAddVarTransparency", 16, Rgb565(31, 63, 31), Rgb565(3, 9, 2),
@@ -337,9 +347,9 @@ class TunedShadowSpan : public TunedSpan {
 
 TEST_F(TunedShadowSpan, MasksRejectColumnsAndRowsOutsideTheMapNegativesToo) {
   const std::vector<bool> inside = {false, true, true, true, true, true, false, false};
-  for (const auto& [name, mask] : {std::pair{"ShadowFlatPII", 0x2008u},
-                                   std::pair{"ShadowFlatP!!!", 0x2020u},
-                                   std::pair{"ShadowFlatK63D", 0x2010u}}) {
+  for (const auto& [name, mask] :
+       {std::pair{"ShadowFlatPII", 0x2008u}, std::pair{"ShadowFlatP!!!", 0x2020u},
+        std::pair{"ShadowFlatK63D", 0x2010u}}) {
     EXPECT_EQ(Shadowed(Record(name, mask)), inside) << name;
     ShadowRowOffset = -1.5f;
     EXPECT_EQ(Shadowed(Record(name, mask)), std::vector<bool>(8, false)) << name;
@@ -349,8 +359,8 @@ TEST_F(TunedShadowSpan, MasksRejectColumnsAndRowsOutsideTheMapNegativesToo) {
 
 TEST_F(TunedShadowSpan, ATexelOfZeroIsComparedAndTheBiasIsSigned) {
   depths.assign(16, 0);
-  for (const auto& [name, mask] : {std::pair{"ShadowFlatPII", 0x2008u},
-                                   std::pair{"ShadowFlatP!!!", 0x2020u}}) {
+  for (const auto& [name, mask] :
+       {std::pair{"ShadowFlatPII", 0x2008u}, std::pair{"ShadowFlatP!!!", 0x2020u}}) {
     ShadowDepthBias = 0;
     EXPECT_EQ(Shadowed(Record(name, mask)), std::vector<bool>(8, false)) << name;
     ShadowDepthBias = -40000;
@@ -388,19 +398,18 @@ TEST_F(TunedSpan, LinearSpansEqualTheGenericOnes) {
       {"Texture16LinearOpacity", "Texture1516LinearOpacity1516C", 16, 2},
       {"Texture16LinearGouraudmono", "Texture1516LinearGouraudmono1516C", 16, 2},
       {"Texture16LinearAddTransparency", "Texture1516LinearAddTransparency1516C", 16, 2},
-      {"Texture16LinearSrcSubDestTransparency", "Texture1516LinearSrcSubDestTransparency1516C",
-       16, 2},
-      {"Texture16LinearDestSubSrcTransparency", "Texture1516LinearDestSubSrcTransparency1516C",
-       16, 2},
+      {"Texture16LinearSrcSubDestTransparency", "Texture1516LinearSrcSubDestTransparency1516C", 16,
+       2},
+      {"Texture16LinearDestSubSrcTransparency", "Texture1516LinearDestSubSrcTransparency1516C", 16,
+       2},
       {"Texture16LinearVarTransparencyGouraudmono",
        "Texture1516LinearVarTransparencyGouraudmono1516C", 16, 2},
       {"Zi32Texture16Linear", "Zi32Texture1516Linear1516C", 16, 2},
-      {"Zi32Texture16LinearOpacityGouraudmono", "Zi32Texture1516LinearOpacityGouraudmono1516C",
-       16, 2},
+      {"Zi32Texture16LinearOpacityGouraudmono", "Zi32Texture1516LinearOpacityGouraudmono1516C", 16,
+       2},
       {"Texture8Linear", "Texture8Linear1516C", 8, 2},
       {"Texture8LinearGouraudmono", "Texture8LinearGouraudmono1516C", 8, 2},
-      {"Zi32Texture8LinearOpacityGouraudmono", "Zi32Texture8LinearOpacityGouraudmono1516C", 8,
-       2},
+      {"Zi32Texture8LinearOpacityGouraudmono", "Zi32Texture8LinearOpacityGouraudmono1516C", 8, 2},
       {"Texture8LinearAddTransparency", "Texture8LinearAddTransparency1516C", 8, 2},
       {"Texture32Linear32Asm", "Texture32Linear32C", 32, 4},
       {"Zi32Texture32LinearOpacity32Asm", "Zi32Texture32LinearOpacity32C", 32, 4},
@@ -423,8 +432,9 @@ TEST_F(TunedSpan, LinearSpansEqualTheGenericOnes) {
                   : std::vector<std::string>{"1516MX", "1516II", "1516K63D"};
     for (const std::string& family : families) {
       const std::uint32_t target = c.targetBytes == 4 ? 0x1000 : c.targetBytes == 3 ? 0x800 : 0x600;
-      const std::uint32_t classByte = family.ends_with("K63D") ? 0x10 : family == "1516MX" ? 0x04
-                                                                                       : 0x28;
+      const std::uint32_t classByte = family.ends_with("K63D") ? 0x10
+                                      : family == "1516MX"     ? 0x04
+                                                               : 0x28;
       const RasterDriver& tuned = Record(c.tuned + family, target | classByte);
       const RasterDriver& generic = Record(c.generic, target | 0x01);
       // Twin lines with the same random pixels and z values.

@@ -61,8 +61,8 @@ class TunedRecorder {
     const std::int32_t line = TunedTargetLine != nullptr
                                   ? std::int32_t(TunedTargetLine - TargetBits)
                                   : std::int32_t(TunedZBufferLine - ZBufferBits);
-    s_Current->calls.push_back({line, TunedSpanCall.first, TunedSpanCall.end, TunedLeftEdge,
-                                ShadowU, TunedSpanFirstX});
+    s_Current->calls.push_back(
+        {line, TunedSpanCall.first, TunedSpanCall.end, TunedLeftEdge, ShadowU, TunedSpanFirstX});
   }
   static inline TunedRecorder* s_Current = nullptr;
 };
