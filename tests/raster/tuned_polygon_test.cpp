@@ -262,6 +262,40 @@ TEST_P(TunedShadowPairs, EveryLineSeesItsOwnShadowValues) {
   ShadowUDy = saved[1];
 }
 
+TEST_P(TunedShadowPairs, TheFloatingPointEnvironmentIsTheCallers) {
+  const RasterDriver* record = nullptr;
+  for (const RasterDriver& driver : RasterDriverTable)
+    if (driver.mask == GetParam()) record = &driver;
+  ASSERT_NE(record, nullptr);
+  TunedScope scope(*record);
+  const std::uint16_t depths[4] = {1000, 2000, 0, 40000};
+  RasterShadowMap map;
+  map.depths = depths;
+  map.width = map.height = 2;
+  map.maxU = map.maxV = 1;
+  map.uDx = map.vDy = 0.01f;
+  map.w0 = 0.5f;
+  CRasterizer device;
+  device.BindShadowMap(&map);
+  std::vector<std::uint8_t> pixels(2048), zs(4096, 0x40);
+  TargetBits = pixels.data();
+  ZBufferBits = zs.data();
+  TargetPitch = 64;
+  ZBufferPitch = 128;
+  const int rounding = std::fegetround();
+  const unsigned mxcsr = _mm_getcsr();
+  std::fesetround(FE_DOWNWARD);
+  _mm_setcsr((mxcsr & ~0x6000u) | 0x2000u);  // rounding down in MXCSR, too
+  const unsigned ours = _mm_getcsr();
+  FillBatch({At(1, 1), At(30, 2), At(12, 15)});
+  record->polygon();
+  EXPECT_EQ(std::fegetround(), FE_DOWNWARD);
+  EXPECT_EQ(_mm_getcsr(), ours);
+  std::fesetround(rounding);
+  _mm_setcsr(mxcsr);
+  device.BindShadowMap(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Records, TunedShadowPairs, ::testing::Values(0x2008u, 0x2020u, 0x2010u));
 
 TEST(TunedShadowPairs, ThePentiumTwinsAndTheTargetTwinsGiveTheSameExtents) {

@@ -4,6 +4,7 @@
 // depth-only and the shadow spans.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,35 @@ TEST_F(TunedSpan, PerspectiveLengthsDrawEveryPixelOnce) {
       }
       EXPECT_TRUE(line.BordersIntact());
     }
+  }
+}
+
+// One unit per pixel from 100: a full run steps (132 >> 5) - (100 >> 5) = 1; a tail of 32
+// steps 31 x float(1/31), just below 1, so by 0. Which pixels a tail covers shows the layout:
+// the MMX and Pentium II/III spans end every span on a tail of 1 to 32 pixels, the K6-3D spans
+// run full runs from the first pixel.
+TEST_F(TunedSpan, RunLayoutsByFamily) {
+  const struct {
+    const char* name;
+    std::uint32_t mask;
+    int count;
+    int tailFrom;  // first pixel of a tail of 32 that steps by 0; count: none
+  } cases[] = {
+      {"Texture16FastPerspective1516II", kII, 32, 0},
+      {"Texture16FastPerspective1516II", kII, 33, 33},
+      {"Texture16FastPerspective1516II", kII, 64, 32},
+      {"Texture16FastPerspective1516II", kII, 65, 65},
+      {"Texture16FastPerspective1516K63D", kK6, 32, 32},
+      {"Texture16FastPerspective1516K63D", kK6, 33, 33},
+      {"Texture16FastPerspective1516K63D", kK6, 64, 64},
+  };
+  for (const auto& c : cases) {
+    SpanLine line(80, 2, 4);
+    Perspective(100.0f, 1.0f);
+    Draw(Record(c.name, c.mask), 0, c.count);
+    for (int i = 0; i < c.count; ++i)
+      EXPECT_EQ(line.Pixel<std::uint16_t>(i), 100 + std::min(i, c.tailFrom))
+          << c.name << " " << c.count << " pixel " << i;
   }
 }
 
