@@ -43,6 +43,8 @@ struct Scene {
     ColorTable = reinterpret_cast<std::uint16_t*>(block.data());
     RedMask = 0xF800;
     GreenMask = 0x07E0;
+    ChannelMask64 = 0x07E0F81F07E0F81Full;
+    ChannelFill64 = ~ChannelMask64;
     RedAddMask = ~RedMask;
     GreenAddMask = ~GreenMask;
     TransparencyRed = TransparencyGreen = TransparencyBlue = 20;

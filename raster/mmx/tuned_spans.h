@@ -9,9 +9,12 @@
 // step by exactly twice the per-pixel step, which is what stepping each pixel gives modulo 2^32,
 // so they step per pixel here; the shade keeps its two saturating 16-bit lanes (even and odd
 // pixel), whose saturation per lane is what the pair layout adds.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 
+#include "framework/pixel_simd.h"
 #include "raster/driver_globals.h"
 #include "raster/generic/driver_table.h"
 #include "raster/generic/pixel_io.h"
@@ -140,6 +143,7 @@ inline std::uint32_t DestSubSrcVar(std::uint32_t s, std::uint32_t d) {
 
 template <std::uint32_t State>
 struct ModeBase {
+  static constexpr bool kLanes = false;  // combined in spread lanes, two pixels at once
   static constexpr bool kShades = (State & 0x100000) != 0;
   // The transparency modes test the z-buffer but never write it.
   static constexpr bool kWritesZ = (State & 0x1E000000) == 0;
@@ -169,10 +173,52 @@ struct Combined : ModeBase<State> {
     Target::Write(at, Combine(source, Target::Read(at)));
   }
 };
-using Add = Combined<0x2000000, pixel_mode::Add>;
-using AddShade = Combined<0x2100000, pixel_mode::Add>;
-using SrcSubDest = Combined<0x4000000, pixel_mode::SrcSubDest>;
-using DestSubSrc = Combined<0x8000000, pixel_mode::DestSubSrc>;
+// The saturating channel modes in the lanes: the source and the destination spread with
+// ChannelMask64, the complement ORed into the operand whose carry must saturate.
+struct LaneAdd {
+  static __m128i Apply(__m128i s, __m128i d, __m128i mask) {
+    const __m128i fill = _mm_andnot_si128(mask, _mm_set1_epi32(-1));
+    return _mm_and_si128(pixelsimd::AddChannelsSaturated(_mm_or_si128(d, fill), s), mask);
+  }
+};
+struct LaneSrcSubDest {
+  static __m128i Apply(__m128i s, __m128i d, __m128i) {
+    return pixelsimd::SubChannelsSaturated(s, d);
+  }
+};
+struct LaneDestSubSrc {
+  static __m128i Apply(__m128i s, __m128i d, __m128i) {
+    return pixelsimd::SubChannelsSaturated(d, s);
+  }
+};
+
+inline __m128i PairMask() {
+  return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&ChannelMask64));
+}
+
+template <std::uint32_t State, class Lanes>
+struct LaneCombined : ModeBase<State> {
+  static constexpr bool kLanes = true;
+  using Op = Lanes;
+  template <class Texel>
+  static std::uint32_t Source(const std::uint8_t* texels, std::uint32_t raw, std::uint16_t lane) {
+    return ModeBase<State>::kShades ? Texel::Shaded(texels, raw, lane) : Texel::Color(texels, raw);
+  }
+  // One pixel: lane 0 of the pair.
+  template <class Texel, class Target>
+  static void Put(std::uint8_t* at, const std::uint8_t* texels, std::uint32_t raw,
+                  std::uint16_t lane) {
+    const __m128i mask = PairMask();
+    const __m128i out =
+        Lanes::Apply(pixelsimd::SpreadPixels(Source<Texel>(texels, raw, lane), 0, mask),
+                     pixelsimd::SpreadPixels(Target::Read(at), 0, mask), mask);
+    Target::Write(at, pixelsimd::MergeLane(out, 0));
+  }
+};
+using Add = LaneCombined<0x2000000, LaneAdd>;
+using AddShade = LaneCombined<0x2100000, LaneAdd>;
+using SrcSubDest = LaneCombined<0x4000000, LaneSrcSubDest>;
+using DestSubSrc = LaneCombined<0x8000000, LaneDestSubSrc>;
 using AddVarMode = Combined<0x12000000, AddVar>;
 using SrcSubDestVarMode = Combined<0x14000000, SrcSubDestVar>;
 using DestSubSrcVarMode = Combined<0x18000000, DestSubSrcVar>;
@@ -204,7 +250,43 @@ struct PixelWork {
         shift(TextureShift),
         key(ColorKey),
         zStep(std::uint32_t(TunedDzDxFixed)),
-        texels(TextureBits) {}
+        texels(TextureBits),
+        mask(PairMask()) {}
+  __m128i mask;
+
+  // Two pixels of a lane mode: both combined at once, each written when it passes its own z and
+  // key tests.
+  void Pair(Cursor& c, std::uint32_t u, std::uint32_t v, std::uint32_t du, std::uint32_t dv) const {
+    const std::uint32_t raw0 = Texel::Fetch(texels, ((u & uMask) | (v & vMask)) >> shift);
+    const std::uint32_t raw1 =
+        Texel::Fetch(texels, (((u + du) & uMask) | ((v + dv) & vMask)) >> shift);
+    bool pass0 = true, pass1 = true;
+    if constexpr (kZ) {
+      pass0 = c.depth >= Load<std::uint32_t>(c.z);
+      pass1 = c.depth + zStep >= Load<std::uint32_t>(c.z + 4);
+    }
+    if constexpr (kKey) {
+      pass0 = pass0 && raw0 != key;
+      pass1 = pass1 && raw1 != key;
+    }
+    const __m128i source = pixelsimd::SpreadPixels(
+        Mode::template Source<Texel>(texels, raw0, std::uint16_t(c.lanes[0])),
+        Mode::template Source<Texel>(texels, raw1, std::uint16_t(c.lanes[1])), mask);
+    const __m128i dest =
+        pixelsimd::SpreadPixels(Target::Read(c.pixel), Target::Read(c.pixel + 2), mask);
+    const __m128i out = Mode::Op::Apply(source, dest, mask);
+    if (pass0) Target::Write(c.pixel, pixelsimd::MergeLane(out, 0));
+    if (pass1) Target::Write(c.pixel + 2, pixelsimd::MergeLane(out, 1));
+    if constexpr (kZ && Mode::kWritesZ) {
+      if (pass0) Store(c.z, c.depth);
+      if (pass1) Store(c.z + 4, c.depth + zStep);
+    }
+    c.pixel += 2 * Target::kBytes;
+    if constexpr (kZ) {
+      c.z += 8;
+      c.depth += 2 * zStep;
+    }
+  }
 
   void One(Cursor& c, std::uint32_t u, std::uint32_t v, std::uint16_t lane) const {
     // An equal z passes.
@@ -227,8 +309,12 @@ struct PixelWork {
   void Run(Cursor& c, std::int64_t count, std::uint32_t u, std::uint32_t v, std::uint32_t du,
            std::uint32_t dv) const {
     for (; count >= 2; count -= 2) {
-      One(c, u, v, std::uint16_t(c.lanes[0]));
-      One(c, u + du, v + dv, std::uint16_t(c.lanes[1]));
+      if constexpr (Mode::kLanes) {
+        Pair(c, u, v, du, dv);
+      } else {
+        One(c, u, v, std::uint16_t(c.lanes[0]));
+        One(c, u + du, v + dv, std::uint16_t(c.lanes[1]));
+      }
       u += 2 * du;
       v += 2 * dv;
       if constexpr (Mode::kShades) {

@@ -125,6 +125,8 @@ TEST_P(TunedCrossCheck, RandomSpanStatesMatchTheGenericSpans) {
   TextureVMask = 63u << 12;
   RedMask = 0xF800;
   GreenMask = 0x07E0;
+  ChannelMask64 = 0x07E0F81F07E0F81Full;  // the lanes of the same 565 target
+  ChannelFill64 = ~ChannelMask64;
   TransparencyRed = 9, TransparencyGreen = 31, TransparencyBlue = 17;
   std::uniform_real_distribution<float> coordinate(-300, 300), step(-3, 3);
   std::uniform_int_distribution<int> position(0, 150), length(1, 100);

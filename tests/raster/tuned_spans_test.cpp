@@ -337,6 +337,35 @@ TEST_F(TunedSpan, TextureCounterOfSpanFirstXByFamily) {
   EXPECT_EQ(TunedSpanFirstX, 4);
 }
 
+// The saturating modes combine two pixels at once in their lanes; a 5-5-5 target's fields
+// saturate there as a 5-6-5 target's do.
+TEST_F(TunedSpan, ChannelModesOnBothLayoutsMatchTheGenericFields) {
+  for (std::uint32_t format :
+       {std::uint32_t(kPixelFormatR5G6B5), std::uint32_t(kPixelFormatR5G5B5)}) {
+    CMemoryPixelBuffer bound(4, 4, CPixelFormat(format));
+    device.BindTarget(&bound, nullptr);
+    std::mt19937 random(format);
+    for (std::uint32_t n = 0; n < 1024; ++n)
+      reinterpret_cast<std::uint16_t*>(texture.Texels())[n] = std::uint16_t(random());
+    for (const auto& [stem, combine] :
+         {std::pair{"Texture16LinearAddTransparency1516II", &pixel_mode::Add},
+          std::pair{"Texture16LinearSrcSubDestTransparency1516II", &pixel_mode::SrcSubDest},
+          std::pair{"Texture16LinearDestSubSrcTransparency1516II", &pixel_mode::DestSubSrc}}) {
+      SpanLine line(101, 2, 4);
+      std::vector<std::uint16_t> before(101);
+      for (int x = 0; x < 101; ++x) line.SetPixel(x, before[x] = std::uint16_t(random()));
+      edge.U = 0.0f;
+      TunedDuDxFixed = 64;
+      Draw(Record(stem, kII), 0, 101);
+      for (int x = 0; x < 101; ++x) {
+        const std::uint32_t texel = reinterpret_cast<std::uint16_t*>(texture.Texels())[x];
+        EXPECT_EQ(line.Pixel<std::uint16_t>(x), std::uint16_t(combine(texel, before[x])))
+            << stem << " format " << format << " pixel " << x;
+      }
+    }
+  }
+}
+
 // ---- Shadow spans ----
 
 // A 4 x 4 depth map of one depth; pixel x projects to column trunc(x - 2 + 0.25), row 0.
