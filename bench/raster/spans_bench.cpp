@@ -254,6 +254,9 @@ BENCHMARK_CAPTURE(Triangles, FanTexture1516FastPerspective, "Texture1516FastPers
   BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddVarTransparency,               \
                     "Texture16LinearAddVarTransparency" suffix, mask,                            \
                     "Texture1516LinearAddVarTransparencyGouraudmono1516C");                      \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddTransparency,                  \
+                    "Texture16LinearAddTransparency" suffix, mask,                               \
+                    "Texture1516LinearAddTransparency1516C");                                    \
   BENCHMARK_CAPTURE(FamilyQuad, Family##_QuadTexture16Linear, "Texture16Linear" suffix, mask,    \
                     "Texture1516Linear1516C")
 QZR_FAMILY_SPANS(MMX, "1516MX", 0x604);
