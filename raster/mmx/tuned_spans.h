@@ -8,7 +8,9 @@
 // The processors stepped two pixels per 64-bit register. The coordinates and z of a pixel pair
 // step by exactly twice the per-pixel step, which is what stepping each pixel gives modulo 2^32,
 // so they step per pixel here; the shade keeps its two saturating 16-bit lanes (even and odd
-// pixel), whose saturation per lane is what the pair layout adds.
+// pixel), whose saturation per lane is what the pair layout adds. The saturating channel modes
+// combine a pair in SSE2 lanes as the MMX registers did (framework/pixel_simd.h); the others
+// compute the same fields per pixel.
 #include <emmintrin.h>
 
 #include <algorithm>
@@ -30,8 +32,8 @@ using raster_io::Store;
 
 // ---- Span families ----
 
-// Part of the MMX and Pentium II/III spans: x87 start values from TunedSpanFirstX + 1, exact
-// divisions, and the perspective runs cut so that the tail has 1 to 32 pixels.
+// The MMX and Pentium II/III spans: x87 start values from TunedSpanFirstX + 1, exact divisions,
+// and the perspective runs cut so that the tail has 1 to 32 pixels.
 struct X87Spans {
   using Arithmetic = X87Arithmetic;
   static constexpr bool kCountsFirstX = true;
