@@ -11,8 +11,6 @@
 // pixel), whose saturation per lane is what the pair layout adds. The saturating channel modes
 // combine a pair in SSE2 lanes as the MMX registers did (framework/pixel_simd.h); the others
 // compute the same fields per pixel.
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cstdint>
 
