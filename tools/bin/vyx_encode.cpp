@@ -1,6 +1,7 @@
-// vyx_encode: turns a PNG or TGA picture into a one-frame VYX sprite file; --help describes
-// the pictures it reads and the modes.
+// vyx_encode: turns a PNG or TGA picture into a VYX sprite file, of one frame or of several cut
+// from the picture; --help describes the pictures it reads and the modes.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -15,7 +16,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] [--centre] PICTURE "
-    "SPRITE\n";
+    "SPRITE\n"
+    "       vyx_encode --frames=N [--offset=X,Y]... PICTURE SPRITE\n";
 constexpr char kHelp[] =
     "Turns a picture into a one-frame VYX sprite file.\n"
     "\n"
@@ -33,7 +35,12 @@ constexpr char kHelp[] =
     "        palette  reduced to 256 colours\n"
     "--centre puts the frame's hot spot at the picture's centre (sprites that widgets centre)\n"
     "--depth 32 stores 8:8:8 pixels (the default), 16 stores 5:5:5 pixels; palettised sprites\n"
-    "        always carry a 32-bit palette.\n";
+    "        always carry a 32-bit palette.\n"
+    "\n"
+    "--frames=N cuts the picture into N frames, equal bands from the top, stored as 32-bit rows\n"
+    "        (alpha below 128 transparent, the rest opaque).\n"
+    "--offset=X,Y  where the next frame lands when drawn at the origin (its hot spot is -X,-Y);\n"
+    "        given once per frame in order, frames without one have none.\n";
 
 int Usage() {
   std::fprintf(stderr, "%s(vyx_encode --help describes PICTURE and the modes)\n", kUsage);
@@ -49,6 +56,8 @@ int Run(int argc, char** argv) {
   CVyxEncoding encoding = CVyxEncoding::kAuto;
   int depth = 32;
   bool centre = false;
+  int frames = 0;
+  std::vector<CVyxFrameOffset> offsets;
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -64,6 +73,13 @@ int Run(int argc, char** argv) {
       depth = arg == "--depth=32" ? 32 : 16;
     } else if (arg == "--centre") {
       centre = true;
+    } else if (arg.rfind("--frames=", 0) == 0) {
+      frames = std::atoi(arg.c_str() + 9);
+      if (frames < 1) return Usage();
+    } else if (arg.rfind("--offset=", 0) == 0) {
+      CVyxFrameOffset offset;
+      if (std::sscanf(arg.c_str() + 9, "%d,%d", &offset.x, &offset.y) != 2) return Usage();
+      offsets.push_back(offset);
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -78,7 +94,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
-  const std::optional<std::string> file = EncodeVyxFile(*picture, encoding, depth, &error);
+  const std::optional<std::string> file =
+      frames > 0 ? EncodeVyxFrames(*picture, frames, offsets, &error)
+                 : EncodeVyxFile(*picture, encoding, depth, &error);
   if (!file) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
