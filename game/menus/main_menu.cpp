@@ -86,7 +86,12 @@ bool MainMenuInterface::Create(const char* scriptFile) {
 void MainMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    if (m_Sprites[i] != nullptr) m_Sprites[i]->Update(milliseconds);
+    if (CVyxItem* sprite = m_Sprites[i]) {
+      // Painting leaves an enabled entry at the origin; its own hit test, which tells the script
+      // of hovers and clicks, belongs at the entry's place, or every entry would answer there.
+      if (sprite->GetNotify()) sprite->SetPosition(kEntryX, EntryY(kEntries[i]));
+      sprite->Update(milliseconds);
+    }
     if (m_Texts[i] != nullptr) m_Texts[i]->Update(milliseconds);
   }
   if (m_Title != nullptr) m_Title->Update(milliseconds);

@@ -33,10 +33,12 @@ std::string Jpeg() {
                                 platform::JpegColor::kBgr, 90);
 }
 
-// An interface script of the page's table name that records the commands it is given.
+// An interface script of the page's table name that records the sprites clicked in `seen`.
 std::string InterfaceScript(const std::string& table) {
   return table + " = {}\nfunction " + table + ".Initialize() end\nfunction " + table +
-         ".UnInitialize() end\nfunction " + table + ".ActionNotify(n, e, v, c) return 1 end\n";
+         ".UnInitialize() end\nfunction " + table + ".ActionNotify(n, e, v, c) return 1 end\n" +
+         "function " + table + ".SpriteNotify(n, inside, click)\n" +
+         "  if click and click ~= 0 then seen = seen .. n .. ';' end\nend\n";
 }
 
 class MenuScreensTest : public uitest::SpriteTest {
@@ -212,6 +214,21 @@ TEST_F(MenuScreensTest, ModalBoxSwitchesTheEntriesOnlyForItsExactSpelling) {
   EXPECT_EQ(face->Sprite(3)->m_CurrentFrame, 0);
   EXPECT_FLOAT_EQ(face->Sprite(4)->GetX(), 0.0f);  // painted at the origin
   EXPECT_NE(Log().find("ModalBox on"), std::string::npos);
+}
+
+TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
+  auto face = Open<MainMenuInterface>("MainMenu");
+  Seen();
+  face->Draw();  // the enabled entries are left at the origin
+  for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}}) {
+    MousePosition = at;
+    m_Core->m_LeftButton = true;
+    m_Core->m_PreviousLeftButton = false;
+    face->Update(16);
+    face->Draw();
+  }
+  m_Core->m_LeftButton = false;
+  EXPECT_EQ(Seen(), "MenuOptions;");
 }
 
 TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {
