@@ -64,6 +64,10 @@ bool MainMenuInterface::Create(const char* scriptFile) {
     sprite->Create(kEntries[i].m_Sprite, kEntries[i].m_File, kEntries[i].m_FramePeriod, 0.0f, 0.0f,
                    menuscreen::kReferenceWidth, menuscreen::kReferenceHeight, false, false);
     menuscreen::SendEventsTo(*sprite, *this);
+    // The frames are states that Draw chooses, not an animation: the sprite's own update hit-tests
+    // the current frame where it lands, so a frame stepped on by the clock would move the entry's
+    // clickable place between frames.
+    sprite->m_Animate = false;
     m_Sprites[i] = sprite;
     core.RegisterItem(sprite);
   }
@@ -86,12 +90,7 @@ bool MainMenuInterface::Create(const char* scriptFile) {
 void MainMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    if (CVyxItem* sprite = m_Sprites[i]) {
-      // Painting leaves an enabled entry at the origin; its own hit test, which tells the script
-      // of hovers and clicks, belongs at the entry's place, or every entry would answer there.
-      if (sprite->GetNotify()) sprite->SetPosition(kEntryX, EntryY(kEntries[i]));
-      sprite->Update(milliseconds);
-    }
+    if (m_Sprites[i] != nullptr) m_Sprites[i]->Update(milliseconds);
     if (m_Texts[i] != nullptr) m_Texts[i]->Update(milliseconds);
   }
   if (m_Title != nullptr) m_Title->Update(milliseconds);

@@ -41,6 +41,20 @@ std::string InterfaceScript(const std::string& table) {
          "  if click and click ~= 0 then seen = seen .. n .. ';' end\nend\n";
 }
 
+// An entry sprite as the game's data has it: normal, hover and disabled frames of 225 x 40
+// pixels, the first two landing at the entry when drawn at the origin.
+std::string EntrySprite(int y) {
+  std::vector<CVyxSlot> slots;
+  for (int f = 0; f < 3; ++f) {
+    std::vector<CVyxRow> rows(40, CVyxRow{CVyxRun::Copy(std::vector<std::uint32_t>(225, 1))});
+    slots.push_back(f < 2 ? CVyxFrame::Of(225, rows, -290, -y) : CVyxFrame::Of(225, rows));
+  }
+  return BuildVyxFile("VYXZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
+                                       vyx::flag::kPalette32,
+                                   {0xFF0000, 0x00FF00},
+                                   slots});
+}
+
 class MenuScreensTest : public uitest::SpriteTest {
  protected:
   void SetUp() override {
@@ -63,7 +77,7 @@ class MenuScreensTest : public uitest::SpriteTest {
       WriteData(file, Jpeg());
     }
     for (const MainMenuEntry& entry : MainMenuEntries()) {
-      WriteSprite(entry.m_File, uitest::SpriteFile(3, 225, 40));
+      WriteSprite(entry.m_File, EntrySprite(entry.m_Y));
     }
     WriteSprite("Vyx\\I_backgem.VYX", uitest::SpriteFile(2, 40, 30));
     WriteSprite("Vyx\\G_closeupgem.VYX", uitest::SpriteFile(2, 40, 30));
@@ -219,16 +233,18 @@ TEST_F(MenuScreensTest, ModalBoxSwitchesTheEntriesOnlyForItsExactSpelling) {
 TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
   auto face = Open<MainMenuInterface>("MainMenu");
   Seen();
-  face->Draw();  // the enabled entries are left at the origin
-  for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}}) {
+  // Painted at the origin, an entry's frame lands at its place, where its own update tests it,
+  // however long the frames take.
+  for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}, CMousePoint{300, 410}}) {
     MousePosition = at;
+    face->Draw();
     m_Core->m_LeftButton = true;
     m_Core->m_PreviousLeftButton = false;
-    face->Update(16);
-    face->Draw();
+    face->Update(40);
   }
   m_Core->m_LeftButton = false;
-  EXPECT_EQ(Seen(), "MenuOptions;");
+  EXPECT_EQ(Seen(), "MenuOptions;MenuOptions;");
+  EXPECT_FALSE(face->Sprite(4)->m_Animate);
 }
 
 TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {

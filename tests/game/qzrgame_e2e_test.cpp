@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/input.h"
 #include "framework/input_recorder.h"
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
@@ -159,30 +160,70 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
 
-// An input sequence for --replay, as the recorder saves one: the mouse to a point of the
-// 800 x 600 screen, then a press and release of the buttons.
-std::string ClickSequence(std::int32_t x, std::int32_t y, std::uint8_t buttons) {
-  const InputEvent events[] = {
-      {InputEvent::kMouse, 0, 0, -4000, -4000, 0},  // the replay keeps the mouse on the screen
-      {InputEvent::kMouse, 0, 0, x, y, 100},        // then moves it by x, y
-      {InputEvent::kMouse, buttons, 0, 0, 0, 600},  // press
-      {InputEvent::kMouse, 0, 0, 0, 0, 900},        // release
-      {},                                           // the closing record
-  };
-  std::string bytes;
-  for (const InputEvent& event : events) {
-    std::uint8_t record[InputEvent::kSize];
-    event.Store(record);
-    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+// An input sequence for --replay, as the recorder saves one; times in milliseconds from its
+// start, the mouse on the 800 x 600 screen.
+class Sequence {
+ public:
+  Sequence() { m_Events.push_back({InputEvent::kMouse, 0, 0, -4000, -4000, 0}); }  // to 0, 0
+  Sequence& Move(std::int32_t x, std::int32_t y, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kMouse, m_Buttons, 0, x - m_X, y - m_Y, time});
+    m_X = x;
+    m_Y = y;
+    return *this;
   }
-  return bytes;
-}
+  Sequence& Buttons(std::uint8_t buttons, std::uint32_t time) {
+    m_Buttons = buttons;
+    m_Events.push_back({InputEvent::kMouse, buttons, 0, 0, 0, time});
+    return *this;
+  }
+  // To the point, then a press 200 ms later and its release 300 ms after that.
+  Sequence& Click(std::int32_t x, std::int32_t y, std::uint32_t time, std::uint8_t buttons = 1) {
+    return Move(x, y, time).Buttons(buttons, time + 200).Buttons(0, time + 500);
+  }
+  Sequence& Key(std::int32_t index, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 1, 0, time});
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 0, 0, time + 200});
+    return *this;
+  }
+  std::string Bytes() const {
+    std::string bytes;
+    for (const InputEvent& event : m_Events) {
+      std::uint8_t record[InputEvent::kSize];
+      event.Store(record);
+      bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    const InputEvent closing{};
+    std::uint8_t record[InputEvent::kSize];
+    closing.Store(record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    return bytes;
+  }
 
-// The demo's book, used through the right button on the greeting, prints the database with its
+ private:
+  std::vector<InputEvent> m_Events;
+  std::int32_t m_X = 0;
+  std::int32_t m_Y = 0;
+  std::uint8_t m_Buttons = 0;
+};
+
+// The intro's movies have ended and the main menu is up by then.
+constexpr std::uint32_t kMenuUp = 4000;
+// The main menu's entries, at their middles.
+constexpr std::int32_t kEntryX = 400;
+constexpr std::int32_t kNewGameY = 195;
+constexpr std::int32_t kSaveGameY = 308;
+constexpr std::int32_t kLoadGameY = 252;
+constexpr std::int32_t kOptionsY = 420;
+
+// The demo's book, used through the right button on the greeting of a new game, prints the database with its
 // pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
 // each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
-  m_Dir.Write("data/CMN/CMN/Seq/book.seq", ClickSequence(400, 300, 2));
+  m_Dir.Write("data/CMN/CMN/Seq/book.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Click(400, 300, kMenuUp + 1000)  // greeted
+                                               .Click(400, 300, kMenuUp + 2000, 2)
+                                               .Bytes());
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
   const GameRun run = Start("--replay 'Seq\\book.seq' --frames 10");
