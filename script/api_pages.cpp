@@ -91,9 +91,8 @@ std::int32_t ScriptGetCurScript() {
 CMenu* ScriptGetMenuPtr() { return Core().m_Menu.get(); }
 
 std::int32_t ScriptDisplayMenu(std::int32_t flag) {
-  CCore& core = Core();
-  core.m_MenuShown = flag == 1;
-  core.m_CursorVisibility.SetThird(flag == 1);
+  // Exactly 1 shows it: 2 hides the menu screen.
+  Core().m_MenuShown = flag == 1;
   return 0;
 }
 

@@ -68,7 +68,8 @@ class TestPagePuzzle : public CPagePuzzle {
 
 class TestInterface : public CPuzzleInterface {
  public:
-  explicit TestInterface(CInterface* previous) : CPuzzleInterface({}, previous, 0) {}
+  explicit TestInterface(CInterface* previous, Shape shape = {})
+      : CPuzzleInterface(shape, previous, 0) {}
 
  protected:
   void BuildItems() override {
@@ -85,6 +86,23 @@ class TestInterfacePage : public CInterfacePage {
 
  protected:
   CInterface* MakeInterface(CInterface* previous) override { return new TestInterface(previous); }
+};
+
+// The interface below a puzzle interface, noting what reaches it.
+class RecordingRoot : public CInterface {
+ public:
+  void Update(std::int32_t milliseconds) override {
+    m_Calls += "update;";
+    CInterface::Update(milliseconds);
+  }
+  void Draw() override { m_Calls += "draw;"; }
+  bool PlayDialog(const char*, std::int32_t, std::int32_t, std::uint32_t,
+                  CSoundManagerEx*) override {
+    m_Calls += "dialog;";
+    return true;
+  }
+  void StopDialog() override { m_Calls += "stop;"; }
+  std::string m_Calls;
 };
 
 class PuzzleFrameTest : public uitest::ScreenTest {
@@ -145,7 +163,7 @@ class PuzzleFrameTest : public uitest::ScreenTest {
   void Frame() { m_Core->PageStep(); }
 
   CursorServices m_Services;
-  CInterface m_Root;
+  RecordingRoot m_Root;
   CJpegItem* m_RootItem = nullptr;  // owned by the root widget
 };
 
@@ -276,6 +294,26 @@ TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterf
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
   EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
   EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(PuzzleFrameTest, APuzzleInterfaceDrawsTheInterfaceBelowOverItselfAndMayPassItsLines) {
+  struct Case {
+    CPuzzleInterface::Shape shape;
+    std::string calls;
+    bool accepted;
+  };
+  const Case cases[] = {{{false, false}, "draw;", false},
+                        {{true, true}, "update;draw;dialog;stop;", true}};
+  for (const Case& c : cases) {
+    TestInterface face(&m_Root, c.shape);
+    ASSERT_TRUE(face.Create("scp\\TestFaceInterface.scp"));
+    m_Root.m_Calls.clear();
+    face.Update(16);
+    face.Draw();
+    EXPECT_EQ(face.PlayDialog("line", 1, 1200, 0xFFFFFFFF, nullptr), c.accepted);
+    face.StopDialog();
+    EXPECT_EQ(m_Root.m_Calls, c.calls);
+  }
 }
 
 TEST(PuzzleClasses, ThirtyFourClassesOfTwoShapes) {
