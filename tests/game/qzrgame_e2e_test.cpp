@@ -286,4 +286,87 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   EXPECT_GT(low[2], low[0]);
 }
 
+// The main menu over its background: every entry in its normal frame, the one under the mouse
+// in its hover frame.
+TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
+  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
+  const fs::path png = m_Dir.path() / "menu.png";
+  const GameRun run = Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  const auto near = [&](std::int32_t x, std::int32_t y, std::uint32_t rgb) {
+    const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
+    }
+    return true;
+  };
+  // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
+  EXPECT_TRUE(near(300, kOptionsY - 10, 0xBE963C));
+  EXPECT_TRUE(near(300, kNewGameY - 10, 0x463418));
+  EXPECT_TRUE(near(300, 467, 0x463418));  // Credits
+  EXPECT_TRUE(near(300, 522, 0x463418));  // Exit
+  EXPECT_FALSE(near(300, 140, 0x463418));  // above the entries: the background
+}
+
+// The options page: the slider dragged to its left end, the subtitles box switched off and the
+// back gem; the run's config.ini then holds both settings.
+TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile) {
+  ASSERT_NE(testsupport::ReadFile(GameDir() / "config.ini").find("bSubtitles=1"),
+            std::string::npos);
+  m_Dir.Write("data/CMN/CMN/Seq/options.seq", Sequence()
+                                                  .Click(kEntryX, kOptionsY, kMenuUp)
+                                                  .Move(500, 210, kMenuUp + 1000)
+                                                  .Buttons(1, kMenuUp + 1300)
+                                                  .Move(300, 210, kMenuUp + 1600)
+                                                  .Buttons(0, kMenuUp + 1900)
+                                                  .Click(435, 310, kMenuUp + 2300)
+                                                  .Click(56, 516, kMenuUp + 3000)
+                                                  .Bytes());
+  const GameRun run = Start("--replay 'Seq\\options.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Options open"), std::string::npos) << run.log;
+  // Back in the main menu.
+  EXPECT_EQ(Count(run.log, "Main menu open"), 2u) << run.log;
+  const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
+  EXPECT_NE(config.find("nVolume=0"), std::string::npos) << config;
+  EXPECT_NE(config.find("bSubtitles=0"), std::string::npos) << config;
+}
+
+// New game, save in slot 0, a second new game, then load slot 0: the state the demo logs after
+// saving comes back with the load, and the save lies in the player's folder of the run.
+TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
+  constexpr std::int32_t kSelectX = 105;
+  constexpr std::int32_t kSelectY = 510;
+  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Key(kKeyEscape, kMenuUp + 1000)
+                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                                               .Key(kKeyEscape, kMenuUp + 4000)
+                                               .Click(kEntryX, kNewGameY, kMenuUp + 5000)
+                                               .Key(kKeyEscape, kMenuUp + 6000)
+                                               .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 8000)
+                                               .Bytes());
+  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const char* const lines[] = {"Demo state new: games 1", "Demo state saved: games 1",
+                               "Demo state new: games 2", "Demo state loaded: games 1"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const fs::path folder = m_Dir.path() / "Users" / "player";
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::is_empty(folder));
+}
+
 }  // namespace
