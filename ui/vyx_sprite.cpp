@@ -150,8 +150,8 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
-  const VyxTarget target = ClippedTarget(surface, std::int32_t(surface.m_Width),
-                                         std::int32_t(surface.m_Height), m_Clip);
+  const VyxTarget target =
+      ClippedTarget(surface, std::int32_t(surface.m_Width), std::int32_t(surface.m_Height), m_Clip);
   return m_Level == kOpaque ? Vyx_Aff(m_Body.get(), &target, x, y, frame)
                             : Vyx_AffTrs(m_Body.get(), &target, x, y, frame, m_Level);
 }

@@ -55,7 +55,6 @@ class CVyxSprite {
   const Clip& GetClip() const { return m_Clip; }
 
  private:
-
   // Through the 3D renderer: the frame written into a work texture, tile by tile, each tile
   // handed on as a textured quad.
   std::int32_t DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,

@@ -73,8 +73,8 @@ bool MainMenuInterface::Create(const char* scriptFile) {
   }
   for (std::size_t i = kEntries.size(); i-- > 0;) {
     CTxtItem* text = menuscreen::MakeText(kTextName, kEntries[i].m_TextId, kTextFont, kEntryX,
-                                          EntryY(kEntries[i]), kTextLayout, kTextLayout,
-                                          kTextWidth, kTextHeight);
+                                          EntryY(kEntries[i]), kTextLayout, kTextLayout, kTextWidth,
+                                          kTextHeight);
     WithShadow(*text);
     m_Texts[i] = text;
     core.RegisterItem(text);
@@ -108,7 +108,8 @@ void MainMenuInterface::Draw() {
     bool inside = false;
     if (sprite->GetNotify()) {
       sprite->SetPosition(kEntryX, y);
-      if (sprite->IsEnabled()) inside = sprite->IsInside(menuscreen::MouseX(), menuscreen::MouseY());
+      if (sprite->IsEnabled())
+        inside = sprite->IsInside(menuscreen::MouseX(), menuscreen::MouseY());
     }
     const EntryLook look =
         ChooseEntryLook(sprite->GetNotify(), sprite->IsEnabled(), inside, sprite->m_FrameCount);

@@ -92,8 +92,8 @@ bool SaveLoadMenuInterface::Create(const char* scriptFile) {
 
 void SaveLoadMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
-  for (CItem* item : std::array<CItem*, 6>{m_NameBox, m_Mask, m_Thumbnail, m_Up, m_Down,
-                                           m_NameText.get()}) {
+  for (CItem* item :
+       std::array<CItem*, 6>{m_NameBox, m_Mask, m_Thumbnail, m_Up, m_Down, m_NameText.get()}) {
     if (item != nullptr) item->Update(milliseconds);
   }
   CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,

@@ -49,10 +49,10 @@ std::string EntrySprite(int y) {
     std::vector<CVyxRow> rows(40, CVyxRow{CVyxRun::Copy(std::vector<std::uint32_t>(225, 1))});
     slots.push_back(f < 2 ? CVyxFrame::Of(225, rows, -290, -y) : CVyxFrame::Of(225, rows));
   }
-  return BuildVyxFile("VYXZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
-                                       vyx::flag::kPalette32,
-                                   {0xFF0000, 0x00FF00},
-                                   slots});
+  return BuildVyxFile("VYXZELK ",
+                      {vyx::flag::kRows | vyx::flag::kIndexStream | vyx::flag::kPalette32,
+                       {0xFF0000, 0x00FF00},
+                       slots});
 }
 
 class MenuScreensTest : public uitest::SpriteTest {
@@ -465,8 +465,9 @@ TEST_F(MenuScreensTest, UnderTheModalBoxTheArrowsShowFrameZero) {
   face->OnCommand("ModalBox", "on");
   face->Draw();
   EXPECT_EQ(face->UpArrow()->m_CurrentFrame, 0);
-  for (CItem* item : {face->BackButton(), face->SelectButton(),
-                      static_cast<CItem*>(face->UpArrow()), static_cast<CItem*>(face->DownArrow())}) {
+  for (CItem* item :
+       {face->BackButton(), face->SelectButton(), static_cast<CItem*>(face->UpArrow()),
+        static_cast<CItem*>(face->DownArrow())}) {
     EXPECT_FALSE(item->GetNotify()) << item->GetName();
   }
   face->OnCommand("ModalBox", "off");
@@ -524,8 +525,8 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
     ASSERT_TRUE(page->Init());
     auto* face = dynamic_cast<LoadMenuInterface*>(m_Core->m_CurInterface);
     ASSERT_NE(face, nullptr);
-    for (const char* name : {"UpGem", "DownGem", "LoadNameBox", "LoadScreenshotMask",
-                             "LoadScreenshot"}) {
+    for (const char* name :
+         {"UpGem", "DownGem", "LoadNameBox", "LoadScreenshotMask", "LoadScreenshot"}) {
       EXPECT_EQ(CountRegistered(name), 1u) << name << opening;
     }
     // A script's lookup finds the live arrow, whose events reach the live interface.

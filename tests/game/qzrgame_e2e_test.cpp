@@ -215,9 +215,9 @@ constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kOptionsY = 420;
 
-// The demo's book, used through the right button on the greeting of a new game, prints the database with its
-// pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
-// each named in report.log.
+// The demo's book, used through the right button on the greeting of a new game, prints the database
+// with its pictures and a screenshot. Without a CUPS server both go to PDF files in the player's
+// folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   m_Dir.Write("data/CMN/CMN/Seq/book.seq", Sequence()
                                                .Click(kEntryX, kNewGameY, kMenuUp)
@@ -291,7 +291,8 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
 TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
   m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
   const fs::path png = m_Dir.path() / "menu.png";
-  const GameRun run = Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+  const GameRun run =
+      Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
   std::vector<std::uint32_t> pixels;
@@ -309,8 +310,8 @@ TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse)
   // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
   EXPECT_TRUE(near(300, kOptionsY - 10, 0xBE963C));
   EXPECT_TRUE(near(300, kNewGameY - 10, 0x463418));
-  EXPECT_TRUE(near(300, 467, 0x463418));  // Credits
-  EXPECT_TRUE(near(300, 522, 0x463418));  // Exit
+  EXPECT_TRUE(near(300, 467, 0x463418));   // Credits
+  EXPECT_TRUE(near(300, 522, 0x463418));   // Exit
   EXPECT_FALSE(near(300, 140, 0x463418));  // above the entries: the background
 }
 

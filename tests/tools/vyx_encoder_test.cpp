@@ -1,8 +1,9 @@
 // The sprite encoder's multi-frame form: bands of the picture become frames, each with the place
 // its offset gives it when drawn at the origin.
+#include "tools/vyx_encoder.h"
+
 #include <gtest/gtest.h>
 
-#include "tools/vyx_encoder.h"
 #include "vyx/vyx.h"
 
 namespace {

@@ -94,9 +94,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
-  const std::optional<std::string> file =
-      frames > 0 ? EncodeVyxFrames(*picture, frames, offsets, &error)
-                 : EncodeVyxFile(*picture, encoding, depth, &error);
+  const std::optional<std::string> file = frames > 0
+                                              ? EncodeVyxFrames(*picture, frames, offsets, &error)
+                                              : EncodeVyxFile(*picture, encoding, depth, &error);
   if (!file) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
