@@ -296,6 +296,19 @@ TEST_F(MenuScreensTest, TheMenuPagesMakeTheirInterfacesCurrent) {
   }
 }
 
+TEST_F(MenuScreensTest, AMenuWhoseInterfaceScriptCannotLoadIsNeverCurrent) {
+  MakeSaveStore();
+  for (const char* name : {"MainMenu", "OptionsMenu", "LoadMenu", "SaveMenu"}) {
+    WriteSprite(FindMenuPage(name)->m_InterfaceScript, "this is not ( a script");
+    std::unique_ptr<CModule> page(MakeMenuPage(name));
+    ASSERT_NE(page, nullptr) << name;
+    EXPECT_FALSE(page->Init()) << name;
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Root) << name;
+    page.reset();
+    EXPECT_TRUE(m_Core->m_RegisteredItems.empty()) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Options
 
