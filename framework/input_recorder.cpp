@@ -160,6 +160,9 @@ void CInputRecorder::Update(std::int32_t) {
   }
 
   if (m_Playing && !m_Recording) {
+    // One change of a key or of the buttons a frame: on a slow frame a press and its release
+    // both fall due, and the input step, which sees states, would miss the press.
+    bool changed = false;
     while (m_Playing) {
       if (m_ReplayIndex >= m_Events.size()) {
         m_Playing = false;  // a sequence without its closing record ends with its events
@@ -167,14 +170,16 @@ void CInputRecorder::Update(std::int32_t) {
       }
       const InputEvent& event = m_Events[m_ReplayIndex];
       if (Elapsed() < event.m_Time) break;
+      if (changed && event.m_Type != InputEvent::kEnd) break;
       switch (event.m_Type) {
         case InputEvent::kEnd:
           m_Playing = false;
           break;
         case InputEvent::kKey:
-          SetKey(event.m_Code, event.m_X);
+          changed = SetKey(event.m_Code, event.m_X);
           break;
         case InputEvent::kMouse:
+          changed = event.m_Code != m_ReplayButtons;
           MouseButtons = m_ReplayButtons = event.m_Code;
           m_ReplayX = MoveWithin(m_ReplayX, event.m_X, kReplayWidth);
           m_ReplayY = MoveWithin(m_ReplayY, event.m_Y, kReplayHeight);

@@ -160,6 +160,28 @@ TEST_F(InputRecorderTest, NothingIsReplayedBeforeItsTime) {
   EXPECT_EQ(KeyState[1], 1);
 }
 
+// A frame that comes late finds a press and its release both due: each change gets a frame of
+// its own, so the input step sees the press; moves that fall due with them come along.
+TEST_F(InputRecorderTest, ChangesThatFallDueTogetherAreSeenInFramesOfTheirOwn) {
+  m_Recorder.PlaySequence(WriteSequence({Mouse(0, 40, 30, 10), Mouse(1, 0, 0, 20),
+                                         Mouse(0, 0, 0, 30), Key(kKeySpace, 1, 40),
+                                         Key(kKeySpace, 0, 50), InputEvent{}})
+                              .c_str());
+  At(1000);  // everything is due
+  EXPECT_EQ(MousePosition.x, 40);
+  EXPECT_EQ(MouseButtons, 1u);
+  EXPECT_EQ(KeyState[57], 0);
+  At(1001);
+  EXPECT_EQ(MouseButtons, 0u);
+  EXPECT_EQ(KeyState[57], 0);
+  At(1002);
+  EXPECT_EQ(KeyState[57], 1);
+  EXPECT_TRUE(m_Recorder.IsPlaying());
+  At(1003);
+  EXPECT_EQ(KeyState[57], 0);
+  EXPECT_FALSE(m_Recorder.IsPlaying());  // the closing record needs no frame of its own
+}
+
 TEST_F(InputRecorderTest, ReplayedPositionsStayInsideTheReplayAreaWhateverTheDisplay) {
   MouseBounds = {0, 1023, 0, 767};
   MousePosition = {700, 500};
