@@ -33,6 +33,12 @@ std::uint32_t CLevelFileReader::ReadU32() {
   return LittleEndian(bytes);
 }
 
+std::uint8_t CLevelFileReader::ReadU8() {
+  std::uint8_t byte = 0;
+  ReadBytes(&byte, 1);
+  return byte;
+}
+
 std::int32_t CLevelFileReader::ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
 
 float CLevelFileReader::ReadF32() { return std::bit_cast<float>(ReadU32()); }

@@ -12,6 +12,7 @@
 #include "render3d/camera.h"
 #include "render3d/frame.h"
 #include "world/sound_set.h"
+#include "world/sprite_anim_map.h"
 
 class CLevel;
 class CLevelFileReader;
@@ -76,6 +77,8 @@ class CDecor {
   CSoundManagerEx* m_SoundManager = nullptr;
   CSoundSet m_SoundSet;
   bool m_SoundSetStarted = false;
+  // The animation state of the decor's sprites from one scene to the next, by sprite key.
+  SpriteStateTable m_SpriteStates;
 
  protected:
   std::string m_Name;

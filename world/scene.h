@@ -1,7 +1,9 @@
 #pragma once
 // Placeholder for the scene and its reader until the world's scenes come.
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
@@ -11,6 +13,8 @@ struct CSM3DParams;
 class CDecor;
 class CItem;
 class CWarpItem;
+class CSceneItem;
+class CSpwItem;
 class CSoundManagerEx;
 
 class CScene {
@@ -51,6 +55,13 @@ class CScene {
     return nullptr;
   }
   std::int32_t GetScriptId() const { return m_ScriptId; }
+
+  // What the sprite items use of their scene: its view item (panorama or fixed view), its
+  // decor, its sprite items in draw order and its table of sprite sound names.
+  virtual CSceneItem* GetViewItem() { return nullptr; }
+  virtual CDecor* GetDecor() { return nullptr; }
+  std::vector<CSpwItem*> m_SpriteItems;
+  std::map<std::string, std::string> m_SpriteSoundNames;
 
   std::int32_t m_Kind = kPanorama;
   bool m_Visible = false;  // the scene is drawn only when set

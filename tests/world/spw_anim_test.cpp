@@ -1,0 +1,184 @@
+// The SPW animation object: pieces painted into the visible face images and their face blocks
+// marked, hidden faces left alone, and the hardware tiles: work texture sizes, 127-pixel tiles,
+// the face border, the quad laid on the face and cut at the near plane.
+#include "world/spw_anim.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "framework/pixel_buffer.h"
+#include "render3d/camera.h"
+#include "sprite_fixture.h"
+
+namespace {
+
+using namespace worldtest;
+
+TEST(SpwTileTest, SmallPieceTakesTheSmallestTextureThatHoldsIt) {
+  const VyxTarget face{nullptr, 0, 0, 512, 0, 512};
+  struct Case {
+    VyxRect piece;
+    std::int32_t texture;
+  } cases[] = {{{5, 6, 100, 40}, 128},
+               {{0, 0, 15, 3}, 16},
+               {{0, 0, 16, 3}, 32},
+               {{0, 0, 40, 63}, 64},
+               {{0, 0, 127, 1}, 128}};
+  for (const Case& c : cases) {
+    const std::vector<SpwTile> tiles = SpwTiles(c.piece, face);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(tiles[0].m_TextureSize, c.texture) << c.piece.width << "x" << c.piece.height;
+    EXPECT_EQ(tiles[0].m_ExtraRight, 0);
+  }
+  EXPECT_TRUE(SpwTiles({0, 0, 0, 40}, face).empty());
+}
+
+TEST(SpwTileTest, LargePieceIsCutIn127PixelTiles) {
+  const VyxTarget face{nullptr, 0, 0, 768, 0, 768};
+  const std::vector<SpwTile> tiles = SpwTiles({100, 200, 300, 130}, face);
+  ASSERT_EQ(tiles.size(), 6u);
+  const std::int32_t widths[] = {127, 127, 127, 127, 46, 46};
+  const std::int32_t heights[] = {127, 3, 127, 3, 127, 3};
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    EXPECT_EQ(tiles[i].m_TextureSize, 128);
+    EXPECT_EQ(tiles[i].m_Rect.width, widths[i]) << i;
+    EXPECT_EQ(tiles[i].m_Rect.height, heights[i]) << i;
+    EXPECT_EQ(tiles[i].m_Clip.right - tiles[i].m_Clip.left, 127);
+    EXPECT_EQ(tiles[i].m_Clip.left, tiles[i].m_Rect.left);
+    EXPECT_EQ(tiles[i].m_ExtraRight, 1);
+    EXPECT_EQ(tiles[i].m_ExtraBottom, 1);
+  }
+  EXPECT_EQ(tiles[4].m_Rect.left, 100 + 254);
+  EXPECT_EQ(tiles[1].m_Rect.top, 200 + 127);
+}
+
+TEST(SpwTileTest, TilesStayOffTheFaceBorder) {
+  for (auto [faceSize, border] : {std::pair{512, 1}, {768, 1}, {1024, 2}}) {
+    VyxTarget clip{nullptr, 0, 0, 40, 0, 40};
+    VyxRect tile{0, 0, 40, 40};
+    ASSERT_TRUE(ClipTileToFace(clip, tile, faceSize));
+    EXPECT_EQ(tile.left, border);
+    EXPECT_EQ(tile.width, 40 - border);
+    EXPECT_EQ(clip.left, border);
+    EXPECT_EQ(clip.top, border);
+    VyxTarget far{nullptr, 0, 0, 40, faceSize - 30, faceSize + 10};
+    VyxRect edge{faceSize - 30, 0, 40, 40};
+    ASSERT_TRUE(ClipTileToFace(far, edge, faceSize));
+    EXPECT_EQ(edge.left + edge.width, faceSize - border);
+    EXPECT_EQ(far.right, faceSize + 10 - (10 + border));
+    VyxTarget none{nullptr, 0, 0, 1, 0, 1};
+    VyxRect corner{0, 0, border, border};
+    EXPECT_FALSE(ClipTileToFace(none, corner, faceSize));
+  }
+}
+
+TEST(SpwTileTest, QuadLiesOnTheFaceAndIsCutAtTheNearPlane) {
+  EXPECT_FLOAT_EQ(kSpwTileFov, std::numbers::pi_v<float> * 0.5012556f);
+  CCubeCamera cube(512);
+  C3DCamera panorama;
+  int whole = 0, empty = 0, cut = 0;
+  for (std::int32_t face = 0; face < 6; ++face) {
+    const std::vector<SpwTileVertex> polygon =
+        SpwTilePolygon(cube, panorama, face, 512, {0, 0, 512, 512}, 512);
+    if (polygon.empty()) {
+      ++empty;
+      continue;
+    }
+    bool onPlane = false;
+    for (const SpwTileVertex& v : polygon) {
+      EXPECT_GE(v.m_Position.z, panorama.m_Near + 1.0f - 1e-3f) << face;
+      onPlane = onPlane || std::abs(v.m_Position.z - (panorama.m_Near + 1.0f)) < 1e-3f;
+    }
+    if (onPlane) {
+      ++cut;
+      EXPECT_LE(polygon.size(), 5u);
+    } else {
+      ++whole;
+      ASSERT_EQ(polygon.size(), 4u);
+      EXPECT_FLOAT_EQ(polygon[2].m_U, 1.0f);
+    }
+  }
+  EXPECT_EQ(whole, 1) << "the face ahead";
+  EXPECT_EQ(empty, 1) << "the face behind";
+  EXPECT_EQ(cut, 4) << "the side faces";
+  const std::vector<SpwTileVertex> small =
+      SpwTilePolygon(cube, panorama, 0, 512, {5, 6, 100, 40}, 128);
+  if (small.size() == 4) {
+    EXPECT_FLOAT_EQ(small[2].m_U, 100.0f / 128.0f);
+    EXPECT_FLOAT_EQ(small[2].m_V, 40.0f / 128.0f);
+  }
+}
+
+class SpwAnimTest : public SpriteItemTest {
+ protected:
+  void SetUp() override {
+    SpriteItemTest::SetUp();
+    CWarpStatics& s = CWarpItem::Statics();
+    for (std::int32_t face = 0; face < 6; ++face) {
+      m_Faces[face].Create(64, 64, CPixelFormat(kPixelFormatX8R8G8B8));
+      s.m_SoftFaces[face] = &m_Faces[face];
+      m_Warp->DirtyRegions()[face].Resize(64, 64);
+    }
+  }
+  void TearDown() override {
+    for (CPixelBuffer*& face : CWarpItem::Statics().m_SoftFaces) face = nullptr;
+    SpriteItemTest::TearDown();
+  }
+  void Show(std::int32_t face, bool visible) {
+    auto& rect = m_Warp->m_FaceRects[face];
+    rect.m_Top = 0;
+    rect.m_Left = 0;
+    rect.m_Bottom = 99;  // past the image: cut to its real size
+    rect.m_Right = 99;
+    rect.m_Visible = visible;
+  }
+  std::uint32_t Pixel(std::int32_t face, std::int32_t x, std::int32_t y) {
+    return *reinterpret_cast<const std::uint32_t*>(m_Faces[face].PixelAddress(x, y));
+  }
+  CMemoryPixelBuffer m_Faces[6];
+};
+
+TEST_F(SpwAnimTest, PaintsTheVisibleFaceAndMarksItsBlocks) {
+  WriteFile("spr\\ABxC.spw", SpwFile(2, 4, Piece(10, 12, 8, 6)));
+  CSpwAnim anim;
+  ASSERT_TRUE(anim.Load("spr\\ABxC.spw"));
+  EXPECT_EQ(anim.GroupCount(), 2u);
+  anim.MarkDirty(1);
+  anim.Draw(1);
+  EXPECT_FALSE(m_Warp->DirtyRegions()[4].IsDirty()) << "no panorama bound yet";
+  ASSERT_TRUE(anim.SetWarpItem(m_Warp.get()));
+  Show(4, true);
+  Show(2, false);
+  anim.MarkDirty(1);
+  EXPECT_TRUE(m_Warp->DirtyRegions()[4].IsDirty());
+  EXPECT_FALSE(m_Warp->DirtyRegions()[2].IsDirty());
+  anim.Draw(1);
+  for (std::int32_t y = 0; y < 64; ++y) {
+    for (std::int32_t x = 0; x < 64; ++x) {
+      const bool inside = x >= 10 && x < 18 && y >= 12 && y < 18;
+      EXPECT_EQ(Pixel(4, x, y) & 0xFFFFFF, inside ? 0xFF0000u : 0u) << x << "," << y;
+    }
+  }
+  Show(4, false);
+  m_Faces[4].Create(64, 64, CPixelFormat(kPixelFormatX8R8G8B8));
+  m_Warp->DirtyRegions()[4].Clear();
+  anim.MarkDirty(1);
+  anim.Draw(1);
+  EXPECT_FALSE(m_Warp->DirtyRegions()[4].IsDirty()) << "a hidden face is not marked";
+  EXPECT_EQ(Pixel(4, 12, 14), 0u) << "nor drawn";
+}
+
+TEST_F(SpwAnimTest, LoadRefusesWhatItCannotKeep) {
+  CSpwAnim anim;
+  EXPECT_FALSE(anim.Load(nullptr));
+  EXPECT_FALSE(anim.Load(""));
+  EXPECT_FALSE(anim.Load("spr\\Missing.spw"));
+  EXPECT_FALSE(anim.Load(std::string(300, 'a').c_str()));
+  WriteFile("spr\\Bad.spw", "SPWZELK broken");
+  EXPECT_FALSE(anim.Load("spr\\Bad.spw"));
+  EXPECT_EQ(anim.Body(), nullptr);
+  EXPECT_EQ(anim.GroupCount(), 0u);
+}
+
+}  // namespace
