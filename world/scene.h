@@ -60,6 +60,7 @@ class CScene {
   // decor, its sprite items in draw order and its table of sprite sound names.
   virtual CSceneItem* GetViewItem() { return nullptr; }
   virtual CDecor* GetDecor() { return nullptr; }
+  const std::vector<CSpwItem*>& Sprites() const { return m_SpriteItems; }
   std::vector<CSpwItem*> m_SpriteItems;
   std::map<std::string, std::string> m_SpriteSoundNames;
 

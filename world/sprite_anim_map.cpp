@@ -31,7 +31,7 @@ void ClearSpriteAnimMap() { CSpriteAnimMap::Clear(); }
 bool CSpriteAnimMap::IsItemActive(const CSpwItem& item) {
   const std::string* current = item.CurrentAnimName();
   if (current == nullptr) return true;
-  auto it = Entries().find(item.GetSpriteKey().Text() + *current);
+  auto it = Entries().find(item.GetSpriteKey() + *current);
   return it == Entries().end() || it->second.m_Source != *current;
 }
 
@@ -52,15 +52,15 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
   SpwTransition& chosen = *candidates[std::size_t(platform::CrtRand()) % candidates.size()];
   const std::string letter = chosen.m_Target.substr(0, 1);
   const std::string animation = chosen.m_Target.size() > 2 ? chosen.m_Target.substr(2) : "";
-  const SpriteKey key = item.GetSpriteKey();
+  const SpriteKey& key = item.GetKeyParts();
   // The sprites of the scene being played: the core's current scene, else the item's own.
   CCore* core = CCore::GetInstance();
   CScene* scene = core != nullptr ? core->GetCurScenePtr() : nullptr;
   if (scene == nullptr) scene = item.GetScene();
   if (scene == nullptr) return false;
   CSpwItem* target = nullptr;
-  for (CSpwItem* sprite : scene->m_SpriteItems) {
-    const SpriteKey other = sprite->GetSpriteKey();
+  for (CSpwItem* sprite : scene->Sprites()) {
+    const SpriteKey& other = sprite->GetKeyParts();
     if (other.m_Prefix == key.m_Prefix && other.m_Letter == letter &&
         sprite->Animations() != nullptr && sprite->Animations()->count(animation) != 0) {
       target = sprite;
@@ -77,7 +77,7 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
 bool CSpriteAnimMap::ReturnFromTransition(CSpwItem& item, std::int32_t now) {
   const std::string* current = item.CurrentAnimName();
   if (current == nullptr) return true;
-  auto it = Entries().find(item.GetSpriteKey().Text() + *current);
+  auto it = Entries().find(item.GetSpriteKey() + *current);
   if (it == Entries().end()) return false;
   const Entry entry = it->second;
   Entries().erase(it);
@@ -94,9 +94,9 @@ void CSpwItem::SaveAnimState(CDecor* decor) {
     SpwStateRecord& state = table[m_Key.Text()];
     state.m_Animation = m_Current->first;
     const std::int32_t mode = record->m_Mode;
-    state.m_RelativeFrame =
+    state.m_Frame =
         record->m_Frame - (mode >= 1 && mode <= 3 ? record->PartFirst(mode) : 0);
-    state.m_LoopCounter = record->m_LoopCounter;
+    state.m_Loop = record->m_LoopCounter;
     state.m_Mode = mode;
   }
   // Every sprite of the character takes this one's visibility.
@@ -114,9 +114,9 @@ void CSpwItem::RestoreAnimState(CDecor* decor) {
   if (it == m_Animations->end()) return;
   m_Current = it;
   SpwAnimRecord& record = it->second;
-  record.m_LoopCounter = state.m_LoopCounter;
+  record.m_LoopCounter = state.m_Loop;
   record.m_Mode = state.m_Mode;
   m_Visible = state.m_Visible;
   const std::int32_t mode = state.m_Mode;
-  record.m_Frame = (mode >= 1 && mode <= 3 ? record.PartFirst(mode) : 0) + state.m_RelativeFrame;
+  record.m_Frame = (mode >= 1 && mode <= 3 ? record.PartFirst(mode) : 0) + state.m_Frame;
 }

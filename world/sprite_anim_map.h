@@ -27,8 +27,8 @@ SpriteKey SpriteKeyOf(const std::string& spriteFile);
 // One sprite's animation state saved in its decor.
 struct SpwStateRecord {
   std::string m_Animation;
-  std::int32_t m_RelativeFrame = 0;  // frame minus the first frame of the part
-  std::int32_t m_LoopCounter = 0;
+  std::int32_t m_Frame = 0;  // frame minus the first frame of the part
+  std::int32_t m_Loop = 0;   // loop rounds done
   std::int32_t m_Mode = 0;
   bool m_Visible = true;
 };

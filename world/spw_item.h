@@ -123,7 +123,9 @@ class CSpwItem : public CItem {
   std::int32_t GetPartFirstFrame(const char* name, std::int32_t mode) const;
   void GetFrame(C3DFrame& frame) const { frame = m_Frame; }
   const CSM3DParams* FindAnimSoundParams(const char* name) const;
-  SpriteKey GetSpriteKey() const { return m_Key; }
+  // The three-character key (prefix and letter), and its two parts.
+  std::string GetSpriteKey() const { return m_Key.Text(); }
+  const SpriteKey& GetKeyParts() const { return m_Key; }
   void SaveAnimState(CDecor* decor);
   void RestoreAnimState(CDecor* decor);
 
@@ -135,7 +137,6 @@ class CSpwItem : public CItem {
   }
   SpwAnimMap* Animations() const { return m_Animations; }
   SpwTransitionList* Transitions() const { return m_Transitions; }
-  bool UsesBank() const { return m_UsesBank; }
   std::uint32_t FrameCount() const { return m_FrameCount; }
   std::int32_t FramePeriod() const { return m_FramePeriod; }
   void SetFramePeriod(std::int32_t period) { m_FramePeriod = period; }
@@ -144,6 +145,8 @@ class CSpwItem : public CItem {
   CSpwAnim& Anim() { return m_Anim; }
   CVyxSprite& Bank() { return m_Bank; }
 
+  // An SPW file (0) draws into the panorama; any other file is a sprite bank (1).
+  bool m_UsesBank = true;
   bool m_Interactive = false;
   bool m_Paused = false;
   std::int32_t m_Behaviour = 0;
@@ -176,12 +179,11 @@ class CSpwItem : public CItem {
   void NotifySprite(const char* name, bool a, bool b);
   void FallBackToDefault();
   // The frame steps of one update; false when the update ends there.
-  bool Step(std::int32_t now);
+  bool Step();
   void HandleMouse();
 
   CSpwAnim m_Anim;
   CVyxSprite m_Bank;
-  bool m_UsesBank = true;
   std::uint32_t m_FrameCount = 0;
   std::int32_t m_FramePeriod = 0;
   std::int32_t m_StepTimer = -1;

@@ -45,11 +45,11 @@ void CSpwItem::Update(std::int32_t milliseconds) {
   const SpwAnimRecord* record = CurrentAnim();
   if (record == nullptr || record->m_Mode == 0 || m_Paused) return;
   m_StepTimer = m_StepTimer == -1 ? m_FramePeriod : m_StepTimer - GetElapsed();
-  if (!Step(m_UpdateTime)) return;
+  if (!Step()) return;
   HandleMouse();
 }
 
-bool CSpwItem::Step(std::int32_t) {
+bool CSpwItem::Step() {
   // Now, as the time spent in this update so far moves it on.
   auto now = [this] {
     return m_UpdateTime + std::int32_t(platform::TimeGetTime() - m_UpdateStart);

@@ -155,7 +155,7 @@ TEST_F(SpriteAnimMapTest, StateCarriesAcrossScenesAndHidingWritesTheCharacter) {
   m_C->SaveAnimState(&decor);
   ASSERT_EQ(decor.m_SpriteStates.count("ABD"), 1u);
   EXPECT_EQ(decor.m_SpriteStates["ABD"].m_Animation, "talk");
-  EXPECT_EQ(decor.m_SpriteStates["ABD"].m_RelativeFrame, 1);
+  EXPECT_EQ(decor.m_SpriteStates["ABD"].m_Frame, 1);
   EXPECT_EQ(decor.m_SpriteStates["ABD"].m_Mode, 1);
 
   // The same sprite in another scene of the decor takes the state up.

@@ -35,7 +35,7 @@ TEST_F(SpwItemTest, ExtensionChoosesSpwOrBankAndFrameCountTheStep) {
     f.file = c.file;
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr) << c.file;
-    EXPECT_EQ(item->UsesBank(), c.bank) << c.file;
+    EXPECT_EQ(item->m_UsesBank, c.bank) << c.file;
     EXPECT_EQ(item->FrameCount(), c.frames) << c.file;
     EXPECT_EQ(item->FramePeriod(), c.period) << c.file;
   }
