@@ -10,6 +10,8 @@
 #include "framework/pixel_buffer.h"
 #include "render3d/camera.h"
 #include "sprite_fixture.h"
+#include "tools/panorama_gen.h"
+#include "tools/spw_gen.h"
 
 namespace {
 
@@ -167,6 +169,39 @@ TEST_F(SpwAnimTest, PaintsTheVisibleFaceAndMarksItsBlocks) {
   anim.Draw(1);
   EXPECT_FALSE(m_Warp->DirtyRegions()[4].IsDirty()) << "a hidden face is not marked";
   EXPECT_EQ(Pixel(4, 12, 14), 0u) << "nor drawn";
+}
+
+TEST_F(SpwAnimTest, GeneratedMarkerPaintsTheTexelsOfThePanoramaMarker) {
+  SpwMarkerAnimation marker;
+  marker.yaw = 40;
+  marker.pitch = 20;
+  marker.size = 30;
+  marker.rgb = {0, 255, 0};
+  marker.frames = 2;
+  marker.stepYaw = 10;
+  WriteFile("spr\\Mark.spw", BuildSpwMarkerFile(marker, 64));
+  CSpwAnim anim;
+  ASSERT_TRUE(anim.Load("spr\\Mark.spw"));
+  ASSERT_EQ(anim.GroupCount(), 2u);
+  anim.SetWarpItem(m_Warp.get());
+  for (std::int32_t face = 0; face < 6; ++face) Show(face, true);
+  anim.Draw(1);
+  PanoramaPlace place;
+  place.sky = place.ground = {0, 0, 0};
+  place.markers = {{50, 20, 30, {0, 255, 0}}};
+  int covered = 0;
+  for (std::uint32_t face = 0; face < 6; ++face) {
+    const std::vector<std::uint8_t> bgr = RenderPanoramaFace(place, face, 64);
+    for (std::int32_t y = 0; y < 64; ++y) {
+      for (std::int32_t x = 0; x < 64; ++x) {
+        const bool marked = bgr[(std::size_t(y) * 64 + std::size_t(x)) * 3 + 1] == 255;
+        covered += marked ? 1 : 0;
+        ASSERT_EQ(Pixel(std::int32_t(face), x, y) & 0xFFFFFF, marked ? 0x00FF00u : 0u)
+            << face << ": " << x << "," << y;
+      }
+    }
+  }
+  EXPECT_GT(covered, 20);
 }
 
 TEST_F(SpwAnimTest, LoadRefusesWhatItCannotKeep) {
