@@ -274,6 +274,9 @@ class CCore {
   bool SetStateTransition(bool active);
   bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
+  std::string GetHoverClaim() const { return m_FocusZone; }
+  std::string GetPreviousHover() const { return m_FocusItem; }
+
   bool BuildPrintManager();
   void DestroyPrintManager();
 
@@ -433,6 +436,9 @@ class CCore {
   CItem* m_FollowingObject = nullptr;  // drawn over the cursor, at these offsets
   float m_FollowingOffsetX = 0.0f;
   float m_FollowingOffsetY = 0.0f;
+  // The hover claim of the frame and the previous frame's hover: "ZCN" or "SPW" and the name of
+  // the item under the mouse. The current scene empties the claim before its items update and
+  // makes it the previous hover afterwards.
   std::string m_FocusZone;
   std::string m_FocusItem;
   bool m_ResetFocus = false;

@@ -225,7 +225,7 @@ std::int32_t CCore::UpdateCursor() {
   float y = height > 0.0f ? static_cast<float>(MousePosition.y) / height : 0.0f;
 
   if (const CScene* scene = CurScene()) {
-    CoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption && scene->m_Visible);
+    CoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption && scene->m_Active);
   }
   if (!m_CursorOverride && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
       slotCursor->m_CurrentFrame != 0) {

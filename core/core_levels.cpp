@@ -226,7 +226,7 @@ void CCore::PlacePanoramaCamera() {
   CDecor* decor = GetCurDecorPtr();
   CScene* scene = CurScene();
   if (decor == nullptr || scene == nullptr) return;
-  C3DFrame* camera = scene->GetCameraFrame();
+  C3DFrame* camera = scene->GetViewFrame();
   if (camera == nullptr) return;
   const C3DFrame warp = decor->GetCurWarpFrame();
   camera->SetPosition(*RootFrame, warp.GetPosition(*RootFrame));
@@ -253,7 +253,7 @@ std::int32_t CCore::SceneStep() {
     BeforeSceneDraw();
     // The decor's update may have ended the level; it is looked up again.
     CScene* scene = CurScene();
-    if (scene != nullptr && scene->m_Visible) scene->Draw();
+    if (scene != nullptr && scene->m_Active) scene->Draw();
     AfterSceneDraw();
     if (m_Mask) m_Mask->OnPaint();
   }

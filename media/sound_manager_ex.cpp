@@ -391,7 +391,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
 void CSoundManagerEx::PlaceListener() {
   CCore* core = CCore::GetInstance();
   CScene* scene = core->GetCurScenePtr();
-  C3DFrame* camera = scene == nullptr ? nullptr : scene->GetCameraFrame();
+  C3DFrame* camera = scene == nullptr ? nullptr : scene->GetViewFrame();
   if (camera == nullptr) return;
   const C3DFrame frame(*camera);
   frame.UpdateWorld();

@@ -43,9 +43,9 @@ void TakeBackground(const char* background) {
 CSoundManagerEx* DialogSounds() {
   CCore& core = Core();
   CScene* scene = core.GetCurScenePtr();
-  if (scene != nullptr && scene->m_Active && scene->m_SoundManager != nullptr &&
+  if (scene != nullptr && scene->m_Active && scene->GetSoundManager() != nullptr &&
       (core.m_CurPage == nullptr || core.m_CurPage->IsFinished())) {
-    return scene->m_SoundManager;
+    return scene->GetSoundManager();
   }
   return Current() != nullptr ? Current()->GetSoundManager() : nullptr;
 }

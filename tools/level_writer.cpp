@@ -121,3 +121,24 @@ std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite) {
     bytes += BuildSpriteAnimation(animation);
   return bytes + BuildLevelString(sprite.initial);
 }
+
+std::string BuildZoneItemPayload(const ZonePayloadFixture& zone) {
+  std::string bytes = BuildLevelString(zone.name);
+  for (float value : zone.quad) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));
+  bytes +=
+      BuildLevelString(zone.decor) + BuildLevelString(zone.scene) + BuildLevelString(zone.view);
+  bytes += static_cast<char>(zone.transition ? 1 : 0);
+  if (zone.transition) bytes += BuildLevelString(zone.video) + BuildLevelString(zone.approachView);
+  return bytes;
+}
+
+std::string BuildViewItemPayload(const LevelString& name, const std::array<float, 8>& values) {
+  std::string bytes = BuildLevelString(name);
+  for (float value : values) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));
+  return bytes;
+}
+
+std::string BuildFixedViewItemPayload(const LevelString& name, const LevelString& picture,
+                                      const LevelString& unused) {
+  return BuildLevelString(name) + BuildLevelString(picture) + BuildLevelString(unused);
+}

@@ -3,6 +3,7 @@
 // name. Every count and length can be given as it should not be and payloads are raw bytes, so
 // the readers' handling of broken files can be tested; a file can be cut at any byte by taking a
 // prefix of what Build answers.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -111,3 +112,24 @@ struct SpriteItemFixture {
 
 // The payload of a "CSpwItem" record.
 std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite);
+
+// A "CZoneItem" payload: the quad's 12 floats (P0 to P3, x y z each), the destination and, only
+// with the transition flag, the movie and the approach view.
+struct ZonePayloadFixture {
+  LevelString name;
+  std::array<float, 12> quad{};
+  LevelString decor;
+  LevelString scene;
+  LevelString view;
+  bool transition = false;
+  LevelString video;
+  LevelString approachView;
+};
+std::string BuildZoneItemPayload(const ZonePayloadFixture& zone);
+
+// A "CViewItem" payload: orientation x, y, z, w, position x, y, z, field of view in radians.
+std::string BuildViewItemPayload(const LevelString& name, const std::array<float, 8>& values);
+
+// A "CFixedViewItem" payload: the name, the background picture, a third text nothing reads.
+std::string BuildFixedViewItemPayload(const LevelString& name, const LevelString& picture,
+                                      const LevelString& unused = {});

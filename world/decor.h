@@ -12,7 +12,7 @@
 #include "render3d/camera.h"
 #include "render3d/frame.h"
 #include "world/sound_set.h"
-#include "world/sprite_anim_map.h"
+#include "world/spw_item.h"
 
 class CLevel;
 class CLevelFileReader;

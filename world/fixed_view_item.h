@@ -1,7 +1,46 @@
 #pragma once
-// Placeholder for the fixed-view item until the world subsystem brings it.
+// The view item of a fixed scene: a full-screen background picture named "Background", drawn
+// first by the scene. Every frame it chooses the cursor over the view, through the scene's
+// script when there is one, so that the script decides what the mouse shows there.
+#include <cstdint>
+#include <string>
 
-class CFixedViewItem {
+#include "ui/jpeg_item.h"
+#include "world/scene_item.h"
+
+class CFixedViewItem : public CSceneItem {
  public:
-  static bool Register() { return true; }
+  // The loader structure of a "CFixedViewItem" payload: name, picture file and a third text
+  // that nothing reads.
+  struct LoadedRecord {
+    std::string m_Name;
+    std::string m_Picture;
+    std::string m_Unused;
+  };
+  static constexpr std::int32_t kCursor = 8;
+
+  CFixedViewItem() : CSceneItem(kItemFixedView) {}
+
+  void Reset() override {}
+  // The background, while the view is visible.
+  void OnPaint() override;
+  void Update(std::int32_t milliseconds) override;
+  bool IsInside(float x, float y) override { return false; }
+  void Prepare() override {}
+  void ReleaseDisplay() override {}
+  // Back onto the new back buffer, the background decoded again.
+  void RestoreDisplay() override;
+  virtual bool Create(const char* name, const char* picture, float x, float y, float width,
+                      float height);
+
+  const CJpegItem& Background() const { return m_Background; }
+
+  // Registry entries of the type name "CFixedViewItem".
+  static bool Register();
+  static bool Loader(std::uint32_t file, void** loadedRecord);
+  static CItem* Creater(void* loadedRecord, CModule* owner);
+  static void Destroyer(void* loadedRecord, CModule* owner);
+
+ private:
+  CJpegItem m_Background;
 };

@@ -136,7 +136,7 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
 CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   auto* data = static_cast<SpwItemLoadData*>(loadedRecord);
   // Scenes hand themselves as the owner of the items they create.
-  auto* scene = reinterpret_cast<CScene*>(owner);
+  auto* scene = dynamic_cast<CScene*>(owner);
   if (data == nullptr || scene == nullptr || scene->GetViewItem() == nullptr) return nullptr;
   auto* item = new (std::nothrow) CSpwItem();
   if (item == nullptr) return nullptr;
@@ -305,7 +305,7 @@ const std::string* CSpwItem::CurrentAnimName() const {
 
 SpwAnimRecord* CSpwItem::CurrentAnim() const { return HasCurrent() ? &m_Current->second : nullptr; }
 
-bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, bool resetCounter) {
+bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, std::int32_t resetCounter) {
   if (m_Animations == nullptr) return false;
   m_Current = m_Animations->find(name != nullptr ? name : "");
   m_HasCurrent = m_Current != m_Animations->end();
@@ -321,7 +321,7 @@ bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, bool resetCou
       startFrame >= 0 && startFrame >= record.*part.first && startFrame <= record.*part.last;
   record.m_Frame = inside ? startFrame : record.*part.first;
   record.m_Mode = mode;
-  if (resetCounter) record.m_LoopCounter = 0;
+  if (resetCounter != 0) record.m_LoopCounter = 0;
   PlaceOnTrack(record.m_Frame);
   if (record.m_Sounds != nullptr && record.m_Sounds->PlaysOnce()) record.m_Sounds->ResetTimer();
   m_StepTimer = -1;
@@ -329,7 +329,8 @@ bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, bool resetCou
   return true;
 }
 
-bool CSpwItem::PlayAnimKeepTimer(const char* name, std::int32_t startFrame, bool resetCounter) {
+bool CSpwItem::PlayAnimKeepTimer(const char* name, std::int32_t startFrame,
+                                 std::int32_t resetCounter) {
   const std::int32_t timer = m_StepTimer;
   const bool played = PlayAnim(name, startFrame, resetCounter);
   m_StepTimer = timer;

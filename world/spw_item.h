@@ -113,21 +113,22 @@ class CSpwItem : public CItem {
   CScene* GetScene() const { return m_Scene; }
   bool LoadFrameAndTrack();
 
-  bool PlayAnim(const char* name, std::int32_t startFrame, bool resetCounter);
-  bool PlayAnimKeepTimer(const char* name, std::int32_t startFrame, bool resetCounter);
+  // The scenes' own hooks below are virtual so that scene tests can stand in for a sprite.
+  virtual bool PlayAnim(const char* name, std::int32_t startFrame, std::int32_t resetCounter);
+  bool PlayAnimKeepTimer(const char* name, std::int32_t startFrame, std::int32_t resetCounter);
   // The frame it stopped at within its part; 0 without a current animation.
   std::int32_t StopAnim();
   // The same, after the animation's notifications.
-  std::int32_t StopAnimNotify();
+  virtual std::int32_t StopAnimNotify();
   std::int32_t GetCurrentAnimFrame() const;
   std::int32_t GetPartFirstFrame(const char* name, std::int32_t mode) const;
-  void GetFrame(C3DFrame& frame) const { frame = m_Frame; }
+  virtual void GetFrame(C3DFrame& frame) const { frame = m_Frame; }
   const CSM3DParams* FindAnimSoundParams(const char* name) const;
   // The three-character key (prefix and letter), and its two parts.
-  std::string GetSpriteKey() const { return m_Key.Text(); }
+  virtual std::string GetSpriteKey() const { return m_Key.Text(); }
   const SpriteKey& GetKeyParts() const { return m_Key; }
-  void SaveAnimState(CDecor* decor);
-  void RestoreAnimState(CDecor* decor);
+  virtual void SaveAnimState(CDecor* decor);
+  virtual void RestoreAnimState(CDecor* decor);
 
   // The current animation's name and record; null without one.
   const std::string* CurrentAnimName() const;

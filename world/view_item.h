@@ -1,7 +1,43 @@
 #pragma once
-// Placeholder for the view item until the world subsystem brings it.
+// A named camera view of a panoramic scene: an orientation, a position and a field of view from
+// the level file. It is never drawn; the scene's SetView turns the panorama camera to it. The
+// payload belongs to the scene's item record, which outlives the item.
+#include <cstdint>
+#include <string>
 
-class CViewItem {
+#include "render3d/quaternion.h"
+#include "render3d/vector.h"
+#include "ui/item.h"
+
+class CViewItem : public CItem {
  public:
-  static bool Register() { return true; }
+  // The loader structure of a "CViewItem" payload: name, orientation x, y, z, w, position x, y,
+  // z and field of view (radians), little-endian floats.
+  struct LoadedRecord {
+    std::string m_Name;
+    CQuaternion m_Orientation;
+    C3DVector m_Position;
+    float m_Fov = 0.0f;
+  };
+
+  CViewItem() : CItem(kItemView) {}
+
+  void Reset() override {}
+  void OnPaint() override {}
+  void Prepare() override {}
+  void ReleaseDisplay() override {}
+  void RestoreDisplay() override {}
+  virtual bool Create(const char* name, const LoadedRecord* payload);
+  virtual bool HitTest(float x, float y) { return false; }
+
+  const LoadedRecord& Payload() const { return *m_Payload; }
+
+  // Registry entries of the type name "CViewItem".
+  static bool Register();
+  static bool Loader(std::uint32_t file, void** loadedRecord);
+  static CItem* Creater(void* loadedRecord, CModule* owner);
+  static void Destroyer(void* loadedRecord, CModule* owner);
+
+ private:
+  const LoadedRecord* m_Payload = nullptr;
 };

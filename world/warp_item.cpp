@@ -505,13 +505,13 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
     return nullptr;
   }
   // Scenes hand themselves as the owner of the items they create.
-  auto* scene = reinterpret_cast<CScene*>(owner);
+  auto* scene = dynamic_cast<CScene*>(owner);
   if (scene != nullptr) {
     item->SetScriptId(scene->GetScriptId());
     item->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
   }
   item->SetCursors(8, 1, 5, 7, 3, 0, 2, 6, 4);
-  if (scene != nullptr) scene->SetWarpItem(item);
+  if (scene != nullptr) scene->SetViewItem(item);
   return item;
 }
 

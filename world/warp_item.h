@@ -18,6 +18,7 @@
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "render3d/vertex_batch.h"
+#include "world/face_blocks.h"
 #include "world/face_texture.h"
 #include "world/panorama_cube.h"
 #include "world/scene_item.h"
@@ -67,6 +68,7 @@ struct CWarpStatics {
   std::array<CFaceTexture, CPanoramaCube::kFaces> m_Faces;
   std::array<CPixelBuffer*, CPanoramaCube::kFaces> m_SoftFaces{};
   std::array<std::shared_ptr<platform::IDirect3DTexture>, CPanoramaCube::kFaces> m_DeviceFaces{};
+  CFaceBlockBuffer m_BlockSave;  // the face blocks sprites paint over, between save and restore
   CVertexBatch m_Batch;
   std::unique_ptr<CWarpRenderer> m_Warp;
   std::unique_ptr<CCubeCamera> m_CubeCamera;

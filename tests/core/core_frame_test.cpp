@@ -496,14 +496,14 @@ TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame
 TEST_F(FrameTest, TheCursorStepSetsThePanoramaCentring) {
   TestCore& core = CreatedCore({{"bCenterMouse", "1"}});
   AddCurrentLevel("hall");
-  m_Scene.m_Visible = true;
+  m_Scene.m_Active = true;
   Frame();
   EXPECT_TRUE(m_Services.m_Centring);
   core.CenterView(false);
   Frame();
   EXPECT_FALSE(m_Services.m_Centring);
   core.CenterView(true);
-  m_Scene.m_Visible = false;
+  m_Scene.m_Active = false;
   Frame();
   EXPECT_FALSE(m_Services.m_Centring);
 }

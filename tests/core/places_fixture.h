@@ -27,14 +27,15 @@ class FakeScene : public CScene {
   FakeScene(CallLog& log, std::string name, C3DVector warpPosition)
       : m_WarpPosition(warpPosition), m_Log(log) {
     m_Name = std::move(name);
-    m_Visible = true;
+    m_Active = true;
   }
-  void SetView(const char* view, std::int32_t smooth) override {
+  bool SetView(const char* view, std::int32_t smooth) override {
     m_Log.Add(m_Name, ".SetView ", view, " ", std::to_string(smooth));
+    return true;
   }
   bool IsViewSettled() override { return m_Settled; }
   void Draw() override { m_Log.Add(m_Name, ".Draw"); }
-  C3DFrame* GetCameraFrame() override { return &m_Camera; }
+  C3DFrame* GetViewFrame() override { return &m_Camera; }
   void SetScriptId(std::int32_t handle) { m_ScriptId = handle; }
 
   bool m_Settled = true;

@@ -20,7 +20,7 @@ class ScriptedInterface : public CInterface {
 // The current scene's camera, reached through a level and its decor.
 class CameraScene : public CScene {
  public:
-  C3DFrame* GetCameraFrame() override { return m_Camera.get(); }
+  C3DFrame* GetViewFrame() override { return m_Camera.get(); }
   std::unique_ptr<C3DFrame> m_Camera;
 };
 class SceneDecor : public CDecor {

@@ -92,8 +92,9 @@ class SceneDouble : public CScene {
     return true;
   }
   void Update(std::int32_t time) override { m_Calls.push_back(m_Name + ".Update"); }
-  void SetView(const char* view, std::int32_t smooth) override {
+  bool SetView(const char* view, std::int32_t smooth) override {
     m_Calls.push_back(m_Name + ".SetView " + view);
+    return true;
   }
   void GetOrientation(CQuaternion& orientation) override { orientation = {0.1f, 0.2f, 0.3f, 0.9f}; }
   void GetTranslation(C3DVector& position) override { position = {1.0f, 2.0f, 3.0f}; }

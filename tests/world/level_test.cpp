@@ -163,11 +163,21 @@ TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
   decor.m_SoundSet.Destroy(&manager);
 }
 
-TEST_F(LevelTest, DecorWithAScenePlaceholderFailsItsRecord) {
+TEST_F(LevelTest, DecorReadsItsScenesAndAMissingSceneFailsTheRecord) {
   DecorFixture hall;
   hall.name = "hall";
-  hall.scenes = {SceneFixture{}};
-  EXPECT_FALSE(Load(BuildLevel({"level", {hall}, {}})));
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  hall.scenes = {scene};
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}})));
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  EXPECT_TRUE(m_Level->SetCurScene("Warp_1"));
+  hall.scenes.clear();
+  hall.sceneCount = 1;
+  const std::string cut = BuildLevel({"level", {hall}, {}});
+  // The file ends after the scene count: no ambience count, no ".db" name.
+  EXPECT_FALSE(Load(cut.substr(0, cut.size() - 8)));
+  EXPECT_TRUE(Logged("Erreur( CScene \\ Create ):Erreur type de scene !\n"));
   EXPECT_TRUE(Logged("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"));
 }
 

@@ -150,7 +150,7 @@ TEST_F(SpriteAnimMapTest, EntriesOfAFreedLevelAreForgotten) {
 TEST_F(SpriteAnimMapTest, StateCarriesAcrossScenesAndHidingWritesTheCharacter) {
   MakeCharacter("D_talk", 0, 1000000);
   ASSERT_TRUE(m_D->PlayAnim("talk", 5, true));
-  CDecor& decor = m_Scene.m_Decor;
+  CDecor& decor = m_Scene.m_OwnDecor;
   m_D->SaveAnimState(&decor);
   m_C->SaveAnimState(&decor);
   ASSERT_EQ(decor.m_SpriteStates.count("ABD"), 1u);
@@ -160,7 +160,7 @@ TEST_F(SpriteAnimMapTest, StateCarriesAcrossScenesAndHidingWritesTheCharacter) {
 
   // The same sprite in another scene of the decor takes the state up.
   SpriteScene other;
-  other.m_View = m_Warp.get();
+  other.SetViewItem(m_Warp.get());
   CSpwItem* again = MakeSpw("spr\\ABxD_head.spw", 10,
                             {Animation("talk", 4, 6), Animation("rest", 7, 7)}, "rest", &other);
   again->RestoreAnimState(&decor);

@@ -43,13 +43,14 @@ class SpriteSounds : public AmbienceManager {
   std::vector<platform::Vector3> m_Placed;
 };
 
-class SpriteScene : public CScene {
+// A panoramic scene of its own decor, with the sprites the test files into it.
+class SpriteScene : public CWarpScene {
  public:
-  CSceneItem* GetViewItem() override { return m_View; }
-  CDecor* GetDecor() override { return &m_Decor; }
+  SpriteScene() { m_Decor = &m_OwnDecor; }
+  ~SpriteScene() override { m_Decor = nullptr; }
   void SetScriptId(std::int32_t id) { m_ScriptId = id; }
-  CSceneItem* m_View = nullptr;
-  CDecor m_Decor;
+  void AddSprite(CSpwItem* sprite) { m_Sprites.push_back(sprite); }
+  CDecor m_OwnDecor;
 };
 
 // A view item that is not a panorama.
@@ -110,8 +111,8 @@ class SpriteItemTest : public uitest::SpriteTest {
     CSpwItem::SetFPS(15);
     CSpwItem::SetSpritesEnabled(true);
     m_Warp = std::make_unique<CWarpItem>();
-    m_Scene.m_View = m_Warp.get();
-    m_Scene.m_Decor.m_SoundManager = &m_Sounds;
+    m_Scene.SetViewItem(m_Warp.get());
+    m_Scene.m_OwnDecor.m_SoundManager = &m_Sounds;
     m_Core->m_CursorVisibility.Set(true);
     platform::CrtSrand(1);
   }
@@ -119,7 +120,7 @@ class SpriteItemTest : public uitest::SpriteTest {
     m_Items.clear();
     for (void* record : m_Records) CSpwItem::Destroyer(record, nullptr);
     m_Records.clear();
-    m_Scene.m_Decor.m_SoundManager = nullptr;
+    m_Scene.m_OwnDecor.m_SoundManager = nullptr;
     m_Warp.reset();
     CWarpItem::ResetStatics();
     ClearSpriteAnimMap();
@@ -142,19 +143,19 @@ class SpriteItemTest : public uitest::SpriteTest {
     return loaded ? record : nullptr;
   }
   // A sprite item of the scene from its payload, as the scene's activation makes it.
-  CSpwItem* Make(const SpriteItemFixture& fixture, CScene* scene = nullptr) {
+  CSpwItem* Make(const SpriteItemFixture& fixture, SpriteScene* scene = nullptr) {
     void* record = Load(BuildSpriteItemPayload(fixture));
     if (record == nullptr) return nullptr;
-    CScene* owner = scene != nullptr ? scene : &m_Scene;
-    CItem* item = CSpwItem::Creater(record, reinterpret_cast<CModule*>(owner));
+    SpriteScene* owner = scene != nullptr ? scene : &m_Scene;
+    CItem* item = CSpwItem::Creater(record, owner);
     if (item == nullptr) return nullptr;
     m_Items.emplace_back(static_cast<CSpwItem*>(item));
-    owner->m_SpriteItems.push_back(m_Items.back().get());
+    static_cast<SpriteScene*>(owner)->AddSprite(m_Items.back().get());
     return m_Items.back().get();
   }
   // A sprite of an SPW file of `groups` groups with the given animations.
   CSpwItem* MakeSpw(const std::string& file, int groups, std::vector<SpriteAnimationFixture> anims,
-                    const char* initial, CScene* scene = nullptr) {
+                    const char* initial, SpriteScene* scene = nullptr) {
     WriteFile(file, SpwFile(groups));
     SpriteItemFixture f;
     f.name = file.substr(file.find_last_of('\\') + 1, file.size());

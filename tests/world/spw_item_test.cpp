@@ -104,7 +104,7 @@ TEST_F(SpwItemTest, AMissingInitialAnimationLeavesTheSpriteStill) {
 TEST_F(SpwItemTest, SpwSpriteOfAFixedSceneIsNeitherBoundNorHit) {
   FixedView fixed;
   SpriteScene scene;
-  scene.m_View = &fixed;
+  scene.SetViewItem(&fixed);
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 4, {Animation("a", 0, 3)}, "a", &scene);
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->Anim().GetWarpItem(), nullptr);

@@ -1,0 +1,587 @@
+// Scenes read from level bytes: the type table, the item records, the lifecycle with the sprite
+// state and the ambience, the fixed orders of update and draw, the ignored items, the focus
+// reset, the camera operations of a panorama and the software draw around the face blocks. The
+// items are probes that record what the scene asks of them.
+#include "world/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ambience_fixture.h"
+#include "core/level_file_reader.h"
+#include "framework/input.h"
+#include "tools/db_writer.h"
+#include "tools/item_record_writer.h"
+#include "tools/level_writer.h"
+#include "ui/interface.h"
+#include "ui/sprite_fixture.h"
+#include "world/decor.h"
+#include "world/fixed_view_item.h"
+#include "world/spw_item.h"
+#include "world/view_item.h"
+#include "world/warp_item.h"
+#include "world/zone_item.h"
+
+namespace {
+
+std::vector<std::string> g_Calls;
+
+template <class Base>
+class Probe : public Base {
+ public:
+  template <class... Args>
+  explicit Probe(Args... args) : Base(args...) {}
+  ~Probe() override { Log(".Delete"); }
+  void Update(std::int32_t time) override {
+    CItem::Update(time);
+    Log(".Update");
+  }
+  void OnPaint() override { Log(".Draw"); }
+  void RestoreDisplay() override { Log(".Restore"); }
+  void Log(const std::string& what) const { g_Calls.push_back(this->GetName() + what); }
+};
+
+class ProbeSprite : public Probe<CSpwItem> {
+ public:
+  std::string GetSpriteKey() const override { return m_Key; }
+  void GetFrame(C3DFrame& frame) const override {
+    frame.SetPosition(*RootFrame, C3DVector(m_Distance, 0, 0));
+  }
+  void SaveAnimState(CDecor* decor) override { decor->m_SpriteStates[m_Key].m_Animation = m_Name; }
+  void RestoreAnimState(CDecor* decor) override {
+    const auto found = decor->m_SpriteStates.find(m_Key);
+    Log(".RestoreAnim " + (found != decor->m_SpriteStates.end() ? found->second.m_Animation
+                                                                   : std::string("none")));
+  }
+  bool PlayAnim(const char* name, std::int32_t start, std::int32_t reset) override {
+    Log(std::string(".Play ") + name + " " + std::to_string(start) + " " + std::to_string(reset));
+    return true;
+  }
+  std::int32_t StopAnimNotify() override { return 7; }
+  void Prepare() override {
+    Log(".Prepare");
+    if (m_Marks != nullptr) m_Marks->AddRect(CPixelRect(0, 0, 31, 1));
+  }
+  void OnPaint() override {
+    Log(".Draw saved " + std::to_string(CWarpItem::Statics().m_BlockSave.Saved()));
+    // Paints over the blocks it marked.
+    if (m_Face != nullptr) std::memset(m_Face->m_Pixels, 0xEE, 32 * 4);
+  }
+
+  std::string m_Key;
+  float m_Distance = 0.0f;
+  CSpanRegion* m_Marks = nullptr;
+  CPixelBuffer* m_Face = nullptr;
+};
+
+// A probe's payload: name, kind (0 other, 11 sprite, 17 panorama, 19 fixed view), sprite key,
+// distance, uses-bank flag.
+struct ProbeRecord {
+  std::string m_Name;
+  std::int32_t m_Kind = 0;
+  std::string m_Key;
+  float m_Distance = 0.0f;
+  std::int32_t m_Bank = 0;
+};
+
+bool ProbeLoader(std::uint32_t file, void** loaded) {
+  auto* record = new ProbeRecord();
+  *loaded = record;
+  CLevelFileReader reader(file);
+  reader.ReadString(record->m_Name);
+  record->m_Kind = reader.ReadI32();
+  reader.ReadString(record->m_Key);
+  record->m_Distance = reader.ReadF32();
+  record->m_Bank = reader.ReadI32();
+  return true;
+}
+
+CItem* ProbeCreater(void* loaded, CModule* owner) {
+  const auto* record = static_cast<const ProbeRecord*>(loaded);
+  CItem* item = nullptr;
+  switch (record->m_Kind) {
+    case kItemSpw: {
+      auto* sprite = new ProbeSprite();
+      sprite->m_Key = record->m_Key;
+      sprite->m_Distance = record->m_Distance;
+      sprite->m_UsesBank = record->m_Bank;
+      item = sprite;
+      break;
+    }
+    case kItemWarp:
+      item = new Probe<CWarpItem>();
+      break;
+    case kItemFixedView:
+      item = new Probe<CFixedViewItem>();
+      break;
+    default:
+      item = new Probe<CItem>(kItemButton);
+      break;
+  }
+  item->Init(record->m_Name.c_str(), 0, 0, 0, 0);
+  if (auto* scene = dynamic_cast<CScene*>(owner)) item->SetScriptId(scene->GetScriptId());
+  return item;
+}
+
+void ProbeDestroyer(void* loaded, CModule*) { delete static_cast<ProbeRecord*>(loaded); }
+
+ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
+                            const std::string& key = "", float distance = 0.0f,
+                            std::int32_t bank = 0) {
+  std::string payload = BuildLevelString(name) + std::string(4, '\0') + BuildLevelString(key) +
+                        std::string(8, '\0');
+  std::memcpy(payload.data() + 4 + name.size(), &kind, 4);
+  std::memcpy(payload.data() + payload.size() - 8, &distance, 4);
+  std::memcpy(payload.data() + payload.size() - 4, &bank, 4);
+  return {name, "Probe", payload};
+}
+
+// Records the interface commands of the item creation.
+class CommandInterface : public CInterface {
+ public:
+  const char* OnCommand(const char* command, const char* value) override {
+    g_Calls.push_back(std::string(command) + " " + value);
+    return nullptr;
+  }
+};
+
+class SceneTest : public uitest::SpriteTest {
+ protected:
+  void SetUp() override {
+    SpriteTest::SetUp();
+    g_Calls.clear();
+    CItem::ResetLoaders();
+    ASSERT_TRUE(CItem::AddLoader("Probe", &ProbeLoader, &ProbeCreater, &ProbeDestroyer, 0));
+    ASSERT_TRUE(CViewItem::Register());
+    ASSERT_TRUE(CZoneItem::Register());
+    CWarpItem::ResetStatics();
+    m_Core->m_Renderer = std::make_unique<C3DRenderer>();
+    m_Core->m_CurInterface = &m_Interface;
+    m_Decor.m_SoundManager = &m_Manager;
+  }
+  void TearDown() override {
+    m_Scenes.clear();
+    m_Decor.m_SoundManager = nullptr;
+    m_Core->m_CurInterface = nullptr;
+    m_Core->m_Renderer.reset();
+    CItem::ResetLoaders();
+    CWarpItem::ResetStatics();
+    SpriteTest::TearDown();
+  }
+
+  // Reads the scene records one after the other into m_Scenes; false at the first that fails.
+  bool Read(const std::string& bytes, std::size_t count = 1) {
+    WriteSprite("lvl\\scene.bin", bytes);
+    std::uint32_t file = 0;
+    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\scene.bin", "rb"));
+    bool read = true;
+    for (std::size_t i = 0; i < count && read; ++i) {
+      std::string name;
+      CScene* scene = nullptr;
+      read = CSceneLoader::Create(file, name, scene, &m_Decor);
+      if (scene != nullptr) m_Scenes.emplace_back(scene);
+      m_Names.push_back(name);
+    }
+    m_Core->m_FileManager.Close(file);
+    return read;
+  }
+  CScene& Scene(std::int32_t type, std::vector<ItemRecordFixture> items,
+                const std::string& script = "", const std::string& name = "Warp_1") {
+    SceneFixture fixture;
+    fixture.type = type;
+    fixture.name = name;
+    fixture.script = script;
+    fixture.items = std::move(items);
+    EXPECT_TRUE(Read(BuildScene(fixture)));
+    return *m_Scenes.back();
+  }
+  // A script "Scp\Hall.scp" that writes its handlers' calls into `seen`.
+  std::string HallScript() {
+    WriteSprite("Scp\\Hall.scp",
+                "HALL = {}\nseen = ''\n"
+                "function HALL.Initialize() seen = seen .. 'Init;' end\n"
+                "function HALL.UnInitialize() seen = seen .. 'UnInit;' end\n"
+                "function HALL.Update(ms) seen = seen .. 'U ' .. ms .. ';' end\n"
+                "function HALL.ZoneClicNotify(n, a, b) seen = seen .. 'Z ' .. n .. ' ' .. a .. "
+                "' ' .. b .. ';' return 1 end\n"
+                "function HALL.SpriteNotify(n, a, b) seen = seen .. 'S ' .. n .. ' ' .. a .. ' ' "
+                ".. b .. ';' end\n");
+    return "Scp\\Hall.scp";
+  }
+  std::vector<std::string> TakeCalls() { return std::exchange(g_Calls, {}); }
+  std::size_t Count(const std::string& line) const {
+    const std::string log = Log();
+    std::size_t count = 0;
+    for (auto at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  }
+
+  CommandInterface m_Interface;
+  worldtest::AmbienceManager m_Manager;
+  CDecor m_Decor;
+  std::vector<std::unique_ptr<CScene>> m_Scenes;
+  std::vector<std::string> m_Names;
+};
+
+using Calls = std::vector<std::string>;
+
+// ---- reading
+
+TEST_F(SceneTest, TheTypeChoosesTheClassAndOnlyPanoramaZeroDraws) {
+  struct Case {
+    std::int32_t type;
+    bool fixed;
+    bool draws;
+  };
+  for (const Case& c : {Case{2, true, true}, Case{0, false, true}, Case{1, false, false},
+                        Case{3, false, false}, Case{-1, false, false}}) {
+    SCOPED_TRACE(c.type);
+    CScene& scene = Scene(c.type, {ProbeItem("p")});
+    EXPECT_EQ(dynamic_cast<CFixedScene*>(&scene) != nullptr, c.fixed);
+    EXPECT_EQ(dynamic_cast<CWarpScene*>(&scene) != nullptr, !c.fixed);
+    EXPECT_EQ(scene.m_Kind, c.type);
+    scene.Activate();
+    TakeCalls();
+    scene.Draw();
+    const Calls calls = TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "p.Draw") == 1, c.draws);
+    scene.Deactivate();
+  }
+}
+
+TEST_F(SceneTest, TypeOneHasNoSoundSetSoTheNextRecordFollowsTheItems) {
+  SceneFixture first;
+  first.type = 1;
+  first.name = "Warp_1";
+  first.sounds.entries = {{"Wav\\Never.wav"}};  // not written for type 1
+  SceneFixture second;
+  second.type = 0;
+  second.name = "Warp_2";
+  second.sounds.entries = {{"Wav\\Rain.wav"}};
+  ASSERT_TRUE(Read(BuildScene(first) + BuildScene(second), 2));
+  EXPECT_EQ(m_Names, (std::vector<std::string>{"Warp_1", "Warp_2"}));
+}
+
+TEST_F(SceneTest, ANegativeValueReadsAsZero) {
+  for (auto [written, stored] : {std::pair{-5.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f},
+                                 {std::nanf(""), 0.0f}}) {
+    SceneFixture fixture;
+    fixture.value = written;
+    ASSERT_TRUE(Read(BuildScene(fixture)));
+    EXPECT_EQ(m_Scenes.back()->GetValue(), stored) << written;
+  }
+}
+
+TEST_F(SceneTest, AnUnregisteredItemIsSkippedAndTheRestLoads) {
+  CScene& scene = Scene(1, {ProbeItem("a"), {"b", "Nowhere", "xyz"}, ProbeItem("c")});
+  ASSERT_EQ(scene.Records().size(), 2u);
+  EXPECT_EQ(scene.Records()[1]->m_Name, "c");
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+}
+
+TEST_F(SceneTest, AnItemCountBeyondTheFileGivesOneLine) {
+  SceneFixture fixture;
+  fixture.items = {ProbeItem("a")};
+  fixture.itemCount = 0xFFFFFFFFu;
+  ASSERT_TRUE(Read(BuildScene(fixture)));
+  EXPECT_EQ(m_Scenes.back()->Records().size(), 1u);
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+}
+
+TEST_F(SceneTest, ACutRecordSaysWhereItStopped) {
+  EXPECT_FALSE(Read(""));
+  EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur type de scene !\n"), 1u);
+  EXPECT_TRUE(m_Scenes.empty());
+  const std::string whole = BuildScene(SceneFixture{1, "Warp_1"});
+  EXPECT_TRUE(Read(whole.substr(0, whole.size() - 4)));  // a missing item count reads as 0
+  EXPECT_FALSE(Read(whole.substr(0, whole.size() - 8)));
+  EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n"), 1u);
+  EXPECT_EQ(m_Scenes.size(), 2u);  // made before the value failed, and the caller's
+}
+
+// ---- one frame
+
+TEST_F(SceneTest, ScriptUpdateGetsZeroAfterActivationThenTheElapsedTime) {
+  CScene& scene = Scene(1, {}, HallScript());
+  scene.Activate();
+  scene.Update(1200);
+  scene.Update(1234);
+  scene.Deactivate();
+  scene.Activate();
+  scene.Update(5000);
+  EXPECT_EQ(Seen(), "Init;U 0;U 34;UnInit;Init;U 0;");
+  scene.Deactivate();
+  CScene& silent = Scene(1, {});
+  EXPECT_EQ(silent.GetScriptId(), -1);
+}
+
+TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
+  CScene& scene = Scene(0,
+                        {ProbeItem("o1"), ProbeItem("far", kItemSpw, "fa", 10.0f),
+                         ProbeItem("pano", kItemWarp), ProbeItem("bankFar", kItemSpw, "bf", 9.0f, 1),
+                         ProbeItem("near", kItemSpw, "ne", 3.0f), ProbeItem("o2"),
+                         ProbeItem("bankNear", kItemSpw, "bn", 2.0f, 1)},
+                        HallScript());
+  scene.Activate();
+  Seen();
+  TakeCalls();
+  scene.Update(100);
+  EXPECT_EQ(TakeCalls(), (Calls{"pano.Update", "near.Update", "far.Update", "o1.Update",
+                                "o2.Update", "bankNear.Update", "bankFar.Update"}));
+  EXPECT_EQ(Seen(), "U 0;");
+  // Farthest first: nearer sprites cover farther ones.
+  m_Core->m_HardwareRendering = true;
+  scene.Draw();
+  EXPECT_EQ(TakeCalls(), (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0",
+                                "bankFar.Draw saved 0", "bankNear.Draw saved 0", "o1.Draw",
+                                "o2.Draw"}));
+  m_Core->m_HardwareRendering = false;
+  scene.Deactivate();
+}
+
+TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
+  m_Core->AddIgnoredItem("o1");
+  CScene& scene = Scene(0, {ProbeItem("o1"), ProbeItem("o2")});
+  scene.Activate();
+  EXPECT_EQ(scene.FindItem("o1"), nullptr);
+  EXPECT_EQ(TakeCalls(), (Calls{"SetProgressBarRange 2", "UpdateProgressBar 1",
+                                "UpdateProgressBar 1", "CloseProgressBar 2"}));
+  m_Core->RemoveIgnoredItem("o1");
+  m_Core->AddIgnoredItem("o2");
+  m_Core->m_IgnoredItemsChanged = true;
+  scene.Draw();
+  EXPECT_EQ(TakeCalls(), (Calls{"SetProgressBarRange 2", "UpdateProgressBar 1", "o2.Delete",
+                                "UpdateProgressBar 1", "CloseProgressBar 2", "o1.Draw"}));
+  EXPECT_FALSE(m_Core->m_IgnoredItemsChanged);
+  EXPECT_NE(scene.FindItem("o1"), nullptr);
+  EXPECT_EQ(scene.FindItem("o2"), nullptr);
+  scene.Deactivate();
+  m_Core->ResetIgnoredItemsList();
+}
+
+TEST_F(SceneTest, FindItemTakesSpritesThenTheViewThenTheOthersAndNeverACameraView) {
+  CScene& scene =
+      Scene(2, {ProbeItem("same"), ProbeItem("same", kItemFixedView), ProbeItem("same", kItemSpw),
+                ProbeItem("vo"), ProbeItem("vo", kItemFixedView),
+                {"cam", "CViewItem", BuildViewItemPayload("cam", {0, 0, 0, 1, 0, 0, 0, 1})}});
+  scene.Activate();
+  CItem* same = scene.FindItem("same");
+  ASSERT_NE(same, nullptr);
+  EXPECT_EQ(same->GetType(), kItemSpw);
+  // The later view record replaced the earlier.
+  EXPECT_EQ(scene.FindItem("vo"), scene.GetViewItem());
+  EXPECT_EQ(scene.FindItem("cam"), nullptr);
+  EXPECT_NE(scene.FindView("cam"), nullptr);
+  EXPECT_EQ(scene.FindItem(nullptr), nullptr);
+  scene.Deactivate();
+}
+
+TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
+  CScene& scene = Scene(1, {ProbeItem("door"), ProbeItem("lamp", kItemSpw, "lap")}, HallScript());
+  scene.Activate();
+  Seen();
+  for (auto [hover, heard] : {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"},
+                              {"SPWghost", ""}}) {
+    m_Core->m_FocusItem = hover;
+    m_Core->m_ResetFocus = true;
+    scene.Update(10);
+    EXPECT_EQ(Seen(), std::string(heard) + "U 0;") << hover;
+    EXPECT_FALSE(m_Core->m_ResetFocus);
+    EXPECT_EQ(m_Core->GetPreviousHover(), "");
+    scene.Deactivate();
+    scene.Activate();
+    Seen();
+  }
+  scene.Deactivate();
+}
+
+TEST_F(SceneTest, SpriteStateCarriesToAnotherSceneWithTheSameKeyOnly) {
+  CScene& first = Scene(1, {ProbeItem("cat", kItemSpw, "cax")});
+  CScene& second = Scene(1, {ProbeItem("cat2", kItemSpw, "cax")});
+  CScene& third = Scene(1, {ProbeItem("dog", kItemSpw, "dox")});
+  first.Activate();
+  first.Deactivate();
+  second.Activate();
+  second.Deactivate();
+  third.Activate();
+  EXPECT_EQ(m_Decor.m_SpriteStates.count("cax"), 0u);
+  third.Deactivate();
+  const Calls calls = TakeCalls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "cat.RestoreAnim none"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "cat2.RestoreAnim cat"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "dog.RestoreAnim none"), 1);
+}
+
+TEST_F(SceneTest, ActivationNeedsTheDecorsSoundManagerAndStartsTheAmbienceOnce) {
+  SceneFixture fixture;
+  fixture.type = 0;
+  fixture.sounds.entries = {{"Wav\\Bird.wav"}};
+  ASSERT_TRUE(Read(BuildScene(fixture)));
+  CScene& scene = *m_Scenes.back();
+  m_Decor.m_SoundManager = nullptr;
+  scene.Activate();
+  EXPECT_FALSE(scene.m_Active);
+  EXPECT_EQ(Count("Erreur( CScene \\ Activate ):Erreur pointeur de sound-manager invalide !\n"),
+            1u);
+  m_Decor.m_SoundManager = &m_Manager;
+  scene.Activate();
+  EXPECT_TRUE(scene.m_Active);
+  EXPECT_TRUE(m_Decor.m_SoundSetStarted);
+  EXPECT_EQ(scene.GetSoundManager(), &m_Manager);
+  EXPECT_TRUE(m_Manager.HasSound("wav\\bird.wav"));
+  scene.Deactivate();
+  EXPECT_FALSE(m_Manager.HasSound("wav\\bird.wav"));
+  EXPECT_EQ(scene.GetSoundManager(), nullptr);
+}
+
+TEST_F(SceneTest, SpriteAnimationsByName) {
+  CScene& scene = Scene(1, {ProbeItem("cat", kItemSpw, "cax")});
+  scene.Activate();
+  TakeCalls();
+  EXPECT_TRUE(scene.PlayAnimSprite("cat", "Walk", 3));
+  EXPECT_EQ(TakeCalls(), (Calls{"cat.Play Walk 3 1"}));
+  EXPECT_EQ(scene.StopAnimSprite("cat"), 7);
+  EXPECT_TRUE(scene.PauseAnimSprite("cat", true));
+  EXPECT_TRUE(static_cast<ProbeSprite*>(scene.FindItem("cat"))->m_Paused);
+  EXPECT_FALSE(scene.PlayAnimSprite("dog", "Walk", 0));
+  EXPECT_EQ(scene.StopAnimSprite("dog"), -1);
+  EXPECT_FALSE(scene.PauseAnimSprite("dog", true));
+  EXPECT_EQ(Count("Erreur( CScene \\ PlayAnimSprite ):Erreur Animation introuvable (dog Walk) !\n"),
+            1u);
+  EXPECT_EQ(Count("Erreur( CScene \\ StopAnimSprite ):Erreur Animation introuvable !\n"), 1u);
+  EXPECT_EQ(Count("Erreur( CScene \\ PauseAnimSprite ):Erreur Animation introuvable !\n"), 1u);
+  scene.Deactivate();
+}
+
+TEST_F(SceneTest, RefreshRestoresEachItemOrLogsItsAbsence) {
+  CScene& scene = Scene(1, {ProbeItem("a"), ProbeItem("b")});
+  scene.RestoreDisplay();
+  EXPECT_EQ(Count("Erreur( CScene \\ Refresh ):Erreur pointeur de warp invalide !\n"), 2u);
+  scene.Activate();
+  TakeCalls();
+  scene.RestoreDisplay();
+  EXPECT_EQ(TakeCalls(), (Calls{"a.Restore", "b.Restore"}));
+  scene.Deactivate();
+}
+
+TEST_F(SceneTest, AFixedSceneKeepsTheBaseCameraAnswers) {
+  CScene& scene = Scene(2, {});
+  EXPECT_TRUE(scene.SetView("Front", 0));
+  EXPECT_TRUE(scene.IsViewSettled());
+  EXPECT_EQ(scene.GetFOV(), 0.0f);
+  EXPECT_NE(scene.GetViewFrame(), nullptr);
+  C3DVector position(1, 2, 3);
+  scene.GetTranslation(position);
+  EXPECT_EQ(position.x, 1.0f);
+}
+
+// ---- panorama camera and software draw
+
+class PanoramaSceneTest : public SceneTest {
+ protected:
+  // A decor read from its record with the ".db" frames warp012 and warp013's absence.
+  CScene& DecorScene(const std::string& name) {
+    FrameDbFrame frame;
+    frame.Name = "warp012";
+    frame.Position = {5.0f, 6.0f, 7.0f};
+    DbFile db;
+    db.frames = {{"a", DbFrameRecord(frame, 11)}};
+    WriteSprite("db\\House.db", BuildDb(db));
+    SceneFixture scene;
+    scene.type = 0;
+    scene.name = name;
+    scene.items = {ProbeItem("pano", kItemWarp),
+                   {"Front", "CViewItem",
+                    BuildViewItemPayload("Front", {0, 0, 0, 1, 100, 100, 100, 1.2f})}};
+    DecorFixture decor;
+    decor.name = "house";
+    decor.scenes = {scene};
+    decor.database = "House";
+    WriteSprite("lvl\\decor.bin", BuildDecor(decor));
+    std::uint32_t file = 0;
+    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\decor.bin", "rb"));
+    CLevelFileReader reader(file);
+    std::string decorName;
+    CDecor* made = nullptr;
+    EXPECT_TRUE(CDecor::Create(reader, decorName, made, nullptr));
+    m_Core->m_FileManager.Close(file);
+    m_House.reset(made);
+    m_House->m_SoundManager = &m_Manager;
+    EXPECT_TRUE(m_House->SetCurScene(name.c_str()));
+    return *m_House->CurScene();
+  }
+  void TearDown() override {
+    if (m_House) m_House->m_SoundManager = nullptr;
+    m_House.reset();
+    SceneTest::TearDown();
+  }
+  std::unique_ptr<CDecor> m_House;
+};
+
+TEST_F(PanoramaSceneTest, SetViewTurnsAtOnceAndStandsAtTheScenesWarpFrame) {
+  CScene& scene = DecorScene("Warp_12");
+  C3DFrame& view = *scene.GetViewFrame();
+  view.SetOrientation(*RootFrame, CQuaternion(C3DVector(0, 1, 0), 1.0f));
+  EXPECT_TRUE(scene.SetView("Front", 0));
+  const CQuaternion turned = view.GetOrientation(*RootFrame);
+  EXPECT_NEAR(turned.w, 1.0f, 1e-5f);
+  EXPECT_NEAR(turned.y, 0.0f, 1e-5f);
+  const C3DVector at = view.GetPosition(*RootFrame);
+  EXPECT_EQ(at.x, 5.0f);
+  EXPECT_EQ(at.z, 7.0f);
+  EXPECT_FLOAT_EQ(scene.GetFOV(), 1.2f);
+  EXPECT_TRUE(scene.IsViewSettled());
+  EXPECT_FALSE(scene.SetView("Back", 0));
+  EXPECT_EQ(Count("Erreur( CScene \\ View ):Erreur view introuvable !\n"), 1u);
+  CQuaternion orientation;
+  C3DVector position;
+  float fov = 0.0f;
+  scene.GetCamera(orientation, position, fov);
+  EXPECT_EQ(position.y, 6.0f);
+  EXPECT_FLOAT_EQ(fov, 1.2f);
+}
+
+TEST_F(PanoramaSceneTest, SetViewWithoutTheWarpFrameKeepsThePosition) {
+  CScene& scene = DecorScene("Warp_13");
+  C3DFrame& view = *scene.GetViewFrame();
+  view.SetPosition(*RootFrame, C3DVector(1, 1, 1));
+  view.SetOrientation(*RootFrame, CQuaternion(C3DVector(0, 1, 0), 1.0f));
+  EXPECT_TRUE(scene.SetView("Front", 0));
+  EXPECT_EQ(Count("Erreur( CScene \\ SetView ):frame du warp introuvable !\n"), 1u);
+  EXPECT_EQ(view.GetPosition(*RootFrame).x, 1.0f);
+  EXPECT_NEAR(view.GetOrientation(*RootFrame).w, 1.0f, 1e-5f);
+}
+
+// Mark, save, paint, warp, restore, clear: the faces end the frame as they began it.
+TEST_F(SceneTest, TheSoftwareDrawSavesAndRestoresThePaintedBlocks) {
+  CScene& scene = Scene(0, {ProbeItem("pano", kItemWarp), ProbeItem("cat", kItemSpw, "cax", 1)});
+  scene.Activate();
+  CWarpStatics& s = CWarpItem::Statics();
+  std::array<std::unique_ptr<CMemoryPixelBuffer>, 6> faces;
+  for (std::size_t i = 0; i < faces.size(); ++i) {
+    faces[i] = std::make_unique<CMemoryPixelBuffer>(64, 64, CPixelFormat(kPixelFormatA8R8G8B8));
+    std::memset(faces[i]->m_Pixels, 0x11, 64 * 64 * 4);
+    s.m_SoftFaces[i] = faces[i].get();
+  }
+  auto* warp = scene.GetWarpItem();
+  ASSERT_NE(warp, nullptr);
+  for (CSpanRegion& region : warp->DirtyRegions()) region.Resize(64, 64);
+  auto* cat = static_cast<ProbeSprite*>(scene.FindItem("cat"));
+  cat->m_Marks = &warp->DirtyRegions()[0];
+  cat->m_Face = faces[0].get();
+  TakeCalls();
+  scene.Draw();
+  EXPECT_EQ(TakeCalls(), (Calls{"cat.Prepare", "cat.Draw saved 256", "pano.Draw"}));
+  EXPECT_EQ(faces[0]->m_Pixels[0], 0x11);
+  EXPECT_EQ(faces[0]->m_Pixels[127], 0x11);
+  EXPECT_FALSE(warp->DirtyRegions()[0].IsDirty());
+  scene.Deactivate();
+  s.m_SoftFaces = {};
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "world/fixed_view_item.h"
+
+#include <new>
+
+#include "core/core.h"
+#include "core/level_file_reader.h"
+#include "framework/directdraw_window.h"
+#include "framework/log.h"
+#include "world/decor.h"
+#include "world/scene.h"
+
+bool CFixedViewItem::Create(const char* name, const char* picture, float x, float y, float width,
+                            float height) {
+  if (!Init(name, x, y, width, height)) {
+    WriteLog("Erreur( CFixedViewItem \\ Create ) : Erreur creation class de base !\n");
+    return false;
+  }
+  CCore* core = CCore::GetInstance();
+  // The ambience keeps playing while the picture decodes.
+  if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateSounds();
+  // A picture that does not load leaves the view without one; the view still exists.
+  m_Background.Create("Background", picture, &core->m_Window, 0, 0);
+  return true;
+}
+
+void CFixedViewItem::OnPaint() {
+  if (IsVisible()) m_Background.OnPaint();
+}
+
+void CFixedViewItem::Update(std::int32_t milliseconds) {
+  CItem::Update(milliseconds);
+  if (m_ScriptId == -1) {
+    CCore::GetInstance()->SelectCursor(kCursor);
+  } else {
+    NotifyScript("SetCursor", 0, kCursor);
+  }
+}
+
+void CFixedViewItem::RestoreDisplay() {
+  m_Target = &BackBuffer;
+  m_Background.SetTarget(&BackBuffer);
+  m_Background.RestoreDisplay();
+}
+
+bool CFixedViewItem::Register() {
+  return CItem::AddLoader("CFixedViewItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
+}
+
+bool CFixedViewItem::Loader(std::uint32_t file, void** loadedRecord) {
+  auto* record = new (std::nothrow) LoadedRecord();
+  if (record == nullptr) {
+    WriteLog("Erreur( CFixedViewItem \\ Loader ) : Erreur allocation stucture loader  !\n");
+    return false;
+  }
+  *loadedRecord = record;
+  CLevelFileReader reader(file);
+  reader.ReadString(record->m_Name);
+  reader.ReadString(record->m_Picture);
+  reader.ReadString(record->m_Unused);
+  return true;
+}
+
+CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
+  const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
+  const CCore* core = CCore::GetInstance();
+  const float width = float(core->m_ScreenWidth);
+  const float height = float(core->m_ScreenHeight);
+  auto* item = new (std::nothrow) CFixedViewItem();
+  if (item == nullptr) {
+    WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur allocation objet  !\n");
+    return nullptr;
+  }
+  if (record == nullptr ||
+      !item->Create(record->m_Name.c_str(), record->m_Picture.c_str(), 0, 0, width, height)) {
+    WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur création objet  !\n");
+    delete item;
+    return nullptr;
+  }
+  if (auto* scene = dynamic_cast<CScene*>(owner)) {
+    item->SetScriptId(scene->GetScriptId());
+    item->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
+    scene->SetViewItem(item);
+  }
+  return item;
+}
+
+void CFixedViewItem::Destroyer(void* loadedRecord, CModule* owner) {
+  delete static_cast<LoadedRecord*>(loadedRecord);
+}
