@@ -354,12 +354,14 @@ std::int32_t CSpwItem::StopAnim() {
 }
 
 std::int32_t CSpwItem::StopAnimNotify() {
-  if (const SpwAnimRecord* record = CurrentAnim()) {
+  if (const SpwAnimRecord* record = CurrentAnim(); record != nullptr && !m_StopNotifying) {
+    m_StopNotifying = true;
     const std::string name = m_Current->first;
     const bool flags[3] = {record->m_NotifyStart, record->m_NotifyLoop, record->m_NotifyEnd};
     for (int i = 0; i < 3; ++i) {
       if (flags[i]) Notify(name.c_str(), i == 0, i == 1, i == 2);
     }
+    m_StopNotifying = false;
   }
   return StopAnim();
 }

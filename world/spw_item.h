@@ -203,6 +203,9 @@ class CSpwItem : public CItem {
   // The clock the update started at, so that a long update sees later times.
   std::uint32_t m_UpdateStart = 0;
   std::int32_t m_UpdateTime = 0;
+  // Set while StopAnimNotify sends its notifications: a handler that stops the sprite again
+  // stops it without notifying once more, rather than recursing without end.
+  bool m_StopNotifying = false;
 
   static bool s_Enabled;
   static std::int32_t s_Rate;
