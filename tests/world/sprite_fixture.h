@@ -5,6 +5,7 @@
 // script whose handlers write what they receive into a global.
 #include <lua.hpp>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -190,8 +191,9 @@ class SpriteItemTest : public uitest::SpriteTest {
     item->Update(m_Time);
   }
 
-  // Updates take no time of their own: "now" is the frame time given.
-  platform::ManualClock m_Clock;
+  // Updates take no time of their own: "now" is the frame time given. Tests that need the
+  // steady clock (the renderer measures the processor's) drop it.
+  std::optional<platform::ManualClock> m_Clock{std::in_place};
   std::unique_ptr<CWarpItem> m_Warp;
   SpriteScene m_Scene;
   SpriteSounds m_Sounds;

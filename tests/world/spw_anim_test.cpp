@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
 
+#include "framework/directx_layer.h"
 #include "framework/pixel_buffer.h"
 #include "render3d/camera.h"
+#include "render3d/renderer.h"
+#include "render3d/renderer_fixture.h"
 #include "sprite_fixture.h"
 #include "tools/panorama_gen.h"
 #include "tools/spw_gen.h"
@@ -16,6 +20,8 @@
 namespace {
 
 using namespace worldtest;
+using platform::D3DRenderState;
+using platform::D3DStageState;
 
 TEST(SpwTileTest, SmallPieceTakesTheSmallestTextureThatHoldsIt) {
   const VyxTarget face{nullptr, 0, 0, 512, 0, 512};
@@ -214,6 +220,116 @@ TEST_F(SpwAnimTest, LoadRefusesWhatItCannotKeep) {
   EXPECT_FALSE(anim.Load("spr\\Bad.spw"));
   EXPECT_EQ(anim.Body(), nullptr);
   EXPECT_EQ(anim.GroupCount(), 0u);
+}
+
+// On the 3D path: pieces as tiles of the work textures, laid on the face ahead and handed to the
+// device through the renderer's scene buffer.
+class SpwHardwareTest : public SpriteItemTest {
+ protected:
+  void SetUp() override {
+    SpriteItemTest::SetUp();
+    m_Clock.reset();
+    ReleaseVyxLib();
+    m_Core->m_HardwareRendering = true;
+    m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    ASSERT_TRUE(InitializeVyxLib());
+    for (const std::int32_t size : {16, 32, 64, 128}) {
+      m_Core->GetWorkSurface(size).m_Surface.Initialize(
+          std::uint32_t(size), std::uint32_t(size), CPixelFormat(kPixelFormatA8R8G8B8),
+          SurfaceFlag::kTexture | SurfaceFlag::kManaged);
+    }
+    CDirect3DDevice::Set(m_Device);
+    m_Core->m_Renderer = std::make_unique<C3DRenderer>();
+    m_Core->m_Renderer->InitDevice();
+    // The panorama camera and the screen and window cameras the batch maps through, alike.
+    for (C3DCamera* camera :
+         {&CWarpItem::Statics().m_Camera, &m_Core->m_ScreenCamera, &m_Core->m_InterfaceCamera}) {
+      camera->SetCenter(320, 240);
+      camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
+      camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);
+    }
+    const C3DCamera& camera = CWarpItem::Statics().m_Camera;
+    // The face straight ahead of the panorama camera.
+    for (std::int32_t face = 0; face < 6; ++face) {
+      const std::vector<SpwTileVertex> whole = SpwTilePolygon(
+          *CWarpItem::Statics().m_CubeCamera, camera, face, 512, {0, 0, 512, 512}, 512);
+      // Only the face ahead keeps its four corners uncut.
+      const bool uncut = std::all_of(whole.begin(), whole.end(), [&](const SpwTileVertex& v) {
+        return v.m_Position.z > camera.m_Near + 1.01f;
+      });
+      if (whole.size() == 4 && uncut) m_Ahead = face;
+    }
+    ASSERT_GE(m_Ahead, 0);
+    auto& rect = m_Warp->m_FaceRects[m_Ahead];
+    rect.m_Top = rect.m_Left = 0;
+    rect.m_Bottom = rect.m_Right = 511;
+    rect.m_Visible = true;
+    m_Device->m_Calls.clear();
+  }
+  void TearDown() override {
+    m_Core->m_Renderer.reset();
+    CDirect3DDevice::Release();
+    for (CFaceTexture& texture : m_Core->m_WorkTextures) texture.m_Surface.Destroy();
+    SpriteItemTest::TearDown();
+  }
+  // A sprite of one group whose piece of w x h pixels lies on the face ahead at (x, y).
+  void Draw(int x, int y, int w, int h) {
+    WriteFile("spr\\Hw.spw", SpwFile(1, m_Ahead, Piece(x, y, w, h)));
+    CSpwAnim anim;
+    ASSERT_TRUE(anim.Load("spr\\Hw.spw"));
+    anim.SetWarpItem(m_Warp.get());
+    anim.Draw(0);
+  }
+  std::shared_ptr<render3dtest::RecordingDevice> m_Device =
+      std::make_shared<render3dtest::RecordingDevice>();
+  std::int32_t m_Ahead = -1;
+};
+
+TEST_F(SpwHardwareTest, SmallPieceIsOneLinearlyFilteredQuadOnTheFaceAhead) {
+  m_Device->SetRenderState(D3DRenderState::kZEnable, 1);
+  m_Device->SetRenderState(D3DRenderState::kZWriteEnable, 1);
+  m_Device->m_Calls.clear();
+  Draw(206, 236, 100, 40);
+  ASSERT_EQ(m_Device->m_Draws.size(), 1u);
+  EXPECT_EQ(m_Device->m_Texture, m_Core->GetWorkSurface(128).m_Surface.GetTexture());
+  EXPECT_EQ(m_Device->Stage(0, D3DStageState::kMagnificationFilter), platform::D3DFilter::kLinear);
+  float uMax = 0, vMax = 0, xMin = 1e9f, xMax = -1e9f;
+  for (const CBatchVertex& v : m_Device->m_Draws[0]) {
+    uMax = std::max(uMax, v.u);
+    vMax = std::max(vMax, v.v);
+    xMin = std::min(xMin, v.x);
+    xMax = std::max(xMax, v.x);
+  }
+  EXPECT_FLOAT_EQ(uMax, 100.0f / 128.0f);
+  EXPECT_FLOAT_EQ(vMax, 40.0f / 128.0f);
+  // The quad is the tile's polygon seen through the panorama camera.
+  const C3DCamera& camera = CWarpItem::Statics().m_Camera;
+  float pxMin = 1e9f, pxMax = -1e9f;
+  for (const SpwTileVertex& v : SpwTilePolygon(*CWarpItem::Statics().m_CubeCamera, camera, m_Ahead,
+                                               512, {206, 236, 100, 40}, 128)) {
+    const float x = ProjectToScreen(camera, v.m_Position).x;
+    pxMin = std::min(pxMin, x);
+    pxMax = std::max(pxMax, x);
+  }
+  EXPECT_LT(pxMin, 320.0f);
+  EXPECT_GT(pxMax, 320.0f) << "the piece at the face's centre lies at the view's centre";
+  EXPECT_LT(xMin, xMax);
+  EXPECT_EQ(m_Device->Render(D3DRenderState::kZEnable), 1u) << "depth states put back";
+  EXPECT_EQ(m_Device->Render(D3DRenderState::kZWriteEnable), 1u);
+}
+
+TEST_F(SpwHardwareTest, LargePieceIsSixTilesEachItsOwnScene) {
+  Draw(100, 200, 300, 130);
+  EXPECT_EQ(m_Device->m_Draws.size(), 6u);
+  EXPECT_EQ(std::count(m_Device->m_Calls.begin(), m_Device->m_Calls.end(), "Begin"), 6);
+}
+
+TEST_F(SpwHardwareTest, PieceOnTheFaceBorderLeavesTheBorderUncovered) {
+  Draw(0, 0, 20, 20);
+  ASSERT_EQ(m_Device->m_Draws.size(), 1u);
+  float uMax = 0;
+  for (const CBatchVertex& v : m_Device->m_Draws[0]) uMax = std::max(uMax, v.u);
+  EXPECT_FLOAT_EQ(uMax, 19.0f / 32.0f) << "one texel column given to the 512 face's border";
 }
 
 }  // namespace
