@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/input.h"
+#include "render3d/renderer.h"
 #include "sprite_fixture.h"
+#include "tools/db_writer.h"
 #include "world/sprite_anim_sounds.h"
 
 namespace {
@@ -165,6 +167,20 @@ TEST_F(SpwItemTest, NegativeAndOverlongCountsStopReading) {
   record = static_cast<SpwItemLoadData*>(Load(BuildSpriteItemPayload(f)));
   ASSERT_NE(record, nullptr) << "the counts end with the file";
   EXPECT_EQ(record->m_Animations.size(), 1u);
+}
+
+TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
+  m_Core->m_Renderer = std::make_unique<C3DRenderer>();
+  DbFile file;
+  file.version = 12;
+  WriteFile("db\\ABC.db", BuildDb(file));
+  CSpwItem* item = MakeSpw("spr\\ABxC.spw", 4, {Animation("a", 0, 3)}, "a");
+  ASSERT_NE(item, nullptr) << "the sprite is made all the same";
+  EXPECT_NE(Log().find("Erreur( CSpwItem \\ LoadFrameAndTrack ) : "), std::string::npos) << Log();
+  C3DFrame frame;
+  item->GetFrame(frame);
+  EXPECT_EQ(frame.GetPosition(*RootFrame), C3DVector());
+  m_Core->m_Renderer.reset();
 }
 
 // Frame steps.
