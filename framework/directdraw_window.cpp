@@ -42,6 +42,7 @@ struct DisplayState {
   std::shared_ptr<IDirectDrawSurface> depthSurface;
   std::unique_ptr<CDirectInputDevice> keyboard;
   std::unique_ptr<CDirectInputDevice> mouse;
+  std::uint32_t mouseButtons = 0;  // the mouse device's buttons at its last read
 };
 
 // Never destroyed: the layer's last shut-down reaches the surfaces through CurrentWindow while
@@ -155,7 +156,7 @@ std::int32_t MoveAxis(std::int32_t position, std::int32_t movement, float factor
   return std::int32_t(std::max<std::int64_t>(low, std::min<std::int64_t>(moved, high)));
 }
 
-void ReadMouse(CDirectInputDevice& mouse) {
+void ReadMouse(CDirectInputDevice& mouse, std::uint32_t& deviceButtons) {
   DIMouseState state;
   const HResult result = ReadDevice(mouse, [&] {
     state = DIMouseState{};
@@ -172,7 +173,10 @@ void ReadMouse(CDirectInputDevice& mouse) {
   for (int i = 0; i < 4; ++i) {
     if (state.buttons[i] & 0x80) buttons |= 1u << i;
   }
-  MouseButtons = buttons;
+  // Like the keys, the buttons change only when the device's do: a replayed press stays until
+  // the game's next input step has seen it.
+  if (buttons != deviceButtons) MouseButtons = buttons;
+  deviceButtons = buttons;
 }
 
 // The first input device of a type, or null.
@@ -373,6 +377,7 @@ void CDirectDrawWindow::OpenMouse(std::uint32_t flags) {
       m_Window, DISCL_FOREGROUND | ((flags & kSharedMouse) ? DISCL_NONEXCLUSIVE : DISCL_EXCLUSIVE));
   device->Acquire();
   display.mouse = std::move(mouse);
+  display.mouseButtons = 0;
 }
 
 void CDirectDrawWindow::Flip() {
@@ -540,7 +545,9 @@ void DXDispatch(CTask*) {
   if (window && window->IsActive() && !window->IsOpening()) {
     DisplayState& display = Display();
     if (display.keyboard && display.keyboard->GetInterface()) ReadKeyboard(*display.keyboard);
-    if (display.mouse && display.mouse->GetInterface()) ReadMouse(*display.mouse);
+    if (display.mouse && display.mouse->GetInterface()) {
+      ReadMouse(*display.mouse, display.mouseButtons);
+    }
   }
   Message message;
   while (PeekAppMessage(&message, true)) {

@@ -105,6 +105,7 @@ void CInputRecorder::PlaySequence(const char* name) {
   m_ReplayIndex = 0;
   m_ReplayX = MousePosition.x;
   m_ReplayY = MousePosition.y;
+  m_ReplayButtons = MouseButtons;
   if (name == nullptr) return;
   const CDataFileAccess& access = Access();
   std::uint32_t handle = 0;
@@ -174,7 +175,7 @@ void CInputRecorder::Update(std::int32_t) {
           SetKey(event.m_Code, event.m_X);
           break;
         case InputEvent::kMouse:
-          MouseButtons = event.m_Code;
+          MouseButtons = m_ReplayButtons = event.m_Code;
           m_ReplayX = MoveWithin(m_ReplayX, event.m_X, kReplayWidth);
           m_ReplayY = MoveWithin(m_ReplayY, event.m_Y, kReplayHeight);
           MousePosition = {m_ReplayX, m_ReplayY};

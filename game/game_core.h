@@ -4,9 +4,12 @@
 // ambient-music state outside the scripts, so that it survives every script reload.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/core.h"
+#include "framework/pixel_rect.h"
+#include "ui/transition.h"
 
 class InterfaceQZ;
 
@@ -15,7 +18,8 @@ class CGameCore : public CCore {
   // The message box's look is set here, for every box of the program.
   CGameCore();
   explicit CGameCore(std::filesystem::path configFile);
-  ~CGameCore() override = default;
+  // A transition of the game still running is taken back from the core first.
+  ~CGameCore() override;
 
   // Builds the game object, the game interface and the core; true on success. A failure of
   // CCore::Create or BuildMenu shows a box first.
@@ -44,6 +48,18 @@ class CGameCore : public CCore {
   std::int32_t ShowFps(CFrameRate& record) override { return 0; }
   void PresentFrame(bool completed) override;
 
+  // The scene band, movies, transitions and script commands (game_frame.cpp).
+  static constexpr CPixelRect kSceneViewport{0, 37, 799, 486};
+  static constexpr CPixelRect kWholeScreen{0, 0, 799, 599};
+  void BeforeSceneDraw() override;
+  void AfterSceneDraw() override;
+  // (-1, -1) puts the movie under the top band; any other position is kept.
+  bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height, const char* subtitle) override;
+  CTransition* CreateTransition(std::int32_t kind) override;
+  void DestroyTransitions(CTransition* transition) override;
+  std::int32_t OnScriptCommand(const char* name, const char* value) override;
+
   InterfaceQZ* m_GameInterface = nullptr;
   float m_ActiveAmbientStream = 1.0f;
   float m_AmbientStream1Initialised = 0.0f;
@@ -59,6 +75,9 @@ class CGameCore : public CCore {
   bool m_SkipKeyDown = false;
   std::int32_t m_FramesShown = 0;
   bool m_ReplayStarted = false;
+  // Made on first use and deleted whenever a transition ends, so each starts afresh.
+  std::unique_ptr<CCrossFadeTransition> m_CrossFade;
+  std::unique_ptr<CBlackFadeTransition> m_BlackFade;
 };
 
 // The runner's callbacks.
@@ -73,6 +92,11 @@ class CGameServices {
   virtual ~CGameServices() = default;
   virtual void Sleep(std::uint32_t milliseconds);
   virtual void ShowMessageBox(const char* caption, const char* text);
+  // The scene band's display steps: the clear, and the viewport on the 3D device or on the
+  // software rasteriser.
+  virtual void ClearDisplay(CDirectDrawWindow& window);
+  virtual void SetDeviceViewport(const CPixelRect& rect);
+  virtual void SetRasterViewport(C3DRenderer* renderer, const CPixelRect& rect);
 };
 CGameServices& GameServices();
 // Installs a service (tests); null restores the default.

@@ -1,20 +1,28 @@
 #include "game/page_factory.h"
 
+#include "game/menus/credits.h"
+#include "game/menus/game_start.h"
+#include "game/menus/menu_page.h"
+
 namespace {
 
 constexpr std::int32_t kNone = -1;
 
+CModule* MakeGameStart(std::int32_t) { return new GameStart(); }
+CModule* MakeCredits(std::int32_t variant) { return new CPuzzleCredits(variant); }
+CModule* MakeDebugMenu(std::int32_t) { return MakeMenuPage("DebugMenu"); }
+
 // In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
 // and still never answers for it, since keys are compared whole.
 constexpr std::array<PageRow, kPageCount> kPages{{
-    {"gamestart", "GameStart", kNone, nullptr},
+    {"gamestart", "GameStart", kNone, &MakeGameStart},
     {"mainmenu", "MainMenu", kNone, nullptr},
     {"loadmenu", "LoadMenu", kNone, nullptr},
     {"savemenu", "SaveMenu", kNone, nullptr},
     {"optionsmenu", "OptionsMenu", kNone, nullptr},
-    {"creditsmenu", "CPuzzleCredits", 0, nullptr},
-    {"debugmenu", "DebugMenu", kNone, nullptr},
-    {"finale_credits", "CPuzzleCredits", 1, nullptr},
+    {"creditsmenu", "CPuzzleCredits", 0, &MakeCredits},
+    {"debugmenu", "DebugMenu", kNone, &MakeDebugMenu},
+    {"finale_credits", "CPuzzleCredits", 1, &MakeCredits},
     {"p_be_fishbot", "CPuzzleBeFishbot", 0, nullptr},
     {"p_ev_diary", "CPuzzleEvDiary", kNone, nullptr},
     {"p_dh_hatch", "PuzzleDhHatch", 0, nullptr},

@@ -6,6 +6,7 @@
 #include "core/warp_state.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
+#include "script/api_items.h"
 #include "script/script_manager.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
@@ -20,12 +21,6 @@ CInterface* Current() { return Core().m_CurInterface; }
 
 std::int32_t Result(bool done) { return done ? 0 : -1; }
 
-// Each component's low eight bits, opaque.
-std::uint32_t MaskedColour(std::int32_t red, std::int32_t green, std::int32_t blue) {
-  return 0xFF000000u | (std::uint32_t(red) & 0xFF) << 16 | (std::uint32_t(green) & 0xFF) << 8 |
-         (std::uint32_t(blue) & 0xFF);
-}
-
 // The box values of the script functions; the box itself does not use them.
 constexpr float kBoxValue1 = 0.6f;
 constexpr float kBoxValue2 = 0.2f;
@@ -39,8 +34,9 @@ void TakeBackground(const char* background) {
   if (background != nullptr && *background != '\0') CMsgBox::SetBackground(background);
 }
 
-// The scene's manager while the scene is in front, else the current interface's.
-CSoundManagerEx* DialogSounds() {
+}  // namespace
+
+CSoundManagerEx* DialogSoundManager() {
   CCore& core = Core();
   CScene* scene = core.GetCurScenePtr();
   if (scene != nullptr && scene->m_Active && scene->GetSoundManager() != nullptr &&
@@ -49,8 +45,6 @@ CSoundManagerEx* DialogSounds() {
   }
   return Current() != nullptr ? Current()->GetSoundManager() : nullptr;
 }
-
-}  // namespace
 
 std::int32_t ScriptAddInventoryItem(const char* name) {
   CInterface* root = Root();
@@ -143,7 +137,7 @@ std::optional<std::string> ScriptSendCommandInterface(const char* command, const
 
 std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                               std::int32_t red, std::int32_t green, std::int32_t blue) {
-  CSoundManagerEx* sounds = DialogSounds();
+  CSoundManagerEx* sounds = DialogSoundManager();
   if (sounds == nullptr) return -1;
   if (line < 0) {
     // Nothing plays: the scripts hear at once that the line ended.
@@ -159,7 +153,8 @@ std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t
   }
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  return Result(current->PlayDialog(name, panel, line, MaskedColour(red, green, blue), sounds));
+  return Result(
+      current->PlayDialog(name, panel, line, ScriptMaskedColour(red, green, blue), sounds));
 }
 
 std::int32_t ScriptPlayMultipleChoiceDialog(const char* text, std::int32_t a, std::int32_t b,
@@ -169,8 +164,9 @@ std::int32_t ScriptPlayMultipleChoiceDialog(const char* text, std::int32_t a, st
                                             std::int32_t green2, std::int32_t blue2) {
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  return Result(current->PlayMultipleChoiceDialog(
-      text, {a, b, c, d, e}, MaskedColour(red1, green1, blue1), MaskedColour(red2, green2, blue2)));
+  return Result(current->PlayMultipleChoiceDialog(text, {a, b, c, d, e},
+                                                  ScriptMaskedColour(red1, green1, blue1),
+                                                  ScriptMaskedColour(red2, green2, blue2)));
 }
 
 std::int32_t ScriptStopDialog() {

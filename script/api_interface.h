@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+class CSoundManagerEx;
+
 // The save store restores an inventory through this one too.
 std::int32_t ScriptAddInventoryItem(const char* name);
 std::int32_t ScriptSupInventoryItem(const char* name);
@@ -29,6 +31,9 @@ std::int32_t ScriptPlayMultipleChoiceDialog(const char* text, std::int32_t a, st
                                             std::int32_t blue1, std::int32_t red2,
                                             std::int32_t green2, std::int32_t blue2);
 std::int32_t ScriptStopDialog();
+// Where dialogue lines play: the current scene's sound manager while the scene is in front and
+// has one, else the current interface's; the skip key stops a line in the same one.
+CSoundManagerEx* DialogSoundManager();
 // A box id of -1, or no current interface, answers -1 and shows nothing.
 std::int32_t ScriptShowMessageHBox(std::int32_t boxId, const char* background, std::int32_t textId,
                                    std::int32_t flag1, std::int32_t flag2);

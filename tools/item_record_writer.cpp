@@ -1,5 +1,7 @@
 #include "tools/item_record_writer.h"
 
+#include <utility>
+
 namespace {
 
 void AppendI32(std::string& bytes, std::int32_t value) {
@@ -25,4 +27,12 @@ std::string BuildItemRecord(const ItemRecordFixture& record) {
 std::string BuildItemRecord(const std::string& name, const std::string& typeName,
                             const std::string& payload) {
   return BuildItemRecord(ItemRecordFixture{name, typeName, payload, {}, {}, {}});
+}
+
+ItemRecordFixture MakeItemRecord(std::string name, std::string typeName, std::string payload) {
+  ItemRecordFixture record;
+  record.name = std::move(name);
+  record.typeName = std::move(typeName);
+  record.payload = std::move(payload);
+  return record;
 }

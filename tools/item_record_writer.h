@@ -16,6 +16,9 @@ struct ItemRecordFixture {
   std::optional<std::int32_t> payloadSize;
 };
 
+// The plain fixture of a name, a type and a payload.
+ItemRecordFixture MakeItemRecord(std::string name, std::string typeName, std::string payload);
+
 // The record's bytes: i32 name length, name, i32 type-name length, type name, i32 payload size,
 // payload, little-endian.
 std::string BuildItemRecord(const ItemRecordFixture& record);

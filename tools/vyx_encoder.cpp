@@ -1,8 +1,10 @@
 #include "tools/vyx_encoder.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "vyx/body.h"
 #include "vyx/vyx.h"
 
 namespace {
@@ -68,5 +70,50 @@ std::optional<std::string> EncodeVyxFile(const CPicture& picture, CVyxEncoding e
   if (length == VYX_ERR_MEMORY) return fail("out of memory");
   if (length == 0) return fail("no frame: the visible part is narrower or lower than 2 pixels");
   file.resize(8 + static_cast<std::size_t>(length));
+  return file;
+}
+
+std::optional<std::string> EncodeVyxStrip(const CPicture& strip, int frames, CVyxEncoding encoding,
+                                          int depth, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::optional<std::string> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (frames < 1 || strip.width % frames != 0) {
+    return fail("the width does not divide into " + std::to_string(frames) + " frames");
+  }
+  if (frames == 1) return EncodeVyxFile(strip, encoding, depth, error);
+  const int width = strip.width / frames;
+  std::string head;  // flags and palette, shared by every frame
+  std::vector<std::string> records;
+  for (int frame = 0; frame < frames; ++frame) {
+    CPicture picture{width, strip.height, {}, strip.hasAlpha};
+    picture.pixels.reserve(std::size_t(width) * std::size_t(strip.height));
+    for (int y = 0; y < strip.height; ++y) {
+      const auto row = strip.pixels.begin() + std::ptrdiff_t(y) * strip.width + frame * width;
+      picture.pixels.insert(picture.pixels.end(), row, row + width);
+    }
+    const std::optional<std::string> file = EncodeVyxFile(picture, encoding, depth, error);
+    if (!file) return fail("frame " + std::to_string(frame) + ": " + (error ? *error : ""));
+    // A one-frame body: flags, palette, count 1, one offset, the frame's record.
+    const auto* body = reinterpret_cast<const std::uint8_t*>(file->data() + 8);
+    const vyx::BodyTables tables = vyx::ReadTables(body);
+    const std::string frameHead = file->substr(8, tables.countOffset);
+    if (frame == 0) head = frameHead;
+    if (frameHead != head) return fail("the frames need different palettes");
+    const std::size_t record = tables.countOffset + 4 + vyx::LoadU32(tables.table);
+    records.push_back(file->substr(8 + record));
+  }
+  std::string file = std::string(kMagic) + head;
+  std::string table(4 + 4 * records.size(), '\0');
+  auto* at = reinterpret_cast<std::uint8_t*>(table.data());
+  vyx::StoreU32(at, std::uint32_t(records.size()));
+  std::uint32_t offset = std::uint32_t(4 * records.size());  // from the table's start
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    vyx::StoreU32(at + 4 + 4 * i, offset);
+    offset += std::uint32_t(records[i].size());
+  }
+  file += table;
+  for (const std::string& record : records) file += record;
   return file;
 }

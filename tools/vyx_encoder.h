@@ -1,6 +1,7 @@
 #pragma once
-// Turns a picture into a one-frame VYX sprite file through the sprite library's encoders: the
-// path by which pictures become sprites for the demo data.
+// Turns a picture into a VYX sprite file through the sprite library's encoders: the path by
+// which pictures become sprites for the demo data. An animated sprite comes from a strip of
+// equal frames side by side, each encoded alone and joined into one flat body.
 #include <optional>
 #include <string>
 
@@ -19,3 +20,9 @@ enum class CVyxEncoding {
 // `error` set, when the picture has no frame to encode.
 std::optional<std::string> EncodeVyxFile(const CPicture& picture, CVyxEncoding encoding, int depth,
                                          std::string* error);
+
+// The strip cut into `frames` frames of equal width, left to right, in one file. Nothing, with
+// `error` set, when the width does not divide, a frame has nothing to encode, or palette frames
+// would need different palettes.
+std::optional<std::string> EncodeVyxStrip(const CPicture& strip, int frames, CVyxEncoding encoding,
+                                          int depth, std::string* error);

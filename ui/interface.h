@@ -99,8 +99,9 @@ class CInterface : public CModule {
   // The decor's sound manager, kept for the game's interface.
   void SetDecorSoundManager(CSoundManagerEx* manager) { m_DecorSoundManager = manager; }
   void ResetDecorSoundManager(CSoundManagerEx* manager);
-  // An item about to be deleted leaves the inventory and the drag (detached, not deleted).
-  void ForgetItem(const CItem* item);
+  // An item about to be deleted leaves the inventory and the drag (detached, not deleted); a
+  // derived interface also lets go of every widget that shows it.
+  virtual void ForgetItem(const CItem* item);
   // The box leaves the root when it is deleted while shown here.
   void MsgBoxDeleted();
 

@@ -88,7 +88,11 @@ void CItem::Reset() {
 void CItem::OnPaint() {}
 
 void CItem::Update(std::int32_t milliseconds) {
-  m_Elapsed = m_LastUpdate == -1 ? 0 : milliseconds - m_LastUpdate;
+  // Modular, so a wrap of the clock gives the time that passed, not an overflow.
+  m_Elapsed =
+      m_LastUpdate == -1
+          ? 0
+          : static_cast<std::int32_t>(std::uint32_t(milliseconds) - std::uint32_t(m_LastUpdate));
   m_LastUpdate = milliseconds;
 }
 

@@ -61,7 +61,10 @@ void CScrollBarItem::OnPaint() {
 void CScrollBarItem::Update(std::int32_t milliseconds) {
   if (!m_Enabled) return;
   CItem::Update(milliseconds);
-  m_RepeatTime += milliseconds - g_LastScrollUpdate;
+  // Modular, as the clock's difference wraps; it stops growing past the delay, so neither a
+  // wrap nor a long hold away from the buttons can stall or flood the repeat.
+  const std::uint32_t elapsed = std::uint32_t(milliseconds) - std::uint32_t(g_LastScrollUpdate);
+  m_RepeatTime = std::min(m_RepeatTime + std::min(elapsed, kRepeatDelay + 1), kRepeatDelay + 1);
   g_LastScrollUpdate = milliseconds;
   OnMouse();
 }

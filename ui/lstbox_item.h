@@ -15,7 +15,7 @@
 class CScrollBarItem : public CItem {
  public:
   // Pressed buttons step once more than this many milliseconds passed.
-  static constexpr std::int32_t kRepeatDelay = 200;
+  static constexpr std::uint32_t kRepeatDelay = 200;
 
   CScrollBarItem() : CItem(kItemScrollBar) {}
   ~CScrollBarItem() override;
@@ -47,7 +47,7 @@ class CScrollBarItem : public CItem {
   std::int32_t GetMinimum() const { return m_Minimum; }
   std::int32_t GetMaximum() const { return m_Maximum; }
 
-  std::int32_t m_RepeatTime = 0;
+  std::uint32_t m_RepeatTime = 0;  // milliseconds since the last step, at most the delay + 1
 
  private:
   std::int32_t m_Minimum = 0;

@@ -18,6 +18,9 @@ void CMenu::Destroy() {
   std::map<std::string, std::unique_ptr<CPage>> pages;
   pages.swap(m_Pages);
   pages.clear();
+  std::vector<std::unique_ptr<CPage>> refused;
+  refused.swap(m_RefusedPages);
+  refused.clear();
   CModule::Destroy();
 }
 
@@ -50,6 +53,10 @@ bool CMenu::AddPage(const char* name, CPage* page) {
   }
   m_Pages.emplace(key, page);
   return true;
+}
+
+void CMenu::KeepRefusedPage(CPage* page) {
+  if (page != nullptr) m_RefusedPages.emplace_back(page);
 }
 
 bool CMenu::ActivePage(const char* name) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ui/page.h"
 #include "ui/screen.h"
@@ -29,6 +30,9 @@ class CMenu : public CScreen {
 
   // Takes the page on success; a refused page stays the caller's.
   bool AddPage(const char* name, CPage* page);
+  // A page refused for its name, already handed to a script: kept out of the table, neither
+  // updated nor drawn, and deleted with the menu.
+  void KeepRefusedPage(CPage* page);
   bool ActivePage(const char* name);
   CPage* FindPagePtr(const char* name) const;
   void ChangeScriptPage(const char* name, const char* scriptFile);
@@ -41,4 +45,5 @@ class CMenu : public CScreen {
  private:
   std::map<std::string, std::unique_ptr<CPage>> m_Pages;  // exact names
   CPage* m_ActivePage = nullptr;
+  std::vector<std::unique_ptr<CPage>> m_RefusedPages;
 };

@@ -179,8 +179,7 @@ bool CDecor::SetView(const char* view, bool smooth) {
     WriteLog("Erreur( CDecor \\ CDecor ) : Erreur iterateur de scene invalide !\n");
     return false;
   }
-  m_CurScene->second->SetView(view, smooth ? 1 : 0);
-  return true;
+  return m_CurScene->second->SetView(view, smooth ? 1 : 0);
 }
 
 void CDecor::SetCurCamera(const CQuaternion& orientation, const C3DVector& position,

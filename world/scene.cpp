@@ -22,6 +22,7 @@
 #include "world/spw_item.h"
 #include "world/view_item.h"
 #include "world/warp_item.h"
+#include "world/zone_item.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ class FaceLocks {
   explicit FaceLocks(const std::array<CPixelBuffer*, 6>& faces) {
     for (std::size_t i = 0; i < faces.size(); ++i) {
       if (faces[i] != nullptr) {
-        m_Locks[i].emplace(*faces[i], PixelBufferFlag::kLockedSource |
-                                          PixelBufferFlag::kLockedDestination);
+        m_Locks[i].emplace(*faces[i],
+                           PixelBufferFlag::kLockedSource | PixelBufferFlag::kLockedDestination);
       }
     }
   }
@@ -115,7 +116,16 @@ void CScene::FileItem(const ItemRecord& record, CItem* item) {
 void CScene::Unfile(CItem* item) {
   std::erase(m_Sprites, item);
   std::erase(m_Others, item);
-  if (m_ViewItem == item) m_ViewItem = nullptr;
+  if (m_ViewItem == item) {
+    m_ViewItem = nullptr;
+    // The zones test the mouse through the view item: they must not keep a deleted one.
+    for (CItem* other : m_Others) {
+      if (auto* zone = dynamic_cast<CZoneItem*>(other);
+          zone != nullptr && zone->ViewItem() == item) {
+        zone->SetViewItem(nullptr);
+      }
+    }
+  }
   std::erase_if(m_Views, [item](const auto& entry) { return entry.second == item; });
 }
 
@@ -223,10 +233,9 @@ void CScene::SortSprites(const C3DFrame& reference) {
     return std::sqrt((frame.GetPosition(*RootFrame) - from).LengthSquared());
   };
   // Stable: sprites at the same distance keep their order from frame to frame.
-  std::stable_sort(m_Sprites.begin(), m_Sprites.end(),
-                   [&distance](const CSpwItem* a, const CSpwItem* b) {
-                     return distance(a) < distance(b);
-                   });
+  std::stable_sort(
+      m_Sprites.begin(), m_Sprites.end(),
+      [&distance](const CSpwItem* a, const CSpwItem* b) { return distance(a) < distance(b); });
 }
 
 void CScene::SendFocusReset() {

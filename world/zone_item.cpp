@@ -50,8 +50,7 @@ bool CZoneItem::HitTest(float x, float y) {
 bool CZoneItem::HitTest3D(float x, float y) const {
   const CWarpStatics& s = CWarpItem::Statics();
   const C3DVector eye = s.m_Camera.Unproject(x, y, kFarDepth);
-  const C3DVector ray =
-      C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)).Transform(eye);
+  const C3DVector ray = C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)).Transform(eye);
   const C3DVector origin;
   const C3DVector* q = m_Quad;
   constexpr std::int32_t kEitherFace = kFrontFace | kBackFace;
@@ -97,8 +96,8 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     return;
   }
   if (!core.m_CursorVisibility.m_Shown) return;
-  const bool hit = HitTest(float(MousePosition.x), float(MousePosition.y)) && IsVisible() &&
-                   IsEnabled();
+  const bool hit =
+      HitTest(float(MousePosition.x), float(MousePosition.y)) && IsVisible() && IsEnabled();
   if (!hit) {
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;

@@ -46,6 +46,7 @@ class CZoneItem : public CItem {
 
   // The view item the quad is tested through: a panorama (3D test) or another view (2D test).
   void SetViewItem(CItem* item) { m_ViewItem = item; }
+  CItem* ViewItem() const { return m_ViewItem; }
 
   // Registry entries of the type name "CZoneItem".
   static bool Register();

@@ -3,8 +3,6 @@
 // and shadow painted once against FreeType rendering the same characters twice; a sprite item
 // painting a 128 x 128 frame against the library drawing it directly.
 #include <benchmark/benchmark.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stage.h"
 #include "core/core.h"
 #include "core/text_box.h"
 #include "framework/directdraw_surface.h"
@@ -26,51 +25,14 @@
 
 namespace {
 
-constexpr const char* kSansBold = "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf";
+using benchui::FreeTypeRender;
+using benchui::Stage;
+
 constexpr const char* kForty = "Ouvrir la porte du laboratoire secret !!";
 
 std::uint32_t FormatOf(std::int64_t depth) {
   return depth == 32 ? kPixelFormatX8R8G8B8 : kPixelFormatR5G6B5;
 }
-
-// An installed development core over a scratch data root, an 800 x 600 back buffer of memory
-// surfaces in the given format, the game's first font and the sprite library started.
-struct Stage {
-  explicit Stage(std::uint32_t format) {
-    root = std::filesystem::temp_directory_path() / "qzr_item_bench";
-    std::filesystem::create_directories(root / "CMN/CMN/Vyx");
-    std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
-    core = new CCore(root / "config.ini");
-    CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.Init(nullptr);
-    core->m_ScreenWidth = 800;
-    core->m_ScreenHeight = 600;
-    core->m_ScreenFormat = CPixelFormat(format);
-    core->m_SpriteTextureFormat = CPixelFormat(format);
-    platform::DDSurfaceDesc desc;
-    desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
-                 platform::DDSD_PIXELFORMAT;
-    desc.width = 800;
-    desc.height = 600;
-    desc.pixelFormat = ToDDPixelFormat(CPixelFormat(format));
-    desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
-    platform::SurfaceSystem().CreateSurface(desc, &surface);
-    BackBuffer.Initialize(surface.get());
-    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-    core->m_FontManager.Create(1, kFonts, 0);
-    InitializeVyxLib();
-  }
-  ~Stage() {
-    ReleaseVyxLib();
-    BackBuffer.Destroy();
-    CCore::SetInstance(nullptr);
-    std::filesystem::remove_all(root);
-  }
-  std::filesystem::path root;
-  CCore* core = nullptr;
-  std::shared_ptr<platform::IDirectDrawSurface> surface;
-};
 
 void BM_TextBox(benchmark::State& state) {
   CMemoryPixelBuffer screen(800, 600, CPixelFormat(FormatOf(state.range(0))));
@@ -126,26 +88,7 @@ void BM_TextItemPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_TextItemPaint);
 
-void BM_FreeTypeRenderTwice(benchmark::State& state) {
-  FT_Library library;
-  FT_Face face;
-  if (FT_Init_FreeType(&library) || FT_New_Face(library, kSansBold, 0, &face)) {
-    state.SkipWithError("no Liberation Sans Bold");
-    return;
-  }
-  FT_Set_Pixel_Sizes(face, 0, 14);
-  const std::string text = kForty;
-  for (auto _ : state) {
-    for (int pass = 0; pass < 2; ++pass) {
-      for (unsigned char c : text) {
-        FT_Load_Char(face, c, FT_LOAD_RENDER);
-        benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-      }
-    }
-  }
-  FT_Done_Face(face);
-  FT_Done_FreeType(library);
-}
+void BM_FreeTypeRenderTwice(benchmark::State& state) { FreeTypeRender(state, kForty, 2); }
 BENCHMARK(BM_FreeTypeRenderTwice);
 
 // A 128 x 128 frame of runs: a transparent border pixel, then 127 drawn, on every row.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_stage.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
@@ -23,6 +24,8 @@
 #include "ui/transition.h"
 
 namespace {
+
+using benchui::OpenDisplay;
 
 constexpr std::uint32_t kWidth = 800;
 constexpr std::uint32_t kHeight = 600;
@@ -34,19 +37,6 @@ std::uint32_t FormatOf(std::int64_t depth) {
 
 std::size_t ScreenBytes(std::int64_t depth) {
   return std::size_t(kWidth) * kHeight * std::size_t(depth / 8);
-}
-
-// The display object the surfaces are made through (no window needed); the core lets it go
-// when it is deleted.
-bool OpenDisplay() {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  try {
-    if (CDirectDraw::DriverBegin() == CDirectDraw::DriverEnd()) return false;
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return CDirectDraw::GetInterface() != nullptr;
 }
 
 // A 640 x 480 picture of smooth gradients and some detail, as a page background would be.

@@ -1,6 +1,7 @@
 // The in-game interface's widget tree and its per-frame update.
 #include "game/intefaceqz/interface_qz.h"
 
+#include <cstdlib>
 #include <string>
 
 #include "core/core.h"
@@ -8,6 +9,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
+#include "script/api_interface.h"
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
@@ -19,10 +21,25 @@ constexpr float kW = 800.0f;
 constexpr float kH = 600.0f;
 constexpr std::int32_t kFramePeriod = 66;
 constexpr std::int32_t kStill = -1;
-constexpr std::uint32_t kDialogColour = 0xFFF0F0F0;
 constexpr std::int32_t kSkipKey = 57;  // the space bar
-constexpr const char* kDialogNames[3][2] = {
-    {"DialogA", "DialogA_TXT"}, {"DialogB", "DialogB_TXT"}, {"DialogC", "DialogC_TXT"}};
+// The subtitle boxes, by box number 1, 2 and any other: widget, text item and text colour.
+struct DialogBox {
+  const char* m_Widget;
+  const char* m_Text;
+  std::uint32_t m_Colour;
+};
+constexpr DialogBox kDialogBoxes[3] = {{"DialogA", "DialogA_TXT", 0xFFF0F0F0},
+                                       {"DialogB", "DialogB_TXT", 0xFF75977B},
+                                       {"DialogC", "DialogC_TXT", 0xFF8C7597}};
+constexpr float kDialogX = 187.0f / kW;
+constexpr float kDialogY = 498.0f / kH;
+constexpr float kDialogWidth = 435.0f / kW;
+constexpr float kDialogHeight = 84.0f / kH;
+constexpr std::int32_t kDialogLayout = 2;
+// The base plays the line; the colour it is given is not its to use.
+constexpr std::uint32_t kLineGrey = 0xFF808080;
+
+std::size_t DialogBoxIndex(std::int32_t box) { return box == 1 ? 0 : box == 2 ? 1 : 2; }
 
 CVyxItem* NewSprite(const char* name, const char* file, std::int32_t period, std::int32_t width,
                     std::int32_t height) {
@@ -62,11 +79,11 @@ bool InterfaceQZ::Create(const char* scriptFile) {
 
   for (std::size_t i = 0; i < m_Dialogs.size(); ++i) {
     auto* text = new CTxtItem();
-    const std::uint32_t colour = kDialogColour;
-    text->Create(kDialogNames[i][1], "", m_DialogFont, &colour, 0.0f, 0.0f, 2, 2, 435.0f / kW,
-                 84.0f / kH);
-    m_Dialogs[i] = NewWidget(kDialogNames[i][0], 187.0f / kW, 498.0f / kH, 435.0f / kW, 84.0f / kH,
-                             text, false);
+    // Every box starts in the first box's colour; each line sets its own.
+    text->Create(kDialogBoxes[i].m_Text, "", m_DialogFont, &kDialogBoxes[0].m_Colour, 0.0f, 0.0f,
+                 kDialogLayout, kDialogLayout, kDialogWidth, kDialogHeight);
+    m_Dialogs[i] = NewWidget(kDialogBoxes[i].m_Widget, kDialogX, kDialogY, kDialogWidth,
+                             kDialogHeight, text, false);
     m_Dialogs[i]->SetVisible(false);
     m_Dialogs[i]->SetEnabled(false);
     m_Root->AddWidget(m_Dialogs[i], false);
@@ -242,7 +259,37 @@ void InterfaceQZ::UpdateGem(std::int32_t milliseconds) {
   if (m_PulseGem->m_CurrentFrame > kGemLastFrame) StopGemPulse();
 }
 
+bool InterfaceQZ::PlayDialog(const char* name, std::int32_t box, std::int32_t line, std::uint32_t,
+                             CSoundManagerEx* sounds) {
+  const bool played = CInterface::PlayDialog(name, box, line, kLineGrey, sounds);
+  m_PanelOpen = false;
+  if (!played) return false;
+  const std::size_t index = DialogBoxIndex(box);
+  CWidget* widget = m_Dialogs[index];
+  auto* text = widget != nullptr ? dynamic_cast<CTxtItem*>(widget->m_Item) : nullptr;
+  CCore* core = CCore::GetInstance();
+  std::string subtitles;
+  if (text == nullptr || !core->GetOption("bSubtitles", subtitles) ||
+      std::atoi(subtitles.c_str()) == 0) {
+    return true;
+  }
+  widget->SetVisible(true);
+  const std::string& words = core->m_StringManager.GetText(std::uint32_t(line));
+  text->Create(kDialogBoxes[index].m_Text, words.c_str(), m_DialogFont,
+               &kDialogBoxes[index].m_Colour, 0.0f, 0.0f, kDialogLayout, kDialogLayout,
+               kDialogWidth, kDialogHeight);
+  return true;
+}
+
+void InterfaceQZ::StopDialog() {
+  CInterface::StopDialog();
+  CoreServices().SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+  CCore::GetInstance()->CenterView(true);
+  for (CWidget* dialog : m_Dialogs) Show(dialog, false);
+}
+
 void InterfaceQZ::SkipDialogLine() {
   WriteLog("%s\n", m_DialogSound.c_str());
-  if (m_SoundManager != nullptr) m_SoundManager->StopSound(m_DialogSound.c_str());
+  // Where the script function plays lines, so the line stops where it plays.
+  if (CSoundManagerEx* sounds = DialogSoundManager()) sounds->StopSound(m_DialogSound.c_str());
 }

@@ -2,7 +2,9 @@
 // The in-game interface: made at start-up and kept by the core as its root interface for the
 // whole game, over the 800 x 600 screen. It holds up to 25 objects shown nine at a time in panes
 // and a gem that pulses when an object arrives while the panel is closed. The objects are the
-// scripts' sprites: the interface only points to them.
+// scripts' sprites: the interface only points to them. Scripts reach it through named commands;
+// widget events move the panes, open the panel and take dropped objects back; dialogue lines show
+// their subtitles in one of three boxes.
 #include <array>
 #include <cstdint>
 
@@ -31,6 +33,17 @@ class InterfaceQZ : public CInterface {
   bool AddInventoryItem(CItem* item) override;
   bool RemoveInventoryItem(const char* name) override;
   void SetDraggedItem(CItem* item) override;
+  // A deleted object leaves its box and the pane count at once, so no frame draws it.
+  void ForgetItem(const CItem* item) override;
+  // The box's colour replaces the script's; the panel closes whatever the line does.
+  bool PlayDialog(const char* name, std::int32_t box, std::int32_t line, std::uint32_t colour,
+                  CSoundManagerEx* sounds) override;
+  void StopDialog() override;
+  // Always null: the commands answer nothing.
+  const char* OnCommand(const char* command, const char* value) override;
+  void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
+  // Opens the zoomer on the object's "GZ_" sprite.
+  void ZoomItem(const char* name);
 
   // The inventory index box `box` shows on the current pane; -1 when it is empty.
   std::int32_t BoxIndex(std::int32_t box) const;
@@ -70,6 +83,26 @@ class InterfaceQZ : public CInterface {
   void UpdateGem(std::int32_t milliseconds);
   void SkipDialogLine();
   void ForgetTree();
-  bool m_SkipKeyDown = false;
   void LogInventory(const char* title) const;
+  // The commands, by name; each takes the value.
+  struct Command {
+    const char* m_Name;
+    void (InterfaceQZ::*m_Act)(const char* value);
+  };
+  static const Command kCommands[];
+  void InventoryCommand(const char* value);
+  void ShowJetpackCommand(const char* value);
+  void ZoomCommand(const char* value);
+  void HighlightCommand(const char*) {}
+  void StopPuzzleCommand(const char* value);
+  void OnEnter(CWidget* widget);
+  // False when the event ends here, without the base's handler.
+  bool OnPress(CWidget* widget, std::int32_t button);
+  // False when a page's script changed the tree.
+  bool OnDrop(CWidget* widget, CItem* dragged);
+  void CloseZoomer();
+  // Tells the open page's script; false when that changed the tree.
+  bool TellPage(CWidget* widget, const char* event, const char* item, const char* text);
+
+  bool m_SkipKeyDown = false;
 };

@@ -34,9 +34,6 @@ bool InterfaceQZ::RemoveInventoryItem(const char* name) {
   WriteLog("Inventory panes before supitem: %d\n", m_PaneCount);
   if (!CInterface::RemoveInventoryItem(name)) return false;
   UpdatePaneCount();
-  // Never below 0: an emptied inventory has no pane to go back to.
-  if (m_CurrentPane >= m_PaneCount && m_CurrentPane > 0)
-    m_CurrentPane = std::max(m_PaneCount - 1, 0);
   WriteLog("Inventory panes after supitem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after SupInventoryItem: --- ");
   return true;
@@ -48,6 +45,17 @@ void InterfaceQZ::SetDraggedItem(CItem* item) {
   CoreServices().SetZonesEnabled(false);
   // The object leaves the inventory at once; a drop puts it back where it belongs.
   if (IsInventoryItem(item)) RemoveInventoryItem(item->GetName().c_str());
+}
+
+void InterfaceQZ::ForgetItem(const CItem* item) {
+  const bool held = item != nullptr && IsInventoryItem(item);
+  CInterface::ForgetItem(item);
+  for (CWidget* box : m_Boxes) {
+    if (box == nullptr || box->m_Item != item) continue;
+    box->m_Item = nullptr;
+    box->SetTextId(-1);
+  }
+  if (held) UpdatePaneCount();
 }
 
 std::int32_t InterfaceQZ::BoxIndex(std::int32_t box) const {
@@ -68,6 +76,9 @@ void InterfaceQZ::StopGemPulse() {
 void InterfaceQZ::UpdatePaneCount() {
   const auto size = std::int32_t(m_Inventory.size());
   m_PaneCount = (size + kBoxesPerPane - 1) / kBoxesPerPane;
+  // Never below 0: an emptied inventory has no pane to go back to.
+  if (m_CurrentPane >= m_PaneCount && m_CurrentPane > 0)
+    m_CurrentPane = std::max(m_PaneCount - 1, 0);
 }
 
 void InterfaceQZ::LogInventory(const char* title) const {

@@ -3,6 +3,8 @@
 // while the box shows, and a click on the box closes it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -19,11 +21,19 @@
 #include "media/movie.h"
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
+#include "render3d/matrix.h"
+#include "script/api_program.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
+#include "ui/link_text_item.h"
+#include "ui/lstbox_item.h"
+#include "ui/menu.h"
 #include "ui/msg_box.h"
+#include "ui/page.h"
 #include "ui/video_item.h"
 #include "ui/widget.h"
+#include "world/decor.h"
+#include "world/warp_item.h"
 
 namespace {
 
@@ -184,6 +194,180 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
   const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find("ActionNotify"), std::string::npos) << report;
   EXPECT_NE(report.find(" End"), std::string::npos) << report;
+}
+
+// The menu's main page over its background, with the panel its script makes: the list of saves
+// with its background and scroll bar, the volume slider over its track and the hall's card text
+// with its link, all drawn in a frame kept as a PNG. The page functions that put items on a page
+// are not in the program yet: the test hands the script's items to the page in their stead.
+TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  core->m_RootInterface->CloseMsgBox();
+  ASSERT_TRUE(core->BuildMenu());
+  auto* page = new CPage();
+  ASSERT_TRUE(page->Create("Main", "Jpg\\menu.jpg", &core->m_Window, "Scp\\PageMain.scp", "",
+                           core->m_Menu.get()));
+  ASSERT_TRUE(core->m_Menu->AddPage("Main", page));
+  ASSERT_TRUE(core->m_Menu->ActivePage("Main"));
+  for (const char* name : {"DemoTrack", "DemoSaves", "DemoVolume", "DemoDoc"}) {
+    auto& items = core->m_RegisteredItems;
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [name](const auto& item) { return item->GetName() == name; });
+    ASSERT_NE(found, items.end()) << name;
+    CItem* item = found->release();
+    items.erase(found);
+    ASSERT_TRUE(page->AddItem(name, item));
+  }
+  auto* list = dynamic_cast<CLstBoxItem*>(page->FindItemPtr("DemoSaves"));
+  auto* doc = dynamic_cast<CLinkTextItem*>(page->FindItemPtr("DemoDoc"));
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(list->GetLineCount(), 16);
+  EXPECT_EQ(list->GetSelection(), 2);
+  ASSERT_EQ(doc->GetEntries().size(), 1u);
+  EXPECT_EQ(doc->GetEntries()[0].m_Card, 110);
+  core->m_MenuShown = true;
+
+  MousePosition = {790, 590};
+  RunFrames(*core, 5);
+  const std::string png = (m_Dir / "page.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  if (const char* keep = std::getenv("QZR_KEEP_PAGE_FRAME")) {
+    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+  // Pixels of a colour (within what a 16-bit screen loses) inside a rectangle.
+  const auto count = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
+    int found = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) {
+        const std::uint32_t pixel = At(pixels, x, y);
+        found += std::abs(int(pixel >> 16) - int(colour >> 16)) < 12 &&
+                 std::abs(int(pixel >> 8 & 0xFF) - int(colour >> 8 & 0xFF)) < 12 &&
+                 std::abs(int(pixel & 0xFF) - int(colour & 0xFF)) < 12;
+      }
+    }
+    return found;
+  };
+  // The list's background from (102, 95), 320 x 350, fifteen lines of 19 rows from row 114:
+  // black ones and the selected third one in white.
+  EXPECT_GT(count(300, 380, 400, 420, 0x607090), 3000);
+  EXPECT_GT(count(132, 114, 345, 200, 0x000000), 100);
+  EXPECT_GT(count(132, 152, 345, 171, 0xFFFFFF), 30);
+  EXPECT_EQ(count(132, 114, 345, 152, 0xFFFFFF), 0);
+  // The scroll bar left of it at (80, 95): the up button's face, the thumb below it, the down
+  // button at the bottom.
+  EXPECT_GT(count(80, 95, 102, 117, 0x96703C), 40);
+  EXPECT_GT(count(80, 117, 102, 157, 0xD2AA50), 300);
+  EXPECT_GT(count(80, 423, 102, 445, 0x96703C), 40);
+  // The slider's track and its knob (36 x 24 pixels) at the full volume's end of it.
+  EXPECT_GT(count(510, 100, 522, 440, 0x463824), 2000);
+  EXPECT_GT(count(496, 95, 542, 475, 0xC83C28), 500);
+  // The card text from (576, 95) in dark brown, its link in red.
+  EXPECT_GT(count(576, 95, 784, 335, 0x281E14), 100);
+  EXPECT_GT(count(576, 95, 784, 335, 0xAA1E1E), 20);
+
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+}
+
+// The demo's places (Lvl\\Demo.lvl, packed from Lvl\\Demo.level): the start script enters the
+// hall facing the door, the decor's ambience loops, and a click on the door takes the player to
+// the garden; the scene scripts log their handlers in order.
+TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  // The greeting box goes first, as the player closes it.
+  MousePosition = {400, 260};
+  RunFrames(*core, 2);
+  core->m_Held = true;
+  RunFrames(*core, 2);
+  core->m_Held = false;
+  RunFrames(*core, 2);
+  ASSERT_FALSE(core->m_RootInterface->IsMsgBoxShown());
+
+  ASSERT_EQ(ScriptExecuteScript("Scp\\Start.scp"), 0);
+  // The door is straight ahead: the mouse at the centre is over it.
+  MousePosition = {400, 300};
+  RunFrames(*core, 8);
+  ASSERT_STREQ(core->GetCurSceneName(), "Warp_1");
+  CDecor* decor = core->GetCurDecorPtr();
+  ASSERT_NE(decor, nullptr);
+  ASSERT_NE(decor->m_SoundManager, nullptr);
+  EXPECT_TRUE(decor->m_SoundManager->IsSndPlaying("wav\\door.wav"));
+  // Pushed into the left margin, the view turns; back in the dead zone it stays.
+  const C3DCamera& camera = CWarpItem::Statics().m_Camera;
+  auto yaw = [&camera] {
+    const C3DVector ahead =
+        C3DMatrix(camera.m_Frame.GetOrientation(*RootFrame)).Transform(C3DVector(0, 0, 1));
+    return std::atan2(ahead.x, ahead.z);
+  };
+  const float before = yaw();
+  core->CenterView(false);  // the edge push, not the centred mouse
+  // Far enough that the centre of the screen is off the door (8.5 degrees each side).
+  for (int frame = 0; frame < 400 && std::fabs(yaw() - before) < 0.2f; ++frame) {
+    MousePosition = {5, 300};
+    RunFrames(*core, 1);
+  }
+  MousePosition = {400, 300};
+  RunFrames(*core, 20);
+  const float turned = yaw() - before;
+  EXPECT_GT(std::fabs(turned), 0.2f);
+  EXPECT_LT(std::fabs(turned), 0.5f);
+  // The door's centre where the turned camera shows it.
+  const C3DMatrix view(camera.m_Frame.GetOrientation(*RootFrame));
+  const C3DVector door(0, 0, 1000);
+  // Into camera space by the transposed turn.
+  const C3DVector screen = camera.Project(
+      C3DVector(view.m[2][0] * door.z, view.m[2][1] * door.z, view.m[2][2] * door.z));
+  ASSERT_GT(screen.x, 100.0f);
+  ASSERT_LT(screen.x, 700.0f);
+  const CMousePoint overDoor{std::int32_t(screen.x), std::int32_t(screen.y)};
+  MousePosition = overDoor;
+  RunFrames(*core, 3);
+  EXPECT_EQ(MousePosition.x, overDoor.x);
+  core->m_Held = true;
+  RunFrames(*core, 2);
+  core->m_Held = false;
+  RunFrames(*core, 8);
+  EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
+  // The garden's panorama ahead: its sky above the horizon, its grass below.
+  const std::string png = (m_Dir / "garden.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  auto near = [](std::uint32_t colour, std::uint32_t wanted) {
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int d = int((colour >> shift) & 0xFF) - int((wanted >> shift) & 0xFF);
+      if (d > 12 || d < -12) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(near(At(pixels, 400, 100), 0x64A0E6u)) << std::hex << At(pixels, 400, 100);
+  EXPECT_TRUE(near(At(pixels, 400, 520), 0x468C32u)) << std::hex << At(pixels, 400, 520);
+
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  std::size_t at = 0;
+  for (const char* line : {"Hall Initialize", "Hall enter Door", "Hall click Door",
+                           "Hall UnInitialize", "Garden Initialize"}) {
+    const std::size_t found = report.find(line, at);
+    ASSERT_NE(found, std::string::npos) << line << "\n" << report;
+    at = found;
+  }
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -300,6 +300,28 @@ TEST_F(DisplayWindowTest, TheMouseMovesBySensitivityAndStaysOnTheScreen) {
   EXPECT_EQ(MouseButtons, 0u);
 }
 
+// The recorder's replay writes the buttons between two reads: they stay until the device's own
+// buttons change, so the game's next input step sees the replayed press.
+TEST_F(DisplayWindowTest, ReplayedButtonsStayUntilTheDeviceChanges) {
+  Open(640, 480, kR5G6B5, 0);
+  Dispatch();
+  MouseButtons = 0b10;
+  Dispatch();
+  EXPECT_EQ(MouseButtons, 0b10u);
+  platform::InjectMouseMotion(5, 5);
+  Dispatch();
+  EXPECT_EQ(MouseButtons, 0b10u);  // a movement is no change of the buttons
+  platform::InjectMouseButton(0, true);
+  Dispatch();
+  EXPECT_EQ(MouseButtons, 0b1u);
+  MouseButtons = 0;
+  Dispatch();
+  EXPECT_EQ(MouseButtons, 0u);
+  platform::InjectMouseButton(0, false);
+  Dispatch();
+  EXPECT_EQ(MouseButtons, 0u);
+}
+
 TEST_F(DisplayWindowTest, WhileInactiveTheStateStaysButMessagesArePumped) {
   Open(640, 480, kR5G6B5, 0);
   int custom = 0;

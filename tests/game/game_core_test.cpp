@@ -4,17 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/core_command.h"
 #include "framework/input.h"
+#include "framework/input_recorder.h"
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "support/temp_dir.h"
+#include "tools/input_sequence_writer.h"
 #include "ui/msg_box.h"
 
 namespace {
@@ -208,6 +212,41 @@ TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
       EXPECT_EQ(m_Core->m_PreviousRightButton, step.previousRight) << where;
     }
   }
+}
+
+TEST_F(GameCoreTest, AReplayedClickReachesTheInputStepThoughTheDeviceReadsNoButton) {
+  const auto sequence = BuildInputSequence("wait 10\nclick left\nwait 10\nclick right\n", nullptr);
+  ASSERT_TRUE(sequence);
+  std::uint32_t now = 0;
+  SetRecorderClock([&now] { return now; });
+  SetDataFileAccess(
+      {[](std::uint32_t& handle, const char*, const char*) {
+         handle = 1;
+         return true;
+       },
+       [&sequence, at = std::size_t(0)](std::uint32_t, void* buffer, std::uint32_t count) mutable {
+         const std::size_t n = std::min<std::size_t>(count, sequence->size() - at);
+         std::memcpy(buffer, sequence->data() + at, n);
+         at += n;
+         return std::uint32_t(n);
+       },
+       [](std::uint32_t) {}});
+  m_Core->m_InputRecorder = std::make_unique<CInputRecorder>();
+  m_Core->m_InputRecorder->PlaySequence("click.rec");
+  // Each frame: the device read (no button), the input step, then the recorder.
+  std::string seen;
+  for (int frame = 0; frame < 60; ++frame, now += 5) {
+    MouseButtons = 0;
+    m_Core->UpdateInput();
+    if (m_Core->m_LeftButton && !m_Core->m_PreviousLeftButton) seen += "L";
+    if (m_Core->m_RightButton && !m_Core->m_PreviousRightButton) seen += "R";
+    m_Core->m_InputRecorder->Update(5);
+  }
+  EXPECT_EQ(seen, "LR");
+  EXPECT_FALSE(m_Core->m_InputRecorder->IsPlaying());
+  EXPECT_FALSE(m_Core->m_LeftButton || m_Core->m_RightButton);
+  SetDataFileAccess({});
+  SetRecorderClock({});
 }
 
 // An interface whose dialogue line plays while the test says so.

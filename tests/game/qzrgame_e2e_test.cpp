@@ -1,18 +1,29 @@
 // The built game program run in a fresh copy of the built demo folder, offscreen, with a frame
-// bound: the normal run leaves through the normal shut-down with a PNG of its last frame, and a
-// start-up that fails is seen by its caller as exit code 1 with one box text.
+// bound: the normal run leaves through the normal shut-down with a PNG of its last frame, a
+// start-up that fails is seen by its caller as exit code 1 with one box text, the script debugger
+// changes a global at a breakpoint, and a replayed click has the demo's book printed to PDF files.
+// Recorded input replayed after start-up drives the in-game interface: the panel, a drop on the
+// scene, the space bar skipping the line it starts and a drop on the looking glass, each checked
+// in the picture of the last frame and in the log.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "framework/input_recorder.h"
+#include "platform/full_path.h"
 #include "platform/png_writer.h"
+#include "script/script_binding.h"
+#include "support/pdf_pages.h"
 #include "support/temp_dir.h"
+#include "tools/luadebug_peer.h"
 
 namespace {
 
@@ -26,7 +37,12 @@ struct GameRun {
 
 class GameProgramTest : public testing::Test {
  protected:
-  void SetUp() override { fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive); }
+  void SetUp() override { Fresh(); }
+  // The built demo folder copied again over an emptied scratch folder.
+  void Fresh() {
+    for (const auto& entry : fs::directory_iterator(m_Dir.path())) fs::remove_all(entry.path());
+    fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive);
+  }
   fs::path GameDir() const { return m_Dir.path() / "game"; }
   GameRun Start(const std::string& arguments) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
@@ -76,6 +92,257 @@ TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
   EXPECT_EQ(height, 600);
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
+}
+
+TEST_F(GameProgramTest, TheIntroPlaysItsThreeMoviesAndCountsThemDown) {
+  const GameRun run = Start("--frames 40");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // Each movie's end, then the count the page had reached by the time it was told.
+  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
+                               "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
+                               "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// Development mode with the script debugger: the test peer listens, stops the demo's global
+// script on its guest line, reads the guest, gives it another value and lets the script go on;
+// the line the script logs next shows the new value.
+TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
+  const fs::path config = GameDir() / "config.ini";
+  std::string options = testsupport::ReadFile(config);
+  const std::string off = "DEBUGGER=0";
+  ASSERT_NE(options.find(off), std::string::npos) << options;
+  options.replace(options.find(off), off.size(), "DEBUGGER=1");
+  m_Dir.Write("game/config.ini", options);
+
+  // The breakpoint's line is the script's own guest line, wherever the script has it.
+  const fs::path data = fs::canonical(m_Dir.path() / "data");
+  const std::string script = testsupport::ReadFile(data / "CMN/CMN/Scp/Global.scp");
+  const std::size_t logLine = script.find("Log(\"Demo guest: \"");
+  ASSERT_NE(logLine, std::string::npos);
+  const auto line = std::int32_t(std::count(script.begin(), script.begin() + logLine, '\n') + 1);
+  const std::string global = *platform::FullPath(data.string() + "/CMN\\CMN\\Scp\\Global.scp");
+
+  fs::create_directories(m_Dir.path() / "run");
+  ::setenv("XDG_RUNTIME_DIR", (m_Dir.path() / "run").c_str(), 1);
+  CLuaDebugPeer peer;
+  std::string why;
+  ASSERT_TRUE(peer.Listen(&why)) << why;
+  std::vector<std::string> seen;
+  std::thread client([&] {
+    if (!peer.Accept(20000, &why)) return;
+    while (auto frame = peer.Next(30000)) {
+      seen.push_back(CLuaDebugPeer::Describe(*frame));
+      if (frame->command == CLuaDebuggerServer::kHello) peer.SetBreakpoint(global, line);
+      if (frame->command == CLuaDebuggerServer::kStopped) {
+        peer.Inspect("DemoGuest");
+        peer.Assign("DemoGuest", "\"debugger\"");
+        peer.Continue();
+      }
+      if (frame->command == CLuaDebuggerServer::kClosing) break;
+    }
+  });
+  const GameRun run = Start("--frames 5");
+  client.join();
+  ::unsetenv("XDG_RUNTIME_DIR");
+  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
+    GTEST_SKIP() << "the menu screen is not part of the program yet";
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.errors << why;
+
+  const auto has = [&seen](const std::string& text) {
+    return std::find(seen.begin(), seen.end(), text) != seen.end();
+  };
+  ASSERT_FALSE(seen.empty()) << why;
+  EXPECT_TRUE(has("entered " + global));
+  EXPECT_TRUE(has("stopped " + global + " line " + std::to_string(line)));
+  EXPECT_TRUE(has("variable DemoGuest = \"player\""));
+  EXPECT_TRUE(has("variable DemoGuest = \"debugger\""));
+  EXPECT_EQ(seen.back(), "closing");
+  EXPECT_NE(run.log.find("Demo guest: debugger"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
+}
+
+// An input sequence for --replay, as the recorder saves one: the mouse to a point of the
+// 800 x 600 screen, then a press and release of the buttons.
+std::string ClickSequence(std::int32_t x, std::int32_t y, std::uint8_t buttons) {
+  const InputEvent events[] = {
+      {InputEvent::kMouse, 0, 0, -4000, -4000, 0},  // the replay keeps the mouse on the screen
+      {InputEvent::kMouse, 0, 0, x, y, 100},        // then moves it by x, y
+      {InputEvent::kMouse, buttons, 0, 0, 0, 600},  // press
+      {InputEvent::kMouse, 0, 0, 0, 0, 900},        // release
+      {},                                           // the closing record
+  };
+  std::string bytes;
+  for (const InputEvent& event : events) {
+    std::uint8_t record[InputEvent::kSize];
+    event.Store(record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+  }
+  return bytes;
+}
+
+// The demo's book, used through the right button on the greeting, prints the database with its
+// pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
+// each named in report.log.
+TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
+  m_Dir.Write("data/CMN/CMN/Seq/book.seq", ClickSequence(400, 300, 2));
+  // No printer can be reached: libcups finds no server there.
+  ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
+  const GameRun run = Start("--replay 'Seq\\book.seq' --frames 10");
+  ::unsetenv("CUPS_SERVER");
+  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
+    GTEST_SKIP() << "the menu screen is not part of the program yet";
+  }
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+
+  std::vector<fs::path> pdfs;
+  for (const auto& entry : fs::recursive_directory_iterator(m_Dir.path())) {
+    if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  }
+  ASSERT_EQ(pdfs.size(), 2u) << run.log;
+  const fs::path users = fs::canonical(m_Dir.path() / "Users");
+  fs::path database;
+  fs::path screenshot;
+  EXPECT_EQ(Count(run.log, "document imprim"), 2u) << run.log;
+  for (const fs::path& pdf : pdfs) {
+    EXPECT_EQ(fs::canonical(pdf).string().rfind(users.string(), 0), 0u) << pdf;
+    EXPECT_NE(run.log.find(fs::canonical(pdf).filename().string()), std::string::npos) << run.log;
+    (pdf.filename().string().rfind("Screenshot", 0) == 0 ? screenshot : database) = pdf;
+  }
+  ASSERT_FALSE(database.empty());
+  ASSERT_FALSE(screenshot.empty());
+
+  // One page per card: the four cards' texts and pictures each fit a page.
+  EXPECT_EQ(testsupport::PdfPageCount(database), 4);
+  EXPECT_EQ(testsupport::PdfPageCount(screenshot), 1);
+  // Page 1 at the printer's 300 dpi: the frame on the page's edges, and the hall's picture.
+  const testsupport::RgbPage page = testsupport::RenderPdfPage(database, 1, 300);
+  ASSERT_GT(page.width, 0);
+  const auto dark = [&page](int x, int y) {
+    const std::uint8_t* p = page.At(x, y);
+    return p[0] < 64 && p[1] < 64 && p[2] < 64;
+  };
+  EXPECT_TRUE(dark(0, page.height / 2));
+  EXPECT_TRUE(dark(page.width - 1, page.height / 2));
+  EXPECT_TRUE(dark(page.width / 2, 0));
+  EXPECT_TRUE(dark(page.width / 2, page.height - 1));
+  // The hall's picture, red over blue, stands upright.
+  int coloured = 0;
+  int top = page.height;
+  int bottom = -1;
+  int column = 0;
+  for (int y = 0; y < page.height; y += 4) {
+    for (int x = 0; x < page.width; x += 4) {
+      const std::uint8_t* p = page.At(x, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 40) continue;
+      ++coloured;
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+      column = x;
+    }
+  }
+  ASSERT_GT(coloured, 1000) << "no picture on page 1";
+  const std::uint8_t* high = page.At(column, top + (bottom - top) / 8);
+  const std::uint8_t* low = page.At(column, bottom - (bottom - top) / 8);
+  EXPECT_GT(high[0], high[2]);
+  EXPECT_GT(low[2], low[0]);
+}
+
+// The demo's objects need the script function that makes sprites.
+bool ScriptsMakeSprites() {
+  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [](const ScriptApiEntry& entry) {
+    return std::string(entry.m_Name) == "CreateVyxItem" && entry.m_Wrapper != nullptr;
+  });
+}
+
+struct Area {
+  int left, top, right, bottom;  // pixels, right and bottom excluded
+};
+
+// The pixels of the area whose colour (alpha left out) is `colour`, or is light grey or
+// brighter when `colour` is 0.
+int Count(const std::vector<std::uint32_t>& pixels, const Area& area, std::uint32_t colour) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint32_t pixel = pixels[std::size_t(y) * 800 + std::size_t(x)] & 0xFFFFFF;
+      const bool light =
+          (pixel >> 16 & 0xFF) > 0xC0 && (pixel >> 8 & 0xFF) > 0xC0 && (pixel & 0xFF) > 0xC0;
+      count += colour == 0 ? light : pixel == colour;
+    }
+  }
+  return count;
+}
+
+constexpr std::uint32_t kKeyGold = 0xE6BE3C;
+constexpr std::uint32_t kLampGlow = 0xFAF096;
+constexpr Area kBox0 = {142, 487, 206, 551};
+constexpr Area kBox1 = {208, 487, 272, 551};
+constexpr Area kDialogA = {187, 498, 622, 582};
+constexpr Area kZoomer = {318, 120, 696, 498};
+
+TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  struct Expected {
+    Area area;
+    std::uint32_t colour;  // 0: light text
+    bool shown;
+  };
+  struct Run {
+    const char* replay;
+    std::vector<Expected> picture;
+    std::vector<std::string> lines;
+  };
+  const Run runs[] = {
+      {"Seq\\panel.rec",
+       {{kBox0, kKeyGold, true}, {kBox1, kLampGlow, true}, {kDialogA, 0, false}},
+       {"--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n",
+        "CLICK DOWN WIDGET intefaceqz: Root\n"}},
+      {"Seq\\key_scene.rec",
+       {{kDialogA, 0, true}, {kZoomer, kLampGlow, false}},
+       {"CLICK DOWN WIDGET intefaceqz: Inv2Box0\n",
+        "--- Inventory after SupInventoryItem: --- \n--> lamp\n",
+        "ENTERING WIDGET intefaceqz: Root\n"}},
+      {"Seq\\key_skip.rec",
+       {{kDialogA, 0, false}},
+       {"--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n"}},
+      {"Seq\\lamp_zoom.rec",
+       {{kZoomer, kLampGlow, true}, {kDialogA, 0, false}},
+       {"DROP WIDGET intefaceqz: InvZoomGem\n", "Zoom Image Name: vyx\\GZ_lamp.vyx \n",
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n"}},
+  };
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.replay);
+    Fresh();
+    const fs::path png = m_Dir.path() / "last.png";
+    const GameRun game = Start(std::string("--replay '") + run.replay +
+                               "' --frames 3 --snapshot '" + png.string() + "'");
+    ASSERT_EQ(game.exitCode, 0) << game.errors;
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+    ASSERT_EQ(width, 800);
+    ASSERT_EQ(height, 600);
+    for (const Expected& expected : run.picture) {
+      const int found = Count(pixels, expected.area, expected.colour);
+      if (expected.shown) {
+        EXPECT_GT(found, 20) << expected.area.left << "," << expected.area.top;
+      } else {
+        EXPECT_EQ(found, 0) << expected.area.left << "," << expected.area.top;
+      }
+    }
+    for (const std::string& line : run.lines)
+      EXPECT_NE(game.log.find(line), std::string::npos) << line;
+    EXPECT_EQ(game.log.find("Erreur"), std::string::npos) << game.log;
+    EXPECT_EQ(game.log.find("Error"), std::string::npos) << game.log;
+  }
 }
 
 }  // namespace

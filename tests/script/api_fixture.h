@@ -2,6 +2,7 @@
 // The script host of a core whose hooks, root interface and save store a test can look at, over
 // a data root of its own (the players' folders sit beside it) and an install folder.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,14 @@ class ApiCore : public CCore {
     return 1;
   }
   void OnGameReInit() override { ++m_ReInits; }
+  // The page factory of the test, when it sets one; the page is queued as the game's is.
+  CModule* StartPuzzle(const char* name) override {
+    CModule* page = m_MakePage ? m_MakePage(name) : nullptr;
+    if (page != nullptr) QueuePuzzle(page);
+    return page;
+  }
 
+  std::function<CModule*(const char*)> m_MakePage;
   std::vector<std::string> m_Commands;
   int m_ReInits = 0;
 };

@@ -310,6 +310,39 @@ TEST_F(ScrollBarTest, AHeldDownButtonStepsAtOnceThenAfterMoreThanTheDelay) {
   EXPECT_EQ(m_Bar->GetUpButton()->m_CurrentFrame, 2);
 }
 
+TEST_F(ScrollBarTest, TheRepeatKeepsItsPaceAcrossAWrapOfTheClockAndAfterALongHold) {
+  // Each start puts a wrap of the millisecond clock, signed or unsigned, inside the hold.
+  for (const std::uint32_t start : {0x7FFFFF00u, 0xFFFFFF00u}) {
+    CScrollBarItem::ForgetUpdateTime();
+    m_Bar->SetRange(0, 3);
+    m_Bar->SetPos(0);
+    std::uint32_t clock = start;
+    const auto step = [&](bool down, std::uint32_t milliseconds) {
+      MouseButtons = down ? 1 : 0;
+      clock += milliseconds;
+      m_Bar->Update(static_cast<std::int32_t>(clock));
+    };
+    MousePosition = {485, 285};
+    step(false, 50);
+    std::vector<std::int32_t> positions;
+    for (int i = 0; i < 12; ++i) {
+      step(true, 50);
+      positions.push_back(m_Bar->GetPos());
+    }
+    EXPECT_EQ(positions, (std::vector<std::int32_t>{1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 3, 3}))
+        << std::hex << start;
+    // Held away from the buttons for weeks: the next button under the pointer steps at once,
+    // then waits the delay again.
+    MousePosition = {300, 300};
+    for (int i = 0; i < 8; ++i) step(true, 0x40000000u);
+    MousePosition = {485, 70};
+    step(true, 50);
+    EXPECT_EQ(m_Bar->GetPos(), 2) << std::hex << start;
+    step(true, 50);
+    EXPECT_EQ(m_Bar->GetPos(), 2) << std::hex << start;
+  }
+}
+
 TEST_F(ScrollBarTest, TheThumbDraggedToTheBottomGivesTheMaximum) {
   m_Bar->SetRange(0, 6);
   m_Bar->SetPos(0);

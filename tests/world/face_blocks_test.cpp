@@ -35,8 +35,8 @@ class FaceBlocksTest : public testing::Test {
   // Every byte of every face rubbed out, as sprites would paint.
   void PaintOver() {
     for (auto& face : m_Storage) {
-      std::memset(face->m_Pixels, 0xEE, std::size_t(face->m_Width) * face->m_Height *
-                                            face->BytesPerPixel());
+      std::memset(face->m_Pixels, 0xEE,
+                  std::size_t(face->m_Width) * face->m_Height * face->BytesPerPixel());
     }
   }
 
@@ -61,7 +61,7 @@ TEST_F(FaceBlocksTest, NothingMarkedSizesTheBufferOnlyAndRestoresNothing) {
 // Bits of one row's mask and the pixel runs they save, in buffer order (16-bit face).
 TEST_F(FaceBlocksTest, RunsOfARowComeFromBitZeroUpwards) {
   struct Case {
-    std::uint32_t left, right;  // inclusive pixel columns marked
+    std::uint32_t left, right;              // inclusive pixel columns marked
     std::vector<std::pair<int, int>> runs;  // first pixel, pixel count, in buffer order
   };
   const Case cases[] = {
@@ -75,8 +75,8 @@ TEST_F(FaceBlocksTest, RunsOfARowComeFromBitZeroUpwards) {
     SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
     std::vector<std::uint8_t> expected;
     const std::uint8_t* row = m_Faces[2]->m_Pixels + 5 * 1024 * 2;
-    for (auto [first, count] : c.runs) expected.insert(expected.end(), row + first * 2,
-                                                        row + (first + count) * 2);
+    for (auto [first, count] : c.runs)
+      expected.insert(expected.end(), row + first * 2, row + (first + count) * 2);
     EXPECT_EQ(Saved(), expected) << c.left;
   }
 }
@@ -129,7 +129,9 @@ TEST_F(FaceBlocksTest, RestoreGivesBackTheFacesOfEverySize) {
                 0);
       EXPECT_EQ(face0[0], 0xEE);
       EXPECT_EQ(std::memcmp(m_Faces[5]->m_Pixels, before[5].data(), side * bytes), 0);
-      if (side == 512) EXPECT_EQ(Bytes(3), std::vector<std::uint8_t>(before[3].size(), 0xEE));
+      if (side == 512) {
+        EXPECT_EQ(Bytes(3), std::vector<std::uint8_t>(before[3].size(), 0xEE));
+      }
     }
   }
 }

@@ -55,8 +55,8 @@ class ProbeSprite : public Probe<CSpwItem> {
   void SaveAnimState(CDecor* decor) override { decor->m_SpriteStates[m_Key].m_Animation = m_Name; }
   void RestoreAnimState(CDecor* decor) override {
     const auto found = decor->m_SpriteStates.find(m_Key);
-    Log(".RestoreAnim " + (found != decor->m_SpriteStates.end() ? found->second.m_Animation
-                                                                   : std::string("none")));
+    Log(".RestoreAnim " +
+        (found != decor->m_SpriteStates.end() ? found->second.m_Animation : std::string("none")));
   }
   bool PlayAnim(const char* name, std::int32_t start, std::int32_t reset) override {
     Log(std::string(".Play ") + name + " " + std::to_string(start) + " " + std::to_string(reset));
@@ -133,12 +133,12 @@ void ProbeDestroyer(void* loaded, CModule*) { delete static_cast<ProbeRecord*>(l
 ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
                             const std::string& key = "", float distance = 0.0f,
                             std::int32_t bank = 0) {
-  std::string payload = BuildLevelString(name) + std::string(4, '\0') + BuildLevelString(key) +
-                        std::string(8, '\0');
+  std::string payload =
+      BuildLevelString(name) + std::string(4, '\0') + BuildLevelString(key) + std::string(8, '\0');
   std::memcpy(payload.data() + 4 + name.size(), &kind, 4);
   std::memcpy(payload.data() + payload.size() - 8, &distance, 4);
   std::memcpy(payload.data() + payload.size() - 4, &bank, 4);
-  return {name, "Probe", payload};
+  return MakeItemRecord(name, "Probe", payload);
 }
 
 // Records the interface commands of the item creation.
@@ -268,8 +268,8 @@ TEST_F(SceneTest, TypeOneHasNoSoundSetSoTheNextRecordFollowsTheItems) {
 }
 
 TEST_F(SceneTest, ANegativeValueReadsAsZero) {
-  for (auto [written, stored] : {std::pair{-5.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f},
-                                 {std::nanf(""), 0.0f}}) {
+  for (auto [written, stored] :
+       {std::pair{-5.0f, 0.0f}, {0.0f, 0.0f}, {100.0f, 100.0f}, {std::nanf(""), 0.0f}}) {
     SceneFixture fixture;
     fixture.value = written;
     ASSERT_TRUE(Read(BuildScene(fixture)));
@@ -278,7 +278,7 @@ TEST_F(SceneTest, ANegativeValueReadsAsZero) {
 }
 
 TEST_F(SceneTest, AnUnregisteredItemIsSkippedAndTheRestLoads) {
-  CScene& scene = Scene(1, {ProbeItem("a"), {"b", "Nowhere", "xyz"}, ProbeItem("c")});
+  CScene& scene = Scene(1, {ProbeItem("a"), MakeItemRecord("b", "Nowhere", "xyz"), ProbeItem("c")});
   ASSERT_EQ(scene.Records().size(), 2u);
   EXPECT_EQ(scene.Records()[1]->m_Name, "c");
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
@@ -297,7 +297,9 @@ TEST_F(SceneTest, ACutRecordSaysWhereItStopped) {
   EXPECT_FALSE(Read(""));
   EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur type de scene !\n"), 1u);
   EXPECT_TRUE(m_Scenes.empty());
-  const std::string whole = BuildScene(SceneFixture{1, "Warp_1"});
+  SceneFixture fixture;
+  fixture.name = "Warp_1";
+  const std::string whole = BuildScene(fixture);
   EXPECT_TRUE(Read(whole.substr(0, whole.size() - 4)));  // a missing item count reads as 0
   EXPECT_FALSE(Read(whole.substr(0, whole.size() - 8)));
   EXPECT_EQ(Count("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n"), 1u);
@@ -321,12 +323,12 @@ TEST_F(SceneTest, ScriptUpdateGetsZeroAfterActivationThenTheElapsedTime) {
 }
 
 TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
-  CScene& scene = Scene(0,
-                        {ProbeItem("o1"), ProbeItem("far", kItemSpw, "fa", 10.0f),
-                         ProbeItem("pano", kItemWarp), ProbeItem("bankFar", kItemSpw, "bf", 9.0f, 1),
-                         ProbeItem("near", kItemSpw, "ne", 3.0f), ProbeItem("o2"),
-                         ProbeItem("bankNear", kItemSpw, "bn", 2.0f, 1)},
-                        HallScript());
+  CScene& scene =
+      Scene(0,
+            {ProbeItem("o1"), ProbeItem("far", kItemSpw, "fa", 10.0f), ProbeItem("pano", kItemWarp),
+             ProbeItem("bankFar", kItemSpw, "bf", 9.0f, 1), ProbeItem("near", kItemSpw, "ne", 3.0f),
+             ProbeItem("o2"), ProbeItem("bankNear", kItemSpw, "bn", 2.0f, 1)},
+            HallScript());
   scene.Activate();
   Seen();
   TakeCalls();
@@ -337,9 +339,9 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
   // Farthest first: nearer sprites cover farther ones.
   m_Core->m_HardwareRendering = true;
   scene.Draw();
-  EXPECT_EQ(TakeCalls(), (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0",
-                                "bankFar.Draw saved 0", "bankNear.Draw saved 0", "o1.Draw",
-                                "o2.Draw"}));
+  EXPECT_EQ(TakeCalls(),
+            (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0", "bankFar.Draw saved 0",
+                   "bankNear.Draw saved 0", "o1.Draw", "o2.Draw"}));
   m_Core->m_HardwareRendering = false;
   scene.Deactivate();
 }
@@ -364,11 +366,37 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
   m_Core->ResetIgnoredItemsList();
 }
 
+// An ignored panorama goes while the scene is shown; its zones stop testing through it.
+TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
+  ZonePayloadFixture door;
+  door.name = "door";
+  door.quad = {-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100};
+  door.decor = "house";
+  door.scene = "Warp_2";
+  door.view = "Front";
+  CScene& scene = Scene(0, {ProbeItem("pano", kItemWarp),
+                            MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(door))});
+  scene.Activate();
+  auto* zone = dynamic_cast<CZoneItem*>(scene.FindItem("door"));
+  ASSERT_NE(zone, nullptr);
+  EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
+  m_Core->AddIgnoredItem("pano");
+  m_Core->m_IgnoredItemsChanged = true;
+  scene.Draw();
+  EXPECT_EQ(scene.GetViewItem(), nullptr);
+  EXPECT_EQ(zone->ViewItem(), nullptr);
+  EXPECT_FALSE(zone->HitTest(320, 240));
+  scene.Update(10);
+  scene.Deactivate();
+  m_Core->ResetIgnoredItemsList();
+}
+
 TEST_F(SceneTest, FindItemTakesSpritesThenTheViewThenTheOthersAndNeverACameraView) {
-  CScene& scene =
-      Scene(2, {ProbeItem("same"), ProbeItem("same", kItemFixedView), ProbeItem("same", kItemSpw),
-                ProbeItem("vo"), ProbeItem("vo", kItemFixedView),
-                {"cam", "CViewItem", BuildViewItemPayload("cam", {0, 0, 0, 1, 0, 0, 0, 1})}});
+  CScene& scene = Scene(
+      2,
+      {ProbeItem("same"), ProbeItem("same", kItemFixedView), ProbeItem("same", kItemSpw),
+       ProbeItem("vo"), ProbeItem("vo", kItemFixedView),
+       MakeItemRecord("cam", "CViewItem", BuildViewItemPayload("cam", {0, 0, 0, 1, 0, 0, 0, 1}))});
   scene.Activate();
   CItem* same = scene.FindItem("same");
   ASSERT_NE(same, nullptr);
@@ -385,8 +413,8 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   CScene& scene = Scene(1, {ProbeItem("door"), ProbeItem("lamp", kItemSpw, "lap")}, HallScript());
   scene.Activate();
   Seen();
-  for (auto [hover, heard] : {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"},
-                              {"SPWghost", ""}}) {
+  for (auto [hover, heard] :
+       {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"SPWghost", ""}}) {
     m_Core->m_FocusItem = hover;
     m_Core->m_ResetFocus = true;
     scene.Update(10);
@@ -495,9 +523,10 @@ class PanoramaSceneTest : public SceneTest {
     SceneFixture scene;
     scene.type = 0;
     scene.name = name;
-    scene.items = {ProbeItem("pano", kItemWarp),
-                   {"Front", "CViewItem",
-                    BuildViewItemPayload("Front", {0, 0, 0, 1, 100, 100, 100, 1.2f})}};
+    scene.items = {
+        ProbeItem("pano", kItemWarp),
+        MakeItemRecord("Front", "CViewItem",
+                       BuildViewItemPayload("Front", {0, 0, 0, 1, 100, 100, 100, 1.2f}))};
     DecorFixture decor;
     decor.name = "house";
     decor.scenes = {scene};

@@ -1,5 +1,7 @@
 // The view items: the named camera view's payload and registry entries; the fixed view's
 // background, its cursor choice with and without a script, and its display rebuild.
+#include "world/view_item.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,7 +15,6 @@
 #include "ui/sprite_fixture.h"
 #include "world/fixed_view_item.h"
 #include "world/scene.h"
-#include "world/view_item.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ class ViewItemTest : public uitest::SpriteTest {
   }
   void WriteJpeg(const std::string& name, std::uint8_t level) {
     const std::string rgb(std::size_t(640) * 480 * 3, char(level));
-    WriteSprite(name, platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()),
-                                             640, 480, 640 * 3, platform::JpegColor::kBgr, 95));
+    WriteSprite(name, platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640,
+                                             480, 640 * 3, platform::JpegColor::kBgr, 95));
   }
   // Reads one item record through the registry.
   ITEM Record(const std::string& bytes) {
@@ -54,8 +55,8 @@ class ViewItemTest : public uitest::SpriteTest {
   // The fixed view of a scene with the given script, made by the registry's creater.
   std::unique_ptr<CFixedViewItem> FixedView(CScene& scene, const std::string& third = "") {
     WriteJpeg("Pic\\Desk.jpg", 90);
-    m_Record = Record(BuildItemRecord(
-        "desk", "CFixedViewItem", BuildFixedViewItemPayload("desk", "Pic\\Desk.jpg", third)));
+    m_Record = Record(BuildItemRecord("desk", "CFixedViewItem",
+                                      BuildFixedViewItemPayload("desk", "Pic\\Desk.jpg", third)));
     std::unique_ptr<CFixedViewItem> view(
         static_cast<CFixedViewItem*>(m_Record.m_Creater(m_Record.m_LoadedRecord, &scene)));
     EXPECT_NE(view, nullptr);
@@ -66,8 +67,9 @@ class ViewItemTest : public uitest::SpriteTest {
 };
 
 TEST_F(ViewItemTest, ACameraViewKeepsItsPayloadAndIsNeverHit) {
-  ITEM record = Record(BuildItemRecord(
-      "Front", "CViewItem", BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f})));
+  ITEM record = Record(
+      BuildItemRecord("Front", "CViewItem",
+                      BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f})));
   CWarpScene scene;
   std::unique_ptr<CViewItem> view(
       static_cast<CViewItem*>(record.m_Creater(record.m_LoadedRecord, &scene)));

@@ -262,9 +262,14 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
   ASSERT_TRUE(CZoneItem::Register());
   WriteSprite("lvl\\zone.bin",
               BuildItemRecord("door", "CZoneItem",
-                              BuildZoneItemPayload({"door", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
-                                                    "garden", "Warp_2", "Front", true,
-                                                    "Avi\\Door.hnm", "Near"})));
+                              BuildZoneItemPayload({"door",
+                                                    {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+                                                    "garden",
+                                                    "Warp_2",
+                                                    "Front",
+                                                    true,
+                                                    "Avi\\Door.hnm",
+                                                    "Near"})));
   std::uint32_t file = 0;
   ASSERT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\zone.bin", "rb"));
   ITEM record;

@@ -1,6 +1,7 @@
-// vyx_encode: turns a PNG or TGA picture into a one-frame VYX sprite file; --help describes
-// the pictures it reads and the modes.
+// vyx_encode: turns a PNG or TGA picture into a VYX sprite file, of one frame or of a strip of
+// equal frames; --help describes the pictures it reads and the modes.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -14,10 +15,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] [--centre] PICTURE "
-    "SPRITE\n";
+    "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] [--centre] "
+    "[--frames=N] PICTURE SPRITE\n";
 constexpr char kHelp[] =
-    "Turns a picture into a one-frame VYX sprite file.\n"
+    "Turns a picture into a VYX sprite file: one frame, or N frames of equal width cut from a\n"
+    "strip, left to right.\n"
     "\n"
     "PICTURE, told apart by its content:\n"
     "  PNG  any colour type and depth (converted to 8-bit RGBA)\n"
@@ -31,7 +33,8 @@ constexpr char kHelp[] =
     "        alpha    brightness becomes alpha (glows and light effects)\n"
     "        block    black is transparent, every other pixel opaque\n"
     "        palette  reduced to 256 colours\n"
-    "--centre puts the frame's hot spot at the picture's centre (sprites that widgets centre)\n"
+    "--centre puts each frame's hot spot at the frame's centre (sprites that widgets centre)\n"
+    "--frames=N cuts the picture into N frames (N divides its width)\n"
     "--depth 32 stores 8:8:8 pixels (the default), 16 stores 5:5:5 pixels; palettised sprites\n"
     "        always carry a 32-bit palette.\n";
 
@@ -49,6 +52,7 @@ int Run(int argc, char** argv) {
   CVyxEncoding encoding = CVyxEncoding::kAuto;
   int depth = 32;
   bool centre = false;
+  int frames = 1;
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -62,6 +66,9 @@ int Run(int argc, char** argv) {
       encoding = it->second;
     } else if (arg == "--depth=32" || arg == "--depth=16") {
       depth = arg == "--depth=32" ? 32 : 16;
+    } else if (arg.rfind("--frames=", 0) == 0) {
+      frames = std::atoi(arg.c_str() + 9);
+      if (frames < 1) return Usage();
     } else if (arg == "--centre") {
       centre = true;
     } else if (arg.rfind("--", 0) == 0) {
@@ -78,13 +85,15 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
-  const std::optional<std::string> file = EncodeVyxFile(*picture, encoding, depth, &error);
+  const std::optional<std::string> file = EncodeVyxStrip(*picture, frames, encoding, depth, &error);
   if (!file) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
   std::string sprite = *file;
-  if (centre) Vyx_Modoff(sprite.data() + 8, picture->width / 2, picture->height / 2, 0);
+  for (int frame = 0; centre && frame < frames; ++frame) {
+    Vyx_Modoff(sprite.data() + 8, picture->width / frames / 2, picture->height / 2, frame);
+  }
   std::ofstream out(operands[1], std::ios::binary | std::ios::trunc);
   out.write(sprite.data(), static_cast<std::streamsize>(sprite.size()));
   if (!out.flush()) {

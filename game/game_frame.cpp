@@ -1,0 +1,196 @@
+// The game core's hooks inside the frame: the band the 3D scene is drawn in, the default movie
+// position, the screen transitions by kind and the commands scripts send through SendCommand.
+// Transitions and commands are tables: a new kind or command is a new row.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "framework/directdraw_window.h"
+#include "framework/directx_layer.h"
+#include "framework/log.h"
+#include "game/game_core.h"
+#include "render3d/renderer.h"
+#include "script/lua_run.h"
+#include "script/script_globals.h"
+#include "script/script_source.h"
+
+namespace {
+
+// What the development path of "include" may be: the 260-byte buffer it always had, with its
+// terminator.
+constexpr std::size_t kMaxIncludePath = 259;
+
+// The movie default: under the 37-pixel band at the top.
+constexpr std::int32_t kMovieTop = 37;
+
+constexpr std::int32_t kCrossFadeDuration = 700;
+constexpr std::int32_t kBlackFadeDuration = 500;
+
+enum class Fade { kCross, kBlack };
+struct TransitionRow {
+  std::int32_t m_Kind;
+  Fade m_Fade;
+};
+// Kinds 35 and 45 name a transition the game never made: like every other kind, none.
+constexpr TransitionRow kTransitions[] = {
+    {1, Fade::kCross},  {10, Fade::kCross}, {20, Fade::kCross}, {5, Fade::kBlack},
+    {15, Fade::kBlack}, {25, Fade::kBlack}, {30, Fade::kBlack},
+};
+
+bool IsOne(const char* value) { return std::strcmp(value, "1") == 0; }
+
+// Each answers false to end the command at once.
+bool RestoreCam(CGameCore& core, const char*) {
+  core.m_RestoreCamera = true;
+  return true;
+}
+
+bool Include(CGameCore& core, const char* file) {
+  lua_State* L = core.m_ScriptManager.GetState();
+  if (L == nullptr) return false;
+  if (ScriptDevMode()) {
+    const std::string path = ScriptDevPath(file);
+    if (path.size() > kMaxIncludePath) {
+      WriteLog("Erreur( CGameCore \\ OnScriptCommand ) : Erreur chemin trop long '%s' !\n",
+               path.c_str());
+      return false;
+    }
+    // A file that cannot be opened runs nothing; the runner reports errors of the script.
+    LuaDoFile(L, path.c_str());
+    return true;
+  }
+  std::string bytes;
+  if (!ReadScriptFile(file, bytes)) return false;
+  LuaDoBuffer(L, bytes.data(), bytes.size(), "?");
+  return true;
+}
+
+bool Stream1Initialized(CGameCore& core, const char* value) {
+  WriteLog("SetAmbientMusicStream1Initialized= %s", value);
+  core.m_AmbientStream1Initialised = IsOne(value) ? 1.0f : 0.0f;
+  return true;
+}
+
+bool Stream2Initialized(CGameCore& core, const char* value) {
+  WriteLog("SetAmbientMusicStream2Initialized= %s", value);
+  core.m_AmbientStream2Initialised = IsOne(value) ? 1.0f : 0.0f;
+  return true;
+}
+
+bool ActiveStream(CGameCore& core, const char* value) {
+  WriteLog("SetAmbientMusicActiveStream= %s", value);
+  if (!IsOne(value) && std::strcmp(value, "2") != 0) WriteLog("Error SetAmbientMusicActiveStream");
+  core.m_ActiveAmbientStream = IsOne(value) ? 1.0f : 2.0f;
+  return true;
+}
+
+bool SetupAmbientMusic(CGameCore& core, const char*) {
+  SetScriptGlobalNumber("nAmbientMusicActiveStream", core.m_ActiveAmbientStream);
+  SetScriptGlobalNumber("bAmbientMusicStream1Initialized", core.m_AmbientStream1Initialised);
+  SetScriptGlobalNumber("bAmbientMusicStream2Initialized", core.m_AmbientStream2Initialised);
+  return true;
+}
+
+struct CommandRow {
+  const char* m_Name;
+  bool (*m_Run)(CGameCore& core, const char* value);
+};
+constexpr CommandRow kCommands[] = {
+    {"RestoreCam", &RestoreCam},
+    {"include", &Include},
+    {"SetAmbientMusicStream1Initialized", &Stream1Initialized},
+    {"SetAmbientMusicStream2Initialized", &Stream2Initialized},
+    {"SetAmbientMusicActiveStream", &ActiveStream},
+    {"SetupAmbientMusic", &SetupAmbientMusic},
+};
+
+}  // namespace
+
+void CGameServices::ClearDisplay(CDirectDrawWindow& window) { window.Clear(0, false); }
+
+void CGameServices::SetDeviceViewport(const CPixelRect& rect) { CDirect3DViewport::Viewport(rect); }
+
+void CGameServices::SetRasterViewport(C3DRenderer* renderer, const CPixelRect& rect) {
+  if (renderer == nullptr) return;
+  const std::int32_t cells[4] = {rect.m_Top, rect.m_Bottom, rect.m_Right, rect.m_Left};
+  renderer->Rasterizer().SetViewport(cells);
+}
+
+CGameCore::~CGameCore() {
+  // The core keeps a running transition by pointer; the objects go with this core.
+  if (m_Transition == m_CrossFade.get() || m_Transition == m_BlackFade.get()) {
+    m_Transition = nullptr;
+  }
+}
+
+namespace {
+
+void SetViewport(CGameCore& core, const CPixelRect& rect) {
+  if (core.m_HardwareRendering) {
+    GameServices().SetDeviceViewport(rect);
+  } else {
+    GameServices().SetRasterViewport(core.m_Renderer.get(), rect);
+  }
+}
+
+}  // namespace
+
+void CGameCore::BeforeSceneDraw() {
+  GameServices().ClearDisplay(m_Window);
+  SetViewport(*this, kSceneViewport);
+}
+
+void CGameCore::AfterSceneDraw() { SetViewport(*this, kWholeScreen); }
+
+bool CGameCore::PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                          std::int32_t height, const char* subtitle) {
+  if (x == -1 && y == -1) {
+    x = 0;
+    y = kMovieTop;
+  }
+  return CCore::PlayVideo(file, x, y, width, height, subtitle);
+}
+
+CTransition* CGameCore::CreateTransition(std::int32_t kind) {
+  const auto row = std::find_if(std::begin(kTransitions), std::end(kTransitions),
+                                [kind](const TransitionRow& r) { return r.m_Kind == kind; });
+  if (row == std::end(kTransitions)) return nullptr;
+  if (row->m_Fade == Fade::kCross) {
+    // Hidden whether or not the object exists; shown again when the transition ends.
+    ShowCursor(false);
+    if (!m_CrossFade) {
+      m_CrossFade = std::make_unique<CCrossFadeTransition>();
+      const std::int32_t params[] = {kCrossFadeDuration, -1};
+      m_CrossFade->SetParams(params);
+    }
+    return m_CrossFade.get();
+  }
+  if (!m_BlackFade) {
+    m_BlackFade = std::make_unique<CBlackFadeTransition>();
+    const std::int32_t params[] = {kBlackFadeDuration, -1};
+    m_BlackFade->SetParams(params);
+  }
+  return m_BlackFade.get();
+}
+
+void CGameCore::DestroyTransitions(CTransition*) {
+  ShowCursor(true);
+  if (m_Transition == m_CrossFade.get() || m_Transition == m_BlackFade.get()) {
+    m_Transition = nullptr;
+  }
+  m_CrossFade.reset();
+  m_BlackFade.reset();
+}
+
+std::int32_t CGameCore::OnScriptCommand(const char* name, const char* value) {
+  if (name == nullptr) return 0;
+  if (value == nullptr) value = "";
+  for (const CommandRow& row : kCommands) {
+    if (strcasecmp(name, row.m_Name) != 0) continue;
+    if (!row.m_Run(*this, value)) break;
+  }
+  return 0;
+}

@@ -1,0 +1,316 @@
+#include "game/puzzles/puzzle_frame.h"
+
+#include <algorithm>
+
+#include "core/core.h"
+#include "framework/directdraw_window.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+CCore& Core() { return *CCore::GetInstance(); }
+
+// Takes the item out of the widget's hands before its owner deletes or unregisters it: the
+// widget would delete it again.
+void TakeOutOf(CWidget* widget, const CItem* item) {
+  if (widget != nullptr && item != nullptr && widget->m_Item == item) widget->m_Item = nullptr;
+}
+
+void RemoveZones(CContainerWidget* root, std::vector<CWidget*>& zones) {
+  for (CWidget* zone : zones) {
+    if (root != nullptr) root->RemoveWidget(zone);
+    delete zone;
+  }
+  zones.clear();
+}
+
+}  // namespace
+
+namespace puzzle {
+
+CJpegItem* MakePicture(const char* name, const char* file) {
+  auto* picture = new CJpegItem();
+  picture->Create(name, file, &Core().m_Window, 0.0f, kTop);
+  picture->SetVisible(true);
+  return picture;
+}
+
+CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight) {
+  auto* sprite = new CVyxItem();
+  sprite->Create(name, file, kSpritePeriod, 0.0f, kTop, kReferenceWidth, referenceHeight, false,
+                 false);
+  return sprite;
+}
+
+CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
+                  float height) {
+  auto* zone = new CWidget(name, x, y, width, height, 0, -1, true, false);
+  zone->SetEnabled(true);
+  root.AddWidget(zone, false);
+  return zone;
+}
+
+void SetBackCursor(bool pageOpen) {
+  Core().Cursor(kBackCursorSlot, pageOpen ? kGoBackCursor : kGoCloserCursor);
+}
+
+void ClearScreen() { BackBuffer.Clear(kOpaqueBlack); }
+
+}  // namespace puzzle
+
+// ---------------------------------------------------------------------------------------------
+// The page-only page
+
+CPagePuzzle::CPagePuzzle(const Shape& shape, std::int32_t variant)
+    : m_Shape(shape), m_Variant(variant) {
+  puzzle::SetBackCursor(true);
+}
+
+CPagePuzzle::~CPagePuzzle() {
+  puzzle::SetBackCursor(false);
+  CPagePuzzle::Destroy();
+}
+
+bool CPagePuzzle::Init() {
+  if (!CModule::Create(m_Shape.m_ObjectName, m_Shape.m_PageScript, puzzle::kModuleValue)) {
+    return false;
+  }
+  m_Initialised = true;
+  CInterface* current = Core().m_CurInterface;
+  m_Root = current != nullptr ? current->GetRoot() : nullptr;
+  if (m_Root != nullptr && !m_Shape.m_KeepsRootItem) {
+    m_SavedRootItem = m_Root->m_Item;
+    m_RootSaved = true;
+  }
+  BuildItems();
+  for (CVyxItem* sprite : m_Sprites) Core().RegisterItem(sprite);
+  Core().m_ScriptManager.InitializeScript(m_ScriptId);
+  return true;
+}
+
+void CPagePuzzle::AddPicture(const char* name, const char* file) {
+  m_Picture = puzzle::MakePicture(name, file);
+  if (m_Shape.m_Picture == PictureHold::kRegistered || m_Root == nullptr) {
+    Core().RegisterItem(m_Picture);
+    m_PictureRegistered = true;
+    return;
+  }
+  // The root's former item is the saved one; it is not deleted here.
+  m_Root->m_Item = m_Picture;
+  m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
+}
+
+CWidget* CPagePuzzle::AddZone(const char* name, float x, float y, float width, float height) {
+  CWidget* zone = nullptr;
+  if (m_Root != nullptr) {
+    zone = puzzle::MakeZone(*m_Root, name, x, y, width, height);
+  } else {
+    zone = new CWidget(name, x, y, width, height, 0, -1, true, false);
+    zone->SetEnabled(true);
+  }
+  m_Zones.push_back(zone);
+  return zone;
+}
+
+CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_t referenceHeight) {
+  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
+  m_Sprites.push_back(sprite);
+  return sprite;
+}
+
+void CPagePuzzle::Destroy() {
+  CCore& core = Core();
+  RemoveZones(m_Root, m_Zones);
+  if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
+  if (m_Picture != nullptr) {
+    TakeOutOf(m_Root, m_Picture);
+    if (m_PictureRegistered) {
+      core.UnRegisterItem(m_Picture);
+    } else {
+      m_Picture->Reset();
+      delete m_Picture;
+    }
+    m_Picture = nullptr;
+    m_PictureRegistered = false;
+  }
+  for (CVyxItem* sprite : m_Sprites) {
+    TakeOutOf(m_Root, sprite);
+    core.UnRegisterItem(sprite);
+  }
+  m_Sprites.clear();
+  if (m_RootSaved && m_Root != nullptr) {
+    // Whatever a script showed there meanwhile, the root gets back what it showed before.
+    m_Root->m_Item = m_SavedRootItem;
+    m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
+  }
+  m_RootSaved = false;
+  m_SavedRootItem = nullptr;
+  m_Root = nullptr;
+  if (m_Initialised) {
+    m_Initialised = false;
+    core.m_ScriptManager.UnInitializeScript(m_ScriptId);
+  }
+  CModule::Destroy();
+}
+
+void CPagePuzzle::Update(std::int32_t milliseconds) {
+  for (CVyxItem* sprite : m_Sprites) sprite->Update(milliseconds);
+  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+}
+
+void CPagePuzzle::Draw() {
+  if (m_Shape.m_ClearsScreen) puzzle::ClearScreen();
+  if (m_Picture != nullptr && m_PictureRegistered) m_Picture->OnPaint();
+  for (CVyxItem* sprite : m_Sprites) sprite->OnPaint();
+}
+
+void CPagePuzzle::ReleaseDisplay() {
+  for (CVyxItem* sprite : m_Sprites) sprite->ReleaseDisplay();
+}
+
+void CPagePuzzle::RestoreDisplay() {
+  for (CVyxItem* sprite : m_Sprites) sprite->RestoreDisplay();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The interface page
+
+CInterfacePage::CInterfacePage(const Shape& shape, std::int32_t variant)
+    : m_Shape(shape), m_Variant(variant) {}
+
+CInterfacePage::~CInterfacePage() { CInterfacePage::Destroy(); }
+
+bool CInterfacePage::Init() {
+  if (!CModule::Create(m_Shape.m_ObjectName, m_Shape.m_PageScript, puzzle::kModuleValue)) {
+    return false;
+  }
+  CCore& core = Core();
+  m_Previous = core.m_CurInterface;
+  m_Interface = MakeInterface(m_Previous);
+  if (m_Interface == nullptr) return false;
+  if (!m_Interface->Create(m_Shape.m_InterfaceScript) && m_Interface->GetRoot() == nullptr) {
+    // Without a root the interface can be neither updated nor drawn: the page closes and the
+    // previous interface stays.
+    delete m_Interface;
+    m_Interface = nullptr;
+    return false;
+  }
+  core.SetCurInterface(m_Interface);
+  return true;
+}
+
+void CInterfacePage::Destroy() {
+  if (m_Interface != nullptr) {
+    CInterface* own = m_Interface;
+    m_Interface = nullptr;
+    // The previous interface is current again before the own one goes, so nothing that the
+    // teardown runs can reach a half-deleted interface through the core.
+    if (Core().m_CurInterface == own) Core().SetCurInterface(m_Previous);
+    delete own;
+  }
+  m_Previous = nullptr;
+  CModule::Destroy();
+}
+
+void CInterfacePage::Draw() { puzzle::ClearScreen(); }
+
+void CInterfacePage::ReleaseDisplay() {
+  if (m_Previous != nullptr) m_Previous->ReleaseDisplay();
+}
+
+void CInterfacePage::RestoreDisplay() {
+  if (m_Previous != nullptr) m_Previous->RestoreDisplay();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The puzzle interface
+
+CPuzzleInterface::CPuzzleInterface(const Shape& shape, CInterface* previous, std::int32_t variant)
+    : m_Shape(shape), m_Previous(previous), m_Variant(variant) {
+  puzzle::SetBackCursor(true);
+}
+
+CPuzzleInterface::~CPuzzleInterface() {
+  puzzle::SetBackCursor(false);
+  CPuzzleInterface::Destroy();
+}
+
+bool CPuzzleInterface::Create(const char* scriptFile) {
+  if (!CInterface::Create(scriptFile)) return false;
+  m_Initialised = true;
+  BuildItems();
+  for (CItem* item : m_Items) Core().RegisterItem(item);
+  Core().m_ScriptManager.InitializeScript(m_ScriptId);
+  return true;
+}
+
+CJpegItem* CPuzzleInterface::AddPicture(const char* name, const char* file) {
+  CJpegItem* picture = puzzle::MakePicture(name, file);
+  m_Items.push_back(picture);
+  return picture;
+}
+
+CVyxItem* CPuzzleInterface::AddSprite(const char* name, const char* file,
+                                      std::int32_t referenceHeight) {
+  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
+  m_Items.push_back(sprite);
+  return sprite;
+}
+
+CWidget* CPuzzleInterface::AddZone(const char* name, float x, float y, float width, float height) {
+  CWidget* zone = puzzle::MakeZone(*m_Root, name, x, y, width, height);
+  m_Zones.push_back(zone);
+  return zone;
+}
+
+void CPuzzleInterface::Destroy() {
+  RemoveZones(m_Root, m_Zones);
+  ForgetHoveredWidget();
+  CCore& core = Core();
+  for (CItem* item : m_Items) core.UnRegisterItem(item);
+  m_Items.clear();
+  if (m_Initialised) {
+    m_Initialised = false;
+    core.m_ScriptManager.UnInitializeScript(m_ScriptId);
+  }
+  m_Previous = nullptr;
+  CInterface::Destroy();
+}
+
+void CPuzzleInterface::Update(std::int32_t milliseconds) {
+  CInterface::Update(milliseconds);
+  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+  for (CWidget* zone : m_Zones) zone->Update(milliseconds);
+  for (CItem* item : m_Items) item->Update(milliseconds);
+  if (m_Shape.m_UpdatesPrevious && m_Previous != nullptr) m_Previous->Update(milliseconds);
+}
+
+void CPuzzleInterface::Draw() {
+  CInterface::Draw();
+  for (CItem* item : m_Items) item->OnPaint();
+  if (m_Previous != nullptr) m_Previous->Draw();
+}
+
+void CPuzzleInterface::ReleaseDisplay() {
+  CInterface::ReleaseDisplay();
+  for (CItem* item : m_Items) item->ReleaseDisplay();
+  if (m_Previous != nullptr) m_Previous->ReleaseDisplay();
+}
+
+void CPuzzleInterface::RestoreDisplay() {
+  CInterface::RestoreDisplay();
+  for (CItem* item : m_Items) item->RestoreDisplay();
+  if (m_Previous != nullptr) m_Previous->RestoreDisplay();
+}
+
+bool CPuzzleInterface::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
+                                  std::uint32_t colour, CSoundManagerEx* sounds) {
+  if (!m_Shape.m_PassesDialogs || m_Previous == nullptr) return false;
+  return m_Previous->PlayDialog(name, panel, line, colour, sounds);
+}
+
+void CPuzzleInterface::StopDialog() {
+  if (m_Shape.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
+}

@@ -1,0 +1,193 @@
+#pragma once
+// The frame every puzzle and menu page is built on. A page comes in one of two shapes:
+//  - the page-only page puts its click zones into the root widget of whatever interface is
+//    current and owns its picture and sprites itself;
+//  - the interface page makes an interface of its own current over the one below and puts the
+//    previous one back when it closes.
+// The bases keep every item a page made in lists, so the teardown is one routine for all
+// classes: a class only says what it builds (BuildItems) and how it draws. Items are registered
+// with the core under the names the scripts use; those names are the contract with the scripts.
+#include <cstdint>
+#include <vector>
+
+#include "ui/interface.h"
+#include "ui/module.h"
+
+class CContainerWidget;
+class CItem;
+class CJpegItem;
+class CVyxItem;
+class CWidget;
+
+namespace puzzle {
+
+// Pages are laid out on an 800 x 600 grid; pictures and sprites sit below the 37-pixel band.
+inline constexpr float kTop = 37.0f / 600.0f;
+inline constexpr float kModuleValue = 100.0f;
+inline constexpr std::int32_t kSpritePeriod = 66;
+inline constexpr std::int32_t kReferenceWidth = 800;
+inline constexpr std::int32_t kReferenceHeight = 600;
+inline constexpr std::int32_t kBackCursorSlot = 11;
+inline constexpr char kGoBackCursor[] = "VYX\\C_qz_goback.VYX";
+inline constexpr char kGoCloserCursor[] = "VYX\\C_qz_gocloser.VYX";
+inline constexpr char kPuzzleZone[] = "PuzzleZone";
+inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
+
+// A visible picture at (0, kTop) on the core's display; its size comes from the file. A file
+// that cannot be read leaves an item that shows nothing (the item logs why).
+CJpegItem* MakePicture(const char* name, const char* file);
+// A sprite at (0, kTop) stepping one frame per kSpritePeriod.
+CVyxItem* MakeSprite(const char* name, const char* file,
+                     std::int32_t referenceHeight = kReferenceHeight);
+// An enabled zone appended at the back of `root`, so it is hit before the zones added earlier.
+CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
+                  float height);
+// The cursor shown over a zone that leaves the page while one is open.
+void SetBackCursor(bool pageOpen);
+// The back buffer in opaque black.
+void ClearScreen();
+
+}  // namespace puzzle
+
+// The page-only page: zones in the current interface's root, a picture either registered and
+// drawn by the page or shown as the root widget's item, sprites registered and drawn by the page.
+class CPagePuzzle : public CModule {
+ public:
+  enum class PictureHold { kRegistered, kRootItem };
+  struct Shape {
+    const char* m_ObjectName;
+    const char* m_PageScript;
+    PictureHold m_Picture = PictureHold::kRegistered;
+    bool m_ClearsScreen = true;    // Draw starts from black
+    bool m_KeepsRootItem = false;  // the root's item is left as the page found it
+  };
+
+  // Sets the back cursor: a page exists from here, even one that never opens.
+  CPagePuzzle(const Shape& shape, std::int32_t variant);
+  ~CPagePuzzle() override;
+
+  bool Init() override;
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+
+  std::int32_t GetVariant() const { return m_Variant; }
+  CContainerWidget* GetZoneRoot() const { return m_Root; }
+  const std::vector<CWidget*>& Zones() const { return m_Zones; }
+  const std::vector<CVyxItem*>& Sprites() const { return m_Sprites; }
+  CJpegItem* GetPicture() const { return m_Picture; }
+
+ protected:
+  // The class's items, in its order, through the three calls below.
+  virtual void BuildItems() = 0;
+  // Takes the picture as the shape holds it.
+  void AddPicture(const char* name, const char* file);
+  CWidget* AddZone(const char* name, float x, float y, float width, float height);
+  // Registered once its flags are set, so set them on the answer before the next call.
+  CVyxItem* AddSprite(const char* name, const char* file,
+                      std::int32_t referenceHeight = puzzle::kReferenceHeight);
+
+ private:
+  Shape m_Shape;
+  std::int32_t m_Variant;
+  bool m_Initialised = false;  // the page script loaded: it gets UnInitialize
+  bool m_RootSaved = false;
+  CItem* m_SavedRootItem = nullptr;  // not owned
+  CContainerWidget* m_Root = nullptr;
+  CJpegItem* m_Picture = nullptr;  // registered, or the root's item while the page is open
+  bool m_PictureRegistered = false;
+  std::vector<CWidget*> m_Zones;
+  std::vector<CVyxItem*> m_Sprites;  // registered once the class has built them
+};
+
+// The interface page: the page script, an interface of its own made current over the previous
+// one. The page itself draws black; the interface does the rest.
+class CInterfacePage : public CModule {
+ public:
+  struct Shape {
+    const char* m_ObjectName;
+    const char* m_PageScript;
+    const char* m_InterfaceScript;
+  };
+
+  CInterfacePage(const Shape& shape, std::int32_t variant);
+  ~CInterfacePage() override;
+
+  // False when the page script does not load, and when the interface fails before it has a
+  // root: an interface without one is never made current.
+  bool Init() override;
+  void Destroy() override;
+  void Update(std::int32_t) override {}
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+
+  std::int32_t GetVariant() const { return m_Variant; }
+  CInterface* GetInterface() const { return m_Interface; }
+  CInterface* GetPreviousInterface() const { return m_Previous; }
+
+ protected:
+  virtual CInterface* MakeInterface(CInterface* previous) = 0;
+
+ private:
+  Shape m_Shape;
+  std::int32_t m_Variant;
+  CInterface* m_Previous = nullptr;   // not owned
+  CInterface* m_Interface = nullptr;  // owned
+};
+
+// The interface of an interface puzzle: its picture, zones and sprites over its own root, the
+// interface below drawn on top of it so that the in-game interface stays in view.
+class CPuzzleInterface : public CInterface {
+ public:
+  struct Shape {
+    bool m_UpdatesPrevious = false;  // the interface below keeps running
+    bool m_PassesDialogs = false;    // dialogue lines play in the interface below, else refused
+  };
+
+  CPuzzleInterface(const Shape& shape, CInterface* previous, std::int32_t variant);
+  ~CPuzzleInterface() override;
+
+  bool Create(const char* scriptFile) override;
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  bool PlayDialog(const char* name, std::int32_t panel, std::int32_t line, std::uint32_t colour,
+                  CSoundManagerEx* sounds) override;
+  void StopDialog() override;
+  void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
+
+  CInterface* GetPrevious() const { return m_Previous; }
+  std::int32_t GetVariant() const { return m_Variant; }
+  const std::vector<CItem*>& Items() const { return m_Items; }
+  const std::vector<CWidget*>& Zones() const { return m_Zones; }
+
+ protected:
+  virtual void BuildItems() = 0;
+  // Pictures and sprites, registered once the class has built them and drawn in the order they
+  // were added.
+  CJpegItem* AddPicture(const char* name, const char* file);
+  CVyxItem* AddSprite(const char* name, const char* file,
+                      std::int32_t referenceHeight = puzzle::kReferenceHeight);
+  CWidget* AddZone(const char* name, float x, float y, float width, float height);
+
+ private:
+  Shape m_Shape;
+  CInterface* m_Previous;  // not owned
+  std::int32_t m_Variant;
+  bool m_Initialised = false;
+  std::vector<CItem*> m_Items;    // registered: the core owns them
+  std::vector<CWidget*> m_Zones;  // in the root while the interface lives
+};

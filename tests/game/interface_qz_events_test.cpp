@@ -1,0 +1,503 @@
+// The in-game interface from outside: the scripts' commands, the widget events (the pointer
+// entering, presses, the drop table), the subtitles of dialogue lines and the skip key's sound
+// manager, and an object deleted through the registry leaving its box at once.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/core_services.h"
+#include "framework/input.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "media/sound_manager_ex.h"
+#include "tools/text_bank_writer.h"
+#include "ui/module.h"
+#include "ui/sprite_fixture.h"
+#include "ui/txt_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+#include "world/decor.h"
+#include "world/level.h"
+#include "world/scene.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class RecordingWorld : public CCoreServices {
+ public:
+  void SetZonesEnabled(bool on) override { m_Calls.push_back(on ? "zones on" : "zones off"); }
+  void SetSpritesEnabled(bool on) override { m_Calls.push_back(on ? "sprites on" : "sprites off"); }
+  void SetCameraScreen(float xMin, float xMax, float yMin, float yMax) override {
+    m_Calls.push_back("camera " + std::to_string(int(xMin)) + std::to_string(int(xMax)) +
+                      std::to_string(int(yMin)) + std::to_string(int(yMax)));
+  }
+  Calls m_Calls;
+};
+
+// Pages the core is asked to open or close, by name.
+class PageCore : public CCore {
+ public:
+  using CCore::CCore;
+  CModule* StartPuzzle(const char* name) override {
+    m_Pages.push_back(name);
+    return nullptr;
+  }
+  void StopPuzzleIm() override { m_Pages.push_back("stop now"); }
+  Calls m_Pages;
+};
+
+class PageStub : public CModule {
+ public:
+  explicit PageStub(std::int32_t script) { m_ScriptId = script; }
+  bool Init() override { return true; }
+  void Update(std::int32_t) override {}
+  void Draw() override {}
+  void RestoreDisplay() override {}
+  void Reload() override {}
+  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
+  std::int32_t StopAnimSprite(const char*) override { return 0; }
+  bool PauseAnimSprite(const char*, bool) override { return false; }
+};
+
+// A sound manager that only says what it was asked; `m_Refuse` makes creation fail.
+class RecordingSounds : public CSoundManagerEx {
+ public:
+  RecordingSounds(Calls& calls, std::string name) : m_Calls(calls), m_Name(std::move(name)) {}
+  bool CreateSound(const char* name, const char* file, std::int32_t, bool, bool) override {
+    m_Calls.push_back(m_Name + " create " + name + " " + file);
+    return !m_Refuse;
+  }
+  bool PlaySound(const char* name, std::int32_t, bool) override {
+    m_Calls.push_back(m_Name + " play " + name);
+    return true;
+  }
+  bool StopSound(const char* name) override {
+    m_Calls.push_back(m_Name + " stop " + name);
+    return true;
+  }
+  bool m_Refuse = false;
+
+ private:
+  Calls& m_Calls;
+  std::string m_Name;
+};
+
+// The interface with its own sound manager swapped for a recording one while a test runs.
+class TestInterface : public InterfaceQZ {
+ public:
+  void UseSounds(CSoundManagerEx* sounds) {
+    if (m_Own == nullptr) m_Own = m_SoundManager;
+    m_SoundManager = sounds != nullptr ? sounds : m_Own;
+  }
+  void PlayingLine(const char* sound) {
+    m_DialogPlaying = true;
+    m_DialogSound = sound;
+  }
+
+ private:
+  CSoundManagerEx* m_Own = nullptr;
+};
+
+class ThrowingWidget : public CWidget {
+ public:
+  ThrowingWidget() : CWidget("Thrower", 0.0f, 0.0f, 0.1f, 0.1f, 0, -1, true, false) {}
+  void OnNotify(std::int32_t, std::uintptr_t) override { throw std::runtime_error("notify"); }
+};
+
+class TestScene : public CScene {};
+class OneSceneDecor : public CDecor {
+ public:
+  CScene* CurScene() override { return m_Scene; }
+  CScene* m_Scene = nullptr;
+};
+class OneDecorLevel : public CLevel {
+ public:
+  CDecor* GetCurDecorPtr() override { return &m_Decor; }
+  OneSceneDecor m_Decor;
+};
+
+constexpr std::int32_t kSpace = 57;
+
+class InterfaceEventsTest : public uitest::SpriteTest {
+ protected:
+  CCore* MakeCore(const std::filesystem::path& config) override { return new PageCore(config); }
+  void SetUp() override {
+    SpriteTest::SetUp();
+    MakeFonts();
+    SetCoreServices(&m_World);
+    CTextBankWriter bank;
+    bank.Add(7, "Who goes there?", "wav\\who.wav");
+    WriteData("Txt\\bank.bin", bank.Build());
+    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    WriteSprite("vyx\\GZ_lamp.vyx", uitest::SpriteFile(1, 360, 360));
+    // The interface's script writes the widget events it receives into `seen`.
+    WriteSprite("scp\\Iface.scp",
+                "IFACE = {}\nseen = ''\nfunction IFACE.UnInitialize() end\n"
+                "function IFACE.WidgetNotify(w, e, i, t) seen = seen .. w .. ' ' .. e .. ' ' .. i "
+                ".. ' ' .. t .. ';' end\n");
+    m_Interface = std::make_unique<TestInterface>();
+    ASSERT_TRUE(m_Interface->Create("scp\\Iface.scp")) << Log();
+    m_Core->m_CurInterface = m_Interface.get();
+    m_Core->m_RootInterface = m_Interface.get();
+    m_World.m_Calls.clear();
+    ClearLog();
+  }
+  void TearDown() override {
+    m_Core->m_CurPage = nullptr;
+    m_Core->m_CurInterface = m_Core->m_RootInterface = nullptr;
+    m_Interface.reset();
+    KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
+    SetCoreServices(nullptr);
+    SpriteTest::TearDown();
+  }
+  PageCore& Core() { return static_cast<PageCore&>(*m_Core); }
+  bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
+  CWidget* Widget(const char* name) { return m_Interface->GetRoot()->FindByName(name); }
+  CVyxItem* Object(const char* name) {
+    auto* item = new CVyxItem();
+    item->Init(name, 0, 0, 0, 0);
+    m_Core->RegisterItem(item);
+    return item;
+  }
+  // Objects "o0", "o1" ... in the inventory.
+  void AddObjects(int count) {
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(m_Interface->AddInventoryItem(Object(("o" + std::to_string(i)).c_str())));
+    }
+  }
+  void Drop(CWidget* widget, CItem* item) {
+    m_Interface->OnWidgetEvent(widget, CInterface::kDrop, reinterpret_cast<std::uintptr_t>(item));
+  }
+  void Press(CWidget* widget, std::int32_t button) {
+    m_Interface->OnWidgetEvent(widget, CInterface::kClic, std::uintptr_t(button));
+  }
+
+  RecordingWorld m_World;
+  std::unique_ptr<TestInterface> m_Interface;
+};
+
+TEST_F(InterfaceEventsTest, CommandsActByNameWithoutRegardToCaseAndAnswerNothing) {
+  InterfaceQZ& ui = *m_Interface;
+  ui.m_CurrentPane = 2;
+  EXPECT_EQ(ui.OnCommand("inventory", "down"), nullptr);
+  EXPECT_FALSE(ui.m_PanelOpen);
+  EXPECT_EQ(ui.OnCommand("inventory", "up"), nullptr);
+  EXPECT_TRUE(ui.m_PanelOpen);
+  EXPECT_EQ(ui.m_CurrentPane, 0);
+
+  // The jetpack shows only while its object is held, and never later by itself.
+  EXPECT_EQ(ui.OnCommand("ShowJetpack", "1"), nullptr);
+  EXPECT_FALSE(ui.m_JetpackShown);
+  ASSERT_TRUE(ui.AddInventoryItem(Object("JETP")));
+  EXPECT_FALSE(ui.m_JetpackShown);
+  ui.OnCommand("SHOWJETPACK", "1");
+  EXPECT_TRUE(ui.m_JetpackShown);
+  EXPECT_TRUE(ui.m_JetpackSprite->m_Loop);
+  EXPECT_FALSE(ui.m_JetpackSprite->m_Animate);
+  ui.OnCommand("ShowJetpack", "2");
+  EXPECT_TRUE(ui.m_JetpackShown);
+  ui.OnCommand("ShowJetpack", "0");
+  EXPECT_FALSE(ui.m_JetpackShown);
+
+  for (const char* nothing : {"Highlight", "Unknown", ""}) {
+    EXPECT_EQ(ui.OnCommand(nothing, "x"), nullptr);
+  }
+  EXPECT_EQ(ui.OnCommand(nullptr, nullptr), nullptr);
+  EXPECT_EQ(ui.OnCommand("Inventory", nullptr), nullptr);
+  EXPECT_TRUE(Core().m_Pages.empty());
+}
+
+TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnderAPage) {
+  InterfaceQZ& ui = *m_Interface;
+  ui.m_PanelOpen = true;
+  ui.OnCommand("ZoomInventoryItem", "lamp");
+  EXPECT_TRUE(ui.m_ZoomOpen);
+  ASSERT_NE(ui.m_ZoomSprite, nullptr);
+  EXPECT_EQ(ui.m_ZoomSprite->GetName(), "lamp zoom");
+  EXPECT_EQ(ui.m_ZoomSprite->m_FrameCount, 1);
+  EXPECT_TRUE(Logged("Zoom Inventory Item: ZoomInventoryItem lamp \n"));
+  EXPECT_TRUE(Logged("Object to zoom: lamp zoom \n"));
+  EXPECT_TRUE(Logged("Zoom Image Name: vyx\\GZ_lamp.vyx \n"));
+  ui.Update(16);
+  EXPECT_EQ(ui.m_ZoomerObject->m_Item, ui.m_ZoomSprite);
+  EXPECT_TRUE(ui.m_Zoomer->m_Visible);
+
+  // A missing sprite still opens the zoomer, empty.
+  ui.OnCommand("ZoomInventoryItem", "ghost");
+  EXPECT_TRUE(ui.m_ZoomOpen);
+  EXPECT_EQ(ui.m_ZoomSprite->GetSprite(), nullptr);
+
+  // The close gem closes it while no page is open.
+  m_World.m_Calls.clear();
+  Press(Widget("ZoomerCloseGem"), 1);
+  EXPECT_FALSE(ui.m_ZoomOpen);
+  EXPECT_FALSE(ui.m_Zoomer->m_Visible);
+  EXPECT_EQ(m_World.m_Calls, (Calls{"zones on", "camera 0101"}));
+
+  ui.OnCommand("zoominventoryitem", "Diary");
+  EXPECT_FALSE(ui.m_ZoomOpen);
+  EXPECT_FALSE(ui.m_PanelOpen);
+  EXPECT_TRUE(Logged("Start Diary Puzzle\n"));
+  EXPECT_EQ(Core().m_Pages, (Calls{"p_ev_diary"}));
+
+  PageStub page(-1);
+  m_Core->m_CurPage = &page;
+  ClearLog();
+  ui.OnCommand("ZoomInventoryItem", "lamp");
+  EXPECT_FALSE(ui.m_ZoomOpen);
+  EXPECT_EQ(Log(), "");
+}
+
+TEST_F(InterfaceEventsTest, StopPuzzleTellsTheOwnScriptARootClickThenClosesThePage) {
+  m_Interface->OnCommand("SendStopPuzzle", "");
+  EXPECT_EQ(Seen(), "Root Clic  1;");
+  EXPECT_EQ(Core().m_Pages, (Calls{"stop now"}));
+}
+
+TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBack) {
+  InterfaceQZ& ui = *m_Interface;
+  ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
+  EXPECT_EQ(m_World.m_Calls, (Calls{"camera 0000", "sprites off", "zones off"}));
+  EXPECT_TRUE(ui.m_PointerOverInterface);
+  EXPECT_TRUE(Logged("ENTERING WIDGET intefaceqz: InvZoomGem\n"));
+  EXPECT_TRUE(Logged("Focusing Inventory\n"));
+  m_World.m_Calls.clear();
+  ui.OnWidgetEvent(ui.GetRoot(), CInterface::kEnter, 0);
+  EXPECT_EQ(m_World.m_Calls, (Calls{"camera 0101", "sprites on", "zones on"}));
+  EXPECT_FALSE(ui.m_PointerOverInterface);
+  EXPECT_TRUE(Logged("Focusing Out Inventory\n"));
+
+  // While the zoomer is open nothing moves; an open page hears of it.
+  ui.m_ZoomOpen = true;
+  m_World.m_Calls.clear();
+  PageStub page(m_Interface->GetScriptId());
+  m_Core->m_CurPage = &page;
+  ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
+  EXPECT_TRUE(m_World.m_Calls.empty());
+  EXPECT_FALSE(ui.m_PointerOverInterface);
+  EXPECT_EQ(Seen(), "InvZoomGem Enter  0;");
+}
+
+TEST_F(InterfaceEventsTest, PressesToggleThePanelOnTheSceneAndMoveThePanes) {
+  InterfaceQZ& ui = *m_Interface;
+  Press(ui.GetRoot(), 1);
+  EXPECT_FALSE(ui.m_PanelOpen);
+  Press(ui.GetRoot(), 2);
+  EXPECT_TRUE(ui.m_PanelOpen);
+  Press(ui.GetRoot(), 2);
+  EXPECT_FALSE(ui.m_PanelOpen);
+  EXPECT_TRUE(Logged("CLICK DOWN WIDGET intefaceqz: Root\n"));
+
+  AddObjects(19);
+  struct Step {
+    const char* widget;
+    std::int32_t button;
+    std::int32_t pane;
+  };
+  for (const Step& step :
+       {Step{"InvScrollLeft", 1, 0}, Step{"InvScrollRight", 2, 1}, Step{"InvScrollRight", 1, 2},
+        Step{"InvScrollRight", 1, 2}, Step{"InvScrollLeft", 1, 1}}) {
+    Press(Widget(step.widget), step.button);
+    EXPECT_EQ(ui.m_CurrentPane, step.pane) << step.widget;
+  }
+
+  // Beneath a puzzle's page: the right button toggles the panel anywhere, the left one goes to
+  // the page's script.
+  PageStub page(m_Interface->GetScriptId());
+  m_Core->m_CurPage = &page;
+  Press(Widget("InvZoomGem"), 2);
+  EXPECT_TRUE(ui.m_PanelOpen);
+  Seen();
+  Press(Widget("InvZoomGem"), 1);
+  EXPECT_TRUE(ui.m_PanelOpen);
+  EXPECT_EQ(Seen(), "InvZoomGem Clic  1;");
+}
+
+TEST_F(InterfaceEventsTest, TheDropTable) {
+  struct Case {
+    const char* widget;  // null: the root
+    const char* object;
+    bool jetpackShown;
+    std::int32_t startPane;
+    std::int32_t pane;  // the pane after the drop
+    bool returned;      // back in the inventory, the drag ended
+    Calls pages;
+  };
+  const Case cases[] = {
+      {nullptr, "jetp", false, 1, 1, true, {}},
+      {nullptr, "jetp", true, 1, 1, true, {"p_sp_jetpackmap"}},
+      {nullptr, "Jetp", true, 1, 1, false, {}},
+      {nullptr, "key", false, 1, 1, false, {}},
+      {"InvScrollLeft", "key", false, 1, 0, false, {}},
+      {"InvScrollRight", "key", false, 0, 1, false, {}},
+      {"InvScrollRight", "key", false, 1, 1, false, {}},  // already on the last pane
+      {"PuzzleZone", "key", false, 1, 1, false, {}},
+      {"MainPuzzleWidget", "key", false, 1, 1, false, {}},
+      {"Inv2Box4", "key", false, 1, 1, true, {}},
+      {"InvZoomGem", "key", false, 1, 1, true, {}},
+      {"InventoryPanel", "key", false, 1, 1, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.widget != nullptr ? c.widget : "Root") + " " + c.object);
+    TearDown();
+    SetUp();
+    InterfaceQZ& ui = *m_Interface;
+    // Two full panes and the object: taking it out leaves two panes, the second one shown.
+    AddObjects(18);
+    CVyxItem* object = Object(c.object);
+    ASSERT_TRUE(ui.AddInventoryItem(object));
+    ui.m_CurrentPane = c.startPane;
+    ui.m_JetpackShown = c.jetpackShown;
+    ui.SetDraggedItem(object);
+    ASSERT_FALSE(ui.IsInventoryItem(object));
+    // Widgets of the puzzles' pages stand in the root for the names they are known by.
+    CWidget* widget = c.widget != nullptr ? Widget(c.widget) : ui.GetRoot();
+    if (widget == nullptr) {
+      widget = new CWidget(c.widget, 0.0f, 0.0f, 0.1f, 0.1f, 0, -1, true, false);
+      ui.GetRoot()->AddWidget(widget, false);
+    }
+    Drop(widget, object);
+    EXPECT_EQ(ui.m_CurrentPane, c.pane);
+    EXPECT_EQ(ui.IsInventoryItem(object), c.returned);
+    EXPECT_EQ(ui.GetDraggedItem(), c.returned ? nullptr : object);
+    EXPECT_EQ(Core().m_Pages, c.pages);
+    EXPECT_TRUE(Logged("DROP WIDGET intefaceqz: " + widget->GetName() + "\n"));
+  }
+}
+
+TEST_F(InterfaceEventsTest, AnOpenPageHearsTheDropFirst) {
+  PageStub page(m_Interface->GetScriptId());
+  m_Core->m_CurPage = &page;
+  CVyxItem* key = Object("key");
+  m_Interface->SetDraggedItem(key);
+  Drop(m_Interface->GetRoot(), key);
+  EXPECT_EQ(Seen(), "Root Drop key ;");
+  EXPECT_TRUE(Logged("Drop:  Root key\n"));
+}
+
+TEST_F(InterfaceEventsTest, AnExceptionOfTheWidgetsOwnHandlerIsLoggedAndSwallowed) {
+  auto* thrower = new ThrowingWidget();
+  m_Interface->GetRoot()->AddWidget(thrower, false);
+  EXPECT_NO_THROW(m_Interface->OnWidgetEvent(thrower, CInterface::kRelease, 1));
+  EXPECT_TRUE(Logged("InterfaceQZ: erreur de Widget Notify\n"));
+}
+
+TEST_F(InterfaceEventsTest, DialogueLinesShowTheirSubtitleInTheBoxesColour) {
+  Calls calls;
+  RecordingSounds sounds(calls, "scene");
+  struct Case {
+    std::int32_t box;
+    const char* widget;
+    std::uint32_t colour;
+  };
+  m_Core->SetOption("bSubtitles", "1");
+  for (const Case& c : {Case{1, "DialogA", 0xFFF0F0F0}, Case{2, "DialogB", 0xFF75977B},
+                        Case{3, "DialogC", 0xFF8C7597}, Case{0, "DialogC", 0xFF8C7597}}) {
+    m_Interface->m_PanelOpen = true;
+    ASSERT_TRUE(m_Interface->PlayDialog("Anna", c.box, 7, 0xFF0000FF, &sounds)) << Log();
+    EXPECT_FALSE(m_Interface->m_PanelOpen);
+    EXPECT_TRUE(m_Interface->IsDialogPlaying());
+    CWidget* box = Widget(c.widget);
+    EXPECT_TRUE(box->m_Visible) << c.box;
+    auto* text = dynamic_cast<CTxtItem*>(box->m_Item);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text->GetText(), "Who goes there?");
+    EXPECT_EQ(text->m_Colour, c.colour) << c.box;
+    EXPECT_EQ(text->m_Font, 7);
+    m_World.m_Calls.clear();
+    m_Interface->StopDialog();
+    EXPECT_FALSE(m_Interface->IsDialogPlaying());
+    for (const char* name : {"DialogA", "DialogB", "DialogC"})
+      EXPECT_FALSE(Widget(name)->m_Visible);
+    EXPECT_EQ(m_World.m_Calls, (Calls{"sprites on", "zones on", "camera 0101"}));
+  }
+  EXPECT_EQ(calls.front(), "scene create 7 wav\\who.wav");
+}
+
+TEST_F(InterfaceEventsTest, WithoutSubtitlesOrWhenTheLineFailsNoBoxShows) {
+  Calls calls;
+  RecordingSounds sounds(calls, "scene");
+  for (const char* option : {"", "0"}) {
+    if (*option != '\0') m_Core->SetOption("bSubtitles", option);
+    m_Interface->m_PanelOpen = true;
+    EXPECT_TRUE(m_Interface->PlayDialog("Anna", 1, 7, 0, &sounds));
+    EXPECT_FALSE(m_Interface->m_PanelOpen);
+    EXPECT_FALSE(Widget("DialogA")->m_Visible) << option;
+    EXPECT_EQ(calls.back(), "scene play 7");
+    m_Interface->StopDialog();
+  }
+  m_Core->SetOption("bSubtitles", "1");
+  sounds.m_Refuse = true;
+  m_Interface->m_PanelOpen = true;
+  EXPECT_FALSE(m_Interface->PlayDialog("Anna", 1, 7, 0, &sounds));
+  EXPECT_FALSE(m_Interface->m_PanelOpen);
+  EXPECT_FALSE(m_Interface->IsDialogPlaying());
+  EXPECT_FALSE(Widget("DialogA")->m_Visible);
+}
+
+TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
+  Calls calls;
+  RecordingSounds sceneSounds(calls, "scene");
+  RecordingSounds ownSounds(calls, "interface");
+  TestScene scene;
+  scene.m_SoundManager = &sceneSounds;
+  auto level = std::make_unique<OneDecorLevel>();
+  level->m_Decor.m_Scene = &scene;
+  m_Core->m_CurLevel = m_Core->m_Levels.emplace("hall", std::move(level)).first;
+  m_Core->m_LevelCurrent = true;
+  m_Interface->UseSounds(&ownSounds);
+
+  struct Case {
+    bool active;
+    bool page;
+    const char* stopped;
+  };
+  PageStub page(-1);
+  for (const Case& c : {Case{true, false, "scene stop 7"}, Case{false, false, "interface stop 7"},
+                        Case{true, true, "interface stop 7"}}) {
+    scene.m_Active = c.active;
+    m_Core->m_CurPage = c.page ? &page : nullptr;
+    calls.clear();
+    m_Interface->PlayingLine("7");
+    KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
+    m_Interface->Update(16);
+    KeyState[KeyIndexTable[kSpace] & 0xff] = 1;
+    m_Interface->Update(16);
+    m_Interface->Update(16);  // held: once only
+    EXPECT_EQ(calls, (Calls{c.stopped})) << c.active << c.page;
+    EXPECT_TRUE(Logged("7\n"));
+  }
+  m_Core->m_CurPage = nullptr;
+  m_Interface->UseSounds(nullptr);
+  m_Core->m_LevelCurrent = false;
+  m_Core->m_Levels.clear();
+  m_Core->m_CurLevel = m_Core->m_Levels.end();
+}
+
+TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce) {
+  InterfaceQZ& ui = *m_Interface;
+  for (const char* name : {"key", "lamp"}) ASSERT_TRUE(ui.AddInventoryItem(Object(name)));
+  AddObjects(8);
+  ui.m_PanelOpen = true;
+  ui.m_CurrentPane = 1;
+  ui.Update(16);
+  ASSERT_NE(ui.m_Boxes[0]->m_Item, nullptr);
+  ui.m_CurrentPane = 0;
+  ui.Update(16);
+  ASSERT_EQ(ui.m_Boxes[1]->m_Item->GetName(), "lamp");
+  ui.m_CurrentPane = 1;  // the pane of "o7", about to go
+  ASSERT_TRUE(m_Core->DestroyRegisteredItem("o7"));
+  EXPECT_EQ(ui.m_PaneCount, 1);
+  EXPECT_EQ(ui.m_CurrentPane, 0);
+  ASSERT_TRUE(m_Core->DestroyRegisteredItem("lamp"));
+  // No update ran: the box must not show the deleted object meanwhile.
+  EXPECT_EQ(ui.m_Boxes[1]->m_Item, nullptr);
+  EXPECT_EQ(ui.m_Boxes[1]->GetTextId(), -1);
+  EXPECT_EQ(ui.Inventory().size(), 8u);
+  ui.Draw();
+}
+
+}  // namespace

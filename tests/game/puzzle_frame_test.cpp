@@ -1,0 +1,338 @@
+// The puzzle page frame with two test-only classes, one of each shape: opening at the next frame,
+// the frame's updates and draws, closing, the back cursor, the root widget's item, the zones of
+// pages opened one over the other, what the scripts hear, and the failures.
+#include "game/puzzles/puzzle_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "core/cursor_item.h"
+#include "game/puzzles/puzzle_classes.h"
+#include "platform/jpeg.h"
+#include "script/script_globals.h"
+#include "tests/ui/screen_fixture.h"
+#include "ui/interface.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+// A cursor that needs no sprite file.
+class BareCursor : public CCursorItem {
+ public:
+  bool Create(const char* name, const char*, std::int32_t, float x, float y, std::int32_t,
+              std::int32_t, bool, bool) override {
+    return Init(name, x, y, 0.0f, 0.0f);
+  }
+};
+
+class CursorServices : public CCoreServices {
+ public:
+  CCursorItem* NewCursorItem() override { return new BareCursor(); }
+};
+
+// The page-only test class: a picture, two zones, one sprite.
+class TestPagePuzzle : public CPagePuzzle {
+ public:
+  TestPagePuzzle(const char* script, PictureHold hold, const char* zone = "PuzzleZone")
+      : CPagePuzzle({"CTestPage", script, hold, true, false}, 0), m_Zone(zone) {}
+  void Update(std::int32_t milliseconds) override {
+    ++s_Updates;
+    CPagePuzzle::Update(milliseconds);
+  }
+  void Draw() override {
+    ++s_Draws;
+    CPagePuzzle::Draw();
+  }
+  // Counted across pages: a page may be gone when the test looks.
+  static inline int s_Updates = 0;
+  static inline int s_Draws = 0;
+
+ protected:
+  void BuildItems() override {
+    AddPicture("TestBG", "Jpg\\test_bg.jpg");
+    AddZone(m_Zone, 0.0f, 0.0f, 1.0f, 1.0f);
+    AddZone("Knob", 0.25f, 0.25f, 0.25f, 0.25f);
+    CVyxItem* lamp = AddSprite("Lamp", "Vyx\\lamp.vyx");
+    lamp->SetVisible(false);
+  }
+
+ private:
+  const char* m_Zone;
+};
+
+class TestInterface : public CPuzzleInterface {
+ public:
+  explicit TestInterface(CInterface* previous, Shape shape = {})
+      : CPuzzleInterface(shape, previous, 0) {}
+
+ protected:
+  void BuildItems() override {
+    AddPicture("TestFaceBG", "Jpg\\test_bg.jpg");
+    AddZone(puzzle::kPuzzleZone, 0.0f, 0.0f, 1.0f, 1.0f);
+    AddSprite("Needle", "Vyx\\needle.vyx");
+  }
+};
+
+class TestInterfacePage : public CInterfacePage {
+ public:
+  TestInterfacePage(const char* pageScript, const char* interfaceScript)
+      : CInterfacePage({"CTestFace", pageScript, interfaceScript}, 0) {}
+
+ protected:
+  CInterface* MakeInterface(CInterface* previous) override { return new TestInterface(previous); }
+};
+
+// The interface below a puzzle interface, noting what reaches it.
+class RecordingRoot : public CInterface {
+ public:
+  void Update(std::int32_t milliseconds) override {
+    m_Calls += "update;";
+    CInterface::Update(milliseconds);
+  }
+  void Draw() override { m_Calls += "draw;"; }
+  bool PlayDialog(const char*, std::int32_t, std::int32_t, std::uint32_t,
+                  CSoundManagerEx*) override {
+    m_Calls += "dialog;";
+    return true;
+  }
+  void StopDialog() override { m_Calls += "stop;"; }
+  std::string m_Calls;
+};
+
+class PuzzleFrameTest : public uitest::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    SetCoreServices(&m_Services);
+    ASSERT_TRUE(m_Core->AllocTabCursor());
+    m_Root.Create(nullptr);
+    m_RootItem = new CJpegItem();
+    m_Root.GetRoot()->m_Item = m_RootItem;
+    m_Core->m_RootInterface = &m_Root;
+    m_Core->m_CurInterface = &m_Root;
+    // Every handler notes itself in one text.
+    for (const char* name : {"TestPage", "TestFace", "TestFaceInterface"}) {
+      const std::string table = name;
+      std::string upper = table;
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      WriteData("scp\\" + table + ".scp",
+                upper + " = {}\n" + "function " + upper + ".Initialize() seen = seen .. '" + table +
+                    " init;' end\n" + "function " + upper + ".Update(ms) seen = seen .. '" + table +
+                    " update;' end\n" + "function " + upper + ".UnInitialize() seen = seen .. '" +
+                    table + " uninit;' end\n");
+    }
+    const std::string rgb(32u * 24u * 3u, char(90));
+    WriteData("Jpg\\test_bg.jpg",
+              platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 32, 24,
+                                     32 * 3, platform::JpegColor::kBgr, 90));
+    SetScriptGlobalString("seen", "");
+    TestPagePuzzle::s_Updates = 0;
+    TestPagePuzzle::s_Draws = 0;
+  }
+  void TearDown() override {
+    // Pages still open go before the interface they sit on.
+    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
+    m_Core->m_CurInterface = nullptr;
+    m_Core->m_RootInterface = nullptr;
+    m_Root.Destroy();
+    SetCoreServices(nullptr);
+    ScreenTest::TearDown();
+  }
+  std::string Seen() {
+    std::string text;
+    GetScriptGlobalString("seen", text);
+    SetScriptGlobalString("seen", "");
+    return text;
+  }
+  const std::string& CursorFile(std::int32_t slot) { return m_Core->m_CursorTable[slot].m_File; }
+  void Open(CModule* page) {
+    m_Core->QueuePuzzle(page);
+    m_Core->RunCommandQueue();
+  }
+  void Close() {
+    m_Core->StopPuzzle();
+    m_Core->RunCommandQueue();
+  }
+  // One frame of the page step with the core's clock.
+  void Frame() { m_Core->PageStep(); }
+
+  CursorServices m_Services;
+  RecordingRoot m_Root;
+  CJpegItem* m_RootItem = nullptr;  // owned by the root widget
+};
+
+TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNextFrame) {
+  auto* page = new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRegistered);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
+  m_Core->QueuePuzzle(page);
+  EXPECT_EQ(Seen(), "");  // nothing before the queue runs
+  m_Core->RunCommandQueue();
+  EXPECT_EQ(m_Core->m_CurPage, page);
+  EXPECT_EQ(Seen(), "TestPage init;");
+  EXPECT_EQ(page->GetName(), "CTestPage");
+  // The registered items are found by name; the zones sit in the current interface's root.
+  EXPECT_NE(m_Core->GetRegisteredItem("TestBG"), nullptr);
+  ASSERT_EQ(page->Sprites().size(), 1u);
+  EXPECT_FALSE(page->Sprites()[0]->IsVisible());
+  EXPECT_EQ(m_Root.GetRoot()->Children().size(), 2u);
+  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+
+  Frame();
+  EXPECT_EQ(TestPagePuzzle::s_Updates, 1);
+  EXPECT_EQ(TestPagePuzzle::s_Draws, 1);
+  EXPECT_EQ(Seen(), "TestPage update;");
+
+  m_Core->StopPuzzle();
+  EXPECT_EQ(m_Core->m_CurPage, page);  // still there until the queue runs
+  m_Core->RunCommandQueue();
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  // UnInitialize comes last in the teardown; the host runs it once more as it deletes the script.
+  EXPECT_EQ(Seen(), "TestPage uninit;TestPage uninit;");
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
+  EXPECT_EQ(m_Core->GetRegisteredItem("TestBG"), nullptr);
+  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());
+}
+
+TEST_F(PuzzleFrameTest, APageWhoseInitFailsIsNeverUpdatedOrDrawn) {
+  auto* page = new TestPagePuzzle("scp\\Missing.scp", CPagePuzzle::PictureHold::kRootItem);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
+  m_Core->QueuePuzzle(page);
+  m_Core->RunCommandQueue();
+  // Closed in the same pass: the close it queued ran behind the opening.
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  Frame();
+  EXPECT_EQ(TestPagePuzzle::s_Updates, 0);
+  EXPECT_EQ(TestPagePuzzle::s_Draws, 0);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
+  EXPECT_EQ(Seen(), "");
+  // Nothing was built, and the root's item is the one it had.
+  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());
+}
+
+TEST_F(PuzzleFrameTest, TheRootGetsItsItemBackThoughAScriptChangedIt) {
+  auto* page = new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRootItem);
+  Open(page);
+  CItem* picture = m_Root.GetRoot()->m_Item;
+  ASSERT_NE(picture, m_RootItem);
+  EXPECT_EQ(picture->GetName(), "TestBG");
+  EXPECT_EQ(m_Core->GetRegisteredItem("TestBG"), nullptr);  // shown by the root, not registered
+  // A script shows a registered item in the root meanwhile.
+  auto* other = new CJpegItem();
+  other->Init("Other", 0.0f, 0.0f, 0.1f, 0.1f);
+  m_Core->RegisterItem(other);
+  m_Root.GetRoot()->m_Item = other;
+  Close();
+  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+  EXPECT_EQ(m_Root.GetRoot()->m_ItemAlign, CWidget::kDefaultItemAlign);
+  EXPECT_EQ(m_Core->GetRegisteredItem("Other"), other);  // the registry's, untouched
+}
+
+TEST_F(PuzzleFrameTest, ThePictureInTheRootAtClosingIsTakenOutBeforeItIsDeleted) {
+  auto* page = new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRootItem);
+  Open(page);
+  Close();
+  // Deleted once: the root would delete it again when it goes (the sanitiser sees both).
+  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+}
+
+TEST_F(PuzzleFrameTest, TwoPageOnlyPuzzlesShareTheRootAndTheLaterOneIsHitFirst) {
+  Open(new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRegistered, "ZoneA"));
+  Open(new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRegistered, "ZoneB"));
+  CContainerWidget* root = m_Root.GetRoot();
+  EXPECT_EQ(root->Children().size(), 4u);
+  CWidget* hit = root->HitTest(0.1f, 0.1f);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetName(), "ZoneB");
+  EXPECT_EQ(root->HitTest(0.3f, 0.3f)->GetName(), "Knob");
+  Close();
+  EXPECT_EQ(root->Children().size(), 2u);
+  EXPECT_EQ(root->HitTest(0.1f, 0.1f)->GetName(), "ZoneA");
+}
+
+TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptAlone) {
+  auto* page = new TestInterfacePage("scp\\TestFace.scp", "scp\\TestFaceInterface.scp");
+  Open(page);
+  ASSERT_EQ(m_Core->m_CurPage, page);
+  auto* own = dynamic_cast<TestInterface*>(m_Core->m_CurInterface);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetPrevious(), &m_Root);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
+  EXPECT_EQ(Seen(), "TestFaceInterface init;");
+  EXPECT_NE(m_Core->GetRegisteredItem("TestFaceBG"), nullptr);
+  ASSERT_EQ(own->GetRoot()->Children().size(), 1u);
+  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());  // the zones are the interface's own
+
+  Frame();
+  own->Update(m_Core->m_FrameTime);
+  EXPECT_EQ(Seen(), "TestFaceInterface update;");
+
+  Close();
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  // The page script hears nothing from the frame: only the host's UnInitialize as it deletes it.
+  EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFaceInterface uninit;TestFace uninit;");
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
+  EXPECT_EQ(m_Core->GetRegisteredItem("TestFaceBG"), nullptr);
+}
+
+TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
+  Open(new TestInterfacePage("scp\\TestFace.scp", "scp\\Missing.scp"));
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
+  EXPECT_EQ(Seen(), "TestFace uninit;");  // the page script's deletion only
+}
+
+TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterfaceIsMade) {
+  Open(new TestInterfacePage("scp\\Missing.scp", "scp\\TestFaceInterface.scp"));
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(Seen(), "");
+}
+
+TEST_F(PuzzleFrameTest, APuzzleInterfaceDrawsTheInterfaceBelowOverItselfAndMayPassItsLines) {
+  struct Case {
+    CPuzzleInterface::Shape shape;
+    std::string calls;
+    bool accepted;
+  };
+  const Case cases[] = {{{false, false}, "draw;", false},
+                        {{true, true}, "update;draw;dialog;stop;", true}};
+  for (const Case& c : cases) {
+    TestInterface face(&m_Root, c.shape);
+    ASSERT_TRUE(face.Create("scp\\TestFaceInterface.scp"));
+    m_Root.m_Calls.clear();
+    face.Update(16);
+    face.Draw();
+    EXPECT_EQ(face.PlayDialog("line", 1, 1200, 0xFFFFFFFF, nullptr), c.accepted);
+    face.StopDialog();
+    EXPECT_EQ(m_Root.m_Calls, c.calls);
+  }
+}
+
+TEST(PuzzleClasses, ThirtyFourClassesOfTwoShapes) {
+  int pageOnly = 0;
+  int withInterface = 0;
+  for (const PuzzleClass& row : PuzzleClasses()) {
+    (row.m_Shape == PuzzleShape::kPageOnly ? pageOnly : withInterface) += 1;
+    EXPECT_EQ(FindPuzzleClass(row.m_Class), &row);
+    // Page-only classes have no interface script; every class shows a picture.
+    if (row.m_Shape == PuzzleShape::kPageOnly) EXPECT_EQ(row.m_InterfaceScript, nullptr);
+    EXPECT_NE(row.m_Pictures[0].m_File, nullptr) << row.m_Class;
+  }
+  EXPECT_EQ(pageOnly, 13);
+  EXPECT_EQ(withInterface, 21);
+  const PuzzleClass* spigot = FindPuzzleClass("CPuzzleDhSpigot");
+  ASSERT_NE(spigot, nullptr);
+  EXPECT_STREQ(spigot->m_ObjectName, "PuzzleDhRing");
+  EXPECT_STREQ(spigot->m_PageScript, "scp\\PuzzleDhSpigot.scp");
+  EXPECT_EQ(FindPuzzleClass("cpuzzledhspigot"), nullptr);
+}
+
+}  // namespace

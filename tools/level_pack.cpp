@@ -1,0 +1,129 @@
+#include "tools/level_pack.h"
+
+#include <array>
+#include <sstream>
+#include <vector>
+
+#include "tools/db_writer.h"
+#include "tools/level_writer.h"
+
+namespace {
+
+struct DecorText {
+  DecorFixture m_Decor;
+  DbFile m_Db;
+};
+
+bool ReadSound(std::istringstream& in, SoundEntryFixture& entry) {
+  std::string name;
+  in >> name >> entry.volume >> entry.pan >> entry.pitch >> entry.probability >> entry.delay;
+  entry.name = name;
+  return !in.fail();
+}
+
+}  // namespace
+
+bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error) {
+  LevelFixture level;
+  std::vector<DecorText> decors;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  auto fail = [&](const std::string& why) {
+    error = "line " + std::to_string(number) + ": " + why;
+    return false;
+  };
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word)) continue;
+    DecorFixture* decor = decors.empty() ? nullptr : &decors.back().m_Decor;
+    SceneFixture* scene =
+        decor == nullptr || decor->scenes.empty() ? nullptr : &decor->scenes.back();
+    bool ok = true;
+    if (word == "level") {
+      std::string name;
+      ok = static_cast<bool>(in >> name);
+      level.name = name;
+    } else if (word == "decor") {
+      std::string name, database;
+      ok = static_cast<bool>(in >> name >> database);
+      decors.emplace_back();
+      decors.back().m_Decor.name = name;
+      decors.back().m_Decor.database = database;
+    } else if (decor == nullptr) {
+      return fail("'" + word + "' before any decor");
+    } else if (word == "frame") {
+      FrameDbFrame frame;
+      in >> frame.Name >> frame.Position.x >> frame.Position.y >> frame.Position.z;
+      ok = !in.fail();
+      decors.back().m_Db.frames.emplace_back(frame.Name, DbFrameRecord(frame, 11));
+    } else if (word == "camera") {
+      FrameDbCamera camera;
+      in >> camera.Name >> camera.Position.x >> camera.Position.y >> camera.Position.z >>
+          camera.FieldOfView;
+      camera.Near = 50.0f;
+      camera.Far = 50000.0f;
+      ok = !in.fail();
+      decors.back().m_Db.cameras.emplace_back(camera.Name, DbCameraRecord(camera));
+    } else if (word == "ambience") {
+      decor->sounds.entries.emplace_back();
+      ok = ReadSound(in, decor->sounds.entries.back());
+    } else if (word == "scene") {
+      SceneFixture made;
+      std::string name, script;
+      in >> made.type >> name >> script >> made.value;
+      ok = !in.fail();
+      made.name = name;
+      made.script = script == "-" ? std::string() : script;
+      decor->scenes.push_back(made);
+    } else if (scene == nullptr) {
+      return fail("'" + word + "' before any scene");
+    } else if (word == "warp" || word == "fixed") {
+      std::string name, file;
+      ok = static_cast<bool>(in >> name >> file);
+      scene->items.push_back(
+          word == "warp"
+              ? MakeItemRecord(name, "CWarpItem", BuildWarpItemPayload(name, file))
+              : MakeItemRecord(name, "CFixedViewItem", BuildFixedViewItemPayload(name, file)));
+    } else if (word == "view") {
+      std::string name;
+      std::array<float, 8> values{};
+      in >> name;
+      for (float& value : values) in >> value;
+      ok = !in.fail();
+      scene->items.push_back(MakeItemRecord(name, "CViewItem", BuildViewItemPayload(name, values)));
+    } else if (word == "zone") {
+      ZonePayloadFixture zone;
+      std::string name, target, place, view, video, approach;
+      in >> name;
+      for (float& value : zone.quad) in >> value;
+      in >> target >> place >> view;
+      ok = !in.fail();
+      zone.transition = static_cast<bool>(in >> video >> approach);
+      zone.name = name;
+      zone.decor = target;
+      zone.scene = place;
+      zone.view = view;
+      zone.video = video;
+      zone.approachView = approach;
+      scene->items.push_back(MakeItemRecord(name, "CZoneItem", BuildZoneItemPayload(zone)));
+    } else if (word == "sound") {
+      scene->sounds.entries.emplace_back();
+      ok = ReadSound(in, scene->sounds.entries.back());
+    } else {
+      return fail("unknown statement '" + word + "'");
+    }
+    if (!ok) return fail("cannot read '" + word + "'");
+  }
+  if (level.name.text.empty()) return fail("no level name");
+  packed = {};
+  for (DecorText& decor : decors) {
+    level.decors.push_back(decor.m_Decor);
+    packed.m_Databases[decor.m_Decor.database.text] = BuildDb(decor.m_Db);
+  }
+  packed.m_Level = BuildLevel(level);
+  return true;
+}
