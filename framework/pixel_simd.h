@@ -1,5 +1,5 @@
 #pragma once
-// SSE2 helpers shared by the pixel converter and the pixel kernels.
+// SSE2 helpers shared by the pixel converter, the pixel kernels and the rasteriser's spans.
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
@@ -35,6 +35,31 @@ inline __m128i Narrow32To16(__m128i lo, __m128i hi) {
   lo = _mm_srai_epi32(_mm_slli_epi32(lo, 16), 16);
   hi = _mm_srai_epi32(_mm_slli_epi32(hi, 16), 16);
   return _mm_packs_epi32(lo, hi);
+}
+
+// 15/16-bit pixels spread over 32-bit lanes as the saturating channel arithmetic wants them: the
+// pixel in both 16-bit words, masked with mask (the red and blue fields in the low word, green in
+// the high one). Lane 0 holds a, lane 1 b.
+inline __m128i SpreadPixels(std::uint32_t a, std::uint32_t b, __m128i mask) {
+  return _mm_and_si128(_mm_set_epi32(0, 0, int(b * 0x10001u), int(a * 0x10001u)), mask);
+}
+// The pixel of a spread lane: its two words merged.
+inline std::uint32_t MergeLane(__m128i lanes, int lane) {
+  const auto value = std::uint32_t(_mm_cvtsi128_si32(lane == 0 ? lanes : _mm_srli_si128(lanes, 4)));
+  return (value | value >> 16) & 0xFFFFu;
+}
+// Per spread lane: bytes saturate in the low word (blue low, red high), the whole word in the
+// high one (green); with the complement mask ORed into one operand the carry leaves each field
+// at its maximum.
+inline __m128i AddChannelsSaturated(__m128i a, __m128i b) {
+  const __m128i lowWords = _mm_set1_epi32(0xFFFF);
+  return _mm_or_si128(_mm_and_si128(_mm_adds_epu8(a, b), lowWords),
+                      _mm_andnot_si128(lowWords, _mm_adds_epu16(a, b)));
+}
+inline __m128i SubChannelsSaturated(__m128i a, __m128i b) {
+  const __m128i lowWords = _mm_set1_epi32(0xFFFF);
+  return _mm_or_si128(_mm_and_si128(_mm_subs_epu8(a, b), lowWords),
+                      _mm_andnot_si128(lowWords, _mm_subs_epu16(a, b)));
 }
 
 }  // namespace pixelsimd

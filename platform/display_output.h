@@ -26,6 +26,7 @@ inline constexpr std::uint32_t DDSCAPS_PRIMARYSURFACE = 0x200;
 inline constexpr std::uint32_t DDSCAPS_3DDEVICE = 0x2000;
 
 inline constexpr std::uint32_t DDFLIP_WAIT = 0x1;
+inline constexpr std::uint32_t DDFLIP_NOVSYNC = 0x8;
 
 struct PrimarySurfaceDesc {
   std::uint32_t caps = DDSCAPS_PRIMARYSURFACE;  // with DDSCAPS_FLIP | DDSCAPS_COMPLEX: a chain

@@ -20,6 +20,7 @@ struct WindowRecord {
   SDL_Window* sdl = nullptr;
   Uint32 sdlId = 0;
   std::uint32_t style = WS_OVERLAPPEDWINDOW;
+  std::string className;
   std::vector<void*> slots;
   Procedure procedure;  // shared, so a procedure that replaces itself finishes its call
 };
@@ -235,6 +236,7 @@ WindowHandle CreateAppWindow(std::string_view className, std::string_view title,
   WindowRecord record;
   record.sdl = sdl;
   record.sdlId = SDL_GetWindowID(sdl);
+  record.className = found->first;
   record.slots.assign(std::size_t(found->second.slots), nullptr);
   record.procedure = std::make_shared<const WindowProcedure>(found->second.procedure);
   const WindowHandle handle = system.nextHandle++;
@@ -336,6 +338,21 @@ ScreenRect GetWorkArea() {
   if (SDL_GetDisplayUsableBounds(0, &r) != 0 && SDL_GetDisplayBounds(0, &r) != 0) return {};
   return {r.x, r.y, r.x + r.w, r.y + r.h};
 }
+
+std::uint32_t GetDesktopBitsPerPixel() {
+  SDL_DisplayMode mode{};
+  if (!StartSdlVideo() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return 32;
+  // Four-byte pixels count as 32 bits whatever their padding.
+  if (SDL_BYTESPERPIXEL(mode.format) != 2) return 32;
+  return SDL_BITSPERPIXEL(mode.format) == 15 ? 15u : 16u;
+}
+
+std::string GetWindowClassName(WindowHandle window) {
+  const WindowRecord* record = Find(window);
+  return record ? record->className : std::string();
+}
+
+bool IsAppActive() { return System().active; }
 
 Point GetDesktopSize() {
   SDL_DisplayMode mode{};

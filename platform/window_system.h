@@ -120,6 +120,11 @@ bool IsWindow(WindowHandle window);
 bool SetWindowSlot(WindowHandle window, int slot, void* value);
 void* GetWindowSlot(WindowHandle window, int slot);
 
+// The class the window was made of; empty for an unknown window.
+std::string GetWindowClassName(WindowHandle window);
+// Whether the program has the foreground (its windows get the keyboard).
+bool IsAppActive();
+
 // Styles: WS_CAPTION gives a decorated window, without it the window has no frame. Windows
 // are never resizable by the user.
 std::uint32_t GetWindowStyle(WindowHandle window);
@@ -136,6 +141,8 @@ void SetTopmost(WindowHandle window, bool topmost);
 // The desktop without its panels, and the desktop's size.
 ScreenRect GetWorkArea();
 Point GetDesktopSize();
+// The desktop's bits per pixel (32 when the display does not say).
+std::uint32_t GetDesktopBitsPerPixel();
 
 void ShowAppWindow(WindowHandle window);
 // Gives the window the keyboard focus. When the program was not active, the window's procedure

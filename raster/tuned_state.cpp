@@ -5,16 +5,7 @@
 #include <cmath>
 #include <limits>
 
-RasterEdge TunedEdges[3] = {};
-RasterEdge* TunedNextLeftEdge = nullptr;
-RasterEdge* TunedNextRightEdge = nullptr;
-std::int32_t TunedMidY = 0;
-std::uint8_t* TunedTargetLine = nullptr;
-std::uint8_t* TunedZBufferLine = nullptr;
-std::int32_t TunedSpanFirstX = 0;
-std::int32_t TunedSpanEndX = 0;
-RasterEdge* TunedLeftEdge = nullptr;
-RasterEdge* TunedRightEdge = nullptr;
+TunedWorkArea Tuned = {};
 
 namespace {
 
@@ -33,12 +24,15 @@ constexpr std::array<FloatPair, kTailTableSize> TailTable() {
 const std::array<FloatPair, kTailTableSize> TailLengthTable = TailTable<false>();
 const std::array<FloatPair, kTailTableSize> TailReciprocalTable = TailTable<true>();
 
-float ApproxReciprocal(float x) {
+float ApproxReciprocal(float x) { return RoundedReciprocal(x, 14); }
+
+float RoundedReciprocal(float x, int significantBits) {
   const float exact = 1.0f / x;
-  if (!std::isfinite(exact) || exact == 0.0f) return exact;
-  // Round the 23-bit fraction to 13 bits, to nearest; a carry moves into the exponent.
+  if (!std::isfinite(exact) || exact == 0.0f || significantBits >= 24) return exact;
+  // Round the 23-bit fraction to significantBits - 1 bits, to nearest; a carry moves into the
+  // exponent.
+  const int dropped = 24 - (significantBits < 1 ? 1 : significantBits);
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(exact);
-  const std::uint32_t rounded = (bits + (1u << 9)) & ~((1u << 10) - 1);
+  const std::uint32_t rounded = (bits + (1u << (dropped - 1))) & ~((1u << dropped) - 1);
   return std::bit_cast<float>(rounded);
 }
-

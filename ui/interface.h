@@ -112,6 +112,8 @@ class CInterface : public CModule {
   std::int32_t ReferenceHeight() const { return m_DesignHeight; }
   bool IsMsgBoxShown() const { return m_MsgBoxShown; }
   bool SubtitlesOn() const { return m_Subtitles; }
+  // Whether the core's movies show their subtitles.
+  void SetSubtitles(bool on) { m_Subtitles = on; }
   CContainerWidget* GetRoot() const { return m_Root; }
   CWidget* GetHoveredWidget() const { return m_Hovered; }
   CWidget* GetModalWidget() const { return m_Modal; }

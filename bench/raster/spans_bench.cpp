@@ -17,6 +17,7 @@
 #include "raster/generic/spans_untextured.h"
 #include "raster/screen_vertex.h"
 #include "raster/span_state.h"
+#include "raster/tuned_state.h"
 #include "tests/raster/naive_span.h"
 
 namespace {
@@ -31,18 +32,19 @@ const RasterDriver& Named(std::string_view name) {
 }
 
 struct Scene {
-  Scene()
-      : texels(256 * 256), table(kColorTableRows * 256), pixels(800 * 600 * 4), zs(800 * 600 * 4) {
+  Scene() : block(kColorTableBytes + 256 * 256 * 4), pixels(800 * 600 * 4), zs(800 * 600 * 4) {
     std::mt19937 random(1);
-    for (std::uint32_t& t : texels) t = random();
-    for (std::uint16_t& e : table) e = std::uint16_t(random());
-    TextureBits = reinterpret_cast<std::uint8_t*>(texels.data());
+    // The colour table in front of the texels, where the families' spans look for it.
+    for (std::uint8_t& b : block) b = std::uint8_t(random());
+    TextureBits = block.data() + kColorTableBytes;
     TextureShift = 6;
     TextureUMask = (1u << 14) - 1;
     TextureVMask = 255u << 14;
-    ColorTable = table.data();
+    ColorTable = reinterpret_cast<std::uint16_t*>(block.data());
     RedMask = 0xF800;
     GreenMask = 0x07E0;
+    ChannelMask64 = 0x07E0F81F07E0F81Full;
+    ChannelFill64 = ~ChannelMask64;
     RedAddMask = ~RedMask;
     GreenAddMask = ~GreenMask;
     TransparencyRed = TransparencyGreen = TransparencyBlue = 20;
@@ -77,9 +79,19 @@ struct Scene {
     TargetLine = pixels.data();
     ZBufferLine = zs.data();
     std::memset(zs.data(), 0, kRun * 4);  // every z test passes
+    // The same line for the families' spans.
+    TunedDuDxFixed = DuDxFixed;
+    TunedDvDxFixed = DvDxFixed;
+    TunedDzDxFixed = DzDxFixed;
+    TunedDcDxFixed = 3;
+    TunedDcDx2Packed = 0x0006000600060006ull;
+    TunedLeftEdge = &edge;
+    TunedSpanCall = {0, kRun};
+    TunedSpanFirstX = 0;
+    TunedTargetLine = pixels.data();
+    TunedZBufferLine = zs.data();
   }
-  std::vector<std::uint32_t> texels;
-  std::vector<std::uint16_t> table;
+  std::vector<std::uint8_t> block;
   std::vector<std::uint8_t> pixels;
   std::vector<std::uint8_t> zs;
   std::vector<std::uint8_t> copy = std::vector<std::uint8_t>(800 * 600 * 4, 7);
@@ -140,6 +152,30 @@ void SpanAgainst(benchmark::State& state, const char* name) {
   state.SetItemsProcessed(state.iterations() * kRun);
 }
 
+const RasterDriver& Record(std::string_view name, std::uint32_t mask) {
+  for (const RasterDriver& driver : RasterDriverTable)
+    if (name == driver.name && driver.mask == mask) return driver;
+  return RasterDriverTable[0];
+}
+
+// A family's span against memcpy of its output, the generic span of the same mode and the naive
+// span, in the same run.
+void FamilySpanAgainst(benchmark::State& state, const char* name, std::uint32_t mask,
+                       const char* genericName) {
+  Scene& scene = TheScene();
+  const RasterDriver& driver = Record(name, mask);
+  const RasterDriver& generic = Named(genericName);
+  const int bytes = (mask & 0x1000) ? 4 : 2;
+  const auto memcpyRun = [&] { std::memcpy(scene.pixels.data(), scene.copy.data(), kRun * bytes); };
+  const auto prepare = [&] { scene.Line(driver.flags); };
+  const auto ours = [&] { driver.span(); };
+  const auto theirs = [&] { generic.span(); };
+  const auto naive = [&] { NaiveTexturedSpan(generic.flags, bytes); };
+  Time(state, prepare, ours, std::pair{"vs_memcpy", memcpyRun}, std::pair{"vs_generic", theirs},
+       std::pair{"vs_naive", naive});
+  state.SetItemsProcessed(state.iterations() * kRun);
+}
+
 // Draws an 800 x 600 area as two triangles (cells 800) or a fan of small triangles per cell.
 void Area(int cell, const RasterDriver& driver) {
   CurrentRenderState = driver.flags;
@@ -160,6 +196,20 @@ void Area(int cell, const RasterDriver& driver) {
       driver.polygon();
     }
   }
+}
+
+// A family's 800 x 600 quad against the generic pair's and memcpy of the screen.
+void FamilyQuad(benchmark::State& state, const char* name, std::uint32_t mask,
+                const char* genericName) {
+  Scene& scene = TheScene();
+  const RasterDriver& driver = Record(name, mask);
+  const RasterDriver& generic = Named(genericName);
+  const auto screen = [&] { std::memcpy(scene.pixels.data(), scene.copy.data(), 800 * 600 * 2); };
+  const auto clearZ = [&] { std::memset(scene.zs.data(), 0, scene.zs.size()); };
+  const double seconds = Time(
+      state, clearZ, [&] { Area(800, driver); },
+      std::pair{"vs_generic", [&] { Area(800, generic); }}, std::pair{"vs_memcpy_screen", screen});
+  state.counters["Mpixel_per_s"] = double(state.iterations()) * 800 * 600 / 1e6 / seconds;
 }
 
 void Triangles(benchmark::State& state, const char* name, int cell) {
@@ -191,3 +241,29 @@ BENCHMARK_CAPTURE(Triangles, QuadTexture1516FastPerspective, "Texture1516FastPer
 BENCHMARK_CAPTURE(Triangles, FanFlatC, "FlatC", 16);
 BENCHMARK_CAPTURE(Triangles, FanZi32Texture1516Linear, "Zi32Texture1516Linear1516C", 16);
 BENCHMARK_CAPTURE(Triangles, FanTexture1516FastPerspective, "Texture1516FastPerspective1516C", 16);
+
+// The families: MMX (0x604), Pentium II/III (0x628, 0x1028) and K6-3D (0x610, 0x1010).
+#define QZR_FAMILY_SPANS(Family, suffix, mask)                                                   \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16Linear, "Texture16Linear" suffix, mask, \
+                    "Texture1516Linear1516C");                                                   \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Zi32Texture8LinearGouraudmono,                   \
+                    "Zi32Texture8LinearGouraudmono" suffix, mask,                                \
+                    "Zi32Texture8LinearGouraudmono1516C");                                       \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16FastPerspective,                        \
+                    "Texture16FastPerspective" suffix, mask, "Texture1516FastPerspective1516C"); \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddVarTransparency,               \
+                    "Texture16LinearAddVarTransparency" suffix, mask,                            \
+                    "Texture1516LinearAddVarTransparencyGouraudmono1516C");                      \
+  BENCHMARK_CAPTURE(FamilySpanAgainst, Family##_Texture16LinearAddTransparency,                  \
+                    "Texture16LinearAddTransparency" suffix, mask,                               \
+                    "Texture1516LinearAddTransparency1516C");                                    \
+  BENCHMARK_CAPTURE(FamilyQuad, Family##_QuadTexture16Linear, "Texture16Linear" suffix, mask,    \
+                    "Texture1516Linear1516C")
+QZR_FAMILY_SPANS(MMX, "1516MX", 0x604);
+QZR_FAMILY_SPANS(PentiumII, "1516II", 0x628);
+QZR_FAMILY_SPANS(K63D, "1516K63D", 0x610);
+// The MMX class has no 32-bit target records.
+BENCHMARK_CAPTURE(FamilySpanAgainst, PentiumII_Texture32Linear32, "Texture32Linear32AsmPII", 0x1028,
+                  "Texture32Linear32C");
+BENCHMARK_CAPTURE(FamilySpanAgainst, K63D_Texture32Linear32, "Texture32Linear32AsmK63D", 0x1010,
+                  "Texture32Linear32C");

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/directdraw_surface.h"
+#include "media/hnm/dd_library.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "platform/debug_output.h"
@@ -87,15 +89,22 @@ std::int32_t CHnmPlayer::Init(std::int32_t version, std::uint32_t flags,
     m_SoundManager->Initialize(kSoundLibraryVersion, 0);
     m_Owned |= kHnmOwnSoundManager;
   }
-  // A display library of the player's own comes with the movie display library.
   m_DisplayLibrary = displayLibrary;
+  if (m_DisplayLibrary == nullptr && (flags & kHnmOwnDisplayLibrary) != 0) {
+    m_DisplayLibrary = new CDDLibrary();
+    m_DisplayLibrary->Init(kDDLibraryVersion, false);
+    m_Owned |= kHnmOwnDisplayLibrary;
+  }
   return kHnmOk;
 }
 
 void CHnmPlayer::Destroy() {
-  if (IsRunning()) Close();
+  // A display thread outliving its movie may still reach the library about to be deleted.
+  if (IsRunning() || m_DisplayThread.Joinable()) Close();
   if (m_Owned & kHnmOwnSoundManager) delete m_SoundManager;
+  if (m_Owned & kHnmOwnDisplayLibrary) delete m_DisplayLibrary;
   m_SoundManager = nullptr;
+  m_DisplayLibrary = nullptr;
   m_Owned = 0;
 }
 
@@ -108,6 +117,7 @@ std::int32_t CHnmPlayer::Open(const char* name, std::int32_t pixelType) {
   if (IsRunning() || m_Open) return kHnmOpenRefused;
   while (m_Closing) platform::YieldThread();
   Close();
+  if ((m_Owned & kHnmOwnDisplayLibrary) && m_DisplayLibrary) m_DisplayLibrary->Close();
   if (!m_Source.Open(name)) return kHnmOpenRefused;
   m_Open = true;
   const std::int32_t error = ReadHeader(pixelType);
@@ -183,13 +193,13 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
     return kHnmThread;
   }
 
+  m_Window = window;
   const std::int32_t outputError = SetUpOutput(target, outputMode);
   if (outputError != kHnmOk) {
     m_Error = outputError;
     Close();
     return outputError;
   }
-  m_Window = window;
 
   m_Started.Wait();
   while (!(m_RingSize > 0 && m_Ring[0].m_Slot.load() != nullptr) && m_Running.IsSet()) {
@@ -277,6 +287,7 @@ std::int32_t CHnmPlayer::ReadFrame() {
   m_Ring[entry].m_FrameNumber = index;
   m_Ring[entry].m_Slot = published;
   published->m_Busy = false;
+  m_SlotReady.Set();
 
   std::int32_t next = index + 1;
   if (m_LoopState != 0 && next >= m_FrameCount) {
@@ -299,7 +310,7 @@ std::int32_t CHnmPlayer::PresentFrame(std::int32_t frameNumber, std::uint8_t* so
   while ((entry = FindEntry(frameNumber)) < 0) {
     // A dead decode thread never brings the slot: stop looking once running has stopped too.
     if (m_Closing || !m_Running.IsSet()) return kHnmOk;
-    platform::SleepMilliseconds(1);
+    m_SlotReady.Wait(1);
   }
   HnmFrameSlot* slot = m_Ring[entry].m_Slot.load();
   while (slot->m_Busy && m_Running.IsSet()) platform::YieldThread();
@@ -407,6 +418,15 @@ void CHnmPlayer::Close() {
   if (m_Closing.exchange(true)) return;
   while (m_Busy) platform::YieldThread();
 
+  if (m_DisplayThread.Joinable() && !m_DisplayThread.IsCurrent()) {
+    {
+      // The display thread may be waiting for a frame that will not come now.
+      std::lock_guard lock(m_NotifyLock);
+      if (m_FrameEvent) m_FrameEvent->Set();
+    }
+    const auto code = static_cast<std::int32_t>(m_DisplayThread.Join());
+    if (m_Error == kHnmOk) m_Error = code;
+  }
   CloseSound();
   if (m_TimerId != 0) {
     // Close called from the frame callback runs inside the tick it would wait for.
@@ -422,6 +442,7 @@ void CHnmPlayer::Close() {
     m_FreeSlots.reset();
   }
 
+  CloseWindowOutput();
   FreeRing();
   m_Source.Close();
   if (m_LoopState > 1) m_LoopState = 1;

@@ -37,6 +37,12 @@ class CSoundManager;
 struct CSMStream;
 struct StreamDatas;
 struct HnmOggState;
+struct CDDSURFACE;
+// Mode 1's window bitmap and the screen it is shown on (hnm_window.cpp).
+struct HnmWindowBitmap;
+struct HnmWindowBitmapDeleter {
+  void operator()(HnmWindowBitmap* bitmap) const;
+};
 // Frees the Ogg decoder where its type is known (hnm_audio.cpp).
 struct HnmOggDeleter {
   void operator()(HnmOggState* state) const;
@@ -100,8 +106,12 @@ class CHnmPlayer {
 
   // The name is a path, an archive entry name or a memory address, by the source kind.
   std::int32_t Open(const char* name, std::int32_t pixelType);
-  // target: a CDirectDrawSurface (mode 0) or memory (mode 2).
+  // target: a CDirectDrawSurface (mode 0) or memory (mode 2); mode 1 makes a window bitmap
+  // for the window.
   std::int32_t Play(void* target, std::int32_t outputMode, void* window, std::int32_t slots);
+  // Plays the movie in a window of the player's own over the parent (a window handle), through
+  // the display library or else the window bitmap; a display thread shows each frame.
+  std::int32_t PlayInWindow(const char* name, void* parent, std::int32_t frameLimit);
   void Close();
   void Pause();
   void Resume();
@@ -155,6 +165,10 @@ class CHnmPlayer {
   // The wave-out device's level (left in the low word); 0 without the device.
   std::uint32_t GetWaveOutVolume() const;
   bool IsFrameTimerActive() const { return m_TimerId != 0; }
+  CDDLibrary* GetDisplayLibrary() const { return m_DisplayLibrary; }
+  bool IsWindowed() const { return m_Windowed; }
+  // Mode 1's picture: output width x height pixels of 2 or 4 bytes; null without one.
+  const std::uint8_t* GetWindowBitmapPixels() const;
 
   // The clock's step: presents one frame (with its sound block when the movie has sound).
   std::int32_t PresentFrame(std::int32_t frameNumber, std::uint8_t* soundBuffer,
@@ -189,6 +203,11 @@ class CHnmPlayer {
   void CallAlphaHook(std::uint8_t* buffer, std::int32_t phase, std::int32_t pitch);
 
   void InitSoundCodec();
+  // The player's own window (hnm_window.cpp).
+  std::int32_t CreateWindowBitmap(void* window);
+  void ShowWindowBitmap();
+  void CloseWindowOutput();
+  std::uint32_t DisplayThread();
   // The movie's sound (hnm_audio.cpp).
   std::int32_t SetUpSound(const HnmFrameSlot& first);
   std::int32_t StartSound();
@@ -248,6 +267,9 @@ class CHnmPlayer {
   // Set by the decode thread once it runs, and left set: Play cannot miss a thread that
   // started and ended before Play looked.
   platform::Event m_Started{platform::Event::Reset::kManual};
+  // Set by the decode thread for each slot it fills: a presenter waiting for its frame wakes at
+  // once instead of on its next look.
+  platform::Event m_SlotReady{platform::Event::Reset::kAuto};
   std::atomic<bool> m_Audio{false};
   std::atomic<bool> m_Open{false};
   bool m_SoundThroughLibrary = false;
@@ -284,6 +306,12 @@ class CHnmPlayer {
   hnm::CopyRecord m_CopyRecord;
 
   CDDLibrary* m_DisplayLibrary = nullptr;
+  // PlayInWindow's picture: the library's surface and the view of it the player draws into.
+  CDDSURFACE* m_LibrarySurface = nullptr;
+  std::unique_ptr<CDirectDrawSurface> m_LibraryTarget;
+  std::unique_ptr<HnmWindowBitmap, HnmWindowBitmapDeleter> m_WindowBitmap;
+  std::uint32_t m_OwnWindow = 0;  // the window PlayInWindow made
+  platform::Thread m_DisplayThread;
   CSoundManager* m_SoundManager = nullptr;
 
   // The sound track: 16-bit PCM blocks of one frame each, 32 of them in the output.

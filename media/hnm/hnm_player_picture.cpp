@@ -83,8 +83,12 @@ std::int32_t CHnmPlayer::SetUpOutput(void* target, std::int32_t outputMode) {
     case kHnmOutputMemory:
       m_Target = static_cast<std::uint8_t*>(target);
       break;
+    case kHnmOutputWindow: {
+      const std::int32_t error = CreateWindowBitmap(m_Window);
+      if (error != kHnmOk) return error;
+      break;
+    }
     default:
-      // The window bitmap comes with the player's own window and display library.
       return kHnmInvalidArgument;
   }
   // The enlargers read 640-pixel rows and write at most 600 or 768 rows.

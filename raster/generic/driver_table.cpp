@@ -2,12 +2,14 @@
 
 #include "raster/generic/polygon.h"
 #include "raster/generic/span_routines.h"
+#include "raster/k63d/k63d_family.h"
+#include "raster/mmx/mmx_family.h"
+#include "raster/mmx/tuned_spans.h"
+#include "raster/pentium/pentium_family.h"
 
 namespace {
 
-// Every slot draws nothing until its family's drivers arrive.
-void StandInPolygon() {}
-void StandInTriangle() {}
+// A generic slot whose span has not been written draws nothing.
 void StandInSpan() {}
 
 struct FamilyRoutines {
@@ -16,26 +18,40 @@ struct FamilyRoutines {
   RasterRoutine span;
 };
 
-// One routine table per family; the MMX drivers take the Pentium II spans of the same state.
-constexpr FamilyRoutines kWireframeRoutines = {DrawPolygonWireframe, nullptr, nullptr};
-constexpr FamilyRoutines kGenericRoutines = {DrawPolygonC, DrawTriangleC, StandInSpan};
-constexpr FamilyRoutines kK63DRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
-constexpr FamilyRoutines kPentiumRoutines = {StandInPolygon, StandInTriangle, StandInSpan};
-constexpr FamilyRoutines kMmxRoutines = {StandInPolygon, StandInTriangle, kPentiumRoutines.span};
+// A generic record's span by its name; the stand-in until its routine exists.
+constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
+  for (const NamedSpan& entry : kUntexturedSpans)
+    if (entry.name == name) return entry.span;
+  for (const textured::Member& member : textured::kMembers)
+    if (member.name == name) return member.span;
+  return standIn;
+}
 
-constexpr const FamilyRoutines& RoutinesOf(std::size_t record, std::uint32_t mask) {
-  if (record == 0) return kWireframeRoutines;
+// The routines of a record: its processor family's pair for the state's mode, and the family's
+// span for the state and target. The MMX and Pentium II/III records share their spans.
+template <class Family, class Spans>
+constexpr FamilyRoutines Tuned(std::uint32_t flags, std::uint32_t mask, RasterRoutine shadowSpan) {
+  const tuned::PairRoutines pair = tuned::PairFor<Family>(flags);
+  const RasterRoutine span =
+      (flags & RenderState::kShadow) ? shadowSpan : tuned::TexturedSpanFor<Spans>(flags, mask);
+  return {pair.polygon, pair.triangle, span};
+}
+
+constexpr FamilyRoutines RoutinesOf(std::size_t record, std::uint32_t mask, std::uint32_t flags,
+                                    std::string_view name) {
+  if (record == 0) return {DrawPolygonWireframe, nullptr, nullptr};
   switch (mask & DriverMask::kClassByte) {
     case DriverMask::kClassK63D:
-      return kK63DRoutines;
+      return Tuned<K63DFamily, tuned::K63DSpans>(flags, mask, ShadowFlatK63D);
     case DriverMask::kClassMmx:
-      return kMmxRoutines;
+      return Tuned<MmxFamily, tuned::X87Spans>(flags, mask, nullptr);
     case DriverMask::kClassPentiumII:
+      return Tuned<PentiumFamily, tuned::X87Spans>(flags, mask, ShadowFlatPII);
     case DriverMask::kClassPentiumIII:
     case DriverMask::kClassPentiumII | DriverMask::kClassPentiumIII:
-      return kPentiumRoutines;
+      return Tuned<PentiumFamily, tuned::X87Spans>(flags, mask, ShadowFlatPIII);
     default:
-      return kGenericRoutines;
+      return {DrawPolygonC, DrawTriangleC, GenericSpanOf(name, StandInSpan)};
   }
 }
 
@@ -583,15 +599,6 @@ constexpr bool IsTuned1516Block(std::uint32_t mask) {
   return mask == 0x610 || mask == 0x628 || mask == 0x604;
 }
 
-// A generic record's span by its name; the stand-in until its routine exists.
-constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
-  for (const NamedSpan& entry : kUntexturedSpans)
-    if (entry.name == name) return entry.span;
-  for (const textured::Member& member : textured::kMembers)
-    if (member.name == name) return member.span;
-  return standIn;
-}
-
 constexpr RasterDriverArray BuildTable() {
   RasterDriverArray table{};
   for (std::size_t i = 0; i < kRasterDriverCount; ++i) {
@@ -601,10 +608,8 @@ constexpr RasterDriverArray BuildTable() {
       if (exception.record == i) flags = exception.flags;
     if (IsTuned1516Block(row.mask) && (flags & RenderState::kPerspective))
       flags |= RenderState::kTunedPerspective;
-    const FamilyRoutines& routines = RoutinesOf(i, row.mask);
-    RasterRoutine span = routines.span;
-    if (&routines == &kGenericRoutines) span = GenericSpanOf(row.name, span);
-    table[i] = {row.mask, flags, routines.polygon, routines.triangle, span, row.name};
+    const FamilyRoutines routines = RoutinesOf(i, row.mask, flags, row.name);
+    table[i] = {row.mask, flags, routines.polygon, routines.triangle, routines.span, row.name};
   }
   return table;
 }

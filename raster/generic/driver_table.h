@@ -1,9 +1,9 @@
 #pragma once
 // The render-state word, the driver mask and the constant table of the 518 drivers. A record is
 // found by the two words: the state says what a polygon needs, the mask for which processor
-// classes and target formats the record's routines are built. The table is data; the routines
-// reach it through one routine table per processor family, so a family's drivers land in one
-// place without touching the records.
+// classes and target formats the record's routines are built. The table is data; a record's
+// routines follow from its class, state and target: the generic spans by name, the processor
+// families' pairs and spans (raster/mmx, raster/pentium, raster/k63d) by their axes.
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -85,7 +85,8 @@ void CRasterizer::BindTexture(const CRasterTexture* texture) {
   ColorTable = texture->ColorTableRows();
   TextureShift = shift;
   TextureUMask = std::uint32_t((std::uint64_t(1) << (shift + a)) - 1);
-  TextureVMask = ((1u << b) - 1) << (shift + a);
+  // In 64 bits: a texture one texel high puts the row field at bit 32, where it is empty.
+  TextureVMask = std::uint32_t(((std::uint64_t(1) << b) - 1) << (shift + a));
   // The spans shift the truncated coordinate left by 6: one texel column is then 2^shift in u,
   // one row 2^(shift + a) in v, for coordinates 0 to 1 across the texture.
   TextureUScale = std::ldexp(1.0f, int(a + shift) - 6);

@@ -19,6 +19,8 @@
 #include "framework/log.h"
 #include "framework/task.h"
 #include "media/movie.h"
+#include "media/sound/sound_manager.h"
+#include "platform/audio_system.h"
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "render3d/matrix.h"
@@ -368,6 +370,71 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
     at = found;
   }
   EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
+}
+
+// The same movie with its subtitles switched on and the sound pulled by a test audio device: the
+// SubRip line shows in white near the bottom of the screen, and the movie's sound reaches the mix.
+TEST_F(DemoTest, TheIntroMovieShowsItsSubtitleAndItsSoundReachesTheMix) {
+  platform::OfflineAudioSystem audio;
+  audio.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+  platform::SetAudioSystem(&audio);
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  core->m_RootInterface->SetSubtitles(true);
+  ASSERT_TRUE(core->PlayVideo("Video\\intro.hnm", -1, -1, -1, -1, "Video\\intro.srt"));
+  TickTasks();
+  ASSERT_TRUE(core->m_VideoPlaying) << testsupport::ReadFile(m_Dir / "game/report.log");
+  // The device pulls the mix as the frames run; the movie's sound stream clocks the pictures.
+  double energy = 0;
+  const auto pull = [&] {
+    for (std::int16_t sample : audio.Render(441)) energy += double(sample) * sample;
+  };
+  for (int i = 0;
+       i < 20000 && core->m_VideoPlaying && core->m_Video->GetMovie()->GetCurFrame() < 12; ++i) {
+    TickTasks();
+    if (i % 4 == 0) pull();
+  }
+  ASSERT_TRUE(core->m_VideoPlaying);
+  const std::string png = (m_Dir / "subtitle.png").string();
+  ASSERT_TRUE(WriteBackBufferPng(png));
+  if (const char* keep = std::getenv("QZR_KEEP_SUBTITLE_FRAME")) {
+    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
+  }
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0, height = 0;
+  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+  ASSERT_EQ(height, 600);
+  // The text's bottom sits at 95 % of the height (570), centred, on the black border below the
+  // 320 x 240 picture; nothing bright lies lower or above its band.
+  int bright = 0, left = 800, right = 0;
+  for (int y = 500; y < 571; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (At(pixels, x, y) != 0xFFFFFFu) continue;
+      ++bright;
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+  }
+  EXPECT_GT(bright, 40);
+  EXPECT_NEAR((left + right) / 2, 400, 12);
+  for (int y = 575; y < 600; ++y) EXPECT_EQ(At(pixels, 400, y), 0u) << y;
+  for (int y = 430; y < 480; ++y) EXPECT_EQ(At(pixels, 400, y), 0u) << y;
+
+  for (int i = 0; i < 20000 && core->m_VideoPlaying; ++i) {
+    TickTasks();
+    if (i % 4 == 0) pull();
+  }
+  EXPECT_FALSE(core->m_VideoPlaying);
+  // The theme under the two-second movie sums to some 1e11 here; silence to 0.
+  EXPECT_GT(energy, 1e10);
+  RunFrames(*core, 5);
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  TheSoundManager().Close();
+  TheSoundManager().Uninitialize();
+  platform::SetAudioSystem(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  EXPECT_NE(report.find(" End"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -167,7 +167,6 @@ class FakeInterface : public CInterface {
   void StopDialog() override { m_Log.Add(m_Name, ".StopDialog"); }
   void ForgetHoveredWidget() override { m_Log.Add(m_Name, ".ForgetHovered"); }
   void MarkMsgBoxShown(bool shown) { m_MsgBoxShown = shown; }
-  void SetSubtitles(bool on) { m_Subtitles = on; }
 
  private:
   CallLog& m_Log;

@@ -107,7 +107,10 @@ class ThrowingWidget : public CWidget {
   void OnNotify(std::int32_t, std::uintptr_t) override { throw std::runtime_error("notify"); }
 };
 
-class TestScene : public CScene {};
+class TestScene : public CScene {
+ public:
+  void UseSounds(CSoundManagerEx* sounds) { m_SoundManager = sounds; }
+};
 class OneSceneDecor : public CDecor {
  public:
   CScene* CurScene() override { return m_Scene; }
@@ -443,7 +446,7 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
   RecordingSounds sceneSounds(calls, "scene");
   RecordingSounds ownSounds(calls, "interface");
   TestScene scene;
-  scene.m_SoundManager = &sceneSounds;
+  scene.UseSounds(&sceneSounds);
   auto level = std::make_unique<OneDecorLevel>();
   level->m_Decor.m_Scene = &scene;
   m_Core->m_CurLevel = m_Core->m_Levels.emplace("hall", std::move(level)).first;

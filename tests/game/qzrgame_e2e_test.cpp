@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/input.h"
 #include "framework/input_recorder.h"
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
@@ -44,6 +45,17 @@ class GameProgramTest : public testing::Test {
     fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive);
   }
   fs::path GameDir() const { return m_Dir.path() / "game"; }
+  // Runs that replay input at start-up go straight to the in-game interface: the intro's movies
+  // would take the clicks meant for it.
+  void SkipIntro() {
+    const fs::path script = m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp";
+    std::string text = testsupport::ReadFile(script);
+    const std::string call = "StartPuzzle(\"gamestart\")";
+    const std::size_t at = text.find(call);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.erase(at, call.size());
+    m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+  }
   GameRun Start(const std::string& arguments) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
     std::ostringstream command;
@@ -168,30 +180,70 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
 
-// An input sequence for --replay, as the recorder saves one: the mouse to a point of the
-// 800 x 600 screen, then a press and release of the buttons.
-std::string ClickSequence(std::int32_t x, std::int32_t y, std::uint8_t buttons) {
-  const InputEvent events[] = {
-      {InputEvent::kMouse, 0, 0, -4000, -4000, 0},  // the replay keeps the mouse on the screen
-      {InputEvent::kMouse, 0, 0, x, y, 100},        // then moves it by x, y
-      {InputEvent::kMouse, buttons, 0, 0, 0, 600},  // press
-      {InputEvent::kMouse, 0, 0, 0, 0, 900},        // release
-      {},                                           // the closing record
-  };
-  std::string bytes;
-  for (const InputEvent& event : events) {
-    std::uint8_t record[InputEvent::kSize];
-    event.Store(record);
-    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+// An input sequence for --replay, as the recorder saves one; times in milliseconds from its
+// start, the mouse on the 800 x 600 screen.
+class Sequence {
+ public:
+  Sequence() { m_Events.push_back({InputEvent::kMouse, 0, 0, -4000, -4000, 0}); }  // to 0, 0
+  Sequence& Move(std::int32_t x, std::int32_t y, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kMouse, m_Buttons, 0, x - m_X, y - m_Y, time});
+    m_X = x;
+    m_Y = y;
+    return *this;
   }
-  return bytes;
-}
+  Sequence& Buttons(std::uint8_t buttons, std::uint32_t time) {
+    m_Buttons = buttons;
+    m_Events.push_back({InputEvent::kMouse, buttons, 0, 0, 0, time});
+    return *this;
+  }
+  // To the point, then a press 200 ms later and its release 300 ms after that.
+  Sequence& Click(std::int32_t x, std::int32_t y, std::uint32_t time, std::uint8_t buttons = 1) {
+    return Move(x, y, time).Buttons(buttons, time + 200).Buttons(0, time + 500);
+  }
+  Sequence& Key(std::int32_t index, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 1, 0, time});
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 0, 0, time + 200});
+    return *this;
+  }
+  std::string Bytes() const {
+    std::string bytes;
+    for (const InputEvent& event : m_Events) {
+      std::uint8_t record[InputEvent::kSize];
+      event.Store(record);
+      bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    const InputEvent closing{};
+    std::uint8_t record[InputEvent::kSize];
+    closing.Store(record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    return bytes;
+  }
 
-// The demo's book, used through the right button on the greeting, prints the database with its
-// pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
-// each named in report.log.
+ private:
+  std::vector<InputEvent> m_Events;
+  std::int32_t m_X = 0;
+  std::int32_t m_Y = 0;
+  std::uint8_t m_Buttons = 0;
+};
+
+// The intro's movies have ended and the main menu is up by then.
+constexpr std::uint32_t kMenuUp = 4000;
+// The main menu's entries, at their middles.
+constexpr std::int32_t kEntryX = 400;
+constexpr std::int32_t kNewGameY = 195;
+constexpr std::int32_t kSaveGameY = 308;
+constexpr std::int32_t kLoadGameY = 252;
+constexpr std::int32_t kOptionsY = 420;
+
+// The demo's book, used through the right button on the greeting of a new game, prints the database
+// with its pictures and a screenshot. Without a CUPS server both go to PDF files in the player's
+// folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
-  m_Dir.Write("data/CMN/CMN/Seq/book.seq", ClickSequence(400, 300, 2));
+  m_Dir.Write("data/CMN/CMN/Seq/book.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Click(400, 300, kMenuUp + 1000)  // greeted
+                                               .Click(400, 300, kMenuUp + 2000, 2)
+                                               .Bytes());
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
   const GameRun run = Start("--replay 'Seq\\book.seq' --frames 10");
@@ -320,6 +372,7 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
     Fresh();
+    SkipIntro();
     const fs::path png = m_Dir.path() / "last.png";
     const GameRun game = Start(std::string("--replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
@@ -343,6 +396,90 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     EXPECT_EQ(game.log.find("Erreur"), std::string::npos) << game.log;
     EXPECT_EQ(game.log.find("Error"), std::string::npos) << game.log;
   }
+}
+
+// The main menu over its background: every entry in its normal frame, the one under the mouse
+// in its hover frame.
+TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
+  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
+  const fs::path png = m_Dir.path() / "menu.png";
+  const GameRun run =
+      Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  const auto near = [&](std::int32_t x, std::int32_t y, std::uint32_t rgb) {
+    const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
+    }
+    return true;
+  };
+  // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
+  EXPECT_TRUE(near(300, kOptionsY - 10, 0xBE963C));
+  EXPECT_TRUE(near(300, kNewGameY - 10, 0x463418));
+  EXPECT_TRUE(near(300, 467, 0x463418));   // Credits
+  EXPECT_TRUE(near(300, 522, 0x463418));   // Exit
+  EXPECT_FALSE(near(300, 140, 0x463418));  // above the entries: the background
+}
+
+// The options page: the slider dragged to its left end, the subtitles box switched off and the
+// back gem; the run's config.ini then holds both settings.
+TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile) {
+  ASSERT_NE(testsupport::ReadFile(GameDir() / "config.ini").find("bSubtitles=1"),
+            std::string::npos);
+  m_Dir.Write("data/CMN/CMN/Seq/options.seq", Sequence()
+                                                  .Click(kEntryX, kOptionsY, kMenuUp)
+                                                  .Move(500, 210, kMenuUp + 1000)
+                                                  .Buttons(1, kMenuUp + 1300)
+                                                  .Move(300, 210, kMenuUp + 1600)
+                                                  .Buttons(0, kMenuUp + 1900)
+                                                  .Click(435, 310, kMenuUp + 2300)
+                                                  .Click(56, 516, kMenuUp + 3000)
+                                                  .Bytes());
+  const GameRun run = Start("--replay 'Seq\\options.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Options open"), std::string::npos) << run.log;
+  // Back in the main menu.
+  EXPECT_EQ(Count(run.log, "Main menu open"), 2u) << run.log;
+  const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
+  EXPECT_NE(config.find("nVolume=0"), std::string::npos) << config;
+  EXPECT_NE(config.find("bSubtitles=0"), std::string::npos) << config;
+}
+
+// New game, save in slot 0, a second new game, then load slot 0: the state the demo logs after
+// saving comes back with the load, and the save lies in the player's folder of the run.
+TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
+  constexpr std::int32_t kSelectX = 105;
+  constexpr std::int32_t kSelectY = 510;
+  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Key(kKeyEscape, kMenuUp + 1000)
+                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                                               .Key(kKeyEscape, kMenuUp + 4000)
+                                               .Click(kEntryX, kNewGameY, kMenuUp + 5000)
+                                               .Key(kKeyEscape, kMenuUp + 6000)
+                                               .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 8000)
+                                               .Bytes());
+  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const char* const lines[] = {"Demo state new: games 1", "Demo state saved: games 1",
+                               "Demo state new: games 2", "Demo state loaded: games 1"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const fs::path folder = m_Dir.path() / "Users" / "player";
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::is_empty(folder));
 }
 
 }  // namespace

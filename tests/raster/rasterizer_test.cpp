@@ -189,7 +189,8 @@ TEST(RasterizerBinding, TextureAddressing) {
                {8, 4, 8, 0x8008},
                {256, 256, 32, 0x4008},
                {4096, 16384, 16, 0x8},
-               {2, 512, 8, 0x8008}};
+               {2, 512, 8, 0x8008},
+               {1024, 1, 16, 0x8}};
   for (const auto& c : cases) {
     CRasterTexture texture;
     ASSERT_TRUE(texture.Create(c.width, c.height, c.bits));

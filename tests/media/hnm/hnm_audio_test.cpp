@@ -210,8 +210,11 @@ TEST_F(HnmAudio, PauseResumeVolumeAndRateReachTheStream) {
   EXPECT_GT(fast, normal);
 }
 
-TEST_F(HnmAudio, LoopingMovieReplaysFrameZerosSavedBlocks) {
-  constexpr int kFrames = 40;
+// Movies longer than the ring (8 slots) are read again from the start on every pass.
+class HnmAudioLoop : public HnmAudio, public testing::WithParamInterface<int> {};
+
+TEST_P(HnmAudioLoop, LoopingMovieReplaysFrameZerosSavedBlocks) {
+  const int kFrames = GetParam();
   const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
   const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
   m_Movie = movie;
@@ -220,7 +223,7 @@ TEST_F(HnmAudio, LoopingMovieReplaysFrameZerosSavedBlocks) {
   ASSERT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
   std::vector<std::int16_t> heard;
-  for (int i = 0; i < 200 && m_Player.GetLoops() < 2; ++i) {
+  for (int i = 0; i < 400 && m_Player.GetLoops() < 2; ++i) {
     const auto part = Play(1100);
     heard.insert(heard.end(), part.begin(), part.end());
   }
@@ -234,6 +237,8 @@ TEST_F(HnmAudio, LoopingMovieReplaysFrameZerosSavedBlocks) {
     EXPECT_GT(Loud(second), 5000) << "second at " << at;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Frames, HnmAudioLoop, testing::Values(40, 100));
 
 // A player that owns its manager opens it on the movie's window and closes it with the movie.
 TEST(HnmAudioOwnManager, OpensItOnTheWindowAndClosesItWithTheMovie) {

@@ -344,7 +344,9 @@ TEST_F(HnmPictures, EnlargementNeedsAPictureItCanRead) {
     EXPECT_FALSE(m_Player.IsOpen());
   }
   ASSERT_EQ(OpenMemory(movie, hnm::kPixel32), kHnmOk);
-  EXPECT_EQ(m_Player.Play(pixels.data(), kHnmOutputWindow, nullptr, 16), kHnmInvalidArgument);
+  // The window bitmap needs a window.
+  EXPECT_EQ(m_Player.Play(pixels.data(), kHnmOutputWindow, nullptr, 16), kHnmWindow);
+  EXPECT_FALSE(m_Player.IsOpen());
   ASSERT_EQ(OpenMemory(movie, hnm::kPixel32), kHnmOk);
   EXPECT_EQ(m_Player.Play(pixels.data(), 5, nullptr, 16), kHnmInvalidArgument);
 }

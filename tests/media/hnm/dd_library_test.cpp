@@ -1,0 +1,342 @@
+// The movie display library over a scripted display driver (journal of cooperative levels,
+// modes, flips and blits), with real windows on SDL's display-less driver and memory surfaces.
+#include "media/hnm/dd_library.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/window_system.h"
+#include "support/temp_dir.h"
+#include "tests/framework/fake_screen.h"
+
+namespace {
+
+using platform::HResult;
+
+const bool kVideoDriverChosen = [] {
+  return setenv("SDL_VIDEODRIVER", "offscreen", 0) == 0 &&
+         setenv("SDL_VIDEO_EGL_DRIVER", "none", 0) == 0;
+}();
+
+platform::DisplayModeDesc Mode(std::uint32_t width, std::uint32_t height, std::uint32_t bits) {
+  platform::DisplayModeDesc mode;
+  mode.width = width;
+  mode.height = height;
+  mode.format = bits == 16 ? platform::R5G6B5Format() : platform::X8R8G8B8Format();
+  return mode;
+}
+
+// The scripted screen with a mode list of the test's own.
+class ModesDisplay final : public platform::IDisplayDriver {
+ public:
+  ModesDisplay(fakescreen::Screen& screen, const std::vector<platform::DisplayModeDesc>& modes)
+      : m_Inner(screen), m_Modes(modes) {}
+  HResult GetCaps(platform::DDCaps* hardware, platform::DDCaps* emulation) override {
+    return m_Inner.GetCaps(hardware, emulation);
+  }
+  HResult EnumDisplayModes(const platform::DisplayModeCallback& callback) override {
+    for (const auto& mode : m_Modes) {
+      if (!callback(mode)) break;
+    }
+    return platform::DD_OK;
+  }
+  HResult QueryDirect3D(std::shared_ptr<platform::IDirect3DSystem>* direct3D) override {
+    return m_Inner.QueryDirect3D(direct3D);
+  }
+  HResult SetCooperativeLevel(platform::WindowHandle window, std::uint32_t flags) override {
+    return m_Inner.SetCooperativeLevel(window, flags);
+  }
+  HResult SetDisplayMode(std::uint32_t w, std::uint32_t h, std::uint32_t bits,
+                         std::uint32_t rate) override {
+    return m_Inner.SetDisplayMode(w, h, bits, rate);
+  }
+  HResult CreatePrimarySurface(const platform::PrimarySurfaceDesc& desc,
+                               std::shared_ptr<platform::IPrimarySurface>* surface) override {
+    return m_Inner.CreatePrimarySurface(desc, surface);
+  }
+  HResult CreateClipper(std::shared_ptr<platform::IClipper>* clipper) override {
+    return m_Inner.CreateClipper(clipper);
+  }
+
+ private:
+  fakescreen::Display m_Inner;
+  std::vector<platform::DisplayModeDesc> m_Modes;
+};
+
+class ModesSystem final : public platform::IDirectXSystem {
+ public:
+  HResult EnumerateDrivers(const platform::DriverCallback& callback) override {
+    callback(nullptr, "Primary Display Driver", "display");
+    return platform::DD_OK;
+  }
+  HResult CreateDisplayDriver(const platform::Guid*,
+                              std::shared_ptr<platform::IDisplayDriver>* driver) override {
+    *driver = std::make_shared<ModesDisplay>(screen, modes);
+    return platform::DD_OK;
+  }
+  HResult CreateInput(std::uint32_t, std::shared_ptr<platform::IInputSystem>*) override {
+    return platform::DIERR_UNSUPPORTED;
+  }
+  fakescreen::Screen screen;
+  std::vector<platform::DisplayModeDesc> modes = {Mode(640, 480, 16), Mode(640, 480, 32)};
+};
+
+// A 24-bit bitmap file of one colour (bottom-up rows padded to four bytes).
+std::string SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green,
+                     std::uint8_t blue) {
+  const int row = (width * 3 + 3) & ~3;
+  const std::uint32_t size = 54 + std::uint32_t(row * height);
+  std::string file(size, '\0');
+  auto put = [&](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + std::size_t(i)] = char(value >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put(2, size, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = 54 + std::size_t(y * row + x * 3);
+      file[at] = char(blue), file[at + 1] = char(green), file[at + 2] = char(red);
+    }
+  }
+  return file;
+}
+
+std::uint32_t PixelAt(platform::IDirectDrawSurface* surface, int x, int y) {
+  platform::DDSurfaceDesc desc;
+  EXPECT_EQ(surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT), platform::DD_OK);
+  const auto* row = static_cast<const std::uint8_t*>(desc.surface) + std::ptrdiff_t(y) * desc.pitch;
+  std::uint32_t value = 0;
+  std::memcpy(&value, row + x * int(desc.pixelFormat.bitCount / 8), desc.pixelFormat.bitCount / 8);
+  surface->Unlock();
+  return value;
+}
+
+class DDLibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kVideoDriverChosen);
+    platform::SetDirectXSystem(&m_System);
+    static const bool registered = platform::RegisterWindowClass(
+        {"DDLibraryTest", [](const platform::Message& m) { return platform::DefWindowProc(m); }});
+    (void)registered;
+    m_Window = platform::CreateAppWindow("DDLibraryTest", "movie", 320, 240);
+    ASSERT_NE(m_Window, 0u);
+  }
+  void TearDown() override {
+    m_Library.Release();
+    platform::DestroyAppWindow(m_Window);
+    platform::SetDirectXSystem(nullptr);
+  }
+  std::int32_t Open(std::int32_t type) {
+    if (m_Library.GetDevices().empty()) {
+      EXPECT_EQ(m_Library.Init(kDDLibraryVersion, false), 1);
+    }
+    return m_Library.OpenDevice(m_Window, &m_Library.GetDevices()[0], type, 0);
+  }
+
+  ModesSystem m_System;
+  CDDLibrary m_Library;
+  platform::WindowHandle m_Window = 0;
+};
+
+TEST_F(DDLibraryTest, InitWithAnotherVersionWarnsOnceAndStillEnumerates) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(m_Library.Init(102027, false), 1);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("ZELKDD.H reports to be at version 102026\nand LIBRARY indicates version "
+                      "102027."),
+            std::string::npos);
+  EXPECT_EQ(said.find("ZELKDD.H"), said.rfind("ZELKDD.H"));
+  EXPECT_STREQ(m_Library.GetBanner(), "Zelk DirectDraw Library Version 1.02.2 DX6");
+  ASSERT_EQ(m_Library.GetDevices().size(), 1u);
+  EXPECT_EQ(m_Library.GetDevices()[0].m_Modes.size(), 2u);
+  EXPECT_EQ(m_Library.GetDevices()[0].m_Modes[1].m_BitsPerPixel, 32u);
+}
+
+TEST_F(DDLibraryTest, VersionCheckComparesMajorAndMinor) {
+  EXPECT_EQ(m_Library.Init(kDDLibraryVersion, true), 1);
+  EXPECT_EQ(m_Library.GetDDrawVersionText(), "4.07.00.0700");
+  EXPECT_EQ(m_Library.GetDDrawVersionNumbers()[0], 4u);
+  EXPECT_EQ(m_Library.GetDDrawVersionNumbers()[1], 7u);
+}
+
+TEST_F(DDLibraryTest, OpenTwiceAnswersAlreadyOpen) {
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  EXPECT_TRUE(m_Library.IsOpen());
+  EXPECT_EQ(m_Library.GetMode().m_Width, 640u);
+  EXPECT_EQ(m_Library.GetMode().m_BitsPerPixel, 16u);
+  EXPECT_EQ(Open(kDDFullScreen), 0);
+  EXPECT_EQ(m_Library.GetLastError(), kDDAlreadyOpen);
+}
+
+TEST_F(DDLibraryTest, OpenRefusesBadArguments) {
+  ASSERT_EQ(m_Library.Init(kDDLibraryVersion, false), 1);
+  const DDDeviceRecord* device = &m_Library.GetDevices()[0];
+  DDDeviceRecord stranger = *device;
+  struct Case {
+    platform::WindowHandle window;
+    const DDDeviceRecord* device;
+    std::int32_t type;
+    std::int32_t code, detail;
+  } const cases[] = {
+      {0, device, kDDWindowed, kDDBadArgument, 1},
+      {m_Window, nullptr, kDDWindowed, kDDBadArgument, 2},
+      {m_Window, device, 3, kDDBadArgument, 3},
+      {m_Window, &stranger, kDDWindowed, kDDDeviceNotListed, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(m_Library.OpenDevice(c.window, c.device, c.type, 0), 0);
+    EXPECT_EQ(m_Library.GetLastError(), c.code);
+    EXPECT_EQ(m_Library.GetLastErrorDetail(), c.detail);
+    EXPECT_FALSE(m_Library.IsOpen());
+  }
+  EXPECT_EQ(m_Library.SetDisplayMode(640, 480, 16, 0), 0);
+  EXPECT_EQ(m_Library.GetLastError(), kDDNotOpen);
+}
+
+TEST_F(DDLibraryTest, SameModeAgainDoesNothing) {
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  const int modes = m_System.screen.journal.Count("mode 640x480x16");
+  EXPECT_EQ(m_Library.SetDisplayMode(640, 480, 16, 0), 1);
+  EXPECT_EQ(m_System.screen.journal.Count("mode 640x480x16"), modes);
+}
+
+TEST_F(DDLibraryTest, FullScreenFlipsAndWindowedBlitsToTheClientArea) {
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  EXPECT_FALSE(m_Library.HasSeparateBackBuffer());
+  EXPECT_GE(m_System.screen.journal.Count("primary " +
+                                          std::to_string(platform::DDSCAPS_PRIMARYSURFACE |
+                                                         platform::DDSCAPS_FLIP |
+                                                         platform::DDSCAPS_COMPLEX) +
+                                          " 2"),
+            1);
+  const int flips = m_System.screen.journal.Count("flip");
+  EXPECT_EQ(m_Library.Present(), 1);
+  EXPECT_EQ(m_System.screen.journal.Count("flip"), flips + 1);
+
+  ASSERT_EQ(m_Library.SetCooperativeLevel(m_Window, kDDWindowed), 1);
+  m_Library.SetDisplayMode(320, 200, 16, 0);
+  EXPECT_TRUE(m_Library.HasSeparateBackBuffer());
+  const int blits = m_System.screen.journal.Count("blt 320x200");
+  EXPECT_EQ(m_Library.Present(), 1);
+  EXPECT_EQ(m_System.screen.journal.Count("blt 320x200"), blits + 1);
+  // The window's client area follows the mode.
+  EXPECT_EQ(platform::GetClientScreenRect(m_Window).Width(), 320);
+}
+
+TEST_F(DDLibraryTest, FailedFlipChainFallsBackToASeparateBackBuffer) {
+  m_System.screen.primary = fakescreen::Results{platform::DDERR_OUTOFMEMORY,
+                                                platform::DDERR_OUTOFMEMORY, platform::DD_OK};
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  EXPECT_TRUE(m_Library.HasSeparateBackBuffer());
+  EXPECT_EQ(m_System.screen.journal.Count("primary " +
+                                          std::to_string(platform::DDSCAPS_PRIMARYSURFACE |
+                                                         platform::DDSCAPS_FLIP |
+                                                         platform::DDSCAPS_COMPLEX) +
+                                          " 1"),
+            1);
+  EXPECT_EQ(m_Library.Present(), 1);
+}
+
+TEST_F(DDLibraryTest, WindowedModeLargerThanTheDesktopTakesTheLargestModeBelowIt) {
+  const platform::Point desktop = platform::GetDesktopSize();
+  const std::uint32_t w = std::uint32_t(desktop.x), h = std::uint32_t(desktop.y);
+  const std::uint32_t bits = platform::GetDesktopBitsPerPixel();
+  m_System.modes = {Mode(w / 2, h / 2, bits), Mode(w - 16, h - 16, bits), Mode(w, h, bits),
+                    Mode(w - 8, h - 8, bits == 16 ? 32 : 16)};
+  ASSERT_EQ(Open(kDDWindowed), 1);
+  ASSERT_EQ(m_Library.SetDisplayMode(w + 256, h + 256, 16, 0), 1);
+  EXPECT_EQ(m_Library.GetMode().m_Width, w - 16);
+  EXPECT_EQ(m_Library.GetMode().m_Height, h - 16);
+  EXPECT_EQ(m_Library.GetMode().m_BitsPerPixel, bits);
+
+  std::uint32_t bw = 1, bh = 1, bb = 1;
+  EXPECT_EQ(m_Library.FindBestMode(w / 2, h / 2, bits, &bw, &bh, &bb), 0);
+  EXPECT_EQ(bw + bh + bb, 0u);
+}
+
+TEST_F(DDLibraryTest, ColorToPixelPacksByTheSurfaceMasks) {
+  const auto s16 = fakescreen::MemorySurface(4, 4, 16);
+  const auto s32 = fakescreen::MemorySurface(4, 4, 32);
+  EXPECT_EQ(m_Library.ColorToPixel(s16.get(), 255, 0, 255, 0), 0xF81Fu);
+  EXPECT_EQ(m_Library.ColorToPixel(s16.get(), 8, 4, 8, 0), 0x0821u);
+  EXPECT_EQ(m_Library.ColorToPixel(s32.get(), 0x12, 0x34, 0x56, 0xff), 0x123456u);
+}
+
+TEST_F(DDLibraryTest, BitmapSurfacesAreLoadedAndRemadeAfterADepthChange) {
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("Logo.bmp", SolidBmp(8, 4, 255, 0, 255)).string();
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  CDDSURFACE* record =
+      m_Library.LoadBitmapSurface(nullptr, file.c_str(), platform::DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->m_FileName, file);
+  EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3), 0xF81Fu);
+  EXPECT_EQ(m_Library.SetColorKeyRGB(record, DDCKEY_SRCBLT, 1, 2, 3, 0), 1);
+  const platform::IDirectDrawSurface* before = m_Library.GetSurface(record);
+
+  ASSERT_EQ(m_Library.SetDisplayMode(640, 480, 32, 0), 1);
+  EXPECT_FALSE(m_Library.BitDepthChanged());
+  ASSERT_NE(m_Library.GetSurface(record), before);
+  EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3) & 0xffffff, 0xFF00FFu);
+  EXPECT_TRUE(record->m_KeySet);
+  EXPECT_EQ(record->m_KeyGreen, 2);
+
+  // A record of the wrong size is refused.
+  CDDSURFACE stranger;
+  stranger.m_Size = 39;
+  EXPECT_EQ(m_Library.GetSurface(&stranger), nullptr);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(0, 0, &stranger, 100, 100), 0);
+  m_Library.DeleteBitmapSurface(record);
+  EXPECT_EQ(m_Library.GetBitmapSurfaceCount(), 0u);
+}
+
+TEST_F(DDLibraryTest, BitmapBlitScalesAndLeavesKeyedPixelsOut) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  platform::IDirectDrawSurface* back = m_Library.GetBackBuffer();
+  CDDSURFACE* red = m_Library.LoadBitmapSurface(
+      nullptr, dir.Write("red.bmp", SolidBmp(4, 4, 255, 0, 0)).string().c_str(), 0);
+  ASSERT_NE(red, nullptr);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, red, 200, 50), 1);
+  EXPECT_EQ(PixelAt(back, 17, 11), 0xF800u);
+  EXPECT_EQ(PixelAt(back, 18, 11), 0u);
+  EXPECT_EQ(PixelAt(back, 17, 12), 0u);
+
+  CDDSURFACE* green = m_Library.LoadBitmapSurface(
+      nullptr, dir.Write("green.bmp", SolidBmp(4, 4, 0, 255, 0)).string().c_str(), 0);
+  ASSERT_NE(green, nullptr);
+  EXPECT_EQ(m_Library.SetColorKeyRGB(green, DDCKEY_SRCBLT, 0, 255, 0, 0), 1);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, green, 100, 100), 1);
+  EXPECT_EQ(PixelAt(back, 11, 11), 0xF800u);
+  EXPECT_EQ(m_Library.LoadBitmapSurface(nullptr, "missing.bmp", 0), nullptr);
+}
+
+TEST_F(DDLibraryTest, SubclassFollowsActivationAndCloseGivesTheProcedureBack) {
+  int seen = 0;
+  platform::SetWindowProcedure(m_Window, [&seen](const platform::Message&) {
+    ++seen;
+    return platform::LResult{0};
+  });
+  ASSERT_EQ(Open(kDDWindowed), 1);
+  platform::SendAppMessage(m_Window, platform::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_FALSE(m_Library.IsActive());
+  platform::SendAppMessage(m_Window, platform::WM_ACTIVATEAPP, 1, 0);
+  EXPECT_TRUE(m_Library.IsActive());
+  EXPECT_EQ(seen, 2);  // the window's own procedure still sees every message
+  m_Library.Close();
+  EXPECT_FALSE(m_Library.IsOpen());
+  platform::SendAppMessage(m_Window, platform::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_TRUE(m_Library.IsActive() == false && seen == 3);
+}
+
+}  // namespace
