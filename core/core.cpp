@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/core_services.h"
 #include "framework/log.h"
 #include "platform/clock.h"
 #include "platform/crt_random.h"
@@ -135,3 +136,5 @@ void CCore::ApplyLogOption() {
   GetOption("LOG", value);
   SetLogSwitch(value == "1");
 }
+
+void CCore::OnGameReInit() { CoreServices().ClearSpriteAnimations(); }

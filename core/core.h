@@ -110,7 +110,8 @@ class CCore {
   virtual void AfterInterfaceDraw() {}
   virtual void BeforeInterfaceDraw() {}
   virtual bool PreCreateWindow() { return true; }
-  virtual void OnGameReInit() {}
+  // The core's own empties the sprites' animation map; a game's hook calls it first.
+  virtual void OnGameReInit();
   virtual bool ShouldStopVideo(const char* movieFile, std::int32_t value) { return false; }
   virtual std::string Reserved1(const char* argument) { return {}; }
   virtual std::string Reserved2() { return {}; }

@@ -122,6 +122,8 @@ void CCoreServices::SetSpritesEnabled(bool enabled) { CSpwItem::SetSpritesEnable
 
 void CCoreServices::SetZonesEnabled(bool enabled) { CZoneItem::SetZonesEnabled(enabled); }
 
+void CCoreServices::ClearSpriteAnimations() { ClearSpriteAnimMap(); }
+
 
 void CCoreServices::UpdateMsgBox(std::int32_t frameTime) { CMsgBox::Update(frameTime); }
 

@@ -63,6 +63,8 @@ class CCoreServices {
   virtual void SetPanoramaCentring(bool on);
   virtual void SetSpritesEnabled(bool enabled);
   virtual void SetZonesEnabled(bool enabled);
+  // Forgets every animation a sprite transition started (the game starts again).
+  virtual void ClearSpriteAnimations();
 
   // The global message box.
   virtual void UpdateMsgBox(std::int32_t frameTime);

@@ -18,6 +18,8 @@ class CLevelFileReader {
   bool AtEnd() const;
 
   std::uint8_t ReadU8();
+  // A flag byte: set only when it is exactly 1.
+  bool ReadFlag() { return ReadU8() == 1; }
   std::int32_t ReadI32();
   std::uint32_t ReadU32();
   float ReadF32();

@@ -14,6 +14,14 @@ struct DecorText {
   DbFile m_Db;
 };
 
+// A sprite item whose payload is written once its animations are all read.
+struct PendingSprite {
+  std::size_t m_Decor;
+  std::size_t m_Scene;
+  std::size_t m_Item;
+  SpriteItemFixture m_Sprite;
+};
+
 bool ReadSound(std::istringstream& in, SoundEntryFixture& entry) {
   std::string name;
   in >> name >> entry.volume >> entry.pan >> entry.pitch >> entry.probability >> entry.delay;
@@ -26,6 +34,7 @@ bool ReadSound(std::istringstream& in, SoundEntryFixture& entry) {
 bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error) {
   LevelFixture level;
   std::vector<DecorText> decors;
+  std::vector<PendingSprite> sprites;
   std::istringstream lines(text);
   std::string line;
   int number = 0;
@@ -110,6 +119,40 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
       zone.video = video;
       zone.approachView = approach;
       scene->items.push_back(MakeItemRecord(name, "CZoneItem", BuildZoneItemPayload(zone)));
+    } else if (word == "sprite") {
+      PendingSprite pending{decors.size() - 1, decor->scenes.size() - 1, scene->items.size(), {}};
+      std::string name, file, initial;
+      in >> name >> file >> pending.m_Sprite.behaviour >> initial;
+      ok = !in.fail();
+      pending.m_Sprite.name = name;
+      pending.m_Sprite.file = file;
+      pending.m_Sprite.initial = initial;
+      scene->items.push_back(MakeItemRecord(name, "CSpwItem", ""));
+      sprites.push_back(pending);
+    } else if (word == "anim" || word == "animsound") {
+      if (sprites.empty() || sprites.back().m_Decor != decors.size() - 1 ||
+          sprites.back().m_Scene != decor->scenes.size() - 1) {
+        return fail("'" + word + "' before any sprite of the scene");
+      }
+      std::vector<SpriteAnimationFixture>& animations = sprites.back().m_Sprite.animations;
+      if (word == "anim") {
+        SpriteAnimationFixture animation;
+        std::string name;
+        in >> name >> animation.loopFirst >> animation.loopLast;
+        ok = !in.fail();
+        animation.name = name;
+        animation.isDefault = animation.hasLoop = 1;
+        animation.loopCount = -1;
+        animations.push_back(animation);
+      } else if (animations.empty()) {
+        return fail("'animsound' before any animation");
+      } else {
+        SpriteSoundsFixture& sounds = animations.back().sounds;
+        std::string name;
+        in >> name >> sounds.delay >> sounds.probability;
+        ok = !in.fail();
+        sounds.names.push_back(name);
+      }
     } else if (word == "sound") {
       scene->sounds.entries.emplace_back();
       ok = ReadSound(in, scene->sounds.entries.back());
@@ -119,6 +162,10 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
     if (!ok) return fail("cannot read '" + word + "'");
   }
   if (level.name.text.empty()) return fail("no level name");
+  for (const PendingSprite& pending : sprites) {
+    decors[pending.m_Decor].m_Decor.scenes[pending.m_Scene].items[pending.m_Item] = MakeItemRecord(
+        pending.m_Sprite.name.text, "CSpwItem", BuildSpriteItemPayload(pending.m_Sprite));
+  }
   packed = {};
   for (DecorText& decor : decors) {
     level.decors.push_back(decor.m_Decor);

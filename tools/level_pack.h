@@ -13,6 +13,9 @@
 //   fixed NAME PICTURE                      a "CFixedViewItem"
 //   zone NAME X0 Y0 Z0 .. X3 Y3 Z3 DECOR SCENE VIEW [VIDEO APPROACH]   a "CZoneItem"
 //   sound FILE VOLUME PAN PITCH PERCENT DELAY      a sound of the scene's set
+//   sprite NAME FILE BEHAVIOUR INITIAL      a "CSpwItem", interactive, with the animations below
+//   anim NAME FIRST LAST                    a default animation looping those frames for ever
+//   animsound FILE DELAY PERCENT            a sound event of the last animation (DELAY seconds)
 #include <map>
 #include <string>
 

@@ -69,6 +69,59 @@ std::string BuildWarpItemPayload(const LevelString& name, const LevelString& pan
   return BuildLevelString(name) + BuildLevelString(panorama);
 }
 
+namespace {
+
+void AppendF32(std::string& bytes, float value) {
+  AppendI32(bytes, std::bit_cast<std::int32_t>(value));
+}
+
+std::string BuildSpriteSounds(const SpriteSoundsFixture& sounds) {
+  std::string bytes;
+  for (std::int32_t value : {sounds.volume, sounds.pitch, sounds.probability})
+    AppendI32(bytes, value);
+  AppendF32(bytes, sounds.minDistance);
+  AppendF32(bytes, sounds.maxDistance);
+  AppendI32(bytes, sounds.delay);
+  AppendI32(bytes, sounds.count.value_or(static_cast<std::int32_t>(sounds.names.size())));
+  for (const LevelString& name : sounds.names) bytes += BuildLevelString(name);
+  return bytes;
+}
+
+std::string BuildSpriteAnimation(const SpriteAnimationFixture& animation) {
+  std::string bytes = BuildLevelString(animation.name);
+  for (std::uint8_t flag :
+       {animation.isDefault, animation.hasStart, animation.hasLoop, animation.hasEnd})
+    bytes += static_cast<char>(flag);
+  for (std::int32_t value :
+       {animation.startFirst, animation.startLast, animation.loopFirst, animation.loopLast,
+        animation.loopCount, animation.endFirst, animation.endLast})
+    AppendI32(bytes, value);
+  for (std::uint8_t flag : {animation.notifyStart, animation.notifyLoop, animation.notifyEnd})
+    bytes += static_cast<char>(flag);
+  bytes += BuildSpriteSounds(animation.sounds);
+  AppendI32(bytes, animation.transitionCount.value_or(
+                       static_cast<std::int32_t>(animation.transitions.size())));
+  for (const SpriteTransitionFixture& transition : animation.transitions) {
+    bytes += BuildLevelString(transition.target);
+    AppendI32(bytes, transition.probability);
+    AppendI32(bytes, transition.delay);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite) {
+  std::string bytes = BuildLevelString(sprite.name) + BuildLevelString(sprite.file);
+  AppendI32(bytes, static_cast<std::int32_t>(
+                       sprite.animationCount.value_or(std::uint32_t(sprite.animations.size()))));
+  bytes += static_cast<char>(sprite.interactive);
+  AppendI32(bytes, sprite.behaviour);
+  for (const SpriteAnimationFixture& animation : sprite.animations)
+    bytes += BuildSpriteAnimation(animation);
+  return bytes + BuildLevelString(sprite.initial);
+}
+
 std::string BuildZoneItemPayload(const ZonePayloadFixture& zone) {
   std::string bytes = BuildLevelString(zone.name);
   for (float value : zone.quad) AppendU32(bytes, std::bit_cast<std::uint32_t>(value));

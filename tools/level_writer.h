@@ -69,6 +69,50 @@ std::string BuildLevel(const LevelFixture& level);
 // The payload of a "CWarpItem" record: the item name, then the JP6 file name.
 std::string BuildWarpItemPayload(const LevelString& name, const LevelString& panorama);
 
+// The sound-events block of a sprite animation.
+struct SpriteSoundsFixture {
+  std::int32_t volume = 100;
+  std::int32_t pitch = 0;
+  std::int32_t probability = 100;
+  float minDistance = 100.0f;
+  float maxDistance = 1000.0f;
+  std::int32_t delay = 0;  // seconds; -1 plays once per start
+  std::vector<LevelString> names;
+  std::optional<std::int32_t> count;
+};
+
+struct SpriteTransitionFixture {
+  LevelString target;  // sprite letter, a separator, animation name
+  std::int32_t probability = 100;
+  std::int32_t delay = 0;
+};
+
+struct SpriteAnimationFixture {
+  LevelString name;
+  std::uint8_t isDefault = 0;
+  std::uint8_t hasStart = 0, hasLoop = 0, hasEnd = 0;
+  std::int32_t startFirst = 0, startLast = 0;
+  std::int32_t loopFirst = 0, loopLast = 0, loopCount = 0;
+  std::int32_t endFirst = 0, endLast = 0;
+  std::uint8_t notifyStart = 0, notifyLoop = 0, notifyEnd = 0;
+  SpriteSoundsFixture sounds;
+  std::vector<SpriteTransitionFixture> transitions;
+  std::optional<std::int32_t> transitionCount;
+};
+
+struct SpriteItemFixture {
+  LevelString name;
+  LevelString file;
+  std::uint8_t interactive = 1;
+  std::int32_t behaviour = 0;
+  std::vector<SpriteAnimationFixture> animations;
+  std::optional<std::uint32_t> animationCount;
+  LevelString initial;
+};
+
+// The payload of a "CSpwItem" record.
+std::string BuildSpriteItemPayload(const SpriteItemFixture& sprite);
+
 // A "CZoneItem" payload: the quad's 12 floats (P0 to P3, x y z each), the destination and, only
 // with the transition flag, the movie and the approach view.
 struct ZonePayloadFixture {

@@ -10,10 +10,6 @@ namespace {
 
 constexpr float kDegrees = 3.14159265f / 180.0f;
 
-struct Direction {
-  float x, y, z;
-};
-
 // The cube corner of a face whose texture coordinates take the bounds (u, v) (0 low, 1 high),
 // read from the cube's own tables so the two cannot disagree.
 C3DVector CornerAt(std::uint32_t face, int u, int v) {
@@ -68,31 +64,39 @@ bool ParsePanoramaPlace(const std::string& text, PanoramaPlace& place, std::stri
   return true;
 }
 
-std::vector<std::uint8_t> RenderPanoramaFace(const PanoramaPlace& place, std::uint32_t face,
-                                             std::uint32_t side) {
+std::array<float, 3> PanoramaTexelDirection(std::uint32_t face, std::uint32_t side, std::uint32_t x,
+                                            std::uint32_t y) {
   const C3DVector origin = CornerAt(face, 0, 0);
   const C3DVector alongU = CornerAt(face, 1, 0) - origin;
   const C3DVector alongV = CornerAt(face, 0, 1) - origin;
-  std::vector<Direction> markers;
+  const float u = (x + 0.5f) / side, v = (y + 0.5f) / side;
+  const C3DVector p = origin + Scaled(alongU, u) + Scaled(alongV, v);
+  const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+  return {p.x / length, p.y / length, p.z / length};
+}
+
+std::array<float, 3> PanoramaDirection(float yawDegrees, float pitchDegrees) {
+  const float yaw = yawDegrees * kDegrees, pitch = pitchDegrees * kDegrees;
+  return {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)};
+}
+
+std::vector<std::uint8_t> RenderPanoramaFace(const PanoramaPlace& place, std::uint32_t face,
+                                             std::uint32_t side) {
+  std::vector<std::array<float, 3>> markers;
   std::vector<float> cosines;
   for (const PanoramaMarker& m : place.markers) {
-    const float yaw = m.yaw * kDegrees, pitch = m.pitch * kDegrees;
-    markers.push_back(
-        {std::sin(yaw) * std::cos(pitch), -std::sin(pitch), std::cos(yaw) * std::cos(pitch)});
+    markers.push_back(PanoramaDirection(m.yaw, m.pitch));
     cosines.push_back(std::cos(m.size * 0.5f * kDegrees));
   }
   std::vector<std::uint8_t> bgr(std::size_t{side} * side * 3);
   for (std::uint32_t y = 0; y < side; ++y) {
     for (std::uint32_t x = 0; x < side; ++x) {
-      const float u = (x + 0.5f) / side, v = (y + 0.5f) / side;
-      const C3DVector p = origin + Scaled(alongU, u) + Scaled(alongV, v);
-      const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-      const Direction d{p.x / length, p.y / length, p.z / length};
+      const std::array<float, 3> d = PanoramaTexelDirection(face, side, x, y);
       // Camera space has y downwards: the sky is where y is negative.
-      std::array<std::uint8_t, 3> rgb = d.y < 0 ? place.sky : place.ground;
+      std::array<std::uint8_t, 3> rgb = d[1] < 0 ? place.sky : place.ground;
       for (std::size_t i = 0; i < markers.size(); ++i) {
-        const Direction& m = markers[i];
-        if (d.x * m.x + d.y * m.y + d.z * m.z >= cosines[i]) rgb = place.markers[i].rgb;
+        const std::array<float, 3>& m = markers[i];
+        if (d[0] * m[0] + d[1] * m[1] + d[2] * m[2] >= cosines[i]) rgb = place.markers[i].rgb;
       }
       std::uint8_t* out = &bgr[(std::size_t{y} * side + x) * 3];
       out[0] = rgb[2];

@@ -29,5 +29,11 @@ bool ParsePanoramaPlace(const std::string& text, PanoramaPlace& place, std::stri
 // Face k (panorama order) as rows of blue, green, red, top first.
 std::vector<std::uint8_t> RenderPanoramaFace(const PanoramaPlace& place, std::uint32_t face,
                                              std::uint32_t side);
+// The direction (unit length, camera space: x right, y down, z ahead) through the centre of
+// texel (x, y) of face k of a cube of `side` pixels, and the direction of a yaw and pitch in
+// degrees; shared with the sprite generator so markers land alike.
+std::array<float, 3> PanoramaTexelDirection(std::uint32_t face, std::uint32_t side, std::uint32_t x,
+                                            std::uint32_t y);
+std::array<float, 3> PanoramaDirection(float yawDegrees, float pitchDegrees);
 // The whole file; empty when a face does not compress.
 std::string BuildPanoramaFile(const PanoramaPlace& place, std::uint32_t side, int quality = 90);

@@ -77,8 +77,8 @@ class CDecor {
   CSoundManagerEx* m_SoundManager = nullptr;
   CSoundSet m_SoundSet;
   bool m_SoundSetStarted = false;
-  // The animation state of the decor's sprites by sprite key, carried from scene to scene.
-  std::map<std::string, SpwStateRecord> m_SpriteStates;
+  // The animation state of the decor's sprites from one scene to the next, by sprite key.
+  SpriteStateTable m_SpriteStates;
 
  protected:
   std::string m_Name;

@@ -95,6 +95,10 @@ class CScene : public CModule {
   const std::vector<CItem*>& OtherItems() const { return m_Others; }
   CViewItem* FindView(const std::string& name) const;
 
+  // The names of the sounds its sprites' animations registered, each to itself; kept for the
+  // scene, read by nothing yet.
+  std::map<std::string, std::string> m_SpriteSoundNames;
+
   std::int32_t m_Kind = kPanorama;
   bool m_Active = false;  // between Activate and Deactivate; only an active scene runs and draws
   CSoundSet m_SoundSet;

@@ -1,42 +1,212 @@
 #pragma once
-// Placeholder for the sprite item of scenes until the world subsystem brings it.
+// The sprite item of scenes: an animated picture standing in a place, from an SPW file painted
+// into the panorama's faces or from a plain sprite bank drawn on the screen. It plays named
+// animations of up to three parts (start, loop, end), notifies the scene's script as parts end,
+// hands over at random to sibling sprites and comes back (sprite_anim_map.h), follows a keyframe
+// track, plays the animations' sound events and reacts to the mouse by its behaviour. The
+// animations, transitions and names live in the level's loaded record; the item only points
+// into it, so a scene can make its items again from the same record.
 #include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
 #include <string>
 
+#include "render3d/anim_track.h"
 #include "render3d/frame.h"
+#include "render3d/vector.h"
 #include "ui/item.h"
+#include "ui/vyx_sprite.h"
+#include "world/sprite_anim_map.h"
+#include "world/spw_anim.h"
 
 class CDecor;
+class CLevelFileReader;
+class CScene;
+class CSceneItem;
+class CSoundManagerEx;
+class CSpriteAnimSounds;
 struct CSM3DParams;
 
-// One entry of a decor's sprite-state table.
-struct SpwStateRecord {
-  std::string m_Animation;
+// One named animation of a sprite item, with its playing state.
+struct SpwAnimRecord {
+  bool m_Default = false;
+  bool m_HasStart = false;
+  bool m_HasLoop = false;
+  bool m_HasEnd = false;
+  std::int32_t m_StartFirst = 0;
+  std::int32_t m_StartLast = 0;
+  std::int32_t m_LoopFirst = 0;
+  std::int32_t m_LoopLast = 0;
+  std::int32_t m_LoopCount = 0;  // -1: until a transition fires
+  std::int32_t m_EndFirst = 0;
+  std::int32_t m_EndLast = 0;
+  bool m_NotifyStart = false;
+  bool m_NotifyLoop = false;
+  bool m_NotifyEnd = false;
+  std::int32_t m_Mode = 0;  // 0 none, 1 start, 2 loop, 3 end
   std::int32_t m_Frame = 0;
-  std::int32_t m_Loop = 0;
-  std::int32_t m_Mode = 0;
-  bool m_Visible = true;
+  std::int32_t m_LoopCounter = 0;
+  CSpriteAnimSounds* m_Sounds = nullptr;  // owned by the loaded record
+
+  // The first frame of the part of that mode; the current frame for any other mode.
+  std::int32_t PartFirst(std::int32_t mode) const;
+};
+
+using SpwAnimMap = std::map<std::string, SpwAnimRecord>;
+
+// A random hand-over from a looping animation to another animation of a sprite of the same
+// character.
+struct SpwTransition {
+  std::string m_Target;  // sprite letter, one separator, animation name
+  std::string m_Source;  // the animation that owns the transition
+  std::int32_t m_Probability = 0;
+  std::int32_t m_Delay = 0;       // ms
+  std::int32_t m_TimeStamp = -1;  // -1: not yet eligible
+};
+
+using SpwTransitionList = std::list<SpwTransition>;
+
+// The loaded record of a "CSpwItem" payload, owned by the scene's item record.
+struct SpwItemLoadData {
+  SpwItemLoadData() = default;
+  ~SpwItemLoadData();
+  SpwItemLoadData(const SpwItemLoadData&) = delete;
+  SpwItemLoadData& operator=(const SpwItemLoadData&) = delete;
+
+  std::string m_Name;
+  std::string m_File;
+  SpwAnimMap m_Animations;
+  std::string m_InitialAnimation;
+  bool m_Interactive = false;
+  std::int32_t m_Behaviour = 0;
+  SpwTransitionList m_Transitions;
 };
 
 class CSpwItem : public CItem {
  public:
-  CSpwItem() : CItem(kItemSpw) {}
-  static bool Register() { return true; }
-  // Enables the hover and click handling of every sprite item.
-  static void SetSpritesEnabled(bool enabled) {}
+  // Behaviour bits.
+  static constexpr std::int32_t kTakable = 1;
+  static constexpr std::int32_t kExaminable = 2;
+  static constexpr std::int32_t kActionable = 4;
+  static constexpr std::int32_t kTalkable = 8;
+  static constexpr std::int32_t kBehaviour16 = 16;
 
-  // The three-character key: the first two characters and the fourth of the file's base name.
-  virtual std::string GetSpriteKey() const { return {}; }
-  virtual void GetFrame(C3DFrame& frame) const {}
-  virtual void SaveAnimState(CDecor* decor) {}
-  virtual void RestoreAnimState(CDecor* decor) {}
-  virtual bool PlayAnim(const char* name, std::int32_t startFrame, std::int32_t resetCounter) {
-    return false;
+  CSpwItem();
+  ~CSpwItem() override;
+
+  void Reset() override;
+  void OnPaint() override;
+  void Update(std::int32_t milliseconds) override;
+  // Marks the face blocks the current frame will paint (SPW sprites).
+  void Prepare() override;
+  void PrepareDraw() { Prepare(); }
+  void SetPosition(float x, float y) override;
+  void SetVisible(bool visible) override;
+  virtual bool Create(const char* name, const char* spriteFile, std::int32_t period);
+  virtual bool HitTest(std::int32_t x, std::int32_t y);
+  virtual std::int32_t SetAnimMode(const char* name, std::int32_t mode);
+  virtual bool SetAnimFrame(const char* name, std::int32_t frame);
+
+  void SetViewItem(CSceneItem* viewItem);
+  void SetScene(CScene* scene) { m_Scene = scene; }
+  CScene* GetScene() const { return m_Scene; }
+  bool LoadFrameAndTrack();
+
+  // The scenes' own hooks below are virtual so that scene tests can stand in for a sprite.
+  virtual bool PlayAnim(const char* name, std::int32_t startFrame, std::int32_t resetCounter);
+  bool PlayAnimKeepTimer(const char* name, std::int32_t startFrame, std::int32_t resetCounter);
+  // The frame it stopped at within its part; 0 without a current animation.
+  std::int32_t StopAnim();
+  // The same, after the animation's notifications.
+  virtual std::int32_t StopAnimNotify();
+  std::int32_t GetCurrentAnimFrame() const;
+  std::int32_t GetPartFirstFrame(const char* name, std::int32_t mode) const;
+  virtual void GetFrame(C3DFrame& frame) const { frame = m_Frame; }
+  const CSM3DParams* FindAnimSoundParams(const char* name) const;
+  // The three-character key (prefix and letter), and its two parts.
+  virtual std::string GetSpriteKey() const { return m_Key.Text(); }
+  const SpriteKey& GetKeyParts() const { return m_Key; }
+  virtual void SaveAnimState(CDecor* decor);
+  virtual void RestoreAnimState(CDecor* decor);
+
+  // The current animation's name and record; null without one.
+  const std::string* CurrentAnimName() const;
+  SpwAnimRecord* CurrentAnim() const;
+  bool HasCurrent() const {
+    return m_HasCurrent && m_Animations != nullptr && m_Current != m_Animations->end();
   }
-  virtual std::int32_t StopAnimNotify() { return 0; }
-  virtual const CSM3DParams* FindAnimSoundParams(const char* name) { return nullptr; }
+  SpwAnimMap* Animations() const { return m_Animations; }
+  SpwTransitionList* Transitions() const { return m_Transitions; }
+  std::uint32_t FrameCount() const { return m_FrameCount; }
+  std::int32_t FramePeriod() const { return m_FramePeriod; }
+  void SetFramePeriod(std::int32_t period) { m_FramePeriod = period; }
+  std::int32_t StepTimer() const { return m_StepTimer; }
+  const C3DVector& Position3D() const { return m_Position3D; }
+  CSpwAnim& Anim() { return m_Anim; }
+  CVyxSprite& Bank() { return m_Bank; }
 
-  // 1 for a bank sprite (any file but ".SPW"), 0 for an SPW sprite.
-  std::int32_t m_UsesBank = 0;
+  // An SPW file (0) draws into the panorama; any other file is a sprite bank (1).
+  bool m_UsesBank = true;
+  bool m_Interactive = false;
   bool m_Paused = false;
+  std::int32_t m_Behaviour = 0;
+
+  // Registry entries of the type name "CSpwItem".
+  static bool Register();
+  static bool Loader(std::uint32_t file, void** loadedRecord);
+  static CItem* Creater(void* loadedRecord, CModule* owner);
+  static void Destroyer(void* loadedRecord, CModule* owner);
+
+  // Hover and click handling of every sprite item.
+  static void SetSpritesEnabled(bool enabled) { s_Enabled = enabled; }
+  static bool SpritesEnabled() { return s_Enabled; }
+  // The rate sprite items made from now on step at; refused (false, rate kept) unless its low
+  // byte, read as signed, is at least 1.
+  static bool SetFPS(std::int32_t rate);
+  static std::int32_t GetFPS() { return s_Rate; }
+  // The frame period of a rate, 1000 / rate truncated.
+  static std::int32_t PeriodOf(std::int32_t rate);
+
+ private:
+  friend class CSpriteAnimMap;
+
+  // The track evaluated at the current frame, and the sounds' position with it.
+  void PlaceOnTrack(std::int32_t frame);
+  void StopCurrentSounds(SpwAnimRecord& record);
+  CSoundManagerEx* SoundManager() const;
+  CDecor* Decor() const;
+  void Notify(const char* animation, bool start, bool loop, bool end);
+  void NotifySprite(const char* name, bool a, bool b);
+  void FallBackToDefault();
+  // The frame steps of one update; false when the update ends there.
+  bool Step();
+  void HandleMouse();
+
+  CSpwAnim m_Anim;
+  CVyxSprite m_Bank;
+  std::uint32_t m_FrameCount = 0;
+  std::int32_t m_FramePeriod = 0;
+  std::int32_t m_StepTimer = -1;
+  bool m_FirstStep = false;
+  SpwAnimMap* m_Animations = nullptr;
+  SpwAnimMap::iterator m_Current{};
+  bool m_HasCurrent = false;
+  C3DFrame m_Frame;
+  C3DAnimTrack m_Track;
+  CScene* m_Scene = nullptr;
+  bool m_Positioned = false;
+  SpwTransitionList* m_Transitions = nullptr;
+  C3DVector m_Position3D;
+  std::string m_File;
+  SpriteKey m_Key;
+  // The clock the update started at, so that a long update sees later times.
+  std::uint32_t m_UpdateStart = 0;
+  std::int32_t m_UpdateTime = 0;
+  // Set while StopAnimNotify sends its notifications: a handler that stops the sprite again
+  // stops it without notifying once more, rather than recursing without end.
+  bool m_StopNotifying = false;
+
+  static bool s_Enabled;
+  static std::int32_t s_Rate;
 };

@@ -1,0 +1,141 @@
+// The SPW sprite's software path against the library drawing the same piece once: a 256 x 256
+// piece on a 768-pixel face, marked, its face blocks saved, painted and restored, as a panoramic
+// scene's frame does, against one Spw_Aff of the piece into the face. The benchmark times both in
+// every iteration; a ratio of 1.3 means ours takes 1.3 times as long.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/core.h"
+#include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
+#include "framework/pixel_buffer.h"
+#include "platform/surface_system.h"
+#include "tools/vyx_builder.h"
+#include "ui/vyx_lib.h"
+#include "world/face_blocks.h"
+#include "world/spw_anim.h"
+#include "world/warp_item.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+constexpr std::int32_t kFace = 768;
+
+// An installed core over a scratch data root with a 32-bit 640 x 480 back buffer, the sprite
+// library started, a panorama item whose face 0 is wholly visible, and the SPW file of one piece
+// of w x h pixels (a ring of transparent pixels around a filled centre) on face 0 at (x, y).
+struct Stage {
+  Stage(int x, int y, int w, int h) {
+    root = std::filesystem::temp_directory_path() / "qzr_sprite_bench";
+    std::filesystem::create_directories(root / "CMN/CMN/spr");
+    std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
+    core = new CCore(root / "config.ini");
+    CCore::SetInstance(core);
+    core->m_FileManager.SetRoot((root.string() + "/").c_str());
+    core->m_FileManager.Init(nullptr);
+    core->m_ScreenWidth = 640;
+    core->m_ScreenHeight = 480;
+    const CPixelFormat format(kPixelFormatX8R8G8B8);
+    core->m_ScreenFormat = format;
+    core->m_SpriteTextureFormat = format;
+    platform::DDSurfaceDesc desc;
+    desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
+                 platform::DDSD_PIXELFORMAT;
+    desc.width = 640;
+    desc.height = 480;
+    desc.pixelFormat = ToDDPixelFormat(format);
+    desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
+    platform::SurfaceSystem().CreateSurface(desc, &surface);
+    BackBuffer.Initialize(surface.get());
+    InitializeVyxLib();
+    std::vector<CVyxRow> rows(
+        std::size_t(h),
+        CVyxRow{CVyxRun::Skip(2), CVyxRun::Copy(std::vector<std::uint32_t>(std::size_t(w - 4), 1)),
+                CVyxRun::Skip(2)});
+    CVyxGroup group{};
+    group[0] = CVyxFrame::Of(w, rows, -x, -y);
+    std::ofstream(root / "CMN/CMN/spr/Piece.spw", std::ios::binary) << BuildVyxFile(
+        "SPWZELK ",
+        {vyx::flag::kRows | vyx::flag::kIndexStream | vyx::flag::kPalette32 | vyx::flag::kGrouped,
+         {0, 0x00FF00},
+         {},
+         {group}});
+    CWarpItem::ResetStatics();
+    warp = std::make_unique<CWarpItem>();
+    auto& rect = warp->m_FaceRects[0];
+    rect.m_Top = rect.m_Left = 0;
+    rect.m_Bottom = rect.m_Right = kFace - 1;
+    rect.m_Visible = true;
+    face.Create(kFace, kFace, format);
+    CWarpItem::Statics().m_SoftFaces[0] = &face;
+    for (CSpanRegion& region : warp->DirtyRegions()) region.Resize(kFace, kFace);
+    ok = anim.Load("spr\\Piece.spw") && anim.SetWarpItem(warp.get());
+  }
+  ~Stage() {
+    CWarpItem::Statics().m_SoftFaces[0] = nullptr;
+    warp.reset();
+    CWarpItem::ResetStatics();
+    ReleaseVyxLib();
+    BackBuffer.Destroy();
+    CCore::SetInstance(nullptr);
+    std::filesystem::remove_all(root);
+  }
+  // The library's own draw of the piece into the face: the reference.
+  void Reference() {
+    const VyxTarget target{face.m_Pixels, face.m_Pitch, 0, kFace, 0, kFace};
+    Spw_Aff(anim.Body(), &target, 0, 0);
+    benchmark::ClobberMemory();
+  }
+
+  std::filesystem::path root;
+  CCore* core = nullptr;
+  std::shared_ptr<platform::IDirectDrawSurface> surface;
+  std::unique_ptr<CWarpItem> warp;
+  CMemoryPixelBuffer face;
+  CSpwAnim anim;
+  bool ok = false;
+};
+
+// Times `ours` and the library's draw of the same piece in every iteration; reports the ratio.
+template <class Ours>
+void RunAgainstReference(benchmark::State& state, Stage& stage, Ours ours) {
+  Clock::duration mine{}, reference{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    ours();
+    benchmark::ClobberMemory();
+    const auto t1 = Clock::now();
+    stage.Reference();
+    reference += Clock::now() - t1;
+    mine += t1 - t0;
+  }
+  state.counters["ratio"] = Seconds(mine) / Seconds(reference);
+}
+
+void BM_SpwSoftwareFrame(benchmark::State& state) {
+  Stage stage(256, 256, 256, 256);
+  if (!stage.ok) {
+    state.SkipWithError("no sprite");
+    return;
+  }
+  std::array<CPixelBuffer*, 6> faces{&stage.face};
+  CFaceBlockBuffer blocks;
+  auto& regions = stage.warp->DirtyRegions();
+  RunAgainstReference(state, stage, [&] {
+    for (CSpanRegion& region : regions) region.Clear();
+    stage.anim.MarkDirty(0);
+    SaveFaceBlocks(blocks, faces, regions);
+    stage.anim.Draw(0);
+    RestoreFaceBlocks(blocks, faces, regions);
+  });
+}
+BENCHMARK(BM_SpwSoftwareFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

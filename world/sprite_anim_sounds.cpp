@@ -1,0 +1,111 @@
+#include "world/sprite_anim_sounds.h"
+
+#include <iterator>
+
+#include "core/level_file_reader.h"
+#include "media/sound/sound_manager.h"
+#include "media/sound_manager_ex.h"
+#include "platform/crt_random.h"
+
+namespace {
+
+// Category of the sounds a sprite plays: 3D effects.
+constexpr std::int32_t kSfx3D = 3;
+
+}  // namespace
+
+bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
+  m_Volume = reader.ReadI32();
+  m_Pitch = reader.ReadI32();
+  m_Probability = reader.ReadI32();
+  m_MinDistance = reader.ReadF32();
+  m_MaxDistance = reader.ReadF32();
+  m_Delay = reader.ReadI32();
+  m_PlayOnce = m_Delay == -1;
+  if (m_PlayOnce) m_Delay = 0;
+  std::int32_t count = reader.ReadI32();
+  for (; count > 0 && !reader.AtEnd(); --count) {
+    std::string name;
+    reader.ReadString(name);
+    m_Names.insert(name);
+  }
+  return true;
+}
+
+void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager,
+                                       std::map<std::string, std::string>* sceneNames) {
+  for (const std::string& name : m_Names) {
+    if (sceneNames != nullptr) (*sceneNames)[name] = name;
+    if (manager != nullptr && !manager->HasSound(name.c_str()))
+      manager->CreateSound(name.c_str(), name.c_str(), kSfx3D, false, true);
+  }
+}
+
+void CSpriteAnimSounds::Setup3D() {
+  CSoundManager& library = TheSoundManager();
+  library.Init3DParams(&m_Params);
+  library.Set3DConeAngles(&m_Params, 0, 0);
+  library.Set3DConeOrientation(&m_Params, 0.0f, 0.0f, -m_MaxDistance);
+  library.Set3DConeOutsideVolume(&m_Params, 100);
+  library.Set3DMaxDistance(&m_Params, m_MaxDistance);
+  library.Set3DMinDistance(&m_Params, m_MinDistance);
+  library.Set3DPosition(&m_Params, 0.0f, 0.0f, 0.0f);
+}
+
+void CSpriteAnimSounds::PlaceAt(const C3DVector& position) {
+  CSoundManager& library = TheSoundManager();
+  library.Set3DPosition(&m_Params, position.x, position.y, position.z);
+  library.Set3DMaxDistance(&m_Params, m_MaxDistance);
+  library.Set3DMinDistance(&m_Params, m_MinDistance);
+}
+
+const std::string* CSpriteAnimSounds::PlayingName(CSoundManagerEx* manager) {
+  for (const std::string& name : m_Names) {
+    if (manager->IsSndPlaying(name.c_str())) return &name;
+  }
+  return nullptr;
+}
+
+void CSpriteAnimSounds::Update(CSoundManagerEx* manager, const C3DVector& position,
+                               std::int32_t now) {
+  if (manager == nullptr) return;
+  const std::string* playing = PlayingName(manager);
+  if (playing == nullptr) {
+    if (m_Timer == kNotStarted) {
+      m_Timer = now - m_Delay * 1000 - 1;
+    } else {
+      if (m_Timer == kRolled) m_Timer = now;
+      if (m_PlayOnce) return;
+    }
+    if (std::uint32_t(now) - std::uint32_t(m_Timer) >= std::uint32_t(m_Delay * 1000)) {
+      const int roll = platform::CrtRand() % 101;
+      if (roll <= m_Probability && !m_Names.empty()) {
+        auto chosen = m_Names.begin();
+        std::advance(chosen, platform::CrtRand() % static_cast<int>(m_Names.size()));
+        PlaceAt(position);
+        manager->SetSoundVolume(chosen->c_str(), std::uint32_t(m_Volume));
+        manager->SetSoundPitch(chosen->c_str(), m_Pitch);
+        // Only an endless, certain, repeating set loops; any other plays once and is rolled again.
+        if (m_Delay == 0 && m_Probability == 100 && !m_PlayOnce)
+          manager->PlaySound3D(chosen->c_str(), &m_Params, -1, true);
+        else
+          manager->PlaySound3D(chosen->c_str(), &m_Params, 1, false);
+        playing = &*chosen;
+      }
+      m_Timer = kRolled;
+    }
+  }
+  if (playing != nullptr) {
+    PlaceAt(position);
+    manager->Update3DInfo(playing->c_str(), &m_Params);
+  }
+}
+
+void CSpriteAnimSounds::StopSounds(CSoundManagerEx* manager) {
+  if (manager != nullptr) {
+    for (const std::string& name : m_Names) {
+      if (manager->IsSndPlaying(name.c_str())) manager->StopSound(name.c_str());
+    }
+  }
+  m_Timer = kNotStarted;
+}

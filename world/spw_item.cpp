@@ -1,0 +1,422 @@
+#include "world/spw_item.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/core.h"
+#include "core/level_file_reader.h"
+#include "framework/exceptions.h"
+#include "framework/log.h"
+#include "render3d/camera.h"
+#include "render3d/renderer.h"
+#include "world/decor.h"
+#include "world/frame_database.h"
+#include "world/scene.h"
+#include "world/sprite_anim_sounds.h"
+#include "world/warp_item.h"
+
+bool CSpwItem::s_Enabled = true;
+std::int32_t CSpwItem::s_Rate = 15;
+
+namespace {
+
+// The parts in the order an animation plays them: start, loop, end.
+struct Part {
+  bool SpwAnimRecord::*has;
+  std::int32_t SpwAnimRecord::*first;
+  std::int32_t SpwAnimRecord::*last;
+};
+constexpr Part kParts[] = {
+    {&SpwAnimRecord::m_HasStart, &SpwAnimRecord::m_StartFirst, &SpwAnimRecord::m_StartLast},
+    {&SpwAnimRecord::m_HasLoop, &SpwAnimRecord::m_LoopFirst, &SpwAnimRecord::m_LoopLast},
+    {&SpwAnimRecord::m_HasEnd, &SpwAnimRecord::m_EndFirst, &SpwAnimRecord::m_EndLast},
+};
+
+// The mode of the first part present (1 start, 2 loop, 3 end); 0 without parts.
+std::int32_t FirstPartMode(const SpwAnimRecord& record) {
+  for (std::int32_t mode = 1; mode <= 3; ++mode) {
+    if (record.*kParts[mode - 1].has) return mode;
+  }
+  return 0;
+}
+
+bool IsSpwFile(const std::string& file) {
+  const std::size_t slash = file.find_last_of("\\/");
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+  const std::string extension = file.substr(dot);
+  return extension.size() == 4 && (extension[1] | 0x20) == 's' && (extension[2] | 0x20) == 'p' &&
+         (extension[3] | 0x20) == 'w';
+}
+
+SpwAnimRecord ReadAnimation(CLevelFileReader& reader) {
+  SpwAnimRecord record;
+  record.m_Default = reader.ReadFlag();
+  record.m_HasStart = reader.ReadFlag();
+  record.m_HasLoop = reader.ReadFlag();
+  record.m_HasEnd = reader.ReadFlag();
+  record.m_StartFirst = reader.ReadI32();
+  record.m_StartLast = reader.ReadI32();
+  record.m_LoopFirst = reader.ReadI32();
+  record.m_LoopLast = reader.ReadI32();
+  record.m_LoopCount = reader.ReadI32();
+  record.m_EndFirst = reader.ReadI32();
+  record.m_EndLast = reader.ReadI32();
+  record.m_NotifyStart = reader.ReadFlag();
+  record.m_NotifyLoop = reader.ReadFlag();
+  record.m_NotifyEnd = reader.ReadFlag();
+  return record;
+}
+
+}  // namespace
+
+std::int32_t SpwAnimRecord::PartFirst(std::int32_t mode) const {
+  return mode >= 1 && mode <= 3 ? this->*kParts[mode - 1].first : m_Frame;
+}
+
+SpwItemLoadData::~SpwItemLoadData() {
+  CSpriteAnimMap::Forget(m_Transitions);
+  for (auto& [name, record] : m_Animations) delete record.m_Sounds;
+}
+
+CSpwItem::CSpwItem() : CItem(kItemSpw) {}
+
+CSpwItem::~CSpwItem() { CSpwItem::Reset(); }
+
+bool CSpwItem::SetFPS(std::int32_t rate) {
+  const auto low = static_cast<std::int8_t>(rate & 0xFF);
+  if (low < 1) return false;
+  s_Rate = low;
+  return true;
+}
+
+std::int32_t CSpwItem::PeriodOf(std::int32_t rate) {
+  return rate < 1 ? 0 : std::int32_t(1000.0 * (1.0 / double(rate)));
+}
+
+bool CSpwItem::Register() {
+  return CItem::AddLoader("CSpwItem", Loader, Creater, Destroyer, sizeof(SpwItemLoadData));
+}
+
+bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
+  auto* data = new (std::nothrow) SpwItemLoadData();
+  if (data == nullptr) return false;
+  *loadedRecord = data;
+  CLevelFileReader reader(file);
+  reader.ReadString(data->m_Name);
+  reader.ReadString(data->m_File);
+  const std::uint32_t count = reader.ReadU32();
+  data->m_Interactive = reader.ReadFlag();
+  data->m_Behaviour = reader.ReadI32();
+  // Counts stop at the end of the file: a broken count never reads on for ever.
+  for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
+    std::string name;
+    reader.ReadString(name);
+    SpwAnimRecord record = ReadAnimation(reader);
+    record.m_Sounds = new CSpriteAnimSounds();
+    record.m_Sounds->Load(reader);
+    for (std::int32_t n = reader.ReadI32(); n > 0 && !reader.AtEnd(); --n) {
+      SpwTransition transition;
+      reader.ReadString(transition.m_Target);
+      transition.m_Probability = reader.ReadI32();
+      transition.m_Delay = reader.ReadI32();
+      transition.m_Source = name;
+      data->m_Transitions.push_back(transition);
+    }
+    auto [it, added] = data->m_Animations.try_emplace(name, record);
+    if (!added) {
+      delete it->second.m_Sounds;
+      it->second = record;
+    }
+  }
+  reader.ReadString(data->m_InitialAnimation);
+  return true;
+}
+
+CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
+  auto* data = static_cast<SpwItemLoadData*>(loadedRecord);
+  // Scenes hand themselves as the owner of the items they create.
+  auto* scene = dynamic_cast<CScene*>(owner);
+  if (data == nullptr || scene == nullptr || scene->GetViewItem() == nullptr) return nullptr;
+  auto* item = new (std::nothrow) CSpwItem();
+  if (item == nullptr) return nullptr;
+  item->SetViewItem(scene->GetViewItem());
+  item->SetScene(scene);
+  if (!item->Create(data->m_Name.c_str(), data->m_File.c_str(), PeriodOf(s_Rate))) {
+    delete item;
+    return nullptr;
+  }
+  item->SetScriptId(scene->GetScriptId());
+  item->m_Animations = &data->m_Animations;
+  item->m_Transitions = &data->m_Transitions;
+  item->m_Current = data->m_Animations.find(data->m_InitialAnimation);
+  item->m_HasCurrent = item->m_Current != data->m_Animations.end();
+  if (item->m_HasCurrent) {
+    SpwAnimRecord& record = item->m_Current->second;
+    record.m_Mode = FirstPartMode(record);
+    record.m_Frame = item->GetPartFirstFrame(data->m_InitialAnimation.c_str(), record.m_Mode);
+  }
+  item->m_Interactive = data->m_Interactive;
+  item->m_Behaviour = data->m_Behaviour;
+  CScene* current =
+      CCore::GetInstance() != nullptr ? CCore::GetInstance()->GetCurScenePtr() : nullptr;
+  CScene* names = current != nullptr ? current : scene;
+  for (auto& [name, record] : data->m_Animations) {
+    if (record.m_Sounds == nullptr) continue;
+    record.m_Sounds->RegisterSounds(item->SoundManager(), &names->m_SpriteSoundNames);
+    record.m_Sounds->Setup3D();
+  }
+  item->LoadFrameAndTrack();
+  if (item->m_Behaviour != 0) item->SetNotify(true, reinterpret_cast<std::uintptr_t>(scene));
+  item->PlaceOnTrack(item->HasCurrent() ? item->m_Current->second.m_Frame : 0);
+  return item;
+}
+
+void CSpwItem::Destroyer(void* loadedRecord, CModule* owner) {
+  delete static_cast<SpwItemLoadData*>(loadedRecord);
+}
+
+void CSpwItem::SetViewItem(CSceneItem* viewItem) {
+  m_Anim.SetWarpItem(viewItem != nullptr && viewItem->GetType() == kItemWarp
+                         ? static_cast<CWarpItem*>(viewItem)
+                         : nullptr);
+}
+
+bool CSpwItem::Create(const char* name, const char* spriteFile, std::int32_t period) {
+  if (spriteFile == nullptr || *spriteFile == 0) return false;
+  m_File = spriteFile;
+  m_Key = SpriteKeyOf(m_File);
+  m_UsesBank = !IsSpwFile(m_File);
+  if (m_UsesBank) {
+    if (!m_Bank.Load(spriteFile)) return false;
+    m_FrameCount = std::uint32_t(m_Bank.GetFrameCount());
+  } else {
+    if (!m_Anim.Load(spriteFile)) return false;
+    m_FrameCount = m_Anim.GroupCount();
+  }
+  m_StepTimer = -1;
+  m_FramePeriod = period != 0 && m_FrameCount > 1 ? period : 0;
+  return CItem::Init(name, m_X, m_Y, m_Width, m_Height);
+}
+
+bool CSpwItem::LoadFrameAndTrack() {
+  m_Frame = C3DFrame();
+  m_Track = C3DAnimTrack();
+  CDecor* decor = Decor();
+  if (decor == nullptr) return false;
+  const std::string key = m_Key.Text();
+  const FoundFrame found = decor->FindFrame(key.c_str());
+  if (found.m_Found) {
+    m_Frame = found.m_Frame;
+    return true;
+  }
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr || core->m_Renderer == nullptr) return false;
+  CFrameDatabase database;
+  try {
+    if (!core->m_Renderer->LoadDbFile(key + decor->GetFrameDatabaseName(), database)) return false;
+  } catch (const Morwen::CException& error) {
+    // A refused database leaves the sprite where it stands rather than ending the game.
+    WriteLog("Erreur( CSpwItem \\ LoadFrameAndTrack ) : %s !\n", error.what());
+    return false;
+  }
+  if (database.Animations.empty()) return false;
+  FrameDbAnimation::CopyToTrack(database.Animations.begin()->second, m_Track);
+  return true;
+}
+
+void CSpwItem::PlaceOnTrack(std::int32_t frame) {
+  C3DAnimTrack::Evaluate(m_Track, float(frame), m_Frame, 0);
+  m_Position3D = m_Frame.GetPosition(*RootFrame);
+}
+
+CDecor* CSpwItem::Decor() const { return m_Scene != nullptr ? m_Scene->GetDecor() : nullptr; }
+
+CSoundManagerEx* CSpwItem::SoundManager() const {
+  CDecor* decor = Decor();
+  return decor != nullptr ? decor->m_SoundManager : nullptr;
+}
+
+void CSpwItem::OnPaint() {
+  SpwAnimRecord* record = CurrentAnim();
+  if (!IsVisible() || record == nullptr || record->m_Mode == 0) return;
+  if (!m_UsesBank) {
+    m_Anim.Draw(record->m_Frame);
+    return;
+  }
+  CPixelBuffer* target = GetTarget();
+  if (target == nullptr) return;
+  std::int32_t x = 0, y = 0;
+  if (m_Positioned) {
+    const CCore* core = CCore::GetInstance();
+    const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
+    const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
+    x = std::int32_t(width * m_X);
+    y = std::int32_t(height * m_Y);
+  }
+  m_Bank.Draw(*target, x, y, record->m_Frame, false);
+}
+
+void CSpwItem::Prepare() {
+  SpwAnimRecord* record = CurrentAnim();
+  if (!m_UsesBank && record != nullptr && record->m_Mode != 0) m_Anim.MarkDirty(record->m_Frame);
+}
+
+void CSpwItem::SetPosition(float x, float y) {
+  CItem::SetPosition(x, y);
+  m_Positioned = x != -1.0f || y != -1.0f;
+}
+
+bool CSpwItem::HitTest(std::int32_t x, std::int32_t y) {
+  SpwAnimRecord* record = CurrentAnim();
+  if (!IsVisible() || !IsEnabled() || record == nullptr) return false;
+  if (m_UsesBank) return m_Bank.Collision(x, y, 0, 0, record->m_Frame);
+  CWarpStatics& s = CWarpItem::Statics();
+  if (m_Anim.Body() == nullptr || m_Anim.GetWarpItem() == nullptr || s.m_CubeCamera == nullptr)
+    return false;
+  const CCubeFacePoint onFace = s.m_CubeCamera->ScreenPointToFace(s.m_Camera, CPixelPoint{x, y});
+  if (onFace.m_Face < 0) return false;
+  const VyxPoint point{onFace.m_X, onFace.m_Y};
+  return Spw_Collision(m_Anim.Body(), &point, record->m_Frame, onFace.m_Face) != 0;
+}
+
+void CSpwItem::SetVisible(bool visible) {
+  CItem::SetVisible(visible);
+  if (visible) {
+    RestoreAnimState(Decor());
+    // Only a current animation makes the sprite play again.
+    m_HasCurrent = m_Animations != nullptr && m_Current != m_Animations->end();
+  } else {
+    SaveAnimState(Decor());
+    StopAnim();
+  }
+  CItem::SetVisible(visible);
+}
+
+void CSpwItem::Reset() {
+  m_Anim.Release();
+  m_Bank.Free();
+  CItem::Reset();
+}
+
+const std::string* CSpwItem::CurrentAnimName() const {
+  return HasCurrent() ? &m_Current->first : nullptr;
+}
+
+SpwAnimRecord* CSpwItem::CurrentAnim() const { return HasCurrent() ? &m_Current->second : nullptr; }
+
+bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, std::int32_t resetCounter) {
+  if (m_Animations == nullptr) return false;
+  m_Current = m_Animations->find(name != nullptr ? name : "");
+  m_HasCurrent = m_Current != m_Animations->end();
+  if (!m_HasCurrent) return false;
+  SpwAnimRecord& record = m_Current->second;
+  const std::int32_t mode = FirstPartMode(record);
+  if (mode == 0) {
+    record.m_Mode = 0;
+    return false;
+  }
+  const Part& part = kParts[mode - 1];
+  const bool inside =
+      startFrame >= 0 && startFrame >= record.*part.first && startFrame <= record.*part.last;
+  record.m_Frame = inside ? startFrame : record.*part.first;
+  record.m_Mode = mode;
+  if (resetCounter != 0) record.m_LoopCounter = 0;
+  PlaceOnTrack(record.m_Frame);
+  if (record.m_Sounds != nullptr && record.m_Sounds->PlaysOnce()) record.m_Sounds->ResetTimer();
+  m_StepTimer = -1;
+  m_FirstStep = true;
+  return true;
+}
+
+bool CSpwItem::PlayAnimKeepTimer(const char* name, std::int32_t startFrame,
+                                 std::int32_t resetCounter) {
+  const std::int32_t timer = m_StepTimer;
+  const bool played = PlayAnim(name, startFrame, resetCounter);
+  m_StepTimer = timer;
+  m_FirstStep = true;
+  return played;
+}
+
+void CSpwItem::StopCurrentSounds(SpwAnimRecord& record) {
+  if (record.m_Sounds != nullptr) record.m_Sounds->StopSounds(SoundManager());
+}
+
+std::int32_t CSpwItem::StopAnim() {
+  SpwAnimRecord* record = CurrentAnim();
+  if (record == nullptr) return 0;
+  StopCurrentSounds(*record);
+  const std::int32_t frame = GetCurrentAnimFrame();
+  m_Current = m_Animations->end();
+  m_HasCurrent = false;
+  m_FirstStep = true;
+  return frame;
+}
+
+std::int32_t CSpwItem::StopAnimNotify() {
+  if (const SpwAnimRecord* record = CurrentAnim(); record != nullptr && !m_StopNotifying) {
+    m_StopNotifying = true;
+    const std::string name = m_Current->first;
+    const bool flags[3] = {record->m_NotifyStart, record->m_NotifyLoop, record->m_NotifyEnd};
+    for (int i = 0; i < 3; ++i) {
+      if (flags[i]) Notify(name.c_str(), i == 0, i == 1, i == 2);
+    }
+    m_StopNotifying = false;
+  }
+  return StopAnim();
+}
+
+void CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) return;
+  const std::string name = GetName(), copy = animation;
+  core->m_ScriptManager.SpriteAnimNotifyScript(GetScriptId(), name.c_str(), copy.c_str(), start,
+                                               loop, end);
+}
+
+void CSpwItem::NotifySprite(const char* name, bool a, bool b) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) return;
+  const std::string copy = name;
+  core->m_ScriptManager.SpriteNotifyScript(GetScriptId(), copy.c_str(), a, b);
+}
+
+std::int32_t CSpwItem::SetAnimMode(const char* name, std::int32_t mode) {
+  if (m_Animations == nullptr) return 0;
+  auto it = m_Animations->find(name != nullptr ? name : "");
+  if (it == m_Animations->end()) return 0;
+  SpwAnimRecord& record = it->second;
+  const std::int32_t previous = record.m_Mode;
+  record.m_Mode = mode;
+  record.m_HasStart = record.m_HasLoop = record.m_HasEnd = false;
+  if (mode == 0) record.m_Default = true;
+  if (mode >= 1 && mode <= 3) record.*kParts[mode - 1].has = true;
+  return previous;
+}
+
+bool CSpwItem::SetAnimFrame(const char* name, std::int32_t frame) {
+  if (m_Animations == nullptr) return false;
+  auto it = m_Animations->find(name != nullptr ? name : "");
+  if (it == m_Animations->end() || frame < 0 || std::uint32_t(frame) >= m_FrameCount) return false;
+  it->second.m_Frame = frame;
+  return true;
+}
+
+std::int32_t CSpwItem::GetCurrentAnimFrame() const {
+  const SpwAnimRecord* record = CurrentAnim();
+  if (record == nullptr || record->m_Mode < 1 || record->m_Mode > 3) return -1;
+  return record->m_Frame - record->PartFirst(record->m_Mode);
+}
+
+std::int32_t CSpwItem::GetPartFirstFrame(const char* name, std::int32_t mode) const {
+  if (m_Animations == nullptr) return 0;
+  auto it = m_Animations->find(name != nullptr ? name : "");
+  return it == m_Animations->end() ? 0 : it->second.PartFirst(mode);
+}
+
+const CSM3DParams* CSpwItem::FindAnimSoundParams(const char* name) const {
+  if (m_Animations == nullptr) return nullptr;
+  auto it = m_Animations->find(name != nullptr ? name : "");
+  if (it == m_Animations->end() || it->second.m_Sounds == nullptr) return nullptr;
+  return &it->second.m_Sounds->Params();
+}
