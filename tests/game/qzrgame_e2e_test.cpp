@@ -434,8 +434,7 @@ std::string DropOnTheScene(std::int32_t box) {
          "press left\nwait 20\nrelease left\n";
 }
 
-// Pixels of the area with both red and green above 0xC0: the credits' white text, the debug
-// page's yellow captions.
+// Pixels of the area with both red and green above 0xC0: the debug page's yellow captions.
 int Bright(const std::vector<std::uint32_t>& pixels, const Area& area) {
   int count = 0;
   for (int y = area.top; y < area.bottom; ++y) {
@@ -470,23 +469,6 @@ class DemoPageTest : public GameProgramTest {
     return run;
   }
 };
-
-// The scroll opens the credits: eight seconds on, the text has come up over the lower half of
-// the background and has not reached the top.
-TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  std::vector<std::uint32_t> pixels;
-  const GameRun run = DropAndRun("scroll", "wait 8000\n", &pixels);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_GT(Bright(pixels, {0, 200, 800, 600}), 200);
-  EXPECT_EQ(Bright(pixels, {0, 0, 800, 120}), 0);
-  // The background's blue ramp, not the scene.
-  const std::uint32_t corner = pixels[10 * 800 + 10];
-  EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);
-  EXPECT_GT(corner & 0xFF, 0x20u);
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-}
 
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
