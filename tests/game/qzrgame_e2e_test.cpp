@@ -423,18 +423,17 @@ std::int32_t BoxOf(const std::string& script, const std::string& object) {
   return -1;
 }
 
-// Closes the greeting, opens the panel, takes the object out of its box and drops it on the
-// scene with a short press.
+// Closes the greeting, opens the panel, takes the object out of its box, closes the panel and
+// drops the object on the scene with a short press.
 std::string DropOnTheScene(std::int32_t box) {
   const std::int32_t x = 174 + 66 * box;
-  return "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n"
-         "move " +
-         std::to_string(x) +
-         " 519\nclick left\nwait 300\nmove 400 200\n"
-         "press left\nwait 20\nrelease left\n";
+  const std::string take = "move " + std::to_string(x) + " 519\nclick left\nwait 300\n";
+  return "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n" +
+         take + "move 400 200\nclick right\nwait 300\npress left\nwait 20\nrelease left\n";
 }
 
-// Pixels of the area with both red and green above 0xC0: the debug page's yellow captions.
+// Pixels of the area with both red and green above 0xC0: the credits' white text, the debug
+// page's yellow captions.
 int Bright(const std::vector<std::uint32_t>& pixels, const Area& area) {
   int count = 0;
   for (int y = area.top; y < area.bottom; ++y) {
@@ -469,6 +468,25 @@ class DemoPageTest : public GameProgramTest {
     return run;
   }
 };
+
+// The scroll opens the credits: eight seconds on, the text has come up over the lower half of
+// the background, the panel closed beneath it, and has not reached the top. A replay ends with
+// its last record, so a move closes the wait.
+TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  std::vector<std::uint32_t> pixels;
+  const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_GT(Bright(pixels, {0, 200, 800, 460}), 200);
+  EXPECT_EQ(Bright(pixels, {0, 460, 800, 600}), 0);
+  EXPECT_EQ(Bright(pixels, {0, 0, 800, 120}), 0);
+  // The background's blue ramp, not the scene.
+  const std::uint32_t corner = pixels[10 * 800 + 10];
+  EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);
+  EXPECT_GT(corner & 0xFF, 0x20u);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
 
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
