@@ -503,4 +503,56 @@ TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce)
   ui.Draw();
 }
 
+// A page-only puzzle's script hears from the in-game interface beneath it only the pointer
+// entering a widget, a left press and a drop: never a leave, a release or the right button, which
+// opens or closes the panel instead.
+TEST_F(InterfaceEventsTest, APageOnlyScriptHearsEnterLeftClicAndDropAlone) {
+  WriteSprite("scp\\Page.scp",
+              "PAGE = {}\nfunction PAGE.UnInitialize() end\n"
+              "function PAGE.WidgetNotify(w, e, i, t) seen = seen .. 'page ' .. w .. ' ' .. e .. "
+              "' ' .. i .. ' ' .. t .. ';' end\n");
+  const std::int32_t script = CScriptManager::NewHandle();
+  ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, script, "scp\\Page.scp"));
+  PageStub page(script);
+  m_Core->m_CurPage = &page;
+  InterfaceQZ& ui = *m_Interface;
+  CVyxItem* key = Object("key");
+  struct Case {
+    CInterface::WidgetEvent kind;
+    const char* widget;    // null: the root
+    std::uintptr_t value;  // the button; a drop's is the key
+    const char* heard;     // by the page's script
+    bool panelToggles;
+  };
+  const Case cases[] = {
+      {CInterface::kEnter, "InvZoomGem", 0, "page InvZoomGem Enter  0;", false},
+      {CInterface::kEnter, nullptr, 0, "page Root Enter  0;", false},
+      {CInterface::kLeave, "InvZoomGem", 0, "", false},
+      {CInterface::kLeave, nullptr, 0, "", false},
+      {CInterface::kClic, "InvZoomGem", 1, "page InvZoomGem Clic  1;", false},
+      {CInterface::kClic, nullptr, 1, "page Root Clic  1;", false},
+      {CInterface::kClic, "InvZoomGem", 2, "", true},
+      {CInterface::kClic, nullptr, 2, "", true},
+      {CInterface::kRelease, "InvZoomGem", 1, "", false},
+      {CInterface::kRelease, nullptr, 2, "", false},
+      {CInterface::kDrop, nullptr, 0, "page Root Drop key ;", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.widget != nullptr ? c.widget : "Root") + " " +
+                 std::to_string(c.kind) + " " + std::to_string(c.value));
+    std::uintptr_t value = c.value;
+    if (c.kind == CInterface::kDrop) {
+      ui.SetDraggedItem(key);
+      value = reinterpret_cast<std::uintptr_t>(key);
+    }
+    const bool panel = ui.m_PanelOpen;
+    Seen();
+    ui.OnWidgetEvent(c.widget != nullptr ? Widget(c.widget) : ui.GetRoot(), c.kind, value);
+    EXPECT_EQ(Seen(), c.heard);
+    EXPECT_EQ(ui.m_PanelOpen != panel, c.panelToggles);
+  }
+  ui.SetDraggedItem(nullptr);
+  m_Core->m_ScriptManager.DestroyScript(script);
+}
+
 }  // namespace

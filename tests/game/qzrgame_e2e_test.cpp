@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,7 +25,9 @@
 #include "script/script_binding.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
+#include "tools/input_sequence_writer.h"
 #include "tools/luadebug_peer.h"
+#include "tools/movie_gen.h"
 
 namespace {
 
@@ -480,6 +483,156 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
   const fs::path folder = m_Dir.path() / "Users" / "player";
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::is_empty(folder));
+}
+
+// The replays below are written by the test from the sequence tool's lines.
+void WriteSequence(const testsupport::TempDir& dir, const std::string& name,
+                   const std::string& source) {
+  std::string error;
+  const std::optional<std::string> bytes = BuildInputSequence(source, &error);
+  ASSERT_TRUE(bytes.has_value()) << error;
+  dir.Write("data/CMN/CMN/Seq/" + name, *bytes);
+}
+
+// A silent intro movie of `frames` frames at 15 a second in place of the demo's.
+void WriteMovie(const testsupport::TempDir& dir, const std::string& name, std::uint16_t frames) {
+  MovieDescription movie;
+  movie.width = 160;
+  movie.height = 120;
+  movie.frames = frames;
+  std::string error;
+  const std::string bytes = BuildMovie(movie, {}, 0, 0, &error);
+  ASSERT_FALSE(bytes.empty()) << error;
+  dir.Write("data/CMN/CMN/Vid/" + name, bytes);
+}
+
+// The replay has no clock of its own while a movie plays: the key's press, due during the
+// first movie, arrives between the first and the second, and the second stops as it starts. Its
+// release comes long after; a click after that lands behind the last movie's end only when the
+// long second movie was skipped.
+TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
+  WriteMovie(m_Dir, "ovr.hnm", 45);
+  WriteMovie(m_Dir, "dunmore.hnm", 300);
+  WriteSequence(m_Dir, "skip.rec",
+                "wait 1000\nkey down space\nwait 5000\nkey up space\nwait 1000\n"
+                "move 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 100\n");
+  const GameRun run = Start("--replay 'Seq\\skip.rec' --frames 10");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
+                               "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
+                               "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1",
+                               "CLICK DOWN WIDGET intefaceqz: Root"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  // One skip, and its only trace among the errors: the skip also stops a sound of the core's
+  // that the movies' own player never makes.
+  const std::string skipped = "Erreur( CSoundManagerEx \\ GetNameSnd ) : Son introuvable !";
+  EXPECT_EQ(Count(run.log, skipped), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
+}
+
+// The inventory box that shows one of the demo's objects when the panel opens: objects go in
+// the order the interface script adds them.
+std::int32_t BoxOf(const std::string& script, const std::string& object) {
+  const std::string call = "INTERFACE.AddObject(\"";
+  std::int32_t box = 0;
+  for (std::size_t at = script.find(call); at != std::string::npos;
+       at = script.find(call, at + 1)) {
+    if (script.compare(at + call.size(), object.size() + 1, object + "\"") == 0) return box;
+    ++box;
+  }
+  return -1;
+}
+
+// Closes the greeting, opens the panel, takes the object out of its box, closes the panel and
+// drops the object on the scene with a short press.
+std::string DropOnTheScene(std::int32_t box) {
+  const std::int32_t x = 174 + 66 * box;
+  const std::string take = "move " + std::to_string(x) + " 519\nclick left\nwait 300\n";
+  return "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n" +
+         take + "move 400 200\nclick right\nwait 300\npress left\nwait 20\nrelease left\n";
+}
+
+// Pixels of the area with both red and green above 0xC0: the credits' white text, the debug
+// page's yellow captions.
+int Bright(const std::vector<std::uint32_t>& pixels, const Area& area) {
+  int count = 0;
+  for (int y = area.top; y < area.bottom; ++y) {
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint32_t pixel = pixels[std::size_t(y) * 800 + std::size_t(x)];
+      count += (pixel >> 16 & 0xFF) > 0xC0 && (pixel >> 8 & 0xFF) > 0xC0;
+    }
+  }
+  return count;
+}
+
+class DemoPageTest : public GameProgramTest {
+ protected:
+  // A replay that drops `object` on the scene, then `more`; the last frame's picture.
+  GameRun DropAndRun(const std::string& object, const std::string& more,
+                     std::vector<std::uint32_t>* pixels) {
+    SkipIntro();
+    const std::int32_t box =
+        BoxOf(testsupport::ReadFile(m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp"), object);
+    EXPECT_GE(box, 0);
+    EXPECT_LT(box, 9);
+    WriteSequence(m_Dir, "page.rec", DropOnTheScene(box) + more);
+    const fs::path png = m_Dir.path() / "last.png";
+    GameRun run = Start("--replay 'Seq\\page.rec' --frames 3 --snapshot '" + png.string() + "'");
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (run.exitCode == 0) {
+      EXPECT_TRUE(platform::ReadPng(png.string(), pixels, &width, &height));
+      EXPECT_EQ(width, 800);
+      EXPECT_EQ(height, 600);
+    }
+    return run;
+  }
+};
+
+// The scroll opens the credits: eight seconds on, the text has come up over the lower half of
+// the background, the panel closed beneath it, and has not reached the top. A replay ends with
+// its last record, so a move closes the wait.
+TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  std::vector<std::uint32_t> pixels;
+  const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_GT(Bright(pixels, {0, 200, 800, 460}), 200);
+  EXPECT_EQ(Bright(pixels, {0, 460, 800, 600}), 0);
+  EXPECT_EQ(Bright(pixels, {0, 0, 800, 120}), 0);
+  // The background's blue ramp, not the scene.
+  const std::uint32_t corner = pixels[10 * 800 + 10];
+  EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);
+  EXPECT_GT(corner & 0xFF, 0x20u);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
+// a click on "Pod" reaching the page's interface script twice, from the widget and the button.
+TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  std::vector<std::uint32_t> pixels;
+  const GameRun run = DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n", &pixels);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_NE(run.log.find("Debug page open\n"), std::string::npos) << run.log;
+  EXPECT_EQ(Count(run.log, "Debug widget DesertHouseLevel LevelPod\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Debug button LevelPod\n"), 1u) << run.log;
+  // A caption in each of the 23 rows, 25 pixels apart from the first at 18.
+  for (int row = 0; row < 23; ++row) {
+    const int y = 18 + 25 * row;
+    EXPECT_GT(Bright(pixels, {300, y - 8, 500, y + 8}), 30) << row;
+  }
+  EXPECT_EQ(Bright(pixels, {0, 0, 280, 600}), 0);
+  EXPECT_LT(Bright(pixels, {200, 220, 600, 380}), 6000);  // the greeting box is closed
+  const std::uint32_t corner = pixels[10 * 800 + 10];
+  EXPECT_GT(corner >> 16 & 0xFF, corner & 0xFF);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 }  // namespace
