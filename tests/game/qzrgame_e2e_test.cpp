@@ -1,10 +1,11 @@
 // The built game program run in a fresh copy of the built demo folder, offscreen, with a frame
 // bound: the normal run leaves through the normal shut-down with a PNG of its last frame, a
-// start-up that fails is seen by its caller as exit code 1 with one box text, the script debugger
-// changes a global at a breakpoint, and a replayed click has the demo's book printed to PDF files.
+// start-up that fails is seen by its caller as exit code 1 with one box text, and the script
+// debugger changes a global at a breakpoint.
 // Recorded input replayed after start-up drives the in-game interface: the panel, a drop on the
 // scene, the space bar skipping the line it starts and a drop on the looking glass, each checked
-// in the picture of the last frame and in the log.
+// in the picture of the last frame and in the log; the book dropped on the scene prints to PDF
+// files, and the right button on the greeting shows the menu's main page with its panel.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -17,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "framework/input_recorder.h"
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "script/script_binding.h"
+#include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
 #include "tools/luadebug_peer.h"
@@ -179,39 +180,33 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
 
-// An input sequence for --replay, as the recorder saves one: the mouse to a point of the
-// 800 x 600 screen, then a press and release of the buttons.
-std::string ClickSequence(std::int32_t x, std::int32_t y, std::uint8_t buttons) {
-  const InputEvent events[] = {
-      {InputEvent::kMouse, 0, 0, -4000, -4000, 0},  // the replay keeps the mouse on the screen
-      {InputEvent::kMouse, 0, 0, x, y, 100},        // then moves it by x, y
-      {InputEvent::kMouse, buttons, 0, 0, 0, 600},  // press
-      {InputEvent::kMouse, 0, 0, 0, 0, 900},        // release
-      {},                                           // the closing record
-  };
-  std::string bytes;
-  for (const InputEvent& event : events) {
-    std::uint8_t record[InputEvent::kSize];
-    event.Store(record);
-    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
-  }
-  return bytes;
+// Whether the scripts have the function: the demo's objects need "CreateVyxItem".
+bool ScriptsHave(const std::string& name) {
+  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [&name](const ScriptApiEntry& entry) {
+    return entry.m_Name == name && entry.m_Wrapper != nullptr;
+  });
 }
 
-// The demo's book, used through the right button on the greeting, prints the database with its
-// pictures and a screenshot. Without a CUPS server both go to PDF files in the player's folder,
-// each named in report.log.
+// The demo's book, taken out of the inventory and dropped on the scene, prints the database with
+// its pictures and a screenshot, then goes back to its box. Without a CUPS server both go to PDF
+// files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   SkipIntro();
-  m_Dir.Write("data/CMN/CMN/Seq/book.seq", ClickSequence(400, 300, 2));
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
-  const GameRun run = Start("--replay 'Seq\\book.seq' --frames 10");
+  const GameRun run = Start("--replay 'Seq\\book_scene.rec' --frames 3");
   ::unsetenv("CUPS_SERVER");
-  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
-    GTEST_SKIP() << "the menu screen is not part of the program yet";
-  }
   ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // Taken out of its box, dropped on the scene, and back in the inventory after the printing.
+  std::size_t at = 0;
+  for (const char* line :
+       {"--- Inventory after SupInventoryItem: --- \n--> key\n--> lamp\n", "document imprim",
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n"}) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
 
   std::vector<fs::path> pdfs;
   for (const auto& entry : fs::recursive_directory_iterator(m_Dir.path())) {
@@ -266,13 +261,6 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   EXPECT_GT(low[2], low[0]);
 }
 
-// The demo's objects need the script function that makes sprites.
-bool ScriptsMakeSprites() {
-  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [](const ScriptApiEntry& entry) {
-    return std::string(entry.m_Name) == "CreateVyxItem" && entry.m_Wrapper != nullptr;
-  });
-}
-
 struct Area {
   int left, top, right, bottom;  // pixels, right and bottom excluded
 };
@@ -300,7 +288,8 @@ constexpr Area kDialogA = {187, 498, 622, 582};
 constexpr Area kZoomer = {318, 120, 696, 498};
 
 TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   struct Expected {
     Area area;
     std::uint32_t colour;  // 0: light text
@@ -356,6 +345,27 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     EXPECT_EQ(game.log.find("Erreur"), std::string::npos) << game.log;
     EXPECT_EQ(game.log.find("Error"), std::string::npos) << game.log;
   }
+}
+
+// The right button on the greeting opens the menu screen on the demo's main page, whose script
+// makes its panel of screen items and hands them to the page: all of it in the last frame, and
+// no item error in the log.
+TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
+  if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
+  SkipIntro();
+  const fs::path png = m_Dir.path() / "last.png";
+  const GameRun run =
+      Start("--replay 'Seq\\main_page.rec' --frames 3 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+  testsupport::ExpectMainPagePanel(pixels);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
 }
 
 }  // namespace
