@@ -11,15 +11,20 @@ constexpr std::int32_t kNone = -1;
 CModule* MakeGameStart(std::int32_t) { return new GameStart(); }
 CModule* MakeCredits(std::int32_t variant) { return new CPuzzleCredits(variant); }
 CModule* MakeDebugMenu(std::int32_t) { return MakeMenuPage("DebugMenu"); }
+// The menu page of the menu table's row.
+template <std::size_t Row>
+CModule* MakeMenu(std::int32_t) {
+  return MakeMenuPage(MenuPages()[Row].m_Class);
+}
 
 // In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
 // and still never answers for it, since keys are compared whole.
 constexpr std::array<PageRow, kPageCount> kPages{{
     {"gamestart", "GameStart", kNone, &MakeGameStart},
-    {"mainmenu", "MainMenu", kNone, nullptr},
-    {"loadmenu", "LoadMenu", kNone, nullptr},
-    {"savemenu", "SaveMenu", kNone, nullptr},
-    {"optionsmenu", "OptionsMenu", kNone, nullptr},
+    {"mainmenu", "MainMenu", kNone, &MakeMenu<0>},
+    {"loadmenu", "LoadMenu", kNone, &MakeMenu<1>},
+    {"savemenu", "SaveMenu", kNone, &MakeMenu<2>},
+    {"optionsmenu", "OptionsMenu", kNone, &MakeMenu<3>},
     {"creditsmenu", "CPuzzleCredits", 0, &MakeCredits},
     {"debugmenu", "DebugMenu", kNone, &MakeDebugMenu},
     {"finale_credits", "CPuzzleCredits", 1, &MakeCredits},

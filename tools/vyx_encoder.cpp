@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/vyx_builder.h"
 #include "vyx/body.h"
 #include "vyx/vyx.h"
 
@@ -116,4 +117,47 @@ std::optional<std::string> EncodeVyxStrip(const CPicture& strip, int frames, CVy
   file += table;
   for (const std::string& record : records) file += record;
   return file;
+}
+
+std::optional<std::string> EncodeVyxFrames(const CPicture& picture, int frames,
+                                           const std::vector<CVyxFrameOffset>& offsets,
+                                           std::string* error) {
+  auto fail = [&](const char* why) -> std::optional<std::string> {
+    if (error) *error = why;
+    return std::nullopt;
+  };
+  if (frames < 1 || picture.height % frames != 0) {
+    return fail("the picture's height is not a multiple of the frame count");
+  }
+  const int height = picture.height / frames;
+  if (picture.width < 1 || height < 1) return fail("empty frame");
+  if (picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
+    return fail("picture size and pixels disagree");
+  }
+  std::vector<CVyxSlot> slots;
+  for (int f = 0; f < frames; ++f) {
+    std::vector<CVyxRow> rows;
+    for (int y = 0; y < height; ++y) {
+      const std::uint32_t* line = &picture.pixels[std::size_t(f * height + y) * picture.width];
+      CVyxRow row;
+      for (int x = 0; x < picture.width;) {
+        const bool opaque = (line[x] >> 24) >= 128;
+        int end = x;
+        while (end < picture.width && ((line[end] >> 24) >= 128) == opaque) ++end;
+        if (opaque) {
+          std::vector<std::uint32_t> run;
+          for (int i = x; i < end; ++i) run.push_back(line[i] & 0xFFFFFF);
+          row.push_back(CVyxRun::Copy(std::move(run)));
+        } else {
+          row.push_back(CVyxRun::Skip(end - x));
+        }
+        x = end;
+      }
+      rows.push_back(std::move(row));
+    }
+    const CVyxFrameOffset offset =
+        std::size_t(f) < offsets.size() ? offsets[std::size_t(f)] : CVyxFrameOffset{};
+    slots.push_back(CVyxFrame::Of(picture.width, std::move(rows), -offset.x, -offset.y));
+  }
+  return BuildVyxFile(kMagic, {vyx::flag::kRows | vyx::flag::kPixels32, {}, slots});
 }

@@ -4,6 +4,7 @@
 // equal frames side by side, each encoded alone and joined into one flat body.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tools/image_reader.h"
 
@@ -26,3 +27,18 @@ std::optional<std::string> EncodeVyxFile(const CPicture& picture, CVyxEncoding e
 // would need different palettes.
 std::optional<std::string> EncodeVyxStrip(const CPicture& strip, int frames, CVyxEncoding encoding,
                                           int depth, std::string* error);
+
+// Where one frame of a multi-frame sprite lands when it is drawn at the origin: its hot spot is
+// the negated offset, so a frame can carry its own place on the screen.
+struct CVyxFrameOffset {
+  int x = 0;
+  int y = 0;
+};
+
+// A sprite of `frames` frames cut from the picture as equal bands, top first, stored as 32-bit
+// rows: pixels with alpha below 128 are transparent, the others opaque. `offsets` gives the
+// frames' offsets in order; frames past its end have none. Nothing, with `error` set, when the
+// picture's height is not a multiple of the frame count or a frame is empty.
+std::optional<std::string> EncodeVyxFrames(const CPicture& picture, int frames,
+                                           const std::vector<CVyxFrameOffset>& offsets,
+                                           std::string* error);

@@ -64,6 +64,21 @@ void DrawTileQuad(C3DRenderer& renderer, const C3DCamera& camera, const VyxRect&
   scene.m_CurrentMaterial = nullptr;
 }
 
+// The drawing target of a surface of the given size: -1 edges are the surface's, the others are
+// kept inside it.
+VyxTarget ClippedTarget(const CPixelBuffer& surface, std::int32_t width, std::int32_t height,
+                        const CVyxSprite::Clip& clip) {
+  const auto edge = [](std::int32_t value, std::int32_t surfaceEdge, std::int32_t size) {
+    return value == -1 ? surfaceEdge : std::clamp(value, 0, std::max(size, 0));
+  };
+  return {surface.m_Pixels,
+          surface.m_Pitch,
+          edge(clip.m_Top, 0, height),
+          edge(clip.m_Bottom, height, height),
+          edge(clip.m_Left, 0, width),
+          edge(clip.m_Right, width, width)};
+}
+
 }  // namespace
 
 void CVyxSprite::Free() {
@@ -135,12 +150,8 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
-  const VyxTarget target{surface.m_Pixels,
-                         surface.m_Pitch,
-                         0,
-                         std::int32_t(surface.m_Height),
-                         0,
-                         std::int32_t(surface.m_Width)};
+  const VyxTarget target =
+      ClippedTarget(surface, std::int32_t(surface.m_Width), std::int32_t(surface.m_Height), m_Clip);
   return m_Level == kOpaque ? Vyx_Aff(m_Body.get(), &target, x, y, frame)
                             : Vyx_AffTrs(m_Body.get(), &target, x, y, frame, m_Level);
 }
@@ -151,7 +162,16 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
   const WindowPoint at = ToWindow(core, x, y);
   const auto width = std::int32_t(surface.m_Width);
   const auto height = std::int32_t(surface.m_Height);
-  const VyxTarget screen{surface.m_Pixels, surface.m_Pitch, 0, height, 0, width};
+  // The clip is in screen pixels like the position: both go to the window camera's pixels.
+  Clip clip = m_Clip;
+  const auto toWindow = [&core](std::int32_t& edge, bool across) {
+    if (edge != -1) edge = across ? ToWindow(core, edge, 0).x : ToWindow(core, 0, edge).y;
+  };
+  toWindow(clip.m_Right, true);
+  toWindow(clip.m_Left, true);
+  toWindow(clip.m_Bottom, false);
+  toWindow(clip.m_Top, false);
+  const VyxTarget screen = ClippedTarget(surface, width, height, clip);
   VyxRect visible{};
   Vyx_zonetexture(m_Body.get(), &screen, at.x, at.y, frame, &visible);
   const std::int32_t size = spritequad::WorkTextureSize(visible.width, visible.height);

@@ -43,6 +43,17 @@ class CVyxSprite {
 
   std::int32_t m_Level = kOpaque;
 
+  // The drawing clip in surface pixels, right and bottom exclusive; -1 is the surface's edge.
+  // An owner narrows it to show part of a frame (a gauge's fill).
+  struct Clip {
+    std::int32_t m_Right = -1;
+    std::int32_t m_Bottom = -1;
+    std::int32_t m_Left = -1;
+    std::int32_t m_Top = -1;
+  };
+  void SetClip(const Clip& clip) { m_Clip = clip; }
+  const Clip& GetClip() const { return m_Clip; }
+
  private:
   // Through the 3D renderer: the frame written into a work texture, tile by tile, each tile
   // handed on as a textured quad.
@@ -53,6 +64,7 @@ class CVyxSprite {
   std::unique_ptr<std::uint8_t[]> m_Body;
   std::string m_Name;
   std::int32_t m_FrameCount = 0;
+  Clip m_Clip;
 };
 
 // Drawing through the 3D renderer.

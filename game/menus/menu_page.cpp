@@ -2,6 +2,9 @@
 
 #include "core/core.h"
 #include "game/menus/debug_menu.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/options_menu.h"
+#include "game/menus/save_load_menu.h"
 
 namespace {
 
@@ -15,13 +18,13 @@ CInterface* Make() {
 
 constexpr std::array<MenuPageRow, kMenuPageCount> kMenus{{
     {"MainMenu", "mainmenu", "MainMenu", "scp\\MainMenu.scp", "MainMenuInterface",
-     "scp\\MainMenuInterface.scp", nullptr},
+     "scp\\MainMenuInterface.scp", &Make<MainMenuInterface>},
     {"LoadMenu", "loadmenu", "LoadMenu", "scp\\LoadMenu.scp", "LoadMenuInterface",
-     "scp\\LoadMenuInterface.scp", nullptr},
+     "scp\\LoadMenuInterface.scp", &Make<LoadMenuInterface>},
     {"SaveMenu", "savemenu", "SaveMenu", "scp\\SaveMenu.scp", "SaveMenuInterface",
-     "scp\\SaveMenuInterface.scp", nullptr},
+     "scp\\SaveMenuInterface.scp", &Make<SaveMenuInterface>},
     {"OptionsMenu", "optionsmenu", "OptionsMenu", "scp\\OptionsMenu.scp", "OptionsMenuInterface",
-     "scp\\OptionsMenuInterface.scp", nullptr},
+     "scp\\OptionsMenuInterface.scp", &Make<OptionsMenuInterface>},
     {"DebugMenu", "debugmenu", "DebugMenu", "scp\\DebugMenu.scp", "DebugMenuInterface",
      "scp\\DebugMenuInterface.scp", &Make<DebugMenuInterface>},
 }};

@@ -268,15 +268,16 @@ TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
   EXPECT_TRUE(m_Core->m_Commands.empty());
   interface.m_Playing = false;
   m_Core->UpdateInput();
-  // The page closes; "mainmenu" has no page class in the program yet, so nothing opens.
-  EXPECT_EQ(CommandTypes(), std::vector<std::int32_t>{CoreCommand::kClosePage});
+  // The page closes and the main menu opens.
+  EXPECT_EQ(CommandTypes(),
+            (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
   m_Core->UpdateInput();
-  EXPECT_EQ(CommandTypes().size(), 1u);  // held: no second action
+  EXPECT_EQ(CommandTypes().size(), 2u);  // held: no second action
   SetKey(kKeyEscape, false);
   m_Core->UpdateInput();
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
-  EXPECT_EQ(CommandTypes().size(), 2u);
+  EXPECT_EQ(CommandTypes().size(), 4u);
   m_Core->m_GameInterface = nullptr;
 }
 

@@ -138,9 +138,10 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
                                                  {"vid\\dunmore.hnm", 0, 0, -1, -1},
                                                  {"vid\\tarvel.hnm", 80, 60, 640, 480}}));
   EXPECT_TRUE(m_Core->m_Commands.empty());
-  // The fifth update closes the page and asks for the main menu, which has no page yet.
+  // The fifth update closes the page and opens the main menu.
   page->Update(5000);
-  EXPECT_EQ(CommandTypes(), (std::vector<std::int32_t>{CoreCommand::kClosePage}));
+  EXPECT_EQ(CommandTypes(),
+            (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
   EXPECT_EQ(Global("bIntroVideosPlayed"), -1.0f);
   page.reset();
   EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
@@ -182,7 +183,9 @@ TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
     CPuzzleCredits page(1);
     ASSERT_TRUE(page.Init()) << c.name;
     page.Update(100);
-    EXPECT_EQ(CommandTypes(), (std::vector<std::int32_t>{CoreCommand::kClosePage})) << c.name;
+    EXPECT_EQ(CommandTypes(),
+              (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}))
+        << c.name;
   }
   m_Core->m_LeftButton = false;
   m_Core->m_RightButton = false;
@@ -201,7 +204,8 @@ TEST_F(MenuPagesTest, AnEmptyTextEndsTheCreditsAfterTwentyFourSeconds) {
   page.Update(23999);
   EXPECT_TRUE(m_Core->m_Commands.empty());
   page.Update(24000);
-  EXPECT_EQ(CommandTypes(), (std::vector<std::int32_t>{CoreCommand::kClosePage}));
+  EXPECT_EQ(CommandTypes(),
+            (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
 }
 
 TEST_F(MenuPagesTest, EachVariantShowsItsPictureAndBothComeBackAsTheRestorePicture) {
@@ -320,8 +324,10 @@ TEST_F(MenuPagesTest, TheFactoryMakesTheFourFrontEndPages) {
   EXPECT_NE(dynamic_cast<GameStart*>(start.get()), nullptr);
   std::unique_ptr<CModule> debug(MakePage("debugmenu"));
   EXPECT_NE(dynamic_cast<CMenuPage*>(debug.get()), nullptr);
-  EXPECT_EQ(MakePage("mainmenu"), nullptr);  // its interface is not built
-  EXPECT_EQ(MakeMenuPage("MainMenu"), nullptr);
+  for (const char* key : {"mainmenu", "loadmenu", "savemenu", "optionsmenu"}) {
+    std::unique_ptr<CModule> menu(MakePage(key));
+    EXPECT_NE(dynamic_cast<CMenuPage*>(menu.get()), nullptr) << key;
+  }
 }
 
 TEST_F(MenuPagesTest, TwoRequestsInOneFrameQueueTwoPages) {

@@ -6,6 +6,8 @@
 // scene, the space bar skipping the line it starts and a drop on the looking glass, each checked
 // in the picture of the last frame and in the log; the book dropped on the scene prints to PDF
 // files, and the right button on the greeting shows the menu's main page with its panel.
+// From the intro's end, the main menu shows its entries, the options page stores its settings
+// and a saved game loads back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -18,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/input.h"
+#include "framework/input_recorder.h"
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "script/script_binding.h"
@@ -179,6 +183,61 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   EXPECT_NE(run.log.find("Demo guest: debugger"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
+
+// An input sequence for --replay, as the recorder saves one; times in milliseconds from its
+// start, the mouse on the 800 x 600 screen.
+class Sequence {
+ public:
+  Sequence() { m_Events.push_back({InputEvent::kMouse, 0, 0, -4000, -4000, 0}); }  // to 0, 0
+  Sequence& Move(std::int32_t x, std::int32_t y, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kMouse, m_Buttons, 0, x - m_X, y - m_Y, time});
+    m_X = x;
+    m_Y = y;
+    return *this;
+  }
+  Sequence& Buttons(std::uint8_t buttons, std::uint32_t time) {
+    m_Buttons = buttons;
+    m_Events.push_back({InputEvent::kMouse, buttons, 0, 0, 0, time});
+    return *this;
+  }
+  // To the point, then a press 200 ms later and its release 300 ms after that.
+  Sequence& Click(std::int32_t x, std::int32_t y, std::uint32_t time, std::uint8_t buttons = 1) {
+    return Move(x, y, time).Buttons(buttons, time + 200).Buttons(0, time + 500);
+  }
+  Sequence& Key(std::int32_t index, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 1, 0, time});
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 0, 0, time + 200});
+    return *this;
+  }
+  std::string Bytes() const {
+    std::string bytes;
+    for (const InputEvent& event : m_Events) {
+      std::uint8_t record[InputEvent::kSize];
+      event.Store(record);
+      bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    const InputEvent closing{};
+    std::uint8_t record[InputEvent::kSize];
+    closing.Store(record);
+    bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    return bytes;
+  }
+
+ private:
+  std::vector<InputEvent> m_Events;
+  std::int32_t m_X = 0;
+  std::int32_t m_Y = 0;
+  std::uint8_t m_Buttons = 0;
+};
+
+// The intro's movies have ended and the main menu is up by then.
+constexpr std::uint32_t kMenuUp = 4000;
+// The main menu's entries, at their middles.
+constexpr std::int32_t kEntryX = 400;
+constexpr std::int32_t kNewGameY = 195;
+constexpr std::int32_t kSaveGameY = 308;
+constexpr std::int32_t kLoadGameY = 252;
+constexpr std::int32_t kOptionsY = 420;
 
 // Whether the scripts have the function: the demo's objects need "CreateVyxItem".
 bool ScriptsHave(const std::string& name) {
@@ -345,6 +404,90 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     EXPECT_EQ(game.log.find("Erreur"), std::string::npos) << game.log;
     EXPECT_EQ(game.log.find("Error"), std::string::npos) << game.log;
   }
+}
+
+// The main menu over its background: every entry in its normal frame, the one under the mouse
+// in its hover frame.
+TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
+  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
+  const fs::path png = m_Dir.path() / "menu.png";
+  const GameRun run =
+      Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  const auto near = [&](std::int32_t x, std::int32_t y, std::uint32_t rgb) {
+    const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+    for (int shift : {0, 8, 16}) {
+      if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
+    }
+    return true;
+  };
+  // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
+  EXPECT_TRUE(near(300, kOptionsY - 10, 0xBE963C));
+  EXPECT_TRUE(near(300, kNewGameY - 10, 0x463418));
+  EXPECT_TRUE(near(300, 467, 0x463418));   // Credits
+  EXPECT_TRUE(near(300, 522, 0x463418));   // Exit
+  EXPECT_FALSE(near(300, 140, 0x463418));  // above the entries: the background
+}
+
+// The options page: the slider dragged to its left end, the subtitles box switched off and the
+// back gem; the run's config.ini then holds both settings.
+TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile) {
+  ASSERT_NE(testsupport::ReadFile(GameDir() / "config.ini").find("bSubtitles=1"),
+            std::string::npos);
+  m_Dir.Write("data/CMN/CMN/Seq/options.seq", Sequence()
+                                                  .Click(kEntryX, kOptionsY, kMenuUp)
+                                                  .Move(500, 210, kMenuUp + 1000)
+                                                  .Buttons(1, kMenuUp + 1300)
+                                                  .Move(300, 210, kMenuUp + 1600)
+                                                  .Buttons(0, kMenuUp + 1900)
+                                                  .Click(435, 310, kMenuUp + 2300)
+                                                  .Click(56, 516, kMenuUp + 3000)
+                                                  .Bytes());
+  const GameRun run = Start("--replay 'Seq\\options.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_NE(run.log.find("Options open"), std::string::npos) << run.log;
+  // Back in the main menu.
+  EXPECT_EQ(Count(run.log, "Main menu open"), 2u) << run.log;
+  const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
+  EXPECT_NE(config.find("nVolume=0"), std::string::npos) << config;
+  EXPECT_NE(config.find("bSubtitles=0"), std::string::npos) << config;
+}
+
+// New game, save in slot 0, a second new game, then load slot 0: the state the demo logs after
+// saving comes back with the load, and the save lies in the player's folder of the run.
+TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
+  constexpr std::int32_t kSelectX = 105;
+  constexpr std::int32_t kSelectY = 510;
+  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Key(kKeyEscape, kMenuUp + 1000)
+                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                                               .Key(kKeyEscape, kMenuUp + 4000)
+                                               .Click(kEntryX, kNewGameY, kMenuUp + 5000)
+                                               .Key(kKeyEscape, kMenuUp + 6000)
+                                               .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 8000)
+                                               .Bytes());
+  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const char* const lines[] = {"Demo state new: games 1", "Demo state saved: games 1",
+                               "Demo state new: games 2", "Demo state loaded: games 1"};
+  std::size_t at = 0;
+  for (const char* line : lines) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const fs::path folder = m_Dir.path() / "Users" / "player";
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::is_empty(folder));
 }
 
 // The right button on the greeting opens the menu screen on the demo's main page, whose script

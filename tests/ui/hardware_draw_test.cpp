@@ -131,6 +131,17 @@ TEST_F(RecordedDrawTest, ALargeTranslucentFrameGoesAsTilesOf128) {
   EXPECT_EQ(std::count(m_Device->m_Calls.begin(), m_Device->m_Calls.end(), "Begin"), 2);
 }
 
+TEST_F(RecordedDrawTest, TheClipRectangleNarrowsTheQuad) {
+  WriteSprite("vyx\\Small.vyx", uitest::SpriteFile(1, 15, 40));
+  CVyxSprite sprite;
+  ASSERT_TRUE(sprite.Load("vyx\\Small.vyx"));
+  sprite.SetClip({108, -1, -1, -1});
+  sprite.Draw(BackBuffer, 100, 50, 0, false);
+  ASSERT_EQ(m_Device->m_Draws.size(), 1u);
+  EXPECT_NEAR(m_Device->m_Draws[0][0].x, 99.5f, 0.01f);
+  EXPECT_NEAR(m_Device->m_Draws[0][2].x, 107.5f, 0.01f);  // 8 of the 15 columns
+}
+
 TEST_F(RecordedDrawTest, AQuadCrossingTheNearPlaneIsDropped) {
   WriteSprite("vyx\\Small.vyx", uitest::SpriteFile(1, 15, 40));
   CVyxSprite sprite;

@@ -79,6 +79,41 @@ TEST_F(VyxSpriteTest, Level31DrawsOpaqueAndALowerLevelTransparent) {
             0x00FF00u);
 }
 
+TEST_F(VyxSpriteTest, TheClipRectangleCutsTheFrameAndMinusOneIsTheSurfaceEdge) {
+  WriteSprite("vyx\\Bar.vyx", uitest::SpriteFile(1, 40, 6));
+  CVyxSprite sprite;
+  ASSERT_TRUE(sprite.Load("vyx\\Bar.vyx"));
+  EXPECT_EQ(sprite.GetClip().m_Right, -1);
+  struct Row {
+    CVyxSprite::Clip clip;
+    VyxTarget direct;  // the same clip given to the library straight
+  };
+  Pair reference;
+  const Row rows[] = {
+      {{}, {nullptr, 0, 0, 64, 0, 64}},
+      {{30, -1, -1, -1}, {nullptr, 0, 0, 64, 0, 30}},
+      {{-1, 14, 20, 12}, {nullptr, 0, 12, 14, 20, 64}},
+      {{500, -1, -1, -1}, {nullptr, 0, 0, 64, 0, 64}},  // kept on the surface
+  };
+  for (const Row& row : rows) {
+    Pair pair;
+    sprite.SetClip(row.clip);
+    sprite.Draw(pair.object, 10, 10, 0, false);
+    VyxTarget target = row.direct;
+    target.pixels = pair.direct.m_Pixels;
+    target.pitch = pair.direct.m_Pitch;
+    Vyx_Aff(sprite.GetBody(), &target, 10, 10, 0);
+    EXPECT_TRUE(pair.Same()) << row.clip.m_Right << " " << row.clip.m_Bottom;
+  }
+  // The bar's right part past the clip stays as it was.
+  Pair cut;
+  sprite.SetClip({30, -1, -1, -1});
+  sprite.Draw(cut.object, 10, 10, 0, false);
+  const auto* pixels = reinterpret_cast<const std::uint32_t*>(cut.object.m_Pixels);
+  EXPECT_EQ(pixels[12 * 64 + 29] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(pixels[12 * 64 + 30] & 0xFFFFFF, 0x204060u);
+}
+
 TEST_F(VyxSpriteTest, AFrameNotBelowTheCountNeverReachesTheLibrary) {
   WriteSprite("vyx\\Two.vyx", uitest::SpriteFile(2, 8, 6));
   CVyxSprite sprite;

@@ -1,5 +1,5 @@
-// vyx_encode: turns a PNG or TGA picture into a VYX sprite file, of one frame or of a strip of
-// equal frames; --help describes the pictures it reads and the modes.
+// vyx_encode: turns a PNG or TGA picture into a VYX sprite file, of one frame, of a strip of
+// equal frames, or of bands with their own offsets; --help describes the pictures and modes.
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,7 +16,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: vyx_encode [--mode=auto|mask|alpha|block|palette] [--depth=32|16] [--centre] "
-    "[--frames=N] PICTURE SPRITE\n";
+    "[--frames=N] PICTURE SPRITE\n"
+    "       vyx_encode --bands=N [--offset=X,Y]... PICTURE SPRITE\n";
 constexpr char kHelp[] =
     "Turns a picture into a VYX sprite file: one frame, or N frames of equal width cut from a\n"
     "strip, left to right.\n"
@@ -36,7 +37,12 @@ constexpr char kHelp[] =
     "--centre puts each frame's hot spot at the frame's centre (sprites that widgets centre)\n"
     "--frames=N cuts the picture into N frames (N divides its width)\n"
     "--depth 32 stores 8:8:8 pixels (the default), 16 stores 5:5:5 pixels; palettised sprites\n"
-    "        always carry a 32-bit palette.\n";
+    "        always carry a 32-bit palette.\n"
+    "\n"
+    "--bands=N cuts the picture into N frames, equal bands from the top, stored as 32-bit rows\n"
+    "        (alpha below 128 transparent, the rest opaque).\n"
+    "--offset=X,Y  where the next frame lands when drawn at the origin (its hot spot is -X,-Y);\n"
+    "        given once per frame in order, frames without one have none.\n";
 
 int Usage() {
   std::fprintf(stderr, "%s(vyx_encode --help describes PICTURE and the modes)\n", kUsage);
@@ -53,6 +59,8 @@ int Run(int argc, char** argv) {
   int depth = 32;
   bool centre = false;
   int frames = 1;
+  int bands = 0;
+  std::vector<CVyxFrameOffset> offsets;
   std::vector<std::string> operands;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -71,6 +79,13 @@ int Run(int argc, char** argv) {
       if (frames < 1) return Usage();
     } else if (arg == "--centre") {
       centre = true;
+    } else if (arg.rfind("--bands=", 0) == 0) {
+      bands = std::atoi(arg.c_str() + 8);
+      if (bands < 1) return Usage();
+    } else if (arg.rfind("--offset=", 0) == 0) {
+      CVyxFrameOffset offset;
+      if (std::sscanf(arg.c_str() + 9, "%d,%d", &offset.x, &offset.y) != 2) return Usage();
+      offsets.push_back(offset);
     } else if (arg.rfind("--", 0) == 0) {
       return Usage();
     } else {
@@ -85,7 +100,9 @@ int Run(int argc, char** argv) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;
   }
-  const std::optional<std::string> file = EncodeVyxStrip(*picture, frames, encoding, depth, &error);
+  const std::optional<std::string> file =
+      bands > 0 ? EncodeVyxFrames(*picture, bands, offsets, &error)
+                : EncodeVyxStrip(*picture, frames, encoding, depth, &error);
   if (!file) {
     std::fprintf(stderr, "vyx_encode: %s: %s\n", operands[0].c_str(), error.c_str());
     return 1;

@@ -1,0 +1,39 @@
+#include "game/menus/menu_screen.h"
+
+#include "core/core.h"
+#include "framework/input.h"
+#include "ui/interface.h"
+#include "ui/jpeg_item.h"
+#include "ui/txt_item.h"
+#include "ui/widget.h"
+
+namespace menuscreen {
+
+void SetBackground(CContainerWidget& root, const char* file) {
+  auto* picture = new CJpegItem();
+  picture->Create(kBackgroundName, file, &CCore::GetInstance()->m_Window, 0.0f, 0.0f);
+  picture->SetVisible(true);
+  delete root.m_Item;
+  root.m_Item = picture;
+  root.m_ItemAlign = CWidget::kDefaultItemAlign;
+}
+
+void SendEventsTo(CItem& item, const CInterface& face) {
+  item.SetScriptId(face.GetScriptId());
+  item.SetNotify(true, reinterpret_cast<std::uintptr_t>(&face));
+}
+
+CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, float x, float y,
+                   std::int32_t horizontal, std::int32_t vertical, float width, float height) {
+  auto* text = new CTxtItem();
+  const std::string& caption =
+      CCore::GetInstance()->m_StringManager.GetText(static_cast<std::uint32_t>(textId));
+  text->Create(name, caption.c_str(), font, &kTextColour, x, y, horizontal, vertical, width,
+               height);
+  return text;
+}
+
+float MouseX() { return float(MousePosition.x) / float(kReferenceWidth); }
+float MouseY() { return float(MousePosition.y) / float(kReferenceHeight); }
+
+}  // namespace menuscreen

@@ -1,0 +1,198 @@
+#include "game/menus/options_menu.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "core/core.h"
+#include "framework/input.h"
+#include "game/menus/menu_page.h"
+#include "game/menus/menu_screen.h"
+#include "media/sound_manager_ex.h"
+#include "ui/button_item.h"
+#include "ui/txt_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+constexpr float kTextX = 0.375f;
+constexpr float kBarX = 0.53125f;
+constexpr float kVolumeY = 1.0f / 3.0f;
+constexpr float kSubtitleY = 0.5f;
+constexpr float kBackX = 0.04f;
+constexpr float kBackY = 0.82f;
+constexpr std::int32_t kVolumeTextId = 421;
+constexpr std::int32_t kSubtitleTextId = 420;
+constexpr std::uint32_t kTextShadow = 0xFF323232;
+
+// The option's text read as an integer: leading blanks and a sign, then digits; 0 otherwise.
+long long OptionNumber(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+std::string ReadOption(const char* key) {
+  std::string text;
+  CCore::GetInstance()->GetOption(key, text);
+  return text;
+}
+
+CVyxItem* MakeSprite(const char* name, const char* file) {
+  auto* sprite = new CVyxItem();
+  sprite->Create(name, file, 1, 0.0f, 0.0f, menuscreen::kReferenceWidth,
+                 menuscreen::kReferenceHeight, false, false);
+  return sprite;
+}
+
+CTxtItem* MakeLabel(const char* name, std::int32_t textId) {
+  CTxtItem* text = menuscreen::MakeText(name, textId, 0, 0.0f, 0.0f, 0, 0, -1.0f, -1.0f);
+  text->m_Shadow = true;
+  text->m_ShadowColour = kTextShadow;
+  return text;
+}
+
+}  // namespace
+
+float OptionsMenuInterface::VolumeFromOption(std::string_view text) {
+  // A hand-edited value outside the range would place the clip off the slider.
+  return float(std::clamp(OptionNumber(text), 0LL, 100LL)) * 0.01f;
+}
+
+OptionsMenuInterface::OptionsMenuInterface()
+    : m_Volume(VolumeFromOption(ReadOption(kVolumeOption))),
+      m_Subtitles(static_cast<std::int32_t>(OptionNumber(ReadOption(kSubtitlesOption)))) {}
+
+OptionsMenuInterface::~OptionsMenuInterface() {
+  CCore& core = *CCore::GetInstance();
+  core.SetOption(kVolumeOption, std::to_string(std::lround(m_Volume * 100.0f)));
+  core.SetOption(kSubtitlesOption, std::to_string(m_Subtitles));
+  OptionsMenuInterface::Destroy();
+}
+
+CWidget* OptionsMenuInterface::AddChild(const char* name, float x, float y, CItem* item,
+                                        bool enabled) {
+  auto* widget = new CWidget(name, x, y, -1.0f, -1.0f, 0, -1, true, false);
+  widget->m_Item = item;
+  m_Root->AddWidget(widget, false);
+  widget->SetEnabled(enabled);
+  return widget;
+}
+
+bool OptionsMenuInterface::Create(const char* scriptFile) {
+  if (!CInterface::Create(scriptFile)) return false;
+  menuscreen::SetBackground(*m_Root, "Jpg\\I_options_bg.jpg");
+
+  auto* back = new CButtonItem();
+  back->Create(kBackWidget, "Vyx\\I_backgem.VYX", nullptr, 0, 0.0f, 0.0f, 0.0f,
+               menuscreen::kReferenceWidth, menuscreen::kReferenceHeight, 0.0f, 0);
+  menuscreen::SendEventsTo(*back, *this);
+  m_BackWidget = AddChild(kBackWidget, kBackX, kBackY, back, true);
+  AddChild("VolumeText", kTextX, kVolumeY, MakeLabel("VolumeText_TXT", kVolumeTextId), false);
+  m_BarWidget =
+      AddChild(kBarWidget, kBarX, kVolumeY, MakeSprite("Volume50", "Vyx\\I_Volume_50.VYX"), false);
+  m_FullBar = MakeSprite("Volume100", "Vyx\\I_Volume_100.VYX");
+  m_SliderWidget = AddChild(kSliderWidget, kBarX, kVolumeY, m_FullBar, true);
+  AddChild("SubtitleText", kTextX, kSubtitleY, MakeLabel("SubtitleText_TXT", kSubtitleTextId),
+           false);
+  m_CheckBox = MakeSprite("Subcheckbox", "Vyx\\I_checkbox.VYX");
+  m_CheckBox->m_Loop = false;
+  m_CheckBox->m_Animate = false;
+  ShowCheckBox();
+  m_CheckWidget = AddChild(kBarWidget, kBarX, kSubtitleY, m_CheckBox, true);
+
+  PlaceClip();
+  CCore::GetInstance()->m_ScriptManager.InitializeScript(m_ScriptId);
+  return true;
+}
+
+void OptionsMenuInterface::PlaceClip() {
+  if (m_FullBar == nullptr || m_SliderWidget == nullptr || m_FullBar->GetSprite() == nullptr) {
+    return;
+  }
+  const float edge = (m_SliderWidget->m_X + m_SliderWidget->m_Width * m_Volume) *
+                     float(CCore::GetInstance()->m_ScreenWidth);
+  CVyxSprite::Clip clip = m_FullBar->GetSprite()->GetClip();
+  clip.m_Right = static_cast<std::int32_t>(edge);
+  m_FullBar->GetSprite()->SetClip(clip);
+}
+
+void OptionsMenuInterface::ShowCheckBox() {
+  if (m_CheckBox == nullptr) return;
+  m_CheckBox->m_CurrentFrame = m_Subtitles != 0 && m_CheckBox->m_FrameCount >= 2 ? 1 : 0;
+}
+
+void OptionsMenuInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t) {
+  switch (kind) {
+    case kEnter:
+      m_OverSlider = widget != nullptr && widget == m_SliderWidget;
+      break;
+    case kLeave:
+      if (widget != nullptr && widget == m_SliderWidget) m_OverSlider = false;
+      break;
+    case kClic:
+      if (widget == nullptr) break;
+      if (widget == m_BackWidget) {
+        CCore& core = *CCore::GetInstance();
+        core.StopPuzzle();
+        core.StartPuzzle("mainmenu");
+      } else if (widget == m_CheckWidget) {
+        m_Subtitles = m_Subtitles != 0 ? 0 : 1;
+        ShowCheckBox();
+      } else if (widget == m_SliderWidget) {
+        m_Dragging = m_OverSlider;
+      }
+      break;
+    case kRelease:
+      m_Dragging = false;
+      break;
+    default:
+      break;
+  }
+}
+
+void OptionsMenuInterface::Update(std::int32_t milliseconds) {
+  CInterface::Update(milliseconds);
+  CCore& core = *CCore::GetInstance();
+  if (m_Dragging && m_FullBar != nullptr && m_SliderWidget != nullptr) {
+    const std::int32_t mouseX = MousePosition.x;
+    if (CVyxSprite* sprite = m_FullBar->GetSprite()) {
+      CVyxSprite::Clip clip = sprite->GetClip();
+      clip.m_Right = mouseX;  // the bar follows the raw mouse; only the volume is kept in range
+      sprite->SetClip(clip);
+    }
+    const float ratio = float(mouseX) / float(core.m_ScreenWidth);
+    const float left = m_SliderWidget->m_X;
+    const float width = m_FullBar->GetWidth();
+    m_Volume = ratio < left || width <= 0.0f ? 0.0f : std::min((ratio - left) / width, 1.0f);
+    TheSystemMixer().SetWaveOutVolume(m_Volume);
+  }
+  if (m_BarWidget != nullptr) m_BarWidget->Update(milliseconds);
+  if (m_SliderWidget != nullptr) m_SliderWidget->Update(milliseconds);
+  core.m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+  SetMenuCursorOverride(true);
+}
+
+void OptionsMenuInterface::Draw() {
+  CInterface::Draw();
+  if (m_BarWidget != nullptr) m_BarWidget->Draw();
+  if (m_SliderWidget != nullptr) m_SliderWidget->Draw();
+}
+
+void OptionsMenuInterface::RestoreDisplay() {
+  CInterface::RestoreDisplay();
+  PlaceClip();
+}
+
+void OptionsMenuInterface::Destroy() {
+  // The widgets and their items go with the root.
+  m_BackWidget = m_BarWidget = m_SliderWidget = m_CheckWidget = nullptr;
+  m_FullBar = m_CheckBox = nullptr;
+  m_Dragging = m_OverSlider = false;
+  CInterface::Destroy();
+  SetMenuCursorOverride(false);
+}

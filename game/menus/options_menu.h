@@ -1,0 +1,60 @@
+#pragma once
+// The options screen: a volume slider that sets the game's master volume while it is dragged,
+// and a subtitles check box. Both settings come from the option store when the screen is made
+// and go back to it when it is deleted, so closing the page by any way keeps them.
+#include <cstdint>
+#include <string_view>
+
+#include "ui/interface.h"
+
+class CVyxItem;
+
+class OptionsMenuInterface : public CInterface {
+ public:
+  static constexpr char kVolumeOption[] = "nVolume";
+  static constexpr char kSubtitlesOption[] = "bSubtitles";
+  // Both the empty bar's widget and the check box's carry this name.
+  static constexpr char kBarWidget[] = "VolumeSliderBgWidget";
+  static constexpr char kSliderWidget[] = "VolumeSliderWidget";
+  static constexpr char kBackWidget[] = "BackGem";
+
+  // The option's text as a volume of 0 to 1: a whole percentage, kept inside 0 to 100.
+  static float VolumeFromOption(std::string_view text);
+
+  OptionsMenuInterface();
+  ~OptionsMenuInterface() override;
+
+  bool Create(const char* scriptFile) override;
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void RestoreDisplay() override;
+  void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
+
+  float Volume() const { return m_Volume; }
+  std::int32_t Subtitles() const { return m_Subtitles; }
+  bool Dragging() const { return m_Dragging; }
+  bool OverSlider() const { return m_OverSlider; }
+  CWidget* SliderWidget() const { return m_SliderWidget; }
+  CWidget* CheckBoxWidget() const { return m_CheckWidget; }
+  CVyxItem* FullBar() const { return m_FullBar; }
+  CVyxItem* CheckBox() const { return m_CheckBox; }
+
+ private:
+  // The full bar shows the volume's share of the slider.
+  void PlaceClip();
+  void ShowCheckBox();
+  // A child of the root in the table's order; the item belongs to the widget.
+  CWidget* AddChild(const char* name, float x, float y, CItem* item, bool enabled);
+
+  float m_Volume = 0.0f;
+  std::int32_t m_Subtitles = 0;
+  bool m_Dragging = false;
+  bool m_OverSlider = false;
+  CWidget* m_BackWidget = nullptr;
+  CWidget* m_BarWidget = nullptr;
+  CWidget* m_SliderWidget = nullptr;
+  CWidget* m_CheckWidget = nullptr;
+  CVyxItem* m_FullBar = nullptr;
+  CVyxItem* m_CheckBox = nullptr;
+};
