@@ -42,7 +42,8 @@ void CCore::ForgetRegisteredObject(const CItem* object) {
   }
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
-  // Inventories and drags hold registered items without owning them.
+  // Menu pages, inventories and drags hold registered items without owning them.
+  if (m_Menu) m_Menu->ForgetItem(object);
   if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
   if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
     m_CurInterface->ForgetItem(object);

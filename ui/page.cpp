@@ -1,5 +1,6 @@
 #include "ui/page.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/core.h"
@@ -115,6 +116,13 @@ bool CPage::AddItem(const char* name, CItem* item) {
   m_Items.push_back(item);
   ++m_ItemsGeneration;
   return true;
+}
+
+void CPage::ForgetItem(const CItem* item) {
+  const auto found = std::find(m_Items.begin(), m_Items.end(), item);
+  if (found == m_Items.end()) return;
+  m_Items.erase(found);
+  ++m_ItemsGeneration;
 }
 
 CItem* CPage::FindItem(const char* name) const {

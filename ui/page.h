@@ -39,9 +39,12 @@ class CPage {
   bool Open();
   void Close();
   void ChangeScript(const char* scriptFile);
-  // False when an item of exactly that name is on the page. The page owns the item.
+  // False when an item of exactly that name is on the page. The page owns the item, unless it
+  // is registered with the core, whose registry then tells the page when it goes.
   bool AddItem(const char* name, CItem* item);
   CItem* FindItemPtr(const char* name) const;
+  // Drops the item from the page without deleting it.
+  void ForgetItem(const CItem* item);
 
   std::int32_t GetScriptId() const { return m_ScriptId; }
   bool IsOpen() const { return m_Open; }

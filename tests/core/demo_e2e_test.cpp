@@ -25,6 +25,7 @@
 #include "platform/window_system.h"
 #include "render3d/matrix.h"
 #include "script/api_program.h"
+#include "support/demo_frames.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
 #include "ui/link_text_item.h"
@@ -198,29 +199,19 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
   EXPECT_NE(report.find(" End"), std::string::npos) << report;
 }
 
-// The menu's main page over its background, with the panel its script makes: the list of saves
-// with its background and scroll bar, the volume slider over its track and the hall's card text
-// with its link, all drawn in a frame kept as a PNG. The page functions that put items on a page
-// are not in the program yet: the test hands the script's items to the page in their stead.
+// The menu's main page over its background, with the panel its script makes and hands to the
+// page: the list of saves with its background and scroll bar, the volume slider over its track and
+// the hall's card text with its link, all drawn in a frame kept as a PNG.
 TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   DemoCore* core = nullptr;
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
   core->m_RootInterface->CloseMsgBox();
+  // The menu screen's script makes the page; opening it runs the page's script.
   ASSERT_TRUE(core->BuildMenu());
-  auto* page = new CPage();
-  ASSERT_TRUE(page->Create("Main", "Jpg\\menu.jpg", &core->m_Window, "Scp\\PageMain.scp", "",
-                           core->m_Menu.get()));
-  ASSERT_TRUE(core->m_Menu->AddPage("Main", page));
   ASSERT_TRUE(core->m_Menu->ActivePage("Main"));
-  for (const char* name : {"DemoTrack", "DemoSaves", "DemoVolume", "DemoDoc"}) {
-    auto& items = core->m_RegisteredItems;
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [name](const auto& item) { return item->GetName() == name; });
-    ASSERT_NE(found, items.end()) << name;
-    CItem* item = found->release();
-    items.erase(found);
-    ASSERT_TRUE(page->AddItem(name, item));
-  }
+  CPage* page = core->m_Menu->FindPagePtr("Main");
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetItems().size(), 4u);
   auto* list = dynamic_cast<CLstBoxItem*>(page->FindItemPtr("DemoSaves"));
   auto* doc = dynamic_cast<CLinkTextItem*>(page->FindItemPtr("DemoDoc"));
   ASSERT_NE(list, nullptr);
@@ -244,36 +235,16 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
   ASSERT_EQ(width, 800);
   ASSERT_EQ(height, 600);
-  // Pixels of a colour (within what a 16-bit screen loses) inside a rectangle.
-  const auto count = [&](int left, int top, int right, int bottom, std::uint32_t colour) {
-    int found = 0;
-    for (int y = top; y < bottom; ++y) {
-      for (int x = left; x < right; ++x) {
-        const std::uint32_t pixel = At(pixels, x, y);
-        found += std::abs(int(pixel >> 16) - int(colour >> 16)) < 12 &&
-                 std::abs(int(pixel >> 8 & 0xFF) - int(colour >> 8 & 0xFF)) < 12 &&
-                 std::abs(int(pixel & 0xFF) - int(colour & 0xFF)) < 12;
-      }
-    }
-    return found;
-  };
-  // The list's background from (102, 95), 320 x 350, fifteen lines of 19 rows from row 114:
-  // black ones and the selected third one in white.
-  EXPECT_GT(count(300, 380, 400, 420, 0x607090), 3000);
-  EXPECT_GT(count(132, 114, 345, 200, 0x000000), 100);
-  EXPECT_GT(count(132, 152, 345, 171, 0xFFFFFF), 30);
-  EXPECT_EQ(count(132, 114, 345, 152, 0xFFFFFF), 0);
-  // The scroll bar left of it at (80, 95): the up button's face, the thumb below it, the down
-  // button at the bottom.
-  EXPECT_GT(count(80, 95, 102, 117, 0x96703C), 40);
-  EXPECT_GT(count(80, 117, 102, 157, 0xD2AA50), 300);
-  EXPECT_GT(count(80, 423, 102, 445, 0x96703C), 40);
-  // The slider's track and its knob (36 x 24 pixels) at the full volume's end of it.
-  EXPECT_GT(count(510, 100, 522, 440, 0x463824), 2000);
-  EXPECT_GT(count(496, 95, 542, 475, 0xC83C28), 500);
-  // The card text from (576, 95) in dark brown, its link in red.
-  EXPECT_GT(count(576, 95, 784, 335, 0x281E14), 100);
-  EXPECT_GT(count(576, 95, 784, 335, 0xAA1E1E), 20);
+  testsupport::ExpectMainPagePanel(pixels);
+
+  // Closed, the page deletes its items and they leave the registry; the next opening makes them
+  // again.
+  page->Close();
+  EXPECT_TRUE(page->GetItems().empty());
+  EXPECT_EQ(core->GetRegisteredItem("DemoSaves"), nullptr);
+  ASSERT_TRUE(page->Open());
+  EXPECT_EQ(page->GetItems().size(), 4u);
+  EXPECT_NE(core->GetRegisteredItem("DemoSaves"), nullptr);
 
   core->Destroy();
   CCore::SetInstance(nullptr);

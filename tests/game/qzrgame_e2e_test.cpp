@@ -1,10 +1,13 @@
 // The built game program run in a fresh copy of the built demo folder, offscreen, with a frame
 // bound: the normal run leaves through the normal shut-down with a PNG of its last frame, a
-// start-up that fails is seen by its caller as exit code 1 with one box text, the script debugger
-// changes a global at a breakpoint, and a replayed click has the demo's book printed to PDF files.
+// start-up that fails is seen by its caller as exit code 1 with one box text, and the script
+// debugger changes a global at a breakpoint.
 // Recorded input replayed after start-up drives the in-game interface: the panel, a drop on the
 // scene, the space bar skipping the line it starts and a drop on the looking glass, each checked
-// in the picture of the last frame and in the log.
+// in the picture of the last frame and in the log; the book dropped on the scene prints to PDF
+// files, and the right button on the greeting shows the menu's main page with its panel.
+// From the intro's end, the main menu shows its entries, the options page stores its settings
+// and a saved game loads back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -23,6 +26,7 @@
 #include "platform/full_path.h"
 #include "platform/png_writer.h"
 #include "script/script_binding.h"
+#include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
 #include "tools/input_sequence_writer.h"
@@ -238,23 +242,33 @@ constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kOptionsY = 420;
 
-// The demo's book, used through the right button on the greeting of a new game, prints the database
-// with its pictures and a screenshot. Without a CUPS server both go to PDF files in the player's
-// folder, each named in report.log.
+// Whether the scripts have the function: the demo's objects need "CreateVyxItem".
+bool ScriptsHave(const std::string& name) {
+  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [&name](const ScriptApiEntry& entry) {
+    return entry.m_Name == name && entry.m_Wrapper != nullptr;
+  });
+}
+
+// The demo's book, taken out of the inventory and dropped on the scene, prints the database with
+// its pictures and a screenshot, then goes back to its box. Without a CUPS server both go to PDF
+// files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
-  m_Dir.Write("data/CMN/CMN/Seq/book.seq", Sequence()
-                                               .Click(kEntryX, kNewGameY, kMenuUp)
-                                               .Click(400, 300, kMenuUp + 1000)  // greeted
-                                               .Click(400, 300, kMenuUp + 2000, 2)
-                                               .Bytes());
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  SkipIntro();
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
-  const GameRun run = Start("--replay 'Seq\\book.seq' --frames 10");
+  const GameRun run = Start("--replay 'Seq\\book_scene.rec' --frames 3");
   ::unsetenv("CUPS_SERVER");
-  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
-    GTEST_SKIP() << "the menu screen is not part of the program yet";
-  }
   ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // Taken out of its box, dropped on the scene, and back in the inventory after the printing.
+  std::size_t at = 0;
+  for (const char* line :
+       {"--- Inventory after SupInventoryItem: --- \n--> key\n--> lamp\n", "document imprim",
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n"}) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
 
   std::vector<fs::path> pdfs;
   for (const auto& entry : fs::recursive_directory_iterator(m_Dir.path())) {
@@ -309,13 +323,6 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   EXPECT_GT(low[2], low[0]);
 }
 
-// The demo's objects need the script function that makes sprites.
-bool ScriptsMakeSprites() {
-  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [](const ScriptApiEntry& entry) {
-    return std::string(entry.m_Name) == "CreateVyxItem" && entry.m_Wrapper != nullptr;
-  });
-}
-
 struct Area {
   int left, top, right, bottom;  // pixels, right and bottom excluded
 };
@@ -343,7 +350,8 @@ constexpr Area kDialogA = {187, 498, 622, 582};
 constexpr Area kZoomer = {318, 120, 696, 498};
 
 TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   struct Expected {
     Area area;
     std::uint32_t colour;  // 0: light text
@@ -597,7 +605,7 @@ class DemoPageTest : public GameProgramTest {
 // the background, the panel closed beneath it, and has not reached the top. A replay ends with
 // its last record, so a move closes the wait.
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   std::vector<std::uint32_t> pixels;
   const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -615,7 +623,7 @@ TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheir
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
 TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   std::vector<std::uint32_t> pixels;
   const GameRun run = DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n", &pixels);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -633,6 +641,27 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
   const std::uint32_t corner = pixels[10 * 800 + 10];
   EXPECT_GT(corner >> 16 & 0xFF, corner & 0xFF);
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The right button on the greeting opens the menu screen on the demo's main page, whose script
+// makes its panel of screen items and hands them to the page: all of it in the last frame, and
+// no item error in the log.
+TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
+  if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
+  SkipIntro();
+  const fs::path png = m_Dir.path() / "last.png";
+  const GameRun run =
+      Start("--replay 'Seq\\main_page.rec' --frames 3 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
+  ASSERT_EQ(width, 800);
+  ASSERT_EQ(height, 600);
+  testsupport::ExpectMainPagePanel(pixels);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
 }
 
 }  // namespace

@@ -228,6 +228,22 @@ TEST_F(ApiPagesTest, EnableAndShowTakeTheFlagOneOnly) {
   EXPECT_EQ(Answer("r = EnableItemMenu('MENU', 'Main', 'Title', 1)"), "-1");
 }
 
+// The registry owns the items a script puts on a page: one it destroys leaves the page at once,
+// and the registry going before the menu leaves the pages nothing to delete twice.
+TEST_F(ApiPagesTest, RegisteredItemsLeaveThePagesTheyWereOnWhenTheyGo) {
+  CPage& page = MenuWithPage();
+  Add(Named<CTxtItem>("Title"));
+  Add(Named<CTxtItem>("Caption"));
+  ASSERT_EQ(page.GetItems().size(), 2u);
+  EXPECT_EQ(Answer("r = DestroyItemByName('Title')"), "0");
+  ASSERT_EQ(page.GetItems().size(), 1u);
+  EXPECT_EQ(page.GetItems()[0]->GetName(), "Caption");
+  EXPECT_EQ(Answer("r = ShowItemMenu('Menu', 'Main', 'Title', 1)"), "-1");
+  m_Core->DestroyRegisteredItem("Caption");
+  EXPECT_TRUE(page.GetItems().empty());
+  m_Core->m_Menu.reset();
+}
+
 TEST_F(ApiPagesTest, SliderLevelsAreClampedAndStillNotify) {
   CPage& page = MenuWithPage();
   auto* volume = Named<CVerticalSliderItem>("Volume");

@@ -1,0 +1,15 @@
+#pragma once
+// What the demo's menu page shows on an 800 x 600 screen, for the core's run and the game
+// program's run alike: areas of the frame, each with a colour and how many of its pixels must
+// have it, within what a 16-bit screen loses.
+#include <cstdint>
+#include <vector>
+
+namespace testsupport {
+
+// Expects the main page's panel in the frame (0xAARRGGBB rows of 800): the list of saves with its
+// background and scroll bar, the volume slider over its track and the hall's card text with its
+// link.
+void ExpectMainPagePanel(const std::vector<std::uint32_t>& pixels);
+
+}  // namespace testsupport
