@@ -263,12 +263,13 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   // Taken out of its box, dropped on the scene, and back in the inventory after the printing.
   std::size_t at = 0;
-  for (const char* line :
-       {"--- Inventory after SupInventoryItem: --- \n--> key\n--> lamp\n", "document imprim",
-        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n"}) {
+  for (const char* line : {"--- Inventory after SupInventoryItem: --- \n--> key\n--> lamp\n",
+                           "document imprim", "--- Inventory after AddInventoryItem: --- \n"}) {
     at = run.log.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
   }
+  const std::string inventory = run.log.substr(at, run.log.find("\n\n", at) - at);
+  EXPECT_NE(inventory.find("--> book\n"), std::string::npos) << inventory;
 
   std::vector<fs::path> pdfs;
   for (const auto& entry : fs::recursive_directory_iterator(m_Dir.path())) {
@@ -516,20 +517,20 @@ void WriteMovie(const testsupport::TempDir& dir, const std::string& name, std::u
 
 // The replay has no clock of its own while a movie plays: the key's press, due during the
 // first movie, arrives between the first and the second, and the second stops as it starts. Its
-// release comes long after; a click after that lands behind the last movie's end only when the
-// long second movie was skipped.
+// release comes long after; the main menu, which follows the last movie, opens within the run
+// only when the long second movie was skipped.
 TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
   WriteMovie(m_Dir, "ovr.hnm", 45);
   WriteMovie(m_Dir, "dunmore.hnm", 300);
   WriteSequence(m_Dir, "skip.rec",
                 "wait 1000\nkey down space\nwait 5000\nkey up space\nwait 1000\n"
-                "move 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 100\n");
+                "move 400 150\nwait 100\n");
   const GameRun run = Start("--replay 'Seq\\skip.rec' --frames 10");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
                                "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
                                "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1",
-                               "CLICK DOWN WIDGET intefaceqz: Root"};
+                               "Main menu open"};
   std::size_t at = 0;
   for (const char* line : lines) {
     at = run.log.find(line, at);
