@@ -164,8 +164,9 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   }
   EXPECT_TRUE(m_Core->m_Commands.empty());
   page.Draw();
-  EXPECT_NE(std::find(DrawnTexts().begin(), DrawnTexts().end(), "The team"), DrawnTexts().end())
-      << ::testing::PrintToString(DrawnTexts());
+  const std::vector<std::string> drawn = DrawnTexts();
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "The team"), drawn.end())
+      << ::testing::PrintToString(drawn);
 }
 
 TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {

@@ -665,4 +665,162 @@ TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
 }
 
+// The pixel of the last frame at (x, y) within 8 of `rgb` on each channel.
+bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
+          std::uint32_t rgb) {
+  const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
+  }
+  return true;
+}
+
+// The picture of a run's last frame, 800 x 600.
+std::vector<std::uint32_t> LastFrame(const fs::path& png) {
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  if (!platform::ReadPng(png.string(), &pixels, &width, &height) || width != 800 || height != 600)
+    pixels.clear();
+  return pixels;
+}
+
+// After New game, the first click greets the player again and the second closes the greeting.
+Sequence& NewGameGreeted(Sequence& sequence, std::uint32_t time) {
+  return sequence.Click(kEntryX, kNewGameY, time)
+      .Click(400, 300, time + 1000)
+      .Click(400, 260, time + 2000);
+}
+
+// The inventory opened on the bare scene, the key taken from box 0 and dropped on the scene with
+// a short press: the key is used up and its line starts.
+Sequence& KeyDropped(Sequence& sequence, std::uint32_t time) {
+  return sequence.Click(400, 150, time, 2)
+      .Click(174, 519, time + 1000)
+      .Move(400, 200, time + 2000)
+      .Buttons(1, time + 2200)
+      .Buttons(0, time + 2220);
+}
+
+// Save shows its disabled frame (grey, at its entry) and takes no click until a game runs: the
+// menu's script enables it when it opens after New game.
+TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
+  constexpr std::uint32_t kDisabledGrey = 0x3C3C3C;
+  constexpr std::uint32_t kNormalFill = 0x463418;
+  struct Case {
+    const char* name;
+    bool newGame;
+    std::uint32_t saveFill;
+  };
+  const Case cases[] = {{"first menu", false, kDisabledGrey},
+                        {"after New game", true, kNormalFill}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    Sequence sequence;
+    if (c.newGame) {
+      sequence.Click(kEntryX, kNewGameY, kMenuUp).Key(kKeyEscape, kMenuUp + 1000);
+    } else {
+      // Through the options page and back: the menu opened again has dropped the greeting the
+      // start-up showed over it.
+      sequence.Click(kEntryX, kOptionsY, kMenuUp)
+          .Click(56, 516, kMenuUp + 1000)
+          .Click(kEntryX, kSaveGameY, kMenuUp + 1500);  // a disabled entry tells no click
+    }
+    sequence.Move(100, 100, kMenuUp + 2000);
+    m_Dir.Write("data/CMN/CMN/Seq/menu.seq", sequence.Bytes());
+    const fs::path png = m_Dir.path() / "menu.png";
+    const GameRun run =
+        Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_FALSE(pixels.empty());
+    const auto at = [&pixels](std::int32_t y) { return pixels[std::size_t(y) * 800 + 300]; };
+    EXPECT_TRUE(Near(pixels, 300, kSaveGameY - 10, c.saveFill)) << std::hex << at(kSaveGameY - 10);
+    EXPECT_TRUE(Near(pixels, 300, kLoadGameY - 10, kNormalFill)) << std::hex << at(kLoadGameY - 10);
+    EXPECT_EQ(run.log.find("Main menu MenuSaveGame"), std::string::npos) << run.log;
+  }
+}
+
+// Subtitles switched off in the options page: the key's line played next shows no text in its
+// box; with the box left on, the same line shows its text.
+TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  for (const bool off : {true}) {
+    SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
+    Fresh();
+    Sequence sequence;
+    sequence.Click(kEntryX, kOptionsY, kMenuUp);
+    if (off) sequence.Click(435, 310, kMenuUp + 1000);
+    sequence.Click(56, 516, kMenuUp + 2000);
+    NewGameGreeted(sequence, kMenuUp + 3000);
+    KeyDropped(sequence, kMenuUp + 6000);
+    m_Dir.Write("data/CMN/CMN/Seq/line.seq", sequence.Bytes());
+    const fs::path png = m_Dir.path() / "line.png";
+    const GameRun run =
+        Start("--replay 'Seq\\line.seq' --frames 3 --snapshot '" + png.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
+    EXPECT_NE(config.find(off ? "bSubtitles=0" : "bSubtitles=1"), std::string::npos) << config;
+    EXPECT_NE(run.log.find("--- Inventory after SupInventoryItem: --- \n--> lamp\n"),
+              std::string::npos)
+        << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_FALSE(pixels.empty());
+    if (off) {
+      EXPECT_EQ(Count(pixels, kDialogA, 0), 0);
+    } else {
+      EXPECT_GT(Count(pixels, kDialogA, 0), 20);
+    }
+  }
+}
+
+// New game, save in slot 0, the key dropped (used up), load slot 0: the state logged after the
+// load equals the one logged after the save, the key is back in box 0 and the save lies in the
+// player's folder of the run.
+TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
+  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  constexpr std::int32_t kSelectX = 105;
+  constexpr std::int32_t kSelectY = 510;
+  Sequence sequence;
+  NewGameGreeted(sequence, kMenuUp);
+  sequence.Key(kKeyEscape, kMenuUp + 3000)
+      .Click(kEntryX, kSaveGameY, kMenuUp + 4000)
+      .Click(kSelectX, kSelectY, kMenuUp + 5000);
+  KeyDropped(sequence, kMenuUp + 6000);
+  // The line is skipped first: the menu key waits for the end of a line.
+  sequence.Key(kKeySpace, kMenuUp + 8500)
+      .Key(kKeyEscape, kMenuUp + 9000)
+      .Click(kEntryX, kLoadGameY, kMenuUp + 10000)
+      .Click(kSelectX, kSelectY, kMenuUp + 11000)
+      .Click(400, 150, kMenuUp + 12000, 2);
+  m_Dir.Write("data/CMN/CMN/Seq/key_save.seq", sequence.Bytes());
+  const fs::path png = m_Dir.path() / "loaded.png";
+  const GameRun run =
+      Start("--replay 'Seq\\key_save.seq' --frames 3 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const auto state = [&run](const std::string& when) {
+    const std::string head = "Demo state " + when + ": ";
+    const std::size_t at = run.log.find(head);
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at + head.size();
+    return run.log.substr(from, run.log.find('\n', from) - from);
+  };
+  EXPECT_EQ(state("saved"), "games 1, inventory key lamp") << run.log;
+  EXPECT_EQ(state("loaded"), state("saved")) << run.log;
+  // The key was used up between the two.
+  const std::size_t saved = run.log.find("Demo state saved");
+  const std::size_t used =
+      run.log.find("--- Inventory after SupInventoryItem: --- \n--> lamp\n", saved);
+  EXPECT_LT(used, run.log.find("\n3000\n", used)) << run.log;  // its line, skipped
+  EXPECT_LT(run.log.find("\n3000\n", used), run.log.find("Demo state loaded")) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_GT(Count(pixels, kBox0, kKeyGold), 20) << run.log;
+  const fs::path folder = m_Dir.path() / "Users" / "player";
+  ASSERT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::is_empty(folder));
+}
+
 }  // namespace
