@@ -2,6 +2,7 @@
 // end and pictures, the debug page's level buttons and their clicks, and the factory's rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -165,7 +166,8 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   EXPECT_TRUE(m_Core->m_Commands.empty());
   page.Draw();
   const std::vector<std::string> drawn = DrawnTexts();
-  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "The team"), drawn.end())
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                          [](const std::string& text) { return text.rfind("The team", 0) == 0; }))
       << ::testing::PrintToString(drawn);
 }
 

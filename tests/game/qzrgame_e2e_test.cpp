@@ -745,7 +745,7 @@ TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
 // Subtitles switched off in the options page: the key's line played next shows no text in its
 // box; with the box left on, the same line shows its text.
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   for (const bool off : {true}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
@@ -779,7 +779,7 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
 // load equals the one logged after the save, the key is back in box 0 and the save lies in the
 // player's folder of the run.
 TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
-  if (!ScriptsMakeSprites()) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
   Sequence sequence;
