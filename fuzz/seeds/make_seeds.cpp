@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/apc_writer.h"
 #include "tools/bigfile_writer.h"
 #include "tools/db_writer.h"
+#include "tools/input_sequence_writer.h"
 #include "tools/jp6_builder.h"
+#include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
 #include "tools/tga_writer.h"
 #include "tools/vyx_encoder.h"
+#include "tools/wav_writer.h"
 
 namespace {
 
@@ -170,6 +174,36 @@ void Panoramas(CCorpus& corpus) {
   }
 }
 
+void Sequences(CCorpus& corpus) {
+  CInputSequenceWriter writer;
+  writer.MoveTo(100, 200);
+  writer.Wait(50);
+  writer.Press(1);
+  writer.Wait(30);
+  writer.Release(1);
+  writer.Key(28, true);
+  writer.Wait(10);
+  writer.Key(28, false);
+  corpus.Add("input_sequence", "clicks", writer.Build());
+}
+
+void Sounds(CCorpus& corpus) {
+  const std::vector<std::int16_t> mono = ToneSamples(600, 1, 22050, 440, 0.5);
+  const std::vector<std::int16_t> stereo = ToneSamples(600, 2, 11025, 220, 0.5);
+  corpus.Add("sound_wav", "mono16", WriteWav({}, PcmBytes(mono)));
+  WavFile eight;
+  eight.bits = 8;
+  eight.channels = 2;
+  eight.fmtSize = 18;
+  corpus.Add("sound_wav", "stereo8", WriteWav(eight, std::string(64, '\x80')));
+  corpus.Add("sound_ogg", "mono", EncodeOgg(mono, 1, 22050));
+  corpus.Add("sound_ogg", "stereo", EncodeOgg(stereo, 2, 11025));
+  corpus.Add("sound_apc", "mono", EncodeApc({}, mono).file);
+  ApcFile both;
+  both.stereo = true;
+  corpus.Add("sound_apc", "stereo", EncodeApc(both, stereo).file);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -187,5 +221,7 @@ int main(int argc, char** argv) {
   Profiles(corpus);
   Texts(corpus);
   Panoramas(corpus);
+  Sequences(corpus);
+  Sounds(corpus);
   return 0;
 }
