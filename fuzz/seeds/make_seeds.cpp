@@ -10,6 +10,7 @@
 #include "tools/apc_writer.h"
 #include "tools/bigfile_writer.h"
 #include "tools/db_writer.h"
+#include "tools/hnm_writer.h"
 #include "tools/input_sequence_writer.h"
 #include "tools/jp6_builder.h"
 #include "tools/ogg_writer.h"
@@ -172,6 +173,10 @@ void Panoramas(CCorpus& corpus) {
     }
     corpus.Add("jp6", "v" + std::to_string(version), BuildJp6(file));
   }
+  std::vector<std::uint8_t> bgr(5 * 3 * 3);
+  for (std::size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<std::uint8_t>(i * 37);
+  corpus.Add("jpeg", "small", JpegFace(bgr, 5, 3, 75));
+  corpus.Add("jpeg", "grey", JpegFace(std::vector<std::uint8_t>(16 * 16 * 3, 128), 16, 16, 20));
 }
 
 void Sequences(CCorpus& corpus) {
@@ -204,6 +209,23 @@ void Sounds(CCorpus& corpus) {
   corpus.Add("sound_apc", "stereo", EncodeApc(both, stereo).file);
 }
 
+void Movies(CCorpus& corpus) {
+  constexpr int kSide = 8;
+  std::vector<std::uint8_t> rows(kSide * kSide * 3, 90);
+  std::vector<std::string> frames;
+  for (int i = 0; i < 3; ++i) {
+    std::string chunks = BuildHnmChunk(
+        "JP", 0, BuildHnmJpegPayload(rows.data(), kSide, kSide, kSide * 3, platform::JpegColor::kBgr, 60));
+    if (i == 1) chunks += BuildHnmChunk("AL", 0, BuildHnmAlphaRuns({{63, 16}}));
+    frames.push_back(BuildHnmFrame(chunks));
+  }
+  HnmHeaderFields fields;
+  fields.width = fields.height = kSide;
+  fields.frameCount = 3;
+  fields.timing = 8;
+  corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,5 +245,6 @@ int main(int argc, char** argv) {
   Panoramas(corpus);
   Sequences(corpus);
   Sounds(corpus);
+  Movies(corpus);
   return 0;
 }
