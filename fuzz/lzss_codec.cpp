@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "core/bigfile/compressed_entry.h"
+#include "fuzz/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;  // fmemopen refuses an empty buffer
-  std::FILE* stream = fmemopen(const_cast<std::uint8_t*>(data), size, "rb");
+  // The entry reads through the archive's file descriptor, so the input must be a real file.
+  fuzz::CMemoryFile file(data, size);
+  std::FILE* stream = file.Ok() ? std::fopen(file.Path().c_str(), "rb") : nullptr;
   if (stream == nullptr) return 0;
   CCompressedEntry entry;
   if (entry.Open(stream)) {
