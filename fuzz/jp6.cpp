@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CJP6Loader loader(folder.Files());
   if (!loader.CheckVersion("v2.00.00") || !loader.Open("PANO\\TEST.JP6")) return 0;
   const std::uint32_t width = loader.FaceWidth(), height = loader.FaceHeight();
-  // The caller makes buffers of the header's size; keep them small enough to fuzz quickly.
-  if (std::uint64_t{width} * height <= (1u << 20)) {
+  // The caller makes buffers of the header's size; faces up to 256 x 256 keep the runs quick.
+  if (std::uint64_t{width} * height <= (1u << 16)) {
     for (int face = 0; face < 7 && loader.IsOpen(); ++face) {
       const bool alpha = face % 2 == 1;
       CMemoryPixelBuffer buffer(width, height,

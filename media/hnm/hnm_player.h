@@ -95,6 +95,10 @@ using HnmAlphaHook = void (*)(std::uint8_t* buffer, std::int32_t phase, std::int
 
 class CHnmPlayer {
  public:
+  // Frames with more pixels are refused at the header as out of memory: the player makes its
+  // buffers from the header before any frame is read.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{2048} * 2048;
+
   CHnmPlayer();
   ~CHnmPlayer();
   CHnmPlayer(const CHnmPlayer&) = delete;
