@@ -1,9 +1,10 @@
 // BigFile archives: open, look up the names the seeds hold and a few that walk the tree, read
 // every entry found whole and by seeks.
+#include "core/bigfile/bigfile.h"
+
 #include <cstdint>
 #include <vector>
 
-#include "core/bigfile/bigfile.h"
 #include "fuzz/support/memory_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (archive.Init(kBigFileLibraryVersion) != 1) return 0;
   if (archive.OpenArchive(file.Path().c_str(), 0) != 1) return 0;
   static const char* const kNames[] = {
-      "a.txt", "A.TXT", "dir\\b.scp", "dir/b.scp", "dir\\sub\\c.bin", "dir", "", "\\", "..\\a.txt",
-      "dir\\..\\a.txt", "x\\y\\z\\w", "big.bin", "empty.txt"};
+      "a.txt", "A.TXT",     "dir\\b.scp",     "dir/b.scp",  "dir\\sub\\c.bin", "dir",      "",
+      "\\",    "..\\a.txt", "dir\\..\\a.txt", "x\\y\\z\\w", "big.bin",         "empty.txt"};
   std::vector<char> buffer(4096);
   for (const char* name : kNames) {
     for (std::int32_t mode : {kBigFileBinaryMode, kBigFileTextMode}) {

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CJpegReader reader;
   reader.Attach(folder.Files(), handle);
   if (reader.ReadHeader() == 0 && reader.GetWidth() != 0 && reader.GetHeight() != 0) {
-    CMemoryPixelBuffer buffer(reader.GetWidth(), reader.GetHeight(), CPixelFormat(kPixelFormatR8G8B8));
+    CMemoryPixelBuffer buffer(reader.GetWidth(), reader.GetHeight(),
+                              CPixelFormat(kPixelFormatR8G8B8));
     reader.ReadImage(buffer);
   }
   folder.Files().Close(handle);

@@ -1,9 +1,10 @@
 // config.ini through the profile reader: the keys the game reads, and keys cut at every
 // buffer size.
+#include "platform/profile.h"
+
 #include <cstdint>
 
 #include "fuzz/support/memory_file.h"
-#include "platform/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CMemoryFile file(data, size);
@@ -13,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* key;
   } kKeys[] = {{"OPTION", "DEVMODE"}, {"OPTION", "LANGUAGE"}, {"", ""}, {"A", "B"}, {"[", "="}};
   for (const auto& k : kKeys) {
-    for (std::size_t bufferSize : {std::size_t{0}, std::size_t{1}, std::size_t{8},
-                                   platform::kProfileBufferSize}) {
+    for (std::size_t bufferSize :
+         {std::size_t{0}, std::size_t{1}, std::size_t{8}, platform::kProfileBufferSize}) {
       platform::GetProfileString(k.section, k.key, "default ", file.Path(), bufferSize);
     }
   }

@@ -1,9 +1,10 @@
 // Subtitles in both forms the movie player reads, loaded by name and asked for the text at
 // times around every entry.
+#include "media/subtitles.h"
+
 #include <cstdint>
 
 #include "fuzz/support/game_folder.h"
-#include "media/subtitles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();

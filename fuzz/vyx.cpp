@@ -1,17 +1,18 @@
 // The sprite library: a body loaded by Vyx_Load or Spw_Load, then every query and drawing entry
 // over its frames into a 32-bit target with a sentinel border that no call may touch.
+#include "vyx/vyx.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "fuzz/support/memory_file.h"
-#include "vyx/vyx.h"
 
 namespace {
 
-constexpr std::int32_t kSide = 24;    // the clip rectangle
-constexpr std::int32_t kBorder = 8;   // sentinel pixels around it
+constexpr std::int32_t kSide = 24;   // the clip rectangle
+constexpr std::int32_t kBorder = 8;  // sentinel pixels around it
 constexpr std::int32_t kPitch = kSide + 2 * kBorder;
 constexpr std::uint32_t kSentinel = 0xDEADBEEF;
 
@@ -27,7 +28,8 @@ struct Canvas {
   void CheckBorder() const {
     for (std::int32_t y = 0; y < kPitch; ++y) {
       for (std::int32_t x = 0; x < kPitch; ++x) {
-        const bool inside = y >= kBorder && y < kBorder + kSide && x >= kBorder && x < kBorder + kSide;
+        const bool inside =
+            y >= kBorder && y < kBorder + kSide && x >= kBorder && x < kBorder + kSide;
         if (!inside && pixels[y * kPitch + x] != kSentinel) std::abort();  // wrote outside the clip
       }
     }
@@ -39,8 +41,8 @@ void DrawEverything(void* body, bool grouped) {
   Canvas canvas;
   const VyxTarget* t = &canvas.target;
   // Every frame index near the ends, and one past them.
-  for (std::int32_t frame : {0, 1, static_cast<std::int32_t>(count) - 1,
-                             static_cast<std::int32_t>(count), -1}) {
+  for (std::int32_t frame :
+       {0, 1, static_cast<std::int32_t>(count) - 1, static_cast<std::int32_t>(count), -1}) {
     VyxSize size{};
     VyxPoint point{};
     VyxRect rect{};
@@ -95,8 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t bodySize = size > 8 ? size - 8 : 1;
   for (bool grouped : {false, true}) {
     std::vector<std::uint8_t> body(bodySize);
-    const std::int32_t result =
-        grouped ? Spw_Load(file.Path().c_str(), body.data()) : Vyx_Load(file.Path().c_str(), body.data());
+    const std::int32_t result = grouped ? Spw_Load(file.Path().c_str(), body.data())
+                                        : Vyx_Load(file.Path().c_str(), body.data());
     if (result == VYX_OK) DrawEverything(body.data(), grouped);
   }
   return 0;

@@ -37,7 +37,8 @@ class CCorpus {
 
 std::string Pattern(std::size_t size, unsigned seed) {
   std::string text;
-  for (std::size_t i = 0; i < size; ++i) text += static_cast<char>("abcab  \r\n"[(i * seed + i / 7) % 9]);
+  for (std::size_t i = 0; i < size; ++i)
+    text += static_cast<char>("abcab  \r\n"[(i * seed + i / 7) % 9]);
   return text;
 }
 
@@ -136,7 +137,8 @@ void Sprites(CCorpus& corpus) {
 }
 
 void Profiles(CCorpus& corpus) {
-  corpus.Add("profile", "config", "[OPTION]\r\nDEVMODE=1\r\nLANGUAGE = \"FR\" \r\n; note\r\n[A]\r\nB='x'\r\n");
+  corpus.Add("profile", "config",
+             "[OPTION]\r\nDEVMODE=1\r\nLANGUAGE = \"FR\" \r\n; note\r\n[A]\r\nB='x'\r\n");
   corpus.Add("profile", "bare", "DEVMODE=0\n[OPTION\nLANGUAGE\n");
 }
 
@@ -215,7 +217,8 @@ void Movies(CCorpus& corpus) {
   std::vector<std::string> frames;
   for (int i = 0; i < 3; ++i) {
     std::string chunks = BuildHnmChunk(
-        "JP", 0, BuildHnmJpegPayload(rows.data(), kSide, kSide, kSide * 3, platform::JpegColor::kBgr, 60));
+        "JP", 0,
+        BuildHnmJpegPayload(rows.data(), kSide, kSide, kSide * 3, platform::JpegColor::kBgr, 60));
     if (i == 1) chunks += BuildHnmChunk("AL", 0, BuildHnmAlphaRuns({{63, 16}}));
     frames.push_back(BuildHnmFrame(chunks));
   }
