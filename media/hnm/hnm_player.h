@@ -281,7 +281,8 @@ class CHnmPlayer {
   bool m_Mpeg4Ready = false;
   bool m_JpegReady = false;
   std::uint8_t m_UseLibraries = 255;
-  std::int32_t m_LoopState = 0;
+  std::atomic<std::int32_t> m_LoopState{
+      0};  // the sound path moves it on while the decode thread reads it
   std::uint32_t m_Owned = 0;
   std::int32_t m_SelectedTrack = 0;
   std::int32_t m_TrackCount = 0;
