@@ -115,7 +115,37 @@ bool CTgaImage::ReadHeader(std::istream& stream, TgaHeader& header) {
   header.m_Descriptor = bytes[17];
   Skip(stream, header.m_IdLength);
   m_PendingMapBytes = header.ColorMapBytes();
-  return std::uint64_t{header.m_Width} * header.m_Height <= kMaxPixels;
+  const std::uint64_t pixels = std::uint64_t{header.m_Width} * header.m_Height;
+  return pixels <= kMaxPixels && StreamCanHold(stream, header, pixels);
+}
+
+// The caller makes a buffer of the header's size before any pixel is read: a file of a few
+// bytes must not claim hundreds of megabytes. A picture is refused when the rest of the stream
+// cannot hold it even in the densest run-length form (128 pixels a packet of 1 + pixel bytes);
+// a picture cut shorter than that still reads what arrived. Streams that cannot tell their size
+// are trusted.
+bool CTgaImage::StreamCanHold(std::istream& stream, const TgaHeader& header, std::uint64_t pixels) {
+  switch (header.m_ImageType) {
+    case 1:
+    case 2:
+    case 9:
+    case 10:
+      break;
+    default:
+      return true;  // nothing is read for other types
+  }
+  std::uint64_t rest = 0;
+  if (stream) {
+    const std::istream::pos_type here = stream.tellg();
+    if (here < 0) return true;
+    stream.seekg(0, std::ios::end);
+    const std::istream::pos_type end = stream.tellg();
+    stream.seekg(here);
+    if (end < 0 || !stream) return true;
+    rest = static_cast<std::uint64_t>(end - here);
+  }
+  const std::uint64_t packets = (pixels + 127) / 128;
+  return rest >= packets * (1u + header.PixelBytes());
 }
 
 namespace {

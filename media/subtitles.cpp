@@ -22,7 +22,9 @@ float ReadSrtTime(std::istream& in, bool skipAfter) {
   in.ignore(1);
   in >> milliseconds;
   if (skipAfter) in.ignore(1);
-  return static_cast<float>(hours * 3600 + minutes * 60 + seconds) +
+  // Summed as doubles: a file's digits may pass any integer's range.
+  return static_cast<float>(static_cast<double>(hours) * 3600 + static_cast<double>(minutes) * 60 +
+                            static_cast<double>(seconds)) +
          static_cast<float>(milliseconds) * 0.001f;
 }
 

@@ -105,8 +105,10 @@ bool Thread::Start(Body body) {
   m_Ended.Clear();
   m_ExitCode = 0;
   m_Id = nextId++;
+  std::lock_guard start(m_StartLock);
   try {
     m_Thread = std::thread([this, body = std::move(body)] {
+      { std::lock_guard started(m_StartLock); }
       m_ExitCode = body();
       m_Ended.Set();
     });

@@ -84,6 +84,9 @@ class Thread {
 
  private:
   std::thread m_Thread;
+  // Held by Start until m_Thread is stored: the body waits for it, so a body that asks
+  // IsCurrent never reads m_Thread while it is being written.
+  std::mutex m_StartLock;
   std::uint32_t m_Id = 0;
   std::uint32_t m_ExitCode = 0;
   Event m_Ended{Event::Reset::kManual};

@@ -149,6 +149,10 @@ std::int32_t CHnmPlayer::ReadHeader(std::int32_t pixelType) {
   }
   m_JpegRgb = info.m_JpegRgb;
   m_FramesPerSecond = info.m_FramesPerSecond;
+  if (std::int64_t{m_Width} * m_Height > kMaxPixels) {
+    m_Error = kHnmOutOfMemory;
+    return m_Error;
+  }
   SetPixelFormat(pixelType);
   m_CopyRecord.m_SourceWidth = m_CopyRecord.m_CopyWidth = m_Width;
   m_CopyRecord.m_SourceHeight = m_CopyRecord.m_CopyHeight = m_Height;

@@ -95,6 +95,10 @@ using HnmAlphaHook = void (*)(std::uint8_t* buffer, std::int32_t phase, std::int
 
 class CHnmPlayer {
  public:
+  // Frames with more pixels are refused at the header as out of memory: the player makes its
+  // buffers from the header before any frame is read.
+  static constexpr std::int64_t kMaxPixels = std::int64_t{2048} * 2048;
+
   CHnmPlayer();
   ~CHnmPlayer();
   CHnmPlayer(const CHnmPlayer&) = delete;
@@ -277,7 +281,8 @@ class CHnmPlayer {
   bool m_Mpeg4Ready = false;
   bool m_JpegReady = false;
   std::uint8_t m_UseLibraries = 255;
-  std::int32_t m_LoopState = 0;
+  std::atomic<std::int32_t> m_LoopState{
+      0};  // the sound path moves it on while the decode thread reads it
   std::uint32_t m_Owned = 0;
   std::int32_t m_SelectedTrack = 0;
   std::int32_t m_TrackCount = 0;

@@ -473,6 +473,36 @@ TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
   EXPECT_FALSE(ReadTga(huge).header);
   EXPECT_FALSE(ReadTga(huge.substr(0, 17)).header);  // a short header
 
+  // Below the limit, a picture that the rest of the file cannot hold even in the densest
+  // run-length form (128 pixels a packet) is refused before the caller makes its buffer; one
+  // packet short of that it reads.
+  const struct {
+    std::uint8_t type, depth;
+    std::uint16_t width, height;
+    std::size_t bytes;  // after the header
+    bool read;
+  } claims[] = {
+      {10, 32, 8192, 8192, 5, false},  // a few bytes claiming 256 MB
+      {2, 24, 4096, 4096, 1000, false},
+      {9, 8, 1024, 1024, 8192 * 2 - 1, false},
+      {9, 8, 1024, 1024, 8192 * 2, true},
+      {10, 32, 128, 1, 5, true},
+      {3, 8, 8192, 8192, 0, true},  // a type that reads nothing claims nothing
+  };
+  for (const auto& c : claims) {
+    std::string file = BuildTga(gray).substr(0, 18);
+    file[2] = static_cast<char>(c.type);
+    file[12] = static_cast<char>(c.width & 0xff);
+    file[13] = static_cast<char>(c.width >> 8);
+    file[14] = static_cast<char>(c.height & 0xff);
+    file[15] = static_cast<char>(c.height >> 8);
+    file[16] = static_cast<char>(c.depth);
+    std::istringstream stream(file + std::string(c.bytes, '\x80'));
+    CTgaImage image;
+    TgaHeader fields;
+    EXPECT_EQ(image.ReadHeader(stream, fields), c.read) << c.width << "x" << c.height;
+  }
+
   // A buffer smaller than the picture, or with other pixel sizes, gets nothing.
   TgaPicture picture;
   picture.width = 4;

@@ -108,6 +108,19 @@ TEST_F(SubTitleTest, BrokenEntryKeepsTheOnesBefore) {
   }
 }
 
+// Hours beyond any integer's range (a fuzzer's find) give a huge time, not an overflow.
+TEST_F(SubTitleTest, HugeHoursAreNoOverflow) {
+  auto reader =
+      Loaded("1\r\n5555555555555555:00:00,000 --> 5555555555555555:00:01,000\r\nBig\r\n\r\n");
+  ASSERT_EQ(reader->Entries().size(), 1u);
+  EXPECT_GT(reader->Entries()[0].start, 1e19f);
+  EXPECT_EQ(reader->GetText(1.0f), "");
+  // The fuzzer's input as found.
+  Loaded(
+      "1\r\n00:01:30,500 -->55555555555555555 "
+      "00\n\r\n2\r\n00:01{2}{5}A|B\n{11:3}F.251\r\n00:01:3}F");
+}
+
 TEST_F(SubTitleTest, EmptyAndMissingFiles) {
   auto reader = Loaded("");
   EXPECT_TRUE(reader->Entries().empty());

@@ -261,6 +261,26 @@ TEST_F(HnmPlayer, MemorySourceReadsStopAtItsLength) {
   EXPECT_FALSE(m_Player.IsOpen());
 }
 
+// A header claiming a frame of gigabytes (a fuzzer's find) is refused before any buffer is made;
+// the largest frame allowed opens.
+TEST_F(HnmPlayer, HugeFramesAreRefusedAtTheHeader) {
+  const struct {
+    std::uint16_t width, height;
+    std::int32_t result;
+  } cases[] = {
+      {65535, 65535, kHnmOutOfMemory}, {4096, 1025, kHnmOutOfMemory}, {2048, 2048, kHnmOk}};
+  for (const auto& c : cases) {
+    HnmHeaderFields fields;
+    fields.width = c.width;
+    fields.height = c.height;
+    fields.frameCount = 1;
+    EXPECT_EQ(OpenMemory(BuildHnmMovie(fields, {BuildHnmFrame("")}), hnm::kPixel32), c.result)
+        << c.width << "x" << c.height;
+    EXPECT_EQ(m_Player.IsOpen(), c.result == kHnmOk);
+    m_Player.Close();
+  }
+}
+
 struct SecondClose {
   CHnmPlayer* m_Player;
   std::atomic<int> m_Step{0};

@@ -1,0 +1,48 @@
+// BigFile archives: open, look up the names the seeds hold and a few that walk the tree, read
+// every entry found whole and by seeks.
+#include "core/bigfile/bigfile.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/support/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::CMemoryFile file(data, size);
+  if (!file.Ok()) return 0;
+  CBigFile archive(8);
+  // The archive's calls answer 1 for success.
+  if (archive.Init(kBigFileLibraryVersion) != 1) return 0;
+  if (archive.OpenArchive(file.Path().c_str(), 0) != 1) return 0;
+  static const char* const kNames[] = {
+      "a.txt", "A.TXT",     "dir\\b.scp",     "dir/b.scp",  "dir\\sub\\c.bin", "dir",      "",
+      "\\",    "..\\a.txt", "dir\\..\\a.txt", "x\\y\\z\\w", "big.bin",         "empty.txt"};
+  std::vector<char> buffer(4096);
+  for (const char* name : kNames) {
+    for (std::int32_t mode : {kBigFileBinaryMode, kBigFileTextMode}) {
+      int handle = -1;
+      if (archive.Open(name, &handle, mode) != 1) continue;
+      const std::int32_t total = archive.GetSize(handle);
+      std::uint32_t delivered = 0;
+      std::int32_t read = 0;
+      while (read < (1 << 22) &&
+             archive.Read(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()),
+                          &delivered) == 1 &&
+             delivered > 0) {
+        read += static_cast<std::int32_t>(delivered);
+      }
+      archive.IsEof(handle);
+      for (std::int32_t offset : {0, total / 2, total, total + 3, -1}) {
+        if (archive.Seek(handle, offset, 0) == 1) {
+          archive.Tell(handle);
+          archive.Read(handle, buffer.data(), 100, &delivered);
+        }
+      }
+      archive.Seek(handle, -2, 2);
+      archive.Read(handle, buffer.data(), 10, &delivered);
+      archive.Close(handle);
+    }
+  }
+  archive.CloseArchive();
+  return 0;
+}

@@ -1,0 +1,31 @@
+// Input-recorder sequences: a file replayed through the data files into the key and mouse
+// state, with the clock jumping so that every event falls due.
+#include <cstdint>
+
+#include "framework/input_recorder.h"
+#include "fuzz/support/game_folder.h"
+
+namespace {
+std::uint32_t g_Now = 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  static const bool ready = [&folder] {
+    SetDataFileAccess(CDataFileAccess::Of(folder.Files()));
+    SetRecorderClock([] { return g_Now; });
+    return true;
+  }();
+  (void)ready;
+  folder.Put("SEQ\\Test.seq", data, size);
+  g_Now = 0;
+  CInputRecorder recorder;
+  recorder.PlaySequence("SEQ\\Test.seq");
+  // Steps of 2^26 ms reach every 32-bit event time within 64 frames.
+  for (int frame = 0; frame < 80 && recorder.IsPlaying(); ++frame) {
+    recorder.Update(16);
+    g_Now += frame < 16 ? 40u : (1u << 26);
+  }
+  recorder.Stop();
+  return 0;
+}

@@ -1,0 +1,22 @@
+// The install description: read by a fresh file manager, which then resolves names through it.
+#include <cstdint>
+#include <string>
+
+#include "core/file_manager.h"
+#include "fuzz/support/game_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  folder.Put("INS\\Install.ins", data, size);
+  CFileManager files;
+  folder.Prepare(files);
+  if (!files.Init("INS\\Install.ins")) return 0;
+  std::string path;
+  for (const char* name : {"SCP\\GLOBAL.SCP", "a.txt", "INS\\Install.ins", ""}) {
+    files.FindFile(path, name);
+    std::uint32_t handle = 0;
+    if (files.Open(handle, name, "rb")) files.Close(handle);
+  }
+  files.Reset();
+  return 0;
+}

@@ -1,0 +1,35 @@
+// The compressed-entry codec: decodes the whole input, then seeks back and forth and reads
+// again, as an archive entry's reader does.
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "core/bigfile/compressed_entry.h"
+#include "fuzz/support/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The entry reads through the archive's file descriptor, so the input must be a real file.
+  fuzz::CMemoryFile file(data, size);
+  std::FILE* stream = file.Ok() ? std::fopen(file.Path().c_str(), "rb") : nullptr;
+  if (stream == nullptr) return 0;
+  CCompressedEntry entry;
+  if (entry.Open(stream)) {
+    std::vector<std::uint8_t> buffer(4096);
+    // A corrupt stream may claim endless output: read a bounded amount, in chunks.
+    std::int32_t total = 0;
+    while (total < (1 << 22)) {
+      const std::int32_t left = entry.Read(buffer.data(), static_cast<std::int32_t>(buffer.size()));
+      if (left != 0) break;
+      total += static_cast<std::int32_t>(buffer.size());
+    }
+    const std::int32_t seeks[] = {0, 1, total / 2, total, total + 1, 100, 17};
+    for (std::int32_t offset : seeks) {
+      if (entry.Seek(offset) < 0) continue;
+      entry.Tell();
+      entry.Read(buffer.data(), 257);
+    }
+    entry.Close();
+  }
+  std::fclose(stream);
+  return 0;
+}

@@ -1,0 +1,23 @@
+// config.ini through the profile reader: the keys the game reads, and keys cut at every
+// buffer size.
+#include "platform/profile.h"
+
+#include <cstdint>
+
+#include "fuzz/support/memory_file.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::CMemoryFile file(data, size);
+  if (!file.Ok()) return 0;
+  const struct {
+    const char* section;
+    const char* key;
+  } kKeys[] = {{"OPTION", "DEVMODE"}, {"OPTION", "LANGUAGE"}, {"", ""}, {"A", "B"}, {"[", "="}};
+  for (const auto& k : kKeys) {
+    for (std::size_t bufferSize :
+         {std::size_t{0}, std::size_t{1}, std::size_t{8}, platform::kProfileBufferSize}) {
+      platform::GetProfileString(k.section, k.key, "default ", file.Path(), bufferSize);
+    }
+  }
+  return 0;
+}

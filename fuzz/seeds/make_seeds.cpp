@@ -1,0 +1,253 @@
+// Writes each fuzz target's seed corpus with the project's own writers: one folder per target
+// under the given directory, a handful of small valid files that reach the readers' main paths.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tools/apc_writer.h"
+#include "tools/bigfile_writer.h"
+#include "tools/db_writer.h"
+#include "tools/hnm_writer.h"
+#include "tools/input_sequence_writer.h"
+#include "tools/jp6_builder.h"
+#include "tools/ogg_writer.h"
+#include "tools/text_bank_writer.h"
+#include "tools/tga_writer.h"
+#include "tools/vyx_encoder.h"
+#include "tools/wav_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CCorpus {
+ public:
+  explicit CCorpus(fs::path root) : m_Root(std::move(root)) {}
+  void Add(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(m_Root / target);
+    std::ofstream(m_Root / target / name, std::ios::binary) << bytes;
+  }
+
+ private:
+  fs::path m_Root;
+};
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i)
+    text += static_cast<char>("abcab  \r\n"[(i * seed + i / 7) % 9]);
+  return text;
+}
+
+void Codec(CCorpus& corpus) {
+  corpus.Add("lzss_codec", "text", LzssCompress("Hello, hello, hello world\r\n"));
+  corpus.Add("lzss_codec", "long", LzssCompress(Pattern(40000, 3)));
+  corpus.Add("lzss_codec", "stored", LzssStore(Pattern(300, 5)));
+  corpus.Add("lzss_codec", "empty", LzssCompress(""));
+}
+
+void Archives(CCorpus& corpus) {
+  CBigFileWriter writer;
+  writer.AddFile("a.txt", "first line\r\nsecond\r\n", false);
+  writer.AddFile("dir\\b.scp", Pattern(5000, 3), true);
+  writer.AddFile("dir\\sub\\c.bin", Pattern(700, 11), false);
+  writer.AddFile("empty.txt", "", true);
+  writer.AddFile("big.bin", Pattern(70000, 13), true);
+  corpus.Add("bigfile", "tree", writer.Build());
+  CBigFileWriter small;
+  small.AddFile("a.txt", "x", true);
+  corpus.Add("bigfile", "one", small.Build());
+}
+
+void Scripts(CCorpus& corpus) {
+  const char* const kScripts[] = {
+      "x = 1\nfunction f(a, b) return a + b end\nprint(f(1, 2))\n",
+      "local t = {1, 2, 3; n = 3}\nfor i = 1, getn(t) do t[i] = t[i] * 2 end\n",
+      "function o:m(x) local y = %x return y end\nwhile x do x = nil end\n",
+      "if a == nil then b = \"s\" .. 'q' elseif c ~= 2 then d = [[long\nstring]] else e = -1 end\n",
+      "for k, v in t do print(k, v) end\nrepeat x = x - 1 until x <= 0\n",
+      "t = {f = function(s) return s.a end, [1] = 2,}\nreturn t:f() and not nil or 3\n",
+  };
+  int n = 0;
+  for (const char* script : kScripts) corpus.Add("lua40", "s" + std::to_string(n++), script);
+}
+
+void Pictures(CCorpus& corpus) {
+  struct Kind {
+    std::uint8_t type, depth;
+  };
+  const Kind kKinds[] = {{1, 8}, {9, 8}, {2, 15}, {2, 16}, {2, 24}, {2, 32}, {10, 24}, {10, 32}};
+  for (const Kind& kind : kKinds) {
+    TgaPicture picture;
+    picture.imageType = kind.type;
+    picture.depth = kind.depth;
+    picture.width = 5;
+    picture.height = 3;
+    picture.topFirst = kind.depth == 24;
+    picture.imageId = "id";
+    const std::uint32_t bytes = (kind.depth + 7u) / 8u;
+    picture.pixels = Pattern(5 * 3 * bytes, kind.depth);
+    if (kind.type == 1 || kind.type == 9) {
+      picture.mapEntryBits = 24;
+      picture.mapEntries = Pattern(4 * 3, 7);
+      for (char& c : picture.pixels) c = static_cast<char>(static_cast<unsigned char>(c) % 4);
+    }
+    corpus.Add("tga", "t" + std::to_string(kind.type) + "_" + std::to_string(kind.depth),
+               BuildTga(picture));
+  }
+}
+
+void FrameDatabases(CCorpus& corpus) {
+  DbFile file;
+  file.texts = {{"intro", DbTextRecord("Hello")}, {"end", DbTextRecord("Bye")}};
+  for (std::uint32_t version : {11u, 9u, 5u, 1u}) {
+    file.version = version;
+    corpus.Add("frame_db", "v" + std::to_string(version), BuildDb(file));
+  }
+}
+
+void Sprites(CCorpus& corpus) {
+  CPicture picture;
+  picture.width = 6;
+  picture.height = 4;
+  picture.hasAlpha = true;
+  for (int i = 0; i < 24; ++i) {
+    picture.pixels.push_back((i % 3 == 0 ? 0x00000000u : 0xFF000000u) | (0x102030u * (i + 1)));
+  }
+  const struct {
+    CVyxEncoding encoding;
+    int depth;
+    const char* name;
+  } kKinds[] = {{CVyxEncoding::kMask, 32, "mask32"},
+                {CVyxEncoding::kBrightness, 32, "bright32"},
+                {CVyxEncoding::kOpaque, 16, "opaque16"},
+                {CVyxEncoding::kPalette, 32, "pal32"}};
+  for (const auto& kind : kKinds) {
+    std::string error;
+    if (auto file = EncodeVyxFile(picture, kind.encoding, kind.depth, &error)) {
+      corpus.Add("vyx", kind.name, *file);
+    }
+    if (auto strip = EncodeVyxStrip(picture, 2, kind.encoding, kind.depth, &error)) {
+      corpus.Add("vyx", std::string("strip_") + kind.name, *strip);
+    }
+  }
+}
+
+void Profiles(CCorpus& corpus) {
+  corpus.Add("profile", "config",
+             "[OPTION]\r\nDEVMODE=1\r\nLANGUAGE = \"FR\" \r\n; note\r\n[A]\r\nB='x'\r\n");
+  corpus.Add("profile", "bare", "DEVMODE=0\n[OPTION\nLANGUAGE\n");
+}
+
+void Texts(CCorpus& corpus) {
+  CTextBankWriter bank(7);
+  bank.Add(1, "Bonjour");
+  bank.Add(2, "Au revoir", "SND\\bye.wav");
+  bank.Add(100, "");
+  corpus.Add("text_bank", "bank", bank.Build());
+  corpus.Add("subtitles", "srt",
+             "1\r\n00:01:30,500 --> 00:01:33,000\r\nHello\r\nWorld\r\n\r\n"
+             "2\r\n00:01:40,000 --> 00:01:41,250\r\nNext\r\n\r\n");
+  corpus.Add("subtitles", "frames", "{2}{5}A|B\n{1.5}{4.25}First line|second line\n");
+  corpus.Add("install", "ins",
+             "SetGameVersion(1.2.3)\r\nAddBigFile(\"cmn_cmn.bf\",0,1)\r\n"
+             "AddFile(\"A.TXT\",255,0)\r\nAddFile(\"SCP\\GLOBAL.SCP\",0,1)\r\n");
+}
+
+void Panoramas(CCorpus& corpus) {
+  constexpr std::uint32_t kSide = 8;
+  for (std::uint32_t version : {0x20001u, 0x20000u, 0x10000u}) {
+    Jp6File file;
+    file.version = version;
+    file.width = file.height = kSide;
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      std::vector<std::uint8_t> bgr(kSide * kSide * 3, static_cast<std::uint8_t>(40 * k));
+      const std::string stream = JpegFace(bgr, kSide, kSide, 50);
+      if (version == 0x20001u) {
+        std::vector<std::uint8_t> alpha(kSide * kSide, static_cast<std::uint8_t>(k * 30));
+        file.faces[k].chunks = {{"JPG", stream, {}}, {"AL", EncodeAlphaRuns(alpha), {}}};
+      } else {
+        file.faces[k].stream = stream;
+      }
+    }
+    corpus.Add("jp6", "v" + std::to_string(version), BuildJp6(file));
+  }
+  std::vector<std::uint8_t> bgr(5 * 3 * 3);
+  for (std::size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<std::uint8_t>(i * 37);
+  corpus.Add("jpeg", "small", JpegFace(bgr, 5, 3, 75));
+  corpus.Add("jpeg", "grey", JpegFace(std::vector<std::uint8_t>(16 * 16 * 3, 128), 16, 16, 20));
+}
+
+void Sequences(CCorpus& corpus) {
+  CInputSequenceWriter writer;
+  writer.MoveTo(100, 200);
+  writer.Wait(50);
+  writer.Press(1);
+  writer.Wait(30);
+  writer.Release(1);
+  writer.Key(28, true);
+  writer.Wait(10);
+  writer.Key(28, false);
+  corpus.Add("input_sequence", "clicks", writer.Build());
+}
+
+void Sounds(CCorpus& corpus) {
+  const std::vector<std::int16_t> mono = ToneSamples(600, 1, 22050, 440, 0.5);
+  const std::vector<std::int16_t> stereo = ToneSamples(600, 2, 11025, 220, 0.5);
+  corpus.Add("sound_wav", "mono16", WriteWav({}, PcmBytes(mono)));
+  WavFile eight;
+  eight.bits = 8;
+  eight.channels = 2;
+  eight.fmtSize = 18;
+  corpus.Add("sound_wav", "stereo8", WriteWav(eight, std::string(64, '\x80')));
+  corpus.Add("sound_ogg", "mono", EncodeOgg(mono, 1, 22050));
+  corpus.Add("sound_ogg", "stereo", EncodeOgg(stereo, 2, 11025));
+  corpus.Add("sound_apc", "mono", EncodeApc({}, mono).file);
+  ApcFile both;
+  both.stereo = true;
+  corpus.Add("sound_apc", "stereo", EncodeApc(both, stereo).file);
+}
+
+void Movies(CCorpus& corpus) {
+  constexpr int kSide = 8;
+  std::vector<std::uint8_t> rows(kSide * kSide * 3, 90);
+  std::vector<std::string> frames;
+  for (int i = 0; i < 3; ++i) {
+    std::string chunks = BuildHnmChunk(
+        "JP", 0,
+        BuildHnmJpegPayload(rows.data(), kSide, kSide, kSide * 3, platform::JpegColor::kBgr, 60));
+    if (i == 1) chunks += BuildHnmChunk("AL", 0, BuildHnmAlphaRuns({{63, 16}}));
+    frames.push_back(BuildHnmFrame(chunks));
+  }
+  HnmHeaderFields fields;
+  fields.width = fields.height = kSide;
+  fields.frameCount = 3;
+  fields.timing = 8;
+  corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: make_seeds DIRECTORY\n";
+    return 2;
+  }
+  CCorpus corpus{fs::path(argv[1])};
+  Codec(corpus);
+  Archives(corpus);
+  Scripts(corpus);
+  Pictures(corpus);
+  FrameDatabases(corpus);
+  Sprites(corpus);
+  Profiles(corpus);
+  Texts(corpus);
+  Panoramas(corpus);
+  Sequences(corpus);
+  Sounds(corpus);
+  Movies(corpus);
+  return 0;
+}

@@ -1,0 +1,24 @@
+// TGA pictures as the picture items read them: header, palette, pixels into a buffer of the
+// header's size.
+#include <cstdint>
+#include <sstream>
+#include <string>
+
+#include "core/tga_image.h"
+#include "framework/pixel_buffer.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  CTgaImage image;
+  TgaHeader header;
+  if (!image.ReadHeader(stream, header)) return 0;
+  CPixelFormat format = CTgaImage::GetPixelFormat(header);
+  if (format.m_BitsPerPixel == 0) return 0;
+  CMemoryPixelBuffer buffer(header.m_Width, header.m_Height, format);
+  if (format.Has(PixelFormatFlag::kPaletted)) {
+    CMemoryPixelBuffer palette(header.m_ColorMapLength, 1, CTgaImage::GetPaletteFormat(header));
+    image.ReadPalette(stream, header, palette);
+  }
+  image.ReadPixels(stream, header, buffer);
+  return 0;
+}

@@ -1,0 +1,105 @@
+// The sprite library: a body loaded by Vyx_Load or Spw_Load, then every query and drawing entry
+// over its frames into a 32-bit target with a sentinel border that no call may touch.
+#include "vyx/vyx.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "fuzz/support/memory_file.h"
+
+namespace {
+
+constexpr std::int32_t kSide = 24;   // the clip rectangle
+constexpr std::int32_t kBorder = 8;  // sentinel pixels around it
+constexpr std::int32_t kPitch = kSide + 2 * kBorder;
+constexpr std::uint32_t kSentinel = 0xDEADBEEF;
+
+struct Canvas {
+  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kPitch * kPitch, kSentinel);
+  VyxTarget target{&pixels[kBorder * kPitch + kBorder], kPitch, 0, kSide, 0, kSide};
+
+  void Clear() {
+    for (std::int32_t y = 0; y < kSide; ++y) {
+      std::memset(&pixels[(y + kBorder) * kPitch + kBorder], 0, kSide * sizeof(std::uint32_t));
+    }
+  }
+  void CheckBorder() const {
+    for (std::int32_t y = 0; y < kPitch; ++y) {
+      for (std::int32_t x = 0; x < kPitch; ++x) {
+        const bool inside =
+            y >= kBorder && y < kBorder + kSide && x >= kBorder && x < kBorder + kSide;
+        if (!inside && pixels[y * kPitch + x] != kSentinel) std::abort();  // wrote outside the clip
+      }
+    }
+  }
+};
+
+void DrawEverything(void* body, bool grouped) {
+  const std::uint32_t count = Vyx_GetNb(body);
+  Canvas canvas;
+  const VyxTarget* t = &canvas.target;
+  // Every frame index near the ends, and one past them.
+  for (std::int32_t frame :
+       {0, 1, static_cast<std::int32_t>(count) - 1, static_cast<std::int32_t>(count), -1}) {
+    VyxSize size{};
+    VyxPoint point{};
+    VyxRect rect{};
+    Vyx_Gett(body, frame, &size);
+    Vyx_Getoff(body, frame, &point);
+    Vyx_Getcoord(body, frame, &point);
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{-5, 7}, std::pair{20, -3}}) {
+      Vyx_Getz(body, t, x, y, frame, &rect);
+      Vyx_zonetexture(body, t, x, y, frame, &rect);
+      Vyx_Aff(body, t, x, y, frame);
+      Vyx_AffZoom(body, t, x, y, 13, 29, frame);
+      Vyx_ZoomCoef(body, t, x, y, 0.7f, frame);
+      Vyx_ZoomCoef(body, t, x, y, 2.5f, frame);
+      Vyx_AffTrs(body, t, x, y, frame, 9);
+      Vyx_AffTrs50(body, t, x, y, frame);
+      Vyx_Alpha(body, t, x, y, frame);
+      Vyx_Ecl(body, t, x, y, frame, 20, 10, 5);
+      Vyx_Ombre(body, t, x, y, frame, 3, 4, 5);
+      const VyxPoint hit{x + 1, y + 1};
+      Vyx_Collision(body, &hit, x, y, frame);
+      canvas.CheckBorder();
+      canvas.Clear();
+      Vyx_AffTexture(body, t, x, y, frame);
+      canvas.CheckBorder();
+    }
+    if (grouped) {
+      for (std::int32_t group : {0, 1, -1}) {
+        Spw_Getz(body, t, group, frame, &rect);
+        Spw_zonetexture(body, t, group, frame, &rect);
+        Spw_Aff(body, t, group, frame);
+        Spw_Ecl(body, t, group, frame, 7, 8, 9);
+        const VyxPoint hit{2, 2};
+        Spw_Collision(body, &hit, group, frame);
+        Spw_AffTexture(body, t, 3, 3, group, frame);
+        canvas.CheckBorder();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = [] {
+    const VyxPixelFormat format{2, 16, 0, 8, 0, 0, 0, 0};
+    return Vyx_Init(VYX_VERSION, &format, nullptr) == VYX_OK;
+  }();
+  if (!ready) std::abort();
+  fuzz::CMemoryFile file(data, size);
+  if (!file.Ok()) return 0;
+  // Exactly what the caller must provide, so a write past it is caught.
+  const std::size_t bodySize = size > 8 ? size - 8 : 1;
+  for (bool grouped : {false, true}) {
+    std::vector<std::uint8_t> body(bodySize);
+    const std::int32_t result = grouped ? Spw_Load(file.Path().c_str(), body.data())
+                                        : Vyx_Load(file.Path().c_str(), body.data());
+    if (result == VYX_OK) DrawEverything(body.data(), grouped);
+  }
+  return 0;
+}
