@@ -1,0 +1,42 @@
+#include "tools/cube_face_tool.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+int RunCubeFaceTool(const CubeFaceTool& tool, int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::printf("%s\n%s", tool.usage, tool.help);
+    return 0;
+  }
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "%s(%s --help describes %s)\n", tool.usage, tool.name, tool.input);
+    return 2;
+  }
+  const long side = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 768;
+  if (side < 1 || side > 1024) {
+    std::fprintf(stderr, "%s: face size %s is not 1 to 1024\n", tool.name, argv[3]);
+    return 2;
+  }
+  std::ifstream in(argv[1], std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read %s\n", tool.name, argv[1]);
+    return 1;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string bytes;
+  std::string error;
+  if (!tool.build(text.str(), static_cast<std::uint32_t>(side), bytes, error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", tool.name, argv[1], error.c_str());
+    return 1;
+  }
+  std::ofstream out(argv[2], std::ios::binary);
+  if (bytes.empty() || !(out << bytes) || !out.flush()) {
+    std::fprintf(stderr, "%s: cannot write %s\n", tool.name, argv[2]);
+    return 1;
+  }
+  return 0;
+}
