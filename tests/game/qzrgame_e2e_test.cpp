@@ -88,6 +88,26 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The pixel of the last frame at (x, y) within 8 of `rgb` on each channel.
+bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
+          std::uint32_t rgb) {
+  const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+  for (int shift : {0, 8, 16}) {
+    if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
+  }
+  return true;
+}
+
+// The picture of a run's last frame, 800 x 600.
+std::vector<std::uint32_t> LastFrame(const fs::path& png) {
+  std::vector<std::uint32_t> pixels;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  if (!platform::ReadPng(png.string(), &pixels, &width, &height) || width != 800 || height != 600)
+    pixels.clear();
+  return pixels;
+}
+
 TEST_F(GameProgramTest, WithoutItsDataTheStartUpFailsWithOneBoxAndExitCode1) {
   fs::remove_all(m_Dir.path() / "data");
   const GameRun run = Start("--frames 3");
@@ -103,12 +123,7 @@ TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
     GTEST_SKIP() << "the menu screen is not part of the program yet";
   }
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
+  EXPECT_EQ(LastFrame(png).size(), 800u * 600u);
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
 }
@@ -389,12 +404,8 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     const GameRun game = Start(std::string("--replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
     ASSERT_EQ(game.exitCode, 0) << game.errors;
-    std::vector<std::uint32_t> pixels;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
-    ASSERT_EQ(width, 800);
-    ASSERT_EQ(height, 600);
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
     for (const Expected& expected : run.picture) {
       const int found = Count(pixels, expected.area, expected.colour);
       if (expected.shown) {
@@ -419,24 +430,14 @@ TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse)
       Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
-  const auto near = [&](std::int32_t x, std::int32_t y, std::uint32_t rgb) {
-    const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
-    for (int shift : {0, 8, 16}) {
-      if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
-    }
-    return true;
-  };
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
   // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
-  EXPECT_TRUE(near(300, kOptionsY - 10, 0xBE963C));
-  EXPECT_TRUE(near(300, kNewGameY - 10, 0x463418));
-  EXPECT_TRUE(near(300, 467, 0x463418));   // Credits
-  EXPECT_TRUE(near(300, 522, 0x463418));   // Exit
-  EXPECT_FALSE(near(300, 140, 0x463418));  // above the entries: the background
+  EXPECT_TRUE(Near(pixels, 300, kOptionsY - 10, 0xBE963C));
+  EXPECT_TRUE(Near(pixels, 300, kNewGameY - 10, 0x463418));
+  EXPECT_TRUE(Near(pixels, 300, 467, 0x463418));   // Credits
+  EXPECT_TRUE(Near(pixels, 300, 522, 0x463418));   // Exit
+  EXPECT_FALSE(Near(pixels, 300, 140, 0x463418));  // above the entries: the background
 }
 
 // The options page: the slider dragged to its left end, the subtitles box switched off and the
@@ -527,9 +528,12 @@ TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
                 "move 400 150\nwait 100\n");
   const GameRun run = Start("--replay 'Seq\\skip.rec' --frames 10");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
-                               "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
-                               "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1",
+  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",
+                               "bIntroVideosPlayed 1",
+                               "ActionNotify VID\\DUNMORE.HNM End",
+                               "bIntroVideosPlayed 0",
+                               "ActionNotify VID\\TARVEL.HNM End",
+                               "bIntroVideosPlayed -1",
                                "Main menu open"};
   std::size_t at = 0;
   for (const char* line : lines) {
@@ -606,7 +610,8 @@ class DemoPageTest : public GameProgramTest {
 // the background, the panel closed beneath it, and has not reached the top. A replay ends with
 // its last record, so a move closes the wait.
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
-  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   std::vector<std::uint32_t> pixels;
   const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -624,7 +629,8 @@ TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheir
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
 TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
-  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   std::vector<std::uint32_t> pixels;
   const GameRun run = DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n", &pixels);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
@@ -654,35 +660,11 @@ TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   const GameRun run =
       Start("--replay 'Seq\\main_page.rec' --frames 3 --snapshot '" + png.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png.string(), &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
   testsupport::ExpectMainPagePanel(pixels);
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
-}
-
-// The pixel of the last frame at (x, y) within 8 of `rgb` on each channel.
-bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
-          std::uint32_t rgb) {
-  const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
-  for (int shift : {0, 8, 16}) {
-    if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
-  }
-  return true;
-}
-
-// The picture of a run's last frame, 800 x 600.
-std::vector<std::uint32_t> LastFrame(const fs::path& png) {
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  if (!platform::ReadPng(png.string(), &pixels, &width, &height) || width != 800 || height != 600)
-    pixels.clear();
-  return pixels;
 }
 
 // After New game, the first click greets the player again and the second closes the greeting.
@@ -745,7 +727,8 @@ TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
 // Subtitles switched off in the options page: the key's line played next shows no text in its
 // box; with the box left on, the same line shows its text.
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
-  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   for (const bool off : {true}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
@@ -779,7 +762,8 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
 // load equals the one logged after the save, the key is back in box 0 and the save lies in the
 // player's folder of the run.
 TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
-  if (!ScriptsHave("CreateVyxItem")) GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
   Sequence sequence;
