@@ -77,9 +77,6 @@ class CInputRecorder {
   void StopAndSave(const char* name);
 
   bool IsPlaying() const { return m_Playing; }
-  // The buttons a replay last set. The mouse device's read writes MouseButtons afresh before
-  // every frame, so an input step reads a replay's buttons here while it plays.
-  std::uint32_t ReplayButtons() const { return m_ReplayButtons; }
   bool IsRecording() const { return m_Recording; }
   const std::deque<InputEvent>& Events() const { return m_Events; }
 
@@ -98,7 +95,7 @@ class CInputRecorder {
   std::int32_t m_DelayedX = 0;
   std::int32_t m_DelayedY = 0;
   std::uint32_t m_LastButtons = 0;
-  std::uint32_t m_ReplayButtons = 0;
+  std::uint32_t m_ReplayButtons = 0;  // the buttons the replay last set, to count its changes
   std::size_t m_ReplayIndex = 0;
   std::uint32_t m_Delay = 0;
   std::deque<InputEvent> m_Events;

@@ -57,10 +57,8 @@ CGameCore::RunSwitches& CGameCore::Switches() {
 }
 
 void CGameCore::UpdateInput() {
-  const bool replay = m_InputRecorder && m_InputRecorder->IsPlaying();
-  const std::uint32_t buttons = replay ? m_InputRecorder->ReplayButtons() : MouseButtons;
-  const bool left = (buttons & 1u) != 0;
-  const bool right = (buttons & 2u) != 0;
+  const bool left = (MouseButtons & 1u) != 0;
+  const bool right = (MouseButtons & 2u) != 0;
   StepButton(left, m_RawLeft, m_LeftButton, m_PreviousLeftButton);
   StepButton(right, m_RawRight, m_RightButton, m_PreviousRightButton);
 
