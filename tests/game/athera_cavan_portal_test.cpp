@@ -276,6 +276,46 @@ TEST_F(AtheraCavanPortalTest, WithNoInterfaceBelowTheClassesSkipItAndRefuseLines
   }
 }
 
+TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne) {
+  m_Core->m_CurInterface = nullptr;
+  for (const ClassCase& c : kCases) {
+    Open(MakePage(c.key));
+    auto* face = dynamic_cast<CSpritePanel*>(m_Core->m_CurInterface);
+    ASSERT_NE(face, nullptr) << c.key;
+    EXPECT_EQ(face->GetPrevious(), nullptr);
+    m_Core->PageStep();
+    face->Update(1000);
+    face->Draw();
+    EXPECT_FALSE(face->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
+    Close();
+    EXPECT_EQ(m_Core->m_CurInterface, nullptr) << c.key;
+    EXPECT_EQ(RegisteredNames(), "") << c.key;
+    EXPECT_EQ(Noted().find("prev"), std::string::npos) << c.key;
+  }
+}
+
+TEST_F(AtheraCavanPortalTest, ADisplayRebuildLeavesEverySpriteDrawable) {
+  for (const ClassCase& c : kCases) {
+    CSpritePanel& face = OpenPanel(c.key);
+    for (std::size_t k = 0; k < c.files.size(); ++k) face.Sprite(k)->SetVisible(true);
+    // The page passes the rebuild to the interface below as well, then the core's pass over
+    // its registered items releases and restores the same sprites once more.
+    m_Core->m_CurPage->ReleaseDisplay();
+    face.ReleaseDisplay();
+    for (const auto& item : m_Core->m_RegisteredItems) item->ReleaseDisplay();
+    m_Core->m_CurPage->RestoreDisplay();
+    face.RestoreDisplay();
+    for (const auto& item : m_Core->m_RegisteredItems) item->RestoreDisplay();
+    EXPECT_EQ(Noted(), "prev release;prev release;prev restore;prev restore;") << c.key;
+    BackBuffer.Clear(0xFF000000);
+    face.Draw();
+    for (std::size_t k = 0; k < c.files.size(); ++k) {
+      EXPECT_EQ(PixelAt(BandX(int(k)), kRow), kColours[k]) << c.key << " band " << k;
+    }
+    Close();
+  }
+}
+
 TEST_F(AtheraCavanPortalTest, AtheraPassesTransparentPixelsToTheZone) {
   CSpritePanel& face = OpenPanel("p_pr_athera1");
   Hover(face, kClearX, kRow);
