@@ -19,16 +19,17 @@ class CWidget;
 
 namespace puzzle {
 
-// What a step touches; each step runs on what is present and skips what is not.
-//            Create                    Update        Draw        Release/Restore  Destroy
-// kBase      CInterface::Create        CInterface's  CInterface's CInterface's    CInterface's
-// kScript    InitializeScript          ScriptUpdate  -           - UnInitializeScript kPicture
-// built, shown, registered  Update        OnPaint     the item's       unregistered kZone built,
-// enabled, appended  Update        Draw        the widget's     removed, deleted kSprite    built,
-// set, registered    Update        OnPaint     the item's       unregistered kPrevious  - Update
-// Draw        the interface's  forgotten kClass     the class's ClassStep A false
-// CInterface::Create ends Create with false. kBase belongs at the end of Destroy: the root it
-// deletes holds the zones.
+// What a step does in each operation (Create / Update / Draw / Release and Restore / Destroy);
+// a step runs on what is present and skips what is not:
+// - kBase: CInterface's own operation; a false CInterface::Create ends Create with false.
+// - kScript: InitializeScript / ScriptUpdate / nothing / nothing / UnInitializeScript.
+// - kPicture, kSprite: built, set and registered / Update / OnPaint / the item's / unregistered.
+// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, deleted.
+// - kPrevious: nothing / Update / Draw / the interface's / forgotten; skipped when there is none.
+// - kClass: the class's ClassStep.
+// kBase belongs at the end of Destroy: the root it deletes holds the zones. The destructor runs
+// the Destroy list too, when the class is already gone: a class step there is reached only by an
+// explicit Destroy.
 enum class PanelPart : std::uint8_t { kBase, kScript, kPicture, kZone, kSprite, kPrevious, kClass };
 enum class PanelOp : std::uint8_t { kCreate, kUpdate, kDraw, kRelease, kRestore, kDestroy };
 
