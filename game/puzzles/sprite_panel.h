@@ -97,8 +97,8 @@ struct PanelSpec {
 
 class CSpritePanel : public CInterface {
  public:
-  // Sets the back cursor, as every puzzle interface does. The spec's tables must outlive it.
-  CSpritePanel(const puzzle::PanelSpec& spec, CInterface* previous, std::int32_t variant);
+  // Sets the back cursor, as every puzzle interface does. The tables must outlive it.
+  CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous, std::int32_t variant);
   ~CSpritePanel() override;
 
   bool Create(const char* scriptFile) override;
@@ -115,7 +115,7 @@ class CSpritePanel : public CInterface {
 
   CInterface* GetPrevious() const { return m_Previous; }
   std::int32_t GetVariant() const { return m_Variant; }
-  const puzzle::PanelSpec& Spec() const { return m_Spec; }
+  const puzzle::PanelSpec& Table() const { return m_Table; }
   // By table index; null before Create and after Destroy.
   CJpegItem* Picture(std::size_t index) const;
   CWidget* Zone(std::size_t index) const;
@@ -135,7 +135,7 @@ class CSpritePanel : public CInterface {
   void RunZone(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
   void RunSprite(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
 
-  puzzle::PanelSpec m_Spec;
+  puzzle::PanelSpec m_Table;
   CInterface* m_Previous;  // not owned
   std::int32_t m_Variant;
   bool m_ScriptInitialised = false;
