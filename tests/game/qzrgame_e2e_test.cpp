@@ -807,4 +807,46 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
   EXPECT_FALSE(fs::is_empty(folder));
 }
 
+// New game enters the hall facing the door. With the mouse-centring option off the view turns
+// while the mouse stays in a margin: a second in the left one (the clocks stepped at 40 ms a
+// frame, so the turn is the same on every machine) brings the door from the centre to the right,
+// where the click finds it and leads to the garden, whose view ahead shows its flower bed.
+TEST_F(GameProgramTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
+  SkipIntro();
+  const fs::path config = GameDir() / "config.ini";
+  std::string options = testsupport::ReadFile(config);
+  const std::string centring = "bCenterMouse=1";
+  ASSERT_NE(options.find(centring), std::string::npos) << options;
+  options.replace(options.find(centring), centring.size(), "bCenterMouse=0");
+  m_Dir.Write("game/config.ini", options);
+  // The menu key opens the main menu; after New game the first click greets the player again
+  // and the second, on the box, closes it. Both lie off the door, left of the screen's centre.
+  WriteSequence(m_Dir, "door.rec",
+                "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
+                "move 400 195\nclick left\nwait 1000\n"
+                "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"
+                "move 60 300\nwait 1000\n"
+                "move 616 300\nwait 500\nclick left\nwait 2000\nmove 400 300\n");
+  const fs::path png = m_Dir.path() / "garden.png";
+  const GameRun run =
+      Start("--replay 'Seq\\door.rec' --step 40 --frames 5 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  std::size_t at = 0;
+  for (const char* line : {"Main menu MenuNewGame\n", "Hall Initialize\n", "Hall enter Door\n",
+                           "Hall click Door\n", "Hall UnInitialize\n", "Garden Initialize\n"}) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(Count(run.log, "Hall click Door\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The garden's sky and grass, its flower bed at yaw 25 and pitch -12, and no trace of the hall's
+  // door where the click was.
+  EXPECT_TRUE(Near(pixels, 400, 100, 0x64A0E6)) << std::hex << pixels[100 * 800 + 400];
+  EXPECT_TRUE(Near(pixels, 400, 520, 0x468C32)) << std::hex << pixels[520 * 800 + 400];
+  EXPECT_TRUE(Near(pixels, 640, 420, 0xE650AA)) << std::hex << pixels[420 * 800 + 640];
+  EXPECT_TRUE(Near(pixels, 616, 340, 0x468C32)) << std::hex << pixels[340 * 800 + 616];
+}
+
 }  // namespace
