@@ -126,7 +126,9 @@ void UseSteppedClocks() {
   SetRecorderClock([] { return g_SteppedTime; });
 }
 
-void AdvanceSteppedClocks(std::int32_t milliseconds) { g_SteppedTime += std::uint32_t(milliseconds); }
+void AdvanceSteppedClocks(std::int32_t milliseconds) {
+  g_SteppedTime += std::uint32_t(milliseconds);
+}
 
 void GameStartup(CApplication* application) {
   GameServices().Sleep(kComWait);

@@ -8,6 +8,8 @@
 // files, and the right button on the greeting shows the menu's main page with its panel.
 // From the intro's end, the main menu shows its entries, the options page stores its settings
 // and a saved game loads back.
+// New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
+// garden, its lamp to the desk and back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 

@@ -1,17 +1,17 @@
-// Face-block save and restore: the walk order of marked runs, the growth of the save buffer, and
-// faces narrower than the regions' 1024 pixels.
+// Face-block save and restore: the walk order of marked runs, the growth of the save buffer and a
+// buffer that cannot grow, and faces narrower than the regions' 1024 pixels.
 #include "world/face_blocks.h"
 
 #include <gtest/gtest.h>
-
-#include "framework/log.h"
-#include "support/debug_capture.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
 #include <memory_resource>
 #include <vector>
+
+#include "framework/log.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -150,8 +150,8 @@ TEST_F(FaceBlocksTest, ASaveThatCannotGrowItsBufferLogsAndSavesNoMore) {
   alignas(std::max_align_t) static std::uint8_t arena[6000];
   std::pmr::monotonic_buffer_resource memory(arena, sizeof arena, std::pmr::null_memory_resource());
   CFaceBlockBuffer buffer(&memory);
-  m_Regions[1].AddRect(CPixelRect(0, 0, 255, 0));     // 1024 bytes, fits
-  m_Regions[4].AddRect(CPixelRect(0, 10, 767, 19));   // 10 rows of 3072 bytes
+  m_Regions[1].AddRect(CPixelRect(0, 0, 255, 0));    // 1024 bytes, fits
+  m_Regions[4].AddRect(CPixelRect(0, 10, 767, 19));  // 10 rows of 3072 bytes
   testsupport::DebugCapture log;
   ResetLog();
   SetLogSwitch(true);
