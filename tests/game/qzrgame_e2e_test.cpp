@@ -252,6 +252,10 @@ class Sequence {
 
 // The intro's movies have ended and the main menu is up by then.
 constexpr std::uint32_t kMenuUp = 4000;
+// New game loads the hall. Runs that go on after it step their clocks (40 ms a frame): on real
+// clocks a slow load lets the input behind it fall due at once, in the frames of the place
+// change's fade, which take no clicks.
+const std::string kStepped = " --step 40";
 // The main menu's entries, at their middles.
 constexpr std::int32_t kEntryX = 400;
 constexpr std::int32_t kNewGameY = 195;
@@ -482,7 +486,7 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
                                                .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
                                                .Click(kSelectX, kSelectY, kMenuUp + 8000)
                                                .Bytes());
-  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5");
+  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5" + kStepped);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const char* const lines[] = {"Demo state new: games 1", "Demo state saved: games 1",
                                "Demo state new: games 2", "Demo state loaded: games 1"};
@@ -715,7 +719,7 @@ TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
     m_Dir.Write("data/CMN/CMN/Seq/menu.seq", sequence.Bytes());
     const fs::path png = m_Dir.path() / "menu.png";
     const GameRun run =
-        Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
+        Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::vector<std::uint32_t> pixels = LastFrame(png);
     ASSERT_FALSE(pixels.empty());
@@ -743,7 +747,7 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
     m_Dir.Write("data/CMN/CMN/Seq/line.seq", sequence.Bytes());
     const fs::path png = m_Dir.path() / "line.png";
     const GameRun run =
-        Start("--replay 'Seq\\line.seq' --frames 3 --snapshot '" + png.string() + "'");
+        Start("--replay 'Seq\\line.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
     EXPECT_NE(config.find(off ? "bSubtitles=0" : "bSubtitles=1"), std::string::npos) << config;
@@ -783,7 +787,7 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
   m_Dir.Write("data/CMN/CMN/Seq/key_save.seq", sequence.Bytes());
   const fs::path png = m_Dir.path() / "loaded.png";
   const GameRun run =
-      Start("--replay 'Seq\\key_save.seq' --frames 3 --snapshot '" + png.string() + "'");
+      Start("--replay 'Seq\\key_save.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const auto state = [&run](const std::string& when) {
     const std::string head = "Demo state " + when + ": ";
@@ -810,8 +814,8 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
 }
 
 // The replays through the demo's places: the intro skipped and the mouse-centring option off, so
-// that the view turns while the mouse stays in a margin of the screen. The clocks are stepped at
-// 40 ms a frame, so a turn is the same on every machine.
+// that the view turns while the mouse stays in a margin of the screen. The stepped clocks make a
+// turn the same on every machine.
 class DemoPlacesTest : public GameProgramTest {
  protected:
   // New game from the main menu, then `moves` in the hall; the last frame goes to `png`.
@@ -831,8 +835,8 @@ class DemoPlacesTest : public GameProgramTest {
                   "move 400 195\nclick left\nwait 1000\n"
                   "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" +
                       moves);
-    return Start("--replay 'Seq\\places.rec' --step 40 --frames 5 --snapshot '" + png.string() +
-                 "'");
+    return Start("--replay 'Seq\\places.rec' --frames 5 --snapshot '" + png.string() + "'" +
+                 kStepped);
   }
   // The lines are in the log in this order.
   static void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
