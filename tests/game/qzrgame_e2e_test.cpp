@@ -600,7 +600,9 @@ class DemoPageTest : public GameProgramTest {
     EXPECT_LT(box, 9);
     WriteSequence(m_Dir, "page.rec", DropOnTheScene(box) + more);
     const fs::path png = m_Dir.path() / "last.png";
-    GameRun run = Start("--replay 'Seq\\page.rec' --frames 3 --snapshot '" + png.string() + "'");
+    // Stepped clocks: the credits scroll by the frames' time, the same on a loaded machine.
+    GameRun run =
+        Start("--replay 'Seq\\page.rec' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (run.exitCode == 0) {
