@@ -1,39 +1,31 @@
 #include "tools/tone_gen.h"
 
-#include <sstream>
 #include <vector>
 
+#include "tools/description_tool.h"
 #include "tools/wav_writer.h"
 
 bool ParseToneDescription(const std::string& text, ToneDescription& tone, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
-    bool ok = false;
-    if (keyword == "tone") {
-      long milliseconds = 0;
-      ok = (words >> tone.hertz >> milliseconds >> tone.amplitude) && tone.hertz >= 20 &&
-           tone.hertz <= 20000 && milliseconds >= 1 && milliseconds <= 10000 &&
-           tone.amplitude > 0 && tone.amplitude <= 1;
-      tone.milliseconds = std::uint32_t(milliseconds);
-    } else if (keyword == "rate") {
-      long rate = 0;
-      ok = (words >> rate) && rate >= 8000 && rate <= 48000;
-      tone.rate = std::uint32_t(rate);
-    }
-    std::string extra;
-    if (!ok || (words >> extra)) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-      return false;
-    }
-  }
-  return true;
+  return ReadStatements(
+      text,
+      [&](const std::string& keyword, std::istream& words) {
+        if (keyword == "tone") {
+          long milliseconds = 0;
+          const bool ok = (words >> tone.hertz >> milliseconds >> tone.amplitude) &&
+                          tone.hertz >= 20 && tone.hertz <= 20000 && milliseconds >= 1 &&
+                          milliseconds <= 10000 && tone.amplitude > 0 && tone.amplitude <= 1;
+          tone.milliseconds = std::uint32_t(milliseconds);
+          return ok;
+        }
+        if (keyword == "rate") {
+          long rate = 0;
+          const bool ok = (words >> rate) && rate >= 8000 && rate <= 48000;
+          tone.rate = std::uint32_t(rate);
+          return ok;
+        }
+        return false;
+      },
+      error);
 }
 
 std::string BuildToneWav(const ToneDescription& tone) {

@@ -1,11 +1,10 @@
 // tone_gen: makes a short sound effect, a fading sine tone, as a WAV file; --help describes it.
 #include "tools/tone_gen.h"
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <string>
+
+#include "tools/description_tool.h"
 
 namespace {
 
@@ -20,29 +19,17 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(tone_gen --help describes TONE)\n", kUsage);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ToneDescription tone;
-  std::string error = in ? "" : "cannot open";
-  if (error.empty()) ParseToneDescription(text, tone, error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "tone_gen: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  const std::string wav = BuildToneWav(tone);
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(wav.data(), std::streamsize(wav.size()));
-  if (!out) {
-    std::fprintf(stderr, "tone_gen: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  const DescriptionTool tool{
+      "tone_gen",
+      kUsage,
+      kHelp,
+      "TONE",
+      [](const std::string& text, std::uint32_t, std::string& bytes, std::string& error) {
+        ToneDescription tone;
+        if (!ParseToneDescription(text, tone, error)) return false;
+        bytes = BuildToneWav(tone);
+        return true;
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }
