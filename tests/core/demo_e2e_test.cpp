@@ -123,6 +123,16 @@ class DemoTest : public testing::Test {
   testsupport::TempDir m_Dir;
 };
 
+// Where the panorama camera, turned about its place at the origin, shows a point of the world:
+// into camera space by the transposed turn, then projected.
+C3DVector OnScreen(const C3DCamera& camera, const C3DVector& world) {
+  const C3DMatrix turn(camera.m_Frame.GetOrientation(*RootFrame));
+  auto axis = [&](int i) {
+    return turn.m[0][i] * world.x + turn.m[1][i] * world.y + turn.m[2][i] * world.z;
+  };
+  return camera.Project(C3DVector(axis(0), axis(1), axis(2)));
+}
+
 // The pixel's colour without alpha.
 std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
   return pixels[std::size_t(y) * 800 + std::size_t(x)] & 0xFFFFFF;
@@ -321,11 +331,7 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   EXPECT_GT(std::fabs(turned), 0.2f);
   EXPECT_LT(std::fabs(turned), 0.5f);
   // The door's centre where the turned camera shows it.
-  const C3DMatrix view(camera.m_Frame.GetOrientation(*RootFrame));
-  const C3DVector door(0, 0, 1000);
-  // Into camera space by the transposed turn.
-  const C3DVector screen = camera.Project(
-      C3DVector(view.m[2][0] * door.z, view.m[2][1] * door.z, view.m[2][2] * door.z));
+  const C3DVector screen = OnScreen(camera, C3DVector(0, 0, 1000));
   ASSERT_GT(screen.x, 100.0f);
   ASSERT_LT(screen.x, 700.0f);
   const CMousePoint overDoor{std::int32_t(screen.x), std::int32_t(screen.y)};
@@ -463,14 +469,9 @@ TEST_F(DemoTest, TheGardenLampPulsesHumsAndAnswersTheMouse) {
                                    C3DVector(0, -1, 0)),
                        C3DVector(0, 0, 0), camera.m_Fov);
   RunFrames(*core, 3);
-  const C3DMatrix view(camera.m_Frame.GetOrientation(*RootFrame));
-  const C3DVector towards(std::sin(-100 * kDegree) * std::cos(5 * kDegree), -std::sin(5 * kDegree),
-                          std::cos(-100 * kDegree) * std::cos(5 * kDegree));
-  // Into camera space by the transposed turn.
-  auto row = [&](int i) {
-    return view.m[0][i] * towards.x + view.m[1][i] * towards.y + view.m[2][i] * towards.z;
-  };
-  const C3DVector screen = camera.Project(C3DVector(row(0), row(1), row(2)));
+  const C3DVector screen = OnScreen(
+      camera, C3DVector(std::sin(-100 * kDegree) * std::cos(5 * kDegree), -std::sin(5 * kDegree),
+                        std::cos(-100 * kDegree) * std::cos(5 * kDegree)));
   ASSERT_GT(screen.x, 150.0f);
   ASSERT_LT(screen.x, 380.0f);
   ASSERT_LT(screen.y, 300.0f);
