@@ -1,9 +1,9 @@
 // The SPW sprite's two paths against the library drawing the same piece once into a face image.
-// Software: a 256 x 256 piece on a 768-pixel face, marked, its face blocks saved, painted and
-// restored, as a panoramic scene's frame does. Hardware: a 300 x 130 piece cut into six tiles of
-// the 128 work texture, each laid on the face and drawn by the software 3D device into the back
-// buffer. The benchmark times both in every iteration; a ratio of 1.3 means ours takes 1.3 times
-// as long.
+// Software: a 256 x 256 piece on a 768-pixel face, marked, its face blocks saved (or the last
+// save kept), painted and restored, as a panoramic scene's frame does. Hardware: a 300 x 130
+// piece cut into six tiles of the 128 work texture, each laid on the face and drawn by the
+// software 3D device into the back buffer. The benchmark times both in every iteration; a ratio
+// of 1.3 means ours takes 1.3 times as long.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -129,6 +129,8 @@ void RunAgainstReference(benchmark::State& state, Stage& stage, Ours ours) {
   state.counters["ratio"] = Seconds(mine) / Seconds(reference);
 }
 
+// range(0): 0 the marks of the last frame, whose save is kept (a sprite between two steps of its
+// animation); 1 the face blocks read again every frame (a sprite that stepped).
 void BM_SpwSoftwareFrame(benchmark::State& state) {
   Stage stage(256, 256, 256, 256);
   if (!stage.ok) {
@@ -138,15 +140,18 @@ void BM_SpwSoftwareFrame(benchmark::State& state) {
   std::array<CPixelBuffer*, 6> faces{&stage.face};
   CFaceBlockBuffer blocks;
   auto& regions = stage.warp->DirtyRegions();
+  const bool stepped = state.range(0) != 0;
+  state.SetLabel(stepped ? "blocks read again" : "save kept");
   RunAgainstReference(state, stage, [&] {
     for (CSpanRegion& region : regions) region.Clear();
     stage.anim.MarkDirty(0);
+    if (stepped) blocks.Invalidate();
     SaveFaceBlocks(blocks, faces, regions);
     stage.anim.Draw(0);
     RestoreFaceBlocks(blocks, faces, regions);
   });
 }
-BENCHMARK(BM_SpwSoftwareFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpwSoftwareFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The 3D path of a stage: the work textures made through the offscreen display, the software 3D
 // device over the back buffer, the renderer on it, and the panorama camera looking at face 0.
