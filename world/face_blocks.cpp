@@ -66,7 +66,7 @@ void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>
     if (same) return;
   }
   buffer.m_Valid = false;
-  std::vector<std::uint8_t>& bytes = buffer.m_Bytes;
+  std::pmr::vector<std::uint8_t>& bytes = buffer.m_Bytes;
   buffer.m_Saved = 0;
   try {
     if (bytes.empty()) bytes.resize(CFaceBlockBuffer::kStep);

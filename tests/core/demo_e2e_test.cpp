@@ -320,9 +320,10 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   };
   const float before = yaw();
   core->CenterView(false);  // the edge push, not the centred mouse
-  // Far enough that the centre of the screen is off the door (8.5 degrees each side).
-  for (int frame = 0; frame < 400 && std::fabs(yaw() - before) < 0.2f; ++frame) {
-    MousePosition = {5, 300};
+  // Far enough that the centre of the screen is off the door (8.5 degrees each side). Just past
+  // the dead zone's edge the view turns slowly, so one slow frame cannot carry it much further.
+  for (int frame = 0; frame < 2000 && std::fabs(yaw() - before) < 0.2f; ++frame) {
+    MousePosition = {60, 300};
     RunFrames(*core, 1);
   }
   MousePosition = {400, 300};
