@@ -1,8 +1,8 @@
 #include "tools/panorama_gen.h"
 
 #include <cmath>
-#include <sstream>
 
+#include "tools/description_tool.h"
 #include "tools/jp6_builder.h"
 #include "world/panorama_cube.h"
 
@@ -27,41 +27,29 @@ C3DVector Scaled(const C3DVector& p, float s) { return {p.x * s, p.y * s, p.z * 
 }  // namespace
 
 bool ParsePanoramaPlace(const std::string& text, PanoramaPlace& place, std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
-    int r = 0, g = 0, b = 0;
-    const auto colour = [&](std::array<std::uint8_t, 3>& out) {
-      if (!(words >> r >> g >> b) || r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
+  return ReadStatements(
+      text,
+      [&](const std::string& keyword, std::istream& words) {
+        const auto colour = [&](std::array<std::uint8_t, 3>& out) {
+          int r = 0, g = 0, b = 0;
+          if (!(words >> r >> g >> b) || r < 0 || r > 255 || g < 0 || g > 255 || b < 0 || b > 255) {
+            return false;
+          }
+          out = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
+          return true;
+        };
+        if (keyword == "sky") return colour(place.sky);
+        if (keyword == "ground") return colour(place.ground);
+        if (keyword == "marker") {
+          PanoramaMarker marker;
+          const bool ok = (words >> marker.yaw >> marker.pitch >> marker.size) && marker.size > 0 &&
+                          colour(marker.rgb);
+          if (ok) place.markers.push_back(marker);
+          return ok;
+        }
         return false;
-      }
-      out = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
-      return true;
-    };
-    bool ok = false;
-    if (keyword == "sky") {
-      ok = colour(place.sky);
-    } else if (keyword == "ground") {
-      ok = colour(place.ground);
-    } else if (keyword == "marker") {
-      PanoramaMarker marker;
-      ok = (words >> marker.yaw >> marker.pitch >> marker.size) && marker.size > 0 &&
-           colour(marker.rgb);
-      if (ok) place.markers.push_back(marker);
-    }
-    std::string extra;
-    if (!ok || (words >> extra)) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-      return false;
-    }
-  }
-  return true;
+      },
+      error);
 }
 
 std::array<float, 3> PanoramaTexelDirection(std::uint32_t face, std::uint32_t side, std::uint32_t x,

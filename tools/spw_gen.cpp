@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <vector>
 
+#include "tools/description_tool.h"
 #include "tools/panorama_gen.h"
 #include "tools/vyx_builder.h"
 
@@ -54,35 +54,28 @@ CVyxSlot FacePiece(const std::array<float, 3>& centre, float cosine, std::uint32
 
 bool ParseSpwMarkerAnimation(const std::string& text, SpwMarkerAnimation& animation,
                              std::string& error) {
-  std::istringstream lines(text);
-  std::string line;
-  int number = 0;
-  while (std::getline(lines, line)) {
-    ++number;
-    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
-    std::istringstream words(line);
-    std::string keyword;
-    if (!(words >> keyword)) continue;
-    bool ok = false;
-    if (keyword == "marker") {
-      int r = 0, g = 0, b = 0;
-      ok = (words >> animation.yaw >> animation.pitch >> animation.size >> r >> g >> b) &&
-           animation.size > 0 && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
-      animation.rgb = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
-    } else if (keyword == "frames") {
-      long frames = 0;
-      ok = (words >> frames) && frames >= 1 && frames <= long(kMaxFrames);
-      animation.frames = std::uint32_t(frames);
-    } else if (keyword == "step") {
-      ok = bool(words >> animation.stepYaw >> animation.stepPitch >> animation.stepSize);
-    }
-    std::string extra;
-    if (!ok || (words >> extra)) {
-      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
-      return false;
-    }
-  }
-  return true;
+  return ReadStatements(
+      text,
+      [&](const std::string& keyword, std::istream& words) {
+        if (keyword == "marker") {
+          int r = 0, g = 0, b = 0;
+          const bool ok =
+              (words >> animation.yaw >> animation.pitch >> animation.size >> r >> g >> b) &&
+              animation.size > 0 && r >= 0 && r <= 255 && g >= 0 && g <= 255 && b >= 0 && b <= 255;
+          animation.rgb = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
+          return ok;
+        }
+        if (keyword == "frames") {
+          long frames = 0;
+          const bool ok = (words >> frames) && frames >= 1 && frames <= long(kMaxFrames);
+          animation.frames = std::uint32_t(frames);
+          return ok;
+        }
+        if (keyword == "step")
+          return bool(words >> animation.stepYaw >> animation.stepPitch >> animation.stepSize);
+        return false;
+      },
+      error);
 }
 
 std::string BuildSpwMarkerFile(const SpwMarkerAnimation& animation, std::uint32_t side) {

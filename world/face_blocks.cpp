@@ -43,10 +43,29 @@ void WalkRuns(const std::array<CPixelBuffer*, 6>& faces, const std::array<CSpanR
   }
 }
 
+// The face's pixels and marked lines as a save reads them; no lines for an unmarked face.
+bool SameSource(const CFaceBlockBuffer::Source& source, const CPixelBuffer* face,
+                const CSpanRegion& region) {
+  const std::uint8_t* pixels = face != nullptr ? face->m_Pixels : nullptr;
+  if (source.pixels != pixels) return false;
+  if (!region.IsDirty()) return source.lines.empty();
+  const auto first = region.Lines().begin() + region.Top();
+  const std::size_t count = std::size_t(region.Bottom() - region.Top() + 1);
+  return source.top == region.Top() && source.lines.size() == count &&
+         std::equal(source.lines.begin(), source.lines.end(), first);
+}
+
 }  // namespace
 
 void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>& faces,
                     const std::array<CSpanRegion, 6>& regions) {
+  if (buffer.m_Valid) {
+    bool same = true;
+    for (std::size_t f = 0; f < faces.size() && same; ++f)
+      same = SameSource(buffer.m_Sources[f], faces[f], regions[f]);
+    if (same) return;
+  }
+  buffer.m_Valid = false;
   std::pmr::vector<std::uint8_t>& bytes = buffer.m_Bytes;
   buffer.m_Saved = 0;
   try {
@@ -56,6 +75,7 @@ void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>
     return;
   }
   std::size_t offset = 0;
+  bool whole = true;
   WalkRuns(faces, regions, [&](std::uint8_t* pixels, std::size_t count) {
     if (offset + count > bytes.size()) {
       const std::size_t steps = (offset + count - bytes.size()) / CFaceBlockBuffer::kStep + 1;
@@ -64,6 +84,7 @@ void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>
       } catch (const std::bad_alloc&) {
         // What was saved stays restorable; the rest of the frame's marks are not saved.
         WriteLog("Erreur( SaveFaceBlocks ) : Erreur allocation tampon de sauvegarde !\n");
+        whole = false;
         return false;
       }
     }
@@ -72,6 +93,24 @@ void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>
     buffer.m_Saved = offset;
     return true;
   });
+  if (!whole) return;
+  try {
+    for (std::size_t f = 0; f < faces.size(); ++f) {
+      CFaceBlockBuffer::Source& source = buffer.m_Sources[f];
+      const CSpanRegion& region = regions[f];
+      source.pixels = faces[f] != nullptr ? faces[f]->m_Pixels : nullptr;
+      source.top = region.Top();
+      source.lines.clear();
+      if (region.IsDirty()) {
+        source.lines.assign(region.Lines().begin() + region.Top(),
+                            region.Lines().begin() + region.Bottom() + 1);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    // Unremembered, the next save simply reads the faces again.
+    return;
+  }
+  buffer.m_Valid = true;
 }
 
 void RestoreFaceBlocks(const CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>& faces,

@@ -5,7 +5,9 @@
 // block of a row); both operations walk them in the same order, so the buffer holds the marked
 // bytes packed one run after the other. Runs and rows are clipped to each face image: faces may
 // be narrower than the 1024-pixel regions. The buffer's memory comes from a resource, so that a
-// buffer that cannot grow can be made and seen.
+// buffer that cannot grow can be made and seen. Between frames the faces hold what the last save
+// read (the restore put it back), so a save under the same marks of the same face images keeps
+// the bytes it has; whoever writes new face images invalidates the buffer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,12 @@
 class CFaceBlockBuffer {
  public:
   static constexpr std::size_t kStep = 4096;
+  // What the held bytes were read from: a face's pixels and its marked lines, first to last.
+  struct Source {
+    const std::uint8_t* pixels = nullptr;
+    std::int32_t top = 0;
+    std::vector<std::uint64_t> lines;
+  };
 
   explicit CFaceBlockBuffer(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
       : m_Bytes(memory) {}
@@ -26,6 +34,8 @@ class CFaceBlockBuffer {
   std::size_t Capacity() const { return m_Bytes.size(); }
   std::size_t Saved() const { return m_Saved; }
   const std::uint8_t* Data() const { return m_Bytes.data(); }
+  // The face images changed (a panorama loaded or freed): the next save reads them again.
+  void Invalidate() { m_Valid = false; }
 
  private:
   friend void SaveFaceBlocks(CFaceBlockBuffer&, const std::array<CPixelBuffer*, 6>&,
@@ -34,6 +44,8 @@ class CFaceBlockBuffer {
                                 const std::array<CSpanRegion, 6>&);
   std::pmr::vector<std::uint8_t> m_Bytes;
   std::size_t m_Saved = 0;
+  bool m_Valid = false;
+  std::array<Source, 6> m_Sources;
 };
 
 // Copies every marked block of the locked faces into the buffer, which grows in whole steps and

@@ -169,6 +169,7 @@ bool CWarpItem::Loadpanorama(const char* file) {
     return false;
   }
   CMemoryPixelBuffer image(side, side, CPixelFormat(kPixelFormatR8G8B8));
+  s.m_BlockSave.Invalidate();
   const bool changed = side != s.m_FaceSize;
   if (changed) s.m_FaceSize = side;
   const CPixelFormat& format =
@@ -431,6 +432,7 @@ void CWarpItem::RestoreDisplay() {
 void CWarpItem::FreePanorama() {
   CWarpStatics& s = Statics();
   s.m_FaceSize = -1;
+  s.m_BlockSave.Invalidate();
   // Both paths' textures go: this runs from the core's teardown too, when no core may be
   // installed to say which path was in use.
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "bench_display.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
 #include "framework/draw2d.h"
@@ -18,18 +19,9 @@ constexpr std::uint32_t kWidth = 1024;
 constexpr std::uint32_t kHeight = 768;
 const std::uint32_t kFormats[] = {kPixelFormatR5G6B5, kPixelFormatX8R8G8B8};
 
-// The display object the surfaces are made through (no window needed).
+// The display object the surfaces are made through (no window needed), opened once.
 bool OpenDisplay() {
-  static const bool open = [] {
-    setenv("SDL_VIDEODRIVER", "dummy", 0);
-    try {
-      if (CDirectDraw::DriverBegin() == CDirectDraw::DriverEnd()) return false;
-      CDirectDraw::Driver(*CDirectDraw::DriverBegin());
-    } catch (const std::exception&) {
-      return false;
-    }
-    return CDirectDraw::GetInterface() != nullptr;
-  }();
+  static const bool open = benchsupport::OpenOffscreenDisplay();
   return open;
 }
 

@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
+#include "bench_display.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
@@ -65,16 +65,7 @@ struct Stage {
 
 // The display object the surfaces are made through (no window needed); the core lets it go
 // when it is deleted.
-inline bool OpenDisplay() {
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  try {
-    if (CDirectDraw::DriverBegin() == CDirectDraw::DriverEnd()) return false;
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return CDirectDraw::GetInterface() != nullptr;
-}
+inline bool OpenDisplay() { return benchsupport::OpenOffscreenDisplay(); }
 
 // The text's characters loaded and rendered by FreeType alone, `passes` times an iteration.
 inline void FreeTypeRender(benchmark::State& state, const std::string& text, int passes = 1) {

@@ -35,6 +35,8 @@ void BM_FaceBlocks(benchmark::State& state) {
   std::vector<std::uint8_t> from(bytes, 1), to(bytes);
   Clock::duration ours{}, reference{};
   for (auto _ : state) {
+    // Read the faces every time: the copy is what is measured, not the kept save.
+    buffer.Invalidate();
     const auto t0 = Clock::now();
     SaveFaceBlocks(buffer, table, regions);
     RestoreFaceBlocks(buffer, table, regions);

@@ -1,23 +1,30 @@
-// The SPW sprite's software path against the library drawing the same piece once: a 256 x 256
-// piece on a 768-pixel face, marked, its face blocks saved, painted and restored, as a panoramic
-// scene's frame does, against one Spw_Aff of the piece into the face. The benchmark times both in
-// every iteration; a ratio of 1.3 means ours takes 1.3 times as long.
+// The SPW sprite's two paths against the library drawing the same piece once into a face image.
+// Software: a 256 x 256 piece on a 768-pixel face, marked, its face blocks saved (or the last
+// save kept), painted and restored, as a panoramic scene's frame does. Hardware: a 300 x 130
+// piece cut into six tiles of the 128 work texture, each laid on the face and drawn by the
+// software 3D device into the back buffer. The benchmark times both in every iteration; a ratio
+// of 1.3 means ours takes 1.3 times as long.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <numbers>
 #include <string>
 
+#include "bench_display.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
+#include "platform/software_device.h"
 #include "platform/surface_system.h"
+#include "render3d/renderer.h"
 #include "tools/vyx_builder.h"
 #include "ui/vyx_lib.h"
 #include "world/face_blocks.h"
+#include "world/face_texture.h"
 #include "world/spw_anim.h"
 #include "world/warp_item.h"
 
@@ -30,9 +37,10 @@ constexpr std::int32_t kFace = 768;
 
 // An installed core over a scratch data root with a 32-bit 640 x 480 back buffer, the sprite
 // library started, a panorama item whose face 0 is wholly visible, and the SPW file of one piece
-// of w x h pixels (a ring of transparent pixels around a filled centre) on face 0 at (x, y).
+// of w x h pixels (a ring of transparent pixels around a filled centre) on face 0 at (x, y). On
+// the hardware path the sprites are ARGB textures.
 struct Stage {
-  Stage(int x, int y, int w, int h) {
+  Stage(int x, int y, int w, int h, bool hardware = false) {
     root = std::filesystem::temp_directory_path() / "qzr_sprite_bench";
     std::filesystem::create_directories(root / "CMN/CMN/spr");
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
@@ -54,6 +62,8 @@ struct Stage {
     desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
     platform::SurfaceSystem().CreateSurface(desc, &surface);
     BackBuffer.Initialize(surface.get());
+    core->m_HardwareRendering = hardware;
+    if (hardware) core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     InitializeVyxLib();
     std::vector<CVyxRow> rows(
         std::size_t(h),
@@ -119,6 +129,8 @@ void RunAgainstReference(benchmark::State& state, Stage& stage, Ours ours) {
   state.counters["ratio"] = Seconds(mine) / Seconds(reference);
 }
 
+// range(0): 0 the marks of the last frame, whose save is kept (a sprite between two steps of its
+// animation); 1 the face blocks read again every frame (a sprite that stepped).
 void BM_SpwSoftwareFrame(benchmark::State& state) {
   Stage stage(256, 256, 256, 256);
   if (!stage.ok) {
@@ -128,14 +140,68 @@ void BM_SpwSoftwareFrame(benchmark::State& state) {
   std::array<CPixelBuffer*, 6> faces{&stage.face};
   CFaceBlockBuffer blocks;
   auto& regions = stage.warp->DirtyRegions();
+  const bool stepped = state.range(0) != 0;
+  state.SetLabel(stepped ? "blocks read again" : "save kept");
   RunAgainstReference(state, stage, [&] {
     for (CSpanRegion& region : regions) region.Clear();
     stage.anim.MarkDirty(0);
+    if (stepped) blocks.Invalidate();
     SaveFaceBlocks(blocks, faces, regions);
     stage.anim.Draw(0);
     RestoreFaceBlocks(blocks, faces, regions);
   });
 }
-BENCHMARK(BM_SpwSoftwareFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpwSoftwareFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The 3D path of a stage: the work textures made through the offscreen display, the software 3D
+// device over the back buffer, the renderer on it, and the panorama camera looking at face 0.
+struct Device3D {
+  explicit Device3D(Stage& stage) : core(*stage.core) {
+    for (const std::int32_t size : {16, 32, 64, 128}) {
+      CDirectDrawSurface& texture = core.GetWorkSurface(size).m_Surface;
+      texture.Initialize(std::uint32_t(size), std::uint32_t(size),
+                         CPixelFormat(kPixelFormatA8R8G8B8),
+                         SurfaceFlag::kTexture | SurfaceFlag::kManaged);
+      ok = ok && texture.GetInterface() != nullptr;
+    }
+    std::shared_ptr<platform::IDirect3DDevice> device;
+    ok = ok && platform::CreateSoftwareDirect3D(std::make_shared<platform::DepthAttachments>())
+                       ->CreateDevice(platform::kSoftwareHalDevice, BackBuffer.GetInterface(),
+                                      &device) == platform::DD_OK;
+    if (!ok) return;
+    CDirect3DDevice::Set(device);
+    core.m_Renderer = std::make_unique<C3DRenderer>();
+    core.m_Renderer->InitDevice();
+    for (C3DCamera* camera :
+         {&CWarpItem::Statics().m_Camera, &core.m_ScreenCamera, &core.m_InterfaceCamera}) {
+      camera->SetCenter(320, 240);
+      camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
+      camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);
+    }
+  }
+  ~Device3D() {
+    core.m_Renderer.reset();
+    CDirect3DDevice::Release();
+    for (CFaceTexture& texture : core.m_WorkTextures) texture.m_Surface.Destroy();
+  }
+  CCore& core;
+  bool ok = true;
+};
+
+void BM_SpwHardwareTiles(benchmark::State& state) {
+  if (!benchsupport::OpenOffscreenDisplay()) {
+    state.SkipWithError("no display object");
+    return;
+  }
+  // Centred on the face straight ahead: six tiles (127, 127 and 46 wide by 127 and 3 high).
+  Stage stage(234, 319, 300, 130, true);
+  Device3D device(stage);
+  if (!stage.ok || !device.ok) {
+    state.SkipWithError(stage.ok ? "no 3D device or work texture" : "no sprite");
+    return;
+  }
+  RunAgainstReference(state, stage, [&] { stage.anim.Draw(0); });
+}
+BENCHMARK(BM_SpwHardwareTiles)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -36,6 +36,8 @@
 #include "ui/video_item.h"
 #include "ui/widget.h"
 #include "world/decor.h"
+#include "world/scene.h"
+#include "world/spw_item.h"
 #include "world/warp_item.h"
 
 namespace {
@@ -44,15 +46,22 @@ namespace {
 class DemoCore : public CCore {
  public:
   explicit DemoCore(const std::filesystem::path& config) : CCore(config) {}
+  // As the game steps its buttons: a press shows for one frame, and a press the frame used up
+  // stays used while the button is held.
   void UpdateInput() override {
-    m_PreviousLeftButton = m_LeftButton;
-    m_LeftButton = m_Held;
+    m_PreviousLeftButton = m_HeldBefore;
+    if (m_Held != m_HeldBefore) {
+      m_PreviousLeftButton = m_LeftButton;
+      m_LeftButton = m_Held;
+    }
+    m_HeldBefore = m_Held;
   }
   void PresentFrame(bool completed) override {
     if (completed) ++m_Frames;
     CCore::PresentFrame(completed);
   }
   bool m_Held = false;
+  bool m_HeldBefore = false;
   int m_Frames = 0;
 };
 
@@ -89,8 +98,40 @@ class DemoTest : public testing::Test {
     for (int tick = 0; tick < 2000 && core.m_Frames < until; ++tick) TickTasks();
     ASSERT_GE(core.m_Frames, until);
   }
+  // The greeting box closed by a click, as the player closes it.
+  void CloseGreeting(DemoCore& core) {
+    MousePosition = {400, 260};
+    RunFrames(core, 2);
+    core.m_Held = true;
+    RunFrames(core, 2);
+    core.m_Held = false;
+    RunFrames(core, 2);
+    ASSERT_FALSE(core.m_RootInterface->IsMsgBoxShown());
+  }
+  // The frame on the screen, kept as a PNG and read back.
+  std::vector<std::uint32_t> Frame(const char* name) {
+    const std::string png = (m_Dir / name).string();
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0, height = 0;
+    EXPECT_TRUE(WriteBackBufferPng(png));
+    EXPECT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    pixels.resize(800 * 600);
+    return pixels;
+  }
   testsupport::TempDir m_Dir;
 };
+
+// Where the panorama camera, turned about its place at the origin, shows a point of the world:
+// into camera space by the transposed turn, then projected.
+C3DVector OnScreen(const C3DCamera& camera, const C3DVector& world) {
+  const C3DMatrix turn(camera.m_Frame.GetOrientation(*RootFrame));
+  auto axis = [&](int i) {
+    return turn.m[0][i] * world.x + turn.m[1][i] * world.y + turn.m[2][i] * world.z;
+  };
+  return camera.Project(C3DVector(axis(0), axis(1), axis(2)));
+}
 
 // The pixel's colour without alpha.
 std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
@@ -259,13 +300,7 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   DemoCore* core = nullptr;
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
   // The greeting box goes first, as the player closes it.
-  MousePosition = {400, 260};
-  RunFrames(*core, 2);
-  core->m_Held = true;
-  RunFrames(*core, 2);
-  core->m_Held = false;
-  RunFrames(*core, 2);
-  ASSERT_FALSE(core->m_RootInterface->IsMsgBoxShown());
+  ASSERT_NO_FATAL_FAILURE(CloseGreeting(*core));
 
   ASSERT_EQ(ScriptExecuteScript("Scp\\Start.scp"), 0);
   // The door is straight ahead: the mouse at the centre is over it.
@@ -297,11 +332,7 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   EXPECT_GT(std::fabs(turned), 0.2f);
   EXPECT_LT(std::fabs(turned), 0.5f);
   // The door's centre where the turned camera shows it.
-  const C3DMatrix view(camera.m_Frame.GetOrientation(*RootFrame));
-  const C3DVector door(0, 0, 1000);
-  // Into camera space by the transposed turn.
-  const C3DVector screen = camera.Project(
-      C3DVector(view.m[2][0] * door.z, view.m[2][1] * door.z, view.m[2][2] * door.z));
+  const C3DVector screen = OnScreen(camera, C3DVector(0, 0, 1000));
   ASSERT_GT(screen.x, 100.0f);
   ASSERT_LT(screen.x, 700.0f);
   const CMousePoint overDoor{std::int32_t(screen.x), std::int32_t(screen.y)};
@@ -407,6 +438,109 @@ TEST_F(DemoTest, TheIntroMovieShowsItsSubtitleAndItsSoundReachesTheMix) {
   platform::SetAudioSystem(nullptr);
   const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find(" End"), std::string::npos) << report;
+}
+
+// The garden's lamp (Spr\\GAxS_lamp.spw, made by spw_gen from its marker; it hangs 100 degrees
+// left of the garden's view ahead, 5 above the horizon): turned towards it, the view shows it
+// pulse, two frames differing around it and nowhere else; its hum (Wav\\lamp.wav, made by
+// tone_gen) loops in the decor's sound manager beside the ambience; the mouse over it and a click
+// on it reach the garden's script as "SpriteNotify".
+TEST_F(DemoTest, TheGardenLampPulsesHumsAndAnswersTheMouse) {
+  DemoCore* core = nullptr;
+  ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  ASSERT_NO_FATAL_FAILURE(CloseGreeting(*core));
+  ASSERT_EQ(ScriptExecuteScript("Scp\\Start.scp"), 0);
+  MousePosition = {400, 300};
+  RunFrames(*core, 4);
+  core->SetStateLevel("Demo", "house", "Warp_2", "Front");
+  RunFrames(*core, 8);
+  ASSERT_STREQ(core->GetCurSceneName(), "Warp_2");
+  auto* garden = dynamic_cast<CWarpScene*>(core->GetCurScenePtr());
+  ASSERT_NE(garden, nullptr);
+  const auto found =
+      std::find_if(garden->Sprites().begin(), garden->Sprites().end(),
+                   [](const CSpwItem* sprite) { return sprite->GetName() == "Lamp"; });
+  ASSERT_NE(found, garden->Sprites().end());
+  const CSpwItem* lamp = *found;
+
+  // Facing 12 degrees right of the lamp, so that the mouse at the centre is off it.
+  constexpr float kDegree = 3.14159265f / 180.0f;
+  C3DCamera& camera = CWarpItem::Statics().m_Camera;
+  garden->SetCurCamera(CQuaternion(C3DVector(std::sin(-88 * kDegree), 0, std::cos(-88 * kDegree)),
+                                   C3DVector(0, -1, 0)),
+                       C3DVector(0, 0, 0), camera.m_Fov);
+  RunFrames(*core, 3);
+  const C3DVector screen = OnScreen(
+      camera, C3DVector(std::sin(-100 * kDegree) * std::cos(5 * kDegree), -std::sin(5 * kDegree),
+                        std::cos(-100 * kDegree) * std::cos(5 * kDegree)));
+  ASSERT_GT(screen.x, 150.0f);
+  ASSERT_LT(screen.x, 380.0f);
+  ASSERT_LT(screen.y, 300.0f);
+  const int cx = int(screen.x), cy = int(screen.y);
+  // The lamp is 10 to 17 degrees across, some 90 to 150 pixels here; the box holds it whole.
+  constexpr int kBox = 110;
+  auto inBox = [&](int x, int y) { return std::abs(x - cx) < kBox && std::abs(y - cy) < kBox; };
+  auto lampColour = [](std::uint32_t c) {
+    return std::abs(int(c >> 16 & 0xFF) - 250) < 12 && std::abs(int(c >> 8 & 0xFF) - 180) < 12 &&
+           std::abs(int(c & 0xFF) - 60) < 12;
+  };
+
+  const std::int32_t firstFrame = lamp->GetCurrentAnimFrame();
+  const std::vector<std::uint32_t> first = Frame("lamp1.png");
+  for (int i = 0; i < 100 && lamp->GetCurrentAnimFrame() == firstFrame; ++i) RunFrames(*core, 1);
+  ASSERT_NE(lamp->GetCurrentAnimFrame(), firstFrame);
+  const std::vector<std::uint32_t> second = Frame("lamp2.png");
+  if (const char* keep = std::getenv("QZR_KEEP_LAMP_FRAME")) {
+    std::filesystem::copy_file(m_Dir / "lamp2.png", keep,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  int lit = 0, changed = 0, changedOutside = 0;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      const bool differs = At(first, x, y) != At(second, x, y);
+      if (!inBox(x, y)) {
+        changedOutside += differs;
+        EXPECT_FALSE(lampColour(At(second, x, y))) << x << "," << y;
+        continue;
+      }
+      lit += lampColour(At(second, x, y));
+      changed += differs;
+    }
+  }
+  EXPECT_GT(lit, 2000) << "the lamp around " << cx << "," << cy;
+  EXPECT_GT(changed, 100) << "frames " << firstFrame << " and " << lamp->GetCurrentAnimFrame();
+  EXPECT_EQ(changedOutside, 0);
+
+  // The hum plays in the decor's manager, the ambience beside it.
+  CDecor* decor = core->GetCurDecorPtr();
+  ASSERT_NE(decor, nullptr);
+  ASSERT_NE(decor->m_SoundManager, nullptr);
+  EXPECT_TRUE(decor->m_SoundManager->IsSndPlaying("Wav\\lamp.wav"));
+  EXPECT_TRUE(decor->m_SoundManager->IsSndPlaying("wav\\door.wav"));
+
+  // The mouse onto the lamp, then a click on it, once the view no longer centres the mouse (from
+  // the next frame on).
+  core->CenterView(false);
+  RunFrames(*core, 1);
+  MousePosition = {cx, cy};
+  RunFrames(*core, 3);
+  ASSERT_EQ(MousePosition.x, cx);
+  core->m_Held = true;
+  RunFrames(*core, 2);
+  core->m_Held = false;
+  RunFrames(*core, 3);
+
+  core->Destroy();
+  CCore::SetInstance(nullptr);
+  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  const std::size_t entered = report.find("Garden SpriteNotify Lamp 1 0");
+  ASSERT_NE(entered, std::string::npos) << report;
+  const std::size_t clicked = report.find("Garden SpriteNotify Lamp 1 1", entered);
+  ASSERT_NE(clicked, std::string::npos) << report;
+  EXPECT_EQ(report.find("Garden SpriteNotify Lamp 1 1", clicked + 1), std::string::npos)
+      << "one click while the button is held\n"
+      << report;
+  EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Face-block save and restore: the walk order of marked runs, the growth of the save buffer and a
-// buffer that cannot grow, and faces narrower than the regions' 1024 pixels.
+// buffer that cannot grow, faces narrower than the regions' 1024 pixels, and the saved bytes kept
+// while the marks and the face images stay.
 #include "world/face_blocks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -27,6 +29,8 @@ class FaceBlocksTest : public testing::Test {
       for (std::size_t i = 0; i < size; ++i) m_Storage[f]->m_Pixels[i] = std::uint8_t(i * 7 + f);
       m_Regions[f].Resize(1024, 1024);
     }
+    // New face images, as a panorama load makes them.
+    m_Buffer.Invalidate();
   }
   std::vector<std::uint8_t> Bytes(std::size_t face) const {
     const CPixelBuffer& b = *m_Faces[face];
@@ -138,6 +142,46 @@ TEST_F(FaceBlocksTest, RestoreGivesBackTheFacesOfEverySize) {
       }
     }
   }
+}
+
+// Frame after frame under the same marks the faces come back whole, the save keeping what it
+// read; new marks, other face images or an invalidation make it read the faces again.
+TEST_F(FaceBlocksTest, TheSavedBytesStayWhileTheMarksAndFacesDo) {
+  MakeFaces(768, 32);
+  const auto before = Bytes(0);
+  m_Regions[0].AddRect(CPixelRect(100, 100, 399, 299));
+  for (int frame = 0; frame < 3; ++frame) {
+    SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
+    PaintOver();
+    RestoreFaceBlocks(m_Buffer, m_Faces, m_Regions);
+    EXPECT_EQ(std::memcmp(m_Faces[0]->m_Pixels + (200 * 768 + 100) * 4,
+                          before.data() + (200 * 768 + 100) * 4, 300 * 4),
+              0)
+        << frame;
+  }
+  // A pixel under the marks written behind the buffer's back is not seen...
+  std::uint8_t* pixel = m_Faces[0]->m_Pixels + (100 * 768 + 100) * 4;
+  const auto saved = Saved();
+  *pixel = 0x5A;
+  SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
+  EXPECT_EQ(Saved(), saved);
+  // ...until the faces are said to have changed,
+  m_Buffer.Invalidate();
+  SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
+  // Row 100's run starts at the block edge, pixel 96.
+  EXPECT_EQ(Saved()[4 * 4], 0x5A);
+  // or the marks change,
+  *pixel = 0x6B;
+  m_Regions[0].AddRect(CPixelRect(608, 100, 623, 100));  // one more block
+  SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
+  EXPECT_EQ(m_Buffer.Saved(), saved.size() + 16 * 4);
+  EXPECT_NE(std::find(Saved().begin(), Saved().end(), 0x6B), Saved().end());
+  // or another image stands for the face.
+  CMemoryPixelBuffer other(768, 768, CPixelFormat(kPixelFormatA8R8G8B8));
+  std::memset(other.m_Pixels, 0x11, 768 * 768 * 4);
+  m_Faces[0] = &other;
+  SaveFaceBlocks(m_Buffer, m_Faces, m_Regions);
+  EXPECT_EQ(Saved(), std::vector<std::uint8_t>(m_Buffer.Saved(), 0x11));
 }
 
 // A buffer whose memory runs out: the save logs once, keeps what it took before the failure, and

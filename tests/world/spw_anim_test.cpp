@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <numbers>
 
 #include "framework/directx_layer.h"
@@ -232,6 +233,8 @@ class SpwHardwareTest : public SpriteItemTest {
     ReleaseVyxLib();
     m_Core->m_HardwareRendering = true;
     m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    // The tiles are laid on faces of the data set's size: the low set's 512, as the faces here.
+    m_Core->m_FileManager.SetDataSetIndex(kLowDataSet);
     ASSERT_TRUE(InitializeVyxLib());
     for (const std::int32_t size : {16, 32, 64, 128}) {
       m_Core->GetWorkSurface(size).m_Surface.Initialize(
@@ -280,6 +283,18 @@ class SpwHardwareTest : public SpriteItemTest {
     anim.SetWarpItem(m_Warp.get());
     anim.Draw(0);
   }
+  // Where the panorama camera shows the point (x, y) of a face of `side` pixels: its direction
+  // on the cube as the panorama generator paints the faces (the centre of a texel of a face 64
+  // times finer, 1/128 pixel off), projected.
+  CProjected Shown(std::int32_t face, std::int32_t side, float x, float y) const {
+    const std::array<float, 3> d =
+        PanoramaTexelDirection(std::uint32_t(face), std::uint32_t(side) * 64, std::uint32_t(x * 64),
+                               std::uint32_t(y * 64));
+    const C3DCamera& camera = CWarpItem::Statics().m_Camera;
+    return ProjectToScreen(
+        camera, camera.m_Frame.FromWorld(C3DVector(d[0] * 1000, d[1] * 1000, d[2] * 1000)));
+  }
+  static constexpr std::int32_t kLowDataSet = CFileManager::kDataSetMed - 1;
   std::shared_ptr<render3dtest::RecordingDevice> m_Device =
       std::make_shared<render3dtest::RecordingDevice>();
   std::int32_t m_Ahead = -1;
@@ -313,7 +328,8 @@ TEST_F(SpwHardwareTest, SmallPieceIsOneLinearlyFilteredQuadOnTheFaceAhead) {
   }
   EXPECT_LT(pxMin, 320.0f);
   EXPECT_GT(pxMax, 320.0f) << "the piece at the face's centre lies at the view's centre";
-  EXPECT_LT(xMin, xMax);
+  EXPECT_NEAR(xMin, pxMin, 0.01f);
+  EXPECT_NEAR(xMax, pxMax, 0.01f);
   EXPECT_EQ(m_Device->Render(D3DRenderState::kZEnable), 1u) << "depth states put back";
   EXPECT_EQ(m_Device->Render(D3DRenderState::kZWriteEnable), 1u);
 }
@@ -330,6 +346,33 @@ TEST_F(SpwHardwareTest, PieceOnTheFaceBorderLeavesTheBorderUncovered) {
   float uMax = 0;
   for (const CBatchVertex& v : m_Device->m_Draws[0]) uMax = std::max(uMax, v.u);
   EXPECT_FLOAT_EQ(uMax, 19.0f / 32.0f) << "one texel column given to the 512 face's border";
+}
+
+// Each corner of a tile reaches the device where the panorama shows the face point it stands
+// for, at every face size a data set gives: the tiles and the faces they lie on agree in scale
+// and place.
+TEST_F(SpwHardwareTest, TileCornersLandWhereThePanoramaShowsTheirFacePoints) {
+  const struct {
+    std::int32_t dataSet, faceSize;
+  } cases[] = {
+      {kLowDataSet, 512}, {CFileManager::kDataSetMed, 768}, {CFileManager::kDataSetMed + 1, 1024}};
+  for (const auto& c : cases) {
+    m_Core->m_FileManager.SetDataSetIndex(c.dataSet);
+    ASSERT_EQ(CSpwAnim::FaceSize(), c.faceSize);
+    auto& rect = m_Warp->m_FaceRects[m_Ahead];
+    rect.m_Bottom = rect.m_Right = c.faceSize - 1;
+    // Off the centre, so a scale or a shift shows.
+    const std::int32_t x = c.faceSize / 2 - 90, y = c.faceSize / 2 + 30;
+    m_Device->m_Draws.clear();
+    Draw(x, y, 100, 40);
+    ASSERT_EQ(m_Device->m_Draws.size(), 1u) << c.faceSize;
+    for (const CBatchVertex& v : m_Device->m_Draws[0]) {
+      const CProjected shown =
+          Shown(m_Ahead, c.faceSize, float(x) + v.u * 128, float(y) + v.v * 128);
+      EXPECT_NEAR(v.x, shown.x, 1.0f) << c.faceSize << " at u " << v.u;
+      EXPECT_NEAR(v.y, shown.y, 1.0f) << c.faceSize << " at v " << v.v;
+    }
+  }
 }
 
 }  // namespace

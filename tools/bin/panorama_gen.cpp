@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/cube_face_tool.h"
+#include "tools/description_tool.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CubeFaceTool tool{
+  const DescriptionTool tool{
       "panorama_gen", kUsage, kHelp, "PLACE",
       [](const std::string& text, std::uint32_t side, std::string& bytes, std::string& error) {
         PanoramaPlace description;
@@ -31,5 +31,5 @@ int main(int argc, char** argv) {
         bytes = BuildPanoramaFile(description, side);
         return true;
       }};
-  return RunCubeFaceTool(tool, argc, argv);
+  return RunDescriptionTool(tool, argc, argv);
 }

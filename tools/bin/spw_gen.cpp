@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/cube_face_tool.h"
+#include "tools/description_tool.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  const CubeFaceTool tool{
+  const DescriptionTool tool{
       "spw_gen", kUsage, kHelp, "MARKER",
       [](const std::string& text, std::uint32_t side, std::string& bytes, std::string& error) {
         SpwMarkerAnimation description;
@@ -29,5 +29,5 @@ int main(int argc, char** argv) {
         bytes = BuildSpwMarkerFile(description, side);
         return true;
       }};
-  return RunCubeFaceTool(tool, argc, argv);
+  return RunDescriptionTool(tool, argc, argv);
 }

@@ -1,4 +1,4 @@
-#include "tools/cube_face_tool.h"
+#include "tools/description_tool.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-int RunCubeFaceTool(const CubeFaceTool& tool, int argc, char** argv) {
+int RunDescriptionTool(const DescriptionTool& tool, int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("%s\n%s", tool.usage, tool.help);
     return 0;
   }
-  if (argc != 3 && argc != 4) {
+  if (argc != 3 && !(argc == 4 && tool.faceSize)) {
     std::fprintf(stderr, "%s(%s --help describes %s)\n", tool.usage, tool.name, tool.input);
     return 2;
   }
@@ -39,4 +39,26 @@ int RunCubeFaceTool(const CubeFaceTool& tool, int argc, char** argv) {
     return 1;
   }
   return 0;
+}
+
+bool ReadStatements(
+    const std::string& text,
+    const std::function<bool(const std::string& keyword, std::istream& words)>& statement,
+    std::string& error) {
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (const auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword)) continue;
+    std::string extra;
+    if (!statement(keyword, words) || (words >> extra)) {
+      error = "line " + std::to_string(number) + ": cannot read \"" + line + "\"";
+      return false;
+    }
+  }
+  return true;
 }
