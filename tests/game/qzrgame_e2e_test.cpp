@@ -808,3 +808,44 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
 }
 
 }  // namespace
+
+// Keypad 1 from the vault's zone: the code typed on its buttons closes it, and the vault shows
+// its door open.
+TEST_F(GameProgramTest, TheVaultKeypadOpensTheDoorOnItsCode) {
+  // Straight into the vault (the garden leads there), without the greeting.
+  const fs::path script = m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp";
+  std::string text = testsupport::ReadFile(script);
+  const std::pair<std::string, std::string> edits[] = {
+      {"StartPuzzle(\"gamestart\")",
+       "LoadLevel(\"Lvl\\\\Demo.lvl\") SetStateLevel(\"Demo\", \"house\", \"Vault\", \"Front\")"},
+      {"  INTERFACE.Greet()\n", "\n"}};
+  for (const auto& [from, to] : edits) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from << "\n" << text;
+    text.replace(at, from.size(), to);
+  }
+  m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+  // The vault's keypad, then 4, 2, 7 and 1 on its buttons.
+  std::string clicks = "wait 1000\n";
+  for (const char* at : {"600 300", "305 225", "400 150", "305 300", "305 150"}) {
+    clicks += std::string("move ") + at + "\nclick left\nwait 600\n";
+  }
+  WriteSequence(m_Dir, "keypad.rec", clicks + "wait 1000\nmove 700 560\n");
+  const fs::path png = m_Dir.path() / "last.png";
+  const GameRun run =
+      Start("--replay 'Seq\\keypad.rec' --frames 3 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  std::size_t at = 0;
+  for (const char* line : {"Vault Initialize\n", "Vault click Keypad\n", "Keypad: 4\n",
+                           "Keypad: 2\n", "Keypad: 7\n", "Keypad: 1\n", "Keypad: open\n",
+                           "Vault door open\n"}) {
+    at = run.log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
+  }
+  EXPECT_EQ(Count(run.log, "Keypad: open\n"), 1u);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_TRUE(Near(pixels, 420, 340, 0xFAE2A0));  // the lit doorway
+  EXPECT_TRUE(Near(pixels, 310, 340, 0x784824));  // the door leaf, turned aside
+}
