@@ -9,7 +9,8 @@
 // From the intro's end, the main menu shows its entries, the options page stores its settings
 // and a saved game loads back.
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
-// garden, its lamp to the desk and back.
+// garden, its lamp to the desk and back; the garden leads to the vault, whose keypad opens its
+// door on the code.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -909,45 +910,29 @@ TEST_F(DemoPlacesTest, TheHallsLampLeadsToTheDeskWhoseCornerLeadsBack) {
   }
 }
 
-}  // namespace
-
-// Keypad 1 from the vault's zone: the code typed on its buttons closes it, and the vault shows
-// its door open.
-TEST_F(GameProgramTest, TheVaultKeypadOpensTheDoorOnItsCode) {
-  // Straight into the vault (the garden leads there), without the greeting.
-  const fs::path script = m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp";
-  std::string text = testsupport::ReadFile(script);
-  const std::pair<std::string, std::string> edits[] = {
-      {"StartPuzzle(\"gamestart\")",
-       "LoadLevel(\"Lvl\\\\Demo.lvl\") SetStateLevel(\"Demo\", \"house\", \"Vault\", \"Front\")"},
-      {"  INTERFACE.Greet()\n", "\n"}};
-  for (const auto& [from, to] : edits) {
-    const std::size_t at = text.find(from);
-    ASSERT_NE(at, std::string::npos) << from << "\n" << text;
-    text.replace(at, from.size(), to);
-  }
-  m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
-  // The vault's keypad, then 4, 2, 7 and 1 on its buttons.
-  std::string clicks = "wait 1000\n";
+// From the garden ahead to the vault, whose zone opens keypad 1: the code typed on its buttons
+// closes it, and the vault shows its door open.
+TEST_F(DemoPlacesTest, TheVaultsKeypadOpensItsDoorOnTheCode) {
+  std::string moves =
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+      "move 400 300\nwait 500\nclick left\nwait 1500\n";
+  // The keypad's zone right of the door, then 4, 2, 7 and 1.
   for (const char* at : {"600 300", "305 225", "400 150", "305 300", "305 150"}) {
-    clicks += std::string("move ") + at + "\nclick left\nwait 600\n";
+    moves += std::string("move ") + at + "\nclick left\nwait 600\n";
   }
-  WriteSequence(m_Dir, "keypad.rec", clicks + "wait 1000\nmove 700 560\n");
-  const fs::path png = m_Dir.path() / "last.png";
-  const GameRun run =
-      Start("--replay 'Seq\\keypad.rec' --frames 3 --snapshot '" + png.string() + "'");
+  const fs::path png = m_Dir.path() / "vault.png";
+  const GameRun run = FromTheHall(moves + "wait 1000\nmove 700 560\n", png);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
-  std::size_t at = 0;
-  for (const char* line : {"Vault Initialize\n", "Vault click Keypad\n", "Keypad: 4\n",
-                           "Keypad: 2\n", "Keypad: 7\n", "Keypad: 1\n", "Keypad: open\n",
-                           "Vault door open\n"}) {
-    at = run.log.find(line, at);
-    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
-  }
-  EXPECT_EQ(Count(run.log, "Keypad: open\n"), 1u);
+  ExpectInOrder(run.log,
+                {"Hall click Door\n", "Garden Initialize\n", "Garden click ToVault\n",
+                 "Vault Initialize\n", "Vault click Keypad\n", "Keypad: 4\n", "Keypad: 2\n",
+                 "Keypad: 7\n", "Keypad: 1\n", "Keypad: open\n", "Vault door open\n"});
+  EXPECT_EQ(Count(run.log, "Keypad: open\n"), 1u) << run.log;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_TRUE(Near(pixels, 420, 340, 0xFAE2A0));  // the lit doorway
-  EXPECT_TRUE(Near(pixels, 310, 340, 0x784824));  // the door leaf, turned aside
+  EXPECT_TRUE(Near(pixels, 420, 340, 0xFAE2A0)) << std::hex << pixels[340 * 800 + 420];
+  EXPECT_TRUE(Near(pixels, 310, 340, 0x784824)) << std::hex << pixels[340 * 800 + 310];
 }
+
+}  // namespace
