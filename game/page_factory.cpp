@@ -5,6 +5,8 @@
 #include "game/menus/menu_page.h"
 #include "game/puzzles/athera.h"
 #include "game/puzzles/cavan.h"
+#include "game/puzzles/keypads.h"
+#include "game/puzzles/page_only_puzzles.h"
 #include "game/puzzles/portal.h"
 
 namespace {
@@ -22,6 +24,10 @@ template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
   return MakeMenuPage(MenuPages()[Row].m_Class);
 }
+template <class Page>
+CModule* MakePuzzle(std::int32_t variant) {
+  return new Page(variant);
+}
 
 // In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
 // and still never answers for it, since keys are compared whole.
@@ -36,22 +42,22 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"finale_credits", "CPuzzleCredits", 1, &MakeCredits},
     {"p_be_fishbot", "CPuzzleBeFishbot", 0, nullptr},
     {"p_ev_diary", "CPuzzleEvDiary", kNone, nullptr},
-    {"p_dh_hatch", "PuzzleDhHatch", 0, nullptr},
-    {"p_dh_hatcho", "PuzzleDhHatch", 1, nullptr},
-    {"p_dh_ring", "PuzzleDhRing", kNone, nullptr},
-    {"p_dh_crank", "CPuzzleDhCrank", 0, nullptr},
-    {"p_dh_crankw", "CPuzzleDhCrank", 1, nullptr},
-    {"p_dh_spigot", "CPuzzleDhSpigot", kNone, nullptr},
-    {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, nullptr},
-    {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, nullptr},
+    {"p_dh_hatch", "PuzzleDhHatch", 0, &MakePuzzle<PuzzleDhHatch>},
+    {"p_dh_hatcho", "PuzzleDhHatch", 1, &MakePuzzle<PuzzleDhHatch>},
+    {"p_dh_ring", "PuzzleDhRing", kNone, &MakePuzzle<PuzzleDhRing>},
+    {"p_dh_crank", "CPuzzleDhCrank", 0, &MakePuzzle<CPuzzleDhCrank>},
+    {"p_dh_crankw", "CPuzzleDhCrank", 1, &MakePuzzle<CPuzzleDhCrank>},
+    {"p_dh_spigot", "CPuzzleDhSpigot", kNone, &MakePuzzle<CPuzzleDhSpigot>},
+    {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, &MakePuzzle<CPuzzleDhAlienFountain>},
+    {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, &MakePuzzle<CPuzzleDhMerariCave>},
     {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, nullptr},
-    {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, nullptr},
-    {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, nullptr},
-    {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, nullptr},
+    {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, &MakePuzzle<CPuzzleJaKeypad1>},
+    {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, &MakePuzzle<CPuzzleJaKeypad2>},
+    {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, &MakePuzzle<CPuzzleJaKeypad3>},
     {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, nullptr},
     {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
     {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
-    {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, nullptr},
+    {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, &MakePuzzle<CPuzzleMcPumproom>},
     {"p_mp_libcup", "CPuzzleMpLib", 0, nullptr},
     {"p_mp_libhelmet", "CPuzzleMpLib", 1, nullptr},
     {"p_mp_libjewel", "CPuzzleMpLib", 2, nullptr},
@@ -59,15 +65,15 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_mp_libmedallion", "CPuzzleMpLib", 4, nullptr},
     {"p_mp_libstringed", "CPuzzleMpLib", 5, nullptr},
     {"p_nc_flute", "CPuzzleNcFlute", kNone, nullptr},
-    {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
+    {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, &MakePuzzle<CPuzzleNbTroughs>},
     {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
-    {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},
+    {"p_ni_light", "CPuzzleNiLight", kNone, &MakePuzzle<CPuzzleNiLight>},
     {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeAthera},
     {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeAthera},
-    {"p_pr_handreader", "CPuzzlePrHandReader", kNone, nullptr},
-    {"p_pr_cell", "CPuzzlePrCell", kNone, nullptr},
-    {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, nullptr},
-    {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, nullptr},
+    {"p_pr_handreader", "CPuzzlePrHandReader", kNone, &MakePuzzle<CPuzzlePrHandReader>},
+    {"p_pr_cell", "CPuzzlePrCell", kNone, &MakePuzzle<CPuzzlePrCell>},
+    {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, &MakePuzzle<CPuzzlePrTubeLeft>},
+    {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, &MakePuzzle<CPuzzlePrTubeRight>},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
     {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
     {"p_ma_cavan", "CPuzzleMaCavan", kNone, &MakeCavan},

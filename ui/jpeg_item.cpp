@@ -95,7 +95,8 @@ bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow*, f
   const float screenHeight = core->m_ScreenHeight;
   m_WholeScreen = x == 0.0f && y == 0.0f && m_PictureWidth == core->m_ScreenWidth &&
                   m_PictureHeight == core->m_ScreenHeight;
-  if (!Init(name, x, y, float(m_PictureWidth) / screenWidth, float(m_PictureHeight) / screenHeight)) {
+  if (!Init(name, x, y, float(m_PictureWidth) / screenWidth,
+            float(m_PictureHeight) / screenHeight)) {
     WriteLog("Erreur( CJpegItem \\ Create ) : Erreur appel createur class de base !\n");
     return false;
   }
@@ -144,7 +145,8 @@ void CJpegItem::Update(std::int32_t) {
   if (!core->m_CursorVisibility.m_Shown || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) {
     return;
   }
-  SetSize(float(m_PictureWidth) / core->m_ScreenWidth, float(m_PictureHeight) / core->m_ScreenHeight);
+  SetSize(float(m_PictureWidth) / core->m_ScreenWidth,
+          float(m_PictureHeight) / core->m_ScreenHeight);
   if (!IsInside(float(MousePosition.x) / core->m_ScreenWidth,
                 float(MousePosition.y) / core->m_ScreenHeight)) {
     return;
@@ -157,12 +159,20 @@ void CJpegItem::Update(std::int32_t) {
 }
 
 void CJpegItem::ReleaseDisplay() {
-  m_KeptX = m_X;
-  m_KeptY = m_Y;
+  // An item both registered and passed on by its owner is released twice in one rebuild; the
+  // second pass must not keep the position that the first one cleared.
+  if (!m_Released) {
+    m_KeptX = m_X;
+    m_KeptY = m_Y;
+    m_Released = true;
+  }
   Reset();
 }
 
 void CJpegItem::RestoreDisplay() {
+  // Restored twice as well, or without a release (an owner that only restores): each pass
+  // decodes the picture again where it was kept.
+  m_Released = false;
   const std::string name = m_Name;
   const std::string file = m_FileName;
   Create(name.c_str(), file.c_str(), nullptr, m_KeptX, m_KeptY);

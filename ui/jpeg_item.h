@@ -22,6 +22,7 @@ class CJpegItem : public CPictureItem {
   void OnPaint() override;
   void Update(std::int32_t milliseconds) override;
   // Keeps the position and frees the picture; RestoreDisplay decodes it again in the new format.
+  // The first release of a rebuild keeps the position, however many owners pass it on.
   void ReleaseDisplay() override;
   void RestoreDisplay() override;
   // The display and the two last values are not read.
@@ -45,6 +46,7 @@ class CJpegItem : public CPictureItem {
   bool m_WholeScreen = false;
   bool m_Ready = false;
   bool m_Focused = false;
+  bool m_Released = false;  // the position is kept until the restore
   std::string m_FileName;
   float m_KeptX = 0.0f;
   float m_KeptY = 0.0f;

@@ -85,12 +85,20 @@ bool CPagePuzzle::Init() {
     m_RootSaved = true;
   }
   BuildItems();
-  for (CVyxItem* sprite : m_Sprites) Core().RegisterItem(sprite);
+  RegisterBuiltSprites();
   Core().m_ScriptManager.InitializeScript(m_ScriptId);
   return true;
 }
 
+void CPagePuzzle::RegisterBuiltSprites() {
+  // The registry keeps the build order: the scripts find the first item of a name.
+  for (; m_SpritesRegistered < m_Sprites.size(); ++m_SpritesRegistered) {
+    Core().RegisterItem(m_Sprites[m_SpritesRegistered]);
+  }
+}
+
 void CPagePuzzle::AddPicture(const char* name, const char* file) {
+  RegisterBuiltSprites();
   m_Picture = puzzle::MakePicture(name, file);
   if (m_Shape.m_Picture == PictureHold::kRegistered || m_Root == nullptr) {
     Core().RegisterItem(m_Picture);
@@ -103,6 +111,7 @@ void CPagePuzzle::AddPicture(const char* name, const char* file) {
 }
 
 CWidget* CPagePuzzle::AddZone(const char* name, float x, float y, float width, float height) {
+  RegisterBuiltSprites();
   CWidget* zone = nullptr;
   if (m_Root != nullptr) {
     zone = puzzle::MakeZone(*m_Root, name, x, y, width, height);
@@ -115,6 +124,7 @@ CWidget* CPagePuzzle::AddZone(const char* name, float x, float y, float width, f
 }
 
 CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_t referenceHeight) {
+  RegisterBuiltSprites();
   CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
   m_Sprites.push_back(sprite);
   return sprite;
@@ -140,6 +150,7 @@ void CPagePuzzle::Destroy() {
     core.UnRegisterItem(sprite);
   }
   m_Sprites.clear();
+  m_SpritesRegistered = 0;
   if (m_RootSaved && m_Root != nullptr) {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
     m_Root->m_Item = m_SavedRootItem;
@@ -167,10 +178,12 @@ void CPagePuzzle::Draw() {
 }
 
 void CPagePuzzle::ReleaseDisplay() {
+  if (!m_Shape.m_ForwardsDisplay) return;
   for (CVyxItem* sprite : m_Sprites) sprite->ReleaseDisplay();
 }
 
 void CPagePuzzle::RestoreDisplay() {
+  if (!m_Shape.m_ForwardsDisplay) return;
   for (CVyxItem* sprite : m_Sprites) sprite->RestoreDisplay();
 }
 

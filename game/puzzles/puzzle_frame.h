@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/puzzles/puzzle_classes.h"
 #include "ui/interface.h"
 #include "ui/module.h"
 
@@ -33,6 +34,18 @@ inline constexpr char kGoCloserCursor[] = "VYX\\C_qz_gocloser.VYX";
 inline constexpr char kPuzzleZone[] = "PuzzleZone";
 inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
+// Grid pixels as the screen fractions that widgets and items take.
+struct GridFractions {
+  float m_X;
+  float m_Y;
+  float m_Width;
+  float m_Height;
+};
+constexpr GridFractions ToFractions(const GridRect& rect) {
+  return {float(rect.m_X) / kReferenceWidth, float(rect.m_Y) / kReferenceHeight,
+          float(rect.m_Width) / kReferenceWidth, float(rect.m_Height) / kReferenceHeight};
+}
+
 // A visible picture at (0, kTop) on the core's display; its size comes from the file. A file
 // that cannot be read leaves an item that shows nothing (the item logs why).
 CJpegItem* MakePicture(const char* name, const char* file);
@@ -53,13 +66,14 @@ void ClearScreen();
 // drawn by the page or shown as the root widget's item, sprites registered and drawn by the page.
 class CPagePuzzle : public CModule {
  public:
-  enum class PictureHold { kRegistered, kRootItem };
+  using PictureHold = ::PictureHold;
   struct Shape {
     const char* m_ObjectName;
     const char* m_PageScript;
     PictureHold m_Picture = PictureHold::kRegistered;
-    bool m_ClearsScreen = true;    // Draw starts from black
-    bool m_KeepsRootItem = false;  // the root's item is left as the page found it
+    bool m_ClearsScreen = true;     // Draw starts from black
+    bool m_KeepsRootItem = false;   // the root's item is left as the page found it
+    bool m_ForwardsDisplay = true;  // display events reach the sprites
   };
 
   // Sets the back cursor: a page exists from here, even one that never opens.
@@ -89,7 +103,8 @@ class CPagePuzzle : public CModule {
   // Takes the picture as the shape holds it.
   void AddPicture(const char* name, const char* file);
   CWidget* AddZone(const char* name, float x, float y, float width, float height);
-  // Registered once its flags are set, so set them on the answer before the next call.
+  // Registered at the next of these calls or at the end of the build, so set its flags on the
+  // answer before that.
   CVyxItem* AddSprite(const char* name, const char* file,
                       std::int32_t referenceHeight = puzzle::kReferenceHeight);
 
@@ -103,7 +118,9 @@ class CPagePuzzle : public CModule {
   CJpegItem* m_Picture = nullptr;  // registered, or the root's item while the page is open
   bool m_PictureRegistered = false;
   std::vector<CWidget*> m_Zones;
-  std::vector<CVyxItem*> m_Sprites;  // registered once the class has built them
+  std::vector<CVyxItem*> m_Sprites;
+  std::size_t m_SpritesRegistered = 0;  // the first ones of m_Sprites
+  void RegisterBuiltSprites();
 };
 
 // The interface page: the page script, an interface of its own made current over the previous

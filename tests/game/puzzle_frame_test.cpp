@@ -14,6 +14,7 @@
 #include "game/puzzles/puzzle_classes.h"
 #include "platform/jpeg.h"
 #include "script/script_globals.h"
+#include "tests/game/puzzle_fixture.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -22,19 +23,8 @@
 
 namespace {
 
-// A cursor that needs no sprite file.
-class BareCursor : public CCursorItem {
- public:
-  bool Create(const char* name, const char*, std::int32_t, float x, float y, std::int32_t,
-              std::int32_t, bool, bool) override {
-    return Init(name, x, y, 0.0f, 0.0f);
-  }
-};
-
-class CursorServices : public CCoreServices {
- public:
-  CCursorItem* NewCursorItem() override { return new BareCursor(); }
-};
+using puzzletest::CursorServices;
+using puzzletest::RecordingRoot;
 
 // The page-only test class: a picture, two zones, one sprite.
 class TestPagePuzzle : public CPagePuzzle {
@@ -86,23 +76,6 @@ class TestInterfacePage : public CInterfacePage {
 
  protected:
   CInterface* MakeInterface(CInterface* previous) override { return new TestInterface(previous); }
-};
-
-// The interface below a puzzle interface, noting what reaches it.
-class RecordingRoot : public CInterface {
- public:
-  void Update(std::int32_t milliseconds) override {
-    m_Calls += "update;";
-    CInterface::Update(milliseconds);
-  }
-  void Draw() override { m_Calls += "draw;"; }
-  bool PlayDialog(const char*, std::int32_t, std::int32_t, std::uint32_t,
-                  CSoundManagerEx*) override {
-    m_Calls += "dialog;";
-    return true;
-  }
-  void StopDialog() override { m_Calls += "stop;"; }
-  std::string m_Calls;
 };
 
 class PuzzleFrameTest : public uitest::ScreenTest {

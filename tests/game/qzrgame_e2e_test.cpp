@@ -9,7 +9,8 @@
 // From the intro's end, the main menu shows its entries, the options page stores its settings
 // and a saved game loads back.
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
-// garden, its lamp to the desk and back.
+// garden, its lamp to the desk and back; the garden leads to the vault, whose keypad opens its
+// door on the code.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -913,6 +914,31 @@ TEST_F(DemoPlacesTest, TheHallsLampLeadsToTheDeskWhoseCornerLeadsBack) {
     EXPECT_TRUE(Near(pixels, 400, 3, top)) << std::hex << pixels[3 * 800 + 400];
     EXPECT_TRUE(Near(pixels, 600, 596, bottom)) << std::hex << pixels[596 * 800 + 600];
   }
+}
+
+// From the garden ahead to the vault, whose zone opens keypad 1: the code typed on its buttons
+// closes it, and the vault shows its door open.
+TEST_F(DemoPlacesTest, TheVaultsKeypadOpensItsDoorOnTheCode) {
+  std::string moves =
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+      "move 400 300\nwait 500\nclick left\nwait 1500\n";
+  // The keypad's zone right of the door, then 4, 2, 7 and 1.
+  for (const char* at : {"600 300", "305 225", "400 150", "305 300", "305 150"}) {
+    moves += std::string("move ") + at + "\nclick left\nwait 600\n";
+  }
+  const fs::path png = m_Dir.path() / "vault.png";
+  const GameRun run = FromTheHall(moves + "wait 1000\nmove 700 560\n", png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log,
+                {"Hall click Door\n", "Garden Initialize\n", "Garden click ToVault\n",
+                 "Vault Initialize\n", "Vault click Keypad\n", "Keypad: 4\n", "Keypad: 2\n",
+                 "Keypad: 7\n", "Keypad: 1\n", "Keypad: open\n", "Vault door open\n"});
+  EXPECT_EQ(Count(run.log, "Keypad: open\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_TRUE(Near(pixels, 420, 340, 0xFAE2A0)) << std::hex << pixels[340 * 800 + 420];
+  EXPECT_TRUE(Near(pixels, 310, 340, 0x784824)) << std::hex << pixels[340 * 800 + 310];
 }
 
 }  // namespace
