@@ -33,7 +33,7 @@ CKeypadInterface::~CKeypadInterface() {
 void CKeypadInterface::BuildItems() {
   const PuzzlePicture& picture = RowOf(m_Files).m_Pictures[0];
   AddPicture(picture.m_Item, picture.m_File);
-  const puzzle::GridFractions zone = puzzle::ToFractions(kZone);
+  const puzzle::ScreenRect zone = puzzle::ToFractions(kZone);
   AddZone(puzzle::kPuzzleZone, zone.m_X, zone.m_Y, zone.m_Width, zone.m_Height);
   for (std::int32_t digit = 0; digit < kButtonCount; ++digit) {
     const std::string name = "VYX_Button" + std::to_string(digit);

@@ -42,7 +42,7 @@ void CPageOnlyPuzzle::BuildZones() {
   const bool other = OtherVariant(m_Row, GetVariant());
   for (const PuzzleZoneSpec& zone : LayoutOf(m_Row).m_Zones) {
     if (zone.m_Name == nullptr) continue;
-    const puzzle::GridFractions place = puzzle::ToFractions(other ? zone.m_OtherRect : zone.m_Rect);
+    const puzzle::ScreenRect place = puzzle::ToFractions(other ? zone.m_OtherRect : zone.m_Rect);
     AddZone(zone.m_Name, place.m_X, place.m_Y, place.m_Width, place.m_Height);
   }
 }
@@ -51,7 +51,7 @@ void CPageOnlyPuzzle::BuildSprites() {
   for (const PuzzleSpriteSpec& spec : LayoutOf(m_Row).m_Sprites) {
     if (spec.m_Name == nullptr) continue;
     CVyxItem* sprite = AddSprite(spec.m_Name, spec.m_File);
-    const puzzle::GridFractions place = puzzle::ToFractions({0, spec.m_Top, 0, 0});
+    const puzzle::ScreenRect place = puzzle::ToFractions({0, spec.m_Top, 0, 0});
     sprite->SetPosition(place.m_X, place.m_Y);
     sprite->SetVisible(spec.Has(sprite_flag::kShown));
     sprite->SetScriptId(m_ScriptId);

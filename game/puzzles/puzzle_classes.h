@@ -9,15 +9,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/puzzles/grid.h"
+
 enum class PuzzleShape { kPageOnly, kInterface };
 
-// A rectangle in pixels of the 800 x 600 grid the pages are laid out on.
-struct GridRect {
-  std::int16_t m_X;
-  std::int16_t m_Y;
-  std::int16_t m_Width;
-  std::int16_t m_Height;
-};
+using puzzle::GridRect;
 
 // Registered with the core and painted by the page, or shown as the root widget's item.
 enum class PictureHold { kRegistered, kRootItem };

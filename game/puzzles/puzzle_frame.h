@@ -34,18 +34,6 @@ inline constexpr char kGoCloserCursor[] = "VYX\\C_qz_gocloser.VYX";
 inline constexpr char kPuzzleZone[] = "PuzzleZone";
 inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 
-// Grid pixels as the screen fractions that widgets and items take.
-struct GridFractions {
-  float m_X;
-  float m_Y;
-  float m_Width;
-  float m_Height;
-};
-constexpr GridFractions ToFractions(const GridRect& rect) {
-  return {float(rect.m_X) / kReferenceWidth, float(rect.m_Y) / kReferenceHeight,
-          float(rect.m_Width) / kReferenceWidth, float(rect.m_Height) / kReferenceHeight};
-}
-
 // A visible picture at (0, kTop) on the core's display; its size comes from the file. A file
 // that cannot be read leaves an item that shows nothing (the item logs why).
 CJpegItem* MakePicture(const char* name, const char* file);
