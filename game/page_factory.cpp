@@ -3,6 +3,10 @@
 #include "game/menus/credits.h"
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
+#include "game/puzzles/cauldron_fishbot.h"
+#include "game/puzzles/diary.h"
+#include "game/puzzles/flute.h"
+#include "game/puzzles/library_cases.h"
 
 namespace {
 
@@ -16,6 +20,15 @@ template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
   return MakeMenuPage(MenuPages()[Row].m_Class);
 }
+// A page class built with the row's argument, or without one.
+template <typename Page>
+CModule* MakeWith(std::int32_t argument) {
+  return new Page(argument);
+}
+template <typename Page>
+CModule* Make(std::int32_t) {
+  return new Page();
+}
 
 // In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
 // and still never answers for it, since keys are compared whole.
@@ -28,8 +41,8 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"creditsmenu", "CPuzzleCredits", 0, &MakeCredits},
     {"debugmenu", "DebugMenu", kNone, &MakeDebugMenu},
     {"finale_credits", "CPuzzleCredits", 1, &MakeCredits},
-    {"p_be_fishbot", "CPuzzleBeFishbot", 0, nullptr},
-    {"p_ev_diary", "CPuzzleEvDiary", kNone, nullptr},
+    {"p_be_fishbot", "CPuzzleBeFishbot", 0, &MakeWith<CPuzzleBeFishbot>},
+    {"p_ev_diary", "CPuzzleEvDiary", kNone, &Make<CPuzzleEvDiary>},
     {"p_dh_hatch", "PuzzleDhHatch", 0, nullptr},
     {"p_dh_hatcho", "PuzzleDhHatch", 1, nullptr},
     {"p_dh_ring", "PuzzleDhRing", kNone, nullptr},
@@ -42,17 +55,17 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, nullptr},
     {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, nullptr},
     {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, nullptr},
-    {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, nullptr},
+    {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, &Make<CPuzzleKaCauldron>},
     {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
     {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
     {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, nullptr},
-    {"p_mp_libcup", "CPuzzleMpLib", 0, nullptr},
-    {"p_mp_libhelmet", "CPuzzleMpLib", 1, nullptr},
-    {"p_mp_libjewel", "CPuzzleMpLib", 2, nullptr},
-    {"p_mp_libknife", "CPuzzleMpLib", 3, nullptr},
-    {"p_mp_libmedallion", "CPuzzleMpLib", 4, nullptr},
-    {"p_mp_libstringed", "CPuzzleMpLib", 5, nullptr},
-    {"p_nc_flute", "CPuzzleNcFlute", kNone, nullptr},
+    {"p_mp_libcup", "CPuzzleMpLib", 0, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libhelmet", "CPuzzleMpLib", 1, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libjewel", "CPuzzleMpLib", 2, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libknife", "CPuzzleMpLib", 3, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libmedallion", "CPuzzleMpLib", 4, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libstringed", "CPuzzleMpLib", 5, &MakeWith<CPuzzleMpLib>},
+    {"p_nc_flute", "CPuzzleNcFlute", kNone, &Make<CPuzzleNcFlute>},
     {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
     {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
     {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},

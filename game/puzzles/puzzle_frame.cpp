@@ -37,10 +37,10 @@ CJpegItem* MakePicture(const char* name, const char* file) {
   return picture;
 }
 
-CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight) {
+CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight,
+                     std::int32_t period) {
   auto* sprite = new CVyxItem();
-  sprite->Create(name, file, kSpritePeriod, 0.0f, kTop, kReferenceWidth, referenceHeight, false,
-                 false);
+  sprite->Create(name, file, period, 0.0f, kTop, kReferenceWidth, referenceHeight, false, false);
   return sprite;
 }
 
@@ -253,8 +253,8 @@ CJpegItem* CPuzzleInterface::AddPicture(const char* name, const char* file) {
 }
 
 CVyxItem* CPuzzleInterface::AddSprite(const char* name, const char* file,
-                                      std::int32_t referenceHeight) {
-  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
+                                      std::int32_t referenceHeight, std::int32_t period) {
+  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight, period);
   m_Items.push_back(sprite);
   return sprite;
 }

@@ -36,9 +36,10 @@ inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 // A visible picture at (0, kTop) on the core's display; its size comes from the file. A file
 // that cannot be read leaves an item that shows nothing (the item logs why).
 CJpegItem* MakePicture(const char* name, const char* file);
-// A sprite at (0, kTop) stepping one frame per kSpritePeriod.
+// A sprite at (0, kTop) stepping one frame per kSpritePeriod, or per the period given (-1: still).
 CVyxItem* MakeSprite(const char* name, const char* file,
-                     std::int32_t referenceHeight = kReferenceHeight);
+                     std::int32_t referenceHeight = kReferenceHeight,
+                     std::int32_t period = kSpritePeriod);
 // An enabled zone appended at the back of `root`, so it is hit before the zones added earlier.
 CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
                   float height);
@@ -180,7 +181,8 @@ class CPuzzleInterface : public CInterface {
   // were added.
   CJpegItem* AddPicture(const char* name, const char* file);
   CVyxItem* AddSprite(const char* name, const char* file,
-                      std::int32_t referenceHeight = puzzle::kReferenceHeight);
+                      std::int32_t referenceHeight = puzzle::kReferenceHeight,
+                      std::int32_t period = puzzle::kSpritePeriod);
   CWidget* AddZone(const char* name, float x, float y, float width, float height);
 
  private:
