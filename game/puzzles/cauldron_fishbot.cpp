@@ -125,14 +125,12 @@ void CPuzzleKaCauldronInterface::Draw() {
 
 void CPuzzleKaCauldronInterface::ReleaseDisplay() {
   CInterface::ReleaseDisplay();
-  if (m_SteamStart == nullptr) return;
-  for (CVyxItem* sprite : {m_SteamStart, m_SteamLoop}) sprite->ReleaseDisplay();
+  for (CVyxItem* sprite : {m_SteamStart, m_SteamLoop}) puzzle::PassDisplay(sprite, false);
 }
 
 void CPuzzleKaCauldronInterface::RestoreDisplay() {
   CInterface::RestoreDisplay();
-  if (m_SteamStart == nullptr) return;
-  for (CVyxItem* sprite : {m_SteamStart, m_SteamLoop}) sprite->RestoreDisplay();
+  for (CVyxItem* sprite : {m_SteamStart, m_SteamLoop}) puzzle::PassDisplay(sprite, true);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -191,22 +189,22 @@ void CPuzzleBeFishbotInterface::Draw() {
   if (CInterface* previous = GetPrevious()) previous->Draw();
 }
 
+void CPuzzleBeFishbotInterface::PassDisplay(bool restore) {
+  if (m_Zone != nullptr) {
+    puzzle::PassDisplay(m_Zone, restore);
+    for (CVyxItem* sprite : {m_Button, m_Canopy, m_Plate}) puzzle::PassDisplay(sprite, restore);
+  }
+  puzzle::PassDisplay(GetPrevious(), restore);
+}
+
 void CPuzzleBeFishbotInterface::ReleaseDisplay() {
   CInterface::ReleaseDisplay();
-  if (m_Zone != nullptr) {
-    m_Zone->ReleaseDisplay();
-    for (CVyxItem* sprite : {m_Button, m_Canopy, m_Plate}) sprite->ReleaseDisplay();
-  }
-  if (CInterface* previous = GetPrevious()) previous->ReleaseDisplay();
+  PassDisplay(false);
 }
 
 void CPuzzleBeFishbotInterface::RestoreDisplay() {
   CInterface::RestoreDisplay();
-  if (m_Zone != nullptr) {
-    m_Zone->RestoreDisplay();
-    for (CVyxItem* sprite : {m_Button, m_Canopy, m_Plate}) sprite->RestoreDisplay();
-  }
-  if (CInterface* previous = GetPrevious()) previous->RestoreDisplay();
+  PassDisplay(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,6 +69,8 @@ class CPuzzleBeFishbotInterface : public CPuzzleInterface {
   void BuildItems() override;
 
  private:
+  void PassDisplay(bool restore);
+
   CVyxItem* m_Button = nullptr;
   CVyxItem* m_Canopy = nullptr;
   CVyxItem* m_Plate = nullptr;

@@ -148,20 +148,22 @@ void CPuzzleEvDiaryInterface::Draw() {
   for (CItem* item : {m_Screen, m_Previous, m_Next}) item->OnPaint();
 }
 
+void CPuzzleEvDiaryInterface::PassDisplay(bool restore) {
+  if (m_PageWidget == nullptr) return;
+  for (CItem* item : {m_Button, m_Marble}) puzzle::PassDisplay(item, restore);
+  // The widgets pass it to their items, the page text with its widget.
+  for (CWidget* widget : {m_Zone, m_PageWidget}) puzzle::PassDisplay(widget, restore);
+  for (CItem* item : {m_Next, m_Previous, m_Screen}) puzzle::PassDisplay(item, restore);
+}
+
 void CPuzzleEvDiaryInterface::ReleaseDisplay() {
   CInterface::ReleaseDisplay();
-  if (m_PageWidget == nullptr) return;
-  for (CItem* item : {m_Button, m_Marble}) item->ReleaseDisplay();
-  for (CWidget* widget : {m_Zone, m_PageWidget}) widget->ReleaseDisplay();
-  for (CItem* item : {m_Next, m_Previous, m_Screen}) item->ReleaseDisplay();
+  PassDisplay(false);
 }
 
 void CPuzzleEvDiaryInterface::RestoreDisplay() {
   CInterface::RestoreDisplay();
-  if (m_PageWidget == nullptr) return;
-  for (CItem* item : {m_Button, m_Marble}) item->RestoreDisplay();
-  for (CWidget* widget : {m_Zone, m_PageWidget}) widget->RestoreDisplay();
-  for (CItem* item : {m_Next, m_Previous, m_Screen}) item->RestoreDisplay();
+  PassDisplay(true);
 }
 
 CPuzzleEvDiary::CPuzzleEvDiary()

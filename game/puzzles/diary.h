@@ -44,6 +44,7 @@ class CPuzzleEvDiaryInterface : public CPuzzleInterface {
 
  private:
   void ShowPage(std::uint32_t textId);
+  void PassDisplay(bool restore);
 
   CJpegItem* m_Background = nullptr;  // registered, like the sprites
   CWidget* m_Zone = nullptr;

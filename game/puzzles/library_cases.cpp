@@ -300,24 +300,23 @@ void CPuzzleMpLibInterface::Update(std::int32_t milliseconds) {
   for (CItem* item : Items()) item->Update(milliseconds);
 }
 
-// The background, then the zone, then the sprites; no interface below.
-template <void (CItem::*ItemStep)(), void (CWidget::*ZoneStep)()>
-void CPuzzleMpLibInterface::PassDisplay() {
+// The background, then the zone, then the sprites; not the interface below.
+void CPuzzleMpLibInterface::PassDisplay(bool restore) {
   const std::vector<CItem*>& items = Items();
   for (std::size_t i = 0; i < items.size(); ++i) {
-    (items[i]->*ItemStep)();
-    if (i == 0 && m_Zone != nullptr) (m_Zone->*ZoneStep)();
+    puzzle::PassDisplay(items[i], restore);
+    if (i == 0) puzzle::PassDisplay(m_Zone, restore);
   }
 }
 
 void CPuzzleMpLibInterface::ReleaseDisplay() {
   CInterface::ReleaseDisplay();
-  PassDisplay<&CItem::ReleaseDisplay, &CWidget::ReleaseDisplay>();
+  PassDisplay(false);
 }
 
 void CPuzzleMpLibInterface::RestoreDisplay() {
   CInterface::RestoreDisplay();
-  PassDisplay<&CItem::RestoreDisplay, &CWidget::RestoreDisplay>();
+  PassDisplay(true);
 }
 
 CPuzzleMpLib::CPuzzleMpLib(std::int32_t variant)

@@ -111,8 +111,7 @@ class CPuzzleMpLibInterface : public CPuzzleInterface {
   std::size_t ButtonOf(const CWidget* widget) const;
   void PlaySound(const char* name);
   void SelectCursorByHover();
-  template <void (CItem::*ItemStep)(), void (CWidget::*ZoneStep)()>
-  void PassDisplay();
+  void PassDisplay(bool restore);
 
   const libcase::Variant* m_Variant;
   libcase::Counter m_Counter;

@@ -47,6 +47,17 @@ CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, fl
 void SetBackCursor(bool pageOpen);
 // The back buffer in opaque black.
 void ClearScreen();
+// A display rebuild's release or restore, for an item, a widget or an interface alike; null
+// passes.
+template <typename Thing>
+void PassDisplay(Thing* thing, bool restore) {
+  if (thing == nullptr) return;
+  if (restore) {
+    thing->RestoreDisplay();
+  } else {
+    thing->ReleaseDisplay();
+  }
+}
 
 }  // namespace puzzle
 

@@ -207,6 +207,33 @@ TEST_F(LibraryCaseTest, TheSoundsComeAndGoWithTheInterfaceAndPlayOnceAtTheirMome
             (puzzletest::Calls{"destroy LibButton", "destroy LibTurntable", "destroy LibFail"}));
 }
 
+TEST_F(LibraryCaseTest, BothSpritesNamedAsTheCentreButtonGoByPointer) {
+  WriteCase("cup");
+  CPuzzleMpLibInterface& face = OpenCase("p_mp_libcup");
+  EXPECT_EQ(face.GetButtonSprite(1)->GetName(), "VYX_ButtonCenter");
+  EXPECT_EQ(face.GetButtonSprite(2)->GetName(), "VYX_ButtonCenter");
+  EXPECT_NE(face.GetButtonSprite(1), face.GetButtonSprite(2));
+  m_Core->StopPuzzleIm();
+  // Each deleted once (the sanitiser would see a second time), none left behind.
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_ButtonCenter"), nullptr);
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_DisplayCase"), nullptr);
+}
+
+TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
+  WriteCase("cup");
+  CPuzzleMpLibInterface face(nullptr, 0);
+  ASSERT_TRUE(face.Create(nullptr));
+  m_Core->m_CurInterface = &face;
+  PressButton(0);
+  face.Draw();
+  face.ReleaseDisplay();
+  face.RestoreDisplay();
+  EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
+  face.StopDialog();
+  EXPECT_EQ(face.GetCounter().Counts()[0], 1);
+  m_Core->m_CurInterface = m_Below.get();
+}
+
 TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {
   WriteCase("medallion");
   CPuzzleMpLibInterface& face = OpenCase("p_mp_libmedallion");

@@ -14,6 +14,7 @@
 #include "game/puzzles/puzzle_classes.h"
 #include "platform/jpeg.h"
 #include "script/script_globals.h"
+#include "tests/game/puzzle_page_fixture.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -22,19 +23,7 @@
 
 namespace {
 
-// A cursor that needs no sprite file.
-class BareCursor : public CCursorItem {
- public:
-  bool Create(const char* name, const char*, std::int32_t, float x, float y, std::int32_t,
-              std::int32_t, bool, bool) override {
-    return Init(name, x, y, 0.0f, 0.0f);
-  }
-};
-
-class CursorServices : public CCoreServices {
- public:
-  CCursorItem* NewCursorItem() override { return new BareCursor(); }
-};
+using puzzletest::CursorServices;
 
 // The page-only test class: a picture, two zones, one sprite.
 class TestPagePuzzle : public CPagePuzzle {
