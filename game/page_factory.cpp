@@ -3,10 +3,13 @@
 #include "game/menus/credits.h"
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
+#include "game/puzzles/athera.h"
 #include "game/puzzles/cauldron_fishbot.h"
+#include "game/puzzles/cavan.h"
 #include "game/puzzles/diary.h"
 #include "game/puzzles/flute.h"
 #include "game/puzzles/library_cases.h"
+#include "game/puzzles/portal.h"
 
 namespace {
 
@@ -15,6 +18,9 @@ constexpr std::int32_t kNone = -1;
 CModule* MakeGameStart(std::int32_t) { return new GameStart(); }
 CModule* MakeCredits(std::int32_t variant) { return new CPuzzleCredits(variant); }
 CModule* MakeDebugMenu(std::int32_t) { return MakeMenuPage("DebugMenu"); }
+CModule* MakeAthera(std::int32_t variant) { return new CPuzzlePrAthera(variant); }
+CModule* MakeCavan(std::int32_t) { return new CPuzzleMaCavan(); }
+CModule* MakePortal(std::int32_t argument) { return new CPuzzleMaPortal(argument); }
 // The menu page of the menu table's row.
 template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
@@ -69,16 +75,16 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
     {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
     {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},
-    {"p_pr_athera1", "CPuzzlePrAthera", 0, nullptr},
-    {"p_pr_athera2", "CPuzzlePrAthera", 1, nullptr},
+    {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeAthera},
+    {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeAthera},
     {"p_pr_handreader", "CPuzzlePrHandReader", kNone, nullptr},
     {"p_pr_cell", "CPuzzlePrCell", kNone, nullptr},
     {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, nullptr},
     {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, nullptr},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
     {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
-    {"p_ma_cavan", "CPuzzleMaCavan", kNone, nullptr},
-    {"p_ma_portal", "CPuzzleMaPortal", 0, nullptr},
+    {"p_ma_cavan", "CPuzzleMaCavan", kNone, &MakeCavan},
+    {"p_ma_portal", "CPuzzleMaPortal", 0, &MakePortal},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
     {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, nullptr},
     {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, nullptr},
