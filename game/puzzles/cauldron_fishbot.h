@@ -6,7 +6,7 @@
 // flag; any other interface is handled through the base interface's operations.
 #include <cstdint>
 
-#include "game/puzzles/puzzle_frame.h"
+#include "game/puzzles/sprite_panel.h"
 
 class InterfaceQZ;
 
@@ -25,72 +25,61 @@ void ConsumeItem(CInterface* previous, const char* item);
 
 }  // namespace drop
 
-class CPuzzleKaCauldronInterface : public CPuzzleInterface {
+// A sprite panel that takes one object: the zone's click with it dragged is the class's to act
+// on, and while the mouse is on the in-game interface's widgets the panel hears no mouse.
+class CDropPanel : public CSpritePanel {
  public:
-  enum class Steam : std::int32_t { kNone = 0, kStarting = 1, kLooping = 2 };
-  static constexpr std::int32_t kLastStartFrame = 49;
+  // The class step that runs CInterface::Update unless the pointer is over the interface below.
+  static constexpr std::uint8_t kMouseStep = 0;
 
-  explicit CPuzzleKaCauldronInterface(CInterface* previous);
-
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
+  CDropPanel(const puzzle::PanelSpec& spec, CInterface* previous, const char* item);
   void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
 
+ protected:
+  void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
+  // The object was given: record it, in its order around ConsumeItem.
+  virtual void OnItemGiven() = 0;
+  // The mouse step and the class's own ones.
+  virtual void OwnStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
+
+  const char* m_Item;
+};
+
+class CPuzzleKaCauldronInterface : public CDropPanel {
+ public:
+  enum class Steam : std::int32_t { kNone = 0, kStarting = 1, kLooping = 2 };
+  enum SpriteIndex : std::uint8_t { kSteamStart, kSteamLoop };
+  static constexpr std::int32_t kLastStartFrame = 49;
+
+  CPuzzleKaCauldronInterface(CInterface* previous, std::int32_t variant);
+
   Steam GetSteam() const { return m_Steam; }
-  CVyxItem* GetSteamStart() const { return m_SteamStart; }
-  CVyxItem* GetSteamLoop() const { return m_SteamLoop; }
+  CVyxItem* GetSteamStart() const { return Sprite(kSteamStart); }
+  CVyxItem* GetSteamLoop() const { return Sprite(kSteamLoop); }
 
  protected:
-  void BuildItems() override;
+  void OnItemGiven() override;
+  void OwnStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
 
  private:
-  CVyxItem* m_SteamStart = nullptr;
-  CVyxItem* m_SteamLoop = nullptr;
-  CJpegItem* m_Background = nullptr;
-  CWidget* m_Zone = nullptr;
   Steam m_Steam = Steam::kNone;
 };
 
-class CPuzzleBeFishbotInterface : public CPuzzleInterface {
+class CPuzzleBeFishbotInterface : public CDropPanel {
  public:
-  explicit CPuzzleBeFishbotInterface(CInterface* previous);
-
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
-  void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
+  CPuzzleBeFishbotInterface(CInterface* previous, std::int32_t variant);
 
  protected:
-  void BuildItems() override;
-
- private:
-  void PassDisplay(bool restore);
-
-  CVyxItem* m_Button = nullptr;
-  CVyxItem* m_Canopy = nullptr;
-  CVyxItem* m_Plate = nullptr;
-  CJpegItem* m_Background = nullptr;
-  CWidget* m_Zone = nullptr;
+  void OnItemGiven() override;
 };
 
-class CPuzzleKaCauldron : public CInterfacePage {
+class CPuzzleKaCauldron : public CPanelPage<CPuzzleKaCauldronInterface> {
  public:
-  CPuzzleKaCauldron();
-
- protected:
-  CInterface* MakeInterface(CInterface* previous) override;
+  CPuzzleKaCauldron() : CPanelPage("CPuzzleKaCauldron", 0) {}
 };
 
-class CPuzzleBeFishbot : public CInterfacePage {
+class CPuzzleBeFishbot : public CPanelPage<CPuzzleBeFishbotInterface> {
  public:
   // The factory passes 0; neither page nor interface reads it.
-  explicit CPuzzleBeFishbot(std::int32_t variant);
-
- protected:
-  CInterface* MakeInterface(CInterface* previous) override;
+  explicit CPuzzleBeFishbot(std::int32_t variant) : CPanelPage("CPuzzleBeFishbot", variant) {}
 };

@@ -220,7 +220,7 @@ TEST_F(DropPuzzleTest, APlainInterfaceBelowIsReachedThroughTheBaseOperations) {
 }
 
 TEST_F(DropPuzzleTest, WithoutAnInterfaceBelowAClickIsTheScriptsAlone) {
-  CPuzzleKaCauldronInterface face(nullptr);
+  CPuzzleKaCauldronInterface face(nullptr, 0);
   ASSERT_TRUE(face.Create("scp\\PuzzleKaCauldronInterface.scp"));
   m_Core->m_CurInterface = &face;
   Seen();

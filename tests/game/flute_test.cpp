@@ -60,10 +60,17 @@ TEST_F(FluteTest, TheHolesAndTheGapsBetweenThem) {
   EXPECT_EQ(At(444, 230), "Hole2");
   EXPECT_EQ(At(403, 215), "Hole1");
   EXPECT_EQ(At(420, 251), "PuzzleZone");
-  for (const flute::Hole& hole : flute::kHoles) {
-    EXPECT_EQ(At(hole.m_Left + 35, 250), hole.m_Name);
-    EXPECT_EQ(At(hole.m_Left + 36, 250), "PuzzleZone") << hole.m_Name;
-    EXPECT_EQ(At(hole.m_Left, 251), "PuzzleZone") << hole.m_Name;
+  const struct {
+    const char* name;
+    int left;
+  } holes[] = {{"Hole1", 403}, {"Hole2", 444}, {"Hole3", 483},
+               {"Hole4", 523}, {"Hole5", 563}, {"Hole6", 605}};
+  for (const auto& hole : holes) {
+    EXPECT_EQ(At(hole.left, 215), hole.name);
+    EXPECT_EQ(At(hole.left + 35, 250), hole.name);
+    EXPECT_EQ(At(hole.left + 36, 250), "PuzzleZone") << hole.name;
+    EXPECT_EQ(At(hole.left, 251), "PuzzleZone") << hole.name;
+    EXPECT_NE(At(hole.left - 1, 230), hole.name);
   }
   EXPECT_EQ(At(100, 50), "Root");
   const auto& children = Face()->GetRoot()->Children();
