@@ -166,9 +166,9 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   EXPECT_TRUE(m_Core->m_Commands.empty());
   page.Draw();
   const std::vector<std::string> drawn = DrawnTexts();
-  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [](const std::string& text) {
-    return text.rfind("The team", 0) == 0;
-  })) << ::testing::PrintToString(drawn);
+  EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
+                          [](const std::string& text) { return text.rfind("The team", 0) == 0; }))
+      << ::testing::PrintToString(drawn);
 }
 
 TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
