@@ -13,8 +13,6 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 constexpr char kPowered[] = "bEVJournalPowered";
 constexpr char kPageGlobal[] = "bEVJournalPage";
 
@@ -30,6 +28,61 @@ constexpr std::int32_t kNoAnimation = -1;
 
 // Every diary of the run reads and writes it; empty until the first diary reads a page number.
 std::optional<std::int32_t> s_LastPageShown;
+
+using namespace puzzle::steps;
+using puzzle::PanelStep;
+using S = CPuzzleEvDiaryInterface::SpriteIndex;
+
+constexpr puzzle::ZoneSpec kZones[] = {{puzzle::kPuzzleZone, {110, 40, 570, 450}}};
+constexpr puzzle::SpriteSpec kSprites[] = {
+    {"VYX_Screen", "vyx\\p_ev_diary_screenC.VYX", puzzle::kReferenceHeight, false, false, false,
+     true, false},
+    {"PreviousPage", "Vyx\\p_ev_diary_arrowL.VYX", puzzle::kReferenceHeight, false, true, true,
+     true, false, kNoAnimation},
+    {"NextPage", "Vyx\\p_ev_diary_arrowR.VYX", puzzle::kReferenceHeight, false, true, true, true,
+     false, kNoAnimation},
+    {"VYX_Button", "vyx\\p_ev_diary_button.VYX", puzzle::kReferenceHeight, true, true, true, false,
+     true},
+    {"VYX_Marble", "vyx\\p_ev_diary_marble.VYX", puzzle::kReferenceHeight, true, true, true, true,
+     true},
+};
+constexpr std::uint8_t kPageWidgetStep = 0;
+constexpr std::uint8_t kFirstPageStep = 1;
+constexpr std::uint8_t kFollowStep = 2;
+constexpr PanelStep kPageWidget = Class(kPageWidgetStep);
+
+constexpr PanelStep kCreateOrder[] = {kBase,
+                                      Class(kFirstPageStep),
+                                      kAllPictures,
+                                      kAllZones,
+                                      Sprite(S::kScreen),
+                                      kPageWidget,
+                                      Sprite(S::kPreviousPage),
+                                      Sprite(S::kNextPage),
+                                      Sprite(S::kButton),
+                                      Sprite(S::kMarble),
+                                      kScript};
+constexpr PanelStep kUpdateOrder[] = {kBase,
+                                      kScript,
+                                      Sprite(S::kButton),
+                                      Sprite(S::kMarble),
+                                      Sprite(S::kScreen),
+                                      kAllZones,
+                                      kPageWidget,
+                                      Sprite(S::kPreviousPage),
+                                      Sprite(S::kNextPage),
+                                      kAllPictures,
+                                      Class(kFollowStep)};
+// The arrows over the screen; the interface below is neither updated nor drawn.
+constexpr PanelStep kDrawOrder[] = {
+    kBase,       kAllPictures,       Sprite(S::kButton),       Sprite(S::kMarble),  kAllZones,
+    kPageWidget, Sprite(S::kScreen), Sprite(S::kPreviousPage), Sprite(S::kNextPage)};
+// The picture's display goes with the core's registered items.
+constexpr PanelStep kDisplayOrder[] = {
+    kBase,       Sprite(S::kButton),   Sprite(S::kMarble),       kAllZones,
+    kPageWidget, Sprite(S::kNextPage), Sprite(S::kPreviousPage), Sprite(S::kScreen)};
+constexpr PanelStep kDestroyOrder[] = {kAllZones, kPageWidget, kAllSprites, kAllPictures,
+                                       kScript,   kPrevious,   kBase};
 
 }  // namespace
 
@@ -52,73 +105,86 @@ void ResetLastPageShown() { s_LastPageShown.reset(); }
 
 }  // namespace diary
 
-CPuzzleEvDiaryInterface::CPuzzleEvDiaryInterface(CInterface* previous)
-    : CPuzzleInterface({false, false}, previous, 0) {}
+CPuzzleEvDiaryInterface::CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant)
+    : CSpritePanel(
+          {puzzle::ClassPictures("CPuzzleEvDiary"),
+           kZones,
+           kSprites,
+           {kCreateOrder, kUpdateOrder, kDrawOrder, kDisplayOrder, kDisplayOrder, kDestroyOrder},
+           false},
+          previous, variant) {}
 
-void CPuzzleEvDiaryInterface::BuildItems() {
-  m_Page = 1;
-  // Every sprite tells the interface's script about the mouse; the page text tells it too.
-  auto sprite = [this](const char* name, const char* file, std::int32_t period, bool notify) {
-    CVyxItem* item = AddSprite(name, file, puzzle::kReferenceHeight, period);
-    item->SetScriptId(m_ScriptId);
-    item->SetNotify(notify, 0);
-    item->m_PixelTest = notify;
-    return item;
-  };
-  m_Background = AddPicture("EvDiaryBG", "Jpg\\p_ev_diary_bg.jpg");
-  m_Zone = AddZone(puzzle::kPuzzleZone, 0.1375f, 40.0f / 600.0f, 0.7125f, 0.75f);
-  m_Screen = sprite("VYX_Screen", "vyx\\p_ev_diary_screenC.VYX", puzzle::kSpritePeriod, false);
-  m_Screen->SetVisible(false);
-  m_PageWidget = AddZone("W_DiaryPage", kTextX, kTextY, kTextWidth, kTextHeight);
-  m_PageWidget->SetVisible(false);
-  m_PageWidget->SetEnabled(false);
-  m_PageText = new CTxtItem();
-  m_PageWidget->m_Item = m_PageText;
-  ShowPage(diary::kFirstText);
-  m_PageText->SetScriptId(m_ScriptId);
-  m_PageText->SetNotify(true, reinterpret_cast<std::uintptr_t>(this));
-  m_PageText->m_Shadow = true;
-  m_PageText->m_ShadowColour = kShadowColour;
-  m_Previous = sprite("PreviousPage", "Vyx\\p_ev_diary_arrowL.VYX", kNoAnimation, true);
-  m_Previous->SetVisible(false);
-  m_Next = sprite("NextPage", "Vyx\\p_ev_diary_arrowR.VYX", kNoAnimation, true);
-  m_Next->SetVisible(false);
-  m_Button = sprite("VYX_Button", "vyx\\p_ev_diary_button.VYX", puzzle::kSpritePeriod, true);
-  m_Button->m_Loop = false;
-  m_Button->AnimSprite(false);
-  m_Marble = sprite("VYX_Marble", "vyx\\p_ev_diary_marble.VYX", puzzle::kSpritePeriod, true);
-  m_Marble->m_Loop = true;
-  m_Marble->AnimSprite(false);
+void CPuzzleEvDiaryInterface::ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) {
+  if (index == kPageWidgetStep) {
+    PageWidgetStep(op, ms);
+  } else if (index == kFirstPageStep && op == puzzle::PanelOp::kCreate) {
+    m_Page = 1;
+  } else if (index == kFollowStep && op == puzzle::PanelOp::kUpdate) {
+    FollowGlobals();
+  }
+}
+
+void CPuzzleEvDiaryInterface::PageWidgetStep(puzzle::PanelOp op, std::int32_t ms) {
+  using puzzle::PanelOp;
+  if (op == PanelOp::kCreate) {
+    if (m_PageWidget != nullptr || m_Root == nullptr) return;
+    m_PageWidget =
+        new CWidget("W_DiaryPage", kTextX, kTextY, kTextWidth, kTextHeight, 0, -1, true, false);
+    m_PageWidget->SetVisible(false);
+    m_PageWidget->SetEnabled(false);
+    m_PageText = new CTxtItem();
+    m_PageWidget->m_Item = m_PageText;
+    ShowPage(diary::kFirstText);
+    m_PageText->SetScriptId(m_ScriptId);
+    m_PageText->SetNotify(true, reinterpret_cast<std::uintptr_t>(this));
+    m_PageText->m_Shadow = true;
+    m_PageText->m_ShadowColour = kShadowColour;
+    m_Root->AddWidget(m_PageWidget, false);
+    return;
+  }
+  if (m_PageWidget == nullptr) return;
+  switch (op) {
+    case PanelOp::kCreate:
+      break;
+    case PanelOp::kUpdate:
+      m_PageWidget->Update(ms);
+      break;
+    case PanelOp::kDraw:
+      m_PageWidget->Draw();
+      break;
+    case PanelOp::kRelease:
+    case PanelOp::kRestore:
+      // The widget passes it to the page text.
+      puzzle::PassDisplay(m_PageWidget, op == PanelOp::kRestore);
+      break;
+    case PanelOp::kDestroy:
+      if (m_Root != nullptr) m_Root->RemoveWidget(m_PageWidget);
+      delete m_PageWidget;  // with the page text
+      m_PageWidget = nullptr;
+      m_PageText = nullptr;
+      ForgetHoveredWidget();
+      break;
+  }
 }
 
 void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {
-  const std::string& text = Core().m_StringManager.GetText(textId);
+  const std::string& text = CCore::GetInstance()->m_StringManager.GetText(textId);
   m_PageText->Create("DiaryPage", text.c_str(), kTextFont, &kTextColour, 0.0f, 0.0f, kTextLayout,
                      kTextLayout, kTextWidth, kTextHeight);
 }
 
-void CPuzzleEvDiaryInterface::Destroy() {
-  // The base deletes both widgets (the page text with its own) and unregisters the sprites.
-  m_Background = nullptr;
-  m_Zone = m_PageWidget = nullptr;
-  m_PageText = nullptr;
-  m_Screen = m_Previous = m_Next = m_Button = m_Marble = nullptr;
-  CPuzzleInterface::Destroy();
-}
-
-void CPuzzleEvDiaryInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
-  if (m_PageWidget == nullptr) return;  // not built
-  for (CItem* item : {m_Button, m_Marble, m_Screen}) item->Update(milliseconds);
-  for (CWidget* widget : {m_Zone, m_PageWidget}) widget->Update(milliseconds);
-  for (CItem* item : {m_Previous, m_Next}) item->Update(milliseconds);
-  m_Background->Update(milliseconds);
-
+void CPuzzleEvDiaryInterface::FollowGlobals() {
+  CVyxItem* screen = Sprite(kScreen);
+  CVyxItem* previousPage = Sprite(kPreviousPage);
+  CVyxItem* nextPage = Sprite(kNextPage);
+  if (m_PageWidget == nullptr || screen == nullptr || previousPage == nullptr ||
+      nextPage == nullptr) {
+    return;
+  }
   bool powered = false;
   GetScriptGlobalBool(kPowered, powered);
   m_PageWidget->SetVisible(powered);
-  for (CItem* item : {m_Previous, m_Next, m_Screen}) item->SetVisible(powered);
+  for (CItem* item : {previousPage, nextPage, screen}) item->SetVisible(powered);
 
   float number = 0.0f;
   GetScriptGlobalNumber(kPageGlobal, number);
@@ -127,49 +193,11 @@ void CPuzzleEvDiaryInterface::Update(std::int32_t milliseconds) {
   if (powered) {
     // Unsigned, so a negative page counts as a very high one.
     const auto page = static_cast<std::uint32_t>(m_Page);
-    m_Previous->SetVisible(page >= 2);
-    m_Next->SetVisible(page <= 12);
+    previousPage->SetVisible(page >= 2);
+    nextPage->SetVisible(page <= 12);
   }
   if (m_Page != *s_LastPageShown) {
     s_LastPageShown = m_Page;
     ShowPage(diary::PageText(m_Page));
   }
-}
-
-void CPuzzleEvDiaryInterface::Draw() {
-  CInterface::Draw();
-  if (m_PageWidget == nullptr) return;
-  for (CItem* item : {static_cast<CItem*>(m_Background), static_cast<CItem*>(m_Button),
-                      static_cast<CItem*>(m_Marble)}) {
-    item->OnPaint();
-  }
-  m_Zone->Draw();
-  m_PageWidget->Draw();
-  for (CItem* item : {m_Screen, m_Previous, m_Next}) item->OnPaint();
-}
-
-void CPuzzleEvDiaryInterface::PassDisplay(bool restore) {
-  if (m_PageWidget == nullptr) return;
-  for (CItem* item : {m_Button, m_Marble}) puzzle::PassDisplay(item, restore);
-  // The widgets pass it to their items, the page text with its widget.
-  for (CWidget* widget : {m_Zone, m_PageWidget}) puzzle::PassDisplay(widget, restore);
-  for (CItem* item : {m_Next, m_Previous, m_Screen}) puzzle::PassDisplay(item, restore);
-}
-
-void CPuzzleEvDiaryInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  PassDisplay(false);
-}
-
-void CPuzzleEvDiaryInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  PassDisplay(true);
-}
-
-CPuzzleEvDiary::CPuzzleEvDiary()
-    : CInterfacePage(
-          {"CPuzzleEvDiary", "scp\\PuzzleEvDiary.scp", "scp\\PuzzleEvDiaryInterface.scp"}, 0) {}
-
-CInterface* CPuzzleEvDiary::MakeInterface(CInterface* previous) {
-  return new CPuzzleEvDiaryInterface(previous);
 }

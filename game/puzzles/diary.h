@@ -5,7 +5,7 @@
 // scripts'. The last page shown is one value for the whole run, shared by every diary opened.
 #include <cstdint>
 
-#include "game/puzzles/puzzle_frame.h"
+#include "game/puzzles/sprite_panel.h"
 
 class CTxtItem;
 
@@ -25,43 +25,32 @@ void ResetLastPageShown();
 
 }  // namespace diary
 
-class CPuzzleEvDiaryInterface : public CPuzzleInterface {
+class CPuzzleEvDiaryInterface : public CSpritePanel {
  public:
-  explicit CPuzzleEvDiaryInterface(CInterface* previous);
+  enum SpriteIndex : std::uint8_t { kScreen, kPreviousPage, kNextPage, kButton, kMarble };
 
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
+  CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant);
 
   std::int32_t GetPage() const { return m_Page; }
   CWidget* GetPageWidget() const { return m_PageWidget; }
   CTxtItem* GetPageText() const { return m_PageText; }
 
  protected:
-  void BuildItems() override;
+  void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
 
  private:
+  // The page widget with its text: built, updated, drawn, passed the display, deleted.
+  void PageWidgetStep(puzzle::PanelOp op, std::int32_t ms);
+  // The frame's reading of the power and the page.
+  void FollowGlobals();
   void ShowPage(std::uint32_t textId);
-  void PassDisplay(bool restore);
 
-  CJpegItem* m_Background = nullptr;  // registered, like the sprites
-  CWidget* m_Zone = nullptr;
-  CVyxItem* m_Screen = nullptr;
-  CWidget* m_PageWidget = nullptr;  // owns the page text
+  CWidget* m_PageWidget = nullptr;  // in the root; owns the page text
   CTxtItem* m_PageText = nullptr;
-  CVyxItem* m_Previous = nullptr;
-  CVyxItem* m_Next = nullptr;
-  CVyxItem* m_Button = nullptr;
-  CVyxItem* m_Marble = nullptr;
   std::int32_t m_Page = 1;
 };
 
-class CPuzzleEvDiary : public CInterfacePage {
+class CPuzzleEvDiary : public CPanelPage<CPuzzleEvDiaryInterface> {
  public:
-  CPuzzleEvDiary();
-
- protected:
-  CInterface* MakeInterface(CInterface* previous) override;
+  CPuzzleEvDiary() : CPanelPage("CPuzzleEvDiary", 0) {}
 };

@@ -253,8 +253,8 @@ CJpegItem* CPuzzleInterface::AddPicture(const char* name, const char* file) {
 }
 
 CVyxItem* CPuzzleInterface::AddSprite(const char* name, const char* file,
-                                      std::int32_t referenceHeight, std::int32_t period) {
-  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight, period);
+                                      std::int32_t referenceHeight) {
+  CVyxItem* sprite = puzzle::MakeSprite(name, file, referenceHeight);
   m_Items.push_back(sprite);
   return sprite;
 }

@@ -192,8 +192,7 @@ class CPuzzleInterface : public CInterface {
   // were added.
   CJpegItem* AddPicture(const char* name, const char* file);
   CVyxItem* AddSprite(const char* name, const char* file,
-                      std::int32_t referenceHeight = puzzle::kReferenceHeight,
-                      std::int32_t period = puzzle::kSpritePeriod);
+                      std::int32_t referenceHeight = puzzle::kReferenceHeight);
   CWidget* AddZone(const char* name, float x, float y, float width, float height);
 
  private:

@@ -236,7 +236,7 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
     const puzzle::SpriteSpec& spec = m_Spec.m_Sprites[index];
-    sprite = puzzle::MakeSprite(spec.m_Name, spec.m_File, spec.m_ReferenceHeight);
+    sprite = puzzle::MakeSprite(spec.m_Name, spec.m_File, spec.m_ReferenceHeight, spec.m_Period);
     sprite->SetVisible(spec.m_Visible);
     sprite->SetScriptId(m_ScriptId);
     sprite->SetNotify(spec.m_Notify, 0);
