@@ -15,6 +15,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/jpeg.h"
 #include "script/script_globals.h"
+#include "tests/game/panel_fixture.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/interface.h"
 #include "ui/module.h"
@@ -24,19 +25,8 @@ namespace puzzletest {
 
 using Calls = std::vector<std::string>;
 
-// A cursor that needs no sprite file.
-class BareCursor : public CCursorItem {
- public:
-  bool Create(const char* name, const char*, std::int32_t, float x, float y, std::int32_t,
-              std::int32_t, bool, bool) override {
-    return Init(name, x, y, 0.0f, 0.0f);
-  }
-};
-
-class CursorServices : public CCoreServices {
- public:
-  CCursorItem* NewCursorItem() override { return new BareCursor(); }
-};
+// Cursors without sprite files, as the sprite-panel tests have them.
+using paneltest::CursorServices;
 
 // Says what it was asked, in one list.
 class RecordingSounds : public CSoundManagerEx {
