@@ -84,8 +84,8 @@ void ConsumeItem(CInterface* previous, const char* item) {
 // ---------------------------------------------------------------------------------------------
 // The drop panel
 
-CDropPanel::CDropPanel(const puzzle::PanelSpec& spec, CInterface* previous, const char* item)
-    : CSpritePanel(spec, previous, 0), m_Item(item) {}
+CDropPanel::CDropPanel(const puzzle::PanelSpec& panel, CInterface* previous, const char* item)
+    : CSpritePanel(panel, previous, 0), m_Item(item) {}
 
 void CDropPanel::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t) {
   if (drop::DropsItem(GetPrevious(), widget, kind, m_Item)) OnItemGiven();

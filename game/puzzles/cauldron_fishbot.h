@@ -32,7 +32,7 @@ class CDropPanel : public CSpritePanel {
   // The class step that runs CInterface::Update unless the pointer is over the interface below.
   static constexpr std::uint8_t kMouseStep = 0;
 
-  CDropPanel(const puzzle::PanelSpec& spec, CInterface* previous, const char* item);
+  CDropPanel(const puzzle::PanelSpec& panel, CInterface* previous, const char* item);
   void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
 
  protected:
