@@ -4,9 +4,13 @@
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
 #include "game/puzzles/athera.h"
+#include "game/puzzles/cauldron_fishbot.h"
 #include "game/puzzles/cavan.h"
 #include "game/puzzles/keypads.h"
 #include "game/puzzles/page_only_puzzles.h"
+#include "game/puzzles/diary.h"
+#include "game/puzzles/flute.h"
+#include "game/puzzles/library_cases.h"
 #include "game/puzzles/portal.h"
 
 namespace {
@@ -16,17 +20,19 @@ constexpr std::int32_t kNone = -1;
 CModule* MakeGameStart(std::int32_t) { return new GameStart(); }
 CModule* MakeCredits(std::int32_t variant) { return new CPuzzleCredits(variant); }
 CModule* MakeDebugMenu(std::int32_t) { return MakeMenuPage("DebugMenu"); }
-CModule* MakeAthera(std::int32_t variant) { return new CPuzzlePrAthera(variant); }
-CModule* MakeCavan(std::int32_t) { return new CPuzzleMaCavan(); }
-CModule* MakePortal(std::int32_t argument) { return new CPuzzleMaPortal(argument); }
 // The menu page of the menu table's row.
 template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
   return MakeMenuPage(MenuPages()[Row].m_Class);
 }
-template <class Page>
-CModule* MakePuzzle(std::int32_t variant) {
-  return new Page(variant);
+// A page class built with the row's argument, or without one.
+template <typename Page>
+CModule* MakeWith(std::int32_t argument) {
+  return new Page(argument);
+}
+template <typename Page>
+CModule* Make(std::int32_t) {
+  return new Page();
 }
 
 // In test order: the first key that matches wins, so "p_dh_hatch" sits before "p_dh_hatcho"
@@ -40,44 +46,44 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"creditsmenu", "CPuzzleCredits", 0, &MakeCredits},
     {"debugmenu", "DebugMenu", kNone, &MakeDebugMenu},
     {"finale_credits", "CPuzzleCredits", 1, &MakeCredits},
-    {"p_be_fishbot", "CPuzzleBeFishbot", 0, nullptr},
-    {"p_ev_diary", "CPuzzleEvDiary", kNone, nullptr},
-    {"p_dh_hatch", "PuzzleDhHatch", 0, &MakePuzzle<PuzzleDhHatch>},
-    {"p_dh_hatcho", "PuzzleDhHatch", 1, &MakePuzzle<PuzzleDhHatch>},
-    {"p_dh_ring", "PuzzleDhRing", kNone, &MakePuzzle<PuzzleDhRing>},
-    {"p_dh_crank", "CPuzzleDhCrank", 0, &MakePuzzle<CPuzzleDhCrank>},
-    {"p_dh_crankw", "CPuzzleDhCrank", 1, &MakePuzzle<CPuzzleDhCrank>},
-    {"p_dh_spigot", "CPuzzleDhSpigot", kNone, &MakePuzzle<CPuzzleDhSpigot>},
-    {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, &MakePuzzle<CPuzzleDhAlienFountain>},
-    {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, &MakePuzzle<CPuzzleDhMerariCave>},
+    {"p_be_fishbot", "CPuzzleBeFishbot", 0, &MakeWith<CPuzzleBeFishbot>},
+    {"p_ev_diary", "CPuzzleEvDiary", kNone, &Make<CPuzzleEvDiary>},
+    {"p_dh_hatch", "PuzzleDhHatch", 0, &MakeWith<PuzzleDhHatch>},
+    {"p_dh_hatcho", "PuzzleDhHatch", 1, &MakeWith<PuzzleDhHatch>},
+    {"p_dh_ring", "PuzzleDhRing", kNone, &MakeWith<PuzzleDhRing>},
+    {"p_dh_crank", "CPuzzleDhCrank", 0, &MakeWith<CPuzzleDhCrank>},
+    {"p_dh_crankw", "CPuzzleDhCrank", 1, &MakeWith<CPuzzleDhCrank>},
+    {"p_dh_spigot", "CPuzzleDhSpigot", kNone, &MakeWith<CPuzzleDhSpigot>},
+    {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, &MakeWith<CPuzzleDhAlienFountain>},
+    {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, &MakeWith<CPuzzleDhMerariCave>},
     {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, nullptr},
-    {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, &MakePuzzle<CPuzzleJaKeypad1>},
-    {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, &MakePuzzle<CPuzzleJaKeypad2>},
-    {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, &MakePuzzle<CPuzzleJaKeypad3>},
-    {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, nullptr},
+    {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, &MakeWith<CPuzzleJaKeypad1>},
+    {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, &MakeWith<CPuzzleJaKeypad2>},
+    {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, &MakeWith<CPuzzleJaKeypad3>},
+    {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, &Make<CPuzzleKaCauldron>},
     {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
     {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
-    {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, &MakePuzzle<CPuzzleMcPumproom>},
-    {"p_mp_libcup", "CPuzzleMpLib", 0, nullptr},
-    {"p_mp_libhelmet", "CPuzzleMpLib", 1, nullptr},
-    {"p_mp_libjewel", "CPuzzleMpLib", 2, nullptr},
-    {"p_mp_libknife", "CPuzzleMpLib", 3, nullptr},
-    {"p_mp_libmedallion", "CPuzzleMpLib", 4, nullptr},
-    {"p_mp_libstringed", "CPuzzleMpLib", 5, nullptr},
-    {"p_nc_flute", "CPuzzleNcFlute", kNone, nullptr},
-    {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, &MakePuzzle<CPuzzleNbTroughs>},
+    {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, &MakeWith<CPuzzleMcPumproom>},
+    {"p_mp_libcup", "CPuzzleMpLib", 0, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libhelmet", "CPuzzleMpLib", 1, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libjewel", "CPuzzleMpLib", 2, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libknife", "CPuzzleMpLib", 3, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libmedallion", "CPuzzleMpLib", 4, &MakeWith<CPuzzleMpLib>},
+    {"p_mp_libstringed", "CPuzzleMpLib", 5, &MakeWith<CPuzzleMpLib>},
+    {"p_nc_flute", "CPuzzleNcFlute", kNone, &Make<CPuzzleNcFlute>},
+    {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, &MakeWith<CPuzzleNbTroughs>},
     {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
-    {"p_ni_light", "CPuzzleNiLight", kNone, &MakePuzzle<CPuzzleNiLight>},
-    {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeAthera},
-    {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeAthera},
-    {"p_pr_handreader", "CPuzzlePrHandReader", kNone, &MakePuzzle<CPuzzlePrHandReader>},
-    {"p_pr_cell", "CPuzzlePrCell", kNone, &MakePuzzle<CPuzzlePrCell>},
-    {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, &MakePuzzle<CPuzzlePrTubeLeft>},
-    {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, &MakePuzzle<CPuzzlePrTubeRight>},
+    {"p_ni_light", "CPuzzleNiLight", kNone, &MakeWith<CPuzzleNiLight>},
+    {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeWith<CPuzzlePrAthera>},
+    {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeWith<CPuzzlePrAthera>},
+    {"p_pr_handreader", "CPuzzlePrHandReader", kNone, &MakeWith<CPuzzlePrHandReader>},
+    {"p_pr_cell", "CPuzzlePrCell", kNone, &MakeWith<CPuzzlePrCell>},
+    {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, &MakeWith<CPuzzlePrTubeLeft>},
+    {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, &MakeWith<CPuzzlePrTubeRight>},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
     {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
-    {"p_ma_cavan", "CPuzzleMaCavan", kNone, &MakeCavan},
-    {"p_ma_portal", "CPuzzleMaPortal", 0, &MakePortal},
+    {"p_ma_cavan", "CPuzzleMaCavan", kNone, &Make<CPuzzleMaCavan>},
+    {"p_ma_portal", "CPuzzleMaPortal", 0, &MakeWith<CPuzzleMaPortal>},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
     {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, nullptr},
     {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, nullptr},

@@ -24,9 +24,13 @@ struct ScreenRect {
   float m_Height = 0.0f;
 };
 
+// A size is the difference of the two edges' fractions: the float sum of a position and a plain
+// size can land past the next pixel's edge, and the hit test would give that pixel to the rect.
 constexpr ScreenRect ToFractions(const GridRect& grid) {
-  return {float(grid.m_X) / kGridWidth, float(grid.m_Y) / kGridHeight,
-          float(grid.m_Width) / kGridWidth, float(grid.m_Height) / kGridHeight};
+  const float left = float(grid.m_X) / kGridWidth;
+  const float top = float(grid.m_Y) / kGridHeight;
+  return {left, top, float(grid.m_X + grid.m_Width) / kGridWidth - left,
+          float(grid.m_Y + grid.m_Height) / kGridHeight - top};
 }
 
 }  // namespace puzzle

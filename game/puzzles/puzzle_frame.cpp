@@ -37,10 +37,10 @@ CJpegItem* MakePicture(const char* name, const char* file) {
   return picture;
 }
 
-CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight) {
+CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight,
+                     std::int32_t period) {
   auto* sprite = new CVyxItem();
-  sprite->Create(name, file, kSpritePeriod, 0.0f, kTop, kReferenceWidth, referenceHeight, false,
-                 false);
+  sprite->Create(name, file, period, 0.0f, kTop, kReferenceWidth, referenceHeight, false, false);
   return sprite;
 }
 

@@ -37,9 +37,10 @@ inline constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 // A visible picture at (0, kTop) on the core's display; its size comes from the file. A file
 // that cannot be read leaves an item that shows nothing (the item logs why).
 CJpegItem* MakePicture(const char* name, const char* file);
-// A sprite at (0, kTop) stepping one frame per kSpritePeriod.
+// A sprite at (0, kTop) stepping one frame per kSpritePeriod, or per the period given (-1: still).
 CVyxItem* MakeSprite(const char* name, const char* file,
-                     std::int32_t referenceHeight = kReferenceHeight);
+                     std::int32_t referenceHeight = kReferenceHeight,
+                     std::int32_t period = kSpritePeriod);
 // An enabled zone appended at the back of `root`, so it is hit before the zones added earlier.
 CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
                   float height);
@@ -47,6 +48,17 @@ CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, fl
 void SetBackCursor(bool pageOpen);
 // The back buffer in opaque black.
 void ClearScreen();
+// A display rebuild's release or restore, for an item, a widget or an interface alike; null
+// passes.
+template <typename Thing>
+void PassDisplay(Thing* thing, bool restore) {
+  if (thing == nullptr) return;
+  if (restore) {
+    thing->RestoreDisplay();
+  } else {
+    thing->ReleaseDisplay();
+  }
+}
 
 }  // namespace puzzle
 

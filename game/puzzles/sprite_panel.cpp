@@ -236,7 +236,7 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
     const puzzle::SpriteSpec& row = m_Table.m_Sprites[index];
-    sprite = puzzle::MakeSprite(row.m_Name, row.m_File, row.m_ReferenceHeight);
+    sprite = puzzle::MakeSprite(row.m_Name, row.m_File, row.m_ReferenceHeight, row.m_Period);
     sprite->SetVisible(row.m_Visible);
     sprite->SetScriptId(m_ScriptId);
     sprite->SetNotify(row.m_Notify, 0);

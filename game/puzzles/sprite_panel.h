@@ -68,10 +68,11 @@ struct SpriteSpec {
   const char* m_File;
   std::int32_t m_ReferenceHeight;  // kReferenceHeight, or 450 for the wide sprites
   bool m_Visible;
-  bool m_Notify;    // SpriteNotify to the interface script
-  bool m_PixelHit;  // hit only over drawn pixels, else anywhere in the frame
-  bool m_Looping;   // else the last frame stays
-  bool m_Stopped;   // the animation off until a script starts it
+  bool m_Notify;                          // SpriteNotify to the interface script
+  bool m_PixelHit;                        // hit only over drawn pixels, else anywhere in the frame
+  bool m_Looping;                         // else the last frame stays
+  bool m_Stopped;                         // the animation off until a script starts it
+  std::int32_t m_Period = kSpritePeriod;  // -1: a still sprite
 };
 
 inline constexpr std::int32_t kWideReferenceHeight = 450;

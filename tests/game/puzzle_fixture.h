@@ -12,6 +12,7 @@
 #include "core/core_services.h"
 #include "core/cursor_item.h"
 #include "platform/jpeg.h"
+#include "tests/game/panel_fixture.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -20,19 +21,7 @@
 
 namespace puzzletest {
 
-// A cursor that needs no sprite file.
-class BareCursor : public CCursorItem {
- public:
-  bool Create(const char* name, const char*, std::int32_t, float x, float y, std::int32_t,
-              std::int32_t, bool, bool) override {
-    return Init(name, x, y, 0.0f, 0.0f);
-  }
-};
-
-class CursorServices : public CCoreServices {
- public:
-  CCursorItem* NewCursorItem() override { return new BareCursor(); }
-};
+using paneltest::CursorServices;
 
 // The interface below a puzzle, noting what reaches it.
 class RecordingRoot : public CInterface {

@@ -1,0 +1,203 @@
+#include "game/puzzles/diary.h"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "core/core.h"
+#include "script/script_globals.h"
+#include "ui/jpeg_item.h"
+#include "ui/txt_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+namespace {
+
+constexpr char kPowered[] = "bEVJournalPowered";
+constexpr char kPageGlobal[] = "bEVJournalPage";
+
+constexpr float kTextX = 0.29f;
+constexpr float kTextY = 110.0f / 600.0f;
+constexpr float kTextWidth = 0.45375f;
+constexpr float kTextHeight = 0.49f;
+constexpr std::uint8_t kTextFont = 5;
+constexpr std::uint32_t kTextColour = 0xFFF0F0F0;
+constexpr std::uint32_t kShadowColour = 0xFF323232;
+constexpr std::int32_t kTextLayout = 3;
+constexpr std::int32_t kNoAnimation = -1;
+
+// Every diary of the run reads and writes it; empty until the first diary reads a page number.
+std::optional<std::int32_t> s_LastPageShown;
+
+using namespace puzzle::steps;
+using puzzle::PanelStep;
+using S = CPuzzleEvDiaryInterface::SpriteIndex;
+
+constexpr puzzle::ZoneSpec kZones[] = {{puzzle::kPuzzleZone, {110, 40, 570, 450}}};
+constexpr puzzle::SpriteSpec kSprites[] = {
+    {"VYX_Screen", "vyx\\p_ev_diary_screenC.VYX", puzzle::kReferenceHeight, false, false, false,
+     true, false},
+    {"PreviousPage", "Vyx\\p_ev_diary_arrowL.VYX", puzzle::kReferenceHeight, false, true, true,
+     true, false, kNoAnimation},
+    {"NextPage", "Vyx\\p_ev_diary_arrowR.VYX", puzzle::kReferenceHeight, false, true, true, true,
+     false, kNoAnimation},
+    {"VYX_Button", "vyx\\p_ev_diary_button.VYX", puzzle::kReferenceHeight, true, true, true, false,
+     true},
+    {"VYX_Marble", "vyx\\p_ev_diary_marble.VYX", puzzle::kReferenceHeight, true, true, true, true,
+     true},
+};
+constexpr std::uint8_t kPageWidgetStep = 0;
+constexpr std::uint8_t kFirstPageStep = 1;
+constexpr std::uint8_t kFollowStep = 2;
+constexpr PanelStep kPageWidget = Class(kPageWidgetStep);
+
+constexpr PanelStep kCreateOrder[] = {kBase,
+                                      Class(kFirstPageStep),
+                                      kAllPictures,
+                                      kAllZones,
+                                      Sprite(S::kScreen),
+                                      kPageWidget,
+                                      Sprite(S::kPreviousPage),
+                                      Sprite(S::kNextPage),
+                                      Sprite(S::kButton),
+                                      Sprite(S::kMarble),
+                                      kScript};
+constexpr PanelStep kUpdateOrder[] = {kBase,
+                                      kScript,
+                                      Sprite(S::kButton),
+                                      Sprite(S::kMarble),
+                                      Sprite(S::kScreen),
+                                      kAllZones,
+                                      kPageWidget,
+                                      Sprite(S::kPreviousPage),
+                                      Sprite(S::kNextPage),
+                                      kAllPictures,
+                                      Class(kFollowStep)};
+// The arrows over the screen; the interface below is neither updated nor drawn.
+constexpr PanelStep kDrawOrder[] = {
+    kBase,       kAllPictures,       Sprite(S::kButton),       Sprite(S::kMarble),  kAllZones,
+    kPageWidget, Sprite(S::kScreen), Sprite(S::kPreviousPage), Sprite(S::kNextPage)};
+// The picture's display goes with the core's registered items.
+constexpr PanelStep kDisplayOrder[] = {
+    kBase,       Sprite(S::kButton),   Sprite(S::kMarble),       kAllZones,
+    kPageWidget, Sprite(S::kNextPage), Sprite(S::kPreviousPage), Sprite(S::kScreen)};
+constexpr PanelStep kDestroyOrder[] = {kAllZones, kPageWidget, kAllSprites, kAllPictures,
+                                       kScript,   kPrevious,   kBase};
+
+}  // namespace
+
+namespace diary {
+
+std::uint32_t PageText(std::int32_t page) {
+  if (page < 1 || page > kPageCount) return kNoPageText;
+  return kNoPageText + static_cast<std::uint32_t>(page);
+}
+
+std::int32_t PageNumber(float value) {
+  // The range test fails for NaN too; the upper bound is the first float past the range.
+  constexpr float kLow = static_cast<float>(std::numeric_limits<std::int32_t>::min());
+  constexpr float kHigh = -kLow;
+  if (!(value >= kLow && value < kHigh)) return 0;
+  return static_cast<std::int32_t>(value);
+}
+
+void ResetLastPageShown() { s_LastPageShown.reset(); }
+
+}  // namespace diary
+
+CPuzzleEvDiaryInterface::CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant)
+    : CSpritePanel(
+          {puzzle::ClassPictures("CPuzzleEvDiary"),
+           kZones,
+           kSprites,
+           {kCreateOrder, kUpdateOrder, kDrawOrder, kDisplayOrder, kDisplayOrder, kDestroyOrder},
+           false},
+          previous, variant) {}
+
+void CPuzzleEvDiaryInterface::ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) {
+  if (index == kPageWidgetStep) {
+    PageWidgetStep(op, ms);
+  } else if (index == kFirstPageStep && op == puzzle::PanelOp::kCreate) {
+    m_Page = 1;
+  } else if (index == kFollowStep && op == puzzle::PanelOp::kUpdate) {
+    FollowGlobals();
+  }
+}
+
+void CPuzzleEvDiaryInterface::PageWidgetStep(puzzle::PanelOp op, std::int32_t ms) {
+  using puzzle::PanelOp;
+  if (op == PanelOp::kCreate) {
+    if (m_PageWidget != nullptr || m_Root == nullptr) return;
+    m_PageWidget =
+        new CWidget("W_DiaryPage", kTextX, kTextY, kTextWidth, kTextHeight, 0, -1, true, false);
+    m_PageWidget->SetVisible(false);
+    m_PageWidget->SetEnabled(false);
+    m_PageText = new CTxtItem();
+    m_PageWidget->m_Item = m_PageText;
+    ShowPage(diary::kFirstText);
+    m_PageText->SetScriptId(m_ScriptId);
+    m_PageText->SetNotify(true, reinterpret_cast<std::uintptr_t>(this));
+    m_PageText->m_Shadow = true;
+    m_PageText->m_ShadowColour = kShadowColour;
+    m_Root->AddWidget(m_PageWidget, false);
+    return;
+  }
+  if (m_PageWidget == nullptr) return;
+  switch (op) {
+    case PanelOp::kCreate:
+      break;
+    case PanelOp::kUpdate:
+      m_PageWidget->Update(ms);
+      break;
+    case PanelOp::kDraw:
+      m_PageWidget->Draw();
+      break;
+    case PanelOp::kRelease:
+    case PanelOp::kRestore:
+      // The widget passes it to the page text.
+      puzzle::PassDisplay(m_PageWidget, op == PanelOp::kRestore);
+      break;
+    case PanelOp::kDestroy:
+      if (m_Root != nullptr) m_Root->RemoveWidget(m_PageWidget);
+      delete m_PageWidget;  // with the page text
+      m_PageWidget = nullptr;
+      m_PageText = nullptr;
+      ForgetHoveredWidget();
+      break;
+  }
+}
+
+void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {
+  const std::string& text = CCore::GetInstance()->m_StringManager.GetText(textId);
+  m_PageText->Create("DiaryPage", text.c_str(), kTextFont, &kTextColour, 0.0f, 0.0f, kTextLayout,
+                     kTextLayout, kTextWidth, kTextHeight);
+}
+
+void CPuzzleEvDiaryInterface::FollowGlobals() {
+  CVyxItem* screen = Sprite(kScreen);
+  CVyxItem* previousPage = Sprite(kPreviousPage);
+  CVyxItem* nextPage = Sprite(kNextPage);
+  if (m_PageWidget == nullptr || screen == nullptr || previousPage == nullptr ||
+      nextPage == nullptr) {
+    return;
+  }
+  bool powered = false;
+  GetScriptGlobalBool(kPowered, powered);
+  m_PageWidget->SetVisible(powered);
+  for (CItem* item : {previousPage, nextPage, screen}) item->SetVisible(powered);
+
+  float number = 0.0f;
+  GetScriptGlobalNumber(kPageGlobal, number);
+  m_Page = diary::PageNumber(number);
+  if (!s_LastPageShown.has_value()) s_LastPageShown = m_Page;
+  if (powered) {
+    // Unsigned, so a negative page counts as a very high one.
+    const auto page = static_cast<std::uint32_t>(m_Page);
+    previousPage->SetVisible(page >= 2);
+    nextPage->SetVisible(page <= 12);
+  }
+  if (m_Page != *s_LastPageShown) {
+    s_LastPageShown = m_Page;
+    ShowPage(diary::PageText(m_Page));
+  }
+}
