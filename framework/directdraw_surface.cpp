@@ -340,6 +340,13 @@ void CDirectDrawSurface::ReleaseDC(IDeviceContext* dc) {
         "CDirectDrawSurface::ReleaseDC");
 }
 
+void CDirectDrawSurface::SetColorKey(std::uint32_t colour) {
+  DDColorKey key;
+  key.low = key.high = CPixelFormat::PackColor(m_Format, colour);
+  Check(m_Surface ? m_Surface->SetColorKey(DDCKEY_SRCBLT, &key) : DDERR_NOTINITIALIZED,
+        "CDirectDrawSurface::SetColorKey");
+}
+
 void CDirectDrawSurface::Clear(std::uint32_t colour) {
   if (IsLocked()) {
     ClearSurface(*this, colour);

@@ -69,6 +69,9 @@ class CDirectDrawSurface : public CPixelBuffer {
 
   platform::IDeviceContext* GetDC();
   void ReleaseDC(platform::IDeviceContext* dc);
+  // The source colour key (an a8r8g8b8 colour, as Clear takes it) that the owner leaves out when
+  // it copies the surface; text drawn through GetDC keeps its edges off it.
+  void SetColorKey(std::uint32_t colour);
 
   // The service's fill when the surface is not locked, else drawn in software into the lock.
   void Clear(std::uint32_t colour);

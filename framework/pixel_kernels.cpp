@@ -368,39 +368,37 @@ template <bool k565>
 void CrossFade16(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
                  std::uint32_t rows, std::int32_t pitch) {
   const int f = int(Factor(factor));
-  const __m128i vf = Lanes16(f);
-  const __m128i rest = Lanes16(256 - f);
+  // (d * (256 - f) + s * f) >> 8 is d + ((s - d) * f >> 8): one signed high multiply a channel,
+  // with the difference and the factor scaled so that their product carries 256 more.
+  const __m128i scaled2 = Lanes16(f << 6);  // against a difference times 4
+  const __m128i scaled5 = Lanes16(f << 3);  // against a difference times 32
+  const __m128i five = Lanes16(0x1f);
+  const __m128i green = Lanes16(k565 ? 0x7e0 : 0x3e0);
+  // 5:6:5 green keeps a zero low bit; 5:5:5 drops bit 15.
+  const __m128i keep = Lanes16(k565 ? 0xffdf : 0x7fff);
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   const std::uint32_t whole = width & ~7u;
   for (std::uint32_t y = 0; y < rows; ++y) {
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * 2;
     const std::uint8_t* s = src + std::ptrdiff_t(y) * width * 2;
-    // Widening a channel by 8 (4 for 5:6:5 green), blending and narrowing by 8 is the blend of
-    // the narrow channel divided by 256 (by 512 for 5:6:5 green), so the channels stay narrow.
     for (std::uint32_t x = 0; x < whole; x += 8) {
       const __m128i vd = Load(d + x * 2);
       const __m128i vs = Load(s + x * 2);
-      const auto mix = [&](__m128i dc, __m128i sc) {
-        return _mm_add_epi16(_mm_mullo_epi16(dc, rest), _mm_mullo_epi16(sc, vf));
-      };
-      const __m128i five = Lanes16(0x1f);
-      const __m128i greenMask = Lanes16(k565 ? 0x3f : 0x1f);
-      const __m128i b = mix(_mm_and_si128(vd, five), _mm_and_si128(vs, five));
-      const __m128i g = mix(_mm_and_si128(_mm_srli_epi16(vd, 5), greenMask),
-                            _mm_and_si128(_mm_srli_epi16(vs, 5), greenMask));
-      __m128i out;
-      if constexpr (k565) {
-        const __m128i r = mix(_mm_srli_epi16(vd, 11), _mm_srli_epi16(vs, 11));
-        out = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(g, 3), Lanes16(0x7c0)),
-                           _mm_and_si128(_mm_slli_epi16(r, 3), Lanes16(0xf800)));
-      } else {
-        const __m128i r = mix(_mm_and_si128(_mm_srli_epi16(vd, 10), five),
-                              _mm_and_si128(_mm_srli_epi16(vs, 10), five));
-        out = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(g, 3), Lanes16(0x3e0)),
-                           _mm_and_si128(_mm_slli_epi16(r, 2), Lanes16(0x7c00)));
-      }
-      Store(d + x * 2, _mm_or_si128(out, _mm_srli_epi16(b, 8)));
+      const __m128i b = _mm_mulhi_epi16(
+          _mm_slli_epi16(_mm_sub_epi16(_mm_and_si128(vs, five), _mm_and_si128(vd, five)), 2),
+          scaled2);
+      const __m128i g = _mm_slli_epi16(
+          _mm_mulhi_epi16(_mm_sub_epi16(_mm_and_si128(vs, green), _mm_and_si128(vd, green)),
+                          scaled5),
+          5);
+      const int redShift = k565 ? 11 : 10;
+      const __m128i rd = _mm_and_si128(_mm_srli_epi16(vd, redShift), five);
+      const __m128i rs = _mm_and_si128(_mm_srli_epi16(vs, redShift), five);
+      const __m128i r = _mm_slli_epi16(
+          _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(rs, rd), 2), scaled2), redShift);
+      const __m128i sum = _mm_add_epi16(_mm_add_epi16(vd, b), _mm_add_epi16(g, r));
+      Store(d + x * 2, _mm_and_si128(sum, keep));
     }
     if (whole < width) {
       if constexpr (k565) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "framework/pixel_kernels.h"
 
@@ -15,6 +16,33 @@ inline int Dithered(int value, int offset) {
   return std::max(std::min(value + offset, 255) - 3, 0);
 }
 
+// A dithered channel's bits in a 16-bit pixel.
+template <Target Layout>
+inline std::uint16_t Packed(int channel, int value) {
+  constexpr int kGreenBits = Layout == Target::k565 ? 6 : 5;
+  constexpr int kShifts[3] = {0, 5, 5 + kGreenBits};
+  const int bits = channel == 1 ? kGreenBits : 5;
+  return std::uint16_t((value >> (8 - bits)) << kShifts[channel]);
+}
+
+// The packed bits of every channel value, by column and channel, for one row of the dither.
+// Building it costs about as much as converting a few thousand pixels one by one.
+template <Target Layout, std::uint32_t ColumnMask>
+struct RowTable {
+  std::uint16_t bits[ColumnMask + 1][3][256];
+  explicit RowTable(const std::uint8_t (&offsets)[4][3]) {
+    for (std::uint32_t column = 0; column <= ColumnMask; ++column) {
+      for (int channel = 0; channel < 3; ++channel) {
+        for (int value = 0; value < 256; ++value) {
+          bits[column][channel][value] =
+              Packed<Layout>(channel, Dithered(value, offsets[column][channel]));
+        }
+      }
+    }
+  }
+};
+constexpr std::uint64_t kRowTablePixels = 16384;
+
 template <std::size_t SourceBytes, Target Layout, std::uint32_t ColumnMask>
 void ConvertRows(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
                  std::int32_t pitch, std::int32_t sourceStride) {
@@ -22,11 +50,31 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   constexpr std::ptrdiff_t kTargetBytes = Layout == Target::k32 ? 4 : 2;
+  std::unique_ptr<RowTable<Layout, ColumnMask>> tables[4];
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint8_t* s = src + std::ptrdiff_t(y) * sourceStride;
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * kTargetBytes;
     const auto& offsets = kDitherTable[(rows - y) % 4];
-    for (std::uint32_t x = 0; x < width; ++x, s += SourceBytes) {
+    std::uint32_t x = 0;
+    if constexpr (Layout == Target::k32) {
+      // A whole-word read of each pixel but the row's last, which may end the source.
+      for (; x + 1 < width; ++x, s += SourceBytes) {
+        std::uint32_t v;
+        std::memcpy(&v, s, 4);
+        v |= 0xff000000u;
+        std::memcpy(d + x * 4, &v, 4);
+      }
+    } else if (std::uint64_t{width} * rows >= kRowTablePixels) {
+      const std::uint32_t phase = (rows - y) % 4;
+      if (!tables[phase]) tables[phase] = std::make_unique<RowTable<Layout, ColumnMask>>(offsets);
+      const auto& bits = tables[phase]->bits;
+      for (; x < width; ++x, s += SourceBytes) {
+        const auto& column = bits[x & ColumnMask];
+        const auto v = std::uint16_t(column[0][s[0]] | column[1][s[1]] | column[2][s[2]]);
+        std::memcpy(d + x * 2, &v, 2);
+      }
+    }
+    for (; x < width; ++x, s += SourceBytes) {
       if constexpr (Layout == Target::k32) {
         d[x * 4] = s[0], d[x * 4 + 1] = s[1], d[x * 4 + 2] = s[2], d[x * 4 + 3] = 0xff;
       } else {

@@ -258,8 +258,9 @@ struct Packed16 {
 using R5G6B5 = Packed16<0x07E0F81F, 11, 6>;
 using X1R5G5B5 = Packed16<0x03E07C1F, 10, 5>;
 
-// One clipped glyph into the target; the pixel work tests nothing but the coverage.
-template <class Format>
+// One clipped glyph into the target; the pixel work tests nothing but the coverage. Over a
+// keyed target an edge pixel that lands on the key is either ink or key, never a mix of both.
+template <class Format, bool kKeyed>
 void BlendGlyph(const PixelTarget& target, const Rect& clip, const Glyph& glyph, std::int32_t x,
                 std::int32_t y, ColorRef colour) {
   using Pixel = typename Format::Pixel;
@@ -269,6 +270,7 @@ void BlendGlyph(const PixelTarget& target, const Rect& clip, const Glyph& glyph,
   const std::int32_t y1 = std::min(y + glyph.rows, clip.bottom);
   if (x0 >= x1 || y0 >= y1) return;
   const Pixel packed = Format::Pack(colour);
+  const auto key = static_cast<Pixel>(target.key);
   for (std::int32_t row = y0; row < y1; ++row) {
     const std::uint8_t* cover =
         glyph.coverage.data() + std::size_t(row - y) * std::size_t(glyph.width) + (x0 - x);
@@ -279,6 +281,8 @@ void BlendGlyph(const PixelTarget& target, const Rect& clip, const Glyph& glyph,
       const std::uint32_t a = cover[i];
       if (a == 255) {
         line[i] = Format::Solid(line[i], packed);
+      } else if (kKeyed && line[i] == key) {
+        if (a >= 128) line[i] = Format::Solid(line[i], packed);
       } else if (a != 0) {
         line[i] = Format::Blend(line[i], packed, a);
       }
@@ -300,15 +304,16 @@ void FillRect(const PixelTarget& target, const Rect& r, ColorRef colour) {
 enum class Layout { k555, k565, k8888 };
 
 struct LayoutOps {
-  void (*blend)(const PixelTarget&, const Rect&, const Glyph&, std::int32_t, std::int32_t,
-                ColorRef);
+  using Blend = void (*)(const PixelTarget&, const Rect&, const Glyph&, std::int32_t, std::int32_t,
+                         ColorRef);
+  Blend blend[2];  // by keyed
   void (*fill)(const PixelTarget&, const Rect&, ColorRef);
 };
 
 constexpr LayoutOps kLayoutOps[] = {
-    {BlendGlyph<X1R5G5B5>, FillRect<X1R5G5B5>},
-    {BlendGlyph<R5G6B5>, FillRect<R5G6B5>},
-    {BlendGlyph<X8R8G8B8>, FillRect<X8R8G8B8>},
+    {{BlendGlyph<X1R5G5B5, false>, BlendGlyph<X1R5G5B5, true>}, FillRect<X1R5G5B5>},
+    {{BlendGlyph<R5G6B5, false>, BlendGlyph<R5G6B5, true>}, FillRect<R5G6B5>},
+    {{BlendGlyph<X8R8G8B8, false>, BlendGlyph<X8R8G8B8, true>}, FillRect<X8R8G8B8>},
 };
 
 Rect Intersect(const Rect& a, const Rect& b) {
@@ -423,8 +428,8 @@ class FreeTypeDeviceContext final : public IDeviceContext {
     for (const Placed& p : m_Placed) {
       if (reversed) pen -= p.advance;
       if (p.glyph->width > 0) {
-        m_Ops.blend(m_Target, clip, *p.glyph, pen + p.glyph->left, baseline - p.glyph->top,
-                    m_TextColour);
+        m_Ops.blend[m_Target.keyed](m_Target, clip, *p.glyph, pen + p.glyph->left,
+                                    baseline - p.glyph->top, m_TextColour);
       }
       if (!reversed) pen += p.advance;
     }

@@ -249,7 +249,12 @@ class CairoContext final : public IPrintContext {
       return true;
     }
     if (m_Destination.cups) return SubmitJob();
-    m_Output = WriteNewFile(m_Config.pdfFolder, m_Document, m_Bytes).string();
+    // Named as the player finds it: whole, without the data root's ".." steps.
+    const std::filesystem::path written = WriteNewFile(m_Config.pdfFolder, m_Document, m_Bytes);
+    std::error_code error;
+    m_Output = written.empty()
+                   ? std::string()
+                   : std::filesystem::absolute(written, error).lexically_normal().string();
     return !m_Output.empty();
   }
 

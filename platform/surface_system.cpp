@@ -213,6 +213,13 @@ class MemorySurface final : public IDirectDrawSurface,
     return DD_OK;
   }
 
+  HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) override {
+    if (flags != DDCKEY_SRCBLT) return DDERR_INVALIDPARAMS;
+    m_Keyed = key != nullptr;
+    m_Key = key ? key->low : 0;
+    return DD_OK;
+  }
+
   HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) override {
     if (!texture) return DDERR_INVALIDPARAMS;
     if (!(m_Caps.caps & DDSCAPS_TEXTURE)) return E_NOINTERFACE;
@@ -234,6 +241,8 @@ class MemorySurface final : public IDirectDrawSurface,
     target.pitch = static_cast<std::int32_t>(m_Pitch);
     target.bitCount = m_Format.bitCount;
     target.greenMask = m_Format.mask2;
+    target.keyed = m_Keyed;
+    target.key = m_Key;
     m_Context = TextSystem().CreateDeviceContext(target);
     if (!m_Context) return DDERR_CANTCREATEDC;
     m_Locked = true;
@@ -364,6 +373,8 @@ class MemorySurface final : public IDirectDrawSurface,
   std::shared_ptr<MemorySurface> m_Next;
   std::shared_ptr<IDirectDrawPalette> m_Palette;
   std::unique_ptr<IDeviceContext> m_Context;
+  bool m_Keyed = false;
+  std::uint32_t m_Key = 0;
 };
 
 HResult MemoryTexture::Load(IDirect3DTexture* source) {

@@ -78,6 +78,14 @@ struct DDBltFx {
 // Lock flags.
 inline constexpr std::uint32_t DDLOCK_WAIT = 0x1;
 
+// Colour key kinds and the key itself: a packed pixel value (the low and high values are one).
+inline constexpr std::uint32_t DDCKEY_SRCBLT = 0x8;
+
+struct DDColorKey {
+  std::uint32_t low = 0;
+  std::uint32_t high = 0;
+};
+
 // Palette capabilities: the number of entries.
 inline constexpr std::uint32_t DDPCAPS_4BIT = 0x1;
 inline constexpr std::uint32_t DDPCAPS_8BIT = 0x4;
@@ -127,6 +135,8 @@ class IDirectDrawSurface {
   virtual HResult GetAttachedSurface(const DDSCaps& caps,
                                      std::shared_ptr<IDirectDrawSurface>* surface) = 0;
   virtual HResult SetPalette(std::shared_ptr<IDirectDrawPalette> palette) = 0;
+  // DDCKEY_SRCBLT only: pixels of the key are the surface's see-through ones; a null key clears it.
+  virtual HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) = 0;
   virtual HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) = 0;
   // A text context over the pixels; the surface counts as locked until ReleaseDC.
   virtual HResult GetDC(IDeviceContext** dc) = 0;

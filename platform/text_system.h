@@ -177,6 +177,10 @@ struct PixelTarget {
   std::int32_t pitch = 0;  // bytes
   std::uint32_t bitCount = 0;
   std::uint32_t greenMask = 0;
+  // A surface with a source colour key: text edges are not blended into key pixels, which
+  // would leave a fringe of the key's colour once the key is left out.
+  bool keyed = false;
+  std::uint32_t key = 0;  // packed
 };
 
 class ITextSystem {

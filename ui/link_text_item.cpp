@@ -179,6 +179,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
     m_Surface.Initialize(std::uint32_t(std::max(pixelWidth, 1)),
                          std::uint32_t(std::max(m_TextHeight, 1)), core->m_ScreenFormat,
                          SurfaceFlag::kSystemMemory);
+    m_Surface.SetColorKey(kTransparent);
   } catch (const std::exception&) {
     m_Surface.Destroy();
   }

@@ -40,6 +40,9 @@ class FakeSurface final : public IDirectDrawSurface {
     m_Palette = palette;
     return m_Inner->SetPalette(std::move(palette));
   }
+  HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) override {
+    return m_Inner->SetColorKey(flags, key);
+  }
   HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) override {
     return m_Inner->QueryTexture(texture);
   }

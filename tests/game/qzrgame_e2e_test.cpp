@@ -615,9 +615,9 @@ class DemoPageTest : public GameProgramTest {
   }
 };
 
-// The scroll opens the credits: eight seconds on, the text has come up over the lower half of
-// the background, the panel closed beneath it, and has not reached the top. A replay ends with
-// its last record, so a move closes the wait.
+// The scroll opens the credits: eight seconds on, the text has come up 200 pixels, its top at
+// 400, one line a credit line with the blank lines between them. A replay ends with its last
+// record, so a move closes the wait.
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
@@ -625,9 +625,20 @@ TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheir
   const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_GT(Bright(pixels, {0, 200, 800, 460}), 200);
-  EXPECT_EQ(Bright(pixels, {0, 460, 800, 600}), 0);
-  EXPECT_EQ(Bright(pixels, {0, 0, 800, 120}), 0);
+  EXPECT_GT(Bright(pixels, {0, 400, 800, 600}), 200);
+  EXPECT_EQ(Bright(pixels, {0, 0, 800, 390}), 0);
+  // Runs of rows with text, split by the blank lines: a text drawn as one line (its breaks
+  // shown as glyphs) wraps into three lines at most, 60 pixels; the credits' own lines give at
+  // least four blocks, down to the screen's bottom.
+  EXPECT_GT(Bright(pixels, {0, 540, 800, 600}), 0);
+  int runs = 0;
+  bool inText = false;
+  for (int y = 390; y < 600; ++y) {
+    const bool text = Bright(pixels, {0, y, 800, y + 1}) > 0;
+    runs += text && !inText;
+    inText = text;
+  }
+  EXPECT_GE(runs, 4);
   // The background's blue ramp, not the scene.
   const std::uint32_t corner = pixels[10 * 800 + 10];
   EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);

@@ -37,28 +37,33 @@ const Dithered kDithered[] = {
 };
 
 // Every table entry shows in a picture whose channels sit just below a step of the 16-bit
-// target: each offset decides whether the channel goes up one step.
+// target: each offset decides whether the channel goes up one step. A picture as large as a
+// background takes the converters' per-row tables, a small one their pixel loop.
 TEST(MovieConvert, DitherTableRowByRow) {
-  constexpr std::uint32_t kWidth = 8, kRows = 8;
   const int values[] = {0, 1, 4, 124, 125, 129, 250, 252, 255};
-  for (const Dithered& d : kDithered) {
-    for (int value : values) {
-      SCOPED_TRACE(testing::Message() << d.name << " value " << value);
-      std::vector<std::uint8_t> source(kWidth * kRows * d.sourceBytes);
-      for (std::size_t i = 0; i < source.size(); ++i) {
-        const int c = int(i % d.sourceBytes);
-        source[i] = std::uint8_t(c == 3 ? 0x5a : (value + c * 3) % 256);
-      }
-      std::vector<std::uint16_t> target(kWidth * kRows, 0xdead);
-      d.convert(source.data(), target.data(), kWidth, kRows, kWidth, 0);
-      for (std::uint32_t y = 0; y < kRows; ++y) {
-        for (std::uint32_t x = 0; x < kWidth; ++x) {
-          const auto& o = kTable[(kRows - y) % 4][x % d.columns];
-          const std::uint8_t* s = &source[(y * kWidth + x) * d.sourceBytes];
-          const int b = Channel(s[0], o[0]), g = Channel(s[1], o[1]), r = Channel(s[2], o[2]);
-          const int expected = d.green6 ? (b >> 3 | (g >> 2) << 5 | (r >> 3) << 11)
-                                        : (b >> 3 | (g >> 3) << 5 | (r >> 3) << 10);
-          ASSERT_EQ(target[y * kWidth + x], expected) << "row " << y << " column " << x;
+  const std::uint32_t sizes[][2] = {{8, 8}, {160, 128}};
+  for (const auto& [kWidth, kRows] : sizes) {
+    for (const Dithered& d : kDithered) {
+      for (int value : values) {
+        SCOPED_TRACE(testing::Message() << d.name << " value " << value << " width " << kWidth);
+        std::vector<std::uint8_t> source(kWidth * kRows * d.sourceBytes);
+        for (std::size_t i = 0; i < source.size(); ++i) {
+          const int c = int(i % d.sourceBytes);
+          // The large picture walks every value too.
+          const std::size_t step = kWidth > 8 ? i / d.sourceBytes : 0;
+          source[i] = std::uint8_t(c == 3 ? 0x5a : (value + c * 3 + step) % 256);
+        }
+        std::vector<std::uint16_t> target(kWidth * kRows, 0xdead);
+        d.convert(source.data(), target.data(), kWidth, kRows, kWidth, 0);
+        for (std::uint32_t y = 0; y < kRows; ++y) {
+          for (std::uint32_t x = 0; x < kWidth; ++x) {
+            const auto& o = kTable[(kRows - y) % 4][x % d.columns];
+            const std::uint8_t* s = &source[(y * kWidth + x) * d.sourceBytes];
+            const int b = Channel(s[0], o[0]), g = Channel(s[1], o[1]), r = Channel(s[2], o[2]);
+            const int expected = d.green6 ? (b >> 3 | (g >> 2) << 5 | (r >> 3) << 11)
+                                          : (b >> 3 | (g >> 3) << 5 | (r >> 3) << 10);
+            ASSERT_EQ(target[y * kWidth + x], expected) << "row " << y << " column " << x;
+          }
         }
       }
     }

@@ -204,6 +204,26 @@ TEST(PrintSystem, PdfFilesAreNumberedAndNeverOverwritten) {
   EXPECT_EQ(testsupport::PdfPageCount(folder / "PrintCard-001.pdf"), 1);
 }
 
+// The player's folder lies beside the data root ("data\..\Users\Player"): the file is named
+// whole and without the ".." step.
+TEST(PrintSystem, ThePdfFileIsNamedByItsWholePath) {
+  const testsupport::TempDir dir;
+  FakeCups cups;
+  std::filesystem::create_directories(dir / "data");
+  const std::filesystem::path folder = dir / "data" / ".." / "Users" / "Player";
+  auto system = platform::CreatePrintSystem({.pdfFolder = folder, .cups = &cups, .pdfSink = {}});
+  Opened opened = OpenDefault(*system, platform::DMRES_DRAFT, platform::DMCOLOR_COLOR);
+  ASSERT_NE(opened.context, nullptr);
+  ASSERT_TRUE(opened.context->StartDoc("PrintCard"));
+  opened.context->StartPage();
+  opened.context->EndPage();
+  ASSERT_TRUE(opened.context->EndDoc());
+  const std::filesystem::path expected = std::filesystem::absolute(dir.path()).lexically_normal() /
+                                         "Users" / "Player" / "PrintCard-001.pdf";
+  EXPECT_EQ(opened.context->OutputFile(), expected.string());
+  EXPECT_TRUE(std::filesystem::exists(expected));
+}
+
 class PrintText : public ::testing::Test {
  protected:
   void SetUp() override {

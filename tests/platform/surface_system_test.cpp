@@ -359,6 +359,42 @@ TEST(MemorySurface, DeviceContextsDrawIntoThePixelsAndHoldTheLock) {
   EXPECT_TRUE(ink);
 }
 
+// Antialiased edges over a colour key would mix the ink with the key's colour, and that mix
+// survives the keyed copy as a fringe. With the key set an edge pixel is ink or key.
+TEST(MemorySurface, TextOverTheColourKeyIsInkOrKeyNeverAMix) {
+  constexpr std::uint16_t kCyan = 0x07FF;
+  constexpr std::uint16_t kRed = 0xF800;
+  for (const bool keyed : {false, true}) {
+    SCOPED_TRACE(keyed ? "keyed" : "not keyed");
+    std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(64, 24, k565));
+    if (keyed) {
+      DDColorKey key;
+      key.low = key.high = kCyan;
+      ASSERT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    }
+    Paint16(*surface, [](std::uint32_t, std::uint32_t) { return kCyan; });
+    IDeviceContext* dc = nullptr;
+    ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+    dc->SetTextColor(0x0000FF);
+    dc->SetBkMode(TRANSPARENT);
+    EXPECT_TRUE(dc->ExtTextOut(2, 2, 0, nullptr, "Swag", 4, nullptr));
+    ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+    std::int32_t ink = 0;
+    std::int32_t mixed = 0;
+    for (const auto& row : Pixels16(*surface)) {
+      for (std::uint16_t pixel : row) {
+        ink += pixel == kRed;
+        mixed += pixel != kRed && pixel != kCyan;
+      }
+    }
+    EXPECT_GT(ink, 20);
+    EXPECT_EQ(mixed == 0, keyed) << mixed;
+  }
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(4, 4, k565));
+  EXPECT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, nullptr), DD_OK);
+  EXPECT_EQ(surface->SetColorKey(0, nullptr), DDERR_INVALIDPARAMS);
+}
+
 TEST(MemorySurface, SurfacesWithoutRgbPixelsGiveNoContext) {
   std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(8, 8, k888));
   IDeviceContext* dc = nullptr;

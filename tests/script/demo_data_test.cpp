@@ -67,6 +67,18 @@ TEST_F(DemoDataTest, TextBankHoldsTheWindowTitle) {
   EXPECT_EQ(texts.GetText(9999), "");
 }
 
+// The font manager breaks lines at CR LF alone: a bare LF would be drawn as a glyph.
+TEST_F(DemoDataTest, TextBankBreaksItsLinesWithCrLf) {
+  CStringManager texts;
+  ASSERT_TRUE(texts.Load(m_Core->m_FileManager, "Txt\\qzr_new.bin"));
+  for (const std::uint32_t id : {508u, 511u}) {
+    const std::string text = texts.GetText(id);
+    EXPECT_NE(text.find("\r\n"), std::string::npos) << id;
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
+      EXPECT_TRUE(at > 0 && text[at - 1] == '\r') << id << " at " << at;
+  }
+}
+
 TEST_F(DemoDataTest, SoundsAreMadeFromTheirWaveSources) {
   ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
   const struct {
