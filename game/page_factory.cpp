@@ -3,6 +3,8 @@
 #include "game/menus/credits.h"
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
+#include "game/puzzles/dispenser_kooz.h"
+#include "game/puzzles/viewfinder.h"
 
 namespace {
 
@@ -11,6 +13,10 @@ constexpr std::int32_t kNone = -1;
 CModule* MakeGameStart(std::int32_t) { return new GameStart(); }
 CModule* MakeCredits(std::int32_t variant) { return new CPuzzleCredits(variant); }
 CModule* MakeDebugMenu(std::int32_t) { return MakeMenuPage("DebugMenu"); }
+template <class Page>
+CModule* Make(std::int32_t variant) {
+  return new Page(variant);
+}
 // The menu page of the menu table's row.
 template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
@@ -54,7 +60,7 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_mp_libstringed", "CPuzzleMpLib", 5, nullptr},
     {"p_nc_flute", "CPuzzleNcFlute", kNone, nullptr},
     {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
-    {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
+    {"p_nb_koozbush", "CPuzzleNbKooz", kNone, &Make<CPuzzleNbKooz>},
     {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},
     {"p_pr_athera1", "CPuzzlePrAthera", 0, nullptr},
     {"p_pr_athera2", "CPuzzlePrAthera", 1, nullptr},
@@ -62,8 +68,8 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_pr_cell", "CPuzzlePrCell", kNone, nullptr},
     {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, nullptr},
     {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, nullptr},
-    {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
-    {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
+    {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, &Make<CPuzzleBaViewfinder>},
+    {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, &Make<CPuzzleBaDispenser>},
     {"p_ma_cavan", "CPuzzleMaCavan", kNone, nullptr},
     {"p_ma_portal", "CPuzzleMaPortal", 0, nullptr},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
