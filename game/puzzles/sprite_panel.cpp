@@ -1,0 +1,286 @@
+#include "game/puzzles/sprite_panel.h"
+
+#include "core/core.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
+#include "ui/widget.h"
+
+using puzzle::PanelOp;
+using puzzle::PanelPart;
+using puzzle::PanelStep;
+
+namespace {
+
+CCore& Core() { return *CCore::GetInstance(); }
+
+// Runs `each` on the step's entry of `items`, or on all of them in table order.
+template <typename Each>
+void ForIndex(std::size_t count, std::uint8_t index, Each each) {
+  if (index == puzzle::kEvery) {
+    for (std::size_t i = 0; i < count; ++i) each(i);
+  } else if (index < count) {
+    each(index);
+  }
+}
+
+}  // namespace
+
+namespace puzzle {
+
+std::span<const PuzzlePicture> ClassPictures(const char* className) {
+  const PuzzleClass* row = FindPuzzleClass(className);
+  if (row == nullptr) return {};
+  std::size_t count = 0;
+  while (count < row->m_Pictures.size() && row->m_Pictures[count].m_File != nullptr) ++count;
+  return {row->m_Pictures.data(), count};
+}
+
+}  // namespace puzzle
+
+CInterfacePage::Shape InterfacePageShape(const char* className) {
+  const PuzzleClass* row = FindPuzzleClass(className);
+  if (row == nullptr || row->m_InterfaceScript == nullptr) return {"", "", ""};
+  return {row->m_ObjectName, row->m_PageScript, row->m_InterfaceScript};
+}
+
+CSpritePanel::CSpritePanel(const puzzle::PanelSpec& spec, CInterface* previous,
+                           std::int32_t variant)
+    : m_Spec(spec),
+      m_Previous(previous),
+      m_Variant(variant),
+      m_Pictures(spec.m_Pictures.size(), nullptr),
+      m_Zones(spec.m_Zones.size(), nullptr),
+      m_Sprites(spec.m_Sprites.size(), nullptr) {
+  puzzle::SetBackCursor(true);
+}
+
+CSpritePanel::~CSpritePanel() {
+  puzzle::SetBackCursor(false);
+  CSpritePanel::Destroy();
+}
+
+CJpegItem* CSpritePanel::Picture(std::size_t index) const {
+  return index < m_Pictures.size() ? m_Pictures[index] : nullptr;
+}
+
+CWidget* CSpritePanel::Zone(std::size_t index) const {
+  return index < m_Zones.size() ? m_Zones[index] : nullptr;
+}
+
+CVyxItem* CSpritePanel::Sprite(std::size_t index) const {
+  return index < m_Sprites.size() ? m_Sprites[index] : nullptr;
+}
+
+bool CSpritePanel::Create(const char* scriptFile) {
+  m_ScriptFile = scriptFile;
+  const bool created = Run(PanelOp::kCreate, m_Spec.m_Orders.m_Create, 0);
+  m_ScriptFile = nullptr;
+  return created;
+}
+
+void CSpritePanel::Destroy() { Run(PanelOp::kDestroy, m_Spec.m_Orders.m_Destroy, 0); }
+
+void CSpritePanel::Update(std::int32_t milliseconds) {
+  Run(PanelOp::kUpdate, m_Spec.m_Orders.m_Update, milliseconds);
+}
+
+void CSpritePanel::Draw() { Run(PanelOp::kDraw, m_Spec.m_Orders.m_Draw, 0); }
+
+void CSpritePanel::ReleaseDisplay() { Run(PanelOp::kRelease, m_Spec.m_Orders.m_Release, 0); }
+
+void CSpritePanel::RestoreDisplay() { Run(PanelOp::kRestore, m_Spec.m_Orders.m_Restore, 0); }
+
+bool CSpritePanel::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
+                              std::uint32_t colour, CSoundManagerEx* sounds) {
+  if (!m_Spec.m_PassesDialogs || m_Previous == nullptr) return false;
+  return m_Previous->PlayDialog(name, panel, line, colour, sounds);
+}
+
+void CSpritePanel::StopDialog() {
+  if (m_Spec.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
+}
+
+bool CSpritePanel::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
+  for (const PanelStep& step : order) {
+    switch (step.m_Part) {
+      case PanelPart::kBase:
+        if (!RunBase(op, ms)) return false;
+        break;
+      case PanelPart::kScript:
+        RunScript(op, ms);
+        break;
+      case PanelPart::kPrevious:
+        RunPrevious(op, ms);
+        break;
+      case PanelPart::kPicture:
+        ForIndex(m_Pictures.size(), step.m_Index, [&](std::size_t i) { RunPicture(op, i, ms); });
+        break;
+      case PanelPart::kZone:
+        ForIndex(m_Zones.size(), step.m_Index, [&](std::size_t i) { RunZone(op, i, ms); });
+        break;
+      case PanelPart::kSprite:
+        ForIndex(m_Sprites.size(), step.m_Index, [&](std::size_t i) { RunSprite(op, i, ms); });
+        break;
+      case PanelPart::kClass:
+        ClassStep(op, step.m_Index, ms);
+        break;
+    }
+  }
+  return true;
+}
+
+bool CSpritePanel::RunBase(PanelOp op, std::int32_t ms) {
+  switch (op) {
+    case PanelOp::kCreate:
+      return CInterface::Create(m_ScriptFile);
+    case PanelOp::kUpdate:
+      CInterface::Update(ms);
+      break;
+    case PanelOp::kDraw:
+      CInterface::Draw();
+      break;
+    case PanelOp::kRelease:
+      CInterface::ReleaseDisplay();
+      break;
+    case PanelOp::kRestore:
+      CInterface::RestoreDisplay();
+      break;
+    case PanelOp::kDestroy:
+      CInterface::Destroy();
+      break;
+  }
+  return true;
+}
+
+void CSpritePanel::RunScript(PanelOp op, std::int32_t ms) {
+  CScriptManager& scripts = Core().m_ScriptManager;
+  if (op == PanelOp::kCreate) {
+    scripts.InitializeScript(m_ScriptId);
+    m_ScriptInitialised = true;
+  } else if (op == PanelOp::kUpdate) {
+    scripts.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(ms));
+  } else if (op == PanelOp::kDestroy && m_ScriptInitialised) {
+    m_ScriptInitialised = false;
+    scripts.UnInitializeScript(m_ScriptId);
+  }
+}
+
+void CSpritePanel::RunPrevious(PanelOp op, std::int32_t ms) {
+  // An interface puzzle opened with no interface below has nothing to pass on to.
+  if (m_Previous == nullptr) return;
+  switch (op) {
+    case PanelOp::kCreate:
+      break;
+    case PanelOp::kUpdate:
+      m_Previous->Update(ms);
+      break;
+    case PanelOp::kDraw:
+      m_Previous->Draw();
+      break;
+    case PanelOp::kRelease:
+      m_Previous->ReleaseDisplay();
+      break;
+    case PanelOp::kRestore:
+      m_Previous->RestoreDisplay();
+      break;
+    case PanelOp::kDestroy:
+      m_Previous = nullptr;
+      break;
+  }
+}
+
+// Pictures and sprites share everything but their making.
+namespace {
+
+template <typename Item>
+void RunItem(PanelOp op, Item*& item, std::int32_t ms) {
+  if (item == nullptr) return;
+  switch (op) {
+    case PanelOp::kCreate:
+      break;
+    case PanelOp::kUpdate:
+      item->Update(ms);
+      break;
+    case PanelOp::kDraw:
+      item->OnPaint();
+      break;
+    case PanelOp::kRelease:
+      item->ReleaseDisplay();
+      break;
+    case PanelOp::kRestore:
+      item->RestoreDisplay();
+      break;
+    case PanelOp::kDestroy:
+      Core().UnRegisterItem(item);
+      item = nullptr;
+      break;
+  }
+}
+
+}  // namespace
+
+void CSpritePanel::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
+  CJpegItem*& picture = m_Pictures[index];
+  if (op == PanelOp::kCreate) {
+    if (picture != nullptr) return;
+    const PuzzlePicture& spec = m_Spec.m_Pictures[index];
+    picture = puzzle::MakePicture(spec.m_Item, spec.m_File);
+    Core().RegisterItem(picture);
+    return;
+  }
+  RunItem(op, picture, ms);
+}
+
+void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
+  CVyxItem*& sprite = m_Sprites[index];
+  if (op == PanelOp::kCreate) {
+    if (sprite != nullptr) return;
+    const puzzle::SpriteSpec& spec = m_Spec.m_Sprites[index];
+    sprite = puzzle::MakeSprite(spec.m_Name, spec.m_File, spec.m_ReferenceHeight);
+    sprite->SetVisible(spec.m_Visible);
+    sprite->SetScriptId(m_ScriptId);
+    sprite->SetNotify(spec.m_Notify, 0);
+    sprite->m_PixelTest = spec.m_PixelHit;
+    sprite->m_Loop = spec.m_Looping;
+    if (spec.m_Stopped) sprite->AnimSprite(false);
+    // Registered once set, so the registry never holds a half-made sprite.
+    Core().RegisterItem(sprite);
+    return;
+  }
+  RunItem(op, sprite, ms);
+}
+
+void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
+  CWidget*& zone = m_Zones[index];
+  if (op == PanelOp::kCreate) {
+    if (zone != nullptr || m_Root == nullptr) return;
+    const puzzle::ZoneSpec& spec = m_Spec.m_Zones[index];
+    const puzzle::ScreenRect rect = puzzle::ToFractions(spec.m_Rect);
+    zone = puzzle::MakeZone(*m_Root, spec.m_Name, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+    return;
+  }
+  if (zone == nullptr) return;
+  switch (op) {
+    case PanelOp::kCreate:
+      break;
+    case PanelOp::kUpdate:
+      zone->Update(ms);
+      break;
+    case PanelOp::kDraw:
+      zone->Draw();
+      break;
+    case PanelOp::kRelease:
+      zone->ReleaseDisplay();
+      break;
+    case PanelOp::kRestore:
+      zone->RestoreDisplay();
+      break;
+    case PanelOp::kDestroy:
+      if (m_Root != nullptr) m_Root->RemoveWidget(zone);
+      delete zone;
+      zone = nullptr;
+      // The hover may still point at it.
+      ForgetHoveredWidget();
+      break;
+  }
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The interface puzzles that are pictures, click zones and sprites and nothing more. A class is
+// a table of what it builds and six lists saying in which order each operation touches those
+// parts; the base only runs the lists. The orders decide which item takes a press and what is
+// drawn on top, and they differ from class to class, so every class keeps its own exactly
+// rather than sharing one. Whatever a class does beyond them is one step of its own (kClass).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "game/puzzles/grid.h"
+#include "game/puzzles/puzzle_classes.h"
+#include "game/puzzles/puzzle_frame.h"
+#include "ui/interface.h"
+
+class CJpegItem;
+class CVyxItem;
+class CWidget;
+
+namespace puzzle {
+
+// What a step touches; each step runs on what is present and skips what is not.
+//            Create                    Update        Draw        Release/Restore  Destroy
+// kBase      CInterface::Create        CInterface's  CInterface's CInterface's    CInterface's
+// kScript    InitializeScript          ScriptUpdate  -           - UnInitializeScript kPicture
+// built, shown, registered  Update        OnPaint     the item's       unregistered kZone built,
+// enabled, appended  Update        Draw        the widget's     removed, deleted kSprite    built,
+// set, registered    Update        OnPaint     the item's       unregistered kPrevious  - Update
+// Draw        the interface's  forgotten kClass     the class's ClassStep A false
+// CInterface::Create ends Create with false. kBase belongs at the end of Destroy: the root it
+// deletes holds the zones.
+enum class PanelPart : std::uint8_t { kBase, kScript, kPicture, kZone, kSprite, kPrevious, kClass };
+enum class PanelOp : std::uint8_t { kCreate, kUpdate, kDraw, kRelease, kRestore, kDestroy };
+
+inline constexpr std::uint8_t kEvery = 0xFF;  // every picture, zone or sprite, in table order
+
+struct PanelStep {
+  PanelPart m_Part;
+  std::uint8_t m_Index = kEvery;
+};
+
+namespace steps {
+inline constexpr PanelStep kBase{PanelPart::kBase};
+inline constexpr PanelStep kScript{PanelPart::kScript};
+inline constexpr PanelStep kPrevious{PanelPart::kPrevious};
+inline constexpr PanelStep kAllPictures{PanelPart::kPicture};
+inline constexpr PanelStep kAllZones{PanelPart::kZone};
+inline constexpr PanelStep kAllSprites{PanelPart::kSprite};
+constexpr PanelStep Picture(std::uint8_t index) { return {PanelPart::kPicture, index}; }
+constexpr PanelStep Zone(std::uint8_t index) { return {PanelPart::kZone, index}; }
+constexpr PanelStep Sprite(std::uint8_t index) { return {PanelPart::kSprite, index}; }
+constexpr PanelStep Class(std::uint8_t index = 0) { return {PanelPart::kClass, index}; }
+}  // namespace steps
+
+// The pictures a class shows, as the puzzle class table gives them: one source for the names
+// the scripts use. Empty for a class that is not there.
+std::span<const PuzzlePicture> ClassPictures(const char* className);
+
+struct ZoneSpec {
+  const char* m_Name;
+  GridRect m_Rect;
+};
+
+// Every sprite steps one frame per kSpritePeriod at (0, kTop), its script the interface's.
+struct SpriteSpec {
+  const char* m_Name;
+  const char* m_File;
+  std::int32_t m_ReferenceHeight;  // kReferenceHeight, or 450 for the wide sprites
+  bool m_Visible;
+  bool m_Notify;    // SpriteNotify to the interface script
+  bool m_PixelHit;  // hit only over drawn pixels, else anywhere in the frame
+  bool m_Looping;   // else the last frame stays
+  bool m_Stopped;   // the animation off until a script starts it
+};
+
+inline constexpr std::int32_t kWideReferenceHeight = 450;
+
+struct PanelOrders {
+  std::span<const PanelStep> m_Create;
+  std::span<const PanelStep> m_Update;
+  std::span<const PanelStep> m_Draw;
+  std::span<const PanelStep> m_Release;
+  std::span<const PanelStep> m_Restore;
+  std::span<const PanelStep> m_Destroy;
+};
+
+struct PanelSpec {
+  std::span<const PuzzlePicture> m_Pictures;
+  std::span<const ZoneSpec> m_Zones;
+  std::span<const SpriteSpec> m_Sprites;
+  PanelOrders m_Orders;
+  bool m_PassesDialogs;  // dialogue lines play in the interface below, else refused
+};
+
+}  // namespace puzzle
+
+class CSpritePanel : public CInterface {
+ public:
+  // Sets the back cursor, as every puzzle interface does. The spec's tables must outlive it.
+  CSpritePanel(const puzzle::PanelSpec& spec, CInterface* previous, std::int32_t variant);
+  ~CSpritePanel() override;
+
+  bool Create(const char* scriptFile) override;
+  void Destroy() override;
+  void Update(std::int32_t milliseconds) override;
+  void Draw() override;
+  void ReleaseDisplay() override;
+  void RestoreDisplay() override;
+  // Passed to the interface below when the class passes lines; false without one.
+  bool PlayDialog(const char* name, std::int32_t panel, std::int32_t line, std::uint32_t colour,
+                  CSoundManagerEx* sounds) override;
+  void StopDialog() override;
+  void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
+
+  CInterface* GetPrevious() const { return m_Previous; }
+  std::int32_t GetVariant() const { return m_Variant; }
+  const puzzle::PanelSpec& Spec() const { return m_Spec; }
+  // By table index; null before Create and after Destroy.
+  CJpegItem* Picture(std::size_t index) const;
+  CWidget* Zone(std::size_t index) const;
+  CVyxItem* Sprite(std::size_t index) const;
+
+ protected:
+  // A class's own step: `index` is the one its list gave.
+  virtual void ClassStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
+
+ private:
+  // False only when CInterface::Create failed.
+  bool Run(puzzle::PanelOp op, std::span<const puzzle::PanelStep> order, std::int32_t ms);
+  bool RunBase(puzzle::PanelOp op, std::int32_t ms);
+  void RunScript(puzzle::PanelOp op, std::int32_t ms);
+  void RunPrevious(puzzle::PanelOp op, std::int32_t ms);
+  void RunPicture(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
+  void RunZone(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
+  void RunSprite(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
+
+  puzzle::PanelSpec m_Spec;
+  CInterface* m_Previous;  // not owned
+  std::int32_t m_Variant;
+  bool m_ScriptInitialised = false;
+  const char* m_ScriptFile = nullptr;  // during Create only
+  std::vector<CJpegItem*> m_Pictures;  // registered: the core owns them
+  std::vector<CWidget*> m_Zones;       // in the root while the interface lives
+  std::vector<CVyxItem*> m_Sprites;    // registered
+};
+
+// The object name and scripts of an interface class of the puzzle class table; empty names for
+// a class that is not there, so its page never opens.
+CInterfacePage::Shape InterfacePageShape(const char* className);
+
+// The page of a sprite-panel puzzle: its names come from the puzzle class table, its interface
+// is `Panel`(previous interface, variant).
+template <class Panel>
+class CPanelPage : public CInterfacePage {
+ public:
+  CPanelPage(const char* className, std::int32_t variant)
+      : CInterfacePage(InterfacePageShape(className), variant) {}
+
+ protected:
+  CInterface* MakeInterface(CInterface* previous) override {
+    return new Panel(previous, GetVariant());
+  }
+};

@@ -1,0 +1,190 @@
+// The sprite-panel base with a test-only class: the grid fractions, each operation running its
+// list in the class's order, the sprites built from their table, and an interface opened with
+// none below it.
+#include "game/puzzles/sprite_panel.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/game/panel_fixture.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
+
+namespace {
+
+using namespace puzzle::steps;
+using paneltest::Note;
+using puzzle::PanelOp;
+using puzzle::PanelStep;
+
+constexpr PuzzlePicture kPictures[] = {{"Jpg\\panel_bg.jpg", "PanelBG"}};
+constexpr puzzle::ZoneSpec kZones[] = {{"PuzzleZone", {0, 0, 800, 600}},
+                                       {"Knob", {100, 150, 200, 300}}};
+constexpr puzzle::SpriteSpec kSprites[] = {
+    {"VYX_Red", "vyx\\red.vyx", 600, true, true, true, true, false},
+    {"VYX_Blue", "vyx\\blue.vyx", puzzle::kWideReferenceHeight, false, false, false, false, true},
+};
+
+// Every list marks its start and end with the class's own steps, so the test sees that the
+// base runs the list as given and nothing outside it.
+constexpr PanelStep kCreateOrder[] = {kBase,     Class(1),  Sprite(1), kAllPictures,
+                                      kAllZones, Sprite(0), kScript,   Class(2)};
+constexpr PanelStep kUpdateOrder[] = {Class(1), kBase, kPrevious, kScript, kAllSprites, Class(2)};
+constexpr PanelStep kDrawOrder[] = {Class(1),  kBase,     kAllPictures, Sprite(1),
+                                    Sprite(0), kPrevious, Class(2)};
+constexpr PanelStep kReleaseOrder[] = {Class(1),  kBase,     kAllSprites,
+                                       kAllZones, kPrevious, kAllPictures};
+constexpr PanelStep kRestoreOrder[] = {Class(1), kPrevious, kBase, kAllPictures, kAllSprites};
+constexpr PanelStep kDestroyOrder[] = {kAllZones, kAllSprites, kAllPictures, kScript,
+                                       Class(1),  kPrevious,   kBase};
+
+constexpr puzzle::PanelOrders kOrders{kCreateOrder,  kUpdateOrder,  kDrawOrder,
+                                      kReleaseOrder, kRestoreOrder, kDestroyOrder};
+
+class TestPanel : public CSpritePanel {
+ public:
+  TestPanel(CInterface* previous, bool passesDialogs)
+      : CSpritePanel({kPictures, kZones, kSprites, kOrders, passesDialogs}, previous, 7) {}
+
+ protected:
+  void ClassStep(PanelOp op, std::uint8_t index, std::int32_t) override {
+    static constexpr const char* kOps[] = {"create",  "update",  "draw",
+                                           "release", "restore", "destroy"};
+    Note(std::string("class ") + kOps[int(op)] + " " + std::to_string(index) + ";");
+  }
+};
+
+class SpritePanelTest : public paneltest::PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    WriteData("scp\\TestPanel.scp", paneltest::RecordingScript("TESTPANEL"));
+    WriteData("Jpg\\panel_bg.jpg", paneltest::Jpeg(64, 48));
+    WriteSprite("vyx\\red.vyx", paneltest::ColourSprite(0xFF0000, 3, 40, 30, 10));
+    WriteSprite("vyx\\blue.vyx", paneltest::ColourSprite(0x0000FF, 3, 40, 30));
+  }
+};
+
+TEST(Grid, PixelsOfTheGridBecomeFractionsOfTheScreen) {
+  struct Case {
+    puzzle::GridRect grid;
+    puzzle::ScreenRect screen;
+  };
+  const Case cases[] = {{{0, 0, 800, 600}, {0.0f, 0.0f, 1.0f, 1.0f}},
+                        {{130, 100, 555, 338}, {0.1625f, 1.0f / 6.0f, 0.69375f, 338.0f / 600.0f}},
+                        {{0, 37, 400, 300}, {0.0f, puzzle::kTop, 0.5f, 0.5f}}};
+  for (const Case& c : cases) {
+    const puzzle::ScreenRect rect = puzzle::ToFractions(c.grid);
+    EXPECT_FLOAT_EQ(rect.m_X, c.screen.m_X);
+    EXPECT_FLOAT_EQ(rect.m_Y, c.screen.m_Y);
+    EXPECT_FLOAT_EQ(rect.m_Width, c.screen.m_Width);
+    EXPECT_FLOAT_EQ(rect.m_Height, c.screen.m_Height);
+  }
+}
+
+TEST_F(SpritePanelTest, EachOperationRunsItsListInTheClassOrder) {
+  auto* panel = new TestPanel(&m_Below, true);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
+  ASSERT_TRUE(panel->Create("scp\\TestPanel.scp"));
+  EXPECT_EQ(Noted(), "class create 1;init;class create 2;");
+  // Built from the tables, registered under their names, the zones in the panel's own root.
+  EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), panel->Picture(0));
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), panel->Sprite(0));
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Blue"), panel->Sprite(1));
+  ASSERT_EQ(panel->GetRoot()->Children().size(), 2u);
+  EXPECT_EQ(panel->GetRoot()->HitTest(0.2f, 0.5f), panel->Zone(1));  // the later zone wins
+  EXPECT_EQ(panel->GetRoot()->HitTest(0.05f, 0.05f), panel->Zone(0));
+
+  panel->Update(100);
+  EXPECT_EQ(Noted(), "class update 1;widget PuzzleZone Enter;prev update;update;class update 2;");
+  panel->Draw();
+  EXPECT_EQ(Noted(), "class draw 1;prev draw;class draw 2;");
+  panel->ReleaseDisplay();
+  EXPECT_EQ(Noted(), "class release 1;prev release;");
+  panel->RestoreDisplay();
+  EXPECT_EQ(Noted(), "class restore 1;prev restore;");
+  EXPECT_TRUE(panel->PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
+  panel->StopDialog();
+  EXPECT_EQ(Noted(), "prev dialog line;prev stop;");
+
+  panel->Destroy();
+  // The script's deletion by CInterface::Destroy runs UnInitialize once more.
+  EXPECT_EQ(Noted(), "uninit;class destroy 1;uninit;");
+  EXPECT_EQ(panel->GetPrevious(), nullptr);
+  EXPECT_EQ(panel->Sprite(0), nullptr);
+  EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), nullptr);
+  delete panel;
+  // The destructor's Destroy finds nothing left to undo, and the class is gone by then.
+  EXPECT_EQ(Noted(), "");
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
+}
+
+TEST_F(SpritePanelTest, TheSpritesTakeTheirTableSettings) {
+  TestPanel panel(&m_Below, true);
+  ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
+  struct Case {
+    std::size_t index;
+    bool visible, notify, pixel, loop, animate;
+    float height;
+  };
+  const Case cases[] = {{0, true, true, true, true, true, 30.0f / 600.0f},
+                        {1, false, false, false, false, false, 30.0f / 450.0f}};
+  for (const Case& c : cases) {
+    CVyxItem* sprite = panel.Sprite(c.index);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->IsVisible(), c.visible) << c.index;
+    EXPECT_EQ(sprite->GetNotify(), c.notify) << c.index;
+    EXPECT_EQ(sprite->m_PixelTest, c.pixel) << c.index;
+    EXPECT_EQ(sprite->m_Loop, c.loop) << c.index;
+    EXPECT_EQ(sprite->m_Animate, c.animate) << c.index;
+    EXPECT_EQ(sprite->GetScriptId(), panel.GetScriptId()) << c.index;
+    EXPECT_FLOAT_EQ(sprite->GetHeight(), c.height) << c.index;
+    EXPECT_FLOAT_EQ(sprite->GetY(), puzzle::kTop) << c.index;
+  }
+}
+
+TEST_F(SpritePanelTest, TheListsDecideWhatIsDrawnOnTop) {
+  TestPanel panel(&m_Below, true);
+  ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
+  panel.Sprite(1)->SetVisible(true);
+  Noted();
+  panel.Draw();
+  // Blue is drawn before red: red shows where both draw, blue where red is transparent.
+  EXPECT_EQ(PixelAt(30, 60), 0xFF0000u);
+  EXPECT_EQ(PixelAt(4, 60), 0x0000FFu);
+}
+
+TEST_F(SpritePanelTest, WithNoInterfaceBelowEveryCallOnItIsSkipped) {
+  TestPanel panel(nullptr, true);
+  ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
+  Noted();
+  panel.Update(100);
+  panel.Draw();
+  panel.ReleaseDisplay();
+  panel.RestoreDisplay();
+  EXPECT_FALSE(panel.PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
+  panel.StopDialog();
+  EXPECT_EQ(Noted(),
+            "class update 1;widget PuzzleZone Enter;update;class update 2;class draw 1;"
+            "class draw 2;"
+            "class release 1;class restore 1;");
+}
+
+TEST_F(SpritePanelTest, AClassThatRefusesLinesNeverReachesTheInterfaceBelow) {
+  TestPanel panel(&m_Below, false);
+  ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
+  Noted();
+  EXPECT_FALSE(panel.PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
+  panel.StopDialog();
+  EXPECT_EQ(Noted(), "");
+}
+
+TEST_F(SpritePanelTest, AMissingScriptBuildsNothing) {
+  TestPanel panel(&m_Below, true);
+  EXPECT_FALSE(panel.Create("scp\\Missing.scp"));
+  EXPECT_EQ(Noted(), "");
+  EXPECT_EQ(panel.Sprite(0), nullptr);
+  EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
+}
+
+}  // namespace
