@@ -11,49 +11,44 @@ namespace {
 
 CCore& Core() { return *CCore::GetInstance(); }
 
-using puzzle::PictureSpec;
+using puzzle::kReferenceHeight;
 using puzzle::SpriteSpec;
 
 // The far view shows first; its close-view twins start hidden.
 constexpr std::array<SpriteSpec, 12> kDispenserSprites{{
-    {"VYX_Selector", "vyx\\p_ba_dispf_selector.VYX", true, true, true, false},
-    {"VYX_SelectorC", "vyx\\p_ba_dispc_selector.VYX", false, true, true, false},
-    {"VYX_GlowGreen", "vyx\\p_ba_dispf_displaygreen.VYX", true, true, true, false},
-    {"VYX_GlowGreenC", "vyx\\p_ba_dispc_displaygreen.VYX", false, true, true, false},
-    {"VYX_GlowRed", "vyx\\p_ba_dispf_displayred.VYX", true, true, true, false},
-    {"VYX_GlowRedC", "vyx\\p_ba_dispc_displayred.VYX", false, true, true, false},
-    {"VYX_Glass", "vyx\\p_ba_dispf_tumbler.VYX", true, true, true, false},
-    {"VYX_Button", "vyx\\p_ba_dispf_button.VYX", true, true, true, false},
-    {"VYX_ButtonC", "vyx\\p_ba_dispc_button.VYX", false, true, true, false},
-    {"VYX_Screen", "vyx\\p_ba_dispf_display.VYX", true, true, true, false},
-    {"VYX_ScreenC", "vyx\\p_ba_dispc_display.VYX", false, true, true, false},
-    {"VYX_Closed", "vyx\\p_ba_dispf_cover.VYX", true, true, true, false},
-}};
-constexpr std::array<PictureSpec, 2> kDispenserPictures{{
-    {"BaDispF", "Jpg\\p_ba_dispf_bg.jpg", true},
-    {"BaDispC", "Jpg\\p_ba_dispc_bg.jpg", false},
+    {"VYX_Selector", "vyx\\p_ba_dispf_selector.VYX", kReferenceHeight, true, true, true, false,
+     false},
+    {"VYX_SelectorC", "vyx\\p_ba_dispc_selector.VYX", kReferenceHeight, false, true, true, false,
+     false},
+    {"VYX_GlowGreen", "vyx\\p_ba_dispf_displaygreen.VYX", kReferenceHeight, true, true, true, false,
+     false},
+    {"VYX_GlowGreenC", "vyx\\p_ba_dispc_displaygreen.VYX", kReferenceHeight, false, true, true,
+     false, false},
+    {"VYX_GlowRed", "vyx\\p_ba_dispf_displayred.VYX", kReferenceHeight, true, true, true, false,
+     false},
+    {"VYX_GlowRedC", "vyx\\p_ba_dispc_displayred.VYX", kReferenceHeight, false, true, true, false,
+     false},
+    {"VYX_Glass", "vyx\\p_ba_dispf_tumbler.VYX", kReferenceHeight, true, true, true, false, false},
+    {"VYX_Button", "vyx\\p_ba_dispf_button.VYX", kReferenceHeight, true, true, true, false, false},
+    {"VYX_ButtonC", "vyx\\p_ba_dispc_button.VYX", kReferenceHeight, false, true, true, false,
+     false},
+    {"VYX_Screen", "vyx\\p_ba_dispf_display.VYX", kReferenceHeight, true, true, true, false, false},
+    {"VYX_ScreenC", "vyx\\p_ba_dispc_display.VYX", kReferenceHeight, false, true, true, false,
+     false},
+    {"VYX_Closed", "vyx\\p_ba_dispf_cover.VYX", kReferenceHeight, true, true, true, false, false},
 }};
 
 constexpr std::array<SpriteSpec, 2> kKoozSprites{{
-    {"VYX_Berries", "vyx\\p_nb_koozbush_berries.VYX", true, true, true, false},
-    {"VYX_Glowbugs", "vyx\\p_nb_koozbush_glowbugs.VYX", true, false, false, true},
-}};
-constexpr std::array<PictureSpec, 1> kKoozPictures{{
-    {"NbKoozBG", "Jpg\\p_nb_koozbush_bg.jpg", true},
+    {"VYX_Berries", "vyx\\p_nb_koozbush_berries.VYX", kReferenceHeight, true, true, true, false,
+     false},
+    {"VYX_Glowbugs", "vyx\\p_nb_koozbush_glowbugs.VYX", kReferenceHeight, true, false, false, true,
+     false},
 }};
 
-constexpr CInventoryPuzzleInterface::Shape kDispenser{kDispenserSprites.data(),
-                                                      kDispenserSprites.size(),
-                                                      kDispenserPictures.data(),
-                                                      kDispenserPictures.size(),
-                                                      true,
-                                                      true};
-constexpr CInventoryPuzzleInterface::Shape kKooz{kKoozSprites.data(),
-                                                 kKoozSprites.size(),
-                                                 kKoozPictures.data(),
-                                                 kKoozPictures.size(),
-                                                 false,
-                                                 false};
+// The far picture shows first; the close one waits for the scripts.
+constexpr CInventoryPuzzleInterface::Shape kDispenser{kDispenserSprites, "CPuzzleBaDispenser", 1,
+                                                      true, true};
+constexpr CInventoryPuzzleInterface::Shape kKooz{kKoozSprites, "CPuzzleNbKooz", 1, false, false};
 
 }  // namespace
 
@@ -74,21 +69,14 @@ bool CInventoryPuzzleInterface::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
   m_Initialised = true;
   CCore& core = Core();
-  for (std::size_t i = 0; i < m_Shape.m_SpriteCount; ++i) {
-    const SpriteSpec& spec = m_Shape.m_Sprites[i];
-    CVyxItem* sprite = puzzle::MakeSprite(spec.m_Name, spec.m_File);
-    sprite->SetVisible(spec.m_Visible);
-    sprite->SetScriptId(m_ScriptId);
-    sprite->SetNotify(spec.m_Notify, 0);
-    sprite->m_PixelTest = spec.m_PixelHit;
-    sprite->m_Loop = spec.m_Loop;
+  for (const SpriteSpec& spec : m_Shape.m_Sprites) {
+    CVyxItem* sprite = puzzle::MakeSprite(spec, m_ScriptId);
     core.RegisterItem(sprite);
     m_Sprites.push_back(sprite);
   }
-  for (std::size_t i = 0; i < m_Shape.m_PictureCount; ++i) {
-    const PictureSpec& spec = m_Shape.m_Pictures[i];
-    CJpegItem* picture = puzzle::MakePicture(spec.m_Name, spec.m_File);
-    picture->SetVisible(spec.m_Visible);
+  for (const PuzzlePicture& spec : puzzle::ClassPictures(m_Shape.m_Class)) {
+    CJpegItem* picture = puzzle::MakePicture(spec.m_Item, spec.m_File);
+    picture->SetVisible(m_Pictures.size() < m_Shape.m_ShownPictures);
     core.RegisterItem(picture);
     m_Pictures.push_back(picture);
   }

@@ -6,43 +6,23 @@
 // The shared part (forwarding, building from the sprite tables, teardown) is one base; each
 // class keeps its own update, draw and display orders.
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "game/intefaceqz/interface_qz.h"
-#include "game/puzzles/face_page.h"
+#include "game/puzzles/sprite_panel.h"
 
 class CJpegItem;
 class CVyxItem;
 
-namespace puzzle {
-
-// A sprite of an interface puzzle as its table gives it.
-struct SpriteSpec {
-  const char* m_Name;
-  const char* m_File;
-  bool m_Visible;
-  bool m_Notify;
-  bool m_PixelHit;
-  bool m_Loop;
-};
-
-struct PictureSpec {
-  const char* m_Name;
-  const char* m_File;
-  bool m_Visible;
-};
-
-}  // namespace puzzle
-
 class CInventoryPuzzleInterface : public InterfaceQZ {
  public:
   struct Shape {
-    const puzzle::SpriteSpec* m_Sprites;
-    std::size_t m_SpriteCount;
-    const puzzle::PictureSpec* m_Pictures;
-    std::size_t m_PictureCount;
-    bool m_PassesDialogs;     // else lines are refused
-    bool m_BaseWidgetEvents;  // the plain interface's handler, else events stop here
+    std::span<const puzzle::SpriteSpec> m_Sprites;
+    const char* m_Class;          // its pictures are the puzzle class table's
+    std::size_t m_ShownPictures;  // the pictures after these start hidden
+    bool m_PassesDialogs;         // else lines are refused
+    bool m_BaseWidgetEvents;      // the plain interface's handler, else events stop here
   };
 
   CInventoryPuzzleInterface(const Shape& shape, CInterface* previous);
@@ -126,13 +106,13 @@ class CPuzzleNbKoozInterface : public CInventoryPuzzleInterface {
   void BuildZones() override;
 };
 
-class CPuzzleBaDispenser : public CFacePage<CPuzzleBaDispenserInterface> {
+class CPuzzleBaDispenser : public CPanelPage<CPuzzleBaDispenserInterface> {
  public:
   explicit CPuzzleBaDispenser(std::int32_t variant = 0)
-      : CFacePage("CPuzzleBaDispenser", variant) {}
+      : CPanelPage("CPuzzleBaDispenser", variant) {}
 };
 
-class CPuzzleNbKooz : public CFacePage<CPuzzleNbKoozInterface> {
+class CPuzzleNbKooz : public CPanelPage<CPuzzleNbKoozInterface> {
  public:
-  explicit CPuzzleNbKooz(std::int32_t variant = 0) : CFacePage("CPuzzleNbKooz", variant) {}
+  explicit CPuzzleNbKooz(std::int32_t variant = 0) : CPanelPage("CPuzzleNbKooz", variant) {}
 };

@@ -35,6 +35,17 @@ std::span<const PuzzlePicture> ClassPictures(const char* className) {
   return {row->m_Pictures.data(), count};
 }
 
+CVyxItem* MakeSprite(const SpriteSpec& spec, std::int32_t scriptId) {
+  CVyxItem* sprite = MakeSprite(spec.m_Name, spec.m_File, spec.m_ReferenceHeight);
+  sprite->SetVisible(spec.m_Visible);
+  sprite->SetScriptId(scriptId);
+  sprite->SetNotify(spec.m_Notify, 0);
+  sprite->m_PixelTest = spec.m_PixelHit;
+  sprite->m_Loop = spec.m_Looping;
+  if (spec.m_Stopped) sprite->AnimSprite(false);
+  return sprite;
+}
+
 }  // namespace puzzle
 
 CInterfacePage::Shape InterfacePageShape(const char* className) {
@@ -235,15 +246,7 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   CVyxItem*& sprite = m_Sprites[index];
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
-    const puzzle::SpriteSpec& spec = m_Spec.m_Sprites[index];
-    sprite = puzzle::MakeSprite(spec.m_Name, spec.m_File, spec.m_ReferenceHeight);
-    sprite->SetVisible(spec.m_Visible);
-    sprite->SetScriptId(m_ScriptId);
-    sprite->SetNotify(spec.m_Notify, 0);
-    sprite->m_PixelTest = spec.m_PixelHit;
-    sprite->m_Loop = spec.m_Looping;
-    if (spec.m_Stopped) sprite->AnimSprite(false);
-    // Registered once set, so the registry never holds a half-made sprite.
+    sprite = puzzle::MakeSprite(m_Spec.m_Sprites[index], m_ScriptId);
     Core().RegisterItem(sprite);
     return;
   }

@@ -7,8 +7,8 @@
 // that shows its last picture.
 #include <cstdint>
 
-#include "game/puzzles/face_page.h"
 #include "game/puzzles/puzzle_frame.h"
+#include "game/puzzles/sprite_panel.h"
 
 class CContainerWidget;
 class CJpegItem;
@@ -101,8 +101,8 @@ class CPuzzleBaViewfinderInterface : public CPuzzleInterface {
   CWidget* m_TurnRight = nullptr;      // in m_Zone
 };
 
-class CPuzzleBaViewfinder : public CFacePage<CPuzzleBaViewfinderInterface> {
+class CPuzzleBaViewfinder : public CPanelPage<CPuzzleBaViewfinderInterface> {
  public:
   explicit CPuzzleBaViewfinder(std::int32_t variant = 0)
-      : CFacePage("CPuzzleBaViewfinder", variant) {}
+      : CPanelPage("CPuzzleBaViewfinder", variant) {}
 };

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "game/page_factory.h"
-#include "tests/game/interface_puzzle_fixture.h"
+#include "tests/game/panel_fixture.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 
@@ -42,19 +42,19 @@ constexpr float kRightX = 0.9f;
 constexpr float kMiddleX = 0.5f;
 constexpr float kZoneY = 0.5f;
 
-class ViewfinderTest : public puzzletest::InterfacePuzzleTest {
+class ViewfinderTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
-    InterfacePuzzleTest::SetUp();
+    PanelTest::SetUp();
     for (const ScreenFile& screen : kScreens) {
       WriteSprite(screen.m_File, uitest::SpriteFile(screen.m_Frames, 4, 4));
     }
-    WritePicture("Jpg\\p_ba_viewfinder_bg.jpg");
-    WritePuzzleScripts("PuzzleBaViewfinder");
+    WriteSprite("Jpg\\p_ba_viewfinder_bg.jpg", paneltest::Jpeg(32, 24));
+    WriteRecordingScript("PuzzleBaViewfinder");
+    WriteRecordingScript("PuzzleBaViewfinderInterface");
     for (const char* global : {"bBAJetpackDestDH", "bBAJetpackDestNE", "bBAJetpackDestRO"}) {
       SetScriptGlobalBool(global, false);
     }
-    UseRecordingBelow();
   }
 
   CPuzzleBaViewfinderInterface& OpenViewfinder() {
@@ -149,9 +149,9 @@ TEST(ViewfinderTable, EachStillStateTurnsOnlyByItsZones) {
 TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   CPuzzleBaViewfinderInterface& face = OpenViewfinder();
   EXPECT_TRUE(Global("bBAJetpackDestDH"));
-  EXPECT_EQ(face.GetPrevious(), m_Below.get());
+  EXPECT_EQ(face.GetPrevious(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
-  EXPECT_EQ(Seen(), "PuzzleBaViewfinderInterface Initialize;");
+  EXPECT_EQ(Noted(), "init;");
   EXPECT_EQ(face.GetState(), viewfinder::kDesertHouse);
   CVyxItem* screen = face.GetScreen();
   ASSERT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), screen);
@@ -167,10 +167,10 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   Click(face, kLeftX);
   EXPECT_EQ(face.GetState(), viewfinder::kDesertHouse);
   // The script hears the container where the disabled zone lies.
-  EXPECT_NE(Seen().find("WidgetNotify PuzzleZone Clic"), std::string::npos);
+  EXPECT_NE(Noted().find("widget PuzzleZone Clic;"), std::string::npos);
   Click(face, kRightX);
   EXPECT_EQ(face.GetState(), viewfinder::kDesertToNehli);
-  EXPECT_NE(Seen().find("WidgetNotify TurnRightZone Clic"), std::string::npos);
+  EXPECT_NE(Noted().find("widget TurnRightZone Clic;"), std::string::npos);
   // The same registered item, now the turn: played once at the frame period.
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), screen);
   EXPECT_EQ(screen->m_FrameCount, 46);
@@ -180,10 +180,10 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   EXPECT_EQ(screen->GetScriptId(), face.GetScriptId());
 
   Close();
-  EXPECT_EQ(m_Core->m_CurInterface, m_Below.get());
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), nullptr);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
-  EXPECT_TRUE(m_Below->GetRoot()->Children().empty());
+  EXPECT_TRUE(m_Below.GetRoot()->Children().empty());
 }
 
 TEST_F(ViewfinderTest, ClicksDuringATurnChangeNothing) {
@@ -300,11 +300,11 @@ TEST_F(ViewfinderTest, TheZonesCoverTheirScreenRectangles) {
 
 TEST_F(ViewfinderTest, DialogueLinesPlayInTheInterfaceBelow) {
   CPuzzleBaViewfinderInterface& face = OpenViewfinder();
-  Seen();
+  Noted();
   EXPECT_TRUE(face.PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   face.Draw();
-  EXPECT_EQ(Seen(), "below dialog;below stop;below draw;");
+  EXPECT_EQ(Noted(), "prev dialog line;prev stop;prev draw;");
 }
 
 }  // namespace
