@@ -4,6 +4,9 @@
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
 #include "game/puzzles/dispenser_kooz.h"
+#include "game/puzzles/medbot.h"
+#include "game/puzzles/panels.h"
+#include "game/puzzles/travel_maps.h"
 #include "game/puzzles/viewfinder.h"
 
 namespace {
@@ -44,13 +47,13 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_dh_spigot", "CPuzzleDhSpigot", kNone, nullptr},
     {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, nullptr},
     {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, nullptr},
-    {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, nullptr},
+    {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, &Make<CPuzzleJaRowboatMap>},
     {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, nullptr},
     {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, nullptr},
     {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, nullptr},
     {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, nullptr},
-    {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
-    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
+    {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, &Make<CPuzzleLpPowerbox>},
+    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, &Make<CPuzzleLpElevatorbox>},
     {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, nullptr},
     {"p_mp_libcup", "CPuzzleMpLib", 0, nullptr},
     {"p_mp_libhelmet", "CPuzzleMpLib", 1, nullptr},
@@ -72,10 +75,11 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, &Make<CPuzzleBaDispenser>},
     {"p_ma_cavan", "CPuzzleMaCavan", kNone, nullptr},
     {"p_ma_portal", "CPuzzleMaPortal", 0, nullptr},
-    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
-    {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, nullptr},
-    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, nullptr},
-    {"p_sp_medbot", "CPuzzleSpMedbot", 0, nullptr},
+    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone,
+     &Make<CPuzzleSpElevatorControls>},
+    {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, &Make<CPuzzleSpBargeMap>},
+    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, &Make<CPuzzleSpJetpackMap>},
+    {"p_sp_medbot", "CPuzzleSpMedbot", 0, &Make<CPuzzleSpMedbot>},
 }};
 
 constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
