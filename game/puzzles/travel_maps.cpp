@@ -82,6 +82,8 @@ puzzle::PanelSpec MapSpec(const char* className, std::span<const ZoneSpec> zone,
 
 }  // namespace
 
+CTravelMapInterface::~CTravelMapInterface() { CSpritePanel::Destroy(); }
+
 void CTravelMapInterface::ClassStep(PanelOp op, std::uint8_t, std::int32_t) {
   CCore& core = *CCore::GetInstance();
   if (op == PanelOp::kUpdate) {
