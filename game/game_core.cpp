@@ -98,6 +98,7 @@ std::int32_t CGameCore::UpdateCursor() {
 void CGameCore::PresentFrame(bool completed) {
   CCore::PresentFrame(completed);
   RunSwitches& switches = Switches();
+  if (switches.m_Step > 0) AdvanceSteppedClocks(switches.m_Step);
   if (!completed || switches.m_FrameBound < 0) return;
   if (m_InputRecorder && m_InputRecorder->IsPlaying()) return;
   if (++m_FramesShown != switches.m_FrameBound) return;

@@ -38,6 +38,9 @@ class CGameCore : public CCore {
     std::int32_t m_FrameBound = -1;
     std::string m_Snapshot;
     std::string m_Replay;
+    // Milliseconds each presented frame adds to the game's and the recorder's clocks; 0 keeps
+    // real time. Stepped clocks make a replay turn and time the same on every machine.
+    std::int32_t m_Step = 0;
   };
   static RunSwitches& Switches();
 
@@ -85,6 +88,11 @@ class CApplication;
 void GameStartup(CApplication* application);
 void GameShutdown(CApplication* application);
 void GameErrorLog(const std::exception& error);
+
+// The clocks of a run with a frame step: from the call on, the core's time and the input
+// recorder's are the sum of the steps of the frames presented so far.
+void UseSteppedClocks();
+void AdvanceSteppedClocks(std::int32_t milliseconds);
 
 // What start-up and shut-down reach outside the core: the waits and the boxes; tests replace it.
 class CGameServices {

@@ -6,6 +6,7 @@
 #include "core/core_language.h"
 #include "core/core_services.h"
 #include "framework/application.h"
+#include "framework/input_recorder.h"
 #include "framework/log.h"
 #include "game/game_core.h"
 #include "game/intefaceqz/interface_qz.h"
@@ -22,6 +23,15 @@ constexpr std::uint32_t kComWait = 1000;
 
 CGameServices g_DefaultServices;
 CGameServices* g_Services = &g_DefaultServices;
+
+// A stepped run's time in milliseconds; it starts past 0, which no real clock reads.
+std::uint32_t g_SteppedTime = 1000;
+
+class CSteppedCoreServices : public CCoreServices {
+ public:
+  double Now() override { return g_SteppedTime / 1000.0; }
+};
+CSteppedCoreServices g_SteppedServices;
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -111,8 +121,19 @@ bool CGameCore::Startup() {
   return true;
 }
 
+void UseSteppedClocks() {
+  SetCoreServices(&g_SteppedServices);
+  SetRecorderClock([] { return g_SteppedTime; });
+}
+
+void AdvanceSteppedClocks(std::int32_t milliseconds) {
+  g_SteppedTime += std::uint32_t(milliseconds);
+}
+
 void GameStartup(CApplication* application) {
   GameServices().Sleep(kComWait);
+  // Before the core reads its first time.
+  if (CGameCore::Switches().m_Step > 0) UseSteppedClocks();
   if (!CGameCore::Startup()) {
     // A failed start-up must be seen by whoever ran the program: exit code 1, not 0.
     CoreServices().ExitApplication(1);

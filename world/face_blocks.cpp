@@ -47,7 +47,7 @@ void WalkRuns(const std::array<CPixelBuffer*, 6>& faces, const std::array<CSpanR
 
 void SaveFaceBlocks(CFaceBlockBuffer& buffer, const std::array<CPixelBuffer*, 6>& faces,
                     const std::array<CSpanRegion, 6>& regions) {
-  std::vector<std::uint8_t>& bytes = buffer.m_Bytes;
+  std::pmr::vector<std::uint8_t>& bytes = buffer.m_Bytes;
   buffer.m_Saved = 0;
   try {
     if (bytes.empty()) bytes.resize(CFaceBlockBuffer::kStep);

@@ -4,10 +4,12 @@
 // once the warp has drawn the faces. The marks are the view item's dirty regions (one bit per
 // block of a row); both operations walk them in the same order, so the buffer holds the marked
 // bytes packed one run after the other. Runs and rows are clipped to each face image: faces may
-// be narrower than the 1024-pixel regions.
+// be narrower than the 1024-pixel regions. The buffer's memory comes from a resource, so that a
+// buffer that cannot grow can be made and seen.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory_resource>
 #include <vector>
 
 #include "framework/pixel_buffer.h"
@@ -16,6 +18,9 @@
 class CFaceBlockBuffer {
  public:
   static constexpr std::size_t kStep = 4096;
+
+  explicit CFaceBlockBuffer(std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+      : m_Bytes(memory) {}
 
   // Bytes held by the buffer and bytes the last save took.
   std::size_t Capacity() const { return m_Bytes.size(); }
@@ -27,7 +32,7 @@ class CFaceBlockBuffer {
                              const std::array<CSpanRegion, 6>&);
   friend void RestoreFaceBlocks(const CFaceBlockBuffer&, const std::array<CPixelBuffer*, 6>&,
                                 const std::array<CSpanRegion, 6>&);
-  std::vector<std::uint8_t> m_Bytes;
+  std::pmr::vector<std::uint8_t> m_Bytes;
   std::size_t m_Saved = 0;
 };
 

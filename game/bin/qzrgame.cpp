@@ -3,6 +3,8 @@
 //                    snapshot and leave through the normal shut-down
 //   --snapshot FILE  the PNG of the last frame
 //   --replay NAME    an input sequence read through the data files, played after start-up
+//   --step MS        every presented frame lasts MS milliseconds for the game and the replay
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
       switches.m_Snapshot = argv[++i];
     } else if (hasValue && std::strcmp(argv[i], "--replay") == 0) {
       switches.m_Replay = argv[++i];
+    } else if (hasValue && std::strcmp(argv[i], "--step") == 0) {
+      switches.m_Step = std::max(0, std::atoi(argv[++i]));
     } else {
       kept.push_back(argv[i]);
     }

@@ -8,6 +8,8 @@
 // files, and the right button on the greeting shows the menu's main page with its panel.
 // From the intro's end, the main menu shows its entries, the options page stores its settings
 // and a saved game loads back.
+// New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
+// garden, its lamp to the desk and back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -805,6 +807,106 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
   const fs::path folder = m_Dir.path() / "Users" / "player";
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::is_empty(folder));
+}
+
+// The replays through the demo's places: the intro skipped and the mouse-centring option off, so
+// that the view turns while the mouse stays in a margin of the screen. The clocks are stepped at
+// 40 ms a frame, so a turn is the same on every machine.
+class DemoPlacesTest : public GameProgramTest {
+ protected:
+  // New game from the main menu, then `moves` in the hall; the last frame goes to `png`.
+  GameRun FromTheHall(const std::string& moves, const fs::path& png) {
+    SkipIntro();
+    const fs::path config = GameDir() / "config.ini";
+    std::string options = testsupport::ReadFile(config);
+    const std::string centring = "bCenterMouse=1";
+    EXPECT_NE(options.find(centring), std::string::npos) << options;
+    if (options.find(centring) != std::string::npos)
+      options.replace(options.find(centring), centring.size(), "bCenterMouse=0");
+    m_Dir.Write("game/config.ini", options);
+    // The menu key opens the main menu; after New game the first click greets the player again
+    // and the second, on the box, closes it. Both lie off the door, left of the screen's centre.
+    WriteSequence(m_Dir, "places.rec",
+                  "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
+                  "move 400 195\nclick left\nwait 1000\n"
+                  "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" +
+                      moves);
+    return Start("--replay 'Seq\\places.rec' --step 40 --frames 5 --snapshot '" + png.string() +
+                 "'");
+  }
+  // The lines are in the log in this order.
+  static void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+    }
+  }
+};
+
+// New game enters the hall facing the door. A second in the left margin brings the door from the
+// centre to the right, where the click finds it and leads to the garden, whose view ahead shows
+// its flower bed.
+TEST_F(DemoPlacesTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
+  const fs::path png = m_Dir.path() / "garden.png";
+  const GameRun run = FromTheHall(
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\nmove 400 300\n", png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Main menu MenuNewGame\n", "Hall Initialize\n", "Hall enter Door\n",
+                          "Hall click Door\n", "Hall UnInitialize\n", "Garden Initialize\n"});
+  EXPECT_EQ(Count(run.log, "Hall click Door\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The garden's sky and grass, its flower bed at yaw 25 and pitch -12, and no trace of the
+  // hall's door where the click was.
+  EXPECT_TRUE(Near(pixels, 400, 100, 0x64A0E6)) << std::hex << pixels[100 * 800 + 400];
+  EXPECT_TRUE(Near(pixels, 400, 520, 0x468C32)) << std::hex << pixels[520 * 800 + 400];
+  EXPECT_TRUE(Near(pixels, 640, 420, 0xE650AA)) << std::hex << pixels[420 * 800 + 640];
+  EXPECT_TRUE(Near(pixels, 616, 340, 0x468C32)) << std::hex << pixels[340 * 800 + 616];
+}
+
+// Four seconds in the right margin turn the hall a quarter round to the desk's lamp; its zone
+// shows the desk, a fixed picture of its own, and the desk's 2D zone in the bottom-left corner
+// leads back to the hall.
+TEST_F(DemoPlacesTest, TheHallsLampLeadsToTheDeskWhoseCornerLeadsBack) {
+  const std::string toDesk =
+      "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+      "move 100 560\nwait 500\n";
+  struct Case {
+    const char* name;
+    std::string moves;
+    std::vector<std::string> lines;
+    bool atDesk;
+  };
+  const Case cases[] = {
+      {"at the desk",
+       toDesk + "move 101 560\n",
+       {"Hall enter ToDesk\n", "Hall click ToDesk\n", "Hall UnInitialize\n", "Desk Initialize\n",
+        "Desk enter Back\n"},
+       true},
+      {"back in the hall",
+       toDesk + "click left\nwait 1500\nmove 400 300\n",
+       {"Desk Initialize\n", "Desk click Back\n", "Desk UnInitialize\n", "Hall Initialize\n"},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "desk.png";
+    const GameRun run = FromTheHall(c.moves, png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectInOrder(run.log, c.lines);
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    // The desk's wooden ramp, light at the top and dark at the bottom; the hall's ceiling and
+    // floor otherwise.
+    const std::uint32_t top = c.atDesk ? 0xAA783C : 0x966E46;
+    const std::uint32_t bottom = c.atDesk ? 0x462814 : 0x5A5046;
+    EXPECT_TRUE(Near(pixels, 400, 3, top)) << std::hex << pixels[3 * 800 + 400];
+    EXPECT_TRUE(Near(pixels, 600, 596, bottom)) << std::hex << pixels[596 * 800 + 600];
+  }
 }
 
 }  // namespace

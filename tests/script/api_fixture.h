@@ -22,6 +22,11 @@ class ApiCore : public CCore {
     return 1;
   }
   void OnGameReInit() override { ++m_ReInits; }
+  // The kinds of the screen transitions started, in order; none is made.
+  CTransition* CreateTransition(std::int32_t kind) override {
+    m_Transitions.push_back(kind);
+    return nullptr;
+  }
   // The page factory of the test, when it sets one; the page is queued as the game's is.
   CModule* StartPuzzle(const char* name) override {
     CModule* page = m_MakePage ? m_MakePage(name) : nullptr;
@@ -31,6 +36,7 @@ class ApiCore : public CCore {
 
   std::function<CModule*(const char*)> m_MakePage;
   std::vector<std::string> m_Commands;
+  std::vector<std::int32_t> m_Transitions;
   int m_ReInits = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api_fixture.h"
 #include "render3d/matrix.h"
@@ -57,7 +58,13 @@ class PlaceLevel : public CLevel {
  public:
   explicit PlaceLevel(const std::string& name) { SetNames(name, "Lvl\\Place.lvl"); }
   CDecor* GetCurDecorPtr() override { return &m_Decor; }
+  // The level has the one view "Front"; every call is kept, with the flag it was given.
+  bool SetView(const char* view, bool flag) override {
+    m_Views.push_back(std::string(view != nullptr ? view : "(nil)") + (flag ? " 1" : " 0"));
+    return view != nullptr && std::string(view) == "Front";
+  }
   PlaceDecor m_Decor;
+  std::vector<std::string> m_Views;
 };
 
 // Takes back the drag: what a level load does to some dragged objects.
@@ -99,6 +106,8 @@ class ApiLevelTest : public scripttest::ApiTest {
     m_Core->m_LevelCurrent = true;
     return *m_Place;
   }
+
+  PlaceLevel& CurrentLevel() { return static_cast<PlaceLevel&>(*m_Core->m_CurLevel->second); }
 
   std::unique_ptr<DragInterface> m_Drag;
   std::unique_ptr<Place> m_Place;
@@ -223,6 +232,40 @@ TEST_F(ApiLevelTest, MoviesTransitionsAndTheCurrentCamera) {
   EXPECT_TRUE(m_Core->m_CameraPending);
   EXPECT_EQ(m_Core->m_PendingPosition.y, 2.0f);
   EXPECT_EQ(Answer("r = RestaureOrientation()"), "0");
+}
+
+// Flag 0 starts screen transition 20 before the view is looked up, so a view the level lacks
+// still gets it; a non-zero flag starts none. The level is given the flag as it is.
+TEST_F(ApiLevelTest, SetCameraViewWithFlag0StartsTransition20First) {
+  struct Case {
+    const char* call;
+    const char* answer;
+    std::vector<std::int32_t> transitions;
+    std::vector<std::string> views;
+  };
+  const Case cases[] = {
+      {"SetCameraView('Front', 0)", "0", {20}, {"Front 0"}},
+      {"SetCameraView('Front', 1)", "0", {}, {"Front 1"}},
+      {"SetCameraView('Back', 0)", "-1", {20}, {"Back 0"}},
+      {"SetCameraView('Back', 1)", "-1", {}, {"Back 1"}},
+      {"SetCameraView(nil, 0)", "-1", {20}, {"(nil) 0"}},
+  };
+  CurrentPlace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    m_Api->m_Transitions.clear();
+    CurrentLevel().m_Views.clear();
+    EXPECT_EQ(Answer(std::string("r = ") + c.call), c.answer);
+    EXPECT_EQ(m_Api->m_Transitions, c.transitions);
+    EXPECT_EQ(CurrentLevel().m_Views, c.views);
+  }
+  // Without a level the transition still starts and the answer is -1.
+  m_Core->m_Levels.clear();
+  m_Core->m_CurLevel = m_Core->m_Levels.end();
+  m_Core->m_LevelCurrent = false;
+  m_Api->m_Transitions.clear();
+  EXPECT_EQ(Answer("r = SetCameraView('Front', 0)"), "-1");
+  EXPECT_EQ(m_Api->m_Transitions, (std::vector<std::int32_t>{20}));
 }
 
 }  // namespace

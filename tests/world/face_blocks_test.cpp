@@ -1,5 +1,5 @@
-// Face-block save and restore: the walk order of marked runs, the growth of the save buffer, and
-// faces narrower than the regions' 1024 pixels.
+// Face-block save and restore: the walk order of marked runs, the growth of the save buffer and a
+// buffer that cannot grow, and faces narrower than the regions' 1024 pixels.
 #include "world/face_blocks.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +7,11 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <memory_resource>
 #include <vector>
+
+#include "framework/log.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -134,6 +138,37 @@ TEST_F(FaceBlocksTest, RestoreGivesBackTheFacesOfEverySize) {
       }
     }
   }
+}
+
+// A buffer whose memory runs out: the save logs once, keeps what it took before the failure, and
+// the restore writes back exactly those bytes and nothing of the runs that were not saved.
+TEST_F(FaceBlocksTest, ASaveThatCannotGrowItsBufferLogsAndSavesNoMore) {
+  MakeFaces(768, 32);
+  std::array<std::vector<std::uint8_t>, 6> before;
+  for (std::size_t f = 0; f < 6; ++f) before[f] = Bytes(f);
+  // Room for the first 4096-byte step and no more: the second run (face 4) needs a larger block.
+  alignas(std::max_align_t) static std::uint8_t arena[6000];
+  std::pmr::monotonic_buffer_resource memory(arena, sizeof arena, std::pmr::null_memory_resource());
+  CFaceBlockBuffer buffer(&memory);
+  m_Regions[1].AddRect(CPixelRect(0, 0, 255, 0));    // 1024 bytes, fits
+  m_Regions[4].AddRect(CPixelRect(0, 10, 767, 19));  // 10 rows of 3072 bytes
+  testsupport::DebugCapture log;
+  ResetLog();
+  SetLogSwitch(true);
+  SaveFaceBlocks(buffer, m_Faces, m_Regions);
+  SetLogSwitch(false);
+  EXPECT_EQ(log.text(), "Erreur( SaveFaceBlocks ) : Erreur allocation tampon de sauvegarde !\n");
+  EXPECT_EQ(buffer.Capacity(), 4096u);
+  // The first face's run and the first row of face 4: 1024 + 3072 bytes fill the step exactly.
+  EXPECT_EQ(buffer.Saved(), 4096u);
+  PaintOver();
+  RestoreFaceBlocks(buffer, m_Faces, m_Regions);
+  EXPECT_EQ(std::memcmp(m_Faces[1]->m_Pixels, before[1].data(), 1024), 0);
+  EXPECT_EQ(std::memcmp(m_Faces[4]->m_Pixels + 10 * 768 * 4, before[4].data() + 10 * 768 * 4, 3072),
+            0);
+  // Row 11 was never saved, so nothing is written there.
+  const std::uint8_t* row11 = m_Faces[4]->m_Pixels + 11 * 768 * 4;
+  EXPECT_EQ(std::vector<std::uint8_t>(row11, row11 + 3072), std::vector<std::uint8_t>(3072, 0xEE));
 }
 
 }  // namespace
