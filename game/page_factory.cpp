@@ -3,9 +3,12 @@
 #include "game/menus/credits.h"
 #include "game/menus/game_start.h"
 #include "game/menus/menu_page.h"
+#include "game/puzzles/athera.h"
+#include "game/puzzles/cavan.h"
 #include "game/puzzles/dispenser_kooz.h"
 #include "game/puzzles/medbot.h"
 #include "game/puzzles/panels.h"
+#include "game/puzzles/portal.h"
 #include "game/puzzles/travel_maps.h"
 #include "game/puzzles/viewfinder.h"
 
@@ -20,6 +23,9 @@ template <class Page>
 CModule* Make(std::int32_t variant) {
   return new Page(variant);
 }
+CModule* MakeAthera(std::int32_t variant) { return new CPuzzlePrAthera(variant); }
+CModule* MakeCavan(std::int32_t) { return new CPuzzleMaCavan(); }
+CModule* MakePortal(std::int32_t argument) { return new CPuzzleMaPortal(argument); }
 // The menu page of the menu table's row.
 template <std::size_t Row>
 CModule* MakeMenu(std::int32_t) {
@@ -65,16 +71,16 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, nullptr},
     {"p_nb_koozbush", "CPuzzleNbKooz", kNone, &Make<CPuzzleNbKooz>},
     {"p_ni_light", "CPuzzleNiLight", kNone, nullptr},
-    {"p_pr_athera1", "CPuzzlePrAthera", 0, nullptr},
-    {"p_pr_athera2", "CPuzzlePrAthera", 1, nullptr},
+    {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeAthera},
+    {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeAthera},
     {"p_pr_handreader", "CPuzzlePrHandReader", kNone, nullptr},
     {"p_pr_cell", "CPuzzlePrCell", kNone, nullptr},
     {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, nullptr},
     {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, nullptr},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, &Make<CPuzzleBaViewfinder>},
     {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, &Make<CPuzzleBaDispenser>},
-    {"p_ma_cavan", "CPuzzleMaCavan", kNone, nullptr},
-    {"p_ma_portal", "CPuzzleMaPortal", 0, nullptr},
+    {"p_ma_cavan", "CPuzzleMaCavan", kNone, &MakeCavan},
+    {"p_ma_portal", "CPuzzleMaPortal", 0, &MakePortal},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone,
      &Make<CPuzzleSpElevatorControls>},
     {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, &Make<CPuzzleSpBargeMap>},

@@ -54,14 +54,14 @@ CInterfacePage::Shape InterfacePageShape(const char* className) {
   return {row->m_ObjectName, row->m_PageScript, row->m_InterfaceScript};
 }
 
-CSpritePanel::CSpritePanel(const puzzle::PanelSpec& spec, CInterface* previous,
+CSpritePanel::CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous,
                            std::int32_t variant)
-    : m_Spec(spec),
+    : m_Table(table),
       m_Previous(previous),
       m_Variant(variant),
-      m_Pictures(spec.m_Pictures.size(), nullptr),
-      m_Zones(spec.m_Zones.size(), nullptr),
-      m_Sprites(spec.m_Sprites.size(), nullptr) {
+      m_Pictures(table.m_Pictures.size(), nullptr),
+      m_Zones(table.m_Zones.size(), nullptr),
+      m_Sprites(table.m_Sprites.size(), nullptr) {
   puzzle::SetBackCursor(true);
 }
 
@@ -84,31 +84,31 @@ CVyxItem* CSpritePanel::Sprite(std::size_t index) const {
 
 bool CSpritePanel::Create(const char* scriptFile) {
   m_ScriptFile = scriptFile;
-  const bool created = Run(PanelOp::kCreate, m_Spec.m_Orders.m_Create, 0);
+  const bool created = Run(PanelOp::kCreate, m_Table.m_Orders.m_Create, 0);
   m_ScriptFile = nullptr;
   return created;
 }
 
-void CSpritePanel::Destroy() { Run(PanelOp::kDestroy, m_Spec.m_Orders.m_Destroy, 0); }
+void CSpritePanel::Destroy() { Run(PanelOp::kDestroy, m_Table.m_Orders.m_Destroy, 0); }
 
 void CSpritePanel::Update(std::int32_t milliseconds) {
-  Run(PanelOp::kUpdate, m_Spec.m_Orders.m_Update, milliseconds);
+  Run(PanelOp::kUpdate, m_Table.m_Orders.m_Update, milliseconds);
 }
 
-void CSpritePanel::Draw() { Run(PanelOp::kDraw, m_Spec.m_Orders.m_Draw, 0); }
+void CSpritePanel::Draw() { Run(PanelOp::kDraw, m_Table.m_Orders.m_Draw, 0); }
 
-void CSpritePanel::ReleaseDisplay() { Run(PanelOp::kRelease, m_Spec.m_Orders.m_Release, 0); }
+void CSpritePanel::ReleaseDisplay() { Run(PanelOp::kRelease, m_Table.m_Orders.m_Release, 0); }
 
-void CSpritePanel::RestoreDisplay() { Run(PanelOp::kRestore, m_Spec.m_Orders.m_Restore, 0); }
+void CSpritePanel::RestoreDisplay() { Run(PanelOp::kRestore, m_Table.m_Orders.m_Restore, 0); }
 
 bool CSpritePanel::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                               std::uint32_t colour, CSoundManagerEx* sounds) {
-  if (!m_Spec.m_PassesDialogs || m_Previous == nullptr) return false;
+  if (!m_Table.m_PassesDialogs || m_Previous == nullptr) return false;
   return m_Previous->PlayDialog(name, panel, line, colour, sounds);
 }
 
 void CSpritePanel::StopDialog() {
-  if (m_Spec.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
+  if (m_Table.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
 }
 
 bool CSpritePanel::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
@@ -234,8 +234,8 @@ void CSpritePanel::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
   CJpegItem*& picture = m_Pictures[index];
   if (op == PanelOp::kCreate) {
     if (picture != nullptr) return;
-    const PuzzlePicture& spec = m_Spec.m_Pictures[index];
-    picture = puzzle::MakePicture(spec.m_Item, spec.m_File);
+    const PuzzlePicture& row = m_Table.m_Pictures[index];
+    picture = puzzle::MakePicture(row.m_Item, row.m_File);
     Core().RegisterItem(picture);
     return;
   }
@@ -246,7 +246,7 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   CVyxItem*& sprite = m_Sprites[index];
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
-    sprite = puzzle::MakeSprite(m_Spec.m_Sprites[index], m_ScriptId);
+    sprite = puzzle::MakeSprite(m_Table.m_Sprites[index], m_ScriptId);
     Core().RegisterItem(sprite);
     return;
   }
@@ -257,9 +257,9 @@ void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
   CWidget*& zone = m_Zones[index];
   if (op == PanelOp::kCreate) {
     if (zone != nullptr || m_Root == nullptr) return;
-    const puzzle::ZoneSpec& spec = m_Spec.m_Zones[index];
-    const puzzle::ScreenRect rect = puzzle::ToFractions(spec.m_Rect);
-    zone = puzzle::MakeZone(*m_Root, spec.m_Name, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+    const puzzle::ZoneSpec& row = m_Table.m_Zones[index];
+    const puzzle::ScreenRect rect = puzzle::ToFractions(row.m_Rect);
+    zone = puzzle::MakeZone(*m_Root, row.m_Name, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
     return;
   }
   if (zone == nullptr) return;

@@ -19,16 +19,17 @@ class CWidget;
 
 namespace puzzle {
 
-// What a step touches; each step runs on what is present and skips what is not.
-//            Create                    Update        Draw        Release/Restore  Destroy
-// kBase      CInterface::Create        CInterface's  CInterface's CInterface's    CInterface's
-// kScript    InitializeScript          ScriptUpdate  -           - UnInitializeScript kPicture
-// built, shown, registered  Update        OnPaint     the item's       unregistered kZone built,
-// enabled, appended  Update        Draw        the widget's     removed, deleted kSprite    built,
-// set, registered    Update        OnPaint     the item's       unregistered kPrevious  - Update
-// Draw        the interface's  forgotten kClass     the class's ClassStep A false
-// CInterface::Create ends Create with false. kBase belongs at the end of Destroy: the root it
-// deletes holds the zones.
+// What a step does in each operation (Create / Update / Draw / Release and Restore / Destroy);
+// a step runs on what is present and skips what is not:
+// - kBase: CInterface's own operation; a false CInterface::Create ends Create with false.
+// - kScript: InitializeScript / ScriptUpdate / nothing / nothing / UnInitializeScript.
+// - kPicture, kSprite: built, set and registered / Update / OnPaint / the item's / unregistered.
+// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, deleted.
+// - kPrevious: nothing / Update / Draw / the interface's / forgotten; skipped when there is none.
+// - kClass: the class's ClassStep.
+// kBase belongs at the end of Destroy: the root it deletes holds the zones. The destructor runs
+// the Destroy list too, when the class is already gone: a class step there is reached only by an
+// explicit Destroy.
 enum class PanelPart : std::uint8_t { kBase, kScript, kPicture, kZone, kSprite, kPrevious, kClass };
 enum class PanelOp : std::uint8_t { kCreate, kUpdate, kDraw, kRelease, kRestore, kDestroy };
 
@@ -99,8 +100,8 @@ struct PanelSpec {
 
 class CSpritePanel : public CInterface {
  public:
-  // Sets the back cursor, as every puzzle interface does. The spec's tables must outlive it.
-  CSpritePanel(const puzzle::PanelSpec& spec, CInterface* previous, std::int32_t variant);
+  // Sets the back cursor, as every puzzle interface does. The tables must outlive it.
+  CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous, std::int32_t variant);
   ~CSpritePanel() override;
 
   bool Create(const char* scriptFile) override;
@@ -117,7 +118,7 @@ class CSpritePanel : public CInterface {
 
   CInterface* GetPrevious() const { return m_Previous; }
   std::int32_t GetVariant() const { return m_Variant; }
-  const puzzle::PanelSpec& Spec() const { return m_Spec; }
+  const puzzle::PanelSpec& Table() const { return m_Table; }
   // By table index; null before Create and after Destroy.
   CJpegItem* Picture(std::size_t index) const;
   CWidget* Zone(std::size_t index) const;
@@ -137,7 +138,7 @@ class CSpritePanel : public CInterface {
   void RunZone(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
   void RunSprite(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
 
-  puzzle::PanelSpec m_Spec;
+  puzzle::PanelSpec m_Table;
   CInterface* m_Previous;  // not owned
   std::int32_t m_Variant;
   bool m_ScriptInitialised = false;

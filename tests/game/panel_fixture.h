@@ -105,6 +105,11 @@ class PanelTest : public uitest::SpriteTest {
  protected:
   void SetUp() override {
     SpriteTest::SetUp();
+    // The game's own grid, so a grid pixel is a screen pixel.
+    m_Core->m_ScreenWidth = 800;
+    m_Core->m_ScreenHeight = 600;
+    BackBuffer.Destroy();
+    BackBuffer.Initialize(800, 600, m_Core->m_ScreenFormat, 0);
     SetCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
@@ -135,11 +140,24 @@ class PanelTest : public uitest::SpriteTest {
     m_Core->StopPuzzle();
     m_Core->RunCommandQueue();
   }
-  // The back buffer's pixel (0xRRGGBB) at a point of the 800 x 600 grid.
-  std::uint32_t PixelAt(int gridX, int gridY) {
-    const int x = gridX * m_Core->m_ScreenWidth / 800;
-    const int y = gridY * m_Core->m_ScreenHeight / 600;
-    return Pixel(x, y) & 0xFFFFFFu;
+  // The back buffer's pixel (0xRRGGBB) at a point of the 800 x 600 screen.
+  std::uint32_t PixelAt(int x, int y) { return Pixel(x, y) & 0xFFFFFFu; }
+  // The names of the core's registered items in registration order, but for the cursors (named
+  // by their files).
+  std::string RegisteredNames() {
+    std::string names;
+    for (const auto& item : m_Core->m_RegisteredItems) {
+      if (item->GetName().find('\\') == std::string::npos) names += item->GetName() + ";";
+    }
+    return names;
+  }
+  // One frame of the mouse at (x, y) of the screen, pressed or not, through `face`'s Update.
+  void MouseFrame(CInterface& face, int x, int y, bool press, std::int32_t ms) {
+    MousePosition = {x, y};
+    m_Core->m_PreviousLeftButton = false;
+    m_Core->m_LeftButton = press;
+    face.Update(ms);
+    m_Core->m_LeftButton = false;
   }
   const std::string& CursorFile(std::int32_t slot) { return m_Core->m_CursorTable[slot].m_File; }
   // The recording script of "scp\<stem>.scp", its table named as the host names it.

@@ -37,12 +37,12 @@ class SpritePanelClassTest : public paneltest::PanelTest {
   CSpritePanel& OpenPanel(const PanelClass& page, const char* missing = "") {
     {
       Face probe(nullptr);
-      const auto sprites = probe.Spec().m_Sprites;
+      const auto sprites = probe.Table().m_Sprites;
       for (std::size_t i = 0; i < sprites.size(); ++i) {
         if (std::string(sprites[i].m_File) == missing) continue;
         WriteSprite(sprites[i].m_File, paneltest::ColourSprite(Colour(i), 3, kSide, kSide, kClear));
       }
-      for (const PuzzlePicture& picture : probe.Spec().m_Pictures) {
+      for (const PuzzlePicture& picture : probe.Table().m_Pictures) {
         WriteSprite(picture.m_File, paneltest::Jpeg(32, 24));
       }
     }
@@ -113,7 +113,7 @@ TEST_F(SpritePanelClassTest, TheMapsOpenWithTheirDestinationsAndOnlyGemsNotify) 
     if (c.page.m_Key == kJetpack.m_Key) face = &OpenPanel<CPuzzleSpJetpackMapInterface>(c.page);
     ASSERT_NE(face, nullptr);
     EXPECT_NE(m_Core->GetRegisteredItem("SpViewBG"), nullptr);
-    for (std::size_t i = 0; i < face->Spec().m_Sprites.size(); ++i) {
+    for (std::size_t i = 0; i < face->Table().m_Sprites.size(); ++i) {
       const CVyxItem* sprite = face->Sprite(i);
       const bool shown = std::find(c.shown.begin(), c.shown.end(), int(i)) != c.shown.end();
       EXPECT_EQ(sprite->IsVisible(), shown) << sprite->GetName();
@@ -267,7 +267,7 @@ TEST_F(SpritePanelClassTest, ThePanelsCreateUpdateAndDrawInTheirOrders) {
     if (c.page.m_Key == kPowerBox.m_Key) face = &OpenPanel<CPuzzleLpPowerboxInterface>(c.page);
     ASSERT_NE(face, nullptr);
     EXPECT_EQ(Registered(), c.registered) << c.page.m_Key;
-    for (std::size_t i = 0; i < face->Spec().m_Sprites.size(); ++i) {
+    for (std::size_t i = 0; i < face->Table().m_Sprites.size(); ++i) {
       face->Sprite(i)->SetVisible(true);
     }
     Frame(*face);  // the root's Enter
