@@ -6,12 +6,17 @@
 #include "game/puzzles/athera.h"
 #include "game/puzzles/cauldron_fishbot.h"
 #include "game/puzzles/cavan.h"
-#include "game/puzzles/keypads.h"
-#include "game/puzzles/page_only_puzzles.h"
 #include "game/puzzles/diary.h"
+#include "game/puzzles/dispenser_kooz.h"
 #include "game/puzzles/flute.h"
+#include "game/puzzles/keypads.h"
 #include "game/puzzles/library_cases.h"
+#include "game/puzzles/medbot.h"
+#include "game/puzzles/page_only_puzzles.h"
+#include "game/puzzles/panels.h"
 #include "game/puzzles/portal.h"
+#include "game/puzzles/travel_maps.h"
+#include "game/puzzles/viewfinder.h"
 
 namespace {
 
@@ -56,13 +61,13 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_dh_spigot", "CPuzzleDhSpigot", kNone, &MakeWith<CPuzzleDhSpigot>},
     {"p_dh_alienfountain", "CPuzzleDhAlienFountain", kNone, &MakeWith<CPuzzleDhAlienFountain>},
     {"p_dh_meraricave", "CPuzzleDhMerariCave", kNone, &MakeWith<CPuzzleDhMerariCave>},
-    {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, nullptr},
+    {"p_ja_rowboat", "CPuzzleJaRowboatMap", kNone, &MakeWith<CPuzzleJaRowboatMap>},
     {"p_ja_keypad1", "CPuzzleJaKeypad1", kNone, &MakeWith<CPuzzleJaKeypad1>},
     {"p_ja_keypad2", "CPuzzleJaKeypad2", kNone, &MakeWith<CPuzzleJaKeypad2>},
     {"p_ja_keypad3", "CPuzzleJaKeypad3", kNone, &MakeWith<CPuzzleJaKeypad3>},
     {"p_ka_cauldron", "CPuzzleKaCauldron", kNone, &Make<CPuzzleKaCauldron>},
-    {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, nullptr},
-    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, nullptr},
+    {"p_lp_powerbox", "CPuzzleLpPowerbox", kNone, &MakeWith<CPuzzleLpPowerbox>},
+    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox", kNone, &MakeWith<CPuzzleLpElevatorbox>},
     {"p_mc_pumproom", "CPuzzleMcPumproom", kNone, &MakeWith<CPuzzleMcPumproom>},
     {"p_mp_libcup", "CPuzzleMpLib", 0, &MakeWith<CPuzzleMpLib>},
     {"p_mp_libhelmet", "CPuzzleMpLib", 1, &MakeWith<CPuzzleMpLib>},
@@ -72,7 +77,7 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_mp_libstringed", "CPuzzleMpLib", 5, &MakeWith<CPuzzleMpLib>},
     {"p_nc_flute", "CPuzzleNcFlute", kNone, &Make<CPuzzleNcFlute>},
     {"p_nb_algaetroughs", "CPuzzleNbTroughs", kNone, &MakeWith<CPuzzleNbTroughs>},
-    {"p_nb_koozbush", "CPuzzleNbKooz", kNone, nullptr},
+    {"p_nb_koozbush", "CPuzzleNbKooz", kNone, &MakeWith<CPuzzleNbKooz>},
     {"p_ni_light", "CPuzzleNiLight", kNone, &MakeWith<CPuzzleNiLight>},
     {"p_pr_athera1", "CPuzzlePrAthera", 0, &MakeWith<CPuzzlePrAthera>},
     {"p_pr_athera2", "CPuzzlePrAthera", 1, &MakeWith<CPuzzlePrAthera>},
@@ -80,14 +85,14 @@ constexpr std::array<PageRow, kPageCount> kPages{{
     {"p_pr_cell", "CPuzzlePrCell", kNone, &MakeWith<CPuzzlePrCell>},
     {"p_pr_tubeleft", "CPuzzlePrTubeLeft", kNone, &MakeWith<CPuzzlePrTubeLeft>},
     {"p_pr_tuberight", "CPuzzlePrTubeRight", kNone, &MakeWith<CPuzzlePrTubeRight>},
-    {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, nullptr},
-    {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, nullptr},
+    {"p_ba_viewfinder", "CPuzzleBaViewfinder", kNone, &MakeWith<CPuzzleBaViewfinder>},
+    {"p_ba_dispenser", "CPuzzleBaDispenser", kNone, &MakeWith<CPuzzleBaDispenser>},
     {"p_ma_cavan", "CPuzzleMaCavan", kNone, &Make<CPuzzleMaCavan>},
     {"p_ma_portal", "CPuzzleMaPortal", 0, &MakeWith<CPuzzleMaPortal>},
-    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, nullptr},
-    {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, nullptr},
-    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, nullptr},
-    {"p_sp_medbot", "CPuzzleSpMedbot", 0, nullptr},
+    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls", kNone, &MakeWith<CPuzzleSpElevatorControls>},
+    {"p_sp_bargemap", "CPuzzleSpBargeMap", kNone, &MakeWith<CPuzzleSpBargeMap>},
+    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap", kNone, &MakeWith<CPuzzleSpJetpackMap>},
+    {"p_sp_medbot", "CPuzzleSpMedbot", 0, &MakeWith<CPuzzleSpMedbot>},
 }};
 
 constexpr char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }

@@ -35,6 +35,17 @@ std::span<const PuzzlePicture> ClassPictures(const char* className) {
   return {row->m_Pictures.data(), count};
 }
 
+CVyxItem* MakeSprite(const SpriteSpec& row, std::int32_t scriptId) {
+  CVyxItem* sprite = MakeSprite(row.m_Name, row.m_File, row.m_ReferenceHeight, row.m_Period);
+  sprite->SetVisible(row.m_Visible);
+  sprite->SetScriptId(scriptId);
+  sprite->SetNotify(row.m_Notify, 0);
+  sprite->m_PixelTest = row.m_PixelHit;
+  sprite->m_Loop = row.m_Looping;
+  if (row.m_Stopped) sprite->AnimSprite(false);
+  return sprite;
+}
+
 }  // namespace puzzle
 
 CInterfacePage::Shape InterfacePageShape(const char* className) {
@@ -235,14 +246,7 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   CVyxItem*& sprite = m_Sprites[index];
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
-    const puzzle::SpriteSpec& row = m_Table.m_Sprites[index];
-    sprite = puzzle::MakeSprite(row.m_Name, row.m_File, row.m_ReferenceHeight, row.m_Period);
-    sprite->SetVisible(row.m_Visible);
-    sprite->SetScriptId(m_ScriptId);
-    sprite->SetNotify(row.m_Notify, 0);
-    sprite->m_PixelTest = row.m_PixelHit;
-    sprite->m_Loop = row.m_Looping;
-    if (row.m_Stopped) sprite->AnimSprite(false);
+    sprite = puzzle::MakeSprite(m_Table.m_Sprites[index], m_ScriptId);
     // Registered once set, so the registry never holds a half-made sprite.
     Core().RegisterItem(sprite);
     return;

@@ -77,6 +77,9 @@ struct SpriteSpec {
 
 inline constexpr std::int32_t kWideReferenceHeight = 450;
 
+// The sprite of a spec, set and not yet registered: the registry never holds a half-made one.
+CVyxItem* MakeSprite(const SpriteSpec& spec, std::int32_t scriptId);
+
 struct PanelOrders {
   std::span<const PanelStep> m_Create;
   std::span<const PanelStep> m_Update;

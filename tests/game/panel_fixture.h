@@ -6,13 +6,16 @@
 // order of a whole frame.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/core.h"
 #include "core/core_services.h"
 #include "core/cursor_item.h"
+#include "framework/input.h"
 #include "platform/jpeg.h"
 #include "script/script_globals.h"
 #include "tests/ui/sprite_fixture.h"
@@ -157,6 +160,39 @@ class PanelTest : public uitest::SpriteTest {
     m_Core->m_LeftButton = false;
   }
   const std::string& CursorFile(std::int32_t slot) { return m_Core->m_CursorTable[slot].m_File; }
+  // The recording script of "scp\<stem>.scp", its table named as the host names it.
+  void WriteRecordingScript(const std::string& stem, const std::string& extra = "") {
+    std::string table = stem;
+    for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
+    WriteSprite("scp\\" + stem + ".scp", paneltest::RecordingScript(table, extra));
+  }
+  bool Global(const char* name) {
+    bool flag = false;
+    GetScriptGlobalBool(name, flag);
+    return flag;
+  }
+  bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
+  // A left press at the screen fraction, seen by the next interface update.
+  void Press(float x, float y) {
+    MousePosition = {std::int32_t(x * float(m_Core->m_ScreenWidth)),
+                     std::int32_t(y * float(m_Core->m_ScreenHeight))};
+    m_Core->m_PreviousLeftButton = false;
+    m_Core->m_LeftButton = true;
+  }
+  void Release() { m_Core->m_PreviousLeftButton = m_Core->m_LeftButton = false; }
+  // Where `widget` answers the root's hit test along the row at `at` (across) or the column at
+  // `at`, in thousandths of the screen; {-1, -1} when nowhere. The far end is the last
+  // thousandth inside, the hit test being half-open.
+  static std::pair<float, float> Span(CWidget& root, const CWidget* widget, float at, bool across) {
+    std::pair<float, float> span{-1.0f, -1.0f};
+    for (int i = 0; i <= 1000; ++i) {
+      const float t = float(i) / 1000.0f;
+      if (root.HitTest(across ? t : at, across ? at : t) != widget) continue;
+      if (span.first < 0.0f) span.first = t;
+      span.second = t;
+    }
+    return span;
+  }
 
   CursorServices m_Services;
   RecordingInterface m_Below;

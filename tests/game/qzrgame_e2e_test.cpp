@@ -952,4 +952,29 @@ TEST_F(DemoPlacesTest, TheVaultsKeypadOpensItsDoorOnTheCode) {
   EXPECT_TRUE(Near(pixels, 310, 340, 0x784824)) << std::hex << pixels[340 * 800 + 310];
 }
 
+// From the desk to the viewfinder's stand, whose zone opens the viewfinder's page. Two clicks on
+// its right zone, each followed by more than the turn's 46 frames, settle the view on Nehli,
+// then on Roy, whose red view the last frame shows in the sprite's place. A replay ends at its
+// last event, so a move closes it after the last wait.
+TEST_F(DemoPlacesTest, TheViewfinderTurnsToRoy) {
+  const fs::path png = m_Dir.path() / "viewfinder.png";
+  const GameRun run = FromTheHall(
+      "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+      "move 401 300\nwait 500\nclick left\nwait 1500\n"
+      "move 400 301\nwait 500\nclick left\nwait 1000\n"
+      "move 720 300\nwait 500\nclick left\nwait 4000\nclick left\nwait 4000\nmove 721 300\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Desk Initialize\n", "Desk click ToFinder\n", "Finder Initialize\n",
+                          "Finder click Viewfinder\n", "PuzzleBaViewfinderInterface Initialize\n",
+                          "PuzzleBaViewfinderInterface TurnRightZone Clic\n", "Will See: Nehli\n",
+                          "PuzzleBaViewfinderInterface TurnRightZone Clic\n", "Will See: Roy\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // Roy's view where the screen sprite stands; the viewfinder's frame beside it.
+  EXPECT_TRUE(Near(pixels, 100, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 100];
+  EXPECT_FALSE(Near(pixels, 500, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 500];
+}
+
 }  // namespace
