@@ -69,13 +69,13 @@ bool CInventoryPuzzleInterface::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
   m_Initialised = true;
   CCore& core = Core();
-  for (const SpriteSpec& spec : m_Shape.m_Sprites) {
-    CVyxItem* sprite = puzzle::MakeSprite(spec, m_ScriptId);
+  for (const SpriteSpec& row : m_Shape.m_Sprites) {
+    CVyxItem* sprite = puzzle::MakeSprite(row, m_ScriptId);
     core.RegisterItem(sprite);
     m_Sprites.push_back(sprite);
   }
-  for (const PuzzlePicture& spec : puzzle::ClassPictures(m_Shape.m_Class)) {
-    CJpegItem* picture = puzzle::MakePicture(spec.m_Item, spec.m_File);
+  for (const PuzzlePicture& row : puzzle::ClassPictures(m_Shape.m_Class)) {
+    CJpegItem* picture = puzzle::MakePicture(row.m_Item, row.m_File);
     picture->SetVisible(m_Pictures.size() < m_Shape.m_ShownPictures);
     core.RegisterItem(picture);
     m_Pictures.push_back(picture);

@@ -48,15 +48,15 @@ void CPageOnlyPuzzle::BuildZones() {
 }
 
 void CPageOnlyPuzzle::BuildSprites() {
-  for (const PuzzleSpriteSpec& spec : LayoutOf(m_Row).m_Sprites) {
-    if (spec.m_Name == nullptr) continue;
-    CVyxItem* sprite = AddSprite(spec.m_Name, spec.m_File);
-    const puzzle::ScreenRect place = puzzle::ToFractions({0, spec.m_Top, 0, 0});
+  for (const PuzzleSpriteSpec& row : LayoutOf(m_Row).m_Sprites) {
+    if (row.m_Name == nullptr) continue;
+    CVyxItem* sprite = AddSprite(row.m_Name, row.m_File);
+    const puzzle::ScreenRect place = puzzle::ToFractions({0, row.m_Top, 0, 0});
     sprite->SetPosition(place.m_X, place.m_Y);
-    sprite->SetVisible(spec.Has(sprite_flag::kShown));
+    sprite->SetVisible(row.Has(sprite_flag::kShown));
     sprite->SetScriptId(m_ScriptId);
-    sprite->SetNotify(spec.Has(sprite_flag::kNotify), 0);
-    sprite->m_PixelTest = spec.Has(sprite_flag::kPixelHit);
-    sprite->m_Loop = spec.Has(sprite_flag::kLoops);
+    sprite->SetNotify(row.Has(sprite_flag::kNotify), 0);
+    sprite->m_PixelTest = row.Has(sprite_flag::kPixelHit);
+    sprite->m_Loop = row.Has(sprite_flag::kLoops);
   }
 }

@@ -77,7 +77,7 @@ struct SpriteSpec {
 
 inline constexpr std::int32_t kWideReferenceHeight = 450;
 
-// The sprite of a spec, set and not yet registered: the registry never holds a half-made one.
+// The sprite of a table row, set and not yet registered: the registry never holds a half-made one.
 CVyxItem* MakeSprite(const SpriteSpec& spec, std::int32_t scriptId);
 
 struct PanelOrders {
