@@ -1,6 +1,7 @@
 // Save files through the save store: the input as the player's slots 0 and 1 and as the
-// temporary save, listed, selected (thumbnail shown) and loaded (records applied to the
-// script globals).
+// temporary save, listed, selected (thumbnail shown) and loaded. A load reads every record
+// before it applies any; without a script host the first one is refused, as a script state
+// per input would cost more than the whole reader (the globals it sets are kept by the state).
 #include <cstdint>
 
 #include "core/core.h"
@@ -19,7 +20,6 @@ CSaveManager& Store() {
     core.m_ScreenHeight = 48;
     core.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     core.m_InstallPath = (folder.Root() / "install").string();
-    core.m_ScriptManager.Create(nullptr);
     auto* made = new CSaveManager();
     made->Create(20, 0.25f);
     return made;
