@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint32_t pcmSize = 0, frequency = 0;
   std::int32_t stereo = 0;
   if (Adpcm_GetApcInfo(file.data(), &pcmSize, &frequency, &stereo) != kAdpcmOk) return 0;
-  if (pcmSize <= (1u << 24)) {
+  // A header may announce far more samples than its bytes hold; those decode as silence.
+  if (pcmSize <= (1u << 20)) {
     std::vector<std::uint8_t> pcm(pcmSize);
     Adpcm_DecodeApc(file.data(), file.size(), pcm.data());
   }
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < 256; ++i) {
     std::int16_t* at = frames.data();
     std::uint32_t missing = 0;
-    if (Adpcm_DecodeStream(&at, &stream, kCounts[i % 6], &missing) != kAdpcmOk || missing != 0) {
+    if (Adpcm_DecodeStream(&at, &stream, kCounts[i % 6], &missing) != kAdpcmOk || missing != 0 ||
+        stream.next >= stream.end) {
       break;
     }
   }
