@@ -106,7 +106,8 @@ CJP6Loader::CJP6Loader() {
 
 CJP6Loader::CJP6Loader(CFileManager& files) : m_Files(&files) {}
 
-CJP6Loader::~CJP6Loader() = default;
+// A loader dropped without Close (a refused Open, an early return) gives its file back.
+CJP6Loader::~CJP6Loader() { ReleaseFile(); }
 
 void CJP6Loader::GetErrorText(std::int32_t code, std::string& text) const {
   for (const auto& entry : jp6::kErrorTexts) {

@@ -13,6 +13,7 @@
 #include "tools/hnm_writer.h"
 #include "tools/input_sequence_writer.h"
 #include "tools/jp6_builder.h"
+#include "tools/level_pack.h"
 #include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
 #include "tools/tga_writer.h"
@@ -209,6 +210,54 @@ void Sounds(CCorpus& corpus) {
   ApcFile both;
   both.stereo = true;
   corpus.Add("sound_apc", "stereo", EncodeApc(both, stereo).file);
+  corpus.Add("apc_frames", "mono", EncodeApc({}, mono).file);
+  corpus.Add("apc_frames", "stereo", EncodeApc(both, stereo).file);
+}
+
+// Levels written by the level packer: scenes of every kind with each item type.
+void Levels(CCorpus& corpus) {
+  const char* const kLevels[][2] = {
+      {"house",
+       "level Demo\n"
+       "decor house house\n"
+       "  frame warp001 0 0 0\n"
+       "  ambience Wav\\door.wav 60 0 0 100 0\n"
+       "  scene 0 Warp_1 - 100\n"
+       "    warp Hall Pano\\Hall.jp6\n"
+       "    view Front 0 0 0 1 0 0 0 1.3\n"
+       "    zone Door -1 -1 9 1 -1 9 1 1 9 -1 1 9 house Warp_2 Front Mov\\a.hnm Front\n"
+       "    sound Apc\\hello.apc 80 0 0 30 5\n"
+       "    sprite Lamp Spr\\lamp.spw 2 glow\n"
+       "    anim glow 0 7\n"
+       "    animsound Wav\\hum.wav 2 50\n"
+       "  scene 2 Desk - 100\n"
+       "    fixed Desk Jpg\\hall.jpg\n"},
+      {"two", "level L\ndecor a dba\nscene 1 s - 0\ndecor b dbb\n"},
+  };
+  for (const auto& [name, text] : kLevels) {
+    PackedLevel packed;
+    std::string error;
+    if (PackLevel(text, packed, error)) corpus.Add("level", name, packed.m_Level);
+  }
+}
+
+// Save files of the store's layout, with a thumbnail of the 16 x 12 the target's store takes
+// and one record of each type.
+void Saves(CCorpus& corpus) {
+  auto u32 = [](std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+  };
+  auto text = [&](const std::string& t) { return u32(static_cast<std::uint32_t>(t.size())) + t; };
+  const std::string records = "\x01" + text("score") + u32(0x40490fdbu) + "\x02" + text("name") +
+                              text("Ann") + "\x03" + text("door") + "\x01" + "\x04" + text("Key");
+  const std::string head = std::string("SAV") + '\x01' + u32(4) + text("By the lake") +
+                           text("03/02/2004 09:05");
+  corpus.Add("save", "thumbnail", head + u32(16) + u32(12) + Pattern(16 * 12 * 4, 5) + records);
+  corpus.Add("save", "other_size", head + u32(3) + u32(2) + Pattern(3 * 2 * 4, 7) + records);
+  corpus.Add("save", "no_records", std::string("SAV") + '\x01' + u32(0) + text("") + text("") +
+                                       u32(0) + u32(0));
 }
 
 void Movies(CCorpus& corpus) {
@@ -227,6 +276,7 @@ void Movies(CCorpus& corpus) {
   fields.frameCount = 3;
   fields.timing = 8;
   corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
+  corpus.Add("hnm_index", "jpeg", BuildHnmMovie(fields, frames));
 }
 
 }  // namespace
@@ -249,5 +299,7 @@ int main(int argc, char** argv) {
   Sequences(corpus);
   Sounds(corpus);
   Movies(corpus);
+  Levels(corpus);
+  Saves(corpus);
   return 0;
 }

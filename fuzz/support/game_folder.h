@@ -1,8 +1,9 @@
 #pragma once
 // A game folder for readers that take a data name: a scratch root made once a process, a core
 // installed over its config.ini (installed mode, as a player's game runs), and a file manager
-// prepared as the core's start-up prepares it. Each input is written as a loose file of
-// the common folder under the name the reader asks for.
+// prepared as the core's start-up prepares it, as is the core's own for the readers that go
+// through the core. Each input is written as a loose file of the common folder under the name
+// the reader asks for.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,6 +44,15 @@ class CGameFolder {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     m_Files.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+    CCore::GetInstance()->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+  }
+  // A file under the root, outside the data folders (saves, the install folder).
+  void PutOutside(const std::filesystem::path& relative, const std::uint8_t* data,
+                  std::size_t size) {
+    const std::filesystem::path file = m_Root / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
 
  private:
@@ -55,6 +65,7 @@ class CGameFolder {
     std::ofstream(m_Root / "config.ini") << "[OPTION]\r\nDEVMODE=0\r\n";
     CCore::SetInstance(new CCore(m_Root / "config.ini"));
     Prepare(m_Files);
+    Prepare(CCore::GetInstance()->m_FileManager);
   }
 
   std::filesystem::path m_Root;

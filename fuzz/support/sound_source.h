@@ -18,9 +18,10 @@ void DriveSoundSource(SoundFormat format, const char* name, const std::uint8_t* 
   if (!ready) return;
   CGameFolder& folder = CGameFolder::Get();
   folder.Put(name, data, size);
-  // The library allocates what open announces; more than this would be refused by its own
-  // memory, so such a header is only read in part here.
-  constexpr std::uint32_t kMaxBytes = 1u << 24;
+  // The library allocates what open announces and an APC header may announce silence well
+  // past its bytes: larger sounds are only streamed here, which reads the same code at a
+  // fraction of the cost per input.
+  constexpr std::uint32_t kMaxBytes = 1u << 20;
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
   {
     const SoundSourceProcs& procs = *SoundSourceFor(format, false);

@@ -149,6 +149,24 @@ TEST_F(Jp6Test, RefusedHeaders) {
   }
 }
 
+TEST_F(Jp6Test, ALoaderDroppedWithoutCloseGivesItsFileBack) {
+  Jp6File shortFile = Panorama(0x20001);
+  shortFile.truncateTo = 60;
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool opens;
+  } cases[] = {{"refused", BuildJp6(shortFile), false},
+               {"open", BuildJp6(Panorama(0x20001)), true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Files.Reset();  // handles count from 1 again: the loader's file is handle 1
+    OpenLoose(c.bytes, c.opens).reset();
+    EXPECT_EQ(m_Files.Tell(1), -1);
+  }
+  m_Files.Reset();
+}
+
 TEST_F(Jp6Test, CheckVersionIsExactAndGuardsEveryOperation) {
   WriteLoose("PANO\\TEST.JP6", BuildJp6(Panorama(0x20001)));
   CJP6Loader loader(m_Files);
