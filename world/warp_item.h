@@ -106,6 +106,7 @@ class CWarpItem : public CSceneItem {
   };
   // Largest face side: the texture routines take texel coordinates below 1024.
   static constexpr std::int32_t kMaxFace = 1024;
+  // The item's own field of view, in degrees; a view record's (CWarpView) is in radians.
   static constexpr float kFov = 76.0f;
 
   CWarpItem();
@@ -193,7 +194,7 @@ class CWarpItem : public CSceneItem {
 
  private:
   std::array<CSpanRegion, CPanoramaCube::kFaces> m_Dirty;
-  float m_Fov = kFov;
+  float m_Fov = kFov;  // degrees
   CWarpView m_TargetView;
   float m_Progress = 0.0f;
   bool m_Moving = false;

@@ -5,15 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "framework/input.h"
+#include "framework/pixel_buffer.h"
+#include "framework/pixel_format.h"
+#include "render3d/matrix.h"
+#include "render3d/warp_renderer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
+#include "tools/panorama_gen.h"
 #include "ui/sprite_fixture.h"
+#include "world/panorama_cube.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/warp_item.h"
@@ -294,3 +302,144 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
 }
 
 }  // namespace
+
+// A panorama zone is hit exactly where the panorama shows it. The faces are painted as the
+// panorama generator lays out its texels: red where the texel's direction lies inside the
+// zone's quad (as seen from the eye), grey elsewhere; they are drawn through the warp with the
+// panorama camera, placed as the panorama item places it, and every screen point is then
+// hit-tested. Within a few pixels of the drawn edge the face's texel size blurs the answer.
+class PanoramaZoneTest : public ZoneTest {
+ protected:
+  static constexpr std::int32_t kWidth = 800, kHeight = 600;
+  static constexpr std::uint32_t kSide = 512;
+  static constexpr std::uint32_t kRed = 0xFFFF0000u, kGrey = 0xFF646464u;
+  static constexpr std::int32_t kBlur = 3;  // pixels around the drawn edge left undecided
+
+  // Inside the cone from the eye through a convex quad: on the same side of its four planes.
+  static bool InCone(const std::array<C3DVector, 4>& q, const C3DVector& d) {
+    int positive = 0, negative = 0;
+    for (int i = 0; i < 4; ++i) {
+      const float side = DotProduct(CrossProduct(q[i], q[(i + 1) % 4]), d);
+      (side > 0 ? positive : negative) += 1;
+    }
+    return DotProduct(q[0] + q[1] + q[2] + q[3], d) > 0 && (positive == 4 || negative == 4);
+  }
+
+  void PaintFaces(const std::array<C3DVector, 4>& quad) {
+    for (std::uint32_t k = 0; k < CPanoramaCube::kFaces; ++k) {
+      m_Faces[k].Create(kSide, kSide, CPixelFormat(kPixelFormatA8R8G8B8));
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const std::array<float, 3> d = PanoramaTexelDirection(k, kSide, x, y);
+          const std::uint32_t colour = InCone(quad, C3DVector(d[0], d[1], d[2])) ? kRed : kGrey;
+          std::memcpy(m_Faces[k].PixelAddress(x, y), &colour, 4);
+        }
+      }
+    }
+  }
+
+  // The panorama camera as the panorama item sets it up, turned to `view`.
+  static void PlaceCamera(CWarpItem& panorama, const CQuaternion& view) {
+    CWarpStatics& s = CWarpItem::Statics();
+    s.m_Camera.SetCenter(kWidth * 0.5f, kHeight * 0.5f);
+    s.m_Camera.SetScreenRect(CPixelRect(0, 0, kWidth - 1, kHeight - 1));
+    s.m_Camera.SetFov(76.0f * 3.1415927f / 180.0f, kWidth, kHeight, kWidth, kHeight);
+    CWarpView record;
+    record.m_Orientation = view;
+    record.m_Fov = 1.3264502f;  // the radians a level's view record holds
+    panorama.GoToView(record, false);
+  }
+
+  // The panorama as the panorama item draws it: cube turned by the camera frame, warp.
+  void Draw() {
+    const CWarpStatics& s = CWarpItem::Statics();
+    m_Target.Create(kWidth, kHeight, CPixelFormat(kPixelFormatA8R8G8B8));
+    CWarpRenderer warp;
+    warp.SetViewport(CPixelRect(0, 0, kWidth - 1, kHeight - 1));
+    warp.SetRenderTarget(&m_Target);
+    warp.SetZBuffer(nullptr);
+    warp.BeginScene(0);
+    CPanoramaCube cube;
+    cube.Turn(C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)));
+    std::array<CPixelBuffer*, CPanoramaCube::kFaces> faces;
+    for (std::uint32_t k = 0; k < CPanoramaCube::kFaces; ++k) faces[k] = &m_Faces[k];
+    cube.DrawWarp(warp, s.m_Camera, faces);
+    warp.EndScene();
+  }
+
+  bool Red(std::int32_t x, std::int32_t y) {
+    const std::uint8_t* p = m_Target.PixelAddress(x, y);
+    return p[2] > 180 && p[1] < 60;
+  }
+  // The drawn colour is the same all around the point, so the point is clearly in or out.
+  bool Settled(std::int32_t x, std::int32_t y) {
+    const bool red = Red(x, y);
+    for (std::int32_t dy = -kBlur; dy <= kBlur; ++dy) {
+      for (std::int32_t dx = -kBlur; dx <= kBlur; ++dx) {
+        const std::int32_t u = x + dx, v = y + dy;
+        if (u >= 0 && v >= 0 && u < kWidth && v < kHeight && Red(u, v) != red) return false;
+      }
+    }
+    return true;
+  }
+
+  CMemoryPixelBuffer m_Faces[CPanoramaCube::kFaces];
+  CMemoryPixelBuffer m_Target;
+};
+
+TEST_F(PanoramaZoneTest, AZoneIsHitWhereThePanoramaDrawsIt) {
+  // A view looking along (x, y, z), the screen's up to the ceiling.
+  const auto looking = [](float x, float y, float z) {
+    return CQuaternion(C3DVector(x, y, z), C3DVector(0, -1, 0));
+  };
+  const struct Case {
+    const char* name;
+    std::array<C3DVector, 4> quad;
+    CQuaternion view;
+  } cases[] = {
+      // The demo hall's door, ahead, with the view ahead and turned left as the margin turns it.
+      {"door ahead",
+       {C3DVector(-150, -150, 1000), C3DVector(150, -150, 1000), C3DVector(150, 150, 1000),
+        C3DVector(-150, 150, 1000)},
+       looking(0, 0, 1)},
+      {"door, view turned left",
+       {C3DVector(-150, -150, 1000), C3DVector(150, -150, 1000), C3DVector(150, 150, 1000),
+        C3DVector(-150, 150, 1000)},
+       looking(-0.34f, 0, 0.94f)},
+      // A slanted quad to the right and above, seen with the view turned and tipped up.
+      {"slanted, view turned and tipped",
+       {C3DVector(300, -500, 1000), C3DVector(700, -400, 900), C3DVector(650, -100, 1000),
+        C3DVector(350, -150, 1100)},
+       looking(0.37f, -0.3f, 0.88f)},
+      // The hall's desk lamp on the right wall, a quarter turn round.
+      {"desk, view turned right",
+       {C3DVector(1000, -150, -150), C3DVector(1000, -150, 150), C3DVector(1000, 150, 150),
+        C3DVector(1000, 150, -150)},
+       looking(1, 0, 0)},
+  };
+  CWarpItem::ResetStatics();
+  CWarpItem panorama;
+  CZoneItem& zone = AddZone("zone", 0, 0, 0, 0, -1, 0, &panorama);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Records.back()->m_Quad = c.quad;
+    PaintFaces(c.quad);
+    PlaceCamera(panorama, c.view);
+    Draw();
+    std::int32_t drawn = 0, hitOff = 0, missedOn = 0;
+    for (std::int32_t y = 0; y < kHeight; y += 2) {
+      for (std::int32_t x = 0; x < kWidth; x += 2) {
+        if (!Settled(x, y)) continue;
+        const bool red = Red(x, y), hit = zone.HitTest(float(x), float(y));
+        drawn += red;
+        if (hit && !red) ++hitOff;
+        if (!hit && red) ++missedOn;
+        if (hit != red && hitOff + missedOn < 5) ADD_FAILURE() << x << "," << y << " red " << red;
+      }
+    }
+    EXPECT_GT(drawn, 500);  // the zone is on the screen
+    EXPECT_EQ(hitOff, 0);
+    EXPECT_EQ(missedOn, 0);
+  }
+  CWarpItem::ResetStatics();
+}
