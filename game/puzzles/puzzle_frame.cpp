@@ -255,7 +255,8 @@ bool CPuzzleInterface::Create(const char* scriptFile) {
   m_Initialised = true;
   BuildItems();
   for (CItem* item : m_Items) Core().RegisterItem(item);
-  Core().m_ScriptManager.InitializeScript(m_ScriptId);
+  // An interface without a script (the library cases) has no handle to start.
+  if (m_ScriptId != -1) Core().m_ScriptManager.InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -286,7 +287,7 @@ void CPuzzleInterface::Destroy() {
   m_Items.clear();
   if (m_Initialised) {
     m_Initialised = false;
-    core.m_ScriptManager.UnInitializeScript(m_ScriptId);
+    if (m_ScriptId != -1) core.m_ScriptManager.UnInitializeScript(m_ScriptId);
   }
   m_Previous = nullptr;
   CInterface::Destroy();

@@ -1,6 +1,7 @@
 // The demo's cauldron and cup display case, solved over the demo data as the build makes it:
 // the tin taken from the inventory into the cauldron, whose script logs it and closes the page;
-// the cup's buttons pressed two, three and two times until the case stands open on frame 30.
+// the cup's buttons pressed two, three and two times until the case stands open on frame 30, on
+// a page and interface without a script.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -99,6 +100,9 @@ TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThir
   EXPECT_GT((pixel >> 16) & 0xFF, 200u) << std::hex << pixel;
   EXPECT_GT((pixel >> 8) & 0xFF, 160u) << std::hex << pixel;
   EXPECT_LT(pixel & 0xFF, 80u) << std::hex << pixel;
+  // Neither the page nor its interface has a script: none is started or stopped.
+  m_Core->StopPuzzleIm();
+  EXPECT_EQ(Log().find("Erreur"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // and a saved game loads back.
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
 // garden, its lamp to the desk and back; the garden leads to the vault, whose keypad opens its
-// door on the code.
+// door on the code; the desk leads to the workshop, whose cauldron takes the tin from the
+// inventory and whose cup case opens on its presses; the garden's lamp hears the mouse.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -975,6 +976,83 @@ TEST_F(DemoPlacesTest, TheViewfinderTurnsToRoy) {
   // Roy's view where the screen sprite stands; the viewfinder's frame beside it.
   EXPECT_TRUE(Near(pixels, 100, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 100];
   EXPECT_FALSE(Near(pixels, 500, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 500];
+}
+
+// From the hall to the desk, then through the desk's bottom-right corner to the workshop.
+const std::string kToTheWorkshop =
+    "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+    "move 700 560\nwait 500\nclick left\nwait 1500\n";
+
+// The workshop's cauldron opens its page. The tin, taken from the in-game inventory's sixth box
+// over the page and dropped on the cauldron, goes in: the page's script says so once and closes
+// the page, and the last frame shows the workshop again.
+TEST_F(DemoPlacesTest, TheTinFromTheInventoryGoesIntoTheWorkshopsCauldron) {
+  const fs::path png = m_Dir.path() / "cauldron.png";
+  const GameRun run = FromTheHall(kToTheWorkshop +
+                                      "move 225 300\nwait 500\nclick left\nwait 1000\n"
+                                      "move 400 150\nclick right\nwait 400\n"
+                                      "move 504 519\nclick left\nwait 300\n"
+                                      "move 400 200\nclick right\nwait 300\n"
+                                      "move 400 300\nwait 300\nclick left\nwait 1000\n"
+                                      "move 401 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Desk click ToWorkshop\n", "Desk UnInitialize\n", "Workshop Initialize\n",
+                          "Workshop open p_ka_cauldron\n", "Cauldron: tin in\n"});
+  EXPECT_EQ(Count(run.log, "Cauldron: tin in\n"), 1u) << run.log;
+  // The tin is used up: no inventory listed after the page opened holds it again.
+  const std::size_t opened = run.log.find("Workshop open p_ka_cauldron\n");
+  EXPECT_EQ(run.log.find("--> kraklenut\n", opened), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The workshop's ramp from edge to edge; the page would leave black above and below its band.
+  EXPECT_TRUE(Near(pixels, 400, 3, 0x3C3228)) << std::hex << pixels[3 * 800 + 400];
+  EXPECT_TRUE(Near(pixels, 600, 596, 0x0F0C0A)) << std::hex << pixels[596 * 800 + 600];
+}
+
+// The workshop's display case opens its page: two presses on the left button, three on the
+// centre one and two on the right one open the case, which holds on its gold last frame, drawn
+// at the top left of the page. The page has no script, and its opening and running log no error.
+TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
+  std::string moves = kToTheWorkshop + "move 575 300\nwait 500\nclick left\nwait 1000\n";
+  for (const char* at :
+       {"317 418", "317 418", "400 428", "400 428", "400 428", "483 418", "483 418"}) {
+    moves += std::string("move ") + at + "\nclick left\nwait 300\n";
+  }
+  const fs::path png = m_Dir.path() / "cup.png";
+  const GameRun run = FromTheHall(moves + "wait 2000\nmove 700 560\n", png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(
+      run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::uint32_t gold = pixels[97 * 800 + 80];
+  EXPECT_GT(gold >> 16 & 0xFF, 200u) << std::hex << gold;
+  EXPECT_GT(gold >> 8 & 0xFF, 160u) << std::hex << gold;
+  EXPECT_LT(gold & 0xFF, 80u) << std::hex << gold;
+}
+
+// Four seconds in the left margin turn the garden to its pulsing lamp, some 100 degrees left of
+// the view ahead; the mouse on it, then a click, reach the garden's script, the click once. The
+// turn may sweep the lamp under the mouse in the margin before.
+TEST_F(DemoPlacesTest, TheGardensLampHearsTheMouseOverItAndItsClick) {
+  const fs::path png = m_Dir.path() / "lamp.png";
+  const GameRun run = FromTheHall(
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+      "move 60 300\nwait 4000\nmove 330 255\nwait 500\nclick left\nwait 500\nmove 331 255\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Garden Initialize\n", "Garden SpriteNotify Lamp 1 0\n",
+                          "Garden SpriteNotify Lamp 1 1\n"});
+  EXPECT_EQ(Count(run.log, "Garden SpriteNotify Lamp 1 1\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The lamp's own colour around the mouse, and the sky beside it.
+  EXPECT_TRUE(Near(pixels, 310, 240, 0xFAB43C)) << std::hex << pixels[240 * 800 + 310];
+  EXPECT_TRUE(Near(pixels, 400, 100, 0x64A0E6)) << std::hex << pixels[100 * 800 + 400];
 }
 
 }  // namespace
