@@ -143,28 +143,9 @@ void CPuzzleEvDiaryInterface::PageWidgetStep(puzzle::PanelOp op, std::int32_t ms
     return;
   }
   if (m_PageWidget == nullptr) return;
-  switch (op) {
-    case PanelOp::kCreate:
-      break;
-    case PanelOp::kUpdate:
-      m_PageWidget->Update(ms);
-      break;
-    case PanelOp::kDraw:
-      m_PageWidget->Draw();
-      break;
-    case PanelOp::kRelease:
-    case PanelOp::kRestore:
-      // The widget passes it to the page text.
-      puzzle::PassDisplay(m_PageWidget, op == PanelOp::kRestore);
-      break;
-    case PanelOp::kDestroy:
-      if (m_Root != nullptr) m_Root->RemoveWidget(m_PageWidget);
-      delete m_PageWidget;  // with the page text
-      m_PageWidget = nullptr;
-      m_PageText = nullptr;
-      ForgetHoveredWidget();
-      break;
-  }
+  // The widget passes the display to the page text, and deletes it with itself.
+  RunWidget(op, m_PageWidget, ms);
+  if (op == PanelOp::kDestroy) m_PageText = nullptr;
 }
 
 void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {

@@ -125,12 +125,11 @@ Answer CInventoryPuzzleInterface::Forward(Answer (CInterface::*operation)(Args..
 
 bool CInventoryPuzzleInterface::PlayDialog(const char* name, std::int32_t box, std::int32_t line,
                                            std::uint32_t colour, CSoundManagerEx* sounds) {
-  if (!m_Shape.m_PassesDialogs) return false;
-  return Forward(&CInterface::PlayDialog, false, name, box, line, colour, sounds);
+  return puzzle::PassDialog(m_Previous, m_Shape.m_PassesDialogs, name, box, line, colour, sounds);
 }
 
 void CInventoryPuzzleInterface::StopDialog() {
-  if (m_Shape.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
+  puzzle::PassStopDialog(m_Previous, m_Shape.m_PassesDialogs);
 }
 
 bool CInventoryPuzzleInterface::AddInventoryItem(CItem* item) {

@@ -58,6 +58,16 @@ void SetBackCursor(bool pageOpen) {
 
 void ClearScreen() { BackBuffer.Clear(kOpaqueBlack); }
 
+bool PassDialog(CInterface* below, bool passes, const char* name, std::int32_t panel,
+                std::int32_t line, std::uint32_t colour, CSoundManagerEx* sounds) {
+  if (!passes || below == nullptr) return false;
+  return below->PlayDialog(name, panel, line, colour, sounds);
+}
+
+void PassStopDialog(CInterface* below, bool passes) {
+  if (passes && below != nullptr) below->StopDialog();
+}
+
 }  // namespace puzzle
 
 // ---------------------------------------------------------------------------------------------
@@ -321,10 +331,7 @@ void CPuzzleInterface::RestoreDisplay() {
 
 bool CPuzzleInterface::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                                   std::uint32_t colour, CSoundManagerEx* sounds) {
-  if (!m_Shape.m_PassesDialogs || m_Previous == nullptr) return false;
-  return m_Previous->PlayDialog(name, panel, line, colour, sounds);
+  return puzzle::PassDialog(m_Previous, m_Shape.m_PassesDialogs, name, panel, line, colour, sounds);
 }
 
-void CPuzzleInterface::StopDialog() {
-  if (m_Shape.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
-}
+void CPuzzleInterface::StopDialog() { puzzle::PassStopDialog(m_Previous, m_Shape.m_PassesDialogs); }

@@ -59,6 +59,11 @@ void PassDisplay(Thing* thing, bool restore) {
     thing->ReleaseDisplay();
   }
 }
+// A dialogue line of a puzzle interface: played by the interface below when the class passes
+// lines and there is one below, refused otherwise.
+bool PassDialog(CInterface* below, bool passes, const char* name, std::int32_t panel,
+                std::int32_t line, std::uint32_t colour, CSoundManagerEx* sounds);
+void PassStopDialog(CInterface* below, bool passes);
 
 }  // namespace puzzle
 

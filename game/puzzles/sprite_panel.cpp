@@ -103,13 +103,10 @@ void CSpritePanel::RestoreDisplay() { Run(PanelOp::kRestore, m_Table.m_Orders.m_
 
 bool CSpritePanel::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                               std::uint32_t colour, CSoundManagerEx* sounds) {
-  if (!m_Table.m_PassesDialogs || m_Previous == nullptr) return false;
-  return m_Previous->PlayDialog(name, panel, line, colour, sounds);
+  return puzzle::PassDialog(m_Previous, m_Table.m_PassesDialogs, name, panel, line, colour, sounds);
 }
 
-void CSpritePanel::StopDialog() {
-  if (m_Table.m_PassesDialogs && m_Previous != nullptr) m_Previous->StopDialog();
-}
+void CSpritePanel::StopDialog() { puzzle::PassStopDialog(m_Previous, m_Table.m_PassesDialogs); }
 
 bool CSpritePanel::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
   for (const PanelStep& step : order) {
@@ -176,59 +173,50 @@ void CSpritePanel::RunScript(PanelOp op, std::int32_t ms) {
   }
 }
 
-void CSpritePanel::RunPrevious(PanelOp op, std::int32_t ms) {
-  // An interface puzzle opened with no interface below has nothing to pass on to.
-  if (m_Previous == nullptr) return;
+// Every part of a panel steps, draws, releases and restores alike but for how it paints; making
+// and ending it are each part's own.
+namespace {
+
+// False for the operations the part does its own way.
+template <auto Paint, typename Part>
+bool RunFrame(PanelOp op, Part& part, std::int32_t ms) {
   switch (op) {
-    case PanelOp::kCreate:
-      break;
     case PanelOp::kUpdate:
-      m_Previous->Update(ms);
-      break;
+      part.Update(ms);
+      return true;
     case PanelOp::kDraw:
-      m_Previous->Draw();
-      break;
+      (part.*Paint)();
+      return true;
     case PanelOp::kRelease:
-      m_Previous->ReleaseDisplay();
-      break;
+      part.ReleaseDisplay();
+      return true;
     case PanelOp::kRestore:
-      m_Previous->RestoreDisplay();
-      break;
+      part.RestoreDisplay();
+      return true;
+    case PanelOp::kCreate:
     case PanelOp::kDestroy:
-      m_Previous = nullptr;
       break;
   }
+  return false;
 }
 
 // Pictures and sprites share everything but their making.
-namespace {
-
 template <typename Item>
 void RunItem(PanelOp op, Item*& item, std::int32_t ms) {
-  if (item == nullptr) return;
-  switch (op) {
-    case PanelOp::kCreate:
-      break;
-    case PanelOp::kUpdate:
-      item->Update(ms);
-      break;
-    case PanelOp::kDraw:
-      item->OnPaint();
-      break;
-    case PanelOp::kRelease:
-      item->ReleaseDisplay();
-      break;
-    case PanelOp::kRestore:
-      item->RestoreDisplay();
-      break;
-    case PanelOp::kDestroy:
-      Core().UnRegisterItem(item);
-      item = nullptr;
-      break;
+  if (item == nullptr || RunFrame<&Item::OnPaint>(op, *item, ms)) return;
+  if (op == PanelOp::kDestroy) {
+    Core().UnRegisterItem(item);
+    item = nullptr;
   }
 }
 
 }  // namespace
+
+void CSpritePanel::RunPrevious(PanelOp op, std::int32_t ms) {
+  // An interface puzzle opened with no interface below has nothing to pass on to.
+  if (m_Previous == nullptr || RunFrame<&CInterface::Draw>(op, *m_Previous, ms)) return;
+  if (op == PanelOp::kDestroy) m_Previous = nullptr;
+}
 
 void CSpritePanel::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
   CJpegItem*& picture = m_Pictures[index];
@@ -263,28 +251,16 @@ void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
     zone = puzzle::MakeZone(*m_Root, row.m_Name, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
     return;
   }
-  if (zone == nullptr) return;
-  switch (op) {
-    case PanelOp::kCreate:
-      break;
-    case PanelOp::kUpdate:
-      zone->Update(ms);
-      break;
-    case PanelOp::kDraw:
-      zone->Draw();
-      break;
-    case PanelOp::kRelease:
-      zone->ReleaseDisplay();
-      break;
-    case PanelOp::kRestore:
-      zone->RestoreDisplay();
-      break;
-    case PanelOp::kDestroy:
-      if (m_Root != nullptr) m_Root->RemoveWidget(zone);
-      delete zone;
-      zone = nullptr;
-      // The hover may still point at it.
-      ForgetHoveredWidget();
-      break;
+  RunWidget(op, zone, ms);
+}
+
+void CSpritePanel::RunWidget(PanelOp op, CWidget*& widget, std::int32_t ms) {
+  if (widget == nullptr || RunFrame<&CWidget::Draw>(op, *widget, ms)) return;
+  if (op == PanelOp::kDestroy) {
+    if (m_Root != nullptr) m_Root->RemoveWidget(widget);
+    delete widget;
+    widget = nullptr;
+    // The hover may still point at it.
+    ForgetHoveredWidget();
   }
 }

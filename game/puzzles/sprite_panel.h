@@ -128,6 +128,9 @@ class CSpritePanel : public CInterface {
  protected:
   // A class's own step: `index` is the one its list gave.
   virtual void ClassStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
+  // A widget on the panel's root through one operation but its making; its destruction takes it
+  // off the root and deletes it.
+  void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms);
 
  private:
   // False only when CInterface::Create failed.

@@ -80,7 +80,7 @@ class AtheraCavanPortalTest : public paneltest::PanelTest {
       WriteData(c.interfaceScript, paneltest::RecordingScript(c.table));
       for (std::size_t k = 0; k < c.files.size(); ++k) {
         WriteSprite(c.files[k], paneltest::ColourSprite(kColours[k], 3, kSpriteWidth, kSpriteHeight,
-                                                        150 + 50 * int(k)));
+                                                        {150 + 50 * int(k)}));
       }
     }
     for (const char* file :
@@ -94,13 +94,13 @@ class AtheraCavanPortalTest : public paneltest::PanelTest {
     Open(MakePage(key));
     auto* face = dynamic_cast<CSpritePanel*>(m_Core->m_CurInterface);
     EXPECT_NE(face, nullptr) << key;
-    Noted();
+    Seen();
     return *face;
   }
   // A first frame over (x, y) so that the zone's Enter is out of the way.
   void Hover(CSpritePanel& face, int x, int y) {
     MouseFrame(face, x, y, false, 1000);
-    Noted();
+    Seen();
   }
 };
 
@@ -151,7 +151,7 @@ TEST_F(AtheraCavanPortalTest, EachClassBuildsItsTableAndTakesItAllDownAgain) {
     EXPECT_EQ(RegisteredNames(), "") << c.key;
     EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
-    EXPECT_NE(Noted().find("uninit;"), std::string::npos) << c.key;
+    EXPECT_NE(Seen().find("uninit;"), std::string::npos) << c.key;
   }
 }
 
@@ -226,7 +226,7 @@ TEST_F(AtheraCavanPortalTest, EachClassUpdatesItsPartsInItsOwnOrder) {
     face.Sprite(c.shown)->SetVisible(true);
     Hover(face, kOpaqueX, kRow);
     MouseFrame(face, kOpaqueX, kRow, false, 1016);
-    EXPECT_EQ(Noted(), c.frame) << c.key;
+    EXPECT_EQ(Seen(), c.frame) << c.key;
     Close();
   }
 }
@@ -239,7 +239,7 @@ TEST_F(AtheraCavanPortalTest, EachClassDrawsItsSpritesInTableOrderAndTheInterfac
     for (std::size_t k = 0; k < c.files.size(); ++k) {
       EXPECT_EQ(PixelAt(BandX(int(k)), kRow), kColours[k]) << c.key << " band " << k;
     }
-    EXPECT_EQ(Noted(), "prev draw;") << c.key;
+    EXPECT_EQ(Seen(), "prev draw;") << c.key;
     Close();
   }
 }
@@ -252,7 +252,7 @@ TEST_F(AtheraCavanPortalTest, DialogueLinesPlayAndStopInTheInterfaceBelow) {
     current->Draw();
     current->StopDialog();
     // The line's subtitles are drawn by the interface below, over the page.
-    EXPECT_EQ(Noted(), "prev dialog Athera_01;prev draw;prev stop;") << c.key;
+    EXPECT_EQ(Seen(), "prev dialog Athera_01;prev draw;prev stop;") << c.key;
     Close();
   }
 }
@@ -271,7 +271,7 @@ TEST_F(AtheraCavanPortalTest, WithNoInterfaceBelowTheClassesSkipItAndRefuseLines
     face.RestoreDisplay();
     EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
     face.StopDialog();
-    EXPECT_EQ(Noted().find("prev"), std::string::npos) << kCases[i].key;
+    EXPECT_EQ(Seen().find("prev"), std::string::npos) << kCases[i].key;
     face.Destroy();
   }
 }
@@ -290,7 +290,7 @@ TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne)
     Close();
     EXPECT_EQ(m_Core->m_CurInterface, nullptr) << c.key;
     EXPECT_EQ(RegisteredNames(), "") << c.key;
-    EXPECT_EQ(Noted().find("prev"), std::string::npos) << c.key;
+    EXPECT_EQ(Seen().find("prev"), std::string::npos) << c.key;
   }
 }
 
@@ -306,7 +306,7 @@ TEST_F(AtheraCavanPortalTest, ADisplayRebuildLeavesEverySpriteDrawable) {
     m_Core->m_CurPage->RestoreDisplay();
     face.RestoreDisplay();
     for (const auto& item : m_Core->m_RegisteredItems) item->RestoreDisplay();
-    EXPECT_EQ(Noted(), "prev release;prev release;prev restore;prev restore;") << c.key;
+    EXPECT_EQ(Seen(), "prev release;prev release;prev restore;prev restore;") << c.key;
     BackBuffer.Clear(0xFF000000);
     face.Draw();
     for (std::size_t k = 0; k < c.files.size(); ++k) {
@@ -320,14 +320,14 @@ TEST_F(AtheraCavanPortalTest, AtheraPassesTransparentPixelsToTheZone) {
   CSpritePanel& face = OpenPanel("p_pr_athera1");
   Hover(face, kClearX, kRow);
   MouseFrame(face, kClearX, kRow, true, 1016);
-  EXPECT_EQ(Noted(), "widget PuzzleZone Clic;update;prev update;");
+  EXPECT_EQ(Seen(), "widget PuzzleZone Clic;update;prev update;");
   MouseFrame(face, kOpaqueX, kRow, true, 1032);
-  EXPECT_EQ(Noted(), "widget PuzzleZone Clic;update;sprite VYX_Athera_standby 1 1;prev update;");
+  EXPECT_EQ(Seen(), "widget PuzzleZone Clic;update;sprite VYX_Athera_standby 1 1;prev update;");
 }
 
 TEST_F(AtheraCavanPortalTest, CavanSpritesStepBeforeTheScriptReadsThem) {
   WriteData(kCases[1].interfaceScript,
-            paneltest::RecordingScript(kCases[1].table,
+            paneltest::RecordingScript(kCases[1].table, puzzletest::kPanelNotes,
                                        std::string("function ") + kCases[1].table +
                                            ".Update(ms) seen = seen .. 'die ' .. DieFrame() .. "
                                            "';' end\n"));
@@ -340,7 +340,7 @@ TEST_F(AtheraCavanPortalTest, CavanSpritesStepBeforeTheScriptReadsThem) {
     face.Update(t);
     expected += "die " + std::to_string(die->m_CurrentFrame) + ";prev update;";
   }
-  const std::string seen = Noted();
+  const std::string seen = Seen();
   EXPECT_EQ(seen.substr(seen.find("die")), expected);
   // The die moved within the run, and stopped on its last frame (it does not loop).
   EXPECT_EQ(expected, "die 0;prev update;die 1;prev update;die 2;prev update;die 2;prev update;");
@@ -351,10 +351,10 @@ TEST_F(AtheraCavanPortalTest, CavanTakesEveryClickAndTheDiceOnTheirDrawnPixels) 
   face.Sprite(CPuzzleMaCavanInterface::kGreenDie)->SetVisible(true);
   Hover(face, 20, 20);
   MouseFrame(face, 20, 20, true, 1016);
-  EXPECT_EQ(Noted(), "widget PuzzleZone Clic;update;prev update;");
+  EXPECT_EQ(Seen(), "widget PuzzleZone Clic;update;prev update;");
   Hover(face, kOpaqueX, kRow);
   MouseFrame(face, kOpaqueX, kRow, true, 1032);
-  EXPECT_EQ(Noted(), "widget PuzzleZone Clic;sprite VYX_GreenDice 1 1;update;prev update;");
+  EXPECT_EQ(Seen(), "widget PuzzleZone Clic;sprite VYX_GreenDice 1 1;update;prev update;");
 }
 
 TEST_F(AtheraCavanPortalTest, ThePortalApparitionAnswersOverItsWholeFrame) {
@@ -373,11 +373,11 @@ TEST_F(AtheraCavanPortalTest, ThePortalApparitionAnswersOverItsWholeFrame) {
     CSpritePanel& face = OpenPanel("p_ma_portal");
     // Hidden, nothing is hit.
     MouseFrame(face, c.x, kRow, false, 1000);
-    EXPECT_EQ(Noted().find("sprite"), std::string::npos);
+    EXPECT_EQ(Seen().find("sprite"), std::string::npos);
     face.Sprite(c.sprite)->SetVisible(true);
     MouseFrame(face, c.x, kRow, false, 1016);
     const std::string name = face.Sprite(c.sprite)->GetName();
-    EXPECT_EQ(Noted().find("sprite " + name + " 1 0;") != std::string::npos, c.hit)
+    EXPECT_EQ(Seen().find("sprite " + name + " 1 0;") != std::string::npos, c.hit)
         << name << " at " << c.x;
     Close();
   }

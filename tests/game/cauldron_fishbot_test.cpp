@@ -23,11 +23,11 @@ class DropPuzzleTest : public puzzletest::PuzzlePageTest {
   void SetUp() override {
     PuzzlePageTest::SetUp();
     MakeFonts();
-    WriteFaceScript("scp\\Below.scp", "BELOW");
-    WritePageScript("scp\\PuzzleKaCauldron.scp", "PUZZLEKACAULDRON");
-    WriteFaceScript("scp\\PuzzleKaCauldronInterface.scp", "PUZZLEKACAULDRONINTERFACE");
-    WritePageScript("scp\\PuzzleBeFishbot.scp", "PUZZLEBEFISHBOT");
-    WriteFaceScript("scp\\PuzzleBeFishbotInterface.scp", "PUZZLEBEFISHBOTINTERFACE");
+    WriteScript("scp\\Below.scp", puzzletest::kFaceNotes);
+    WriteScript("scp\\PuzzleKaCauldron.scp", puzzletest::kSilent);
+    WriteScript("scp\\PuzzleKaCauldronInterface.scp", puzzletest::kFaceNotes);
+    WriteScript("scp\\PuzzleBeFishbot.scp", puzzletest::kSilent);
+    WriteScript("scp\\PuzzleBeFishbotInterface.scp", puzzletest::kFaceNotes);
     WritePicture("Jpg\\p_ka_cauldron_bg.jpg");
     WritePicture("Jpg\\p_be_fishbot_bg.jpg");
     WriteFrames("vyx\\p_ka_cauldron_tinstart.VYX", 51);
@@ -193,13 +193,13 @@ TEST_F(DropPuzzleTest, TheFishbotPassesDialogueLinesOnAndTheCauldronRefusesThem)
   below.m_Calls.clear();
   EXPECT_TRUE(Face()->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   Face()->StopDialog();
-  EXPECT_EQ(below.m_Calls, (puzzletest::Calls{"below dialog", "below stop"}));
+  EXPECT_EQ(below.m_Calls, "dialog line;stop;");
   m_Core->StopPuzzleIm();
   Open(MakePage("p_ka_cauldron"));
   below.m_Calls.clear();
   EXPECT_FALSE(Face()->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   Face()->StopDialog();
-  EXPECT_TRUE(below.m_Calls.empty());
+  EXPECT_EQ(below.m_Calls, "");
 }
 
 TEST_F(DropPuzzleTest, APlainInterfaceBelowIsReachedThroughTheBaseOperations) {
@@ -229,7 +229,7 @@ TEST_F(DropPuzzleTest, WithoutAnInterfaceBelowAClickIsTheScriptsAlone) {
   EXPECT_EQ(face.GetSteam(), Steam::kNone);
   EXPECT_NE(Seen().find("PuzzleZone Clic;"), std::string::npos);
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
-  m_Core->m_CurInterface = m_Below.get();
+  m_Core->m_CurInterface = Below();
 }
 
 }  // namespace

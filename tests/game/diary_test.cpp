@@ -56,8 +56,8 @@ class DiaryTest : public puzzletest::PuzzlePageTest {
     for (std::uint32_t id = 493; id <= 506; ++id) bank.Add(id, "text " + std::to_string(id), "");
     WriteData("Txt\\bank.bin", bank.Build());
     ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
-    WritePageScript("scp\\PuzzleEvDiary.scp", "PUZZLEEVDIARY");
-    WriteFaceScript("scp\\PuzzleEvDiaryInterface.scp", "PUZZLEEVDIARYINTERFACE");
+    WriteScript("scp\\PuzzleEvDiary.scp", puzzletest::kSilent);
+    WriteScript("scp\\PuzzleEvDiaryInterface.scp", puzzletest::kFaceNotes);
     WritePicture("Jpg\\p_ev_diary_bg.jpg");
     WriteFrames("vyx\\p_ev_diary_screenC.VYX", 3);
     WriteFrames("Vyx\\p_ev_diary_arrowL.VYX", 1);
@@ -191,7 +191,7 @@ TEST_F(DiaryTest, ThePageTextIsTheWidgetsItemInItsFontColourLayoutAndShadow) {
 }
 
 TEST_F(DiaryTest, TheSpritesFlagsAndTheInterfaceBelowLeftAlone) {
-  auto& below = static_cast<puzzletest::RecordingBelow&>(*m_Below);
+  auto& below = m_Below;
   CPuzzleEvDiaryInterface& face = OpenDiary();
   const struct {
     const char* name;
@@ -217,7 +217,7 @@ TEST_F(DiaryTest, TheSpritesFlagsAndTheInterfaceBelowLeftAlone) {
   Frame();
   face.Draw();
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
-  EXPECT_TRUE(below.m_Calls.empty());
+  EXPECT_EQ(below.m_Calls, "");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class InventoryPuzzleTest : public paneltest::PanelTest {
     Open(MakePage(key));
     auto* face = dynamic_cast<Face*>(m_Core->m_CurInterface);
     EXPECT_NE(face, nullptr);
-    Noted();
+    Seen();
     return *face;
   }
   std::vector<std::string> SpriteNames(const CInventoryPuzzleInterface& face) {
@@ -145,12 +145,12 @@ TEST_F(InventoryPuzzleTest, TheInGameInterfaceKeepsTheMouseWhileItIsOverOneOfIts
     face.Update(m_Time += 16);
     face.Update(m_Time += 16);
     ASSERT_TRUE(Game().m_PointerOverInterface) << key;
-    Noted();
+    Seen();
     Press(0.5f, 0.85f);
     face.Update(m_Time += 16);
     Release();
     face.Update(m_Time += 16);
-    const std::string over = Noted();
+    const std::string over = Seen();
     EXPECT_EQ(over.find("widget"), std::string::npos) << key << ": " << over;
     EXPECT_NE(over.find("game "), std::string::npos) << key << ": " << over;
     Game().OnCommand("Inventory", "Down");
@@ -162,7 +162,7 @@ TEST_F(InventoryPuzzleTest, TheInGameInterfaceKeepsTheMouseWhileItIsOverOneOfIts
     face.Update(m_Time += 16);
     Release();
     face.Update(m_Time += 16);
-    EXPECT_NE(Noted().find("widget PuzzleZone Clic;"), std::string::npos) << key;
+    EXPECT_NE(Seen().find("widget PuzzleZone Clic;"), std::string::npos) << key;
     Close();
     EXPECT_EQ(m_Core->m_CurInterface, &Game());
   }
@@ -202,10 +202,10 @@ TEST_F(InventoryPuzzleTest, DialogueLinesPlayThroughTheDispenserOnly) {
     Open(MakePage(c.key));
     CInterface* face = m_Core->m_CurInterface;
     ASSERT_NE(face, &m_Below);
-    Noted();
+    Seen();
     EXPECT_EQ(face->PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr), c.played) << c.key;
     face->StopDialog();
-    EXPECT_EQ(Noted(), c.noted) << c.key;
+    EXPECT_EQ(Seen(), c.noted) << c.key;
     Close();
   }
 }
@@ -219,10 +219,10 @@ TEST_F(InventoryPuzzleTest, TheKoozBushDrawsItsPictureAndSpritesUnderTheInGameIn
   EXPECT_FALSE(bugs->GetNotify());
   EXPECT_FALSE(bugs->m_PixelTest);
   EXPECT_TRUE(bugs->m_Loop);
-  Noted();
+  Seen();
   face->Update(m_Time += 16);
   face->Draw();
-  const std::string frame = Noted();
+  const std::string frame = Seen();
   EXPECT_EQ(frame.substr(frame.find("update;")), "update;prev update;prev draw;") << frame;
   const auto [from, to] =
       Span(*face->GetRoot(), face->GetRoot()->FindByName("PuzzleZone"), 0.5f, true);
@@ -281,7 +281,7 @@ TEST_F(InventoryPuzzleTest, ClosingLeavesTheInGameInterfaceCurrentAndTheRegistry
       EXPECT_EQ(m_Core->GetRegisteredItem(name), nullptr) << name;
     }
     EXPECT_EQ(Game().Inventory().size(), 3u);
-    EXPECT_NE(Noted().find("uninit;"), std::string::npos) << key;
+    EXPECT_NE(Seen().find("uninit;"), std::string::npos) << key;
   }
 }
 

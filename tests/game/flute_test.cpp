@@ -14,11 +14,11 @@ class FluteTest : public puzzletest::PuzzlePageTest {
  protected:
   void SetUp() override {
     PuzzlePageTest::SetUp();
-    WritePageScript("scp\\PuzzleNcFlute.scp", "PUZZLENCFLUTE");
-    WriteFaceScript("scp\\PuzzleNcFluteInterface.scp", "PUZZLENCFLUTEINTERFACE",
-                    "function PUZZLENCFLUTEINTERFACE.Update(ms) seen = seen .. 'update;' end\n");
+    WriteScript("scp\\PuzzleNcFlute.scp", puzzletest::kSilent);
+    WriteScript("scp\\PuzzleNcFluteInterface.scp", puzzletest::kFaceNotes,
+                "function PUZZLENCFLUTEINTERFACE.Update(ms) seen = seen .. 'update;' end\n");
     WritePicture("Jpg\\p_nc_flute_bg.jpg", 16, 8);
-    m_Below = &MakeRecordingBelow();
+    MakeRecordingBelow();
     Open(MakePage("p_nc_flute"));
     ASSERT_NE(dynamic_cast<CPuzzleNcFluteInterface*>(Face()), nullptr);
     Seen();
@@ -44,8 +44,6 @@ class FluteTest : public puzzletest::PuzzlePageTest {
     CWidget* hit = Face()->GetRoot()->HitTest(float(x) / 800.0f, float(y) / 600.0f);
     return hit != nullptr ? hit->GetName() : "";
   }
-
-  puzzletest::RecordingBelow* m_Below = nullptr;
 };
 
 TEST_F(FluteTest, ClicksReachTheScriptAsTheHoleOrTheZone) {
@@ -85,22 +83,22 @@ TEST_F(FluteTest, TheHolesAndTheGapsBetweenThem) {
 }
 
 TEST_F(FluteTest, BlackUnderThePictureAndTheInGameInterfaceLastAndOnTop) {
-  m_Below->m_Calls.clear();
+  m_Below.m_Calls.clear();
   BackBuffer.Clear(0xFFFFFFFF);
   Face()->Draw();
   EXPECT_EQ(Pixel(5, 10) & 0xFFFFFF, 0u);  // above the picture
-  EXPECT_EQ(m_Below->m_Calls, (puzzletest::Calls{"below draw"}));
+  EXPECT_EQ(m_Below.m_Calls, "draw;");
   MoveTo(5, 10);
   Frame();
   Seen();
-  m_Below->m_Calls.clear();
+  m_Below.m_Calls.clear();
   Frame();
   // The script's Update ran before the interface below was updated.
   EXPECT_EQ(Seen(), "update;below update;");
-  EXPECT_EQ(m_Below->m_Calls, (puzzletest::Calls{"below update"}));
+  EXPECT_EQ(m_Below.m_Calls, "update;");
   EXPECT_FALSE(Face()->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   Face()->StopDialog();
-  EXPECT_EQ(m_Below->m_Calls, (puzzletest::Calls{"below update"}));
+  EXPECT_EQ(m_Below.m_Calls, "update;");
 }
 
 TEST_F(FluteTest, ClosingTakesEveryZoneAndThePictureAway) {
@@ -108,7 +106,7 @@ TEST_F(FluteTest, ClosingTakesEveryZoneAndThePictureAway) {
   m_Core->StopPuzzle();
   RunQueue();
   EXPECT_EQ(m_Core->GetRegisteredItem("NbFluteBG"), nullptr);
-  EXPECT_EQ(Face(), m_Below);
+  EXPECT_EQ(Face(), &m_Below);
   EXPECT_EQ(m_Core->m_CursorTable[11].m_File, puzzle::kGoCloserCursor);
 }
 

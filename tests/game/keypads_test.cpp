@@ -13,7 +13,7 @@
 
 namespace {
 
-using puzzletest::OneColourSprite;
+using puzzletest::ColourSprite;
 
 constexpr const char* kDigits[] = {"zero", "one", "two",   "three", "four",
                                    "five", "six", "seven", "eight", "nine"};
@@ -34,7 +34,7 @@ class KeypadTest : public puzzletest::PuzzleTest {
       WritePicture("Jpg\\p_ja_keypad" + n + "_bg.jpg", 200, 150);
       for (int d = 0; d < 10; ++d) {
         WriteSprite("vyx\\p_ja_keypad" + n + "_b_" + kDigits[d] + ".VYX",
-                    OneColourSprite(2, 50 + d, 30 + k, ButtonColour(d)));
+                    ColourSprite(ButtonColour(d), 2, 50 + d, 30 + k, {1, 1}));
       }
     }
     Seen();
@@ -56,7 +56,7 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
     CKeypadInterface* keypad = OpenKeypad(k);
     ASSERT_NE(keypad, nullptr);
     EXPECT_EQ(m_Core->m_CurPage->GetName(), "CPuzzleJaKeypad" + std::to_string(k));
-    EXPECT_EQ(keypad->GetPrevious(), &m_Root);
+    EXPECT_EQ(keypad->GetPrevious(), &m_Below);
     EXPECT_EQ(Seen(), "init;");  // the interface script's; the page script hears nothing
     EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
 
@@ -88,10 +88,10 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
     // No dialogue line plays over a keypad, and the interface below is not asked.
     EXPECT_FALSE(keypad->PlayDialog("line", 1, 1200, 0xFFFFFFFF, nullptr));
     keypad->StopDialog();
-    EXPECT_EQ(m_Root.m_Calls, "");
+    EXPECT_EQ(m_Below.m_Calls, "");
 
     Close();
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
     // The interface script's, twice (its teardown, then the host's deletion), then the page's.
     EXPECT_EQ(Seen(), "uninit;uninit;uninit;");
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
@@ -115,7 +115,7 @@ TEST_F(KeypadTest, APressReachesTheScriptAsTheZonesClicThenAsTheTopButtonsOnly) 
   EXPECT_EQ(Seen(), want);
   EXPECT_FALSE(m_Core->m_LeftButton);
   // The keypad does not run the interface below.
-  EXPECT_EQ(m_Root.m_Calls, "");
+  EXPECT_EQ(m_Below.m_Calls, "");
 }
 
 TEST_F(KeypadTest, AnAnimatedButtonStopsOnItsLastFrame) {
@@ -154,14 +154,14 @@ TEST_F(KeypadTest, PictureButtonsThenTheInterfaceBelowAreDrawn) {
   ASSERT_NE(keypad, nullptr);
   BackBuffer.Clear(0xFF000000 | kBackdrop);
   keypad->Draw();
-  EXPECT_EQ(Colour(45, 55), ButtonColour(9));  // the last button over the others
-  EXPECT_EQ(Colour(58, 55), ButtonColour(9));
-  EXPECT_NE(Colour(150, 150), kBackdrop);  // the picture
-  EXPECT_EQ(Colour(150, 10), kBackdrop);   // the band above it
-  EXPECT_EQ(m_Root.m_Calls, "draw;");
+  EXPECT_EQ(PixelAt(45, 55), ButtonColour(9));  // the last button over the others
+  EXPECT_EQ(PixelAt(58, 55), ButtonColour(9));
+  EXPECT_NE(PixelAt(150, 150), kBackdrop);  // the picture
+  EXPECT_EQ(PixelAt(150, 10), kBackdrop);   // the band above it
+  EXPECT_EQ(m_Below.m_Calls, "draw;");
   // The page under the interface draws black.
   m_Core->m_CurPage->Draw();
-  EXPECT_EQ(Colour(150, 10), 0u);
+  EXPECT_EQ(PixelAt(150, 10), 0u);
 }
 
 TEST_F(KeypadTest, ADisplayRebuildLeavesThePictureWhereItWasAndDrawable) {
@@ -173,7 +173,7 @@ TEST_F(KeypadTest, ADisplayRebuildLeavesThePictureWhereItWasAndDrawable) {
   EXPECT_EQ(Button(0)->GetSprite(), nullptr);
   keypad->RestoreDisplay();
   m_Core->RestoreItems();
-  EXPECT_EQ(m_Root.m_Calls, "release;restore;");
+  EXPECT_EQ(m_Below.m_Calls, "release;restore;");
   auto* picture = dynamic_cast<CJpegItem*>(m_Core->GetRegisteredItem("JaKeypad1ViewBG"));
   ASSERT_NE(picture, nullptr);
   EXPECT_TRUE(picture->IsReady());
@@ -181,9 +181,9 @@ TEST_F(KeypadTest, ADisplayRebuildLeavesThePictureWhereItWasAndDrawable) {
   EXPECT_NE(Button(0)->GetSprite(), nullptr);
   BackBuffer.Clear(0xFF000000 | kBackdrop);
   keypad->Draw();
-  EXPECT_NE(Colour(150, 150), kBackdrop);
-  EXPECT_EQ(Colour(150, 10), kBackdrop);
-  EXPECT_EQ(Colour(45, 55), ButtonColour(9));
+  EXPECT_NE(PixelAt(150, 150), kBackdrop);
+  EXPECT_EQ(PixelAt(150, 10), kBackdrop);
+  EXPECT_EQ(PixelAt(45, 55), ButtonColour(9));
 }
 
 }  // namespace

@@ -231,7 +231,7 @@ TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   EXPECT_EQ(face.GetCounter().Counts()[0], 1);
-  m_Core->m_CurInterface = m_Below.get();
+  m_Core->m_CurInterface = Below();
 }
 
 TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {
@@ -289,7 +289,7 @@ TEST_F(LibraryCaseTest, AClickOutsideTheZoneLeavesAShutCaseAtOnce) {
   Click(kOutsideX, kOutsideY);
   RunQueue();
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(Face(), m_Below.get());
+  EXPECT_EQ(Face(), Below());
 }
 
 TEST_F(LibraryCaseTest, AnOpenCasePlaysItsFinalAnimationAndClosesOnFrameThirty) {
@@ -358,19 +358,19 @@ TEST_F(LibraryCaseTest, AVariantOutsideTheTableIsRefusedWithALogLine) {
   WriteCase("cup");
   Open(new CPuzzleMpLib(6));
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(Face(), m_Below.get());
+  EXPECT_EQ(Face(), Below());
   EXPECT_NE(Log().find("CPuzzleMpLibInterface: no display case 6"), std::string::npos);
 }
 
 TEST_F(LibraryCaseTest, DialogueLinesPlayInTheInterfaceBelow) {
   WriteCase("cup");
-  auto& below = static_cast<puzzletest::RecordingBelow&>(*m_Below);
+  auto& below = m_Below;
   CPuzzleMpLibInterface& face = OpenCase("p_mp_libcup");
   below.m_Calls.clear();
   EXPECT_TRUE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   face.Draw();
-  EXPECT_EQ(below.m_Calls, (puzzletest::Calls{"below dialog", "below stop", "below draw"}));
+  EXPECT_EQ(below.m_Calls, "dialog line;stop;draw;");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-using puzzletest::OneColourSprite;
+using puzzletest::ColourSprite;
 
 struct ZoneRow {
   std::string name;
@@ -179,7 +179,7 @@ class PageOnlyTest : public puzzletest::PuzzleTest {
       int place = 0;
       for (const PuzzleSpriteSpec& sprite : row.m_PageOnly->m_Sprites) {
         if (sprite.m_Name == nullptr) continue;
-        WriteSprite(sprite.m_File, OneColourSprite(3, 40, 60, kSpriteColours[place++]));
+        WriteSprite(sprite.m_File, ColourSprite(kSpriteColours[place++], 3, 40, 60, {1, 1}));
       }
     }
     Seen();
@@ -255,7 +255,7 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
 
     BackBuffer.Clear(0xFF000000 | kBackdrop);
     page->Draw();
-    EXPECT_EQ(Colour(kWidth - 1, kHeight - 1), c.fill ? 0u : kBackdrop);
+    EXPECT_EQ(PixelAt(kWidth - 1, kHeight - 1), c.fill ? 0u : kBackdrop);
 
     Close();
     EXPECT_EQ(Seen(), "uninit;uninit;");
@@ -271,7 +271,7 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
 }
 
 TEST_F(PageOnlyTest, TheSpigotReportsTheRingsNameWhileItsOwnScriptRuns) {
-  WriteScript("scp\\PuzzleDhSpigot.scp",
+  WriteScript("scp\\PuzzleDhSpigot.scp", puzzletest::kPageNotes,
               "function PUZZLEDHSPIGOT.Initialize() seen = seen .. GetPuzzle() .. ';' end\n");
   OpenPage("p_dh_spigot");
   EXPECT_EQ(Seen(), "PuzzleDhRing;");
@@ -300,13 +300,13 @@ TEST_F(PageOnlyTest, TheFountainSpriteSitsOnTheBandAndTellsThePageScriptBeforeIt
   // shows the picture.
   BackBuffer.Clear(0xFF000000 | kBackdrop);
   page->Draw();
-  EXPECT_EQ(Colour(5, 5), kSpriteColours[0]);
-  EXPECT_EQ(Colour(5, 40), kSpriteColours[0]);
-  const std::uint32_t picture = Colour(60, 50);
+  EXPECT_EQ(PixelAt(5, 5), kSpriteColours[0]);
+  EXPECT_EQ(PixelAt(5, 40), kSpriteColours[0]);
+  const std::uint32_t picture = PixelAt(60, 50);
   EXPECT_NE(picture, kBackdrop);
   EXPECT_NE(picture, kSpriteColours[0]);
-  EXPECT_EQ(Colour(0, 40), picture);
-  EXPECT_EQ(Colour(60, 5), kBackdrop);
+  EXPECT_EQ(PixelAt(0, 40), picture);
+  EXPECT_EQ(PixelAt(60, 5), kBackdrop);
 
   // Nothing of the root widget's was saved: what a script put there stays.
   CJpegItem* item = ScriptItem();
@@ -332,10 +332,10 @@ TEST_F(PageOnlyTest, TubeSpritesStepTheirFramesWhileHiddenAndDrawInTheirOrder) {
   for (const char* name : {"VYX_Anim1", "VYX_Anim2", "VYX_Loop"}) Sprite(name)->SetVisible(true);
   BackBuffer.Clear(0xFF000000 | kBackdrop);
   page->Draw();
-  EXPECT_EQ(Colour(5, 40), kSpriteColours[2]);
+  EXPECT_EQ(PixelAt(5, 40), kSpriteColours[2]);
   loop->SetVisible(false);
   page->Draw();
-  EXPECT_EQ(Colour(5, 40), kSpriteColours[1]);
+  EXPECT_EQ(PixelAt(5, 40), kSpriteColours[1]);
 }
 
 TEST_F(PageOnlyTest, OnlyTheFountainKeepsItsSpriteOutOfTheDisplayEvents) {
@@ -385,7 +385,7 @@ TEST_F(PageOnlyTest, ARootWithoutItemGetsNoneBackAndKeepsNoDeletedPicture) {
 
 TEST_F(PageOnlyTest, ZonesAndTheRootItemGoBackToTheRootTheyWereAddedTo) {
   OpenPage("p_dh_crank");
-  puzzletest::RecordingRoot other;
+  puzzletest::RecordingBelow other;
   other.Create(nullptr);
   m_Core->m_CurInterface = &other;
   Close();
@@ -393,7 +393,7 @@ TEST_F(PageOnlyTest, ZonesAndTheRootItemGoBackToTheRootTheyWereAddedTo) {
   EXPECT_EQ(Root().m_Item, m_RootItem);
   EXPECT_TRUE(other.GetRoot()->Children().empty());
   EXPECT_EQ(other.GetRoot()->m_Item, nullptr);
-  m_Core->m_CurInterface = &m_Root;
+  m_Core->m_CurInterface = &m_Below;
   other.Destroy();
 }
 
@@ -411,8 +411,8 @@ class PageUnderGameInterfaceTest : public PageOnlyTest {
   }
   void TearDown() override {
     while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = &m_Root;
-    m_Core->m_RootInterface = &m_Root;
+    m_Core->m_CurInterface = &m_Below;
+    m_Core->m_RootInterface = &m_Below;
     m_Game.reset();
     PageOnlyTest::TearDown();
   }

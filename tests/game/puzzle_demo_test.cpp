@@ -40,7 +40,7 @@ class PuzzleDemoTest : public puzzletest::PuzzlePageTest {
 };
 
 TEST_F(PuzzleDemoTest, TheTinGoesIntoTheCauldronAndItsScriptClosesThePage) {
-  WriteFaceScript("Scp\\Below.scp", "BELOW");
+  WriteScript("Scp\\Below.scp", puzzletest::kFaceNotes);
   auto inGame = std::make_unique<InterfaceQZ>();
   ASSERT_TRUE(inGame->Create("Scp\\Below.scp")) << Log();
   InterfaceQZ& ui = *inGame;

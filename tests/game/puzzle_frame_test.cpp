@@ -9,22 +9,14 @@
 #include <string>
 
 #include "core/core.h"
-#include "core/core_services.h"
-#include "core/cursor_item.h"
 #include "game/puzzles/puzzle_classes.h"
-#include "platform/jpeg.h"
-#include "script/script_globals.h"
 #include "tests/game/puzzle_fixture.h"
-#include "tests/ui/screen_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 namespace {
-
-using puzzletest::CursorServices;
-using puzzletest::RecordingRoot;
 
 // The page-only test class: a picture, two zones, one sprite.
 class TestPagePuzzle : public CPagePuzzle {
@@ -78,66 +70,25 @@ class TestInterfacePage : public CInterfacePage {
   CInterface* MakeInterface(CInterface* previous) override { return new TestInterface(previous); }
 };
 
-class PuzzleFrameTest : public uitest::ScreenTest {
+class PuzzleFrameTest : public puzzletest::PuzzleTest {
  protected:
   void SetUp() override {
-    ScreenTest::SetUp();
-    SetCoreServices(&m_Services);
-    ASSERT_TRUE(m_Core->AllocTabCursor());
-    m_Root.Create(nullptr);
-    m_RootItem = new CJpegItem();
-    m_Root.GetRoot()->m_Item = m_RootItem;
-    m_Core->m_RootInterface = &m_Root;
-    m_Core->m_CurInterface = &m_Root;
-    // Every handler notes itself in one text.
-    for (const char* name : {"TestPage", "TestFace", "TestFaceInterface"}) {
-      const std::string table = name;
-      std::string upper = table;
-      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
-      WriteData("scp\\" + table + ".scp",
-                upper + " = {}\n" + "function " + upper + ".Initialize() seen = seen .. '" + table +
-                    " init;' end\n" + "function " + upper + ".Update(ms) seen = seen .. '" + table +
-                    " update;' end\n" + "function " + upper + ".UnInitialize() seen = seen .. '" +
-                    table + " uninit;' end\n");
+    PuzzleTest::SetUp();
+    // Every handler notes itself, after its table's name, in one text.
+    for (const std::string table : {"TestPage", "TestFace", "TestFaceInterface"}) {
+      const std::string init = "'" + table + " init;'";
+      const std::string update = "'" + table + " update;'";
+      const std::string uninit = "'" + table + " uninit;'";
+      WriteScript("scp\\" + table + ".scp", {{"Initialize()", init.c_str()},
+                                             {"Update(ms)", update.c_str()},
+                                             {"UnInitialize()", uninit.c_str()}});
     }
-    const std::string rgb(32u * 24u * 3u, char(90));
-    WriteData("Jpg\\test_bg.jpg",
-              platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 32, 24,
-                                     32 * 3, platform::JpegColor::kBgr, 90));
-    SetScriptGlobalString("seen", "");
+    WritePicture("Jpg\\test_bg.jpg");
     TestPagePuzzle::s_Updates = 0;
     TestPagePuzzle::s_Draws = 0;
   }
-  void TearDown() override {
-    // Pages still open go before the interface they sit on.
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
-    m_Root.Destroy();
-    SetCoreServices(nullptr);
-    ScreenTest::TearDown();
-  }
-  std::string Seen() {
-    std::string text;
-    GetScriptGlobalString("seen", text);
-    SetScriptGlobalString("seen", "");
-    return text;
-  }
-  const std::string& CursorFile(std::int32_t slot) { return m_Core->m_CursorTable[slot].m_File; }
-  void Open(CModule* page) {
-    m_Core->QueuePuzzle(page);
-    m_Core->RunCommandQueue();
-  }
-  void Close() {
-    m_Core->StopPuzzle();
-    m_Core->RunCommandQueue();
-  }
   // One frame of the page step with the core's clock.
   void Frame() { m_Core->PageStep(); }
-
-  CursorServices m_Services;
-  RecordingRoot m_Root;
-  CJpegItem* m_RootItem = nullptr;  // owned by the root widget
 };
 
 TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNextFrame) {
@@ -153,8 +104,8 @@ TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNext
   EXPECT_NE(m_Core->GetRegisteredItem("TestBG"), nullptr);
   ASSERT_EQ(page->Sprites().size(), 1u);
   EXPECT_FALSE(page->Sprites()[0]->IsVisible());
-  EXPECT_EQ(m_Root.GetRoot()->Children().size(), 2u);
-  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+  EXPECT_EQ(m_Below.GetRoot()->Children().size(), 2u);
+  EXPECT_EQ(m_Below.GetRoot()->m_Item, m_RootItem);
 
   Frame();
   EXPECT_EQ(TestPagePuzzle::s_Updates, 1);
@@ -169,7 +120,7 @@ TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNext
   EXPECT_EQ(Seen(), "TestPage uninit;TestPage uninit;");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(m_Core->GetRegisteredItem("TestBG"), nullptr);
-  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());
+  EXPECT_TRUE(m_Below.GetRoot()->Children().empty());
 }
 
 TEST_F(PuzzleFrameTest, APageWhoseInitFailsIsNeverUpdatedOrDrawn) {
@@ -185,14 +136,14 @@ TEST_F(PuzzleFrameTest, APageWhoseInitFailsIsNeverUpdatedOrDrawn) {
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(Seen(), "");
   // Nothing was built, and the root's item is the one it had.
-  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
-  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());
+  EXPECT_EQ(m_Below.GetRoot()->m_Item, m_RootItem);
+  EXPECT_TRUE(m_Below.GetRoot()->Children().empty());
 }
 
 TEST_F(PuzzleFrameTest, TheRootGetsItsItemBackThoughAScriptChangedIt) {
   auto* page = new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRootItem);
   Open(page);
-  CItem* picture = m_Root.GetRoot()->m_Item;
+  CItem* picture = m_Below.GetRoot()->m_Item;
   ASSERT_NE(picture, m_RootItem);
   EXPECT_EQ(picture->GetName(), "TestBG");
   EXPECT_EQ(m_Core->GetRegisteredItem("TestBG"), nullptr);  // shown by the root, not registered
@@ -200,10 +151,10 @@ TEST_F(PuzzleFrameTest, TheRootGetsItsItemBackThoughAScriptChangedIt) {
   auto* other = new CJpegItem();
   other->Init("Other", 0.0f, 0.0f, 0.1f, 0.1f);
   m_Core->RegisterItem(other);
-  m_Root.GetRoot()->m_Item = other;
+  m_Below.GetRoot()->m_Item = other;
   Close();
-  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
-  EXPECT_EQ(m_Root.GetRoot()->m_ItemAlign, CWidget::kDefaultItemAlign);
+  EXPECT_EQ(m_Below.GetRoot()->m_Item, m_RootItem);
+  EXPECT_EQ(m_Below.GetRoot()->m_ItemAlign, CWidget::kDefaultItemAlign);
   EXPECT_EQ(m_Core->GetRegisteredItem("Other"), other);  // the registry's, untouched
 }
 
@@ -212,13 +163,13 @@ TEST_F(PuzzleFrameTest, ThePictureInTheRootAtClosingIsTakenOutBeforeItIsDeleted)
   Open(page);
   Close();
   // Deleted once: the root would delete it again when it goes (the sanitiser sees both).
-  EXPECT_EQ(m_Root.GetRoot()->m_Item, m_RootItem);
+  EXPECT_EQ(m_Below.GetRoot()->m_Item, m_RootItem);
 }
 
 TEST_F(PuzzleFrameTest, TwoPageOnlyPuzzlesShareTheRootAndTheLaterOneIsHitFirst) {
   Open(new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRegistered, "ZoneA"));
   Open(new TestPagePuzzle("scp\\TestPage.scp", CPagePuzzle::PictureHold::kRegistered, "ZoneB"));
-  CContainerWidget* root = m_Root.GetRoot();
+  CContainerWidget* root = m_Below.GetRoot();
   EXPECT_EQ(root->Children().size(), 4u);
   CWidget* hit = root->HitTest(0.1f, 0.1f);
   ASSERT_NE(hit, nullptr);
@@ -235,19 +186,19 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
   ASSERT_EQ(m_Core->m_CurPage, page);
   auto* own = dynamic_cast<TestInterface*>(m_Core->m_CurInterface);
   ASSERT_NE(own, nullptr);
-  EXPECT_EQ(own->GetPrevious(), &m_Root);
+  EXPECT_EQ(own->GetPrevious(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
   EXPECT_EQ(Seen(), "TestFaceInterface init;");
   EXPECT_NE(m_Core->GetRegisteredItem("TestFaceBG"), nullptr);
   ASSERT_EQ(own->GetRoot()->Children().size(), 1u);
-  EXPECT_TRUE(m_Root.GetRoot()->Children().empty());  // the zones are the interface's own
+  EXPECT_TRUE(m_Below.GetRoot()->Children().empty());  // the zones are the interface's own
 
   Frame();
   own->Update(m_Core->m_FrameTime);
   EXPECT_EQ(Seen(), "TestFaceInterface update;");
 
   Close();
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   // The page script hears nothing from the frame: only the host's UnInitialize as it deletes it.
   EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFaceInterface uninit;TestFace uninit;");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
@@ -257,7 +208,7 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
 TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
   Open(new TestInterfacePage("scp\\TestFace.scp", "scp\\Missing.scp"));
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(Seen(), "TestFace uninit;");  // the page script's deletion only
 }
@@ -265,7 +216,7 @@ TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
 TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterfaceIsMade) {
   Open(new TestInterfacePage("scp\\Missing.scp", "scp\\TestFaceInterface.scp"));
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   EXPECT_EQ(Seen(), "");
 }
 
@@ -276,16 +227,16 @@ TEST_F(PuzzleFrameTest, APuzzleInterfaceDrawsTheInterfaceBelowOverItselfAndMayPa
     bool accepted;
   };
   const Case cases[] = {{{false, false}, "draw;", false},
-                        {{true, true}, "update;draw;dialog;stop;", true}};
+                        {{true, true}, "update;draw;dialog line;stop;", true}};
   for (const Case& c : cases) {
-    TestInterface face(&m_Root, c.shape);
+    TestInterface face(&m_Below, c.shape);
     ASSERT_TRUE(face.Create("scp\\TestFaceInterface.scp"));
-    m_Root.m_Calls.clear();
+    m_Below.m_Calls.clear();
     face.Update(16);
     face.Draw();
     EXPECT_EQ(face.PlayDialog("line", 1, 1200, 0xFFFFFFFF, nullptr), c.accepted);
     face.StopDialog();
-    EXPECT_EQ(m_Root.m_Calls, c.calls);
+    EXPECT_EQ(m_Below.m_Calls, c.calls);
   }
 }
 

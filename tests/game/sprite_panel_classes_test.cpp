@@ -40,7 +40,8 @@ class SpritePanelClassTest : public paneltest::PanelTest {
       const auto sprites = probe.Table().m_Sprites;
       for (std::size_t i = 0; i < sprites.size(); ++i) {
         if (std::string(sprites[i].m_File) == missing) continue;
-        WriteSprite(sprites[i].m_File, paneltest::ColourSprite(Colour(i), 3, kSide, kSide, kClear));
+        WriteSprite(sprites[i].m_File,
+                    paneltest::ColourSprite(Colour(i), 3, kSide, kSide, {kClear}));
       }
       for (const PuzzlePicture& picture : probe.Table().m_Pictures) {
         WriteSprite(picture.m_File, paneltest::Jpeg(32, 24));
@@ -51,7 +52,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     Open(MakePage(page.m_Key));
     auto* face = dynamic_cast<Face*>(m_Core->m_CurInterface);
     EXPECT_NE(face, nullptr) << page.m_Key << Log();
-    Noted();
+    Seen();
     return *face;
   }
   // One frame with the mouse at a grid point over the sprites; what the scripts and the
@@ -65,7 +66,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     face.Update(m_Time += 66);
     face.Draw();
     Release();
-    return Noted();
+    return Seen();
   }
   // The index of the sprite drawn on top at the sprites' place; -1 for none of them.
   int TopSprite() {
@@ -346,7 +347,7 @@ TEST_F(SpritePanelClassTest, TheMedbotPlaysLinesThroughTheInterfaceBelowUpdatedB
   EXPECT_EQ(heard.substr(heard.find("prev update;")), "prev update;update;prev draw;");
   EXPECT_TRUE(face.PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr));
   face.StopDialog();
-  EXPECT_EQ(Noted(), "prev dialog line;prev stop;");
+  EXPECT_EQ(Seen(), "prev dialog line;prev stop;");
   EXPECT_EQ(TopSprite(), 0);  // the visor over the hidden characters
 }
 

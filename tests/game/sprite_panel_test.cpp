@@ -59,7 +59,7 @@ class SpritePanelTest : public paneltest::PanelTest {
     PanelTest::SetUp();
     WriteData("scp\\TestPanel.scp", paneltest::RecordingScript("TESTPANEL"));
     WriteData("Jpg\\panel_bg.jpg", paneltest::Jpeg(64, 48));
-    WriteSprite("vyx\\red.vyx", paneltest::ColourSprite(0xFF0000, 3, 40, 30, 10));
+    WriteSprite("vyx\\red.vyx", paneltest::ColourSprite(0xFF0000, 3, 40, 30, {10}));
     WriteSprite("vyx\\blue.vyx", paneltest::ColourSprite(0x0000FF, 3, 40, 30));
   }
 };
@@ -85,7 +85,7 @@ TEST_F(SpritePanelTest, EachOperationRunsItsListInTheClassOrder) {
   auto* panel = new TestPanel(&m_Below, true);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
   ASSERT_TRUE(panel->Create("scp\\TestPanel.scp"));
-  EXPECT_EQ(Noted(), "class create 1;init;class create 2;");
+  EXPECT_EQ(Seen(), "class create 1;init;class create 2;");
   // Built from the tables, registered under their names, the zones in the panel's own root.
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), panel->Picture(0));
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), panel->Sprite(0));
@@ -95,27 +95,27 @@ TEST_F(SpritePanelTest, EachOperationRunsItsListInTheClassOrder) {
   EXPECT_EQ(panel->GetRoot()->HitTest(0.05f, 0.05f), panel->Zone(0));
 
   panel->Update(100);
-  EXPECT_EQ(Noted(), "class update 1;widget PuzzleZone Enter;prev update;update;class update 2;");
+  EXPECT_EQ(Seen(), "class update 1;widget PuzzleZone Enter;prev update;update;class update 2;");
   panel->Draw();
-  EXPECT_EQ(Noted(), "class draw 1;prev draw;class draw 2;");
+  EXPECT_EQ(Seen(), "class draw 1;prev draw;class draw 2;");
   panel->ReleaseDisplay();
-  EXPECT_EQ(Noted(), "class release 1;prev release;");
+  EXPECT_EQ(Seen(), "class release 1;prev release;");
   panel->RestoreDisplay();
-  EXPECT_EQ(Noted(), "class restore 1;prev restore;");
+  EXPECT_EQ(Seen(), "class restore 1;prev restore;");
   EXPECT_TRUE(panel->PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
   panel->StopDialog();
-  EXPECT_EQ(Noted(), "prev dialog line;prev stop;");
+  EXPECT_EQ(Seen(), "prev dialog line;prev stop;");
 
   panel->Destroy();
   // The script's deletion by CInterface::Destroy runs UnInitialize once more.
-  EXPECT_EQ(Noted(), "uninit;class destroy 1;uninit;");
+  EXPECT_EQ(Seen(), "uninit;class destroy 1;uninit;");
   EXPECT_EQ(panel->GetPrevious(), nullptr);
   EXPECT_EQ(panel->Sprite(0), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), nullptr);
   delete panel;
   // The destructor's Destroy finds nothing left to undo, and the class is gone by then.
-  EXPECT_EQ(Noted(), "");
+  EXPECT_EQ(Seen(), "");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
 }
 
@@ -147,7 +147,7 @@ TEST_F(SpritePanelTest, TheListsDecideWhatIsDrawnOnTop) {
   TestPanel panel(&m_Below, true);
   ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
   panel.Sprite(1)->SetVisible(true);
-  Noted();
+  Seen();
   panel.Draw();
   // Blue is drawn before red: red shows where both draw, blue where red is transparent.
   EXPECT_EQ(PixelAt(30, 60), 0xFF0000u);
@@ -157,14 +157,14 @@ TEST_F(SpritePanelTest, TheListsDecideWhatIsDrawnOnTop) {
 TEST_F(SpritePanelTest, WithNoInterfaceBelowEveryCallOnItIsSkipped) {
   TestPanel panel(nullptr, true);
   ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
-  Noted();
+  Seen();
   panel.Update(100);
   panel.Draw();
   panel.ReleaseDisplay();
   panel.RestoreDisplay();
   EXPECT_FALSE(panel.PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
   panel.StopDialog();
-  EXPECT_EQ(Noted(),
+  EXPECT_EQ(Seen(),
             "class update 1;widget PuzzleZone Enter;update;class update 2;class draw 1;"
             "class draw 2;"
             "class release 1;class restore 1;");
@@ -173,16 +173,16 @@ TEST_F(SpritePanelTest, WithNoInterfaceBelowEveryCallOnItIsSkipped) {
 TEST_F(SpritePanelTest, AClassThatRefusesLinesNeverReachesTheInterfaceBelow) {
   TestPanel panel(&m_Below, false);
   ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
-  Noted();
+  Seen();
   EXPECT_FALSE(panel.PlayDialog("line", 1, 2, 0xFFFFFFFF, nullptr));
   panel.StopDialog();
-  EXPECT_EQ(Noted(), "");
+  EXPECT_EQ(Seen(), "");
 }
 
 TEST_F(SpritePanelTest, AMissingScriptBuildsNothing) {
   TestPanel panel(&m_Below, true);
   EXPECT_FALSE(panel.Create("scp\\Missing.scp"));
-  EXPECT_EQ(Noted(), "");
+  EXPECT_EQ(Seen(), "");
   EXPECT_EQ(panel.Sprite(0), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
 }

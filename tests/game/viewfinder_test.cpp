@@ -151,7 +151,7 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   EXPECT_TRUE(Global("bBAJetpackDestDH"));
   EXPECT_EQ(face.GetPrevious(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
-  EXPECT_EQ(Noted(), "init;");
+  EXPECT_EQ(Seen(), "init;");
   EXPECT_EQ(face.GetState(), viewfinder::kDesertHouse);
   CVyxItem* screen = face.GetScreen();
   ASSERT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), screen);
@@ -167,10 +167,10 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   Click(face, kLeftX);
   EXPECT_EQ(face.GetState(), viewfinder::kDesertHouse);
   // The script hears the container where the disabled zone lies.
-  EXPECT_NE(Noted().find("widget PuzzleZone Clic;"), std::string::npos);
+  EXPECT_NE(Seen().find("widget PuzzleZone Clic;"), std::string::npos);
   Click(face, kRightX);
   EXPECT_EQ(face.GetState(), viewfinder::kDesertToNehli);
-  EXPECT_NE(Noted().find("widget TurnRightZone Clic;"), std::string::npos);
+  EXPECT_NE(Seen().find("widget TurnRightZone Clic;"), std::string::npos);
   // The same registered item, now the turn: played once at the frame period.
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), screen);
   EXPECT_EQ(screen->m_FrameCount, 46);
@@ -300,11 +300,11 @@ TEST_F(ViewfinderTest, TheZonesCoverTheirScreenRectangles) {
 
 TEST_F(ViewfinderTest, DialogueLinesPlayInTheInterfaceBelow) {
   CPuzzleBaViewfinderInterface& face = OpenViewfinder();
-  Noted();
+  Seen();
   EXPECT_TRUE(face.PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   face.Draw();
-  EXPECT_EQ(Noted(), "prev dialog line;prev stop;prev draw;");
+  EXPECT_EQ(Seen(), "prev dialog line;prev stop;prev draw;");
 }
 
 }  // namespace
