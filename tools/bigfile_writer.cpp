@@ -6,6 +6,7 @@
 
 #include "core/bigfile/bigfile.h"
 #include "core/bigfile/lzss_codec.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -172,14 +173,12 @@ std::string CBigFileWriter::Build() const {
 }
 
 bool CBigFileWriter::WriteTo(const std::filesystem::path& file) const {
-  const std::string bytes = Build();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return WriteOutputFile(file, Build());
 }
 
 bool PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
-                const std::function<bool(const std::string&)>& compressed, std::string* error) {
+                const std::function<bool(const std::string&)>& compressed, std::string* error,
+                std::vector<std::string>* skipped) {
   namespace fs = std::filesystem;
   auto failed = [&](const std::string& reason) {
     if (error != nullptr) *error = reason;
@@ -187,18 +186,23 @@ bool PackFolder(const std::filesystem::path& folder, const std::filesystem::path
   };
   std::error_code ec;
   if (!fs::is_directory(folder, ec)) return failed("not a folder: " + folder.string());
-  std::vector<fs::path> paths;
+  std::vector<std::pair<fs::path, fs::file_type>> paths;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    paths.push_back(it->path());
+    // The entry's own type: a link is not followed, into the tree or out of it.
+    paths.emplace_back(it->path(), it->symlink_status(ec).type());
   }
   if (ec) return failed("cannot list " + folder.string() + ": " + ec.message());
   std::sort(paths.begin(), paths.end());
 
   CBigFileWriter writer;
-  for (const fs::path& path : paths) {
+  for (const auto& [path, type] : paths) {
     const std::string inside = path.lexically_relative(folder).generic_string();
-    if (fs::is_directory(path, ec)) {
+    if (type == fs::file_type::directory) {
       writer.AddDirectory(inside);
+      continue;
+    }
+    if (type != fs::file_type::regular) {
+      if (skipped != nullptr) skipped->push_back(inside);
       continue;
     }
     std::ifstream in(path, std::ios::binary);
@@ -208,6 +212,5 @@ bool PackFolder(const std::filesystem::path& folder, const std::filesystem::path
       return failed("two entries named alike: " + inside);
     }
   }
-  if (!writer.WriteTo(archive)) return failed("cannot write " + archive.string());
-  return true;
+  return WriteOutputFile(archive, writer.Build(), error);
 }

@@ -32,8 +32,11 @@ class CBigFileWriter {
   std::unique_ptr<Node> m_Root;
 };
 
-// Packs every folder and file below `folder` into `archive`; `compressed` (given the path inside
-// the archive, '/'-separated) says which entries are stored compressed. False on a read or
-// write failure, with the reason in `error`.
+// Packs every folder and regular file below `folder` into `archive`; `compressed` (given the
+// path inside the archive, '/'-separated) says which entries are stored compressed. Symbolic
+// links, FIFOs, sockets and devices are left out (a link could lead out of the folder, a FIFO
+// would block the read) and listed in `skipped`. False on a read or write failure, with the
+// reason in `error`.
 bool PackFolder(const std::filesystem::path& folder, const std::filesystem::path& archive,
-                const std::function<bool(const std::string&)>& compressed, std::string* error);
+                const std::function<bool(const std::string&)>& compressed, std::string* error,
+                std::vector<std::string>* skipped = nullptr);

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tools/output_file.h"
+
 int RunDescriptionTool(const DescriptionTool& tool, int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::printf("%s\n%s", tool.usage, tool.help);
@@ -33,9 +35,10 @@ int RunDescriptionTool(const DescriptionTool& tool, int argc, char** argv) {
     std::fprintf(stderr, "%s: %s: %s\n", tool.name, argv[1], error.c_str());
     return 1;
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  if (bytes.empty() || !(out << bytes) || !out.flush()) {
-    std::fprintf(stderr, "%s: cannot write %s\n", tool.name, argv[2]);
+  if (bytes.empty() || !WriteOutputFile(argv[2], bytes, &error)) {
+    std::fprintf(
+        stderr, "%s: %s\n", tool.name,
+        bytes.empty() ? ("nothing to write to " + std::string(argv[2])).c_str() : error.c_str());
     return 1;
   }
   return 0;

@@ -7,6 +7,25 @@
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 
+const char kLevelStatements[] =
+    "LEVEL: one statement a line, '#' starts a comment; the statements of a decor follow its\n"
+    "\"decor\" line and those of a scene its \"scene\" line:\n"
+    "  level NAME\n"
+    "  decor NAME DATABASE                     DATABASE a plain name, written as DATABASE.db\n"
+    "                                          in DB_FOLDER and named \"db\\DATABASE.db\"\n"
+    "  frame NAME X Y Z                        a frame of the decor's database\n"
+    "  camera NAME X Y Z FOV                   a camera (radians), looking along +z\n"
+    "  ambience FILE VOLUME PAN PITCH PERCENT DELAY   a sound of the decor's set\n"
+    "  scene TYPE NAME SCRIPT VALUE            SCRIPT \"-\" for none\n"
+    "  warp NAME PANORAMA                      a panorama item\n"
+    "  view NAME QX QY QZ QW X Y Z FOV         a view item\n"
+    "  fixed NAME PICTURE                      a fixed view item\n"
+    "  zone NAME X0 Y0 Z0 .. X3 Y3 Z3 DECOR SCENE VIEW [VIDEO APPROACH]   a zone item\n"
+    "  sound FILE VOLUME PAN PITCH PERCENT DELAY      a sound of the scene's set\n"
+    "  sprite NAME FILE BEHAVIOUR INITIAL      an interactive sprite, with the animations below\n"
+    "  anim NAME FIRST LAST                    a default animation looping those frames\n"
+    "  animsound FILE DELAY PERCENT            a sound event of the last animation (DELAY s)\n";
+
 namespace {
 
 struct DecorText {
@@ -59,6 +78,13 @@ bool PackLevel(const std::string& text, PackedLevel& packed, std::string& error)
     } else if (word == "decor") {
       std::string name, database;
       ok = static_cast<bool>(in >> name >> database);
+      // The database becomes a file of the db folder: a plain name, never a path out of it.
+      if (ok && database.find_first_of("/\\") != std::string::npos) {
+        return fail("the database \"" + database + "\" must be a plain name, not a path");
+      }
+      if (ok && (database == "." || database == "..")) {
+        return fail("the database \"" + database + "\" is not a name");
+      }
       decors.emplace_back();
       decors.back().m_Decor.name = name;
       decors.back().m_Decor.database = database;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/string_manager.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -106,10 +107,7 @@ std::string CTextBankWriter::Build() const {
 }
 
 bool CTextBankWriter::WriteTo(const std::filesystem::path& file) const {
-  const std::string bytes = Build();
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return WriteOutputFile(file, Build());
 }
 
 bool ParseTextBankSource(std::string_view source, std::vector<TextBankEntry>* entries,

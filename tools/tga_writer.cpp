@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "tools/output_file.h"
+
 namespace {
 
 void PutWord(std::string& out, std::uint32_t value) {
@@ -89,7 +91,5 @@ std::string BuildTga(const TgaPicture& picture) {
 bool WriteTga(const TgaPicture& picture, const std::filesystem::path& file) {
   const std::string bytes = BuildTga(picture);
   if (bytes.empty()) return false;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out.flush());
+  return WriteOutputFile(file, bytes);
 }

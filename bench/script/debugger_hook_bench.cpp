@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/local_socket.h"
+#include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
 
@@ -25,17 +26,29 @@ constexpr char kChunkName[] = "@/tmp/qzr-bench/Loop.scp";
 
 void EmptyHook(lua_State*, lua_Debug*) {}
 
+// The loop as the game runs a script: translated, over the 4.0 runtime, called protected.
 struct Loop {
   lua_State* L = luaL_newstate();
+  std::string error;
   Loop() {
     luaL_openlibs(L);
-    LuaLoadBuffer(L, kLoop, sizeof kLoop - 1, kChunkName);
+    OpenLua40Libraries(L);
+    if (LuaLoadBuffer(L, kLoop, sizeof kLoop - 1, kChunkName) != 0) {
+      error = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return;
+    }
     lua_setglobal(L, "loop");
   }
   ~Loop() { lua_close(L); }
-  void Run() const {
+  // False with `error` set when the chunk failed: the benchmark then stops with that error.
+  bool Run() {
+    if (!error.empty()) return false;
     lua_getglobal(L, "loop");
-    lua_call(L, 0, 0);
+    if (lua_pcall(L, 0, 0, 0) == 0) return true;
+    error = lua_tostring(L, -1) ? lua_tostring(L, -1) : "error";
+    lua_pop(L, 1);
+    return false;
   }
 };
 
@@ -64,13 +77,17 @@ void LinkAgainstEmptyHook(benchmark::State& state, std::int32_t breakpointElsewh
   for (auto _ : state) {
     lua_sethook(loop.L, linkHook, linkMask, 0);
     const auto t0 = Clock::now();
-    loop.Run();
+    bool ran = loop.Run();
     const auto t1 = Clock::now();
     lua_sethook(loop.L, nullptr, 0, 0);
     lua_sethook(loop.L, EmptyHook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
-    loop.Run();
+    ran = loop.Run() && ran;
     const auto t2 = Clock::now();
     lua_sethook(loop.L, nullptr, 0, 0);
+    if (!ran) {
+      state.SkipWithError(loop.error.c_str());
+      break;
+    }
     linked += t1 - t0;
     empty += t2 - t1;
   }
@@ -94,7 +111,12 @@ BENCHMARK(BM_LinkBreakpointSameLine)->Unit(benchmark::kMicrosecond);
 // The loop without any hook, for scale.
 void BM_LoopWithoutHooks(benchmark::State& state) {
   Loop loop;
-  for (auto _ : state) loop.Run();
+  for (auto _ : state) {
+    if (!loop.Run()) {
+      state.SkipWithError(loop.error.c_str());
+      break;
+    }
+  }
 }
 BENCHMARK(BM_LoopWithoutHooks)->Unit(benchmark::kMicrosecond);
 

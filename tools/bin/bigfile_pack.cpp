@@ -18,7 +18,8 @@ std::string Lower(std::string text) {
 constexpr char kUsage[] =
     "usage: bigfile_pack [--compress | --compress=EXT[,EXT...]] FOLDER ARCHIVE\n";
 constexpr char kHelp[] =
-    "Packs every file under FOLDER into a BigFile archive, named by its path below FOLDER.\n"
+    "Packs every regular file and folder under FOLDER into a BigFile archive, named by its path "
+    "below FOLDER.\n"
     "\n"
     "--compress              stores every entry compressed\n"
     "--compress=.scp,.txt    compresses only entries with those extensions (any case; the\n"
@@ -71,9 +72,13 @@ int main(int argc, char** argv) {
     });
   };
   std::string error;
-  if (!PackFolder(operands[0], operands[1], compressed, &error)) {
+  std::vector<std::string> skipped;
+  if (!PackFolder(operands[0], operands[1], compressed, &error, &skipped)) {
     std::fprintf(stderr, "bigfile_pack: %s\n", error.c_str());
     return 1;
+  }
+  for (const std::string& entry : skipped) {
+    std::fprintf(stderr, "bigfile_pack: skipped %s: not a regular file or folder\n", entry.c_str());
   }
   return 0;
 }

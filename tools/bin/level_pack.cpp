@@ -8,51 +8,52 @@
 #include <sstream>
 #include <string>
 
+#include "tools/output_file.h"
+
 namespace {
 
 constexpr char kUsage[] = "usage: level_pack LEVEL OUTPUT.lvl DB_FOLDER\n";
 
-bool Write(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  return static_cast<bool>(out);
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "level_pack: %s\n", why.c_str());
+  return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\nThe statements are those of tools/level_pack.h.\n", kUsage);
+    std::printf("%s\n%s", kUsage, kLevelStatements);
     return 0;
   }
   if (argc != 4) {
-    std::fprintf(stderr, "%s", kUsage);
+    std::fprintf(stderr, "%s(level_pack --help describes LEVEL)\n", kUsage);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "level_pack: cannot read %s\n", argv[1]);
-    return 1;
-  }
+  if (!in) return Refuse(std::string("cannot read ") + argv[1]);
   std::ostringstream text;
   text << in.rdbuf();
   PackedLevel packed;
   std::string error;
-  if (!PackLevel(text.str(), packed, error)) {
-    std::fprintf(stderr, "level_pack: %s: %s\n", argv[1], error.c_str());
-    return 1;
+  if (!PackLevel(text.str(), packed, error)) return Refuse(std::string(argv[1]) + ": " + error);
+
+  const fs::path output = argv[2];
+  const fs::path dbFolder = argv[3];
+  std::error_code ec, ec2;
+  const fs::path outputPath = fs::weakly_canonical(output, ec);
+  const fs::path dbPath = fs::weakly_canonical(dbFolder, ec2);
+  if (!ec && !ec2 && outputPath == dbPath) {
+    return Refuse("the db folder and the level file are both " + output.string());
   }
-  std::filesystem::create_directories(argv[3]);
-  if (!Write(argv[2], packed.m_Level)) {
-    std::fprintf(stderr, "level_pack: cannot write %s\n", argv[2]);
-    return 1;
+  if (fs::create_directories(dbFolder, ec); ec || !fs::is_directory(dbFolder, ec)) {
+    return Refuse("cannot make the db folder " + dbFolder.string() +
+                  (ec ? ": " + ec.message() : ""));
   }
+  if (!WriteOutputFile(output, packed.m_Level, &error)) return Refuse(error);
   for (const auto& [name, bytes] : packed.m_Databases) {
-    const std::filesystem::path path = std::filesystem::path(argv[3]) / (name + ".db");
-    if (!Write(path, bytes)) {
-      std::fprintf(stderr, "level_pack: cannot write %s\n", path.string().c_str());
-      return 1;
-    }
+    if (!WriteOutputFile(dbFolder / (name + ".db"), bytes, &error)) return Refuse(error);
   }
   return 0;
 }

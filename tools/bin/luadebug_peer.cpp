@@ -44,9 +44,27 @@ bool RunCommand(CLuaDebugPeer& peer, const std::string& line) {
   return true;
 }
 
+constexpr char kHelp[] =
+    "usage: luadebug_peer\n"
+    "\n"
+    "Listens where a game with DEBUGGER=1 (and DEVMODE=1) in config.ini looks for its debugger,\n"
+    "takes one game, prints every frame it sends and acknowledges those it waits on. Start it\n"
+    "before the game. Commands, one a line on standard input:\n"
+    "  break FILE LINE    clear FILE LINE    (FILE as the game reports it: full path in capitals)\n"
+    "  over    into    continue\n"
+    "  inspect NAME       (NAME, TABLE.FIELD or a local of the stopped function)\n"
+    "  assign NAME VALUE  (VALUE is script text, e.g. 12 or \"text\")\n"
+    "  quit\n";
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    const std::string arg = argv[1];
+    const bool help = arg == "--help" || arg == "-h";
+    std::fputs(kHelp, help ? stdout : stderr);
+    return help ? 0 : 2;
+  }
   CLuaDebugPeer peer;
   std::string why;
   if (!peer.Listen(&why)) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/wav_writer.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -68,10 +69,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "movie_gen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  std::ofstream out(argv[2], std::ios::binary);
-  out << hnm;
-  if (!out) {
-    std::fprintf(stderr, "movie_gen: %s: cannot write\n", argv[2]);
+  if (!WriteOutputFile(argv[2], hnm, &error)) {
+    std::fprintf(stderr, "movie_gen: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -8,14 +8,16 @@
 
 #include "platform/jpeg.h"
 #include "tools/movie_gen.h"
+#include "tools/output_file.h"
 
 namespace {
 
 constexpr char kUsage[] = "usage: picture_gen INPUT.picture OUTPUT.jpg\n";
 constexpr char kHelp[] =
     "INPUT: \"key = value\" lines ('#' starts a comment):\n"
-    "  width, height     the picture's size\n"
-    "  from, to          r,g,b of the top and the bottom row; the rows ramp between them\n";
+    "  width, height     the picture's size, 1 to 4096 (default 320 x 240)\n"
+    "  from, to          r,g,b of the top and the bottom row; the rows ramp between them\n"
+    "                    (default 0,0,0 to 255,255,255)\n";
 constexpr int kQuality = 90;
 
 }  // namespace
@@ -51,10 +53,12 @@ int main(int argc, char** argv) {
   const std::string jpeg = platform::JpegCompress(
       reinterpret_cast<const std::uint8_t*>(rgb.data()), picture.width, picture.height,
       std::size_t(picture.width) * 3, platform::JpegColor::kRgb, kQuality);
-  std::ofstream out(argv[2], std::ios::binary);
-  out.write(jpeg.data(), std::streamsize(jpeg.size()));
-  if (jpeg.empty() || !out) {
-    std::fprintf(stderr, "picture_gen: cannot write %s\n", argv[2]);
+  if (jpeg.empty()) {
+    std::fprintf(stderr, "picture_gen: %s: cannot compress\n", argv[1]);
+    return 1;
+  }
+  if (!WriteOutputFile(argv[2], jpeg, &error)) {
+    std::fprintf(stderr, "picture_gen: %s\n", error.c_str());
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/input_sequence_writer.h"
+#include "tools/output_file.h"
 
 namespace {
 
@@ -53,10 +54,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sequence_pack: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
-  std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
-  out.write(sequence->data(), std::streamsize(sequence->size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "sequence_pack: cannot write %s\n", argv[2]);
+  if (!WriteOutputFile(argv[2], *sequence, &error)) {
+    std::fprintf(stderr, "sequence_pack: %s\n", error.c_str());
     return 1;
   }
   return 0;

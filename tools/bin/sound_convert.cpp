@@ -8,6 +8,7 @@
 
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
+#include "tools/output_file.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
       in.is_open() ? ReadWav(file, &header, &data, &error) : (error = "cannot open", false);
   if (read && (header.bits != 16 || header.channels < 1 || header.channels > 2)) {
     error = "not 16-bit mono or stereo";
+  } else if (read && header.rate == 0) {
+    error = "sample rate 0";
   }
   if (!error.empty()) {
     std::fprintf(stderr, "sound_convert: %s: %s\n", argv[1], error.c_str());
@@ -62,10 +65,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "sound_convert: %s: the extension must be .ogg or .apc\n", argv[2]);
     return 2;
   }
-  std::ofstream out(output, std::ios::binary);
-  out.write(encoded.data(), static_cast<std::streamsize>(encoded.size()));
-  if (encoded.empty() || !out) {
-    std::fprintf(stderr, "sound_convert: cannot write %s\n", argv[2]);
+  if (encoded.empty()) {
+    std::fprintf(stderr, "sound_convert: %s: cannot encode\n", argv[1]);
+    return 1;
+  }
+  if (!WriteOutputFile(output, encoded, &error)) {
+    std::fprintf(stderr, "sound_convert: %s\n", error.c_str());
     return 1;
   }
   return 0;

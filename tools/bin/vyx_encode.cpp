@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "tools/image_reader.h"
+#include "tools/output_file.h"
 #include "tools/vyx_encoder.h"
 #include "vyx/vyx.h"
 
@@ -49,6 +49,11 @@ int Usage() {
   return 2;
 }
 
+int BadOption(const std::string& option) {
+  std::fprintf(stderr, "vyx_encode: bad option %s\n", option.c_str());
+  return Usage();
+}
+
 int Run(int argc, char** argv) {
   const std::map<std::string, CVyxEncoding> modes = {{"auto", CVyxEncoding::kAuto},
                                                      {"mask", CVyxEncoding::kMask},
@@ -70,24 +75,24 @@ int Run(int argc, char** argv) {
     }
     if (arg.rfind("--mode=", 0) == 0) {
       const auto it = modes.find(arg.substr(7));
-      if (it == modes.end()) return Usage();
+      if (it == modes.end()) return BadOption(arg);
       encoding = it->second;
     } else if (arg == "--depth=32" || arg == "--depth=16") {
       depth = arg == "--depth=32" ? 32 : 16;
     } else if (arg.rfind("--frames=", 0) == 0) {
       frames = std::atoi(arg.c_str() + 9);
-      if (frames < 1) return Usage();
+      if (frames < 1) return BadOption(arg);
     } else if (arg == "--centre") {
       centre = true;
     } else if (arg.rfind("--bands=", 0) == 0) {
       bands = std::atoi(arg.c_str() + 8);
-      if (bands < 1) return Usage();
+      if (bands < 1) return BadOption(arg);
     } else if (arg.rfind("--offset=", 0) == 0) {
       CVyxFrameOffset offset;
-      if (std::sscanf(arg.c_str() + 9, "%d,%d", &offset.x, &offset.y) != 2) return Usage();
+      if (std::sscanf(arg.c_str() + 9, "%d,%d", &offset.x, &offset.y) != 2) return BadOption(arg);
       offsets.push_back(offset);
     } else if (arg.rfind("--", 0) == 0) {
-      return Usage();
+      return BadOption(arg);
     } else {
       operands.push_back(arg);
     }
@@ -111,10 +116,8 @@ int Run(int argc, char** argv) {
   for (int frame = 0; centre && frame < frames; ++frame) {
     Vyx_Modoff(sprite.data() + 8, picture->width / frames / 2, picture->height / 2, frame);
   }
-  std::ofstream out(operands[1], std::ios::binary | std::ios::trunc);
-  out.write(sprite.data(), static_cast<std::streamsize>(sprite.size()));
-  if (!out.flush()) {
-    std::fprintf(stderr, "vyx_encode: cannot write %s\n", operands[1].c_str());
+  if (!WriteOutputFile(operands[1], sprite, &error)) {
+    std::fprintf(stderr, "vyx_encode: %s\n", error.c_str());
     return 1;
   }
   return 0;
