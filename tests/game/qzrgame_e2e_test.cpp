@@ -524,8 +524,8 @@ TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
                                                .Move(kEntryX, 300, kMenuUp + 3000)
                                                .Bytes());
   const fs::path png = m_Dir.path() / "loaded.png";
-  const GameRun loading = Start("--replay 'Seq\\load.seq' --frames 5 --snapshot '" +
-                                png.string() + "'" + kStepped);
+  const GameRun loading =
+      Start("--replay 'Seq\\load.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
   ASSERT_EQ(loading.exitCode, 0) << loading.errors;
   EXPECT_NE(loading.log.find("Demo state loaded: games 1"), std::string::npos) << loading.log;
   EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
