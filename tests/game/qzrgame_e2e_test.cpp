@@ -503,6 +503,38 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
   EXPECT_FALSE(fs::is_empty(folder));
 }
 
+// A game saved in the hall and loaded from the first menu of a fresh run goes back to the hall,
+// not to a black screen under the cursor.
+TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
+  constexpr std::int32_t kSelectX = 105;
+  constexpr std::int32_t kSelectY = 510;
+  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
+                                               .Click(kEntryX, kNewGameY, kMenuUp)
+                                               .Key(kKeyEscape, kMenuUp + 1000)
+                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                                               .Bytes());
+  const GameRun saving = Start("--replay 'Seq\\save.seq' --frames 5" + kStepped);
+  ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+  ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
+
+  m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
+                                               .Click(kEntryX, kLoadGameY, kMenuUp)
+                                               .Click(kSelectX, kSelectY, kMenuUp + 1000)
+                                               .Move(kEntryX, 300, kMenuUp + 3000)
+                                               .Bytes());
+  const fs::path png = m_Dir.path() / "loaded.png";
+  const GameRun loading =
+      Start("--replay 'Seq\\load.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
+  ASSERT_EQ(loading.exitCode, 0) << loading.errors;
+  EXPECT_NE(loading.log.find("Demo state loaded: games 1"), std::string::npos) << loading.log;
+  EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The hall's warm ceiling above the door.
+  EXPECT_TRUE(Near(pixels, 400, 100, 0x966E46)) << std::hex << pixels[100 * 800 + 400];
+}
+
 // The replays below are written by the test from the sequence tool's lines.
 void WriteSequence(const testsupport::TempDir& dir, const std::string& name,
                    const std::string& source) {
