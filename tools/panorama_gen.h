@@ -1,13 +1,11 @@
 #pragma once
 // Renders the six faces of a place from a short description into a version-2.1 JP6 file with an
-// opaque "AL" plane: a sky above the horizon, a ground below it and round coloured markers placed
-// by yaw, pitch and angular size. Texel directions follow the panorama cube's corners and texture
-// coordinates, so a marker at yaw 0, pitch 0 shows at the screen centre under the identity view.
-//
-// Description, one statement a line ('#' starts a comment):
-//   sky R G B
-//   ground R G B
-//   marker YAW PITCH SIZE R G B   (degrees: yaw positive to the right, pitch positive upwards)
+// opaque "AL" plane: a sky above the horizon (a gradient, clouds, a range of hills), a ground
+// below it, the floor and walls of a room, and round coloured markers placed by yaw, pitch and
+// angular size. Floors, walls and clouds are textures on planes around the eye, so their straight
+// edges stay straight in every view the warp makes. Texel directions follow the panorama cube's
+// corners and texture coordinates, so a marker at yaw 0, pitch 0 shows at the screen centre under
+// the identity view. panorama_gen --help lists the statements.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,9 +16,28 @@ struct PanoramaMarker {
   std::array<std::uint8_t, 3> rgb{};
 };
 
+using PanoramaColour = std::array<std::uint8_t, 3>;
+
+// A pattern on a plane: tiles or bricks of `size` units (one unit is the eye's height above the
+// floor) with joints of the second colour, or planks `size` wide.
+struct PanoramaSurface {
+  enum Pattern { kNone, kTiles, kBricks, kPlanks } pattern = kNone;
+  float size = 1;
+  float distance = 0;  // walls: how far they stand from the eye
+  PanoramaColour colour{}, joint{};
+};
+
 struct PanoramaPlace {
-  std::array<std::uint8_t, 3> sky{96, 144, 224};
-  std::array<std::uint8_t, 3> ground{72, 96, 48};
+  PanoramaColour sky{96, 144, 224};
+  PanoramaColour ground{72, 96, 48};
+  bool skyFade = false;  // the sky blends from `horizon` up to `sky`
+  PanoramaColour horizon{};
+  int clouds = 0;
+  PanoramaColour cloud{255, 255, 255};
+  float hills = 0;  // degrees above the horizon at their highest; 0: none
+  PanoramaColour hill{};
+  PanoramaSurface floor;  // one unit below the eye
+  PanoramaSurface walls;  // a square room's walls, up to two units above the eye
   std::vector<PanoramaMarker> markers;
 };
 

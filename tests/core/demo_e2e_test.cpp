@@ -3,6 +3,8 @@
 // while the box shows, and a click on the box closes it.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -344,7 +346,7 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   core->m_Held = false;
   RunFrames(*core, 8);
   EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
-  // The garden's panorama ahead: its sky above the horizon, its grass below.
+  // The garden's panorama ahead: its sky above the horizon, its deck below.
   const std::string png = (m_Dir / "garden.png").string();
   ASSERT_TRUE(WriteBackBufferPng(png));
   std::vector<std::uint32_t> pixels;
@@ -352,15 +354,14 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   std::int32_t height = 0;
   ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
   ASSERT_EQ(width, 800);
-  auto near = [](std::uint32_t colour, std::uint32_t wanted) {
-    for (int shift = 0; shift < 24; shift += 8) {
-      const int d = int((colour >> shift) & 0xFF) - int((wanted >> shift) & 0xFF);
-      if (d > 12 || d < -12) return false;
-    }
-    return true;
+  // Textured, so told by hue: the sky blue (or a cloud's white), the wooden deck warm.
+  const auto channels = [](std::uint32_t p) {
+    return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
   };
-  EXPECT_TRUE(near(At(pixels, 400, 100), 0x64A0E6u)) << std::hex << At(pixels, 400, 100);
-  EXPECT_TRUE(near(At(pixels, 400, 520), 0x468C32u)) << std::hex << At(pixels, 400, 520);
+  const auto [skyR, skyG, skyB] = channels(At(pixels, 400, 100));
+  EXPECT_TRUE(skyB >= skyR && skyB >= skyG && skyB > 0x80) << std::hex << At(pixels, 400, 100);
+  const auto [deckR, deckG, deckB] = channels(At(pixels, 400, 520));
+  EXPECT_TRUE(deckR > deckG && deckG >= deckB) << std::hex << At(pixels, 400, 520);
 
   core->Destroy();
   CCore::SetInstance(nullptr);

@@ -92,6 +92,15 @@ std::size_t Count(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The panoramas' textured surfaces have no single colour: their pixels are told by their hue.
+std::uint32_t Red(std::uint32_t p) { return p >> 16 & 0xFF; }
+std::uint32_t Green(std::uint32_t p) { return p >> 8 & 0xFF; }
+std::uint32_t Blue(std::uint32_t p) { return p & 0xFF; }
+// Sky, blue or the white of a cloud.
+bool Skylike(std::uint32_t p) { return Blue(p) >= Red(p) && Blue(p) >= Green(p) && Blue(p) > 0x80; }
+// Wood, brick or stone in warm light: red over green over blue.
+bool Warm(std::uint32_t p) { return Red(p) > Green(p) && Green(p) >= Blue(p); }
+
 // The pixel of the last frame at (x, y) within 8 of `rgb` on each channel.
 bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
           std::uint32_t rgb) {
@@ -521,18 +530,22 @@ TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
   m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
                                                .Click(kEntryX, kLoadGameY, kMenuUp)
                                                .Click(kSelectX, kSelectY, kMenuUp + 1000)
-                                               .Move(kEntryX, 300, kMenuUp + 3000)
+                                               .Move(kEntryX, 300, kMenuUp + 6000)
                                                .Bytes());
   const fs::path png = m_Dir.path() / "loaded.png";
   const GameRun loading =
       Start("--replay 'Seq\\load.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
   ASSERT_EQ(loading.exitCode, 0) << loading.errors;
-  EXPECT_NE(loading.log.find("Demo state loaded: games 1"), std::string::npos) << loading.log;
+  const std::size_t loaded = loading.log.find("Demo state loaded: games 1");
+  ASSERT_NE(loaded, std::string::npos) << loading.log;
+  EXPECT_NE(loading.log.find("Hall Initialize", loaded), std::string::npos) << loading.log;
   EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
-  // The hall's warm ceiling above the door.
-  EXPECT_TRUE(Near(pixels, 400, 100, 0x966E46)) << std::hex << pixels[100 * 800 + 400];
+  // The hall's walls, floor and ceiling fill the screen: hardly a black pixel.
+  const auto black = std::count_if(pixels.begin(), pixels.end(),
+                                   [](std::uint32_t p) { return (p & 0xFFFFFF) < 0x101010; });
+  EXPECT_LT(black, 800 * 600 / 100);
 }
 
 // The replays below are written by the test from the sequence tool's lines.
@@ -909,12 +922,13 @@ TEST_F(DemoPlacesTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
-  // The garden's sky and grass, its flower bed at yaw 25 and pitch -12, and no trace of the
+  // The garden's sky and deck, its flower bed at yaw 25 and pitch -12, and no trace of the
   // hall's door where the click was.
-  EXPECT_TRUE(Near(pixels, 400, 100, 0x64A0E6)) << std::hex << pixels[100 * 800 + 400];
-  EXPECT_TRUE(Near(pixels, 400, 520, 0x468C32)) << std::hex << pixels[520 * 800 + 400];
+  EXPECT_TRUE(Skylike(pixels[100 * 800 + 400])) << std::hex << pixels[100 * 800 + 400];
+  EXPECT_TRUE(Warm(pixels[520 * 800 + 400])) << std::hex << pixels[520 * 800 + 400];
   EXPECT_TRUE(Near(pixels, 640, 420, 0xE650AA)) << std::hex << pixels[420 * 800 + 640];
-  EXPECT_TRUE(Near(pixels, 616, 340, 0x468C32)) << std::hex << pixels[340 * 800 + 616];
+  EXPECT_TRUE(Warm(pixels[340 * 800 + 616])) << std::hex << pixels[340 * 800 + 616];
+  EXPECT_FALSE(Near(pixels, 616, 340, 0xC82828)) << std::hex << pixels[340 * 800 + 616];
 }
 
 // Four seconds in the right margin turn the hall a quarter round to the desk's lamp; its zone
@@ -951,12 +965,15 @@ TEST_F(DemoPlacesTest, TheHallsLampLeadsToTheDeskWhoseCornerLeadsBack) {
     EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
     const std::vector<std::uint32_t> pixels = LastFrame(png);
     ASSERT_EQ(pixels.size(), 800u * 600u);
-    // The desk's wooden ramp, light at the top and dark at the bottom; the hall's ceiling and
+    // The desk's wooden ramp, light at the top and dark at the bottom; the hall's walls and
     // floor otherwise.
-    const std::uint32_t top = c.atDesk ? 0xAA783C : 0x966E46;
-    const std::uint32_t bottom = c.atDesk ? 0x462814 : 0x5A5046;
-    EXPECT_TRUE(Near(pixels, 400, 3, top)) << std::hex << pixels[3 * 800 + 400];
-    EXPECT_TRUE(Near(pixels, 600, 596, bottom)) << std::hex << pixels[596 * 800 + 600];
+    EXPECT_EQ(Near(pixels, 400, 3, 0xAA783C), c.atDesk) << std::hex << pixels[3 * 800 + 400];
+    EXPECT_EQ(Near(pixels, 600, 596, 0x462814), c.atDesk) << std::hex << pixels[596 * 800 + 600];
+    if (!c.atDesk) {  // bricks and tiles, not a black screen
+      for (const std::uint32_t p : {pixels[3 * 800 + 400], pixels[596 * 800 + 600]}) {
+        EXPECT_GT(Red(p) + Green(p) + Blue(p), 0x60u) << std::hex << p;
+      }
+    }
   }
 }
 
@@ -1084,7 +1101,7 @@ TEST_F(DemoPlacesTest, TheGardensLampHearsTheMouseOverItAndItsClick) {
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The lamp's own colour around the mouse, and the sky beside it.
   EXPECT_TRUE(Near(pixels, 310, 240, 0xFAB43C)) << std::hex << pixels[240 * 800 + 310];
-  EXPECT_TRUE(Near(pixels, 400, 100, 0x64A0E6)) << std::hex << pixels[100 * 800 + 400];
+  EXPECT_TRUE(Skylike(pixels[100 * 800 + 400])) << std::hex << pixels[100 * 800 + 400];
 }
 
 }  // namespace
