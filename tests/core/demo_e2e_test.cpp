@@ -3,9 +3,8 @@
 // while the box shows, and a click on the box closes it.
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
