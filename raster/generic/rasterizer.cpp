@@ -15,6 +15,14 @@ constexpr std::uint32_t kWireframeMask = DriverMask::kTarget555 | DriverMask::kC
 
 }  // namespace
 
+bool ResourcesServe(std::uint32_t flags, std::uint32_t capabilities) {
+  using namespace RenderState;
+  if ((flags & kResourceBits & ~capabilities) != 0) return false;
+  // A texel read at the wrong width runs past the texels or reads another texture's bytes.
+  constexpr std::uint32_t kTexelWidth = kTexels8 | kTexels32;
+  return (flags & kTexture) == 0 || (flags & kTexelWidth) == (capabilities & kTexelWidth);
+}
+
 CRasterizer::CRasterizer() { Reset(); }
 
 void CRasterizer::Reset() {
@@ -64,7 +72,7 @@ void CRasterizer::SelectDriver(std::uint32_t flags, std::uint32_t mask) {
   if ((flags & RenderState::kZBits) == RenderState::kZBufferNoFormat) key |= m_ZFormat;
 
   const RasterDriver* driver = nullptr;
-  if ((key & RenderState::kResourceBits & ~m_Capabilities) == 0) {
+  if (ResourcesServe(key, m_Capabilities)) {
     driver = Find(RasterDriverIndex[mask & DriverMask::kClassByte], key, mask);
     if (!driver) {
       mask = (mask & DriverMask::kTargetByte) | DriverMask::kClassGeneric;

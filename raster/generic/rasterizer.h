@@ -50,8 +50,10 @@ class CRasterizer {
   void SetViewport(const std::int32_t rect[4]);
   CPixelFormat GetZBufferFormat() const;
 
-  // Bindings: each fills its cells of the span state and sets or clears its resource bits. The
-  // panorama warp writes some of the same cells with values of its own, so bind before drawing.
+  // Bindings: each fills its cells of the span state and sets or clears its resource bits, drops
+  // the cached selection, and replaces a record in force that reads what is no longer bound by
+  // the wireframe. The panorama warp writes some of the same cells with values of its own, so
+  // bind before drawing.
   // The target (8, 15/16, 24 or 32 bits) and z-buffer, either may be null.
   void BindTarget(CPixelBuffer* target, CPixelBuffer* zBuffer);
   // A texture, or null; replaces a bound shadow map (both are read through TextureBits).
@@ -75,6 +77,7 @@ class CRasterizer {
 
  private:
   const RasterDriver* Find(const RasterDriver* start, std::uint32_t key, std::uint32_t mask) const;
+  void Rebound();
 
   const RasterDriver* m_CurrentDriver = nullptr;
   std::int32_t m_Viewport[4] = {};  // top, bottom, right, left
@@ -85,5 +88,8 @@ class CRasterizer {
 
 // The driver-mask target bits of a target pixel format; 0 for a format no driver draws.
 std::uint32_t TargetMaskOf(const CPixelFormat& format);
+// Whether a capability word holds what a state's records read: every resource bit, and for a
+// textured state the bound texture's texel width.
+bool ResourcesServe(std::uint32_t flags, std::uint32_t capabilities);
 // Whether a shadow map's bounds keep every index the spans can form inside the map.
 bool ShadowMapBoundsHold(const RasterShadowMap& map);

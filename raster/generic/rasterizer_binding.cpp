@@ -5,6 +5,7 @@
 
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
+#include "raster/driver_globals.h"
 #include "raster/generic/raster_texture.h"
 #include "raster/generic/rasterizer.h"
 #include "raster/span_state.h"
@@ -15,6 +16,22 @@ constexpr std::uint32_t kTextureResources =
     RenderState::kTexture | RenderState::kTexels8 | RenderState::kTexels32;
 constexpr std::uint32_t kTargetResources = RenderState::kRenderTarget;
 constexpr std::uint32_t kZResources = RenderState::kZBufferNoFormat;
+
+// A bound texture and a bound shadow map share TextureBits: binding one leaves none of the
+// other's addressing behind.
+void ForgetShadowMap() {
+  ShadowMapWidth = ShadowMapHeight = 0;
+  ShadowRowShift = 0;
+  ShadowColumnReject = ShadowRowReject = ~0u;
+}
+
+void ForgetTexture() {
+  TextureBits = nullptr;
+  ColorTable = nullptr;
+  TexturePitch = 0;
+  TextureUMask = TextureVMask = 0;
+  TextureShift = 0;
+}
 
 // Four 16-bit lanes from two 32-bit words (low word first).
 constexpr std::uint64_t Lanes(std::uint32_t low, std::uint32_t high) {
@@ -68,13 +85,15 @@ void CRasterizer::BindTarget(CPixelBuffer* target, CPixelBuffer* zBuffer) {
   ZBufferBits = zBuffer ? zBuffer->m_Pixels : nullptr;
   ZBufferPitch = zBuffer ? zBuffer->m_Pitch * std::int32_t(zBuffer->BytesPerPixel()) : 0;
   if (zBuffer) m_Capabilities |= kZResources;
+  Rebound();
 }
 
 void CRasterizer::BindTexture(const CRasterTexture* texture) {
   m_Capabilities &= ~(kTextureResources | RenderState::kDepthTexture16);
+  ForgetShadowMap();
+  ForgetTexture();
   if (!texture || texture->IsEmpty()) {
-    TextureBits = nullptr;
-    ColorTable = nullptr;
+    Rebound();
     return;
   }
   const std::uint32_t a = texture->WidthLog2();
@@ -94,6 +113,7 @@ void CRasterizer::BindTexture(const CRasterTexture* texture) {
   m_Capabilities |= RenderState::kTexture;
   if (texture->BitsPerTexel() == 8) m_Capabilities |= RenderState::kTexels8;
   if (texture->BitsPerTexel() == 32) m_Capabilities |= RenderState::kTexels32;
+  Rebound();
 }
 
 bool ShadowMapBoundsHold(const RasterShadowMap& map) {
@@ -108,16 +128,22 @@ bool ShadowMapBoundsHold(const RasterShadowMap& map) {
 
 void CRasterizer::BindShadowMap(const RasterShadowMap* map) {
   m_Capabilities &= ~(kTextureResources | RenderState::kDepthTexture16);
-  ShadowMapWidth = ShadowMapHeight = 0;
-  if (!map) return;
+  ForgetShadowMap();
+  ForgetTexture();
+  if (!map) {
+    Rebound();
+    return;
+  }
   if (!map->depths || !std::has_single_bit(map->width) || !std::has_single_bit(map->height)) {
     WriteLog("CRasterizer: shadow map %ux%u is not a power of two in each direction", map->width,
              map->height);
+    Rebound();
     return;
   }
   if (!ShadowMapBoundsHold(*map)) {
     WriteLog("CRasterizer: shadow map bounds reach outside its %ux%u depths", map->width,
              map->height);
+    Rebound();
     return;
   }
   const auto a = std::uint32_t(std::countr_zero(map->width));
@@ -140,6 +166,24 @@ void CRasterizer::BindShadowMap(const RasterShadowMap* map) {
   ShadowMapWidth = map->width;
   ShadowMapHeight = map->height;
   m_Capabilities |= RenderState::kDepthTexture16;
+  Rebound();
+}
+
+void CRasterizer::Rebound() {
+  // The cache alone would let the next request keep a record that reads what is gone.
+  CurrentDriverMask = kNoCachedSelection;
+  const RasterDriver* driver = m_CurrentDriver;
+  const bool inForce = driver != nullptr && PolygonRoutine == driver->polygon &&
+                       TriangleRoutine == driver->triangle && SpanRoutine == driver->span;
+  if (!inForce || ResourcesServe(driver->flags, m_Capabilities)) return;
+  // Drawing without a new request gets the wireframe, which reads the target buffer alone.
+  const RasterDriver& wireframe = RasterDriverTable[0];
+  PolygonRoutine = wireframe.polygon;
+  TriangleRoutine = wireframe.triangle;
+  SpanRoutine = wireframe.span;
+  RasterDriverName = wireframe.name;
+  CurrentRenderState = kNoCachedSelection;
+  m_CurrentDriver = &wireframe;
 }
 
 void CRasterizer::SetFlatColor(std::uint16_t pixel) { FlatColor = pixel; }

@@ -206,6 +206,8 @@ struct FastPerspective {
 
 template <class Texel, class Target, class Interp, bool kZ, class Mode, bool kKey>
 void TexturedSpan() {
+  // Nothing to read without a bound texture.
+  if (TextureBits == nullptr) return;
   // The edge's x carries the +0.5 bias: d reaches the centre of the first pixel.
   const float d = float(SpanFirstX + 1) - SpanEdge->X;
   // Without a z-buffer ZBufferLine may be null and is never read.

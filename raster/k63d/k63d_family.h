@@ -15,10 +15,11 @@ struct K63DFamily {
   static constexpr bool kSwappedInLinear = true;
   static constexpr bool kSwappedInDepthOnly = false;
   static constexpr tuned::TieRules kTies = tuned::TieRules::kMmx;
-  // The left end as -min(-x, -left).
+  // The left end as -min(-x, -left); a NaN x passes through the min and saturates to 0, so the
+  // truncated end is kept inside the clip rectangle too.
   static tuned::Columns SpanColumns(const RasterEdge& left, const RasterEdge& right) {
     const float negativeFirst = std::min(-left.X, ClipLeftNegF);
-    return {Arithmetic::Truncate(-negativeFirst),
-            Arithmetic::Truncate(std::min(right.X, ClipRightEndF[0]))};
+    return {std::max(Arithmetic::Truncate(-negativeFirst), ClipLeft),
+            std::min(Arithmetic::Truncate(std::min(right.X, ClipRightEndF[0])), ClipRightEnd)};
   }
 };

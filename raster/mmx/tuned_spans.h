@@ -467,7 +467,8 @@ void TunedSpan() {
   const RasterEdge* edge = TunedLeftEdge;
   const std::int32_t first = TunedSpanCall.first;
   const std::int64_t count = std::int64_t(TunedSpanCall.end) - first;
-  if (edge == nullptr || count <= 0) return;
+  // Nothing to read without a bound texture.
+  if (edge == nullptr || count <= 0 || TextureBits == nullptr) return;
   const R d = StartDistance<SF>(first, *edge);
   const PixelWork<Texel, Target, kZ, Mode, kKey> work;
   Cursor c{TunedTargetLine + std::int64_t(first) * Target::kBytes,

@@ -1,7 +1,8 @@
 #pragma once
 // The Pentium II/III family's polygon and triangle policy: the MMX family's x87 arithmetic with
 // the shade clamped to 1.0, the first column taken as the larger of ClipLeftF and the left x
-// before truncating, and its own tie rules (the older edge on the left on equal positions).
+// before truncating (and clamped to ClipLeft again after), and its own tie rules (the older edge
+// on the left on equal positions).
 #include <algorithm>
 
 #include "raster/mmx/tuned_polygon.h"
@@ -14,8 +15,10 @@ struct PentiumFamily {
   static constexpr bool kSwappedInLinear = true;
   static constexpr bool kSwappedInDepthOnly = true;
   static constexpr tuned::TieRules kTies = tuned::TieRules::kPentium;
+  // Clamped again after truncating: an x of 2^31 or more truncates to -2^31, left of any clip.
   static tuned::Columns SpanColumns(const RasterEdge& left, const RasterEdge& right) {
     const float x = left.X > ClipLeftF ? left.X : ClipLeftF;
-    return {Arithmetic::Truncate(x), std::min(ClipRightEnd, Arithmetic::Truncate(right.X))};
+    return {std::max(Arithmetic::Truncate(x), ClipLeft),
+            std::min(ClipRightEnd, Arithmetic::Truncate(right.X))};
   }
 };

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "framework/pixel_buffer.h"
 #include "framework/processor.h"
 #include "raster/driver_globals.h"
 #include "raster/generic/raster_texture.h"
+#include "raster/screen_vertex.h"
 #include "raster/span_state.h"
 
 namespace {
@@ -98,12 +102,13 @@ TEST(Rasterizer, ViewportPublishesTheClipCells) {
 
 namespace {
 
-// The selection cases, each on a fresh device with the z-buffer and 8-bit texture resources bound
-// unless the case says otherwise.
+// The selection cases, each on a fresh device with the z-buffer and a texture of the state's
+// texel width bound unless the case says otherwise.
 TEST(RasterizerSelection, Cases) {
   CMemoryPixelBuffer zBuffer(4, 4, CPixelFormat(kPixelFormatZ32));
-  CRasterTexture texture;
-  ASSERT_TRUE(texture.Create(8, 8, 8));
+  CRasterTexture texture8, texture16;
+  ASSERT_TRUE(texture8.Create(8, 8, 8));
+  ASSERT_TRUE(texture16.Create(8, 8, 16));
   const struct {
     const char* what;
     bool bind;
@@ -129,7 +134,7 @@ TEST(RasterizerSelection, Cases) {
     CRasterizer device;
     if (c.bind) {
       device.BindTarget(nullptr, &zBuffer);
-      device.BindTexture(&texture);
+      device.BindTexture((c.flags & 0x8000) ? &texture8 : &texture16);
     }
     device.SelectDriver(c.flags, c.mask);
     EXPECT_EQ(device.CurrentDriver(), Record(c.record)) << c.what;
@@ -185,12 +190,8 @@ TEST(RasterizerBinding, TargetsGiveMasksAndRequestBits) {
 TEST(RasterizerBinding, TextureAddressing) {
   const struct {
     std::uint32_t width, height, bits, capability;
-  } cases[] = {{1, 1, 16, 0x8},
-               {8, 4, 8, 0x8008},
-               {256, 256, 32, 0x4008},
-               {4096, 16384, 16, 0x8},
-               {2, 512, 8, 0x8008},
-               {1024, 1, 16, 0x8}};
+  } cases[] = {{1, 1, 16, 0x8},        {8, 4, 8, 0x8008},   {256, 256, 32, 0x4008},
+               {4096, 16384, 16, 0x8}, {2, 512, 8, 0x8008}, {1024, 1, 16, 0x8}};
   for (const auto& c : cases) {
     CRasterTexture texture;
     ASSERT_TRUE(texture.Create(c.width, c.height, c.bits));
@@ -301,6 +302,107 @@ TEST(RasterizerBinding, ColoursAndLevels) {
   EXPECT_EQ(TransparencyBlue, 32);
   EXPECT_EQ(TransparencyGreenLanes, 0x0010000000100000ull);
   EXPECT_EQ(TransparencyRedBlueLanes, 0x0003002000030020ull);
+}
+
+// Binding a texture over a shadow map, a shadow map over a texture, or a texture of another
+// texel width: the record selected for the former binding neither stays cached nor stays in force,
+// and nothing of the former binding's addressing is left for a record to read.
+TEST(RasterizerBinding, ARecordNeverOutlivesWhatItReads) {
+  std::vector<std::uint16_t> depths(16 * 8, 0x4000);
+  RasterShadowMap map;
+  map.depths = depths.data();
+  map.width = 16;
+  map.height = 8;
+  map.minU = -1.0f, map.maxU = 1.0f, map.columnOffset = 8.0f;
+  map.minV = -1.0f, map.maxV = 1.0f, map.rowOffset = 4.0f;
+  CRasterTexture small16, small8;
+  ASSERT_TRUE(small16.Create(2, 2, 16));
+  ASSERT_TRUE(small8.Create(2, 2, 8));
+  CMemoryPixelBuffer target(32, 32, CPixelFormat(kPixelFormatR5G6B5));
+  CMemoryPixelBuffer zBuffer(32, 32, CPixelFormat(kPixelFormatZ32));
+  const std::int32_t viewport[4] = {0, 31, 31, 0};
+  // Draws a fan over the whole target with whatever is in force.
+  const auto draw = [] {
+    ScreenVertexEnd = ScreenVertexBatch;
+    for (auto [x, y] : {std::pair{0.0f, 0.0f}, {31.0f, 0.0f}, {31.0f, 31.0f}, {0.0f, 31.0f}})
+      AppendScreenVertex(ScreenVertex{x, y, 0.5f, 0.2f, 0.3f, 0, 0, 0.5f, 0});
+    if (PolygonRoutine != nullptr) PolygonRoutine();
+    ScreenVertexEnd = ScreenVertexBatch;
+  };
+  const struct {
+    const char* what;
+    std::uint32_t features;
+    std::uint32_t flags;
+    void (*first)(CRasterizer&, const RasterShadowMap&, const CRasterTexture&);
+    void (*then)(CRasterizer&, const RasterShadowMap&, const CRasterTexture&);
+  } cases[] = {
+      {"a texture over a shadow map, generic", 0, 0x10117,
+       [](CRasterizer& d, const RasterShadowMap& m, const CRasterTexture&) { d.BindShadowMap(&m); },
+       [](CRasterizer& d, const RasterShadowMap&, const CRasterTexture& t) { d.BindTexture(&t); }},
+      {"a texture over a shadow map, Pentium II", 0x00808001, 0x10117,
+       [](CRasterizer& d, const RasterShadowMap& m, const CRasterTexture&) { d.BindShadowMap(&m); },
+       [](CRasterizer& d, const RasterShadowMap&, const CRasterTexture& t) { d.BindTexture(&t); }},
+      {"no texture over a shadow map", 0, 0x10117,
+       [](CRasterizer& d, const RasterShadowMap& m, const CRasterTexture&) { d.BindShadowMap(&m); },
+       [](CRasterizer& d, const RasterShadowMap&, const CRasterTexture&) {
+         d.BindTexture(nullptr);
+       }},
+      {"a shadow map over a texture", 0, 0x10E,
+       [](CRasterizer& d, const RasterShadowMap&, const CRasterTexture& t) { d.BindTexture(&t); },
+       [](CRasterizer& d, const RasterShadowMap& m, const CRasterTexture&) {
+         d.BindShadowMap(&m);
+       }},
+  };
+  for (const auto& c : cases) {
+    CRasterizer device;
+    device.SetProcessorClass(c.features);
+    device.SetViewport(viewport);
+    device.BindTarget(&target, &zBuffer);
+    c.first(device, map, small16);
+    const std::uint32_t mask = device.RequestMask(c.flags);
+    device.SelectDriver(c.flags, mask);
+    ASSERT_NE(device.CurrentDriver(), Record(0)) << c.what;
+    draw();
+    c.then(device, map, small16);
+    // In force until a new request: the wireframe, which reads the target alone.
+    EXPECT_EQ(device.CurrentDriver(), Record(0)) << c.what;
+    EXPECT_EQ(PolygonRoutine, RasterDriverTable[0].polygon) << c.what;
+    draw();
+    // The same request again is no longer served from the cache.
+    device.SelectDriver(c.flags, mask);
+    EXPECT_EQ(device.CurrentDriver(), Record(0)) << c.what;
+    draw();
+  }
+  {  // After a texture, nothing of the shadow map's addressing; after a map, none of a texture's.
+    CRasterizer device;
+    device.BindShadowMap(&map);
+    device.BindTexture(&small16);
+    EXPECT_EQ(ShadowMapWidth, 0u);
+    EXPECT_EQ(ShadowMapHeight, 0u);
+    EXPECT_EQ(ShadowColumnReject, ~0u);
+    EXPECT_EQ(ShadowRowReject, ~0u);
+    device.BindShadowMap(&map);
+    EXPECT_EQ(TextureUMask, 0u);
+    EXPECT_EQ(TextureVMask, 0u);
+    EXPECT_EQ(ColorTable, nullptr);
+  }
+  {  // A 16-bit texture record is never served over 8-bit texels, cached or not.
+    CRasterizer device;
+    device.BindTarget(&target, &zBuffer);
+    device.BindTexture(&small16);
+    const std::uint32_t mask = device.RequestMask(0x10E);
+    device.SelectDriver(0x10E, mask);
+    ASSERT_NE(device.CurrentDriver(), Record(0));
+    device.BindTexture(&small8);
+    EXPECT_EQ(device.CurrentDriver(), Record(0));
+    device.SelectDriver(0x10E, mask);
+    EXPECT_EQ(device.CurrentDriver(), Record(0));
+    draw();
+  }
+  // Nothing of this test's buffers stays bound.
+  CRasterizer unbound;
+  unbound.BindTarget(nullptr, nullptr);
+  unbound.BindTexture(nullptr);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <array>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <set>
+#include <vector>
 
 #include "framework/pixel_buffer.h"
 #include "framework/processor.h"
@@ -233,6 +236,46 @@ TEST_P(TunedPairs, TheFloatingPointEnvironmentIsTheCallers) {
     std::fesetround(rounding);
     _mm_setcsr(mxcsr);
   }
+}
+
+// Coordinates no float-to-int conversion holds: every span a record of the family draws stays
+// inside the clip rectangle, whatever its left and right ends truncate to.
+TEST_P(TunedPairs, ExtremeCoordinatesDrawOnlyInsideTheClipRectangle) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float nan = std::nanf("");
+  const std::vector<std::vector<ScreenVertex>> fans = {
+      {At(1e10f, 19), At(46, 1e10f), At(-17, 10)},
+      {At(-1e10f, 30), At(3e9f, 400), At(50, -3e9f)},
+      {At(kInf, 5), At(10, 300), At(-kInf, 200)},
+      {At(nan, 20), At(100, 200), At(50, 300)},
+      {At(20, 20), At(nan, 200), At(400, 300), At(30, nan)},
+      {At(2147483648.0f, 40), At(2147483648.0f, 90), At(-5, 60)},
+      {At(0, kInf), At(300, -kInf), At(600, 50)},
+  };
+  std::size_t records = 0;
+  for (const RasterDriver& record : RasterDriverTable) {
+    // The family's own records and its shadow records.
+    if ((record.mask & GetParam().mask & 0xFF) == 0) continue;
+    ++records;
+    TunedScope scope(record);
+    // {top, bottom, right, left}: the whole screen, and one inset on every side.
+    for (const auto& clip : {std::array{0, 599, 799, 0}, std::array{10, 500, 700, 7}}) {
+      PublishClipRectangle(clip[0], clip[1], clip[2], clip[3]);
+      for (std::size_t f = 0; f < fans.size(); ++f) {
+        TunedRecorder recorder;
+        ScreenVertexEnd = ScreenVertexBatch;
+        for (const ScreenVertex& v : fans[f]) AppendScreenVertex(v);
+        record.polygon();
+        for (const TunedCall& call : recorder.calls) {
+          EXPECT_GE(call.first, clip[3]) << record.name << " fan " << f;
+          EXPECT_LE(call.end, clip[2] + 1) << record.name << " fan " << f;
+          EXPECT_GE(call.line, clip[0]) << record.name << " fan " << f;
+          EXPECT_LE(call.line, clip[1]) << record.name << " fan " << f;
+        }
+      }
+    }
+  }
+  EXPECT_GT(records, 100u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, TunedPairs, ::testing::ValuesIn(kFamilies),
