@@ -48,20 +48,35 @@ class TrsOp16 : public BlendingOp, Pixels16 {
  public:
   using Pixel = std::uint16_t;
   TrsOp16(const Library& lib, unsigned t)
-      : Pixels16(lib),
-        m_Sprite(lib.darken, 31 - t),
-        m_Target(lib.darken, t),
-        m_Product(lib, t),
-        m_ShadowLevel(m_Product(15)) {}
+      : Pixels16(lib), m_T(t), m_Product(lib, t), m_ShadowLevel(m_Product(15)) {}
 
   void Copy(Pixel* out, const std::uint8_t* colours, int n) const {
-    for (int i = 0; i < n; ++i) {
-      out[i] = static_cast<Pixel>(m_Sprite(Load<Pixel>(colours, i)) + m_Target(out[i]));
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i sprite = Keep(31 - m_T);
+    const __m128i target = Keep(m_T);
+    for (; i + 8 <= n; i += 8) {
+      Store8(out + i, _mm_add_epi16(Darken8(Load8(colours + 2 * i), sprite),
+                                    Darken8(Load8(out + i), target)));
+    }
+#endif
+    for (; i < n; ++i) {
+      out[i] = static_cast<Pixel>(Darken(31 - m_T, Load<Pixel>(colours, i)) + Darken(m_T, out[i]));
     }
   }
   void Blend(Pixel* out, const std::uint8_t* colours, const std::uint8_t* levels, int n) const {
-    for (int i = 0; i < n; ++i) {
-      out[i] = static_cast<Pixel>(m_Sprite(Load<Pixel>(colours, i)) +
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i sprite = Keep(31 - m_T);
+    for (; i + 8 <= n; i += 8) {
+      alignas(16) std::uint8_t products[8];
+      for (int j = 0; j < 8; ++j) products[j] = static_cast<std::uint8_t>(m_Product(levels[i + j]));
+      Store8(out + i, _mm_add_epi16(Darken8(Load8(colours + 2 * i), sprite),
+                                    Darken8(Load8(out + i), KeepEach(products))));
+    }
+#endif
+    for (; i < n; ++i) {
+      out[i] = static_cast<Pixel>(Darken(31 - m_T, Load<Pixel>(colours, i)) +
                                   Darken(m_Product(levels[i]), out[i]));
     }
   }
@@ -69,25 +84,7 @@ class TrsOp16 : public BlendingOp, Pixels16 {
   void Shadow(Pixel* out, int n) const { DarkenRun(out, n, m_ShadowLevel); }
 
  private:
-  // The darkening of one level.
-  class Level {
-   public:
-    Level(const DarkenTables& t, unsigned level) : m_High(t.high[level]), m_Low(t.low[level]) {}
-    std::uint32_t operator()(std::uint32_t p) const {
-      return m_High[p >> 8 & 0xFF] + m_Low[p & 0xFF];
-    }
-
-   private:
-    const std::uint32_t* m_High;
-    const std::uint32_t* m_Low;
-  };
-
-  void DarkenRun(Pixel* out, int n, unsigned level) const {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<Pixel>(Darken(level, out[i]));
-  }
-
-  Level m_Sprite;
-  Level m_Target;
+  unsigned m_T;
   LevelProduct m_Product;
   unsigned m_ShadowLevel;
 };
@@ -189,7 +186,11 @@ class MaskOp16 : public CoverageOp, public PlainShades16 {
 
   void Copy(Pixel* out, const std::uint8_t*, int n) const { std::fill(out, out + n, Pixel{0}); }
   void Blend(Pixel* out, const std::uint8_t*, const std::uint8_t* levels, int n) const {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<Pixel>(Darken(levels[i], out[i]));
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) Store8(out + i, Darken8(Load8(out + i), KeepEach(levels + i)));
+#endif
+    for (; i < n; ++i) out[i] = static_cast<Pixel>(Darken(levels[i], out[i]));
   }
 };
 

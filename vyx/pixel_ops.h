@@ -18,7 +18,8 @@ namespace vyx {
 
 class Pixels16 {
  public:
-  explicit Pixels16(const Library& lib) : m_Darken(lib.darken), m_Halving(lib.halvingMask) {}
+  explicit Pixels16(const Library& lib)
+      : m_Darken(lib.darken), m_Halving(lib.halvingMask), m_Wide(lib.format.mode == 0) {}
 
   // Each channel of p scaled by (31 - level) / 32.
   std::uint32_t Darken(unsigned level, std::uint32_t p) const {
@@ -26,9 +27,55 @@ class Pixels16 {
   }
   std::uint32_t Half(std::uint32_t p) const { return (p & m_Halving) >> 1; }
 
+  // Each of n pixels darkened by one level.
+  void DarkenRun(std::uint16_t* out, int n, unsigned level) const {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i k = Keep(level);
+    for (; i + 8 <= n; i += 8) Store8(out + i, Darken8(Load8(out + i), k));
+#endif
+    for (; i < n; ++i) out[i] = static_cast<std::uint16_t>(Darken(level, out[i]));
+  }
+
+#if defined(__SSE2__)
+  static __m128i Load8(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+  static void Store8(void* p, __m128i v) { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+
+  // The share 31 - level that Darken keeps, in every lane.
+  static __m128i Keep(unsigned level) {
+    return _mm_set1_epi16(static_cast<short>(31 - (level & 31)));
+  }
+
+  // The shares kept by eight levels, each taken mod 32 as Darken takes it.
+  static __m128i KeepEach(const std::uint8_t* levels) {
+    const __m128i raw = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels)),
+                                          _mm_setzero_si128());
+    return _mm_sub_epi16(_mm_set1_epi16(31), _mm_and_si128(raw, _mm_set1_epi16(31)));
+  }
+
+  // Eight pixels darkened as Darken does, each by the share k of its lane: the sums the tables
+  // hold, computed in lanes (red, the green bits of each byte with the high ones rounded, blue).
+  __m128i Darken8(__m128i p, __m128i k) const {
+    const __m128i five = _mm_set1_epi16(31);
+    const __m128i redShift = _mm_cvtsi32_si128(m_Wide ? 11 : 10);
+    const __m128i red = _mm_and_si128(_mm_srl_epi16(p, redShift), five);
+    const __m128i highGreen =
+        _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 8), _mm_set1_epi16(m_Wide ? 7 : 3)), 3);
+    const __m128i lowGreen = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(7));
+    const __m128i blue = _mm_and_si128(p, five);
+    const auto scale = [&](__m128i c) { return _mm_srli_epi16(_mm_mullo_epi16(c, k), 5); };
+    const __m128i green = _mm_add_epi16(
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(highGreen, k), _mm_set1_epi16(16)), 5),
+        scale(lowGreen));
+    return _mm_or_si128(_mm_or_si128(_mm_sll_epi16(scale(red), redShift), _mm_slli_epi16(green, 5)),
+                        scale(blue));
+  }
+#endif
+
  private:
   const DarkenTables& m_Darken;
   std::uint32_t m_Halving;
+  bool m_Wide;  // 5:6:5 rather than 5:5:5
 };
 
 // ---- 32-bit pixels ----
@@ -108,9 +155,7 @@ class PlainShades16 : public Pixels16 {
  public:
   using Pixels16::Pixels16;
 
-  void Shade(std::uint16_t* out, int n, unsigned level) const {
-    for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(Darken(level, out[i]));
-  }
+  void Shade(std::uint16_t* out, int n, unsigned level) const { DarkenRun(out, n, level); }
   void Shadow(std::uint16_t* out, int n) const {
     for (int i = 0; i < n; ++i) out[i] = static_cast<std::uint16_t>(Half(out[i]));
   }
@@ -153,7 +198,14 @@ class PlainOp16 : public PlainShades16 {
     std::memcpy(out, colours, sizeof(Pixel) * static_cast<std::size_t>(n));
   }
   void Blend(Pixel* out, const std::uint8_t* colours, const std::uint8_t* levels, int n) const {
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 8 <= n; i += 8) {
+      Store8(out + i,
+             _mm_add_epi16(Load8(colours + 2 * i), Darken8(Load8(out + i), KeepEach(levels + i))));
+    }
+#endif
+    for (; i < n; ++i) {
       Pixel c;
       std::memcpy(&c, colours + 2 * i, 2);
       out[i] = static_cast<Pixel>(c + Darken(levels[i], out[i]));

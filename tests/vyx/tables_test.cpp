@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "vyx/pixel_ops.h"
 #include "vyx_test_support.h"
 
 namespace {
@@ -95,3 +96,35 @@ TEST(ChannelTablesTest, LightingAddsAndSaturates) {
 }
 
 }  // namespace
+
+#if defined(__SSE2__)
+// The drawing loops darken eight pixels at a time in lanes; every pixel at every level must come
+// out as the tables give it, per lane and with the levels mixed across lanes.
+TEST(DarkeningTablesTest, LaneDarkeningMatchesTheTablesForEveryPixelAndLevel) {
+  for (int mode : {0, 1}) {
+    auto lib = std::make_unique<vyx::Library>();
+    lib->format.mode = static_cast<std::uint8_t>(mode);
+    vyx::FillDarkening(mode, lib->darken);
+    const vyx::Pixels16 pixels(*lib);
+    for (unsigned level = 0; level < 64; ++level) {
+      const __m128i keep = vyx::Pixels16::Keep(level);
+      for (std::uint32_t p = 0; p < 0x10000; p += 8) {
+        std::uint16_t in[8], out[8];
+        for (int j = 0; j < 8; ++j) in[j] = static_cast<std::uint16_t>(p + j);
+        vyx::Pixels16::Store8(out, pixels.Darken8(vyx::Pixels16::Load8(in), keep));
+        for (int j = 0; j < 8; ++j) {
+          ASSERT_EQ(out[j], pixels.Darken(level, in[j]))
+              << "mode " << mode << " level " << level << " pixel " << in[j];
+        }
+      }
+    }
+    std::uint8_t levels[8] = {0, 31, 7, 40, 15, 16, 255, 3};
+    std::uint16_t in[8] = {0xFFFF, 0x1234, 0xF800, 0x07E0, 0x001F, 0x8421, 0x7BEF, 0xABCD}, out[8];
+    vyx::Pixels16::Store8(
+        out, pixels.Darken8(vyx::Pixels16::Load8(in), vyx::Pixels16::KeepEach(levels)));
+    for (int j = 0; j < 8; ++j) {
+      EXPECT_EQ(out[j], pixels.Darken(levels[j], in[j])) << "mode " << mode << " lane " << j;
+    }
+  }
+}
+#endif
