@@ -2,8 +2,10 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <new>
@@ -453,6 +455,7 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
 
   // No text translation on this system: text mode delivers the bytes as stored.
   m_StreamMode = h->mode;
+  if (count >= kDirectRead) return ReadDirect(*h, buffer, count, delivered);
   if (!m_StreamKnown || m_StreamPosition != h->position) {
     if (fseeko(m_Stream, h->position, SEEK_SET) != 0) {
       m_StreamKnown = false;
@@ -482,6 +485,34 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
   }
   // A file cut short after it was opened ends the entry where the file ends.
   if (got < count) h->endFlag = true;
+  return 1;
+}
+
+// Large reads go straight from the file into the caller's buffer at the entry's position: an
+// entry rarely starts on a block boundary, and through the stream each read would take two
+// system calls and copy part of its bytes twice. The stream's own position is left alone.
+int CBigFile::ReadDirect(BigFileHandle& h, void* buffer, std::uint32_t count,
+                         std::uint32_t* delivered) {
+  m_StreamKnown = false;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = pread(fileno(m_Stream), out + got, count - got,
+                            static_cast<off_t>(h.position + static_cast<std::int64_t>(got)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      h.position += static_cast<std::int64_t>(got);
+      *delivered = static_cast<std::uint32_t>(got);
+      Fail(kBigFileReadFailed, 0);
+      return 0;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  h.position += static_cast<std::int64_t>(got);
+  *delivered = static_cast<std::uint32_t>(got);
+  // A file cut short after it was opened ends the entry where the file ends.
+  if (got < count) h.endFlag = true;
   return 1;
 }
 

@@ -128,8 +128,12 @@ class CBigFile {
   bool PopDirectory();
   BigFileHandle* Slot(int handle);
   void ReleaseSlot(int handle);
+  int ReadDirect(BigFileHandle& h, void* buffer, std::uint32_t count, std::uint32_t* delivered);
   void Fail(std::int32_t code, std::int32_t detail) { m_LastError = {code, detail}; }
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  // Plain reads of this many bytes or more bypass the stream's buffer.
+  static constexpr std::uint32_t kDirectRead = 16384;
 
   std::recursive_mutex m_Lock;  // the operations re-enter
   std::string m_Path;

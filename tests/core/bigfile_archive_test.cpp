@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <thread>
@@ -337,6 +338,59 @@ TEST_F(BigFileTest, InterleavedHandlesKeepTheirOwnPositions) {
     }
   }
   for (const Reader& r : readers) EXPECT_EQ(r.got, *r.content) << r.handle;
+}
+
+// Large plain reads bypass the stream's buffer: mixed with small ones, on two handles of one
+// entry, each handle must still get its own bytes in order.
+TEST(BigFilePlainReads, LargeAndSmallReadsInterleaveOnOneEntry) {
+  const std::string content = Pixels(200000, 7);
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("a.txt", "x", false));  // the entry starts off a block boundary
+  ASSERT_TRUE(writer.AddFile("plain.raw", content, false));
+  TempDir dir;
+  const std::string path = dir.Write("plain.bf", writer.Build()).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+  int handles[2] = {0, 0};
+  std::string got[2];
+  for (int& h : handles) ASSERT_EQ(archive.Open("plain.raw", &h, kBigFileBinaryMode), 1);
+  const std::uint32_t sizes[] = {1, 16384, 333, 70000, 7, 16383, 20000};
+  std::string buffer(70000, '\0');
+  for (int step = 0; archive.IsEof(handles[0]) == 0 || archive.IsEof(handles[1]) == 0; ++step) {
+    const int which = step % 2;
+    if (archive.IsEof(handles[which])) continue;
+    std::uint32_t delivered = 0;
+    ASSERT_EQ(archive.Read(handles[which], buffer.data(), sizes[step % 7], &delivered), 1);
+    got[which].append(buffer, 0, delivered);
+  }
+  EXPECT_EQ(got[0], content);
+  EXPECT_EQ(got[1], content);
+}
+
+TEST(BigFilePlainReads, ALargeReadOfAFileCutAfterOpeningEndsWhereTheFileEnds) {
+  const std::string content = Pixels(100000, 9);
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("plain.raw", content, false));
+  TempDir dir;
+  const std::string bytes = writer.Build();
+  const std::string path = dir.Write("plain.bf", bytes).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+  int handle = 0;
+  ASSERT_EQ(archive.Open("plain.raw", &handle, kBigFileBinaryMode), 1);
+  const std::size_t start = bytes.find(content.substr(0, 64));
+  ASSERT_NE(start, std::string::npos);
+  std::filesystem::resize_file(path, start + 50000);
+  std::string buffer(content.size(), '\0');
+  std::uint32_t delivered = 0;
+  EXPECT_EQ(
+      archive.Read(handle, buffer.data(), static_cast<std::uint32_t>(buffer.size()), &delivered),
+      1);
+  EXPECT_EQ(delivered, 50000u);
+  EXPECT_EQ(buffer.substr(0, delivered), content.substr(0, 50000));
+  EXPECT_EQ(archive.IsEof(handle), 1);
 }
 
 TEST_F(BigFileTest, ThreadsReadingOneArchiveGetTheirOwnBytes) {
