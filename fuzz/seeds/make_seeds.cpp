@@ -252,12 +252,12 @@ void Saves(CCorpus& corpus) {
   auto text = [&](const std::string& t) { return u32(static_cast<std::uint32_t>(t.size())) + t; };
   const std::string records = "\x01" + text("score") + u32(0x40490fdbu) + "\x02" + text("name") +
                               text("Ann") + "\x03" + text("door") + "\x01" + "\x04" + text("Key");
-  const std::string head = std::string("SAV") + '\x01' + u32(4) + text("By the lake") +
-                           text("03/02/2004 09:05");
+  const std::string head =
+      std::string("SAV") + '\x01' + u32(4) + text("By the lake") + text("03/02/2004 09:05");
   corpus.Add("save", "thumbnail", head + u32(16) + u32(12) + Pattern(16 * 12 * 4, 5) + records);
   corpus.Add("save", "other_size", head + u32(3) + u32(2) + Pattern(3 * 2 * 4, 7) + records);
-  corpus.Add("save", "no_records", std::string("SAV") + '\x01' + u32(0) + text("") + text("") +
-                                       u32(0) + u32(0));
+  corpus.Add("save", "no_records",
+             std::string("SAV") + '\x01' + u32(0) + text("") + text("") + u32(0) + u32(0));
 }
 
 void Movies(CCorpus& corpus) {
@@ -277,6 +277,40 @@ void Movies(CCorpus& corpus) {
   fields.timing = 8;
   corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
   corpus.Add("hnm_index", "jpeg", BuildHnmMovie(fields, frames));
+}
+
+// A quad inside the clip rectangle through records spread over the table: the record index, the
+// choices, a 4 x 4 texture of 16-bit texels, the depth map, the colours, then four vertices in
+// the fixed-point form (x and y in quarter pixels).
+void Raster(CCorpus& corpus) {
+  const auto put16 = [](std::string& bytes, std::uint16_t value) {
+    bytes += char(value & 0xFF);
+    bytes += char(value >> 8);
+  };
+  for (std::uint16_t record = 0; record < 518; record += 37) {
+    std::string bytes;
+    put16(bytes, record);
+    bytes += '\0';    // choices
+    bytes += '\x22';  // 4 x 4 texels
+    bytes += Pattern(32, record);
+    for (int i = 0; i < 16 * 8; ++i) put16(bytes, std::uint16_t(0x4000 + i));
+    put16(bytes, 0xF81F);           // flat colour
+    bytes += std::string(4, '\0');  // colour key
+    bytes += "\x10\x10\x10";        // transparency levels
+    bytes += '\x01';                // four vertices
+    const std::uint16_t corners[4][2] = {{40, 40}, {300, 60}, {320, 230}, {60, 220}};
+    for (const auto& corner : corners) {
+      bytes += '\0';  // fixed-point coordinates
+      put16(bytes, corner[0]);
+      put16(bytes, corner[1]);
+      bytes += '\x80';  // 1/z
+      put16(bytes, corner[0]);
+      put16(bytes, corner[1]);
+      bytes += '\xC0';  // colours
+      bytes += '\x80';  // shade
+    }
+    corpus.Add("raster", "record" + std::to_string(record), bytes);
+  }
 }
 
 }  // namespace
@@ -301,5 +335,6 @@ int main(int argc, char** argv) {
   Movies(corpus);
   Levels(corpus);
   Saves(corpus);
+  Raster(corpus);
   return 0;
 }
