@@ -147,8 +147,9 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
                              : Minus(source.position, listener.position);
   const Vector3 right = Cross(listener.top, listener.front);
   const double frontLength = Length(listener.front), rightLength = Length(right);
-  const double distance =
-      Length(offset) * (listener.distanceFactor > 0 ? listener.distanceFactor : 1);
+  // Distances are in the positions' own units, as the minimum and maximum are; the distance
+  // factor only turns speeds into metres for the Doppler shift.
+  const double distance = Length(offset);
 
   double gain = 1;
   const double minimum = std::max(source.minDistance, 1e-6f);
@@ -174,6 +175,24 @@ Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteA
     side = Dot(offset, right) / (rightLength * Length(offset));
   }
   return {gain * (1 - 0.75 * std::max(side, 0.0)), gain * (1 - 0.75 * std::max(-side, 0.0))};
+}
+
+double DopplerOf3D(const Listener3D& listener, const Source3D& source) {
+  if (source.mode == kMode3DDisabled) return 1;
+  // A head-relative source moves with the listener: only its own velocity counts.
+  const bool headRelative = source.mode == kMode3DHeadRelative;
+  const Vector3 offset = headRelative ? source.position : Minus(source.position, listener.position);
+  const double distance = Length(offset);
+  if (!(distance > 0) || !std::isfinite(distance)) return 1;
+  const double metres = listener.distanceFactor > 0 ? listener.distanceFactor : 1;
+  const double scale = metres * std::max(listener.dopplerFactor, 0.0f) / distance;
+  const double bound = kSpeedOfSound / 2;
+  // Toward the source for the listener, away from the listener for the source.
+  const double listenerSpeed =
+      headRelative ? 0 : std::clamp(Dot(listener.velocity, offset) * scale, -bound, bound);
+  const double sourceSpeed = std::clamp(Dot(source.velocity, offset) * scale, -bound, bound);
+  const double factor = (kSpeedOfSound + listenerSpeed) / (kSpeedOfSound + sourceSpeed);
+  return std::isfinite(factor) ? factor : 1;
 }
 
 // Adds frames output frames of the data from position on, wrapping when looping; answers how
@@ -229,7 +248,12 @@ struct MixerCore {
 
   std::uint64_t StepOf(const SoundBuffer& buffer) const {
     const SoundBuffer::Voice& voice = *buffer.m_Voice;
-    const std::uint32_t rate = voice.frequency ? voice.frequency : buffer.m_Format.rate;
+    std::uint32_t rate = voice.frequency ? voice.frequency : buffer.m_Format.rate;
+    if (buffer.m_Is3D) {
+      const double shifted = std::clamp(rate * DopplerOf3D(listener, voice.source),
+                                        double{kFrequencyMin}, double{kFrequencyMax});
+      rate = static_cast<std::uint32_t>(std::lround(shifted));
+    }
     return (static_cast<std::uint64_t>(rate) << 32) / outputRate;
   }
 

@@ -44,8 +44,7 @@ inline constexpr std::uint32_t kBufferPlaying = 0x1;
 inline constexpr std::uint32_t kBufferLooping = 0x4;
 
 // 3D sound: a listener and, per 3D buffer, a source. The mixer turns them into a distance
-// attenuation and a pan for the buffer; the rest of the sound service's 3D model (Doppler shift,
-// reverb) has no counterpart.
+// attenuation, a cone, a pan and a Doppler shift for the buffer; reverb has no counterpart.
 struct Vector3 {
   float x = 0, y = 0, z = 0;
 };
@@ -84,6 +83,12 @@ struct Gains3D {
   double right = 1;
 };
 Gains3D GainsOf3D(const Listener3D& listener, const Source3D& source, bool muteAtMaxDistance);
+
+// The factor a 3D source's pitch is heard at: the speeds of source and listener along the line
+// between them, turned into metres by the distance factor and scaled by the Doppler factor,
+// against the speed of sound; each speed is bounded to half of it. 1 for a disabled source.
+inline constexpr double kSpeedOfSound = 343.3;  // metres per second
+double DopplerOf3D(const Listener3D& listener, const Source3D& source);
 
 // A gain factor of an attenuation: 10^(mB / 2000); -10000 and below are silence.
 double GainOfAttenuation(std::int32_t hundredthsOfDecibel);

@@ -1,8 +1,8 @@
 // Sounds, the buffer pool, the 3D block and the listener. A sound is decoded once; its plays
 // reuse its idle buffers, duplicate one in software mode, or past the memory budget take over
-// the least recently started idle buffer of any sound. The mixer has no hearing model of its
-// own here: every 3D buffer gets its distance gain and pan from the listener by one formula,
-// real 3D buffers on top of their own volume, emulated ones as their volume and pan.
+// the least recently started idle buffer of any sound. Real 3D buffers are heard through the
+// mixer's 3D model (distance, cone, side and Doppler from their block and the listener);
+// emulated ones get a volume and a pan from the listener here.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -41,12 +41,11 @@ bool Fits(const CSMBuffer& record, std::uint32_t select) {
   return !(select & kSmSelectEmulated) || (record.flags & kSmBufferEmulated3D) != 0;
 }
 
-// Where the listener hears a source: volume 0..100 and pan -100..100. The pan's front lies on the
-// x-z plane; a front without one there counts as +x.
+// Where the listener hears an emulated source: volume 0..100 and pan -100..100. The pan's front
+// lies on the x-z plane; a front without one there counts as +x.
 struct Placement {
   std::int32_t volume = 100;
   std::int32_t pan = 0;
-  bool beyondMaximum = false;
 };
 
 Placement Place(const platform::Listener3D& listener, const platform::Source3D& source) {
@@ -67,7 +66,6 @@ Placement Place(const platform::Listener3D& listener, const platform::Source3D& 
       volume = source.minDistance * 100 / distance;
     } else {
       volume = source.maxDistance == 0 ? 0 : source.minDistance * 100 / source.maxDistance;
-      placement.beyondMaximum = distance > source.maxDistance;
     }
   }
   if (dx * fx + dz * fz < 0) volume *= 0.95;
@@ -209,14 +207,14 @@ std::int32_t CSoundManager::SlotOf(const CSMBuffer* record) const {
 bool CSoundManager::CreateSecondary(CSMBuffer* record, const SmBufferDesc& desc,
                                     std::uint32_t select) {
   const bool is3D = (select & kSmSelect3D) != 0;
-  // The mixer's own 3D stays off: placement is computed here for every 3D buffer.
-  record->buffer = m_Mixer->CreateBuffer(desc.format, desc.bytes);
+  const bool muteAtMaxDistance = is3D && !(m_Flags & kSmNoMute3DAtMaxDistance);
+  record->buffer = m_Mixer->CreateBuffer(desc.format, desc.bytes, is3D, muteAtMaxDistance);
   if (!record->buffer) {
     SetLastError(kSmAllocateBuffer, kDsErrInvalidParam);
     return false;
   }
   record->is3D = is3D;
-  record->muteAtMaxDistance = is3D && !(m_Flags & kSmNoMute3DAtMaxDistance);
+  record->muteAtMaxDistance = muteAtMaxDistance;
   // The first 3D buffer probes the reverb: the mixer has no property set, so neither the
   // reverb nor the buffer property set is usable.
   if (is3D && (m_ReverbState & 1)) m_ReverbState = 0;
@@ -433,15 +431,13 @@ bool CSoundManager::ResumeBuffer(CSMBuffer* record) {
 
 bool CSoundManager::SetBufferVolume(CSMBuffer* record, std::int32_t volume) {
   record->volume = BufferAttenuation(volume);
-  record->buffer->SetVolume(
-      record->is3D ? std::max(record->volume + record->placedVolume, platform::kVolumeSilent)
-                   : record->volume);
+  record->buffer->SetVolume(record->volume);
   return true;
 }
 
 bool CSoundManager::SetBufferPan(CSMBuffer* record, std::int32_t pan) {
-  // A real 3D buffer's pan is its placement's.
-  record->buffer->SetPan(record->is3D ? record->placedPan : PanToDirectSound(pan));
+  // A real 3D buffer's side comes from its place: its own pan stays centred.
+  record->buffer->SetPan(record->is3D ? 0 : PanToDirectSound(pan));
   return true;
 }
 
@@ -470,21 +466,14 @@ bool CSoundManager::SetBuffer3D(CSMBuffer* record, const CSM3DParams& params) {
 
 void CSoundManager::Place3D(CSMBuffer* record) {
   if (!record->buffer) return;
-  const Placement placement = Place(m_Listener.listener, record->params.params);
   if (record->flags & kSmBufferEmulated3D) {
+    const Placement placement = Place(m_Listener.listener, record->params.params);
     record->volume = BufferAttenuation(placement.volume);
     record->buffer->SetVolume(record->volume);
     record->buffer->SetPan(PanToDirectSound(placement.pan));
     return;
   }
-  if (!record->is3D) return;
-  record->placedVolume = placement.beyondMaximum && record->muteAtMaxDistance
-                             ? platform::kVolumeSilent
-                             : VolumeToAttenuation(0, 100, placement.volume);
-  record->placedPan = PanToDirectSound(placement.pan);
-  record->buffer->SetVolume(
-      std::max(record->volume + record->placedVolume, platform::kVolumeSilent));
-  record->buffer->SetPan(record->placedPan);
+  if (record->is3D) record->buffer->SetSource3D(record->params.params);
 }
 
 template <typename Operation>

@@ -385,7 +385,7 @@ int CSoundManager::CommitListener() {
     SetLastError(kSmNoListener);
     return 0;
   }
-  // The library places every 3D buffer itself; the mixer's own listener stays unused.
+  // Emulated 3D is placed here; real 3D buffers hear the listener through the mixer.
   if (m_Flags & kSmEmulate3D) {
     for (auto& record : m_Pool) {
       if (record && (record->flags & kSmBufferEmulated3D)) Place3D(record.get());
@@ -393,9 +393,7 @@ int CSoundManager::CommitListener() {
     return 1;
   }
   if (m_ListenerChanged) {
-    for (auto& record : m_Pool) {
-      if (record && record->is3D) Place3D(record.get());
-    }
+    m_Mixer->SetListener(m_Listener.listener);
     m_ListenerChanged = false;
   }
   // The mixer offers no reverb property set: the probe leaves the reverb unusable, so the

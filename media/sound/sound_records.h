@@ -112,10 +112,8 @@ struct CSMBuffer {
   bool is3D = false;  // a 3D buffer of its own (not emulated)
   bool muteAtMaxDistance = false;
   std::uint32_t bytes = 0;  // counted in the bytes of all buffers
-  // The caller's volume, and the 3D placement that real 3D buffers add to it.
+  // The caller's volume (an emulated 3D buffer's placement).
   std::int32_t volume = 0;
-  std::int32_t placedVolume = 0;
-  std::int32_t placedPan = 0;
   // Cue notifications.
   std::atomic<bool> notifying{false};
   std::uint32_t cueIndex = 0;

@@ -349,39 +349,117 @@ TEST_F(Sound3DTest, CoordinateSystemTwoNegatesY) {
   EXPECT_EQ(m_Manager.ListenerBlock().listener.position.y, -4);
 }
 
-TEST_F(Sound3DTest, Real3DIsMutedBeyondItsMaximumOnlyWithoutTheOpenFlag) {
-  struct Case {
-    std::uint32_t flags;
-    std::int32_t volume;
+// A real 3D sound as the mixer hears it: a constant mono level, so that each output channel
+// shows its gain, and the play cursor shows the pitch the sound is consumed at.
+class Real3DTest : public Sound3DTest {
+ protected:
+  static constexpr std::int16_t kLevel = 16000;
+  static constexpr std::uint32_t kFrames = 2205;
+
+  void SetUp() override {
+    Sound3DTest::SetUp();
+    m_Source.channels = 1;
+    m_Source.file.resize(m_Source.header + 2 * 22050);
+    for (std::size_t i = m_Source.header; i + 1 < m_Source.file.size(); i += 2) {
+      m_Source.file[i] = kLevel & 0xFF;
+      m_Source.file[i + 1] = kLevel >> 8;
+    }
+  }
+  struct Heard {
+    double left = 0, right = 0;  // gains
+    double pitch = 0;            // source frames consumed per output frame
   };
-  // At 10 units with a maximum of 5 and a minimum of 1 the distance gain is that of 5 units.
-  for (const Case c : {Case{kSmOpen3D, platform::kVolumeSilent},
-                       Case{kSmOpen3D | kSmNoMute3DAtMaxDistance, Attenuation(20)}}) {
-    SCOPED_TRACE(c.flags);
-    Open(c.flags);
-    Play3D(0, 0, 10, 1, 5);
-    EXPECT_TRUE(m_Buffer->is3D);
-    EXPECT_EQ(Volume(), c.volume);
+  Heard Listen() {
+    std::uint32_t before = 0, after = 0, write = 0;
+    m_Buffer->buffer->GetCurrentPosition(&before, &write);
+    const std::vector<std::int16_t> out = m_System.Render(kFrames);
+    m_Buffer->buffer->GetCurrentPosition(&after, &write);
+    const double consumed = ((after + m_Source.DataBytes() - before) % m_Source.DataBytes()) / 2.0;
+    return {out[0] / double{kLevel}, out[1] / double{kLevel}, consumed / kFrames};
+  }
+};
+
+TEST_F(Real3DTest, DistanceConeSideAndSpeedAreHeardAsAThreeDimensionalDeviceMixesThem) {
+  const double c = platform::kSpeedOfSound;
+  struct Case {
+    const char* what;
+    platform::Vector3 position;
+    platform::Vector3 velocity;
+    std::uint32_t insideCone, outsideCone;
+    platform::Vector3 coneOrientation;
+    float maxDistance;
+    double left, right, pitch;
+  };
+  // Rolloff 1: the gain is minimum / distance; the far ear keeps a quarter of the level (1 - 0.75
+  // x side); a cone outside volume of 50 is -602 hundredths of a decibel, half the level; a
+  // source receding at a tenth of the speed of sound is heard at c / (c + c / 10).
+  const Case cases[] = {
+      {"two units ahead", {0, 0, 2}, {}, 360, 360, {}, 1e9f, 0.5, 0.5, 1},
+      {"four units ahead", {0, 0, 4}, {}, 360, 360, {}, 1e9f, 0.25, 0.25, 1},
+      {"two units to the right", {2, 0, 0}, {}, 360, 360, {}, 1e9f, 0.125, 0.5, 1},
+      {"a cone facing away", {0, 0, 2}, {}, 90, 180, {0, 0, 1}, 1e9f, 0.25, 0.25, 1},
+      {"a cone facing the listener", {0, 0, 2}, {}, 90, 180, {0, 0, -1}, 1e9f, 0.5, 0.5, 1},
+      {"beyond the maximum", {0, 0, 10}, {}, 360, 360, {}, 5, 0, 0, 1},
+      {"receding", {0, 0, 2}, {0, 0, float(c / 10)}, 360, 360, {}, 1e9f, 0.5, 0.5, 1 / 1.1},
+      {"approaching", {0, 0, 2}, {0, 0, float(-c / 10)}, 360, 360, {}, 1e9f, 0.5, 0.5, 1 / 0.9},
+      {"passing sideways", {0, 0, 2}, {float(c / 10), 0, 0}, 360, 360, {}, 1e9f, 0.5, 0.5, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Open(kSmOpen3D);
+    Play3D(k.position.x, k.position.y, k.position.z, 1, k.maxDistance);
+    ASSERT_TRUE(m_Buffer->is3D);
+    EXPECT_EQ(Volume(), 0);  // the place is the mixer's: the buffer keeps its own volume
+    ASSERT_EQ(m_Manager.Set3DConeAngles(&m_Params, k.insideCone, k.outsideCone), 1);
+    ASSERT_EQ(m_Manager.Set3DConeOrientation(&m_Params, k.coneOrientation.x, k.coneOrientation.y,
+                                             k.coneOrientation.z),
+              1);
+    ASSERT_EQ(m_Manager.Set3DConeOutsideVolume(&m_Params, 50), 1);
+    m_Params.params.velocity = k.velocity;
+    ASSERT_EQ(m_Manager.SetSound3DParams(&m_Sound, &m_Params), 1);
+    const Heard heard = Listen();
+    EXPECT_NEAR(heard.left, k.left, 0.002);
+    EXPECT_NEAR(heard.right, k.right, 0.002);
+    EXPECT_NEAR(heard.pitch, k.pitch, 0.002);
     m_Manager.ReleaseSound(&m_Sound);
     m_Manager.Close();
   }
 }
 
-TEST_F(Sound3DTest, Real3DAddsItsDistanceGainToItsOwnVolume) {
+TEST_F(Real3DTest, MutedBeyondItsMaximumOnlyWithoutTheOpenFlag) {
+  struct Case {
+    std::uint32_t flags;
+    double gain;
+  };
+  // At 10 units with a maximum of 5 and a minimum of 1 the distance gain is that of 5 units.
+  for (const Case c : {Case{kSmOpen3D, 0}, Case{kSmOpen3D | kSmNoMute3DAtMaxDistance, 0.2}}) {
+    SCOPED_TRACE(c.flags);
+    Open(c.flags);
+    Play3D(0, 0, 10, 1, 5);
+    EXPECT_NEAR(Listen().left, c.gain, 0.002);
+    m_Manager.ReleaseSound(&m_Sound);
+    m_Manager.Close();
+  }
+}
+
+TEST_F(Real3DTest, ItsOwnVolumeJoinsTheDistanceGainAndTheListenerMovesIt) {
   Open(kSmOpen3D);
   Play3D(0, 0, 2);
-  EXPECT_EQ(Volume(), Attenuation(50));
+  EXPECT_NEAR(Listen().left, 0.5, 0.002);
   ASSERT_EQ(m_Manager.SetSoundVolume(&m_Sound, 50), 1);
-  EXPECT_EQ(Volume(), 2 * Attenuation(50));
-  // The listener walks up to it: only the distance part changes.
-  ASSERT_EQ(m_Manager.SetListenerPosition(0, 0, 1.5f), 1);
-  ASSERT_EQ(m_Manager.CommitListener(), 1);
   EXPECT_EQ(Volume(), Attenuation(50));
-  // The 3D block setters keep cones and outside volume but change nothing heard.
-  ASSERT_EQ(m_Manager.Set3DConeAngles(&m_Params, 30, 60), 1);
-  ASSERT_EQ(m_Manager.Set3DConeOutsideVolume(&m_Params, 50), 1);
-  EXPECT_EQ(m_Params.params.coneOutsideVolume, -602);
-  EXPECT_EQ(m_Params.params.insideConeAngle, 30u);
+  EXPECT_NEAR(Listen().left, 0.25, 0.002);
+  // The listener walks up to it and turns to face +x: the source is inside the minimum distance,
+  // on the listener's left.
+  ASSERT_EQ(m_Manager.SetListenerPosition(0, 0, 1.5f), 1);
+  ASSERT_EQ(m_Manager.SetListenerOrientation(1, 0, 0, 0, 1, 0), 1);
+  ASSERT_EQ(m_Manager.CommitListener(), 1);
+  const Heard heard = Listen();
+  EXPECT_NEAR(heard.left, 0.5, 0.002);
+  EXPECT_NEAR(heard.right, 0.125, 0.002);
+  // The pan of a real 3D buffer stays centred: its side comes from its place.
+  ASSERT_EQ(m_Manager.SetSoundPan(&m_Sound, 100), 1);
+  EXPECT_EQ(Pan(), 0);
 }
 
 }  // namespace

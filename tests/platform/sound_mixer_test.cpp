@@ -330,6 +330,69 @@ TEST(Mixer3D, SourcesAreAttenuatedByDistanceAndPannedBySide) {
   }
 }
 
+TEST(Mixer3D, DopplerFollowsTheSpeedsAlongTheLineBetweenSourceAndListener) {
+  const double c = platform::kSpeedOfSound;
+  const auto at = [](float z, float speed) {
+    Source3D source;
+    source.position = {0, 0, z};
+    source.velocity = {0, 0, speed};
+    return source;
+  };
+  const auto listener = [](float speed, float distanceFactor = 1, float dopplerFactor = 1) {
+    platform::Listener3D l;
+    l.velocity = {0, 0, speed};
+    l.distanceFactor = distanceFactor;
+    l.dopplerFactor = dopplerFactor;
+    return l;
+  };
+  Source3D headRelative = at(2, float(c / 10));
+  headRelative.mode = platform::kMode3DHeadRelative;
+  Source3D disabled = at(2, float(c / 10));
+  disabled.mode = platform::kMode3DDisabled;
+  Source3D sideways = at(2, 0);
+  sideways.velocity = {float(c / 10), 0, 0};
+  const struct {
+    const char* what;
+    platform::Listener3D listener;
+    Source3D source;
+    double factor;
+  } cases[] = {
+      {"still", listener(0), at(2, 0), 1},
+      {"the source receding", listener(0), at(2, float(c / 10)), 1 / 1.1},
+      {"the source approaching", listener(0), at(2, float(-c / 10)), 1 / 0.9},
+      {"the listener approaching", listener(float(c / 10)), at(2, 0), 1.1},
+      {"both moving together", listener(float(c / 10)), at(2, float(c / 10)), 1},
+      {"sideways", listener(0), sideways, 1},
+      {"a distance factor of 2: speeds in metres double", listener(0, 2), at(2, float(c / 20)),
+       1 / 1.1},
+      {"a Doppler factor of 0", listener(0, 1, 0), at(2, float(c / 10)), 1},
+      {"the listener's speed is bounded to half the speed of sound", listener(float(10 * c)),
+       at(2, 0), 1.5},
+      {"the source's too", listener(0), at(2, float(10 * c)), 1 / 1.5},
+      {"head-relative: the listener's speed does not count", listener(float(c / 10)), headRelative,
+       1 / 1.1},
+      {"disabled", listener(0), disabled, 1},
+      {"at the listener", listener(float(c / 10)), at(0, 0), 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_NEAR(platform::DopplerOf3D(k.listener, k.source), k.factor, 1e-6);  // float speeds
+  }
+}
+
+TEST_F(MixerTest, A3DBufferIsHeardAtItsShiftedPitch) {
+  auto moving = m_Mixer.CreateBuffer(kMono16, 4000, true);
+  Source3D source;
+  source.position = {0, 0, 2};
+  source.velocity = {0, 0, float(platform::kSpeedOfSound / 10)};
+  ASSERT_TRUE(moving->SetSource3D(source));
+  moving->Play(true);
+  m_System.Render(1000);
+  std::uint32_t play = 0, write = 0;
+  moving->GetCurrentPosition(&play, &write);
+  EXPECT_EQ(play / 2, 909u);  // 1000 / 1.1
+}
+
 TEST_F(MixerTest, A3DBufferFollowsTheListener) {
   auto flat = m_Mixer.CreateBuffer(kMono16, 200);
   EXPECT_FALSE(flat->Is3D());
