@@ -41,19 +41,19 @@ void CTask::Stop() {
 
 void CTask::Schedule() {
   std::list<CTask*>& tasks = TheScheduler().tasks;
-  auto search = tasks.begin();
-  if (m_Scheduled) {
-    auto next = std::next(m_ListPosition);
-    if (next != tasks.end() && m_DueTime < (*next)->m_DueTime) return;  // still in order
-    // The search only looks forward from where the task was.
-    search = tasks.erase(m_ListPosition);
-  }
   auto goesBefore = [this](const CTask* other) {
     return other->m_DueTime > m_DueTime ||
            (other->m_DueTime == m_DueTime && other->m_Priority < m_Priority);
   };
-  search = std::find_if(search, tasks.end(), goesBefore);
-  m_ListPosition = tasks.insert(search, this);
+  if (m_Scheduled) {
+    auto next = std::next(m_ListPosition);
+    if (next != tasks.end() && m_DueTime < (*next)->m_DueTime) return;  // still in order
+    // The search only looks forward from where the task was; its node moves with it, so a
+    // steady tick allocates nothing.
+    tasks.splice(std::find_if(next, tasks.end(), goesBefore), tasks, m_ListPosition);
+    return;
+  }
+  m_ListPosition = tasks.insert(std::find_if(tasks.begin(), tasks.end(), goesBefore), this);
   m_Scheduled = true;
 }
 

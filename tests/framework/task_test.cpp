@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/count_allocations.h"
+
 namespace {
 
 // Drives the scheduler on a clock that moves only when told.
@@ -207,6 +209,23 @@ TEST_F(TaskTest, RescheduleKeepsPlaceWhileStillBeforeItsSuccessor) {
   for (double t : {5.0}) TickAt(t);
   EXPECT_EQ(m_Journal, (Journal{"b:start@5", "b:step@5", "c:start@5", "c:step@5",
                                 "a:start@5", "a:step@5"}));
+}
+
+TEST_F(TaskTest, SteadyTicksAllocateNothing) {
+  CTask tasks[3];
+  int steps = 0;
+  for (CTask& task : tasks) {
+    task.m_StepCallback = CTaskCallback([&steps](CTask*) { ++steps; });
+    task.StartNow();
+  }
+  tasks[1].m_Interval = 0.015;  // one task overtakes the others now and then
+  TickAt(0.01);
+  g_Allocations = 0;
+  g_CountAllocations = true;
+  for (int tick = 2; tick < 100; ++tick) TickAt(tick * 0.01);
+  g_CountAllocations = false;
+  EXPECT_EQ(g_Allocations.load(), 0);
+  EXPECT_GT(steps, 240);
 }
 
 TEST_F(TaskTest, RunTasksLoopsUntilNoTaskIsLeftAndRunsOnce) {
