@@ -1,6 +1,7 @@
 #include "script/lua_compat.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -34,17 +35,80 @@ constexpr int kTagFunction = 5;
 constexpr int kFirstNewTag = 6;
 constexpr char kTagField[] = "__tag40";
 constexpr char kTagRegistry[] = "qzr.tags";
+// The metatable of the tables that scripts build, which holds the table tag's methods.
+constexpr char kTableTagMethods[] = "qzr.tabletag";
 
 int ToInt(lua_Number value) {
   if (!(value >= INT_MIN && value <= INT_MAX)) return INT_MIN;
   return static_cast<int>(value);
 }
 
+// Numbers become text as 4.0 writes them: 16 significant digits.
+void PushNumberText(lua_State* L, lua_Number number) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.16g", number);
+  lua_pushstring(L, text);
+}
+
+// A text argument; a number given there becomes its 4.0 text in place, so that 5.1's own
+// conversion (14 digits) never runs on it.
+const char* CheckText(lua_State* L, int arg, std::size_t* length) {
+  if (lua_type(L, arg) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, arg));
+    lua_replace(L, arg);
+  }
+  return luaL_checklstring(L, arg, length);
+}
+
+// A whole number as 4.0's (long) cast takes it, kept in range.
+long long CheckLong(lua_State* L, int arg) {
+  const lua_Number value = luaL_checknumber(L, arg);
+  if (!(value > -1e15)) return -1000000000000000LL;
+  if (!(value < 1e15)) return 1000000000000000LL;
+  return static_cast<long long>(value);
+}
+
+// 4.0 takes only an absent argument as left out: an explicit nil is refused like any other
+// value of the wrong type.
+long long OptLong(lua_State* L, int arg, long long fallback) {
+  return lua_isnone(L, arg) ? fallback : CheckLong(L, arg);
+}
+
+const char* OptText(lua_State* L, int arg, const char* fallback) {
+  return lua_isnone(L, arg) ? fallback : CheckText(L, arg, nullptr);
+}
+
+// tonumber(v [, base]) as 4.0 has it; a base other than 10 reads a text of whole digits.
+int Tonumber(lua_State* L) {
+  const long long base = OptLong(L, 2, 10);
+  if (base == 10) {
+    luaL_checkany(L, 1);
+    if (lua_isnumber(L, 1)) {
+      lua_pushnumber(L, lua_tonumber(L, 1));
+      return 1;
+    }
+  } else {
+    const char* text = CheckText(L, 1, nullptr);
+    luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text, &end, static_cast<int>(base));
+    if (end != text) {
+      while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+      if (*end == '\0') {
+        lua_pushnumber(L, static_cast<lua_Number>(number));
+        return 1;
+      }
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
 int RawGetN(lua_State* L, int table) {
   if (table < 0) table = lua_gettop(L) + table + 1;
   lua_pushliteral(L, "n");
   lua_rawget(L, table);
-  if (lua_isnumber(L, -1)) {
+  if (lua_type(L, -1) == LUA_TNUMBER) {
     const int n = ToInt(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return n;
@@ -62,7 +126,8 @@ int RawGetN(lua_State* L, int table) {
   return ToInt(largest);
 }
 
-// 4.0's getn: the field n when it is a number, else the largest numeric key, truncated. Kept
+// 4.0's getn: the field n when it is a number (not a numeric text), else the largest numeric
+// key, truncated. Kept
 // below INT_MAX so that n + 1 stays an int.
 int GetN(lua_State* L, int table) {
   const int n = RawGetN(L, table);
@@ -100,7 +165,7 @@ int Tinsert(lua_State* L) {
 int Tremove(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   const int n = GetN(L, 1);
-  int pos = luaL_optint(L, 2, n);
+  int pos = lua_isnone(L, 2) ? n : luaL_checkint(L, 2);
   if (n <= 0) return 0;
   lua_rawgeti(L, 1, pos);
   for (; pos < n; ++pos) {
@@ -113,53 +178,96 @@ int Tremove(lua_State* L) {
   return 1;
 }
 
-// t[i] < t[j], by the order function at index 2 when there is one.
-bool SortLess(lua_State* L, int i, int j) {
-  if (lua_isnil(L, 2)) {
-    lua_rawgeti(L, 1, i);
-    lua_rawgeti(L, 1, j);
-    const bool less = lua_lessthan(L, -2, -1) != 0;
-    lua_pop(L, 2);
-    return less;
-  }
+// Whether the value at `a` sorts before the one at `b` (negative indices: pushed values), by
+// the order function at index 2 when there is one.
+bool SortLess(lua_State* L, int a, int b) {
+  if (lua_isnil(L, 2)) return lua_lessthan(L, a, b) != 0;
   lua_pushvalue(L, 2);
-  lua_rawgeti(L, 1, i);
-  lua_rawgeti(L, 1, j);
+  lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
+  lua_pushvalue(L, b - 2);
   lua_call(L, 2, 1);
   const bool less = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   return less;
 }
 
-void SortSwap(lua_State* L, int i, int j) {
-  lua_rawgeti(L, 1, i);
-  lua_rawgeti(L, 1, j);
+// Stores the two values on top as t[i] and t[j] (the top one at j).
+void SortSet2(lua_State* L, int i, int j) {
   lua_rawseti(L, 1, i);
   lua_rawseti(L, 1, j);
 }
 
-void SiftDown(lua_State* L, int root, int end) {
-  // Written so that no index passes INT_MAX for a count near it.
-  while (root <= end / 2) {
-    int child = 2 * root;
-    if (child < end && SortLess(L, child, child + 1)) ++child;
-    if (!SortLess(L, root, child)) return;
-    SortSwap(L, root, child);
-    root = child;
+// A quicksort with the median of three as pivot, recursing on the smaller part. An order
+// function that is not consistent is caught when a scan leaves its part.
+void SortPart(lua_State* L, int l, int u) {
+  while (l < u) {
+    lua_rawgeti(L, 1, l);
+    lua_rawgeti(L, 1, u);
+    if (SortLess(L, -1, -2)) {
+      SortSet2(L, l, u);
+    } else {
+      lua_pop(L, 2);
+    }
+    if (u - l == 1) return;
+    int i = l + (u - l) / 2;
+    lua_rawgeti(L, 1, i);
+    lua_rawgeti(L, 1, l);
+    if (SortLess(L, -2, -1)) {
+      SortSet2(L, i, l);
+    } else {
+      lua_pop(L, 1);
+      lua_rawgeti(L, 1, u);
+      if (SortLess(L, -1, -2)) {
+        SortSet2(L, i, u);
+      } else {
+        lua_pop(L, 2);
+      }
+    }
+    if (u - l == 2) return;
+    lua_rawgeti(L, 1, i);  // the pivot, kept below the scans
+    lua_pushvalue(L, -1);
+    lua_rawgeti(L, 1, u - 1);
+    SortSet2(L, i, u - 1);
+    i = l;
+    int j = u - 1;
+    for (;;) {
+      while (lua_rawgeti(L, 1, ++i), SortLess(L, -1, -2)) {
+        if (i > u) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      while (lua_rawgeti(L, 1, --j), SortLess(L, -3, -1)) {
+        if (j < l) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      if (j < i) {
+        lua_pop(L, 3);
+        break;
+      }
+      SortSet2(L, i, j);
+    }
+    lua_rawgeti(L, 1, u - 1);
+    lua_rawgeti(L, 1, i);
+    SortSet2(L, u - 1, i);
+    if (i - l < u - i) {
+      j = l;
+      i = i - 1;
+      l = i + 2;
+    } else {
+      j = i + 1;
+      i = u;
+      u = j - 2;
+    }
+    SortPart(L, j, i);
   }
 }
 
-// A heap sort: it ends whatever an inconsistent order function answers.
+// sort(t [, f]) over getn(t) elements; f answers non-nil for "sorts before".
 int Sort(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   const int n = GetN(L, 1);
-  if (!lua_isnoneornil(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+  if (!lua_isnone(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
-  for (int start = n / 2; start >= 1; --start) SiftDown(L, start, n);
-  for (int end = n; end > 1; --end) {
-    SortSwap(L, 1, end);
-    SiftDown(L, 1, end - 1);
-  }
+  SortPart(L, 1, n);
   return 0;
 }
 
@@ -201,7 +309,7 @@ int Foreachi(lua_State* L) {
 // stands in for _ERRORMESSAGE during the call.
 int Call(lua_State* L) {
   luaL_checktype(L, 2, LUA_TTABLE);
-  const char* options = luaL_optstring(L, 3, "");
+  const char* options = OptText(L, 3, "");
   const bool keepGoing = std::strchr(options, 'x') != nullptr;
   int savedHandler = 0;
   if (lua_gettop(L) >= 4) {
@@ -262,7 +370,7 @@ int PassResults(lua_State* L, int status, int oldTop) {
 int Dostring(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_checklstring(L, 1, &length);
-  const char* chunkName = luaL_optstring(L, 2, text);
+  const char* chunkName = OptText(L, 2, text);
   lua_settop(L, 2);
   return PassResults(L, LuaDoBuffer(L, text, length, chunkName, LUA_MULTRET), 2);
 }
@@ -271,13 +379,6 @@ int Dofile(lua_State* L) {
   const char* path = luaL_checkstring(L, 1);
   lua_settop(L, 1);
   return PassResults(L, LuaDoFile(L, path, LUA_MULTRET), 1);
-}
-
-// Numbers become text as 4.0 writes them: 16 significant digits.
-void PushNumberText(lua_State* L, lua_Number number) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.16g", number);
-  lua_pushstring(L, text);
 }
 
 int Tag(lua_State* L);
@@ -324,7 +425,7 @@ int Error(lua_State* L) {
     lua_pushnil(L);
     return lua_error(L);
   }
-  luaL_checkstring(L, 1);
+  CheckText(L, 1, nullptr);
   lua_settop(L, 1);
   return lua_error(L);
 }
@@ -334,7 +435,7 @@ int Assert(lua_State* L) {
   luaL_checkany(L, 1);
   if (!lua_isnil(L, 1)) return 0;
   char message[128];
-  std::snprintf(message, sizeof message, "assertion failed!  %.90s", luaL_optstring(L, 2, ""));
+  std::snprintf(message, sizeof message, "assertion failed!  %.90s", OptText(L, 2, ""));
   lua_pushstring(L, message);
   return lua_error(L);
 }
@@ -403,6 +504,17 @@ int ListForNext(lua_State* L) {
   return 1;
 }
 
+// results(...): its arguments, so that "return f()" is no tail call.
+int Results(lua_State* L) { return lua_gettop(L); }
+
+// table(t): a table that a script built gets the table tag's methods.
+int Table(lua_State* L) {
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_setmetatable(L, 1);
+  return 1;
+}
+
 // method(object, name, ...): object:name(...) for a name that 5.1 cannot write.
 int Method(lua_State* L) {
   luaL_checkany(L, 2);
@@ -418,65 +530,236 @@ int Method(lua_State* L) {
   return lua_gettop(L);
 }
 
+// Strings have no methods in 4.0: indexing one fails, except with the key through which
+// translated chunks reach their helpers (upvalue 1).
+int StringIndex(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), lua40::kRuntimeKey) == 0) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
+  }
+  return luaL_error(L, "attempt to index a string value");
+}
+
 int Globals(lua_State* L) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   return 1;
 }
 
-// globals([t]): the table of globals; a table given replaces it for the state and for the
-// calling function (functions made before keep the table they had).
+void WatchUndefinedGlobals(lua_State* L);
+constexpr char kNilTagMethods[] = "qzr.niltags";
+
+// Adds the value on top to the walk below (popping it) unless it was seen or holds nothing.
+void Reach(lua_State* L, int seen, int pending, int* count) {
+  const int type = lua_type(L, -1);
+  const bool holds = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA;
+  if (!holds) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -1);
+  lua_rawget(L, seen);
+  const bool known = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (known) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, seen);
+  lua_rawseti(L, pending, ++*count);
+}
+
+// 4.0's functions read their globals through the state, 5.1's through their environment: every
+// Lua function that can still run and whose environment is the table at `from` gets the table
+// at `to`. A function that can run is reachable from the registry, the globals, the stack, the
+// metatables of the basic types, or from a table, function or user value reachable so.
+void MoveEnvironments(lua_State* L, int from, int to) {
+  luaL_checkstack(L, 8, "globals");
+  lua_newtable(L);
+  const int seen = lua_gettop(L);
+  lua_newtable(L);
+  const int pending = lua_gettop(L);
+  int count = 0;
+  lua_pushvalue(L, LUA_REGISTRYINDEX);
+  Reach(L, seen, pending, &count);
+  lua_pushvalue(L, from);
+  Reach(L, seen, pending, &count);
+  lua_pushvalue(L, to);
+  Reach(L, seen, pending, &count);
+  lua_pushliteral(L, "");
+  if (lua_getmetatable(L, -1) != 0) Reach(L, seen, pending, &count);
+  lua_pop(L, 1);
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) Reach(L, seen, pending, &count);
+    if (lua_getinfo(L, "f", &frame) != 0) Reach(L, seen, pending, &count);
+  }
+  while (count > 0) {
+    lua_rawgeti(L, pending, count);
+    lua_pushnil(L);
+    lua_rawseti(L, pending, count--);
+    const int value = lua_gettop(L);
+    if (lua_getmetatable(L, value) != 0) Reach(L, seen, pending, &count);
+    switch (lua_type(L, value)) {
+      case LUA_TTABLE:
+        lua_pushnil(L);
+        while (lua_next(L, value) != 0) {
+          lua_pushvalue(L, -2);
+          Reach(L, seen, pending, &count);
+          Reach(L, seen, pending, &count);
+        }
+        break;
+      case LUA_TFUNCTION:
+        for (int n = 1; lua_getupvalue(L, value, n) != nullptr; ++n) {
+          Reach(L, seen, pending, &count);
+        }
+        lua_getfenv(L, value);
+        if (!lua_iscfunction(L, value) && lua_rawequal(L, -1, from)) {
+          lua_pushvalue(L, to);
+          lua_setfenv(L, value);
+        }
+        Reach(L, seen, pending, &count);
+        break;
+      default:
+        lua_getfenv(L, value);
+        Reach(L, seen, pending, &count);
+        break;
+    }
+    lua_settop(L, value - 1);
+  }
+  lua_settop(L, seen - 1);
+}
+
+// globals([t]): the table of globals; a table given replaces it for every function.
 int SetGlobals(lua_State* L) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   if (lua_isnone(L, 1)) return 1;
   luaL_checktype(L, 1, LUA_TTABLE);
+  lua_settop(L, 1);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 2: the old table, answered
   lua_pushvalue(L, 1);
   lua_replace(L, LUA_GLOBALSINDEX);
-  lua_Debug caller;
-  if (lua_getstack(L, 1, &caller) != 0 && lua_getinfo(L, "f", &caller) != 0) {
-    if (!lua_iscfunction(L, -1)) {
-      lua_pushvalue(L, 1);
-      lua_setfenv(L, -2);
-    }
-    lua_pop(L, 1);
+  MoveEnvironments(L, 2, 1);
+  // The nil tag's methods watch the new table too, unless it has a tag of its own.
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  const bool watched = lua_istable(L, -1) && lua_getmetatable(L, 1) == 0;
+  lua_settop(L, 2);
+  if (watched) WatchUndefinedGlobals(L);
+  return 1;
+}
+
+// A negative position counts from the end of the text.
+long long Position(long long position, std::size_t length) {
+  return position >= 0 ? position : static_cast<long long>(length) + position + 1;
+}
+
+int Strlen(lua_State* L) {
+  std::size_t length = 0;
+  CheckText(L, 1, &length);
+  lua_pushnumber(L, static_cast<lua_Number>(length));
+  return 1;
+}
+
+int Strsub(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  const long long size = static_cast<long long>(length);
+  const long long start = std::max(Position(CheckLong(L, 2), length), 1LL);
+  const long long end = std::min(Position(OptLong(L, 3, -1), length), size);
+  if (start <= end) {
+    lua_pushlstring(L, text + start - 1, static_cast<std::size_t>(end - start + 1));
+  } else {
+    lua_pushliteral(L, "");
   }
   return 1;
 }
 
-// Calls string.find (upvalue 1) on the arguments pushed after it; answers the result count.
-int CallFind(lua_State* L, int base, int count) {
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, base);
-  lua_call(L, count, LUA_MULTRET);
-  return lua_gettop(L) - base + 1;
+int Lower(int c) { return std::tolower(c); }
+int Upper(int c) { return std::toupper(c); }
+
+template <int (*Convert)(int)>
+int ChangeCase(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (std::size_t i = 0; i < length; ++i) {
+    luaL_addchar(&buffer, static_cast<char>(Convert(static_cast<unsigned char>(text[i]))));
+  }
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+// Longer results are refused before they are built.
+constexpr long long kMaxRepeatedText = 1LL << 28;
+
+int Strrep(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  long long count = CheckLong(L, 2);
+  if (length == 0 || count <= 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  if (count > kMaxRepeatedText / static_cast<long long>(length)) {
+    return luaL_error(L, "not enough memory");
+  }
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  while (count-- > 0) luaL_addlstring(&buffer, text, length);
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+// strbyte(s [, i]): one byte; a position outside the text is refused.
+int Strbyte(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  const long long position = Position(OptLong(L, 2, 1), length);
+  luaL_argcheck(L, position > 0 && static_cast<std::size_t>(position) <= length, 2, "out of range");
+  lua_pushnumber(L, static_cast<unsigned char>(text[position - 1]));
+  return 1;
+}
+
+// 4.0 has no position captures: "()" captures an empty text.
+void PushCapture(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    lua_pushliteral(L, "");
+  } else {
+    lua_pushvalue(L, index);
+  }
 }
 
 // strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
-// past the end is refused.
+// past the end is refused. The search is string.find's (upvalue 1).
 int Strfind(lua_State* L) {
   std::size_t length = 0;
-  luaL_checklstring(L, 1, &length);
-  luaL_checkstring(L, 2);
-  lua_Integer init = luaL_optinteger(L, 3, 1);
-  if (init < 0) init += static_cast<lua_Integer>(length) + 1;
+  CheckText(L, 1, &length);
+  CheckText(L, 2, nullptr);
+  const long long init = Position(OptLong(L, 3, 1), length);
   luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
   const bool plain = lua_gettop(L) > 3;
   lua_settop(L, 2);
-  lua_pushinteger(L, init);
+  const int base = 3;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushinteger(L, static_cast<lua_Integer>(init));
   if (plain) lua_pushboolean(L, 1);
-  const int base = lua_gettop(L) + 1;
-  for (int i = 1; i < base; ++i) lua_pushvalue(L, i);
-  return CallFind(L, base, base - 1);
+  lua_call(L, plain ? 4 : 3, LUA_MULTRET);
+  const int top = lua_gettop(L);
+  for (int i = base + 2; i <= top; ++i) {
+    PushCapture(L, i);
+    lua_replace(L, i);
+  }
+  return top - base + 1;
 }
 
 // Adds capture `index` (0-based) of the match whose find results start at `first`.
 void AddCapture(lua_State* L, luaL_Buffer* buffer, int first, int captures, int index) {
   if (index < 0 || index >= captures) luaL_error(L, "invalid capture index");
-  lua_pushvalue(L, first + 2 + index);
-  if (lua_type(L, -1) == LUA_TNUMBER) {
-    const lua_Number number = lua_tonumber(L, -1);
-    lua_pop(L, 1);
-    PushNumberText(L, number);
-  }
+  PushCapture(L, first + 2 + index);
   luaL_addvalue(buffer);
 }
 
@@ -486,18 +769,19 @@ void AddCapture(lua_State* L, luaL_Buffer* buffer, int first, int captures, int 
 // (upvalue 1), anchored through its start position.
 int Gsub(lua_State* L) {
   std::size_t length = 0;
-  const char* source = luaL_checklstring(L, 1, &length);
-  const char* pattern = luaL_checkstring(L, 2);
-  const int limit = luaL_optint(L, 4, static_cast<int>(length) + 1);
+  const char* source = CheckText(L, 1, &length);
+  const char* pattern = CheckText(L, 2, nullptr);
+  const long long limit = OptLong(L, 4, static_cast<long long>(length) + 1);
   luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
                 "string or function expected");
+  if (!lua_isfunction(L, 3)) CheckText(L, 3, nullptr);
   const bool anchor = *pattern == '^';
   lua_settop(L, 3);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
   // The buffer may hold stack slots: every value used below is pushed and popped above it.
   std::size_t position = 0;  // 0-based
-  int count = 0;
+  long long count = 0;
   while (count < limit) {
     const int base = lua_gettop(L) + 1;
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -524,9 +808,13 @@ int Gsub(lua_State* L) {
     ++count;
     if (lua_isfunction(L, 3)) {
       lua_pushvalue(L, 3);
-      for (int i = 0; i < captures; ++i) lua_pushvalue(L, first + 2 + i);
+      for (int i = 0; i < captures; ++i) PushCapture(L, first + 2 + i);
       lua_call(L, captures, 1);
-      if (!lua_isstring(L, -1)) {
+      if (lua_type(L, -1) == LUA_TNUMBER) {
+        const lua_Number number = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        PushNumberText(L, number);
+      } else if (!lua_isstring(L, -1)) {
         lua_pop(L, 1);
         lua_pushliteral(L, "");
       }
@@ -538,9 +826,11 @@ int Gsub(lua_State* L) {
       for (std::size_t i = 0; i < textLength; ++i) {
         if (text[i] != '%') {
           luaL_addchar(&piece, text[i]);
-        } else if (++i < textLength && text[i] >= '0' && text[i] <= '9') {
+        } else if (i + 1 == textLength) {
+          luaL_addchar(&piece, '%');  // 4.0 read past the end here; a lone '%' stays itself
+        } else if (++i, text[i] >= '0' && text[i] <= '9') {
           AddCapture(L, &piece, first, captures, text[i] - '1');
-        } else if (i < textLength) {
+        } else {
           luaL_addchar(&piece, text[i]);
         }
       }
@@ -564,31 +854,122 @@ int Gsub(lua_State* L) {
   }
   if (position < length) luaL_addlstring(&buffer, source + position, length - position);
   luaL_pushresult(&buffer);
-  lua_pushnumber(L, count);
+  lua_pushnumber(L, static_cast<lua_Number>(count));
   return 2;
 }
 
-// format: a number given to "%s" is written as 4.0 writes it.
-int Format(lua_State* L) {
-  const char* format = luaL_checkstring(L, 1);
-  int argument = 1;
-  for (const char* c = format; *c != '\0'; ++c) {
-    if (*c != '%') continue;
-    ++c;
-    if (*c == '%') continue;
-    if (*c == '\0') break;
-    ++argument;
-    while (*c != '\0' && std::strchr("-+ #0123456789.", *c) != nullptr) ++c;
-    if (*c == '\0') break;
-    if (*c == 's' && lua_type(L, argument) == LUA_TNUMBER) {
-      PushNumberText(L, lua_tonumber(L, argument));
-      lua_replace(L, argument);
+// %q as 4.0 writes it: only '"', '\', line breaks and zeros are escaped.
+void AddQuoted(lua_State* L, luaL_Buffer* buffer, int arg) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, arg, &length);
+  luaL_addchar(buffer, '"');
+  for (std::size_t i = 0; i < length; ++i) {
+    switch (text[i]) {
+      case '"':
+      case '\\':
+      case '\n':
+        luaL_addchar(buffer, '\\');
+        luaL_addchar(buffer, text[i]);
+        break;
+      case '\0':
+        luaL_addlstring(buffer, "\\000", 4);
+        break;
+      default:
+        luaL_addchar(buffer, text[i]);
     }
   }
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-  return lua_gettop(L);
+  luaL_addchar(buffer, '"');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// format as 4.0 has it: "%n$" picks the value, a width or precision has at most two digits,
+// %c %d %i take an int and %o %u %x %X an unsigned one, and %s keeps a text of 100 bytes or
+// more whole when it has no precision.
+int Format(lua_State* L) {
+  constexpr std::ptrdiff_t kMaxSpec = 18;  // flags, width and precision
+  std::size_t formatLength = 0;
+  const char* format = CheckText(L, 1, &formatLength);
+  const char* const end = format + formatLength;
+  int arg = 1;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (const char* c = format; c < end;) {
+    if (*c != '%') {
+      luaL_addchar(&buffer, *c++);
+      continue;
+    }
+    if (++c < end && *c == '%') {
+      luaL_addchar(&buffer, *c++);
+      continue;
+    }
+    if (end - c >= 2 && IsDigit(c[0]) && c[1] == '$') {
+      arg = c[0] - '0';
+      c += 2;
+    }
+    ++arg;
+    const char* const spec = c;
+    while (c < end && std::strchr("-+ #0", *c) != nullptr) ++c;
+    const char* digits = c;
+    while (c < end && IsDigit(*c)) ++c;
+    const bool longWidth = c - digits > 2;
+    if (c < end && *c == '.') ++c;
+    digits = c;
+    while (c < end && IsDigit(*c)) ++c;
+    const std::ptrdiff_t precision = c - digits;
+    if (longWidth || precision > 2 || c - spec > kMaxSpec) {
+      return luaL_error(L, "invalid format (width or precision too long)");
+    }
+    const char conversion = c < end ? *c : '\0';
+    char form[kMaxSpec + 4] = "%";
+    std::memcpy(form + 1, spec, static_cast<std::size_t>(c - spec));
+    form[c - spec + 1] = conversion;
+    form[c - spec + 2] = '\0';
+    if (c < end) ++c;
+    char item[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    switch (conversion) {
+      case 'c':
+      case 'd':
+      case 'i':
+        std::snprintf(item, sizeof item, form, static_cast<int>(CheckLong(L, arg)));
+        break;
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        std::snprintf(item, sizeof item, form, static_cast<unsigned>(CheckLong(L, arg)));
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        std::snprintf(item, sizeof item, form, luaL_checknumber(L, arg));
+        break;
+      case 'q':
+        AddQuoted(L, &buffer, arg);
+        continue;
+      case 's': {
+        std::size_t length = 0;
+        const char* text = CheckText(L, arg, &length);
+        if (precision == 0 && length >= 100) {
+          lua_pushvalue(L, arg);
+          luaL_addvalue(&buffer);
+          continue;
+        }
+        std::snprintf(item, sizeof item, form, text);
+        break;
+      }
+      default:
+        return luaL_error(L, "invalid option in `format'");
+    }
+#pragma GCC diagnostic pop
+    luaL_addstring(&buffer, item);
+  }
+  luaL_pushresult(&buffer);
+  return 1;
 }
 
 int Mod(lua_State* L) {
@@ -665,7 +1046,7 @@ int Randomseed(lua_State* L) {
 }
 
 int Date(lua_State* L) {
-  const char* format = luaL_optstring(L, 1, "%c");
+  const char* format = OptText(L, 1, "%c");
   const std::time_t now = std::time(nullptr);
   std::tm local;
   localtime_r(&now, &local);
@@ -683,7 +1064,7 @@ int Clock(lua_State* L) {
 // collectgarbage([limit]): 4.0 sets the collector's threshold in kilobytes; a limit under the
 // memory in use collects at once, as the default 0 does. 5.1 takes option names instead.
 int Collectgarbage(lua_State* L) {
-  const int limit = luaL_optint(L, 1, 0);
+  const long long limit = OptLong(L, 1, 0);
   if (limit <= lua_gc(L, LUA_GCCOUNT, 0)) lua_gc(L, LUA_GCCOLLECT, 0);
   return 0;
 }
@@ -910,7 +1291,7 @@ int Settag(lua_State* L) {
   const int tag = luaL_checkint(L, 2);
   lua_settop(L, 2);
   if (tag == kTagTable) {
-    lua_pushnil(L);
+    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
   } else {
     if (tag < kFirstNewTag) return luaL_error(L, "%d is not a valid tag", tag);
     PushTagRegistry(L);
@@ -926,23 +1307,24 @@ int Settag(lua_State* L) {
 // carries its event (5.1 consults "index" and "settable" only for absent keys, "gettable" maps
 // to the same "index"); the 4.0 event names keep what gettagmethod answers. The nil tag's
 // "getglobal" and "setglobal" (what scripts use to catch undefined globals) become the
-// metatable of the table of globals. The number tag's "pow" is kept only: 5.1 has "^" built in.
+// metatable of the table of globals. The table tag's "index" lives in the metatable that every
+// table a script builds gets. The number tag's "pow" is kept only: 5.1 has "^" built in.
 struct TagEvent {
   const char* event;
   const char* metamethod;  // null: kept, with no 5.1 counterpart
+  bool named;              // the method gets the event's name after its operands
 };
-constexpr TagEvent kTagEvents[] = {{"gettable", "__index"}, {"settable", "__newindex"},
-                                   {"index", "__index"},    {"getglobal", nullptr},
-                                   {"setglobal", nullptr},  {"add", "__add"},
-                                   {"sub", "__sub"},        {"mul", "__mul"},
-                                   {"div", "__div"},        {"pow", "__pow"},
-                                   {"unm", "__unm"},        {"lt", "__lt"},
-                                   {"concat", "__concat"},  {"gc", nullptr},
-                                   {"function", "__call"}};
+constexpr TagEvent kTagEvents[] = {
+    {"gettable", "__index", false}, {"settable", "__newindex", false},
+    {"index", "__index", false},    {"getglobal", nullptr, false},
+    {"setglobal", nullptr, false},  {"add", "__add", true},
+    {"sub", "__sub", true},         {"mul", "__mul", true},
+    {"div", "__div", true},         {"pow", "__pow", true},
+    {"unm", "__unm", true},         {"lt", "__lt", true},
+    {"concat", "__concat", true},   {"gc", nullptr, false},
+    {"function", "__call", false}};
 constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
                                          "string",   "table", "function"};
-constexpr char kNilTagMethods[] = "qzr.niltags";
-
 const TagEvent* FindTagEvent(lua_State* L, const char* event) {
   for (const TagEvent& e : kTagEvents) {
     if (std::strcmp(e.event, event) == 0) return &e;
@@ -960,6 +1342,10 @@ void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
     lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
     if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
     lua_remove(L, -2);
+    return;
+  }
+  if (tag == kTagTable && std::strcmp(event.event, "index") == 0) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
     return;
   }
   const bool allowed =
@@ -1012,6 +1398,22 @@ void WatchUndefinedGlobals(lua_State* L) {
   lua_setmetatable(L, LUA_GLOBALSINDEX);
 }
 
+// An operator's method as 4.0 calls it: the two operands (the one operand and nil for "unm")
+// and the event's name. Upvalues: the method and the name.
+int NamedTagMethod(lua_State* L) {
+  const bool unary = std::strcmp(lua_tostring(L, lua_upvalueindex(2)), "unm") == 0;
+  lua_settop(L, 2);
+  if (unary) {
+    lua_pushnil(L);
+    lua_replace(L, 2);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_call(L, 3, 1);
+  return 1;
+}
+
 // settagmethod(tag, event, f): answers the method it replaces.
 int Settagmethod(lua_State* L) {
   const int tag = luaL_checkint(L, 1);
@@ -1022,8 +1424,12 @@ int Settagmethod(lua_State* L) {
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
-  if (tag >= kFirstNewTag && event->metamethod != nullptr) {
+  if ((tag >= kFirstNewTag || tag == kTagTable) && event->metamethod != nullptr) {
     lua_pushvalue(L, 3);
+    if (event->named && !lua_isnil(L, 3)) {
+      lua_pushstring(L, event->event);
+      lua_pushcclosure(L, NamedTagMethod, 2);
+    }
     lua_setfield(L, 4, event->metamethod);
   }
   if (tag == kTagNil) WatchUndefinedGlobals(L);
@@ -1107,21 +1513,95 @@ function closefile(file)
 end
 function seek(file, whence, offset) return file:seek(whence, offset) end
 function flush(file) return truth((file or _OUTPUT):flush()) end
-function read(...)
-  if isfile((...)) then
-    local file = ...
-    return file:read(select(2, ...))
+-- "*w" reads a word: blanks are skipped, and the blank after the word is left unread.
+local find = string.find
+local function readword(file)
+  local c = file:read(1)
+  while c and find(c, "^%s") do c = file:read(1) end
+  if not c then return nil end
+  local word = c
+  c = file:read(1)
+  while c and not find(c, "^%s") do
+    word = word .. c
+    c = file:read(1)
   end
-  return _INPUT:read(...)
+  if c then file:seek("cur", -1) end
+  return word
+end
+local function readfile(file, ...)
+  local n = select("#", ...)
+  if n == 0 then return file:read() end
+  local values = {}
+  for i = 1, n do
+    local format = select(i, ...)
+    if format == "*w" then values[i] = readword(file) else values[i] = file:read(format) end
+    if values[i] == nil then return unpack(values, 1, i) end
+  end
+  return unpack(values, 1, n)
+end
+function read(...)
+  if isfile((...)) then return readfile(...) end
+  return readfile(_INPUT, ...)
+end
+-- write answers the file it wrote to.
+local function written(file, ok, ...)
+  if ok then return file end
+  return ok, ...
 end
 function write(...)
   if isfile((...)) then
     local file = ...
-    return file:write(texts(select(2, ...)))
+    return written(file, file:write(texts(select(2, ...))))
   end
-  return _OUTPUT:write(texts(...))
+  return written(_OUTPUT, _OUTPUT:write(texts(...)))
 end
 )";
+
+// 4.0's debug functions over 5.1's: the levels count alike; the call and line hooks share
+// 5.1's one hook, and get what 4.0 hands them (the event, the line).
+constexpr char kDebugFunctions[] = R"(
+local debug = debug
+getinfo, getlocal, setlocal = debug.getinfo, debug.getlocal, debug.setlocal
+local callhook, linehook
+local function dispatch(event, line)
+  if event == "line" then
+    -- Lines of the scripts only, not of this chunk.
+    if linehook and debug.getinfo(2, "S").source ~= "=lua40debug" then linehook(line) end
+  elseif callhook then
+    callhook(event == "tail return" and "return" or event)
+  end
+end
+local function rehook()
+  local mask = (callhook and "cr" or "") .. (linehook and "l" or "")
+  if mask == "" then debug.sethook() else debug.sethook(dispatch, mask) end
+end
+function setcallhook(f)
+  local old = callhook
+  callhook = f
+  rehook()
+  return old
+end
+function setlinehook(f)
+  local old = linehook
+  linehook = f
+  rehook()
+  return old
+end
+)";
+
+// 5.1's own globals, which a 4.0 script does not see; the engine finds them in the registry
+// under kLua51Globals.
+constexpr const char* kLua51Names[] = {
+    "_G",        "pairs",      "ipairs",   "unpack",       "pcall",        "xpcall",
+    "select",    "getfenv",    "setfenv",  "getmetatable", "setmetatable", "rawequal",
+    "load",      "loadstring", "loadfile", "module",       "require",      "newproxy",
+    "coroutine", "string",     "io",       "math",         "debug"};
+constexpr char kLua51Globals[] = "qzr.lua51";
+
+void RunChunk(lua_State* L, const char* text, std::size_t size, const char* name) {
+  if (luaL_loadbuffer(L, text, size, name) != 0) lua_error(L);
+  lua_call(L, 0, 0);
+}
 
 void Alias(lua_State* L, const char* library, const char* from, const char* to) {
   lua_getglobal(L, library);
@@ -1192,6 +1672,15 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"_ERRORMESSAGE", ErrorMessage},
                                        {"newtag", Newtag},
                                        {"tostring", Tostring},
+                                       {"tonumber", Tonumber},
+                                       {"strlen", Strlen},
+                                       {"strsub", Strsub},
+                                       {"strlower", ChangeCase<Lower>},
+                                       {"strupper", ChangeCase<Upper>},
+                                       {"strrep", Strrep},
+                                       {"strbyte", Strbyte},
+                                       {"ascii", Strbyte},
+                                       {"format", Format},
                                        {"error", Error},
                                        {"assert", Assert},
                                        {"globals", SetGlobals},
@@ -1206,17 +1695,13 @@ int OpenLua40Libraries(lua_State* L) {
     lua_setglobal(L, f->name);
   }
 
-  static const char* const stringNames[][2] = {
-      {"len", "strlen"},   {"sub", "strsub"},   {"lower", "strlower"}, {"upper", "strupper"},
-      {"char", "strchar"}, {"byte", "strbyte"}, {"rep", "strrep"}};
-  for (const auto& name : stringNames) Alias(L, LUA_STRLIBNAME, name[0], name[1]);
+  Alias(L, LUA_STRLIBNAME, "char", "strchar");
   // The 4.0 versions that stand on a 5.1 function.
   static const struct {
     const char* base;
     const char* name;
     lua_CFunction function;
-  } wrapped[] = {
-      {"find", "gsub", Gsub}, {"find", "strfind", Strfind}, {"format", "format", Format}};
+  } wrapped[] = {{"find", "gsub", Gsub}, {"find", "strfind", Strfind}};
   lua_getglobal(L, LUA_STRLIBNAME);
   for (const auto& w : wrapped) {
     lua_getfield(L, -1, w.base);
@@ -1224,7 +1709,11 @@ int OpenLua40Libraries(lua_State* L) {
     lua_setglobal(L, w.name);
   }
   // The helpers of translated chunks, where no script name reaches them.
+  lua_newtable(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
   static const luaL_Reg runtime[] = {{"text", Text},
+                                     {"table", Table},
+                                     {"results", Results},
                                      {"forprep", ForPrep},
                                      {"fornext", ForNext},
                                      {"lforprep", ListForPrep},
@@ -1237,8 +1726,12 @@ int OpenLua40Libraries(lua_State* L) {
     lua_pushcfunction(L, f->func);
     lua_setfield(L, -2, f->name);
   }
-  lua_setfield(L, -2, lua40::kRuntimeKey);
-  lua_pop(L, 1);
+  lua_pushliteral(L, "");
+  lua_getmetatable(L, -1);
+  lua_pushvalue(L, -3);
+  lua_pushcclosure(L, StringIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 4);
 
   static const char* const mathNames[] = {"abs", "floor", "ceil", "sqrt",  "min",  "max",
                                           "log", "log10", "exp",  "frexp", "ldexp"};
@@ -1248,7 +1741,22 @@ int OpenLua40Libraries(lua_State* L) {
   lua_setglobal(L, "PI");
   lua_pop(L, 1);
 
-  if (luaL_loadbuffer(L, kIoFunctions, sizeof kIoFunctions - 1, "=lua40io") != 0) lua_error(L);
-  lua_call(L, 0, 0);
+  RunChunk(L, kIoFunctions, sizeof kIoFunctions - 1, "=lua40io");
+  RunChunk(L, kDebugFunctions, sizeof kDebugFunctions - 1, "=lua40debug");
+
+  lua_newtable(L);
+  for (const char* name : kLua51Names) {
+    lua_getglobal(L, name);
+    lua_setfield(L, -2, name);
+    lua_pushnil(L);
+    lua_setglobal(L, name);
+  }
+  lua_getfield(L, -1, "debug");
+  lua_getfield(L, -1, "debug");  // 4.0's debug() is 5.1's debug.debug
+  lua_setglobal(L, "debug");
+  lua_pop(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kLua51Globals);
+  lua_pushliteral(L, "Lua 4.0");
+  lua_setglobal(L, "_VERSION");
   return 0;
 }

@@ -32,19 +32,91 @@ void CallErrorMessageProtected(lua_State* L, const char* message) {
   lua_settop(L, top);
 }
 
-}  // namespace
-
-void ReportLuaError(lua_State* L, const char* message) {
+// The log keeps the position that the script's message leaves to the traceback.
+void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
   if (message == nullptr) return;
   WriteLog("\n/** LUA ERROR\n");
-  WriteLog("%s", message);
+  WriteLog("%s%s", position, message);
   CallErrorMessageProtected(L, message);
 }
 
+}  // namespace
+
+void ReportLuaError(lua_State* L, const char* message) { ReportLuaErrorAt(L, "", message); }
+
 void ReportUnrecoverable(lua_State* L) { CallErrorMessageProtected(L, kUnrecoverable); }
 
+namespace {
+
+// Whether the message starts with the position that 5.1 puts before the message of an error
+// raised at `level`: "chunk:line: ". Answers the message after it.
+const char* AfterPosition(lua_State* L, int level, const char* message) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "Sl", &frame) == 0) return nullptr;
+  if (frame.currentline <= 0) return nullptr;
+  char where[LUA_IDSIZE + 24];
+  const int length =
+      std::snprintf(where, sizeof where, "%s:%d: ", frame.short_src, frame.currentline);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof where) return nullptr;
+  return std::strncmp(message, where, static_cast<std::size_t>(length)) == 0 ? message + length
+                                                                             : nullptr;
+}
+
+bool StartsWith(const char* text, std::string_view prefix) {
+  return std::strncmp(text, prefix.data(), prefix.size()) == 0;
+}
+
+// Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
+// the position in the traceback) and names quoted as `name' in the run-time errors and the
+// argument errors. Pushes the position it took away ("" when there was none).
+void RewordAs40(lua_State* L, int index) {
+  const char* message = lua_tostring(L, index);
+  // The error was raised by the function above this handler, or by a C function for its
+  // caller's line.
+  const char* body = AfterPosition(L, 1, message);
+  if (body == nullptr) body = AfterPosition(L, 2, message);
+  if (body == nullptr) body = message;
+  lua_pushlstring(L, message, static_cast<std::size_t>(body - message));
+  lua_insert(L, index + 1);
+  const bool reworded = StartsWith(body, "attempt to ") || StartsWith(body, "bad argument #");
+  if (!reworded) {
+    if (body != message) {
+      lua_pushstring(L, body);
+      lua_replace(L, index);
+    }
+    return;
+  }
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  const char* c = body;
+  if (StartsWith(c, "attempt to concatenate")) {
+    luaL_addstring(&buffer, "attempt to concat");
+    c += std::strlen("attempt to concatenate");
+  }
+  for (; *c != '\0'; ++c) {
+    if (*c == '\'' && std::strchr(c + 1, '\'') != nullptr) {
+      const char* close = std::strchr(c + 1, '\'');
+      luaL_addchar(&buffer, '`');
+      luaL_addlstring(&buffer, c + 1, static_cast<std::size_t>(close - c));
+      c = close;
+    } else {
+      luaL_addchar(&buffer, *c);
+    }
+  }
+  luaL_pushresult(&buffer);
+  lua_replace(L, index);
+}
+
+}  // namespace
+
 int LuaErrorHandler(lua_State* L) {
-  if (lua_isstring(L, 1)) ReportLuaError(L, lua_tostring(L, 1));
+  lua_settop(L, 1);
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    RewordAs40(L, 1);
+    ReportLuaErrorAt(L, lua_tostring(L, 2), lua_tostring(L, 1));
+  } else if (lua_isstring(L, 1)) {
+    ReportLuaError(L, lua_tostring(L, 1));
+  }
   lua_settop(L, 1);
   return 1;
 }

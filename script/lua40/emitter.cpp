@@ -52,25 +52,33 @@ class Emitter {
 
   std::string Run() {
     const ChunkUses& uses = m_Chunk.uses;
-    if (uses.concat || uses.loops || uses.keywordGlobals || uses.keywordMethods) {
+    if (uses.concat || uses.loops || uses.tables || uses.tailCalls || uses.keywordGlobals ||
+        uses.keywordMethods) {
       Word("local");
       Hidden("R");
       m_Out += " = (\"\")[\"";
       m_Out += kRuntimeKey;
       m_Out += "\"];";
-      if (uses.keywordGlobals) {
-        Word("local");
-        Hidden("G");
-        Word("=");
-        Hidden("R");
-        m_Out += ".globals();";
-      }
       if (uses.concat) {
         Word("local");
         Hidden("s");
         Word("=");
         Hidden("R");
         m_Out += ".text;";
+      }
+      if (uses.tailCalls) {
+        Word("local");
+        Hidden("c");
+        Word("=");
+        Hidden("R");
+        m_Out += ".results;";
+      }
+      if (uses.tables) {
+        Word("local");
+        Hidden("t");
+        Word("=");
+        Hidden("R");
+        m_Out += ".table;";
       }
     }
     Block(m_Chunk.main);
@@ -121,8 +129,9 @@ class Emitter {
   void GlobalName(int line, std::string_view name) {
     At(line);
     if (IsLua51OnlyKeyword(name)) {
-      Hidden("G");
-      m_Out += "[\"";
+      // Looked up each time: globals(t) may have replaced the table.
+      Hidden("R");
+      m_Out += ".globals()[\"";
       m_Out += name;
       m_Out += "\"]";
     } else {
@@ -257,6 +266,12 @@ class Emitter {
       ConcatOperand(e->b, false);
       return;
     }
+    if (e->negativeZero) {
+      RunTimeNumber(e->a);
+      Put(e->line2, kOperators[static_cast<int>(e->op)]);
+      Operand(e->b, Ctx::kValue, e->op, false);
+      return;
+    }
     const bool logical = e->op == BinaryOp::kAnd || e->op == BinaryOp::kOr;
     const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
     const Ctx operands = logical ? ctx : Ctx::kValue;
@@ -288,11 +303,85 @@ class Emitter {
   // priority, so that the two can be written in one loop.
   static bool InChain(const Expr* e, BinaryOp op) {
     if (IsComparison(op) || op == BinaryOp::kPow || op == BinaryOp::kConcat) return false;
-    return e->kind == ExprKind::kBinary && !IsComparison(e->op) && e->op != BinaryOp::kConcat &&
-           e->op != BinaryOp::kPow &&
+    return !e->negativeZero && e->kind == ExprKind::kBinary && !IsComparison(e->op) &&
+           e->op != BinaryOp::kConcat && e->op != BinaryOp::kPow &&
            kLua51Priorities[static_cast<int>(e->op)].left ==
                kLua51Priorities[static_cast<int>(op)].left;
   }
+
+  // A numeral operand written as text: 5.1 converts it when the operation runs, so it cannot
+  // fold the operation into a -0 constant that would stand for every 0 of the function.
+  void RunTimeNumber(const Expr* e) {
+    At(e->line);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", e->number);
+    QuotedString(text);
+  }
+
+  // "not" in 4.0 swaps the expression's true and false jumps, and a jump that "or" made keeps
+  // the value it tested: "not not (a or b)" is a when a is not nil. TrueExit writes the value
+  // 4.0 leaves when `e` is true (1 where no jump keeps one) and nil otherwise; FalseExit the
+  // value left when `e` is false, and nil otherwise. So "not e" is FalseExit(e).
+  void TrueExit(const Expr* e) {
+    ExitDepth depth(*this, e->line);
+    while (e->kind == ExprKind::kParen) e = e->a;
+    if (e->kind == ExprKind::kNot && e->a->falseKeeps) {
+      FalseExit(e->a);
+    } else if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd && e->trueKeeps) {
+      Word("(");
+      TrueExit(e->a);
+      Put(e->line2, "and");
+      TrueExit(e->b);
+      Word(")");
+    } else if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kOr && e->trueKeeps) {
+      Word("(");
+      Operand(e->a, Ctx::kValue, BinaryOp::kOr, true);
+      Put(e->line2, "or");
+      TrueExit(e->b);
+      Word(")");
+    } else {
+      Word("((");
+      Emit(e, Ctx::kTruth);
+      Word(") and 1 or nil)");
+    }
+  }
+
+  void FalseExit(const Expr* e) {
+    ExitDepth depth(*this, e->line);
+    while (e->kind == ExprKind::kParen) e = e->a;
+    if (e->kind == ExprKind::kNot && e->a->trueKeeps) {
+      TrueExit(e->a);
+    } else if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kAnd && e->falseKeeps) {
+      Word("(");
+      FalseExit(e->a);
+      Put(e->line2, "or");
+      FalseExit(e->b);
+      Word(")");
+    } else if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kOr && e->falseKeeps) {
+      Word("((not (");
+      Emit(e->a, Ctx::kTruth);
+      Word("))");
+      Put(e->line2, "and");
+      FalseExit(e->b);
+      Word("or nil)");
+    } else {
+      Word("((not (");
+      Emit(e, Ctx::kTruth);
+      Word(")) and 1 or nil)");
+    }
+  }
+
+  // The exits nest as the expression does; a chain too deep for them is refused.
+  struct ExitDepth {
+    ExitDepth(Emitter& emitter, int line) : m_Emitter(emitter) {
+      if (++m_Emitter.m_ExitDepth > kMaxExitDepth) {
+        throw SyntaxError{"chunk has too many syntax levels", "not", line};
+      }
+    }
+    ~ExitDepth() { --m_Emitter.m_ExitDepth; }
+    Emitter& m_Emitter;
+  };
+  static constexpr int kMaxExitDepth = 200;
 
   static bool IsSuffix(const Expr* e) {
     switch (e->kind) {
@@ -418,7 +507,9 @@ class Emitter {
         Binary(e, ctx);
         return;
       case ExprKind::kNot:
-        if (ctx == Ctx::kValue) {
+        if (ctx == Ctx::kValue && e->a->falseKeeps) {
+          FalseExit(e->a);
+        } else if (ctx == Ctx::kValue) {
           Put(e->line, "((not");
           UnaryOperand(e->a, Ctx::kTruth);
           Word(") and 1 or nil)");
@@ -428,7 +519,15 @@ class Emitter {
         }
         return;
       case ExprKind::kMinus:
+        if (e->literal && e->number == 0) {
+          Put(e->line, "0");  // 4.0 loads -0 as the integer 0
+          return;
+        }
         Put(e->line, "-");
+        if (e->negativeZero) {
+          RunTimeNumber(e->a);
+          return;
+        }
         UnaryOperand(e->a, Ctx::kValue);
         return;
       case ExprKind::kTable:
@@ -437,8 +536,10 @@ class Emitter {
     }
   }
 
+  // Every table a script builds carries the table tag's methods.
   void Table(const Expr* e) {
-    Put(e->line, "{");
+    At(e->line);
+    Hidden("t({");
     for (std::size_t i = 0; i < e->fields.size(); ++i) {
       const TableField& field = e->fields[i];
       if (i > 0) m_Out += ',';
@@ -471,7 +572,7 @@ class Emitter {
       Word("=");
       Emit(field.value, Ctx::kValue);
     }
-    Put(e->line3, "}");
+    Put(e->line3, "})");
   }
 
   void FunctionBody(const Function* f) {
@@ -511,6 +612,11 @@ class Emitter {
       }
       Word(")");
     }
+  }
+
+  static bool IsCallResult(const Expr* e) {
+    if (e->kind == ExprKind::kParen) e = e->a;
+    return e->kind == ExprKind::kCall || e->kind == ExprKind::kMethod;
   }
 
   // --- statements ---------------------------------------------------------------------------
@@ -591,6 +697,13 @@ class Emitter {
         return;
       case StatKind::kReturn:
         Put(s->line, "return");
+        if (s->values.size() == 1 && IsCallResult(s->values[0])) {
+          // 4.0 has no tail calls: the returning function stays in the traceback.
+          Hidden("c(");
+          Emit(s->values[0], Ctx::kValue);
+          Word(")");
+          return;
+        }
         List(s->values);
         return;
       case StatKind::kBreak:
@@ -669,6 +782,7 @@ class Emitter {
   std::string m_Out;
   int m_Line = 1;
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
+  int m_ExitDepth = 0;
 };
 
 }  // namespace

@@ -254,13 +254,9 @@ class Lexer {
     return StringToken(begin, line, std::move(value));
   }
 
-  // "[[" has been read; 4.0 long strings nest and skip a first line break.
+  // "[[" has been read; 4.0 long strings nest and keep a first line break.
   Token LongString(std::size_t begin, int line) {
     ++m_Pos;
-    if (Current() == '\n') {
-      ++m_Pos;
-      ++m_Line;
-    }
     const std::size_t start = m_Pos;
     int depth = 0;
     for (;;) {

@@ -1,8 +1,97 @@
 #include "script/lua40/parser.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace lua40 {
+
+namespace {
+
+bool IsArithmetic(BinaryOp op) { return op <= BinaryOp::kPow; }
+
+// 5.1's constant folding of `a op b`, or false where it leaves the operation to run time.
+bool Fold(BinaryOp op, double a, double b, double* result) {
+  switch (op) {
+    case BinaryOp::kAdd:
+      *result = a + b;
+      break;
+    case BinaryOp::kSub:
+      *result = a - b;
+      break;
+    case BinaryOp::kMul:
+      *result = a * b;
+      break;
+    case BinaryOp::kDiv:
+      if (b == 0) return false;
+      *result = a / b;
+      break;
+    default:
+      *result = std::pow(a, b);
+      break;
+  }
+  return !std::isnan(*result);
+}
+
+}  // namespace
+
+void Annotate(Expr* e) {
+  const Expr* a = e->a;
+  const Expr* b = e->b;
+  switch (e->kind) {
+    case ExprKind::kNumber:
+      e->number = std::strtod(std::string(e->text).c_str(), nullptr);
+      e->numeral = e->literal = true;
+      return;
+    case ExprKind::kParen:
+      e->numeral = a->numeral;
+      e->literal = a->literal;
+      e->number = a->number;
+      e->keepsValue = a->keepsValue;
+      e->trueKeeps = a->trueKeeps;
+      e->falseKeeps = a->falseKeeps;
+      return;
+    case ExprKind::kMinus:
+      if (a->literal) {
+        // 4.0 negates the literal as it loads it: -0 is the integer 0.
+        e->literal = e->numeral = true;
+        e->number = a->number == 0 ? 0.0 : -a->number;
+      } else if (a->numeral) {
+        e->negativeZero = a->number == 0;
+        e->numeral = !e->negativeZero;
+        e->number = -a->number;
+      }
+      return;
+    case ExprKind::kNot:
+      e->keepsValue = a->falseKeeps;
+      e->trueKeeps = a->falseKeeps;
+      e->falseKeeps = a->trueKeeps;
+      return;
+    case ExprKind::kBinary:
+      if (IsArithmetic(e->op)) {
+        double result = 0;
+        if (a->numeral && b->numeral && Fold(e->op, a->number, b->number, &result)) {
+          e->negativeZero = result == 0 && std::signbit(result);
+          e->numeral = !e->negativeZero;
+          e->number = result;
+        }
+      } else if (e->op == BinaryOp::kAnd) {
+        e->keepsValue = b->keepsValue;
+        e->trueKeeps = b->trueKeeps;
+        e->falseKeeps = a->falseKeeps || b->falseKeeps;
+      } else if (e->op == BinaryOp::kOr) {
+        e->keepsValue = a->keepsValue || b->keepsValue;
+        e->trueKeeps = a->keepsValue || b->trueKeeps;
+        e->falseKeeps = b->falseKeeps;
+      } else if (e->op != BinaryOp::kConcat) {
+        e->keepsValue = false;  // a comparison: 1 or nil
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 namespace {
 
 constexpr int kMaxDepth = 200;  // deeper nesting is refused rather than overflowing the stack
@@ -244,6 +333,7 @@ class Parser {
       e = NewExpr(Is(Tok::kNot) ? ExprKind::kNot : ExprKind::kMinus, T().line);
       Advance();
       e->a = SubExpr(kUnaryPriority);
+      Annotate(e);
     } else {
       e = SimpleExp();
     }
@@ -256,6 +346,7 @@ class Parser {
       if (op == BinaryOp::kConcat) m_Chunk.uses.concat = true;
       binary->a = e;
       binary->b = SubExpr(kPriorities[static_cast<int>(op)].right);
+      Annotate(binary);
       e = binary;
     }
     return e;
@@ -269,6 +360,7 @@ class Parser {
       case Tok::kNumber: {
         Expr* e = NewExpr(ExprKind::kNumber, line);
         e->text = T().text;
+        Annotate(e);
         Advance();
         return e;
       }
@@ -299,6 +391,7 @@ class Parser {
           e->a = ParseExpr();
           e->line3 = T().line;
           Check(')');
+          Annotate(e);
           return e;
         }
         break;
@@ -400,6 +493,7 @@ class Parser {
   Expr* Constructor() {
     Depth depth(*this);
     Expr* table = NewExpr(ExprKind::kTable, T().line);
+    m_Chunk.uses.tables = true;
     const int line = T().line;
     Check('{');
     const PartKind first = ConstructorPart(table);
@@ -627,6 +721,13 @@ class Parser {
         Stat* s = NewStat(StatKind::kReturn, line);
         Advance();
         if (!BlockFollow(T().kind)) ExpList1(s->values);
+        if (s->values.size() == 1) {
+          const Expr* value = s->values[0];
+          if (value->kind == ExprKind::kParen) value = value->a;
+          if (value->kind == ExprKind::kCall || value->kind == ExprKind::kMethod) {
+            m_Chunk.uses.tailCalls = true;
+          }
+        }
         block->stats.push_back(s);
         return true;
       }

@@ -72,7 +72,25 @@ struct Expr {
   std::vector<Expr*> list;         // call arguments
   std::vector<TableField> fields;  // table items in order
   bool argsWritten = true;         // false for f"text" and f{...}
+
+  // Numbers: whether 5.1 folds the written expression to the constant `number`; whether 4.0
+  // reads it as a literal (a number under parentheses and minus signs, where -0 is 0); and
+  // whether folding would give -0, which 5.1 merges with 0 in its constants.
+  bool numeral = false;
+  bool literal = false;
+  bool negativeZero = false;
+  double number = 0;
+
+  // The values 4.0's jumps keep (see the emitter's "not"): whether the expression's value may
+  // be other than 1 when it is true, and whether its true or false exits may carry a tested
+  // value.
+  bool keepsValue = true;
+  bool trueKeeps = false;
+  bool falseKeeps = false;
 };
+
+// Sets the flags above from the node's operands, which are complete.
+void Annotate(Expr* e);
 
 struct Upvalue {
   std::string_view name;
@@ -131,6 +149,8 @@ struct Block {
 struct ChunkUses {
   bool concat = false;
   bool loops = false;
+  bool tables = false;
+  bool tailCalls = false;  // "return f()"
   bool keywordGlobals = false;
   bool keywordMethods = false;
 };

@@ -62,16 +62,16 @@ TEST_F(DatabaseApiTest, RawFunctionsAnswerSeveralValuesOrTheSingleMinusOne) {
     const char* answer;
   };
   const Case cases[] = {
-      {"r = select('#', SetCurChapter(2))", "1"},
+      {"function count(...) return arg.n end r = count(SetCurChapter(2))", "1"},
       {"r = SetCurChapter(2)", "-1"},
       {"local h, t, s = SetCurChapter(0) r = h .. '|' .. t .. '|' .. s", "1|@5[Birds]\r\n|5"},
       {"local h, t, s = SetCurChapter(9, 0) r = h .. '|' .. s", "1|5"},  // the last one counts
-      {"r = select('#', GetCard(999))", "1"},
+      {"function count(...) return arg.n end r = count(GetCard(999))", "1"},
       {"r = GetCard(999)", "-1"},
       {"local a, b, c, d, e, f = GetCard(100) r = a .. '|' .. b .. '|' .. c .. '|' .. d .. '|' .. "
        "e .. '|' .. f",
        "0|Heron body|Heron|img\\heron.jpg|Heron caption|Heron note"},
-      {"r = select('#', GetCard(999, 110))", "6"},
+      {"function count(...) return arg.n end r = count(GetCard(999, 110))", "6"},
       {"local a, b = SetCurSubChapter(1, 5) r = a .. '|' .. b", "0|@100[Heron]\r\n@110[Owl]\r\n"},
       {"r = SetCurSubChapter(1, 9)", "-1"},
       {"local a, b = SetCurSubChapter(1, 9, 1, 5) r = a .. '|' .. b",

@@ -135,8 +135,8 @@ TEST_F(ScriptTest, ErrorsGoToTheLogAndToErrorMessage) {
   ASSERT_EQ(Run("seen = nil\n_ERRORMESSAGE = function(m) seen = m end"), 0);
   EXPECT_NE(Run("local x = nil\nx.field = 1"), 0);
   EXPECT_NE(Log().find("\n/** LUA ERROR\n"), std::string::npos);
-  EXPECT_NE(Log().find("attempt to index local 'x'"), std::string::npos) << Log();
-  EXPECT_NE(Global("seen").find("attempt to index local 'x'"), std::string::npos);
+  EXPECT_NE(Log().find("attempt to index local `x'"), std::string::npos) << Log();
+  EXPECT_EQ(Global("seen").rfind("attempt to index local `x'", 0), 0u) << Global("seen");
 }
 
 TEST_F(ScriptTest, AnErrorWithoutAMessageWritesNothing) {
@@ -218,8 +218,8 @@ TEST_F(ScriptTest, FileSystemFunctionsOf40) {
 }
 
 TEST_F(ScriptTest, ScriptsStartNoPrograms) {
-  ASSERT_EQ(Run("r = io.popen"), 0);
-  EXPECT_EQ(Global("r"), "nil");
+  ASSERT_EQ(Run("r = type(io) .. type(execute) .. type(exit)"), 0);
+  EXPECT_EQ(Global("r"), "nilnilnil");
 }
 
 TEST_F(ScriptTest, DateAndClock) {

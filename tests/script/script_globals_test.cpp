@@ -50,7 +50,7 @@ TEST_F(ScriptTest, WritesReachTheScripts) {
 }
 
 TEST_F(ScriptTest, GlobalsWithAnIndexOfTheirOwnCannotBreakTheEngine) {
-  ASSERT_EQ(Run("setmetatable(_G, {__index = function(t, k) error('no ' .. k) end})"), 0);
+  ASSERT_EQ(Run("settagmethod(tag(nil), 'getglobal', function(k) error('no ' .. k) end)"), 0);
   float number = 5;
   EXPECT_FALSE(GetScriptGlobalNumber("missing", number));
   EXPECT_EQ(number, 5);

@@ -179,8 +179,9 @@ TEST_F(HostTest, DestroyUnloadsInHandleOrderAndDropsTheQueue) {
   const std::string trace = (m_Dir / "trace.txt").string();
   auto script = [&](const char* table) {
     return std::string(table) + " = {}\nfunction " + table + ".UnInitialize()\n" +
-           "  local f = io.open('" + trace + "', 'a') f:write('" + table + " ') f:close()\nend\n" +
-           "function " + table + ".ActionNotify() error('delivered') end";
+           "  local f = openfile('" + trace + "', 'a') write(f, '" + table +
+           " ') closefile(f)\nend\n" + "function " + table +
+           ".ActionNotify() error('delivered') end";
   };
   const int first = Load("scp/First.scp", script("FIRST"));
   const int second = Load("scp/Second.scp", script("SECOND"));
@@ -242,7 +243,7 @@ TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
   ASSERT_TRUE(Host().CreateScript(nullptr, handle, "scp\\Dev.scp")) << Log();
   EXPECT_EQ(Host().FindScript(handle)->GetPath(), root + "CMN\\CMN\\SCP\\DEV.SCP");
   EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
-  EXPECT_NE(Log().find(root + "CMN\\CMN\\SCP\\DEV.SCP:3: attempt to index local 't'"),
+  EXPECT_NE(Log().find(root + "CMN\\CMN\\SCP\\DEV.SCP:3: attempt to index local `t'"),
             std::string::npos)
       << Log();
 

@@ -243,7 +243,7 @@ TEST_F(ScriptObjectTest, AHandlerErrorIsLoggedWithItsLine) {
       Load("TEST = {}\n\nfunction TEST.Update()\n  local t = nil\n  return t.x\nend");
   ASSERT_GE(handle, 0);
   EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
-  EXPECT_NE(Log().find("\n/** LUA ERROR\n[string \"?\"]:5: attempt to index local 't'"),
+  EXPECT_NE(Log().find("\n/** LUA ERROR\n[string \"?\"]:5: attempt to index local `t'"),
             std::string::npos)
       << Log();
   EXPECT_NE(Host().FindScript(handle), nullptr);  // the script stays loaded

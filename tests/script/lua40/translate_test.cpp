@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <lua.hpp>
 #include <random>
@@ -157,9 +158,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "function b() for k, v in 5 do end end\n"
                    "function c() for i = 1, 2 do i = '1' end end\n"
                    "print(call(a, {}, 'x'), call(b, {}, 'x'), call(c, {}, 'x'))",
-                   "E: test:2: `for' limit must be a number\n"
-                   "E: test:3: `for' table must be a table\n"
-                   "E: test:4: `for' index must be a number\nnil\tnil\tnil\n"},
+                   "E: `for' limit must be a number\n"
+                   "E: `for' table must be a table\n"
+                   "E: `for' index must be a number\nnil\tnil\tnil\n"},
         ScriptCase{"RepeatConditionDoesNotSeeTheBodysLocals",
                    "s = 'out'\nn = 0\nrepeat local s = 'in' n = n + 1 until s == 'out' or n > 5\n"
                    "print(n)",
@@ -213,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "GsubRefusesATableAndABadCapture",
             "print(call(gsub, {'a', 'a', {}}, 'x'))\nprint(call(gsub, {'a', 'a', '%1'}, 'x'))",
-            "E: bad argument #3 to '?' (string or function expected)\nnil\n"
+            "E: bad argument #3 to `?' (string or function expected)\nnil\n"
             "E: invalid capture index\nnil\n"},
         ScriptCase{"StrfindPlainWithAFourthArgument",
                    "print(strfind('a.b', '.', 1, nil))\nprint(strfind('a.b', '.'))\n"
@@ -221,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "2\t2\n1\t1\n2\t2\n2\t3\tb\tc\n"},
         ScriptCase{"StrfindRefusesAStartPastTheEnd",
                    "print(strfind('abc', 'c', 4))\nprint(call(strfind, {'abc', 'c', 5}, 'x'))",
-                   "nil\nE: bad argument #3 to '?' (out of range)\nnil\n"},
+                   "nil\nE: bad argument #3 to `?' (out of range)\nnil\n"},
         ScriptCase{
             "Tonumber",
             "print(tonumber('10'), tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36))\n"
@@ -273,12 +274,167 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"HelpersCheckWhatAScriptHandsThem",
                    "r = ''\nr = r['lua40 runtime']\n"
                    "print(call(r.lfornext, {5}, 'x'), call(r.method, {{}}, 'x'))",
-                   "E: bad argument #1 to '?' (table expected, got number)\n"
-                   "E: bad argument #2 to '?' (value expected)\nnil\tnil\n"},
+                   "E: bad argument #1 to `?' (table expected, got number)\n"
+                   "E: bad argument #2 to `?' (value expected)\nnil\tnil\n"},
         ScriptCase{"CollectorFunctions",
                    "collectgarbage()\ncollectgarbage(100000)\nlocal n, limit = gcinfo()\n"
                    "print(type(n), limit >= n, rawgettable({a = 1}, 'a'))",
                    "number\t1\t1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    TextAndNumbers, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"LongStringKeepsItsFirstLineBreak",
+                   "s = [[\nfirst\nsecond]]\nprint(strlen(s), strbyte(s, 1), strsub(s, 2, 6))",
+                   "13\t10\tfirst\n"},
+        ScriptCase{"StringFunctionsReadNumbersWithSixteenDigits",
+                   "x = 1 / 3\nprint(strlen(x), strsub(x, 1, 18), strupper(x), strlower(x))\n"
+                   "print(strrep(x, 1), strbyte(x, 18), strfind(x, '33$'))\n"
+                   "print(gsub('a', 'a', x))\nprint(gsub(x, '^0', function() return 2 / 3 end))\n"
+                   "print(call(error, {x}, 'x'))",
+                   "18\t0.3333333333333333\t0.3333333333333333\t0.3333333333333333\n"
+                   "0.3333333333333333\t51\t17\t18\n0.3333333333333333\t1\n"
+                   "0.6666666666666666.3333333333333333\t1\nE: 0.3333333333333333\nnil\n"},
+        ScriptCase{"SignOfZero",
+                   "print(0 * -1, 1 / (0 * -1), 1 / -0, 0)\n"
+                   "print(-(1 - 1), 0 - 0, -0.0, -(0), - -0, 2 * -0)\n"
+                   "function f() return 0, 1 / (0 / -2), 1 / -0 end\nprint(f())",
+                   "-0\t-inf\tinf\t0\n-0\t0\t0\t0\t0\t0\n0\t-inf\tinf\n"},
+        ScriptCase{
+            "DoubleNotKeepsTheValueOrTested",
+            "a = 7\nprint(not not (a or b), not not a, not (a or b), (not not (a or b)) or 3)\n"
+            "print(not (not (a or b) and 2), not not (nil or a or b))\n"
+            "a = nil b = 5\nprint(not not (a or b), not (not (a or b) and 2))",
+            "7\t1\tnil\t7\n7\t7\n1\t1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    TablesAndSorting, Lua40Scripts,
+    testing::Values(
+        ScriptCase{
+            "SortLeavesEqualKeysAsItsQuicksortDoes",
+            "t = {}\nkeys = {1, 2, 1, 2, 1, 3, 1}\nnames = {'a', 'b', 'c', 'd', 'e', 'f', 'g'}\n"
+            "for i = 1, 7 do t[i] = {key = keys[i], name = names[i]} end\n"
+            "sort(t, function(x, y) return x.key < y.key end)\ns = ''\n"
+            "for i = 1, 7 do s = s .. t[i].name .. ' ' end\nprint(s)",
+            "a e c g b d f \n"},
+        ScriptCase{"SortCallsTheOrderFunctionAsOftenAs40",
+                   "calls = 0\nu = {5, 3, 8, 1, 9, 2}\n"
+                   "sort(u, function(a, b) calls = calls + 1 return a < b end)\n"
+                   "print(calls, u[1], u[2], u[3], u[4], u[5], u[6])",
+                   "12\t1\t2\t3\t5\t8\t9\n"},
+        ScriptCase{"SortRefusesAnOrderThatIsAlwaysTrue",
+                   "print(call(sort, {{3, 1, 2, 5, 4}, function(a, b) return 1 end}, 'x'))",
+                   "E: invalid order function for sorting\nnil\n"},
+        ScriptCase{"SortSmallTablesAndDefaultOrder",
+                   "t = {'b', 'a'}\nsort(t)\nu = {3, 1, 2}\nsort(u)\nv = {}\nsort(v)\n"
+                   "print(t[1], t[2], u[1], u[2], u[3], getn(v))",
+                   "a\tb\t1\t2\t3\t0\n"},
+        ScriptCase{"GetnCountsOnlyANumberN",
+                   "print(getn({1, 2, 3; n = '2'}), getn({1, 2, 3; n = 2}))", "3\t2\n"},
+        ScriptCase{"ExplicitNilIsNoLeftOutArgument",
+                   "print(call(strsub, {'abc', 2, nil; n = 3}, 'x'))\n"
+                   "print(call(sort, {{2, 1}, nil; n = 2}, 'x'))\n"
+                   "print(call(tonumber, {'10', nil; n = 2}, 'x'))\n"
+                   "print(strsub('abc', 2), tonumber('ff', 16), tonumber('10'))",
+                   "E: bad argument #3 to `?' (number expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `?' (function expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `?' (number expected, got nil)\nnil\n"
+                   "bc\t255\t10\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    TagMethods, Lua40Scripts,
+    testing::Values(
+        ScriptCase{
+            "IndexOfThePlainTables",
+            "Base = {hello = function() return 'base hello' end}\n"
+            "settagmethod(tag({}), 'index', function(t, k)\n"
+            "  if k ~= 'parent' and rawget(t, 'parent') then return t.parent[k] end\nend)\n"
+            "o = {parent = Base}\nprint(o.hello(), o.nothing, tag(o), tag(settag({}, tag({}))))\n"
+            "print(settag({parent = Base}, tag({})).hello())",
+            "base hello\tnil\t4\t4\nbase hello\n"},
+        ScriptCase{"OperatorsGetTheEventName",
+                   "V = newtag()\n"
+                   "settagmethod(V, 'mul', function(a, b, e) return e end)\n"
+                   "settagmethod(V, 'concat', function(a, b, e) return e end)\n"
+                   "settagmethod(V, 'unm', function(a, b, e) return tostring(b) .. ' ' .. e end)\n"
+                   "settagmethod(V, 'lt', function(a, b, e) write(e, ' ') return 1 end)\n"
+                   "v = settag({}, V)\nprint(v * 2, v .. 'x', 'x' .. v, -v, v < v)\n"
+                   "print(gettagmethod(V, 'mul')(1, 2, 'mine'))",
+                   "lt mul\tconcat\tconcat\tnil unm\t1\nmine\n"},
+        ScriptCase{"GlobalsReplacedForFunctionsMadeBefore",
+                   "function f() return x end\nx = 'old'\n"
+                   "t = {x = 'new', print = print, tostring = tostring, globals = globals, f = f}\n"
+                   "old = globals(t)\nprint(f(), x)\ny = 1\nglobals(old)\nprint(t.y, y, f())\n"
+                   "true = 5\nold = globals(t)\ntrue = 6\nprint(true)\nglobals(old)\n"
+                   "print(true, t['true'])",
+                   "new\tnew\n1\tnil\told\n6\n5\t6\n"},
+        ScriptCase{"OtherEventsOfThePlainTablesStayRefused",
+                   "print(call(settagmethod, {tag({}), 'add', print}, 'x'))",
+                   "E: cannot change `add' tag method for type `table'\nnil\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    LibraryCorners, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"StrbyteOutOfRangeAndAThirdArgument",
+                   "print(call(strbyte, {'abc', 4}, 'x'))\nprint(strbyte('abc', 2, 3), "
+                   "strbyte('abc', -1))",
+                   "E: bad argument #2 to `?' (out of range)\nnil\n98\t99\n"},
+        ScriptCase{"EmptyParenthesesCaptureAnEmptyText",
+                   "print(strfind('hello', '()ll()'))\nprint(gsub('hello', '()l', '[%1]'))\n"
+                   "print(gsub('ab', '()b', function(p) return '<' .. p .. '>' end))",
+                   "3\t4\t\t\nhe[][]o\t2\na<>\t1\n"},
+        ScriptCase{"Format",
+                   "print(format('%q', 'a\\r\"\\n\\0'), format('%2$s %1$s', 'x', 'y'))\n"
+                   "print(format('%x %X %o %5.1f|%d|%c', -1, 255, 8, 2.5, 3.7, 65))\n"
+                   "print(format('%s|%3s|%-3s|', 1 / 3, 'a', 'b'), format('%.3s', 'abcdef'))\n"
+                   "print(format('%s', strrep('x', 120)) == strrep('x', 120))\n"
+                   "print(call(format, {'%y', 1}, 'x'))\nprint(call(format, {'%123d', 1}, 'x'))",
+                   "\"a\r\\\"\\\n\\000\"\ty x\nffffffff FF 10   2.5|3|A\n"
+                   "0.3333333333333333|  a|b  |\tabc\n1\n"
+                   "E: invalid option in `format'\nnil\n"
+                   "E: invalid format (width or precision too long)\nnil\n"},
+        ScriptCase{"GsubReplacementEndingInPercent",
+                   "print(gsub('abc', 'b', 'x%'))\nprint(gsub('abc', '(b)', '%%%1'))",
+                   "ax%c\t1\na%bc\t1\n"},
+        ScriptCase{"StringsHaveNoMethods",
+                   "s = 'abc'\nprint(call(function() return %s:len() end, {}, 'x'))\n"
+                   "print(call(function() return %s.len end, {}, 'x'))",
+                   "E: attempt to index a string value\nnil\n"
+                   "E: attempt to index a string value\nnil\n"},
+        ScriptCase{"WriteAnswersItsFile", "print(write('w', 1, '\\n') == _STDOUT)", "w1\n1\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    GlobalsAndErrors, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"TheGlobalsOf40",
+                   "print(_VERSION, type(debug), ascii('A'), type(getinfo), type(getlocal), "
+                   "type(setlocal), type(setcallhook), type(setlinehook))\n"
+                   "print(pairs, ipairs, unpack, pcall, string, io, _G, select, setmetatable, "
+                   "math, execute, exit)",
+                   "Lua 4.0\tfunction\t65\tfunction\tfunction\tfunction\tfunction\tfunction\n"
+                   "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\n"},
+        ScriptCase{"DebugFunctions",
+                   "function f() local a = 5 local i = getinfo(1) print(i.currentline, "
+                   "getlocal(1, 1)) end\nf()\nlines = ''\n"
+                   "setlinehook(function(l) lines = lines .. l .. ' ' end)\nx = 1\n"
+                   "setlinehook(nil)\nprint(lines)",
+                   "2\ta\t5\n6 7 \n"},
+        ScriptCase{"ErrorTextsAs40WritesThem",
+                   "print(call(function() local t = nil return t.x end, {}, 'x'))\n"
+                   "print(call(function() return nothing() end, {}, 'x'))\n"
+                   "print(call(function() return {} .. 'a' end, {}, 'x'))\n"
+                   "print(call(function() return 1 < {} end, {}, 'x'))\n"
+                   "print(call(function() return strsub() end, {}, 'x'))",
+                   "E: attempt to index local `t' (a nil value)\nnil\n"
+                   "E: attempt to call global `nothing' (a nil value)\nnil\n"
+                   "E: attempt to concat a table value\nnil\n"
+                   "E: attempt to compare number with table\nnil\n"
+                   "E: bad argument #1 to `strsub' (string expected, got no value)\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,7 +458,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"StringsAndLongStrings",
                    "print('a\\65\\066', \"q\\\"\", [[x [[y]] z]], strlen([[\nab]]))\n"
                    "print('a\\\nb')",
-                   "aAB\tq\"\tx [[y]] z\t2\na\nb\n"},
+                   "aAB\tq\"\tx [[y]] z\t3\na\nb\n"},
         ScriptCase{"CommentsRunToTheEndOfTheLine",
                    "--[[ a block comment in 5.1\nprint('seen')\n-- ]]", "seen\n"},
         ScriptCase{"CallArgumentsOnTheNextLine", "print\n('next line')", "next line\n"},
@@ -311,35 +467,49 @@ INSTANTIATE_TEST_SUITE_P(
                    "2\t3\t4\t5\n"}),
     CaseName);
 
-// Errors name the line the script wrote them on.
+// Errors name the line the script wrote them on where 4.0 names it: in the traceback of the
+// default _ERRORMESSAGE, not in the message.
 struct LineCase {
   const char* name;
   const char* source;
-  const char* where;
+  const char* frames;  // the traceback's first frames
 };
 
 class Lua40ErrorLines : public Lua40State, public testing::WithParamInterface<LineCase> {};
 
 TEST_P(Lua40ErrorLines, PointAtTheScriptsLine) {
-  ASSERT_EQ(Output("_ERRORMESSAGE = function(m) print(m) end"), "");
+  ASSERT_EQ(Output("_ALERT = function(m) write(m) end"), "");
   const std::string output = Output(GetParam().source);
   EXPECT_NE(m_Status, 0);
-  EXPECT_EQ(output.rfind(GetParam().where, 0), 0u) << output;
+  const std::size_t traceback = output.find("\nstack traceback:\n");
+  ASSERT_NE(traceback, std::string::npos) << output;
+  EXPECT_EQ(output.find("test:"), std::string::npos) << output;
+  EXPECT_EQ(output.substr(traceback + 18, std::strlen(GetParam().frames)), GetParam().frames)
+      << output;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RunTime, Lua40ErrorLines,
     testing::Values(
-        LineCase{"Plain", "x = 1\n\nlocal t = nil\nt.y = 2", "test:4:"},
+        LineCase{"Plain", "x = 1\n\nlocal t = nil\nt.y = 2", "   1:  main of test at line 4\n"},
         LineCase{"InAFunction", "function f()\n  local a = nil\n  return a.b\nend\n\nf()",
-                 "test:3:"},
-        LineCase{"AfterALongString", "s = [[a\nb\nc]]\nlocal t\nt.x = 1", "test:5:"},
-        LineCase{"AfterCommentsThat51ReadsAsABlock", "-- a\n--[[ b\nlocal t\nt.x = 1", "test:4:"},
-        LineCase{"InALoopBody", "for i = 1, 2 do\n  local t\n  t.x = 1\nend", "test:3:"},
+                 "   1:  function `f' at line 3 [test]\n   2:  main of test at line 6\n"},
+        LineCase{"AfterALongString", "s = [[a\nb\nc]]\nlocal t\nt.x = 1",
+                 "   1:  main of test at line 5\n"},
+        LineCase{"AfterCommentsThat51ReadsAsABlock", "-- a\n--[[ b\nlocal t\nt.x = 1",
+                 "   1:  main of test at line 4\n"},
+        LineCase{"InALoopBody", "for i = 1, 2 do\n  local t\n  t.x = 1\nend",
+                 "   1:  main of test at line 3\n"},
         LineCase{"InAClosure",
                  "function f(a)\n  return function()\n    return %a.x\n  end\nend\nf(nil)()",
-                 "test:3:"},
-        LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil", "test:3:"}),
+                 "   1:  function <2:test> at line 3\n"},
+        LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil",
+                 "   1:  main of test at line 3\n"},
+        LineCase{
+            "ReturnOfACallKeepsTheCaller",
+            "function g()\n  local t = nil\n  return t.x\nend\nfunction f() return g() end\nf()",
+            "   1:  function `g' at line 3 [test]\n   2:  function `f' at line 5 [test]\n"
+            "   3:  main of test at line 6\n"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 struct SyntaxCase {
