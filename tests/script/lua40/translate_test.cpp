@@ -405,6 +405,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(function() return %s.len end, {}, 'x'))",
                    "E: attempt to index a string value\nnil\n"
                    "E: attempt to index a string value\nnil\n"},
+        ScriptCase{
+            "ReadAWord",
+            "f = tmpname()\nwriteto(f)\nwrite('  hello world\\nnext')\nwriteto()\n"
+            "readfrom(f)\nprint(read('*w', '*w'))\nprint(read('*l'), read('*w'), read('*w'))\n"
+            "readfrom()\nremove(f)",
+            "hello\tworld\n\tnext\tnil\n"},
         ScriptCase{"WriteAnswersItsFile", "print(write('w', 1, '\\n') == _STDOUT)", "w1\n1\n"}),
     CaseName);
 

@@ -1,0 +1,58 @@
+// What the 4.0 runtime adds to two common operations of translated scripts, against the same
+// loop written for plain 5.1 in the same run: a table constructor (every table a script builds
+// gets the table tag's metatable) and "return f()" (a call that keeps its caller's frame, as
+// 4.0 has no tail calls, where 5.1 makes a tail call).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <lua.hpp>
+#include <string>
+
+#include "script/lua_compat.h"
+#include "script/lua_run.h"
+
+namespace {
+
+constexpr char kTables[] = "local i = 0\nwhile i < 100000 do local t = {i; x = i} i = i + 1 end";
+constexpr char kReturns[] =
+    "function g(x) return x end\nfunction f(x) return g(x) end\n"
+    "local i = 0\nwhile i < 100000 do f(i) i = i + 1 end";
+
+// Runs the chunk at `ref` once; answers the time it took.
+std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
+  const auto start = std::chrono::steady_clock::now();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_call(L, 0, 0);
+  return std::chrono::steady_clock::now() - start;
+}
+
+// The same source translated from 4.0 and loaded as 5.1, in turn in every iteration:
+// translated_over_plain is the translated loop's time over the plain one's.
+void CompareWithPlain(benchmark::State& state, const char* source) {
+  lua_State* L = luaL_newstate();
+  if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
+  if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
+    std::abort();
+  }
+  const int translated = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (luaL_loadstring(L, source) != 0) std::abort();
+  const int plain = luaL_ref(L, LUA_REGISTRYINDEX);
+  std::chrono::steady_clock::duration translatedTime{};
+  std::chrono::steady_clock::duration plainTime{};
+  for (auto _ : state) {
+    translatedTime += Run(L, translated);
+    plainTime += Run(L, plain);
+  }
+  state.counters["translated_over_plain"] =
+      static_cast<double>(translatedTime.count()) / static_cast<double>(plainTime.count());
+  lua_close(L);
+}
+
+void BM_TableConstructors(benchmark::State& state) { CompareWithPlain(state, kTables); }
+BENCHMARK(BM_TableConstructors)->Unit(benchmark::kMillisecond);
+
+void BM_ReturnOfACall(benchmark::State& state) { CompareWithPlain(state, kReturns); }
+BENCHMARK(BM_ReturnOfACall)->Unit(benchmark::kMillisecond);
+
+}  // namespace
