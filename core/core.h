@@ -68,7 +68,7 @@ class CCore {
   struct CCreateParams {
     const char* m_DataPath = nullptr;       // the data root in development mode
     CInterface* m_Interface = nullptr;      // the root interface; required
-    CSaveManager* m_SaveManager = nullptr;  // taken over by the core; required
+    CSaveManager* m_SaveManager = nullptr;  // the core owns it from the call on; required
     const char* m_TextBank = nullptr;       // read through the file manager
     std::int32_t m_FontCount = 0;
     const FontDesc* m_Fonts = nullptr;
@@ -513,3 +513,6 @@ class CCore {
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
 };
+
+// The installed core, for code that runs only while one is: pages, items, script functions.
+inline CCore& Core() { return *CCore::GetInstance(); }

@@ -122,6 +122,8 @@ bool CCore::InitialisalizeLoader() {
 
 bool CCore::Create(const CCreateParams& params) {
   CCoreServices& services = CoreServices();
+  // Taken at once, so that no refusal below leaves it to nobody.
+  std::unique_ptr<CSaveManager> saveStore(params.m_SaveManager);
   if (m_Created) {
     WriteLog(
         "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n");
@@ -188,7 +190,7 @@ bool CCore::Create(const CCreateParams& params) {
   RegisterSoundManager(m_SoundManager.get());
 
   // A missing store is refused like one that cannot be created.
-  m_SaveManager.reset(params.m_SaveManager);
+  m_SaveManager = std::move(saveStore);
   if (m_SaveManager == nullptr ||
       !services.CreateSaveStore(*m_SaveManager, kSaveCapacity, kThumbnailScale)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n");

@@ -52,7 +52,7 @@ int CJpegReader::ReadHeader() {
   return kJpegOk;
 }
 
-void CJpegReader::ReadImage(CPixelBuffer& buffer) {
+bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
   using namespace platform;
   int status = kJpegBadArgument;
   // The decoder writes width x height rows of three bytes, each pitch x 3 bytes apart.
@@ -73,6 +73,7 @@ void CJpegReader::ReadImage(CPixelBuffer& buffer) {
   m_Properties.m_DibPixels = nullptr;
   m_Properties.m_JpegData = nullptr;
   m_Data.reset();
+  return status == kJpegOk;
 }
 
 bool CJpegReader::ReadBytes(void* destination, std::uint32_t count) {

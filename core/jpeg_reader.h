@@ -29,9 +29,9 @@ class CJpegReader {
   // current position, and pictures above the decoder's pixel limit, are refused unread.
   int ReadHeader();
   // Decodes into the buffer's pixels: 24 bits a pixel, at least the picture's size (a wider pitch
-  // is skipped over), top row first. A failure logs "Jpg %d" with the status. The data is freed
-  // whatever happens.
-  void ReadImage(CPixelBuffer& buffer);
+  // is skipped over), top row first. A failure logs "Jpg %d" with the status and answers false.
+  // The data is freed whatever happens.
+  bool ReadImage(CPixelBuffer& buffer);
 
   // The bound handle, for readers of container files.
   bool ReadBytes(void* destination, std::uint32_t count);

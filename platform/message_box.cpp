@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/sdl_video.h"
 
@@ -38,28 +39,40 @@ bool ShowMessageBox(const char* caption, const char* text) {
   return false;
 }
 
-MessageBoxAnswer ShowRetryCancelBox(WindowHandle owner, const char* caption, const char* text) {
+namespace {
+
+// A warning box over the owner window with the given buttons; the id of the button pressed, or
+// nothing when no box could be shown (the caption and text then go to standard error).
+std::optional<int> ShowWarning(WindowHandle owner, const char* caption, const char* text,
+                               const SDL_MessageBoxButtonData* buttons, int count) {
   if (caption == nullptr) caption = "";
   if (text == nullptr) text = "";
   if (DisplayUp()) {
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Retry"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
-    };
-    const SDL_MessageBoxData box{SDL_MESSAGEBOX_WARNING,
-                                 SdlWindowOf(owner),
-                                 caption,
-                                 text,
-                                 SDL_arraysize(buttons),
-                                 buttons,
-                                 nullptr};
+    const SDL_MessageBoxData box{
+        SDL_MESSAGEBOX_WARNING, SdlWindowOf(owner), caption, text, count, buttons, nullptr};
     int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) == 0) {
-      return pressed == 1 ? MessageBoxAnswer::kRetry : MessageBoxAnswer::kCancel;
-    }
+    if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed;
   }
   WriteToStandardError(caption, text);
-  return MessageBoxAnswer::kCancel;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ShowWarningBox(WindowHandle owner, const char* caption, const char* text) {
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"}};
+  return ShowWarning(owner, caption, text, buttons, int(SDL_arraysize(buttons))).has_value();
+}
+
+MessageBoxAnswer ShowRetryCancelBox(WindowHandle owner, const char* caption, const char* text) {
+  const SDL_MessageBoxButtonData buttons[] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Retry"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Cancel"},
+  };
+  const std::optional<int> pressed =
+      ShowWarning(owner, caption, text, buttons, int(SDL_arraysize(buttons)));
+  return pressed == 1 ? MessageBoxAnswer::kRetry : MessageBoxAnswer::kCancel;
 }
 
 }  // namespace platform

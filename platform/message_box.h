@@ -12,6 +12,10 @@ bool ShowMessageBox(const char* caption, const char* text);
 
 enum class MessageBoxAnswer { kRetry, kCancel };
 
+// A warning box with one OK button over the owner window when it has one; as ShowMessageBox
+// without a display. Answers whether a box was shown.
+bool ShowWarningBox(WindowHandle owner, const char* caption, const char* text);
+
 // A warning box with Retry and Cancel, over the owner window when it has one. Without a display
 // the caption and text go to standard error and the answer is Cancel, so nothing waits for a
 // user who cannot answer.

@@ -7,14 +7,13 @@
 #include "core/core.h"
 #include "core/database.h"
 #include "game/print/print_manager.h"
+#include "script/script_functions.h"
 #include "ui/interface.h"
 
 namespace {
 
 // The state the plain functions were registered in.
 lua_State* g_DatabaseState = nullptr;
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 CDataBase* Base() {
   CCore* core = CCore::GetInstance();
@@ -125,7 +124,7 @@ void UnregisterDatabaseFunctions(lua_State* L) {
 
 std::int32_t ScriptCreateDatabase(const char* scriptFile) {
   CDataBase* base = Base();
-  return base != nullptr && scriptFile != nullptr ? Result(base->Create(scriptFile)) : -1;
+  return base != nullptr && scriptFile != nullptr ? ScriptResult(base->Create(scriptFile)) : -1;
 }
 
 std::int32_t ScriptDestroyDatabase() {
@@ -135,13 +134,13 @@ std::int32_t ScriptDestroyDatabase() {
 
 std::int32_t ScriptAddChapter(std::int32_t chapter, std::int32_t title) {
   CDataBase* base = Base();
-  return base != nullptr ? Result(base->AddChapter(chapter, title)) : -1;
+  return base != nullptr ? ScriptResult(base->AddChapter(chapter, title)) : -1;
 }
 
 std::int32_t ScriptAddSubChapter(std::int32_t chapter, std::int32_t subChapter,
                                  std::int32_t title) {
   CDataBase* base = Base();
-  return base != nullptr ? Result(base->AddSubChapter(chapter, subChapter, title)) : -1;
+  return base != nullptr ? ScriptResult(base->AddSubChapter(chapter, subChapter, title)) : -1;
 }
 
 std::int32_t ScriptAddCard(std::int32_t chapter, std::int32_t subChapter, std::int32_t card,
@@ -158,12 +157,12 @@ std::int32_t ScriptAddCard(std::int32_t chapter, std::int32_t subChapter, std::i
   info.m_Text2 = text2;
   info.m_Text3 = text3;
   info.m_Picture = picture != nullptr ? picture : "";
-  return Result(base->AddCard(card, &info));
+  return ScriptResult(base->AddCard(card, &info));
 }
 
 std::int32_t ScriptSetCard(std::int32_t card) {
   CDataBase* base = Base();
-  return base != nullptr ? Result(base->SetCurCardByHandle(card)) : -1;
+  return base != nullptr ? ScriptResult(base->SetCurCardByHandle(card)) : -1;
 }
 
 std::int32_t ScriptGetNextCard() {
@@ -181,7 +180,7 @@ std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
   if (core == nullptr || core->m_CurInterface == nullptr || level == nullptr) return -1;
   for (const Level& row : kLevels) {
     if (std::strcmp(level, row.keyword) == 0) {
-      return Result(core->m_CurInterface->ShowBaseDoc(row.kind, handle));
+      return ScriptResult(core->m_CurInterface->ShowBaseDoc(row.kind, handle));
     }
   }
   return -1;
@@ -190,7 +189,7 @@ std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
 std::int32_t ScriptCloseBaseDoc() {
   CCore* core = CCore::GetInstance();
   if (core == nullptr || core->m_CurInterface == nullptr) return -1;
-  return Result(core->m_CurInterface->CloseBaseDoc());
+  return ScriptResult(core->m_CurInterface->CloseBaseDoc());
 }
 
 const char* ScriptGetString(std::int32_t id) {
@@ -200,7 +199,7 @@ const char* ScriptGetString(std::int32_t id) {
 
 std::int32_t ScriptCreatePrintManager() {
   CCore* core = CCore::GetInstance();
-  return core != nullptr ? Result(core->BuildPrintManager()) : -1;
+  return core != nullptr ? ScriptResult(core->BuildPrintManager()) : -1;
 }
 
 std::int32_t ScriptDestroyPrintManager() {
@@ -230,25 +229,25 @@ std::int32_t ScriptPrintCard(std::int32_t handle, std::int32_t mode) {
   const bool headings = mode != 1;
   const bool texts = mode != 1;
   const bool pictures = mode != 0;
-  return Result(printer->PrintCard(headings ? parts[0] : nullptr, headings ? parts[1] : nullptr,
-                                   texts ? parts[2] : nullptr, texts ? parts[3] : nullptr,
-                                   pictures ? parts[4] : nullptr, pictures ? parts[5] : nullptr,
-                                   pictures ? parts[6] : nullptr));
+  return ScriptResult(printer->PrintCard(
+      headings ? parts[0] : nullptr, headings ? parts[1] : nullptr, texts ? parts[2] : nullptr,
+      texts ? parts[3] : nullptr, pictures ? parts[4] : nullptr, pictures ? parts[5] : nullptr,
+      pictures ? parts[6] : nullptr));
 }
 
 std::int32_t ScriptPrintChapter(std::int32_t chapter, std::int32_t pictures) {
   CPrintManager* printer = Printer();
-  return printer != nullptr ? Result(printer->PrintChapter(chapter, pictures != 0)) : -1;
+  return printer != nullptr ? ScriptResult(printer->PrintChapter(chapter, pictures != 0)) : -1;
 }
 
 std::int32_t ScriptPrintDatabase(std::int32_t pictures) {
   CPrintManager* printer = Printer();
-  return printer != nullptr ? Result(printer->PrintDatabase(pictures != 0)) : -1;
+  return printer != nullptr ? ScriptResult(printer->PrintDatabase(pictures != 0)) : -1;
 }
 
 std::int32_t ScriptPrintScreenshot() {
   CPrintManager* printer = Printer();
-  return printer != nullptr ? Result(printer->Screenshot()) : -1;
+  return printer != nullptr ? ScriptResult(printer->Screenshot()) : -1;
 }
 
 std::int32_t ScriptSetGreyscale(std::int32_t on) {

@@ -7,6 +7,7 @@
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "script/api_items.h"
+#include "script/script_functions.h"
 #include "script/script_manager.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
@@ -15,11 +16,8 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
 CInterface* Root() { return Core().m_RootInterface; }
 CInterface* Current() { return Core().m_CurInterface; }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 // The box values of the script functions; the box itself does not use them.
 constexpr float kBoxValue1 = 0.6f;
@@ -50,12 +48,12 @@ std::int32_t ScriptAddInventoryItem(const char* name) {
   CInterface* root = Root();
   if (root == nullptr) return -1;
   CItem* item = Core().GetRegisteredItem(name);
-  return Result(item != nullptr && root->AddInventoryItem(item));
+  return ScriptResult(item != nullptr && root->AddInventoryItem(item));
 }
 
 std::int32_t ScriptSupInventoryItem(const char* name) {
   CInterface* root = Root();
-  return Result(root != nullptr && root->RemoveInventoryItem(name));
+  return ScriptResult(root != nullptr && root->RemoveInventoryItem(name));
 }
 
 std::int32_t ScriptIsItemInInventory(const char* name) {
@@ -153,7 +151,7 @@ std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t
   }
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  return Result(
+  return ScriptResult(
       current->PlayDialog(name, panel, line, ScriptMaskedColour(red, green, blue), sounds));
 }
 
@@ -164,9 +162,9 @@ std::int32_t ScriptPlayMultipleChoiceDialog(const char* text, std::int32_t a, st
                                             std::int32_t green2, std::int32_t blue2) {
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  return Result(current->PlayMultipleChoiceDialog(text, {a, b, c, d, e},
-                                                  ScriptMaskedColour(red1, green1, blue1),
-                                                  ScriptMaskedColour(red2, green2, blue2)));
+  return ScriptResult(current->PlayMultipleChoiceDialog(text, {a, b, c, d, e},
+                                                        ScriptMaskedColour(red1, green1, blue1),
+                                                        ScriptMaskedColour(red2, green2, blue2)));
 }
 
 std::int32_t ScriptStopDialog() {
@@ -204,7 +202,7 @@ std::int32_t ScriptCloseMessageBox() {
 }
 
 std::int32_t ScriptSetCursor(std::int32_t slot, const char* file) {
-  return Result(Core().Cursor(slot, file));
+  return ScriptResult(Core().Cursor(slot, file));
 }
 
 void ScriptReleaseCursor() { Core().ReleaseCursor(); }

@@ -8,6 +8,7 @@
 
 #include "core/core.h"
 #include "script/api_program.h"
+#include "script/script_functions.h"
 #include "ui/button_item.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -21,10 +22,6 @@
 #include "world/scene.h"
 
 namespace {
-
-CCore& Core() { return *CCore::GetInstance(); }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 // Sprites are sized against the size the current interface was laid out for.
 constexpr std::int32_t kDefaultReferenceWidth = 640;
@@ -274,10 +271,10 @@ CItem* ScriptCreateVyxItem(const char* name, const char* file, std::int32_t anim
   return Register(std::move(sprite), created);
 }
 
-std::int32_t ScriptDestroyItem(CItem* item) { return Result(Core().UnRegisterItem(item)); }
+std::int32_t ScriptDestroyItem(CItem* item) { return ScriptResult(Core().UnRegisterItem(item)); }
 
 std::int32_t ScriptDestroyItemByName(const char* name) {
-  return Result(Core().DestroyRegisteredItem(name));
+  return ScriptResult(Core().DestroyRegisteredItem(name));
 }
 
 const char* ScriptGetItemName(CItem* item) {

@@ -12,6 +12,7 @@
 #include "render3d/matrix.h"
 #include "script/api_interface.h"
 #include "script/api_program.h"
+#include "script/script_functions.h"
 #include "script/script_globals.h"
 #include "ui/interface.h"
 #include "world/scene.h"
@@ -19,10 +20,6 @@
 #include "world/warp_item.h"
 
 namespace {
-
-CCore& Core() { return *CCore::GetInstance(); }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 bool SameText(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
@@ -73,7 +70,7 @@ std::int32_t ScriptSetStateLevel(const char* level, const char* decor, const cha
 
 std::int32_t ScriptDestroyLevel(const char* name) {
   if (!ScriptTextGiven("DestroyLevel", name)) return -1;
-  return Result(Core().DestroyLevel(name));
+  return ScriptResult(Core().DestroyLevel(name));
 }
 
 std::int32_t ScriptDestroyAllLevel() {
@@ -186,7 +183,7 @@ void ScriptLockCamera(bool lock) {
 }
 
 std::int32_t ScriptSetTimeSmoothView(std::int32_t milliseconds) {
-  return Result(CWarpItem::SetSmoothViewTime(milliseconds));
+  return ScriptResult(CWarpItem::SetSmoothViewTime(milliseconds));
 }
 
 std::int32_t ScriptIsSmoothChangingView() {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/core.h"
+#include "script/script_functions.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
 #include "ui/link_text_item.h"
@@ -15,10 +16,6 @@
 #include "ui/txt_item.h"
 
 namespace {
-
-CCore& Core() { return *CCore::GetInstance(); }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 // The menu screen when the value is that very object; null for anything else.
 CMenu* LiveMenu(const void* value) {
@@ -91,14 +88,16 @@ std::int32_t ScriptGetCurScript() {
 CMenu* ScriptGetMenuPtr() { return Core().m_Menu.get(); }
 
 std::int32_t ScriptDisplayMenu(std::int32_t flag) {
-  // Exactly 1 shows it: 2 hides the menu screen.
-  Core().m_MenuShown = flag == 1;
+  // Exactly 1 shows it: 2 hides the menu screen. The menu's cursor is the override slot's.
+  CCore& core = Core();
+  core.m_MenuShown = flag == 1;
+  core.m_CursorOverride = flag == 1;
   return 0;
 }
 
 std::int32_t ScriptActivatePage(ScriptUserValue menu, const char* page) {
   CMenu* live = LiveMenu(menu);
-  return Result(live != nullptr && live->ActivePage(page));
+  return ScriptResult(live != nullptr && live->ActivePage(page));
 }
 
 CPage* ScriptCreatePageMenu(ScriptUserValue menu, const char* page, const char* background,
@@ -139,19 +138,19 @@ std::int32_t ScriptGetScriptPage(ScriptUserValue menu, const char* page) {
 std::int32_t ScriptAddItemMenu(CMenu* menu, const char* page, const char* item) {
   CPage* found = FindPage(LiveMenu(menu), page);
   if (found == nullptr) return -1;
-  return Result(found->AddItem(item, Core().GetRegisteredItem(item)));
+  return ScriptResult(found->AddItem(item, Core().GetRegisteredItem(item)));
 }
 
 std::int32_t ScriptSetTxtTxtItem(const char* menu, const char* page, const char* item,
                                  const char* text) {
   CTxtItem* found = FindItem<CTxtItem>(NamedMenu(menu), page, item);
-  return Result(found != nullptr && found->SetText(text));
+  return ScriptResult(found != nullptr && found->SetText(text));
 }
 
 std::int32_t ScriptSetLinkTxtItem(const char* menu, const char* page, const char* item,
                                   const char* text) {
   CLinkTextItem* found = FindItem<CLinkTextItem>(NamedMenu(menu), page, item);
-  return Result(found != nullptr && found->SetText(text, kLinkHorizontal, kLinkVertical));
+  return ScriptResult(found != nullptr && found->SetText(text, kLinkHorizontal, kLinkVertical));
 }
 
 std::int32_t ScriptSetLinkTextLevel(ScriptUserValue menu, const char* page, const char* item,
@@ -212,6 +211,6 @@ std::int32_t ScriptChangeImageItem(const char* menu, const char* page, const cha
   const float width = found->GetWidth();
   const float height = found->GetHeight();
   found->Reset();
-  return Result(
+  return ScriptResult(
       found->Create(name.c_str(), picture.c_str(), &Core().m_Window, x, y, width, height));
 }

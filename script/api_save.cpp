@@ -6,6 +6,7 @@
 #include "core/save_manager.h"
 #include "framework/log.h"
 #include "script/api_program.h"
+#include "script/script_functions.h"
 #include "script/script_globals.h"
 
 namespace {
@@ -14,8 +15,6 @@ CSaveManager* Store() {
   CCore* core = CCore::GetInstance();
   return core != nullptr ? core->m_SaveManager.get() : nullptr;
 }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 // The global's name as a line of its own, then the message; the name is the script's text.
 std::int32_t RefuseVariable(const char* name, const char* reason) {
@@ -49,14 +48,14 @@ std::int32_t ScriptAddVariableSav(const char* name) {
 
 std::int32_t ScriptSaveGameSav(std::int32_t slot, const char* description) {
   CSaveManager* store = Store();
-  return store != nullptr ? Result(store->SaveGame(slot, description)) : -1;
+  return store != nullptr ? ScriptResult(store->SaveGame(slot, description)) : -1;
 }
 
 std::int32_t ScriptQuickSaveSav() { return ScriptSaveGameSav(0, nullptr); }
 
 std::int32_t ScriptRestaureGameSav(std::int32_t slot) {
   CSaveManager* store = Store();
-  return store != nullptr ? Result(store->LoadGame(slot)) : -1;
+  return store != nullptr ? ScriptResult(store->LoadGame(slot)) : -1;
 }
 
 std::int32_t ScriptQuickLoadSav() { return ScriptRestaureGameSav(0); }
@@ -93,5 +92,5 @@ const char* ScriptGetSaveTime() {
 
 std::int32_t ScriptUpdateGameSav() {
   CSaveManager* store = Store();
-  return store != nullptr ? Result(store->UpdateGame()) : -1;
+  return store != nullptr ? ScriptResult(store->UpdateGame()) : -1;
 }

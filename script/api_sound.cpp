@@ -2,6 +2,7 @@
 
 #include "core/core.h"
 #include "media/sound_manager_ex.h"
+#include "script/script_functions.h"
 #include "ui/menu.h"
 
 namespace {
@@ -10,8 +11,6 @@ CSoundManagerEx* Sounds() {
   CCore* core = CCore::GetInstance();
   return core != nullptr ? core->m_SoundManager.get() : nullptr;
 }
-
-std::int32_t Result(bool done) { return done ? 0 : -1; }
 
 // Negative values fail like values above the range: they are compared as unsigned.
 bool Level(std::int32_t value) { return static_cast<std::uint32_t>(value) <= 100; }
@@ -22,7 +21,7 @@ bool Count(std::int32_t value) { return value >= -1; }
 template <class Operation>
 std::int32_t WithSounds(Operation operation) {
   CSoundManagerEx* sounds = Sounds();
-  return sounds != nullptr ? Result(operation(*sounds)) : -1;
+  return sounds != nullptr ? ScriptResult(operation(*sounds)) : -1;
 }
 
 // The category functions go through the core, which tells every registered manager.

@@ -35,8 +35,11 @@ void Hook(lua_State* L, lua_Debug* ar) {
   }
 }
 
-void Warn(const char* text) {
-  if (!platform::ShowMessageBox(kCaption, text)) WriteLog("%s\n%s\n", kCaption, text);
+// Over the game window, as the retry box is.
+void Warn(platform::WindowHandle gameWindow, const char* text) {
+  if (!platform::ShowWarningBox(gameWindow, kCaption, text)) {
+    WriteLog("%s\n%s\n", kCaption, text);
+  }
 }
 
 void PutI32(std::uint8_t* out, std::int32_t value) {
@@ -160,7 +163,7 @@ void CLuaDebuggerServer::Attach(lua_State* L) {
 
 void CLuaDebuggerServer::Send(std::uint32_t command, std::uint32_t size, const void* data) {
   if (!m_Connected) {
-    Warn(kNoConnectionText);
+    Warn(m_GameWindow, kNoConnectionText);
     return;
   }
   m_Acknowledged = false;
@@ -185,7 +188,7 @@ void CLuaDebuggerServer::Close() {
 }
 
 void CLuaDebuggerServer::LoseConnection() {
-  Warn(kConnectionLostText);
+  Warn(m_GameWindow, kConnectionLostText);
   Close();
 }
 

@@ -1,7 +1,11 @@
 #pragma once
 // The engine side of the script functions built so far; the binding layer wraps each of them
 // (script_api.cpp).
+#include <cstdint>
 #include <string>
+
+// The answer of a script function that succeeds or fails: 0 or -1.
+inline std::int32_t ScriptResult(bool done) { return done ? 0 : -1; }
 
 // tonumber: the text read by atof and truncated toward zero; nil (null) gives 0. It replaces the
 // standard tonumber for every script.

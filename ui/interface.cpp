@@ -29,8 +29,6 @@ bool SameName(const CItem* item, const char* name) {
 
 std::string ItemName(const CItem* item) { return item != nullptr ? item->GetName() : ""; }
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 }  // namespace
 
 CInterface::CInterface(std::int32_t designWidth, std::int32_t designHeight)

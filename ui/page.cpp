@@ -50,6 +50,7 @@ void CPage::Clear() {
 }
 
 void CPage::DeleteItems() {
+  m_EmptyEntries.clear();
   std::vector<CItem*> items;
   items.swap(m_Items);
   ++m_ItemsGeneration;
@@ -109,9 +110,16 @@ void CPage::ChangeScript(const char* scriptFile) {
 }
 
 bool CPage::AddItem(const char* name, CItem* item) {
-  if (item == nullptr || FindItem(name) != nullptr) {
+  const std::string wanted = name != nullptr ? name : "";
+  if (FindItem(name) != nullptr ||
+      std::find(m_EmptyEntries.begin(), m_EmptyEntries.end(), wanted) != m_EmptyEntries.end()) {
     WriteLog("Erreur( CPage \\ AddItem ) : Erreur item existant !\n");
     return false;
+  }
+  if (item == nullptr) {
+    // Held by name only: the name stays taken, and nothing updates or draws for it.
+    m_EmptyEntries.push_back(wanted);
+    return true;
   }
   m_Items.push_back(item);
   ++m_ItemsGeneration;

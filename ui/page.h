@@ -39,8 +39,9 @@ class CPage {
   bool Open();
   void Close();
   void ChangeScript(const char* scriptFile);
-  // False when an item of exactly that name is on the page. The page owns the item, unless it
-  // is registered with the core, whose registry then tells the page when it goes.
+  // False when an item or an empty entry of exactly that name is on the page. A null item
+  // makes an empty entry, which holds the name until the page's items go. The page owns the
+  // item, unless it is registered with the core, whose registry then tells the page when it goes.
   bool AddItem(const char* name, CItem* item);
   CItem* FindItemPtr(const char* name) const;
   // Drops the item from the page without deleting it.
@@ -62,6 +63,7 @@ class CPage {
   std::string m_BackgroundFile;
   std::unique_ptr<CJpegItem> m_Background;
   std::vector<CItem*> m_Items;
+  std::vector<std::string> m_EmptyEntries;  // names added without an item
   // Counts every change of the item list, so that an update sees a script change it.
   std::uint32_t m_ItemsGeneration = 0;
   CModule* m_Owner = nullptr;

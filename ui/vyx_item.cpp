@@ -187,3 +187,10 @@ void CVyxItem::Refresh() {
     WriteLog("Erreur( CVyxItem \\ Refresh ) : Erreur creation sprite !");
   }
 }
+
+CVyxItem* NewVyxItem(const char* name, const char* file, std::int32_t frameDelay, float x, float y,
+                     std::int32_t referenceWidth, std::int32_t referenceHeight) {
+  auto* sprite = new CVyxItem();
+  sprite->Create(name, file, frameDelay, x, y, referenceWidth, referenceHeight, false, false);
+  return sprite;
+}

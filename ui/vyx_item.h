@@ -68,3 +68,8 @@ class CVyxItem : public CItem {
   std::int32_t m_ReferenceHeight = 0;
   std::string m_File;
 };
+
+// A sprite item made from a file at (x, y), sized over the reference screen, stepping one frame
+// per `frameDelay`; not registered.
+CVyxItem* NewVyxItem(const char* name, const char* file, std::int32_t frameDelay, float x, float y,
+                     std::int32_t referenceWidth, std::int32_t referenceHeight);

@@ -27,8 +27,6 @@ void LogNamed(const char* format, const std::string& name) {
   WriteLog("%s", line);
 }
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 }  // namespace
 
 bool FrameNameLess::operator()(const std::string& left, const std::string& right) const {

@@ -26,8 +26,6 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 // A log line with one name, kept within the log's line length.
 void LogNamed(const char* format, const char* first, const char* second = "") {
   char line[260];

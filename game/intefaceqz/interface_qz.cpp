@@ -43,9 +43,7 @@ std::size_t DialogBoxIndex(std::int32_t box) { return box == 1 ? 0 : box == 2 ? 
 
 CVyxItem* NewSprite(const char* name, const char* file, std::int32_t period, std::int32_t width,
                     std::int32_t height) {
-  auto* sprite = new CVyxItem();
-  sprite->Create(name, file, period, 0.0f, 0.0f, width, height, false, false);
-  return sprite;
+  return NewVyxItem(name, file, period, 0.0f, 0.0f, width, height);
 }
 
 // Widgets take text id -1 and may be resized; `frame` draws their outline.

@@ -8,8 +8,6 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 constexpr char kRestorePicture[] = "Jpg\\I_Fond_Credits.jpg";
 constexpr const char* kPictures[] = {"Jpg\\I_credits_bg.jpg", "Jpg\\I_sunnyevany_bg.jpg"};
 constexpr std::int32_t kTextFont = 1;

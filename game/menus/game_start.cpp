@@ -16,8 +16,6 @@ constexpr IntroMovie kMovies[] = {
     {1.0f, "vid\\tarvel.hnm", 80, 60, 640, 480},
 };
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 }  // namespace
 
 GameStart::GameStart() {

@@ -34,14 +34,6 @@ void WithShadow(CTxtItem& text) {
   text.m_ShadowColour = menuscreen::kOpaqueBlack;
 }
 
-template <class Item>
-void Drop(Item*& item) {
-  if (item == nullptr) return;
-  item->Reset();
-  CCore::GetInstance()->UnRegisterItem(item);
-  item = nullptr;
-}
-
 }  // namespace
 
 const std::array<MainMenuEntry, kMainMenuEntryCount>& MainMenuEntries() { return kEntries; }
@@ -60,9 +52,9 @@ bool MainMenuInterface::Create(const char* scriptFile) {
   CCore& core = *CCore::GetInstance();
   menuscreen::SetBackground(*m_Root, "Jpg\\I_main_2Dback.jpg");
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    auto* sprite = new CVyxItem();
-    sprite->Create(kEntries[i].m_Sprite, kEntries[i].m_File, kEntries[i].m_FramePeriod, 0.0f, 0.0f,
-                   menuscreen::kReferenceWidth, menuscreen::kReferenceHeight, false, false);
+    CVyxItem* sprite =
+        NewVyxItem(kEntries[i].m_Sprite, kEntries[i].m_File, kEntries[i].m_FramePeriod, 0.0f, 0.0f,
+                   menuscreen::kReferenceWidth, menuscreen::kReferenceHeight);
     menuscreen::SendEventsTo(*sprite, *this);
     // The frames are states that Draw chooses, not an animation: the sprite's own update hit-tests
     // the current frame where it lands, so a frame stepped on by the clock would move the entry's
@@ -152,10 +144,10 @@ const char* MainMenuInterface::OnCommand(const char* command, const char* value)
 
 void MainMenuInterface::Destroy() {
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    Drop(m_Sprites[i]);
-    Drop(m_Texts[i]);
+    menuscreen::DropItem(m_Sprites[i]);
+    menuscreen::DropItem(m_Texts[i]);
   }
-  Drop(m_Title);
+  menuscreen::DropItem(m_Title);
   CInterface::Destroy();
   SetMenuCursorOverride(false);
 }

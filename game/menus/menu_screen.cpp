@@ -33,6 +33,14 @@ CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, flo
   return text;
 }
 
+void DropItem(CItem*& item) {
+  if (item == nullptr) return;
+  CItem* gone = item;
+  item = nullptr;
+  gone->Reset();
+  CCore::GetInstance()->UnRegisterItem(gone);
+}
+
 float MouseX() { return float(MousePosition.x) / float(kReferenceWidth); }
 float MouseY() { return float(MousePosition.y) / float(kReferenceHeight); }
 

@@ -25,6 +25,15 @@ void SendEventsTo(CItem& item, const CInterface& face);
 // A text of the text bank in a new text item; a missing id shows an empty text.
 CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, float x, float y,
                    std::int32_t horizontal, std::int32_t vertical, float width, float height);
+// A registered item reset and unregistered (the registry deletes it), the pointer nulled; null
+// passes.
+void DropItem(CItem*& item);
+template <class Item>
+void DropItem(Item*& item) {
+  CItem* any = item;
+  item = nullptr;
+  DropItem(any);
+}
 // The mouse as fractions of the reference screen.
 float MouseX();
 float MouseY();

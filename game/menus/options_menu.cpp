@@ -43,10 +43,8 @@ std::string ReadOption(const char* key) {
 }
 
 CVyxItem* MakeSprite(const char* name, const char* file) {
-  auto* sprite = new CVyxItem();
-  sprite->Create(name, file, 1, 0.0f, 0.0f, menuscreen::kReferenceWidth,
-                 menuscreen::kReferenceHeight, false, false);
-  return sprite;
+  return NewVyxItem(name, file, 1, 0.0f, 0.0f, menuscreen::kReferenceWidth,
+                    menuscreen::kReferenceHeight);
 }
 
 CTxtItem* MakeLabel(const char* name, std::int32_t textId) {

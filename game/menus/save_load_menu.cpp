@@ -22,19 +22,10 @@ constexpr std::int32_t kNameHorizontal = 4;
 constexpr std::int32_t kNameVertical = 0;
 
 CVyxItem* MakeSprite(const char* name, const char* file, float x, float y) {
-  auto* sprite = new CVyxItem();
-  sprite->Create(name, file, 1, x, y, menuscreen::kReferenceWidth, menuscreen::kReferenceHeight,
-                 false, false);
+  CVyxItem* sprite =
+      NewVyxItem(name, file, 1, x, y, menuscreen::kReferenceWidth, menuscreen::kReferenceHeight);
   CCore::GetInstance()->RegisterItem(sprite);
   return sprite;
-}
-
-template <class Item>
-void Drop(Item*& item) {
-  if (item == nullptr) return;
-  item->Reset();
-  CCore::GetInstance()->UnRegisterItem(item);
-  item = nullptr;
 }
 
 // Frame 1 under the mouse while the arrow reacts, else frame 0, each when the sprite has it.
@@ -147,11 +138,11 @@ const char* SaveLoadMenuInterface::OnCommand(const char* command, const char* va
 void SaveLoadMenuInterface::Destroy() {
   CInterface::Destroy();  // the buttons go with the root
   m_Back = m_Select = nullptr;
-  Drop(m_NameBox);
-  Drop(m_Mask);
-  Drop(m_Thumbnail);
-  Drop(m_Up);
-  Drop(m_Down);
+  menuscreen::DropItem(m_NameBox);
+  menuscreen::DropItem(m_Mask);
+  menuscreen::DropItem(m_Thumbnail);
+  menuscreen::DropItem(m_Up);
+  menuscreen::DropItem(m_Down);
   if (m_NameText != nullptr) m_NameText->Reset();
   m_NameText.reset();
   SetMenuCursorOverride(false);

@@ -1,11 +1,12 @@
 // The print manager's sources in the running game: the core's database, text bank, file manager
 // and window, and the real printing service writing its PDF files into the player's folder.
-#include <algorithm>
 #include <cstring>
 
 #include "core/core.h"
 #include "core/core_language.h"
+#include "core/jpeg_reader.h"
 #include "core/save_manager.h"
+#include "framework/pixel_buffer.h"
 #include "game/print/print_manager.h"
 #include "platform/data_path.h"
 #include "platform/display_output.h"
@@ -43,11 +44,9 @@ class CCorePrintSources final : public CPrintSources {
       core->m_FileManager.Close(handle);
       return false;
     }
-    std::vector<std::uint8_t> data(std::max(core->m_FileManager.GetSize(handle), 0));
-    const bool read =
-        core->m_FileManager.Read(handle, data.data(), std::uint32_t(data.size())) == data.size();
+    const bool read = Decode(core->m_FileManager, handle, picture);
     core->m_FileManager.Close(handle);
-    return read && Decode(data, picture);
+    return read;
   }
 
   bool ReadScreen(CPrintPicture& picture) override {
@@ -88,34 +87,27 @@ class CCorePrintSources final : public CPrintSources {
     return platform::ResolveDataPath(core ? core->m_FileManager.GetRoot() + "..\\Users" : "Users");
   }
 
-  // The JPEG's rows, bottom first as the printer takes them.
-  static bool Decode(const std::vector<std::uint8_t>& data, CPrintPicture& picture) {
-    platform::JpegProperties jpeg;
-    if (platform::JpegInit(jpeg) != platform::kJpegOk) return false;
-    jpeg.m_JpegData = data.data();
-    jpeg.m_JpegSize = data.size();
-    bool ok = platform::JpegRead(jpeg, platform::JpegReadMode::kParameters) == platform::kJpegOk &&
-              jpeg.m_JpegWidth > 0 && jpeg.m_JpegHeight > 0;
-    std::vector<std::uint8_t> topFirst;
-    std::size_t rowBytes = 0;
-    if (ok) {
-      rowBytes = platform::BgrRowBytes(std::int32_t(jpeg.m_JpegWidth));
-      topFirst.assign(rowBytes * jpeg.m_JpegHeight, 0);
-      jpeg.m_DibPixels = topFirst.data();
-      jpeg.m_DibWidth = jpeg.m_JpegWidth;
-      jpeg.m_DibHeight = jpeg.m_JpegHeight;
-      jpeg.m_DibPadBytes = std::uint32_t(rowBytes - jpeg.m_JpegWidth * 3);
-      jpeg.m_DibColor = platform::JpegColor::kBgr;
-      ok = platform::JpegRead(jpeg, platform::JpegReadMode::kWholeImage) == platform::kJpegOk;
+  // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
+  // game's pictures may not be (a header claiming more than its pixel limit) before anything is
+  // made for it.
+  static bool Decode(CFileManager& files, std::uint32_t handle, CPrintPicture& picture) {
+    CJpegReader reader;
+    reader.Attach(files, handle);
+    if (reader.ReadHeader() != platform::kJpegOk || reader.GetWidth() == 0 ||
+        reader.GetHeight() == 0) {
+      return false;
     }
-    platform::JpegFree(jpeg);
-    if (!ok) return false;
-    picture.m_Width = std::int32_t(jpeg.m_JpegWidth);
-    picture.m_Height = std::int32_t(jpeg.m_JpegHeight);
-    picture.m_Pixels.resize(topFirst.size());
-    for (std::int32_t y = 0; y < picture.m_Height; ++y) {
-      std::memcpy(picture.m_Pixels.data() + rowBytes * std::size_t(picture.m_Height - 1 - y),
-                  topFirst.data() + rowBytes * std::size_t(y), rowBytes);
+    const std::uint32_t width = reader.GetWidth();
+    const std::uint32_t height = reader.GetHeight();
+    CMemoryPixelBuffer topFirst(width, height, CPixelFormat(kPixelFormatR8G8B8));
+    if (!reader.ReadImage(topFirst)) return false;
+    const std::size_t rowBytes = platform::BgrRowBytes(std::int32_t(width));
+    picture.m_Width = std::int32_t(width);
+    picture.m_Height = std::int32_t(height);
+    picture.m_Pixels.assign(rowBytes * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(picture.m_Pixels.data() + rowBytes * std::size_t(height - 1 - y),
+                  topFirst.PixelAddress(0, std::int32_t(y)), std::size_t(width) * 3);
     }
     return true;
   }

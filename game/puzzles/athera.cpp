@@ -19,9 +19,12 @@ constexpr puzzle::SpriteSpec kSprites[] = {
 };
 
 using S = CPuzzlePrAtheraInterface::SpriteIndex;
-// Class(0): the variant's visibility, once everything is built.
-constexpr PanelStep kCreateOrder[] = {kBase,     kAllSprites, kAllPictures,
-                                      kAllZones, Class(0),    kScript};
+constexpr PanelStep kCreateOrder[] = {kBase,
+                                      kAllSprites,
+                                      kAllPictures,
+                                      kAllZones,
+                                      Class(CPuzzlePrAtheraInterface::kVariantVisibility),
+                                      kScript};
 constexpr PanelStep kUpdateOrder[] = {kBase, kScript, kAllSprites, kPrevious};
 constexpr PanelStep kDrawOrder[] = {kBase, kAllPictures, kAllSprites, kPrevious};
 // The picture's display goes with the core's registered items.

@@ -7,6 +7,8 @@
 class CPuzzlePrAtheraInterface : public CSpritePanel {
  public:
   enum SpriteIndex : std::uint8_t { kBed, kStandby, kTalking };
+  // The variant's visibility, once everything is built.
+  enum Step : std::uint8_t { kVariantVisibility };
   CPuzzlePrAtheraInterface(CInterface* previous, std::int32_t variant);
 
  protected:

@@ -21,8 +21,8 @@ constexpr PanelStep kDestroyOrder[] = {kAllZones, kAllSprites, kAllPictures,
                                        kScript,   kPrevious,   kBase};
 constexpr PanelStep kCreateOrder[] = {kBase, kAllSprites, kAllPictures, kAllZones, kScript};
 
-// The cauldron: Class(1) starts with no steam, Class(2) hands the start over to the loop,
-// Class(3) is the black fill.
+// The cauldron: kNoSteam starts with no steam, kHandOver hands the start over to the loop,
+// kBlack is the black fill.
 constexpr puzzle::ZoneSpec kCauldronZones[] = {{puzzle::kPuzzleZone, {180, 100, 500, 338}}};
 constexpr puzzle::SpriteSpec kCauldronSprites[] = {
     {"VYX_SteamStart", "vyx\\p_ka_cauldron_tinstart.VYX", puzzle::kReferenceHeight, false, true,

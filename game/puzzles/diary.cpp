@@ -46,13 +46,11 @@ constexpr puzzle::SpriteSpec kSprites[] = {
     {"VYX_Marble", "vyx\\p_ev_diary_marble.VYX", puzzle::kReferenceHeight, true, true, true, true,
      true},
 };
-constexpr std::uint8_t kPageWidgetStep = 0;
-constexpr std::uint8_t kFirstPageStep = 1;
-constexpr std::uint8_t kFollowStep = 2;
-constexpr PanelStep kPageWidget = Class(kPageWidgetStep);
+using D = CPuzzleEvDiaryInterface;
+constexpr PanelStep kPageWidget = Class(D::kPageWidgetStep);
 
 constexpr PanelStep kCreateOrder[] = {kBase,
-                                      Class(kFirstPageStep),
+                                      Class(D::kFirstPageStep),
                                       kAllPictures,
                                       kAllZones,
                                       Sprite(S::kScreen),
@@ -72,7 +70,7 @@ constexpr PanelStep kUpdateOrder[] = {kBase,
                                       Sprite(S::kPreviousPage),
                                       Sprite(S::kNextPage),
                                       kAllPictures,
-                                      Class(kFollowStep)};
+                                      Class(D::kFollowStep)};
 // The arrows over the screen; the interface below is neither updated nor drawn.
 constexpr PanelStep kDrawOrder[] = {
     kBase,       kAllPictures,       Sprite(S::kButton),       Sprite(S::kMarble),  kAllZones,

@@ -28,6 +28,7 @@ void ResetLastPageShown();
 class CPuzzleEvDiaryInterface : public CSpritePanel {
  public:
   enum SpriteIndex : std::uint8_t { kScreen, kPreviousPage, kNextPage, kButton, kMarble };
+  enum Step : std::uint8_t { kPageWidgetStep, kFirstPageStep, kFollowStep };
 
   CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant);
 

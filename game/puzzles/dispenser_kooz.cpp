@@ -9,8 +9,6 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 using puzzle::kReferenceHeight;
 using puzzle::SpriteSpec;
 
@@ -97,8 +95,7 @@ Widget* CInventoryPuzzleInterface::AddZone(CContainerWidget& parent, Widget* zon
 void CInventoryPuzzleInterface::Destroy() {
   // Children leave before their parents, so every parent is still alive when asked.
   while (!m_Zones.empty()) {
-    m_ZoneParents.back()->RemoveWidget(m_Zones.back());
-    delete m_Zones.back();
+    puzzle::DeleteWidget(m_ZoneParents.back(), m_Zones.back());
     m_Zones.pop_back();
     m_ZoneParents.pop_back();
   }

@@ -18,9 +18,17 @@ constexpr puzzle::ZoneSpec kZones[] = {
 
 constexpr PanelStep kCreateOrder[] = {kBase, kAllPictures, kAllZones, kScript};
 constexpr PanelStep kUpdateOrder[] = {kBase, kScript, kAllPictures, kAllZones, kPrevious};
-// Class(0): black under everything. The holes draw nothing, "PuzzleZone" is not drawn.
-constexpr PanelStep kDrawOrder[] = {Class(0), kBase,   kAllPictures, Zone(1), Zone(2),
-                                    Zone(3),  Zone(4), Zone(5),      Zone(6), kPrevious};
+// Black under everything. The holes draw nothing, "PuzzleZone" is not drawn.
+constexpr PanelStep kDrawOrder[] = {Class(CPuzzleNcFluteInterface::kBlackFill),
+                                    kBase,
+                                    kAllPictures,
+                                    Zone(1),
+                                    Zone(2),
+                                    Zone(3),
+                                    Zone(4),
+                                    Zone(5),
+                                    Zone(6),
+                                    kPrevious};
 constexpr PanelStep kDisplayOrder[] = {kBase};
 constexpr PanelStep kDestroyOrder[] = {kAllZones, kAllPictures, kScript, kPrevious, kBase};
 

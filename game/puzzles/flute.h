@@ -6,6 +6,7 @@
 
 class CPuzzleNcFluteInterface : public CSpritePanel {
  public:
+  enum Step : std::uint8_t { kBlackFill };
   CPuzzleNcFluteInterface(CInterface* previous, std::int32_t variant);
 
  protected:

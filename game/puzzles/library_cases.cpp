@@ -57,8 +57,6 @@ Counter::CaseFrame Counter::OnCaseFrame(std::int32_t frame) const {
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 struct SoundFile {
   const char* m_Name;
   const char* m_File;
@@ -164,11 +162,7 @@ void CPuzzleMpLibInterface::BuildItems() {
 }
 
 void CPuzzleMpLibInterface::Destroy() {
-  if (m_Zone != nullptr) {
-    if (m_Root != nullptr) m_Root->RemoveWidget(m_Zone);
-    delete m_Zone;  // with its buttons
-    m_Zone = nullptr;
-  }
+  puzzle::DeleteWidget(m_Root, m_Zone);  // with its buttons
   m_Buttons = {};
   m_Pressed = nullptr;
   m_HoveredWidget = nullptr;

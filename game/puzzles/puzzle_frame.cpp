@@ -10,8 +10,6 @@
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 // Takes the item out of the widget's hands before its owner deletes or unregisters it: the
 // widget would delete it again.
 void TakeOutOf(CWidget* widget, const CItem* item) {
@@ -19,10 +17,7 @@ void TakeOutOf(CWidget* widget, const CItem* item) {
 }
 
 void RemoveZones(CContainerWidget* root, std::vector<CWidget*>& zones) {
-  for (CWidget* zone : zones) {
-    if (root != nullptr) root->RemoveWidget(zone);
-    delete zone;
-  }
+  for (CWidget*& zone : zones) puzzle::DeleteWidget(root, zone);
   zones.clear();
 }
 
@@ -39,9 +34,7 @@ CJpegItem* MakePicture(const char* name, const char* file) {
 
 CVyxItem* MakeSprite(const char* name, const char* file, std::int32_t referenceHeight,
                      std::int32_t period) {
-  auto* sprite = new CVyxItem();
-  sprite->Create(name, file, period, 0.0f, kTop, kReferenceWidth, referenceHeight, false, false);
-  return sprite;
+  return NewVyxItem(name, file, period, 0.0f, kTop, kReferenceWidth, referenceHeight);
 }
 
 CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
@@ -62,6 +55,14 @@ bool PassDialog(CInterface* below, bool passes, const char* name, std::int32_t p
                 std::int32_t line, std::uint32_t colour, CSoundManagerEx* sounds) {
   if (!passes || below == nullptr) return false;
   return below->PlayDialog(name, panel, line, colour, sounds);
+}
+
+void EndInterface(CInterface*& interface) {
+  if (interface == nullptr) return;
+  CInterface* own = interface;
+  interface = nullptr;
+  own->Destroy();
+  delete own;
 }
 
 void PassStopDialog(CInterface* below, bool passes) {
@@ -216,8 +217,7 @@ bool CInterfacePage::Init() {
   if (!m_Interface->Create(m_Shape.m_InterfaceScript) && m_Interface->GetRoot() == nullptr) {
     // Without a root the interface can be neither updated nor drawn: the page closes and the
     // previous interface stays.
-    delete m_Interface;
-    m_Interface = nullptr;
+    puzzle::EndInterface(m_Interface);
     return false;
   }
   core.SetCurInterface(m_Interface);
@@ -231,7 +231,7 @@ void CInterfacePage::Destroy() {
     // The previous interface is current again before the own one goes, so nothing that the
     // teardown runs can reach a half-deleted interface through the core.
     if (Core().m_CurInterface == own) Core().SetCurInterface(m_Previous);
-    delete own;
+    puzzle::EndInterface(own);
   }
   m_Previous = nullptr;
   CModule::Destroy();

@@ -44,6 +44,17 @@ CVyxItem* MakeSprite(const char* name, const char* file,
 // An enabled zone appended at the back of `root`, so it is hit before the zones added earlier.
 CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
                   float height);
+// Every puzzle's widget teardown: off its parent (when it has one), deleted with its children,
+// the pointer nulled first. The interface that hovered it forgets it separately. Users include
+// the widget classes.
+template <class Container, class Widget>
+void DeleteWidget(Container* parent, Widget*& widget) {
+  if (widget == nullptr) return;
+  Widget* gone = widget;
+  widget = nullptr;
+  if (parent != nullptr) parent->RemoveWidget(gone);
+  delete gone;
+}
 // The cursor shown over a zone that leaves the page while one is open.
 void SetBackCursor(bool pageOpen);
 // The back buffer in opaque black.
@@ -64,6 +75,9 @@ void PassDisplay(Thing* thing, bool restore) {
 bool PassDialog(CInterface* below, bool passes, const char* name, std::int32_t panel,
                 std::int32_t line, std::uint32_t colour, CSoundManagerEx* sounds);
 void PassStopDialog(CInterface* below, bool passes);
+// The one way a page ends its interface: Destroy while the whole class is there to run its own
+// steps, then delete. Nulls the pointer first.
+void EndInterface(CInterface*& interface);
 
 }  // namespace puzzle
 

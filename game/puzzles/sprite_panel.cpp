@@ -11,8 +11,6 @@ using puzzle::PanelStep;
 
 namespace {
 
-CCore& Core() { return *CCore::GetInstance(); }
-
 // Runs `each` on the step's entry of `items`, or on all of them in table order.
 template <typename Each>
 void ForIndex(std::size_t count, std::uint8_t index, Each each) {
@@ -257,9 +255,7 @@ void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
 void CSpritePanel::RunWidget(PanelOp op, CWidget*& widget, std::int32_t ms) {
   if (widget == nullptr || RunFrame<&CWidget::Draw>(op, *widget, ms)) return;
   if (op == PanelOp::kDestroy) {
-    if (m_Root != nullptr) m_Root->RemoveWidget(widget);
-    delete widget;
-    widget = nullptr;
+    puzzle::DeleteWidget(m_Root, widget);
     // The hover may still point at it.
     ForgetHoveredWidget();
   }

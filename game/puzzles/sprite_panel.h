@@ -27,9 +27,9 @@ namespace puzzle {
 // - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, deleted.
 // - kPrevious: nothing / Update / Draw / the interface's / forgotten; skipped when there is none.
 // - kClass: the class's ClassStep.
-// kBase belongs at the end of Destroy: the root it deletes holds the zones. The destructor runs
-// the Destroy list too, when the class is already gone: a class step there is reached only by an
-// explicit Destroy.
+// kBase belongs at the end of Destroy: the root it deletes holds the zones. Pages end their
+// interface through puzzle::EndInterface, so the Destroy list runs while the class is whole; the
+// destructor runs it again for what an owner left, when only the base's parts remain to undo.
 enum class PanelPart : std::uint8_t { kBase, kScript, kPicture, kZone, kSprite, kPrevious, kClass };
 enum class PanelOp : std::uint8_t { kCreate, kUpdate, kDraw, kRelease, kRestore, kDestroy };
 
@@ -50,7 +50,11 @@ inline constexpr PanelStep kAllSprites{PanelPart::kSprite};
 constexpr PanelStep Picture(std::uint8_t index) { return {PanelPart::kPicture, index}; }
 constexpr PanelStep Zone(std::uint8_t index) { return {PanelPart::kZone, index}; }
 constexpr PanelStep Sprite(std::uint8_t index) { return {PanelPart::kSprite, index}; }
-constexpr PanelStep Class(std::uint8_t index = 0) { return {PanelPart::kClass, index}; }
+// A class's own step, by the name the class gives it in an enum of its own.
+template <class Step>
+constexpr PanelStep Class(Step step) {
+  return {PanelPart::kClass, static_cast<std::uint8_t>(step)};
+}
 }  // namespace steps
 
 // The pictures a class shows, as the puzzle class table gives them: one source for the names

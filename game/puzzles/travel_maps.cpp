@@ -61,10 +61,11 @@ constexpr ZoneSpec kRowboatZone[] = {{puzzle::kPuzzleZone, {40, 50, 720, 380}}};
 constexpr ZoneSpec kSpaceportZone[] = {{puzzle::kPuzzleZone, {40, 90, 720, 380}}};
 
 constexpr PanelStep kCreate[] = {kBase, kAllPictures, kAllZones, kAllSprites, kScript};
-constexpr PanelStep kUpdate[] = {kBase, kScript, kAllZones, kAllSprites, Class()};
+constexpr PanelStep kCursor = Class(CTravelMapInterface::kMapCursor);
+constexpr PanelStep kUpdate[] = {kBase, kScript, kAllZones, kAllSprites, kCursor};
 constexpr PanelStep kDisplay[] = {kBase, kAllPictures, kPrevious, kAllZones, kAllSprites};
 constexpr PanelStep kDestroy[] = {kAllZones, kAllPictures, kAllSprites, kScript,
-                                  kPrevious, kBase,        Class()};
+                                  kPrevious, kBase,        kCursor};
 // The crossings lie under the texts and gems.
 constexpr PanelStep kRowboatDraw[] = {kBase,     kAllPictures, kAllZones, Sprite(4), Sprite(5),
                                       Sprite(0), Sprite(1),    Sprite(2), Sprite(3), kPrevious};
@@ -81,8 +82,6 @@ puzzle::PanelSpec MapSpec(const char* className, std::span<const ZoneSpec> zone,
 }
 
 }  // namespace
-
-CTravelMapInterface::~CTravelMapInterface() { CSpritePanel::Destroy(); }
 
 void CTravelMapInterface::ClassStep(PanelOp op, std::uint8_t, std::int32_t) {
   CCore& core = *CCore::GetInstance();

@@ -14,9 +14,7 @@ inline constexpr std::int32_t kPlainCursorSlot = 8;
 class CTravelMapInterface : public CSpritePanel {
  public:
   using CSpritePanel::CSpritePanel;
-  // The page deletes the interface without destroying it first: the cursor step must run while
-  // this class is still whole.
-  ~CTravelMapInterface() override;
+  enum Step : std::uint8_t { kMapCursor };
 
  protected:
   // Update: the override slot shown whatever the scripts selected; Destroy: the plain slot

@@ -50,19 +50,6 @@ const Settle* FindSettle(std::int32_t state) {
 
 }  // namespace viewfinder
 
-namespace {
-
-CCore& Core() { return *CCore::GetInstance(); }
-
-void Detach(CContainerWidget* parent, CWidget*& child) {
-  if (child == nullptr) return;
-  if (parent != nullptr) parent->RemoveWidget(child);
-  delete child;
-  child = nullptr;
-}
-
-}  // namespace
-
 using viewfinder::Zone;
 
 CPuzzleBaViewfinderInterface::CPuzzleBaViewfinderInterface(CInterface* previous,
@@ -167,11 +154,9 @@ void CPuzzleBaViewfinderInterface::RestoreDisplay() {
 }
 
 void CPuzzleBaViewfinderInterface::Destroy() {
-  Detach(m_Zone, m_TurnLeft);
-  Detach(m_Zone, m_TurnRight);
-  CWidget* zone = m_Zone;
-  m_Zone = nullptr;
-  Detach(m_Root, zone);
+  puzzle::DeleteWidget(m_Zone, m_TurnLeft);
+  puzzle::DeleteWidget(m_Zone, m_TurnRight);
+  puzzle::DeleteWidget(m_Root, m_Zone);
   // The frame unregisters (and so deletes) the sprite and the picture.
   m_Screen = nullptr;
   m_Background = nullptr;

@@ -31,10 +31,10 @@ Entries Join(std::initializer_list<Entries> parts) {
 
 class StartupTest : public CoreTest {
  protected:
-  // Create, and the save store back to the test when the core did not take it.
+  // Create, and the interface back to the test when the core did not take it; the save store is
+  // the core's whatever Create answers.
   bool CreateWith(CCore::CCreateParams params) {
     const bool created = m_Core->Create(params);
-    if (m_Core->m_SaveManager.get() != params.m_SaveManager) delete params.m_SaveManager;
     if (m_Core->m_RootInterface != params.m_Interface) delete params.m_Interface;
     return created;
   }
@@ -155,9 +155,10 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     EXPECT_TRUE(Logged(c.line)) << Log();
     EXPECT_FALSE(m_Log.Has(c.notReached));
     EXPECT_EQ(core.m_Created, c.answer);
-    // What was built stays until the shut-down takes it down.
+    // What was built stays until the shut-down takes it down; the store goes, taken or not.
     CCore::SetInstance(nullptr);
     EXPECT_TRUE(m_Log.Has("Root.Delete"));
+    EXPECT_TRUE(m_Log.Has("SaveStore.Delete"));
     WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
     WriteBank();
   }
@@ -400,11 +401,9 @@ TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {
   core.RegisterItem(new Recording<PlainItem>(m_Log, "Item"));
   m_Log.Clear();
   ASSERT_TRUE(core.ResetDisplay());
-  EXPECT_EQ(m_Log.Entries(), Join({{"Item.Release"},
-                                   kRebuildRelease,
-                                   kOpenDisplay,
-                                   kRebuildRestore,
-                                   {"Item.Restore"}}));
+  EXPECT_EQ(
+      m_Log.Entries(),
+      Join({{"Item.Release"}, kRebuildRelease, kOpenDisplay, kRebuildRestore, {"Item.Restore"}}));
 }
 
 TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {

@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/core_fixture.h"
 #include "core/database.h"
 #include "framework/log.h"
 #include "platform/code_page.h"
+#include "platform/jpeg.h"
 #include "support/debug_capture.h"
 #include "support/fake_printer.h"
 
@@ -475,6 +477,46 @@ TEST_F(PrintManagerTest, CreateReleasesThePrinter) {
   EXPECT_NE(manager->Context(), nullptr);  // kept open until the next job
   EXPECT_TRUE(manager->Create());
   EXPECT_EQ(manager->Context(), nullptr);
+}
+
+// The core's sources read a card's picture through the core's file manager and JPEG reader.
+class CorePrintPictures : public coretest::CoreTest {};
+
+TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefusedUnmade) {
+  // 6 x 4: the top two rows red, the bottom two blue, in blue-green-red order.
+  constexpr std::uint32_t kWidth = 6, kHeight = 4;
+  std::vector<std::uint8_t> rows(kWidth * kHeight * 3, 0);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x) rows[(y * kWidth + x) * 3 + (y < 2 ? 2 : 0)] = 255;
+  const std::string jpeg = platform::JpegCompress(rows.data(), kWidth, kHeight, kWidth * 3,
+                                                  platform::JpegColor::kBgr, 100);
+  ASSERT_FALSE(jpeg.empty());
+  // The same data with a frame header claiming 60000 x 60000 pixels.
+  std::string huge = jpeg;
+  const std::size_t frame = huge.find("\xff\xc0");
+  ASSERT_NE(frame, std::string::npos);
+  huge.replace(frame + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
+  WriteData("PICT\\CARD.JPG", jpeg);
+  WriteData("PICT\\HUGE.JPG", huge);
+  WriteData("PICT\\TEXT.JPG", "no picture here");
+  WriteData("PICT\\CUT.JPG", jpeg.substr(0, jpeg.size() / 2));
+
+  const std::unique_ptr<CPrintSources> sources = NewCorePrintSources();
+  CPrintPicture picture;
+  ASSERT_TRUE(sources->ReadPicture("PICT\\CARD.JPG", picture));
+  EXPECT_EQ(picture.m_Width, 6);
+  EXPECT_EQ(picture.m_Height, 4);
+  const std::size_t row = platform::BgrRowBytes(6);
+  ASSERT_EQ(picture.m_Pixels.size(), row * 4);
+  EXPECT_GT(picture.m_Pixels[0], 200);            // bottom row first: blue
+  EXPECT_GT(picture.m_Pixels[row * 3 + 2], 200);  // top row last: red
+
+  for (const char* refused :
+       {"PICT\\HUGE.JPG", "PICT\\TEXT.JPG", "PICT\\CUT.JPG", "PICT\\NONE.JPG"}) {
+    CPrintPicture none;
+    EXPECT_FALSE(sources->ReadPicture(refused, none)) << refused;
+    EXPECT_TRUE(none.m_Pixels.empty()) << refused;
+  }
 }
 
 }  // namespace

@@ -53,6 +53,15 @@ class TestPanel : public CSpritePanel {
   }
 };
 
+// The test class on a page of its own, opened and closed through the core.
+class TestPanelPage : public CInterfacePage {
+ public:
+  TestPanelPage() : CInterfacePage({"TestPage", "scp\\TestPage.scp", "scp\\TestPanel.scp"}, 0) {}
+
+ protected:
+  CInterface* MakeInterface(CInterface* previous) override { return new TestPanel(previous, true); }
+};
+
 class SpritePanelTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
@@ -185,6 +194,19 @@ TEST_F(SpritePanelTest, AMissingScriptBuildsNothing) {
   EXPECT_EQ(Seen(), "");
   EXPECT_EQ(panel.Sprite(0), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
+}
+
+TEST_F(SpritePanelTest, APageClosingItsInterfaceRunsTheClassesOwnTeardown) {
+  WriteScript("scp\\TestPage.scp", puzzletest::kSilent);
+  Open(new TestPanelPage());
+  ASSERT_NE(dynamic_cast<TestPanel*>(m_Core->m_CurInterface), nullptr) << Log();
+  Seen();
+  Close();
+  // The class's step runs where its list puts it, before the interface below is forgotten.
+  EXPECT_EQ(Seen(), "uninit;class destroy 1;uninit;");
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), nullptr);
+  EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
 }
 
 }  // namespace

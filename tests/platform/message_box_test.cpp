@@ -11,11 +11,14 @@ TEST(MessageBox, WithoutADisplayTheTextGoesToStandardErrorAtOnce) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "WARNING...\nline one\nline two\n\n\n");
 }
 
-TEST(MessageBox, RetryCancelWithoutADisplayAnswersCancel) {
+TEST(MessageBox, OwnedBoxesWithoutADisplayAnswerAtOnce) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(platform::ShowRetryCancelBox(0, "Server", "client cannot be found."),
             platform::MessageBoxAnswer::kCancel);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Server\nclient cannot be found.\n");
+  EXPECT_FALSE(platform::ShowWarningBox(0, "Server", "connection lost."));
+  EXPECT_FALSE(platform::ShowWarningBox(0, nullptr, nullptr));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Server\nclient cannot be found.\nServer\nconnection lost.\n\n\n");
 }
 
 }  // namespace

@@ -140,6 +140,8 @@ TEST_F(ApiPagesTest, TheMenuIsShownOnlyForTheFlagOne) {
   for (const auto& [flag, shown] : cases) {
     EXPECT_EQ(Answer(std::string("r = DisplayMenu(") + flag + ")"), "0");
     EXPECT_EQ(m_Core->m_MenuShown, shown) << flag;
+    // The menu's cursor is the override slot's, on and off with the menu.
+    EXPECT_EQ(m_Core->m_CursorOverride, shown) << flag;
   }
 }
 
@@ -195,7 +197,13 @@ TEST_F(ApiPagesTest, TextItemsAreChangedOnTheMenuNamedExactly) {
   CPage& page = MenuWithPage();
   Add(Named<CTxtItem>("Title"));
   EXPECT_EQ(Answer("r = AddItemMenu(GetMenuPtr(), 'Main', 'Title')"), "-1");
+  // A name not registered is an empty entry: answered 0, its name taken, nothing drawn for it.
+  const std::size_t items = page.GetItems().size();
+  EXPECT_EQ(Answer("r = AddItemMenu(GetMenuPtr(), 'Main', 'Unregistered')"), "0");
+  EXPECT_EQ(page.GetItems().size(), items);
   EXPECT_EQ(Answer("r = AddItemMenu(GetMenuPtr(), 'Main', 'Unregistered')"), "-1");
+  page.Update(10);
+  page.Draw();
   auto* title = dynamic_cast<CTxtItem*>(page.FindItemPtr("Title"));
   ASSERT_NE(title, nullptr);
   EXPECT_EQ(Answer("r = SetTxtTxtItem('Menu', 'Main', 'Title', 'Hello')"), "0");
