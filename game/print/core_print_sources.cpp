@@ -6,6 +6,7 @@
 #include "core/core_language.h"
 #include "core/jpeg_reader.h"
 #include "core/save_manager.h"
+#include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "game/print/print_manager.h"
 #include "platform/data_path.h"
@@ -44,7 +45,7 @@ class CCorePrintSources final : public CPrintSources {
       core->m_FileManager.Close(handle);
       return false;
     }
-    const bool read = Decode(core->m_FileManager, handle, picture);
+    const bool read = Decode(core->m_FileManager, handle, file, picture);
     core->m_FileManager.Close(handle);
     return read;
   }
@@ -90,11 +91,13 @@ class CCorePrintSources final : public CPrintSources {
   // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
   // game's pictures may not be (a header claiming more than its pixel limit) before anything is
   // made for it.
-  static bool Decode(CFileManager& files, std::uint32_t handle, CPrintPicture& picture) {
+  static bool Decode(CFileManager& files, std::uint32_t handle, const char* file,
+                     CPrintPicture& picture) {
     CJpegReader reader;
     reader.Attach(files, handle);
-    if (reader.ReadHeader() != platform::kJpegOk || reader.GetWidth() == 0 ||
-        reader.GetHeight() == 0) {
+    const int status = reader.ReadHeader();
+    if (status != platform::kJpegOk || reader.GetWidth() == 0 || reader.GetHeight() == 0) {
+      WriteLog("CPrintManager \\ LoadPicture : image %s illisible (Jpg %d) !\n", file, status);
       return false;
     }
     const std::uint32_t width = reader.GetWidth();

@@ -517,6 +517,8 @@ TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefuse
     EXPECT_FALSE(sources->ReadPicture(refused, none)) << refused;
     EXPECT_TRUE(none.m_Pixels.empty()) << refused;
   }
+  // The oversized header is the reader's refusal, said as such, not a failed decoding.
+  EXPECT_NE(Log().find("image PICT\\HUGE.JPG illisible (Jpg -4)"), std::string::npos) << Log();
 }
 
 }  // namespace
