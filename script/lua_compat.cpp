@@ -575,7 +575,7 @@ void Reach(lua_State* L, int seen, int pending, int* count) {
 // at `to`. A function that can run is reachable from the registry, the globals, the stack, the
 // metatables of the basic types, or from a table, function or user value reachable so.
 void MoveEnvironments(lua_State* L, int from, int to) {
-  luaL_checkstack(L, 8, "globals");
+  luaL_checkstack(L, 16, "globals");
   lua_newtable(L);
   const int seen = lua_gettop(L);
   lua_newtable(L);
@@ -692,7 +692,7 @@ int ChangeCase(lua_State* L) {
 }
 
 // Longer results are refused before they are built.
-constexpr long long kMaxRepeatedText = 1LL << 28;
+constexpr long long kMaxRepeatedText = 1LL << 26;
 
 int Strrep(lua_State* L) {
   std::size_t length = 0;

@@ -406,6 +406,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: attempt to index a string value\nnil\n"
                    "E: attempt to index a string value\nnil\n"},
         ScriptCase{
+            "StrrepRefusesAHugeText",
+            "print(call(strrep, {'ab', 1e9}, 'x'))\nprint(strrep('ab', 3), strrep('', 1e15))",
+            "E: not enough memory\nnil\nababab\t\n"},
+        ScriptCase{
             "ReadAWord",
             "f = tmpname()\nwriteto(f)\nwrite('  hello world\\nnext')\nwriteto()\n"
             "readfrom(f)\nprint(read('*w', '*w'))\nprint(read('*l'), read('*w'), read('*w'))\n"
