@@ -146,6 +146,8 @@ class DDLibraryTest : public testing::Test {
   ModesSystem m_System;
   CDDLibrary m_Library;
   platform::WindowHandle m_Window = 0;
+  // Counted by a window procedure that TearDown's window destruction still calls.
+  int m_Seen = 0;
 };
 
 TEST_F(DDLibraryTest, InitWithAnotherVersionWarnsOnceAndStillEnumerates) {
@@ -322,9 +324,9 @@ TEST_F(DDLibraryTest, BitmapBlitScalesAndLeavesKeyedPixelsOut) {
 }
 
 TEST_F(DDLibraryTest, SubclassFollowsActivationAndCloseGivesTheProcedureBack) {
-  int seen = 0;
-  platform::SetWindowProcedure(m_Window, [&seen](const platform::Message&) {
-    ++seen;
+  int& seen = m_Seen;
+  platform::SetWindowProcedure(m_Window, [this](const platform::Message&) {
+    ++m_Seen;
     return platform::LResult{0};
   });
   ASSERT_EQ(Open(kDDWindowed), 1);
