@@ -241,11 +241,16 @@ std::int32_t CHnmMovie::Stop() {
 
 void CHnmMovie::WaitFrame() {
   if (m_State == kMoviePlaying && m_Player != nullptr) {
-    // A few frame periods at most: a stalled clock must not hold the frame loop. The last frame
-    // may have come as the player ended: it is taken, and the movie stops at the next call.
+    // A few frame periods at most, and never more than one period at the default rate: the
+    // frame loop hears input and quit requests between the calls, however slow the movie. The
+    // last frame may have come as the player ended: it is taken, and the movie stops at the
+    // next call.
+    constexpr std::uint32_t kLongestWaitMs =
+        static_cast<std::uint32_t>(1000.0f / hnm::kDefaultFramesPerSecond);
     const bool running = m_Player->IsRunning();
-    const float rate = m_FrameRate > 0 ? m_FrameRate : 15.0f;
-    const auto limit = running ? static_cast<std::uint32_t>(4000.0f / rate) + 1 : 0;
+    const float rate = m_FrameRate > 0 ? m_FrameRate : hnm::kDefaultFramesPerSecond;
+    const auto limit =
+        running ? std::min(static_cast<std::uint32_t>(4000.0f / rate) + 1, kLongestWaitMs) : 0;
     if (m_FrameEvent != nullptr && m_FrameEvent->Wait(limit)) {
       m_FrameReady = true;
       m_CurFrame = m_Player->GetPlayIndex();

@@ -37,11 +37,21 @@ std::string OggReplacement(const std::string& name) {
 // A whole load through a record of the format's source that lives for this call only.
 template <class Source>
 bool LoadThrough(CSoundManager& device, const std::string& name, CSMSound& descriptor,
-                 const SoundSourceProcs& procs, CFileManager& files) {
+                 const SoundSourceProcs& procs, CFileManager& files, std::string* refusal) {
   Source source;
   source.files = &files;
-  return device.LoadSoundUser(name.c_str(), &descriptor, procs.open, procs.read, procs.close,
-                              &source, 0) != 0;
+  const bool loaded = device.LoadSoundUser(name.c_str(), &descriptor, procs.open, procs.read,
+                                           procs.close, &source, 0) != 0;
+  *refusal = source.refusal;
+  return loaded;
+}
+
+// One line per sound that cannot be played, naming the file: the source's reason when it gave
+// one, else the library's.
+void LogUnplayable(const char* operation, const std::string& file, const std::string& refusal,
+                   CSoundManager& device) {
+  WriteLog("Erreur ( CSound \\ %s ) : son %s illisible : %s\n", operation, file.c_str(),
+           refusal.empty() ? device.GetErrorString() : refusal.c_str());
 }
 
 }  // namespace
@@ -111,18 +121,25 @@ bool CSound::Load() {
   if (m_Device == nullptr || !ResolveFormat()) return false;
   const SoundSourceProcs& procs = *SoundSourceFor(m_Format, false);
   bool loaded = false;
+  std::string refusal;
   switch (m_Format) {
     case kSoundFormatWav:
-      loaded = LoadThrough<WavSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
+      loaded =
+          LoadThrough<WavSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
       break;
     case kSoundFormatApc:
-      loaded = LoadThrough<ApcSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
+      loaded =
+          LoadThrough<ApcSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
       break;
     default:
-      loaded = LoadThrough<OggSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
+      loaded =
+          LoadThrough<OggSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
       break;
   }
-  if (!loaded) return false;
+  if (!loaded) {
+    LogUnplayable("Load", m_FileName, refusal, *m_Device);
+    return false;
+  }
   m_Loaded = true;
   return true;
 }
@@ -154,6 +171,9 @@ bool CSound::StartStream(const CSM3DParams* params, std::uint32_t flags) {
                                                   procs.seek, procs.close, user)
                          : m_Device->PlayStream3D(name, params, flags, &m_Stream, procs.open,
                                                   procs.read, procs.seek, procs.close, user);
+  if (played == 0) {
+    LogUnplayable("Play", m_FileName, static_cast<SoundSourceFile*>(user)->refusal, *m_Device);
+  }
   return played != 0;
 }
 
@@ -189,6 +209,8 @@ bool CSound::OnDevice(int (CSoundManager::*onStream)(CSMStream*, Args...),
 bool CSound::Play(std::int32_t count, bool loop) { return PlayAny(nullptr, count, loop); }
 
 bool CSound::Play3D(const CSM3DParams* params, std::int32_t count, bool loop) {
+  // Without a placement there is nothing to play in 3D; a 2D play would be a silent fallback.
+  if (params == nullptr) return false;
   return PlayAny(params, count, loop);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/core.h"
 #include "framework/log.h"
@@ -45,14 +46,24 @@ bool CSoundManagerEx::Create(const char* operation, const char* name, const char
     WriteLog("Erreur( CSoundManagerEx \\ %s ) : Argument invalide !\n", operation);
     return false;
   }
-  if (m_Sounds.count(name) != 0) return false;
-  auto sound = std::make_unique<CSound>();
-  sound->SetFileManager(m_Files);
-  CSoundManager* device = m_Device != nullptr ? m_Device : &TheSoundManager();
-  const bool created = streamed ? sound->CreateStream(file, category, autoDestroy, device)
-                                : sound->Create(file, category, autoDestroy, loadNow, device);
-  if (!created) return false;
-  m_Sounds.emplace(name, std::move(sound));
+  // Out of memory is the caller's answer and a log line, never an exception past the script.
+  const auto outOfMemory = [operation] {
+    WriteLog("Erreur( CSoundManagerEx \\ %s ) : Erreur d'allocation mémoire !\n", operation);
+    return false;
+  };
+  try {
+    if (m_Sounds.count(name) != 0) return false;
+    std::unique_ptr<CSound> sound(new (std::nothrow) CSound);
+    if (!sound) return outOfMemory();
+    sound->SetFileManager(m_Files);
+    CSoundManager* device = m_Device != nullptr ? m_Device : &TheSoundManager();
+    const bool created = streamed ? sound->CreateStream(file, category, autoDestroy, device)
+                                  : sound->Create(file, category, autoDestroy, loadNow, device);
+    if (!created) return false;
+    m_Sounds.emplace(name, Entry{std::move(sound), m_NextSerial++});
+  } catch (const std::bad_alloc&) {
+    return outOfMemory();
+  }
   return true;
 }
 
@@ -77,7 +88,7 @@ bool CSoundManagerEx::DestroySound(const char* name) {
   }
   const auto it = m_Sounds.find(name);
   if (it == m_Sounds.end()) return false;
-  RemoveFade(it->second.get());
+  RemoveFade(it->second.sound.get());
   m_Sounds.erase(it);
   return true;
 }
@@ -88,7 +99,7 @@ CSound* CSoundManagerEx::GetNameSnd(const char* name) {
     WriteLog("Erreur( CSoundManagerEx \\ GetNameSnd ) : Son introuvable !\n");
     return nullptr;
   }
-  return it->second.get();
+  return it->second.sound.get();
 }
 
 bool CSoundManagerEx::HasSound(const char* name) const {
@@ -139,11 +150,12 @@ bool CSoundManagerEx::StopSound(const char* name) {
   CSound* sound = Named("StopSound", name);
   if (sound == nullptr) return false;
   const std::string key = name;  // the handler may free the caller's text with the sound
+  const std::uint64_t serial = m_Sounds.find(key)->second.serial;
   CancelFade(sound);
   const bool stopped = sound->Stop();
   const bool autoDestroy = sound->IsAutoDestroy();
   Notify(key.c_str(), false, true, sound->GetCategory());
-  if (autoDestroy) DestroyIfSame(key, sound);
+  if (autoDestroy) DestroyIfSame(key, serial);
   return stopped;
 }
 
@@ -224,7 +236,7 @@ bool CSoundManagerEx::FadeInSound(const char* name, std::int32_t milliseconds, s
     return false;
   }
   if (!PlaySound(name, count, false)) return false;
-  CSound* sound = m_Sounds.find(name)->second.get();
+  CSound* sound = m_Sounds.find(name)->second.sound.get();
   RemoveFade(sound);
   sound->SetVolume(static_cast<float>(start));
   m_Fades.push_back({sound, end, start, FadeRate(start, end, milliseconds)});
@@ -258,7 +270,7 @@ void CSoundManagerEx::SetCategoryVolume(const char* operation, std::int32_t cate
   }
   *SoundCategoryFactor(category) = volume * 0.01f;
   for (const auto& entry : m_Sounds) {
-    CSound* sound = entry.second.get();
+    CSound* sound = entry.second.sound.get();
     if (sound != nullptr && sound->GetCategory() == category) sound->SetVolume(sound->GetVolume());
   }
 }
@@ -306,10 +318,10 @@ void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t cate
   if (handle != m_ScriptHandle && handle != -1) g_Notify(handle, name, a, b, value);
 }
 
-void CSoundManagerEx::DestroyIfSame(const std::string& name, const CSound* sound) {
+void CSoundManagerEx::DestroyIfSame(const std::string& name, std::uint64_t serial) {
   const auto it = m_Sounds.find(name);
-  if (it == m_Sounds.end() || it->second.get() != sound) return;
-  RemoveFade(sound);
+  if (it == m_Sounds.end() || it->second.serial != serial) return;
+  RemoveFade(it->second.sound.get());
   m_Sounds.erase(it);
 }
 
@@ -324,7 +336,8 @@ void CSoundManagerEx::ScanSounds() {
   for (const std::string& name : Names()) {
     const auto it = m_Sounds.find(name);
     if (it == m_Sounds.end()) continue;  // destroyed by a handler earlier in the scan
-    CSound* sound = it->second.get();
+    CSound* sound = it->second.sound.get();
+    const std::uint64_t serial = it->second.serial;
     if (sound == nullptr) {
       WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
       continue;
@@ -344,7 +357,7 @@ void CSoundManagerEx::ScanSounds() {
       sound->Stop();
       const bool autoDestroy = sound->IsAutoDestroy();
       Notify(name.c_str(), false, true, category);
-      if (autoDestroy) DestroyIfSame(name, sound);
+      if (autoDestroy) DestroyIfSame(name, serial);
     }
   }
 }
@@ -380,7 +393,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
       sound->Stop();
       if (sound->IsAutoDestroy()) {
         const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(), [sound](const auto& entry) {
-          return entry.second.get() == sound;
+          return entry.second.sound.get() == sound;
         });
         if (it != m_Sounds.end()) m_Sounds.erase(it);
       }

@@ -107,8 +107,9 @@ class CSoundManagerEx {
   void CancelFade(CSound* sound);
   void RemoveFade(const CSound* sound);
   void Notify(const char* name, bool a, bool b, std::int32_t category);
-  // Deletes the sound held under `name` when it is still `sound`.
-  void DestroyIfSame(const std::string& name, const CSound* sound);
+  // Deletes the sound held under `name` when it is still the one of that serial: a handler may
+  // have replaced it by a new sound at the same address.
+  void DestroyIfSame(const std::string& name, std::uint64_t serial);
   bool LibraryPlaying(CSound& sound);
   void SetCategoryVolume(const char* operation, std::int32_t category, float volume);
   void ScanSounds();
@@ -117,7 +118,12 @@ class CSoundManagerEx {
   std::vector<std::string> Names() const;
 
   std::vector<SoundFade> m_Fades;
-  std::map<std::string, std::unique_ptr<CSound>> m_Sounds;  // byte order of the names
+  struct Entry {
+    std::unique_ptr<CSound> sound;
+    std::uint64_t serial = 0;  // never reused, unlike the sound's address
+  };
+  std::map<std::string, Entry> m_Sounds;  // byte order of the names
+  std::uint64_t m_NextSerial = 1;
   std::int32_t m_ScriptHandle = -1;
   bool m_HasPreviousTime = false;
   std::uint32_t m_PreviousTime = 0;

@@ -10,6 +10,8 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "media/little_endian.h"
+#include "platform/sound_mixer.h"
 
 struct OggVorbisFile {
   OggVorbis_File file;
@@ -18,12 +20,21 @@ struct OggVorbisFile {
 OggSource::OggSource() : decoder(std::make_unique<OggVorbisFile>()) {}
 OggSource::~OggSource() = default;
 
+bool PlayableSoundFormat(std::uint32_t rate, std::uint32_t bits, std::uint32_t channels) {
+  const platform::PcmFormat format{static_cast<std::uint16_t>(channels),
+                                   static_cast<std::uint16_t>(bits), rate};
+  return channels <= 2 && bits <= 16 && format.Mixable();
+}
+
 CFileManager& SoundSourceFiles(SoundSourceFile& source) {
   if (source.files == nullptr) source.files = &CCore::GetInstance()->m_FileManager;
   return *source.files;
 }
 
 namespace {
+
+// The most samples per channel one Vorbis packet decodes to: half the largest block.
+constexpr std::uint64_t kMaxVorbisPacketSamples = 4096;
 
 // The contract's origins (1 start, 2 current, 4 end) as the file manager's (0, 1, 2).
 int FileOrigin(std::int32_t origin) {
@@ -55,13 +66,25 @@ std::int32_t SeekFile(SoundSourceFile& source, std::int64_t offset, int fileOrig
   return files.Tell(source.handle);
 }
 
+bool Refuse(SoundSourceFile& source, std::string why) {
+  source.refusal = std::move(why);
+  return false;
+}
+
+bool RefuseApc(SoundSourceFile& source, int code) {
+  char text[128] = {};
+  Adpcm_GetErrorString(code, text, sizeof text);
+  return Refuse(source, text);
+}
+
 bool OpenFile(SoundSourceFile& source, const char* name) {
   source.handle = 0;
+  source.refusal.clear();
   if (name == nullptr) return false;
   std::uint32_t handle = 0;
   if (!SoundSourceFiles(source).Open(handle, name, "rb")) {
     SoundSourceFiles(source).Close(handle);
-    return false;
+    return Refuse(source, "fichier introuvable");
   }
   source.handle = handle;
   return true;
@@ -85,13 +108,6 @@ std::int32_t SeekSource(std::int32_t offset, std::int32_t origin, void* user) {
   return SeekFile(*source, offset, fileOrigin);
 }
 
-std::uint32_t LittleU32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-std::uint16_t LittleU16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
 // --- WAV -------------------------------------------------------------------------------------
 
 // Walks the chunks from the current position up to `end` until one with `id`; leaves the file
@@ -103,7 +119,7 @@ bool FindChunk(WavSource& source, const char* id, std::uint32_t end, std::uint32
     if (position < 0 || static_cast<std::uint32_t>(position) + 8 > end) return false;
     std::uint8_t head[8];
     if (!ReadExactly(source, head, 8)) return false;
-    const std::uint32_t chunkSize = LittleU32(head + 4);
+    const std::uint32_t chunkSize = ReadLe32(head + 4);
     if (std::memcmp(head, id, 4) == 0) {
       *size = chunkSize;
       return true;
@@ -121,26 +137,50 @@ bool WavOpenFile(WavSource& source, const char* name, std::uint32_t* bytes, std:
   std::uint8_t riff[12];
   if (!ReadExactly(source, riff, 12) || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0) {
-    return false;
+    return Refuse(source, "pas de bloc RIFF WAVE");
   }
-  const std::uint64_t riffEnd = std::min<std::uint64_t>(8ull + LittleU32(riff + 4), 0xFFFFFFFFu);
+  const std::uint64_t riffEnd = std::min<std::uint64_t>(8ull + ReadLe32(riff + 4), 0xFFFFFFFFu);
   const auto end = static_cast<std::uint32_t>(riffEnd);
-  if (!FindChunk(source, "fmt ", end, &source.fmtSize)) return false;
+  if (!FindChunk(source, "fmt ", end, &source.fmtSize) || source.fmtSize < 16) {
+    return Refuse(source, "bloc fmt absent ou trop court");
+  }
   // The format record is 16 to 24 bytes; a longer chunk's tail is skipped, not read into it.
-  if (source.fmtSize < 16) return false;
   const std::int32_t fmtStart = SoundSourceFiles(source).Tell(source.handle);
   const std::uint32_t kept = std::min<std::uint32_t>(source.fmtSize, sizeof(source.format));
   std::memset(source.format, 0, sizeof(source.format));
-  if (!ReadExactly(source, source.format, kept)) return false;
+  if (!ReadExactly(source, source.format, kept)) return Refuse(source, "bloc fmt tronqué");
+  const std::uint32_t formatChannels = ReadLe16(source.format + 2);
+  const std::uint32_t formatRate = ReadLe32(source.format + 4);
+  const std::uint32_t blockAlign = ReadLe16(source.format + 12);
+  const std::uint32_t formatBits = ReadLe16(source.format + 14);
+  // A format the mixer cannot play would size buffers from nonsense: refused here, by name.
+  if (!PlayableSoundFormat(formatRate, formatBits, formatChannels) ||
+      blockAlign != formatChannels * formatBits / 8) {
+    return Refuse(source, "format non pris en charge (" + std::to_string(formatChannels) +
+                              " canaux, " + std::to_string(formatRate) + " Hz, " +
+                              std::to_string(formatBits) + " bits, alignement " +
+                              std::to_string(blockAlign) + ")");
+  }
   const std::int64_t fmtEnd =
       static_cast<std::int64_t>(fmtStart) + source.fmtSize + (source.fmtSize & 1);
-  if (SeekFile(source, fmtEnd, 0) < 0) return false;
-  if (!FindChunk(source, "data", end, &source.dataSize) || source.dataSize == 0) return false;
+  if (SeekFile(source, fmtEnd, 0) < 0) return Refuse(source, "bloc fmt tronqué");
+  if (!FindChunk(source, "data", end, &source.dataSize) || source.dataSize == 0) {
+    return Refuse(source, "bloc data absent ou vide");
+  }
   source.dataStart = static_cast<std::uint32_t>(SoundSourceFiles(source).Tell(source.handle));
+  // A data chunk is never larger than what the file holds after its head: a cut file plays the
+  // whole frames it has.
+  const std::int64_t held =
+      std::int64_t{SoundSourceFiles(source).GetSize(source.handle)} - source.dataStart;
+  if (held < std::int64_t{source.dataSize}) {
+    source.dataSize = static_cast<std::uint32_t>(std::max<std::int64_t>(held, 0));
+    source.dataSize -= source.dataSize % blockAlign;
+    if (source.dataSize == 0) return Refuse(source, "bloc data vide");
+  }
   *bytes = source.dataSize;
-  *channels = LittleU16(source.format + 2);
-  *rate = LittleU32(source.format + 4);
-  *bits = LittleU16(source.format + 14);
+  *channels = formatChannels;
+  *rate = formatRate;
+  *bits = formatBits;
   return true;
 }
 
@@ -199,7 +239,7 @@ long OggFileTell(void* user) {
   return SoundSourceFiles(*source).Tell(source->handle);
 }
 
-constexpr ov_callbacks kOggCallbacks = {OggFileRead, OggFileSeek, OggFileClose, OggFileTell};
+constexpr ov_callbacks kOggFileCallbacks = {OggFileRead, OggFileSeek, OggFileClose, OggFileTell};
 
 int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
             std::uint32_t* channels, void* user) {
@@ -210,25 +250,44 @@ int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
   if (!OpenFile(*source, name)) return 0;
   OggVorbis_File* file = &source->decoder->file;
   // A failed open leaves the file to us: the decoder does not close its source then.
-  if (ov_open_callbacks(source, file, nullptr, 0, kOggCallbacks) < 0) {
+  if (ov_open_callbacks(source, file, nullptr, 0, kOggFileCallbacks) < 0) {
     CloseFile(*source);
+    Refuse(*source, "pas un flux Ogg Vorbis lisible");
     return 0;
   }
   source->decoderOpen = true;
   const ogg_int64_t samples = ov_pcm_total(file, -1);
   const vorbis_info* info = ov_info(file, -1);
-  const std::uint64_t total =
-      info == nullptr || samples < 0 ? 0 : static_cast<std::uint64_t>(samples) * info->channels * 2;
-  if (info == nullptr || samples < 0 || total > 0xFFFFFFFFu) {
-    ov_clear(file);
+  const char* refusal = nullptr;
+  if (info == nullptr || samples < 0) {
+    refusal = "longueur du flux inconnue";
+  } else if (info->rate <= 0 || !PlayableSoundFormat(static_cast<std::uint32_t>(info->rate), 16,
+                                                     static_cast<std::uint32_t>(info->channels))) {
+    refusal = "format non pris en charge";
+  } else {
+    // The length comes from the last page's granule position, which costs nothing to forge.
+    // Each packet takes at least a byte and a lacing byte and decodes to at most
+    // kMaxVorbisPacketSamples samples: nothing longer fits the file.
+    const std::uint64_t fileBytes =
+        static_cast<std::uint64_t>(std::max(SoundSourceFiles(*source).GetSize(source->handle), 0));
+    const std::uint64_t bound = fileBytes / 2 * kMaxVorbisPacketSamples;
+    const std::uint64_t total = static_cast<std::uint64_t>(samples) * info->channels * 2;
+    if (static_cast<std::uint64_t>(samples) > bound || total > 0xFFFFFFFFu) {
+      refusal = "longueur annoncée au-delà du fichier";
+    } else {
+      *rate = static_cast<std::uint32_t>(info->rate);
+      *channels = static_cast<std::uint32_t>(info->channels);
+      *bits = 16;
+      *bytes = static_cast<std::uint32_t>(total);
+    }
+  }
+  if (refusal != nullptr) {
+    ov_clear(file);  // closes the file through its callback
     source->decoderOpen = false;
     source->handle = 0;
+    Refuse(*source, refusal);
     return 0;
   }
-  *rate = static_cast<std::uint32_t>(info->rate);
-  *channels = static_cast<std::uint32_t>(info->channels);
-  *bits = 16;
-  *bytes = static_cast<std::uint32_t>(total);
   return 1;
 }
 
@@ -288,18 +347,26 @@ bool ApcOpenWhole(ApcSource& source, const char* name, std::uint32_t* bytes, std
                   std::uint32_t* bits, std::uint32_t* channels) {
   if (!OpenFile(source, name)) return false;
   const std::int32_t size = SoundSourceFiles(source).GetSize(source.handle);
-  if (size < static_cast<std::int32_t>(kApcHeaderSize)) return false;
+  if (size < static_cast<std::int32_t>(kApcHeaderSize))
+    return Refuse(source, "en-tête APC tronqué");
   source.fileSize = static_cast<std::uint32_t>(size);
   try {
     source.buffer.assign(source.fileSize, 0);
   } catch (const std::bad_alloc&) {
-    return false;
+    return Refuse(source, "mémoire insuffisante");
   }
-  if (!ReadExactly(source, source.buffer.data(), source.fileSize)) return false;
+  if (!ReadExactly(source, source.buffer.data(), source.fileSize)) {
+    return Refuse(source, "lecture incomplète");
+  }
   std::uint32_t pcmSize = 0, frequency = 0;
   std::int32_t stereo = 0;
-  if (Adpcm_GetApcInfo(source.buffer.data(), &pcmSize, &frequency, &stereo) != kAdpcmOk) {
-    return false;
+  if (const int code = Adpcm_GetApcImageInfo(source.buffer.data(), source.fileSize, &pcmSize,
+                                             &frequency, &stereo);
+      code != kAdpcmOk) {
+    return RefuseApc(source, code);
+  }
+  if (!PlayableSoundFormat(frequency, 16, stereo != 0 ? 2 : 1)) {
+    return Refuse(source, "fréquence non prise en charge (" + std::to_string(frequency) + " Hz)");
   }
   ReportApc(source, pcmSize, frequency, stereo, bytes, rate, bits, channels);
   return true;
@@ -338,9 +405,16 @@ int ApcStreamOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, s
   if (source == nullptr) return 0;
   std::uint32_t pcmSize = 0, frequency = 0;
   std::int32_t stereo = 0;
-  if (!OpenFile(*source, name) || !ReadExactly(*source, source->header, kApcHeaderSize) ||
-      Adpcm_GetApcInfo(source->header, &pcmSize, &frequency, &stereo) != kAdpcmOk) {
+  if (!OpenFile(*source, name)) return 0;
+  if (!ReadExactly(*source, source->header, kApcHeaderSize)) {
     ReleaseApc(*source);
+    Refuse(*source, "en-tête APC tronqué");
+    return 0;
+  }
+  if (const int code = Adpcm_GetApcInfo(source->header, &pcmSize, &frequency, &stereo);
+      code != kAdpcmOk) {
+    ReleaseApc(*source);
+    RefuseApc(*source, code);
     return 0;
   }
   ReportApc(*source, pcmSize, frequency, stereo, bytes, rate, bits, channels);

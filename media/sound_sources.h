@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "media/sound/adpcm.h"
@@ -31,6 +32,8 @@ struct SoundSourceProcs {
 struct SoundSourceFile {
   CFileManager* files = nullptr;
   std::uint32_t handle = 0;
+  // Why the last open refused the file, for the owner's log line; empty after a good open.
+  std::string refusal;
 };
 
 // A RIFF "WAVE" file: the format bytes of its "fmt " chunk and its "data" chunk.
@@ -75,6 +78,9 @@ enum SoundFormat : std::int32_t {
 
 // The callbacks for a format, for a whole load or for a stream; null for format 0.
 const SoundSourceProcs* SoundSourceFor(SoundFormat format, bool streamed);
+
+// The formats the mixer plays: 1 or 2 channels of 8 or 16 bits at a rate it can resample.
+bool PlayableSoundFormat(std::uint32_t rate, std::uint32_t bits, std::uint32_t channels);
 
 // The file manager a source without one reads through: the core's.
 CFileManager& SoundSourceFiles(SoundSourceFile& source);

@@ -74,22 +74,25 @@ void HnmOggDeleter::operator()(HnmOggState* state) const {
 
 namespace {
 
-std::size_t OggRead(void* buffer, std::size_t size, std::size_t count, void* source) {
+std::size_t MovieOggRead(void* buffer, std::size_t size, std::size_t count, void* source) {
   if (size == 0) return 0;
   auto* state = static_cast<HnmOggState*>(source);
   // Whole items only: vorbisfile asks with size 1.
   return state->Take(buffer, size * count) / size;
 }
-int OggSeek(void*, ogg_int64_t, int) { return -1; }  // the stream is not seekable
-int OggClose(void* source) {
+int MovieOggSeek(void*, ogg_int64_t, int) { return -1; }  // the stream is not seekable
+int MovieOggClose(void* source) {
   static_cast<HnmOggState*>(source)->m_Read = static_cast<HnmOggState*>(source)->m_Base;
   return 1;
 }
-long OggTell(void* source) { return static_cast<long>(static_cast<HnmOggState*>(source)->m_Read); }
-constexpr ov_callbacks kOggCallbacks = {OggRead, OggSeek, OggClose, OggTell};
+long MovieOggTell(void* source) {
+  return static_cast<long>(static_cast<HnmOggState*>(source)->m_Read);
+}
+constexpr ov_callbacks kMovieOggCallbacks = {MovieOggRead, MovieOggSeek, MovieOggClose,
+                                             MovieOggTell};
 
 bool OpenOgg(HnmOggState& state) {
-  if (ov_open_callbacks(&state, &state.m_File, nullptr, 0, kOggCallbacks) < 0) return false;
+  if (ov_open_callbacks(&state, &state.m_File, nullptr, 0, kMovieOggCallbacks) < 0) return false;
   state.m_FileOpen = true;
   return true;
 }
@@ -125,12 +128,8 @@ std::int32_t CHnmPlayer::SetUpApc(std::span<const std::uint8_t> chunk) {
     m_Audio = false;
     return kHnmSoundDecoder;
   }
-  m_SampleRate = static_cast<std::int32_t>(rate);
-  m_Stereo = stereo != 0;
-  const std::uint32_t block = static_cast<std::uint32_t>((chunk.size() - kApcHeaderSize) / 32);
-  m_SoundBytesPerFrame = 4 * block;
-  m_SoundTotal = 4 * block * static_cast<std::uint32_t>(m_FrameCount + 32);
-  return SetUpSoundOutput();
+  const std::uint64_t block = (chunk.size() - kApcHeaderSize) / kSoundBlocks;
+  return SizeSound(rate, stereo != 0 ? 2 : 1, 4 * block, std::uint64_t(m_FrameCount) + 32);
 }
 
 std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
@@ -152,22 +151,41 @@ std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
     m_Audio = false;
     return kHnmSoundDecoder;
   }
-  m_SampleRate = static_cast<std::int32_t>(info->rate);
-  m_Stereo = info->channels == 2;
-  const auto perFrame = static_cast<std::uint32_t>(float(m_SampleRate) / m_FramesPerSecond);
-  m_SoundBytesPerFrame = perFrame * 2 * static_cast<std::uint32_t>(info->channels);
+  const auto rate = static_cast<std::uint32_t>(std::min<long>(info->rate, 0xFFFFFFFF));
+  const auto perFrame = static_cast<std::uint64_t>(double(rate) / double(m_FramesPerSecond));
   // Never shorter than the stream's buffer: a shorter sound is played whole by the library and
   // would not ask for the blocks that clock the pictures.
-  m_SoundTotal =
-      m_SoundBytesPerFrame * std::max(static_cast<std::uint32_t>(m_FrameCount), kSoundBlocks);
+  const std::int32_t error =
+      SizeSound(rate, info->channels, perFrame * 2 * std::uint64_t(info->channels),
+                std::max<std::uint64_t>(std::uint64_t(m_FrameCount), kSoundBlocks));
+  if (error != kHnmOk) m_OggState.reset();
+  return error;
+}
+
+// The sizes come from the movie's header and its first sound chunk: each is checked in 64 bits
+// before it sizes anything. A frame never carries more than a second of sound (the slowest
+// rate is a frame a second), at a rate the mixer plays; beyond that the movie plays silent.
+std::int32_t CHnmPlayer::SizeSound(std::uint32_t rate, std::int32_t channels,
+                                   std::uint64_t bytesPerFrame, std::uint64_t frames) {
+  const platform::PcmFormat format{static_cast<std::uint16_t>(channels), 16, rate};
+  const std::uint64_t bytesPerSecond = std::uint64_t{rate} * format.BlockAlign();
+  if (channels < 1 || channels > 2 || !format.Mixable() || bytesPerFrame == 0 ||
+      bytesPerFrame >
+          static_cast<std::uint64_t>(double(bytesPerSecond) / hnm::kMinFramesPerSecond)) {
+    m_Audio = false;
+    return kHnmSoundDecoder;
+  }
+  m_SampleRate = static_cast<std::int32_t>(rate);
+  m_Stereo = channels == 2;
+  m_SoundBytesPerFrame = static_cast<std::uint32_t>(bytesPerFrame);
+  // The stream loops until the player ends it: a total past 32 bits is cut to whole buffers.
+  const std::uint64_t buffer = bytesPerFrame * kSoundBlocks;
+  m_SoundTotal = static_cast<std::uint32_t>(
+      std::min(bytesPerFrame * frames, std::uint64_t{0xFFFFFFFF} / buffer * buffer));
   return SetUpSoundOutput();
 }
 
 std::int32_t CHnmPlayer::SetUpSoundOutput() {
-  if (m_SoundBytesPerFrame == 0) {
-    m_Audio = false;
-    return kHnmSoundDecoder;
-  }
   if (m_SoundManager == nullptr || m_UseLibraries == 0) return OpenWaveOut();
   if (m_Owned & kHnmOwnSoundManager) {
     const auto window =
@@ -216,8 +234,9 @@ int CHnmPlayer::StreamRead(void* buffer, std::uint32_t bytes, void* user) {
     return 1;
   }
   player->PresentFrame(player->m_PlayIndex, static_cast<std::uint8_t*>(buffer), bytes);
-  player->NotifyFrame();
-  return player->m_Error == kHnmOk ? 1 : 0;
+  const int answer = player->m_Error == kHnmOk ? 1 : 0;
+  player->NotifyFrame();  // last: the owner may close or delete the player from it
+  return answer;
 }
 
 std::int32_t CHnmPlayer::StreamSeek(std::int32_t, std::int32_t, void*) { return 1; }

@@ -1,9 +1,12 @@
 #include "media/hnm/hnm_format.h"
 
+#include <algorithm>
+
 namespace hnm {
 
 float FramesPerSecondOf(std::uint16_t timing) {
-  return timing == 0 ? kDefaultFramesPerSecond : 200.0f / static_cast<float>(timing);
+  if (timing == 0) return kDefaultFramesPerSecond;
+  return std::max(200.0f / static_cast<float>(timing), kMinFramesPerSecond);
 }
 
 HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header) {
@@ -12,10 +15,10 @@ HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header) {
   info.m_TrackCount =
       header[HeaderOffset::kTrackCount] == 0 ? 1 : header[HeaderOffset::kTrackCount];
   info.m_Audio = header[HeaderOffset::kAudio] != 0;
-  info.m_Width = ReadU16(&header[HeaderOffset::kWidth]);
-  info.m_Height = ReadU16(&header[HeaderOffset::kHeight]);
-  info.m_FrameCount = ReadU16(&header[HeaderOffset::kFrameCount]);
-  info.m_FramesPerSecond = FramesPerSecondOf(ReadU16(&header[HeaderOffset::kTiming]));
+  info.m_Width = ReadLe16(&header[HeaderOffset::kWidth]);
+  info.m_Height = ReadLe16(&header[HeaderOffset::kHeight]);
+  info.m_FrameCount = ReadLe16(&header[HeaderOffset::kFrameCount]);
+  info.m_FramesPerSecond = FramesPerSecondOf(ReadLe16(&header[HeaderOffset::kTiming]));
   return info;
 }
 
@@ -29,7 +32,7 @@ bool ChunkWalker::Next(Chunk* chunk) {
   const std::size_t left = m_Data.size() - m_Offset;
   if (left < kChunkHeadSize) return false;
   const std::uint8_t* head = m_Data.data() + m_Offset;
-  const std::uint32_t size = ReadU32(head);
+  const std::uint32_t size = ReadLe32(head);
   // A size near 4 GiB would wrap when rounded up.
   if (size < kChunkHeadSize || size > left) {
     m_Offset = m_Data.size();

@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <span>
 
+#include "media/little_endian.h"
+
 namespace hnm {
 
 inline constexpr std::size_t kHeaderSize = 64;
 inline constexpr std::size_t kChunkHeadSize = 8;
 inline constexpr std::size_t kFrameWordSize = 4;
 inline constexpr float kDefaultFramesPerSecond = 15.0f;
+// A timing above 200 would mean less than a frame a second: no movie is made so, and the clock
+// period, the owner's wait and the sound per frame all grow with it. Such timings play at this.
+inline constexpr float kMinFramesPerSecond = 1.0f;
 
 // Header offsets of the fields the player interprets; the other bytes are carried.
 namespace HeaderOffset {
@@ -35,7 +40,7 @@ struct HnmHeaderInfo {
 };
 
 HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header);
-// 200 / timing; 0 keeps the default.
+// 200 / timing, at least kMinFramesPerSecond; 0 keeps the default.
 float FramesPerSecondOf(std::uint16_t timing);
 
 // A frame word's record size: its low 24 bits.
@@ -86,14 +91,6 @@ std::span<const std::uint8_t> FindChunk(std::span<const std::uint8_t> data, Chun
                                         std::uint8_t track);
 inline bool HasChunk(std::span<const std::uint8_t> data, ChunkTag tag, std::uint8_t track) {
   return FindChunk(data, tag, track).data() != nullptr;
-}
-
-inline std::uint16_t ReadU16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t ReadU32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
 }
 
 }  // namespace hnm

@@ -275,7 +275,7 @@ std::int32_t CHnmPlayer::ReadFrame() {
 
   std::uint8_t word[hnm::kFrameWordSize];
   if (!m_Source.Read(word, sizeof word)) return kHnmReadFailure;
-  const std::uint32_t size = hnm::FrameRecordSize(hnm::ReadU32(word));
+  const std::uint32_t size = hnm::FrameRecordSize(ReadLe32(word));
   if (size < hnm::kFrameWordSize) return kHnmEndOfData;
 
   auto slot = std::make_unique<HnmFrameSlot>();
@@ -404,14 +404,13 @@ void CHnmPlayer::FrameTimerProc() {
   if (m_InTimerCallback || !m_Running.IsSet()) return;
   m_InTimerCallback = true;
   m_TimerThread = std::this_thread::get_id();
-  if (m_SkipNextTick) {
-    m_SkipNextTick = false;
-  } else {
-    PresentFrame(m_PlayIndex, nullptr, 0);
-    NotifyFrame();
-  }
+  const bool present = !m_SkipNextTick.exchange(false);
+  if (present) PresentFrame(m_PlayIndex, nullptr, 0);
   m_TimerThread = std::thread::id();
   m_InTimerCallback = false;
+  // Last: the owner may close or delete the player from it. A Close from another thread kills
+  // the timer, which waits for this tick to end.
+  if (present) NotifyFrame();
 }
 
 void CHnmPlayer::Close() {

@@ -224,6 +224,8 @@ class CHnmPlayer {
   bool GetSoundFormat(bool* stereo, std::int32_t* sampleRate) const;
   std::int32_t SetUpApc(std::span<const std::uint8_t> chunk);
   std::int32_t SetUpOgg(std::span<const std::uint8_t> chunk);
+  std::int32_t SizeSound(std::uint32_t rate, std::int32_t channels, std::uint64_t bytesPerFrame,
+                         std::uint64_t frames);
   std::int32_t SetUpSoundOutput();
   std::span<const std::uint8_t> FindApcChunk(std::span<const std::uint8_t> chunks) const;
   std::int32_t PresentApc(const HnmFrameSlot& slot, std::uint8_t* buffer, std::uint32_t bytes);

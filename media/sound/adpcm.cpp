@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 
+#include "media/little_endian.h"
+
 namespace {
 
 constexpr const char* kMessages[] = {
@@ -41,20 +43,16 @@ struct ApcHeader {
   bool stereo;
 };
 
-std::uint32_t ReadU32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-
 // 0, 13 for the magic or 14 for the version: the checks every header reader makes, in order.
 int ReadHeader(const void* header, ApcHeader* out) {
   const auto* p = static_cast<const std::uint8_t*>(header);
   if (std::memcmp(p, kApcMagic, 8) != 0) return kAdpcmNotApc;
   if (std::memcmp(p + 8, kApcVersion, 4) != 0) return kAdpcmBadApcVersion;
-  out->samples = ReadU32(p + 12);
-  out->rate = ReadU32(p + 16);
-  out->predictorLeft = static_cast<std::int32_t>(ReadU32(p + 20));
-  out->predictorRight = static_cast<std::int32_t>(ReadU32(p + 24));
-  out->stereo = (ReadU32(p + 28) & 1) != 0;
+  out->samples = ReadLe32(p + 12);
+  out->rate = ReadLe32(p + 16);
+  out->predictorLeft = static_cast<std::int32_t>(ReadLe32(p + 20));
+  out->predictorRight = static_cast<std::int32_t>(ReadLe32(p + 24));
+  out->stereo = (ReadLe32(p + 28) & 1) != 0;
   return kAdpcmOk;
 }
 
@@ -176,18 +174,32 @@ int Adpcm_GetApcInfo(const void* header, std::uint32_t* pcmSize, std::uint32_t* 
   return kAdpcmOk;
 }
 
+int Adpcm_GetApcImageInfo(const void* image, std::size_t imageSize, std::uint32_t* pcmSize,
+                          std::uint32_t* frequency, std::int32_t* stereo) {
+  if (!g_Initialized) return kAdpcmNotInitialized;
+  if (image != nullptr && imageSize < kApcHeaderSize) return kAdpcmNotApc;
+  const int code = Adpcm_GetApcInfo(image, pcmSize, frequency, stereo);
+  if (code != kAdpcmOk) return code;
+  // 4 bytes of 16-bit PCM per code byte, mono or stereo alike.
+  if (std::uint64_t{*pcmSize} > (std::uint64_t{imageSize} - kApcHeaderSize) * 4) {
+    *pcmSize = 0;
+    return kAdpcmNotApc;
+  }
+  return kAdpcmOk;
+}
+
 int Adpcm_DecodeApc(const void* image, std::size_t imageSize, void* pcm) {
   if (!g_Initialized) return kAdpcmNotInitialized;
   if (image == nullptr) return kAdpcmBufferNull;
   if (imageSize < kApcHeaderSize) return kAdpcmNotApc;
   const auto* bytes = static_cast<const std::uint8_t*>(image);
-  if (ReadU32(bytes) == 0) return kAdpcmPcmSizeZero;
+  if (ReadLe32(bytes) == 0) return kAdpcmPcmSizeZero;
   if (pcm == nullptr) return kAdpcmAdpcmBufferNull;
   ApcHeader fields;
-  fields.samples = ReadU32(bytes + 12);
-  fields.predictorLeft = static_cast<std::int32_t>(ReadU32(bytes + 20));
-  fields.predictorRight = static_cast<std::int32_t>(ReadU32(bytes + 24));
-  fields.stereo = (ReadU32(bytes + 28) & 1) != 0;
+  fields.samples = ReadLe32(bytes + 12);
+  fields.predictorLeft = static_cast<std::int32_t>(ReadLe32(bytes + 20));
+  fields.predictorRight = static_cast<std::int32_t>(ReadLe32(bytes + 24));
+  fields.stereo = (ReadLe32(bytes + 28) & 1) != 0;
   AdpcmChannel left{fields.predictorLeft, 0};
   AdpcmChannel right{fields.predictorRight, 0};
   CodeCursor cursor{bytes + kApcHeaderSize, bytes + imageSize, false, 0};

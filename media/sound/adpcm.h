@@ -124,6 +124,12 @@ int Adpcm_Init(int version);
 int Adpcm_GetApcInfo(const void* header, std::uint32_t* pcmSize, std::uint32_t* frequency,
                      std::int32_t* stereo);
 
+// Adpcm_GetApcInfo for a whole file image of imageSize bytes: 13 as well when the header
+// announces more samples than the codes present describe (each byte holds two mono samples or
+// one stereo frame), so that no caller sizes PCM from a number the file does not back.
+int Adpcm_GetApcImageInfo(const void* image, std::size_t imageSize, std::uint32_t* pcmSize,
+                          std::uint32_t* frequency, std::int32_t* stereo);
+
 // Decodes a whole file image of imageSize bytes (header included) into pcm, which holds PcmSize
 // bytes.
 int Adpcm_DecodeApc(const void* image, std::size_t imageSize, void* pcm);

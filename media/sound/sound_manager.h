@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "media/sound/sound_records.h"
@@ -299,11 +300,19 @@ class CSoundManager {
   static void RefillHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
   static void EndHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
   void FreeStream(CSMStream* stream);
+  void FreeStreamNow(CSMStream* stream);
+  // Whether the calling thread is inside a cue callback of that buffer.
+  bool InTickOf(const CSMBuffer* buffer) const;
 
   const char* m_Banner = nullptr;
   std::string m_VersionText;
   std::uint32_t m_Version[4] = {};
   std::recursive_mutex m_NotificationLock;
+  // The buffer whose cue callback runs, and on which thread; streams destroyed from inside it
+  // wait here for the callback to return. Under the notification lock.
+  std::atomic<const CSMBuffer*> m_TickBuffer{nullptr};
+  std::atomic<std::thread::id> m_TickThread{};
+  std::vector<CSMStream*> m_DoomedStreams;
   platform::WindowHandle m_Window = 0;
   bool m_Opened = false;
   bool m_Trace = false;

@@ -153,4 +153,7 @@ struct CSMStream {
   SmStreamProc onRefill = nullptr;
   std::uint32_t bufferMs = 0;
   std::uint32_t lastRefill = 0;
+  // Destroyed from inside its own buffer's cue (a read callback that ends its owner): the tick
+  // still runs on the stream and the buffer, which are freed when it returns.
+  bool doomed = false;
 };

@@ -16,6 +16,9 @@
 namespace {
 
 constexpr std::uint32_t kStreamBlocks = 32;
+// A stream's buffer holds seconds of sound; a larger one comes from a header's nonsense (the
+// buffer, its first fill and the mixer's copy would each take that much).
+constexpr std::uint64_t kMaxStreamBufferBytes = std::uint64_t{64} << 20;
 
 std::uint32_t TraceId(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));
@@ -127,7 +130,21 @@ void CSoundManager::CueTick(CSMBuffer* buffer) {
   const std::int64_t span = std::int64_t{cue.position} - previous.position;
   // Passed, or the cursor wrapped and now lies before the previous cue.
   if (!(ahead < 0 || (span > 0 && ahead > span))) return;
-  if (cue.callback) cue.callback(this, buffer, cue.argument);
+  if (cue.callback) {
+    const CSMBuffer* outerBuffer = m_TickBuffer.exchange(buffer);
+    const std::thread::id outerThread = m_TickThread.exchange(std::this_thread::get_id());
+    cue.callback(this, buffer, cue.argument);
+    m_TickBuffer = outerBuffer;
+    m_TickThread = outerThread;
+    if (!m_DoomedStreams.empty()) {
+      // The callback destroyed its own stream: the buffer goes with it, now that nothing of
+      // this tick runs on either.
+      std::vector<CSMStream*> doomed;
+      doomed.swap(m_DoomedStreams);
+      for (CSMStream* stream : doomed) FreeStreamNow(stream);
+      return;
+    }
+  }
   if (!buffer->notifying) return;  // the callback ended them
   if (++buffer->cueIndex < buffer->cues.size()) return;
   if ((buffer->flags & kSmPlayLoop) && !buffer->stopEvent->IsSet()) {
@@ -161,7 +178,9 @@ int CSoundManager::StopNotifications(CSMBuffer* buffer) {
 void CSoundManager::RefillHandler(CSoundManager* manager, CSMBuffer* buffer,
                                   std::uint32_t argument) {
   CSMStream* stream = StreamOfCue(buffer);
+  // Every callback below may destroy the stream: the tick then only returns.
   if (stream->onRefill) stream->onRefill(manager, stream);
+  if (stream->doomed) return;
   const std::uint32_t now = platform::TimeGetTime();
   // The buffer wrapped without a refill: play on from the block being refilled.
   if (now - stream->lastRefill > stream->bufferMs) manager->SetBufferPosition(buffer, argument);
@@ -172,13 +191,18 @@ void CSoundManager::RefillHandler(CSoundManager* manager, CSMBuffer* buffer,
   const std::uint32_t left =
       stream->dataBytes > stream->delivered ? stream->dataBytes - stream->delivered : 0;
   const std::uint32_t n = std::min(size, left);
-  if (n == 0 || stream->read(block, n, stream->user)) {
+  const bool read = n == 0 || stream->read(block, n, stream->user);
+  if (stream->doomed) return;
+  if (read) {
     if (n == size) {
       stream->delivered += n;
     } else if (stream->flags & kSmPlayLoopStream) {
       if (stream->onLoop) stream->onLoop(manager, stream);
+      if (stream->doomed) return;
       stream->seek(stream->dataStart, kSmSeekStart, stream->user);
-      if (!stream->read(block + n, size - n, stream->user)) {
+      const bool rest = !stream->doomed && stream->read(block + n, size - n, stream->user);
+      if (stream->doomed) return;
+      if (!rest) {
         buffer->stopEvent->Set();
         return;
       }
@@ -265,7 +289,7 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     stream->blockSize = ((bits / 8 * rate * channels + 31) / 32 + 3) / 4 * 4;
   }
   const std::uint64_t bufferBytes = std::uint64_t{stream->blockCount} * stream->blockSize;
-  if (bufferBytes == 0 || bufferBytes > 0x7FFFFFFF) {
+  if (bufferBytes == 0 || bufferBytes > kMaxStreamBufferBytes) {
     close(user);
     SetLastError(kSmAllocateBuffer);
     return 0;
@@ -374,20 +398,41 @@ bool CSoundManager::LiveBuffer(const CSMStream* stream) {
   return false;
 }
 
+bool CSoundManager::InTickOf(const CSMBuffer* buffer) const {
+  return buffer != nullptr && m_TickThread.load() == std::this_thread::get_id() &&
+         m_TickBuffer.load() == buffer;
+}
+
 void CSoundManager::FreeStream(CSMStream* stream) {
   if (stream->sound) {
     if (stream->sound->size == kSizeCSMSound) ReleaseSound(stream->sound.get());
-  } else if (std::erase(m_Streams, stream) > 0) {
-    // A closed device has released the buffer already; the source is still the stream's.
-    if (CSMBuffer* buffer = stream->buffer) {
-      StopNotifications(buffer);
-      ReleaseBuffer(buffer);
-      FreeRecord(buffer);
-    }
-    stream->close(stream->user);
-    stream->block.clear();
-    if (stream->flags & kSmSoundFreeUser) std::free(stream->user);
+    delete stream;
+    return;
   }
+  if (std::erase(m_Streams, stream) == 0) {
+    delete stream;
+    return;
+  }
+  if (InTickOf(stream->buffer)) {
+    StopNotifications(stream->buffer);
+    std::lock_guard lock(m_NotificationLock);
+    stream->doomed = true;
+    m_DoomedStreams.push_back(stream);
+    return;
+  }
+  FreeStreamNow(stream);
+}
+
+void CSoundManager::FreeStreamNow(CSMStream* stream) {
+  // A closed device has released the buffer already; the source is still the stream's.
+  if (CSMBuffer* buffer = stream->buffer) {
+    StopNotifications(buffer);
+    ReleaseBuffer(buffer);
+    FreeRecord(buffer);
+  }
+  stream->close(stream->user);
+  stream->block.clear();
+  if (stream->flags & kSmSoundFreeUser) std::free(stream->user);
   delete stream;
 }
 

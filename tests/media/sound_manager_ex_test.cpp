@@ -4,6 +4,7 @@
 
 #include "named_sound_fixture.h"
 #include "render3d/frame.h"
+#include "support/count_allocations.h"
 #include "ui/interface.h"
 #include "world/decor.h"
 #include "world/level.h"
@@ -202,6 +203,54 @@ TEST_F(SoundManagerExTest, AHandlerMayCreateAndStopSounds) {
   g_Notes.clear();
   m_Manager.StopAllSounds();
   EXPECT_EQ(Notes(), (std::vector<std::string>{"aa 01 0 @5", "z 01 0 @5"}));
+}
+
+// The handler frees the auto-destroy sound it is told about and makes a new one under the same
+// name; the allocator hands the new sound the freed address, which must not get it destroyed.
+TEST_F(SoundManagerExTest, ASoundReplacedByTheHandlerSurvivesTheAutoDestroy) {
+  const struct {
+    const char* path;
+    bool stop;  // told by StopSound, else by the end of the sound in Update
+  } cases[] = {{"StopSound", true}, {"Update", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_TRUE(m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, true, true));
+    int replaced = 0;
+    g_Handler = [&](const Note& note) {
+      if (note.name != "a" || replaced++ > 0) return;
+      m_Manager.DestroySound("a");
+      ASSERT_TRUE(m_Manager.CreateSound("a", "wav\\b.wav", kSoundSfx, true, true));
+    };
+    ASSERT_TRUE(m_Manager.PlaySound("a", 1, false));
+    if (c.stop) {
+      m_Manager.StopSound("a");
+    } else {
+      Frame(0);
+    }
+    EXPECT_EQ(replaced, 1);
+    EXPECT_TRUE(m_Manager.HasSound("a"));
+    EXPECT_TRUE(m_Manager.PlaySound("a", 1, false));
+    g_Handler = nullptr;
+    m_Manager.DestroyAllSounds();
+    m_Manager.SetScriptHandle(5);
+  }
+}
+
+TEST_F(SoundManagerExTest, OutOfMemoryIsLoggedAndAnsweredFalse) {
+  for (const bool streamed : {false, true}) {
+    ClearLog();
+    g_FailAllocations = 1;  // the new sound itself
+    const bool created = streamed ? m_Manager.CreateStream("a", "wav\\a.wav", kSoundSfx, true)
+                                  : m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, true, true);
+    g_FailAllocations = 0;
+    EXPECT_FALSE(created);
+    EXPECT_EQ(Log(), streamed ? "Erreur( CSoundManagerEx \\ CreateStream ) : Erreur d'allocation "
+                                "mémoire !\n"
+                              : "Erreur( CSoundManagerEx \\ CreateSound ) : Erreur d'allocation "
+                                "mémoire !\n");
+    EXPECT_FALSE(m_Manager.HasSound("a"));
+  }
+  EXPECT_TRUE(m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, true, true));
 }
 
 TEST_F(SoundManagerExTest, FadesMoveTheVolumeOverTime) {

@@ -33,6 +33,13 @@ WavFile WithChunks(std::vector<WavChunk> before, std::vector<WavChunk> after) {
   return header;
 }
 
+// A WAV file with its format's block align replaced.
+std::string WithBlockAlign(std::string file, std::uint16_t align) {
+  file[32] = static_cast<char>(align & 0xFF);
+  file[33] = static_cast<char>(align >> 8);
+  return file;
+}
+
 struct Opened {
   bool ok = false;
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
@@ -128,6 +135,12 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
       {"not a wave form", notWave},
       {"shorter than a RIFF header", "RIFF\x04"},
       {"no file at all", ""},
+      // Formats the mixer cannot play never size a buffer.
+      {"65535 channels", WriteWav(Wav(22050, 65535, 16), pcm)},
+      {"rate 0", WriteWav(Wav(0, 1, 16), pcm)},
+      {"block align 0", WithBlockAlign(WriteWav({}, pcm), 0)},
+      {"block align not the frame's size", WithBlockAlign(WriteWav({}, pcm), 3)},
+      {"24-bit samples", WriteWav(Wav(22050, 1, 24), pcm + pcm.substr(0, 4))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +148,24 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
     Prepare(false);
     if (!c.file.empty()) Loose("WAV\\B.WAV", c.file);
     EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\b.wav"), "<open failed>");
+    WavSource source;
+    EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatWav, true), "wav\\b.wav", source).ok);
+    EXPECT_FALSE(source.refusal.empty());  // the owner's log line says why
+  }
+}
+
+// A data chunk that claims more than the file holds is the file's whole frames, never a size
+// read from the header alone.
+TEST_F(SoundSourceTest, AWavDataChunkIsBoundedByItsFile) {
+  const std::string pcm = PcmBytes(ToneSamples(101, 2, 22050, 440, 0.5));
+  for (const std::uint32_t claimed : {std::uint32_t(pcm.size() + 6), 0xFFFFFFF0u}) {
+    SCOPED_TRACE(claimed);
+    WavFile header = Wav(22050, 2, 16);
+    header.dataSize = claimed;
+    m_Files.Reset();
+    Prepare(false);
+    Loose("WAV\\C.WAV", WriteWav(header, pcm + "\x01\x02"));  // and half a frame
+    EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\c.wav"), pcm);
   }
 }
 
@@ -340,6 +371,47 @@ TEST_F(SoundSourceTest, ApcWholeLoadsDecodeTheFile) {
     EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatApc, streamed), "APC\\SHORT.APC", shortSource).ok)
         << streamed;
     EXPECT_EQ(shortSource.handle, 0u);
+  }
+}
+
+// 48 bytes whose header announces 0x04000000 stereo frames: a whole load would size 256 MB of
+// PCM from 16 bytes of codes. The codes present bound it: 4 bytes of PCM per code byte.
+TEST_F(SoundSourceTest, AnApcWholeLoadIsBoundedByTheCodesItHolds) {
+  const struct {
+    const char* name;
+    std::uint32_t samples;
+    bool stereo;
+    std::size_t codes;
+    bool accepted;
+  } cases[] = {
+      {"stereo, 64 M frames in 16 bytes", 0x04000000, true, 16, false},
+      {"stereo, one frame more than the bytes", 17, true, 16, false},
+      {"stereo, exactly the bytes", 16, true, 16, true},
+      {"mono, an odd count in its rounded-up bytes", 31, false, 16, true},
+      {"mono, one sample more than the bytes", 33, false, 16, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApcFile header;
+    header.stereo = c.stereo;
+    header.samplesPerChannel = c.samples;
+    const std::string file =
+        EncodeApc(header, ToneSamples(std::uint32_t(c.codes * (c.stereo ? 1 : 2)),
+                                      c.stereo ? 2 : 1, 22050, 500, 0.3))
+            .file.substr(0, 32 + c.codes);
+    m_Files.Reset();
+    Prepare(false);
+    Loose("APC\\BIG.APC", file);
+    ApcSource source;
+    const Opened opened = Open(*SoundSourceFor(kSoundFormatApc, false), "apc\\big.apc", source);
+    EXPECT_EQ(opened.ok, c.accepted);
+    if (opened.ok) {
+      EXPECT_EQ(opened.bytes, c.samples * (c.stereo ? 4u : 2u));
+      SoundSourceFor(kSoundFormatApc, false)->close(&source);
+    } else {
+      EXPECT_EQ(source.refusal, "Adpcm Error : File is not a valid APC file.");
+      EXPECT_EQ(source.handle, 0u);
+    }
   }
 }
 

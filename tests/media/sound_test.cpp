@@ -42,6 +42,37 @@ TEST_F(SoundTest, TheFormatComesFromTheExtension) {
       " Erreur ( CSound \\ IsADPCM ) : extension de son invalide (ni .wav ni .apc ni.ogg)!\n");
 }
 
+// A file that cannot be played says which file and why, whatever its format.
+TEST_F(SoundTest, AnUnplayableFileIsLoggedWithItsNameAndReason) {
+  WriteData("wav\\many.wav", WriteWav({.channels = 65535}, PcmBytes({1, 2, 3, 4})));
+  WriteData("apc\\bad.apc", "ZELK_APC1.50" + std::string(40, '\0'));
+  WriteData("ogg\\bad.ogg", "OggS" + std::string(60, 'x'));
+  const struct {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"wav\\many.wav",
+       "format non pris en charge (65535 canaux, 22050 Hz, 16 bits, alignement 65534)"},
+      {"apc\\bad.apc", "Adpcm Error : Invalid APC file version."},
+      {"ogg\\bad.ogg", "pas un flux Ogg Vorbis lisible"},
+  };
+  for (const auto& c : cases) {
+    for (const bool streamed : {false, true}) {
+      SCOPED_TRACE(std::string(c.file) + (streamed ? " streamed" : " whole"));
+      ClearLog();
+      CSound sound;
+      if (streamed) {
+        ASSERT_TRUE(sound.CreateStream(c.file, kSoundSfx, true, &m_Device));
+        EXPECT_FALSE(sound.Play(1, false));
+      } else {
+        EXPECT_FALSE(sound.Create(c.file, kSoundSfx, true, true, &m_Device));
+      }
+      EXPECT_EQ(Log(), std::string("Erreur ( CSound \\ ") + (streamed ? "Play" : "Load") +
+                           " ) : son " + c.file + " illisible : " + c.reason + "\n");
+    }
+  }
+}
+
 TEST_F(SoundTest, VolumesReachTheLibraryThroughTheCategoryFactorAndBelow100) {
   WriteTone("wav\\a.wav");
   WriteTone("wav\\b.wav");
@@ -106,6 +137,9 @@ TEST_F(SoundTest, RepeatCountsAndLoadingAtPlay) {
   EXPECT_FALSE(sound.IsPlaying());
   EXPECT_TRUE(sound.Stop());  // not playing
   EXPECT_FALSE(sound.Pause());
+  // A 3D play needs its placement: without one it is refused, not played in 2D.
+  EXPECT_FALSE(sound.Play3D(nullptr, 1, false));
+  EXPECT_FALSE(sound.IsPlaying());
 }
 
 TEST_F(SoundTest, EveryFormatLoadsWholeOrStreams) {

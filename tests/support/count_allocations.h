@@ -10,12 +10,18 @@
 namespace {
 std::atomic<bool> g_CountAllocations{false};
 std::atomic<long> g_Allocations{0};
+// The calling thread's next allocations that fail, as on an exhausted heap.
+thread_local int g_FailAllocations = 0;
 }  // namespace
 
 // Every form of the global operators goes through malloc and free, so that they stay paired.
 namespace {
 void* Allocate(std::size_t size, std::size_t alignment = 0) {
   if (g_CountAllocations) ++g_Allocations;
+  if (g_FailAllocations > 0) {
+    --g_FailAllocations;
+    return nullptr;
+  }
   if (size == 0) size = 1;
   if (alignment <= alignof(std::max_align_t)) return std::malloc(size);
   return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,15 @@ std::string SoundMovie(const std::vector<std::string>& sound, const char* tag, i
   fields.trackCount = static_cast<std::uint8_t>(tracks);
   fields.audio = true;
   return BuildHnmMovie(fields, frames);
+}
+
+// The movie with other header fields: the frame count announced and the timing.
+std::string Announcing(std::string movie, std::uint16_t frames, std::uint16_t timing) {
+  for (const auto& [at, value] : {std::pair{16, frames}, std::pair{24, timing}}) {
+    movie[std::size_t(at)] = static_cast<char>(value & 0xFF);
+    movie[std::size_t(at) + 1] = static_cast<char>(value >> 8);
+  }
+  return movie;
 }
 
 class HnmAudio : public soundtest::SoundFixture {
@@ -264,6 +274,84 @@ TEST(HnmAudioOwnManager, OpensItOnTheWindowAndClosesItWithTheMovie) {
     player.Destroy();
   }
   platform::SetAudioSystem(nullptr);
+}
+
+// The frame callback runs inside the stream's block request, on the library's timer: the
+// owner may close the player there, or delete it, and the stream goes with it.
+TEST_F(HnmAudio, TheFrameCallbackMayCloseOrDeleteItsPlayerInsideTheStreamRequest) {
+  constexpr int kFrames = 40;
+  const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
+  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
+  struct Owner {
+    std::unique_ptr<CHnmPlayer> player = std::make_unique<CHnmPlayer>();
+    bool remove = false;
+    int frames = 0;
+    static void OnFrame(std::intptr_t user) {
+      auto* owner = reinterpret_cast<Owner*>(user);
+      if (++owner->frames != 4) return;
+      if (owner->remove) {
+        owner->player.reset();
+      } else {
+        owner->player->Close();
+      }
+    }
+  };
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "delete" : "close");
+    Owner owner;
+    owner.remove = remove;
+    ASSERT_EQ(owner.player->Init(kHnmLibraryVersion, 0, &m_Manager, nullptr), kHnmOk);
+    ASSERT_TRUE(owner.player->SetSource(2, nullptr, movie.size()));
+    ASSERT_EQ(owner.player->Open(movie.data(), hnm::kPixel32), kHnmOk);
+    ASSERT_TRUE(
+        owner.player->SetFrameCallback(&Owner::OnFrame, reinterpret_cast<std::intptr_t>(&owner)));
+    ASSERT_EQ(owner.player->Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+    ASSERT_TRUE(owner.player->IsSoundThroughLibrary());
+    Play(1470 * 8);
+    EXPECT_EQ(owner.frames, 4);
+    EXPECT_EQ(owner.player == nullptr, remove);
+    if (!remove) EXPECT_FALSE(owner.player->IsRunning());
+    Play(1470 * 4);  // the stream is gone: nothing more is asked
+    EXPECT_EQ(owner.frames, 4);
+  }
+}
+
+// Frame 0's chunk of 32 blocks of 16384 stereo frames with 65535 frames announced: the
+// stream's length passes 32 bits. It must still be a stream of blocks that clock the pictures
+// (a short sound played whole would show one frame and never end), and end with the data.
+TEST_F(HnmAudio, AStreamLengthPast32BitsStillClocksThePicturesToTheEnd) {
+  constexpr int kFrames = 34;
+  constexpr std::size_t kBlock = 16384;
+  ApcFile stereo;
+  stereo.stereo = true;
+  stereo.rate = 44100;
+  const ApcEncoded apc = EncodeApc(stereo, Tone(kBlock * (kFrames + 31), 2));
+  const std::string movie =
+      Announcing(SoundMovie(SplitHnmApcSound(apc.file, kFrames, kBlock), "AA"), 65535, 0);
+  ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+  EXPECT_TRUE(m_Player.IsSoundThroughLibrary());
+  EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 4 * kBlock);
+  PlayToEnd(kBlock * (kFrames + 8));
+  // The read-ahead meets the end of the data a ring of frames before the pictures do.
+  EXPECT_FALSE(m_Player.IsRunning());
+  EXPECT_GE(m_Player.GetPlayIndex(), kFrames - 8);
+}
+
+// A timing of 6554 or 65535 would make one frame's sound last 33 s or 5 min: the rate is read
+// as a frame a second, so a block holds a second of sound and the stream's buffer 32 seconds.
+TEST_F(HnmAudio, ASlowTimingBoundsTheSoundOfAFrameToASecond) {
+  constexpr int kFrames = 4;
+  const std::string ogg = EncodeOgg(Tone(22050 * (kFrames + 2), 1), 1, 22050);
+  ASSERT_FALSE(ogg.empty());
+  for (const std::uint16_t timing : {6554, 65535}) {
+    SCOPED_TRACE(timing);
+    const std::string movie =
+        Announcing(SoundMovie(SplitHnmOggSound(ogg, kFrames, 22050), "OG"), kFrames, timing);
+    ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
+    EXPECT_EQ(m_Player.GetFramesPerSecond(), 1.0f);
+    EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 22050u * 2);
+    m_Player.Close();
+  }
 }
 
 TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {

@@ -24,7 +24,14 @@ TEST(HnmFormat, TimingGivesFramesPerSecond) {
   const struct {
     std::uint16_t timing;
     float fps;
-  } cases[] = {{8, 25.0f}, {10, 20.0f}, {0, 15.0f}, {200, 1.0f}};
+  } cases[] = {{8, 25.0f},
+               {10, 20.0f},
+               {0, 15.0f},
+               {200, 1.0f},
+               // Slower than a frame a second is read as one frame a second.
+               {201, 1.0f},
+               {6554, 1.0f},
+               {0xFFFF, 1.0f}};
   for (const auto& c : cases) {
     HnmHeaderFields fields;
     fields.timing = c.timing;
@@ -55,8 +62,8 @@ TEST(HnmFormat, ChunkPaddingInBothStyles) {
   const std::string exact = BuildHnmChunk("ZZ", 0, "12345", HnmPadding::kExactSize);
   const std::string aligned = BuildHnmChunk("YY", 0, "abcde", HnmPadding::kAlignedSize);
   ASSERT_EQ(exact.size(), 16u);
-  EXPECT_EQ(hnm::ReadU32(Bytes(exact).data()), 13u);
-  EXPECT_EQ(hnm::ReadU32(Bytes(aligned).data()), 16u);
+  EXPECT_EQ(ReadLe32(Bytes(exact).data()), 13u);
+  EXPECT_EQ(ReadLe32(Bytes(aligned).data()), 16u);
   EXPECT_EQ(aligned[7], 3);
   const std::string data = exact + aligned + BuildHnmChunk("XX", 0, "");
   hnm::ChunkWalker walker(Bytes(data));
@@ -105,7 +112,7 @@ TEST(HnmFormat, WalkEndsOnBrokenSizes) {
 
 TEST(HnmFormat, FrameWordHighByteIsIgnored) {
   const std::string frame = BuildHnmFrame(BuildHnmChunk("ZZ", 0, "1234"), 0xab);
-  const std::uint32_t word = hnm::ReadU32(Bytes(frame).data());
+  const std::uint32_t word = ReadLe32(Bytes(frame).data());
   EXPECT_EQ(word >> 24, 0xabu);
   EXPECT_EQ(hnm::FrameRecordSize(word), 16u);
   EXPECT_EQ(frame.size(), 16u);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include "core/bigfile/bigfile.h"
@@ -353,6 +354,42 @@ TEST_F(HnmPlayer, FrameCallbackReplacesTheEvent) {
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
   Tick(3);
   EXPECT_EQ(frames, 2);
+}
+
+// The owner of a player told by the frame callback, which ends the movie at its third frame:
+// by closing the player or by deleting it.
+struct EndingOwner {
+  std::unique_ptr<CHnmPlayer> player = std::make_unique<CHnmPlayer>();
+  bool remove = false;
+  int frames = 0;
+
+  static void OnFrame(std::intptr_t user) {
+    auto* owner = reinterpret_cast<EndingOwner*>(user);
+    if (++owner->frames != 3) return;
+    if (owner->remove) {
+      owner->player.reset();
+    } else {
+      owner->player->Close();
+    }
+  }
+};
+
+TEST_F(HnmPlayer, TheFrameCallbackMayCloseOrDeleteItsPlayerOnTheFrameTimer) {
+  m_Movie = JpegMovie({.frames = 8});
+  for (const bool remove : {false, true}) {
+    SCOPED_TRACE(remove ? "delete" : "close");
+    EndingOwner owner;
+    owner.remove = remove;
+    ASSERT_TRUE(owner.player->SetSource(2, nullptr, m_Movie.size()));
+    ASSERT_EQ(owner.player->Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+    ASSERT_TRUE(owner.player->SetFrameCallback(&EndingOwner::OnFrame,
+                                               reinterpret_cast<std::intptr_t>(&owner)));
+    ASSERT_EQ(owner.player->Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 4), kHnmOk);
+    Tick(8);
+    EXPECT_EQ(owner.frames, 3);
+    EXPECT_EQ(owner.player == nullptr, remove);
+    if (!remove) EXPECT_FALSE(owner.player->IsRunning());
+  }
 }
 
 TEST(HnmPlayerSources, EachKindPlaysTheMovie) {
