@@ -12,16 +12,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t at = hnm::kHeaderSize;
   for (std::int32_t frame = 0; frame < info.m_FrameCount; ++frame) {
     if (size - at < hnm::kFrameWordSize) break;
-    const std::uint32_t record = hnm::FrameRecordSize(hnm::ReadU32(data + at));
+    const std::uint32_t record = hnm::FrameRecordSize(ReadLe32(data + at));
     if (record < hnm::kFrameWordSize || record > size - at) break;
-    const std::span<const std::uint8_t> chunks = movie.subspan(at + hnm::kFrameWordSize,
-                                                               record - hnm::kFrameWordSize);
+    const std::span<const std::uint8_t> chunks =
+        movie.subspan(at + hnm::kFrameWordSize, record - hnm::kFrameWordSize);
     hnm::ChunkWalker walker(chunks);
     hnm::Chunk chunk;
     while (walker.Next(&chunk)) {
     }
-    for (const hnm::ChunkTag tag : {hnm::kTagJp, hnm::kTagAl, hnm::kTagXv, hnm::kTagOg,
-                                    hnm::kTagAa, hnm::kTagBb, hnm::kTagIx}) {
+    for (const hnm::ChunkTag tag : {hnm::kTagJp, hnm::kTagAl, hnm::kTagXv, hnm::kTagOg, hnm::kTagAa,
+                                    hnm::kTagBb, hnm::kTagIx}) {
       for (std::uint8_t track = 0; track < info.m_TrackCount && track < 4; ++track) {
         hnm::FindChunk(chunks, tag, track);
       }

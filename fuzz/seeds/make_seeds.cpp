@@ -277,6 +277,33 @@ void Movies(CCorpus& corpus) {
   fields.timing = 8;
   corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
   corpus.Add("hnm_index", "jpeg", BuildHnmMovie(fields, frames));
+
+  // With sound: APC blocks of 74 code bytes (148 mono samples) and an Ogg Vorbis track.
+  constexpr int kSoundFrames = 4;
+  fields.frameCount = kSoundFrames;
+  fields.audio = true;
+  std::vector<std::string> pictures;
+  for (int i = 0; i < kSoundFrames; ++i) {
+    pictures.push_back(BuildHnmChunk(
+        "JP", 0,
+        BuildHnmJpegPayload(rows.data(), kSide, kSide, kSide * 3, platform::JpegColor::kBgr, 60)));
+  }
+  const auto withSound = [&](const std::vector<std::string>& sound, const char* tag) {
+    std::vector<std::string> records;
+    for (int i = 0; i < kSoundFrames; ++i) {
+      records.push_back(
+          BuildHnmFrame(pictures[std::size_t(i)] + BuildHnmChunk(tag, 0, sound[std::size_t(i)])));
+    }
+    return BuildHnmMovie(fields, records);
+  };
+  const std::vector<std::int16_t> tone = ToneSamples(147 * (kSoundFrames + 31), 1, 22050, 440, 0.5);
+  corpus.Add("hnm_sound", "apc",
+             withSound(SplitHnmApcSound(EncodeApc({}, tone).file, kSoundFrames, 74), "AA"));
+  const std::vector<std::int16_t> music =
+      ToneSamples(735 * (kSoundFrames + 40), 2, 11025, 220, 0.5);
+  fields.timing = 13;  // 15 frames a second: 735 samples of 11025 Hz a frame
+  corpus.Add("hnm_sound", "ogg",
+             withSound(SplitHnmOggSound(EncodeOgg(music, 2, 11025), kSoundFrames, 735), "OG"));
 }
 
 // A quad inside the clip rectangle through records spread over the table: the record index, the

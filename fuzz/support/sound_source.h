@@ -18,20 +18,16 @@ void DriveSoundSource(SoundFormat format, const char* name, const std::uint8_t* 
   if (!ready) return;
   CGameFolder& folder = CGameFolder::Get();
   folder.Put(name, data, size);
-  // The library allocates what open announces and an APC header may announce silence well
-  // past its bytes: larger sounds are only streamed here, which reads the same code at a
-  // fraction of the cost per input.
-  constexpr std::uint32_t kMaxBytes = 1u << 20;
+  // The library allocates what open announces, as here: the sources bound it by their file,
+  // and an allocation past the run's memory limit is a finding.
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
   {
     const SoundSourceProcs& procs = *SoundSourceFor(format, false);
     Source source;
     source.files = &folder.Files();
     if (procs.open(name, &bytes, &rate, &bits, &channels, &source) == 1) {
-      if (bytes <= kMaxBytes) {
-        std::vector<std::uint8_t> pcm(bytes);
-        procs.read(pcm.data(), bytes, &source);
-      }
+      std::vector<std::uint8_t> pcm(bytes);
+      procs.read(pcm.data(), bytes, &source);
       procs.close(&source);
     }
   }
