@@ -1,6 +1,7 @@
 // Text layout against FreeType loading and rendering the same characters alone: measuring a
 // 600-character paragraph into a 400-pixel box (no drawing), laying it out and drawing it into
-// 15-, 16- and 32-bit pixels, and the first selection of a Shift-JIS font against a reselection.
+// 15-, 16- and 32-bit pixels, measuring unbroken words of 2,000 to 100,000 characters, and the
+// first selection of a Shift-JIS font against a reselection.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -111,6 +112,26 @@ void BM_LayoutDraw(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * std::int64_t(scene.text.size()));
 }
 BENCHMARK(BM_LayoutDraw)->Arg(32)->Arg(16)->Arg(15);
+
+// An unbroken word measured line by line with a range over all of it, as the font manager
+// measures a text: linear work keeps its rate per character that of the paragraph above at
+// every length.
+void BM_LayoutUnbrokenWord(benchmark::State& state) {
+  Scene scene(32, 0xFF00);
+  const std::string word(std::size_t(state.range(0)), 'x');
+  scene.layout.m_Text = word.c_str();
+  scene.layout.m_TextLength = std::int32_t(word.size());
+  scene.layout.m_Box = {20, 20, 420, 1 << 24};
+  scene.layout.m_DrawText = false;
+  CTextRegions regions;
+  regions.AddRange(word.c_str(), std::int32_t(word.size()), 0);
+  for (auto _ : state) {
+    scene.layout.Draw(scene.dc.get(), nullptr, &regions);
+    benchmark::DoNotOptimize(regions.GetFirst());
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(word.size()));
+}
+BENCHMARK(BM_LayoutUnbrokenWord)->Arg(2000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Selecting a Shift-JIS font and measuring a Japanese paragraph: a new font (its glyphs and
 // width table start empty) against the same font selected again.

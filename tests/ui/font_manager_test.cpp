@@ -124,6 +124,25 @@ TEST_F(FontManagerTest, ARangeLongerThan255BytesKeepsItsWholeText) {
   EXPECT_EQ(std::strlen(runs[0].m_Text), 300u);
 }
 
+TEST_F(FontManagerTest, AHundredThousandCharacterWordIsCutIntoFullLines) {
+  MakeFonts();
+  // 64 characters of 10 pixels fill the 640-pixel box; the word is cut after each.
+  const std::string text(100000, 'x');
+  TextRunList runs(1);
+  runs[0].m_Text = text.c_str();
+  runs[0].m_Count = std::int32_t(text.size());
+  TextBox box{0, 0, 640, 30000};
+  ASSERT_TRUE(Fonts().GetRunRects(&box, &BackBuffer, text.c_str(), &runs, 0, 0, 0, false));
+  ASSERT_EQ(runs.size(), 1563u);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(runs[i].m_Count, i + 1 < runs.size() ? 64 : 100000 - 64 * 1562);
+    EXPECT_EQ(runs[i].m_Rect.left, 0);
+    EXPECT_EQ(runs[i].m_Rect.right - runs[i].m_Rect.left, 10 * runs[i].m_Count);
+    if (i > 0) ASSERT_EQ(runs[i].m_Rect.top, runs[i - 1].m_Rect.top + 14);
+  }
+}
+
 TEST_F(FontManagerTest, OverlappingRangesAreRefused) {
   MakeFonts();
   const char* text = "abcdef";

@@ -225,6 +225,7 @@ void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, 
   run.m_BackColour = m_BackColour;
   run.m_Transparent = m_Transparent;
   run.m_Source = source;
+  run.m_SourceBytes = bytes;
   line.m_Width += run.m_Width;
   line.m_Source = source;
   line.m_Height = std::max(line.m_Height, run.m_Height);
@@ -248,11 +249,10 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<Tex
   const char blank = char(m_Font.m_Blank);
   const char tab = char(m_Font.m_Tab);
   auto source = [&](const char* p) { return paragraph.m_Source + (p - P); };
-  // The character before p on the line starting at L; null for none.
-  auto before = [&](const char* L, const char* p) {
-    const char* q = step.Previous(P, p);
-    return q && q >= L ? q : nullptr;
-  };
+  // Walks back stop at the line's start, a character boundary: walking to the paragraph's
+  // start for every line made an unbroken text quadratic, and whatever lies before the line
+  // start can only say that the line has no break point.
+  auto before = [&](const char* L, const char* p) { return step.Previous(L, p); };
   auto measure = [&](const char* L, const char* c, std::int32_t* height) {
     return MeasureRange(L, before(L, c), xStart, height);
   };
@@ -281,10 +281,11 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<Tex
         if (xEnd > limit) break;
       }
     } else {
-      while (step.Previous(P, c) && step.Previous(P, c) > L) {
+      while (const char* back = before(L, c)) {
+        if (back == L) break;
         const char* kept = c;
         const std::int32_t keptEnd = xEnd;
-        c = step.Previous(P, c);
+        c = back;
         xEnd = measure(L, c, &height);
         if (xEnd <= limit) {
           c = kept;
@@ -298,14 +299,14 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<Tex
       return;
     }
     std::int32_t skip = 0;
-    const char* B = m_Font.m_LineBreaker ? m_Font.m_LineBreaker->FindBreak(P, c, &skip) : P;
+    const char* B = m_Font.m_LineBreaker ? m_Font.m_LineBreaker->FindBreak(L, c, &skip) : L;
     const char* next;
     if (B > L) {
       addRun(L, B, false);
       next = skipBlanks(step.Advance(B, skip));
     } else if (m_CutLongWords) {
-      const char* cut = step.Previous(P, c);
-      if (!cut || cut <= L) cut = c;
+      const char* cut = before(L, c);
+      if (!cut || cut == L) cut = c;
       addRun(L, cut, step.AtEnd(cut));
       if (step.AtEnd(cut)) return;
       next = cut;
@@ -392,10 +393,24 @@ void CTextLayout::PlaceLines(std::vector<TextLine>& lines) const {
   }
 }
 
+// What the walks over one range found in this layout: its end and characters, measured once,
+// and how far its start has been counted towards the runs, which come in text order. Counting
+// from the range's start again for every line made a range over a long text quadratic.
+struct CTextLayout::RangeWalk {
+  bool m_Measured = false;
+  const char* m_End = nullptr;
+  std::int32_t m_Chars = 0;
+  std::int32_t m_Blanks = 0;
+  const char* m_Target = nullptr;   // the run source counted towards last
+  const char* m_Counted = nullptr;  // where that count stopped
+  std::int32_t m_Before = 0;        // characters from the start to m_Counted
+};
+
 void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRects,
                             CTextRegions* regions) {
   if (lines.empty()) return;
   const TextStep step = m_Font.Step();
+  std::vector<RangeWalk> walks;
   const std::int32_t bottomLimit = m_Box.bottom - m_BottomMargin;
   const bool rtl = m_Font.m_RightToLeft;
   std::int32_t y = m_Box.top + m_TopMargin + lines[0].m_YOffset;
@@ -428,7 +443,7 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
       }
       if (regions && m_Font.m_Renderer) {
         const std::int32_t anchor = rtl ? x + run.m_Width + line.m_Extra : x;
-        CollectRegions(regions, std::int32_t(i), run, anchor, y, line.m_Extra);
+        CollectRegions(regions, walks, std::int32_t(i), run, anchor, y, line.m_Extra);
       }
     }
     y += std::int32_t(std::int64_t(line.m_Height + m_ExtraLeading) * m_LineSpacing / 100) +
@@ -442,16 +457,18 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
   }
 }
 
-void CTextLayout::CollectRegions(CTextRegions* regions, std::int32_t lineIndex, const TextRun& run,
-                                 std::int32_t anchor, std::int32_t y, std::int32_t extra) {
+void CTextLayout::CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& walks,
+                                 std::int32_t lineIndex, const TextRun& run, std::int32_t anchor,
+                                 std::int32_t y, std::int32_t extra) {
   const TextStep step = m_Font.Step();
   const bool strip = m_Font.m_StripBlanks;
   const char blank = char(m_Font.m_Blank);
-  // Characters of [from, to) in the caller's text, blanks counted apart in strip-blank mode.
-  auto count = [&](const char* from, const char* to, std::int32_t* blanks) {
+  // Characters of [from, to) in the caller's text, blanks counted apart in strip-blank mode;
+  // from moves to where the walk stopped.
+  auto countFrom = [&](const char*& from, const char* to, std::int32_t* blanks) {
     std::int32_t n = 0;
-    for (const char* p = from; p < to && !step.AtEnd(p); p = step.Next(p)) {
-      if (strip && *p == blank) {
+    for (; from < to && !step.AtEnd(from); from = step.Next(from)) {
+      if (strip && *from == blank) {
         ++*blanks;
       } else {
         ++n;
@@ -459,19 +476,43 @@ void CTextLayout::CollectRegions(CTextRegions* regions, std::int32_t lineIndex, 
     }
     return n;
   };
+  auto count = [&](const char* from, const char* to, std::int32_t* blanks) {
+    return countFrom(from, to, blanks);
+  };
   const char* runText = run.m_Text.data();
   const auto runBytes = std::int32_t(run.m_Text.size() - 1);
   const std::int32_t runChars = step.Count(runText, runText + runBytes);
+  const char* runEnd = run.m_Source + run.m_SourceBytes;
   const bool rtl = m_Font.m_RightToLeft;
-  for (const auto& range : regions->Ranges()) {
+  const auto& ranges = regions->Ranges();
+  if (walks.size() != ranges.size()) walks.assign(ranges.size(), RangeWalk{});
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const TextRange& range = *ranges[k];
+    RangeWalk& walk = walks[k];
+    // A range that starts past the run counts at least the run's characters before it.
+    if (range.m_Start >= runEnd) continue;
+    if (!walk.m_Measured) {
+      walk.m_End = step.Advance(range.m_Start, std::max(0, range.m_Count));
+      walk.m_Chars = count(range.m_Start, walk.m_End, &walk.m_Blanks);
+      walk.m_Measured = true;
+    }
+    if (range.m_Start < run.m_Source && walk.m_End <= run.m_Source) continue;
     std::int32_t b = 0;
-    std::int32_t bc = 0;
-    std::int32_t ignored = 0;
-    std::int32_t n = range->m_Start >= run.m_Source
-                         ? count(run.m_Source, range->m_Start, &b)
-                         : -count(range->m_Start, run.m_Source, &ignored);
-    const char* rangeEnd = step.Advance(range->m_Start, std::max(0, range->m_Count));
-    std::int32_t chars = count(range->m_Start, rangeEnd, &bc);
+    std::int32_t bc = walk.m_Blanks;
+    std::int32_t chars = walk.m_Chars;
+    std::int32_t n;
+    if (range.m_Start >= run.m_Source) {
+      n = count(run.m_Source, range.m_Start, &b);
+    } else {
+      if (!walk.m_Counted || run.m_Source < walk.m_Target) {
+        walk.m_Counted = range.m_Start;
+        walk.m_Before = 0;
+      }
+      std::int32_t ignored = 0;
+      walk.m_Before += countFrom(walk.m_Counted, run.m_Source, &ignored);
+      walk.m_Target = run.m_Source;
+      n = -walk.m_Before;
+    }
     if (n < 0) {
       chars += n;
       n = 0;
@@ -492,7 +533,7 @@ void CTextLayout::CollectRegions(CTextRegions* regions, std::int32_t lineIndex, 
     rect->m_Line = lineIndex;
     rect->m_Text = step.Advance(run.m_Source, n + b);
     rect->m_Count = chars + bc;
-    rect->m_Range = range.get();
+    rect->m_Range = &range;
     regions->Add(lineIndex, std::move(rect));
   }
 }

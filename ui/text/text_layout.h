@@ -88,6 +88,7 @@ struct TextRun {
   platform::ColorRef m_BackColour = 0;
   bool m_Transparent = true;
   const char* m_Source = nullptr;
+  std::int32_t m_SourceBytes = 0;  // of the caller's text, blanks included
 };
 
 struct TextLine {
@@ -165,8 +166,9 @@ class CTextLayout {
   void AlignLines(std::vector<TextLine>& lines) const;
   void PlaceLines(std::vector<TextLine>& lines) const;
   void DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRects, CTextRegions* regions);
-  void CollectRegions(CTextRegions* regions, std::int32_t line, const TextRun& run,
-                      std::int32_t anchor, std::int32_t y, std::int32_t extra);
+  struct RangeWalk;
+  void CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& walks, std::int32_t line,
+                      const TextRun& run, std::int32_t anchor, std::int32_t y, std::int32_t extra);
   // The bytes of a range without blanks in strip-blank mode.
   std::vector<char> RunBytes(const char* first, std::int32_t bytes) const;
 };

@@ -359,6 +359,134 @@ TEST_F(TextLayoutTest, JapaneseLinesBreakByTheirRule) {
   ResetLanguage();
 }
 
+// Runs the font's rule from the paragraph's start, as a break search did before it stopped at
+// the line's start; counts the bytes each search could walk back over.
+class ParagraphStartBreaker final : public CLineBreaker {
+ public:
+  ParagraphStartBreaker(const CTextLayout& layout, std::unique_ptr<CLineBreaker> rule,
+                        bool fromParagraph)
+      : CLineBreaker(&layout.m_Font),
+        m_Layout(layout),
+        m_Rule(std::move(rule)),
+        m_FromParagraph(fromParagraph) {}
+  const char* FindBreak(const char* start, const char* overflow,
+                        std::int32_t* skip) const override {
+    m_Walk += overflow - start;
+    if (!m_FromParagraph) return m_Rule->FindBreak(start, overflow, skip);
+    for (const auto& paragraph : m_Layout.m_Paragraphs) {
+      const char* p = paragraph->m_Text.data();
+      if (start >= p && start < p + paragraph->m_Text.size()) {
+        return m_Rule->FindBreak(p, overflow, skip);
+      }
+    }
+    ADD_FAILURE() << "a search outside the paragraphs";
+    return start;
+  }
+  mutable std::int64_t m_Walk = 0;
+
+ private:
+  const CTextLayout& m_Layout;
+  std::unique_ptr<CLineBreaker> m_Rule;
+  bool m_FromParagraph;
+};
+
+TEST_F(TextLayoutTest, LinesAreThoseOfABreakSearchFromTheParagraphStart) {
+  struct Script {
+    const char* name;
+    std::uint32_t charSet;
+    const char* language;
+    std::vector<std::string> pieces;
+  };
+  const Script scripts[] = {
+      {"Western",
+       platform::ANSI_CHARSET,
+       nullptr,
+       {"a", "b", " ", "  ", "\t", "?", ":", "!", "\n"}},
+      {"Japanese",
+       platform::SHIFTJIS_CHARSET,
+       "JP",
+       {"\x82\xA0", "\x88\x9F", "\x81\x42", "\x81\x75", "\x81\x76", "\x83\x40", "a", " ", "\n"}},
+  };
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    if (script.language) ApplyLanguage(script.language);
+    for (int round = 0; round < 400; ++round) {
+      std::string text;
+      const std::uint32_t pieces = next(40);
+      for (std::uint32_t i = 0; i < pieces; ++i) text += script.pieces[next(script.pieces.size())];
+      if (text.empty()) text = "a";
+      const std::int32_t width = 5 + std::int32_t(next(90));
+      m_Layout.m_CutLongWords = next(4) != 0;
+      SCOPED_TRACE(testing::Message() << "text \"" << text << "\" width " << width << " cut "
+                                      << m_Layout.m_CutLongWords);
+      std::vector<std::vector<Rect>> rects;
+      std::vector<Texts> drawn;
+      for (bool fromParagraph : {false, true}) {
+        Select(script.charSet);
+        m_Layout.m_Font.m_LineBreaker = std::make_unique<ParagraphStartBreaker>(
+            m_Layout, std::move(m_Layout.m_Font.m_LineBreaker), fromParagraph);
+        rects.push_back(Lay(text.c_str(), width));
+        drawn.push_back(Drawn());
+      }
+      ASSERT_EQ(drawn[0], drawn[1]);
+      ASSERT_EQ(rects[0], rects[1]);
+    }
+    if (script.language) ResetLanguage();
+  }
+  m_Layout.m_CutLongWords = false;
+}
+
+TEST_F(TextLayoutTest, BreakSearchesOfAnUnbrokenTextWalkEachLineOnce) {
+  m_Layout.m_CutLongWords = true;
+  auto* breaker =
+      new ParagraphStartBreaker(m_Layout, std::move(m_Layout.m_Font.m_LineBreaker), false);
+  m_Layout.m_Font.m_LineBreaker.reset(breaker);
+  const std::string text(100000, 'a');
+  const std::vector<Rect> rects = Lay(text.c_str(), 100, 10000000);
+  ASSERT_EQ(rects.size(), 10000u);
+  EXPECT_EQ(rects.back(), (Rect{0, 13 * 9999, 100, 13 * 10000}));
+  // Each search covers its own line and the overflowing character, not what lies before.
+  EXPECT_LE(breaker->m_Walk, 11 * 10000);
+  m_Layout.m_CutLongWords = false;
+}
+
+TEST_F(TextLayoutTest, RangesOverManyLinesGiveTheirPartOfEachLine) {
+  const char* text = "aaa bbb ccc ddd eee";
+  CTextRegions regions;
+  ASSERT_TRUE(regions.AddRange(text + 1, 9, 1));   // "aa bbb cc"
+  ASSERT_TRUE(regions.AddRange(text + 13, 4, 2));  // "dd e"
+  Lay(text, 75, 200, &regions);
+  struct Expected {
+    Rect rect;
+    std::int32_t line;
+    std::ptrdiff_t text;
+    std::int32_t count;
+    std::int32_t value;
+  };
+  const Expected expected[] = {
+      {{10, 0, 70, 13}, 0, 1, 6, 1},
+      {{0, 13, 20, 26}, 1, 8, 2, 1},
+      {{50, 13, 70, 26}, 1, 13, 2, 2},
+      {{0, 26, 10, 39}, 2, 16, 1, 2},
+  };
+  const TextRegionRect* r = regions.GetFirst();
+  for (const Expected& e : expected) {
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->m_Rect, e.rect);
+    EXPECT_EQ(r->m_Line, e.line);
+    EXPECT_EQ(r->m_Text - text, e.text);
+    EXPECT_EQ(r->m_Count, e.count);
+    EXPECT_EQ(r->m_Range->m_Value, e.value);
+    r = regions.GetNext();
+  }
+  EXPECT_EQ(r, nullptr);
+}
+
 TEST(TextLayoutInit, VersionMismatchWarnsAndGoesOn) {
   CTextLayout layout;
   testing::internal::CaptureStderr();
