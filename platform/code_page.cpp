@@ -23,7 +23,8 @@ constexpr CodePageRow kCodePages[] = {
     {1252, "CP1252", {{1, 0}, {1, 0}}},     {1250, "CP1250", {{1, 0}, {1, 0}}},
     {1251, "CP1251", {{1, 0}, {1, 0}}},     {932, "CP932", {{0x81, 0x9F}, {0xE0, 0xFC}}},
     {936, "CP936", {{0x81, 0xFE}, {1, 0}}}, {949, "CP949", {{0x81, 0xFE}, {1, 0}}},
-    {950, "CP950", {{0x81, 0xFE}, {1, 0}}},
+    {950, "CP950", {{0x81, 0xFE}, {1, 0}}}, {1255, "CP1255", {{1, 0}, {1, 0}}},
+    {1256, "CP1256", {{1, 0}, {1, 0}}},     {874, "CP874", {{1, 0}, {1, 0}}},
 };
 constexpr std::size_t kPageCount = std::size(kCodePages);
 
@@ -36,7 +37,9 @@ char32_t Convert(iconv_t cd, const std::uint8_t* bytes, std::size_t count) {
   char* outp = reinterpret_cast<char*>(out);
   std::size_t outLeft = sizeof(out);
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  // Pages with combining marks (1255) hold a letter back until they see what follows it.
   if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == std::size_t(-1) || inLeft != 0 ||
+      iconv(cd, nullptr, nullptr, &outp, &outLeft) == std::size_t(-1) ||
       outLeft != sizeof(out) - sizeof(char32_t)) {
     return kReplacementCharacter;
   }

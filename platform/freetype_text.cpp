@@ -1,215 +1,23 @@
 // The real text service: fontconfig finds the face of a font's family, weight, slant and
 // language; FreeType sizes it to the GDI height rules and renders antialiased coverage, which
-// each font caches per glyph; device contexts blend that coverage into the pixels of their
-// target through one loop per pixel layout.
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_SYNTHESIS_H
-#include FT_TRUETYPE_TABLES_H
-
+// each font caches per glyph; text that needs it is reordered and shaped (text_shaping.h);
+// device contexts blend that coverage into the pixels of their target through one loop per
+// pixel layout, along the font's escapement.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <mutex>
+#include <numbers>
 #include <utility>
 #include <vector>
 
 #include "platform/code_page.h"
-#include "platform/font_match.h"
+#include "platform/freetype_font.h"
+#include "platform/text_shaping.h"
 #include "platform/text_system.h"
 
 namespace platform {
 namespace {
-
-FT_Library Library() {
-  static FT_Library library = [] {
-    FT_Library made = nullptr;
-    FcInit();
-    FT_Init_FreeType(&made);
-    return made;
-  }();
-  return library;
-}
-
-// The fontconfig language of a character set; null for none.
-const char* LanguageOf(std::uint32_t charSet) {
-  struct Row {
-    std::uint32_t charSet;
-    const char* lang;
-  };
-  static constexpr Row kLanguages[] = {
-      {SHIFTJIS_CHARSET, "ja"},  {HANGUL_CHARSET, "ko"},         {JOHAB_CHARSET, "ko"},
-      {GB2312_CHARSET, "zh-cn"}, {CHINESEBIG5_CHARSET, "zh-tw"}, {GREEK_CHARSET, "el"},
-      {TURKISH_CHARSET, "tr"},   {VIETNAMESE_CHARSET, "vi"},     {HEBREW_CHARSET, "he"},
-      {ARABIC_CHARSET, "ar"},    {BALTIC_CHARSET, "lt"},         {RUSSIAN_CHARSET, "ru"},
-      {THAI_CHARSET, "th"},      {EASTEUROPE_CHARSET, "hu"},
-  };
-  for (const Row& row : kLanguages) {
-    if (row.charSet == charSet) return row.lang;
-  }
-  return nullptr;
-}
-
-// One rendered glyph: coverage rows of width bytes, placed from the pen and the cell's baseline.
-struct Glyph {
-  std::int32_t left = 0;
-  std::int32_t top = 0;  // rows above the baseline
-  std::int32_t width = 0;
-  std::int32_t rows = 0;
-  std::int32_t advance = 0;
-  std::vector<std::uint8_t> coverage;
-};
-
-constexpr std::uint32_t kNoGlyph = 0xFFFFFFFF;
-constexpr std::uint32_t kNonAntialiasedQuality = 3;
-
-class FreeTypeFont final : public IFont {
- public:
-  FreeTypeFont(FT_Face face, const LogFont& font, const FaceFile& file)
-      : m_Face(face), m_Family(file.family), m_Embolden(file.embolden) {
-    const double upem = face->units_per_EM ? face->units_per_EM : 2048;
-    double ascent = face->ascender;
-    double descent = -face->descender;
-    double average = 0;
-    if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-      if (os2->usWinAscent + os2->usWinDescent > 0) {
-        ascent = os2->usWinAscent;
-        descent = os2->usWinDescent;
-      }
-      average = os2->xAvgCharWidth;
-    }
-    if (ascent + descent <= 0) ascent = upem, descent = 0;
-    const std::int32_t height = font.height != 0 ? font.height : 16;
-    const double em = height > 0 ? height * upem / (ascent + descent) : -double(height);
-    const double scale = em / upem;
-    m_Metrics.ascent = std::int32_t(std::lround(ascent * scale));
-    m_Metrics.height =
-        height > 0 ? height : m_Metrics.ascent + std::int32_t(std::lround(descent * scale));
-    m_Metrics.descent = m_Metrics.height - m_Metrics.ascent;
-    m_Metrics.internalLeading = std::max(0, m_Metrics.height - std::int32_t(std::lround(em)));
-    m_Metrics.weight = font.weight > 0 ? font.weight : 400;
-    m_Metrics.italic = font.italic ? 1 : 0;
-    m_Metrics.pitchAndFamily = std::uint8_t(font.pitchAndFamily);
-    m_Metrics.charSet = std::uint8_t(font.charSet == DEFAULT_CHARSET ? ANSI_CHARSET : font.charSet);
-    m_Metrics.firstChar = 0x20;
-    m_Metrics.lastChar = 0xFF;
-    m_Metrics.defaultChar = 0x1F;
-    m_Metrics.breakChar = 0x20;
-
-    FT_Size_RequestRec request{};
-    request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-    request.height = FT_Long(std::lround(em * 64));
-    request.width = request.height;
-    FT_Request_Size(face, &request);
-    const std::int32_t natural = average > 0 ? std::int32_t(std::lround(average * scale))
-                                             : std::max(1, GlyphFor('x')->advance);
-    if (font.width > 0 && natural > 0) {
-      request.width = FT_Long(std::lround(em * 64 * font.width / natural));
-      FT_Request_Size(face, &request);
-      m_Glyphs.clear();
-    }
-    if (font.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC)) {
-      FT_Matrix shear = {0x10000, 0x3800, 0, 0x10000};
-      FT_Set_Transform(face, &shear, nullptr);
-    }
-    m_Mono = font.quality == kNonAntialiasedQuality;
-    // Lines under and through the text, from the face's underline record.
-    const double thickness = face->underline_thickness > 0 ? face->underline_thickness * scale : 1;
-    const std::int32_t lineHeight = std::max(1, std::int32_t(std::lround(thickness)));
-    if (font.underline) {
-      const std::int32_t below =
-          std::max(1, std::int32_t(std::lround(-face->underline_position * scale)));
-      m_Lines.push_back({std::min(below, m_Metrics.descent - lineHeight), lineHeight});
-    }
-    if (font.strikeOut) {
-      m_Lines.push_back({-std::int32_t(std::lround(em * 0.3)), lineHeight});
-    }
-    m_Metrics.aveCharWidth = font.width > 0 ? font.width : std::max(1, natural);
-    m_Metrics.maxCharWidth =
-        std::int32_t(FT_MulFix(face->max_advance_width, face->size->metrics.x_scale) >> 6);
-  }
-  ~FreeTypeFont() override { FT_Done_Face(m_Face); }
-
-  const TextMetrics& Metrics() const { return m_Metrics; }
-  const std::string& Family() const { return m_Family; }
-  // The lines under and through the text: rows from the baseline (down) and their height.
-  struct Line {
-    std::int32_t offset;
-    std::int32_t height;
-  };
-  const std::vector<Line>& Lines() const { return m_Lines; }
-
-  std::uint32_t GlyphIndex(char32_t c) {
-    if (c >= 0x10000) return FT_Get_Char_Index(m_Face, c);
-    auto& block = m_CharBlocks[c >> 8];
-    if (!block) {
-      block = std::make_unique<std::array<std::uint32_t, 256>>();
-      block->fill(kNoGlyph);
-    }
-    std::uint32_t& slot = (*block)[c & 0xFF];
-    if (slot == kNoGlyph) slot = FT_Get_Char_Index(m_Face, c);  // 0: the missing-glyph shape
-    return slot;
-  }
-
-  const Glyph* GlyphFor(char32_t c) { return GlyphAt(GlyphIndex(c)); }
-
-  // Rendered once, then kept for the font's life.
-  const Glyph* GlyphAt(std::uint32_t index) {
-    if (index >= std::uint32_t(m_Face->num_glyphs)) index = 0;
-    if (m_Glyphs.empty()) m_Glyphs.resize(std::size_t(m_Face->num_glyphs));
-    std::unique_ptr<Glyph>& slot = m_Glyphs[index];
-    if (slot) return slot.get();
-    slot = std::make_unique<Glyph>();
-    if (FT_Load_Glyph(m_Face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return slot.get();
-    FT_GlyphSlot g = m_Face->glyph;
-    if (m_Embolden || (m_Metrics.weight >= 600 && !(m_Face->style_flags & FT_STYLE_FLAG_BOLD))) {
-      FT_GlyphSlot_Embolden(g);
-    }
-    slot->advance = std::int32_t((g->advance.x + 32) >> 6);
-    if (FT_Render_Glyph(g, m_Mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) {
-      return slot.get();
-    }
-    const FT_Bitmap& bitmap = g->bitmap;
-    slot->left = g->bitmap_left;
-    slot->top = g->bitmap_top;
-    slot->width = std::int32_t(bitmap.width);
-    slot->rows = std::int32_t(bitmap.rows);
-    slot->coverage.resize(std::size_t(slot->width) * std::size_t(slot->rows));
-    for (std::int32_t y = 0; y < slot->rows; ++y) {
-      const std::uint8_t* from = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
-      std::uint8_t* to = slot->coverage.data() + std::size_t(y) * std::size_t(slot->width);
-      if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-        std::memcpy(to, from, std::size_t(slot->width));
-      } else {
-        for (std::int32_t x = 0; x < slot->width; ++x) {
-          to[x] = (from[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0;
-        }
-      }
-    }
-    return slot.get();
-  }
-
- private:
-  FT_Face m_Face;
-  std::string m_Family;
-  bool m_Embolden;
-  bool m_Mono = false;
-  std::vector<Line> m_Lines;
-  TextMetrics m_Metrics;
-  std::array<std::unique_ptr<std::array<std::uint32_t, 256>>, 256> m_CharBlocks;
-  std::vector<std::unique_ptr<Glyph>> m_Glyphs;
-};
-
-std::unique_ptr<FreeTypeFont> MakeFont(const LogFont& font) {
-  FaceFile file;
-  if (!Library() || !MatchFace(font, &file)) return nullptr;
-  FT_Face face = nullptr;
-  if (FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) return nullptr;
-  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-  return std::make_unique<FreeTypeFont>(face, font, file);
-}
 
 // The context's own font until one is selected.
 FreeTypeFont* StockFont() {
@@ -218,7 +26,7 @@ FreeTypeFont* StockFont() {
     log.height = 16;
     log.weight = 700;
     log.faceName = "Arial";
-    return MakeFont(log);
+    return MakeFreeTypeFont(log);
   }();
   return font.get();
 }
@@ -321,6 +129,21 @@ Rect Intersect(const Rect& a, const Rect& b) {
           std::min(a.bottom, b.bottom)};
 }
 
+// The code page a font of a single-byte script reads bytes in, whatever the context's page:
+// its letters have no other place in a byte.
+const CodePage* ScriptPage(std::uint32_t charSet) {
+  switch (charSet) {
+    case HEBREW_CHARSET:
+      return CodePage::Find(1255);
+    case ARABIC_CHARSET:
+      return CodePage::Find(1256);
+    case THAI_CHARSET:
+      return CodePage::Find(874);
+    default:
+      return nullptr;
+  }
+}
+
 class FreeTypeDeviceContext final : public IDeviceContext {
  public:
   FreeTypeDeviceContext(const PixelTarget& target, Layout layout)
@@ -344,6 +167,9 @@ class FreeTypeDeviceContext final : public IDeviceContext {
   IFont* SelectFont(IFont* font) override {
     auto* made = dynamic_cast<FreeTypeFont*>(font);
     if (!made) return nullptr;
+    // A placement's glyphs may be of a font that goes once it is deselected.
+    m_Placement.clear();
+    m_PlacementIds.clear();
     return std::exchange(m_Font, made);
   }
   IFont* GetCurrentFont() override { return m_Font; }
@@ -357,8 +183,9 @@ class FreeTypeDeviceContext final : public IDeviceContext {
 
   bool GetCharAbcWidths(std::uint32_t first, std::uint32_t last, AbcWidth* widths) override {
     if (!widths || !m_Font || last < first) return false;
+    const CodePage& page = Page();
     for (std::uint32_t code = first; code <= last; ++code) {
-      const Glyph* g = m_Font->GlyphFor(m_Page->ToUnicode(code));
+      const Glyph* g = m_Font->GlyphFor(page.ToUnicode(code));
       AbcWidth& w = widths[code - first];
       if (g->width == 0) {
         w = {0, 0, g->advance};
@@ -371,7 +198,7 @@ class FreeTypeDeviceContext final : public IDeviceContext {
 
   bool GetTextExtentPoint32(const char* text, std::int32_t bytes, TextSize* size) override {
     if (!size || !m_Font || bytes < 0 || (!text && bytes > 0)) return false;
-    Decode(text, bytes, nullptr);
+    Lay(text, bytes, nullptr, false);
     std::int32_t width = 0;
     for (const Placed& p : m_Placed) width += p.advance;
     *size = {width, m_Font->Metrics().height};
@@ -388,28 +215,35 @@ class FreeTypeDeviceContext final : public IDeviceContext {
                   const void* text, std::int32_t count, const std::int32_t* dx) override {
     if (!m_Font || count < 0 || (!text && count > 0)) return false;
     if (options & ETO_GLYPH_INDEX) {
-      m_Placed.clear();
-      const auto* glyphs = static_cast<const std::uint16_t*>(text);
-      for (std::int32_t i = 0; i < count; ++i) {
-        const Glyph* g = m_Font->GlyphAt(glyphs[i]);
-        m_Placed.push_back({g, dx ? dx[i] : g->advance, false});
-      }
+      PlaceGlyphs(static_cast<const std::uint16_t*>(text), count, dx);
     } else {
-      Decode(static_cast<const char*>(text), count, dx);
+      Lay(static_cast<const char*>(text), count, dx, options & ETO_RTLREADING);
     }
     std::int32_t width = 0;
     for (const Placed& p : m_Placed) width += p.advance;
     const TextMetrics& tm = m_Font->Metrics();
+    // The cell in the text's own frame: u along the baseline, v down across it.
+    std::int32_t u0 = 0;
+    std::int32_t v0 = 0;
     if ((m_Align & TA_CENTER) == TA_CENTER) {
-      x -= width / 2;
+      u0 = -(width / 2);
     } else if (m_Align & TA_RIGHT) {
-      x -= width;
+      u0 = -width;
     }
     if ((m_Align & TA_BASELINE) == TA_BASELINE) {
-      y -= tm.ascent;
+      v0 = -tm.ascent;
     } else if (m_Align & TA_BOTTOM) {
-      y -= tm.height;
+      v0 = -tm.height;
     }
+    const std::int32_t escapement = m_Font->Escapement();
+    const double angle = escapement * std::numbers::pi / 1800.0;
+    const double cosine = std::cos(angle);
+    const double sine = std::sin(angle);
+    auto screen = [&](std::int32_t u, std::int32_t v) {
+      if (escapement == 0) return std::pair{x + u, y + v};
+      return std::pair{x + std::int32_t(std::lround(u * cosine + v * sine)),
+                       y + std::int32_t(std::lround(v * cosine - u * sine))};
+    };
     const Rect whole{0, 0, m_Target.width, m_Target.height};
     Rect clip = whole;
     if (rect && (options & ETO_CLIPPED)) clip = Intersect(clip, *rect);
@@ -417,25 +251,28 @@ class FreeTypeDeviceContext final : public IDeviceContext {
       const Rect fill = Intersect(whole, *rect);
       if (fill.left < fill.right && fill.top < fill.bottom) m_Ops.fill(m_Target, fill, m_BkColour);
     }
-    if (m_BkMode == OPAQUE) {
-      const Rect fill = Intersect(clip, {x, y, x + width, y + tm.height});
+    // Backgrounds and lines are rectangles of the screen: drawn for level text only.
+    const bool level = escapement == 0;
+    if (level && m_BkMode == OPAQUE) {
+      const Rect fill = Intersect(clip, {x + u0, y + v0, x + u0 + width, y + v0 + tm.height});
       if (fill.left < fill.right && fill.top < fill.bottom) m_Ops.fill(m_Target, fill, m_BkColour);
     }
-    // Right to left: the first character lands rightmost; the order is not shaped.
-    const bool reversed = options & ETO_RTLREADING;
-    std::int32_t pen = reversed ? x + width : x;
-    const std::int32_t baseline = y + tm.ascent;
+    const std::int32_t baseline = v0 + tm.ascent;
+    std::int32_t pen = u0;
+    std::int32_t clusterPen = u0;
     for (const Placed& p : m_Placed) {
-      if (reversed) pen -= p.advance;
+      if (p.startsCluster) clusterPen = pen;
       if (p.glyph->width > 0) {
-        m_Ops.blend[m_Target.keyed](m_Target, clip, *p.glyph, pen + p.glyph->left,
-                                    baseline - p.glyph->top, m_TextColour);
+        const auto [gx, gy] = screen(clusterPen + p.xOffset, baseline - p.yOffset);
+        m_Ops.blend[m_Target.keyed](m_Target, clip, *p.glyph, gx + p.glyph->left, gy - p.glyph->top,
+                                    m_TextColour);
       }
-      if (!reversed) pen += p.advance;
+      pen += p.advance;
     }
     for (const FreeTypeFont::Line& line : m_Font->Lines()) {
-      const Rect fill = Intersect(
-          clip, {x, baseline + line.offset, x + width, baseline + line.offset + line.height});
+      if (!level) break;
+      const std::int32_t top = y + baseline + line.offset;
+      const Rect fill = Intersect(clip, {x + u0, top, x + u0 + width, top + line.height});
       if (fill.left < fill.right && fill.top < fill.bottom) {
         m_Ops.fill(m_Target, fill, m_TextColour);
       }
@@ -443,31 +280,63 @@ class FreeTypeDeviceContext final : public IDeviceContext {
     return true;
   }
 
-  std::uint32_t GetFontLanguageInfo() override { return 0; }
+  // Fonts of right-to-left scripts are reordered; every font is shaped.
+  std::uint32_t GetFontLanguageInfo() override {
+    if (!m_Font) return 0;
+    std::uint32_t info = GCP_GLYPHSHAPE | GCP_LIGATE;
+    switch (m_Font->CharSet()) {
+      case HEBREW_CHARSET:
+      case ARABIC_CHARSET:
+        info |= GCP_REORDER;
+        break;
+      case SHIFTJIS_CHARSET:
+      case HANGUL_CHARSET:
+      case GB2312_CHARSET:
+      case CHINESEBIG5_CHARSET:
+        info |= GCP_DBCS;
+        break;
+      default:
+        break;
+    }
+    if (m_Font->HasKerning()) info |= GCP_USEKERNING;
+    return info;
+  }
 
+  // The text shaped and, for a right-to-left class before it or a reordering font, in visual
+  // order: one glyph and advance per output glyph, and for each character the glyph that
+  // carries its advance. The glyphs drawn next with ETO_GLYPH_INDEX are looked up here.
   std::uint32_t GetCharacterPlacement(const char* text, std::int32_t bytes, std::int32_t maxExtent,
                                       GcpResults* results, std::uint32_t flags) override {
     if (!m_Font || bytes < 0 || (!text && bytes > 0)) return 0;
-    Decode(text, bytes, nullptr);
+    Decode(text, bytes);
+    const bool rightToLeft = (flags & GCP_CLASSIN) && results && results->classes && bytes > 0 &&
+                             std::uint8_t(results->classes[0]) == GCPCLASS_POSTBOUNDRTL;
+    ShapeLine(*m_Font, m_Chars, rightToLeft, rightToLeft || (flags & GCP_REORDER), &m_Shaped);
     std::int32_t width = 0;
-    const std::uint32_t room = results ? results->glyphCount : 0;
-    std::uint32_t i = 0;
-    for (const Placed& p : m_Placed) {
-      width += p.advance;
-      if (!results) continue;
-      if (i < room) {
-        if (results->order) results->order[i] = i;
-        if (results->dx) results->dx[i] = p.advance;
-        if (results->glyphs) results->glyphs[i] = std::uint16_t(p.index);
-      }
-      ++i;
-    }
+    for (const ShapedGlyph& g : m_Shaped.glyphs) width += g.advance;
+    const std::size_t room = results ? results->glyphCount : 0;
+    const std::size_t glyphs = std::min(m_Shaped.glyphs.size(), room);
+    m_Placement.assign(m_Shaped.glyphs.begin(), m_Shaped.glyphs.begin() + std::ptrdiff_t(glyphs));
+    m_PlacementIds.clear();
+    for (const ShapedGlyph& g : m_Placement) m_PlacementIds.push_back(std::uint16_t(g.index));
     if (results) {
-      if (results->outString && bytes > 0)
+      for (std::size_t k = 0; k < glyphs; ++k) {
+        if (results->dx) results->dx[k] = m_Placement[k].advance;
+        if (results->glyphs) results->glyphs[k] = m_PlacementIds[k];
+      }
+      // The order array has an entry per character of the text.
+      for (std::size_t i = 0; i < m_Chars.size() && glyphs > 0; ++i) {
+        if (results->order) {
+          results->order[i] = std::min<std::uint32_t>(m_Shaped.glyphOfChar[i], glyphs - 1);
+        }
+      }
+      if (results->outString && bytes > 0) {
         std::memcpy(results->outString, text, std::min<std::size_t>(std::size_t(bytes), room));
-      results->glyphCount = std::min(i, room);
-      results->maxFit = std::int32_t(std::min(i, room));
+      }
+      results->glyphCount = std::uint32_t(glyphs);
+      results->maxFit = std::int32_t(m_Chars.size());
     }
+    (void)maxExtent;
     return std::uint32_t(width & 0xFFFF) | std::uint32_t(m_Font->Metrics().height) << 16;
   }
 
@@ -475,38 +344,101 @@ class FreeTypeDeviceContext final : public IDeviceContext {
   struct Placed {
     const Glyph* glyph;
     std::int32_t advance;
-    bool isBreak;
-    std::uint32_t index = 0;
+    std::int32_t xOffset = 0;  // from the pen where its cluster starts
+    std::int32_t yOffset = 0;  // up
+    bool startsCluster = true;
   };
 
-  // Characters of the text with their glyphs and advances (from dx, summed over a character's
-  // bytes, or the glyph's own with the justification's share on break characters).
-  void Decode(const char* text, std::int32_t bytes, const std::int32_t* dx) {
-    m_Placed.clear();
+  const CodePage& Page() const {
+    const CodePage* own = m_Font ? ScriptPage(m_Font->CharSet()) : nullptr;
+    return own ? *own : *m_Page;
+  }
+
+  // The characters of the text with the byte each begins at.
+  void Decode(const char* text, std::int32_t bytes) {
+    m_Chars.clear();
+    m_CharBytes.clear();
+    const CodePage& page = Page();
     const char* end = text + bytes;
-    const std::uint8_t breakChar = m_Font->Metrics().breakChar;
-    std::int32_t breaks = 0;
     for (const char* p = text; p < end;) {
-      const std::size_t n = m_Page->CharBytes(p, end);
-      const std::uint32_t index = m_Font->GlyphIndex(m_Page->ToUnicode(m_Page->CodeAt(p, n)));
-      const Glyph* g = m_Font->GlyphAt(index);
-      std::int32_t advance = g->advance;
-      if (dx) {
-        advance = dx[p - text] + (n == 2 ? dx[p - text + 1] : 0);
-      }
-      const bool isBreak = n == 1 && std::uint8_t(*p) == breakChar;
-      breaks += isBreak;
-      m_Placed.push_back({g, advance, isBreak, index});
+      const std::size_t n = page.CharBytes(p, end);
+      m_Chars.push_back(page.ToUnicode(page.CodeAt(p, n)));
+      m_CharBytes.push_back(std::int32_t(p - text));
       p += n;
     }
-    if (dx || m_BreakCount == 0 || breaks == 0) return;
+    m_CharBytes.push_back(bytes);
+  }
+
+  // The glyphs of a text with their advances: from dx (summed over a character's bytes), or
+  // their own with the justification's share on break characters. Text that needs it is
+  // shaped and reordered, right to left as a paragraph when so read.
+  void Lay(const char* text, std::int32_t bytes, const std::int32_t* dx, bool rightToLeft) {
+    Decode(text, bytes);
+    const std::size_t n = m_Chars.size();
+    // Each character's advance, or -1 for its glyph's own.
+    m_CharAdvance.assign(n, -1);
+    if (dx) {
+      for (std::size_t i = 0; i < n; ++i) {
+        std::int32_t sum = 0;
+        for (std::int32_t b = m_CharBytes[i]; b < m_CharBytes[i + 1]; ++b) sum += dx[b];
+        m_CharAdvance[i] = sum;
+      }
+    }
+    const std::uint8_t breakChar = m_Font->Metrics().breakChar;
+    auto isBreak = [&](std::size_t i) {
+      return m_CharBytes[i + 1] - m_CharBytes[i] == 1 &&
+             std::uint8_t(text[m_CharBytes[i]]) == breakChar;
+    };
+    m_Placed.clear();
+    std::vector<std::size_t>& holder = m_Holder;  // the placed entry of each character's advance
+    holder.assign(n, 0);
+    if (rightToLeft || NeedsShaping(m_Chars)) {
+      ShapeLine(*m_Font, m_Chars, rightToLeft, true, &m_Shaped);
+      for (const ShapedGlyph& g : m_Shaped.glyphs) {
+        m_Placed.push_back(
+            {g.font->GlyphAt(g.index), g.advance, g.xOffset, g.yOffset, g.startsCluster});
+      }
+      for (std::size_t i = 0; i < n; ++i) holder[i] = m_Shaped.glyphOfChar[i];
+      if (dx) {
+        for (std::size_t i = 0; i < n; ++i) m_Placed[holder[i]].advance = 0;
+        for (std::size_t i = 0; i < n; ++i) m_Placed[holder[i]].advance += m_CharAdvance[i];
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) {
+        const Glyph* g = m_Font->GlyphFor(m_Chars[i]);
+        m_Placed.push_back({g, dx ? m_CharAdvance[i] : g->advance});
+        holder[i] = i;
+      }
+    }
+    if (dx || m_BreakCount == 0 || m_Placed.empty()) return;
+    std::int32_t breaks = 0;
+    for (std::size_t i = 0; i < n; ++i) breaks += isBreak(i);
+    if (breaks == 0) return;
     // The extra goes to the break characters in whole pixels, the first ones taking the rest.
     const std::int32_t share = m_BreakExtra / m_BreakCount;
     std::int32_t rest = m_BreakExtra % m_BreakCount;
-    for (Placed& p : m_Placed) {
-      if (!p.isBreak) continue;
-      p.advance += share + (rest > 0 ? 1 : rest < 0 ? -1 : 0);
-      rest -= rest > 0 ? 1 : rest < 0 ? -1 : 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!isBreak(i)) continue;
+      const std::int32_t unit = rest > 0 ? 1 : rest < 0 ? -1 : 0;
+      m_Placed[holder[i]].advance += share + unit;
+      rest -= unit;
+    }
+  }
+
+  // Glyph indices: those of the last placement, where they came from, else the font's own.
+  void PlaceGlyphs(const std::uint16_t* glyphs, std::int32_t count, const std::int32_t* dx) {
+    m_Placed.clear();
+    const bool placed = std::size_t(count) == m_PlacementIds.size() &&
+                        std::equal(glyphs, glyphs + count, m_PlacementIds.begin());
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (placed) {
+        const ShapedGlyph& g = m_Placement[std::size_t(i)];
+        m_Placed.push_back({g.font->GlyphAt(g.index), dx ? dx[i] : g.advance, g.xOffset, g.yOffset,
+                            g.startsCluster});
+      } else {
+        const Glyph* g = m_Font->GlyphAt(glyphs[i]);
+        m_Placed.push_back({g, dx ? dx[i] : g->advance});
+      }
     }
   }
 
@@ -524,6 +456,13 @@ class FreeTypeDeviceContext final : public IDeviceContext {
   std::int32_t m_BreakExtra = 0;
   std::int32_t m_BreakCount = 0;
   std::vector<Placed> m_Placed;
+  std::vector<char32_t> m_Chars;
+  std::vector<std::int32_t> m_CharBytes;
+  std::vector<std::int32_t> m_CharAdvance;
+  std::vector<std::size_t> m_Holder;
+  ShapedLine m_Shaped;
+  std::vector<ShapedGlyph> m_Placement;
+  std::vector<std::uint16_t> m_PlacementIds;
 };
 
 bool LayoutOf(const PixelTarget& target, Layout* layout) {
@@ -546,7 +485,7 @@ bool LayoutOf(const PixelTarget& target, Layout* layout) {
 
 class FreeTypeTextSystem final : public ITextSystem {
  public:
-  std::unique_ptr<IFont> CreateFont(const LogFont& font) override { return MakeFont(font); }
+  std::unique_ptr<IFont> CreateFont(const LogFont& font) override { return MakeFreeTypeFont(font); }
   std::unique_ptr<IDeviceContext> CreateDeviceContext(const PixelTarget& target) override {
     Layout layout;
     if (!LayoutOf(target, &layout) || !StockFont()) return nullptr;
@@ -557,56 +496,6 @@ class FreeTypeTextSystem final : public ITextSystem {
 ITextSystem* g_Installed = nullptr;
 
 }  // namespace
-
-// The best face for the parameters; when it does not cover the character set's language, the
-// best face of that language at the same weight and slant (CJK text in a Latin family's name).
-bool MatchFace(const LogFont& font, FaceFile* found) {
-  const char* lang = LanguageOf(font.charSet);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    FcPattern* pattern = FcPatternCreate();
-    if (attempt == 0 && !font.faceName.empty()) {
-      FcPatternAddString(pattern, FC_FAMILY,
-                         reinterpret_cast<const FcChar8*>(font.faceName.c_str()));
-    }
-    const int weight = font.weight > 0 ? std::clamp(font.weight, 1, 1000) : 400;
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) continue;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    FcBool embolden = FcFalse;
-    FcLangSet* langs = nullptr;
-    const bool covers = !lang || (FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch &&
-                                  FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) !=
-                                      FcLangDifferentLang);
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && (covers || attempt == 1)) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-      FcPatternGetString(match, FC_FAMILY, 0, &family);
-      found->path = reinterpret_cast<const char*>(file);
-      found->index = index;
-      found->embolden = embolden == FcTrue;
-      found->family = family ? reinterpret_cast<const char*>(family) : "";
-      FcPatternDestroy(match);
-      return true;
-    }
-    FcPatternDestroy(match);
-  }
-  return false;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-// fontconfig loses a block while parsing its configuration files, once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
 
 ITextSystem& TextSystem() {
   static FreeTypeTextSystem system;

@@ -4,8 +4,8 @@
 // multibyte text in those fonts, with the state (mapping mode, alignment, colours, background
 // mode, selected font) the library saves and restores around its work. The real service finds
 // fonts with fontconfig and draws them with FreeType; tests install a service of their own.
-// Complex-script shaping does not exist here: character placement keeps the text's order and
-// answers per-character advances, and font language information has no flags.
+// Text in right-to-left and complex scripts is reordered and shaped; a character the selected
+// face lacks is drawn from another face that has it.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -117,7 +117,10 @@ inline constexpr std::uint32_t ETO_GLYPH_INDEX = 0x10;
 inline constexpr std::uint32_t ETO_RTLREADING = 0x80;
 // Character placement and font language information.
 inline constexpr std::uint32_t GCP_DBCS = 0x1;
+inline constexpr std::uint32_t GCP_REORDER = 0x2;
+inline constexpr std::uint32_t GCP_USEKERNING = 0x8;
 inline constexpr std::uint32_t GCP_GLYPHSHAPE = 0x10;
+inline constexpr std::uint32_t GCP_LIGATE = 0x20;
 inline constexpr std::uint32_t GCP_CLASSIN = 0x80000;
 inline constexpr std::uint32_t FLI_MASK = 0x103B;
 inline constexpr std::uint8_t GCPCLASS_POSTBOUNDRTL = 0x10;
@@ -160,10 +163,14 @@ class IDeviceContext {
   virtual bool SetTextJustification(std::int32_t extra, std::int32_t breakCount) = 0;
   // Draws bytes (or, with ETO_GLYPH_INDEX, 16-bit glyph indices) at (x, y). dx holds one
   // advance per byte (per glyph); a double-byte character advances by the sum of its two.
+  // ETO_RTLREADING lays the text out as a right-to-left paragraph; glyph indices answered by
+  // the last character placement are drawn as placed there.
   virtual bool ExtTextOut(std::int32_t x, std::int32_t y, std::uint32_t options, const Rect* rect,
                           const void* text, std::int32_t count, const std::int32_t* dx) = 0;
   virtual std::uint32_t GetFontLanguageInfo() = 0;
-  // Identity order; one advance and one glyph per character. Answers width | height << 16, or 0.
+  // Shaped glyphs in visual order (GCP_REORDER, or GCPCLASS_POSTBOUNDRTL as the first class
+  // with GCP_CLASSIN: right to left) with their advances; order gives, per character, the
+  // glyph that carries its advance. Answers width | height << 16, or 0.
   virtual std::uint32_t GetCharacterPlacement(const char* text, std::int32_t bytes,
                                               std::int32_t maxExtent, GcpResults* results,
                                               std::uint32_t flags) = 0;

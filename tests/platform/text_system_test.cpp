@@ -11,10 +11,12 @@
 
 #include "platform/code_page.h"
 #include "platform/directx_results.h"
+#include "support/text_canvas.h"
 
 namespace {
 
 using namespace platform;
+using texttest::Canvas;
 
 LogFont Font(const char* face, std::int32_t height, std::int32_t weight,
              std::uint32_t charSet = ANSI_CHARSET) {
@@ -26,38 +28,6 @@ LogFont Font(const char* face, std::int32_t height, std::int32_t weight,
   font.quality = 4;
   return font;
 }
-
-// A buffer of one pixel layout with a context over it.
-struct Canvas {
-  Canvas(std::uint32_t bits, std::uint32_t green, std::int32_t w = 200, std::int32_t h = 60)
-      : bitCount(bits), width(w), height(h), pixels(std::size_t(w * h) * (bits / 8), 0) {
-    PixelTarget target{pixels.data(), w, h, w * std::int32_t(bits / 8), bits, green};
-    dc = TextSystem().CreateDeviceContext(target);
-  }
-  std::uint32_t At(std::int32_t x, std::int32_t y) const {
-    std::uint32_t value = 0;
-    std::memcpy(&value, pixels.data() + (std::size_t(y) * width + x) * (bitCount / 8),
-                bitCount / 8);
-    return value;
-  }
-  // The rectangle of pixels that differ from the value.
-  Rect Differing(std::uint32_t background) const {
-    Rect r{width, height, 0, 0};
-    for (std::int32_t y = 0; y < height; ++y) {
-      for (std::int32_t x = 0; x < width; ++x) {
-        if (At(x, y) == background) continue;
-        r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1),
-             std::max(r.bottom, y + 1)};
-      }
-    }
-    return r;
-  }
-  std::uint32_t bitCount;
-  std::int32_t width;
-  std::int32_t height;
-  std::vector<std::uint8_t> pixels;
-  std::unique_ptr<IDeviceContext> dc;
-};
 
 TEST(TextSystem, GameFontsResolveToMetricCompatibleFaces) {
   struct Case {
@@ -193,7 +163,8 @@ TEST(TextSystem, DrawingIsClippedToTheBuffer) {
   EXPECT_TRUE(canvas.dc->ExtTextOut(25, 6, ETO_RTLREADING, nullptr, "abc", 3, nullptr));
 }
 
-TEST(TextSystem, RightToLeftPutsTheFirstCharacterRightmost) {
+// Letters of a left-to-right script keep their order in a right-to-left reading.
+TEST(TextSystem, RightToLeftReadingKeepsLatinLettersInOrder) {
   std::unique_ptr<IFont> font = TextSystem().CreateFont(Font("Arial", 16, 400));
   Canvas forward(32, 0xFF00);
   Canvas reversed(32, 0xFF00);
@@ -202,7 +173,7 @@ TEST(TextSystem, RightToLeftPutsTheFirstCharacterRightmost) {
     canvas->dc->SetTextColor(Rgb(255, 255, 255));
     canvas->dc->SetBkMode(TRANSPARENT);
   }
-  forward.dc->ExtTextOut(10, 10, 0, nullptr, "il", 2, nullptr);
+  forward.dc->ExtTextOut(10, 10, 0, nullptr, "li", 2, nullptr);
   reversed.dc->ExtTextOut(10, 10, ETO_RTLREADING, nullptr, "li", 2, nullptr);
   EXPECT_EQ(forward.pixels, reversed.pixels);
 }
@@ -274,7 +245,7 @@ TEST(TextSystem, PlacementKeepsTheOrderWithOneAdvancePerCharacter) {
   std::unique_ptr<IFont> font = TextSystem().CreateFont(Font("Arial", 16, 400));
   Canvas canvas(32, 0xFF00);
   canvas.dc->SelectFont(font.get());
-  EXPECT_EQ(canvas.dc->GetFontLanguageInfo(), 0u);
+  EXPECT_EQ(canvas.dc->GetFontLanguageInfo() & (GCP_REORDER | GCP_DBCS), 0u);
   std::uint32_t order[4];
   std::int32_t dx[4];
   std::uint16_t glyphs[4];
@@ -360,6 +331,7 @@ TEST(CodePage, LeadBytesPerPage) {
 namespace {
 
 using namespace platform;
+using texttest::Canvas;
 
 TEST(TextSystem, UnderlineAndStrikeOutRunUnderTheWholeText) {
   struct Case {

@@ -3,6 +3,7 @@
 // unless a test sets others, the cell is 13 pixels and the average width 10. The context records
 // what is drawn and counts the platform calls a renderer makes; the service hands out such
 // contexts and fonts and keeps the targets it was asked for.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -114,6 +115,7 @@ class FakeDeviceContext : public platform::IDeviceContext {
       if (!(m_SharedGlyph && i == 1)) r->dx[r->order[i]] = abc.a + std::int32_t(abc.b) + abc.c;
       r->glyphs[i] = std::uint8_t(text[i]);
     }
+    r->glyphCount = std::min(r->glyphCount, std::uint32_t(std::max(bytes, 0)));
     return 0;
   }
 

@@ -144,11 +144,13 @@ std::int32_t CPlacementTextRenderer::Prepare(IDeviceContext* dc) {
 std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text, std::int32_t bytes,
                                            std::int32_t extra, bool rightToLeft, Results* r) {
   const std::size_t n = std::size_t(std::max(0, bytes));
+  // Shaping can give a character more than one glyph (a Thai vowel that splits in two).
+  const std::size_t room = n * kGlyphsPerByte;
   r->outString.assign(n, 0);
   r->order.assign(n, 0);
-  r->dx.assign(n, 0);
+  r->dx.assign(room, 0);
   r->classes.assign(n, 0);
-  r->glyphs.assign(n, 0);
+  r->glyphs.assign(room, 0);
   if (n > 0 && rightToLeft) r->classes[0] = char(platform::GCPCLASS_POSTBOUNDRTL);
   if (n > 0 && m_GlyphShaping && text[n] != 0 && text[n] != char(m_Font->m_Blank)) {
     r->glyphs[0] = 0x4000;
@@ -159,7 +161,7 @@ std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
   r->gcp.dx = r->dx.data();
   r->gcp.classes = r->classes.data();
   r->gcp.glyphs = r->glyphs.data();
-  r->gcp.glyphCount = std::uint32_t(n);
+  r->gcp.glyphCount = std::uint32_t(room);
   r->gcp.maxFit = std::int32_t(n);
   if (n == 0) return 1;
   dc->GetCharacterPlacement(text, bytes, 0x100000, &r->gcp,
@@ -174,7 +176,7 @@ std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
   }
   SpreadExtra(text, bytes, char(m_Font->m_Blank), extra, [&](std::int32_t k, std::int32_t pixels) {
     const std::uint32_t c = std::uint32_t(charOf[std::size_t(k)]);
-    if (c < r->gcp.glyphCount && r->order[c] < n) r->dx[r->order[c]] += pixels;
+    if (c < n && r->order[c] < r->gcp.glyphCount) r->dx[r->order[c]] += pixels;
   });
   return 1;
 }
@@ -185,14 +187,14 @@ std::int32_t CPlacementTextRenderer::Measure(IDeviceContext* dc, const char* tex
   if (count == 0 || bytes <= 0) return 1;
   Results r;
   Place(dc, text, bytes, extra, m_Font->m_RightToLeft, &r);
-  const std::int32_t glyphs = std::int32_t(r.gcp.glyphCount);
+  const std::int32_t chars = CharsIn(text, bytes);
   const std::int32_t s = CharsIn(text, std::clamp(startByte, 0, bytes));
-  const std::int32_t end = count < 0 ? glyphs : std::min(glyphs, s + count);
+  const std::int32_t end = count < 0 ? chars : std::min(chars, s + count);
   std::int32_t width = 0;
   // Characters that share a glyph count its advance once.
   for (std::int32_t i = s; i < end; ++i) {
     const std::uint32_t at = r.order[std::size_t(i)];
-    if (at >= std::uint32_t(bytes)) continue;
+    if (at >= r.gcp.glyphCount) continue;
     width += std::exchange(r.dx[at], 0);
   }
   size->cx = width;

@@ -89,6 +89,8 @@ class CPlacementTextRenderer final : public CTextRenderer {
   std::int32_t Draw(platform::IDeviceContext* dc, const char* text, std::int32_t count,
                     TextPoint at, bool rightToLeft, std::int32_t extra) override;
 
+  // Glyph and advance entries kept per byte of the text.
+  static constexpr std::size_t kGlyphsPerByte = 3;
   // Placement buffers for a text of n bytes.
   struct Results {
     std::vector<char> outString;
