@@ -40,6 +40,31 @@ void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
   CallErrorMessageProtected(L, message);
 }
 
+// The C functions pushed on every handler call are made into Lua values once per state and kept
+// in the registry under their own address: pushing a C function makes a new closure each time.
+int KeepFunction(lua_State* L) {
+  auto* function = reinterpret_cast<lua_CFunction>(lua_touserdata(L, 1));
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+  lua_pushcfunction(L, function);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+  return 0;
+}
+
+// False, with nothing pushed, when the value could not be made (no memory).
+bool PushKeptFunction(lua_State* L, lua_CFunction function) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    lua_pushlightuserdata(L, reinterpret_cast<void*>(function));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (lua_tocfunction(L, -1) == function) return true;
+    lua_pop(L, 1);
+    if (attempt == 0 && lua_cpcall(L, KeepFunction, reinterpret_cast<void*>(function)) != 0) {
+      lua_pop(L, 1);
+      return false;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void ReportLuaError(lua_State* L, const char* message) { ReportLuaErrorAt(L, "", message); }
@@ -123,7 +148,7 @@ int LuaErrorHandler(lua_State* L) {
 
 int LuaCall(lua_State* L, int nargs, int nresults) {
   const int handler = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, LuaErrorHandler);
+  if (!PushKeptFunction(L, LuaErrorHandler)) lua_pushcfunction(L, LuaErrorHandler);
   lua_insert(L, handler);
   const int status = lua_pcall(L, nargs, nresults, handler);
   lua_remove(L, handler);
@@ -193,7 +218,13 @@ int LuaDoFile(lua_State* L, const char* path, int nresults) {
 
 int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data) {
   const int top = lua_gettop(L);
-  const int status = lua_cpcall(L, function, data);
+  int status;
+  if (PushKeptFunction(L, function)) {
+    lua_pushlightuserdata(L, data);
+    status = lua_pcall(L, 1, 0, 0);
+  } else {
+    status = lua_cpcall(L, function, data);
+  }
   if (status != 0) {
     ReportLuaError(L, lua_tostring(L, -1));
     ReportUnrecoverable(L);

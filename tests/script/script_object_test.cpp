@@ -5,6 +5,7 @@
 #include "script/script.h"
 #include "script/script_binding.h"
 #include "script_fixture.h"
+#include "support/count_allocations.h"
 
 namespace {
 
@@ -340,6 +341,34 @@ TEST_F(ScriptObjectTest, EveryEntryLeavesTheStackAsItFoundIt) {
   EXPECT_TRUE(Host().UnInitializeScript(handle));
   EXPECT_TRUE(Host().DestroyScript(handle));
   EXPECT_EQ(lua_gettop(L()), top);
+}
+
+// Counts the Lua state's own allocations (growths included) on top of the program's.
+struct LuaAllocations {
+  lua_Alloc allocate = nullptr;
+  void* user = nullptr;
+  long count = 0;
+  static void* Counting(void* self, void* block, std::size_t before, std::size_t after) {
+    auto* counter = static_cast<LuaAllocations*>(self);
+    if (after > before) ++counter->count;
+    return counter->allocate(counter->user, block, before, after);
+  }
+};
+
+TEST_F(ScriptObjectTest, ASteadyHandlerCallAllocatesNothing) {
+  const int handle = Load("TEST = {}\nfunction TEST.Update(ms) return ms > 10 end\n");
+  ASSERT_GE(handle, 0) << Log();
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Host().ScriptUpdate(handle, 40));
+  LuaAllocations lua;
+  lua.allocate = lua_getallocf(L(), &lua.user);
+  lua_setallocf(L(), &LuaAllocations::Counting, &lua);
+  g_Allocations = 0;
+  g_CountAllocations = true;
+  for (int i = 0; i < 100; ++i) Host().ScriptUpdate(handle, 40);
+  g_CountAllocations = false;
+  lua_setallocf(L(), lua.allocate, lua.user);
+  EXPECT_EQ(lua.count, 0);
+  EXPECT_EQ(g_Allocations.load(), 0);
 }
 
 }  // namespace
