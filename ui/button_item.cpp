@@ -233,15 +233,14 @@ void CButtonItem::Update(std::int32_t) {
     SetLabelColour(m_DisabledColour);
     return;
   }
-  CCore* core = CCore::GetInstance();
-  if (!core->m_CursorVisibility.m_Shown) {
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!mouse) {
     m_ShowHoverText = false;
     return;
   }
-  const float x = core->m_ScreenWidth > 0 ? float(MousePosition.x) / core->m_ScreenWidth : 0.0f;
-  const float y = core->m_ScreenHeight > 0 ? float(MousePosition.y) / core->m_ScreenHeight : 0.0f;
+  CCore* core = CCore::GetInstance();
   bool focusChanged = false;
-  if (IsInside(x, y)) {
+  if (IsInside(mouse->x, mouse->y)) {
     if (!m_Hovered) {
       m_Hovered = true;
       focusChanged = true;

@@ -8,10 +8,10 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "core/cursor_item.h"
-#include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound.h"
 #include "media/sound_manager_ex.h"
+#include "ui/item.h"
 #include "ui/msg_box.h"
 #include "ui/txt_item.h"
 #include "ui/widget.h"
@@ -54,7 +54,6 @@ bool CInterface::Create(const char* scriptFile) {
   m_HintWidget = new CWidget("Hint", 0.0f, 0.0f, 0.0f, 0.0f, 0, -1, false, false);
   m_CreateScript = scriptFile != nullptr ? scriptFile : "";
   m_SoundManager->SetScriptHandle(m_ScriptId);
-  Changed();
   return true;
 }
 
@@ -86,9 +85,9 @@ void CInterface::Destroy() {
   m_MsgBoxShown = false;
   DeleteDragWidget();
   m_Modal = nullptr;
-  m_Hovered = nullptr;
+  SetHovered(nullptr);
   m_DragSource = nullptr;
-  Changed();
+  m_DragSourceLife = {};
 }
 
 bool CInterface::ReloadInterface() {
@@ -105,122 +104,162 @@ std::int32_t CInterface::FirstRecipient() const {
   return scene != nullptr ? scene->GetScriptId() : m_ScriptId;
 }
 
-bool CInterface::Deliver(const std::string& widget, const char* event, const std::string& item,
-                         const char* text) {
-  const std::uint64_t generation = m_Generation;
+template <typename Condition>
+bool CInterface::Deliver(std::string widget, const char* event, std::string item, const char* text,
+                         Condition secondWhile) {
+  const CLifeWatch self = Watch();
   const std::int32_t first = FirstRecipient();
   const std::int32_t second = m_ScriptId;
   CScriptManager& scripts = Core().m_ScriptManager;
   // Without a script there is nobody to tell.
   if (first != -1) {
     scripts.WidgetNotifyScript(first, widget.c_str(), event, item.c_str(), text);
-    if (!TreeUnchanged(generation)) return false;
+    if (!self.Alive()) return false;
   }
-  if (second != first && second != -1) {
+  // A reload in the first handler took the interface's script away with the widget.
+  if (second != first && second != -1 && second == m_ScriptId && secondWhile()) {
     scripts.WidgetNotifyScript(second, widget.c_str(), event, item.c_str(), text);
-    if (!TreeUnchanged(generation)) return false;
+    if (!self.Alive()) return false;
   }
   return true;
 }
 
+bool CInterface::Deliver(std::string widget, const char* event, std::string item,
+                         const char* text) {
+  return Deliver(widget, event, item, text, [] { return true; });
+}
+
+CLifeWatch CInterface::WatchDrag() const {
+  return m_DragWidget != nullptr ? m_DragWidget->Watch() : CLifeWatch();
+}
+
+bool CInterface::InTree(const CWidget* widget, const CLifeWatch& life) const {
+  if (widget == nullptr || !life.Alive() || m_Root == nullptr) return false;
+  return widget == m_Root || m_Root->Contains(widget);
+}
+
+void CInterface::SetHovered(CWidget* widget) {
+  m_Hovered = widget;
+  m_HoveredLife = widget != nullptr ? widget->Watch() : CLifeWatch();
+}
+
 void CInterface::Update(std::int32_t milliseconds) {
+  const CLifeWatch self = Watch();
   if (m_SoundManager != nullptr) m_SoundManager->Update(milliseconds);
   const bool interactive = Core().m_CursorVisibility.m_Shown;
-  if (interactive && !MouseEvents(milliseconds)) {
-    // A handler changed the tree: whatever was hovered may be gone.
-    m_Hovered = nullptr;
-    return;
-  }
+  if (interactive && !MouseEvents(milliseconds)) return;
   CWidget* tree = interactive && m_Modal != nullptr ? m_Modal : m_Root;
   if (tree != nullptr) tree->Update(milliseconds);
-  if (m_BaseDocOpen) UpdateBaseDoc(milliseconds);
+  // An item's handler in the tree may have deleted the interface.
+  if (self.Alive() && m_BaseDocOpen) UpdateBaseDoc(milliseconds);
 }
 
 bool CInterface::MouseEvents(std::int32_t milliseconds) {
   CWidget* top = m_Modal != nullptr ? m_Modal : m_Root;
   if (top == nullptr) return true;
   CCore& core = Core();
-  const float x = float(MousePosition.x) / float(core.m_ScreenWidth);
-  const float y = float(MousePosition.y) / float(core.m_ScreenHeight);
-  CWidget* hit = top->HitTest(x, y);
+  const std::optional<ScreenPoint> mouse = MouseOnScreen();
+  CWidget* hit = mouse ? top->HitTest(mouse->x, mouse->y) : nullptr;
+  const CLifeWatch hitLife = hit != nullptr ? hit->Watch() : CLifeWatch();
+  const CLifeWatch self = Watch();
 
-  std::uint64_t generation = m_Generation;
-  if (hit != m_Hovered) {
-    if (CWidget* old = m_Hovered) {
+  // A hovered widget deleted since the last frame is forgotten without a word.
+  if (CWidget* old = GetHoveredWidget(); hit != old) {
+    if (old != nullptr) {
+      const CLifeWatch oldLife = m_HoveredLife;
+      SetHovered(nullptr);
       m_HoverStart = 0;
       m_HintArmed = false;
       if (!Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0")) return false;
-      OnWidgetEvent(old, kLeave, 0);
-      if (!TreeUnchanged(generation)) return false;
+      if (oldLife.Alive()) {
+        OnWidgetEvent(old, kLeave, 0);
+        if (!self.Alive()) return false;
+      }
     }
-    if (hit != nullptr) {
+    if (InTree(hit, hitLife)) {
       m_HoverStart = 0;
       m_HintArmed = false;
       if (!Deliver(hit->GetName(), "Enter", ItemName(hit->m_Item), "0")) return false;
-      OnWidgetEvent(hit, kEnter, 0);
-      if (!TreeUnchanged(generation)) return false;
+      if (InTree(hit, hitLife)) {
+        OnWidgetEvent(hit, kEnter, 0);
+        if (!self.Alive()) return false;
+      }
       core.SelectCursor(8);
     }
-    m_Hovered = hit;
+    SetHovered(InTree(hit, hitLife) ? hit : nullptr);
   }
 
-  if (core.m_LeftButton != core.m_PreviousLeftButton && hit != nullptr) {
+  if (core.m_LeftButton != core.m_PreviousLeftButton && InTree(hit, hitLife)) {
     if (core.m_LeftButton && m_DragWidget != nullptr) {
       CItem* dragged = GetDraggedItem();
-      if (!Deliver(hit->GetName(), "Drop", ItemName(dragged), ItemName(hit->m_Item).c_str())) {
+      // The drag goes on until a handler ends it; only then may the dragged item be gone.
+      const CLifeWatch drag = WatchDrag();
+      const auto dragging = [&drag] { return drag.Alive(); };
+      if (!Deliver(hit->GetName(), "Drop", ItemName(dragged), ItemName(hit->m_Item).c_str(),
+                   dragging)) {
         return false;
       }
-      OnWidgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged));
-      if (!TreeUnchanged(generation)) return false;
+      if (dragging() && InTree(hit, hitLife)) {
+        OnWidgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged));
+        if (!self.Alive()) return false;
+      }
     } else if (core.m_LeftButton) {
       if (!Deliver(hit->GetName(), "Clic", ItemName(hit->m_Item), "1")) return false;
-      OnWidgetEvent(hit, kClic, 1);
-      if (!TreeUnchanged(generation)) return false;
-      if (hit->m_Draggable && hit->m_Item != nullptr) {
+      if (InTree(hit, hitLife)) {
+        OnWidgetEvent(hit, kClic, 1);
+        if (!self.Alive()) return false;
+      }
+      if (InTree(hit, hitLife) && hit->m_Draggable && hit->m_Item != nullptr) {
         CItem* item = hit->m_Item;
         SetDraggedItem(item);
         if (hit->m_ItemLeavesOnDrag && GetDraggedItem() == item) {
           m_DragSource = hit;
+          m_DragSourceLife = hitLife;
           hit->m_Item = nullptr;
           hit->m_ItemAlign = CWidget::kDefaultItemAlign;
         }
-        generation = m_Generation;
       }
     } else {
       if (!Deliver(hit->GetName(), "Release", ItemName(hit->m_Item), "1")) return false;
-      OnWidgetEvent(hit, kRelease, 1);
-      if (!TreeUnchanged(generation)) return false;
+      if (InTree(hit, hitLife)) {
+        OnWidgetEvent(hit, kRelease, 1);
+        if (!self.Alive()) return false;
+      }
     }
   }
 
-  if (core.m_RightButton != core.m_PreviousRightButton && hit != nullptr) {
+  if (core.m_RightButton != core.m_PreviousRightButton && InTree(hit, hitLife)) {
     const bool pressed = core.m_RightButton;
     if (!Deliver(hit->GetName(), pressed ? "Clic" : "Release", ItemName(hit->m_Item), "2")) {
       return false;
     }
-    OnWidgetEvent(hit, pressed ? kClic : kRelease, 2);
-    if (!TreeUnchanged(generation)) return false;
+    if (InTree(hit, hitLife)) {
+      OnWidgetEvent(hit, pressed ? kClic : kRelease, 2);
+      if (!self.Alive()) return false;
+    }
   }
 
   if (m_HoverStart == 0) {
     m_HoverStart = milliseconds;
-  } else if (m_Hovered != nullptr && milliseconds - m_HoverStart > m_HintDelay) {
-    m_HintArmed = m_Hovered->HasHint();
+  } else if (CWidget* hovered = GetHoveredWidget();
+             hovered != nullptr && milliseconds - m_HoverStart > m_HintDelay) {
+    m_HintArmed = hovered->HasHint();
   }
   return true;
 }
 
 void CInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
-  const std::uint64_t generation = m_Generation;
   if (m_MsgBoxShown) {
+    const CLifeWatch self = Watch();
+    const CLifeWatch life = widget->Watch();
     CMsgBox::OnButton(widget, kind, value);
     // The box's callback may have closed or rebuilt the box under the widget.
-    if (!TreeUnchanged(generation)) return;
+    if (!self.Alive() || !InTree(widget, life)) return;
   }
   widget->OnNotify(kind, value);
 }
 
-void CInterface::ForgetHoveredWidget() { m_Hovered = nullptr; }
+void CInterface::ForgetHoveredWidget() { SetHovered(nullptr); }
 
 // ---------------------------------------------------------------------------------------------
 // Drawing, the hint and the display
@@ -228,9 +267,9 @@ void CInterface::ForgetHoveredWidget() { m_Hovered = nullptr; }
 void CInterface::Draw() {
   if (m_Root != nullptr) m_Root->Draw();
   if (m_DragWidget != nullptr && m_DragWidget->m_Visible) {
-    const CCore& core = Core();
-    m_DragWidget->SetPosition(float(MousePosition.x) / float(core.m_ScreenWidth),
-                              float(MousePosition.y) / float(core.m_ScreenHeight));
+    if (const std::optional<ScreenPoint> mouse = MouseOnScreen()) {
+      m_DragWidget->SetPosition(mouse->x, mouse->y);
+    }
     m_DragWidget->Draw();
   }
   if (m_BaseDocOpen) DrawBaseDoc();
@@ -238,10 +277,10 @@ void CInterface::Draw() {
 
 void CInterface::ShowHint() {
   CCore& core = Core();
-  CWidget* hovered = m_Hovered;
-  if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !hovered->m_Visible ||
-      !core.m_CursorVisibility.m_Shown || hovered->m_Item == nullptr ||
-      !hovered->m_Item->IsVisible()) {
+  CWidget* hovered = GetHoveredWidget();
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !hovered->m_Visible || !mouse ||
+      hovered->m_Item == nullptr || !hovered->m_Item->IsVisible()) {
     return;
   }
   delete m_HintWidget;
@@ -255,8 +294,8 @@ void CInterface::ShowHint() {
   CCursorItem* cursor = core.GetCurCursor();
   const float cursorWidth = cursor != nullptr ? cursor->GetWidth() : 0.0f;
   const float cursorHeight = cursor != nullptr ? cursor->GetHeight() : 0.0f;
-  float x = float(MousePosition.x) / float(core.m_ScreenWidth) + 0.5f * cursorWidth;
-  float y = float(MousePosition.y) / float(core.m_ScreenHeight) + cursorHeight;
+  float x = mouse->x + 0.5f * cursorWidth;
+  float y = mouse->y + cursorHeight;
   const float width = text->GetWidth();
   const float height = text->GetHeight();
   m_HintWidget = new CWidget("Hint", 0.0f, 0.0f, width, height, 0, -1, false, false);
@@ -402,7 +441,6 @@ void CInterface::DeleteDragWidget() {
   m_DragWidget->m_Item = nullptr;  // the item belongs elsewhere
   delete m_DragWidget;
   m_DragWidget = nullptr;
-  Changed();
 }
 
 void CInterface::SetDraggedItem(CItem* item) {
@@ -412,9 +450,9 @@ void CInterface::SetDraggedItem(CItem* item) {
     m_DragWidget = new CWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, 0, -1, false, false);
     m_DragWidget->m_Item = item;
     m_DragWidget->SetVisible(Core().m_CursorVisibility.m_Shown);
-    Changed();
   }
   m_DragSource = nullptr;
+  m_DragSourceLife = {};
 }
 
 CItem* CInterface::GetDraggedItem() {
@@ -423,9 +461,8 @@ CItem* CInterface::GetDraggedItem() {
 
 void CInterface::UndoDrag() {
   if (m_DragWidget == nullptr) return;
-  // A source that left the tree meanwhile cannot take the item back.
-  CWidget* source = m_DragSource;
-  if (source != nullptr && m_Root != nullptr && !m_Root->Contains(source)) source = nullptr;
+  // A source deleted or out of the tree meanwhile cannot take the item back.
+  CWidget* source = InTree(m_DragSource, m_DragSourceLife) ? m_DragSource : nullptr;
   if (source != nullptr && source->m_ItemLeavesOnDrag) {
     source->m_Item = m_DragWidget->m_Item;
     SetDraggedItem(nullptr);
@@ -459,7 +496,6 @@ bool CInterface::ShowBox() {
   box->SetEnabled(true);
   if (box->m_Item != nullptr) box->m_Item->SetEnabled(true);
   CoreServices().SetCameraScreen(0.0f, 0.0f, 0.0f, 0.0f);
-  Changed();
   return true;
 }
 
@@ -488,7 +524,6 @@ void CInterface::CloseMsgBox() {
   if (CMsgBox::GetOwner() == this) CMsgBox::SetOwner(nullptr);
   m_Modal = nullptr;
   CoreServices().SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
-  Changed();
 }
 
 void CInterface::MsgBoxDeleted() { CloseMsgBox(); }

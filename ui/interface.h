@@ -6,13 +6,15 @@
 // own; the game's interfaces derive from it, so the virtual operations keep their fixed order.
 //
 // Script handlers run inside Update and may change the tree under it (close the box, end a drag,
-// reload the interface): every such change counts in a generation number, and the event loop stops
-// for the frame when a delivery changed it, so no widget is touched after its deletion.
+// reload or delete the interface): the widgets, the drag and the interface itself are watched
+// across every handler, and a widget is told of an event only while it is alive and still in the
+// tree.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "framework/life_token.h"
 #include "ui/module.h"
 
 class CContainerWidget;
@@ -115,10 +117,11 @@ class CInterface : public CModule {
   // Whether the core's movies show their subtitles.
   void SetSubtitles(bool on) { m_Subtitles = on; }
   CContainerWidget* GetRoot() const { return m_Root; }
-  CWidget* GetHoveredWidget() const { return m_Hovered; }
+  // Null once the widget is gone.
+  CWidget* GetHoveredWidget() const { return m_HoveredLife.Alive() ? m_Hovered : nullptr; }
   CWidget* GetModalWidget() const { return m_Modal; }
   CWidget* GetDragWidget() const { return m_DragWidget; }
-  CWidget* GetDragSource() const { return m_DragSource; }
+  CWidget* GetDragSource() const { return m_DragSourceLife.Alive() ? m_DragSource : nullptr; }
   CWidget* GetHintWidget() const { return m_HintWidget; }
   bool IsHintArmed() const { return m_HintArmed; }
   const std::vector<CItem*>& Inventory() const { return m_Inventory; }
@@ -127,17 +130,21 @@ class CInterface : public CModule {
   std::int32_t BaseDocHandle() const { return m_BaseDocHandle; }
 
  protected:
-  // Sends the event to the first recipient, then to the second when it is another script; false
-  // when a handler changed the tree. `secondWhile` may hold the second delivery back.
+  // Sends the event to the first recipient, then to the second when it is another script and
+  // `secondWhile` still holds; false when a handler deleted this interface, which the caller must
+  // then leave at once.
   template <typename Condition>
-  bool Deliver(const std::string& widget, const char* event, const std::string& item,
-               const char* text, Condition secondWhile);
-  bool Deliver(const std::string& widget, const char* event, const std::string& item,
-               const char* text);
-  // Pointer checks after a handler ran.
-  bool TreeUnchanged(std::uint64_t generation) const { return generation == m_Generation; }
-  void Changed() { ++m_Generation; }
+  bool Deliver(std::string widget, const char* event, std::string item, const char* text,
+               Condition secondWhile);
+  bool Deliver(std::string widget, const char* event, std::string item, const char* text);
+  // Taken before a handler runs, asked after it.
+  CLifeWatch Watch() const { return m_Life.Watch(); }
+  // The drag in progress, or nothing.
+  CLifeWatch WatchDrag() const;
+  // After a handler, on a live interface: the widget is alive and still in the tree.
+  bool InTree(const CWidget* widget, const CLifeWatch& life) const;
   std::int32_t FirstRecipient() const;
+  void SetHovered(CWidget* widget);
   bool ShowBox();
   void DeleteDragWidget();
   // Steps 4 to 8 of the event loop; false when a handler changed the tree.
@@ -163,9 +170,11 @@ class CInterface : public CModule {
   std::string m_DialogSound;
   CWidget* m_DragWidget = nullptr;
   CWidget* m_DragSource = nullptr;
+  CLifeWatch m_DragSourceLife;
+  CLifeWatch m_HoveredLife;
   std::string m_CreateScript;
   std::int32_t m_DesignWidth;
   std::int32_t m_DesignHeight;
   bool m_Subtitles = false;
-  std::uint64_t m_Generation = 0;
+  CLifeToken m_Life;
 };

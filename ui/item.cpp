@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "framework/directdraw_window.h"
+#include "framework/input.h"
 #include "framework/log.h"
 
 namespace {
@@ -59,6 +60,19 @@ bool ReadText(std::uint32_t file, std::string& text, const char* what, const std
 }
 
 }  // namespace
+
+std::optional<ScreenPoint> MouseOnScreen() {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) return {};
+  return ScreenPoint{float(MousePosition.x) / float(core->m_ScreenWidth),
+                     float(MousePosition.y) / float(core->m_ScreenHeight)};
+}
+
+std::optional<ScreenPoint> InteractiveMouse() {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr || !core->m_CursorVisibility.m_Shown) return {};
+  return MouseOnScreen();
+}
 
 CItem::CItem(std::int32_t type) : m_Type(type) {}
 

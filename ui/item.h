@@ -10,8 +10,10 @@
 // The payload belongs to the loader registered for the type name.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "framework/life_token.h"
 #include "framework/truncate.h"
 
 class CDirectDrawSurface;
@@ -43,6 +45,16 @@ enum EItemType : std::int32_t {
 inline std::int32_t ScreenPixels(float fraction, std::uint32_t size) {
   return TruncateToInt32(float(size) * fraction + 0.5f);
 }
+
+// The mouse in screen fractions, as every item and the interface test it against their
+// rectangles; nothing without a screen size.
+struct ScreenPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+std::optional<ScreenPoint> MouseOnScreen();
+// The same, and nothing while the core's interaction switch is off (the cursor is hidden).
+std::optional<ScreenPoint> InteractiveMouse();
 
 // Reads the type's payload from the open file into a new loaded record stored in the slot.
 using ItemLoader = bool (*)(std::uint32_t file, void** loadedRecord);
@@ -117,6 +129,9 @@ class CItem {
   // Queues the event for the item's script, delivered after the frame; nothing while the notify
   // switch is off.
   void NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second);
+  // Taken before a call that runs a script handler at once and asked after it: the handler may
+  // have deleted the item, which must then not be touched again.
+  CLifeWatch Watch() const { return m_Life.Watch(); }
 
   // The text ids of the item's descriptions, -1 until a script sets them.
   std::array<std::int32_t, 3> m_LocDescr{-1, -1, -1};
@@ -157,4 +172,5 @@ class CItem {
   void UpdateRect();
 
   const std::int32_t m_Type;
+  CLifeToken m_Life;
 };

@@ -3,7 +3,6 @@
 #include "core/core.h"
 #include "core/jpeg_reader.h"
 #include "framework/exceptions.h"
-#include "framework/input.h"
 #include "framework/log.h"
 #include "framework/pixel_format.h"
 #include "framework/truncate.h"
@@ -40,7 +39,11 @@ bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t&
   height = static_cast<std::int32_t>(reader.GetHeight());
   CSoftTexture rgb(reader.GetWidth(), reader.GetHeight(), CPixelFormat(kPixelFormatR8G8B8), 0, 1);
   rgb.Lock(0);
-  reader.ReadImage(rgb);
+  // A picture that fails after a good header would show whatever the buffer held.
+  if (!reader.ReadImage(rgb)) {
+    rgb.Unlock();
+    return false;
+  }
   const std::uint32_t flags =
       core->m_HardwareRendering ? SurfaceFlag::kLocalVideoMemory : SurfaceFlag::kSystemMemory;
   try {
@@ -141,16 +144,12 @@ void CJpegItem::OnPaint() {
 
 void CJpegItem::Update(std::int32_t) {
   if (!m_Notify || m_ScriptId == -1 || !m_Enabled) return;
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!mouse) return;
   const CCore* core = CCore::GetInstance();
-  if (!core->m_CursorVisibility.m_Shown || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) {
-    return;
-  }
   SetSize(float(m_PictureWidth) / core->m_ScreenWidth,
           float(m_PictureHeight) / core->m_ScreenHeight);
-  if (!IsInside(float(MousePosition.x) / core->m_ScreenWidth,
-                float(MousePosition.y) / core->m_ScreenHeight)) {
-    return;
-  }
+  if (!IsInside(mouse->x, mouse->y)) return;
   if (!m_Focused) {
     m_Focused = true;
     NotifyScript(kFocusEvent, m_NotifyTarget, 1);
@@ -171,7 +170,11 @@ void CJpegItem::ReleaseDisplay() {
 
 void CJpegItem::RestoreDisplay() {
   // Restored twice as well, or without a release (an owner that only restores): each pass
-  // decodes the picture again where it was kept.
+  // decodes the picture again, where the release kept it or, without one, where it is now.
+  if (!m_Released) {
+    m_KeptX = m_X;
+    m_KeptY = m_Y;
+  }
   m_Released = false;
   const std::string name = m_Name;
   const std::string file = m_FileName;

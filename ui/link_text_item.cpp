@@ -6,11 +6,12 @@
 #include <cstdlib>
 
 #include "core/core.h"
-#include "framework/input.h"
+#include "core/core_language.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
 #include "framework/truncate.h"
 #include "ui/font_manager.h"
+#include "ui/text/text_step.h"
 
 namespace {
 
@@ -31,14 +32,25 @@ std::int32_t Nearest(float value) { return TruncateToInt32(value + 0.5f); }
 }  // namespace
 
 bool ParseLinkText(const char* source, CParsedLinkText& parsed) {
+  return ParseLinkText(source, parsed, platform::CodePage::Get(CurrentCodePage()));
+}
+
+bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::CodePage& page) {
   parsed = {};
   if (source == nullptr) return true;
+  // Character by character: the trail byte of a double-byte character may be any of the marks.
+  const TextStep step{&page, '\0'};
   // Outside a link; after the marker (digits); inside the brackets.
   enum { kText, kNumber, kBracket } where = kText;
   CParsedLinkText::Link link;
   std::string digits;
-  for (const char* p = source; *p != '\0'; ++p) {
-    const char c = *p;
+  for (const char* p = source; !step.AtEnd(p); p = step.Next(p)) {
+    const std::int32_t bytes = step.Bytes(p);
+    const char c = bytes == 1 ? *p : '\0';
+    const auto keep = [&] {
+      parsed.m_Text.append(p, std::size_t(bytes));
+      if (where == kBracket) ++link.m_Count;
+    };
     switch (where) {
       case kText:
         if (c == '@' || c == '_') {
@@ -47,7 +59,7 @@ bool ParseLinkText(const char* source, CParsedLinkText& parsed) {
           link.m_Marker = c;
           digits.clear();
         } else if (c != '[' && c != ']') {
-          parsed.m_Text += c;
+          keep();
         }
         break;
       case kNumber:
@@ -67,16 +79,15 @@ bool ParseLinkText(const char* source, CParsedLinkText& parsed) {
           link.m_Start = static_cast<std::int32_t>(parsed.m_Text.size());
           where = kBracket;
         } else if (c != '@' && c != '_' && c != ']') {
-          parsed.m_Text += c;
+          keep();
         }
         break;
       case kBracket:
         if (c == ']') {
-          link.m_Count = static_cast<std::int32_t>(parsed.m_Text.size()) - link.m_Start;
           parsed.m_Links.push_back(link);
           where = kText;
         } else if (c != '@' && c != '_' && c != '[') {
-          parsed.m_Text += c;
+          keep();
         }
         break;
     }
@@ -238,14 +249,15 @@ std::size_t CLinkTextItem::Spread(std::size_t index) {
 }
 
 void CLinkTextItem::Update(std::int32_t) {
+  if (!m_Enabled || !m_Visible) return;
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!mouse) return;
   CCore* core = CCore::GetInstance();
-  if (core == nullptr || !core->m_CursorVisibility.m_Shown || !m_Enabled || !m_Visible) return;
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
-  if (screenWidth == 0.0f || screenHeight == 0.0f) return;
-  const std::int32_t px = Nearest((float(MousePosition.x) / screenWidth - m_X) * screenWidth);
-  const std::int32_t py =
-      Nearest((float(MousePosition.y) / screenHeight - m_Y) * screenHeight) + m_ScrollOffset;
+  const std::int32_t px = Nearest((mouse->x - m_X) * screenWidth);
+  // 64 bits: the scroll offset is a script's.
+  const std::int64_t py = std::int64_t{Nearest((mouse->y - m_Y) * screenHeight)} + m_ScrollOffset;
   for (std::size_t i = 0; i < m_Entries.size(); ++i) {
     Entry& entry = m_Entries[i];
     const bool kept = m_RememberSelection && entry.m_State == kSelected;

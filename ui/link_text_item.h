@@ -13,20 +13,26 @@
 #include "ui/item.h"
 #include "ui/txt_item.h"
 
+namespace platform {
+class CodePage;
+}
+
 // A source text with its link markers taken out.
 struct CParsedLinkText {
   struct Link {
     std::int32_t m_Card = 0;
     std::int32_t m_Start = 0;  // byte offset of the visible text in m_Text
-    std::int32_t m_Count = 0;
+    std::int32_t m_Count = 0;  // characters, as the text layout counts them
     char m_Marker = '@';
   };
   std::string m_Text;
   std::vector<Link> m_Links;
 };
 
-// The displayed text and its links; false with the log line for a card number that is too long
-// or too large.
+// The displayed text and its links, read character by character in the code page; false with the
+// log line for a card number that is too long or too large.
+bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::CodePage& page);
+// The same in the game's current code page.
 bool ParseLinkText(const char* source, CParsedLinkText& parsed);
 
 class CLinkTextItem : public CItem {

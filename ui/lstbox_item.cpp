@@ -13,18 +13,6 @@ namespace {
 // Shared by every scroll bar, so a held button repeats at the same pace whichever bar updates.
 std::int32_t g_LastScrollUpdate = 0;
 
-// The pointer in screen fractions; false without a screen size.
-bool Pointer(const CCore* core, float& x, float& y) {
-  if (core == nullptr || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) return false;
-  x = float(MousePosition.x) / float(core->m_ScreenWidth);
-  y = float(MousePosition.y) / float(core->m_ScreenHeight);
-  return true;
-}
-
-bool InteractionOn(const CCore* core) {
-  return core != nullptr && core->m_CursorVisibility.m_Shown;
-}
-
 // A frame the sprite does not have leaves the current one.
 void ShowFrame(CVyxItem* sprite, std::int32_t frame) {
   if (sprite != nullptr && sprite->m_FrameCount > frame) sprite->m_CurrentFrame = frame;
@@ -139,10 +127,10 @@ void CScrollBarItem::PlaceThumb() {
 void CScrollBarItem::OnMouse() {
   const bool held = (MouseButtons & 1u) != 0;
   if (!held) m_RepeatTime = kRepeatDelay + 1;
-  CCore* core = CCore::GetInstance();
-  float px = 0.0f;
-  float py = 0.0f;
-  if (!InteractionOn(core) || !Pointer(core, px, py)) return;
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!mouse) return;
+  const float px = mouse->x;
+  const float py = mouse->y;
   if (m_Thumb && m_Up && m_Down && m_Minimum != m_Maximum) {
     if (m_Dragging) {
       if (held) {
@@ -239,9 +227,14 @@ void CLstBoxItem::SetScrollRange() {
 
 void CLstBoxItem::Recompute() {
   UpdateTextArea();
-  // A zero line height would divide by zero: one line then.
-  m_VisibleLines =
-      m_LineHeight > 0.0f ? TruncateToInt32((m_TextBottom - m_TextTop) / m_LineHeight) : 1;
+  // A zero line height would divide by zero: one line then. Sizes come from scripts: a huge,
+  // negative or NaN area still gives a count in 0..kMaxVisibleLines.
+  if (m_LineHeight > 0.0f) {
+    const double lines = (double(m_TextBottom) - double(m_TextTop)) / double(m_LineHeight);
+    m_VisibleLines = lines >= 0.0 ? std::int32_t(std::min(lines, double(kMaxVisibleLines))) : 0;
+  } else {
+    m_VisibleLines = 1;
+  }
   SetScrollRange();
 }
 
@@ -354,7 +347,12 @@ void CLstBoxItem::Clic() { NotifyScript("Clic", m_NotifyTarget, 0); }
 void CLstBoxItem::Update(std::int32_t milliseconds) {
   if (!m_Enabled) return;
   CLstItem::Update(milliseconds);
-  if (m_Background) m_Background->Update(milliseconds);
+  if (m_Background) {
+    // Any item may be the background, and its handler may delete the list.
+    const CLifeWatch life = Watch();
+    m_Background->Update(milliseconds);
+    if (!life.Alive()) return;
+  }
   if (m_ScrollBar) {
     m_ScrollBar->Update(milliseconds);
     m_FirstVisible = m_ScrollBar->GetPos();
@@ -416,10 +414,11 @@ void CLstBoxItem::OnKeys(std::int32_t milliseconds) {
 }
 
 void CLstBoxItem::OnMouse() {
+  const std::optional<ScreenPoint> mouse = InteractiveMouse();
+  if (!mouse) return;
+  const float px = mouse->x;
+  const float py = mouse->y;
   CCore* core = CCore::GetInstance();
-  float px = 0.0f;
-  float py = 0.0f;
-  if (!InteractionOn(core) || !Pointer(core, px, py)) return;
   if (px < m_TextLeft || px > m_TextRight || py < m_TextTop || py > m_TextBottom) return;
   if (!core->m_LeftButton || core->m_PreviousLeftButton) return;
   Clic();
@@ -430,7 +429,9 @@ void CLstBoxItem::OnMouse() {
   m_Selection = -1;
   const std::int32_t y = TruncateToInt32(float(core->m_ScreenHeight) * (py - m_TextTop));
   const std::int32_t h = TruncateToInt32(float(core->m_ScreenHeight) * m_LineHeight);
-  for (std::int32_t line = m_FirstVisible, band = 0;
+  // 64 bits: a script's line height may be far past the screen.
+  std::int64_t band = 0;
+  for (std::int32_t line = m_FirstVisible;
        line < GetLineCount() && line < m_FirstVisible + m_VisibleLines; ++line, band += h) {
     if (y >= band && y < band + h) {
       m_Selection = line;
@@ -447,10 +448,12 @@ void CLstBoxItem::OnPaint() {
   if (core == nullptr) return;
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
-  std::int32_t y = TruncateToInt32(screenHeight * m_TextTop);
+  std::int64_t y = TruncateToInt32(screenHeight * m_TextTop);
   const std::int32_t h = TruncateToInt32(screenHeight * m_LineHeight);
+  // Lines below the screen show nothing; 64 bits, as a script's line height may be huge.
   for (std::int32_t line = m_FirstVisible;
-       line < m_FirstVisible + m_VisibleLines && line < GetLineCount(); ++line, y += h) {
+       line < m_FirstVisible + m_VisibleLines && line < GetLineCount() && y <= core->m_ScreenHeight;
+       ++line, y += h) {
     const std::uint32_t colour = !m_Enabled            ? m_DisabledColour
                                  : line == m_Selection ? m_SelectedColour
                                                        : m_NormalColour;
@@ -462,7 +465,7 @@ void CLstBoxItem::OnPaint() {
     params.m_Font = m_Font;
     params.m_Colour = &colour;
     params.m_X = TruncateToInt32(screenWidth * m_TextLeft);
-    params.m_Y = y;
+    params.m_Y = std::int32_t(y);
     params.m_Width = TruncateToInt32(screenWidth * (m_TextRight - m_TextLeft));
     params.m_Height = h;
     params.m_HorizontalAlign = 4;

@@ -63,6 +63,9 @@ class CScrollBarItem : public CItem {
 class CLstBoxItem : public CLstItem {
  public:
   using SelectCallback = std::function<void(std::int32_t line, const char* text)>;
+  // The most lines a list shows, whatever size a script gives it: more than any screen holds,
+  // and far enough from the 32-bit range that line arithmetic never overflows.
+  static constexpr std::int32_t kMaxVisibleLines = 4096;
 
   CLstBoxItem() = default;
   ~CLstBoxItem() override;

@@ -3,11 +3,20 @@
 #include <algorithm>
 
 #include "core/core.h"
-#include "framework/input.h"
 
 CVerticalSliderItem::~CVerticalSliderItem() { CVerticalSliderItem::Reset(); }
 
-void CVerticalSliderItem::Reset() { CItem::Reset(); }
+void CVerticalSliderItem::Reset() {
+  ReleaseGrab();
+  CItem::Reset();
+}
+
+void CVerticalSliderItem::ReleaseGrab() {
+  if (!m_Dragging) return;
+  m_Dragging = false;
+  // The cursor was hidden for the drag; nothing else would ever show it again.
+  if (CCore* core = CCore::GetInstance()) core->ShowCursor(true);
+}
 
 void CVerticalSliderItem::OnPaint() {
   if (m_Visible) m_Knob.OnPaint();
@@ -37,22 +46,19 @@ void CVerticalSliderItem::PlaceKnob() {
 
 void CVerticalSliderItem::Update(std::int32_t) {
   CCore* core = CCore::GetInstance();
-  if (core != nullptr && core->m_ScreenWidth != 0 && core->m_ScreenHeight != 0) {
-    const float x = float(MousePosition.x) / float(core->m_ScreenWidth);
-    const float y = float(MousePosition.y) / float(core->m_ScreenHeight);
+  if (const std::optional<ScreenPoint> mouse = MouseOnScreen()) {
     const bool down = core->m_LeftButton;
     if (m_Dragging) {
       if (down) {
-        const float value = m_GrabValue + (y - m_GrabY) * float(core->m_ScreenHeight);
+        const float value = m_GrabValue + (mouse->y - m_GrabY) * float(core->m_ScreenHeight);
         // max before min, so a range whose maximum is below its minimum still gives a value.
         m_Value = std::min(std::max(value, m_Minimum), m_Maximum);
         NotifyScript("Scroll", m_NotifyTarget, 0);
       } else {
-        core->ShowCursor(true);
-        m_Dragging = false;
+        ReleaseGrab();
       }
-    } else if (down && m_Knob.IsInside(x, y)) {
-      m_GrabY = y;
+    } else if (down && m_Knob.IsInside(mouse->x, mouse->y)) {
+      m_GrabY = mouse->y;
       m_GrabValue = m_Value;
       core->ShowCursor(false);
       m_Dragging = true;

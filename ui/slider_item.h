@@ -11,6 +11,7 @@ class CVerticalSliderItem : public CItem {
   CVerticalSliderItem() : CItem(kItemVerticalSlider) {}
   ~CVerticalSliderItem() override;
 
+  // A slider reset or deleted in the middle of a drag gives the cursor back.
   void Reset() override;
   void OnPaint() override;
   void Update(std::int32_t milliseconds) override;
@@ -30,6 +31,8 @@ class CVerticalSliderItem : public CItem {
 
  private:
   void PlaceKnob();
+  // Ends a drag and shows the cursor again.
+  void ReleaseGrab();
 
   bool m_Dragging = false;
   float m_GrabY = -1.0f;

@@ -154,18 +154,19 @@ void CVyxItem::Update(std::int32_t milliseconds) {
 
   if (m_ScriptId == -1 || !m_Notify) return;
   CCore* core = CCore::GetInstance();
-  const Screen screen = ScreenSize();
-  const float x = screen.width > 0 ? float(MousePosition.x) / screen.width : 0.0f;
-  const float y = screen.height > 0 ? float(MousePosition.y) / screen.height : 0.0f;
-  if (IsInside(x, y)) {
+  const std::optional<ScreenPoint> mouse = MouseOnScreen();
+  // The handler may delete this item: its state is written before the call, and the call gets
+  // a copy of the name.
+  const std::string name = m_Name;
+  if (mouse && IsInside(mouse->x, mouse->y)) {
     m_Hovered = true;
     const bool click = core->m_LeftButton && !core->m_PreviousLeftButton;
-    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, m_Name.c_str(), true, click);
+    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
     // Nothing under the item sees the button.
-    if (core->m_LeftButton) core->m_LeftButton = false;
+    core->m_LeftButton = false;
   } else if (m_Hovered) {
-    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, m_Name.c_str(), false, false);
     m_Hovered = false;
+    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);
   }
 }
 

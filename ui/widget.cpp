@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -259,7 +262,10 @@ auto CContainerWidget::WithChildPlaced(CWidget& child, Operation operation) {
   PlaceChild(child);
   child.SetPosition(child.m_PlacedX, child.m_PlacedY);
   child.Scale(m_Width, m_Height);
+  // An update may delete the child; only a live one gets its values back.
+  const CLifeWatch life = child.Watch();
   auto restore = [&] {
+    if (!life.Alive()) return;
     child.SetSize(width, height);
     child.SetPosition(x, y);
   };
@@ -349,9 +355,20 @@ void CContainerWidget::SetVisible(bool visible) {
 }
 
 void CContainerWidget::Update(std::int32_t milliseconds) {
+  const CLifeWatch self = Watch();
   CWidget::Update(milliseconds);
-  for (CWidget* child : m_Children) {
+  if (!self.Alive()) return;
+  std::vector<std::pair<CWidget*, CLifeWatch>> children;
+  children.reserve(m_Children.size());
+  for (CWidget* child : m_Children) children.emplace_back(child, child->Watch());
+  for (const auto& [child, life] : children) {
+    // Alive first: only then is the address the child's own.
+    if (!life.Alive() ||
+        std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
+      continue;
+    }
     WithChildPlaced(*child, [child, milliseconds] { child->Update(milliseconds); });
+    if (!self.Alive()) return;
   }
 }
 
@@ -370,7 +387,9 @@ CWidget* CContainerWidget::FindByName(const char* name) {
 
 bool CContainerWidget::Layout(std::int32_t mode) {
   m_LayoutMode = mode;
-  float widest = 0.0f;
+  // The greatest width, even when every width is negative (-1 asks for the item's); the height
+  // falls back to 0 when none is above it.
+  float widest = m_Children.empty() ? 0.0f : -std::numeric_limits<float>::infinity();
   float tallest = 0.0f;
   float widths = 0.0f;
   float heights = 0.0f;

@@ -9,6 +9,8 @@
 #include <deque>
 #include <string>
 
+#include "framework/life_token.h"
+
 class CItem;
 
 class CWidget {
@@ -45,6 +47,9 @@ class CWidget {
   virtual CWidget* FindByName(const char* name);
   virtual bool SetLayoutMode(std::int32_t mode);
 
+  // Taken before a call that may run a script handler and asked after it: the handler may have
+  // deleted the widget, or the whole tree.
+  CLifeWatch Watch() const { return m_Life.Watch(); }
   // False when there is no item.
   bool DeleteItem();
   // -1 clears the hint; another id takes its text from the text bank.
@@ -81,6 +86,9 @@ class CWidget {
   bool m_Frame;
   bool m_Enabled = true;
   std::int32_t m_LayoutMode = 7;
+
+ private:
+  CLifeToken m_Life;
 };
 
 class CContainerWidget : public CWidget {
@@ -96,6 +104,8 @@ class CContainerWidget : public CWidget {
   // The child drawn last is tested first; the container itself when no child answers.
   CWidget* HitTest(float x, float y) override;
   void SetVisible(bool visible) override;
+  // An item's handler may delete any widget of the tree, this one included: the children gone
+  // meanwhile are passed over, and the walk stops when this container goes.
   void Update(std::int32_t milliseconds) override;
   void SetEnabled(bool enabled) override;
   CWidget* FindByName(const char* name) override;
@@ -113,6 +123,8 @@ class CContainerWidget : public CWidget {
   void RemoveWidget(CWidget* child);
   // Computes the child's placed position from the anchor rules.
   void PlaceChild(CWidget& child);
+  // Anywhere below this container. Only for a live widget: an address freed by a handler may
+  // have been taken by another widget.
   bool Contains(const CWidget* child) const;
 
   const std::deque<CWidget*>& Children() const { return m_Children; }

@@ -98,10 +98,10 @@ class InterfaceQZ : public CInterface {
   void OnEnter(CWidget* widget);
   // False when the event ends here, without the base's handler.
   bool OnPress(CWidget* widget, std::int32_t button);
-  // False when a page's script changed the tree.
+  // False when a page's script took the widget away or ended the drag.
   bool OnDrop(CWidget* widget, CItem* dragged);
   void CloseZoomer();
-  // Tells the open page's script; false when that changed the tree.
+  // Tells the open page's script; false when that took the widget out of the tree.
   bool TellPage(CWidget* widget, const char* event, const char* item, const char* text);
 
   bool m_SkipKeyDown = false;

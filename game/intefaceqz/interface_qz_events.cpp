@@ -116,10 +116,12 @@ void InterfaceQZ::CloseZoomer() {
 bool InterfaceQZ::TellPage(CWidget* widget, const char* event, const char* item, const char* text) {
   const CModule* page = OpenPage();
   if (page == nullptr || page->GetScriptId() == -1) return true;
-  const std::uint64_t generation = m_Generation;
-  CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(
-      page->GetScriptId(), widget->GetName().c_str(), event, item, text);
-  return TreeUnchanged(generation);
+  const CLifeWatch self = Watch();
+  const CLifeWatch life = widget->Watch();
+  const std::string name = widget->GetName();
+  CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(page->GetScriptId(), name.c_str(), event,
+                                                           item, text);
+  return self.Alive() && InTree(widget, life);
 }
 
 void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
@@ -182,7 +184,9 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string& name = widget->GetName();
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
   WriteLog("DROP WIDGET intefaceqz: %s\n", name.c_str());
-  if (!TellPage(widget, "Drop", draggedName.c_str(), "")) return false;
+  // The page's script may end the drag, and delete the dragged item with it.
+  const CLifeWatch drag = WatchDrag();
+  if (!TellPage(widget, "Drop", draggedName.c_str(), "") || !drag.Alive()) return false;
   if (widget == m_Root) {
     WriteLog("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.

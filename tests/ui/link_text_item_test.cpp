@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/core_language.h"
+#include "platform/code_page.h"
 #include "ui/sprite_fixture.h"
 
 namespace {
@@ -46,6 +48,44 @@ TEST(LinkTextParse, MarkersDigitsAndBracketsLeaveTheVisibleText) {
   }
 }
 
+// In a double-byte code page a trail byte is part of its character, never a mark, and a link
+// counts characters; a single-byte page reads the same bytes one by one.
+TEST(LinkTextParse, DoubleByteCharactersAreStepsOfTheirOwn) {
+  struct Case {
+    std::int32_t page;
+    const char* source;
+    const char* text;
+    std::vector<std::vector<std::int32_t>> links;  // card, start byte, characters, marker
+  };
+  const Case cases[] = {
+      // U+30A1 is 83 40: its trail is '@'.
+      {932, "\x83\x40 @3[x]", "\x83\x40 x", {{3, 3, 1, '@'}}},
+      {932, "@3[\x83\x40]", "\x83\x40", {{3, 0, 1, '@'}}},
+      // 81 5B and 83 5F end in '[' and '_'; 83 5D in ']'.
+      {932, "\x81\x5B\x83\x5F @7[\x83\x5D]", "\x81\x5B\x83\x5F \x83\x5D", {{7, 5, 1, '@'}}},
+      {932, "@5[\x82\xA0\x82\xA2] xyz", "\x82\xA0\x82\xA2 xyz", {{5, 0, 2, '@'}}},
+      {932, "@1[\x82\xA0] @2[\x82\xA2]", "\x82\xA0 \x82\xA2", {{1, 0, 1, '@'}, {2, 3, 1, '@'}}},
+      // A lead byte before the terminator is a character alone.
+      {932, "@4[a]\x82", "a\x82", {{4, 0, 1, '@'}}},
+      {1252,
+       "\x83\x40"
+       "3[x]",
+       "\x83x",
+       {{3, 1, 1, '@'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    CParsedLinkText parsed;
+    ASSERT_TRUE(ParseLinkText(c.source, parsed, platform::CodePage::Get(c.page)));
+    EXPECT_EQ(parsed.m_Text, c.text);
+    std::vector<std::vector<std::int32_t>> links;
+    for (const CParsedLinkText::Link& link : parsed.m_Links) {
+      links.push_back({link.m_Card, link.m_Start, link.m_Count, link.m_Marker});
+    }
+    EXPECT_EQ(links, c.links);
+  }
+}
+
 class LinkTextTest : public uitest::SpriteTest {
  protected:
   void SetUp() override {
@@ -55,6 +95,7 @@ class LinkTextTest : public uitest::SpriteTest {
   void TearDown() override {
     m_Core->m_LeftButton = false;
     m_Core->m_PreviousLeftButton = false;
+    ResetLanguage();
     SpriteTest::TearDown();
   }
   // At the top-left corner, so pointer pixels are surface pixels; characters are 10 pixels wide.
@@ -102,6 +143,26 @@ TEST_F(LinkTextTest, AClickOnALinkSendsGotoWithItsCardAndConsumesThePress) {
   MousePosition = {600, 400};
   Update(item, false);
   EXPECT_EQ(States(item), std::vector<std::int32_t>{CLinkTextItem::kLink});
+}
+
+// Under the Japanese code page a link lights exactly its own characters.
+TEST_F(LinkTextTest, DoubleByteLinksCoverTheirCharactersOnly) {
+  ApplyLanguage("JP");
+  const struct {
+    const char* source;
+    std::vector<std::string> entries;
+  } cases[] = {
+      {"@5[\x82\xA0\x82\xA2] xyz", {"\x82\xA0\x82\xA2"}},
+      {"@1[\x82\xA0] @2[\x82\xA2]", {"\x82\xA0", "\x82\xA2"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    CLinkTextItem item;
+    ASSERT_TRUE(Make(item, c.source));
+    std::vector<std::string> entries;
+    for (const CLinkTextItem::Entry& entry : item.GetEntries()) entries.push_back(entry.m_Text);
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 TEST_F(LinkTextTest, AWrappedLinkLightsOnBothLinesAndSendsOneGoto) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,6 +270,65 @@ TEST_F(LstBoxTest, ABackgroundMovesWithTheListAndGivesItsSize) {
   list.FitToBackground();
   EXPECT_FLOAT_EQ(list.GetHeight(), background->GetHeight());
   EXPECT_EQ(list.GetBackground(), background);
+}
+
+// Sizes come from scripts: any height gives a visible-line count in range, and every key, the
+// selection, a click and the drawing then stay within 32 bits (the sanitizer tree checks).
+TEST_F(LstBoxTest, AnyScriptHeightGivesAVisibleCountInRange) {
+  const struct {
+    float height;
+    std::int32_t visible;
+  } cases[] = {
+      {7.2e7f, CLstBoxItem::kMaxVisibleLines},
+      {1e30f, CLstBoxItem::kMaxVisibleLines},
+      {std::numeric_limits<float>::infinity(), CLstBoxItem::kMaxVisibleLines},
+      {-5.0f, 0},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {0.25f, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    CLstBoxItem list;
+    ASSERT_TRUE(list.Create("Lst", kLeft, kTop, 0.5f, c.height, 0, kLineHeight, 0xFFFF0000,
+                            0xFF00FF00, 0xFF0000FF, -1));
+    EXPECT_EQ(list.GetVisibleLines(), c.visible);
+    list.SetScrollBar(Bar());
+    for (std::int32_t i = 0; i < 10; ++i) list.AddLine("line");
+    list.SetFocus(true);
+    Keys(list,
+         {kKeyCodeEnd, kKeyCodePageUp, kKeyCodePageDown, kKeyCodeUp, kKeyCodeHome, kKeyCodeDown});
+    list.SetLstPos(9);
+    list.SetLstPos(0);
+    Click(list, 100, 70);
+    list.OnPaint();
+    EXPECT_GE(list.GetFirstVisible(), 0);
+    EXPECT_LE(list.GetFirstVisible(), 9);
+  }
+}
+
+// An item given as the background may run a handler in its update that deletes the list.
+TEST_F(LstBoxTest, ABackgroundHandlerMayDeleteTheList) {
+  class Deleting : public CItem {
+   public:
+    explicit Deleting(CLstBoxItem*& list) : CItem(kItemTxt), m_List(list) {}
+    void Update(std::int32_t) override {
+      // The list deletes this item with it: nothing of it is read afterwards.
+      CLstBoxItem* doomed = m_List;
+      m_List = nullptr;
+      delete doomed;
+    }
+
+   private:
+    CLstBoxItem*& m_List;
+  };
+  CLstBoxItem* list = new CLstBoxItem;
+  Make(*list, 10);
+  list->SetBackground(new Deleting(list));
+  list->SetScrollBar(Bar());
+  MousePosition = {100, 70};
+  Press(true);
+  list->Update(m_Now += 10);
+  EXPECT_EQ(list, nullptr);
 }
 
 class ScrollBarTest : public LstBoxTest {

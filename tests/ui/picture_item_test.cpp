@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -108,6 +109,42 @@ TEST_F(PictureItemTest, TheJpegIsDecodedAgainAtItsKeptPositionAfterADisplayRebui
   EXPECT_EQ(item.GetPicture().m_Width, 64u);
 }
 
+// An owner that only restores (no release first) keeps the item where it is now, whether or not
+// an earlier rebuild kept another position.
+TEST_F(PictureItemTest, ARestoreWithoutAReleaseKeepsTheCurrentPosition) {
+  WriteJpeg("small.jpg", 64, 48, 128);
+  CJpegItem item;
+  ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->m_Window, 0.25f, 0.5f));
+  item.RestoreDisplay();
+  EXPECT_FLOAT_EQ(item.GetX(), 0.25f);
+  EXPECT_FLOAT_EQ(item.GetY(), 0.5f);
+  item.ReleaseDisplay();
+  item.RestoreDisplay();
+  item.SetPosition(0.125f, 0.375f);
+  item.RestoreDisplay();
+  EXPECT_TRUE(item.IsReady());
+  EXPECT_FLOAT_EQ(item.GetX(), 0.125f);
+  EXPECT_FLOAT_EQ(item.GetY(), 0.375f);
+}
+
+// A picture whose header reads but whose image does not is a failed picture: the checkerboard and
+// the failure line, never the pixels that the decoding buffer happened to hold.
+TEST_F(PictureItemTest, AJpegThatFailsAfterItsHeaderFailsTheCreation) {
+  WriteJpeg("good.jpg", 64, 48, 128);
+  std::ifstream in(m_Dir.path() / "CMN/CMN/good.jpg", std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GE(data.size(), 2u);
+  // A table segment too short to hold one, after the image and before its end marker.
+  data.insert(data.size() - 2, std::string("\xFF\xC4\x00\x03\x00", 5));
+  WriteData("bad.jpg", data);
+  CJpegItem item;
+  EXPECT_FALSE(item.Create("Bad", "bad.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  EXPECT_FALSE(item.IsReady());
+  EXPECT_EQ(item.GetPicture().m_Width, 32u);
+  EXPECT_NE(Log().find("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !"),
+            std::string::npos);
+}
+
 TEST_F(PictureItemTest, ATgaTakesItsPixelSizeOverTheScreenAndItsSurfaceFormatByType) {
   OpenScreenOf(800, 600, kPixelFormatR5G6B5);
   TgaPicture truecolour;
@@ -176,8 +213,8 @@ TEST_F(PictureItemTest, ATgaIsClippedAtTheScreenEdgesAndSkippedBeyondThem) {
     float x, y;
     std::int32_t px, py;  // a pixel that must be white, or -1 for none drawn
   };
-  const Case cases[] = {{0.95f, 0.95f, 639, 479}, {-0.05f, 0.0f, 0, 0}, {1.1f, 0.0f, -1, -1},
-                        {0.0f, -0.2f, -1, -1}};
+  const Case cases[] = {
+      {0.95f, 0.95f, 639, 479}, {-0.05f, 0.0f, 0, 0}, {1.1f, 0.0f, -1, -1}, {0.0f, -0.2f, -1, -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
     BackBuffer.Clear(0);

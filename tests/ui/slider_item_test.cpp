@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "ui/sprite_fixture.h"
@@ -67,6 +68,31 @@ TEST_F(SliderTest, ADragAddsOneUnitAPixelUpToTheMaximum) {
   EXPECT_FALSE(m_Slider.IsDragging());
   EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
   EXPECT_EQ(Delivered(), "");
+}
+
+// The cursor hidden for a drag comes back however the slider goes in the middle of it: the
+// interaction switch would otherwise stay off for every item and the interface.
+TEST_F(SliderTest, ASliderResetOrDeletedWhileDraggedShowsTheCursorAgain) {
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "deleted" : "reset");
+    auto slider = std::make_unique<CVerticalSliderItem>();
+    ASSERT_TRUE(slider->Create("Held", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));
+    slider->m_Value = 20.0f;  // the knob on rows 120 to 149 after the first update
+    MousePosition = {440, 130};
+    m_Core->m_LeftButton = false;
+    slider->Update(0);
+    m_Core->m_LeftButton = true;
+    slider->Update(10);
+    ASSERT_TRUE(slider->IsDragging());
+    ASSERT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+    if (deleted) {
+      slider.reset();
+    } else {
+      slider->Reset();
+      EXPECT_FALSE(slider->IsDragging());
+    }
+    EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  }
 }
 
 TEST_F(SliderTest, APressOutsideTheKnobGrabsNothing) {

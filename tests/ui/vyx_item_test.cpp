@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "ui/sprite_fixture.h"
 
@@ -132,6 +133,46 @@ TEST_F(VyxItemTest, AnItemThatTakesThePressHidesItFromTheItemBelow) {
   above.Update(0);
   below.Update(0);
   EXPECT_EQ(Seen(), "Spr 1 1;Below 1 0;");
+}
+
+// The handler may delete the item that called it, in each of its three notifications; the
+// sanitizer tree sees any write into the freed item.
+TEST_F(VyxItemTest, AHandlerMayDestroyTheItemThatCalledIt) {
+  const struct {
+    const char* name;
+    const char* when;  // the handler's condition on (a, b)
+    const char* seen;  // up to the destruction; nothing after it
+  } cases[] = {
+      {"rest", "a == 1 and b == 0", "Spr 1 0;"},
+      {"click", "b == 1", "Spr 1 0;Spr 1 1;"},
+      {"leave", "a == 0", "Spr 1 0;Spr 1 1;Spr 0 0;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteSprite("scp\\Kill.scp", std::string("KILL = {}\nseen = ''\n"
+                                             "function KILL.UnInitialize() end\n"
+                                             "function KILL.SpriteNotify(n, a, b)\n"
+                                             "  seen = seen .. n .. ' ' .. a .. ' ' .. b .. ';'\n"
+                                             "  if ") +
+                                     c.when + " then DestroyItemByName(n) end\nend\n");
+    const std::int32_t script = CScriptManager::NewHandle();
+    ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, script, "scp\\Kill.scp"));
+    auto* item = new CVyxItem;
+    Make(*item, "vyx\\One.vyx");
+    item->SetScriptId(script);
+    item->SetNotify(true, 0);
+    ASSERT_TRUE(m_Core->RegisterItem(item));
+    for (const auto& [x, down] :
+         {std::pair{170, false}, std::pair{170, true}, std::pair{400, false}}) {
+      MousePosition = {x, 130};
+      Press(down);
+      // Looked up each frame, as an owner that outlives the item does.
+      if (CItem* live = m_Core->GetRegisteredItem("Spr")) live->Update(0);
+    }
+    EXPECT_EQ(m_Core->GetRegisteredItem("Spr"), nullptr);
+    EXPECT_EQ(Seen(), c.seen);
+    m_Core->m_ScriptManager.DestroyScript(script);
+  }
 }
 
 TEST_F(VyxItemTest, ARebuildReloadsTheFileAndKeepsTheFrame) {

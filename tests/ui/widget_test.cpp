@@ -200,6 +200,36 @@ TEST_F(WidgetTest, LayoutsSpreadSizeAndRefuseUnknownModes) {
   EXPECT_TRUE(empty.CanLayout(3));
 }
 
+// The greatest width is taken as it is, even when every width is negative; a height falls back
+// to 0 when none is above it.
+TEST_F(WidgetTest, EqualSizeLayoutsTakeTheGreatestWidthEvenWhenNegative) {
+  const struct {
+    std::int32_t mode;
+    std::vector<float> widths;
+    float width;   // every child's afterwards
+    float height;  // every child's afterwards (each keeps its own in mode 1)
+  } cases[] = {
+      {1, {-1.0f, -1.0f}, -1.0f, -1.0f},
+      {2, {-1.0f, -1.0f}, -1.0f, 0.0f},
+      {1, {-1.0f, 0.25f}, 0.25f, -1.0f},
+      {2, {-3.0f, -1.0f}, -1.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    CContainerWidget row = Root();
+    std::vector<CWidget*> children;
+    for (const float width : c.widths) {
+      children.push_back(new CWidget("w", 0.0f, 0.0f, width, -1.0f, 0, -1, true, false));
+      row.AddWidget(children.back(), false);
+    }
+    EXPECT_TRUE(row.Layout(c.mode));
+    for (const CWidget* child : children) {
+      EXPECT_FLOAT_EQ(child->m_Width, c.width);
+      EXPECT_FLOAT_EQ(child->m_Height, c.height);
+    }
+  }
+}
+
 TEST_F(WidgetTest, ItemOffsetsFollowTheAlignmentTable) {
   // Widget 0.4 x 0.3, item 0.1 x 0.2, explicit offset (0.05, 0.07).
   const struct {
