@@ -87,10 +87,6 @@ void BuildEdge(const ScreenVertex& a, const ScreenVertex& b, std::int32_t first,
   out.V = float(Real(a.v) + Real(out.DvDy) * pre);
 }
 
-std::uint8_t* RowPointer(std::uint8_t* base, std::int32_t pitch, std::int32_t row) {
-  return base == nullptr ? nullptr : base + std::int64_t(pitch) * row;
-}
-
 template <class F>
 void DrawFamilyTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVertex* c) {
   std::int32_t ra = Row<F>(a->y), rb = Row<F>(b->y), rc = Row<F>(c->y);
@@ -135,8 +131,8 @@ void DrawFamilyTriangle(const ScreenVertex* a, const ScreenVertex* b, const Scre
       }
     }
   }
-  TunedTargetLine = RowPointer(TargetBits, TargetPitch, first);
-  TunedZBufferLine = RowPointer(ZBufferBits, ZBufferPitch, first);
+  TunedTargetLine = WarpRowPointer(TargetBits, TargetPitch, first);
+  TunedZBufferLine = WarpRowPointer(ZBufferBits, ZBufferPitch, first);
   TriangleRoutine();
   TunedLeftEdge = TunedRightEdge = TunedNextLeftEdge = TunedNextRightEdge = nullptr;
 }

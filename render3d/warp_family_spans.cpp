@@ -66,40 +66,26 @@ struct Run {
 // An operation knows its image and writes one pixel for a texel index i, the coordinate words
 // (their low bits are the fraction) and the depth factor d.
 
-struct ColourImage {
-  static constexpr bool kDepth = false;
+// Neither neighbour read, no depth factor.
+struct PointReach {
   static constexpr bool kDepthFactor = false;
-  const std::uint8_t* texels = TextureBits;
-  WarpTexelExtent extent = TextureExtent;
+  static constexpr int kRightTexels = 0;  // neighbours read beyond the texel
+  static constexpr int kLowerRows = 0;
 };
 
 template <class T>
-struct PointColour : ColourImage {
-  static constexpr int kRightTexels = 0;  // neighbours read beyond the texel
-  static constexpr int kLowerRows = 0;
-  T Fetch(std::int32_t i) const { return Load<T>(texels + std::int64_t(i) * sizeof(T)); }
-};
+struct PointColour : warp_io::ColourTexels<T>, PointReach {};
 
-struct Copy16 : PointColour<std::uint16_t> {
-  static constexpr int kBytes = 2;
+template <class T, int kPixelBytes>
+struct Copy : warp_io::CopyTexel<T, kPixelBytes>, PointReach {
   void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t, std::uint32_t, std::uint32_t) const {
-    Store(dst, Fetch(i));
+    this->PutTexel(dst, i);
   }
 };
 
-struct Copy32 : PointColour<std::uint32_t> {
-  static constexpr int kBytes = 4;
-  void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t, std::uint32_t, std::uint32_t) const {
-    Store(dst, Fetch(i));
-  }
-};
-
-struct Copy24 : PointColour<std::uint32_t> {
-  static constexpr int kBytes = 3;
-  void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t, std::uint32_t, std::uint32_t) const {
-    Store24(dst, Fetch(i));
-  }
-};
+using Copy16 = Copy<std::uint16_t, 2>;
+using Copy32 = Copy<std::uint32_t, 4>;
+using Copy24 = Copy<std::uint32_t, 3>;
 
 // 6-bit bilinear weights: (64 - fu)(64 - fv), fu(64 - fv), (64 - fu)fv, fu fv, summing to 4096.
 struct Weights6 {
@@ -219,16 +205,9 @@ struct Filter24 : Filtered32 {
   }
 };
 
-// Depth: the upper half of the depth texel scaled by the depth factor.
-struct DepthImage {
-  static constexpr bool kDepth = true;
+struct DepthImage : warp_io::DepthTexels {
   static constexpr int kRightTexels = 0;
   static constexpr int kLowerRows = 0;
-  const std::uint8_t* texels = DepthPixels;
-  WarpTexelExtent extent = DepthExtent;
-  std::uint32_t Fetch(std::int32_t i) const {
-    return Load<std::uint32_t>(texels + std::int64_t(i) * 4);
-  }
 };
 
 struct Depth32 : DepthImage {
@@ -236,17 +215,17 @@ struct Depth32 : DepthImage {
   static constexpr bool kDepthFactor = true;
   const WarpDepthPlane& plane = DepthPlane32;
   void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t, std::uint32_t, std::uint32_t d) const {
-    Store(dst, d * (Fetch(i) >> 16));
+    Store(dst, Scaled(d, Fetch(i)));
   }
 };
 
-// The product's upper half by an arithmetic shift.
+// The product's upper half by an arithmetic shift (the portable span's shift is logical).
 struct Depth16 : DepthImage {
   static constexpr int kBytes = 2;
   static constexpr bool kDepthFactor = true;
   const WarpDepthPlane& plane = DepthPlane16;
   void Put(std::uint8_t* dst, std::int32_t i, std::uint32_t, std::uint32_t, std::uint32_t d) const {
-    const std::int32_t scaled = std::int32_t(d * (Fetch(i) >> 16)) >> 16;
+    const std::int32_t scaled = std::int32_t(Scaled(d, Fetch(i))) >> 16;
     Store(dst, std::uint16_t(std::uint32_t(plane.Bias) + std::uint32_t(scaled)));
   }
 };
@@ -259,21 +238,6 @@ struct DepthRaw32 : DepthImage {
     Store(dst, Fetch(i));
   }
 };
-
-// ---- Fitting ----
-
-// Keeps a run's first and last pixel within [0, high], so that every pixel between them is too;
-// a run inside is left exactly as it is.
-template <class I>
-void Fit(int count, I& start, I& step, std::int64_t high) {
-  const std::int64_t first = start;
-  const std::int64_t last = first + std::int64_t(count - 1) * step;
-  if (std::min(first, last) >= 0 && std::max(first, last) <= high) return;
-  const std::int64_t a = std::clamp<std::int64_t>(first, 0, high);
-  const std::int64_t b = std::clamp<std::int64_t>(last, 0, high);
-  start = I(a);
-  step = count > 1 ? I((b - a) / (count - 1)) : I(0);  // toward zero: never beyond b
-}
 
 // ---- Steppers: a run's pixels as texel indices ----
 
@@ -291,8 +255,10 @@ struct CarrySteps {
     const WarpTexelExtent& e = op.extent;
     std::int32_t su = run.s.u, du = run.du;
     std::int32_t sv = run.s.v, dv = run.dv;
-    Fit(run.count, su, du, std::min<std::int64_t>(std::int64_t(e.width) << 8, 1ll << 31) - 1);
-    Fit(run.count, sv, dv, std::min<std::int64_t>(std::int64_t(e.height) << 8, 1ll << 31) - 1);
+    warp_io::FitRun(run.count, su, du,
+                    std::min<std::int64_t>(std::int64_t(e.width) << 8, 1ll << 31) - 1);
+    warp_io::FitRun(run.count, sv, dv,
+                    std::min<std::int64_t>(std::int64_t(e.height) << 8, 1ll << 31) - 1);
     std::int32_t index = (sv >> 8) * e.pitch + (su >> 8);
     const std::int32_t integerStep = (dv >> 8) * e.pitch + (du >> 8);
     const std::int32_t steps[2] = {integerStep, integerStep + e.pitch};
@@ -338,8 +304,8 @@ struct WordSteps {
     const WarpTexelExtent& e = op.extent;
     std::int32_t su = WordOf(run.s.u), du = run.du >> 15;
     std::int32_t sv = WordOf(run.s.v), dv = run.dv >> 15;
-    Fit(run.count, su, du, WordHigh(e.width - Op::kRightTexels, shift));
-    Fit(run.count, sv, dv, WordHigh(e.height - Op::kLowerRows, shift));
+    warp_io::FitRun(run.count, su, du, WordHigh(e.width - Op::kRightTexels, shift));
+    warp_io::FitRun(run.count, sv, dv, WordHigh(e.height - Op::kLowerRows, shift));
 
     const std::int32_t pitch = e.pitch;
     std::uint32_t d = run.s.d;

@@ -60,10 +60,7 @@ void DrawTriangle(const ScreenVertex* a, const ScreenVertex* b, const ScreenVert
   if (TriangleRoutine != nullptr) TriangleRoutine();
   // The edges live in this frame only.
   LeftEdge = RightEdge = NextLeftEdge = NextRightEdge = nullptr;
-}
-
-std::uint8_t* RowPointer(std::uint8_t* base, std::int32_t pitch, std::int32_t row) {
-  return base == nullptr ? nullptr : base + std::int64_t(pitch) * row;
+  SpanEdge = nullptr;
 }
 
 // One part of a triangle: rows [row, end) between two edges; the left edge's attributes step
@@ -157,8 +154,8 @@ void WarpTriangleC() {
   DuDx32 = DuDx * 32.0f;
   DvDx32 = DvDx * 32.0f;
 
-  TargetLine = RowPointer(TargetBits, TargetPitch, left.FirstY);
-  ZBufferLine = RowPointer(ZBufferBits, ZBufferPitch, left.FirstY);
+  TargetLine = WarpRowPointer(TargetBits, TargetPitch, left.FirstY);
+  ZBufferLine = WarpRowPointer(ZBufferBits, ZBufferPitch, left.FirstY);
   const std::int32_t row = DrawRows(left, right, left.FirstY, std::min(left.EndY, right.EndY));
   if (NextLeftEdge != nullptr) DrawRows(*NextLeftEdge, *NextRightEdge, row, NextLeftEdge->EndY);
 }

@@ -24,6 +24,11 @@ void WarpEdgeSetup(const ScreenVertex& a, const ScreenVertex& b, RasterEdge& out
 // x and y move by +0.5; u and v become scaled u/z and v/z.
 void WarpPrepareVertex(ScreenVertex& p);
 
+// Row `row` of a target or z-buffer; null stays null (a scene begun without one).
+inline std::uint8_t* WarpRowPointer(std::uint8_t* base, std::int32_t pitch, std::int32_t row) {
+  return base == nullptr ? nullptr : base + std::int64_t(pitch) * row;
+}
+
 // The batch ends inside itself on a whole vertex, after at least three: anything else draws
 // nothing.
 bool WarpBatchIsWhole();

@@ -33,48 +33,18 @@ struct Fixed8 {
 // Each reads its texels from the cells once per span; Put writes one pixel for the sample
 // (u, v) with depth factor d at dst.
 
-// The image's own pitch rather than the last one published, so that a depth texture set before
-// a colour texture (or after) is never addressed with the other's rows.
-struct TexelSource {
-  explicit TexelSource(const WarpTexelExtent& e)
-      : extent(e), pitch(e.pitch), lastU(e.width - 1), lastV(e.height - 1) {}
-  WarpTexelExtent extent;
-  std::int32_t pitch;
-  std::int32_t lastU;
-  std::int32_t lastV;
-};
-
-template <class T>
-struct Point : TexelSource {
-  Point() : TexelSource(TextureExtent) {}
-  static constexpr bool kDepth = false;
-  const std::uint8_t* texels = TextureBits;
-  T Fetch(std::int32_t i) const { return Load<T>(texels + std::int64_t(i) * sizeof(T)); }
-};
-
-struct Copy16 : Point<std::uint16_t> {
-  static constexpr int kBytes = 2;
+// Point copies take the texel under the sample.
+template <class T, int kPixelBytes>
+struct Copy : warp_io::CopyTexel<T, kPixelBytes> {
   template <class C>
   void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t) const {
-    Store(dst, Fetch(c.Texel(v) * pitch + c.Texel(u)));
+    this->PutTexel(dst, c.Texel(v) * this->extent.pitch + c.Texel(u));
   }
 };
 
-struct Copy32 : Point<std::uint32_t> {
-  static constexpr int kBytes = 4;
-  template <class C>
-  void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t) const {
-    Store(dst, Fetch(c.Texel(v) * pitch + c.Texel(u)));
-  }
-};
-
-struct Copy24 : Point<std::uint32_t> {
-  static constexpr int kBytes = 3;
-  template <class C>
-  void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t) const {
-    Store24(dst, Fetch(c.Texel(v) * pitch + c.Texel(u)));
-  }
-};
+using Copy16 = Copy<std::uint16_t, 2>;
+using Copy32 = Copy<std::uint32_t, 4>;
+using Copy24 = Copy<std::uint32_t, 3>;
 
 // The four texels around a sample and their weights, which sum to 65536. A channel may hold two
 // channels 32 bits apart in one 64-bit value: their weighted sums stay below 2^24 and do not
@@ -95,7 +65,10 @@ inline std::uint64_t Pair(std::uint32_t low, std::uint32_t high) {
 }
 
 template <class T>
-struct Filtered : Point<T> {
+struct Filtered : warp_io::ColourTexels<T> {
+  std::int32_t pitch = this->extent.pitch;
+  std::int32_t lastU = this->extent.width - 1;
+  std::int32_t lastV = this->extent.height - 1;
   // A texel of the last column or row is its own right or lower neighbour.
   template <class C>
   Quad<T> Gather(const C& c, std::int32_t u, std::int32_t v) const {
@@ -151,14 +124,10 @@ struct Filter24 : Filtered<std::uint32_t> {
   }
 };
 
-// Depth: the upper half of the depth texel scaled by the depth factor.
-struct DepthSource : TexelSource {
-  DepthSource() : TexelSource(DepthExtent) {}
-  static constexpr bool kDepth = true;
-  const std::uint8_t* texels = DepthPixels;
+struct DepthSource : warp_io::DepthTexels {
   template <class C>
-  std::uint32_t Fetch(const C& c, std::int32_t u, std::int32_t v) const {
-    return Load<std::uint32_t>(texels + std::int64_t(c.Texel(v) * pitch + c.Texel(u)) * 4);
+  std::uint32_t At(const C& c, std::int32_t u, std::int32_t v) const {
+    return Fetch(c.Texel(v) * extent.pitch + c.Texel(u));
   }
 };
 
@@ -167,16 +136,17 @@ struct Depth32 : DepthSource {
   const WarpDepthPlane& plane = DepthPlane32;
   template <class C>
   void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t d) const {
-    Store(dst, d * (Fetch(c, u, v) >> 16));
+    Store(dst, Scaled(d, At(c, u, v)));
   }
 };
 
+// The product's upper half by a logical shift.
 struct Depth16 : DepthSource {
   static constexpr int kBytes = 2;
   const WarpDepthPlane& plane = DepthPlane16;
   template <class C>
   void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t d) const {
-    Store(dst, std::uint16_t(std::uint32_t(plane.Bias) + ((d * (Fetch(c, u, v) >> 16)) >> 16)));
+    Store(dst, std::uint16_t(std::uint32_t(plane.Bias) + (Scaled(d, At(c, u, v)) >> 16)));
   }
 };
 
@@ -185,7 +155,7 @@ struct DepthWhole32 : DepthSource {
   const WarpDepthPlane& plane = DepthPlane32;
   template <class C>
   void Put(std::uint8_t* dst, const C& c, std::int32_t u, std::int32_t v, std::uint32_t) const {
-    Store(dst, Fetch(c, u, v));
+    Store(dst, At(c, u, v));
   }
 };
 
@@ -200,17 +170,8 @@ struct Sample {
 // The samples along one axis that address texels inside the texture: [0, high].
 struct Range {
   std::int64_t high;
-
-  // Keeps a run's first and last pixel inside, so that every pixel between them is too. A run
-  // inside the texture is left exactly as it is.
   void Fit(int count, std::int32_t& start, std::int32_t& step) const {
-    const std::int64_t first = start;
-    const std::int64_t last = first + std::int64_t(count - 1) * step;
-    if (std::min(first, last) >= 0 && std::max(first, last) <= high) return;
-    const std::int64_t a = std::clamp<std::int64_t>(first, 0, high);
-    const std::int64_t b = std::clamp<std::int64_t>(last, 0, high);
-    start = std::int32_t(a);
-    step = count > 1 ? std::int32_t((b - a) / (count - 1)) : 0;  // toward zero: never beyond b
+    warp_io::FitRun(count, start, step, high);
   }
 };
 
@@ -238,7 +199,8 @@ void WarpSpan() {
 
   // A scene begun without its target or z-buffer has no row to write.
   std::uint8_t* const line = Op::kDepth ? ZBufferLine : TargetLine;
-  if (line == nullptr) return;
+  // Only the portable triangle publishes the span's edge; under another triangle there is none.
+  if (line == nullptr || SpanEdge == nullptr) return;
   const RasterEdge& edge = *SpanEdge;
   const std::int32_t first = SpanFirstX;
   const std::int32_t n = SpanEndX - SpanFirstX;

@@ -13,6 +13,8 @@
 #include "raster/driver_globals.h"
 #include "raster/screen_vertex.h"
 #include "raster/span_state.h"
+#include "render3d/warp_renderer.h"
+#include "render3d/warp_spans.h"
 
 namespace {
 
@@ -275,6 +277,29 @@ TEST_F(WarpPolygonTest, NullRoutinesOfTheWireframeRecordAreSkipped) {
   SpanRoutine = nullptr;
   Draw({V(2, 2), V(30, 2), V(30, 30)});
   EXPECT_TRUE(g_Spans.empty());
+}
+
+// The edges live on the polygon routine's stack: none stays published after it, and a portable
+// span reached without the portable triangle (under a family triangle) finds no edge and draws
+// nothing rather than reading a dead one.
+TEST_F(WarpPolygonTest, NoEdgeOutlivesThePolygon) {
+  Draw({V(2, 2), V(30, 2), V(30, 30)});
+  ASSERT_FALSE(g_Spans.empty());
+  for (RasterEdge* edge : {LeftEdge, RightEdge, NextLeftEdge, NextRightEdge, SpanEdge}) {
+    EXPECT_EQ(edge, nullptr);
+  }
+
+  std::vector<std::uint8_t> texels(16 * 16 * 4, 0x11);
+  TextureBits = texels.data();
+  TextureExtent = {16, 16, 16};
+  std::vector<std::uint8_t> row(64 * 4, 0xAB);
+  TargetLine = row.data();
+  SpanFirstX = 0;
+  SpanEndX = 16;
+  WarpSpanC32();
+  EXPECT_EQ(row, std::vector<std::uint8_t>(64 * 4, 0xAB));
+  TargetLine = nullptr;
+  TextureBits = nullptr;
 }
 
 }  // namespace

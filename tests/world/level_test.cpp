@@ -286,6 +286,7 @@ TEST_F(LevelTest, SetCurDecorMakesAndReleasesSoundManagers) {
   CSoundManagerEx* manager = first->m_SoundManager;
   ASSERT_NE(manager, nullptr);
   EXPECT_EQ(m_Core->m_SoundManagers.count(manager), 1u);
+  const std::size_t managers = m_Core->m_SoundManagers.size();
   EXPECT_EQ(Made(), 1u);
 
   EXPECT_TRUE(m_Level->SetCurDecor("hall"));
@@ -299,8 +300,9 @@ TEST_F(LevelTest, SetCurDecorMakesAndReleasesSoundManagers) {
   EXPECT_EQ(Made(), 2u);
   EXPECT_EQ(Made("CoreSound.Delete"), 1u);
   EXPECT_EQ(first->m_SoundManager, nullptr);
-  EXPECT_EQ(m_Core->m_SoundManagers.count(manager), 0u);
+  // The new manager may reuse the freed one's address: only the count says the old one left.
   CSoundManagerEx* second = m_Level->GetCurDecorPtr()->m_SoundManager;
+  EXPECT_EQ(m_Core->m_SoundManagers.size(), managers);
   EXPECT_EQ(m_Core->m_SoundManagers.count(second), 1u);
   EXPECT_EQ(m_Interface->DecorSoundManager(), second);
 
