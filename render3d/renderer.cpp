@@ -139,19 +139,19 @@ void C3DRenderer::InitDevice() {
   m_SceneBuffer.Bind(&m_Batch, &m_DeviceState);
   // Nothing fills or draws the software scene buffer; it has no batch.
   m_SoftwareSceneBuffer.Bind(nullptr, nullptr);
-  m_SoftwareZBuffer.Create(context.width, context.height, m_Rasterizer.GetZBufferFormat());
-  m_SoftwareSurface.Create(context.width, context.height, CPixelFormat(kPixelFormatR5G6B5));
+  m_SoftwareZBuffer.Create(context.width, context.height, m_Rasterizer.GetZBufferFormat(), 0, 1);
+  m_SoftwareSurface.Create(context.width, context.height, CPixelFormat(kPixelFormatR5G6B5), 0, 1);
 }
 
 void C3DRenderer::ReleaseSurfaces() {
   for (auto& [name, entry] : m_TextureCache) entry.surface->Destroy();
-  m_SoftwareSurface.Release();
+  m_SoftwareSurface.Destroy();
 }
 
 void C3DRenderer::RestoreSurfaces() {
   for (auto& [name, entry] : m_TextureCache) LoadTexture(entry.file, *entry.surface);
   const C3DRendererContext context = Context();
-  m_SoftwareSurface.Create(context.width, context.height, CPixelFormat(kPixelFormatR5G6B5));
+  m_SoftwareSurface.Create(context.width, context.height, CPixelFormat(kPixelFormatR5G6B5), 0, 1);
 }
 
 void C3DRenderer::FillCheckerboard(CDirectDrawSurface& surface, const CPixelFormat& format) {

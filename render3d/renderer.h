@@ -14,9 +14,10 @@
 #include "framework/directdraw_surface.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
-#include "render3d/device_state.h"
 #include "raster/generic/rasterizer.h"
+#include "render3d/device_state.h"
 #include "render3d/scene_buffer.h"
+#include "render3d/soft_texture.h"
 #include "render3d/vertex_batch.h"
 
 struct CFrameDatabase;
@@ -57,8 +58,8 @@ class C3DRenderer {
   C3DDeviceState& DeviceState() { return m_DeviceState; }
   C3DSceneBuffer& SceneBuffer() { return m_SceneBuffer; }
   CRasterizer& Rasterizer() { return m_Rasterizer; }
-  const CPixelBuffer& SoftwareZBuffer() const { return m_SoftwareZBuffer; }
-  const CPixelBuffer& SoftwareSurface() const { return m_SoftwareSurface; }
+  const CSoftTexture& SoftwareZBuffer() const { return m_SoftwareZBuffer; }
+  const CSoftTexture& SoftwareSurface() const { return m_SoftwareSurface; }
 
   struct TextureEntry {
     std::string file;  // under "tga\"
@@ -81,6 +82,6 @@ class C3DRenderer {
   CRasterizer m_Rasterizer;
   C3DSceneBuffer m_SoftwareSceneBuffer;
   std::uint8_t m_SoftwareState[2] = {0, 1};
-  CMemoryPixelBuffer m_SoftwareZBuffer;  // keeps its first size for the run
-  CMemoryPixelBuffer m_SoftwareSurface;  // "r5g6b5" at display size
+  CSoftTexture m_SoftwareZBuffer;  // keeps its first size for the run
+  CSoftTexture m_SoftwareSurface;  // "r5g6b5" at display size
 };

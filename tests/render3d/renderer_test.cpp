@@ -196,6 +196,12 @@ TEST_F(RendererTest, WithoutADeviceOnlyTheSoftwareSurfacesAreMade) {
   EXPECT_EQ(renderer.SoftwareZBuffer().m_Format, CPixelFormat(kPixelFormatZ32));
   EXPECT_EQ(renderer.SoftwareSurface().m_Height, 200u);
   EXPECT_EQ(renderer.SoftwareSurface().m_Format, CPixelFormat(kPixelFormatR5G6B5));
+  // Soft textures of one level, their pixels on a 64-byte boundary.
+  for (const CSoftTexture* surface : {&renderer.SoftwareZBuffer(), &renderer.SoftwareSurface()}) {
+    EXPECT_EQ(surface->m_Levels, 1u);
+    EXPECT_EQ(surface->m_Pixels, surface->ChainStart());
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(surface->m_Pixels) % 64, 0u);
+  }
   EXPECT_EQ(renderer.SceneBuffer().Batch(), &renderer.Batch());
 }
 
