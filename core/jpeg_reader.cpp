@@ -6,6 +6,7 @@
 #include "core/file_manager.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
+#include "media/movie_convert.h"
 
 void CJpegReader::Attach(std::uint32_t handle) {
   Attach(CCore::GetInstance()->m_FileManager, handle);
@@ -52,25 +53,80 @@ int CJpegReader::ReadHeader() {
   return kJpegOk;
 }
 
+namespace {
+
+// How the decoder's rows reach a buffer of each layout the reader writes.
+enum class Layout { kNone, kBgr24, kBgrx32, kBands565, kBands555 };
+
+Layout LayoutOf(const CPixelFormat& format) {
+  const auto masks = [&format](std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+    return format.m_RedMask == red && format.m_GreenMask == green && format.m_BlueMask == blue;
+  };
+  switch (format.m_BitsPerPixel) {
+    case 24:
+      return Layout::kBgr24;
+    case 32:
+      return masks(0xFF0000, 0xFF00, 0xFF) ? Layout::kBgrx32 : Layout::kNone;
+    case 16:
+      return masks(0xF800, 0x07E0, 0x001F)   ? Layout::kBands565
+             : masks(0x7C00, 0x03E0, 0x001F) ? Layout::kBands555
+                                             : Layout::kNone;
+    default:
+      return Layout::kNone;
+  }
+}
+
+// A 16-bit buffer takes each band as it is decoded, with the dither of a whole-picture
+// conversion.
+struct BandTarget {
+  CPixelBuffer* buffer;
+  std::uint32_t width;
+  std::uint32_t height;
+  bool green6;
+};
+
+void ConvertBand(void* context, const std::uint8_t* rows, std::size_t stride, std::uint32_t first,
+                 std::uint32_t count) {
+  const auto& target = *static_cast<const BandTarget*>(context);
+  auto* dst = target.buffer->PixelAddress(0, static_cast<std::int32_t>(first));
+  const auto convert = target.green6 ? ConvertRgb24To565Band : ConvertRgb24To555Band;
+  convert(rows, dst, target.width, count, target.buffer->m_Pitch, static_cast<std::int32_t>(stride),
+          target.height - first);
+}
+
+}  // namespace
+
+bool CJpegReader::DecodesInto(const CPixelFormat& format) {
+  return LayoutOf(format) != Layout::kNone;
+}
+
 bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
   using namespace platform;
   int status = kJpegBadArgument;
-  // The decoder writes width x height rows of three bytes, each pitch x 3 bytes apart.
-  const bool fits = buffer.m_Pixels != nullptr && buffer.m_Format.m_BitsPerPixel == 24 &&
-                    m_Width != 0 && buffer.m_Width >= m_Width && buffer.m_Height >= m_Height &&
+  const Layout layout = LayoutOf(buffer.m_Format);
+  // The decoder writes width x height rows, each pitch pixels apart.
+  const bool fits = buffer.m_Pixels != nullptr && layout != Layout::kNone && m_Width != 0 &&
+                    buffer.m_Width >= m_Width && buffer.m_Height >= m_Height &&
                     buffer.m_Pitch >= static_cast<std::int32_t>(m_Width);
+  BandTarget bands{&buffer, m_Width, m_Height, layout == Layout::kBands565};
   if (fits && m_Data != nullptr) {
+    const std::uint32_t bytes = layout == Layout::kBgrx32 ? 4 : 3;
     m_Properties.m_DibPixels = buffer.m_Pixels;
     m_Properties.m_DibWidth = m_Width;
     m_Properties.m_DibHeight = m_Height;
-    m_Properties.m_DibChannels = 3;
-    m_Properties.m_DibColor = JpegColor::kBgr;
-    m_Properties.m_DibPadBytes = (static_cast<std::uint32_t>(buffer.m_Pitch) - m_Width) * 3;
+    m_Properties.m_DibChannels = bytes;
+    m_Properties.m_DibColor = layout == Layout::kBgrx32 ? JpegColor::kBgrx : JpegColor::kBgr;
+    m_Properties.m_DibPadBytes = (static_cast<std::uint32_t>(buffer.m_Pitch) - m_Width) * bytes;
+    const bool banded = layout == Layout::kBands565 || layout == Layout::kBands555;
+    m_Properties.m_RowSink = banded ? ConvertBand : nullptr;
+    m_Properties.m_RowSinkContext = banded ? &bands : nullptr;
     status = JpegRead(m_Properties, JpegReadMode::kWholeImage);
   }
   if (status != kJpegOk) WriteLog("Jpg %d\n", status);
   JpegFree(m_Properties);
   m_Properties.m_DibPixels = nullptr;
+  m_Properties.m_RowSink = nullptr;
+  m_Properties.m_RowSinkContext = nullptr;
   m_Properties.m_JpegData = nullptr;
   m_Data.reset();
   return status == kJpegOk;

@@ -11,6 +11,7 @@
 
 class CFileManager;
 class CPixelBuffer;
+class CPixelFormat;
 
 class CJpegReader {
  public:
@@ -28,10 +29,14 @@ class CJpegReader {
   // Answers the decoder's status, 0 for success; data that the file cannot hold from the
   // current position, and pictures above the decoder's pixel limit, are refused unread.
   int ReadHeader();
-  // Decodes into the buffer's pixels: 24 bits a pixel, at least the picture's size (a wider pitch
-  // is skipped over), top row first. A failure logs "Jpg %d" with the status and answers false.
-  // The data is freed whatever happens.
+  // Decodes into the buffer's pixels, at least the picture's size (a wider pitch is skipped
+  // over), top row first: 24-bit blue-green-red; or converted as it is decoded, into
+  // "a8r8g8b8" (alpha 255), 5:6:5 or 5:5:5, exactly as the movie converters convert 24-bit
+  // rows. A failure logs "Jpg %d" with the status and answers false. The data is freed
+  // whatever happens.
   bool ReadImage(CPixelBuffer& buffer);
+  // Whether ReadImage writes buffers of this format.
+  static bool DecodesInto(const CPixelFormat& format);
 
   // The bound handle, for readers of container files.
   bool ReadBytes(void* destination, std::uint32_t count);

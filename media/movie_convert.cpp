@@ -1,6 +1,7 @@
 #include "media/movie_convert.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -43,18 +44,33 @@ struct RowTable {
 };
 constexpr std::uint64_t kRowTablePixels = 16384;
 
+// The four rows of the dither, made once for the run.
+template <Target Layout, std::uint32_t ColumnMask>
+const RowTable<Layout, ColumnMask>& TableOf(std::uint32_t phase) {
+  using Table = RowTable<Layout, ColumnMask>;
+  static const std::array<std::unique_ptr<const Table>, 4> tables = [] {
+    std::array<std::unique_ptr<const Table>, 4> made;
+    for (std::uint32_t row = 0; row < 4; ++row)
+      made[row] = std::make_unique<const Table>(kDitherTable[row]);
+    return made;
+  }();
+  return *tables[phase];
+}
+
+// `rowsLeft`: the rows still to convert from the first one given, this one included (the rows
+// of a band and those after it); the dither's row follows it.
 template <std::size_t SourceBytes, Target Layout, std::uint32_t ColumnMask>
 void ConvertRows(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
-                 std::int32_t pitch, std::int32_t sourceStride) {
+                 std::int32_t pitch, std::int32_t sourceStride, std::uint32_t rowsLeft) {
   if (sourceStride == 0) sourceStride = std::int32_t(width * SourceBytes);
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   constexpr std::ptrdiff_t kTargetBytes = Layout == Target::k32 ? 4 : 2;
-  std::unique_ptr<RowTable<Layout, ColumnMask>> tables[4];
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint8_t* s = src + std::ptrdiff_t(y) * sourceStride;
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * kTargetBytes;
-    const auto& offsets = kDitherTable[(rows - y) % 4];
+    const std::uint32_t phase = (rowsLeft - y) % 4;
+    const auto& offsets = kDitherTable[phase];
     std::uint32_t x = 0;
     if constexpr (Layout == Target::k32) {
       // A whole-word read of each pixel but the row's last, which may end the source.
@@ -64,10 +80,8 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
         v |= 0xff000000u;
         std::memcpy(d + x * 4, &v, 4);
       }
-    } else if (std::uint64_t{width} * rows >= kRowTablePixels) {
-      const std::uint32_t phase = (rows - y) % 4;
-      if (!tables[phase]) tables[phase] = std::make_unique<RowTable<Layout, ColumnMask>>(offsets);
-      const auto& bits = tables[phase]->bits;
+    } else if (std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
+      const auto& bits = TableOf<Layout, ColumnMask>(phase).bits;
       for (; x < width; ++x, s += SourceBytes) {
         const auto& column = bits[x & ColumnMask];
         const auto v = std::uint16_t(column[0][s[0]] | column[1][s[1]] | column[2][s[2]]);
@@ -93,17 +107,29 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
 
 void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
-  ConvertRows<3, Target::k32, 3>(source, destination, width, rows, pitch, sourceStride);
+  ConvertRows<3, Target::k32, 3>(source, destination, width, rows, pitch, sourceStride, rows);
 }
 
 void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
-  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride);
+  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride, rows);
+}
+
+void ConvertRgb24To565Band(const void* source, void* destination, std::uint32_t width,
+                           std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                           std::uint32_t rowsLeft) {
+  ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
 }
 
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
-  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
+  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rows);
+}
+
+void ConvertRgb24To555Band(const void* source, void* destination, std::uint32_t width,
+                           std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                           std::uint32_t rowsLeft) {
+  ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
 }
 
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
@@ -124,7 +150,7 @@ void ConvertArgb32To565(const void* source, void* destination, std::uint32_t wid
   if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
     ConvertRgb32To565(source, destination, width, rows, pitch);
   } else {
-    ConvertRows<4, Target::k565, 3>(source, destination, width, rows, pitch, sourceStride);
+    ConvertRows<4, Target::k565, 3>(source, destination, width, rows, pitch, sourceStride, rows);
   }
 }
 
@@ -133,6 +159,6 @@ void ConvertArgb32To555(const void* source, void* destination, std::uint32_t wid
   if (sourceStride == 0 || sourceStride == std::int32_t(width * 4)) {
     ConvertRgb32To555(source, destination, width, rows, pitch);
   } else {
-    ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride);
+    ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rows);
   }
 }

@@ -15,6 +15,14 @@ void ConvertRgb24To565(const void* source, void* destination, std::uint32_t widt
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+// A band of a picture: `rows` rows of the `rowsLeft` still to convert, so that converting a
+// picture band by band gives what one call over the whole picture gives.
+void ConvertRgb24To565Band(const void* source, void* destination, std::uint32_t width,
+                           std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                           std::uint32_t rowsLeft);
+void ConvertRgb24To555Band(const void* source, void* destination, std::uint32_t width,
+                           std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                           std::uint32_t rowsLeft);
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,

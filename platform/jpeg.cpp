@@ -73,7 +73,11 @@ int ReadParameters(JpegProperties& properties, jpeg_decompress_struct& info, Err
   return kJpegOk;
 }
 
-int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, ErrorTrap& trap) {
+// Rows of a band handed to a row sink: enough to keep the converter's input in the cache.
+constexpr std::uint32_t kSinkBandRows = 16;
+
+int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, ErrorTrap& trap,
+                   std::uint8_t* band) {
   if (setjmp(trap.m_Jump) != 0) {
     jpeg_abort_decompress(&info);
     return kJpegDecodeError;
@@ -89,12 +93,31 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
     jpeg_abort_decompress(&info);
     return kJpegBadArgument;
   }
-  info.out_color_space = properties.m_DibColor == JpegColor::kBgr ? JCS_EXT_BGR : JCS_EXT_RGB;
+  const bool sink = properties.m_RowSink != nullptr;
+  info.out_color_space = properties.m_DibColor == JpegColor::kRgb    ? JCS_EXT_RGB
+                         : properties.m_DibColor == JpegColor::kBgrx ? JCS_EXT_BGRX
+                                                                     : JCS_EXT_BGR;
+  if (sink) info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
-  const std::size_t stride = std::size_t{properties.m_DibWidth} * 3 + properties.m_DibPadBytes;
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = properties.m_DibPixels + stride * info.output_scanline;
-    jpeg_read_scanlines(&info, &row, 1);
+  if (sink) {
+    const std::size_t stride = std::size_t{properties.m_DibWidth} * 3;
+    while (info.output_scanline < info.output_height) {
+      const std::uint32_t first = info.output_scanline;
+      std::uint32_t count = 0;
+      while (count < kSinkBandRows && info.output_scanline < info.output_height) {
+        JSAMPROW row = band + stride * count;
+        count += jpeg_read_scanlines(&info, &row, 1);
+      }
+      properties.m_RowSink(properties.m_RowSinkContext, band, stride, first, count);
+    }
+  } else {
+    const std::size_t channels = properties.m_DibChannels;
+    const std::size_t stride =
+        std::size_t{properties.m_DibWidth} * channels + properties.m_DibPadBytes;
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = properties.m_DibPixels + stride * info.output_scanline;
+      jpeg_read_scanlines(&info, &row, 1);
+    }
   }
   jpeg_finish_decompress(&info);
   return kJpegOk;
@@ -109,11 +132,22 @@ int JpegRead(JpegProperties& properties, JpegReadMode mode) {
   if (mode == JpegReadMode::kParameters) {
     return ReadParameters(properties, decoder->m_Info, decoder->m_Trap);
   }
-  if (properties.m_DibPixels == nullptr || properties.m_DibChannels != 3 ||
-      properties.m_DibWidth == 0 || properties.m_DibHeight == 0) {
+  if (properties.m_DibWidth == 0 || properties.m_DibHeight == 0) return kJpegBadArgument;
+  if (properties.m_RowSink != nullptr) {
+    // Made before the decoder's trap is armed: the jump must leave nothing to destroy.
+    std::vector<std::uint8_t> band;
+    try {
+      band.resize(std::size_t{properties.m_DibWidth} * 3 * kSinkBandRows);
+    } catch (const std::bad_alloc&) {
+      return kJpegOutOfMemory;
+    }
+    return ReadWholeImage(properties, decoder->m_Info, decoder->m_Trap, band.data());
+  }
+  const std::uint32_t channels = properties.m_DibColor == JpegColor::kBgrx ? 4 : 3;
+  if (properties.m_DibPixels == nullptr || properties.m_DibChannels != channels) {
     return kJpegBadArgument;
   }
-  return ReadWholeImage(properties, decoder->m_Info, decoder->m_Trap);
+  return ReadWholeImage(properties, decoder->m_Info, decoder->m_Trap, nullptr);
 }
 
 int JpegFree(JpegProperties& properties) {
@@ -162,7 +196,10 @@ bool Compress(CompressJob& job, const std::uint8_t* pixels, std::uint32_t width,
 
 std::string JpegCompress(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height,
                          std::size_t pitch, JpegColor color, int quality) {
-  if (pixels == nullptr || width == 0 || height == 0 || pitch < std::size_t{width} * 3) return {};
+  if (pixels == nullptr || width == 0 || height == 0 || pitch < std::size_t{width} * 3 ||
+      color == JpegColor::kBgrx) {
+    return {};
+  }
   CompressJob job;
   ArmTrap(job.m_Trap);
   job.m_Info.err = &job.m_Trap.m_Manager;

@@ -22,7 +22,13 @@ enum JpegStatus : int {
 enum class JpegReadMode { kParameters, kWholeImage };
 
 // Colour orders of the output rows.
-enum class JpegColor { kBgr, kRgb };
+// kBgrx (decoding only): four bytes a pixel, blue, green, red and 255.
+enum class JpegColor { kBgr, kRgb, kBgrx };
+
+// Takes decoded rows [first, first + count) of 24-bit blue-green-red pixels, `stride` bytes
+// apart: a reader that converts while decoding keeps only a band of rows in flight.
+using JpegRowSink = void (*)(void* context, const std::uint8_t* rows, std::size_t stride,
+                             std::uint32_t first, std::uint32_t count);
 
 // Pictures with more pixels than this are refused before anything is allocated for them.
 inline constexpr std::uint64_t kJpegMaxPixels = std::uint64_t{1} << 26;
@@ -40,13 +46,17 @@ struct JpegProperties {
   std::uint32_t m_JpegWidth = 0;
   std::uint32_t m_JpegHeight = 0;
   std::uint32_t m_JpegChannels = 0;
-  // Output of the whole-image read: the picture's size, 3 channels, pad bytes after each row.
+  // Output of the whole-image read: the picture's size, 3 channels (4 for kBgrx), pad bytes
+  // after each row. With a row sink the rows go to the sink instead, in bands, and m_DibPixels
+  // is not used.
   std::uint8_t* m_DibPixels = nullptr;
   std::uint32_t m_DibWidth = 0;
   std::uint32_t m_DibHeight = 0;
   std::uint32_t m_DibPadBytes = 0;
   std::uint32_t m_DibChannels = 3;
   JpegColor m_DibColor = JpegColor::kBgr;
+  JpegRowSink m_RowSink = nullptr;
+  void* m_RowSinkContext = nullptr;
 
   struct Decoder;
   std::unique_ptr<Decoder> m_Decoder;  // between JpegInit and JpegFree
