@@ -27,32 +27,47 @@ std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   return Files().Read(m_Handle, bytes, count);
 }
 
-std::uint32_t CLevelFileReader::ReadU32() {
+bool CLevelFileReader::ReadWord(std::uint32_t& word) {
   std::array<std::uint8_t, 4> bytes{};
-  ReadBytes(bytes.data(), 4);
-  return LittleEndian(bytes);
+  if (ReadBytes(bytes.data(), 4) != 4) return false;
+  word = LittleEndian(bytes);
+  return true;
 }
 
-std::uint8_t CLevelFileReader::ReadU8() {
+bool CLevelFileReader::ReadU8(std::uint8_t& value) {
   std::uint8_t byte = 0;
-  ReadBytes(&byte, 1);
-  return byte;
+  if (ReadBytes(&byte, 1) != 1) return false;
+  value = byte;
+  return true;
 }
 
-std::int32_t CLevelFileReader::ReadI32() { return static_cast<std::int32_t>(ReadU32()); }
+bool CLevelFileReader::ReadFlag(bool& value) {
+  std::uint8_t byte = 0;
+  if (!ReadU8(byte)) return false;
+  value = byte == 1;
+  return true;
+}
 
-float CLevelFileReader::ReadF32() { return std::bit_cast<float>(ReadU32()); }
+bool CLevelFileReader::ReadU32(std::uint32_t& value) { return ReadWord(value); }
 
-bool CLevelFileReader::ReadI32Or(std::int32_t& value) {
-  std::array<std::uint8_t, 4> bytes{};
-  if (ReadBytes(bytes.data(), 4) == 0) return false;
-  value = static_cast<std::int32_t>(LittleEndian(bytes));
+bool CLevelFileReader::ReadI32(std::int32_t& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = static_cast<std::int32_t>(word);
+  return true;
+}
+
+bool CLevelFileReader::ReadF32(float& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = std::bit_cast<float>(word);
   return true;
 }
 
 bool CLevelFileReader::ReadString(std::string& text) {
+  std::int32_t count = 0;
+  if (!ReadI32(count)) return true;
   text.clear();
-  const std::int32_t count = ReadI32();
   if (count < 1) return true;
   if (count > kMaxLevelString) return false;
   // Only what the file still holds is read; the rest of the count is past the end anyway.

@@ -1,8 +1,9 @@
 #pragma once
 // The values of level files as every world reader and the item records read them, through the
-// file manager of the installed core. Numbers are little-endian and land in zeroed storage, so
-// a value past the end of the file reads as 0 (the part that is there keeps its bytes). Strings
-// are an i32 byte count and the bytes; the text stops at the first zero byte.
+// file manager of the installed core. Numbers are little-endian. A value the file does not hold
+// whole (it ends before the value's last byte) is not read: the destination keeps what it held,
+// so a record cut by the end of its file keeps its defaults field by field. Strings are an i32
+// byte count and the bytes; the text stops at the first zero byte.
 #include <cstdint>
 #include <string>
 
@@ -17,21 +18,21 @@ class CLevelFileReader {
   // True once no byte is left to read.
   bool AtEnd() const;
 
-  std::uint8_t ReadU8();
+  // Each answers false, and leaves `value` as it was, when the file ends before the whole value.
+  bool ReadU8(std::uint8_t& value);
   // A flag byte: set only when it is exactly 1.
-  bool ReadFlag() { return ReadU8() == 1; }
-  std::int32_t ReadI32();
-  std::uint32_t ReadU32();
-  float ReadF32();
-  // Keeps `value` when the file ends before it; false then.
-  bool ReadI32Or(std::int32_t& value);
+  bool ReadFlag(bool& value);
+  bool ReadI32(std::int32_t& value);
+  bool ReadU32(std::uint32_t& value);
+  bool ReadF32(float& value);
   // False for a count above kMaxLevelString: nothing is read past the count and nothing is
   // allocated from it. A count below 1 gives the empty text and no bytes; a text whose bytes run
-  // past the end keeps the bytes that are there.
+  // past the end keeps the bytes that are there; without its count the text stays as it was.
   bool ReadString(std::string& text);
 
  private:
-  // Bytes delivered into `bytes`, which starts zeroed.
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
+  // The next four bytes as a little-endian word; false when fewer are left.
+  bool ReadWord(std::uint32_t& word);
   std::uint32_t m_Handle;
 };

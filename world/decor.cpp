@@ -12,6 +12,7 @@
 #include "media/sound_manager_ex.h"
 #include "ui/interface.h"
 #include "world/frame_database.h"
+#include "world/log_named.h"
 #include "world/scene.h"
 
 namespace {
@@ -20,12 +21,6 @@ constexpr float kDecorFov = 1.3264502f;  // pi x 0.42222223
 constexpr float kDecorNear = 50.0f;
 constexpr float kDecorFar = 50000.0f;
 
-// A line with a name stays within the log's 259 characters.
-void LogNamed(const char* format, const std::string& name) {
-  char line[260];
-  std::snprintf(line, sizeof line, format, name.c_str());
-  WriteLog("%s", line);
-}
 
 }  // namespace
 
@@ -52,7 +47,8 @@ bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor,
   decor = new CDecor();
   if (!reader.ReadString(name)) return false;
   decor->SetName(level, name);
-  const std::uint32_t scenes = reader.ReadU32();
+  std::uint32_t scenes = 0;
+  reader.ReadU32(scenes);
   for (std::uint32_t i = 0; i < scenes; ++i) {
     std::string sceneName;
     CScene* read = nullptr;
@@ -80,7 +76,7 @@ void CDecor::SetName(CLevel* level, const std::string& name) {
 
 bool CDecor::AddScene(const std::string& name, CScene* scene) {
   if (m_Scenes.count(name) != 0) {
-    LogNamed("Erreur( CDecor \\ AddScene ) : Erreur scene %s existant !", name);
+    LogNamed("Erreur( CDecor \\ AddScene ) : Erreur scene %s existant !", name.c_str());
     return false;
   }
   m_Scenes.emplace(name, std::unique_ptr<CScene>(scene));
@@ -125,7 +121,7 @@ bool CDecor::SetCurScene(const char* name) {
   const std::string wanted = name != nullptr ? name : "";
   const auto found = m_Scenes.find(wanted);
   if (found == m_Scenes.end()) {
-    LogNamed("Erreur( CDecor \\ SetCurScene ) : Erreur scene %s inexistant !", wanted);
+    LogNamed("Erreur( CDecor \\ SetCurScene ) : Erreur scene %s inexistant !", wanted.c_str());
     return false;
   }
   // After the decor's deactivation the current scene is inactive already: once is enough.

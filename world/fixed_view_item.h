@@ -30,8 +30,8 @@ class CFixedViewItem : public CSceneItem {
   void ReleaseDisplay() override {}
   // Back onto the new back buffer, the background decoded again.
   void RestoreDisplay() override;
-  virtual bool Create(const char* name, const char* picture, float x, float y, float width,
-                      float height);
+  bool Create(const char* name, const char* picture, float x, float y, float width,
+              float height) override;
 
   const CJpegItem& Background() const { return m_Background; }
 

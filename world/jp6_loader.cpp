@@ -206,13 +206,19 @@ bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
   using namespace jp6;
   if (!m_VersionAccepted || m_FaceIndex >= m_FaceCount || m_Handle == 0) return false;
   const FaceRecord& record = m_Header.m_Faces[m_FaceIndex];
-  if (!AreaInsideFile(record)) return false;
+  // An area or a picture size that cannot be decoded is that face's alone: it is passed over as
+  // a picture that fails to decode is, and the faces after it still load.
+  const auto skipFace = [this] {
+    ++m_FaceIndex;
+    return false;
+  };
+  if (!AreaInsideFile(record)) return skipFace();
   if (!m_Jpeg->Seek(static_cast<std::int32_t>(record.m_Offset), false)) return false;
   std::uint32_t length = record.m_Size;
   if (m_Header.m_Version & kChunkedBit) {
     if (!ReadChunkHeader() || std::strcmp(m_ChunkTag, "JPG") != 0) return false;
     // The size word counts itself; the chunk must lie inside its face area.
-    if (m_ChunkValue < 4 || std::uint64_t(m_ChunkValue) + 4 > record.m_Size) return false;
+    if (m_ChunkValue < 4 || std::uint64_t(m_ChunkValue) + 4 > record.m_Size) return skipFace();
     length = static_cast<std::uint32_t>(m_ChunkValue) - 4;
   }
   m_Jpeg->SetDataSize(length);

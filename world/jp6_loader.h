@@ -87,7 +87,8 @@ class CJP6Loader {
   virtual bool WriteChunk(std::uint32_t kind, const void* data, std::uint32_t size);
   virtual void FinishWrite();
   virtual bool Open(const char* name);
-  // Decodes the next face as 24-bit pixels (blue, green, red) into the buffer.
+  // Decodes the next face into the buffer, in any format the JPEG reader writes (24-bit blue,
+  // green, red; or converted while decoding). A face refused here is passed over all the same.
   virtual bool ReadFace(CPixelBuffer& buffer);
   // The "ZBF" (128) or "AL" (256) chunk of the face read last; "AL" goes into the fourth byte of
   // each pixel of a 32-bit buffer, and a face without one is made opaque.

@@ -23,7 +23,8 @@ bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   bool read = reader.ReadString(name);
   if (read) {
     level->SetNames(name, path);
-    const std::uint32_t decors = reader.ReadU32();
+    std::uint32_t decors = 0;
+    reader.ReadU32(decors);
     for (std::uint32_t i = 0; read && i < decors; ++i) {
       std::string decorName;
       CDecor* made = nullptr;

@@ -19,6 +19,7 @@
 #include "vyx/vyx.h"
 #include "world/decor.h"
 #include "world/face_blocks.h"
+#include "world/log_named.h"
 #include "world/spw_item.h"
 #include "world/view_item.h"
 #include "world/warp_item.h"
@@ -26,12 +27,6 @@
 
 namespace {
 
-// A log line with one name, kept within the log's line length.
-void LogNamed(const char* format, const char* first, const char* second = "") {
-  char line[260];
-  std::snprintf(line, sizeof line, format, first, second);
-  WriteLog("%s", line);
-}
 
 // The name after a three-letter hover prefix, as "%s" reads it: leading blanks skipped, up to
 // the next blank.
@@ -102,6 +97,7 @@ void CScene::FileItem(const ItemRecord& record, CItem* item) {
     case kItemFixedView:
       if (auto* view = dynamic_cast<CSceneItem*>(item)) {
         m_ViewItem = view;
+        BindViewItem();
         return;
       }
       break;
@@ -116,15 +112,18 @@ void CScene::Unfile(CItem* item) {
   std::erase(m_Others, item);
   if (m_ViewItem == item) {
     m_ViewItem = nullptr;
-    // The zones test the mouse through the view item: they must not keep a deleted one.
-    for (CItem* other : m_Others) {
-      if (auto* zone = dynamic_cast<CZoneItem*>(other);
-          zone != nullptr && zone->ViewItem() == item) {
-        zone->SetViewItem(nullptr);
-      }
-    }
+    BindViewItem();
   }
   std::erase_if(m_Views, [item](const auto& entry) { return entry.second == item; });
+}
+
+void CScene::BindViewItem() {
+  // Sprites draw into the view item and zones test the mouse through it: an ignored panorama is
+  // deleted, and the one that comes back is a new object.
+  for (CSpwItem* sprite : m_Sprites) sprite->SetViewItem(m_ViewItem);
+  for (CItem* other : m_Others) {
+    if (auto* zone = dynamic_cast<CZoneItem*>(other)) zone->SetViewItem(m_ViewItem);
+  }
 }
 
 bool CScene::CreateItems() {
@@ -138,6 +137,7 @@ bool CScene::CreateItems() {
         Unfile(record->m_Item);
         delete record->m_Item;
         record->m_Item = nullptr;
+        ++m_ItemsGeneration;
       }
     } else if (record->m_Item == nullptr && record->m_Creater != nullptr) {
       CItem* item = record->m_Creater(record->m_LoadedRecord, this);
@@ -160,6 +160,7 @@ bool CScene::ReleaseItems() {
   m_Others.clear();
   m_Views.clear();
   m_ViewItem = nullptr;
+  ++m_ItemsGeneration;
   for (ItemRecord* record : m_Records) {
     delete record->m_Item;
     record->m_Item = nullptr;
@@ -174,6 +175,7 @@ void CScene::Destroy() {
   m_Others.clear();
   m_Views.clear();
   m_ViewItem = nullptr;
+  ++m_ItemsGeneration;
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr) {
       record->m_Item->Reset();
@@ -257,34 +259,47 @@ void CScene::SendFocusReset() {
 
 void CScene::Update(std::int32_t time) {
   CCore& core = Core();
+  // The items' handlers and the script may delete this scene or its items: the frame ends as
+  // soon as either happens.
+  const auto life = m_Life.Watch();
+  const std::uint32_t generation = m_ItemsGeneration;
+  const auto goesOn = [&] { return !life.expired() && m_ItemsGeneration == generation; };
   SortSprites(*GetViewFrame());
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {
       record->m_Item->Update(time);
+      if (!goesOn()) return;
     }
   }
   if (core.m_ResetFocus) {
     SendFocusReset();
     core.m_ResetFocus = false;
+    if (!goesOn()) return;
   }
   core.m_FocusZone.clear();
   // Copies: a handler run by an item may not change the lists, but it must not be able to.
   const std::vector<CSpwItem*> sprites = m_Sprites;
   for (CSpwItem* sprite : sprites) {
-    if (sprite->m_UsesBank == 0) sprite->Update(time);
+    if (sprite->m_UsesBank != 0) continue;
+    sprite->Update(time);
+    if (!goesOn()) return;
   }
   for (ItemRecord* record : m_Records) {
     CItem* item = record->m_Item;
     if (item != nullptr && item->GetType() != kItemSpw && item->GetType() != kItemWarp) {
       item->Update(time);
+      if (!goesOn()) return;
     }
   }
   for (CSpwItem* sprite : sprites) {
-    if (sprite->m_UsesBank != 0) sprite->Update(time);
+    if (sprite->m_UsesBank == 0) continue;
+    sprite->Update(time);
+    if (!goesOn()) return;
   }
   if (m_ScriptManager != nullptr && m_ScriptId != -1) {
     const std::int32_t elapsed = m_LastUpdate == -1 ? 0 : time - m_LastUpdate;
     m_ScriptManager->ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(elapsed));
+    if (life.expired()) return;
   }
   core.m_FocusItem = core.m_FocusZone;
   m_SoundSet.Update(m_SoundManager, time);
@@ -533,7 +548,7 @@ void CFixedScene::Draw() {
 bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene, CDecor* decor) {
   CLevelFileReader reader(file);
   std::int32_t type = 0;
-  if (!reader.ReadI32Or(type)) {
+  if (!reader.ReadI32(type)) {
     WriteLog("Erreur( CScene \\ Create ):Erreur type de scene !\n");
     return false;
   }
@@ -551,7 +566,7 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   reader.ReadString(name);
   reader.ReadString(script);
   std::int32_t bits = 0;
-  if (!reader.ReadI32Or(bits)) {
+  if (!reader.ReadI32(bits)) {
     WriteLog("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n");
     return false;
   }
@@ -561,7 +576,8 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
     WriteLog("Erreur( CScene \\ Create ):Erreur création scéne !\n");
     return false;
   }
-  const std::uint32_t count = reader.ReadU32();
+  std::uint32_t count = 0;
+  reader.ReadU32(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     // A count beyond what the file holds stops at its end, with one line.
     if (reader.AtEnd()) {

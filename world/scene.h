@@ -15,6 +15,7 @@
 #include "render3d/vector.h"
 #include "ui/item.h"
 #include "ui/module.h"
+#include "world/life_token.h"
 #include "world/sound_set.h"
 
 class C3DCamera;
@@ -108,6 +109,8 @@ class CScene : public CModule {
   void SortSprites(const C3DFrame& reference);
   // Forgets `item` wherever it is filed.
   void Unfile(CItem* item);
+  // Points every sprite and zone at the current view item (null included).
+  void BindViewItem();
   void FileItem(const ItemRecord& record, CItem* item);
   // The first sprite item of that exact name; null.
   CSpwItem* FindSprite(const char* name) const;
@@ -121,6 +124,9 @@ class CScene : public CModule {
   const C3DCamera* m_SceneCamera = nullptr;
   bool m_CameraLookedUp = false;
   std::int32_t m_LastUpdate = -1;
+  // Counts the deletions of item objects, so that an update knows its copies went stale.
+  std::uint32_t m_ItemsGeneration = 0;
+  CLifeToken m_Life;
 
  private:
   // The leave of the previous hover after a focus reset.

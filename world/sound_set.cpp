@@ -32,7 +32,8 @@ void ResetSoundOwners() { SoundOwners().clear(); }
 
 bool CSoundSet::Read(CLevelFileReader& reader) {
   m_Entries.clear();
-  const std::uint32_t count = reader.ReadU32();
+  std::uint32_t count = 0;
+  reader.ReadU32(count);
   // A count far beyond the file ends with the file, not with the count.
   for (std::uint32_t index = 0; index < count && !reader.AtEnd(); ++index) {
     SoundSetEntry entry;
@@ -41,7 +42,7 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
     entry.m_Name = Lowered(std::move(name));
     for (std::int32_t* field :
          {&entry.m_Volume, &entry.m_Pan, &entry.m_Pitch, &entry.m_Probability, &entry.m_Delay}) {
-      reader.ReadI32Or(*field);
+      reader.ReadI32(*field);
     }
     m_Entries.emplace(index, std::move(entry));
   }

@@ -15,15 +15,16 @@ constexpr std::int32_t kSfx3D = 3;
 }  // namespace
 
 bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
-  m_Volume = reader.ReadI32();
-  m_Pitch = reader.ReadI32();
-  m_Probability = reader.ReadI32();
-  m_MinDistance = reader.ReadF32();
-  m_MaxDistance = reader.ReadF32();
-  m_Delay = reader.ReadI32();
+  reader.ReadI32(m_Volume);
+  reader.ReadI32(m_Pitch);
+  reader.ReadI32(m_Probability);
+  reader.ReadF32(m_MinDistance);
+  reader.ReadF32(m_MaxDistance);
+  reader.ReadI32(m_Delay);
   m_PlayOnce = m_Delay == -1;
   if (m_PlayOnce) m_Delay = 0;
-  std::int32_t count = reader.ReadI32();
+  std::int32_t count = 0;
+  reader.ReadI32(count);
   for (; count > 0 && !reader.AtEnd(); --count) {
     std::string name;
     reader.ReadString(name);
@@ -71,13 +72,15 @@ void CSpriteAnimSounds::Update(CSoundManagerEx* manager, const C3DVector& positi
   if (manager == nullptr) return;
   const std::string* playing = PlayingName(manager);
   if (playing == nullptr) {
+    // Milliseconds modulo 2^32, as the clock runs: a delay read from a file may be any i32.
+    const std::uint32_t delay = std::uint32_t(m_Delay) * 1000u;
     if (m_Timer == kNotStarted) {
-      m_Timer = now - m_Delay * 1000 - 1;
+      m_Timer = std::int32_t(std::uint32_t(now) - delay - 1u);
     } else {
       if (m_Timer == kRolled) m_Timer = now;
       if (m_PlayOnce) return;
     }
-    if (std::uint32_t(now) - std::uint32_t(m_Timer) >= std::uint32_t(m_Delay * 1000)) {
+    if (std::uint32_t(now) - std::uint32_t(m_Timer) >= delay) {
       const int roll = platform::CrtRand() % 101;
       if (roll <= m_Probability && !m_Names.empty()) {
         auto chosen = m_Names.begin();

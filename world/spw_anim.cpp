@@ -150,11 +150,7 @@ void CSpwAnim::Release() {
   m_GroupCount = 0;
 }
 
-std::int32_t CSpwAnim::FaceSize() {
-  const CCore* core = CCore::GetInstance();
-  const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
-  return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
-}
+std::int32_t CSpwAnim::FaceSize() { return CWarpItem::DataSetFaceSize(); }
 
 bool CSpwAnim::Load(const char* fileName) {
   if (fileName == nullptr || *fileName == 0) return false;

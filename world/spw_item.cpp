@@ -51,20 +51,20 @@ bool IsSpwFile(const std::string& file) {
 
 SpwAnimRecord ReadAnimation(CLevelFileReader& reader) {
   SpwAnimRecord record;
-  record.m_Default = reader.ReadFlag();
-  record.m_HasStart = reader.ReadFlag();
-  record.m_HasLoop = reader.ReadFlag();
-  record.m_HasEnd = reader.ReadFlag();
-  record.m_StartFirst = reader.ReadI32();
-  record.m_StartLast = reader.ReadI32();
-  record.m_LoopFirst = reader.ReadI32();
-  record.m_LoopLast = reader.ReadI32();
-  record.m_LoopCount = reader.ReadI32();
-  record.m_EndFirst = reader.ReadI32();
-  record.m_EndLast = reader.ReadI32();
-  record.m_NotifyStart = reader.ReadFlag();
-  record.m_NotifyLoop = reader.ReadFlag();
-  record.m_NotifyEnd = reader.ReadFlag();
+  reader.ReadFlag(record.m_Default);
+  reader.ReadFlag(record.m_HasStart);
+  reader.ReadFlag(record.m_HasLoop);
+  reader.ReadFlag(record.m_HasEnd);
+  reader.ReadI32(record.m_StartFirst);
+  reader.ReadI32(record.m_StartLast);
+  reader.ReadI32(record.m_LoopFirst);
+  reader.ReadI32(record.m_LoopLast);
+  reader.ReadI32(record.m_LoopCount);
+  reader.ReadI32(record.m_EndFirst);
+  reader.ReadI32(record.m_EndLast);
+  reader.ReadFlag(record.m_NotifyStart);
+  reader.ReadFlag(record.m_NotifyLoop);
+  reader.ReadFlag(record.m_NotifyEnd);
   return record;
 }
 
@@ -105,9 +105,10 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
   CLevelFileReader reader(file);
   reader.ReadString(data->m_Name);
   reader.ReadString(data->m_File);
-  const std::uint32_t count = reader.ReadU32();
-  data->m_Interactive = reader.ReadFlag();
-  data->m_Behaviour = reader.ReadI32();
+  std::uint32_t count = 0;
+  reader.ReadU32(count);
+  reader.ReadFlag(data->m_Interactive);
+  reader.ReadI32(data->m_Behaviour);
   // Counts stop at the end of the file: a broken count never reads on for ever.
   for (std::uint32_t i = 0; i < count && !reader.AtEnd(); ++i) {
     std::string name;
@@ -115,11 +116,13 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
     SpwAnimRecord record = ReadAnimation(reader);
     record.m_Sounds = new CSpriteAnimSounds();
     record.m_Sounds->Load(reader);
-    for (std::int32_t n = reader.ReadI32(); n > 0 && !reader.AtEnd(); --n) {
+    std::int32_t transitions = 0;
+    reader.ReadI32(transitions);
+    for (std::int32_t n = transitions; n > 0 && !reader.AtEnd(); --n) {
       SpwTransition transition;
       reader.ReadString(transition.m_Target);
-      transition.m_Probability = reader.ReadI32();
-      transition.m_Delay = reader.ReadI32();
+      reader.ReadI32(transition.m_Probability);
+      reader.ReadI32(transition.m_Delay);
       transition.m_Source = name;
       data->m_Transitions.push_back(transition);
     }
@@ -359,26 +362,41 @@ std::int32_t CSpwItem::StopAnimNotify() {
     const std::string name = m_Current->first;
     const bool flags[3] = {record->m_NotifyStart, record->m_NotifyLoop, record->m_NotifyEnd};
     for (int i = 0; i < 3; ++i) {
-      if (flags[i]) Notify(name.c_str(), i == 0, i == 1, i == 2);
+      if (flags[i] && !Notify(name.c_str(), i == 0, i == 1, i == 2)) return 0;
     }
     m_StopNotifying = false;
   }
   return StopAnim();
 }
 
-void CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {
+template <class Call>
+bool CSpwItem::Survives(Call call) {
   CCore* core = CCore::GetInstance();
-  if (core == nullptr) return;
-  const std::string name = GetName(), copy = animation;
-  core->m_ScriptManager.SpriteAnimNotifyScript(GetScriptId(), name.c_str(), copy.c_str(), start,
-                                               loop, end);
+  if (core == nullptr) return true;
+  const auto life = m_Life.Watch();
+  call(core->m_ScriptManager);
+  return !life.expired();
 }
 
-void CSpwItem::NotifySprite(const char* name, bool a, bool b) {
-  CCore* core = CCore::GetInstance();
-  if (core == nullptr) return;
+bool CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {
+  const std::string name = GetName(), copy = animation;
+  return Survives([&](CScriptManager& scripts) {
+    scripts.SpriteAnimNotifyScript(GetScriptId(), name.c_str(), copy.c_str(), start, loop, end);
+  });
+}
+
+bool CSpwItem::NotifySprite(const char* name, bool a, bool b) {
   const std::string copy = name;
-  core->m_ScriptManager.SpriteNotifyScript(GetScriptId(), copy.c_str(), a, b);
+  return Survives([&](CScriptManager& scripts) {
+    scripts.SpriteNotifyScript(GetScriptId(), copy.c_str(), a, b);
+  });
+}
+
+bool CSpwItem::NotifyZone(const char* name) {
+  const std::string copy = name;
+  return Survives([&](CScriptManager& scripts) {
+    scripts.ZoneClicNotifyScript(GetScriptId(), copy.c_str(), false, false);
+  });
 }
 
 std::int32_t CSpwItem::SetAnimMode(const char* name, std::int32_t mode) {

@@ -17,6 +17,7 @@
 #include "render3d/vector.h"
 #include "ui/item.h"
 #include "ui/vyx_sprite.h"
+#include "world/life_token.h"
 #include "world/sprite_anim_map.h"
 #include "world/spw_anim.h"
 
@@ -25,6 +26,7 @@ class CLevelFileReader;
 class CScene;
 class CSceneItem;
 class CSoundManagerEx;
+class CScriptManager;
 class CSpriteAnimSounds;
 struct CSM3DParams;
 
@@ -176,8 +178,13 @@ class CSpwItem : public CItem {
   void StopCurrentSounds(SpwAnimRecord& record);
   CSoundManagerEx* SoundManager() const;
   CDecor* Decor() const;
-  void Notify(const char* animation, bool start, bool loop, bool end);
-  void NotifySprite(const char* name, bool a, bool b);
+  // Each answers false when the handler deleted this sprite: the caller then returns at once.
+  [[nodiscard]] bool Notify(const char* animation, bool start, bool loop, bool end);
+  [[nodiscard]] bool NotifySprite(const char* name, bool a, bool b);
+  [[nodiscard]] bool NotifyZone(const char* name);
+  // Runs a script call; false when its handler deleted this sprite.
+  template <class Call>
+  bool Survives(Call call);
   void FallBackToDefault();
   // The frame steps of one update; false when the update ends there.
   bool Step();
@@ -206,6 +213,7 @@ class CSpwItem : public CItem {
   // Set while StopAnimNotify sends its notifications: a handler that stops the sprite again
   // stops it without notifying once more, rather than recursing without end.
   bool m_StopNotifying = false;
+  CLifeToken m_Life;
 
   static bool s_Enabled;
   static std::int32_t s_Rate;

@@ -40,8 +40,10 @@ void CSpwItem::Update(std::int32_t milliseconds) {
   if (m_Animations == nullptr) return;
   CCore* core = CCore::GetInstance();
   const std::string hoverName = "SPW" + GetName();
-  if (!s_Enabled && core != nullptr && HoverBefore(*core) == hoverName && GetScriptId() != -1)
-    NotifySprite(GetName().c_str(), false, false);
+  if (!s_Enabled && core != nullptr && HoverBefore(*core) == hoverName && GetScriptId() != -1 &&
+      !NotifySprite(GetName().c_str(), false, false)) {
+    return;
+  }
   const SpwAnimRecord* record = CurrentAnim();
   if (record == nullptr || record->m_Mode == 0 || m_Paused) return;
   m_StepTimer = m_StepTimer == -1 ? m_FramePeriod : m_StepTimer - GetElapsed();
@@ -80,8 +82,8 @@ bool CSpwItem::Step() {
     switch (anim.m_Mode) {
       case 1:
         if (goesOn(anim.m_StartLast)) continue;
-        if (anim.m_NotifyStart) Notify(name.c_str(), true, false, false);
-        if (anim.m_NotifyEnd) Notify(name.c_str(), false, false, true);
+        if (anim.m_NotifyStart && !Notify(name.c_str(), true, false, false)) return false;
+        if (anim.m_NotifyEnd && !Notify(name.c_str(), false, false, true)) return false;
         if (CurrentAnim() == nullptr) {
           stop();
           continue;
@@ -102,7 +104,7 @@ bool CSpwItem::Step() {
         if (goesOn(anim.m_LoopLast)) continue;
         if (anim.m_LoopCount == -1) {
           if (CSpriteAnimMap::ChooseTransition(*this, now())) continue;
-          if (anim.m_NotifyLoop) Notify(name.c_str(), false, true, false);
+          if (anim.m_NotifyLoop && !Notify(name.c_str(), false, true, false)) return false;
           if (CurrentAnim() == nullptr) {
             stop();
             continue;
@@ -114,7 +116,7 @@ bool CSpwItem::Step() {
         anim.m_LoopCounter += 1;
         if (anim.m_LoopCounter < anim.m_LoopCount) {
           anim.m_Frame = anim.m_LoopFirst;
-          if (anim.m_NotifyLoop) Notify(name.c_str(), false, true, false);
+          if (anim.m_NotifyLoop && !Notify(name.c_str(), false, true, false)) return false;
           if (CurrentAnim() == nullptr) stop();
           continue;
         }
@@ -129,7 +131,7 @@ bool CSpwItem::Step() {
         continue;
       case 3:
         if (goesOn(anim.m_EndLast)) continue;
-        if (anim.m_NotifyEnd) Notify(name.c_str(), false, false, true);
+        if (anim.m_NotifyEnd && !Notify(name.c_str(), false, false, true)) return false;
         if (CurrentAnim() == nullptr) {
           stop();
           continue;
@@ -144,7 +146,8 @@ bool CSpwItem::Step() {
     if (!followUp) continue;
     if (CSpriteAnimMap::ReturnFromTransition(*this, now())) {
       if (const SpwAnimRecord* back = CurrentAnim(); back != nullptr && back->m_NotifyLoop) {
-        Notify(m_Current->first.c_str(), false, true, false);
+        const std::string returned = m_Current->first;
+        if (!Notify(returned.c_str(), false, true, false)) return false;
       }
       if (CurrentAnim() == nullptr) stop();
       continue;
@@ -185,7 +188,7 @@ void CSpwItem::HandleMouse() {
   const std::string hoverName = "SPW" + name;
   const bool scripted = GetScriptId() != -1;
   if (!HitTest(MousePosition.x, MousePosition.y)) {
-    if (scripted && HoverBefore(*core) == hoverName) NotifySprite(name.c_str(), false, false);
+    if (scripted && HoverBefore(*core) == hoverName) (void)NotifySprite(name.c_str(), false, false);
     return;
   }
   const bool press = core->m_LeftButton;
@@ -210,18 +213,18 @@ void CSpwItem::HandleMouse() {
   if (!HoverNow(*core).empty()) return;
   HoverNow(*core) = hoverName;
   if (press && !core->m_PreviousLeftButton && m_Behaviour != 0) {
-    if (scripted) NotifySprite(name.c_str(), true, true);
+    const bool kept = !scripted || NotifySprite(name.c_str(), true, true);
+    // One press acts on one item, also when the handler deleted this one.
     core->m_LeftButton = false;
+    if (!kept) return;
   }
   if (!scripted) return;
   const std::string before = HoverBefore(*core);
   if (before == hoverName) return;
   if (!before.empty()) {
     const std::string rest = before.size() > 3 ? before.substr(3) : "";
-    if (before.compare(0, 3, "SPW") == 0)
-      NotifySprite(rest.c_str(), false, false);
-    else
-      core->m_ScriptManager.ZoneClicNotifyScript(GetScriptId(), rest.c_str(), false, false);
+    const bool sprite = before.compare(0, 3, "SPW") == 0;
+    if (!(sprite ? NotifySprite(rest.c_str(), false, false) : NotifyZone(rest.c_str()))) return;
   }
-  NotifySprite(name.c_str(), true, false);
+  (void)NotifySprite(name.c_str(), true, false);
 }

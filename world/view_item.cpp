@@ -23,7 +23,7 @@ bool CViewItem::Loader(std::uint32_t file, void** loadedRecord) {
   CQuaternion& q = record->m_Orientation;
   for (float* value : {&q.x, &q.y, &q.z, &q.w, &record->m_Position.x, &record->m_Position.y,
                        &record->m_Position.z, &record->m_Fov}) {
-    *value = reader.ReadF32();
+    reader.ReadF32(*value);
   }
   return true;
 }

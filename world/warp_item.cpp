@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
+#include <optional>
 
 #include "core/core.h"
+#include "core/jpeg_reader.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
@@ -65,6 +68,23 @@ void ConvertFace(const CPixelBuffer& source, CPixelBuffer& face) {
           source.m_Pitch * std::int32_t(source.BytesPerPixel()));
 }
 
+// A face made anew starts black, so that rows a broken picture leaves undecoded show nothing.
+void ClearFace(CPixelBuffer& face, std::int32_t side) {
+  if (face.m_Pixels == nullptr) return;
+  const std::size_t bytes = std::size_t(side) * face.BytesPerPixel();
+  for (std::int32_t y = 0; y < side; ++y) std::memset(face.PixelAddress(0, y), 0, bytes);
+}
+
+// The rows of the face before, locked again to be read.
+void CopyFace(CPixelBuffer& from, CPixelBuffer& to, std::int32_t side) {
+  CPixelBufferLock lock(from, PixelBufferFlag::kLockedSource);
+  if (from.m_Pixels == nullptr || to.m_Pixels == nullptr) return;
+  const std::size_t bytes = std::size_t(side) * to.BytesPerPixel();
+  for (std::int32_t y = 0; y < side; ++y) {
+    std::memcpy(to.PixelAddress(0, y), from.PixelAddress(0, y), bytes);
+  }
+}
+
 }  // namespace
 
 CWarpStatics::CWarpStatics() {
@@ -84,13 +104,14 @@ CWarpItem::CWarpItem() : CSceneItem(kItemWarp) {
   CWarpStatics& s = Statics();
   s.m_FaceSize = -1;
   if (s.m_CubeCamera == nullptr) {
-    const CCore* core = CCore::GetInstance();
-    const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
-    const std::uint32_t side = set == CFileManager::kDataSetMed       ? 768
-                               : set == CFileManager::kDataSetMed + 1 ? 1024
-                                                                      : 512;
-    s.m_CubeCamera = std::make_unique<CCubeCamera>(side);
+    s.m_CubeCamera = std::make_unique<CCubeCamera>(std::uint32_t(DataSetFaceSize()));
   }
+}
+
+std::int32_t CWarpItem::DataSetFaceSize() {
+  const CCore* core = CCore::GetInstance();
+  const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
+  return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
 }
 
 CWarpItem::~CWarpItem() { CWarpItem::Reset(); }
@@ -168,34 +189,51 @@ bool CWarpItem::Loadpanorama(const char* file) {
              std::int32_t(loader->FaceHeight()));
     return false;
   }
-  CMemoryPixelBuffer image(side, side, CPixelFormat(kPixelFormatR8G8B8));
   s.m_BlockSave.Invalidate();
   const bool changed = side != s.m_FaceSize;
   if (changed) s.m_FaceSize = side;
   const CPixelFormat& format =
       core != nullptr ? core->m_PanoramaTextureFormat : CPixelFormat(kPixelFormatA8R8G8B8);
+  // Faces of a format the reader writes are converted as they are decoded; any other goes
+  // through a 24-bit picture.
+  const bool direct = CJpegReader::DecodesInto(format);
+  std::optional<CMemoryPixelBuffer> image;
+  const auto picture = [&image, side]() -> CMemoryPixelBuffer& {
+    if (!image) image.emplace(side, side, CPixelFormat(kPixelFormatR8G8B8));
+    return *image;
+  };
+  CPixelBuffer* previous = nullptr;
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     if (core != nullptr && core->GetCurDecorPtr() != nullptr)
       core->GetCurDecorPtr()->UpdateSounds();
-    loader->ReadFace(image);  // a face that fails keeps the previous image
     s.m_WarpCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
     CFaceTexture& texture = s.m_Faces[i];
+    CPixelBuffer* face = &texture.m_SoftTexture;
     if (hardware) {
       const std::uint32_t size = side == 768 ? kDeviceTexture : std::uint32_t(side);
       if (side != 768) s.m_DeviceCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
       if (changed) texture.m_Surface.Initialize(size, size, format, kTextureFlags);
-      texture.m_Surface.Lock(0);
-      ConvertFace(image, texture.m_Surface);
-      texture.m_Surface.Unlock();
-      s.m_DeviceFaces[i] = texture.m_Surface.GetTextureShared();
-    } else {
-      if (changed) {
-        texture.m_SoftTexture.Create(side, side, format, side + kSoftPadding, 1);
-      }
-      texture.m_SoftTexture.Lock(0);
-      ConvertFace(image, texture.m_SoftTexture);
-      texture.m_SoftTexture.Unlock();
+      face = &texture.m_Surface;
+    } else if (changed) {
+      texture.m_SoftTexture.Create(side, side, format, side + kSoftPadding, 1);
     }
+    face->Lock(0);
+    if (changed) ClearFace(*face, side);
+    if (!direct) {
+      loader->ReadFace(picture());  // a face that fails keeps the previous picture
+      ConvertFace(picture(), *face);
+    } else if (!loader->ReadFace(*face)) {
+      // As through a picture: a face that fails shows the one before it, the first one black.
+      if (previous != nullptr) {
+        CopyFace(*previous, *face, side);
+      } else {
+        std::memset(picture().m_Pixels, 0, std::size_t(side) * side * 3);
+        ConvertFace(picture(), *face);
+      }
+    }
+    face->Unlock();
+    if (hardware) s.m_DeviceFaces[i] = texture.m_Surface.GetTextureShared();
+    previous = face;
   }
   return true;
 }

@@ -119,8 +119,8 @@ class CWarpItem : public CSceneItem {
   void Update(std::int32_t milliseconds) override;
   bool IsInside(float x, float y) override { return false; }
   void RestoreDisplay() override;
-  virtual bool Create(const char* name, const char* panorama, float x, float y, float width,
-                      float height);
+  bool Create(const char* name, const char* panorama, float x, float y, float width,
+              float height) override;
 
   bool Loadpanorama(const char* file);
   void GoToView(const CWarpView& view, bool smooth);
@@ -142,6 +142,8 @@ class CWarpItem : public CSceneItem {
   static void Destroyer(void* loadedRecord, CModule* owner);
 
   static bool AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot);
+  // The cube camera's face side by the data set ("dataset" 0, 1, 2): 512, 768 or 1024.
+  static std::int32_t DataSetFaceSize();
   static void FreePanorama();
   static void SetPosPlayer(float x, float y);
   static void SetSpeed(float speed);

@@ -113,8 +113,14 @@ void CZoneItem::Update(std::int32_t milliseconds) {
   // An item updated earlier in the frame has the mouse.
   if (!core.m_FocusZone.empty()) return;
   core.m_FocusZone = hover;
+  const auto life = m_Life.Watch();
   if (core.m_LeftButton && !core.m_PreviousLeftButton) {
     const bool accepted = !scripted || Notify(m_Name.c_str(), true, true);
+    if (life.expired()) {
+      // The handler deleted this zone, and with it the destination it would have gone to.
+      core.m_LeftButton = false;
+      return;
+    }
     if (accepted) {
       if (*m_Transition != 0) {
         core.StartZoneTransition(m_Decor->c_str(), m_Scene->c_str(), m_View->c_str(),
@@ -135,8 +141,10 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     } else {
       Notify(left.c_str(), false, false);
     }
+    if (life.expired()) return;
   }
-  Notify(m_Name.c_str(), true, false);
+  const std::string name = m_Name;
+  Notify(name.c_str(), true, false);
 }
 
 bool CZoneItem::Register() {
@@ -150,14 +158,14 @@ bool CZoneItem::Loader(std::uint32_t file, void** loadedRecord) {
   CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
   for (C3DVector& point : record->m_Quad) {
-    point.x = reader.ReadF32();
-    point.y = reader.ReadF32();
-    point.z = reader.ReadF32();
+    reader.ReadF32(point.x);
+    reader.ReadF32(point.y);
+    reader.ReadF32(point.z);
   }
   reader.ReadString(record->m_Decor);
   reader.ReadString(record->m_Scene);
   reader.ReadString(record->m_View);
-  record->m_Transition = reader.ReadU8();
+  reader.ReadU8(record->m_Transition);
   if (record->m_Transition != 0) {
     reader.ReadString(record->m_Video);
     reader.ReadString(record->m_ApproachView);

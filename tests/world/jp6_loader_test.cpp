@@ -299,8 +299,10 @@ TEST_F(Jp6Test, BrokenChunksAndAreasAreRefused) {
     CMemoryPixelBuffer bgr(kSide, kSide, Bgr24());
     EXPECT_EQ(loader->ReadFace(bgr), c.face);
     if (!c.face) {
-      // Refused before the picture is read: the same face comes next.
-      EXPECT_EQ(loader->FaceIndex(), 0u);
+      // The bad face is passed over: the next one reads as if it were alone.
+      EXPECT_EQ(loader->FaceIndex(), 1u);
+      ASSERT_TRUE(loader->ReadFace(bgr));
+      EXPECT_EQ(FaceIn(bgr), 1);
       loader->Close();
       m_Files.Reset();
       continue;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "ambience_fixture.h"
 #include "core/level_file_reader.h"
 #include "framework/input.h"
+#include "script_hook.h"
 #include "tools/db_writer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
@@ -94,10 +96,10 @@ bool ProbeLoader(std::uint32_t file, void** loaded) {
   *loaded = record;
   CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
-  record->m_Kind = reader.ReadI32();
+  reader.ReadI32(record->m_Kind);
   reader.ReadString(record->m_Key);
-  record->m_Distance = reader.ReadF32();
-  record->m_Bank = reader.ReadI32();
+  reader.ReadF32(record->m_Distance);
+  reader.ReadI32(record->m_Bank);
   return true;
 }
 
@@ -124,7 +126,11 @@ CItem* ProbeCreater(void* loaded, CModule* owner) {
       break;
   }
   item->Init(record->m_Name.c_str(), 0, 0, 0, 0);
-  if (auto* scene = dynamic_cast<CScene*>(owner)) item->SetScriptId(scene->GetScriptId());
+  if (auto* scene = dynamic_cast<CScene*>(owner)) {
+    item->SetScriptId(scene->GetScriptId());
+    // As the sprite item's own creater: it draws into the view item of its making.
+    if (auto* sprite = dynamic_cast<CSpwItem*>(item)) sprite->SetViewItem(scene->GetViewItem());
+  }
   return item;
 }
 
@@ -139,6 +145,17 @@ ItemRecordFixture ProbeItem(const std::string& name, std::int32_t kind = 0,
   std::memcpy(payload.data() + payload.size() - 8, &distance, 4);
   std::memcpy(payload.data() + payload.size() - 4, &bank, 4);
   return MakeItemRecord(name, "Probe", payload);
+}
+
+// A zone "door" over the quad, to the garden's Front view.
+ZonePayloadFixture Door(const std::array<float, 12>& quad) {
+  ZonePayloadFixture door;
+  door.name = "door";
+  door.quad = quad;
+  door.decor = "house";
+  door.scene = "Warp_2";
+  door.view = "Front";
+  return door;
 }
 
 // Records the interface commands of the item creation.
@@ -213,6 +230,18 @@ class SceneTest : public uitest::SpriteTest {
                 ".. b .. ';' end\n");
     return "Scp\\Hall.scp";
   }
+  // A script "Scp\Hook.scp" whose Update, ZoneClicNotify and SpriteNotify handlers call
+  // Hook('U'), Hook('Z') and Hook('S'): m_Hook runs inside them.
+  std::string HookScript() {
+    WriteSprite("Scp\\Hook.scp",
+                "HOOK = {}\n"
+                "function HOOK.Initialize() end\nfunction HOOK.UnInitialize() end\n"
+                "function HOOK.Update(ms) Hook('U') end\n"
+                "function HOOK.ZoneClicNotify(n, a, b) Hook('Z') return 1 end\n"
+                "function HOOK.SpriteNotify(n, a, b) Hook('S') end\n");
+    worldtest::InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
+    return "Scp\\Hook.scp";
+  }
   std::vector<std::string> TakeCalls() { return std::exchange(g_Calls, {}); }
   std::size_t Count(const std::string& line) const {
     const std::string log = Log();
@@ -224,6 +253,7 @@ class SceneTest : public uitest::SpriteTest {
   CommandInterface m_Interface;
   worldtest::AmbienceManager m_Manager;
   CDecor m_Decor;
+  worldtest::HookHandler m_Hook;
   std::vector<std::unique_ptr<CScene>> m_Scenes;
   std::vector<std::string> m_Names;
 };
@@ -368,12 +398,7 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
 
 // An ignored panorama goes while the scene is shown; its zones stop testing through it.
 TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
-  ZonePayloadFixture door;
-  door.name = "door";
-  door.quad = {-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100};
-  door.decor = "house";
-  door.scene = "Warp_2";
-  door.view = "Front";
+  const ZonePayloadFixture door = Door({-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100});
   CScene& scene = Scene(0, {ProbeItem("pano", kItemWarp),
                             MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(door))});
   scene.Activate();
@@ -389,6 +414,92 @@ TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
   scene.Update(10);
   scene.Deactivate();
   m_Core->ResetIgnoredItemsList();
+}
+
+// Ignored and brought back: the panorama is deleted and made again, and its sprites and zones
+// follow it each time instead of keeping the deleted one or none.
+TEST_F(SceneTest, SpritesAndZonesFollowThePanoramaOutAndBack) {
+  const ZonePayloadFixture door = Door({-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100});
+  CScene& scene = Scene(0, {ProbeItem("pano", kItemWarp), ProbeItem("cat", kItemSpw, "cax"),
+                            MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(door))});
+  scene.Activate();
+  auto* zone = dynamic_cast<CZoneItem*>(scene.FindItem("door"));
+  auto* cat = dynamic_cast<CSpwItem*>(scene.FindItem("cat"));
+  ASSERT_NE(zone, nullptr);
+  ASSERT_NE(cat, nullptr);
+  ASSERT_NE(scene.GetWarpItem(), nullptr);
+  EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
+
+  m_Core->AddIgnoredItem("pano");
+  m_Core->m_IgnoredItemsChanged = true;
+  scene.Draw();
+  EXPECT_EQ(scene.GetViewItem(), nullptr);
+  EXPECT_EQ(cat->Anim().GetWarpItem(), nullptr);
+  EXPECT_EQ(zone->ViewItem(), nullptr);
+
+  m_Core->RemoveIgnoredItem("pano");
+  m_Core->m_IgnoredItemsChanged = true;
+  scene.Draw();
+  ASSERT_NE(scene.GetWarpItem(), nullptr);
+  EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
+  EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
+  scene.Update(10);
+  scene.Draw();
+  scene.Deactivate();
+  m_Core->ResetIgnoredItemsList();
+}
+
+// A handler run inside the scene's update may end the scene (deactivated and deleted) or only
+// release its items: the update stops there instead of walking freed items or a freed scene.
+TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
+  const ZonePayloadFixture door = Door({100, 100, 0, 200, 100, 0, 200, 200, 0, 100, 200, 0});
+  const struct {
+    const char* what;
+    const char* kind;  // the handler that acts
+    bool deleteScene;
+    bool resetFocus;
+  } cases[] = {
+      {"the script's update deletes the scene", "U", true, false},
+      {"a zone's click deletes the scene", "Z", true, false},
+      {"a zone's click releases the items", "Z", false, false},
+      {"the focus reset's leave deletes the scene", "Z", true, true},
+  };
+  const std::string script = HookScript();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CScene& scene =
+        Scene(CScene::kFixed,
+              {ProbeItem("desk", kItemFixedView), ProbeItem("after"),
+               MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(door)), ProbeItem("last")},
+              script);
+    scene.Activate();
+    bool acted = false;
+    m_Hook = [&](const std::string& kind) {
+      if (kind != c.kind || acted) return;
+      acted = true;
+      scene.Deactivate();
+      if (c.deleteScene) m_Scenes.clear();
+    };
+    m_Core->m_FocusItem = c.resetFocus ? "ZCNdoor" : "";
+    m_Core->m_ResetFocus = c.resetFocus;
+    m_Core->m_LeftButton = true;
+    m_Core->m_PreviousLeftButton = false;
+    m_Core->m_CursorVisibility.Set(true);
+    MousePosition = {150, 150};
+    TakeCalls();
+    scene.Update(10);
+    EXPECT_TRUE(acted);
+    // The probe after the zone is not updated once the items are gone; the script's update
+    // comes after every item.
+    const Calls calls = TakeCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "last.Update"), *c.kind == 'U' ? 1 : 0);
+    m_Hook = nullptr;
+    m_Scenes.clear();
+    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->m_LeftButton = false;
+    m_Core->m_ResetFocus = false;
+    MousePosition = {};
+  }
 }
 
 TEST_F(SceneTest, FindItemTakesSpritesThenTheViewThenTheOthersAndNeverACameraView) {

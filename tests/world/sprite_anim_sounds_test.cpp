@@ -84,6 +84,26 @@ TEST_F(SpriteAnimSoundsTest, DelayedChanceWaitsAfterEachSilence) {
   }
 }
 
+// Delays read from a level file may pass 2^31 milliseconds: the wait counts them as the clock
+// does, modulo 2^32, without a signed overflow.
+TEST_F(SpriteAnimSoundsTest, DelaysBeyondTheSignedMillisecondRangeWaitTheirWholeTime) {
+  for (const std::int32_t delay : {2147484, 3000000, 4294967}) {
+    SCOPED_TRACE(delay);
+    const std::uint32_t ms = std::uint32_t(delay) * 1000u;
+    const auto at = [](std::uint32_t t) { return std::int32_t(t); };
+    CSpriteAnimSounds set = Set(delay, 100, {"far"});
+    set.Update(&m_Sounds, m_At, 0);
+    EXPECT_EQ(m_Sounds.TakePlays(), std::vector<std::string>{"Play far 1"}) << "due at once";
+    m_Sounds.m_Sounds["far"].playing = false;
+    set.Update(&m_Sounds, m_At, 100);  // the wait starts
+    set.Update(&m_Sounds, m_At, at(100u + ms - 1u));
+    EXPECT_TRUE(m_Sounds.TakePlays().empty()) << "not yet due";
+    set.Update(&m_Sounds, m_At, at(100u + ms));
+    EXPECT_EQ(m_Sounds.TakePlays(), std::vector<std::string>{"Play far 1"});
+    m_Sounds.m_Sounds["far"].playing = false;
+  }
+}
+
 TEST_F(SpriteAnimSoundsTest, ProbabilityZeroStillPassesOnARollOfZero) {
   int plays = 0, expected = 0;
   for (std::uint32_t seed = 1; seed <= 3000; ++seed) {

@@ -12,6 +12,7 @@
 #include "ambience_fixture.h"
 #include "platform/crt_random.h"
 #include "platform/timer.h"
+#include "script_hook.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"
 #include "ui/sprite_fixture.h"
@@ -51,13 +52,22 @@ class SpriteScene : public CWarpScene {
   ~SpriteScene() override { m_Decor = nullptr; }
   void SetScriptId(std::int32_t id) { m_ScriptId = id; }
   void AddSprite(CSpwItem* sprite) { m_Sprites.push_back(sprite); }
+  std::vector<CSpwItem*>& SpritesForTests() { return m_Sprites; }
   CDecor m_OwnDecor;
 };
 
-// A view item that is not a panorama.
+// A view item that is not a panorama, and does nothing of its own.
 class FixedView : public CSceneItem {
  public:
   FixedView() : CSceneItem(kItemFixedView) {}
+  void Reset() override {}
+  void OnPaint() override {}
+  void Update(std::int32_t) override {}
+  bool IsInside(float, float) override { return false; }
+  void RestoreDisplay() override {}
+  bool Create(const char* name, const char*, float x, float y, float width, float height) override {
+    return Init(name, x, y, width, height);
+  }
 };
 
 // A w x h piece of one palette colour with its hot spot at (-x, -y): drawn at (x, y) of its face.
@@ -118,6 +128,7 @@ class SpriteItemTest : public uitest::SpriteTest {
     platform::CrtSrand(1);
   }
   void TearDown() override {
+    m_Hook = nullptr;
     m_Items.clear();
     for (void* record : m_Records) CSpwItem::Destroyer(record, nullptr);
     m_Records.clear();
@@ -185,6 +196,34 @@ class SpriteItemTest : public uitest::SpriteTest {
     return handle;
   }
 
+  // A script handle whose handlers record as NotifyScript's do and then call Hook(kind), the
+  // kind being the handler's letter: the test's m_Hook runs inside the handler, for instance to
+  // delete the item that called it.
+  std::int32_t HookScript() {
+    const std::string name = "scp\\Hook.scp";
+    WriteFile(name,
+              "HOOK = {}\nseen = ''\nfunction HOOK.UnInitialize() end\n"
+              "function HOOK.SpriteNotify(n, a, b) seen = seen .. 'S ' .. n .. ' ' .. a .. ' ' "
+              ".. b .. ';' Hook('S') end\n"
+              "function HOOK.ZoneClicNotify(n, a, b) seen = seen .. 'Z ' .. n .. ' ' .. a .. ' ' "
+              ".. b .. ';' Hook('Z') return 1 end\n"
+              "function HOOK.SpriteAnimNotify(n, m, a, b, c) seen = seen .. 'A ' .. n .. ';' "
+              "Hook('A') end\n"
+              "function HOOK.Update(ms) Hook('U') end\n"
+              "function HOOK.ActionNotify(n, e, v, c) seen = seen .. 'N ' .. e .. ';' Hook('N') "
+              "end\n");
+    InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
+    const std::int32_t handle = CScriptManager::NewHandle();
+    EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));
+    m_Scene.SetScriptId(handle);
+    return handle;
+  }
+  // Forgets a sprite made by Make (the scene's list included) and deletes it.
+  void Delete(CSpwItem* item) {
+    std::erase(m_Scene.SpritesForTests(), item);
+    std::erase_if(m_Items, [item](const auto& owned) { return owned.get() == item; });
+  }
+
   // One update `ms` after the previous one.
   void Advance(CSpwItem* item, std::int32_t ms) {
     m_Time += ms;
@@ -199,6 +238,7 @@ class SpriteItemTest : public uitest::SpriteTest {
   SpriteSounds m_Sounds;
   std::vector<void*> m_Records;
   std::vector<std::unique_ptr<CSpwItem>> m_Items;
+  HookHandler m_Hook;
   std::int32_t m_Time = 1000;
 };
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/input.h"
 #include "render3d/renderer.h"
 #include "sprite_fixture.h"
@@ -328,6 +330,81 @@ TEST_F(SpwItemTest, SpritesSwitchedOffGiveOneLeave) {
   EXPECT_EQ(Seen(), "S bank 0 0;");
   EXPECT_TRUE(m_Core->m_FocusZone.empty());
   CSpwItem::SetSpritesEnabled(true);
+}
+
+// Every notification a sprite sends may reach a handler that deletes the sprite: the update
+// ends there, touching nothing of the deleted item.
+TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
+  WriteFile("spr\\Bank.vyx", uitest::SpriteFile(2, 8, 8));
+  HookScript();
+  const auto bank = [this](std::int32_t behaviour) {
+    SpriteItemFixture f;
+    f.name = "bank";
+    f.file = "spr\\Bank.vyx";
+    f.behaviour = behaviour;
+    f.animations = {Animation("a", 0, 1)};
+    f.initial = "a";
+    return Make(f);
+  };
+  const auto notifying = [this](bool loop) {
+    auto a = loop ? Animation("a", 0, -1, 2, 3, -1) : Animation("a", 0, 1);
+    (loop ? a.notifyLoop : a.notifyEnd) = 1;
+    return MakeSpw("spr\\ABxC.spw", 10, {a}, "a");
+  };
+  const struct {
+    const char* what;
+    const char* kind;  // the handler that deletes
+    std::function<CSpwItem*()> make;
+    std::function<void()> mouse;
+  } cases[] = {
+      {"loop notification", "A", [&] { return notifying(true); }, [] {}},
+      {"end notification", "A", [&] { return notifying(false); }, [] {}},
+      {"enter", "S", [&] { return bank(0); },
+       [this] {
+         m_Core->m_FocusItem.clear();
+         MousePosition = {4, 4};
+       }},
+      {"click", "S", [&] { return bank(2); },
+       [this] {
+         m_Core->m_FocusItem = "SPWbank";
+         m_Core->m_LeftButton = true;
+         m_Core->m_PreviousLeftButton = false;
+         MousePosition = {4, 4};
+       }},
+      {"leave of the zone before", "Z", [&] { return bank(2); },
+       [this] {
+         m_Core->m_FocusItem = "ZCNdoor";
+         MousePosition = {4, 4};
+       }},
+      {"leave with the sprites switched off", "S", [&] { return bank(2); },
+       [this] {
+         CSpwItem::SetSpritesEnabled(false);
+         m_Core->m_FocusItem = "SPWbank";
+         MousePosition = {4, 4};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CSpwItem* item = c.make();
+    ASSERT_NE(item, nullptr);
+    bool deleted = false;
+    m_Hook = [&](const std::string& kind) {
+      if (kind != c.kind || deleted) return;
+      Delete(item);
+      deleted = true;
+    };
+    for (int frame = 0; frame < 8 && !deleted; ++frame) {
+      m_Core->m_FocusZone.clear();
+      c.mouse();
+      Advance(item, 66);
+    }
+    EXPECT_TRUE(deleted);
+    m_Hook = nullptr;
+    Seen();
+    CSpwItem::SetSpritesEnabled(true);
+    m_Core->m_LeftButton = false;
+    MousePosition = {};
+  }
 }
 
 }  // namespace

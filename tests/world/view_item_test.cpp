@@ -85,6 +85,23 @@ TEST_F(ViewItemTest, ACameraViewKeepsItsPayloadAndIsNeverHit) {
   CItem::Destroyer("CViewItem", record.m_LoadedRecord, &scene);
 }
 
+// A payload cut by the end of its file reads what is whole; each value past the end keeps its
+// default (w stays 1, not 0), also one cut inside its bytes.
+TEST_F(ViewItemTest, ACameraViewCutByTheEndOfItsFileKeepsItsDefaults) {
+  const std::string whole = BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f});
+  const std::size_t beforeW = 4 + 5 + 3 * 4;
+  for (const std::size_t cut : {beforeW, beforeW + 2}) {
+    SCOPED_TRACE(cut);
+    ITEM record = Record(BuildItemRecord("Front", "CViewItem", whole.substr(0, cut)));
+    const auto& payload = *static_cast<const CViewItem::LoadedRecord*>(record.m_LoadedRecord);
+    EXPECT_EQ(payload.m_Orientation.z, 0.3f);
+    EXPECT_EQ(payload.m_Orientation.w, 1.0f);
+    EXPECT_EQ(payload.m_Position.x, 0.0f);
+    EXPECT_EQ(payload.m_Fov, 0.0f);
+    CItem::Destroyer("CViewItem", record.m_LoadedRecord, nullptr);
+  }
+}
+
 TEST_F(ViewItemTest, AFixedViewIsNeverInsideAndShowsItsBackground) {
   CFixedScene scene;
   for (const char* third : {"", "anything at all"}) {

@@ -12,6 +12,7 @@
 
 #include "framework/input.h"
 #include "framework/log.h"
+#include "media/movie_convert.h"
 #include "render3d/renderer_fixture.h"
 #include "render3d/warp_renderer.h"
 #include "support/count_allocations.h"
@@ -20,6 +21,7 @@
 #include "tools/level_writer.h"
 #include "tools/panorama_gen.h"
 #include "ui/sprite_fixture.h"
+#include "world/jp6_loader.h"
 #include "world/scene.h"
 
 namespace {
@@ -198,6 +200,59 @@ TEST_F(WarpItemTest, TheConverterFollowsTheGreenMask) {
     std::memcpy(&pixel, face.PixelAddress(32, 32), 2);
     EXPECT_NEAR(pixel & 0x1F, 50 >> 3, 2);
     EXPECT_NEAR((pixel >> c.redShift) & 0x1F, 200 >> 3, 2);
+  }
+}
+
+// The faces are converted while they are decoded; the pixels are those of a whole 24-bit
+// picture converted afterwards, dither included, in every face format; a refused face shows the
+// face before it either way.
+TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) {
+  PanoramaPlace place;
+  place.skyFade = true;
+  place.horizon = {250, 200, 120};
+  place.hills = 20;
+  place.hill = {60, 120, 40};
+  constexpr std::uint32_t kSide = 72;  // bands of 16 rows and a short last one
+  Jp6File file;
+  file.width = file.height = kSide;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    file.faces[k].chunks = {{"JPG", JpegFace(RenderPanoramaFace(place, k, kSide), kSide, kSide)}};
+  }
+  file.faces[3].chunks = {{"JPG", file.faces[3].chunks[0].data, 3}};  // refused: size 3
+  WriteData("Pano\\G.jp6", BuildJp6(file));
+  using Convert =
+      void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t, std::int32_t);
+  const struct {
+    CPixelFormat format;
+    Convert convert;
+  } cases[] = {{CPixelFormat(kPixelFormatR5G6B5), ConvertRgb24To565},
+               {CPixelFormat(kPixelFormatR5G5B5), ConvertRgb24To555},
+               {CPixelFormat(kPixelFormatA8R8G8B8), ConvertRgb24To32}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format.m_GreenMask);
+    CWarpItem::ResetStatics();
+    m_Core->m_PanoramaTextureFormat = c.format;
+    m_Item = std::make_unique<CWarpItem>();
+    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\G.jp6"));
+    CJP6Loader loader;
+    ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+    ASSERT_TRUE(loader.Open("Pano\\G.jp6"));
+    CMemoryPixelBuffer picture(kSide, kSide, CPixelFormat(kPixelFormatR8G8B8));
+    CMemoryPixelBuffer expected(kSide, kSide, c.format);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(loader.ReadFace(picture), k != 3);
+      c.convert(picture.m_Pixels, expected.m_Pixels, kSide, kSide, expected.m_Pitch, 0);
+      const CSoftTexture& face = CWarpItem::Statics().m_Faces[k].m_SoftTexture;
+      const std::size_t bytes = kSide * face.BytesPerPixel();
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        ASSERT_EQ(std::memcmp(face.PixelAddress(0, std::int32_t(y)),
+                              expected.PixelAddress(0, std::int32_t(y)), bytes),
+                  0)
+            << "row " << y;
+      }
+    }
+    loader.Close();
   }
 }
 

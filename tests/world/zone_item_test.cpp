@@ -17,6 +17,7 @@
 #include "framework/pixel_format.h"
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"
+#include "sprite_fixture.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
 #include "tools/panorama_gen.h"
@@ -29,10 +30,7 @@
 namespace {
 
 // A fixed view stand-in: the zones take the 2D test through it.
-class FlatView : public CSceneItem {
- public:
-  FlatView() : CSceneItem(kItemFixedView) {}
-};
+using FlatView = worldtest::FixedView;
 
 class ZoneTest : public uitest::SpriteTest {
  protected:
@@ -40,6 +38,7 @@ class ZoneTest : public uitest::SpriteTest {
     SpriteTest::SetUp();
     CZoneItem::SetZonesEnabled(true);
     m_Core->m_CursorVisibility.Set(true);
+    worldtest::InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
     m_Core->m_ScreenWidth = 800;
     m_Core->m_ScreenHeight = 600;
   }
@@ -49,15 +48,15 @@ class ZoneTest : public uitest::SpriteTest {
     SpriteTest::TearDown();
   }
 
-  // A script whose handlers write "Z name a b;" and "S name a b;" into `seen`; the zone handler
-  // answers the global `accept`.
+  // A script whose handlers write "Z name a b;" and "S name a b;" into `seen` and then call
+  // Hook; the zone handler answers the global `accept`.
   std::int32_t Script() {
     WriteSprite("scp\\Zone.scp",
                 "ZONE = {}\nseen = ''\naccept = 1\nfunction ZONE.UnInitialize() end\n"
                 "function ZONE.ZoneClicNotify(n, a, b) seen = seen .. 'Z ' .. n .. ' ' .. a .. "
-                "' ' .. b .. ';' return accept end\n"
+                "' ' .. b .. ';' Hook('Z') return accept end\n"
                 "function ZONE.SpriteNotify(n, a, b) seen = seen .. 'S ' .. n .. ' ' .. a .. ' ' "
-                ".. b .. ';' end\n"
+                ".. b .. ';' Hook('S') end\n"
                 "function ZONE.ActionNotify(n, e, v, c) seen = seen .. 'A ' .. n .. ' ' .. e .. "
                 "';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
@@ -120,6 +119,7 @@ class ZoneTest : public uitest::SpriteTest {
   }
 
   FlatView m_Flat;
+  worldtest::HookHandler m_Hook;
   std::vector<std::unique_ptr<CZoneItem::LoadedRecord>> m_Records;
   std::vector<std::unique_ptr<CZoneItem>> m_Zones;
   bool m_Held = false;
@@ -216,6 +216,55 @@ TEST_F(ZoneTest, SwitchingZonesOffSendsOneLeave) {
   EXPECT_EQ(Frame(150, 150, true), "Z door 0 0;");
   EXPECT_EQ(Frame(150, 150, false), "");
   EXPECT_FALSE(PlaceChange());
+}
+
+// Every notification a zone sends may reach a handler that deletes the zone: the update ends
+// there; a deleted zone changes no place but its press is still taken.
+TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
+  const struct {
+    const char* what;
+    const char* before;  // the previous frame's hover
+    int x;
+    bool pressed;
+    bool zonesOn;
+    const char* kind;  // the handler that deletes
+    const char* heard;
+  } cases[] = {
+      {"enter", "", 150, false, true, "Z", "Z door 1 0;"},
+      {"click", "ZCNdoor", 150, true, true, "Z", "Z door 1 1;"},
+      {"leave of the sprite before", "SPWlamp", 150, false, true, "S", "S lamp 0 0;"},
+      {"leave of the zone before", "ZCNa", 150, false, true, "Z", "Z a 0 0;"},
+      {"leave", "ZCNdoor", 300, false, true, "Z", "Z door 0 0;"},
+      {"leave with the zones switched off", "ZCNdoor", 150, false, false, "Z", "Z door 0 0;"},
+  };
+  const std::int32_t script = Script();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AddZone("door", 100, 100, 200, 200, script);
+    bool deleted = false;
+    m_Hook = [&](const std::string& kind) {
+      if (kind != c.kind || deleted) return;
+      m_Zones.clear();
+      deleted = true;
+    };
+    CZoneItem::SetZonesEnabled(c.zonesOn);
+    m_Core->m_FocusItem = c.before;
+    m_Core->m_FocusZone.clear();
+    m_Core->m_CursorOverActiveItem = false;
+    m_Core->m_LeftButton = c.pressed;
+    m_Core->m_PreviousLeftButton = false;
+    MousePosition = {c.x, 150};
+    m_Zones.back()->Update(40);
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(Seen(), c.heard);
+    EXPECT_FALSE(m_Core->m_LeftButton);
+    EXPECT_FALSE(PlaceChange());
+    m_Hook = nullptr;
+    m_Zones.clear();
+    CZoneItem::SetZonesEnabled(true);
+    m_Core->m_ScriptManager.DispatchActionNotify();
+    Seen();
+  }
 }
 
 TEST_F(ZoneTest, TheInteractionSwitchOffLeavesZonesAlone) {
