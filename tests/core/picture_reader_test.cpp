@@ -195,9 +195,9 @@ TEST_F(JpegReaderTest, FailuresAreStatusesAndLogLines) {
     reader.Attach(m_Files, Open("CUT.JPG"));
     EXPECT_NE(reader.ReadHeader(), 0);
   }
-  {  // A buffer smaller than the picture, or not of 24 bits, gets nothing.
+  {  // A buffer smaller than the picture, or of a layout the reader does not write, gets nothing.
     for (const auto& [width, format] :
-         {std::pair{7u, kPixelFormatR8G8B8}, std::pair{8u, kPixelFormatA8R8G8B8}}) {
+         {std::pair{7u, kPixelFormatR8G8B8}, std::pair{8u, kPixelFormatA8B8G8R8}}) {
       CJpegReader reader;
       reader.Attach(m_Files, Open("GOOD.JPG"));
       ASSERT_EQ(reader.ReadHeader(), 0);
