@@ -21,7 +21,6 @@ constexpr float kDecorFov = 1.3264502f;  // pi x 0.42222223
 constexpr float kDecorNear = 50.0f;
 constexpr float kDecorFar = 50000.0f;
 
-
 }  // namespace
 
 bool FrameNameLess::operator()(const std::string& left, const std::string& right) const {

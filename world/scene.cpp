@@ -27,7 +27,6 @@
 
 namespace {
 
-
 // The name after a three-letter hover prefix, as "%s" reads it: leading blanks skipped, up to
 // the next blank.
 std::string HoverName(const std::string& hover) {
@@ -261,9 +260,9 @@ void CScene::Update(std::int32_t time) {
   CCore& core = Core();
   // The items' handlers and the script may delete this scene or its items: the frame ends as
   // soon as either happens.
-  const auto life = m_Life.Watch();
+  const CLifeWatch life = m_Life.Watch();
   const std::uint32_t generation = m_ItemsGeneration;
-  const auto goesOn = [&] { return !life.expired() && m_ItemsGeneration == generation; };
+  const auto goesOn = [&] { return life.Alive() && m_ItemsGeneration == generation; };
   SortSprites(*GetViewFrame());
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {
@@ -299,7 +298,7 @@ void CScene::Update(std::int32_t time) {
   if (m_ScriptManager != nullptr && m_ScriptId != -1) {
     const std::int32_t elapsed = m_LastUpdate == -1 ? 0 : time - m_LastUpdate;
     m_ScriptManager->ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(elapsed));
-    if (life.expired()) return;
+    if (!life.Alive()) return;
   }
   core.m_FocusItem = core.m_FocusZone;
   m_SoundSet.Update(m_SoundManager, time);

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "framework/life_token.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "ui/item.h"
 #include "ui/module.h"
-#include "world/life_token.h"
 #include "world/sound_set.h"
 
 class C3DCamera;

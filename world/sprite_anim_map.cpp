@@ -94,8 +94,7 @@ void CSpwItem::SaveAnimState(CDecor* decor) {
     SpwStateRecord& state = table[m_Key.Text()];
     state.m_Animation = m_Current->first;
     const std::int32_t mode = record->m_Mode;
-    state.m_Frame =
-        record->m_Frame - (mode >= 1 && mode <= 3 ? record->PartFirst(mode) : 0);
+    state.m_Frame = record->m_Frame - (mode >= 1 && mode <= 3 ? record->PartFirst(mode) : 0);
     state.m_Loop = record->m_LoopCounter;
     state.m_Mode = mode;
   }

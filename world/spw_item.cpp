@@ -373,9 +373,9 @@ template <class Call>
 bool CSpwItem::Survives(Call call) {
   CCore* core = CCore::GetInstance();
   if (core == nullptr) return true;
-  const auto life = m_Life.Watch();
+  const CLifeWatch life = Watch();
   call(core->m_ScriptManager);
-  return !life.expired();
+  return life.Alive();
 }
 
 bool CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {

@@ -17,7 +17,6 @@
 #include "render3d/vector.h"
 #include "ui/item.h"
 #include "ui/vyx_sprite.h"
-#include "world/life_token.h"
 #include "world/sprite_anim_map.h"
 #include "world/spw_anim.h"
 
@@ -213,7 +212,6 @@ class CSpwItem : public CItem {
   // Set while StopAnimNotify sends its notifications: a handler that stops the sprite again
   // stops it without notifying once more, rather than recursing without end.
   bool m_StopNotifying = false;
-  CLifeToken m_Life;
 
   static bool s_Enabled;
   static std::int32_t s_Rate;

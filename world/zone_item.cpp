@@ -113,10 +113,10 @@ void CZoneItem::Update(std::int32_t milliseconds) {
   // An item updated earlier in the frame has the mouse.
   if (!core.m_FocusZone.empty()) return;
   core.m_FocusZone = hover;
-  const auto life = m_Life.Watch();
+  const CLifeWatch life = Watch();
   if (core.m_LeftButton && !core.m_PreviousLeftButton) {
     const bool accepted = !scripted || Notify(m_Name.c_str(), true, true);
-    if (life.expired()) {
+    if (!life.Alive()) {
       // The handler deleted this zone, and with it the destination it would have gone to.
       core.m_LeftButton = false;
       return;
@@ -141,7 +141,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     } else {
       Notify(left.c_str(), false, false);
     }
-    if (life.expired()) return;
+    if (!life.Alive()) return;
   }
   const std::string name = m_Name;
   Notify(name.c_str(), true, false);

@@ -12,7 +12,6 @@
 
 #include "render3d/vector.h"
 #include "ui/item.h"
-#include "world/life_token.h"
 
 class CZoneItem : public CItem {
  public:
@@ -67,7 +66,6 @@ class CZoneItem : public CItem {
 
   const C3DVector* m_Quad = nullptr;
   CItem* m_ViewItem = nullptr;
-  CLifeToken m_Life;
   const std::string* m_Decor = nullptr;
   const std::string* m_Scene = nullptr;
   const std::string* m_View = nullptr;
