@@ -206,6 +206,7 @@ void CDirectDrawWindow::Open(std::int32_t width, std::int32_t height,
                              const CPixelFormat& displayFormat, std::uint32_t flags,
                              const CPixelFormat& depthFormat, const char* title) {
   m_Opening = true;
+  m_WholeScreen = false;
   struct Opening {
     bool& flag;
     ~Opening() { flag = false; }
@@ -239,8 +240,9 @@ void CDirectDrawWindow::Open(std::int32_t width, std::int32_t height,
       CreateD3DDevice();
       CreateViewport(width, height);
     } else if (flags & kPresentByBlit) {
-      // From here on the window presents like a windowed one.
+      // From here on the window presents like a windowed one, onto the whole screen.
       m_Flags = kPresentByBlit;
+      m_WholeScreen = true;
       OpenPrimary(0, 0);
       MakeSeparateBackBuffer(width, height, displayFormat, DDSCAPS_SYSTEMMEMORY);
     } else {
@@ -250,6 +252,7 @@ void CDirectDrawWindow::Open(std::int32_t width, std::int32_t height,
       if (Failed(result)) {
         // No flip chain at all: present by blit rather than fail on a missing back buffer.
         m_Flags = kPresentByBlit;
+        m_WholeScreen = true;
         OpenPrimary(0, 0);
         MakeSeparateBackBuffer(width, height, displayFormat, DDSCAPS_SYSTEMMEMORY);
       } else {
@@ -394,7 +397,8 @@ void CDirectDrawWindow::Flip() {
       Check(result, kFlipLabel);
       return;
     }
-    if (m_Flags & kFullScreen) {
+    // The client area in full screen is the desktop's size, not the mode's.
+    if ((m_Flags & kFullScreen) || m_WholeScreen) {
       result = display.primary->Blt(nullptr, display.backSurface.get(), nullptr, DDBLT_WAIT);
     } else {
       const Rect client{m_ClientRect.left, m_ClientRect.top, m_ClientRect.right,

@@ -62,6 +62,7 @@ class CDirectDrawWindow : public CMSWindowBase {
   void OnActivateApp(bool active);
 
   bool m_Opening = false;
+  bool m_WholeScreen = false;  // full screen presented by blit: the whole screen is the target
 };
 
 // The input-and-message step of the window task.

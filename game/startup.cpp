@@ -11,6 +11,7 @@
 #include "game/game_core.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "platform/code_page.h"
+#include "platform/display_output.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
 
@@ -133,7 +134,11 @@ void AdvanceSteppedClocks(std::int32_t milliseconds) {
 void GameStartup(CApplication* application) {
   GameServices().Sleep(kComWait);
   // Before the core reads its first time.
-  if (CGameCore::Switches().m_Step > 0) UseSteppedClocks();
+  // A stepped run owns its clock: its frames go out flat out, never held to the display.
+  if (CGameCore::Switches().m_Step > 0) {
+    UseSteppedClocks();
+    platform::SetPresentWaits(false);
+  }
   if (!CGameCore::Startup()) {
     // A failed start-up must be seen by whoever ran the program: exit code 1, not 0.
     CoreServices().ExitApplication(1);

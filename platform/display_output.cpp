@@ -1,11 +1,14 @@
 #include "platform/display_output.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/debug_output.h"
 #include "platform/directx_results.h"
+#include "platform/present_rows.h"
 #include "platform/sdl_video.h"
 
 namespace platform {
@@ -16,9 +19,18 @@ struct ScreenState {
 
   void DropRenderer();
   HResult MakeRenderer();
-  // Uploads the source into the streaming texture and shows it in dest (window pixels; null:
-  // the whole window).
+  // Converts the source once into what the screen shows and shows it in dest (window pixels, or
+  // the mode's on a scaled mode; null: the whole window).
   HResult Present(IDirectDrawSurface* source, const Rect* sourceRect, const SDL_Rect* dest);
+  HResult PresentToTexture(const DDSurfaceDesc& desc, Uint32 format, const SDL_Rect& area,
+                           const SDL_Rect* dest);
+  HResult PresentToWindow(const DDSurfaceDesc& desc, Uint32 format, const SDL_Rect& area,
+                          const SDL_Rect* dest);
+  // Holds the presents to the display's refresh where nothing else does.
+  void Pace();
+  SDL_Rect DesktopToMode(const SDL_Rect& rect) const;
+  // Where the mode's area shows in a window of that size: scaled to fit, aspect kept, centred.
+  SDL_Rect FittedArea(int windowWidth, int windowHeight) const;
 
   WindowHandle window = 0;
   SDL_Window* sdl = nullptr;
@@ -28,11 +40,17 @@ struct ScreenState {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t bits = 0;
+  // An accelerated renderer and its streaming texture; without one (no display, or a renderer
+  // that draws in software anyway) frames go straight into the window's own framebuffer.
+  bool ready = false;
   SDL_Renderer* renderer = nullptr;
+  bool vsync = false;  // the renderer's present waits for the vertical blank
   SDL_Texture* texture = nullptr;
-  Uint32 textureFormat = 0;
+  Uint32 textureFormat = 0;  // the renderer's own: frames are converted into it once
   int textureWidth = 0;
   int textureHeight = 0;
+  SDL_Surface* stretch = nullptr;  // a scaled frame's rows before they are stretched
+  Uint64 lastShown = 0;            // performance counter at the last paced present
 };
 
 namespace {
@@ -66,6 +84,41 @@ Uint32 SdlFormatOf(const DDPixelFormat& format) {
   const Uint32 alpha = (format.flags & DDPF_ALPHAPIXELS) ? format.mask4 : 0;
   return SDL_MasksToPixelFormatEnum(int(format.bitCount), format.mask1, format.mask2, format.mask3,
                                     alpha);
+}
+
+// One pass from the frame's rows into rows of the screen's format.
+bool ConvertFrame(const std::uint8_t* from, std::int32_t fromPitch, Uint32 format, std::uint8_t* to,
+                  int toPitch, Uint32 textureFormat, int w, int h) {
+  // Our own rows where the texture has the screens' usual layout; SDL's converter for the rest.
+  const bool xrgb =
+      textureFormat == SDL_PIXELFORMAT_RGB888 || textureFormat == SDL_PIXELFORMAT_ARGB8888;
+  const bool copy =
+      format == textureFormat ||
+      (xrgb && (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888));
+  if (copy || (xrgb && (format == SDL_PIXELFORMAT_RGB565 || format == SDL_PIXELFORMAT_RGB555))) {
+    const std::size_t rowBytes = std::size_t(w) * SDL_BYTESPERPIXEL(format);
+    for (int y = 0; y < h; ++y) {
+      const std::uint8_t* row = from + std::ptrdiff_t(y) * fromPitch;
+      std::uint8_t* out = to + std::ptrdiff_t(y) * toPitch;
+      if (copy) {
+        std::memcpy(out, row, rowBytes);
+      } else if (format == SDL_PIXELFORMAT_RGB565) {
+        WidenRow565(reinterpret_cast<const std::uint16_t*>(row),
+                    reinterpret_cast<std::uint32_t*>(out), std::size_t(w));
+      } else {
+        WidenRow555(reinterpret_cast<const std::uint16_t*>(row),
+                    reinterpret_cast<std::uint32_t*>(out), std::size_t(w));
+      }
+    }
+    return true;
+  }
+  return SDL_ConvertPixels(w, h, format, from, fromPitch, textureFormat, to, toPitch) == 0;
+}
+
+const std::uint8_t* FrameAt(const DDSurfaceDesc& desc, const SDL_Rect& area) {
+  return static_cast<const std::uint8_t*>(desc.surface) +
+         std::size_t(area.y) * std::size_t(desc.pitch) +
+         std::size_t(area.x) * (desc.pixelFormat.bitCount / 8);
 }
 
 class Clipper final : public IClipper {
@@ -111,6 +164,10 @@ class Primary final : public IPrimarySurface {
       const ScreenRect client = GetClientScreenRect(window);
       dest.x -= client.left;
       dest.y -= client.top;
+    } else if (m_State->scaled) {
+      // The window covers the desktop while the renderer draws in the mode's area: a rect in
+      // desktop pixels is the same part of the mode's area.
+      dest = m_State->DesktopToMode(dest);
     }
     if (dest.w <= 0 || dest.h <= 0) return DDERR_INVALIDRECT;
     return m_State->Present(source, sourceRect, &dest);
@@ -140,29 +197,96 @@ ScreenState::~ScreenState() {
 void ScreenState::DropRenderer() {
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
+  if (stretch) SDL_FreeSurface(stretch);
   texture = nullptr;
   renderer = nullptr;
+  stretch = nullptr;
+  ready = false;
 }
 
-HResult ScreenState::MakeRenderer() {
-  if (renderer) return DD_OK;
-  if (sdl == nullptr || SdlWindowOf(window) != sdl) return DDERR_NOHWND;
-  // Without a display only the software renderer can be relied on, drawing straight into the
-  // window's memory rather than through an emulated 3D device.
-  const bool headless = HeadlessVideo();
-  if (headless) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  renderer = SDL_CreateRenderer(sdl, -1, headless ? SDL_RENDERER_SOFTWARE : 0);
-  if (renderer == nullptr) {
-    OutputDebugText(std::string("SDL renderer: ") + SDL_GetError() + "\n");
-    return DDERR_NODIRECTDRAWHW;
+namespace {
+
+bool g_PresentWaits = true;
+
+// The rasteriser names of Mesa's and others' software OpenGL.
+bool SoftwareOpenGl(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr) return true;
+  if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+  if (name == nullptr) return true;
+  for (const char* software : {"llvmpipe", "softpipe", "Software", "SWR", "swrast"}) {
+    if (std::strstr(name, software) != nullptr) return true;
   }
+  return false;
+}
+
+}  // namespace
+
+HResult ScreenState::MakeRenderer() {
+  if (ready) return DD_OK;
+  if (sdl == nullptr || SdlWindowOf(window) != sdl) return DDERR_NOHWND;
+  // Mouse movements are brought to the mode's pixels by the input layer (WindowToModeScale),
+  // injected ones included.
+  SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+  // The window's framebuffer is the system's own, never a texture of an emulated 3D device.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (!HeadlessVideo()) {
+    renderer = SDL_CreateRenderer(sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // A renderer that rasterises in software costs more than the framebuffer it would fill.
+    if (renderer && SoftwareOpenGl(renderer)) {
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
+  }
+  if (renderer == nullptr) {
+    if (SDL_GetWindowSurface(sdl) == nullptr) {
+      OutputDebugText(std::string("SDL window surface: ") + SDL_GetError() + "\n");
+      return DDERR_NODIRECTDRAWHW;
+    }
+    ready = true;
+    return DD_OK;
+  }
+  SDL_RendererInfo info;
+  vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
   if (scaled) SDL_RenderSetLogicalSize(renderer, int(width), int(height));
+  // The window's own format when the renderer takes it (no conversion left to SDL), else the
+  // renderer's first.
+  textureFormat = SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_GetRendererInfo(renderer, &info) == 0 && info.num_texture_formats > 0) {
+    textureFormat = info.texture_formats[0];
+    const Uint32 windowFormat = SDL_GetWindowPixelFormat(sdl);
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      if (info.texture_formats[i] == windowFormat) textureFormat = windowFormat;
+    }
+  }
+  ready = true;
   return DD_OK;
+}
+
+SDL_Rect ScreenState::FittedArea(int windowWidth, int windowHeight) const {
+  const double fit = std::min(double(windowWidth) / double(width), double(windowHeight) / height);
+  const int w = std::max(1, int(double(width) * fit)), h = std::max(1, int(double(height) * fit));
+  return {(windowWidth - w) / 2, (windowHeight - h) / 2, w, h};
+}
+
+SDL_Rect ScreenState::DesktopToMode(const SDL_Rect& rect) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(sdl, &w, &h);
+  if (w <= 0 || h <= 0) return rect;
+  const auto map = [](int v, int from, std::uint32_t to) {
+    return int(std::int64_t(v) * std::int64_t(to) / from);
+  };
+  const int left = map(rect.x, w, width), top = map(rect.y, h, height);
+  return {left, top, map(rect.x + rect.w, w, width) - left, map(rect.y + rect.h, h, height) - top};
 }
 
 HResult ScreenState::Present(IDirectDrawSurface* source, const Rect* sourceRect,
                              const SDL_Rect* dest) {
-  if (renderer == nullptr) return DDERR_NOHWND;
+  if (!ready) return DDERR_NOHWND;
   DDSurfaceDesc desc;
   const HResult locked = source->Lock(nullptr, &desc, DDLOCK_WAIT);
   if (Failed(locked)) return locked;
@@ -176,26 +300,138 @@ HResult ScreenState::Present(IDirectDrawSurface* source, const Rect* sourceRect,
     return DDERR_UNSUPPORTEDFORMAT;
   }
   const int w = int(desc.width), h = int(desc.height);
-  if (texture == nullptr || format != textureFormat || w != textureWidth || h != textureHeight) {
-    if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-    if (texture == nullptr) return DDERR_OUTOFMEMORY;
-    textureFormat = format;
-    textureWidth = w;
-    textureHeight = h;
-  }
-  if (SDL_UpdateTexture(texture, nullptr, desc.surface, desc.pitch) != 0) return DDERR_GENERIC;
-
-  SDL_Rect area;
-  const SDL_Rect* from = nullptr;
+  SDL_Rect area{0, 0, w, h};
   if (sourceRect) {
     area = {sourceRect->left, sourceRect->top, sourceRect->right - sourceRect->left,
             sourceRect->bottom - sourceRect->top};
-    from = &area;
+    if (!SDL_IntersectRect(&area, std::array{SDL_Rect{0, 0, w, h}}.data(), &area)) {
+      return DDERR_INVALIDRECT;
+    }
   }
-  if (SDL_RenderCopy(renderer, texture, from, dest) != 0) return DDERR_INVALIDRECT;
+  const HResult shown = renderer ? PresentToTexture(desc, format, area, dest)
+                                 : PresentToWindow(desc, format, area, dest);
+  if (Failed(shown)) return shown;
+  Pace();
+  return DD_OK;
+}
+
+HResult ScreenState::PresentToTexture(const DDSurfaceDesc& desc, Uint32 format,
+                                      const SDL_Rect& area, const SDL_Rect* dest) {
+  const int w = int(desc.width), h = int(desc.height);
+  if (texture == nullptr || w != textureWidth || h != textureHeight) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer, textureFormat, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (texture == nullptr) return DDERR_OUTOFMEMORY;
+    // The frame is opaque: its top byte, whatever it holds, is no alpha.
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    textureWidth = w;
+    textureHeight = h;
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(texture, &area, &pixels, &pitch) != 0) return DDERR_GENERIC;
+  const bool converted =
+      ConvertFrame(FrameAt(desc, area), desc.pitch, format, static_cast<std::uint8_t*>(pixels),
+                   pitch, textureFormat, area.w, area.h);
+  SDL_UnlockTexture(texture);
+  if (!converted) return DDERR_GENERIC;
+  // The present waits for the vertical blank unless the run goes flat out.
+  const bool wait = g_PresentWaits;
+  if (wait != vsync && SDL_RenderSetVSync(renderer, wait ? 1 : 0) == 0) vsync = wait;
+  if (SDL_RenderCopy(renderer, texture, &area, dest) != 0) return DDERR_INVALIDRECT;
   SDL_RenderPresent(renderer);
   return DD_OK;
+}
+
+HResult ScreenState::PresentToWindow(const DDSurfaceDesc& desc, Uint32 format, const SDL_Rect& area,
+                                     const SDL_Rect* dest) {
+  SDL_Surface* screen = SDL_GetWindowSurface(sdl);
+  if (screen == nullptr) return DDERR_SURFACELOST;
+  SDL_Rect to = dest ? *dest : SDL_Rect{0, 0, screen->w, screen->h};
+  if (scaled) {
+    // The mode's area, fitted into the window with black bars around it.
+    const SDL_Rect fitted = FittedArea(screen->w, screen->h);
+    const SDL_Rect modeRect = dest ? *dest : SDL_Rect{0, 0, int(width), int(height)};
+    const auto x = [&](int v) { return fitted.x + int(std::int64_t(v) * fitted.w / width); };
+    const auto y = [&](int v) { return fitted.y + int(std::int64_t(v) * fitted.h / height); };
+    to = {x(modeRect.x), y(modeRect.y), x(modeRect.x + modeRect.w) - x(modeRect.x),
+          y(modeRect.y + modeRect.h) - y(modeRect.y)};
+    const SDL_Rect bars[] = {
+        {0, 0, screen->w, fitted.y},
+        {0, fitted.y + fitted.h, screen->w, screen->h - fitted.y - fitted.h},
+        {0, fitted.y, fitted.x, fitted.h},
+        {fitted.x + fitted.w, fitted.y, screen->w - fitted.x - fitted.w, fitted.h}};
+    SDL_FillRects(screen, bars, 4, 0);
+  }
+  if (to.w <= 0 || to.h <= 0) return DDERR_INVALIDRECT;
+  const Uint32 screenFormat = screen->format->format;
+  if (to.w == area.w && to.h == area.h) {
+    // Straight into the framebuffer: the part of the frame that falls inside the window.
+    SDL_Rect inside;
+    const SDL_Rect whole{0, 0, screen->w, screen->h};
+    if (!SDL_IntersectRect(&to, &whole, &inside)) return DD_OK;
+    const SDL_Rect from{area.x + inside.x - to.x, area.y + inside.y - to.y, inside.w, inside.h};
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return DDERR_SURFACEBUSY;
+    auto* pixels = static_cast<std::uint8_t*>(screen->pixels) +
+                   std::size_t(inside.y) * std::size_t(screen->pitch) +
+                   std::size_t(inside.x) * screen->format->BytesPerPixel;
+    const bool converted = ConvertFrame(FrameAt(desc, from), desc.pitch, format, pixels,
+                                        screen->pitch, screenFormat, inside.w, inside.h);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    if (!converted) return DDERR_GENERIC;
+  } else {
+    // A stretch: the rows are converted once, then SDL stretches them into the framebuffer.
+    if (stretch == nullptr || stretch->w != area.w || stretch->h != area.h ||
+        stretch->format->format != screenFormat) {
+      if (stretch) SDL_FreeSurface(stretch);
+      stretch = SDL_CreateRGBSurfaceWithFormat(0, area.w, area.h,
+                                               int(SDL_BITSPERPIXEL(screenFormat)), screenFormat);
+      if (stretch == nullptr) return DDERR_OUTOFMEMORY;
+    }
+    if (!ConvertFrame(FrameAt(desc, area), desc.pitch, format,
+                      static_cast<std::uint8_t*>(stretch->pixels), stretch->pitch, screenFormat,
+                      area.w, area.h)) {
+      return DDERR_GENERIC;
+    }
+    if (SDL_BlitScaled(stretch, nullptr, screen, &to) != 0) return DDERR_GENERIC;
+  }
+  return SDL_UpdateWindowSurface(sdl) == 0 ? DD_OK : DDERR_SURFACELOST;
+}
+
+void ScreenState::Pace() {
+  // Headless and stepped runs go flat out; a renderer that waits for the vertical blank paces
+  // itself; a display without one is held to its refresh rate.
+  if (!g_PresentWaits || HeadlessVideo() || (renderer && vsync)) return;
+  SDL_DisplayMode mode{};
+  int rate = 60;
+  if (SDL_GetWindowDisplayMode(sdl, &mode) == 0 && mode.refresh_rate >= 24) {
+    rate = std::min(mode.refresh_rate, 240);
+  }
+  const Uint64 frequency = SDL_GetPerformanceFrequency();
+  const Uint64 period = frequency / Uint64(rate);
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const Uint64 due = lastShown + period;
+  if (lastShown != 0 && now < due) {
+    SDL_Delay(Uint32((due - now) * 1000 / frequency));
+    // The rest of the period, under a millisecond, is not worth a processor spinning.
+    lastShown = due;
+  } else {
+    lastShown = now;
+  }
+}
+
+float WindowToModeScale(SDL_Window* window) {
+  if (window == nullptr) return 1.0f;
+  for (const ScreenState* state : Screens()) {
+    if (state->sdl != window || !state->scaled || !state->modeSet) continue;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= 0 || h <= 0) return 1.0f;
+    // The picture keeps its aspect: the smaller of the two scales fits it in the window.
+    const float fit = std::min(float(w) / float(state->width), float(h) / float(state->height));
+    return fit > 0.0f ? 1.0f / fit : 1.0f;
+  }
+  return 1.0f;
 }
 
 void ForgetWindowScreens(SDL_Window* window) {
@@ -223,7 +459,7 @@ HResult SdlScreen::SetCooperativeLevel(WindowHandle window, std::uint32_t flags)
   SDL_Window* sdl = SdlWindowOf(window);
   if (sdl == nullptr) return DDERR_INVALIDPARAMS;
   ScreenState& state = *m_State;
-  if (state.renderer && state.sdl != sdl) return DDERR_HWNDALREADYSET;
+  if (state.ready && state.sdl != sdl) return DDERR_HWNDALREADYSET;
   if (normal && state.modeSet) SDL_SetWindowFullscreen(sdl, 0);
   state.window = window;
   state.sdl = sdl;
@@ -312,19 +548,37 @@ HResult SdlScreen::CreateClipper(std::shared_ptr<IClipper>* clipper) {
   return DD_OK;
 }
 
+void SetPresentWaits(bool wait) { g_PresentWaits = wait; }
+
 bool ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>* pixels, std::int32_t* width,
                       std::int32_t* height) {
   SDL_Window* sdl = SdlWindowOf(window);
   if (sdl == nullptr || pixels == nullptr) return false;
   for (ScreenState* state : Screens()) {
-    if (state->sdl != sdl || state->renderer == nullptr) continue;
+    if (state->sdl != sdl || !state->ready) continue;
     int w = 0, h = 0;
-    if (SDL_GetRendererOutputSize(state->renderer, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-    pixels->assign(std::size_t(w) * std::size_t(h), 0);
-    const SDL_Rect all{0, 0, w, h};
-    if (SDL_RenderReadPixels(state->renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels->data(),
-                             w * 4) != 0) {
-      return false;
+    if (state->renderer) {
+      if (SDL_GetRendererOutputSize(state->renderer, &w, &h) != 0 || w <= 0 || h <= 0) {
+        return false;
+      }
+      pixels->assign(std::size_t(w) * std::size_t(h), 0);
+      const SDL_Rect all{0, 0, w, h};
+      if (SDL_RenderReadPixels(state->renderer, &all, SDL_PIXELFORMAT_ARGB8888, pixels->data(),
+                               w * 4) != 0) {
+        return false;
+      }
+    } else {
+      SDL_Surface* screen = SDL_GetWindowSurface(sdl);
+      if (screen == nullptr || screen->w <= 0 || screen->h <= 0) return false;
+      w = screen->w;
+      h = screen->h;
+      pixels->assign(std::size_t(w) * std::size_t(h), 0);
+      if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return false;
+      const int converted =
+          SDL_ConvertPixels(w, h, screen->format->format, screen->pixels, screen->pitch,
+                            SDL_PIXELFORMAT_ARGB8888, pixels->data(), w * 4);
+      if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+      if (converted != 0) return false;
     }
     if (width) *width = w;
     if (height) *height = h;

@@ -1,9 +1,10 @@
 #pragma once
 // The screen of a display driver: the cooperative level it holds with a window, the display
 // mode, the primary surface that shows what is flipped or blitted onto it, and the clipper that
-// ties the primary surface to a window. The SDL stand-in presents by uploading the source
-// surface into a streaming texture of the same pixel format (SDL converts to the window where it
-// must). A full-screen mode the display lacks is shown desktop-sized, scaled.
+// ties the primary surface to a window. The SDL stand-in presents in one pass: the frame is
+// converted into a streaming texture of an accelerated renderer's own format or, where there is
+// none, straight into the window's framebuffer. A full-screen mode the display lacks is shown
+// desktop-sized, scaled to fit with its aspect kept.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -79,6 +80,11 @@ class SdlScreen {
  private:
   std::shared_ptr<struct ScreenState> m_State;
 };
+
+// Presents keep to the display's refresh (its vertical blank, or its rate where it has none),
+// the default; a run that steps its own clock turns that off to go flat out. Displays without a
+// screen never wait.
+void SetPresentWaits(bool wait);
 
 // What the window shows now, as 0xAARRGGBB values, rows from the top (tests, screenshots).
 bool ReadWindowPixels(WindowHandle window, std::vector<std::uint32_t>* pixels, std::int32_t* width,

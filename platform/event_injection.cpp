@@ -30,9 +30,10 @@ bool InjectKey(int usbUsage, bool pressed, std::uint16_t modifiers, bool repeat)
   return Push(event);
 }
 
-bool InjectMouseMotion(std::int32_t dx, std::int32_t dy) {
+bool InjectMouseMotion(std::int32_t dx, std::int32_t dy, WindowHandle window) {
   SDL_Event event{};
   event.type = SDL_MOUSEMOTION;
+  if (SDL_Window* sdl = SdlWindowOf(window)) event.motion.windowID = SDL_GetWindowID(sdl);
   event.motion.xrel = dx;
   event.motion.yrel = dy;
   return Push(event);

@@ -17,7 +17,8 @@ inline constexpr std::uint16_t kModifierCapsLock = 0x2000;
 
 // A key by its USB HID usage id (4 A, 41 Escape, 44 Space, 82 Up ...).
 bool InjectKey(int usbUsage, bool pressed, std::uint16_t modifiers = 0, bool repeat = false);
-bool InjectMouseMotion(std::int32_t dx, std::int32_t dy);
+// A movement over a window (0: none) is one the window's display may scale.
+bool InjectMouseMotion(std::int32_t dx, std::int32_t dy, WindowHandle window = 0);
 // Buttons in the engine's order: 0 left, 1 right, 2 middle, 3 first extra.
 bool InjectMouseButton(int button, bool pressed);
 bool InjectMouseWheel(std::int32_t dz);

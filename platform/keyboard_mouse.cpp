@@ -168,7 +168,9 @@ class Mouse;
 
 struct Hub {
   Uint16 lastModifiers = 0;
-  std::uint8_t buttons = 0;  // bit i: button i down (left, right, middle, first extra)
+  std::uint8_t buttons = 0;   // bit i: button i down (left, right, middle, first extra)
+  float motionCarryX = 0.0f;  // fractions of a mode pixel not yet moved
+  float motionCarryY = 0.0f;
   std::uint32_t sequence = 0;
   std::vector<Keyboard*> keyboards;
   std::vector<Mouse*> mice;
@@ -402,9 +404,22 @@ void RouteInputEvent(const SDL_Event& event) {
       for (Keyboard* keyboard : hub.keyboards) keyboard->Take(event.key, scanCode);
       return;
     }
-    case SDL_MOUSEMOTION:
-      for (Mouse* mouse : hub.mice) mouse->Move(event.motion.xrel, event.motion.yrel);
+    case SDL_MOUSEMOTION: {
+      // On a scaled-up mode a movement across the window is one across the mode; what the
+      // division leaves over joins the next movement.
+      const float scale = WindowToModeScale(SDL_GetWindowFromID(event.motion.windowID));
+      std::int32_t dx = event.motion.xrel, dy = event.motion.yrel;
+      if (scale != 1.0f) {
+        const float x = float(dx) * scale + hub.motionCarryX;
+        const float y = float(dy) * scale + hub.motionCarryY;
+        dx = std::int32_t(x);
+        dy = std::int32_t(y);
+        hub.motionCarryX = x - float(dx);
+        hub.motionCarryY = y - float(dy);
+      }
+      for (Mouse* mouse : hub.mice) mouse->Move(dx, dy);
       return;
+    }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int bit = ButtonBit(event.button.button);

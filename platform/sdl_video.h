@@ -18,6 +18,10 @@ SDL_Window* SdlWindowOf(WindowHandle window);
 // Drops the displays' renderers of a window that is about to go (display_output.cpp).
 void ForgetWindowScreens(SDL_Window* window);
 
+// Pixels of the display mode shown in the window per window pixel: below 1 where a missing
+// full-screen mode is shown scaled up (display_output.cpp), 1 elsewhere.
+float WindowToModeScale(SDL_Window* window);
+
 // Keyboard and mouse events taken by PumpSystemEvents (keyboard_mouse.cpp).
 void RouteInputEvent(const SDL_Event& event);
 

@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <vector>
 
@@ -66,18 +66,25 @@ std::size_t FrameBytes(const CPixelFormat& format) {
   return std::size_t(kWidth) * kHeight * (format.m_BitsPerPixel / 8);
 }
 
+// The thread's processor time in nanoseconds: on a shared machine the ratios stay those of the
+// work, not of the waits for a processor.
+double ThreadNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
 // Nanoseconds of one memcpy of the frame, measured here so the ratio uses the same machine state.
 double MemcpyNanoseconds(std::size_t bytes) {
   std::vector<std::uint8_t> from(bytes, 1), to(bytes);
   constexpr int kRounds = 200;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadNanoseconds();
   for (int i = 0; i < kRounds; ++i) {
     std::memcpy(to.data(), from.data(), bytes);
     benchmark::DoNotOptimize(to.data());
     benchmark::ClobberMemory();
   }
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
-  return spent.count() / kRounds;
+  return (ThreadNanoseconds() - start) / kRounds;
 }
 
 void BM_PresentFrame(benchmark::State& state) {
@@ -90,11 +97,11 @@ void BM_PresentFrame(benchmark::State& state) {
   BackBuffer.ClearRect(CPixelRect(0, 0, kWidth / 2 - 1, kHeight - 1), 0x3366cc);
   BackBuffer.ClearRect(CPixelRect(kWidth / 2, 0, kWidth - 1, kHeight - 1), 0xcc9933);
   const double reference = MemcpyNanoseconds(FrameBytes(format));
-  const auto start = std::chrono::steady_clock::now();
+  const double start = ThreadNanoseconds();
   for (auto _ : state) window->Flip();
-  const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+  const double spent = ThreadNanoseconds() - start;
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(FrameBytes(format)));
-  state.counters["x_memcpy"] = spent.count() / double(state.iterations()) / reference;
+  state.counters["x_memcpy"] = spent / double(state.iterations()) / reference;
   state.SetLabel(format.GetDescription());
 }
 BENCHMARK(BM_PresentFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

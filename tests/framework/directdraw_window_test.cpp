@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -222,6 +223,57 @@ TEST_F(DisplayWindowTest, FullScreenFlipsTheChainInTheModesFormat) {
   const std::vector<std::uint32_t> shown = ShownCentres();
   ASSERT_EQ(shown.size(), 4u);
   EXPECT_NEAR(int(shown[0] >> 8 & 0xff), 0xff, 2);
+}
+
+// SDL's display-less driver has one 1024 x 768 mode: a mode of another size is shown scaled to
+// fit with its aspect kept, and mouse movements over the window come back in the mode's pixels.
+TEST_F(DisplayWindowTest, AMissingFullScreenModeShowsTheWholePictureFittedWithBars) {
+  struct Case {
+    std::uint32_t flags;
+    std::int32_t width, height;
+  };
+  const Case cases[] = {{DisplayFlag::kFullScreen | DisplayFlag::kPresentByBlit, 800, 500},
+                        {DisplayFlag::kFullScreen, 800, 500},
+                        {DisplayFlag::kFullScreen | DisplayFlag::kPresentByBlit, 500, 600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.width));
+    Open(c.width, c.height, kX8R8G8B8, c.flags);
+    PaintQuadrants({0xff0000, 0x00ff00, 0x0000ff, 0xffffff});
+    m_Window->Flip();
+    std::vector<std::uint32_t> pixels;
+    std::int32_t w = 0, h = 0;
+    ASSERT_TRUE(platform::ReadWindowPixels(Handle(), &pixels, &w, &h));
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    const double scale = std::min(1024.0 / c.width, 768.0 / c.height);
+    const int shownW = int(c.width * scale), shownH = int(c.height * scale);
+    const int left = (w - shownW) / 2, top = (h - shownH) / 2;
+    const auto at = [&](int x, int y) { return pixels[std::size_t(y) * w + x] & 0xffffff; };
+    // Each quadrant of the picture, near its outer corner, and the bars around it.
+    EXPECT_EQ(at(left + 2, top + 2), 0xff0000u);
+    EXPECT_EQ(at(left + shownW - 3, top + 2), 0x00ff00u);
+    EXPECT_EQ(at(left + 2, top + shownH - 3), 0x0000ffu);
+    EXPECT_EQ(at(left + shownW - 3, top + shownH - 3), 0xffffffu);
+    if (top > 0) {
+      EXPECT_EQ(at(w / 2, top / 2), 0u);
+      EXPECT_EQ(at(w / 2, h - 1 - top / 2), 0u);
+    }
+    if (left > 0) {
+      EXPECT_EQ(at(left / 2, h / 2), 0u);
+      EXPECT_EQ(at(w - 1 - left / 2, h / 2), 0u);
+    }
+
+    // A movement across the whole window crosses the whole picture, no more.
+    Dispatch();
+    MousePosition = {0, 0};
+    platform::InjectMouseMotion(shownW / 2, shownH / 2, Handle());
+    Dispatch();
+    EXPECT_NEAR(MousePosition.x, c.width / 2, 1);
+    EXPECT_NEAR(MousePosition.y, c.height / 2, 1);
+    m_Window.reset();
+    Reset();
+    SelectDisplay();
+  }
 }
 
 TEST_F(DisplayWindowTest, RebuildingTheDisplayKeepsTheWindowAndItsTask) {
@@ -520,10 +572,9 @@ TEST_F(DisplayWindowFakeTest, WithoutAFlipChainFullScreenPresentsByBlit) {
   EXPECT_EQ(Count(PrimaryCall(0, 0)), 1);
   EXPECT_EQ(m_Window->GetFlags(), DisplayFlag::kPresentByBlit);
   EXPECT_EQ(BackBuffer.m_Width, 640u);
+  // The whole screen, whatever size the window's client area has on the desktop.
   m_Window->Flip();
-  const platform::ScreenRect client = m_Window->GetClientRect();
-  EXPECT_EQ(Count("blt " + std::to_string(client.Width()) + "x" + std::to_string(client.Height())),
-            1);
+  EXPECT_EQ(Count("blt whole"), 1);
 }
 
 TEST_F(DisplayWindowFakeTest, FlipRetriesEndAndOnlyRealFailuresThrow) {

@@ -175,6 +175,77 @@ TEST_F(DisplayOutputTest, AWindowedBlitShowsTheSourceInTheClientArea) {
   source->Unlock();
 }
 
+// Every 16-bit value, shown through a windowed blit: each channel widens to eight bits by
+// repeating its top bits, in 5:6:5 and 5:5:5 alike.
+TEST_F(DisplayOutputTest, EverySixteenBitValueWidensByRepeatingItsTopBits) {
+  MakeWindow(256, 256);
+  ASSERT_EQ(m_Screen->SetCooperativeLevel(m_Window, DDSCL_NORMAL), DD_OK);
+  auto primary = Primary();
+  const auto widen = [](std::uint32_t v, int bits) {
+    v <<= 8 - bits;
+    return v | v >> bits;
+  };
+  struct Case {
+    DDPixelFormat format;
+    int redShift, greenBits;
+  };
+  const Case cases[] = {{kR5G6B5, 11, 6}, {RgbPixelFormat(16, 0x7c00, 0x3e0, 0x1f), 10, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.greenBits);
+    DDSurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.width = desc.height = 256;
+    desc.pixelFormat = c.format;
+    std::shared_ptr<IDirectDrawSurface> source;
+    ASSERT_EQ(SurfaceSystem().CreateSurface(desc, &source), DD_OK);
+    DDSurfaceDesc locked;
+    ASSERT_EQ(source->Lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+    for (std::uint32_t y = 0; y < 256; ++y) {
+      auto* row = reinterpret_cast<std::uint16_t*>(static_cast<std::uint8_t*>(locked.surface) +
+                                                   std::size_t(y) * locked.pitch);
+      for (std::uint32_t x = 0; x < 256; ++x) row[x] = std::uint16_t(y << 8 | x);
+    }
+    source->Unlock();
+    ASSERT_EQ(primary->Blt(nullptr, source.get(), nullptr, DDBLT_WAIT), DD_OK);
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(ReadWindowPixels(m_Window, &pixels, &width, &height));
+    ASSERT_EQ(width, 256);
+    ASSERT_EQ(height, 256);
+    int wrong = 0;
+    for (std::uint32_t v = 0; v < 65536; ++v) {
+      const std::uint32_t greenMask = (1u << c.greenBits) - 1;
+      const std::uint32_t expected = widen(v >> c.redShift & 0x1f, 5) << 16 |
+                                     widen(v >> 5 & greenMask, c.greenBits) << 8 |
+                                     widen(v & 0x1f, 5);
+      if ((pixels[v] & 0xffffff) != expected && wrong++ < 4) {
+        ADD_FAILURE() << std::hex << v << " shows " << pixels[v] << ", not " << expected;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// Sources narrower than a step of eight pixels and rectangles that start inside a row.
+TEST_F(DisplayOutputTest, ABlitOfPartOfTheSourceShowsJustThatPart) {
+  MakeWindow(64, 32);
+  ASSERT_EQ(m_Screen->SetCooperativeLevel(m_Window, DDSCL_NORMAL), DD_OK);
+  auto primary = Primary();
+  const ScreenRect client = GetClientScreenRect(m_Window);
+  for (const DDPixelFormat& format : {kR5G6B5, kX8R8G8B8}) {
+    const std::uint32_t red = format.bitCount == 16 ? 0xf800 : 0xff0000;
+    const std::uint32_t blue = format.bitCount == 16 ? 0x001f : 0x0000ff;
+    auto source = Quadrants(14, 6, format, {red, blue, red, blue});
+    // The right half of the source, 7 pixels wide, onto the window's top-left corner.
+    const Rect from{7, 0, 14, 6};
+    const Rect dest{client.left, client.top, client.left + 7, client.top + 6};
+    ASSERT_EQ(primary->Blt(&dest, source.get(), &from, DDBLT_WAIT), DD_OK);
+    EXPECT_EQ(Shown(0, 0), 0x0000ffu);
+    EXPECT_EQ(Shown(6, 5), 0x0000ffu);
+  }
+}
+
 TEST_F(DisplayOutputTest, AFlipShowsTheChainsBackBufferInTheModesFormat) {
   MakeWindow(64, 32);
   ASSERT_EQ(m_Screen->SetCooperativeLevel(m_Window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);

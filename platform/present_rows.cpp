@@ -1,0 +1,63 @@
+#include "platform/present_rows.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t Widen5(std::uint32_t v) { return v << 3 | v >> 2; }
+constexpr std::uint32_t Widen6(std::uint32_t v) { return v << 2 | v >> 4; }
+
+// kGreenBits 6: r5g6b5; 5: x1r5g5b5.
+template <int kGreenBits>
+std::uint32_t WidenPixel(std::uint32_t p) {
+  if constexpr (kGreenBits == 6) {
+    return 0xff000000u | Widen5(p >> 11) << 16 | Widen6(p >> 5 & 0x3f) << 8 | Widen5(p & 0x1f);
+  } else {
+    return 0xff000000u | Widen5(p >> 10 & 0x1f) << 16 | Widen5(p >> 5 & 0x1f) << 8 |
+           Widen5(p & 0x1f);
+  }
+}
+
+template <int kGreenBits>
+void WidenRow(const std::uint16_t* source, std::uint32_t* destination, std::size_t count) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  // A channel moved to the top of its lane times 8.25 (or 4.0625 for six bits), high half: its
+  // bits followed by its top bits again.
+  constexpr int kRed = kGreenBits == 6 ? 0xf800 : 0x7c00;
+  constexpr int kGreen = kGreenBits == 6 ? 0x07e0 : 0x03e0;
+  const __m128i redMask = _mm_set1_epi16(static_cast<short>(kRed));
+  const __m128i greenMask = _mm_set1_epi16(kGreen);
+  const __m128i redScale = _mm_set1_epi16(kGreenBits == 6 ? 0x0108 : 0x0210);
+  const __m128i greenScale = _mm_set1_epi16(kGreenBits == 6 ? 0x2080 : 0x4200);
+  const __m128i blueScale = _mm_set1_epi16(0x0108);
+  const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xff00));
+  for (; x + 8 <= count; x += 8) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, redMask), redScale);
+    const __m128i g = _mm_mulhi_epu16(_mm_and_si128(p, greenMask), greenScale);
+    const __m128i b = _mm_mulhi_epu16(_mm_slli_epi16(p, 11), blueScale);
+    const __m128i gb = _mm_or_si128(_mm_slli_epi16(g, 8), b);
+    const __m128i ar = _mm_or_si128(alpha, r);
+    auto* out = reinterpret_cast<__m128i*>(destination + x);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(gb, ar));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(gb, ar));
+  }
+#endif
+  for (; x < count; ++x) destination[x] = WidenPixel<kGreenBits>(source[x]);
+}
+
+}  // namespace
+
+void WidenRow565(const std::uint16_t* source, std::uint32_t* destination, std::size_t count) {
+  WidenRow<6>(source, destination, count);
+}
+
+void WidenRow555(const std::uint16_t* source, std::uint32_t* destination, std::size_t count) {
+  WidenRow<5>(source, destination, count);
+}
+
+}  // namespace platform
