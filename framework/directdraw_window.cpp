@@ -397,6 +397,9 @@ void CDirectDrawWindow::Flip() {
       Check(result, kFlipLabel);
       return;
     }
+    // A blit is no flip: it waits for the vertical blank itself, so an idle game does not show
+    // frames faster than the display does.
+    if (attempt == 0) DirectDraw().WaitForVerticalBlank();
     // The client area in full screen is the desktop's size, not the mode's.
     if ((m_Flags & kFullScreen) || m_WholeScreen) {
       result = display.primary->Blt(nullptr, display.backSurface.get(), nullptr, DDBLT_WAIT);

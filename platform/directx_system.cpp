@@ -104,6 +104,7 @@ class StandInDisplayDriver final : public IDisplayDriver {
   }
   HResult TestCooperativeLevel() override { return m_Screen.TestCooperativeLevel(); }
   HResult RestoreAllSurfaces() override { return m_Screen.RestoreAllSurfaces(); }
+  HResult WaitForVerticalBlank() override { return m_Screen.WaitForVerticalBlank(); }
   HResult CreatePrimarySurface(const PrimarySurfaceDesc& desc,
                                std::shared_ptr<IPrimarySurface>* surface) override {
     return m_Screen.CreatePrimarySurface(desc, surface);

@@ -139,6 +139,8 @@ class IDisplayDriver {
   }
   virtual HResult TestCooperativeLevel() { return DDERR_NOCOOPERATIVELEVELSET; }
   virtual HResult RestoreAllSurfaces() { return DD_OK; }
+  // Returns at the display's next vertical blank; at once where there is no screen.
+  virtual HResult WaitForVerticalBlank() { return DD_OK; }
   virtual HResult CreatePrimarySurface(const PrimarySurfaceDesc& desc,
                                        std::shared_ptr<IPrimarySurface>* surface) {
     return DDERR_UNSUPPORTED;

@@ -26,7 +26,7 @@ struct ScreenState {
                            const SDL_Rect* dest);
   HResult PresentToWindow(const DDSurfaceDesc& desc, Uint32 format, const SDL_Rect& area,
                           const SDL_Rect* dest);
-  // Holds the presents to the display's refresh where nothing else does.
+  // Waits for the display's next refresh where nothing else does.
   void Pace();
   SDL_Rect DesktopToMode(const SDL_Rect& rect) const;
   // Where the mode's area shows in a window of that size: scaled to fit, aspect kept, centred.
@@ -148,6 +148,8 @@ class Primary final : public IPrimarySurface {
 
   HResult Flip(std::uint32_t flags) override {
     if (!m_BackBuffer) return DDERR_NOTFLIPPABLE;
+    // A flip shows at the vertical blank unless told not to wait for it.
+    if (!(flags & DDFLIP_NOVSYNC)) m_State->Pace();
     return m_State->Present(m_BackBuffer.get(), nullptr, nullptr);
   }
 
@@ -308,11 +310,8 @@ HResult ScreenState::Present(IDirectDrawSurface* source, const Rect* sourceRect,
       return DDERR_INVALIDRECT;
     }
   }
-  const HResult shown = renderer ? PresentToTexture(desc, format, area, dest)
-                                 : PresentToWindow(desc, format, area, dest);
-  if (Failed(shown)) return shown;
-  Pace();
-  return DD_OK;
+  return renderer ? PresentToTexture(desc, format, area, dest)
+                  : PresentToWindow(desc, format, area, dest);
 }
 
 HResult ScreenState::PresentToTexture(const DDSurfaceDesc& desc, Uint32 format,
@@ -514,6 +513,12 @@ HResult SdlScreen::TestCooperativeLevel() {
 
 // Memory surfaces are never lost.
 HResult SdlScreen::RestoreAllSurfaces() { return DD_OK; }
+
+HResult SdlScreen::WaitForVerticalBlank() {
+  if (!m_State->ready) return DDERR_NOHWND;
+  m_State->Pace();
+  return DD_OK;
+}
 
 HResult SdlScreen::CreatePrimarySurface(const PrimarySurfaceDesc& desc,
                                         std::shared_ptr<IPrimarySurface>* surface) {

@@ -71,6 +71,9 @@ class SdlScreen {
                          std::uint32_t refreshRate);
   HResult TestCooperativeLevel();
   HResult RestoreAllSurfaces();
+  // Where the renderer waits for the vertical blank itself, or without a screen, at once;
+  // otherwise at the next period of the display's refresh rate.
+  HResult WaitForVerticalBlank();
   // A flip chain needs the exclusive level and a display mode; its back buffers (one or two are
   // asked for, one is kept) are memory surfaces in the mode's format.
   HResult CreatePrimarySurface(const PrimarySurfaceDesc& desc,
@@ -81,9 +84,9 @@ class SdlScreen {
   std::shared_ptr<struct ScreenState> m_State;
 };
 
-// Presents keep to the display's refresh (its vertical blank, or its rate where it has none),
-// the default; a run that steps its own clock turns that off to go flat out. Displays without a
-// screen never wait.
+// Flips and vertical-blank waits keep to the display's refresh (its vertical blank, or its rate
+// where it has none), the default; a run that steps its own clock turns that off to go flat
+// out. Displays without a screen never wait.
 void SetPresentWaits(bool wait);
 
 // What the window shows now, as 0xAARRGGBB values, rows from the top (tests, screenshots).

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/directx_results.h"
 #include "platform/directx_types.h"
 
 namespace platform {
@@ -135,6 +136,10 @@ class IDirectDrawSurface {
   virtual HResult GetAttachedSurface(const DDSCaps& caps,
                                      std::shared_ptr<IDirectDrawSurface>* surface) = 0;
   virtual HResult SetPalette(std::shared_ptr<IDirectDrawPalette> palette) = 0;
+  // The palette set on the surface; DDERR_NOPALETTEATTACHED without one.
+  virtual HResult GetPalette(std::shared_ptr<IDirectDrawPalette>* palette) {
+    return DDERR_NOPALETTEATTACHED;
+  }
   // DDCKEY_SRCBLT only: pixels of the key are the surface's see-through ones; a null key clears it.
   virtual HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) = 0;
   virtual HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) = 0;

@@ -30,8 +30,26 @@ std::uint32_t CapsOf(platform::IDirectDrawSurface* surface) {
 
 }  // namespace
 
-std::int32_t DDDefaultRestore(CDDLibrary*, platform::IDirectDrawSurface*, std::uint32_t) {
-  // Only a trace would say what the surface needs, and the trace switch is off.
+std::int32_t DDDefaultRestore(CDDLibrary*, platform::IDirectDrawSurface* surface,
+                              std::uint32_t flags) {
+  // The logging one: whoever reads the debugger output learns what the surface needs.
+  char text[128];
+  std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...\n",
+                unsigned(reinterpret_cast<std::uintptr_t>(surface)));
+  platform::OutputDebugText(text);
+  static constexpr struct {
+    std::uint32_t flag;
+    const char* text;
+  } kNeeds[] = {
+      {kDDNeedsReload, "\tSurface only need to be reloaded in surface\n"},
+      {kDDNeedsRecreate, "\tSurface need to be deleted, recreated and bitmap reloaded\n"},
+      {kDDNeedsColorKey, "\tSurface need color key to be redefined\n"},
+      {kDDNeedsColorKeyIfAny,
+       "\tSurface need color key to be redefined if any was defined before\n"},
+  };
+  for (const auto& need : kNeeds) {
+    if (flags & need.flag) platform::OutputDebugText(need.text);
+  }
   return 1;
 }
 
@@ -148,6 +166,26 @@ std::int32_t CDDLibrary::EnumerateDevices() {
       return true;
     });
     if (platform::Failed(modes)) return Fail(kDDEnumerate, modes);
+    // The device's 3D devices, the software one among them; a driver without a 3D service has
+    // none.
+    std::shared_ptr<platform::IDirect3DSystem> direct3D;
+    if (platform::Failed(driver->QueryDirect3D(&direct3D)) || !direct3D) continue;
+    const HResult listed3D = direct3D->EnumDevices(
+        [this, &device](const platform::Guid* guid, const char* description, const char* name,
+                        const platform::D3DDeviceDesc* hardware,
+                        const platform::D3DDeviceDesc* software) {
+          DD3DDeviceRecord record;
+          if (guid) record.m_Guid = *guid;
+          record.m_Description = description ? description : "";
+          record.m_DriverName = name ? name : "";
+          if (hardware) record.m_Hardware = *hardware;
+          if (software) record.m_Software = *software;
+          Trace("Found 3D device %s, driver %s, lpguid %x\n", record.m_Description.c_str(),
+                record.m_DriverName.c_str(), record.m_Guid.data1);
+          device.m_3DDevices.push_back(std::move(record));
+          return true;
+        });
+    if (platform::Failed(listed3D)) return Fail(kDDEnumerate3D, listed3D);
   }
   return 1;
 }
@@ -424,6 +462,7 @@ std::int32_t CDDLibrary::Present() {
         destination.top -= device.m_Monitor.top;
         destination.bottom -= device.m_Monitor.top;
       }
+      if (m_Wait) m_Driver->WaitForVerticalBlank();
     }
     const HResult shown =
         m_Primary->Blt(&destination, m_BackBuffer.get(), &source, platform::DDBLT_WAIT);
@@ -501,8 +540,7 @@ std::uint32_t CDDLibrary::ColorToPixel(platform::IDirectDrawSurface* surface, st
   platform::DDSurfaceDesc desc;
   if (platform::Failed(surface->GetSurfaceDesc(&desc))) return 0;
   const platform::DDPixelFormat& format = desc.pixelFormat;
-  // Colour-mapped surfaces: our surfaces keep no readable palette, so no entry matches.
-  if (format.bitCount <= 8) return Fail(kDDPalette);
+  if (format.bitCount <= 8) return PaletteIndex(surface, red, green, blue);
   const std::uint32_t masks[4] = {format.mask1, format.mask2, format.mask3,
                                   (format.flags & platform::DDPF_ALPHAPIXELS) ? format.mask4 : 0};
   const std::uint8_t values[4] = {red, green, blue, alpha};
@@ -521,6 +559,33 @@ std::uint32_t CDDLibrary::ColorToPixel(platform::IDirectDrawSurface* surface, st
           counts[0], counts[1], counts[2], counts[3], format.bitCount);
   }
   return pixel;
+}
+
+std::uint32_t CDDLibrary::PaletteIndex(platform::IDirectDrawSurface* surface, std::uint8_t red,
+                                       std::uint8_t green, std::uint8_t blue) {
+  std::shared_ptr<platform::IDirectDrawPalette> palette;
+  const HResult got = surface->GetPalette(&palette);
+  // Without a palette of its own the surface shows the system's, and this system has none
+  // where a colour could be found.
+  if (got == platform::DDERR_NOPALETTEATTACHED) return 0;
+  if (platform::Failed(got) || !palette) return std::uint32_t(Fail(kDDPalette, got));
+  // A palette holds 2, 4, 16 or 256 entries and refuses to give more than it holds.
+  std::uint8_t entries[256 * 4] = {};
+  std::uint32_t count = 0;
+  HResult read = platform::DDERR_INVALIDPARAMS;
+  for (const std::uint32_t size : {256u, 16u, 4u, 2u}) {
+    read = palette->GetEntries(0, size, entries);
+    if (platform::Succeeded(read)) {
+      count = size;
+      break;
+    }
+  }
+  if (platform::Failed(read)) return std::uint32_t(Fail(kDDPaletteEntries, read));
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint8_t* entry = entries + std::size_t(i) * 4;
+    if (entry[0] == red && entry[1] == green && entry[2] == blue) return i;
+  }
+  return 0;
 }
 
 std::int32_t CDDLibrary::SetColorKeyRGB(CDDSURFACE* record, std::uint32_t keyFlags,

@@ -85,6 +85,15 @@ struct DDModeRecord {
   std::uint32_t m_Width = 0;
 };
 
+struct DD3DDeviceRecord {
+  std::uint32_t m_Size = 520;
+  platform::Guid m_Guid{};
+  std::string m_Description;
+  std::string m_DriverName;
+  platform::D3DDeviceDesc m_Hardware;
+  platform::D3DDeviceDesc m_Software;
+};
+
 struct DDDeviceRecord {
   std::uint32_t m_Size = 48;
   std::optional<platform::Guid> m_Guid;  // none: the primary display driver
@@ -96,6 +105,7 @@ struct DDDeviceRecord {
   platform::DDCaps m_HardwareCaps;
   platform::DDCaps m_EmulationCaps;
   std::vector<DDModeRecord> m_Modes;
+  std::vector<DD3DDeviceRecord> m_3DDevices;
 };
 
 // Rebuilds a record's picture: phase 1 reloads into the record's surface, phase 2 makes the
@@ -193,6 +203,10 @@ class CDDLibrary {
  private:
   std::int32_t Fail(std::int32_t code, std::int32_t detail = 0);
   void Trace(const char* format, ...) const;
+  // ColorToPixel on a colour-mapped surface: the exact colour's index in its palette, 0 when
+  // absent.
+  std::uint32_t PaletteIndex(platform::IDirectDrawSurface* surface, std::uint8_t red,
+                             std::uint8_t green, std::uint8_t blue);
   std::int32_t EnumerateDevices();
   void ReadMonitors();
   void ReleaseSurfaces();

@@ -572,9 +572,11 @@ TEST_F(DisplayWindowFakeTest, WithoutAFlipChainFullScreenPresentsByBlit) {
   EXPECT_EQ(Count(PrimaryCall(0, 0)), 1);
   EXPECT_EQ(m_Window->GetFlags(), DisplayFlag::kPresentByBlit);
   EXPECT_EQ(BackBuffer.m_Width, 640u);
-  // The whole screen, whatever size the window's client area has on the desktop.
+  // The whole screen, whatever size the window's client area has on the desktop, at the
+  // vertical blank: a blit does not wait for it on its own.
+  Journal().calls.clear();
   m_Window->Flip();
-  EXPECT_EQ(Count("blt whole"), 1);
+  EXPECT_EQ(Journal().calls, (std::vector<std::string>{"vblank", "blt whole"}));
 }
 
 TEST_F(DisplayWindowFakeTest, FlipRetriesEndAndOnlyRealFailuresThrow) {

@@ -195,6 +195,10 @@ class Display final : public platform::IDisplayDriver {
     m_Screen.bits = bits;
     return platform::DD_OK;
   }
+  HResult WaitForVerticalBlank() override {
+    m_Screen.journal.Add("vblank");
+    return platform::DD_OK;
+  }
   HResult TestCooperativeLevel() override {
     m_Screen.journal.Add("test");
     return m_Screen.test.Next();

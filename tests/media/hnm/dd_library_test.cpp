@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "platform/software_device.h"
 #include "platform/window_system.h"
+#include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "tests/framework/fake_screen.h"
 
@@ -60,6 +63,7 @@ class ModesDisplay final : public platform::IDisplayDriver {
   HResult CreateClipper(std::shared_ptr<platform::IClipper>* clipper) override {
     return m_Inner.CreateClipper(clipper);
   }
+  HResult WaitForVerticalBlank() override { return m_Inner.WaitForVerticalBlank(); }
 
  private:
   fakescreen::Display m_Inner;
@@ -233,6 +237,109 @@ TEST_F(DDLibraryTest, FullScreenFlipsAndWindowedBlitsToTheClientArea) {
   EXPECT_EQ(m_System.screen.journal.Count("blt 320x200"), blits + 1);
   // The window's client area follows the mode.
   EXPECT_EQ(platform::GetClientScreenRect(m_Window).Width(), 320);
+}
+
+// The wait flag: windowed presents wait for the vertical blank before their blit; without it
+// they do not.
+TEST_F(DDLibraryTest, WindowedPresentsWaitForTheVerticalBlankWhileTheWaitFlagIsSet) {
+  ASSERT_EQ(Open(kDDWindowed), 1);
+  ASSERT_TRUE(m_Library.HasSeparateBackBuffer());
+  auto& calls = m_System.screen.journal.calls;
+  for (const bool wait : {true, false}) {
+    m_Library.SetWaitFlag(wait);
+    calls.clear();
+    EXPECT_EQ(m_Library.Present(), 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), wait ? "vblank" : calls.back()) << wait;
+    EXPECT_EQ(calls.back().rfind("blt ", 0), 0u) << calls.back();
+    EXPECT_EQ(m_System.screen.journal.Count("vblank"), wait ? 1 : 0);
+  }
+}
+
+// Every device lists its 3D devices with both descriptions; the stand-in's software 3D device
+// is one of them.
+TEST_F(DDLibraryTest, DevicesListTheir3DDevices) {
+  platform::D3DDeviceDesc desc;
+  desc.renderBitDepth = 0x500;
+  m_System.screen.devices = {desc, desc};
+  ASSERT_EQ(m_Library.Init(kDDLibraryVersion, false), 1);
+  ASSERT_EQ(m_Library.GetDevices().size(), 1u);
+  const auto& listed = m_Library.GetDevices()[0].m_3DDevices;
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0].m_Size, 520u);
+  EXPECT_EQ(listed[0].m_Description, "Device");
+  EXPECT_EQ(listed[0].m_DriverName, "Direct3D HAL");
+  EXPECT_EQ(listed[1].m_Hardware.renderBitDepth, 0x500u);
+  EXPECT_EQ(listed[1].m_Guid, fakescreen::kDevice);
+
+  m_Library.Release();
+  platform::SetDirectXSystem(nullptr);
+  CDDLibrary standIn;
+  ASSERT_EQ(standIn.Init(kDDLibraryVersion, false), 1);
+  ASSERT_FALSE(standIn.GetDevices().empty());
+  ASSERT_EQ(standIn.GetDevices()[0].m_3DDevices.size(), 1u);
+  EXPECT_EQ(standIn.GetDevices()[0].m_3DDevices[0].m_Guid, platform::kSoftwareHalDevice);
+  standIn.Release();
+}
+
+// A colour-mapped surface answers the index of the exact colour in its palette (0 when it is
+// not there, or without a palette); other depths pack the channels.
+TEST_F(DDLibraryTest, ColorToPixelFindsTheColourInTheSurfacesPalette) {
+  platform::DDSurfaceDesc desc;
+  desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
+               platform::DDSD_PIXELFORMAT;
+  desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
+  desc.width = desc.height = 4;
+  desc.pixelFormat.flags = platform::DDPF_RGB | platform::DDPF_PALETTEINDEXED8;
+  desc.pixelFormat.bitCount = 8;
+  std::shared_ptr<platform::IDirectDrawSurface> indexed;
+  ASSERT_EQ(platform::SurfaceSystem().CreateSurface(desc, &indexed), platform::DD_OK);
+  EXPECT_EQ(m_Library.ColorToPixel(indexed.get(), 10, 20, 30, 0), 0u);
+
+  struct Case {
+    std::uint32_t caps, entries;
+  };
+  for (const Case c : {Case{platform::DDPCAPS_8BIT, 256}, Case{platform::DDPCAPS_4BIT, 16}}) {
+    std::vector<std::uint8_t> entries(std::size_t(c.entries) * 4, 0);
+    const std::uint32_t last = c.entries - 1;
+    entries[last * 4] = 10, entries[last * 4 + 1] = 20, entries[last * 4 + 2] = 30;
+    entries[5 * 4] = 10, entries[5 * 4 + 1] = 20, entries[5 * 4 + 2] = 31;
+    std::shared_ptr<platform::IDirectDrawPalette> palette;
+    ASSERT_EQ(platform::SurfaceSystem().CreatePalette(c.caps, entries.data(), &palette),
+              platform::DD_OK);
+    ASSERT_EQ(indexed->SetPalette(palette), platform::DD_OK);
+    EXPECT_EQ(m_Library.ColorToPixel(indexed.get(), 10, 20, 30, 0), last) << c.entries;
+    EXPECT_EQ(m_Library.ColorToPixel(indexed.get(), 10, 20, 31, 0), 5u) << c.entries;
+    EXPECT_EQ(m_Library.ColorToPixel(indexed.get(), 1, 2, 3, 0), 0u) << c.entries;
+  }
+
+  desc.pixelFormat = platform::R5G6B5Format();
+  std::shared_ptr<platform::IDirectDrawSurface> rgb;
+  ASSERT_EQ(platform::SurfaceSystem().CreateSurface(desc, &rgb), platform::DD_OK);
+  EXPECT_EQ(m_Library.ColorToPixel(rgb.get(), 255, 0, 255, 0), 0xF81Fu);
+}
+
+// The default restore function says what the surface it cannot rebuild needs, a line a flag.
+TEST_F(DDLibraryTest, TheDefaultRestoreFunctionWritesWhatTheSurfaceNeeds) {
+  struct Case {
+    std::uint32_t flags;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {kDDNeedsReload, {"\tSurface only need to be reloaded in surface\n"}},
+      {kDDNeedsRecreate | kDDNeedsColorKey,
+       {"\tSurface need to be deleted, recreated and bitmap reloaded\n",
+        "\tSurface need color key to be redefined\n"}},
+      {kDDNeedsColorKeyIfAny,
+       {"\tSurface need color key to be redefined if any was defined before\n"}},
+  };
+  for (const Case& c : cases) {
+    testsupport::DebugCapture capture;
+    EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
+    std::string expected = "\tCannot restore surface 0 and no user function defined...\n";
+    for (const char* line : c.lines) expected += line;
+    EXPECT_EQ(capture.text(), expected) << c.flags;
+  }
 }
 
 TEST_F(DDLibraryTest, FailedFlipChainFallsBackToASeparateBackBuffer) {
