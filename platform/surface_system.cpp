@@ -212,6 +212,11 @@ class MemorySurface final : public IDirectDrawSurface,
     m_Palette = std::move(palette);
     return DD_OK;
   }
+  HResult GetPalette(std::shared_ptr<IDirectDrawPalette>* palette) override {
+    if (!palette) return DDERR_INVALIDPARAMS;
+    *palette = m_Palette;
+    return m_Palette ? DD_OK : DDERR_NOPALETTEATTACHED;
+  }
 
   HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) override {
     if (flags != DDCKEY_SRCBLT) return DDERR_INVALIDPARAMS;
@@ -344,17 +349,54 @@ class MemorySurface final : public IDirectDrawSurface,
     } else {
       source += std::size_t(from.top) * sourcePitch + from.left * bpp;
     }
-    std::vector<std::size_t> columns(static_cast<std::size_t>(width));
-    for (std::int32_t x = 0; x < width; ++x) {
-      columns[std::size_t(x)] = std::size_t(std::int64_t(x) * fromWidth / width) * bpp;
-    }
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint8_t* src =
-          source + std::size_t(std::int64_t(y) * fromHeight / height) * sourcePitch;
-      std::uint8_t* dst = At(dest.left, dest.top + y);
+    if (m_ColumnsFrom != fromWidth || m_Columns.size() != std::size_t(width)) {
+      m_Columns.resize(std::size_t(width));
       for (std::int32_t x = 0; x < width; ++x) {
-        std::memcpy(dst + std::size_t(x) * bpp, src + columns[std::size_t(x)], bpp);
+        m_Columns[std::size_t(x)] = std::uint32_t(std::int64_t(x) * fromWidth / width);
       }
+      m_ColumnsFrom = fromWidth;
+    }
+    switch (bpp) {
+      case 1:
+        StretchRows<std::uint8_t>(dest, source, sourcePitch, fromHeight);
+        break;
+      case 2:
+        StretchRows<std::uint16_t>(dest, source, sourcePitch, fromHeight);
+        break;
+      case 3:
+        StretchRows<Pixel24>(dest, source, sourcePitch, fromHeight);
+        break;
+      default:
+        StretchRows<std::uint32_t>(dest, source, sourcePitch, fromHeight);
+        break;
+    }
+  }
+
+  struct Pixel24 {
+    std::uint8_t bytes[3];
+  };
+
+  // Each destination row takes its source row through the column table; a row whose source row
+  // is the one above's is a copy of it.
+  template <class P>
+  void StretchRows(const Rect& dest, const std::uint8_t* source, std::size_t sourcePitch,
+                   std::int32_t fromHeight) {
+    const std::int32_t width = dest.right - dest.left;
+    const std::int32_t height = dest.bottom - dest.top;
+    const std::size_t rowBytes = std::size_t(width) * sizeof(P);
+    const std::uint32_t* columns = m_Columns.data();
+    std::int64_t previous = -1;
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::int64_t from = std::int64_t(y) * fromHeight / height;
+      std::uint8_t* row = At(dest.left, dest.top + y);
+      if (from == previous) {
+        std::memcpy(row, row - m_Pitch, rowBytes);
+        continue;
+      }
+      previous = from;
+      P* out = reinterpret_cast<P*>(row);
+      const P* in = reinterpret_cast<const P*>(source + std::size_t(from) * sourcePitch);
+      for (std::int32_t x = 0; x < width; ++x) out[x] = in[columns[x]];
     }
   }
 
@@ -375,6 +417,9 @@ class MemorySurface final : public IDirectDrawSurface,
   std::unique_ptr<IDeviceContext> m_Context;
   bool m_Keyed = false;
   std::uint32_t m_Key = 0;
+  // The last stretch's source column of each destination column, kept for the next paint.
+  std::vector<std::uint32_t> m_Columns;
+  std::int32_t m_ColumnsFrom = 0;
 };
 
 HResult MemoryTexture::Load(IDirect3DTexture* source) {

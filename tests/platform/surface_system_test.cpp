@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/directx_results.h"
@@ -235,6 +236,57 @@ TEST(MemorySurface, BlitsCopyAndStretchWithinOneFormat) {
             DDERR_INVALIDPIXELFORMAT);
   const Rect outside = {0, 0, 5, 2};
   EXPECT_EQ(copy->Blt(nullptr, source.get(), &outside, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+}
+
+// One destination stretched to from sources and rectangles of several sizes, at every pixel
+// size: each pixel is the nearest source pixel at or before its place, whatever the stretches
+// before it left behind.
+TEST(MemorySurface, StretchesOfEverySizeTakeTheNearestPixelBefore) {
+  struct Case {
+    Rect to;
+    std::uint32_t fromWidth, fromHeight;
+  };
+  const Case cases[] = {{{0, 0, 10, 6}, 8, 4},  // 640 to 800 in small: rows and columns repeat
+                        {{0, 0, 10, 6}, 5, 3},  // the same destination from a narrower source
+                        {{1, 1, 10, 7}, 3, 5},  // a narrower source on the same destination
+                        {{0, 0, 4, 2}, 8, 4},   // shrunk
+                        {{2, 0, 9, 7}, 7, 2}};  // taller only
+  for (const DDPixelFormat& format : {k565, k888, k8888}) {
+    auto destination = Make(Desc(10, 7, format));
+    const std::uint32_t bytes = format.bitCount / 8;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(format.bitCount) + " from " + std::to_string(c.fromWidth) + "x" +
+                   std::to_string(c.fromHeight));
+      auto source = Make(Desc(c.fromWidth, c.fromHeight, format));
+      DDSurfaceDesc locked;
+      ASSERT_EQ(source->Lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+      for (std::uint32_t y = 0; y < c.fromHeight; ++y) {
+        for (std::uint32_t x = 0; x < c.fromWidth; ++x) {
+          const std::uint32_t value = 0x1000 * y + 0x10 * x + 7;
+          std::memcpy(static_cast<std::uint8_t*>(locked.surface) + y * locked.pitch + x * bytes,
+                      &value, bytes);
+        }
+      }
+      source->Unlock();
+      ASSERT_EQ(destination->Blt(&c.to, source.get(), nullptr, DDBLT_WAIT, nullptr), DD_OK);
+      ASSERT_EQ(destination->Lock(nullptr, &locked, DDLOCK_WAIT), DD_OK);
+      const std::int32_t w = c.to.right - c.to.left, h = c.to.bottom - c.to.top;
+      for (std::int32_t y = 0; y < h; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+          std::uint32_t value = 0;
+          std::memcpy(&value,
+                      static_cast<std::uint8_t*>(locked.surface) + (c.to.top + y) * locked.pitch +
+                          (c.to.left + x) * bytes,
+                      bytes);
+          const std::uint32_t sx = std::uint32_t(x) * c.fromWidth / std::uint32_t(w);
+          const std::uint32_t sy = std::uint32_t(y) * c.fromHeight / std::uint32_t(h);
+          const std::uint32_t expected = 0x1000 * sy + 0x10 * sx + 7;
+          EXPECT_EQ(value, expected) << x << ", " << y;
+        }
+      }
+      destination->Unlock();
+    }
+  }
 }
 
 TEST(MemorySurface, OverlappingBlitWithinOneSurfaceReadsBeforeWriting) {
