@@ -44,10 +44,23 @@ std::uint32_t Pack(const CPixelBuffer& buffer, std::uint32_t colour) {
   return CPixelFormat::PackColor(buffer.m_Format, colour);
 }
 
-// One row of count pixels of 2 or 4 bytes: sixteen bytes a store where the vector unit allows.
+// One span of count pixels of 2 or 4 bytes. A long span goes through the processor's string
+// store, which writes whole cache lines without reading them first, as memset does; a short one
+// sixteen bytes a store where the vector unit allows.
 template <int kBytes>
 void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t packed) {
   std::size_t x = 0;
+#if defined(__x86_64__)
+  constexpr std::size_t kStringStoreBytes = 4096;
+  if (count * kBytes >= kStringStoreBytes) {
+    const std::uint64_t pattern = kBytes == 2 ? 0x0001000100010001ull * (packed & 0xffff)
+                                              : std::uint64_t(packed) << 32 | packed;
+    std::size_t words = count * kBytes / 8;
+    void* at = row;
+    x = words * 8 / kBytes;
+    asm volatile("rep stosq" : "+D"(at), "+c"(words) : "a"(pattern) : "memory");
+  }
+#endif
 #if defined(__SSE2__)
   const __m128i pattern = kBytes == 2 ? _mm_set1_epi16(static_cast<short>(packed))
                                       : _mm_set1_epi32(static_cast<int>(packed));
@@ -59,6 +72,14 @@ void FillRow(std::uint8_t* row, std::size_t count, std::uint32_t packed) {
 template <int kBytes>
 void FillArea(CPixelBuffer& buffer, const CPixelRect& area, std::uint32_t packed) {
   const std::size_t count = std::size_t(area.m_Right - area.m_Left + 1);
+  const std::size_t rows = std::size_t(area.m_Bottom - area.m_Top + 1);
+  // Rows that follow one another without a gap are one span.
+  if constexpr (kBytes == 2 || kBytes == 4) {
+    if (std::int64_t(count) == buffer.m_Pitch) {
+      FillRow<kBytes>(buffer.PixelAddress(area.m_Left, area.m_Top), count * rows, packed);
+      return;
+    }
+  }
   for (std::int32_t y = area.m_Top; y <= area.m_Bottom; ++y) {
     std::uint8_t* row = buffer.PixelAddress(area.m_Left, y);
     if constexpr (kBytes == 1) {
