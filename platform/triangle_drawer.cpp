@@ -11,6 +11,9 @@ namespace {
 enum class Target { k565, k555, k8888 };
 enum class Filter { kPoint, kLinear };
 enum class Blending { kOff, kOn };
+enum class Depth { kNone, k16, k32 };
+// One stage whose colour operation is known when the loop is chosen, or any stages (kStages).
+enum class Combine { kStages, kSelect1, kSelect2, kModulate, kModulate2x };
 enum class TexelLayout { kNone, kA8R8G8B8, kX8R8G8B8, kR5G6B5, kA1R5G5B5 };
 
 // The per-pixel helpers are forced inline: each is small, and a call per pixel costs more than
@@ -172,27 +175,35 @@ QZR_PIXEL_INLINE Colour Sample(const Texture& t, float u, float v) {
   }
 }
 
-QZR_PIXEL_INLINE bool Compare(std::uint32_t function, std::uint32_t value,
-                              std::uint32_t reference) {
-  switch (function) {
-    case D3DCompare::kNever:
-      return false;
-    case D3DCompare::kLess:
-      return value < reference;
-    case D3DCompare::kEqual:
-      return value == reference;
-    case D3DCompare::kLessEqual:
-      return value <= reference;
-    case D3DCompare::kGreater:
-      return value > reference;
-    case D3DCompare::kNotEqual:
-      return value != reference;
-    case D3DCompare::kGreaterEqual:
-      return value >= reference;
-    default:
-      return true;
+// A comparison function as the outcomes it accepts: tested without a branch on the function.
+struct Comparison {
+  bool less = true, equal = true, greater = true;
+
+  static Comparison Of(std::uint32_t function) {
+    switch (function) {
+      case D3DCompare::kNever:
+        return {false, false, false};
+      case D3DCompare::kLess:
+        return {true, false, false};
+      case D3DCompare::kEqual:
+        return {false, true, false};
+      case D3DCompare::kLessEqual:
+        return {true, true, false};
+      case D3DCompare::kGreater:
+        return {false, false, true};
+      case D3DCompare::kNotEqual:
+        return {true, false, true};
+      case D3DCompare::kGreaterEqual:
+        return {false, true, true};
+      default:
+        return {true, true, true};
+    }
   }
-}
+  QZR_PIXEL_INLINE bool operator()(std::uint32_t value, std::uint32_t reference) const {
+    return (less & (value < reference)) | (equal & (value == reference)) |
+           (greater & (value > reference));
+  }
+};
 
 struct Stage {
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -215,15 +226,24 @@ QZR_PIXEL_INLINE std::uint32_t Operate(std::uint32_t op, std::uint32_t a, std::u
   }
 }
 
+template <Combine C>
+QZR_PIXEL_INLINE std::uint32_t OperateAs(std::uint32_t a, std::uint32_t b) {
+  if constexpr (C == Combine::kSelect1) return a;
+  if constexpr (C == Combine::kSelect2) return b;
+  if constexpr (C == Combine::kModulate) return MulDiv255(a, b);
+  if constexpr (C == Combine::kModulate2x) return std::min(255u, 2 * MulDiv255(a, b));
+  return a;
+}
+
 // Everything a triangle's pixels need, fixed for one draw call.
 struct DrawSetup {
   const RasterImage* target;
   const RasterImage* depth;  // null: no z test and no z write
   bool depth32;
-  std::uint32_t zFunction;
+  Comparison zTest;
   bool zWrite;
   bool alphaTest;
-  std::uint32_t alphaFunction;
+  Comparison alphaFunction;
   std::uint32_t alphaReference;
   std::uint32_t sourceBlend;
   std::uint32_t destinationBlend;
@@ -303,7 +323,7 @@ struct Edge {
   std::int64_t bias;  // 1 on top and left edges, which own their boundary pixels
 };
 
-template <Target T, Filter F, Blending B>
+template <Target T, Filter F, Blending B, Depth D, Combine C>
 void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
@@ -415,15 +435,15 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
       }
       bool draw = true;
       std::uint32_t z = 0;
-      if (depthPixel) {
+      if constexpr (D != Depth::kNone) {
         // NaN (from a plane that overflowed) counts as 0.
         const float clamped = attr[kZ] > 0.0f ? std::min(attr[kZ], 1.0f) : 0.0f;
-        if (s.depth32) {
+        if constexpr (D == Depth::k32) {
           z = std::uint32_t(double(clamped) * 4294967295.0);
-          draw = Compare(s.zFunction, z, Load<std::uint32_t>(depthPixel));
+          draw = s.zTest(z, Load<std::uint32_t>(depthPixel));
         } else {
           z = std::uint32_t(clamped * 65535.0f + 0.5f);
-          draw = Compare(s.zFunction, z, Load<std::uint16_t>(depthPixel));
+          draw = s.zTest(z, Load<std::uint16_t>(depthPixel));
         }
       }
       if (draw) {
@@ -432,22 +452,38 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
                                        : flat;
         // Arguments by their code: diffuse, current, texture, texture factor.
         Colour args[4] = {diffuse, diffuse, kWhite, s.factor};
-        for (std::uint32_t i = 0; i < s.stageCount; ++i) {
-          const Stage& stage = s.stages[i];
+        if constexpr (C == Combine::kStages) {
+          for (std::uint32_t i = 0; i < s.stageCount; ++i) {
+            const Stage& stage = s.stages[i];
+            if (stage.samples) args[D3DArgument::kTexture] = Sample<F>(stage.texture, u, v);
+            const Colour& c1 = args[stage.colourArg1];
+            const Colour& c2 = args[stage.colourArg2];
+            Colour next;
+            next.r = Operate(stage.colourOp, c1.r, c2.r);
+            next.g = Operate(stage.colourOp, c1.g, c2.g);
+            next.b = Operate(stage.colourOp, c1.b, c2.b);
+            next.a = stage.alphaOp == D3DOperation::kDisable
+                         ? args[D3DArgument::kCurrent].a
+                         : Operate(stage.alphaOp, args[stage.alphaArg1].a, args[stage.alphaArg2].a);
+            args[D3DArgument::kCurrent] = next;
+          }
+        } else {
+          // One stage whose colour operation is fixed: only its alpha operation is looked up.
+          const Stage& stage = s.stages[0];
           if (stage.samples) args[D3DArgument::kTexture] = Sample<F>(stage.texture, u, v);
           const Colour& c1 = args[stage.colourArg1];
           const Colour& c2 = args[stage.colourArg2];
           Colour next;
-          next.r = Operate(stage.colourOp, c1.r, c2.r);
-          next.g = Operate(stage.colourOp, c1.g, c2.g);
-          next.b = Operate(stage.colourOp, c1.b, c2.b);
+          next.r = OperateAs<C>(c1.r, c2.r);
+          next.g = OperateAs<C>(c1.g, c2.g);
+          next.b = OperateAs<C>(c1.b, c2.b);
           next.a = stage.alphaOp == D3DOperation::kDisable
-                       ? args[D3DArgument::kCurrent].a
+                       ? diffuse.a
                        : Operate(stage.alphaOp, args[stage.alphaArg1].a, args[stage.alphaArg2].a);
           args[D3DArgument::kCurrent] = next;
         }
         Colour current = args[D3DArgument::kCurrent];
-        if (s.alphaTest && !Compare(s.alphaFunction, current.a, s.alphaReference)) draw = false;
+        if (s.alphaTest && !s.alphaFunction(current.a, s.alphaReference)) draw = false;
         if (draw) {
           if constexpr (B == Blending::kOn) {
             const Colour back = ReadPixel<T>(pixel);
@@ -466,17 +502,15 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
                        mix(current.b, back.b)};
           }
           WritePixel<T>(pixel, current);
-          if (depthPixel && s.zWrite) {
-            if (s.depth32) {
-              Store<std::uint32_t>(depthPixel, z);
-            } else {
-              Store<std::uint16_t>(depthPixel, std::uint16_t(z));
-            }
+          if constexpr (D == Depth::k32) {
+            if (s.zWrite) Store<std::uint32_t>(depthPixel, z);
+          } else if constexpr (D == Depth::k16) {
+            if (s.zWrite) Store<std::uint16_t>(depthPixel, std::uint16_t(z));
           }
         }
       }
       pixel += kPixelBytes<T>;
-      if (depthPixel) depthPixel += depthBytes;
+      if constexpr (D != Depth::kNone) depthPixel += depthBytes;
       u += du;
       v += dv;
       attr[kZ] += step[kZ];
@@ -489,26 +523,55 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
 
 using TriangleFunction = void (*)(const DrawSetup&, const TransformedVertex* v[3]);
 
-// Every span loop the drawer has, by target, filter and blending.
-template <Target T>
-constexpr TriangleFunction kByFilterAndBlend[2][2] = {
-    {&DrawTriangle<T, Filter::kPoint, Blending::kOff>,
-     &DrawTriangle<T, Filter::kPoint, Blending::kOn>},
-    {&DrawTriangle<T, Filter::kLinear, Blending::kOff>,
-     &DrawTriangle<T, Filter::kLinear, Blending::kOn>}};
+// Every span loop the drawer has: by target, filter, blending, depth buffer and the stages'
+// combination, so that a pixel tests none of them.
+template <Target T, Filter F, Blending B, Depth D>
+constexpr TriangleFunction kByCombine[5] = {
+    &DrawTriangle<T, F, B, D, Combine::kStages>, &DrawTriangle<T, F, B, D, Combine::kSelect1>,
+    &DrawTriangle<T, F, B, D, Combine::kSelect2>, &DrawTriangle<T, F, B, D, Combine::kModulate>,
+    &DrawTriangle<T, F, B, D, Combine::kModulate2x>};
 
-TriangleFunction Select(Target target, Filter filter, Blending blending) {
+template <Target T, Filter F, Blending B>
+constexpr const TriangleFunction* kByDepth[3] = {kByCombine<T, F, B, Depth::kNone>,
+                                                 kByCombine<T, F, B, Depth::k16>,
+                                                 kByCombine<T, F, B, Depth::k32>};
+
+template <Target T>
+constexpr const TriangleFunction* const* kByFilterAndBlend[2][2] = {
+    {kByDepth<T, Filter::kPoint, Blending::kOff>, kByDepth<T, Filter::kPoint, Blending::kOn>},
+    {kByDepth<T, Filter::kLinear, Blending::kOff>, kByDepth<T, Filter::kLinear, Blending::kOn>}};
+
+TriangleFunction Select(Target target, Filter filter, Blending blending, Depth depth,
+                        Combine combine) {
   const int f = filter == Filter::kLinear ? 1 : 0;
   const int b = blending == Blending::kOn ? 1 : 0;
+  const int d = int(depth), c = int(combine);
   switch (target) {
     case Target::k565:
-      return kByFilterAndBlend<Target::k565>[f][b];
+      return kByFilterAndBlend<Target::k565>[f][b][d][c];
     case Target::k555:
-      return kByFilterAndBlend<Target::k555>[f][b];
+      return kByFilterAndBlend<Target::k555>[f][b][d][c];
     case Target::k8888:
-      return kByFilterAndBlend<Target::k8888>[f][b];
+      return kByFilterAndBlend<Target::k8888>[f][b][d][c];
   }
   return nullptr;
+}
+
+// The colour operation a single stage's loop is built for; any other stays with kStages.
+Combine CombineOf(const DrawSetup& s) {
+  if (s.stageCount != 1) return Combine::kStages;
+  switch (s.stages[0].colourOp) {
+    case D3DOperation::kSelectArgument1:
+      return Combine::kSelect1;
+    case D3DOperation::kSelectArgument2:
+      return Combine::kSelect2;
+    case D3DOperation::kModulate:
+      return Combine::kModulate;
+    case D3DOperation::kModulate2x:
+      return Combine::kModulate2x;
+    default:
+      return Combine::kStages;
+  }
 }
 
 bool Usable(const TransformedVertex& v) {
@@ -584,10 +647,10 @@ void DrawTriangleList(const RasterStates& states, const RasterImage& target,
     s.depth = depth;
     s.depth32 = depth->format.bitCount == 32;
   }
-  s.zFunction = states.Render(D3DRenderState::kZFunction);
+  s.zTest = Comparison::Of(states.Render(D3DRenderState::kZFunction));
   s.zWrite = states.Render(D3DRenderState::kZWriteEnable) != 0;
   s.alphaTest = states.Render(D3DRenderState::kAlphaTestEnable) != 0;
-  s.alphaFunction = states.Render(D3DRenderState::kAlphaFunction);
+  s.alphaFunction = Comparison::Of(states.Render(D3DRenderState::kAlphaFunction));
   s.alphaReference = states.Render(D3DRenderState::kAlphaReference) & 255;
   s.sourceBlend = states.Render(D3DRenderState::kSourceBlend);
   s.destinationBlend = states.Render(D3DRenderState::kDestinationBlend);
@@ -630,7 +693,8 @@ void DrawTriangleList(const RasterStates& states, const RasterImage& target,
                             : Filter::kPoint;
   const Blending blending =
       states.Render(D3DRenderState::kAlphaBlendEnable) ? Blending::kOn : Blending::kOff;
-  const TriangleFunction draw = Select(format, filter, blending);
+  const Depth depthMode = !s.depth ? Depth::kNone : s.depth32 ? Depth::k32 : Depth::k16;
+  const TriangleFunction draw = Select(format, filter, blending, depthMode, CombineOf(s));
   const std::uint32_t cull = states.Render(D3DRenderState::kCullMode);
 
   for (std::uint32_t i = 0; i + 3 <= count; i += 3) {

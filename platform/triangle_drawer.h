@@ -3,8 +3,9 @@
 // vertices (kTransformedVertexFormat; specular and the second texture pair are ignored) into a
 // 16-bit 5:6:5 or 5:5:5 or a 32-bit target, with a 16- or 32-bit depth buffer. Coverage follows
 // the top-left rule at pixel centres in exact integer arithmetic, so triangles sharing an edge
-// draw each of its pixels once. One span loop is instantiated per target format, filter and
-// blending; the texture stages are combined per pixel from the states.
+// draw each of its pixels once. One span loop is instantiated per target format, filter,
+// blending, depth buffer and single stage's colour operation, chosen once per draw call; other
+// stage setups are combined per pixel from the states.
 #include <array>
 #include <cstdint>
 

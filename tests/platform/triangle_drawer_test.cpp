@@ -297,6 +297,66 @@ TEST(TriangleDrawer, StageOperations) {
   }
 }
 
+// A stage that passes the current colour on changes nothing, but sends the drawing through the
+// loop that reads every stage's states: each single-stage loop must give its pixels exactly.
+TEST(TriangleDrawer, EachSingleStageLoopDrawsWhatTheGeneralLoopDraws) {
+  Picture texture(8, 8, Argb8888());
+  for (std::uint32_t y = 0; y < 8; ++y) {
+    for (std::uint32_t x = 0; x < 8; ++x) texture.Set(x, y, 0x10305070u * (x + 1) ^ (y << 29));
+  }
+  // A perspective quad, Gouraud-shaded, with uneven depths.
+  std::vector<TransformedVertex> quad = {
+      V(1.3f, 0.7f, 0xFF20C040, 0, 0, 0.1f, 1.0f),   V(30.2f, 2.1f, 0x80FF0000, 2, 0, 0.9f, 0.5f),
+      V(28.6f, 25.4f, 0x400000FF, 2, 2, 0.4f, 0.5f), V(1.3f, 0.7f, 0xFF20C040, 0, 0, 0.1f, 1.0f),
+      V(28.6f, 25.4f, 0x400000FF, 2, 2, 0.4f, 0.5f), V(2.2f, 27.9f, 0xC0808080, 0, 2, 0.7f, 1.0f)};
+  const std::uint32_t ops[] = {D3DOperation::kSelectArgument1, D3DOperation::kSelectArgument2,
+                               D3DOperation::kModulate, D3DOperation::kModulate2x};
+  const std::uint32_t alphaOps[] = {D3DOperation::kDisable, D3DOperation::kModulate};
+  for (const DDPixelFormat& format : {k565, k555, k8888}) {
+    for (const std::uint32_t op : ops) {
+      for (const std::uint32_t alphaOp : alphaOps) {
+        for (const std::uint32_t filter : {D3DFilter::kPoint, D3DFilter::kLinear}) {
+          for (const std::uint32_t depthBits : {0u, 16u, 32u}) {
+            for (const std::uint32_t blend : {0u, 1u}) {
+              SCOPED_TRACE(testing::Message()
+                           << format.bitCount << " op " << op << " alpha " << alphaOp << " filter "
+                           << filter << " depth " << depthBits << " blend " << blend);
+              RasterStates states = Textured(texture.image);
+              SetStage(states, D3DStageState::kColourOperation, op);
+              SetStage(states, D3DStageState::kColourArgument2, D3DArgument::kDiffuse);
+              SetStage(states, D3DStageState::kAlphaOperation, alphaOp);
+              SetStage(states, D3DStageState::kAlphaArgument2, D3DArgument::kDiffuse);
+              SetStage(states, D3DStageState::kMagnificationFilter, filter);
+              SetStage(states, D3DStageState::kAddressU, D3DAddress::kMirror);
+              SetRender(states, D3DRenderState::kZEnable, depthBits != 0);
+              SetRender(states, D3DRenderState::kZFunction, D3DCompare::kLess);
+              SetRender(states, D3DRenderState::kAlphaTestEnable, 1);
+              SetRender(states, D3DRenderState::kAlphaFunction, D3DCompare::kGreater);
+              SetRender(states, D3DRenderState::kAlphaReference, 0x30);
+              SetRender(states, D3DRenderState::kAlphaBlendEnable, blend);
+              SetRender(states, D3DRenderState::kSourceBlend, D3DBlend::kSourceAlpha);
+              SetRender(states, D3DRenderState::kDestinationBlend, D3DBlend::kInverseSourceAlpha);
+              RasterStates general = states;
+              SetStage(general, D3DStageState::kColourOperation, D3DOperation::kSelectArgument1, 1);
+              SetStage(general, D3DStageState::kColourArgument1, D3DArgument::kCurrent, 1);
+              SetStage(general, D3DStageState::kAlphaOperation, D3DOperation::kSelectArgument1, 1);
+              SetStage(general, D3DStageState::kAlphaArgument1, D3DArgument::kCurrent, 1);
+
+              Picture one(32, 32, format, 0x5A), two(32, 32, format, 0x5A);
+              const DDPixelFormat depthFormat = Depth(depthBits ? depthBits : 16);
+              Picture depthOne(32, 32, depthFormat, 0x80), depthTwo(32, 32, depthFormat, 0x80);
+              Draw(states, one, quad, depthBits ? &depthOne : nullptr);
+              Draw(general, two, quad, depthBits ? &depthTwo : nullptr);
+              ASSERT_EQ(one.storage, two.storage);
+              ASSERT_EQ(depthOne.storage, depthTwo.storage);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TriangleDrawer, SecondStageModulatesTheFirst) {
   SmallTexture texture;
   RasterStates states = Textured(texture.picture.image);
