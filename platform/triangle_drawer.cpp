@@ -450,9 +450,10 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
         const Colour diffuse = gouraud ? Colour{Channel(attr[kA]), Channel(attr[kR]),
                                                 Channel(attr[kG]), Channel(attr[kB])}
                                        : flat;
-        // Arguments by their code: diffuse, current, texture, texture factor.
-        Colour args[4] = {diffuse, diffuse, kWhite, s.factor};
+        Colour current;
         if constexpr (C == Combine::kStages) {
+          // Arguments by their code: diffuse, current, texture, texture factor.
+          Colour args[4] = {diffuse, diffuse, kWhite, s.factor};
           for (std::uint32_t i = 0; i < s.stageCount; ++i) {
             const Stage& stage = s.stages[i];
             if (stage.samples) args[D3DArgument::kTexture] = Sample<F>(stage.texture, u, v);
@@ -467,22 +468,27 @@ void DrawTriangle(const DrawSetup& s, const TransformedVertex* v[3]) {
                          : Operate(stage.alphaOp, args[stage.alphaArg1].a, args[stage.alphaArg2].a);
             args[D3DArgument::kCurrent] = next;
           }
+          current = args[D3DArgument::kCurrent];
         } else {
-          // One stage whose colour operation is fixed: only its alpha operation is looked up.
+          // One stage whose colour operation is fixed: only its alpha operation is looked up,
+          // and the arguments are picked by value rather than from an array in memory.
           const Stage& stage = s.stages[0];
-          if (stage.samples) args[D3DArgument::kTexture] = Sample<F>(stage.texture, u, v);
-          const Colour& c1 = args[stage.colourArg1];
-          const Colour& c2 = args[stage.colourArg2];
+          const Colour texel = stage.samples ? Sample<F>(stage.texture, u, v) : kWhite;
+          const auto pick = [&](std::uint32_t code) {
+            return code == D3DArgument::kTexture         ? texel
+                   : code == D3DArgument::kTextureFactor ? s.factor
+                                                         : diffuse;
+          };
+          const Colour c1 = pick(stage.colourArg1), c2 = pick(stage.colourArg2);
           Colour next;
           next.r = OperateAs<C>(c1.r, c2.r);
           next.g = OperateAs<C>(c1.g, c2.g);
           next.b = OperateAs<C>(c1.b, c2.b);
           next.a = stage.alphaOp == D3DOperation::kDisable
                        ? diffuse.a
-                       : Operate(stage.alphaOp, args[stage.alphaArg1].a, args[stage.alphaArg2].a);
-          args[D3DArgument::kCurrent] = next;
+                       : Operate(stage.alphaOp, pick(stage.alphaArg1).a, pick(stage.alphaArg2).a);
+          current = next;
         }
-        Colour current = args[D3DArgument::kCurrent];
         if (s.alphaTest && !s.alphaFunction(current.a, s.alphaReference)) draw = false;
         if (draw) {
           if constexpr (B == Blending::kOn) {
