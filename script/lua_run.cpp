@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "framework/log.h"
 #include "platform/data_path.h"
@@ -32,9 +33,56 @@ void CallErrorMessageProtected(lua_State* L, const char* message) {
   lua_settop(L, top);
 }
 
+// One handler's run of identical errors.
+struct ErrorRun {
+  std::string m_Message;
+  std::uint64_t m_Count = 0;      // in a row, the first included
+  std::uint64_t m_Unwritten = 0;  // counted since the last line about them
+  std::uint64_t m_NextLine = 10;  // the count at which the next line is written
+};
+
+std::string s_LastError;
+const std::string* s_Source = nullptr;  // the handler running, or null
+std::unordered_map<std::string, ErrorRun> s_Runs;
+
+void WriteRepeats(const std::string& key, ErrorRun& run) {
+  if (run.m_Unwritten == 0) return;
+  WriteLog("\n/** LUA ERROR in %s: the same error %llu more times (%llu in a row)\n", key.c_str(),
+           static_cast<unsigned long long>(run.m_Unwritten),
+           static_cast<unsigned long long>(run.m_Count));
+  run.m_Unwritten = 0;
+}
+
+// True when the error is written in full; otherwise it has been counted.
+bool CountError(const std::string& key, const std::string& message) {
+  ErrorRun& run = s_Runs[key];
+  if (run.m_Count == 0 || run.m_Message != message) {
+    WriteRepeats(key, run);
+    run = ErrorRun{message, 1};
+    return true;
+  }
+  ++run.m_Count;
+  if (run.m_Count <= LuaErrorSource::kFullErrorReports) return true;
+  ++run.m_Unwritten;
+  if (run.m_Count >= run.m_NextLine) {
+    WriteRepeats(key, run);
+    // 10, 100, 1000, then every 1000: a log line every few seconds at most, however long it runs.
+    run.m_NextLine = run.m_NextLine < 1000 ? run.m_NextLine * 10 : run.m_NextLine + 1000;
+  }
+  return false;
+}
+
 // The log keeps the position that the script's message leaves to the traceback.
 void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
   if (message == nullptr) return;
+  if (position == nullptr) position = "";
+  try {
+    s_LastError = std::string(position) + message;
+    // A counted repeat goes to neither the log nor _ERRORMESSAGE, whose default prints it too.
+    if (s_Source != nullptr && !CountError(*s_Source, s_LastError)) return;
+  } catch (const std::bad_alloc&) {
+    // Without memory for the bookkeeping the error is written in full.
+  }
   WriteLog("\n/** LUA ERROR\n");
   WriteLog("%s%s", position, message);
   CallErrorMessageProtected(L, message);
@@ -66,6 +114,19 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
 }
 
 }  // namespace
+
+const std::string& LastReportedLuaError() { return s_LastError; }
+
+LuaErrorSource::LuaErrorSource(std::string key) : m_Key(std::move(key)), m_Outer(s_Source) {
+  s_Source = &m_Key;
+}
+
+LuaErrorSource::~LuaErrorSource() { s_Source = m_Outer; }
+
+void FlushLuaErrorRepeats() {
+  for (auto& [key, run] : s_Runs) WriteRepeats(key, run);
+  s_Runs.clear();
+}
 
 void ReportLuaError(lua_State* L, const char* message) { ReportLuaErrorAt(L, "", message); }
 

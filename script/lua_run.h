@@ -3,12 +3,38 @@
 // the log under "\n/** LUA ERROR\n", handed to the script's _ERRORMESSAGE and answered as a
 // status, never as an escape through the Lua library's C frames.
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 struct lua_State;
 
 // The error path: the heading, then the message as one log entry ('%' has no special meaning),
 // then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
 void ReportLuaError(lua_State* L, const char* message);
+
+// The message of the last error reported (empty before the first).
+const std::string& LastReportedLuaError();
+
+// Names the script handler whose errors are reported while it lives ("TABLE.Handler"). A handler
+// that fails the same way again and again (an Update each frame) has its first
+// kFullErrorReports errors in a row written in full and handed to _ERRORMESSAGE; later ones are
+// only counted, and the count is written at growing intervals, when the error changes and when
+// the host closes.
+class LuaErrorSource {
+ public:
+  static constexpr std::uint64_t kFullErrorReports = 3;
+  explicit LuaErrorSource(std::string key);
+  ~LuaErrorSource();
+  LuaErrorSource(const LuaErrorSource&) = delete;
+  LuaErrorSource& operator=(const LuaErrorSource&) = delete;
+
+ private:
+  std::string m_Key;
+  const std::string* m_Outer;
+};
+
+// Writes the counts not yet written and forgets every handler's last error.
+void FlushLuaErrorRepeats();
 
 // The step that follows an error outside every protected call in the engine's error path: the
 // global _ERRORMESSAGE gets the "Unable to recover" text.

@@ -136,6 +136,7 @@ HandlerResult RunHandler(lua_State* L, std::string table, std::string path, cons
   HandlerCall call{
       table.c_str(), &path, handler, arguments.begin(), static_cast<int>(arguments.size()),
       results};
+  const LuaErrorSource source(table + "." + handler);
   if (LuaRunGuarded(L, CallHandler, &call) != 0) {
     WriteLog(errorLine, table.c_str());
     return {Outcome::kFailed};

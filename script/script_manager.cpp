@@ -115,6 +115,7 @@ void CScriptManager::Destroy() {
     m_Scripts.erase(first);
     script.reset();
   }
+  FlushLuaErrorRepeats();
   if (m_State != nullptr) {
     UnregisterDatabaseFunctions(m_State);
     LuaRunGuarded(m_State, CloseState, nullptr);

@@ -255,4 +255,65 @@ TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
       << Log();
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// A place's Update that fails each frame: its first errors are written in full, the rest only
+// counted, the count written at growing intervals, when the error changes and when the host
+// closes. The errors of another handler keep their own count.
+TEST_F(HostTest, AnUpdateFailingEveryFrameHasItsRepeatsCounted) {
+  const int handle = Load("scp/Broken.scp",
+                          "BROKEN = {}\n"
+                          "function BROKEN.Update(t)\n"
+                          "  if t > 500 then error('another') end\n"
+                          "  local x = nil\n"
+                          "  return x.y\n"
+                          "end\n"
+                          "function BROKEN.SoundNotify() error('sound') end\n");
+  ASSERT_GE(handle, 0);
+  ASSERT_EQ(Run("handed = 0\n_ERRORMESSAGE = function(m) handed = handed + 1 end"), 0);
+  m_Debugger.clear();
+  for (int frame = 0; frame < 250; ++frame) {
+    EXPECT_FALSE(Host().ScriptUpdate(handle, 16));
+    if (frame % 50 == 0) Host().SoundNotifyScript(handle, "snd", false, false, 0);
+  }
+  std::string log = Log();
+  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\n"), 6u) << log;  // three of each
+  EXPECT_EQ(Occurrences(log, "attempt to index"), 3u) << log;
+  EXPECT_EQ(Occurrences(log, "sound"), 3u) << log;
+  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 7 more times (10 in a row)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 90 more times (100 in a row)"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("BROKEN.SoundNotify: the same error"), std::string::npos) << log;
+  EXPECT_EQ(Global("handed"), "6");  // the script's own handler hears the full reports only
+
+  // Another error: the count so far, then the new one in full.
+  m_Debugger.clear();
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 600));
+  log = Log();
+  const std::size_t counted =
+      log.find("LUA ERROR in BROKEN.Update: the same error 150 more times (250 in a row)");
+  ASSERT_NE(counted, std::string::npos) << log;
+  EXPECT_GT(log.find("another"), counted) << log;
+
+  for (int frame = 0; frame < 4; ++frame) Host().ScriptUpdate(handle, 600);
+  m_Debugger.clear();
+  Host().Destroy();
+  log = Log();
+  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 2 more times (5 in a row)"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("LUA ERROR in BROKEN.SoundNotify: the same error 2 more times (5 in a row)"),
+            std::string::npos)
+      << log;
+}
+
 }  // namespace
