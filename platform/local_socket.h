@@ -63,7 +63,8 @@ bool CheckPeerUser(std::uint32_t peerUid, std::string* why);
 std::uint32_t CurrentUserId();
 
 // The listening end (the debugger's client, and the tests' peer). Makes the folder owner-only
-// when it creates it and refuses one that fails the folder check.
+// when it creates it and refuses one that fails the folder check, and refuses to listen while
+// another listener holds the socket.
 class CLocalListener {
  public:
   ~CLocalListener();
@@ -76,8 +77,9 @@ class CLocalListener {
   std::unique_ptr<ILocalConnection> Accept(int milliseconds, std::string* why);
 
  private:
-  CLocalListener(int descriptor, std::filesystem::path socket);
+  CLocalListener(int descriptor, int lock, std::filesystem::path socket);
   int m_Descriptor;
+  int m_Lock;
   std::filesystem::path m_Socket;
 };
 

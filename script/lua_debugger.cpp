@@ -167,14 +167,24 @@ void CLuaDebuggerServer::Send(std::uint32_t command, std::uint32_t size, const v
     return;
   }
   m_Acknowledged = false;
+  if (command == kClosing) m_Closing = true;
   SendNoWait(command, size, data);
+  ++m_AcknowledgeWaits;
   WaitFor(m_Acknowledged, m_AcknowledgeTimeout);
+  --m_AcknowledgeWaits;
+  if (m_AcknowledgeWaits == 0 && !m_Answering) RunDeferred();
 }
 
 void CLuaDebuggerServer::SendNoWait(std::uint32_t command, std::uint32_t size, const void* data) {
   if (!m_Connected) return;
   m_Outgoing = {command, size, data};
-  if (!m_Client->Send(command, data, size)) LoseConnection();
+  if (!m_Client->Send(command, data, size)) {
+    if (m_Closing) {
+      Close();
+    } else {
+      LoseConnection();
+    }
+  }
 }
 
 void CLuaDebuggerServer::Close() {
@@ -185,6 +195,7 @@ void CLuaDebuggerServer::Close() {
   m_State = nullptr;
   m_Connected = false;
   m_Break = m_StepInto = m_StepOut = false;
+  m_Deferred.clear();
 }
 
 void CLuaDebuggerServer::LoseConnection() {
@@ -212,10 +223,15 @@ void CLuaDebuggerServer::WaitFor(const bool& flag, std::optional<std::uint32_t> 
 
 void CLuaDebuggerServer::PollClient() {
   platform::SocketFrame frame;
-  while (m_Connected) {
+  for (int taken = 0; taken < kFramesPerPoll && m_Connected; ++taken) {
     const platform::ReceiveResult result = m_Client->Receive(&frame);
     if (result == platform::ReceiveResult::kNothing) return;
     if (result == platform::ReceiveResult::kLost) {
+      if (m_Closing) {
+        // The client leaves once it has seen the game close: the normal end of the link.
+        Close();
+        return;
+      }
       WriteLog("Lua Debugger Server : the client closed the link or sent a broken frame\n");
       LoseConnection();
       return;
@@ -272,14 +288,6 @@ std::int32_t CLuaDebuggerServer::BreakpointCount(const std::string& file, std::i
   return count == lines->second.end() ? 0 : count->second;
 }
 
-void CLuaDebuggerServer::IndexBreakpointLines() {
-  m_BreakpointLines.clear();
-  for (const auto& [file, lines] : m_Breakpoints) {
-    for (const auto& [line, count] : lines) m_BreakpointLines.push_back(line);
-  }
-  std::sort(m_BreakpointLines.begin(), m_BreakpointLines.end());
-}
-
 void CLuaDebuggerServer::CallHook(lua_State*, lua_Debug* ar) {
   // The event alone decides; the function's description is not needed for it. A tail return
   // ends a frame like a return, as every tail call came with a call event.
@@ -333,13 +341,18 @@ void CLuaDebuggerServer::OnCopyData(platform::WindowHandle,
     case kClearBreakpoint:
       if (!LuaStopRecord::Decode(record.data, record.size, &stop)) break;
       if (record.command == kSetBreakpoint) {
-        ++m_Breakpoints[stop.m_File][stop.m_Line];
-      } else if (BreakpointCount(stop.m_File, stop.m_Line) > 0) {
+        SetBreakpoint(stop);
+        return;
+      }
+      if (BreakpointCount(stop.m_File, stop.m_Line) > 0) {
         auto& lines = m_Breakpoints[stop.m_File];
-        if (--lines[stop.m_Line] == 0) lines.erase(stop.m_Line);
+        if (--lines[stop.m_Line] == 0) {
+          lines.erase(stop.m_Line);
+          m_BreakpointLines.erase(
+              std::lower_bound(m_BreakpointLines.begin(), m_BreakpointLines.end(), stop.m_Line));
+        }
         if (lines.empty()) m_Breakpoints.erase(stop.m_File);
       }
-      IndexBreakpointLines();
       return;
     case kInspect:
     case kAssign:
@@ -348,8 +361,7 @@ void CLuaDebuggerServer::OnCopyData(platform::WindowHandle,
         WriteLog("Lua Debugger Server : variable name too long, refused\n");
         return;
       }
-      if (record.command == kAssign && !Assign(variable)) return;
-      Answer(variable);
+      Request(record.command, variable);
       return;
     case kStepOver:
     case kStepInto:
@@ -366,7 +378,62 @@ void CLuaDebuggerServer::OnCopyData(platform::WindowHandle,
            static_cast<unsigned>(record.command), static_cast<unsigned>(record.size));
 }
 
-bool CLuaDebuggerServer::Assign(const LuaVariableRecord& request) {
+void CLuaDebuggerServer::SetBreakpoint(const LuaStopRecord& stop) {
+  if (BreakpointCount(stop.m_File, stop.m_Line) > 0) {
+    ++m_Breakpoints[stop.m_File][stop.m_Line];
+    return;
+  }
+  if (m_BreakpointLines.size() >= kMaxBreakpoints) {
+    WriteLog("Lua Debugger Server : breakpoint at line %d refused, %zu lines have one already\n",
+             static_cast<int>(stop.m_Line), m_BreakpointLines.size());
+    return;
+  }
+  m_Breakpoints[stop.m_File][stop.m_Line] = 1;
+  m_BreakpointLines.insert(
+      std::upper_bound(m_BreakpointLines.begin(), m_BreakpointLines.end(), stop.m_Line),
+      stop.m_Line);
+}
+
+void CLuaDebuggerServer::Request(std::uint32_t command, const LuaVariableRecord& request) {
+  // An answer waits for its acknowledgement while polling: a request arriving meanwhile is
+  // answered after that wait, never inside it, so a flood of them cannot nest the waits.
+  if (m_AcknowledgeWaits > 0 || m_Answering || m_RunningDeferred) {
+    if (m_Deferred.size() >= kMaxDeferred) {
+      WriteLog("Lua Debugger Server : command %u refused, %zu requests wait already\n",
+               static_cast<unsigned>(command), m_Deferred.size());
+      return;
+    }
+    m_Deferred.push_back({command, request});
+    return;
+  }
+  RunRequest(command, request);
+  RunDeferred();
+}
+
+void CLuaDebuggerServer::RunRequest(std::uint32_t command, const LuaVariableRecord& request) {
+  // The variable and its echo go out together; requests meanwhile wait their turn.
+  m_Answering = true;
+  std::string error;
+  if (command == kAssign && !Assign(request, &error)) {
+    AnswerError(request, error);
+  } else {
+    Answer(request);
+  }
+  m_Answering = false;
+}
+
+void CLuaDebuggerServer::RunDeferred() {
+  if (m_RunningDeferred) return;
+  m_RunningDeferred = true;
+  while (m_Connected && !m_Deferred.empty()) {
+    const Deferred next = std::move(m_Deferred.front());
+    m_Deferred.pop_front();
+    RunRequest(next.m_Command, next.m_Record);
+  }
+  m_RunningDeferred = false;
+}
+
+bool CLuaDebuggerServer::Assign(const LuaVariableRecord& request, std::string* error) {
   const NameParts parts = SplitName(request.m_Name);
   // The name is spliced into the chunk: it may only be a name or a table's field.
   const bool wellFormed = IsIdentifier(parts.m_First) &&
@@ -376,10 +443,25 @@ bool CLuaDebuggerServer::Assign(const LuaVariableRecord& request) {
   if (!wellFormed) {
     WriteLog("Lua Debugger Server : assignment to '%s' refused, not a variable name\n",
              request.m_Name.c_str());
+    *error = "not a variable name";
     return false;
   }
   const std::string chunk = request.m_Name + " = " + request.ValueText();
-  return LuaDoString(m_State, chunk.c_str()) == 0;
+  if (LuaDoString(m_State, chunk.c_str()) == 0) return true;
+  *error = LastReportedLuaError();
+  return false;
+}
+
+void CLuaDebuggerServer::AnswerError(const LuaVariableRecord& request, const std::string& error) {
+  LuaVariableRecord answer = request;
+  const std::size_t length = std::min(error.size(), LuaVariableRecord::kMaxText);
+  answer.m_Kind = LuaVariableRecord::kError;
+  answer.m_Length = static_cast<std::int32_t>(length);
+  answer.m_Value.fill(0);
+  std::memcpy(answer.m_Value.data(), error.data(), length);
+  const auto bytes = answer.Encode();
+  Send(kVariable, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+  SendNoWait(kAcknowledge, static_cast<std::uint32_t>(bytes.size()), bytes.data());
 }
 
 void CLuaDebuggerServer::Answer(const LuaVariableRecord& request) {

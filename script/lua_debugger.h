@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ struct LuaVariableRecord {
   static constexpr std::int32_t kText = 5;
   static constexpr std::int32_t kNil = 6;
   static constexpr std::int32_t kUserValue = 7;
+  // An assignment refused: the value holds the reason as text.
+  static constexpr std::int32_t kError = 8;
   static constexpr std::size_t kMaxText = 4096;
 
   std::int32_t m_Kind = 0;
@@ -106,6 +109,13 @@ class CLuaDebuggerServer {
   // Tests shorten the acknowledgement wait.
   void SetAcknowledgeTimeout(std::uint32_t milliseconds) { m_AcknowledgeTimeout = milliseconds; }
 
+  // Frames taken from the socket in one poll: a flooding client cannot hold the frame.
+  static constexpr int kFramesPerPoll = 32;
+  // Inspections and assignments held while an answer waits for its acknowledgement.
+  static constexpr std::size_t kMaxDeferred = 64;
+  // Lines with a breakpoint, all files together.
+  static constexpr std::size_t kMaxBreakpoints = 10000;
+
  private:
   // Waits, pumping messages and polling the socket, until the flag is set, the link is lost or
   // (with a limit) the time has run out.
@@ -114,11 +124,16 @@ class CLuaDebuggerServer {
   void PollClient();
   void Deliver(const platform::SocketFrame& frame);
   void LoseConnection();
+  // An inspection or an assignment; answered at once, or held while an answer waits.
+  void Request(std::uint32_t command, const LuaVariableRecord& request);
+  void RunRequest(std::uint32_t command, const LuaVariableRecord& request);
+  void RunDeferred();
   void Answer(const LuaVariableRecord& request);
+  void AnswerError(const LuaVariableRecord& request, const std::string& error);
   void FillVariable(LuaVariableRecord* record);
-  bool Assign(const LuaVariableRecord& request);
-  // The lines that have a breakpoint in some file, rebuilt whenever the breakpoints change.
-  void IndexBreakpointLines();
+  // False with the reason when the name is refused or the script rejects the value.
+  bool Assign(const LuaVariableRecord& request, std::string* error);
+  void SetBreakpoint(const LuaStopRecord& stop);
   // The capitalised full path of a chunk's file, cached by chunk name; empty when too long.
   const std::string& CachedFullPath(const char* file);
 
@@ -136,9 +151,18 @@ class CLuaDebuggerServer {
   std::vector<bool> m_CallStack;
 
   bool m_Stopped = false;  // inside a stop: locals can be inspected
-  int m_WaitDepth = 0;     // the frame's pump leaves the socket to the wait in progress
+  bool m_Closing = false;  // "closing" sent: the client's end of the link is now the normal end
+  int m_AcknowledgeWaits = 0;
+  bool m_RunningDeferred = false;
+  bool m_Answering = false;
+  struct Deferred {
+    std::uint32_t m_Command;
+    LuaVariableRecord m_Record;
+  };
+  std::deque<Deferred> m_Deferred;
+  int m_WaitDepth = 0;  // the frame's pump leaves the socket to the wait in progress
   std::uint32_t m_AcknowledgeTimeout = 2000;
-  std::vector<std::int32_t> m_BreakpointLines;  // sorted
+  std::vector<std::int32_t> m_BreakpointLines;  // sorted, one entry per file and line
   std::unordered_map<std::string, std::string> m_FullPaths;
   std::string m_LastChunk;  // the last chunk looked up, and its path, spare the map on most lines
   const std::string* m_LastPath = nullptr;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 
 using Server = CLuaDebuggerServer;
 
@@ -42,10 +43,7 @@ std::optional<platform::SocketFrame> CLuaDebugPeer::Next(int milliseconds) {
     if (left.count() <= 0) return std::nullopt;
     m_Game->Wait(static_cast<int>(left.count()));
   }
-  const bool waitedOn = frame.command == Server::kHello || frame.command == Server::kClosing ||
-                        frame.command == Server::kScriptEntered ||
-                        frame.command == Server::kVariable;
-  if (waitedOn && m_AutoAcknowledge) Acknowledge();
+  if (IsWaitedOn(frame.command) && m_AutoAcknowledge) Acknowledge();
   return frame;
 }
 
@@ -92,6 +90,83 @@ bool CLuaDebugPeer::Assign(const std::string& name, const std::string& valueText
   return SendRecord(Server::kAssign, bytes.data(), bytes.size());
 }
 
+bool CLuaDebugPeer::IsWaitedOn(std::uint32_t command) {
+  return command == Server::kHello || command == Server::kClosing ||
+         command == Server::kScriptEntered || command == Server::kVariable;
+}
+
+CLuaDebugPeer::CommandResult CLuaDebugPeer::RunCommand(const std::string& line) {
+  std::istringstream words(line);
+  std::string command;
+  words >> command;
+  std::string name;
+  std::int32_t number = 0;
+  bool sent = true;
+  if (command.empty()) return CommandResult::kDone;
+  if (command == "quit") return CommandResult::kQuit;
+  if (command == "break" && words >> name >> number) {
+    sent = SetBreakpoint(name, number);
+  } else if (command == "clear" && words >> name >> number) {
+    sent = ClearBreakpoint(name, number);
+  } else if (command == "over") {
+    sent = StepOver();
+  } else if (command == "into") {
+    sent = StepInto();
+  } else if (command == "continue") {
+    sent = Continue();
+  } else if (command == "inspect" && words >> name) {
+    sent = Inspect(name);
+  } else if (command == "assign" && words >> name) {
+    std::string value;
+    std::getline(words >> std::ws, value);
+    sent = Assign(name, value);
+  } else {
+    return CommandResult::kUnknown;
+  }
+  return sent ? CommandResult::kDone : CommandResult::kGameGone;
+}
+
+void CLuaDebugPeer::RunSession(const std::function<std::vector<std::string>()>& typed,
+                               const std::function<void(const std::string&)>& print) {
+  const bool autoAcknowledge = m_AutoAcknowledge;
+  m_AutoAcknowledge = false;
+  // Runs what was typed so far; false once the session is over.
+  const auto runTyped = [&] {
+    for (const std::string& line : typed()) {
+      switch (RunCommand(line)) {
+        case CommandResult::kQuit:
+          return false;
+        case CommandResult::kGameGone:
+          print("game gone");
+          return false;
+        case CommandResult::kUnknown:
+          print("unknown command: " + line);
+          break;
+        case CommandResult::kDone:
+          break;
+      }
+    }
+    return true;
+  };
+  for (;;) {
+    if (auto frame = Next(20)) {
+      print(Describe(*frame));
+      // The game goes on once acknowledged: what was typed before (breakpoints above all)
+      // reaches it first.
+      if (IsWaitedOn(frame->command)) {
+        if (!runTyped()) break;
+        Acknowledge();
+      }
+      if (frame->command == Server::kClosing) break;
+    } else if (!Connected()) {
+      print("game gone");
+      break;
+    }
+    if (!runTyped()) break;
+  }
+  m_AutoAcknowledge = autoAcknowledge;
+}
+
 std::string CLuaDebugPeer::Describe(const platform::SocketFrame& frame) {
   const std::uint8_t* data = frame.payload.data();
   const std::size_t size = frame.payload.size();
@@ -135,6 +210,10 @@ std::string CLuaDebugPeer::Describe(const platform::SocketFrame& frame) {
                  std::string(reinterpret_cast<const char*>(variable.m_Value.data()), length) + '"';
         case LuaVariableRecord::kNil:
           return text + "nil";
+        case LuaVariableRecord::kError:
+          return (frame.command == Server::kVariable ? "refused " : "echo refused ") +
+                 variable.m_Name + ": " +
+                 std::string(reinterpret_cast<const char*>(variable.m_Value.data()), length);
         case LuaVariableRecord::kUserValue: {
           std::uint32_t pointer = 0;
           std::memcpy(&pointer, variable.m_Value.data(), sizeof pointer);

@@ -4,9 +4,11 @@
 // their own; tools/bin/luadebug_peer drives it from standard input for developers.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/local_socket.h"
 #include "script/lua_debugger.h"
@@ -24,6 +26,8 @@ class CLuaDebugPeer {
   // Waits for the game; false when none came in time.
   bool Accept(int milliseconds, std::string* why);
   bool Connected() const { return m_Game != nullptr; }
+  // Takes a link made elsewhere as the game's (tests: one end of an in-memory pair).
+  void Adopt(std::unique_ptr<platform::ILocalConnection> game) { m_Game = std::move(game); }
   // Closes the link to the game (the game sees its end).
   void Disconnect();
 
@@ -48,6 +52,18 @@ class CLuaDebugPeer {
 
   // One frame from the game as a line of text (what the command-line peer prints).
   static std::string Describe(const platform::SocketFrame& frame);
+  // The frames after which the game waits for an acknowledgement.
+  static bool IsWaitedOn(std::uint32_t command);
+
+  // One typed command: "break FILE LINE", "clear FILE LINE", "over", "into", "continue",
+  // "inspect NAME", "assign NAME VALUE" or "quit".
+  enum class CommandResult { kDone, kUnknown, kQuit, kGameGone };
+  CommandResult RunCommand(const std::string& line);
+  // The command-line peer with a game taken: prints each frame, runs the typed lines, and
+  // runs those typed so far before acknowledging a frame the game waits on. Ends when the
+  // game closes or goes, or on "quit". `typed` answers the lines typed since its last call.
+  void RunSession(const std::function<std::vector<std::string>()>& typed,
+                  const std::function<void(const std::string&)>& print);
 
  private:
   bool SendRecord(std::uint32_t command, const void* data, std::size_t size);

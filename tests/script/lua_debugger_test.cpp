@@ -318,14 +318,14 @@ TEST_F(DebuggerTest, InspectionAtAStopAnswersLocalsFirstThenGlobalsAndFields) {
   EXPECT_NE(std::find(seen.lines.begin(), seen.lines.end(), "echo pi = 1.1"), seen.lines.end());
 }
 
-TEST_F(DebuggerTest, AssignmentsRunAsScriptAndAreAnsweredUnlessTheyFail) {
+TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresAnswerTheirReason) {
   const fs::path file = WriteFile("values.lua", kValues);
   const std::string full = Full(file);
   StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
             [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
               if (frame.command != Server::kStopped) return;
               peer.Assign("g", "42");
-              peer.Assign("g", "(");          // does not compile: no answer
+              peer.Assign("g", "(");          // does not compile: the error answers
               peer.Assign("g = 1 g", "2");    // not a name: refused
               peer.Assign("t.field.x", "1");  // only name or name.name
               peer.Assign("t.field", "\"new\"");
@@ -336,11 +336,19 @@ TEST_F(DebuggerTest, AssignmentsRunAsScriptAndAreAnsweredUnlessTheyFail) {
   Sync();
   ASSERT_EQ(RunFile(file), 0);
   const Transcript seen = Finish();
-  ASSERT_EQ(seen.variables.size(), 3u);
-  EXPECT_EQ(seen.variables[0].m_Name, "g");
-  EXPECT_EQ(FloatOf(seen.variables[0]), 42.0f);
-  EXPECT_EQ(TextOf(seen.variables[1]), "new");
-  EXPECT_EQ(TextOf(seen.variables[2]), "local");
+  ASSERT_EQ(seen.variables.size(), 6u);
+  const std::vector<LuaVariableRecord>& v = seen.variables;
+  EXPECT_EQ(v[0].m_Name, "g");
+  EXPECT_EQ(FloatOf(v[0]), 42.0f);
+  for (int i : {1, 2, 3}) EXPECT_EQ(v[i].m_Kind, LuaVariableRecord::kError) << v[i].m_Name;
+  EXPECT_NE(TextOf(v[1]).find("g = ("), std::string::npos) << TextOf(v[1]);  // the script's error
+  EXPECT_EQ(TextOf(v[2]), "not a variable name");
+  EXPECT_EQ(v[3].m_Name, "t.field.x");
+  EXPECT_EQ(TextOf(v[4]), "new");
+  EXPECT_EQ(TextOf(v[5]), "local");
+  EXPECT_NE(std::find_if(seen.lines.begin(), seen.lines.end(),
+                         [](const std::string& line) { return line.rfind("refused g: ", 0) == 0; }),
+            seen.lines.end());
   EXPECT_EQ(Global("after"), "42");
   EXPECT_EQ(Global("name"), "changed");
   EXPECT_NE(Log().find("assignment to 'g = 1 g' refused"), std::string::npos);
@@ -541,6 +549,154 @@ TEST_F(DebuggerTest, ScriptsReadFromTheArchivesNeverStop) {
   ASSERT_TRUE(Host().InitializeScript(1));
   EXPECT_EQ(Global("x"), "1");
   EXPECT_TRUE(Finish().stops.empty());
+}
+
+// The game closing: the peer leaves once it has seen "closing", without a word more; that
+// is the link's normal end, with no box about a lost connection.
+TEST_F(DebuggerTest, APeerLeavingAfterTheGameClosesIsTheNormalEnd) {
+  m_Core->m_ScriptDebugger = true;
+  StartPeer([](CLuaDebugPeer& peer) { peer.SetAutoAcknowledge(false); },
+            [](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+              if (frame.command == Server::kClosing) {
+                peer.Disconnect();
+              } else if (frame.command != Server::kHello &&  // acknowledged already
+                         CLuaDebugPeer::IsWaitedOn(frame.command)) {
+                peer.Acknowledge();
+              }
+            });
+  ASSERT_TRUE(Host().Create(nullptr));
+  ASSERT_TRUE(g_pLuaDebuggerServer->IsConnected());
+  testing::internal::CaptureStderr();
+  Host().Destroy();
+  const std::string boxes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(boxes, "");
+  EXPECT_EQ(Log().find("client closed the link"), std::string::npos) << Log();
+  EXPECT_EQ(Finish().lines.back(), "closing");
+}
+
+// A second client would take the first one's socket from under it: it is refused while the
+// first listens, and may listen once the first has gone.
+TEST_F(DebuggerTest, ASecondClientIsRefusedWhileTheFirstListens) {
+  StartPeer({});
+  CLuaDebugPeer second;
+  std::string why;
+  EXPECT_FALSE(second.Listen(&why));
+  EXPECT_NE(why.find("another debugger client listens"), std::string::npos) << why;
+  Attach();
+  EXPECT_TRUE(m_Server->IsConnected());  // the first one's socket is still there
+  Finish();
+  m_Peer.reset();
+  EXPECT_TRUE(second.Listen(&why)) << why;
+}
+
+// The client's frames through an in-memory link, sent by the test itself: what the game takes
+// in one pass of the frame's message pump is known exactly.
+class DebuggerMemoryLinkTest : public DebuggerTest {
+ protected:
+  void SetUp() override {
+    DebuggerTest::SetUp();
+    platform::SetLocalSocketSystem(&m_Sockets);
+    Client().Send(Server::kAcknowledge, nullptr, 0);  // for the hello
+    Attach();
+    ASSERT_TRUE(m_Server->IsConnected());
+    ASSERT_EQ(Frames().size(), 1u);
+  }
+  void TearDown() override {
+    m_Server.reset();
+    platform::SetLocalSocketSystem(nullptr);
+    DebuggerTest::TearDown();
+  }
+  platform::ILocalConnection& Client() { return m_Sockets.Client(); }
+  void SendBreakpoint(std::int32_t line) {
+    const auto bytes = LuaStopRecord{"\\F.LUA", line}.Encode();
+    Client().Send(Server::kSetBreakpoint, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  std::int32_t LinesSet(std::int32_t last) const {
+    std::int32_t count = 0;
+    for (std::int32_t line = 1; line <= last; ++line)
+      count += m_Server->BreakpointCount("\\F.LUA", line);
+    return count;
+  }
+  // What the game sent since the last call, one text a frame.
+  std::vector<std::string> Frames() {
+    std::vector<std::string> lines;
+    platform::SocketFrame frame;
+    while (Client().Receive(&frame) == platform::ReceiveResult::kFrame) {
+      lines.push_back(CLuaDebugPeer::Describe(frame));
+    }
+    return lines;
+  }
+
+  platform::CMemorySocketSystem m_Sockets;
+};
+
+TEST_F(DebuggerMemoryLinkTest, AFloodOfFramesIsTakenAFewAtEachPassOfTheFramePump) {
+  for (std::int32_t line = 1; line <= 100; ++line) SendBreakpoint(line);
+  platform::PumpSystemEvents();
+  EXPECT_EQ(LinesSet(100), Server::kFramesPerPoll);
+  for (int pass = 0; pass < 3; ++pass) platform::PumpSystemEvents();
+  EXPECT_EQ(LinesSet(100), 100);
+
+  // The lines with a breakpoint are bounded; a line set again only counts once more.
+  const auto limit = static_cast<std::int32_t>(Server::kMaxBreakpoints);
+  for (std::int32_t line = 101; line <= limit + 5; ++line) SendBreakpoint(line);
+  SendBreakpoint(7);
+  for (int pass = 0; pass <= limit / Server::kFramesPerPoll + 1; ++pass) {
+    platform::PumpSystemEvents();
+  }
+  EXPECT_EQ(LinesSet(limit + 5), limit + 1);
+  EXPECT_EQ(m_Server->BreakpointCount("\\F.LUA", 7), 2);
+  EXPECT_EQ(m_Server->BreakpointCount("\\F.LUA", limit + 1), 0);
+  EXPECT_NE(Log().find("breakpoint at line 10001 refused"), std::string::npos);
+}
+
+// An inspection that arrives while the answer to another waits for its acknowledgement is
+// answered after that wait, not inside it: a flood of them cannot nest the waits.
+TEST_F(DebuggerMemoryLinkTest, RequestsArrivingWhileAnAnswerWaitsAreAnsweredInTurn) {
+  ASSERT_EQ(Run("g = 1 h = 2"), 0);
+  m_Server->SetAcknowledgeTimeout(5);
+  for (const char* name : {"g", "h"}) {
+    LuaVariableRecord request;
+    request.m_Name = name;
+    const auto bytes = request.Encode();
+    Client().Send(Server::kInspect, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  }
+  platform::PumpSystemEvents();
+  EXPECT_EQ(Frames(), (std::vector<std::string>{"variable g = 1", "echo g = 1", "variable h = 2",
+                                                "echo h = 2"}));
+}
+
+// The command-line peer runs what was typed before it lets the game go on: a breakpoint typed
+// while the game was starting reaches it before the script it is meant for runs.
+TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
+  auto [game, client] = platform::MakeMemoryConnectionPair();
+  CLuaDebugPeer peer;
+  peer.Adopt(std::move(client));
+  const std::string entered = "\\X.LUA";
+  game->Send(Server::kHello, "\0\0\0\0", 4);
+  game->Send(Server::kScriptEntered, entered.c_str(),
+             static_cast<std::uint32_t>(entered.size() + 1));
+  game->Send(Server::kClosing, nullptr, 0);
+  // The typing comes in late: nothing while the hello is handled, the breakpoint by the time
+  // the script is entered.
+  std::vector<std::vector<std::string>> typing = {{}, {}, {"break \\X.LUA 3", "bogus"}};
+  std::vector<std::string> printed;
+  peer.RunSession(
+      [&typing] {
+        if (typing.empty()) return std::vector<std::string>{};
+        std::vector<std::string> next = std::move(typing.front());
+        typing.erase(typing.begin());
+        return next;
+      },
+      [&printed](const std::string& line) { printed.push_back(line); });
+  EXPECT_EQ(printed, (std::vector<std::string>{"hello window 0", "entered \\X.LUA",
+                                               "unknown command: bogus", "closing"}));
+  std::vector<std::uint32_t> commands;
+  platform::SocketFrame frame;
+  while (game->Receive(&frame) == platform::ReceiveResult::kFrame)
+    commands.push_back(frame.command);
+  EXPECT_EQ(commands, (std::vector<std::uint32_t>{Server::kAcknowledge, Server::kSetBreakpoint,
+                                                  Server::kAcknowledge, Server::kAcknowledge}));
 }
 
 }  // namespace

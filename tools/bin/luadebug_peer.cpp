@@ -11,38 +11,16 @@
 #include "tools/luadebug_peer.h"
 
 #include <cstdio>
-#include <deque>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 std::mutex g_Lock;
-std::deque<std::string> g_Lines;
-
-bool RunCommand(CLuaDebugPeer& peer, const std::string& line) {
-  std::istringstream words(line);
-  std::string command;
-  words >> command;
-  std::string name;
-  std::int32_t number = 0;
-  if (command == "break" && words >> name >> number) return peer.SetBreakpoint(name, number);
-  if (command == "clear" && words >> name >> number) return peer.ClearBreakpoint(name, number);
-  if (command == "over") return peer.StepOver();
-  if (command == "into") return peer.StepInto();
-  if (command == "continue") return peer.Continue();
-  if (command == "inspect" && words >> name) return peer.Inspect(name);
-  if (command == "assign" && words >> name) {
-    std::string value;
-    std::getline(words >> std::ws, value);
-    return peer.Assign(name, value);
-  }
-  std::fprintf(stderr, "luadebug_peer: unknown command: %s\n", line.c_str());
-  return true;
-}
+std::vector<std::string> g_Lines;
 
 constexpr char kHelp[] =
     "usage: luadebug_peer\n"
@@ -73,12 +51,8 @@ int main(int argc, char** argv) {
   }
   std::printf("listening at %s\n", platform::DebuggerSocketPath().c_str());
   std::fflush(stdout);
-  while (!peer.Accept(1000, &why)) {
-    if (why != "no peer came") std::fprintf(stderr, "luadebug_peer: %s\n", why.c_str());
-  }
-  std::printf("game connected\n");
-  std::fflush(stdout);
-
+  // Read from the start: breakpoints typed before the game comes are set before its first
+  // script runs.
   std::thread input([] {
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -88,26 +62,25 @@ int main(int argc, char** argv) {
   });
   input.detach();  // a blocked read of standard input cannot be interrupted
 
-  for (;;) {
-    if (auto frame = peer.Next(20)) {
-      std::printf("%s\n", CLuaDebugPeer::Describe(*frame).c_str());
-      std::fflush(stdout);
-      if (frame->command == CLuaDebuggerServer::kClosing) return 0;
-    } else if (!peer.Connected()) {
-      std::printf("game gone\n");
-      return 0;
-    }
-    std::deque<std::string> lines;
-    {
-      std::lock_guard<std::mutex> hold(g_Lock);
-      lines.swap(g_Lines);
-    }
-    for (const std::string& line : lines) {
-      if (line == "quit") return 0;
-      if (!line.empty() && !RunCommand(peer, line)) {
-        std::printf("game gone\n");
-        return 0;
-      }
-    }
+  while (!peer.Accept(1000, &why)) {
+    if (why != "no peer came") std::fprintf(stderr, "luadebug_peer: %s\n", why.c_str());
   }
+  std::printf("game connected\n");
+  std::fflush(stdout);
+  peer.RunSession(
+      [] {
+        std::vector<std::string> lines;
+        std::lock_guard<std::mutex> hold(g_Lock);
+        lines.swap(g_Lines);
+        return lines;
+      },
+      [](const std::string& line) {
+        if (line.rfind("unknown command: ", 0) == 0) {
+          std::fprintf(stderr, "luadebug_peer: %s\n", line.c_str());
+        } else {
+          std::printf("%s\n", line.c_str());
+          std::fflush(stdout);
+        }
+      });
+  return 0;
 }
