@@ -13,8 +13,8 @@
 #include "framework/pixel_convert.h"
 #include "platform/data_path.h"
 #include "platform/keyboard_layout.h"
-#include "script/script_globals.h"
 #include "script/api_interface.h"
+#include "script/script_globals.h"
 #include "ui/interface.h"
 
 namespace {
@@ -70,6 +70,7 @@ bool CSaveFile::OpenRead(const std::string& path) {
   if (!std::filesystem::is_regular_file(real, error)) return false;
   m_File = std::fopen(real.c_str(), "rb");
   if (m_File == nullptr) return false;
+  m_Writing = false;
   const std::uintmax_t size = std::filesystem::file_size(real, error);
   m_Size = error ? 0 : size;
   m_Position = 0;
@@ -83,14 +84,17 @@ bool CSaveFile::OpenWrite(const std::string& path) {
   m_Size = 0;
   m_Position = 0;
   m_Failed = false;
+  m_Writing = true;
   return m_File != nullptr;
 }
 
 bool CSaveFile::Close() {
   if (m_File == nullptr) return false;
-  const bool flushed = std::fflush(m_File) == 0;
+  // A written save is on the disk before it replaces the old one.
+  const bool flushed = m_Writing ? platform::SyncDataFile(m_File) : std::fflush(m_File) == 0;
   const bool closed = std::fclose(m_File) == 0;
   m_File = nullptr;
+  m_Writing = false;
   return flushed && closed && !m_Failed;
 }
 
@@ -254,8 +258,12 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   const std::filesystem::path partialPath = platform::ResolveDataPath(partial);
   std::error_code error;
   if (written) {
-    std::filesystem::rename(partialPath, platform::ResolveDataPath(path), error);
-    if (!error) return true;
+    const std::filesystem::path target = platform::ResolveDataPath(path);
+    std::filesystem::rename(partialPath, target, error);
+    if (!error) {
+      platform::SyncFolder(target.parent_path());
+      return true;
+    }
   }
   std::filesystem::remove(partialPath, error);
   return false;
@@ -402,6 +410,10 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
     }
   }
   file.Close();
+  if (!CheckRecords()) {
+    m_Pending.clear();
+    return false;
+  }
   if (slot >= 0) {
     try {
       if (header.m_HasThumbnail) {
@@ -445,6 +457,32 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
   return type;
 }
 
+bool CSaveManager::CheckRecords() const {
+  std::vector<CItem*> items;
+  bool globals = false;
+  for (const CRecord& record : m_Pending) {
+    if (record.m_Type != kInventory) {
+      globals = globals || record.m_Type <= kFlag;
+      continue;
+    }
+    CItem* item = CCore::GetInstance()->GetRegisteredItem(record.m_Name.c_str());
+    if (item == nullptr) {
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
+               record.m_Name.c_str());
+      return false;
+    }
+    items.push_back(item);
+  }
+  if (globals && CCore::GetInstance()->m_ScriptManager.GetState() == nullptr) return false;
+  if (items.empty()) return true;
+  CInterface* root = RootInterface();
+  if (root == nullptr || !root->CanHoldInventory(items)) {
+    WriteLog("Erreur ( CSaveManager \\ LoadGame ) : l'inventaire ne peut pas etre restaure\n");
+    return false;
+  }
+  return true;
+}
+
 bool CSaveManager::ApplyRecords() {
   std::vector<CRecord> records = std::move(m_Pending);
   m_Pending.clear();
@@ -470,7 +508,12 @@ bool CSaveManager::ApplyRecords() {
       default:
         break;
     }
-    if (!applied) return false;
+    if (!applied) {
+      // Only a script that refuses a value it accepted before gets here.
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : la variable %s n'a pas pu etre restauree\n",
+               record.m_Name.c_str());
+      return false;
+    }
   }
   return true;
 }

@@ -70,6 +70,7 @@ class CSaveFile {
   std::uint64_t m_Size = 0;      // of a file open for reading
   std::uint64_t m_Position = 0;  // of a file open for reading
   bool m_Failed = false;
+  bool m_Writing = false;
 };
 
 class CSaveManager {
@@ -167,6 +168,8 @@ class CSaveManager {
   bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
   // The rows into the row buffer, then into the shown thumbnail and the copy.
   void ShowThumbnail(const std::vector<std::uint8_t>& rows);
+  // Whether every pending record can be applied: a refused load then changes nothing.
+  bool CheckRecords() const;
   bool ApplyRecords();
   void MakeSurfaces();
 

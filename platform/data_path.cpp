@@ -1,6 +1,8 @@
 #include "platform/data_path.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -117,6 +119,18 @@ std::FILE* OpenDataFile(std::string_view dataPath, const char* mode) {
 
 bool DataFileExists(std::string_view dataPath) {
   return Exists(ResolveDataPath(dataPath).string());
+}
+
+bool SyncDataFile(std::FILE* file) {
+  if (file == nullptr || std::fflush(file) != 0) return false;
+  return ::fsync(::fileno(file)) == 0;
+}
+
+void SyncFolder(const std::filesystem::path& folder) {
+  const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (descriptor < 0) return;
+  ::fsync(descriptor);
+  ::close(descriptor);
 }
 
 }  // namespace platform

@@ -17,4 +17,9 @@ std::FILE* OpenDataFile(std::string_view dataPath, const char* mode);
 
 bool DataFileExists(std::string_view dataPath);
 
+// Flushes a file written through stdio down to the disk; false when either step failed.
+bool SyncDataFile(std::FILE* file);
+// Makes a rename or creation inside the folder durable; failures are ignored.
+void SyncFolder(const std::filesystem::path& folder);
+
 }  // namespace platform

@@ -394,6 +394,17 @@ bool CInterface::AddInventoryItem(CItem* item) {
   return true;
 }
 
+bool CInterface::CanHoldInventory(const std::vector<CItem*>& items) {
+  if (static_cast<std::int64_t>(items.size()) > m_Capacity) return false;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == nullptr) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (SameName(items[j], items[i]->GetName().c_str())) return false;
+    }
+  }
+  return true;
+}
+
 bool CInterface::RemoveInventoryItem(const char* name) {
   if (name == nullptr) return false;
   const auto found = std::find_if(m_Inventory.begin(), m_Inventory.end(),

@@ -67,6 +67,8 @@ class CInterface : public CModule {
   virtual bool AddInventoryItemByName(const char* name);
   // False for a null item, a name already held (without regard to case) or a full inventory.
   virtual bool AddInventoryItem(CItem* item);
+  // Whether an emptied inventory would take all of these, by the rules of AddInventoryItem.
+  virtual bool CanHoldInventory(const std::vector<CItem*>& items);
   virtual bool RemoveInventoryItem(const char* name);
   virtual void ClearInventory();
   virtual CItem* FindInventoryItem(const char* name);

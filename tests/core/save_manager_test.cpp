@@ -294,7 +294,11 @@ TEST_F(SaveManagerTest, RecordsAreReadAsTheFormatSays) {
        2,
        false,
        "|old|1|Lamp,"},
-      {"an item that is not registered is refused", {ItemRecord("Nothing")}, -1, false, "|old|1|"},
+      {"an item that is not registered is refused",
+       {ItemRecord("Nothing")},
+       -1,
+       false,
+       "|old|1|Lamp,"},
       {"records beyond the count are not read",
        {FlagRecord("Lit", 0), TextRecord("Name", "y")},
        1,
@@ -642,6 +646,51 @@ TEST_F(SaveManagerTest, BrokenSavesAreRefusedAndChangeNothing) {
   ASSERT_TRUE(m_Store.LoadGame(1));
   EXPECT_EQ(State(), "1|new|0|Key,");
   EXPECT_EQ(CopyPixel(3, 4), std::string("\x03\x04\x07\xff", 4));
+}
+
+// Every record is checked before the first one changes anything: the globals, the inventory
+// and the thumbnail stay as they were when a later record is refused.
+TEST_F(SaveManagerTest, ARefusedLoadLeavesTheGameAsItWas) {
+  std::vector<std::string> tooMany;
+  for (int i = 0; i < 9; ++i) {
+    const std::string name = "Thing" + std::to_string(i);
+    m_Core->RegisterItem(new NamedItem(name.c_str()));
+    tooMany.push_back(ItemRecord(name));
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> records;
+  } cases[] = {
+      {"an unknown item after good records",
+       {NumberRecord("Score", 5), ItemRecord("Key"), TextRecord("Name", "new"),
+        ItemRecord("Nothing")}},
+      {"the same item twice", {FlagRecord("Lit", 0), ItemRecord("Key"), ItemRecord("key")}},
+      {"more items than the inventory holds", tooMany},
+  };
+  for (const auto& c : cases) {
+    Lua("Score = 7 Name = 'kept' Lit = 1");
+    m_Interface.items = {"Lamp"};
+    SaveImage image;
+    image.records = c.records;
+    WriteSave("Save.001", image.Build());
+    m_Store.UpdateText("Anna");
+    EXPECT_FALSE(m_Store.LoadGame(1)) << c.what;
+    EXPECT_EQ(State(), "7|kept|1|Lamp,") << c.what;
+    EXPECT_EQ(m_Interface.clears, 0) << c.what;
+    EXPECT_FALSE(m_Store.IsThumbnailShown()) << c.what;
+  }
+
+  // Without an interface to take them, inventory records refuse the load before any global.
+  m_Core->m_RootInterface = nullptr;
+  SaveImage image;
+  image.records = {NumberRecord("Score", 5), ItemRecord("Key")};
+  WriteSave("Save.001", image.Build());
+  m_Store.UpdateText("Anna");
+  EXPECT_FALSE(m_Store.LoadGame(1));
+  EXPECT_EQ(Global("Score"), "7");
+  m_Core->m_RootInterface = &m_Interface;
+  ASSERT_TRUE(m_Store.LoadGame(1));
+  EXPECT_EQ(State(), "5|kept|1|Key,");
 }
 
 }  // namespace
