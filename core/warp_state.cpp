@@ -58,9 +58,6 @@ std::int32_t RestaureWarpState(CCore& core) {
   const std::string decor = GlobalText("CurDecor");
   const std::string scene = GlobalText("CurScene");
   core.SetStateLevel(level.c_str(), decor.c_str(), scene.c_str(), "");
-  // The place comes back with the view saved beside it, not with whatever the panorama's camera
-  // holds by then: a save loaded shows what was saved.
-  core.m_RestoreCamera = true;
   return 0;
 }
 

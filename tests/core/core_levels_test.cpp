@@ -270,32 +270,6 @@ TEST_F(LevelsTest, TheLevelViewIsRestoredFromTheScriptGlobals) {
   EXPECT_STREQ(core.GetCurDecorName(), "garden");
 }
 
-// Saved and restored: the place and the camera saved beside it come back together.
-TEST_F(LevelsTest, RestaureWarpStateBringsBackTheSavedCamera) {
-  PlacesCore& core = Core();
-  m_Places.m_LevelFiles["lvl\\hall.lvl"] = "hall";
-  const std::pair<const char*, float> saved[] = {
-      {"CurViewQuaternion0", 0.0f},  {"CurViewQuaternion1", 0.6f},  {"CurViewQuaternion2", 0.0f},
-      {"CurViewQuaternion3", 0.8f},  {"CurViewTranslation0", 1.0f}, {"CurViewTranslation1", 2.0f},
-      {"CurViewTranslation2", 3.0f}, {"CurViewFOV", 1.25f}};
-  for (const auto& [name, value] : saved) ASSERT_TRUE(SetScriptGlobalNumber(name, value));
-  ASSERT_TRUE(SetScriptGlobalString("CurLevelFile", "lvl\\hall.lvl"));
-  ASSERT_TRUE(SetScriptGlobalString("CurLevel", "hall"));
-  ASSERT_TRUE(SetScriptGlobalString("CurDecor", "garden"));
-  ASSERT_TRUE(SetScriptGlobalString("CurScene", "Warp_1"));
-  EXPECT_EQ(RestaureWarpState(core), 0);
-  Frames(2);
-  EXPECT_STREQ(core.GetCurSceneName(), "Warp_1");
-  ASSERT_FALSE(m_Places.m_MadeLevels.empty());
-  const FakeLevel& hall = *m_Places.m_MadeLevels.back();
-  EXPECT_EQ(m_Log.Only({"hall.SetCurCamera"}), (Entries{"hall.SetCurCamera"}));
-  EXPECT_EQ(hall.m_Orientation.y, 0.6f);
-  EXPECT_EQ(hall.m_Orientation.w, 0.8f);
-  EXPECT_EQ(hall.m_Position.z, 3.0f);
-  EXPECT_EQ(hall.m_FieldOfView, 1.25f);
-  EXPECT_FALSE(core.m_RestoreCamera);
-}
-
 TEST_F(LevelsTest, AZoneTransitionRunsThroughItsStates) {
   PlacesCore& core = Core();
   FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
