@@ -887,7 +887,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // %c %d %i take an int and %o %u %x %X an unsigned one, and %s keeps a text of 100 bytes or
 // more whole when it has no precision.
 int Format(lua_State* L) {
-  constexpr std::ptrdiff_t kMaxSpec = 18;  // flags, width and precision
+  constexpr std::ptrdiff_t kMaxDirective = 18;  // flags, width and precision
   std::size_t formatLength = 0;
   const char* format = CheckText(L, 1, &formatLength);
   const char* const end = format + formatLength;
@@ -908,7 +908,7 @@ int Format(lua_State* L) {
       c += 2;
     }
     ++arg;
-    const char* const spec = c;
+    const char* const directive = c;
     while (c < end && std::strchr("-+ #0", *c) != nullptr) ++c;
     const char* digits = c;
     while (c < end && IsDigit(*c)) ++c;
@@ -917,14 +917,14 @@ int Format(lua_State* L) {
     digits = c;
     while (c < end && IsDigit(*c)) ++c;
     const std::ptrdiff_t precision = c - digits;
-    if (longWidth || precision > 2 || c - spec > kMaxSpec) {
+    if (longWidth || precision > 2 || c - directive > kMaxDirective) {
       return luaL_error(L, "invalid format (width or precision too long)");
     }
     const char conversion = c < end ? *c : '\0';
-    char form[kMaxSpec + 4] = "%";
-    std::memcpy(form + 1, spec, static_cast<std::size_t>(c - spec));
-    form[c - spec + 1] = conversion;
-    form[c - spec + 2] = '\0';
+    char form[kMaxDirective + 4] = "%";
+    std::memcpy(form + 1, directive, static_cast<std::size_t>(c - directive));
+    form[c - directive + 1] = conversion;
+    form[c - directive + 2] = '\0';
     if (c < end) ++c;
     char item[512];
 #pragma GCC diagnostic push
