@@ -13,9 +13,8 @@
 #include <numbers>
 
 namespace platform {
-namespace {
 
-FT_Library Library() {
+FT_Library FreeTypeLibrary() {
   static FT_Library library = [] {
     FT_Library made = nullptr;
     FcInit();
@@ -24,6 +23,8 @@ FT_Library Library() {
   }();
   return library;
 }
+
+namespace {
 
 // The fontconfig language of a character set; null for none.
 const char* LanguageOf(std::uint32_t charSet) {
@@ -80,7 +81,8 @@ bool FileOf(FcPattern* match, FaceFile* found) {
 
 std::unique_ptr<FreeTypeFont> OpenFont(const LogFont& font, const FaceFile& file) {
   FT_Face face = nullptr;
-  if (!Library() || FT_New_Face(Library(), file.path.c_str(), file.index, &face) != 0) {
+  if (!FreeTypeLibrary() ||
+      FT_New_Face(FreeTypeLibrary(), file.path.c_str(), file.index, &face) != 0) {
     return nullptr;
   }
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
@@ -305,7 +307,7 @@ hb_font_t* FreeTypeFont::HbFont() {
 
 std::unique_ptr<FreeTypeFont> MakeFreeTypeFont(const LogFont& font) {
   FaceFile file;
-  if (!Library() || !MatchFace(font, &file)) return nullptr;
+  if (!FreeTypeLibrary() || !MatchFace(font, &file)) return nullptr;
   return OpenFont(font, file);
 }
 

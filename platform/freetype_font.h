@@ -21,6 +21,9 @@ struct _FcFontSet;
 
 namespace platform {
 
+// The process's one FreeType library (fontconfig initialised with it); null when it failed.
+FT_Library FreeTypeLibrary();
+
 // One rendered glyph: coverage rows of width bytes, placed from the pen and the baseline, both
 // turned by the font's orientation; the advance runs along the unturned baseline.
 struct Glyph {

@@ -23,6 +23,7 @@
 
 #include "platform/code_page.h"
 #include "platform/font_match.h"
+#include "platform/freetype_font.h"
 
 namespace platform {
 namespace {
@@ -51,16 +52,6 @@ const QualityRow& QualityOf(std::int16_t quality) {
   return kQualities[3];
 }
 
-FT_Library FreeType() {
-  static FT_Library library = [] {
-    FT_Library made = nullptr;
-    FcInit();
-    FT_Init_FreeType(&made);
-    return made;
-  }();
-  return library;
-}
-
 class CairoFont final : public IPrintFont {
  public:
   CairoFont(cairo_scaled_font_t* font, double ascent, double descent)
@@ -80,9 +71,9 @@ const cairo_user_data_key_t kFaceKey{};
 
 std::unique_ptr<IPrintFont> MakeFont(const LogFont& font) {
   FaceFile file;
-  if (!FreeType() || !MatchFace(font, &file)) return nullptr;
+  if (!FreeTypeLibrary() || !MatchFace(font, &file)) return nullptr;
   FT_Face face = nullptr;
-  if (FT_New_Face(FreeType(), file.path.c_str(), file.index, &face) != 0) return nullptr;
+  if (FT_New_Face(FreeTypeLibrary(), file.path.c_str(), file.index, &face) != 0) return nullptr;
   // A positive height is the cell (ascent + descent) as the face's Windows metrics give it.
   double cell = double(face->ascender - face->descender);
   if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
