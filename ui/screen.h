@@ -8,6 +8,7 @@
 
 class CScreen : public CModule {
  public:
+  using CModule::Create;
   static constexpr char kMusicName[] = "Music";
   static constexpr std::int32_t kMusicFadeIn = 1000;
 

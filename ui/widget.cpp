@@ -367,7 +367,7 @@ void CContainerWidget::Update(std::int32_t milliseconds) {
         std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
       continue;
     }
-    WithChildPlaced(*child, [child, milliseconds] { child->Update(milliseconds); });
+    WithChildPlaced(*child, [c = child, milliseconds] { c->Update(milliseconds); });
     if (!self.Alive()) return;
   }
 }
