@@ -308,6 +308,11 @@ class CCore {
   bool SetOption(std::string_view key, std::string_view value);
 
   const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
+  // What a player can mend when Create fails (a missing folder, an empty configuration), one
+  // line each, for the start-up's box; empty when nothing more is known.
+  const std::string& StartProblems() const { return m_StartProblems; }
+  // The file manager's root as a full path, for messages.
+  std::filesystem::path DataFolder() const;
 
   // The game version, from the install description or a script.
   void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build);
@@ -512,6 +517,11 @@ class CCore {
 
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
+  std::string m_StartProblems;
+  void AddStartProblem(const std::string& line);
+  // The start-up's checks of the configuration file and the data folder.
+  void CheckConfigFile();
+  void CheckDataFolder();
 };
 
 // The installed core, for code that runs only while one is: pages, items, script functions.

@@ -1,5 +1,8 @@
 // The core's start-up, shut-down and display rebuild.
+#include <cstdio>
+#include <filesystem>
 #include <numbers>
+#include <string>
 #include <utility>
 
 #include "core/core.h"
@@ -8,6 +11,7 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "platform/data_path.h"
 #include "ui/interface.h"
 #include "ui/module.h"
 #include "ui/transition.h"
@@ -120,6 +124,47 @@ bool CCore::InitialisalizeLoader() {
   return true;
 }
 
+void CCore::AddStartProblem(const std::string& line) {
+  if (!m_StartProblems.empty()) m_StartProblems += '\n';
+  m_StartProblems += line;
+}
+
+void CCore::CheckConfigFile() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(m_ConfigPath, error);
+  std::FILE* file = error ? nullptr : std::fopen(m_ConfigPath.c_str(), "rb");
+  if (file != nullptr) std::fclose(file);
+  if (file == nullptr) {
+    AddStartProblem("The configuration file " + m_ConfigPath.string() +
+                    " is missing or cannot be read.");
+  } else if (size == 0) {
+    AddStartProblem("The configuration file " + m_ConfigPath.string() + " is empty.");
+  }
+}
+
+std::filesystem::path CCore::DataFolder() const {
+  std::error_code error;
+  std::filesystem::path folder =
+      std::filesystem::absolute(platform::ResolveDataPath(m_FileManager.GetRoot()), error)
+          .lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // "..\data\" ends in a separator
+  return folder;
+}
+
+void CCore::CheckDataFolder() {
+  const std::string& root = m_FileManager.GetRoot();
+  const std::filesystem::path folder = DataFolder();
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return;
+  const std::string from = m_DevMode
+                               ? "\"" + root + "\" from the folder the game was started in, " +
+                                     std::filesystem::current_path(error).string()
+                               : "PATH of [INSTALL] in " + m_ConfigPath.string();
+  WriteLog("Erreur( CCore \\ Create ) : dossier de donnees introuvable : %s\n", folder.c_str());
+  AddStartProblem("The game data was looked for in " + folder.string() + " (" + from +
+                  "), which is not a folder.");
+}
+
 bool CCore::Create(const CCreateParams& params) {
   CCoreServices& services = CoreServices();
   // Taken at once, so that no refusal below leaves it to nobody.
@@ -139,6 +184,8 @@ bool CCore::Create(const CCreateParams& params) {
 
   ApplyLogOption();
   OpenLog((m_ConfigPath.parent_path() / "report.log").c_str(), true, true);
+  m_StartProblems.clear();
+  CheckConfigFile();
 
   std::string option;
   GetOption("LOC", option);
@@ -154,10 +201,20 @@ bool CCore::Create(const CCreateParams& params) {
   m_FileManager.SetRoot(m_DevMode ? params.m_DataPath : m_InstallPath.c_str());
   if (!m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur création file manager !\n");
+    CheckDataFolder();
+    if (!m_DevMode) {
+      AddStartProblem(std::string("The install description ") + kInstallDescription +
+                      " cannot be read from " + DataFolder().string() + ".");
+    }
     return false;
   }
   if (params.m_TextBank == nullptr || !m_StringManager.Load(m_FileManager, params.m_TextBank)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n");
+    CheckDataFolder();
+    if (params.m_TextBank != nullptr) {
+      AddStartProblem(std::string("The text bank ") + params.m_TextBank +
+                      " cannot be read from the game data in " + DataFolder().string() + ".");
+    }
     return false;
   }
   AllocTabCursor();

@@ -11,6 +11,7 @@
 #include "core/bigfile/bigfile.h"
 #include "core/core.h"
 #include "core/data_stream.h"
+#include "framework/log.h"
 #include "platform/data_path.h"
 
 namespace {
@@ -331,7 +332,14 @@ bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, En
     }
     if (!archive.m_Archive) {
       archive.m_Archive = OpenArchiveFile(path);
-      if (!archive.m_Archive) return false;
+      if (!archive.m_Archive) {
+        if (!archive.m_Reported) {
+          archive.m_Reported = true;
+          WriteLog("Erreur( CFileManager ) : archive %s introuvable ou illisible (%s) !\n",
+                   archiveName.c_str(), platform::ResolveDataPath(path).c_str());
+        }
+        return false;
+      }
     }
     if (entry(archive.m_Archive, entryName)) return true;
   }

@@ -43,6 +43,7 @@ class CFileManager {
   struct ArchiveEntry {
     std::uint8_t m_Installed = 0;
     std::shared_ptr<CBigFile> m_Archive;  // opened on first use
+    bool m_Reported = false;              // an archive that cannot be opened is logged once
   };
 
   CFileManager();

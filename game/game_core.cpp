@@ -1,8 +1,14 @@
 #include "game/game_core.h"
 
+#include <strings.h>
+
+#include <cstdio>
+
+#include "core/core_services.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "framework/input_recorder.h"
+#include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
 #include "ui/interface.h"
@@ -85,6 +91,8 @@ void CGameCore::UpdateInput() {
 
 CModule* CGameCore::StartPuzzle(const char* name) {
   if (name == nullptr) return nullptr;
+  // Replays made for the in-game interface start there, not in the intro's movies.
+  if (Switches().m_NoIntro && strcasecmp(name, "gamestart") == 0) return nullptr;
   CModule* page = MakePage(name);
   if (page != nullptr) CCore::QueuePuzzle(page);
   return page;
@@ -102,6 +110,12 @@ void CGameCore::PresentFrame(bool completed) {
   if (!completed || switches.m_FrameBound < 0) return;
   if (m_InputRecorder && m_InputRecorder->IsPlaying()) return;
   if (++m_FramesShown != switches.m_FrameBound) return;
-  if (!switches.m_Snapshot.empty()) WriteBackBufferPng(switches.m_Snapshot);
+  if (!switches.m_Snapshot.empty() && !WriteBackBufferPng(switches.m_Snapshot)) {
+    WriteLog("The snapshot %s could not be written\n", switches.m_Snapshot.c_str());
+    std::fprintf(stderr, "qzrgame: the snapshot %s could not be written\n",
+                 switches.m_Snapshot.c_str());
+    CoreServices().ExitApplication(1);
+    return;
+  }
   ExitGame();
 }

@@ -41,6 +41,8 @@ class CGameCore : public CCore {
     // Milliseconds each presented frame adds to the game's and the recorder's clocks; 0 keeps
     // real time. Stepped clocks make a replay turn and time the same on every machine.
     std::int32_t m_Step = 0;
+    // The intro page is not opened: the game stays where the interface's script left it.
+    bool m_NoIntro = false;
   };
   static RunSwitches& Switches();
 

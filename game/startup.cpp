@@ -1,7 +1,9 @@
 // The game's start-up and shut-down: the runner's three callbacks and CGameCore::Startup. The
 // waits and the boxes go through the game's services so that tests see them without waiting.
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "core/core_language.h"
 #include "core/core_services.h"
@@ -107,7 +109,10 @@ bool CGameCore::Startup() {
   params.m_FontCount = kFontCount;
   params.m_Fonts = kFonts;
   if (!game->Create(params)) {
-    GameServices().ShowMessageBox("Error", "Cannot create core");
+    // What the player can mend goes on lines of its own below the box's text.
+    std::string text = "Cannot create core";
+    if (!game->StartProblems().empty()) text += "\n" + game->StartProblems();
+    GameServices().ShowMessageBox("Error", text.c_str());
     return false;
   }
 
@@ -148,7 +153,19 @@ void GameStartup(CApplication* application) {
   if (!switches.m_Replay.empty()) {
     CCore* core = CCore::GetInstance();
     if (core != nullptr && core->m_InputRecorder) {
-      core->m_InputRecorder->PlaySequence(switches.m_Replay.c_str());
+      CInputRecorder& recorder = *core->m_InputRecorder;
+      recorder.PlaySequence(switches.m_Replay.c_str());
+      // A replay that cannot be played would leave a run that shows something else.
+      const char* problem = !recorder.IsPlaying()       ? "cannot be read from the data files"
+                            : recorder.Events().empty() ? "is empty"
+                                                        : nullptr;
+      if (problem != nullptr) {
+        const std::string text = "The replay " + switches.m_Replay + " " + problem + " (" +
+                                 core->DataFolder().string() + ")";
+        WriteLog("%s\n", text.c_str());
+        std::fprintf(stderr, "qzrgame: %s\n", text.c_str());
+        CoreServices().ExitApplication(1);
+      }
     }
   }
 }

@@ -219,10 +219,12 @@ bool CWarpItem::Loadpanorama(const char* file) {
     }
     face->Lock(0);
     if (changed) ClearFace(*face, side);
+    bool read = true;
     if (!direct) {
-      loader->ReadFace(picture());  // a face that fails keeps the previous picture
+      read = loader->ReadFace(picture());  // a face that fails keeps the previous picture
       ConvertFace(picture(), *face);
     } else if (!loader->ReadFace(*face)) {
+      read = false;
       // As through a picture: a face that fails shows the one before it, the first one black.
       if (previous != nullptr) {
         CopyFace(*previous, *face, side);
@@ -232,6 +234,10 @@ bool CWarpItem::Loadpanorama(const char* file) {
       }
     }
     face->Unlock();
+    // The player sees a wrong wall; the log says which.
+    if (!read)
+      WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : face %u de %s illisible !\n", i + 1,
+               file != nullptr ? file : "");
     if (hardware) s.m_DeviceFaces[i] = texture.m_Surface.GetTextureShared();
     previous = face;
   }

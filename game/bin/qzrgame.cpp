@@ -4,29 +4,92 @@
 //   --snapshot FILE  the PNG of the last frame
 //   --replay NAME    an input sequence read through the data files, played after start-up
 //   --step MS        every presented frame lasts MS milliseconds for the game and the replay
-#include <algorithm>
-#include <cstdlib>
+//   --no-intro       the intro page is not opened: the game stays in its in-game interface
+#include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "framework/application.h"
 #include "framework/main.h"
 #include "game/game_core.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: qzrgame [--frames N] [--snapshot FILE] [--replay NAME] [--step MS] [--no-intro]\n"
+    "\n"
+    "Runs the game from the folder it is started in: config.ini is read beside the program,\n"
+    "and with DEVMODE=1 the data is \"..\\data\" from the current folder (otherwise the PATH of\n"
+    "[INSTALL] in config.ini). report.log is written beside config.ini when LOG=1.\n"
+    "\n"
+    "  --frames N       after N presented frames (counted from the end of a replay) write the\n"
+    "                   snapshot and leave; N is a whole number from 1 up\n"
+    "  --snapshot FILE  the PNG of the last frame (with --frames); its folder must exist\n"
+    "  --replay NAME    an input sequence read through the data files (e.g. 'Seq\\panel.rec'),\n"
+    "                   played after start-up\n"
+    "  --step MS        every presented frame lasts MS milliseconds for the game and the replay\n"
+    "  --no-intro       the intro page (its movies, then the main menu) is not opened: the\n"
+    "                   game stays in its in-game interface, where the demo's named replays\n"
+    "                   (Seq\\panel.rec, ...) begin\n"
+    "  --help           this text\n";
+
+// A whole decimal number from `least` up, and nothing else.
+bool ReadCount(const char* text, std::int32_t least, std::int32_t& value) {
+  const char* end = text + std::strlen(text);
+  std::int32_t number = 0;
+  const auto [at, error] = std::from_chars(text, end, number);
+  if (error != std::errc() || at != end || at == text || number < least) return false;
+  value = number;
+  return true;
+}
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "qzrgame: %s\n(qzrgame --help lists the switches)\n", why.c_str());
+  return 2;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   CGameCore::RunSwitches& switches = CGameCore::Switches();
   std::vector<char*> kept;
   for (int i = 0; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (hasValue && std::strcmp(argv[i], "--frames") == 0) {
-      switches.m_FrameBound = std::atoi(argv[++i]);
-    } else if (hasValue && std::strcmp(argv[i], "--snapshot") == 0) {
+    if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
+      if (!ReadCount(argv[++i], 1, switches.m_FrameBound)) {
+        return Refuse(std::string("--frames needs a number of frames from 1 up, not \"") + argv[i] +
+                      "\"");
+      }
+    } else if (std::strcmp(argv[i], "--snapshot") == 0 && hasValue) {
       switches.m_Snapshot = argv[++i];
-    } else if (hasValue && std::strcmp(argv[i], "--replay") == 0) {
+      const std::filesystem::path folder =
+          std::filesystem::absolute(switches.m_Snapshot).parent_path();
+      std::error_code error;
+      if (!std::filesystem::is_directory(folder, error)) {
+        return Refuse("--snapshot " + switches.m_Snapshot + ": the folder " + folder.string() +
+                      " does not exist");
+      }
+    } else if (i > 0 && std::strcmp(argv[i], "--no-intro") == 0) {
+      switches.m_NoIntro = true;
+    } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
       switches.m_Replay = argv[++i];
-    } else if (hasValue && std::strcmp(argv[i], "--step") == 0) {
-      switches.m_Step = std::max(0, std::atoi(argv[++i]));
+    } else if (std::strcmp(argv[i], "--step") == 0 && hasValue) {
+      if (!ReadCount(argv[++i], 0, switches.m_Step)) {
+        return Refuse(std::string("--step needs a number of milliseconds from 0 up, not \"") +
+                      argv[i] + "\"");
+      }
+    } else if (i > 0 && !hasValue &&
+               (std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
+                std::strcmp(argv[i], "--replay") == 0 || std::strcmp(argv[i], "--step") == 0)) {
+      return Refuse(std::string(argv[i]) + " needs a value");
     } else {
       kept.push_back(argv[i]);
     }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "file_manager_fixture.h"
+#include "framework/log.h"
+#include "platform/data_path.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -150,6 +153,38 @@ TEST_F(ArchiveSearchTest, ArchivesOfTheDiscAreTriedInOrder) {
       ASSERT_TRUE(m_Files.AddBigFile(archive.c_str(), 0, 1));
     ASSERT_TRUE(m_Files.AddFile("VYX\\ICON.VYX", 0, 1));
     EXPECT_EQ(ReadAll("vyx/icon.vyx"), c.served);
+  }
+}
+
+// A listed archive that is missing or is no archive is named in the log, with the path tried,
+// once however often it is asked for.
+TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedIsNamedOnce) {
+  const struct {
+    const char* name;
+    const char* bytes;  // nullptr: no file
+  } cases[] = {{"missing", nullptr}, {"not an archive", "not a big file at all"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Files.Reset();
+    std::filesystem::remove_all(Root());
+    WriteArchive("cd1\\cmn_cmn.bf", {{"A.TXT", "a"}});
+    if (c.bytes != nullptr) Write("cd1\\cmn_med.bf", c.bytes);
+    ASSERT_TRUE(m_Files.AddBigFile("cmn_med.bf", 0, 1));
+    ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+    ASSERT_TRUE(m_Files.AddFile("A.TXT", 0, 1));
+    testsupport::DebugCapture log;
+    ResetLog();
+    OpenLog(nullptr, false, true);
+    SetLogSwitch(true);
+    // As a missing one, an unreadable archive ends the search.
+    EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+    EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+    SetLogSwitch(false);
+    ResetLog();
+    const std::string line =
+        "Erreur( CFileManager ) : archive cmn_med.bf introuvable ou illisible (" +
+        platform::ResolveDataPath(Root() + "\\cd1\\cmn_med.bf").string() + ") !\n";
+    EXPECT_EQ(log.text(), line);
   }
 }
 

@@ -2,10 +2,11 @@
 // bound: the normal run leaves through the normal shut-down with a PNG of its last frame, a
 // start-up that fails is seen by its caller as exit code 1 with one box text, and the script
 // debugger changes a global at a breakpoint.
-// Recorded input replayed after start-up drives the in-game interface: the panel, a drop on the
-// scene, the space bar skipping the line it starts and a drop on the looking glass, each checked
-// in the picture of the last frame and in the log; the book dropped on the scene prints to PDF
-// files, and the right button on the greeting shows the menu's main page with its panel.
+// Recorded input replayed after start-up drives the in-game interface (the demo's own replays
+// with --no-intro, on the demo as built): the panel, a drop on the scene, the space bar skipping
+// the line it starts and a drop on the looking glass, each checked in the picture of the last
+// frame and in the log; the book dropped on the scene prints to PDF files, and the right button
+// on the greeting shows the menu's main page with its panel.
 // From the intro's end, the main menu shows its entries, the options page stores its settings
 // and a saved game loads back.
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
@@ -193,6 +194,8 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
       }
       if (frame->command == CLuaDebuggerServer::kClosing) break;
     }
+    // As the command-line peer does: it leaves once the game has said it closes.
+    peer.Disconnect();
   });
   const GameRun run = Start("--frames 5");
   client.join();
@@ -211,6 +214,8 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   EXPECT_TRUE(has("variable DemoGuest = \"player\""));
   EXPECT_TRUE(has("variable DemoGuest = \"debugger\""));
   EXPECT_EQ(seen.back(), "closing");
+  // The peer's leaving after "closing" is the link's normal end: no box about it.
+  EXPECT_EQ(run.errors.find("Lua Debugger"), std::string::npos) << run.errors;
   EXPECT_NE(run.log.find("Demo guest: debugger"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Demo guest: player"), std::string::npos) << run.log;
 }
@@ -287,10 +292,9 @@ bool ScriptsHave(const std::string& name) {
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  SkipIntro();
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
-  const GameRun run = Start("--replay 'Seq\\book_scene.rec' --frames 3");
+  const GameRun run = Start("--no-intro --replay 'Seq\\book_scene.rec' --frames 3");
   ::unsetenv("CUPS_SERVER");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   // Taken out of its box, dropped on the scene, and back in the inventory after the printing.
@@ -416,9 +420,8 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
     Fresh();
-    SkipIntro();
     const fs::path png = m_Dir.path() / "last.png";
-    const GameRun game = Start(std::string("--replay '") + run.replay +
+    const GameRun game = Start(std::string("--no-intro --replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
     ASSERT_EQ(game.exitCode, 0) << game.errors;
     const std::vector<std::uint32_t> pixels = LastFrame(png);
@@ -721,10 +724,9 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 // no item error in the log.
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
-  SkipIntro();
   const fs::path png = m_Dir.path() / "last.png";
-  const GameRun run =
-      Start("--replay 'Seq\\main_page.rec' --frames 3 --snapshot '" + png.string() + "'");
+  const GameRun run = Start("--no-intro --replay 'Seq\\main_page.rec' --frames 3 --snapshot '" +
+                            png.string() + "'");
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);

@@ -105,7 +105,11 @@ TEST_F(LevelTest, LevelFiles) {
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
+    m_Debugger.clear();
     EXPECT_EQ(Load(test.bytes), test.read);
+    // Only the empty file is named as such.
+    EXPECT_EQ(Count("Erreur( CLevel \\ Create ) : fichier Lvl\\Test.lvl vide !\n"),
+              test.bytes.empty() ? 1u : 0u);
     ASSERT_NE(m_Level, nullptr);
     EXPECT_EQ(m_Name, test.name);
     EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
@@ -192,6 +196,8 @@ TEST_F(LevelTest, MissingOrRefusedDatabaseLeavesNoFrames) {
     m_Debugger.clear();
     CDecor& decor = LoadDecor(database);
     EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 1u);
+    EXPECT_EQ(Count(std::string("Erreur( CDecor \\ LoadFrames ) : fichier ") + database + "\n"),
+              1u);
     EXPECT_TRUE(decor.Frames().empty());
     EXPECT_TRUE(decor.Cameras().empty());
     ASSERT_TRUE(decor.AddScene("Warp_3", new SceneDouble(m_Calls, "Warp_3")));

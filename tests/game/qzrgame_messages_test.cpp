@@ -1,0 +1,193 @@
+// The game program as a player or a modder meets their mistakes: the switches it takes and those
+// it refuses, a replay that cannot be played, the game started from another folder or with an
+// empty configuration, and broken data files, each said in a line that names what was looked
+// for. The named replays of the demo run on the demo as shipped, without its intro.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/input_sequence_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string log;     // report.log
+  std::string errors;  // standard error: the box texts without a display
+  std::string output;  // standard output
+};
+
+class ProgramMessagesTest : public testing::Test {
+ protected:
+  void SetUp() override { fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive); }
+
+  fs::path GameDir() const { return m_Dir.path() / "game"; }
+  fs::path Data() const { return m_Dir.path() / "data/CMN/CMN"; }
+
+  // The program started from `from` (the game's folder by default).
+  ProgramRun Run(const std::string& arguments, const fs::path& from = {}) {
+    const fs::path errors = m_Dir.path() / "stderr.txt";
+    const fs::path output = m_Dir.path() / "stdout.txt";
+    fs::remove(GameDir() / "report.log");
+    std::ostringstream command;
+    command << "cd '" << (from.empty() ? GameDir() : from).string()
+            << "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_VIDEO_EGL_DRIVER=none '"
+            << (GameDir() / "qzrgame").string() << "' " << arguments << " 2>'" << errors.string()
+            << "' >'" << output.string() << "'";
+    const int status = std::system(command.str().c_str());
+    ProgramRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (fs::exists(GameDir() / "report.log")) {
+      run.log = testsupport::ReadFile(GameDir() / "report.log");
+    }
+    run.errors = testsupport::ReadFile(errors);
+    run.output = testsupport::ReadFile(output);
+    return run;
+  }
+
+  testsupport::TempDir m_Dir;
+};
+
+TEST_F(ProgramMessagesTest, HelpListsTheSwitchesAndStartsNothing) {
+  const ProgramRun run = Run("--help");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  for (const char* line : {"--frames N", "--snapshot FILE", "--replay NAME", "--step MS",
+                           "--no-intro", "config.ini", "report.log"}) {
+    EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+  }
+  EXPECT_FALSE(fs::exists(GameDir() / "report.log"));
+}
+
+TEST_F(ProgramMessagesTest, BadSwitchesAreRefusedBeforeTheGameStarts) {
+  const std::string missing = (m_Dir.path() / "none" / "last.png").string();
+  const struct {
+    std::string arguments;
+    std::string says;
+  } cases[] = {
+      {"--frames abc", "--frames needs a number of frames from 1 up, not \"abc\""},
+      {"--frames -3", "not \"-3\""},
+      {"--frames 0", "not \"0\""},
+      {"--frames 12x", "not \"12x\""},
+      {"--step fast --frames 3", "--step needs a number of milliseconds from 0 up"},
+      {"--frames 3 --snapshot '" + missing + "'",
+       "the folder " + (m_Dir.path() / "none").string() + " does not exist"},
+      {"--frames", "--frames needs a value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = Run(c.arguments);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_FALSE(fs::exists(GameDir() / "report.log"));
+  }
+}
+
+TEST_F(ProgramMessagesTest, AReplayThatCannotBePlayedIsReported) {
+  m_Dir.Write("data/CMN/CMN/Seq/empty.rec", "");
+  const struct {
+    const char* replay;
+    const char* says;
+  } cases[] = {
+      {"Seq\\none.rec", "The replay Seq\\none.rec cannot be read from the data files"},
+      {"Seq\\empty.rec", "The replay Seq\\empty.rec is empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replay);
+    const ProgramRun run = Run(std::string("--replay '") + c.replay + "' --frames 3");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_NE(run.log.find(c.says), std::string::npos) << run.log;
+  }
+}
+
+// The box keeps its text and says below it what the player can mend.
+TEST_F(ProgramMessagesTest, AStartUpWithoutItsDataSaysWhereItLooked) {
+  fs::create_directories(m_Dir.path() / "a" / "b");
+  const std::string looked = fs::weakly_canonical(m_Dir.path() / "a" / "data").string();
+  ProgramRun run = Run("--frames 3", m_Dir.path() / "a" / "b");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("Cannot create core\nThe game data was looked for in " + looked),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find("the folder the game was started in, " +
+                            fs::canonical(m_Dir.path() / "a" / "b").string()),
+            std::string::npos)
+      << run.errors;
+
+  m_Dir.Write("game/config.ini", "");
+  run = Run("--frames 3");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.errors.find("The configuration file " + (GameDir() / "config.ini").string() +
+                            " is empty."),
+            std::string::npos)
+      << run.errors;
+}
+
+// A broken file of the first place is named in the log; the game goes on without it. New game
+// enters the place once the intro's movies have ended.
+TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
+  std::string error;
+  const std::optional<std::string> newGame =
+      BuildInputSequence("wait 4000\nmove 400 195\nclick left\nwait 1000\n", &error);
+  ASSERT_TRUE(newGame.has_value()) << error;
+  m_Dir.Write("data/CMN/CMN/Seq/newgame.rec", *newGame);
+  const struct {
+    const char* file;
+    std::size_t keep;  // in 1/16 of the file
+    const char* says;
+  } cases[] = {
+      {"Pano/Hall.jp6", 8, "de Pano\\Hall.jp6 illisible !\n"},
+      {"db/house.db", 0, "Erreur( CDecor \\ LoadFrames ) : fichier house\n"},
+      {"Lvl/Demo.lvl", 0, "Erreur( CLevel \\ Create ) : fichier Lvl\\Demo.lvl vide !\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path file = Data() / c.file;
+    const std::string bytes = testsupport::ReadFile(file);
+    ASSERT_FALSE(bytes.empty());
+    const std::string name = fs::relative(file, m_Dir.path()).string();
+    m_Dir.Write(name, bytes.substr(0, bytes.size() * c.keep / 16));
+    const ProgramRun run = Run("--replay 'Seq\\newgame.rec' --step 40 --frames 3");
+    m_Dir.Write(name, bytes);
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.log.find(c.says), std::string::npos) << run.log;
+  }
+}
+
+// The replays the README names start in the demo's first place, where the game starts without
+// its intro; each does there what the README says of it.
+TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {
+  const struct {
+    const char* replay;
+    const char* line;
+  } cases[] = {
+      {"panel", "CLICK DOWN WIDGET intefaceqz: Root\n"},
+      {"key_scene", "--- Inventory after SupInventoryItem: --- \n--> lamp\n"},
+      {"key_skip", "\n3000\n"},
+      {"lamp_zoom", "Zoom Image Name: vyx\\GZ_lamp.vyx \n"},
+      {"book_scene", "document imprim"},
+      {"main_page", "ENTERING WIDGET intefaceqz: MessageBox\n"},
+  };
+  // No printer can be reached: the book prints to PDF files.
+  ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replay);
+    const ProgramRun run =
+        Run(std::string("--no-intro --replay 'Seq\\") + c.replay + ".rec' --frames 3");
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  }
+  ::unsetenv("CUPS_SERVER");
+}
+
+}  // namespace
