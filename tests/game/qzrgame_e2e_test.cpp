@@ -12,7 +12,8 @@
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
 // garden, its lamp to the desk and back; the garden leads to the vault, whose keypad opens its
 // door on the code; the desk leads to the workshop, whose cauldron takes the tin from the
-// inventory and whose cup case opens on its presses; the garden's lamp hears the mouse.
+// inventory and whose cup case opens on its presses; the garden's lamp hears the mouse. A game
+// saved with the hall turned and loaded in a fresh run shows the view that was saved.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -1104,6 +1105,40 @@ TEST_F(DemoPlacesTest, TheGardensLampHearsTheMouseOverItAndItsClick) {
   // The lamp's own colour around the mouse, and the sky beside it.
   EXPECT_TRUE(Near(pixels, 310, 240, 0xFAB43C)) << std::hex << pixels[240 * 800 + 310];
   EXPECT_TRUE(Skylike(pixels[100 * 800 + 400])) << std::hex << pixels[100 * 800 + 400];
+}
+
+// A game saved while the hall is turned a quarter round to the desk's lamp and loaded from the
+// first menu of a fresh run shows the lamp again, not the door a new game faces.
+TEST_F(DemoPlacesTest, AGameLoadedFromTheFirstMenuShowsTheViewThatWasSaved) {
+  const fs::path png = m_Dir.path() / "saved.png";
+  const GameRun saving = FromTheHall(
+      "move 740 300\nwait 4000\nmove 400 300\nwait 500\n"
+      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+      "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n",
+      png);
+  ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+  ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
+
+  // Straight from the load page's gem to the dead zone: the mouse turns nothing on the way.
+  WriteSequence(m_Dir, "load.rec",
+                "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
+                "move 400 252\nclick left\nwait 1000\n"
+                "move 105 510\nclick left\nwait 100\nmove 400 300\nwait 2000\n");
+  const fs::path loaded = m_Dir.path() / "loaded.png";
+  const GameRun loading =
+      Start("--replay 'Seq\\load.rec' --frames 30 --snapshot '" + loaded.string() + "'" + kStepped);
+  ASSERT_EQ(loading.exitCode, 0) << loading.errors;
+  ExpectInOrder(loading.log, {"Demo state loaded: games 1", "Hall Initialize\n"});
+  EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(loaded);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The lamp's yellow just above the centre, and no red of the door beside the cursor.
+  int lamp = 0;
+  for (std::int32_t y = 200; y < 300; ++y) {
+    for (std::int32_t x = 350; x < 450; ++x) lamp += Near(pixels, x, y, 0xFADC50);
+  }
+  EXPECT_GT(lamp, 1000) << std::hex << pixels[255 * 800 + 400];
+  EXPECT_FALSE(Near(pixels, 370, 300, 0xC82828)) << std::hex << pixels[300 * 800 + 370];
 }
 
 }  // namespace
