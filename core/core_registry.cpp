@@ -12,6 +12,7 @@
 #include "framework/log.h"
 #include "platform/crt_random.h"
 #include "ui/interface.h"
+#include "ui/page.h"
 #include "ui/transition.h"
 #include "world/decor.h"
 #include "world/scene.h"
@@ -43,7 +44,7 @@ void CCore::ForgetRegisteredObject(const CItem* object) {
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
   // Menu pages, inventories and drags hold registered items without owning them.
-  if (m_Menu) m_Menu->ForgetItem(object);
+  CPage::ForgetItemEverywhere(object);
   if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
   if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
     m_CurInterface->ForgetItem(object);

@@ -72,6 +72,12 @@ void CInterface::Destroy() {
     m_SoundManager = nullptr;
   }
   m_Inventory.clear();
+  // An item dragged out of a widget of this tree is still that widget's: it goes with the tree.
+  if (m_DragWidget != nullptr && InTree(m_DragSource, m_DragSourceLife) &&
+      m_DragSource->m_Item == nullptr) {
+    m_DragSource->m_Item = m_DragWidget->m_Item;
+    m_DragWidget->m_Item = nullptr;
+  }
   if (m_Root != nullptr) {
     m_Root->RemoveWidget(CMsgBox::GetBox());
     if (CMsgBox::GetOwner() == this) CMsgBox::SetOwner(nullptr);

@@ -82,11 +82,6 @@ CPage* CMenu::FindPagePtr(const char* name) const {
   return found->second.get();
 }
 
-void CMenu::ForgetItem(const CItem* item) {
-  for (const auto& [name, page] : m_Pages) page->ForgetItem(item);
-  for (const std::unique_ptr<CPage>& page : m_RefusedPages) page->ForgetItem(item);
-}
-
 void CMenu::ChangeScriptPage(const char* name, const char* scriptFile) {
   const auto found = m_Pages.find(name != nullptr ? name : "");
   if (found == m_Pages.end()) {

@@ -35,8 +35,6 @@ class CMenu : public CScreen {
   void KeepRefusedPage(CPage* page);
   bool ActivePage(const char* name);
   CPage* FindPagePtr(const char* name) const;
-  // A registered item leaving the core's registry leaves every page it was put on.
-  void ForgetItem(const CItem* item);
   void ChangeScriptPage(const char* name, const char* scriptFile);
   // Stops the named sound of the screen's manager; resumes it at full volume for ever.
   virtual void PauseSound(const char* name);

@@ -10,9 +10,24 @@
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 
-CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {}
+namespace {
 
-CPage::~CPage() { Clear(); }
+std::vector<CPage*>& LivePages() {
+  static std::vector<CPage*> pages;
+  return pages;
+}
+
+}  // namespace
+
+CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {
+  LivePages().push_back(this);
+}
+
+CPage::~CPage() {
+  Clear();
+  std::vector<CPage*>& pages = LivePages();
+  pages.erase(std::find(pages.begin(), pages.end(), this));
+}
 
 bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
                    const char* initScriptFile, const char* scriptFile, CModule* owner) {
@@ -131,6 +146,10 @@ void CPage::ForgetItem(const CItem* item) {
   if (found == m_Items.end()) return;
   m_Items.erase(found);
   ++m_ItemsGeneration;
+}
+
+void CPage::ForgetItemEverywhere(const CItem* item) {
+  for (CPage* page : LivePages()) page->ForgetItem(item);
 }
 
 CItem* CPage::FindItem(const char* name) const {

@@ -46,6 +46,9 @@ class CPage {
   CItem* FindItemPtr(const char* name) const;
   // Drops the item from the page without deleting it.
   void ForgetItem(const CItem* item);
+  // The same on every page there is: a registered item may be on several pages, of a menu that
+  // is itself going, and each page deletes what it still holds when it closes.
+  static void ForgetItemEverywhere(const CItem* item);
 
   std::int32_t GetScriptId() const { return m_ScriptId; }
   bool IsOpen() const { return m_Open; }

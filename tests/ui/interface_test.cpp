@@ -100,6 +100,49 @@ TEST_F(InterfaceTest, ADraggableWidgetGivesItsItemUpAndUndoDragPutsItBack) {
   EXPECT_EQ(tray->m_Item, key);  // detached from the drag, not deleted
 }
 
+// The item taken out of its widget is still the widget's: a reload or destruction mid-drag
+// deletes it with the tree, unless the source is gone or shows another item by then.
+TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
+  const struct {
+    const char* name;
+    bool reload;
+    bool sourceGone;
+    bool sourceRefilled;
+  } cases[] = {
+      {"reload", true, false, false},
+      {"destroy", false, false, false},
+      {"source deleted", false, true, false},
+      {"source refilled", true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (m_Interface->GetRoot() == nullptr) ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
+    auto* key = new NamedItem("Key");
+    const CLifeWatch keyLife = key->Watch();
+    CWidget* tray = AddWidget("Tray", 0.0f, 0.0f, 0.5f, 0.5f, key);
+    tray->m_Draggable = true;
+    Frame(100, 100);
+    Frame(100, 100, true);
+    ASSERT_EQ(m_Interface->GetDraggedItem(), key);
+    ASSERT_EQ(m_Interface->GetDragSource(), tray);
+    if (c.sourceRefilled) tray->m_Item = new NamedItem("Other");  // the tree deletes it
+    if (c.sourceGone) {
+      m_Interface->GetRoot()->RemoveWidget(tray);
+      delete tray;
+    }
+    if (c.reload) {
+      ASSERT_TRUE(m_Interface->ReloadInterface());
+    } else {
+      m_Interface->Destroy();
+    }
+    EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
+    // The sanitizer tree tells a second deletion; the watch tells a leak.
+    EXPECT_EQ(keyLife.Alive(), c.sourceGone || c.sourceRefilled);
+    if (keyLife.Alive()) delete key;
+    m_Core->m_LeftButton = false;
+  }
+}
+
 TEST_F(InterfaceTest, ASecondDragDoesNotReplaceTheFirst) {
   NamedItem a("A");
   NamedItem b("B");

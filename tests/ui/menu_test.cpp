@@ -1,5 +1,7 @@
 // The menu screen and its pages: names, items, refusals and their log lines, opening without an
 // initialisation script, and the page update stopping when a handler changes the page.
+#include "ui/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,11 +9,11 @@
 #include <memory>
 #include <string>
 
+#include "framework/life_token.h"
 #include "platform/jpeg.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
-#include "ui/menu.h"
 
 namespace {
 
@@ -36,8 +38,8 @@ class MenuTest : public uitest::ScreenTest {
     ScreenTest::SetUp();
     const std::string rgb(640u * 480u * 3u, char(90));
     const std::string data =
-        platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640, 480,
-                               640 * 3, platform::JpegColor::kBgr, 90);
+        platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640, 480, 640 * 3,
+                               platform::JpegColor::kBgr, 90);
     WriteData("page.jpg", data);
   }
   void TearDown() override {
@@ -58,8 +60,7 @@ TEST_F(MenuTest, PagesAreNamedExactlyAndADuplicateIsRefusedWithItsLine) {
   ASSERT_TRUE(m_Menu.AddPage("Main", first));
   auto second = std::unique_ptr<CPage>(NewPage("Main"));
   EXPECT_FALSE(m_Menu.AddPage("Main", second.get()));
-  EXPECT_NE(Log().find("Erreur( CMenu \\ AddPage ) : Erreur page existant !"),
-            std::string::npos);
+  EXPECT_NE(Log().find("Erreur( CMenu \\ AddPage ) : Erreur page existant !"), std::string::npos);
   EXPECT_EQ(m_Menu.FindPagePtr("Main"), first);
   EXPECT_EQ(m_Menu.FindPagePtr("main"), nullptr);
   EXPECT_NE(Log().find("Erreur( CMenu \\ FindPagePtr ) : Erreur page main inexistant !"),
@@ -79,8 +80,7 @@ TEST_F(MenuTest, ItemNamesDifferByCaseAndASecondStartIsRefused) {
   page.GetItems()[1]->Init("start", 0, 0, 0, 0);
   auto third = std::make_unique<HandlerItem>(std::function<void()>{}, &updates);
   EXPECT_FALSE(page.AddItem("Start", third.get()));
-  EXPECT_NE(Log().find("Erreur( CPage \\ AddItem ) : Erreur item existant !"),
-            std::string::npos);
+  EXPECT_NE(Log().find("Erreur( CPage \\ AddItem ) : Erreur item existant !"), std::string::npos);
   EXPECT_EQ(page.FindItemPtr("nothing"), nullptr);
   EXPECT_NE(Log().find("Erreur( CPage \\ FindItemPtr ) : Erreur item nothing introuvable !"),
             std::string::npos);
@@ -130,6 +130,45 @@ TEST_F(MenuTest, DestroyUnregistersTheSoundManagerAndDeletesThePages) {
   EXPECT_EQ(m_Menu.FindPagePtr("Main"), nullptr);
   EXPECT_EQ(m_Menu.GetSoundManager(), nullptr);
   EXPECT_EQ(m_Menu.GetActivePage(), nullptr);
+}
+
+// A registered item may be on several pages: whichever deletes it first, the others let it go,
+// also while the menu itself is going and no longer in the core's hands.
+TEST_F(MenuTest, ARegisteredItemOnTwoPagesIsDeletedOnce) {
+  const struct {
+    const char* name;
+    std::function<void(CMenu&, CPage&)> act;
+  } cases[] = {
+      {"menu destroyed", [](CMenu& menu, CPage&) { menu.Destroy(); }},
+      {"first page closed", [](CMenu&, CPage& first) { first.Close(); }},
+      {"registry destroys it", [this](CMenu&, CPage&) { m_Core->DestroyRegisteredItem("Key"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int updates = 0;
+    auto* key = new HandlerItem({}, &updates);
+    key->Init("Key", 0, 0, 0, 0);
+    const CLifeWatch life = key->Watch();
+    m_Core->RegisterItem(key);
+    CPage* first = NewPage("A");
+    CPage* second = NewPage("B");
+    ASSERT_TRUE(m_Menu.AddPage("A", first));
+    ASSERT_TRUE(m_Menu.AddPage("B", second));
+    auto refused = NewPage("B");  // kept outside the table
+    m_Menu.KeepRefusedPage(refused);
+    for (CPage* page : {first, second, refused}) ASSERT_TRUE(page->AddItem("Key", key));
+    c.act(m_Menu, *first);
+    if (m_Menu.FindPagePtr("B") != nullptr) {
+      EXPECT_FALSE(life.Alive());
+      EXPECT_TRUE(second->GetItems().empty());
+      EXPECT_TRUE(refused->GetItems().empty());
+      second->Update(16);
+      EXPECT_EQ(updates, 0);
+    }
+    m_Menu.Destroy();
+    EXPECT_FALSE(life.Alive());
+    EXPECT_EQ(m_Core->GetRegisteredItem("Key"), nullptr);
+  }
 }
 
 }  // namespace
