@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/apc_writer.h"
@@ -74,6 +75,39 @@ void Scripts(CCorpus& corpus) {
   };
   int n = 0;
   for (const char* script : kScripts) corpus.Add("lua40", "s" + std::to_string(n++), script);
+}
+
+// Programs of script calls and frames for the item target: a byte whose value modulo 3 is not 0
+// starts a call (operation, item, widget, page, then its own arguments), 0 a frame (x, y,
+// buttons). The handlers the frames call read on from the same bytes.
+void ItemPrograms(CCorpus& corpus) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes sprite = {1, 0, 0, 0, 0, 108, 40, 40};         // CreateVyxItem i0 at (0.1, 0.1)
+  const Bytes scripted = {1, 8, 0, 0, 0, 1, 9, 0, 0, 0, 1};  // its script, notifying
+  const Bytes onPage = {1, 12, 0, 0, 0, 1, 13, 0, 0, 0};     // on page p0, shown
+  const Bytes over = {0, 43, 35, 0, 0, 43, 35, 1, 0, 200, 200, 0};  // rest, click, leave
+  const Bytes killCaller = {1, 6, 0x80, 0, 0};  // the handler destroys its caller
+  const Bytes overWidget = {0, 30, 40, 0, 0, 30, 40, 1, 0, 30, 40, 0, 0, 120, 40, 0};
+  const Bytes reload = {1, 25, 0, 0x80, 1};      // the handler reloads the tree
+  const Bytes dropWidget = {1, 25, 0, 0x80, 0};  // the handler deletes its widget
+  const std::vector<std::pair<const char*, std::vector<Bytes>>> programs = {
+      {"sprite", {sprite, scripted, onPage, over, killCaller, killCaller, killCaller}},
+      {"list",
+       {{1, 2, 1, 0, 0, 40, 40, 120, 120},
+        {1, 15, 1, 0, 0, 10},
+        {1, 8, 1, 0, 0},
+        {1, 12, 1, 0, 0},
+        {1, 13, 1, 0, 0},
+        over}},
+      {"widgets", {overWidget, killCaller, reload, overWidget, dropWidget, overWidget}},
+      {"box", {{1, 22, 0, 0, 0}, overWidget, {1, 23, 0, 0, 0}, overWidget}},
+      {"pages", {sprite, scripted, onPage, {1, 13, 0, 0, 1}, over, {1, 14, 0, 0, 0}, over}},
+  };
+  for (const auto& [name, parts] : programs) {
+    std::string bytes;
+    for (const Bytes& part : parts) bytes.append(part.begin(), part.end());
+    corpus.Add("ui_items", name, bytes);
+  }
 }
 
 void Pictures(CCorpus& corpus) {
@@ -351,6 +385,7 @@ int main(int argc, char** argv) {
   Codec(corpus);
   Archives(corpus);
   Scripts(corpus);
+  ItemPrograms(corpus);
   Pictures(corpus);
   FrameDatabases(corpus);
   Sprites(corpus);
