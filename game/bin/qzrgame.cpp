@@ -6,9 +6,11 @@
 //   --step MS        every presented frame lasts MS milliseconds for the game and the replay
 //   --no-intro       the intro page is not opened: the game stays in its in-game interface
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -31,18 +33,24 @@ constexpr char kUsage[] =
     "  --snapshot FILE  the PNG of the last frame (with --frames); its folder must exist\n"
     "  --replay NAME    an input sequence read through the data files (e.g. 'Seq\\panel.rec'),\n"
     "                   played after start-up\n"
-    "  --step MS        every presented frame lasts MS milliseconds for the game and the replay\n"
+    "  --step MS        every presented frame lasts MS milliseconds (0 to 10000) for the game\n"
+    "                   and the replay\n"
     "  --no-intro       the intro page (its movies, then the main menu) is not opened: the\n"
     "                   game stays in its in-game interface, where the demo's named replays\n"
     "                   (Seq\\panel.rec, ...) begin\n"
     "  --help           this text\n";
 
-// A whole decimal number from `least` up, and nothing else.
-bool ReadCount(const char* text, std::int32_t least, std::int32_t& value) {
+// A frame longer than this makes no sense to a replay, and far longer ones overflow the
+// differences the game takes between its times.
+constexpr std::int32_t kMaxStep = 10000;
+
+// A whole decimal number from `least` to `most`, and nothing else.
+bool ReadCount(const char* text, std::int32_t least, std::int32_t most, std::int32_t& value) {
   const char* end = text + std::strlen(text);
   std::int32_t number = 0;
   const auto [at, error] = std::from_chars(text, end, number);
-  if (error != std::errc() || at != end || at == text || number < least) return false;
+  if (error != std::errc() || at != end || at == text || number < least || number > most)
+    return false;
   value = number;
   return true;
 }
@@ -64,7 +72,8 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (std::strcmp(argv[i], "--frames") == 0 && hasValue) {
-      if (!ReadCount(argv[++i], 1, switches.m_FrameBound)) {
+      if (!ReadCount(argv[++i], 1, std::numeric_limits<std::int32_t>::max(),
+                     switches.m_FrameBound)) {
         return Refuse(std::string("--frames needs a number of frames from 1 up, not \"") + argv[i] +
                       "\"");
       }
@@ -82,9 +91,9 @@ int main(int argc, char** argv) {
     } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
       switches.m_Replay = argv[++i];
     } else if (std::strcmp(argv[i], "--step") == 0 && hasValue) {
-      if (!ReadCount(argv[++i], 0, switches.m_Step)) {
-        return Refuse(std::string("--step needs a number of milliseconds from 0 up, not \"") +
-                      argv[i] + "\"");
+      if (!ReadCount(argv[++i], 0, kMaxStep, switches.m_Step)) {
+        return Refuse("--step needs a number of milliseconds from 0 to " +
+                      std::to_string(kMaxStep) + ", not \"" + argv[i] + "\"");
       }
     } else if (i > 0 && !hasValue &&
                (std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
