@@ -79,17 +79,20 @@ void Scripts(CCorpus& corpus) {
 
 // Programs of script calls and frames for the item target: a byte whose value modulo 3 is not 0
 // starts a call (operation, item, widget, page, then its own arguments), 0 a frame (x, y,
-// buttons). The handlers the frames call read on from the same bytes.
+// buttons). The handlers the frames call, and a page's opening, read their call on from the same
+// bytes, without the leading byte.
 void ItemPrograms(CCorpus& corpus) {
   using Bytes = std::vector<std::uint8_t>;
   const Bytes sprite = {1, 0, 0, 0, 0, 108, 40, 40};         // CreateVyxItem i0 at (0.1, 0.1)
   const Bytes scripted = {1, 8, 0, 0, 0, 1, 9, 0, 0, 0, 1};  // its script, notifying
-  const Bytes onPage = {1, 12, 0, 0, 0, 1, 13, 0, 0, 0};     // on page p0, shown
-  const Bytes over = {0, 43, 35, 0, 0, 43, 35, 1, 0, 200, 200, 0};  // rest, click, leave
+  const Bytes quiet = {10, 0, 0, 0, 1};                      // a handler's call: show i0
+  const Bytes onPage = {1, 12, 0, 0, 0, 1, 13, 0, 0, 0, 10, 0, 0, 0, 1};  // on page p0, shown
+  const Bytes over = {0, 43, 35, 0, 0, 43, 35, 1, 0, 200, 200, 0};        // rest, click, leave
   const Bytes killCaller = {1, 6, 0x80, 0, 0};  // the handler destroys its caller
   const Bytes overWidget = {0, 30, 40, 0, 0, 30, 40, 1, 0, 30, 40, 0, 0, 120, 40, 0};
-  const Bytes reload = {1, 25, 0, 0x80, 1};      // the handler reloads the tree
-  const Bytes dropWidget = {1, 25, 0, 0x80, 0};  // the handler deletes its widget
+  const Bytes reload = {1, 25, 0, 0x80, 0, 1};      // the handler reloads the tree
+  const Bytes dropWidget = {1, 25, 0, 0x80, 0, 0};  // the handler deletes its widget
+  const Bytes press = {0, 30, 40, 1};               // on W0, which drags its sprite
   const std::vector<std::pair<const char*, std::vector<Bytes>>> programs = {
       {"sprite", {sprite, scripted, onPage, over, killCaller, killCaller, killCaller}},
       {"list",
@@ -98,16 +101,33 @@ void ItemPrograms(CCorpus& corpus) {
         {1, 8, 1, 0, 0},
         {1, 12, 1, 0, 0},
         {1, 13, 1, 0, 0},
+        quiet,
         over}},
       {"widgets", {overWidget, killCaller, reload, overWidget, dropWidget, overWidget}},
       {"box", {{1, 22, 0, 0, 0}, overWidget, {1, 23, 0, 0, 0}, overWidget}},
-      {"pages", {sprite, scripted, onPage, {1, 13, 0, 0, 1}, over, {1, 14, 0, 0, 0}, over}},
+      {"pages", {sprite, scripted, onPage, {1, 13, 0, 0, 1}, quiet, over, {1, 14, 0, 0, 0}, over}},
+      // One item on both pages: reloading the first deletes it under the second, shown.
+      {"shared",
+       {sprite,
+        {1, 12, 0, 0, 0},
+        {1, 12, 0, 0, 1},
+        {1, 13, 0, 0, 1},
+        quiet,
+        {1, 14, 0, 0, 0},
+        over}},
+      // A sprite dragged out of its widget while the tree is reloaded or the widget deleted.
+      {"drag", {press, quiet, quiet, {1, 25, 0, 0, 0, 1}, press, quiet, quiet, overWidget}},
+      {"drag_drop", {press, quiet, quiet, {1, 25, 0, 0, 0, 0}, {0, 120, 40, 0}, overWidget}},
   };
+  Bytes all;
   for (const auto& [name, parts] : programs) {
-    std::string bytes;
-    for (const Bytes& part : parts) bytes.append(part.begin(), part.end());
-    corpus.Add("ui_items", name, bytes);
+    Bytes bytes;
+    for (const Bytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    corpus.Add("ui_items", name, std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
   }
+  // All of them in one input: room for longer programs from the start.
+  corpus.Add("ui_items", "all", std::string(all.begin(), all.end()));
 }
 
 void Pictures(CCorpus& corpus) {
