@@ -1,0 +1,208 @@
+// The teardown of every interface puzzle, class by class: the order in which its widgets are
+// deleted, its items unregistered, its script ended and its own steps (the cursor given back)
+// run, when the page closes normally and when it is deleted at once while it is open. Every
+// widget of the interface's tree gets a recording item, so a widget's deletion notes its name;
+// the interface below hears of every item unregistered; the cursor's changes are noted where
+// they fall between those notes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/page_factory.h"
+#include "game/puzzles/puzzle_classes.h"
+#include "game/puzzles/puzzle_frame.h"
+#include "tests/game/panel_fixture.h"
+#include "ui/widget.h"
+
+namespace {
+
+class PuzzleTeardownTest;
+PuzzleTeardownTest* s_Test = nullptr;
+
+// Takes a widget's item (when it has one) and notes the widget's name when the widget deletes it.
+class DeathNote : public CItem {
+ public:
+  DeathNote(std::string name, CItem* inner)
+      : CItem(kItemButton), m_Widget(std::move(name)), m_Inner(inner) {}
+  ~DeathNote() override;
+
+ private:
+  std::string m_Widget;
+  CItem* m_Inner;
+};
+
+class PuzzleTeardownTest : public paneltest::PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    s_Test = this;
+    m_Noting.Create(nullptr);
+    m_Core->m_RootInterface = &m_Noting;
+    m_Core->m_CurInterface = &m_Noting;
+  }
+  void TearDown() override {
+    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
+    m_Core->m_CurInterface = &m_Below;
+    m_Core->m_RootInterface = &m_Below;
+    m_Noting.Destroy();
+    PanelTest::TearDown();
+    s_Test = nullptr;
+  }
+
+ public:
+  // A note of the moment: the cursor's changes since the last one, then `what` with the number
+  // of items registered (cursors aside).
+  void Mark(const std::string& what) {
+    const std::string cursor =
+        std::to_string(m_Core->m_CursorOverrideSlot) + (m_Core->m_CursorOverride ? " on" : " off");
+    if (cursor != m_Cursor) puzzletest::Note("cursor " + cursor + ";");
+    m_Cursor = cursor;
+    const bool back = CursorFile(11) == puzzle::kGoBackCursor;
+    if (back != m_Back) puzzletest::Note(back ? "goback;" : "gocloser;");
+    m_Back = back;
+    if (!what.empty()) puzzletest::Note(what + ";");
+  }
+
+ protected:
+  // Every widget of the tree, the root first, gets its death note.
+  void Watch(CWidget& widget, const std::string& name) {
+    widget.m_Item = new DeathNote(name, widget.m_Item);
+    if (auto* container = dynamic_cast<CContainerWidget*>(&widget)) {
+      for (CWidget* child : container->Children()) Watch(*child, child->GetName());
+    }
+  }
+
+  // Below the puzzles; the core tells it of every item it unregisters.
+  class NotingBelow : public CInterface {
+   public:
+    void ForgetItem(const CItem* item) override {
+      if (s_Test != nullptr) s_Test->Mark("~" + s_Test->Label(item));
+      CInterface::ForgetItem(item);
+    }
+  };
+
+ public:
+  // The item's place among the puzzle's items in registration order: the files the items name
+  // are not written, so the items have no names. Asked while the item is still registered.
+  std::string Label(const CItem* item) const {
+    for (std::size_t i = 0; i < m_Registered.size(); ++i) {
+      if (m_Registered[i] == item) return std::to_string(i);
+    }
+    return "?";
+  }
+
+ protected:
+  void TakeRegistered() {
+    m_Registered.clear();
+    for (const auto& item : m_Core->m_RegisteredItems) {
+      if (item->GetName().find('\\') == std::string::npos) m_Registered.push_back(item.get());
+    }
+  }
+
+  std::vector<const CItem*> m_Registered;
+
+  NotingBelow m_Noting;
+  std::string m_Cursor;
+  bool m_Back = false;
+};
+
+DeathNote::~DeathNote() {
+  if (s_Test != nullptr) s_Test->Mark("-" + m_Widget);
+  delete m_Inner;
+}
+
+enum class Ending { kClose, kDeletedOpen };
+
+struct TeardownCase {
+  const char* m_Key;
+  const char* m_Class;
+  const char* m_Order;  // the same for both endings
+};
+
+// "-Name": the widget deleted; "~n": the puzzle's n-th registered item unregistered; "uninit":
+// the interface script's UnInitialize (twice: once by the class, once as the base deletes the
+// script); "cursor 8 off": the cursor override given back; "gocloser": cursor slot 11 given back.
+constexpr TeardownCase kCases[] = {
+    {"p_ja_keypad1", "CPuzzleJaKeypad1",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;gocloser;end;"},
+    {"p_ja_keypad2", "CPuzzleJaKeypad2",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;gocloser;end;"},
+    {"p_ja_keypad3", "CPuzzleJaKeypad3",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
+     "off;gocloser;end;"},
+    {"p_pr_athera1", "CPuzzlePrAthera",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_pr_athera2", "CPuzzlePrAthera",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_ma_cavan", "CPuzzleMaCavan",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;uninit;uninit;-root;gocloser;end;"},
+    {"p_ma_portal", "CPuzzleMaPortal", "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_sp_elevator_controls", "CPuzzleSpElevatorControls",
+     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+    {"p_lp_elevatorbox", "CPuzzleLpElevatorbox",
+     "-PuzzleZone;~0;~1;~2;~3;~4;uninit;uninit;-root;gocloser;end;"},
+    {"p_lp_powerbox", "CPuzzleLpPowerbox",
+     "-PuzzleZone;~2;~0;~1;~3;~4;uninit;uninit;-root;gocloser;end;"},
+    {"p_sp_medbot", "CPuzzleSpMedbot", "-PuzzleZone;~0;~2;~1;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_nc_flute", "CPuzzleNcFlute",
+     "-PuzzleZone;-Hole1;-Hole2;-Hole3;-Hole4;-Hole5;-Hole6;~0;uninit;uninit;-root;gocloser;end;"},
+    {"p_ka_cauldron", "CPuzzleKaCauldron",
+     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+    {"p_be_fishbot", "CPuzzleBeFishbot",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_ba_dispenser", "CPuzzleBaDispenser",
+     "-CloserView;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;~13;uninit;uninit;-root;"
+     "gocloser;end;"},
+    {"p_nb_koozbush", "CPuzzleNbKooz", "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+    {"p_ba_viewfinder", "CPuzzleBaViewfinder",
+     "-TurnLeftZone;-TurnRightZone;-PuzzleZone;~0;~1;uninit;uninit;-root;gocloser;end;"},
+    {"p_mp_libcup", "CPuzzleMpLib",
+     "-ButtonLeft;-ButtonCenter;-ButtonRight;-PuzzleZone;~0;~1;~2;~3;~4;-root;gocloser;end;"},
+    {"p_ev_diary", "CPuzzleEvDiary",
+     "-PuzzleZone;-W_DiaryPage;~1;~2;~3;~4;~5;~0;uninit;uninit;-root;gocloser;end;"},
+    {"p_ja_rowboat", "CPuzzleJaRowboatMap",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
+    {"p_sp_bargemap", "CPuzzleSpBargeMap",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
+    {"p_sp_jetpackmap", "CPuzzleSpJetpackMap",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;uninit;uninit;-root;cursor 8 "
+     "off;gocloser;end;"},
+};
+
+TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
+  for (const TeardownCase& c : kCases) {
+    for (const Ending ending : {Ending::kClose, Ending::kDeletedOpen}) {
+      SCOPED_TRACE(std::string(c.m_Key) + (ending == Ending::kClose ? " closed" : " deleted open"));
+      const PuzzleClass* row = FindPuzzleClass(c.m_Class);
+      ASSERT_NE(row, nullptr);
+      if (row->m_PageScript != nullptr) WriteScript(row->m_PageScript, puzzletest::kSilent);
+      if (row->m_InterfaceScript != nullptr)
+        WriteScript(row->m_InterfaceScript, puzzletest::kPanelNotes);
+      Open(MakePage(c.m_Key));
+      CInterface* face = m_Core->m_CurInterface;
+      ASSERT_NE(face, &m_Noting) << Log();
+      ASSERT_NE(face->GetRoot(), nullptr);
+      face->Update(1000);  // the maps and keypads force their cursor from the first frame
+      Watch(*face->GetRoot(), "root");
+      TakeRegistered();
+      Mark("");
+      Seen();
+      if (ending == Ending::kClose) {
+        Close();
+      } else {
+        m_Core->StopPuzzleIm();
+      }
+      Mark("end");
+      EXPECT_EQ(Seen(), c.m_Order);
+      EXPECT_EQ(m_Core->m_CurInterface, &m_Noting);
+      // The next page starts from the cursor the last one left.
+      m_Core->m_CursorOverride = false;
+      m_Core->m_CursorOverrideSlot = 14;
+    }
+  }
+}
+
+}  // namespace
