@@ -378,6 +378,8 @@ class CCore {
   platform::WindowHandle m_WindowHandle = 0;
   // While set, the cursor of the override slot is shown instead of the current one.
   bool m_CursorOverride = false;
+  // Set beside the override by the menu screen's showing; nothing in the core reads it.
+  bool m_CursorOverrideMenu = false;
   std::int32_t m_CursorOverrideSlot = 14;
   bool m_MenuMusicPausedForVideo = false;
   CFontManager m_FontManager;
