@@ -41,11 +41,6 @@ constexpr std::uint32_t kLineGrey = 0xFF808080;
 
 std::size_t DialogBoxIndex(std::int32_t box) { return box == 1 ? 0 : box == 2 ? 1 : 2; }
 
-CVyxItem* NewSprite(const char* name, const char* file, std::int32_t period, std::int32_t width,
-                    std::int32_t height) {
-  return NewVyxItem(name, file, period, 0.0f, 0.0f, width, height);
-}
-
 // Widgets take text id -1 and may be resized; `frame` draws their outline.
 template <class Widget = CWidget>
 Widget* NewWidget(const char* name, float x, float y, float width, float height, CItem* item,
@@ -87,7 +82,8 @@ bool InterfaceQZ::Create(const char* scriptFile) {
     m_Root->AddWidget(m_Dialogs[i], false);
   }
 
-  m_JetpackSprite = NewSprite("JetpackVYX", "vyx\\I_JetPulse.VYX", kFramePeriod, 32, 32);
+  m_JetpackSprite =
+      NewVyxItem("JetpackVYX", "vyx\\I_JetPulse.VYX", kFramePeriod, 0.0f, 0.0f, 32, 32);
   m_Jetpack = NewWidget<CContainerWidget>("Jetpack", 0.925f, 0.1f, 0.04f, 0.0533333f,
                                           m_JetpackSprite, false);
   m_Jetpack->SetVisible(false);
@@ -95,7 +91,7 @@ bool InterfaceQZ::Create(const char* scriptFile) {
 
   m_Zoomer = NewWidget<CContainerWidget>(
       "InventoryZoomer", 0.3975f, 0.2f, 0.4725f, 0.63f,
-      NewSprite("ZoomerFrame", "vyx\\G_closeupframe.VYX", kStill, 800, 600), false);
+      NewVyxItem("ZoomerFrame", "vyx\\G_closeupframe.VYX", kStill, 0.0f, 0.0f, 800, 600), false);
   m_ZoomerObject = NewWidget("InventoryZoomerObject", 0.0f, 0.0f, 0.45f, 0.6f, nullptr, false, 1);
   m_Zoomer->AddWidget(m_ZoomerObject, false);
   auto* closeGem = new CButtonItem();
@@ -112,21 +108,23 @@ bool InterfaceQZ::Create(const char* scriptFile) {
   m_Panel = NewWidget<CContainerWidget>("InventoryPanel", 0.0f, 487.0f / kH, 1.0f, 64.0f / kH,
                                         nullptr, false);
   m_Root->AddWidget(m_Panel, false);
-  m_PulseGem = NewSprite("VYX_PulseGem", "Vyx\\I_Gemglo.vyx", kFramePeriod, 64, 64);
+  m_PulseGem = NewVyxItem("VYX_PulseGem", "Vyx\\I_Gemglo.vyx", kFramePeriod, 0.0f, 0.0f, 64, 64);
   m_PulseGem->m_Loop = false;
   m_GemWidget = NewWidget("InvPulsingGem", 0.0f, 0.0f, 0.08f, 1.0f, m_PulseGem, true);
   m_GemWidget->SetVisible(false);
   m_Panel->AddWidget(m_GemWidget, false);
-  m_Loupe = NewWidget("InvZoomGem", 0.0f, 0.0f, 0.08f, 1.0f,
-                      NewSprite("VYX_Loupe", "Vyx\\II_lookingglass.vyx", kStill, 64, 64), true);
+  m_Loupe = NewWidget(
+      "InvZoomGem", 0.0f, 0.0f, 0.08f, 1.0f,
+      NewVyxItem("VYX_Loupe", "Vyx\\II_lookingglass.vyx", kStill, 0.0f, 0.0f, 64, 64), true);
   m_Panel->AddWidget(m_Loupe, false);
-  m_ScrollLeft =
-      NewWidget("InvScrollLeft", 0.105f, 0.0f, 0.06f, 1.0f,
-                NewSprite("VYX_InvScrollLeft", "Vyx\\I_scroll_left.VYX", kStill, 48, 64), true);
+  m_ScrollLeft = NewWidget(
+      "InvScrollLeft", 0.105f, 0.0f, 0.06f, 1.0f,
+      NewVyxItem("VYX_InvScrollLeft", "Vyx\\I_scroll_left.VYX", kStill, 0.0f, 0.0f, 48, 64), true);
   m_Panel->AddWidget(m_ScrollLeft, false);
   m_ScrollRight = NewWidget(
       "InvScrollRight", 0.9375f, 0.0f, 0.06f, 1.0f,
-      NewSprite("VYX_InvScrollRight", "Vyx\\I_scroll_right.VYX", kStill, 48, 64), true, 5);
+      NewVyxItem("VYX_InvScrollRight", "Vyx\\I_scroll_right.VYX", kStill, 0.0f, 0.0f, 48, 64), true,
+      5);
   m_Panel->AddWidget(m_ScrollRight, false);
   m_BoxContainer =
       NewWidget<CContainerWidget>("InventoryItem", 0.1775f, 0.0f, 0.835f, 1.0f, nullptr, true);

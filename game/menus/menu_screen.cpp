@@ -5,6 +5,7 @@
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
 #include "ui/txt_item.h"
+#include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 namespace menuscreen {
@@ -21,6 +22,10 @@ void SetBackground(CContainerWidget& root, const char* file) {
 void SendEventsTo(CItem& item, const CInterface& face) {
   item.SetScriptId(face.GetScriptId());
   item.SetNotify(true, reinterpret_cast<std::uintptr_t>(&face));
+}
+
+CVyxItem* MakeSprite(const char* name, const char* file, float x, float y) {
+  return NewVyxItem(name, file, 1, x, y, kReferenceWidth, kReferenceHeight);
 }
 
 CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, float x, float y,

@@ -8,6 +8,7 @@ class CContainerWidget;
 class CInterface;
 class CItem;
 class CTxtItem;
+class CVyxItem;
 
 namespace menuscreen {
 
@@ -22,6 +23,8 @@ inline constexpr char kBackgroundName[] = "MainMenuBG";
 void SetBackground(CContainerWidget& root, const char* file);
 // The item's events go to the interface's script, with the interface as their target.
 void SendEventsTo(CItem& item, const CInterface& face);
+// A sprite placed on the reference screen at (x, y), with the menus' frame period of 1 ms.
+CVyxItem* MakeSprite(const char* name, const char* file, float x = 0.0f, float y = 0.0f);
 // A text of the text bank in a new text item; a missing id shows an empty text.
 CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, float x, float y,
                    std::int32_t horizontal, std::int32_t vertical, float width, float height);

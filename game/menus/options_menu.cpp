@@ -42,11 +42,6 @@ std::string ReadOption(const char* key) {
   return text;
 }
 
-CVyxItem* MakeSprite(const char* name, const char* file) {
-  return NewVyxItem(name, file, 1, 0.0f, 0.0f, menuscreen::kReferenceWidth,
-                    menuscreen::kReferenceHeight);
-}
-
 CTxtItem* MakeLabel(const char* name, std::int32_t textId) {
   CTxtItem* text = menuscreen::MakeText(name, textId, 0, 0.0f, 0.0f, 0, 0, -1.0f, -1.0f);
   text->m_Shadow = true;
@@ -91,13 +86,13 @@ bool OptionsMenuInterface::Create(const char* scriptFile) {
   menuscreen::SendEventsTo(*back, *this);
   m_BackWidget = AddChild(kBackWidget, kBackX, kBackY, back, true);
   AddChild("VolumeText", kTextX, kVolumeY, MakeLabel("VolumeText_TXT", kVolumeTextId), false);
-  m_BarWidget =
-      AddChild(kBarWidget, kBarX, kVolumeY, MakeSprite("Volume50", "Vyx\\I_Volume_50.VYX"), false);
-  m_FullBar = MakeSprite("Volume100", "Vyx\\I_Volume_100.VYX");
+  m_BarWidget = AddChild(kBarWidget, kBarX, kVolumeY,
+                         menuscreen::MakeSprite("Volume50", "Vyx\\I_Volume_50.VYX"), false);
+  m_FullBar = menuscreen::MakeSprite("Volume100", "Vyx\\I_Volume_100.VYX");
   m_SliderWidget = AddChild(kSliderWidget, kBarX, kVolumeY, m_FullBar, true);
   AddChild("SubtitleText", kTextX, kSubtitleY, MakeLabel("SubtitleText_TXT", kSubtitleTextId),
            false);
-  m_CheckBox = MakeSprite("Subcheckbox", "Vyx\\I_checkbox.VYX");
+  m_CheckBox = menuscreen::MakeSprite("Subcheckbox", "Vyx\\I_checkbox.VYX");
   m_CheckBox->m_Loop = false;
   m_CheckBox->m_Animate = false;
   ShowCheckBox();

@@ -22,8 +22,7 @@ constexpr std::int32_t kNameHorizontal = 4;
 constexpr std::int32_t kNameVertical = 0;
 
 CVyxItem* MakeSprite(const char* name, const char* file, float x, float y) {
-  CVyxItem* sprite =
-      NewVyxItem(name, file, 1, x, y, menuscreen::kReferenceWidth, menuscreen::kReferenceHeight);
+  CVyxItem* sprite = menuscreen::MakeSprite(name, file, x, y);
   CCore::GetInstance()->RegisterItem(sprite);
   return sprite;
 }
