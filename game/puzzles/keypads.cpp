@@ -1,95 +1,64 @@
 #include "game/puzzles/keypads.h"
 
-#include <string>
-
 #include "game/menus/menu_page.h"
-#include "ui/jpeg_item.h"
-#include "ui/vyx_item.h"
-#include "ui/widget.h"
 
 namespace {
 
-constexpr GridRect kZone{40, 50, 720, 380};
-constexpr const char* kDigits[CKeypadInterface::kButtonCount] = {
-    "zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+using namespace puzzle::steps;
+using puzzle::PanelStep;
 
-const PuzzleClass& RowOf(const KeypadFiles& files) { return *FindPuzzleClass(files.m_Class); }
+constexpr puzzle::ZoneSpec kZones[] = {{puzzle::kPuzzleZone, {40, 50, 720, 380}}};
+constexpr const char* kNames[kKeypadButtons] = {
+    "VYX_Button0", "VYX_Button1", "VYX_Button2", "VYX_Button3", "VYX_Button4",
+    "VYX_Button5", "VYX_Button6", "VYX_Button7", "VYX_Button8", "VYX_Button9"};
+constexpr const char* kDigits[kKeypadButtons] = {"zero", "one", "two",   "three", "four",
+                                                 "five", "six", "seven", "eight", "nine"};
+
+constexpr PanelStep kCursor = Class(CKeypadInterface::kKeypadCursor);
+constexpr PanelStep kCreate[] = {kBase, kAllPictures, kAllZones, kAllSprites, kScript};
+// The interface below is drawn over the keypad but not updated by it.
+constexpr PanelStep kUpdate[] = {kBase, kScript, kAllZones, kAllPictures, kAllSprites, kCursor};
+constexpr PanelStep kDraw[] = {kBase, kAllPictures, kAllSprites, kAllZones, kPrevious};
+constexpr PanelStep kDisplay[] = {kBase, kAllPictures, kPrevious, kAllZones, kAllSprites};
+constexpr PanelStep kDestroy[] = {kAllZones, kAllPictures, kAllSprites, kScript,
+                                  kPrevious, kBase,        kCursor};
 
 CInterfacePage::Shape ShapeOf(const KeypadFiles& files) {
-  const PuzzleClass& row = RowOf(files);
+  const PuzzleClass& row = *FindPuzzleClass(files.m_Class);
   return {row.m_ObjectName, row.m_PageScript, row.m_InterfaceScript};
 }
 
 }  // namespace
 
-CKeypadInterface::CKeypadInterface(const KeypadFiles& files, CInterface* previous)
-    : CPuzzleInterface({false, false}, previous, 0), m_Files(files) {}
-
-CKeypadInterface::~CKeypadInterface() {
-  puzzle::SetBackCursor(false);
-  CKeypadInterface::Destroy();
-}
-
-void CKeypadInterface::BuildItems() {
-  const PuzzlePicture& picture = RowOf(m_Files).m_Pictures[0];
-  AddPicture(picture.m_Item, picture.m_File);
-  const puzzle::ScreenRect zone = puzzle::ToFractions(kZone);
-  AddZone(puzzle::kPuzzleZone, zone.m_X, zone.m_Y, zone.m_Width, zone.m_Height);
-  for (std::int32_t digit = 0; digit < kButtonCount; ++digit) {
-    const std::string name = "VYX_Button" + std::to_string(digit);
-    const std::string file =
-        std::string("vyx\\") + m_Files.m_Prefix + "b_" + kDigits[digit] + ".VYX";
-    CVyxItem* button = AddSprite(name.c_str(), file.c_str());
-    button->SetVisible(true);
-    button->SetScriptId(m_ScriptId);
-    button->SetNotify(true, 0);
-    button->m_Loop = false;
-    // The first frame stays until the script animates the button.
-    button->AnimSprite(false);
+KeypadButtons::KeypadButtons(const KeypadFiles& files) {
+  for (std::size_t digit = 0; digit < kKeypadButtons; ++digit) {
+    m_Files[digit] = std::string("vyx\\") + files.m_Prefix + "b_" + kDigits[digit] + ".VYX";
+    // Shown, answering anywhere in the frame, played once; the first frame stays until the
+    // script animates the button.
+    m_Rows[digit] = {
+        kNames[digit], m_Files[digit].c_str(), puzzle::kReferenceHeight, true, true, false, false,
+        true};
   }
 }
 
-void CKeypadInterface::Destroy() {
-  CPuzzleInterface::Destroy();
-  // Whatever a script set meanwhile, the normal cursor comes back.
-  SetMenuCursorOverride(false);
+CKeypadInterface::CKeypadInterface(const KeypadFiles& files,
+                                   std::span<const puzzle::SpriteSpec> buttons,
+                                   CInterface* previous)
+    : CSpritePanel({puzzle::ClassPictures(files.m_Class),
+                    kZones,
+                    buttons,
+                    {kCreate, kUpdate, kDraw, kDisplay, kDisplay, kDestroy},
+                    false},
+                   previous, 0) {}
+
+void CKeypadInterface::ClassStep(puzzle::PanelOp op, std::uint8_t, std::int32_t) {
+  if (op == puzzle::PanelOp::kUpdate) SetMenuCursorOverride(true);
+  if (op == puzzle::PanelOp::kDestroy) SetMenuCursorOverride(false);
 }
 
-void CKeypadInterface::Update(std::int32_t milliseconds) {
-  CPuzzleInterface::Update(milliseconds);
-  SetMenuCursorOverride(true);
-}
-
-void CKeypadInterface::Draw() {
-  CInterface::Draw();
-  for (CItem* item : Items()) item->OnPaint();
-  for (CWidget* zone : Zones()) zone->Draw();
-  if (CInterface* previous = GetPrevious()) previous->Draw();
-}
-
-void CKeypadInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  PassDisplay(&CItem::ReleaseDisplay, &CInterface::ReleaseDisplay, &CWidget::ReleaseDisplay);
-}
-
-void CKeypadInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  PassDisplay(&CItem::RestoreDisplay, &CInterface::RestoreDisplay, &CWidget::RestoreDisplay);
-}
-
-void CKeypadInterface::PassDisplay(void (CItem::*item)(), void (CInterface::*below)(),
-                                   void (CWidget::*zone)()) {
-  // The picture, the interface below, the zone, then the buttons.
-  const std::vector<CItem*>& items = Items();
-  if (!items.empty()) (items.front()->*item)();
-  if (CInterface* previous = GetPrevious()) (previous->*below)();
-  for (CWidget* widget : Zones()) (widget->*zone)();
-  for (std::size_t i = 1; i < items.size(); ++i) (items[i]->*item)();
-}
-
-CKeypadPage::CKeypadPage(const KeypadFiles& files)
-    : CInterfacePage(ShapeOf(files), -1), m_Files(files) {}
+CKeypadPage::CKeypadPage(const KeypadFiles& files, std::span<const puzzle::SpriteSpec> buttons)
+    : CInterfacePage(ShapeOf(files), -1), m_Files(files), m_Buttons(buttons) {}
 
 CInterface* CKeypadPage::MakeInterface(CInterface* previous) {
-  return new CKeypadInterface(m_Files, previous);
+  return new CKeypadInterface(m_Files, m_Buttons, previous);
 }

@@ -1,6 +1,6 @@
 #include "game/puzzles/travel_maps.h"
 
-#include "core/core.h"
+#include "game/menus/menu_page.h"
 
 using namespace puzzle::steps;
 using puzzle::PanelOp;
@@ -84,14 +84,8 @@ puzzle::PanelSpec MapSpec(const char* className, std::span<const ZoneSpec> zone,
 }  // namespace
 
 void CTravelMapInterface::ClassStep(PanelOp op, std::uint8_t, std::int32_t) {
-  CCore& core = *CCore::GetInstance();
-  if (op == PanelOp::kUpdate) {
-    core.m_CursorOverrideSlot = puzzle::kMapCursorSlot;
-    core.m_CursorOverride = true;
-  } else if (op == PanelOp::kDestroy) {
-    core.m_CursorOverrideSlot = puzzle::kPlainCursorSlot;
-    core.m_CursorOverride = false;
-  }
+  if (op == PanelOp::kUpdate) SetMenuCursorOverride(true);
+  if (op == PanelOp::kDestroy) SetMenuCursorOverride(false);
 }
 
 CPuzzleJaRowboatMapInterface::CPuzzleJaRowboatMapInterface(CInterface* previous,

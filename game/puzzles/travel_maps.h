@@ -6,11 +6,6 @@
 
 #include "game/puzzles/sprite_panel.h"
 
-namespace puzzle {
-inline constexpr std::int32_t kMapCursorSlot = 14;
-inline constexpr std::int32_t kPlainCursorSlot = 8;
-}  // namespace puzzle
-
 class CTravelMapInterface : public CSpritePanel {
  public:
   using CSpritePanel::CSpritePanel;
