@@ -43,45 +43,48 @@ constexpr std::array<SpriteSpec, 2> kKoozSprites{{
      false},
 }};
 
-// The far picture shows first; the close one waits for the scripts.
-constexpr CInventoryPuzzleInterface::Shape kDispenser{kDispenserSprites, "CPuzzleBaDispenser", 1,
-                                                      true, true};
-constexpr CInventoryPuzzleInterface::Shape kKooz{kKoozSprites, "CPuzzleNbKooz", 1, false, false};
+using namespace puzzle::steps;
+using puzzle::PanelOp;
+using puzzle::PanelStep;
+using I = CInventoryPuzzleInterface;
+
+constexpr PanelStep kCreate[] = {
+    kBase, kAllSprites, kAllPictures, Class(I::kLaterHidden), Class(I::kZones), kScript};
+constexpr PanelStep kDraw[] = {Class(I::kClear), kBase, kAllPictures, kAllSprites, kPrevious};
+constexpr PanelStep kDestroy[] = {Class(I::kZones), kAllSprites, kAllPictures,
+                                  kScript,          kPrevious,   kBase};
+
+constexpr PanelStep kDispenserUpdate[] = {Class(I::kOwnWidgets), kPrevious, kScript, kAllSprites,
+                                          kAllPictures};
+constexpr PanelStep kDispenserDisplay[] = {kBase, Class(I::kZones), kPrevious, kAllSprites};
+
+constexpr PanelStep kKoozUpdate[] = {Class(I::kOwnWidgets), kScript,          kAllSprites,
+                                     kAllPictures,          Class(I::kZones), kPrevious};
+constexpr PanelStep kKoozDisplay[] = {kBase, kAllSprites};
+
+// The far picture shows first; the close one waits for the scripts. The dispenser's lines play
+// in the interface below and its widget events reach the plain handler; the kooz bush's do not.
+puzzle::PanelSpec Spec(const char* className, std::span<const SpriteSpec> sprites,
+                       std::span<const PanelStep> update, std::span<const PanelStep> display,
+                       bool passesDialogs) {
+  return {puzzle::ClassPictures(className),
+          {},
+          sprites,
+          {kCreate, update, kDraw, display, display, kDestroy},
+          passesDialogs};
+}
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The shared part
 
-CInventoryPuzzleInterface::CInventoryPuzzleInterface(const Shape& shape, CInterface* previous)
-    : m_Shape(shape), m_Previous(previous) {
-  puzzle::SetBackCursor(true);
-}
-
-CInventoryPuzzleInterface::~CInventoryPuzzleInterface() {
-  puzzle::SetBackCursor(false);
-  CInventoryPuzzleInterface::Destroy();
-}
-
-bool CInventoryPuzzleInterface::Create(const char* scriptFile) {
-  if (!CInterface::Create(scriptFile)) return false;
-  m_Initialised = true;
-  CCore& core = Core();
-  for (const SpriteSpec& row : m_Shape.m_Sprites) {
-    CVyxItem* sprite = puzzle::MakeSprite(row, m_ScriptId);
-    core.RegisterItem(sprite);
-    m_Sprites.push_back(sprite);
-  }
-  for (const PuzzlePicture& row : puzzle::ClassPictures(m_Shape.m_Class)) {
-    CJpegItem* picture = puzzle::MakePicture(row.m_Item, row.m_File);
-    picture->SetVisible(m_Pictures.size() < m_Shape.m_ShownPictures);
-    core.RegisterItem(picture);
-    m_Pictures.push_back(picture);
-  }
-  BuildZones();
-  core.m_ScriptManager.InitializeScript(m_ScriptId);
-  return true;
-}
+CInventoryPuzzleInterface::CInventoryPuzzleInterface(const puzzle::PanelSpec& table,
+                                                     std::size_t shownPictures,
+                                                     bool baseWidgetEvents, CInterface* previous)
+    : TSpritePanel(table, previous, 0),
+      m_ShownPictures(shownPictures),
+      m_BaseWidgetEvents(baseWidgetEvents) {}
 
 template <class Widget>
 Widget* CInventoryPuzzleInterface::AddZone(CContainerWidget& parent, Widget* zone) {
@@ -92,41 +95,42 @@ Widget* CInventoryPuzzleInterface::AddZone(CContainerWidget& parent, Widget* zon
   return zone;
 }
 
-void CInventoryPuzzleInterface::Destroy() {
+void CInventoryPuzzleInterface::ClassStep(PanelOp op, std::uint8_t index, std::int32_t ms) {
+  if (index == kOwnWidgets && op == PanelOp::kUpdate) {
+    if (!PointerOverPrevious()) CInterface::Update(ms);
+  } else if (index == kClear && op == PanelOp::kDraw) {
+    puzzle::ClearScreen();
+  } else if (index == kLaterHidden && op == PanelOp::kCreate) {
+    for (std::size_t i = m_ShownPictures; i < Pictures().size(); ++i) {
+      if (CJpegItem* picture = Picture(i)) picture->SetVisible(false);
+    }
+  } else if (index == kZones) {
+    ZonesStep(op, ms);
+  }
+}
+
+void CInventoryPuzzleInterface::ZonesStep(PanelOp op, std::int32_t ms) {
+  if (op == PanelOp::kCreate) {
+    if (m_Zones.empty() && m_Root != nullptr) BuildZones();
+    return;
+  }
+  if (op != PanelOp::kDestroy) {
+    for (CWidget*& zone : m_Zones) RunWidget(op, zone, ms);
+    return;
+  }
   // Children leave before their parents, so every parent is still alive when asked.
   while (!m_Zones.empty()) {
-    puzzle::DeleteWidget(m_ZoneParents.back(), m_Zones.back());
+    RunWidget(op, m_Zones.back(), ms, m_ZoneParents.back());
     m_Zones.pop_back();
     m_ZoneParents.pop_back();
   }
-  ForgetHoveredWidget();
-  CCore& core = Core();
-  for (CVyxItem* sprite : m_Sprites) core.UnRegisterItem(sprite);
-  m_Sprites.clear();
-  for (CJpegItem* picture : m_Pictures) core.UnRegisterItem(picture);
-  m_Pictures.clear();
-  if (m_Initialised) {
-    m_Initialised = false;
-    core.m_ScriptManager.UnInitializeScript(m_ScriptId);
-  }
-  m_Previous = nullptr;
-  CInterface::Destroy();
 }
 
 template <typename Answer, typename... Args, typename... Passed>
 Answer CInventoryPuzzleInterface::Forward(Answer (CInterface::*operation)(Args...), Answer none,
                                           Passed&&... args) {
-  if (m_Previous == nullptr) return none;
-  return (m_Previous->*operation)(std::forward<Passed>(args)...);
-}
-
-bool CInventoryPuzzleInterface::PlayDialog(const char* name, std::int32_t box, std::int32_t line,
-                                           std::uint32_t colour, CSoundManagerEx* sounds) {
-  return puzzle::PassDialog(m_Previous, m_Shape.m_PassesDialogs, name, box, line, colour, sounds);
-}
-
-void CInventoryPuzzleInterface::StopDialog() {
-  puzzle::PassStopDialog(m_Previous, m_Shape.m_PassesDialogs);
+  if (GetPrevious() == nullptr) return none;
+  return (GetPrevious()->*operation)(std::forward<Passed>(args)...);
 }
 
 bool CInventoryPuzzleInterface::AddInventoryItem(CItem* item) {
@@ -138,7 +142,7 @@ bool CInventoryPuzzleInterface::RemoveInventoryItem(const char* name) {
 }
 
 void CInventoryPuzzleInterface::SetDraggedItem(CItem* item) {
-  if (m_Previous != nullptr) m_Previous->SetDraggedItem(item);
+  if (GetPrevious() != nullptr) GetPrevious()->SetDraggedItem(item);
 }
 
 CItem* CInventoryPuzzleInterface::GetDraggedItem() {
@@ -147,57 +151,21 @@ CItem* CInventoryPuzzleInterface::GetDraggedItem() {
 
 void CInventoryPuzzleInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind,
                                               std::uintptr_t value) {
-  if (m_Shape.m_BaseWidgetEvents && widget != nullptr)
-    CInterface::OnWidgetEvent(widget, kind, value);
+  if (m_BaseWidgetEvents && widget != nullptr) CInterface::OnWidgetEvent(widget, kind, value);
 }
 
 bool CInventoryPuzzleInterface::PointerOverPrevious() const {
-  const auto* inGame = dynamic_cast<const InterfaceQZ*>(m_Previous);
+  const auto* inGame = dynamic_cast<const InterfaceQZ*>(GetPrevious());
   return inGame != nullptr && inGame->m_PointerOverInterface;
-}
-
-void CInventoryPuzzleInterface::UpdateOwnWidgets(std::int32_t milliseconds) {
-  if (!PointerOverPrevious()) CInterface::Update(milliseconds);
-}
-
-void CInventoryPuzzleInterface::UpdateScript(std::int32_t milliseconds) {
-  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
-}
-
-void CInventoryPuzzleInterface::UpdateSprites(std::int32_t milliseconds) {
-  for (CVyxItem* sprite : m_Sprites) sprite->Update(milliseconds);
-}
-
-void CInventoryPuzzleInterface::UpdatePictures(std::int32_t milliseconds) {
-  for (CJpegItem* picture : m_Pictures) picture->Update(milliseconds);
-}
-
-void CInventoryPuzzleInterface::UpdatePrevious(std::int32_t milliseconds) {
-  if (m_Previous != nullptr) m_Previous->Update(milliseconds);
-}
-
-void CInventoryPuzzleInterface::DrawLayers() {
-  puzzle::ClearScreen();
-  CInterface::Draw();
-  for (CJpegItem* picture : m_Pictures) picture->OnPaint();
-  for (CVyxItem* sprite : m_Sprites) sprite->OnPaint();
-  if (m_Previous != nullptr) m_Previous->Draw();
-}
-
-void CInventoryPuzzleInterface::DisplaySprites(bool restore) {
-  for (CVyxItem* sprite : m_Sprites) restore ? sprite->RestoreDisplay() : sprite->ReleaseDisplay();
-}
-
-void CInventoryPuzzleInterface::DisplayPrevious(bool restore) {
-  if (m_Previous == nullptr) return;
-  restore ? m_Previous->RestoreDisplay() : m_Previous->ReleaseDisplay();
 }
 
 // ---------------------------------------------------------------------------------------------
 // The dispenser
 
 CPuzzleBaDispenserInterface::CPuzzleBaDispenserInterface(CInterface* previous, std::int32_t)
-    : CInventoryPuzzleInterface(kDispenser, previous) {}
+    : CInventoryPuzzleInterface(
+          Spec("CPuzzleBaDispenser", kDispenserSprites, kDispenserUpdate, kDispenserDisplay, true),
+          1, true, previous) {}
 
 void CPuzzleBaDispenserInterface::BuildZones() {
   auto* zone = AddZone(*m_Root, new CContainerWidget(puzzle::kPuzzleZone, 0.0f, 0.0f, 0.8f, 0.6f, 1,
@@ -205,58 +173,15 @@ void CPuzzleBaDispenserInterface::BuildZones() {
   AddZone(*zone, new CWidget("CloserView", 0.0f, 0.3f, 0.3f, 0.4f, 10, -1, true, false));
 }
 
-void CPuzzleBaDispenserInterface::Update(std::int32_t milliseconds) {
-  UpdateOwnWidgets(milliseconds);
-  UpdatePrevious(milliseconds);
-  UpdateScript(milliseconds);
-  UpdateSprites(milliseconds);
-  UpdatePictures(milliseconds);
-}
-
-void CPuzzleBaDispenserInterface::Draw() { DrawLayers(); }
-
-void CPuzzleBaDispenserInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  for (CWidget* zone : Zones()) zone->ReleaseDisplay();
-  DisplayPrevious(false);
-  DisplaySprites(false);
-}
-
-void CPuzzleBaDispenserInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  for (CWidget* zone : Zones()) zone->RestoreDisplay();
-  DisplayPrevious(true);
-  DisplaySprites(true);
-}
-
 // ---------------------------------------------------------------------------------------------
 // The kooz bush
 
 CPuzzleNbKoozInterface::CPuzzleNbKoozInterface(CInterface* previous, std::int32_t)
-    : CInventoryPuzzleInterface(kKooz, previous) {}
+    : CInventoryPuzzleInterface(
+          Spec("CPuzzleNbKooz", kKoozSprites, kKoozUpdate, kKoozDisplay, false), 1, false,
+          previous) {}
 
 void CPuzzleNbKoozInterface::BuildZones() {
   AddZone(*m_Root, new CWidget(puzzle::kPuzzleZone, 0.1625f, 100.0f / 600.0f, 0.69375f, 0.563333f,
                                0, -1, true, false));
-}
-
-void CPuzzleNbKoozInterface::Update(std::int32_t milliseconds) {
-  UpdateOwnWidgets(milliseconds);
-  UpdateScript(milliseconds);
-  UpdateSprites(milliseconds);
-  UpdatePictures(milliseconds);
-  for (CWidget* zone : Zones()) zone->Update(milliseconds);
-  UpdatePrevious(milliseconds);
-}
-
-void CPuzzleNbKoozInterface::Draw() { DrawLayers(); }
-
-void CPuzzleNbKoozInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  DisplaySprites(false);
-}
-
-void CPuzzleNbKoozInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  DisplaySprites(true);
 }

@@ -3,8 +3,8 @@
 // running, so its inventory panel and its drags stay usable over the puzzle. They derive from the
 // in-game interface's class for its command hook and flags but build none of its panels: the
 // inventory and drag operations go to the interface below, which owns the panel they act on.
-// The shared part (forwarding, building from the sprite tables, teardown) is one base; each
-// class keeps its own update, draw and display orders.
+// Both are sprite panels: each class is its tables and its order lists, the shared part the
+// forwarding and the class steps.
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,30 +12,24 @@
 #include "game/intefaceqz/interface_qz.h"
 #include "game/puzzles/sprite_panel.h"
 
-class CJpegItem;
-class CVyxItem;
+// The inventory puzzles are sprite panels over the in-game interface's class.
+extern template class TSpritePanel<InterfaceQZ>;
 
-class CInventoryPuzzleInterface : public InterfaceQZ {
+class CInventoryPuzzleInterface : public TSpritePanel<InterfaceQZ> {
  public:
-  struct Shape {
-    std::span<const puzzle::SpriteSpec> m_Sprites;
-    const char* m_Class;          // its pictures are the puzzle class table's
-    std::size_t m_ShownPictures;  // the pictures after these start hidden
-    bool m_PassesDialogs;         // else lines are refused
-    bool m_BaseWidgetEvents;      // the plain interface's handler, else events stop here
+  // The class's widget steps, beyond its table.
+  enum Step : std::uint8_t {
+    kOwnWidgets,   // Update: the plain interface's, unless the mouse is over the one below
+    kClear,        // Draw: black first
+    kLaterHidden,  // Create: the pictures after the shown ones hidden
+    kZones,        // the class's zones, parents before children; deleted children first
   };
 
-  CInventoryPuzzleInterface(const Shape& shape, CInterface* previous);
-  ~CInventoryPuzzleInterface() override;
+  // The pictures after `shownPictures` start hidden; `baseWidgetEvents`: the plain interface's
+  // handler, else events stop here. The tables must outlive it.
+  CInventoryPuzzleInterface(const puzzle::PanelSpec& table, std::size_t shownPictures,
+                            bool baseWidgetEvents, CInterface* previous);
 
-  // The plain interface's root and script only, then the tables' items and the class's zones.
-  bool Create(const char* scriptFile) override;
-  // Zones, items and script go; the in-game interface's destructor finds nothing left after it.
-  void Destroy() override;
-
-  bool PlayDialog(const char* name, std::int32_t box, std::int32_t line, std::uint32_t colour,
-                  CSoundManagerEx* sounds) override;
-  void StopDialog() override;
   // The objects live in the panel of the interface below; these interfaces have none.
   bool AddInventoryItem(CItem* item) override;
   bool RemoveInventoryItem(const char* name) override;
@@ -43,24 +37,11 @@ class CInventoryPuzzleInterface : public InterfaceQZ {
   CItem* GetDraggedItem() override;
   void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
 
-  CInterface* GetPrevious() const { return m_Previous; }
-  const std::vector<CVyxItem*>& Sprites() const { return m_Sprites; }
-  const std::vector<CJpegItem*>& Pictures() const { return m_Pictures; }
-
  protected:
+  void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
   // Whether the mouse last entered a widget of the in-game interface below, not its bare root.
   bool PointerOverPrevious() const;
-  // The puzzle's own widget events, unless the mouse is over the interface below.
-  void UpdateOwnWidgets(std::int32_t milliseconds);
-  void UpdateScript(std::int32_t milliseconds);
-  void UpdateSprites(std::int32_t milliseconds);
-  void UpdatePictures(std::int32_t milliseconds);
-  void UpdatePrevious(std::int32_t milliseconds);
-  // Black, the plain interface's widgets, the pictures, the sprites, the interface below.
-  void DrawLayers();
-  void DisplaySprites(bool restore);
-  void DisplayPrevious(bool restore);
-  // An enabled zone at the back of `parent`; removed and deleted by Destroy, children first.
+  // An enabled zone at the back of `parent`, run and deleted by the zones' step.
   template <class Widget>
   Widget* AddZone(CContainerWidget& parent, Widget* zone);
   const std::vector<CWidget*>& Zones() const { return m_Zones; }
@@ -70,24 +51,17 @@ class CInventoryPuzzleInterface : public InterfaceQZ {
  private:
   template <typename Answer, typename... Args, typename... Passed>
   Answer Forward(Answer (CInterface::*operation)(Args...), Answer none, Passed&&... args);
+  void ZonesStep(puzzle::PanelOp op, std::int32_t ms);
 
-  Shape m_Shape;
-  CInterface* m_Previous;  // not owned
-  bool m_Initialised = false;
-  std::vector<CVyxItem*> m_Sprites;    // registered: the core owns them
-  std::vector<CJpegItem*> m_Pictures;  // registered
-  std::vector<CWidget*> m_Zones;       // parents before children
+  std::size_t m_ShownPictures;
+  bool m_BaseWidgetEvents;
+  std::vector<CWidget*> m_Zones;  // parents before children
   std::vector<CContainerWidget*> m_ZoneParents;
 };
 
 class CPuzzleBaDispenserInterface : public CInventoryPuzzleInterface {
  public:
   explicit CPuzzleBaDispenserInterface(CInterface* previous, std::int32_t variant = 0);
-
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
 
  protected:
   void BuildZones() override;
@@ -96,11 +70,6 @@ class CPuzzleBaDispenserInterface : public CInventoryPuzzleInterface {
 class CPuzzleNbKoozInterface : public CInventoryPuzzleInterface {
  public:
   explicit CPuzzleNbKoozInterface(CInterface* previous, std::int32_t variant = 0);
-
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
 
  protected:
   void BuildZones() override;

@@ -1,6 +1,7 @@
 #include "game/puzzles/sprite_panel.h"
 
 #include "core/core.h"
+#include "game/intefaceqz/interface_qz.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
@@ -52,8 +53,9 @@ CInterfacePage::Shape InterfacePageShape(const char* className) {
   return {row->m_ObjectName, row->m_PageScript, row->m_InterfaceScript};
 }
 
-CSpritePanel::CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous,
-                           std::int32_t variant)
+template <class Base>
+TSpritePanel<Base>::TSpritePanel(const puzzle::PanelSpec& table, CInterface* previous,
+                                 std::int32_t variant)
     : m_Table(table),
       m_Previous(previous),
       m_Variant(variant),
@@ -63,50 +65,73 @@ CSpritePanel::CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous,
   puzzle::SetBackCursor(true);
 }
 
-CSpritePanel::~CSpritePanel() {
+template <class Base>
+TSpritePanel<Base>::~TSpritePanel() {
   puzzle::SetBackCursor(false);
-  CSpritePanel::Destroy();
+  TSpritePanel::Destroy();
 }
 
-CJpegItem* CSpritePanel::Picture(std::size_t index) const {
+template <class Base>
+CJpegItem* TSpritePanel<Base>::Picture(std::size_t index) const {
   return index < m_Pictures.size() ? m_Pictures[index] : nullptr;
 }
 
-CWidget* CSpritePanel::Zone(std::size_t index) const {
+template <class Base>
+CWidget* TSpritePanel<Base>::Zone(std::size_t index) const {
   return index < m_Zones.size() ? m_Zones[index] : nullptr;
 }
 
-CVyxItem* CSpritePanel::Sprite(std::size_t index) const {
+template <class Base>
+CVyxItem* TSpritePanel<Base>::Sprite(std::size_t index) const {
   return index < m_Sprites.size() ? m_Sprites[index] : nullptr;
 }
 
-bool CSpritePanel::Create(const char* scriptFile) {
+template <class Base>
+bool TSpritePanel<Base>::Create(const char* scriptFile) {
   m_ScriptFile = scriptFile;
   const bool created = Run(PanelOp::kCreate, m_Table.m_Orders.m_Create, 0);
   m_ScriptFile = nullptr;
   return created;
 }
 
-void CSpritePanel::Destroy() { Run(PanelOp::kDestroy, m_Table.m_Orders.m_Destroy, 0); }
+template <class Base>
+void TSpritePanel<Base>::Destroy() {
+  Run(PanelOp::kDestroy, m_Table.m_Orders.m_Destroy, 0);
+}
 
-void CSpritePanel::Update(std::int32_t milliseconds) {
+template <class Base>
+void TSpritePanel<Base>::Update(std::int32_t milliseconds) {
   Run(PanelOp::kUpdate, m_Table.m_Orders.m_Update, milliseconds);
 }
 
-void CSpritePanel::Draw() { Run(PanelOp::kDraw, m_Table.m_Orders.m_Draw, 0); }
+template <class Base>
+void TSpritePanel<Base>::Draw() {
+  Run(PanelOp::kDraw, m_Table.m_Orders.m_Draw, 0);
+}
 
-void CSpritePanel::ReleaseDisplay() { Run(PanelOp::kRelease, m_Table.m_Orders.m_Release, 0); }
+template <class Base>
+void TSpritePanel<Base>::ReleaseDisplay() {
+  Run(PanelOp::kRelease, m_Table.m_Orders.m_Release, 0);
+}
 
-void CSpritePanel::RestoreDisplay() { Run(PanelOp::kRestore, m_Table.m_Orders.m_Restore, 0); }
+template <class Base>
+void TSpritePanel<Base>::RestoreDisplay() {
+  Run(PanelOp::kRestore, m_Table.m_Orders.m_Restore, 0);
+}
 
-bool CSpritePanel::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
-                              std::uint32_t colour, CSoundManagerEx* sounds) {
+template <class Base>
+bool TSpritePanel<Base>::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
+                                    std::uint32_t colour, CSoundManagerEx* sounds) {
   return puzzle::PassDialog(m_Previous, m_Table.m_PassesDialogs, name, panel, line, colour, sounds);
 }
 
-void CSpritePanel::StopDialog() { puzzle::PassStopDialog(m_Previous, m_Table.m_PassesDialogs); }
+template <class Base>
+void TSpritePanel<Base>::StopDialog() {
+  puzzle::PassStopDialog(m_Previous, m_Table.m_PassesDialogs);
+}
 
-bool CSpritePanel::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
+template <class Base>
+bool TSpritePanel<Base>::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
   for (const PanelStep& step : order) {
     switch (step.m_Part) {
       case PanelPart::kBase:
@@ -135,7 +160,8 @@ bool CSpritePanel::Run(PanelOp op, std::span<const PanelStep> order, std::int32_
   return true;
 }
 
-bool CSpritePanel::RunBase(PanelOp op, std::int32_t ms) {
+template <class Base>
+bool TSpritePanel<Base>::RunBase(PanelOp op, std::int32_t ms) {
   switch (op) {
     case PanelOp::kCreate:
       return CInterface::Create(m_ScriptFile);
@@ -158,7 +184,8 @@ bool CSpritePanel::RunBase(PanelOp op, std::int32_t ms) {
   return true;
 }
 
-void CSpritePanel::RunScript(PanelOp op, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunScript(PanelOp op, std::int32_t ms) {
   CScriptManager& scripts = Core().m_ScriptManager;
   if (op == PanelOp::kCreate) {
     scripts.InitializeScript(m_ScriptId);
@@ -210,13 +237,15 @@ void RunItem(PanelOp op, Item*& item, std::int32_t ms) {
 
 }  // namespace
 
-void CSpritePanel::RunPrevious(PanelOp op, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunPrevious(PanelOp op, std::int32_t ms) {
   // An interface puzzle opened with no interface below has nothing to pass on to.
   if (m_Previous == nullptr || RunFrame<&CInterface::Draw>(op, *m_Previous, ms)) return;
   if (op == PanelOp::kDestroy) m_Previous = nullptr;
 }
 
-void CSpritePanel::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
   CJpegItem*& picture = m_Pictures[index];
   if (op == PanelOp::kCreate) {
     if (picture != nullptr) return;
@@ -228,7 +257,8 @@ void CSpritePanel::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
   RunItem(op, picture, ms);
 }
 
-void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   CVyxItem*& sprite = m_Sprites[index];
   if (op == PanelOp::kCreate) {
     if (sprite != nullptr) return;
@@ -240,7 +270,8 @@ void CSpritePanel::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
   RunItem(op, sprite, ms);
 }
 
-void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
   CWidget*& zone = m_Zones[index];
   if (op == PanelOp::kCreate) {
     if (zone != nullptr || m_Root == nullptr) return;
@@ -252,11 +283,21 @@ void CSpritePanel::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
   RunWidget(op, zone, ms);
 }
 
-void CSpritePanel::RunWidget(PanelOp op, CWidget*& widget, std::int32_t ms) {
+template <class Base>
+void TSpritePanel<Base>::RunWidget(PanelOp op, CWidget*& widget, std::int32_t ms) {
+  RunWidget(op, widget, ms, m_Root);
+}
+
+template <class Base>
+void TSpritePanel<Base>::RunWidget(PanelOp op, CWidget*& widget, std::int32_t ms,
+                                   CContainerWidget* parent) {
   if (widget == nullptr || RunFrame<&CWidget::Draw>(op, *widget, ms)) return;
   if (op == PanelOp::kDestroy) {
-    puzzle::DeleteWidget(m_Root, widget);
+    puzzle::DeleteWidget(parent, widget);
     // The hover may still point at it.
-    ForgetHoveredWidget();
+    this->ForgetHoveredWidget();
   }
 }
+
+template class TSpritePanel<CInterface>;
+template class TSpritePanel<InterfaceQZ>;

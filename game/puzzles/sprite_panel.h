@@ -13,6 +13,7 @@
 #include "game/puzzles/puzzle_frame.h"
 #include "ui/interface.h"
 
+class CContainerWidget;
 class CJpegItem;
 class CVyxItem;
 class CWidget;
@@ -103,11 +104,15 @@ struct PanelSpec {
 
 }  // namespace puzzle
 
-class CSpritePanel : public CInterface {
+// The one base of the puzzle interfaces, over the plain interface or over the in-game one (whose
+// command hook and flags the inventory puzzles keep): every operation, the teardown included, is
+// the class's list run over its parts, and every widget goes through RunWidget.
+template <class Base>
+class TSpritePanel : public Base {
  public:
   // Sets the back cursor, as every puzzle interface does. The tables must outlive it.
-  CSpritePanel(const puzzle::PanelSpec& table, CInterface* previous, std::int32_t variant);
-  ~CSpritePanel() override;
+  TSpritePanel(const puzzle::PanelSpec& table, CInterface* previous, std::int32_t variant);
+  ~TSpritePanel() override;
 
   bool Create(const char* scriptFile) override;
   void Destroy() override;
@@ -128,13 +133,19 @@ class CSpritePanel : public CInterface {
   CJpegItem* Picture(std::size_t index) const;
   CWidget* Zone(std::size_t index) const;
   CVyxItem* Sprite(std::size_t index) const;
+  const std::vector<CJpegItem*>& Pictures() const { return m_Pictures; }
+  const std::vector<CVyxItem*>& Sprites() const { return m_Sprites; }
 
  protected:
+  using Base::m_Root;
+  using Base::m_ScriptId;
+
   // A class's own step: `index` is the one its list gave.
   virtual void ClassStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
-  // A widget on the panel's root through one operation but its making; its destruction takes it
-  // off the root and deletes it.
+  // A widget of the class through one operation but its making; its destruction takes it off
+  // `parent` (the panel's root unless given) and deletes it.
   void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms);
+  void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms, CContainerWidget* parent);
 
  private:
   // False only when CInterface::Create failed.
@@ -155,6 +166,11 @@ class CSpritePanel : public CInterface {
   std::vector<CWidget*> m_Zones;       // in the root while the interface lives
   std::vector<CVyxItem*> m_Sprites;    // registered
 };
+
+// Both bases are made once, in sprite_panel.cpp.
+extern template class TSpritePanel<CInterface>;
+
+using CSpritePanel = TSpritePanel<CInterface>;
 
 // The object name and scripts of an interface class of the puzzle class table; empty names for
 // a class that is not there, so its page never opens.
