@@ -48,27 +48,41 @@ using puzzle::PanelOp;
 using puzzle::PanelStep;
 using I = CInventoryPuzzleInterface;
 
-constexpr PanelStep kCreate[] = {
-    kBase, kAllSprites, kAllPictures, Class(I::kLaterHidden), Class(I::kZones), kScript};
+constexpr PanelStep kCreate[] = {kBase,     kAllSprites, kAllPictures, Class(I::kLaterHidden),
+                                 kAllZones, kScript};
 constexpr PanelStep kDraw[] = {Class(I::kClear), kBase, kAllPictures, kAllSprites, kPrevious};
-constexpr PanelStep kDestroy[] = {Class(I::kZones), kAllSprites, kAllPictures,
-                                  kScript,          kPrevious,   kBase};
+// The dispenser's closer view leaves before the zone that holds it.
+constexpr PanelStep kDestroy[] = {Zone(1), Zone(0),   kAllSprites, kAllPictures,
+                                  kScript, kPrevious, kBase};
 
 constexpr PanelStep kDispenserUpdate[] = {Class(I::kOwnWidgets), kPrevious, kScript, kAllSprites,
                                           kAllPictures};
-constexpr PanelStep kDispenserDisplay[] = {kBase, Class(I::kZones), kPrevious, kAllSprites};
+constexpr PanelStep kDispenserDisplay[] = {kBase, kAllZones, kPrevious, kAllSprites};
 
-constexpr PanelStep kKoozUpdate[] = {Class(I::kOwnWidgets), kScript,          kAllSprites,
-                                     kAllPictures,          Class(I::kZones), kPrevious};
+constexpr PanelStep kKoozUpdate[] = {Class(I::kOwnWidgets), kScript,   kAllSprites,
+                                     kAllPictures,          kAllZones, kPrevious};
 constexpr PanelStep kKoozDisplay[] = {kBase, kAllSprites};
 
 // The far picture shows first; the close one waits for the scripts. The dispenser's lines play
 // in the interface below and its widget events reach the plain handler; the kooz bush's do not.
-puzzle::PanelSpec Spec(const char* className, std::span<const SpriteSpec> sprites,
-                       std::span<const PanelStep> update, std::span<const PanelStep> display,
-                       bool passesDialogs) {
+constexpr puzzle::ZoneSpec kDispenserZones[] = {
+    {puzzle::kPuzzleZone, {0.0f, 0.0f, 0.8f, 0.6f}, 1, true, true, puzzle::kInRoot},
+    {"CloserView", {0.0f, 0.3f, 0.3f, 0.4f}, 10, true, false, 0},
+};
+constexpr puzzle::ZoneSpec kKoozZones[] = {
+    {puzzle::kPuzzleZone,
+     {0.1625f, 100.0f / 600.0f, 0.69375f, 0.563333f},
+     0,
+     true,
+     false,
+     puzzle::kInRoot},
+};
+
+puzzle::PanelSpec Spec(const char* className, std::span<const puzzle::ZoneSpec> zones,
+                       std::span<const SpriteSpec> sprites, std::span<const PanelStep> update,
+                       std::span<const PanelStep> display, bool passesDialogs) {
   return {puzzle::ClassPictures(className),
-          {},
+          zones,
           sprites,
           {kCreate, update, kDraw, display, display, kDestroy},
           passesDialogs};
@@ -86,15 +100,6 @@ CInventoryPuzzleInterface::CInventoryPuzzleInterface(const puzzle::PanelSpec& ta
       m_ShownPictures(shownPictures),
       m_BaseWidgetEvents(baseWidgetEvents) {}
 
-template <class Widget>
-Widget* CInventoryPuzzleInterface::AddZone(CContainerWidget& parent, Widget* zone) {
-  zone->SetEnabled(true);
-  parent.AddWidget(zone, false);
-  m_Zones.push_back(zone);
-  m_ZoneParents.push_back(&parent);
-  return zone;
-}
-
 void CInventoryPuzzleInterface::ClassStep(PanelOp op, std::uint8_t index, std::int32_t ms) {
   if (index == kOwnWidgets && op == PanelOp::kUpdate) {
     if (!PointerOverPrevious()) CInterface::Update(ms);
@@ -104,25 +109,6 @@ void CInventoryPuzzleInterface::ClassStep(PanelOp op, std::uint8_t index, std::i
     for (std::size_t i = m_ShownPictures; i < Pictures().size(); ++i) {
       if (CJpegItem* picture = Picture(i)) picture->SetVisible(false);
     }
-  } else if (index == kZones) {
-    ZonesStep(op, ms);
-  }
-}
-
-void CInventoryPuzzleInterface::ZonesStep(PanelOp op, std::int32_t ms) {
-  if (op == PanelOp::kCreate) {
-    if (m_Zones.empty() && m_Root != nullptr) BuildZones();
-    return;
-  }
-  if (op != PanelOp::kDestroy) {
-    for (CWidget*& zone : m_Zones) RunWidget(op, zone, ms);
-    return;
-  }
-  // Children leave before their parents, so every parent is still alive when asked.
-  while (!m_Zones.empty()) {
-    RunWidget(op, m_Zones.back(), ms, m_ZoneParents.back());
-    m_Zones.pop_back();
-    m_ZoneParents.pop_back();
   }
 }
 
@@ -163,25 +149,14 @@ bool CInventoryPuzzleInterface::PointerOverPrevious() const {
 // The dispenser
 
 CPuzzleBaDispenserInterface::CPuzzleBaDispenserInterface(CInterface* previous, std::int32_t)
-    : CInventoryPuzzleInterface(
-          Spec("CPuzzleBaDispenser", kDispenserSprites, kDispenserUpdate, kDispenserDisplay, true),
-          1, true, previous) {}
-
-void CPuzzleBaDispenserInterface::BuildZones() {
-  auto* zone = AddZone(*m_Root, new CContainerWidget(puzzle::kPuzzleZone, 0.0f, 0.0f, 0.8f, 0.6f, 1,
-                                                     -1, true, false));
-  AddZone(*zone, new CWidget("CloserView", 0.0f, 0.3f, 0.3f, 0.4f, 10, -1, true, false));
-}
+    : CInventoryPuzzleInterface(Spec("CPuzzleBaDispenser", kDispenserZones, kDispenserSprites,
+                                     kDispenserUpdate, kDispenserDisplay, true),
+                                1, true, previous) {}
 
 // ---------------------------------------------------------------------------------------------
 // The kooz bush
 
 CPuzzleNbKoozInterface::CPuzzleNbKoozInterface(CInterface* previous, std::int32_t)
     : CInventoryPuzzleInterface(
-          Spec("CPuzzleNbKooz", kKoozSprites, kKoozUpdate, kKoozDisplay, false), 1, false,
-          previous) {}
-
-void CPuzzleNbKoozInterface::BuildZones() {
-  AddZone(*m_Root, new CWidget(puzzle::kPuzzleZone, 0.1625f, 100.0f / 600.0f, 0.69375f, 0.563333f,
-                               0, -1, true, false));
-}
+          Spec("CPuzzleNbKooz", kKoozZones, kKoozSprites, kKoozUpdate, kKoozDisplay, false), 1,
+          false, previous) {}

@@ -17,12 +17,11 @@ extern template class TSpritePanel<InterfaceQZ>;
 
 class CInventoryPuzzleInterface : public TSpritePanel<InterfaceQZ> {
  public:
-  // The class's widget steps, beyond its table.
+  // The class's own steps, beyond its tables.
   enum Step : std::uint8_t {
     kOwnWidgets,   // Update: the plain interface's, unless the mouse is over the one below
     kClear,        // Draw: black first
     kLaterHidden,  // Create: the pictures after the shown ones hidden
-    kZones,        // the class's zones, parents before children; deleted children first
   };
 
   // The pictures after `shownPictures` start hidden; `baseWidgetEvents`: the plain interface's
@@ -41,38 +40,23 @@ class CInventoryPuzzleInterface : public TSpritePanel<InterfaceQZ> {
   void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
   // Whether the mouse last entered a widget of the in-game interface below, not its bare root.
   bool PointerOverPrevious() const;
-  // An enabled zone at the back of `parent`, run and deleted by the zones' step.
-  template <class Widget>
-  Widget* AddZone(CContainerWidget& parent, Widget* zone);
-  const std::vector<CWidget*>& Zones() const { return m_Zones; }
-
-  virtual void BuildZones() = 0;
 
  private:
   template <typename Answer, typename... Args, typename... Passed>
   Answer Forward(Answer (CInterface::*operation)(Args...), Answer none, Passed&&... args);
-  void ZonesStep(puzzle::PanelOp op, std::int32_t ms);
 
   std::size_t m_ShownPictures;
   bool m_BaseWidgetEvents;
-  std::vector<CWidget*> m_Zones;  // parents before children
-  std::vector<CContainerWidget*> m_ZoneParents;
 };
 
 class CPuzzleBaDispenserInterface : public CInventoryPuzzleInterface {
  public:
   explicit CPuzzleBaDispenserInterface(CInterface* previous, std::int32_t variant = 0);
-
- protected:
-  void BuildZones() override;
 };
 
 class CPuzzleNbKoozInterface : public CInventoryPuzzleInterface {
  public:
   explicit CPuzzleNbKoozInterface(CInterface* previous, std::int32_t variant = 0);
-
- protected:
-  void BuildZones() override;
 };
 
 class CPuzzleBaDispenser : public CPanelPage<CPuzzleBaDispenserInterface> {

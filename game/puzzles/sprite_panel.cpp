@@ -273,14 +273,40 @@ void TSpritePanel<Base>::RunSprite(PanelOp op, std::size_t index, std::int32_t m
 template <class Base>
 void TSpritePanel<Base>::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
   CWidget*& zone = m_Zones[index];
+  CContainerWidget* parent = ParentOf(index);
   if (op == PanelOp::kCreate) {
-    if (zone != nullptr || m_Root == nullptr) return;
+    if (zone != nullptr || parent == nullptr) return;
     const puzzle::ZoneSpec& row = m_Table.m_Zones[index];
-    const puzzle::ScreenRect rect = puzzle::ToFractions(row.m_Rect);
-    zone = puzzle::MakeZone(*m_Root, row.m_Name, rect.m_X, rect.m_Y, rect.m_Width, rect.m_Height);
+    const puzzle::ScreenRect& at = row.m_Rect;
+    zone = row.m_Container ? new CContainerWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width,
+                                                  at.m_Height, row.m_Align, -1, true, false)
+                           : new CWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width, at.m_Height,
+                                         row.m_Align, -1, true, false);
+    zone->SetEnabled(row.m_Enabled);
+    parent->AddWidget(zone, false);
     return;
   }
-  RunWidget(op, zone, ms);
+  if (op == PanelOp::kDestroy) ForgetInside(index);
+  RunWidget(op, zone, ms, parent);
+}
+
+template <class Base>
+CContainerWidget* TSpritePanel<Base>::ParentOf(std::size_t index) const {
+  const std::uint8_t parent = m_Table.m_Zones[index].m_Parent;
+  if (parent == puzzle::kInRoot) return m_Root;
+  // Only an earlier container holds a zone.
+  if (parent >= index || !m_Table.m_Zones[parent].m_Container) return nullptr;
+  return static_cast<CContainerWidget*>(m_Zones[parent]);
+}
+
+template <class Base>
+void TSpritePanel<Base>::ForgetInside(std::size_t index) {
+  if (!m_Table.m_Zones[index].m_Container) return;
+  for (std::size_t inner = index + 1; inner < m_Zones.size(); ++inner) {
+    if (m_Table.m_Zones[inner].m_Parent != index || m_Zones[inner] == nullptr) continue;
+    ForgetInside(inner);
+    m_Zones[inner] = nullptr;
+  }
 }
 
 template <class Base>

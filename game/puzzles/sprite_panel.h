@@ -62,9 +62,27 @@ constexpr PanelStep Class(Step step) {
 // the scripts use. Empty for a class that is not there.
 std::span<const PuzzlePicture> ClassPictures(const char* className);
 
+inline constexpr std::uint8_t kInRoot = 0xFF;
+
+// A zone on the grid, enabled, in the root; or, given in fractions, with its alignment flags, its
+// enabled state, whether it holds other zones and the earlier container zone it sits in.
 struct ZoneSpec {
+  constexpr ZoneSpec(const char* name, GridRect rect) : m_Name(name), m_Rect(ToFractions(rect)) {}
+  constexpr ZoneSpec(const char* name, ScreenRect rect, std::int32_t align, bool enabled,
+                     bool container, std::uint8_t parent)
+      : m_Name(name),
+        m_Rect(rect),
+        m_Align(align),
+        m_Enabled(enabled),
+        m_Container(container),
+        m_Parent(parent) {}
+
   const char* m_Name;
-  GridRect m_Rect;
+  ScreenRect m_Rect;
+  std::int32_t m_Align = 0;
+  bool m_Enabled = true;
+  bool m_Container = false;
+  std::uint8_t m_Parent = kInRoot;
 };
 
 // Every sprite steps one frame per kSpritePeriod at (0, kTop), its script the interface's.
@@ -156,6 +174,10 @@ class TSpritePanel : public Base {
   void RunPicture(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
   void RunZone(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
   void RunSprite(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
+  // The root, or the container zone a zone sits in; null when that one is not there.
+  CContainerWidget* ParentOf(std::size_t index) const;
+  // The zones inside a container, deleted with it, are forgotten first.
+  void ForgetInside(std::size_t index);
 
   puzzle::PanelSpec m_Table;
   CInterface* m_Previous;  // not owned

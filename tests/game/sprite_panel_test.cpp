@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "tests/game/panel_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
+#include "ui/widget.h"
 
 namespace {
 
@@ -194,6 +197,47 @@ TEST_F(SpritePanelTest, AMissingScriptBuildsNothing) {
   EXPECT_EQ(Seen(), "");
   EXPECT_EQ(panel.Sprite(0), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
+}
+
+// A container zone holding a disabled zone, which holds none: whichever goes first, each widget
+// is deleted once and the panel forgets the ones its container took with it.
+constexpr puzzle::ZoneSpec kNestedZones[] = {
+    {"PuzzleZone", {0.0f, 0.0f, 0.9f, 0.7f}, 1, true, true, puzzle::kInRoot},
+    {"Left", {0.12f, 0.0f, 0.12f, 1.0f}, 9, false, false, 0},
+    {"Right", {0.0f, 0.0f, 0.12f, 1.0f}, 10, true, false, 0},
+    {"Orphan", {0.0f, 0.0f, 0.1f, 0.1f}, 0, true, false, 2},  // its parent holds nothing
+};
+constexpr PanelStep kNestedCreate[] = {kBase, kAllZones};
+constexpr PanelStep kNone[] = {kBase};
+constexpr PanelStep kContainerFirst[] = {Zone(0), kAllZones, kBase};
+constexpr PanelStep kChildrenFirst[] = {Zone(2), Zone(1), Zone(0), kBase};
+
+class NestedPanel : public CSpritePanel {
+ public:
+  explicit NestedPanel(std::span<const PanelStep> destroy)
+      : CSpritePanel(
+            {{}, kNestedZones, {}, {kNestedCreate, kNone, kNone, kNone, kNone, destroy}, false},
+            nullptr, 0) {}
+};
+
+TEST_F(SpritePanelTest, ZonesInsideAContainerAreDeletedOnceInEitherOrder) {
+  for (const auto destroy :
+       {std::span<const PanelStep>(kContainerFirst), std::span<const PanelStep>(kChildrenFirst)}) {
+    NestedPanel panel(destroy);
+    ASSERT_TRUE(panel.Create("scp\\TestPanel.scp"));
+    ASSERT_EQ(panel.GetRoot()->Children().size(), 1u);
+    auto* zone = dynamic_cast<CContainerWidget*>(panel.Zone(0));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(zone->Children().size(), 2u);
+    EXPECT_EQ(zone->Children()[0], panel.Zone(1));
+    EXPECT_FALSE(panel.Zone(1)->m_Enabled);
+    EXPECT_TRUE(panel.Zone(2)->m_Enabled);
+    EXPECT_EQ(panel.Zone(3), nullptr);
+    const CLifeWatch left = panel.Zone(1)->Watch();
+    panel.Destroy();
+    EXPECT_FALSE(left.Alive());
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(panel.Zone(i), nullptr) << i;
+  }
 }
 
 TEST_F(SpritePanelTest, APageClosingItsInterfaceRunsTheClassesOwnTeardown) {
