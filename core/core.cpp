@@ -21,6 +21,24 @@ constexpr std::string_view kOptionSection = "OPTION";
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+// The renderer's view of the engine: display size, path, formats and the data files.
+C3DRendererContext RendererContext() {
+  C3DRendererContext context;
+  context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+  context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
+  if (CCore* core = CCore::GetInstance()) {
+    context.width = core->m_ScreenWidth;
+    context.height = core->m_ScreenHeight;
+    context.hardware = core->m_HardwareRendering;
+    context.textureFormat = core->m_SpriteTextureFormat;
+    context.displayFormat = core->m_ScreenFormat;
+    context.open = [core](const std::string& name) {
+      return core->m_FileManager.OpenStream(name.c_str(), std::ios::in | std::ios::binary);
+    };
+  }
+  return context;
+}
+
 }  // namespace
 
 double CCore::s_SavedGameTime = 0.0;
@@ -70,6 +88,7 @@ CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
 CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
+  C3DRenderer::SetContextSource(&RendererContext);
 
   using platform::GetProfileString;
   m_DevMode = GetProfileString(kOptionSection, "DEVMODE", "0", m_ConfigPath) == "1";

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/tga_image.h"
+#include "framework/tga_image.h"
 #include "framework/pixel_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -11,7 +11,7 @@
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
-#include "world/frame_database.h"
+#include "render3d/frame_records.h"
 
 // Channel bits of Evaluate; none of them means all three.
 inline constexpr std::uint32_t kTrackRotation = 1;

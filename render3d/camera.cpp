@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "framework/truncate.h"
-#include "world/frame_database.h"
+#include "render3d/frame_records.h"
 
 namespace {
 

@@ -2,14 +2,11 @@
 
 #include <istream>
 
-#include "core/core.h"
-#include "core/file_manager.h"
-#include "core/tga_image.h"
 #include "framework/directx_layer.h"
 #include "framework/draw2d.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
-#include "world/frame_database.h"
+#include "framework/tga_image.h"
 
 namespace {
 
@@ -21,7 +18,6 @@ constexpr std::uint32_t kSceneFourth = 16;
 constexpr std::uint32_t kCheckerSize = 32;
 constexpr std::int32_t kCheckerCell = 2;
 constexpr std::uint32_t kNvidiaVendor = 0x10DE;
-constexpr std::ios::openmode kBinaryInput = std::ios::in | std::ios::binary;
 
 // Blend capability lines written at start, in this order.
 struct CapabilityLine {
@@ -83,20 +79,15 @@ C3DRenderer::C3DRenderer()
 
 C3DRenderer::~C3DRenderer() = default;
 
+C3DRenderer::ContextSource C3DRenderer::s_ContextSource = nullptr;
+
+void C3DRenderer::SetContextSource(ContextSource source) { s_ContextSource = source; }
+
 C3DRendererContext C3DRenderer::Context() const {
+  if (s_ContextSource != nullptr) return s_ContextSource();
   C3DRendererContext context;
   context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
   context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
-  if (CCore* core = CCore::GetInstance()) {
-    context.width = core->m_ScreenWidth;
-    context.height = core->m_ScreenHeight;
-    context.hardware = core->m_HardwareRendering;
-    context.textureFormat = core->m_SpriteTextureFormat;
-    context.displayFormat = core->m_ScreenFormat;
-    context.open = [core](const std::string& name) {
-      return core->m_FileManager.OpenStream(name.c_str(), kBinaryInput);
-    };
-  }
   return context;
 }
 
@@ -189,13 +180,4 @@ void C3DRenderer::LoadTexture(const std::string& name, CDirectDrawSurface& surfa
   reader.ReadPixels(*stream, header, pixels);
   CPixelBufferLock lock(surface, PixelBufferFlag::kLockedDestination);
   ConvertSurface(surface, pixels);
-}
-
-bool C3DRenderer::LoadDbFile(const std::string& name, CFrameDatabase& database) {
-  const C3DRendererContext context = Context();
-  if (!context.open) return false;
-  const std::unique_ptr<std::istream> stream = context.open("db\\" + name + ".db");
-  if (!stream) return false;
-  database.Load(*stream);
-  return true;
 }

@@ -51,8 +51,14 @@ class C3DRenderer {
   // empty name) gives a 32 x 32 checkerboard in the core's texture format.
   void LoadTexture(const std::string& name, CDirectDrawSurface& surface);
   // Reads "db\" + name + ".db" into the database; false when the file cannot be opened. A file
-  // that is not a valid database throws from CFrameDatabase::Load, uncaught here.
+  // that is not a valid database throws from CFrameDatabase::Load, uncaught here. Defined with the
+  // database's reader in world/.
   bool LoadDbFile(const std::string& name, CFrameDatabase& database);
+
+  // Where the default context comes from: the engine installs its own when it is made. Without
+  // one the context keeps its defaults.
+  using ContextSource = C3DRendererContext (*)();
+  static void SetContextSource(ContextSource source);
 
   CVertexBatch& Batch() { return m_Batch; }
   C3DDeviceState& DeviceState() { return m_DeviceState; }
@@ -70,10 +76,12 @@ class C3DRenderer {
   std::map<std::string, C3DMaterial> m_MaterialCache;
 
  protected:
-  // The core's display size, path, formats and file manager (defaults without a core).
+  // The engine's display size, path, formats and file manager (defaults without an engine).
   virtual C3DRendererContext Context() const;
 
  private:
+  static ContextSource s_ContextSource;
+
   void FillCheckerboard(CDirectDrawSurface& surface, const CPixelFormat& format);
 
   CVertexBatch m_Batch;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/tga_image.h"
+#include "framework/tga_image.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "core/core.h"
-#include "core/tga_image.h"
+#include "framework/tga_image.h"
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"

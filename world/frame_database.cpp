@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "framework/exceptions.h"
+#include "render3d/renderer.h"
 
 static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");
 
@@ -362,4 +363,13 @@ void CFrameDatabase::Load(std::istream& stream) {
     clearTables();
     throw Morwen::CException(kInvalidDbFile);
   }
+}
+
+bool C3DRenderer::LoadDbFile(const std::string& name, CFrameDatabase& database) {
+  const C3DRendererContext context = Context();
+  if (!context.open) return false;
+  const std::unique_ptr<std::istream> stream = context.open("db\\" + name + ".db");
+  if (!stream) return false;
+  database.Load(*stream);
+  return true;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/jpeg_reader.h"
-#include "core/tga_image.h"
+#include "framework/tga_image.h"
 #include "file_manager_fixture.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"

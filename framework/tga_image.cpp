@@ -1,4 +1,4 @@
-#include "core/tga_image.h"
+#include "framework/tga_image.h"
 
 #include <algorithm>
 #include <cstring>
