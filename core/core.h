@@ -15,40 +15,39 @@
 #include "core/core_command.h"
 #include "core/database.h"
 #include "core/file_manager.h"
-#include "core/save_manager.h"
+#include "core/interaction_state.h"
 #include "core/string_manager.h"
+#include "framework/config_number.h"
 #include "framework/directdraw_window.h"
 #include "framework/input_recorder.h"
 #include "framework/pixel_format.h"
 #include "framework/task.h"
-#include "game/print/print_manager.h"
-#include "media/sound_manager_ex.h"
 #include "platform/window_system.h"
 #include "render3d/camera.h"
+#include "render3d/face_texture.h"
 #include "render3d/quaternion.h"
 #include "render3d/renderer.h"
 #include "render3d/vector.h"
 #include "script/script_manager.h"
-#include "ui/font_manager.h"
-#include "ui/item.h"
-#include "ui/menu.h"
-#include "ui/tga_item.h"
-#include "ui/video_item.h"
-#include "world/face_texture.h"
-#include "world/interaction_state.h"
-#include "world/level.h"
+#include "text/font_manager.h"
 
+// What the engine holds from the layers above it; engine/ defines every member that needs them.
+class C3DFrame;
 class CCursorItem;
 class CDecor;
 class CInterface;
+class CItem;
+class CLevel;
+class CMenu;
 class CModule;
+class CPrintManager;
+class CSaveManager;
 class CScene;
+struct CSM3DParams;
+class CSoundManagerEx;
+class CTgaItem;
 class CTransition;
-
-// A configuration value read as a number the way the options always were: leading blanks
-// skipped, an optional sign, then digits up to the first other character; 0 when there are none.
-// Values beyond the 32-bit range stop at its ends.
-std::int32_t ConfigNumber(std::string_view text);
+class CVideoItem;
 
 class CCore {
  public:
@@ -288,6 +287,15 @@ class CCore {
   const char* GetCurSceneName() const;
   CScene* GetCurScenePtr() const;
   CDecor* GetCurDecorPtr() const;
+  // The same for the layers below the world: the current scene as a module, the current
+  // scene's view frame and a sprite animation's 3D sound in it, null without one; the current
+  // interface's script, -1 without one.
+  CModule* GetCurSceneModule() const;
+  std::int32_t GetCurInterfaceScriptId() const;
+  C3DFrame* GetCurViewFrame() const;
+  const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const;
+  // Lets the current decor's ambience go on during a long load.
+  void UpdateDecorSounds();
 
   // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
   // software on the surface until the 3D renderer draws it.

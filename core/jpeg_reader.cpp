@@ -6,7 +6,7 @@
 #include "core/file_manager.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
-#include "media/movie_convert.h"
+#include "framework/row_convert.h"
 
 void CJpegReader::Attach(std::uint32_t handle) {
   Attach(CCore::GetInstance()->m_FileManager, handle);

@@ -11,6 +11,7 @@
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
+#include "media/sound_manager_ex.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 

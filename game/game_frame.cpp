@@ -14,8 +14,8 @@
 #include "game/game_core.h"
 #include "render3d/renderer.h"
 #include "script/lua_run.h"
-#include "script/script_globals.h"
 #include "script/script_source.h"
+#include "scriptapi/script_globals.h"
 
 namespace {
 

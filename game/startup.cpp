@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "core/core_language.h"
 #include "core/core_services.h"
+#include "core/save_manager.h"
 #include "framework/application.h"
 #include "framework/input_recorder.h"
 #include "framework/log.h"
@@ -16,6 +16,7 @@
 #include "platform/display_output.h"
 #include "platform/message_box.h"
 #include "platform/sync.h"
+#include "text/language.h"
 
 namespace {
 

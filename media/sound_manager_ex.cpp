@@ -10,8 +10,6 @@
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "script/script_manager.h"
-#include "ui/interface.h"
-#include "world/scene.h"
 
 namespace {
 
@@ -139,9 +137,7 @@ bool CSoundManagerEx::PlaySound3D(const char* name, const CSM3DParams* params, s
 bool CSoundManagerEx::PlaySound3dEntity(const char* name, std::int32_t count, const char* sprite,
                                         const char* animation) {
   if (sprite == nullptr || animation == nullptr) return false;
-  CScene* scene = CCore::GetInstance()->GetCurScenePtr();
-  const CSM3DParams* params =
-      scene == nullptr ? nullptr : scene->FindSpriteAnimSound(sprite, animation);
+  const CSM3DParams* params = CCore::GetInstance()->FindSpriteAnimSound(sprite, animation);
   if (params == nullptr) return false;
   return PlaySound3D(name, params, count, false);
 }
@@ -312,9 +308,7 @@ void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t cate
   if (m_ScriptHandle != -1) g_Notify(m_ScriptHandle, name, a, b, value);
   // The current interface hears every manager's sounds too, once when it is the owner. Without
   // an interface, or one without a script, there is nobody more to tell.
-  CInterface* interface = CCore::GetInstance()->m_CurInterface;
-  if (interface == nullptr) return;
-  const std::int32_t handle = interface->GetScriptId();
+  const std::int32_t handle = CCore::GetInstance()->GetCurInterfaceScriptId();
   if (handle != m_ScriptHandle && handle != -1) g_Notify(handle, name, a, b, value);
 }
 
@@ -402,9 +396,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
 }
 
 void CSoundManagerEx::PlaceListener() {
-  CCore* core = CCore::GetInstance();
-  CScene* scene = core->GetCurScenePtr();
-  C3DFrame* camera = scene == nullptr ? nullptr : scene->GetViewFrame();
+  C3DFrame* camera = CCore::GetInstance()->GetCurViewFrame();
   if (camera == nullptr) return;
   const C3DFrame frame(*camera);
   frame.UpdateWorld();

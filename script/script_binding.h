@@ -97,6 +97,10 @@ struct ScriptApiEntry {
   const char* m_Signature;
 };
 
+// The database functions that answer several values, registered by the host at its creation
+// and cleared at its end; defined with the script functions.
+void RegisterDatabaseFunctions(lua_State* L);
+void UnregisterDatabaseFunctions(lua_State* L);
 // Opens tolua in the state, the user types, every built registration and the two classes.
 // Must run protected (lua_cpcall). Answers 1.
 int OpenScriptApi(lua_State* L);

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "framework/log.h"
-#include "script/api_database.h"
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"

@@ -7,15 +7,14 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
-#include "core/cursor_item.h"
 #include "framework/log.h"
 #include "media/sound.h"
 #include "media/sound_manager_ex.h"
+#include "ui/cursor_item.h"
 #include "ui/item.h"
 #include "ui/msg_box.h"
 #include "ui/txt_item.h"
 #include "ui/widget.h"
-#include "world/scene.h"
 
 namespace {
 
@@ -106,7 +105,7 @@ bool CInterface::ReloadInterface() {
 // The event loop
 
 std::int32_t CInterface::FirstRecipient() const {
-  const CScene* scene = Core().GetCurScenePtr();
+  const CModule* scene = Core().GetCurSceneModule();
   return scene != nullptr ? scene->GetScriptId() : m_ScriptId;
 }
 

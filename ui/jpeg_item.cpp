@@ -5,8 +5,8 @@
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "framework/pixel_format.h"
+#include "framework/row_convert.h"
 #include "framework/truncate.h"
-#include "media/movie_convert.h"
 #include "render3d/soft_texture.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <cstdlib>
 
 #include "core/core.h"
-#include "core/core_language.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
 #include "framework/truncate.h"
-#include "ui/font_manager.h"
-#include "ui/text/text_step.h"
+#include "text/font_manager.h"
+#include "text/language.h"
+#include "text/text_step.h"
 
 namespace {
 

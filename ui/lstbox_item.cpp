@@ -6,7 +6,7 @@
 #include "core/core.h"
 #include "framework/input.h"
 #include "framework/truncate.h"
-#include "ui/font_manager.h"
+#include "text/font_manager.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
-#include "ui/font_manager.h"
+#include "text/font_manager.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "text/text_layout.h"
 #include "ui/item.h"
-#include "ui/text/text_layout.h"
 
 class CFontManager;
 

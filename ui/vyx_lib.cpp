@@ -4,7 +4,6 @@
 
 #include "core/core.h"
 #include "framework/log.h"
-#include "world/decor.h"
 
 namespace {
 
@@ -87,7 +86,7 @@ uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void
   std::uint32_t total = 0;
   while (total < length) {
     // Long loads must not starve the ambience.
-    if (CDecor* decor = CCore::GetInstance()->GetCurDecorPtr()) decor->UpdateSounds();
+    CCore::GetInstance()->UpdateDecorSounds();
     const std::uint32_t piece = std::min(length - total, kReadPiece);
     const std::uint32_t read = manager.Read(file, at + total, piece);
     total += read;

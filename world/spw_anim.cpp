@@ -7,9 +7,9 @@
 #include "framework/directx_layer.h"
 #include "framework/draw2d.h"
 #include "render3d/camera.h"
+#include "render3d/face_texture.h"
 #include "render3d/renderer.h"
 #include "ui/vyx_sprite.h"
-#include "world/face_texture.h"
 #include "world/warp_item.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "framework/pixel_format.h"
-#include "media/movie_convert.h"
+#include "framework/row_convert.h"
 #include "platform/direct3d_states.h"
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"

@@ -14,12 +14,12 @@
 #include "framework/pixel_buffer.h"
 #include "raster/generic/span_region.h"
 #include "render3d/camera.h"
+#include "render3d/face_texture.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "render3d/vertex_batch.h"
 #include "world/face_blocks.h"
-#include "world/face_texture.h"
 #include "world/panorama_cube.h"
 #include "world/scene_item.h"
 

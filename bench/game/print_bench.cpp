@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/print/print_manager.h"
+#include "print/print_manager.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core_language.h"
 #include "platform/text_system.h"
-#include "ui/text/text_layout.h"
+#include "text/language.h"
+#include "text/text_layout.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "framework/pixel_buffer.h"
 #include "platform/software_device.h"
 #include "platform/surface_system.h"
+#include "render3d/face_texture.h"
 #include "render3d/renderer.h"
 #include "tools/vyx_builder.h"
 #include "ui/vyx_lib.h"
 #include "world/face_blocks.h"
-#include "world/face_texture.h"
 #include "world/spw_anim.h"
 #include "world/warp_item.h"
 

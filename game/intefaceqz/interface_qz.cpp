@@ -9,7 +9,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
-#include "script/api_interface.h"
+#include "scriptapi/api_interface.h"
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"

@@ -1,7 +1,7 @@
 #include "game/menus/game_start.h"
 
 #include "core/core.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 
 namespace {
 

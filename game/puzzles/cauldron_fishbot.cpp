@@ -1,7 +1,7 @@
 #include "game/puzzles/cauldron_fishbot.h"
 
 #include "game/intefaceqz/interface_qz.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "core/core.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"

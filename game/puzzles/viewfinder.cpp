@@ -2,7 +2,7 @@
 
 #include "core/core.h"
 #include "framework/log.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"

@@ -4,7 +4,7 @@
 #include "raster/generic/span_routines.h"
 #include "raster/k63d/k63d_family.h"
 #include "raster/mmx/mmx_family.h"
-#include "raster/mmx/tuned_spans.h"
+#include "raster/tuned/tuned_spans.h"
 #include "raster/pentium/pentium_family.h"
 
 namespace {

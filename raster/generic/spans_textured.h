@@ -55,19 +55,9 @@ struct Texel32 {
 
 // ---- Targets ----
 
-struct Target1516 {
-  static constexpr int kBytes = 2;
-  static std::uint32_t Read(const std::uint8_t* at) { return Load<std::uint16_t>(at); }
-  static void Write(std::uint8_t* at, std::uint32_t pixel) { Store(at, std::uint16_t(pixel)); }
-};
-struct Target24 {
-  static constexpr int kBytes = 3;
-  static void Write(std::uint8_t* at, std::uint32_t pixel) { raster_io::Store24(at, pixel); }
-};
-struct Target32 {
-  static constexpr int kBytes = 4;
-  static void Write(std::uint8_t* at, std::uint32_t pixel) { Store(at, pixel); }
-};
+using raster_io::Target1516;
+using raster_io::Target24;
+using raster_io::Target32;
 
 // ---- Pixel modes: Put writes the pixel for a texel that passed the key test ----
 

@@ -5,7 +5,7 @@
 // pixels from TunedSpanCall alone.
 #include <algorithm>
 
-#include "raster/mmx/tuned_polygon.h"
+#include "raster/tuned/tuned_polygon.h"
 
 struct K63DFamily {
   using Arithmetic = K63DArithmetic;

@@ -5,7 +5,7 @@
 // vertex order only.
 #include <algorithm>
 
-#include "raster/mmx/tuned_polygon.h"
+#include "raster/tuned/tuned_polygon.h"
 
 struct MmxFamily {
   using Arithmetic = X87Arithmetic;

@@ -5,7 +5,7 @@
 // on the left on equal positions).
 #include <algorithm>
 
-#include "raster/mmx/tuned_polygon.h"
+#include "raster/tuned/tuned_polygon.h"
 
 struct PentiumFamily {
   using Arithmetic = X87Arithmetic;

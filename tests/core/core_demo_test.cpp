@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/cursor_item.h"
 #include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
 #include "framework/directdraw_window.h"
@@ -20,6 +19,7 @@
 #include "platform/png_writer.h"
 #include "platform/window_system.h"
 #include "support/temp_dir.h"
+#include "ui/cursor_item.h"
 #include "ui/interface.h"
 
 namespace {

@@ -6,11 +6,15 @@
 #include <new>
 
 #include "framework/input_recorder.h"
+#include "media/sound_manager_ex.h"
 #include "platform/local_socket.h"
+#include "print/print_manager.h"
 #include "script/lua_debugger.h"
 #include "startup_fixture.h"
-
 #include "support/count_allocations.h"
+#include "ui/menu.h"
+#include "ui/tga_item.h"
+#include "world/level.h"
 
 namespace startuptest {
 namespace {

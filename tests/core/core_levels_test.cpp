@@ -1,6 +1,10 @@
 // Levels in the core: loading, switching and destroying levels through the queued commands,
 // the place-change step, the pending camera, the level view and the zone transition.
+#include "media/sound_manager_ex.h"
 #include "places_fixture.h"
+#include "print/print_manager.h"
+#include "ui/tga_item.h"
+#include "world/level.h"
 
 namespace placestest {
 namespace {

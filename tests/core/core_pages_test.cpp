@@ -1,7 +1,11 @@
 // Pages, the menu screen and movies in the core: the page stack through commands 0 and 1, the
 // pages the queue may name, the "Menu" screen, the movie commands and the page, menu and movie
 // steps of the frame.
+#include "media/sound_manager_ex.h"
 #include "places_fixture.h"
+#include "print/print_manager.h"
+#include "ui/tga_item.h"
+#include "world/level.h"
 
 namespace placestest {
 namespace {

@@ -5,8 +5,12 @@
 #include <lua.hpp>
 
 #include "framework/directx_layer.h"
+#include "media/sound_manager_ex.h"
 #include "platform/directx_system.h"
+#include "print/print_manager.h"
 #include "startup_fixture.h"
+#include "ui/tga_item.h"
+#include "world/level.h"
 
 namespace startuptest {
 namespace {

@@ -6,11 +6,15 @@
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
 #include "framework/fake_directx.h"
+#include "media/sound_manager_ex.h"
 #include "places_fixture.h"
 #include "platform/directx_system.h"
 #include "platform/timer.h"
+#include "print/print_manager.h"
 #include "tools/hnm_writer.h"
+#include "ui/tga_item.h"
 #include "ui/video_item.h"
+#include "world/level.h"
 
 namespace placestest {
 namespace {

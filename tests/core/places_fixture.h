@@ -11,7 +11,7 @@
 
 #include "core/warp_state.h"
 #include "render3d/frame.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "startup_fixture.h"
 #include "ui/menu.h"
 #include "ui/video_item.h"

@@ -18,7 +18,7 @@
 #include "platform/directx_results.h"
 #include "platform/keyboard_layout.h"
 #include "platform/surface_system.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "store_fixture.h"
 #include "ui/interface.h"
 #include "ui/item.h"

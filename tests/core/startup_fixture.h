@@ -15,19 +15,23 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/core_language.h"
 #include "core/core_services.h"
-#include "core/cursor_item.h"
 #include "core/save_manager.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "media/sound_manager_ex.h"
+#include "print/print_manager.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
+#include "text/language.h"
 #include "tools/text_bank_writer.h"
+#include "ui/cursor_item.h"
 #include "ui/interface.h"
 #include "ui/module.h"
+#include "ui/tga_item.h"
 #include "ui/transition.h"
 #include "world/decor.h"
+#include "world/level.h"
 #include "world/scene.h"
 
 namespace startuptest {

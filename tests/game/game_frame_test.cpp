@@ -8,7 +8,7 @@
 #include "core/core_command.h"
 #include "core/core_fixture.h"
 #include "game/game_core.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "ui/transition.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "platform/jpeg.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"

@@ -1,6 +1,6 @@
 // The print manager on a recording printer of 1000 x 2000 device pixels: t = 20, m = 40,
 // u = 32; fonts are half their height wide per character.
-#include "game/print/print_manager.h"
+#include "print/print_manager.h"
 
 #include <gtest/gtest.h>
 

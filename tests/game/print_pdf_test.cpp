@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "framework/log.h"
-#include "game/print/print_manager.h"
+#include "print/print_manager.h"
 #include "support/debug_capture.h"
 #include "support/fake_printer.h"
 #include "support/pdf_pages.h"

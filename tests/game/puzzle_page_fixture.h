@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "tests/game/puzzle_test_base.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/interface.h"

@@ -15,10 +15,10 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
-#include "core/cursor_item.h"
 #include "platform/jpeg.h"
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 #include "tests/ui/sprite_fixture.h"
+#include "ui/cursor_item.h"
 #include "ui/interface.h"
 #include "ui/module.h"
 #include "ui/widget.h"

@@ -1,10 +1,10 @@
-#include "media/movie_convert.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "framework/row_convert.h"
 
 namespace {
 

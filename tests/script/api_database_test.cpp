@@ -1,12 +1,13 @@
 // The script functions of the chapter database, texts and printing, run from scripts through the
 // real host over the core's database and text bank, with a print manager on a recording printer.
-#include "script/api_database.h"
+#include "scriptapi/api_database.h"
 
 #include <gtest/gtest.h>
 
 #include "api_fixture.h"
 #include "core/database.h"
-#include "game/print/print_manager.h"
+#include "print/print_manager.h"
+#include "script/script_binding.h"
 #include "support/fake_printer.h"
 #include "tools/text_bank_writer.h"
 

@@ -4,8 +4,9 @@
 #include <string>
 
 #include "api_fixture.h"
-#include "core/cursor_item.h"
 #include "framework/input.h"
+#include "media/sound_manager_ex.h"
+#include "ui/cursor_item.h"
 #include "ui/msg_box.h"
 #include "ui/widget.h"
 

@@ -1,7 +1,7 @@
 // The script functions of screen items, run from scripts through the real host: creation of
 // each class with its constants, lookups, lines, colours, notifications, visibility and
 // destruction, and the answers for names of another class or none.
-#include "script/api_items.h"
+#include "scriptapi/api_items.h"
 
 #include <tolua++.h>
 

@@ -1,4 +1,4 @@
-#include "script/script_globals.h"
+#include "scriptapi/script_globals.h"
 
 #include <gtest/gtest.h>
 

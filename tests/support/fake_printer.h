@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/database.h"
-#include "game/print/print_manager.h"
+#include "print/print_manager.h"
 
 namespace printtest {
 

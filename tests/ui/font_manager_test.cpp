@@ -1,7 +1,7 @@
 // The font manager's services over a back buffer of fake surfaces whose text service gives
 // every character 10 x 13 pixels: refusals, the screen-edge rule of measuring, line ends, the
 // rectangles of ranges, heights, the first line of drawing and the lock around the context.
-#include "ui/font_manager.h"
+#include "text/font_manager.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/cursor_item.h"
+#include "ui/cursor_item.h"
 #include "ui/interface.h"
 #include "ui/sprite_fixture.h"
 #include "ui/txt_item.h"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "interface_fixture.h"
+#include "media/sound_manager_ex.h"
 #include "ui/txt_item.h"
 
 namespace uitest {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core_language.h"
 #include "platform/code_page.h"
+#include "text/language.h"
 #include "ui/sprite_fixture.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "framework/fake_directx.h"
 #include "platform/directx_system.h"
 #include "support/fake_text.h"
-#include "ui/font_manager.h"
+#include "text/font_manager.h"
 
 namespace uitest {
 

@@ -7,9 +7,11 @@
 
 #include "ambience_fixture.h"
 #include "core/startup_fixture.h"
-#include "script/script_globals.h"
+#include "print/print_manager.h"
+#include "scriptapi/script_globals.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
+#include "ui/tga_item.h"
 #include "world/decor.h"
 #include "world/sound_set.h"
 

@@ -12,7 +12,7 @@
 
 #include "framework/input.h"
 #include "framework/log.h"
-#include "media/movie_convert.h"
+#include "framework/row_convert.h"
 #include "render3d/renderer_fixture.h"
 #include "render3d/warp_renderer.h"
 #include "support/count_allocations.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/text_canvas.h"
-#include "ui/text/text_layout.h"
+#include "text/text_layout.h"
 
 namespace {
 

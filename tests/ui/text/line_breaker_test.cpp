@@ -1,12 +1,12 @@
 // Where overflowing lines break, by script, and how multibyte text is stepped over.
-#include "ui/text/line_breaker.h"
+#include "text/line_breaker.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "ui/text/text_font.h"
+#include "text/text_font.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The font record's choices by character set and script, and the three renderers' widths.
-#include "ui/text/text_font.h"
+#include "text/text_font.h"
 
 #include <gtest/gtest.h>
 
 #include <typeinfo>
 
-#include "core/core_language.h"
 #include "support/fake_text.h"
+#include "text/language.h"
 
 namespace {
 

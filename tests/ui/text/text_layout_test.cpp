@@ -1,6 +1,6 @@
 // The layout over a context whose characters are all 10 pixels wide and 13 high: paragraphs,
 // line filling and breaking, alignments, spacing, visibility, line rectangles and regions.
-#include "ui/text/text_layout.h"
+#include "text/text_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core_language.h"
 #include "support/fake_text.h"
+#include "text/language.h"
 
 namespace {
 

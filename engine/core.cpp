@@ -1,0 +1,158 @@
+#include "core/core.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <system_error>
+#include <utility>
+
+#include "core/core_services.h"
+#include "core/save_manager.h"
+#include "framework/log.h"
+#include "media/sound_manager_ex.h"
+#include "platform/clock.h"
+#include "platform/crt_random.h"
+#include "platform/profile.h"
+#include "platform/program_dir.h"
+#include "print/print_manager.h"
+#include "ui/item.h"
+#include "ui/menu.h"
+#include "ui/tga_item.h"
+#include "ui/video_item.h"
+#include "world/level.h"
+
+namespace {
+
+CCore* s_Instance = nullptr;
+
+constexpr std::string_view kOptionSection = "OPTION";
+
+// The renderer's view of the engine: display size, path, formats and the data files.
+C3DRendererContext RendererContext() {
+  C3DRendererContext context;
+  context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+  context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
+  if (CCore* core = CCore::GetInstance()) {
+    context.width = core->m_ScreenWidth;
+    context.height = core->m_ScreenHeight;
+    context.hardware = core->m_HardwareRendering;
+    context.textureFormat = core->m_SpriteTextureFormat;
+    context.displayFormat = core->m_ScreenFormat;
+    context.open = [core](const std::string& name) {
+      return core->m_FileManager.OpenStream(name.c_str(), std::ios::in | std::ios::binary);
+    };
+  }
+  return context;
+}
+
+CFontManager::ScreenSize FontScreen() {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr) return {};
+  return {core->m_ScreenWidth, core->m_ScreenHeight};
+}
+
+}  // namespace
+
+double CCore::s_SavedGameTime = 0.0;
+
+CCore* CCore::GetInstance() {
+  if (s_Instance == nullptr) {
+    CCore* core = new (std::nothrow) CCore();
+    if (core == nullptr) return nullptr;
+    s_Instance = core;
+    SyncLogGate();
+  }
+  return s_Instance;
+}
+
+void CCore::SetInstance(CCore* core) {
+  if (core == s_Instance) return;  // deleting it would install a dead core
+  delete s_Instance;
+  s_Instance = core;
+  SyncLogGate();
+}
+
+void CCore::SFINIT0_StaticMembersInit() {
+  s_Instance = nullptr;
+  s_SavedGameTime = 0.0;
+  SyncLogGate();
+}
+
+CCore* CCore::Installed() { return s_Instance; }
+
+void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
+
+CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
+
+CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFile)) {
+  SFINIT0_StaticMembersInit();
+  C3DRenderer::SetContextSource(&RendererContext);
+  CFontManager::SetScreenSource(&FontScreen);
+
+  using platform::GetProfileString;
+  m_DevMode = GetProfileString(kOptionSection, "DEVMODE", "0", m_ConfigPath) == "1";
+  if (m_DevMode) {
+    std::error_code error;
+    m_InstallPath = std::filesystem::current_path(error).string();
+  } else {
+    GetConfigString("INSTALL", "PATH", m_InstallPath);
+  }
+  m_ScriptDebugger =
+      ConfigNumber(GetProfileString(kOptionSection, "DEBUGGER", "0", m_ConfigPath)) != 0;
+  std::string fullScreen;
+  GetOption("bFullScreen", fullScreen);
+  m_FullScreen = ConfigNumber(fullScreen) != 0;
+
+  platform::CrtSrand(platform::TimeGetTime());
+}
+
+CCore::~CCore() {
+  // Torn down while still installed: the managers' own teardown may reach the core.
+  Destroy();
+  // Deleted other than through SetInstance: no dead core may stay installed.
+  if (s_Instance == this) {
+    s_Instance = nullptr;
+    SyncLogGate();
+  }
+}
+
+bool CCore::GetConfigString(std::string_view section, std::string_view key,
+                            std::string& text) const {
+  text = platform::GetProfileString(section, key, "", m_ConfigPath);
+  return !text.empty();
+}
+
+bool CCore::SetConfigString(std::string_view section, std::string_view key,
+                            std::string_view value) {
+  if (platform::WriteProfileString(section, key, value, m_ConfigPath)) return true;
+  WriteLog("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s !\n",
+           std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str());
+  return false;
+}
+
+bool CCore::GetOption(std::string_view key, std::string& text) const {
+  return GetConfigString(kOptionSection, key, text);
+}
+
+bool CCore::SetOption(std::string_view key, std::string_view value) {
+  return SetConfigString(kOptionSection, key, value);
+}
+
+void CCore::SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
+  m_GameVersionMajor = major;
+  m_GameVersionMinor = minor;
+  m_GameVersionBuild = build;
+}
+
+void CCore::SetLogSwitch(bool on) {
+  m_LogSwitch = on;
+  if (s_Instance == this) SyncLogGate();
+}
+
+void CCore::ApplyLogOption() {
+  std::string value;
+  GetOption("LOG", value);
+  SetLogSwitch(value == "1");
+}
+
+void CCore::OnGameReInit() { CoreServices().ClearSpriteAnimations(); }

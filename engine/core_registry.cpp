@@ -1,0 +1,283 @@
+// The core's registries and smaller services: named objects, sound managers, ignored items, the
+// mask, screen transitions, the print manager, the current place and the random numbers.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "framework/log.h"
+#include "media/sound_manager_ex.h"
+#include "platform/crt_random.h"
+#include "print/print_manager.h"
+#include "ui/cursor_item.h"
+#include "ui/interface.h"
+#include "ui/menu.h"
+#include "ui/page.h"
+#include "ui/tga_item.h"
+#include "ui/transition.h"
+#include "world/decor.h"
+#include "world/level.h"
+#include "world/scene.h"
+
+bool CCore::RegisterItem(CItem* object) {
+  if (object == nullptr) return false;  // every entry must be an object with a name
+  m_RegisteredItems.emplace_back(object);
+  return true;
+}
+
+bool CCore::UnRegisterItem(CItem* object) {
+  const auto found = std::find_if(m_RegisteredItems.begin(), m_RegisteredItems.end(),
+                                  [object](const auto& item) { return item.get() == object; });
+  if (object == nullptr || found == m_RegisteredItems.end()) return false;
+  // Out of the registry before it goes: its destructor may look the registry up.
+  std::unique_ptr<CItem> removed = std::move(*found);
+  m_RegisteredItems.erase(found);
+  ForgetRegisteredObject(removed.get());
+  removed.reset();
+  return true;
+}
+
+void CCore::ForgetRegisteredObject(const CItem* object) {
+  // Cursors and the follower point into the registry: a script may delete any of them.
+  for (std::int32_t slot = 0; m_CursorTable && slot < m_CursorCount; ++slot) {
+    CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
+    if (entry.m_Cursor == object) entry.m_Cursor = nullptr;
+  }
+  if (m_FollowingObject == object) m_FollowingObject = nullptr;
+  if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
+  // Menu pages, inventories and drags hold registered items without owning them.
+  CPage::ForgetItemEverywhere(object);
+  if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
+  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
+    m_CurInterface->ForgetItem(object);
+  }
+}
+
+bool CCore::DestroyRegisteredItem(const char* name) {
+  if (name == nullptr) return false;
+  const auto found = std::find_if(m_RegisteredItems.begin(), m_RegisteredItems.end(),
+                                  [name](const auto& item) { return item->GetName() == name; });
+  if (found == m_RegisteredItems.end()) return false;
+  std::unique_ptr<CItem> removed = std::move(*found);
+  m_RegisteredItems.erase(found);
+  ForgetRegisteredObject(removed.get());
+  removed.reset();
+  return true;
+}
+
+CItem* CCore::GetRegisteredItem(const char* name) const {
+  if (name == nullptr) return nullptr;
+  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) {
+    if (strcasecmp(item->GetName().c_str(), name) == 0) return item.get();
+  }
+  return nullptr;
+}
+
+CItem* CCore::GetItem(const char* name) const {
+  if (CItem* item = GetRegisteredItem(name)) return item;
+  CScene* scene = CurScene();
+  return scene != nullptr && name != nullptr ? scene->FindItem(name) : nullptr;
+}
+
+void CCore::ReleaseItems() {
+  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) item->ReleaseDisplay();
+}
+
+void CCore::RestoreItems() {
+  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) item->RestoreDisplay();
+}
+
+void CCore::RegisterSoundManager(CSoundManagerEx* manager) {
+  if (manager != nullptr) m_SoundManagers.insert(manager);
+}
+
+bool CCore::UnRegisterSoundManager(CSoundManagerEx* manager) {
+  if (m_SoundManagers.erase(manager) == 0) {
+    WriteLog("Erreur( CCore \\ UnRegisterSoundManager ) : Sound manager introuvable !\n");
+    return false;
+  }
+  return true;
+}
+
+void CCore::SetSfxVolume(float volume) {
+  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetSfxVolume(volume);
+}
+
+void CCore::SetVoiceVolume(float volume) {
+  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetVoiceVolume(volume);
+}
+
+void CCore::SetAmbientVolume(float volume) {
+  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetAmbientVolume(volume);
+}
+
+void CCore::SetSfx3dVolume(float volume) {
+  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetSfx3dVolume(volume);
+}
+
+bool CCore::StopAllSounds() {
+  for (CSoundManagerEx* manager : m_SoundManagers) manager->StopAllSounds();
+  return true;
+}
+
+bool CCore::IsIgnoredItem(const char* name) const {
+  return name != nullptr && m_IgnoredItems.count(name) != 0;
+}
+
+void CCore::ResetIgnoredItemsList() { m_IgnoredItems.clear(); }
+
+void CCore::AddIgnoredItem(const char* name) {
+  if (name == nullptr || !m_IgnoredItems.emplace(name, true).second) return;
+  CScene* scene = CurScene();
+  if (scene != nullptr && scene->FindItem(name) != nullptr) m_IgnoredItemsChanged = true;
+}
+
+void CCore::RemoveIgnoredItem(const char* name) {
+  if (name == nullptr || m_IgnoredItems.erase(name) == 0) return;
+  CScene* scene = CurScene();
+  if (scene != nullptr && scene->FindItem(name) == nullptr) m_IgnoredItemsChanged = true;
+}
+
+bool CCore::CreateMask(const char* pictureFile) {
+  DestroyMask();
+  try {
+    m_Mask.reset(CoreServices().NewTgaItem());
+  } catch (const std::bad_alloc&) {
+    m_Mask.reset();
+  }
+  if (!m_Mask) {
+    WriteLog("Erreur( CCore \\ CreateMask ) : Erreur allocation tga !\n");
+    return false;
+  }
+  if (!m_Mask->Create("Mask", pictureFile, &m_Window, 0.0f, 0.0f, 0xFFFF00FF)) {
+    WriteLog("Erreur( CCore \\ CreateMask ) : Erreur creation tga !\n");
+    return false;
+  }
+  return true;
+}
+
+void CCore::DestroyMask() {
+  if (!m_Mask) return;
+  m_Mask->Reset();
+  m_Mask.reset();
+}
+
+void CCore::StartTransition(std::int32_t kind) {
+  // An earlier transition is forgotten, not stopped: the game's hooks own the objects.
+  m_Transition = CreateTransition(kind);
+  if (m_Transition != nullptr) m_Transition->Start();
+}
+
+void CCore::EndTransition() {
+  if (m_Transition == nullptr) return;
+  CTransition* ending = m_Transition;
+  ending->Finish();
+  DestroyTransitions(ending);
+  m_Transition = nullptr;
+}
+
+bool CCore::SetStateTransition(bool active) {
+  if (m_Transition != nullptr) m_Transition->SetActive(active);
+  return true;
+}
+
+bool CCore::BuildPrintManager() {
+  DestroyPrintManager();
+  try {
+    m_PrintManager.reset(CoreServices().NewPrintManager());
+  } catch (const std::bad_alloc&) {
+    m_PrintManager.reset();
+  }
+  if (!m_PrintManager) {
+    WriteLog(
+        "Erreur( CCore \\ BuildPrintManager ) : Erreur allocation gestionaire d'impression !\n");
+    return false;
+  }
+  if (!m_PrintManager->Create()) {
+    WriteLog("Erreur( CCore \\ BuildPrintManager ) : Erreur creation gestionaire d'impression !\n");
+    return false;
+  }
+  return true;
+}
+
+void CCore::DestroyPrintManager() { m_PrintManager.reset(); }
+
+bool CCore::HasCurLevel() const { return m_LevelCurrent && m_CurLevel != m_Levels.end(); }
+
+const char* CCore::GetCurLevelName() const {
+  if (!HasCurLevel()) {
+    WriteLog("Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !\n");
+    return nullptr;
+  }
+  return m_CurLevel->second->GetName().c_str();
+}
+
+const char* CCore::GetCurLevelFileName() const {
+  if (!HasCurLevel()) {
+    WriteLog("Erreur( CCore \\ GetCurLevelFileName ) : Erreur curlevel invalide !\n");
+    return nullptr;
+  }
+  return m_CurLevel->second->GetFileName().c_str();
+}
+
+const char* CCore::GetCurDecorName() const {
+  if (!HasCurLevel()) {
+    WriteLog("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
+    return nullptr;
+  }
+  const CDecor* decor = m_CurLevel->second->GetCurDecorPtr();
+  return decor != nullptr ? decor->GetName().c_str() : nullptr;
+}
+
+const char* CCore::GetCurSceneName() const {
+  if (!HasCurLevel()) {
+    WriteLog("Erreur( CCore \\ GetCurSceneName ) : Erreur curlevel invalide !\n");
+    return nullptr;
+  }
+  const CScene* scene = CurScene();
+  return scene != nullptr ? scene->GetName().c_str() : nullptr;
+}
+
+CDecor* CCore::GetCurDecorPtr() const {
+  return HasCurLevel() ? m_CurLevel->second->GetCurDecorPtr() : nullptr;
+}
+
+CScene* CCore::CurScene() const {
+  CDecor* decor = GetCurDecorPtr();
+  return decor != nullptr ? decor->CurScene() : nullptr;
+}
+
+CScene* CCore::GetCurScenePtr() const {
+  CDecor* decor = GetCurDecorPtr();
+  return decor != nullptr ? decor->GetCurScenePtr() : nullptr;
+}
+
+CModule* CCore::GetCurSceneModule() const { return GetCurScenePtr(); }
+
+std::int32_t CCore::GetCurInterfaceScriptId() const {
+  return m_CurInterface != nullptr ? m_CurInterface->GetScriptId() : -1;
+}
+
+C3DFrame* CCore::GetCurViewFrame() const {
+  CScene* scene = GetCurScenePtr();
+  return scene != nullptr ? scene->GetViewFrame() : nullptr;
+}
+
+const CSM3DParams* CCore::FindSpriteAnimSound(const char* sprite, const char* animation) const {
+  CScene* scene = GetCurScenePtr();
+  return scene != nullptr ? scene->FindSpriteAnimSound(sprite, animation) : nullptr;
+}
+
+void CCore::UpdateDecorSounds() {
+  if (CDecor* decor = GetCurDecorPtr()) decor->UpdateSounds();
+}
+
+std::int32_t CCore::Random(std::int32_t n) {
+  // rand x 32769 / 2^30 x n, exactly: a float product could reach n for rand 32767.
+  constexpr std::int64_t kFactor = 32769;
+  constexpr std::int64_t kScale = std::int64_t{1} << 30;
+  return static_cast<std::int32_t>(platform::CrtRand() * kFactor * n / kScale);
+}

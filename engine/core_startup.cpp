@@ -1,0 +1,521 @@
+// The core's start-up, shut-down and display rebuild.
+#include <cstdio>
+#include <filesystem>
+#include <numbers>
+#include <string>
+#include <utility>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "core/save_manager.h"
+#include "framework/directx_layer.h"
+#include "framework/input.h"
+#include "framework/log.h"
+#include "media/sound_manager_ex.h"
+#include "platform/data_path.h"
+#include "text/language.h"
+#include "ui/interface.h"
+#include "ui/menu.h"
+#include "ui/module.h"
+#include "ui/transition.h"
+#include "ui/video_item.h"
+#include "world/scene.h"
+
+namespace {
+
+constexpr char kDisplayDriver[] = "display";
+constexpr char kHardwareDevice[] = "Direct3D HAL";
+constexpr char kInitialTitle[] = "qzrgame";
+constexpr char kMainScript[] = "Scp\\Global.scp";
+constexpr char kInterfaceScript[] = "Scp\\Interface.scp";
+constexpr char kInstallDescription[] = "INS\\Install.ins";
+constexpr std::int32_t kSaveCapacity = 20;
+constexpr float kThumbnailScale = 0.42f;
+
+// Display flags of the window: full screen, 3D device, present by blit.
+constexpr std::uint32_t kFullScreen = 0x1;
+constexpr std::uint32_t kDirect3D = 0x2;
+constexpr std::uint32_t kPresentByBlit = 0x20;
+
+// Work textures, smallest first; created largest first.
+constexpr std::int32_t kWorkTextureSizes[] = {16, 32, 64, 128, 256};
+constexpr std::uint32_t kWorkTextureFlags = 0x11;  // texture, managed
+
+// The 3D device's states once the hardware display is open, in this order.
+struct WindowDeviceState {
+  bool stage;  // texture stage 0, else a render state
+  std::uint32_t state;
+  std::uint32_t value;
+};
+constexpr WindowDeviceState kWindowDeviceStates[] = {
+    {false, std::uint32_t(platform::D3DRenderState::kTexturePerspective), 1},
+    {false, std::uint32_t(platform::D3DRenderState::kCullMode), platform::D3DCull::kNone},
+    {true, std::uint32_t(platform::D3DStageState::kColourOperation),
+     platform::D3DOperation::kSelectArgument1},
+    {true, std::uint32_t(platform::D3DStageState::kColourArgument1),
+     platform::D3DArgument::kTexture},
+    {true, std::uint32_t(platform::D3DStageState::kColourArgument2),
+     platform::D3DArgument::kDiffuse},
+    {true, std::uint32_t(platform::D3DStageState::kMagnificationFilter),
+     platform::D3DFilter::kLinear},
+    {true, std::uint32_t(platform::D3DStageState::kMinificationFilter),
+     platform::D3DFilter::kLinear},
+    // One address state for both directions.
+    {true, std::uint32_t(platform::D3DStageState::kAddressU), platform::D3DAddress::kMirror},
+    {true, std::uint32_t(platform::D3DStageState::kAddressV), platform::D3DAddress::kMirror},
+};
+
+void SendWindowDeviceStates() {
+  platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
+  if (device == nullptr) return;
+  for (const WindowDeviceState& entry : kWindowDeviceStates) {
+    if (entry.stage) {
+      device->SetTextureStageState(0, platform::D3DStageState(entry.state), entry.value);
+    } else {
+      device->SetRenderState(platform::D3DRenderState(entry.state), entry.value);
+    }
+  }
+}
+
+constexpr char kWindowLine[] = "Erreur( CCore \\ Create ) : Erreur creation fenetre !\n";
+
+struct ScreenSize {
+  std::uint16_t width;
+  std::uint16_t height;
+};
+
+ScreenSize ResolutionOf(std::int32_t option) {
+  switch (option) {
+    case 1:
+      return {800, 600};
+    case 2:
+      return {1024, 768};
+    case 3:
+      return {1280, 1024};
+    default:
+      return {640, 480};
+  }
+}
+
+}  // namespace
+
+bool CCore::s_RebuildWindow = true;
+std::string CCore::s_WindowTitle;
+
+bool CCore::InitialisalizeLoader() {
+  using Type = CCoreServices::ItemType;
+  static constexpr struct {
+    Type type;
+    const char* line;
+  } kLoaders[] = {
+      {Type::kFixedView,
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CFixedView. !\n"},
+      {Type::kWarp,
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CWarpItem. !\n"},
+      {Type::kSpw,
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CSpwItem. !\n"},
+      {Type::kZone,
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CZoneItem. !\n"},
+      {Type::kView,
+       "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CViewItem. !\n"},
+  };
+  for (const auto& loader : kLoaders) {
+    if (!CoreServices().RegisterItemType(loader.type)) {
+      WriteLog("%s", loader.line);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CCore::AddStartProblem(const std::string& line) {
+  if (!m_StartProblems.empty()) m_StartProblems += '\n';
+  m_StartProblems += line;
+}
+
+void CCore::CheckConfigFile() {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(m_ConfigPath, error);
+  std::FILE* file = error ? nullptr : std::fopen(m_ConfigPath.c_str(), "rb");
+  if (file != nullptr) std::fclose(file);
+  if (file == nullptr) {
+    AddStartProblem("The configuration file " + m_ConfigPath.string() +
+                    " is missing or cannot be read.");
+  } else if (size == 0) {
+    AddStartProblem("The configuration file " + m_ConfigPath.string() + " is empty.");
+  }
+}
+
+std::filesystem::path CCore::DataFolder() const {
+  std::error_code error;
+  std::filesystem::path folder =
+      std::filesystem::absolute(platform::ResolveDataPath(m_FileManager.GetRoot()), error)
+          .lexically_normal();
+  if (!folder.has_filename()) folder = folder.parent_path();  // "..\data\" ends in a separator
+  return folder;
+}
+
+void CCore::CheckDataFolder() {
+  const std::string& root = m_FileManager.GetRoot();
+  const std::filesystem::path folder = DataFolder();
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return;
+  const std::string from = m_DevMode
+                               ? "\"" + root + "\" from the folder the game was started in, " +
+                                     std::filesystem::current_path(error).string()
+                               : "PATH of [INSTALL] in " + m_ConfigPath.string();
+  WriteLog("Erreur( CCore \\ Create ) : dossier de donnees introuvable : %s\n", folder.c_str());
+  AddStartProblem("The game data was looked for in " + folder.string() + " (" + from +
+                  "), which is not a folder.");
+}
+
+bool CCore::Create(const CCreateParams& params) {
+  CCoreServices& services = CoreServices();
+  // Taken at once, so that no refusal below leaves it to nobody.
+  std::unique_ptr<CSaveManager> saveStore(params.m_SaveManager);
+  if (m_Created) {
+    WriteLog(
+        "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n");
+    return false;
+  }
+  if (params.m_Interface == nullptr) {
+    WriteLog("Erreur( CCore \\ Create ) : le pointeur sur interface est nul !\n");
+    return false;
+  }
+  m_CurInterface = params.m_Interface;
+  m_RootInterface = params.m_Interface;
+  InitialisalizeLoader();
+
+  ApplyLogOption();
+  OpenLog((m_ConfigPath.parent_path() / "report.log").c_str(), true, true);
+  m_StartProblems.clear();
+  CheckConfigFile();
+
+  std::string option;
+  GetOption("LOC", option);
+  m_FileManager.SetLanguageIndex(ApplyLanguage(option));
+  GetOption("dataset", option);
+  std::int32_t dataSet = 0;
+  if (!DataSetIndex(option, dataSet)) {
+    WriteLog("Erreur( CCore \\ Create ) : dataset %s inconnu, LOW par defaut !\n", option.c_str());
+  }
+  m_FileManager.SetDataSetIndex(dataSet);
+
+  m_FileManager.SetDataFolder("datas");
+  m_FileManager.SetRoot(m_DevMode ? params.m_DataPath : m_InstallPath.c_str());
+  if (!m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur création file manager !\n");
+    CheckDataFolder();
+    if (!m_DevMode) {
+      AddStartProblem(std::string("The install description ") + kInstallDescription +
+                      " cannot be read from " + DataFolder().string() + ".");
+    }
+    return false;
+  }
+  if (params.m_TextBank == nullptr || !m_StringManager.Load(m_FileManager, params.m_TextBank)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n");
+    CheckDataFolder();
+    if (params.m_TextBank != nullptr) {
+      AddStartProblem(std::string("The text bank ") + params.m_TextBank +
+                      " cannot be read from the game data in " + DataFolder().string() + ".");
+    }
+    return false;
+  }
+  AllocTabCursor();
+  GetOption("bCenterMouse", option);
+  m_CenterMouseOption = option == "1";
+
+  if (!PreCreateWindow()) return false;
+  if (!CreateWindow()) {
+    WriteLog(kWindowLine);
+    return false;
+  }
+  services.InitializeVyxLib();
+  m_MouseCentring = m_CenterMouseOption;
+  m_FrameTask.m_StepCallback = CTaskCallback([](CTask*) { ProcessFrame(); });
+  m_FrameTask.StartNow();
+  KeyReleaseCallback = CKeyCallback([](CKeyEvent*) {
+    if (CCore* core = Installed()) core->OnKeyRelease();
+  });
+
+  if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n");
+    return false;
+  }
+  if (!services.InitSoundSystem(m_Window)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur initialisation SoundManager( static ) !\n");
+    return false;
+  }
+  m_SoundManagers.erase(m_SoundManager.get());  // one left by an earlier, failed start-up
+  m_SoundManager.reset(services.NewSoundManager());
+  RegisterSoundManager(m_SoundManager.get());
+
+  // A missing store is refused like one that cannot be created.
+  m_SaveManager = std::move(saveStore);
+  if (m_SaveManager == nullptr ||
+      !services.CreateSaveStore(*m_SaveManager, kSaveCapacity, kThumbnailScale)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n");
+    return false;
+  }
+  if (!m_ScriptManager.Create(kMainScript)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur creation script manager. !\n");
+    return false;
+  }
+  services.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
+  services.SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
+
+  CInterface& root = *m_RootInterface;
+  if (!root.PreCreate(kInterfaceScript)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur precreate interface !\n");
+    return false;
+  }
+  if (!root.Create(kInterfaceScript)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur allocation interface !\n");
+    return false;
+  }
+  if (!root.Initialize(kInterfaceScript)) {
+    WriteLog("Erreur( CCore \\ Create ) : Erreur postcreate interface !\n");
+    return false;
+  }
+  m_Created = true;
+
+  m_InputRecorder = std::make_unique<CInputRecorder>();
+  SetDataFileAccess(CDataFileAccess::Of(m_FileManager));
+  if (m_HardwareRendering) CreateWorkTextures();
+  m_Renderer.reset(services.NewRenderer());
+  m_Renderer->InitDevice();
+  SetUpCamera(m_InterfaceCamera, root.AreaWidth(), root.AreaHeight());
+  SetUpCamera(m_ScreenCamera, m_ScreenWidth, m_ScreenHeight);
+  m_ProcessorMHz = services.ProcessorMHz();
+  platform::SetWindowTitle(m_WindowHandle, s_WindowTitle);
+
+  ResetDisplay();
+  DisplayRestoreCallback = CCallback<CDirectDrawWindow*>([](CDirectDrawWindow*) {
+    if (CCore* core = Installed()) core->OnDisplayRestore();
+  });
+  return true;
+}
+
+bool CCore::CreateWindow() {
+  CCoreServices& services = CoreServices();
+  m_ApplicationActive = false;
+
+  std::string option;
+  GetOption("bScreenResolution", option);
+  const ScreenSize size = ResolutionOf(ConfigNumber(option));
+  m_ScreenWidth = size.width;
+  m_ScreenHeight = size.height;
+  if (size.width != 640 || size.height != 480) m_HighResolution = true;
+
+  GetOption("bUseHardware", option);
+  m_HardwareRendering = option == "1";
+  GetOption("bUse32BitsScreen", option);
+  m_ScreenFormat = CPixelFormat(option == "1" ? kPixelFormatX8R8G8B8 : kPixelFormatR5G6B5);
+
+  if (m_HardwareRendering && services.SelectDisplayDevice(kDisplayDriver, kHardwareDevice)) {
+    const std::uint32_t flags = m_FullScreen ? kFullScreen | kDirect3D : kDirect3D;
+    services.OpenWindow(m_Window, m_ScreenWidth, m_ScreenHeight, m_ScreenFormat, flags,
+                        CPixelFormat(kPixelFormatD16), kInitialTitle);
+    m_ScreenFormat = services.DisplayFormat(m_Window);
+    SendWindowDeviceStates();
+  } else {
+    m_HardwareRendering = false;
+    if (!services.SelectDisplayDriver(kDisplayDriver, m_ScreenWidth, m_ScreenHeight)) {
+      WriteLog("Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n");
+      services.ExitApplication(0);
+      return false;
+    }
+    const std::uint32_t flags = m_FullScreen ? kFullScreen | kPresentByBlit : 0;
+    services.OpenWindow(m_Window, m_ScreenWidth, m_ScreenHeight, m_ScreenFormat, flags,
+                        CPixelFormat(), kInitialTitle);
+    if (!m_FullScreen) m_ScreenFormat = services.DisplayFormat(m_Window);
+  }
+
+  m_WindowHandle = m_Window.GetWindow();
+  if (!m_WindowProcInstalled && m_WindowHandle != 0) {
+    m_PreviousWindowProc = platform::SetWindowProcedure(m_WindowHandle, &CCore::WindowProc);
+    m_WindowProcInstalled = true;
+    platform::SetWindowStyle(m_WindowHandle,
+                             platform::GetWindowStyle(m_WindowHandle) | platform::WS_SYSMENU);
+  }
+  if (m_FullScreen) platform::ShowSystemCursor(false);
+  services.ClearWindow(m_Window, 0);
+  m_ApplicationActive = true;
+
+  if (!m_FullScreen) {
+    const std::uint32_t depth = m_ScreenFormat.m_BitsPerPixel;
+    if (depth == 15 || depth == 16) SetOption("bUse32BitsScreen", "0");
+    if (depth == 32) SetOption("bUse32BitsScreen", "1");
+  }
+  const CPixelFormat textures =
+      m_HardwareRendering ? CPixelFormat(kPixelFormatA8R8G8B8) : m_ScreenFormat;
+  m_SpriteTextureFormat = textures;
+  m_PanoramaTextureFormat = textures;
+  return true;
+}
+
+void CCore::Destroy() {
+  CCoreServices& services = CoreServices();
+  if (m_Video) {
+    m_Video->Stop();
+    m_ScriptManager.PostActionNotify(m_Video->GetScriptId(), m_Video->GetName().c_str(), "End", 0,
+                                     0);
+    m_Video.reset();
+  }
+  m_VideoPlaying = false;
+
+  m_RestoreLevelView = false;
+  while (m_CurPage != nullptr) {
+    const CModule* closing = m_CurPage;
+    StopPuzzleIm();
+    if (m_CurPage == closing) break;  // a page that does not close must not hang the exit
+  }
+  m_PageStack.clear();
+  DeleteLeftoverPages();
+  services.FreePanorama();
+  m_LevelToDestroy.clear();
+  DestroyLevelIm();
+
+  // Destroyed in registration order; an object's destructor may still look the registry up.
+  std::vector<std::unique_ptr<CItem>> registered = std::move(m_RegisteredItems);
+  m_RegisteredItems.clear();
+  for (std::unique_ptr<CItem>& object : registered) {
+    ForgetRegisteredObject(object.get());
+    object.reset();
+  }
+
+  m_Menu.reset();
+  m_MenuShown = false;
+  m_SaveManager.reset();
+  DestroyMask();
+  FreeTabCursor();
+  // The interfaces' scripts and sounds go while the script host is still open.
+  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) m_CurInterface->Destroy();
+  if (m_RootInterface != nullptr) m_RootInterface->Destroy();
+
+  m_DataBase.Clear();
+  m_StringManager.Clear();
+  m_ScriptManager.Destroy();
+  services.DeleteFonts(m_FontManager);
+  m_FileManager.Reset();
+  DestroyPrintManager();
+
+  if (m_CurInterface != m_RootInterface) delete m_CurInterface;
+  delete m_RootInterface;
+  m_CurInterface = nullptr;
+  m_RootInterface = nullptr;
+
+  if (m_HardwareRendering) DestroyWorkTextures();
+  // The set of sound managers must not keep the deleted manager.
+  m_SoundManagers.erase(m_SoundManager.get());
+  m_SoundManager.reset();
+  m_InputRecorder.reset();
+  SetDataFileAccess({});  // the recorder's reads must not outlive the file manager's tables
+  m_Renderer.reset();
+  services.ReleaseVyxLib();
+  m_Created = false;
+}
+
+bool CCore::ResetDisplay() {
+  CCoreServices& services = CoreServices();
+  ReleaseItems();
+  if (m_Transition != nullptr) m_Transition->ReleaseDisplay();
+  if (m_Renderer) m_Renderer->ReleaseSurfaces();
+  if (m_HardwareRendering) DestroyWorkTextures();
+
+  // The level-current flag is not looked at: a level left at the position is carried over.
+  const bool levelHeld = m_CurLevel != m_Levels.end();
+  if (levelHeld) {
+    if (m_SaveManager) services.SaveGame(*m_SaveManager, 0, nullptr);
+    if (CScene* scene = GetCurScenePtr()) {
+      if (scene->m_Kind == CScene::kPanorama) services.FreePanorama();
+      scene->ReleaseDisplay();
+    }
+  }
+  const bool pages = m_CurPage != nullptr || !m_PageStack.empty();
+  if (pages) {
+    if (m_CurPage != nullptr) m_CurPage->ReleaseDisplay();
+    for (const CPageStackEntry& entry : m_PageStack) {
+      if (entry.m_Page != nullptr) entry.m_Page->ReleaseDisplay();
+      if (entry.m_Interface != nullptr) entry.m_Interface->ReleaseDisplay();
+    }
+  }
+  if (m_SaveManager) services.ReleaseSaveDisplay(*m_SaveManager);
+  if (m_Menu) m_Menu->ReleaseDisplay();
+  if (m_CurInterface != nullptr) m_CurInterface->ReleaseDisplay();
+  services.ReleaseMsgBoxDisplay();
+  services.ReleaseVyxLib();
+
+  if (s_RebuildWindow && !CreateWindow()) {
+    WriteLog(kWindowLine);
+    return false;
+  }
+  s_RebuildWindow = true;
+  services.InitializeVyxLib();
+
+  services.RestoreMsgBoxDisplay();
+  if (m_CurInterface != nullptr) m_CurInterface->RestoreDisplay();
+  if (pages) {
+    if (m_CurPage != nullptr) m_CurPage->RestoreDisplay();
+    for (const CPageStackEntry& entry : m_PageStack) {
+      if (entry.m_Page != nullptr) entry.m_Page->RestoreDisplay();
+      if (entry.m_Interface != nullptr) entry.m_Interface->RestoreDisplay();
+    }
+  }
+  if (m_Menu) m_Menu->RestoreDisplay();
+  if (m_SaveManager) services.RestoreSaveDisplay(*m_SaveManager);
+  if (levelHeld) {
+    if (CScene* scene = GetCurScenePtr()) scene->RestoreDisplay();
+    if (m_SaveManager) services.LoadGame(*m_SaveManager, -1);
+  }
+
+  if (m_HardwareRendering) CreateWorkTextures();
+  SetUpCamera(m_ScreenCamera, m_ScreenWidth, m_ScreenHeight);
+  if (m_Renderer) m_Renderer->RestoreSurfaces();
+  if (m_Transition != nullptr) m_Transition->RestoreDisplay();
+  RestoreItems();
+  return true;
+}
+
+void CCore::RequestDisplayReset() { QueueCommand(CoreCommand(CoreCommand::kResetDisplay, {})); }
+
+void CCore::OnDisplayRestore() {
+  if (CoreServices().CanDraw(m_Window) || !m_FullScreen) return;
+  s_RebuildWindow = false;
+  RequestDisplayReset();
+}
+
+void CCore::OnKeyRelease() {
+  const std::int32_t key = LastKey >= 0 && LastKey < 256 ? ScanToKeyIndex[LastKey] : 0;
+  if (key == kKeyF4 && IsKeyDown(kKeyAlt)) {
+    CoreServices().ExitApplication(0);
+  }
+}
+
+void CCore::CreateWorkTextures() {
+  for (std::size_t i = std::size(kWorkTextureSizes); i-- > 0;) {
+    const auto size = static_cast<std::uint32_t>(kWorkTextureSizes[i]);
+    m_WorkTextures[i].m_Surface.Initialize(size, size, m_SpriteTextureFormat, kWorkTextureFlags);
+  }
+}
+
+void CCore::DestroyWorkTextures() {
+  for (CFaceTexture& texture : m_WorkTextures) texture.m_Surface.Destroy();
+}
+
+CFaceTexture& CCore::GetWorkSurface(std::int32_t size) {
+  for (std::size_t i = 0; i + 1 < std::size(kWorkTextureSizes); ++i) {
+    if (kWorkTextureSizes[i] == size) return m_WorkTextures[i];
+  }
+  return m_WorkTextures.back();
+}
+
+void CCore::SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height) {
+  const auto w = static_cast<float>(width);
+  const auto h = static_cast<float>(height);
+  camera.SetCenter(0.5f * w, 0.5f * h);
+  camera.SetScreenRect(CPixelRect(0, 0, width - 1, height - 1));
+  camera.SetFov(std::numbers::pi_v<float> * 0.42222222f, width, height, width, height);
+  camera.SetNear(1.5f);
+  camera.SetFar(100000.0f);
+}

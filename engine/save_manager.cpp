@@ -1,0 +1,658 @@
+#include "core/save_manager.h"
+
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "core/core.h"
+#include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
+#include "framework/log.h"
+#include "framework/pixel_buffer.h"
+#include "framework/pixel_convert.h"
+#include "platform/data_path.h"
+#include "platform/keyboard_layout.h"
+#include "scriptapi/api_interface.h"
+#include "scriptapi/script_globals.h"
+#include "ui/interface.h"
+
+namespace {
+
+constexpr char kMagic[3] = {'S', 'A', 'V'};
+constexpr const char* kTemporaryDescription = "temporaire";
+constexpr std::uint32_t kThumbnailFormat = kPixelFormatA8R8G8B8;
+
+// A player name becomes a folder name: nothing in it may lead out of the user folder.
+bool IsSafePlayerName(const char* name) {
+  if (name == nullptr) return false;
+  const std::string_view text(name);
+  if (text.find("..") != std::string_view::npos) return false;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '/' || c == ':' || byte < 0x20 || byte == 0x7f) return false;
+  }
+  return true;
+}
+
+std::string Numbered(const char* format, std::int64_t number) {
+  char name[32];
+  std::snprintf(name, sizeof name, format, static_cast<long long>(number));
+  return name;
+}
+
+bool LocalTime(std::tm& time) {
+  const std::time_t now = std::time(nullptr);
+  return localtime_r(&now, &time) != nullptr;
+}
+
+std::string CurrentDate(bool seconds) {
+  std::tm time{};
+  if (!LocalTime(time)) return {};
+  return CSaveManager::FormatDate(time, platform::KeyboardLayoutId(), seconds);
+}
+
+bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
+  return surface != nullptr && surface->GetInterface() != nullptr;
+}
+
+CInterface* RootInterface() { return CCore::GetInstance()->m_RootInterface; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// CSaveFile
+
+bool CSaveFile::OpenRead(const std::string& path) {
+  Close();
+  const std::filesystem::path real = platform::ResolveDataPath(path);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(real, error)) return false;
+  m_File = std::fopen(real.c_str(), "rb");
+  if (m_File == nullptr) return false;
+  m_Writing = false;
+  const std::uintmax_t size = std::filesystem::file_size(real, error);
+  m_Size = error ? 0 : size;
+  m_Position = 0;
+  m_Failed = false;
+  return true;
+}
+
+bool CSaveFile::OpenWrite(const std::string& path) {
+  Close();
+  m_File = platform::OpenDataFile(path, "wb");
+  m_Size = 0;
+  m_Position = 0;
+  m_Failed = false;
+  m_Writing = true;
+  return m_File != nullptr;
+}
+
+bool CSaveFile::Close() {
+  if (m_File == nullptr) return false;
+  // A written save is on the disk before it replaces the old one.
+  const bool flushed = m_Writing ? platform::SyncDataFile(m_File) : std::fflush(m_File) == 0;
+  const bool closed = std::fclose(m_File) == 0;
+  m_File = nullptr;
+  m_Writing = false;
+  return flushed && closed && !m_Failed;
+}
+
+bool CSaveFile::Write(const void* bytes, std::size_t count) {
+  if (m_File == nullptr || m_Failed) return false;
+  if (count != 0 && std::fwrite(bytes, 1, count, m_File) != count) m_Failed = true;
+  return !m_Failed;
+}
+
+bool CSaveFile::WriteU32(std::uint32_t value) {
+  const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8),
+                                 std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+  return Write(bytes, sizeof bytes);
+}
+
+bool CSaveFile::WriteFloat(float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return WriteU32(bits);
+}
+
+bool CSaveFile::WriteText(std::string_view text) {
+  if (text.size() > kMaxTextLength) return false;
+  return WriteU32(static_cast<std::uint32_t>(text.size())) && Write(text.data(), text.size());
+}
+
+bool CSaveFile::Read(void* bytes, std::size_t count) {
+  if (m_File == nullptr || count > Remaining()) return false;
+  if (count != 0 && std::fread(bytes, 1, count, m_File) != count) return false;
+  m_Position += count;
+  return true;
+}
+
+bool CSaveFile::ReadU32(std::uint32_t& value) {
+  std::uint8_t bytes[4];
+  if (!Read(bytes, sizeof bytes)) return false;
+  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
+  return true;
+}
+
+bool CSaveFile::ReadFloat(float& value) {
+  std::uint32_t bits;
+  if (!ReadU32(bits)) return false;
+  std::memcpy(&value, &bits, sizeof value);
+  return true;
+}
+
+bool CSaveFile::ReadText(std::string& text) {
+  std::uint32_t length = 0;
+  if (!ReadU32(length) || length > kMaxTextLength || length > Remaining()) return false;
+  std::string value(length, '\0');
+  if (!Read(value.data(), length)) return false;
+  text = std::move(value);
+  return true;
+}
+
+bool CSaveFile::Skip(std::uint64_t count) {
+  if (m_File == nullptr || count > Remaining()) return false;
+  if (std::fseek(m_File, static_cast<long>(m_Position + count), SEEK_SET) != 0) return false;
+  m_Position += count;
+  return true;
+}
+
+std::int64_t CSaveFile::Tell() const { return m_File == nullptr ? -1 : std::ftell(m_File); }
+
+bool CSaveFile::Seek(std::int64_t position) {
+  if (m_File == nullptr || position < 0) return false;
+  if (std::fseek(m_File, static_cast<long>(position), SEEK_SET) != 0) return false;
+  m_Position = static_cast<std::uint64_t>(position);
+  return true;
+}
+
+std::uint64_t CSaveFile::Remaining() const { return m_Position < m_Size ? m_Size - m_Position : 0; }
+
+// ---------------------------------------------------------------------------------------------
+// CSaveManager
+
+CSaveManager::CSaveManager() = default;
+CSaveManager::~CSaveManager() = default;
+
+bool CSaveManager::Create(std::int32_t capacity, float scale) {
+  m_Capacity = capacity;
+  const CCore& core = *CCore::GetInstance();
+  m_ThumbnailWidth = static_cast<std::int32_t>(float(core.m_ScreenWidth) * scale + 0.5f);
+  m_ThumbnailHeight = static_cast<std::int32_t>(float(core.m_ScreenHeight) * scale + 0.5f);
+  try {
+    MakeSurfaces();
+    const CPixelFormat format(kThumbnailFormat);
+    m_RowBuffer = std::make_unique<CMemoryPixelBuffer>(m_ThumbnailWidth, m_ThumbnailHeight, format);
+    m_ThumbnailCopy =
+        std::make_unique<CMemoryPixelBuffer>(m_ThumbnailWidth, m_ThumbnailHeight, format);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
+}
+
+void CSaveManager::MakeSurfaces() {
+  const CCore& core = *CCore::GetInstance();
+  m_ShownThumbnail.reset();
+  m_CapturedThumbnail.reset();
+  m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(
+      m_ThumbnailWidth, m_ThumbnailHeight, core.m_ScreenFormat, SurfaceFlag::kLocalVideoMemory);
+  m_CapturedThumbnail = std::make_unique<CDirectDrawSurface>(
+      m_ThumbnailWidth, m_ThumbnailHeight, core.m_ScreenFormat, SurfaceFlag::kLocalVideoMemory);
+}
+
+std::string CSaveManager::UserFolder() const {
+  return CCore::GetInstance()->m_FileManager.GetRoot() + "..\\Users\\" + m_PlayerName;
+}
+
+bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
+  if (slot == -1 || m_PlayerRefused) return false;
+  if (slot >= 0) {
+    path = UserFolder() + Numbered("\\Save.%03lld", slot);
+  } else {
+    path = UserFolder() + Numbered("\\Save%03lld.tmp", -std::int64_t{slot});
+  }
+  return true;
+}
+
+std::string CSaveManager::TemporaryPath() const {
+  // Without an install path the file stays in the current folder, not at the file system's root.
+  const std::string& folder = CCore::GetInstance()->m_InstallPath;
+  return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
+}
+
+bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
+  std::string path;
+  if (slot < -1) {
+    if (!SlotPath(slot, path)) {
+      WriteLog("Erreur ( CSaveManager \\ SaveGame ) : nom de joueur invalide !");
+      return false;
+    }
+  } else if (description == nullptr) {
+    path = TemporaryPath();
+    slot = -1;
+  } else if (slot == -1) {
+    return false;  // no file of its own
+  } else if (static_cast<std::size_t>(slot) < m_Paths.size()) {
+    path = m_Paths[static_cast<std::size_t>(slot)];
+  } else if (!SlotPath(slot, path)) {
+    WriteLog("Erreur ( CSaveManager \\ SaveGame ) : nom de joueur invalide !");
+    return false;
+  }
+
+  if (slot != -1) {
+    // A player's first save makes the player's folder.
+    std::error_code error;
+    const std::filesystem::path folder = platform::ResolveDataPath(path).parent_path();
+    std::filesystem::create_directories(folder, error);
+  }
+  // The new save replaces the old one only once it is complete.
+  const std::string partial = path + ".new";
+  bool written = false;
+  try {
+    written = WriteSave(partial, slot, description);
+  } catch (const std::exception&) {
+    written = false;
+  }
+  const std::filesystem::path partialPath = platform::ResolveDataPath(partial);
+  std::error_code error;
+  if (written) {
+    const std::filesystem::path target = platform::ResolveDataPath(path);
+    std::filesystem::rename(partialPath, target, error);
+    if (!error) {
+      platform::SyncFolder(target.parent_path());
+      return true;
+    }
+  }
+  std::filesystem::remove(partialPath, error);
+  return false;
+}
+
+bool CSaveManager::WriteSave(const std::string& path, std::int32_t slot, const char* description) {
+  CSaveFile file;
+  if (!file.OpenWrite(path)) return false;
+  const bool header = file.Write(kMagic, sizeof kMagic) && file.WriteByte(kVersion);
+  const std::int64_t countAt = file.Tell();
+  if (!header || countAt < 0 || !file.WriteU32(0) ||
+      !file.WriteText(description != nullptr ? description : kTemporaryDescription) ||
+      !file.WriteText(CurrentDate(true))) {
+    return false;
+  }
+  if (slot >= 0) {
+    if (!file.WriteU32(static_cast<std::uint32_t>(m_ThumbnailWidth)) ||
+        !file.WriteU32(static_cast<std::uint32_t>(m_ThumbnailHeight))) {
+      return false;
+    }
+    if (m_RowBuffer != nullptr) {
+      if (HasSurface(m_CapturedThumbnail)) ConvertSurface(*m_RowBuffer, *m_CapturedThumbnail);
+      CPixelBufferLock lock(*m_RowBuffer, PixelBufferFlag::kLockedSource);
+      const std::size_t rowBytes = std::size_t(m_ThumbnailWidth) * 4;
+      for (std::int32_t y = 0; y < m_ThumbnailHeight; ++y) {
+        if (!file.Write(m_RowBuffer->PixelAddress(0, y), rowBytes)) return false;
+      }
+    }
+    if (HasSurface(m_ShownThumbnail) && HasSurface(m_CapturedThumbnail)) {
+      CDirectDrawSurface::Blit(*m_ShownThumbnail, *m_CapturedThumbnail);
+    }
+  }
+  const std::int32_t count = WriteRecords(file);
+  if (count < 0) return false;
+  return file.Seek(countAt) && file.WriteU32(static_cast<std::uint32_t>(count)) && file.Close();
+}
+
+std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
+  std::int32_t count = 0;
+  for (const auto& [name, type] : m_Variables) {
+    bool written = false;
+    switch (type) {
+      case kNumber: {
+        float value = 0.0f;
+        written = GetScriptGlobalNumber(name.c_str(), value) && file.WriteByte(kNumber) &&
+                  file.WriteText(name) && file.WriteFloat(value);
+        break;
+      }
+      case kText: {
+        std::string value;
+        written = GetScriptGlobalString(name.c_str(), value) && file.WriteByte(kText) &&
+                  file.WriteText(name) && file.WriteText(value);
+        break;
+      }
+      case kFlag: {
+        bool value = false;
+        written = GetScriptGlobalBool(name.c_str(), value) && file.WriteByte(kFlag) &&
+                  file.WriteText(name) && file.WriteByte(value ? 1 : 0);
+        break;
+      }
+      case kInventory: {
+        CInterface* root = RootInterface();
+        if (root == nullptr) continue;  // no inventory to write
+        for (const char* item = root->GetNextInventoryItemName(true); item != nullptr;
+             item = root->GetNextInventoryItemName(false)) {
+          if (!file.WriteByte(kInventory) || !file.WriteText(item)) return -1;
+          ++count;
+        }
+        continue;
+      }
+      default:
+        break;
+    }
+    if (!written) return -1;
+    ++count;
+  }
+  return count;
+}
+
+bool CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) {
+  char magic[sizeof kMagic];
+  std::uint8_t version = 0;
+  if (!file.Read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
+      !file.ReadByte(version) || !file.ReadU32(header.m_Count) ||
+      !file.ReadText(header.m_Description) || !file.ReadText(header.m_Date)) {
+    return false;
+  }
+  if (!thumbnail) return true;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  if (!file.ReadU32(width) || !file.ReadU32(height) || width > kMaxThumbnailSide ||
+      height > kMaxThumbnailSide) {
+    return false;
+  }
+  const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+  if (bytes > file.Remaining()) return false;
+  // A thumbnail of another size (a save made at another screen size) is passed over.
+  header.m_HasThumbnail = m_RowBuffer != nullptr && width != 0 && height != 0 &&
+                          width == static_cast<std::uint32_t>(m_ThumbnailWidth) &&
+                          height == static_cast<std::uint32_t>(m_ThumbnailHeight);
+  if (!header.m_HasThumbnail) return file.Skip(bytes);
+  header.m_Rows.resize(static_cast<std::size_t>(bytes));
+  return file.Read(header.m_Rows.data(), header.m_Rows.size());
+}
+
+void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
+  {
+    CPixelBufferLock lock(*m_RowBuffer, PixelBufferFlag::kLockedDestination);
+    const std::size_t rowBytes = std::size_t(m_ThumbnailWidth) * 4;
+    for (std::int32_t y = 0; y < m_ThumbnailHeight; ++y) {
+      std::memcpy(m_RowBuffer->PixelAddress(0, y), rows.data() + rowBytes * std::size_t(y),
+                  rowBytes);
+    }
+  }
+  if (HasSurface(m_ShownThumbnail)) ConvertSurface(*m_ShownThumbnail, *m_RowBuffer);
+  ConvertSurface(*m_ThumbnailCopy, *m_RowBuffer);
+  m_ThumbnailShown = true;
+}
+
+bool CSaveManager::LoadGame(std::int32_t slot) {
+  m_InventoryNotCleared = true;
+  std::string path;
+  if (slot >= 0) {
+    if (static_cast<std::size_t>(slot) >= m_Paths.size()) return false;
+    path = m_Paths[static_cast<std::size_t>(slot)];
+  } else if (slot < -1) {
+    if (!SlotPath(slot, path)) {
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : nom de joueur invalide !");
+      return false;
+    }
+  } else {
+    path = TemporaryPath();
+  }
+
+  CSaveFile file;
+  CHeader header;
+  if (!file.OpenRead(path) || !ReadHeader(file, header, slot >= 0)) return false;
+  // The whole file is read before anything changes: a cut save loses nothing.
+  m_Pending.clear();
+  for (std::uint32_t i = 0; i < header.m_Count; ++i) {
+    if (ReadRecord(file) <= 0) {
+      m_Pending.clear();
+      return false;
+    }
+  }
+  file.Close();
+  if (!CheckRecords()) {
+    m_Pending.clear();
+    return false;
+  }
+  if (slot >= 0) {
+    try {
+      if (header.m_HasThumbnail) {
+        ShowThumbnail(header.m_Rows);
+      } else {
+        m_ThumbnailShown = false;
+      }
+    } catch (const std::exception&) {
+      m_ThumbnailShown = false;
+    }
+  }
+  return ApplyRecords();
+}
+
+std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
+  std::uint8_t type = 0;
+  if (!file.ReadByte(type)) return -1;
+  if (type == 0 || type > kInventory) return type;
+  CRecord record;
+  record.m_Type = type;
+  if (!file.ReadText(record.m_Name)) return -1;
+  bool read = true;
+  switch (type) {
+    case kNumber:
+      read = file.ReadFloat(record.m_Number);
+      break;
+    case kText:
+      read = file.ReadText(record.m_Text);
+      break;
+    case kFlag: {
+      std::uint8_t byte = 0;
+      read = file.ReadByte(byte);
+      record.m_Flag = byte == 1;
+      break;
+    }
+    default:
+      break;
+  }
+  if (!read) return -1;
+  m_Pending.push_back(std::move(record));
+  return type;
+}
+
+bool CSaveManager::CheckRecords() const {
+  std::vector<CItem*> items;
+  bool globals = false;
+  for (const CRecord& record : m_Pending) {
+    if (record.m_Type != kInventory) {
+      globals = globals || record.m_Type <= kFlag;
+      continue;
+    }
+    CItem* item = CCore::GetInstance()->GetRegisteredItem(record.m_Name.c_str());
+    if (item == nullptr) {
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
+               record.m_Name.c_str());
+      return false;
+    }
+    items.push_back(item);
+  }
+  if (globals && CCore::GetInstance()->m_ScriptManager.GetState() == nullptr) return false;
+  if (items.empty()) return true;
+  CInterface* root = RootInterface();
+  if (root == nullptr || !root->CanHoldInventory(items)) {
+    WriteLog("Erreur ( CSaveManager \\ LoadGame ) : l'inventaire ne peut pas etre restaure\n");
+    return false;
+  }
+  return true;
+}
+
+bool CSaveManager::ApplyRecords() {
+  std::vector<CRecord> records = std::move(m_Pending);
+  m_Pending.clear();
+  for (const CRecord& record : records) {
+    bool applied = false;
+    switch (record.m_Type) {
+      case kNumber:
+        applied = SetScriptGlobalNumber(record.m_Name.c_str(), record.m_Number);
+        break;
+      case kText:
+        applied = SetScriptGlobalString(record.m_Name.c_str(), record.m_Text.c_str());
+        break;
+      case kFlag:
+        applied = SetScriptGlobalBool(record.m_Name.c_str(), record.m_Flag);
+        break;
+      case kInventory:
+        if (m_InventoryNotCleared) {
+          m_InventoryNotCleared = false;
+          if (CInterface* root = RootInterface()) root->ClearInventory();
+        }
+        applied = ScriptAddInventoryItem(record.m_Name.c_str()) == 0;
+        break;
+      default:
+        break;
+    }
+    if (!applied) {
+      // Only a script that refuses a value it accepted before gets here.
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : la variable %s n'a pas pu etre restauree\n",
+               record.m_Name.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CSaveManager::SelectGame(std::int32_t slot) {
+  if (m_Paths.empty()) return false;
+  if (static_cast<std::uint32_t>(slot) >= m_Paths.size()) {
+    m_ThumbnailShown = false;
+    return false;
+  }
+  CSaveFile file;
+  if (!file.OpenRead(m_Paths[static_cast<std::size_t>(slot)])) return false;
+  CHeader header;
+  if (!ReadHeader(file, header, true)) return false;
+  if (!header.m_HasThumbnail) {
+    m_ThumbnailShown = false;  // nothing of this save to show
+    return false;
+  }
+  try {
+    ShowThumbnail(header.m_Rows);
+  } catch (const std::exception&) {
+    m_ThumbnailShown = false;
+    return false;
+  }
+  return true;
+}
+
+bool CSaveManager::IsEmpty(std::int32_t slot) {
+  std::string path;
+  if (slot == -1) return false;
+  if (slot >= 0) {
+    if (slot == 0 && !m_Slot0Exists) return true;
+    if (static_cast<std::size_t>(slot) >= m_Paths.size()) return true;
+    path = m_Paths[static_cast<std::size_t>(slot)];
+  } else if (!SlotPath(slot, path)) {
+    return true;
+  }
+  CSaveFile file;
+  CHeader header;
+  return !file.OpenRead(path) || !ReadHeader(file, header, false);
+}
+
+bool CSaveManager::AddVariable(const char* name, std::uint8_t type) {
+  if (name == nullptr) return false;
+  return m_Variables.try_emplace(name, type).second;
+}
+
+void CSaveManager::UpdateText(const char* playerName) {
+  m_Descriptions.clear();
+  m_Paths.clear();
+  m_Slot0Exists = false;
+  if (!IsSafePlayerName(playerName)) {
+    WriteLog("Erreur ( CSaveManager \\ UpdateText ) : nom de joueur invalide !");
+    m_PlayerName.clear();
+    m_PlayerRefused = true;
+    return;
+  }
+  m_PlayerName = playerName;
+  m_PlayerRefused = false;
+  const std::string folder = UserFolder();
+
+  m_Descriptions.emplace_back();
+  m_Paths.push_back(folder + "\\Save.000");
+  std::error_code error;
+  m_Slot0Exists = std::filesystem::is_regular_file(platform::ResolveDataPath(m_Paths[0]), error);
+
+  // The run of saves from slot 1 ends at the first file that is missing or is no save.
+  for (std::int64_t slot = 1;; ++slot) {
+    const std::string path = folder + Numbered("\\Save.%03lld", slot);
+    CSaveFile file;
+    char magic[sizeof kMagic];
+    std::string description;
+    if (!file.OpenRead(path) || !file.Read(magic, sizeof magic) ||
+        std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !file.Skip(5) ||
+        !file.ReadText(description)) {
+      break;
+    }
+    m_Descriptions.push_back(std::move(description));
+    m_Paths.push_back(path);
+  }
+}
+
+const char* CSaveManager::GetText(std::uint32_t index) const {
+  return index < m_Descriptions.size() ? m_Descriptions[index].c_str() : nullptr;
+}
+
+std::string CSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, bool seconds) {
+  const std::uint32_t language = layout & 0xffff;
+  const bool dayFirst = language == 0x040C || language == 0x080C || language == 0x100C ||
+                        language == 0x140C || language == 0x180C;
+  const int day = time.tm_mday;
+  const int month = time.tm_mon + 1;
+  char text[64];
+  if (seconds) {
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", dayFirst ? day : month,
+                  dayFirst ? month : day, time.tm_year + 1900, time.tm_hour, time.tm_min,
+                  time.tm_sec);
+  } else {
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", dayFirst ? day : month,
+                  dayFirst ? month : day, time.tm_year + 1900, time.tm_hour, time.tm_min);
+  }
+  return text;
+}
+
+const char* CSaveManager::GetSaveTime() {
+  static char s_Text[64];
+  const std::string date = CurrentDate(false);
+  std::snprintf(s_Text, sizeof s_Text, "%s", date.c_str());
+  return s_Text;
+}
+
+bool CSaveManager::UpdateGame() {
+  if (HasSurface(m_CapturedThumbnail)) {
+    // The whole back buffer, stretched to the thumbnail's size.
+    CDirectDrawSurface::Blit(*m_CapturedThumbnail, BackBuffer, platform::DDBLT_WAIT);
+    if (m_ThumbnailCopy != nullptr) ConvertSurface(*m_ThumbnailCopy, *m_CapturedThumbnail);
+  }
+  return true;
+}
+
+void CSaveManager::DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target) {
+  if (!m_ThumbnailShown || !HasSurface(m_ShownThumbnail)) return;
+  if (x == 0) {
+    CDirectDrawSurface::Blit(target, *m_ShownThumbnail);
+    return;
+  }
+  const CPixelRect to(x, y, x + m_ThumbnailWidth - 1, y + m_ThumbnailHeight - 1);
+  CDirectDrawSurface::BlitRect(target, to, *m_ShownThumbnail, m_ShownThumbnail->Bounds());
+}
+
+void CSaveManager::ReleaseDisplay() {
+  m_ShownThumbnail.reset();
+  m_CapturedThumbnail.reset();
+}
+
+void CSaveManager::RestoreDisplay() {
+  MakeSurfaces();
+  if (m_ThumbnailCopy == nullptr) return;
+  std::unique_ptr<CDirectDrawSurface>& target =
+      m_ThumbnailShown ? m_ShownThumbnail : m_CapturedThumbnail;
+  if (HasSurface(target)) ConvertSurface(*target, *m_ThumbnailCopy);
+}

@@ -1,0 +1,126 @@
+// The print manager's sources in the running game: the core's database, text bank, file manager
+// and window, and the real printing service writing its PDF files into the player's folder.
+#include <cstring>
+
+#include "core/core.h"
+#include "core/jpeg_reader.h"
+#include "core/save_manager.h"
+#include "framework/log.h"
+#include "framework/pixel_buffer.h"
+#include "platform/data_path.h"
+#include "platform/display_output.h"
+#include "platform/jpeg.h"
+#include "print/print_manager.h"
+#include "text/language.h"
+
+namespace {
+
+class CCorePrintSources final : public CPrintSources {
+ public:
+  platform::IPrintSystem& Printers() override {
+    // The player, and so the folder, may change between jobs.
+    const std::filesystem::path folder = PdfFolder();
+    if (!m_System || folder != m_Folder) {
+      m_Folder = folder;
+      m_System = platform::CreatePrintSystem({.pdfFolder = folder, .cups = nullptr, .pdfSink = {}});
+    }
+    return *m_System;
+  }
+
+  CDataBase* DataBase() override {
+    CCore* core = CCore::GetInstance();
+    return core ? &core->m_DataBase : nullptr;
+  }
+
+  std::string Text(std::int32_t id) override {
+    CCore* core = CCore::GetInstance();
+    return core ? core->m_StringManager.GetText(static_cast<std::uint32_t>(id)) : std::string();
+  }
+
+  bool ReadPicture(const char* file, CPrintPicture& picture) override {
+    CCore* core = CCore::GetInstance();
+    if (!core || !file) return false;
+    std::uint32_t handle = 0;
+    if (!core->m_FileManager.Open(handle, file, "rb")) {
+      core->m_FileManager.Close(handle);
+      return false;
+    }
+    const bool read = Decode(core->m_FileManager, handle, file, picture);
+    core->m_FileManager.Close(handle);
+    return read;
+  }
+
+  bool ReadScreen(CPrintPicture& picture) override {
+    CCore* core = CCore::GetInstance();
+    std::vector<std::uint32_t> pixels;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (!core ||
+        !platform::ReadWindowPixels(core->m_Window.GetWindow(), &pixels, &width, &height) ||
+        width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * std::size_t(height)) {
+      return false;
+    }
+    const std::size_t rowBytes = platform::BgrRowBytes(width);
+    picture.m_Width = width;
+    picture.m_Height = height;
+    picture.m_Pixels.assign(rowBytes * std::size_t(height), 0);
+    for (std::int32_t y = 0; y < height; ++y) {
+      const std::uint32_t* from = pixels.data() + std::size_t(width) * std::size_t(y);
+      std::uint8_t* to = picture.m_Pixels.data() + rowBytes * std::size_t(height - 1 - y);
+      for (std::int32_t x = 0; x < width; ++x, to += 3) {
+        to[0] = std::uint8_t(from[x]);
+        to[1] = std::uint8_t(from[x] >> 8);
+        to[2] = std::uint8_t(from[x] >> 16);
+      }
+    }
+    return true;
+  }
+
+  std::uint32_t CharSet() override { return static_cast<std::uint32_t>(FontCharset()); }
+  std::int32_t CodePage() override { return CurrentCodePage(); }
+
+ private:
+  static std::filesystem::path PdfFolder() {
+    CCore* core = CCore::GetInstance();
+    if (core && core->m_SaveManager) {
+      return platform::ResolveDataPath(core->m_SaveManager->UserFolder());
+    }
+    return platform::ResolveDataPath(core ? core->m_FileManager.GetRoot() + "..\\Users" : "Users");
+  }
+
+  // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
+  // game's pictures may not be (a header claiming more than its pixel limit) before anything is
+  // made for it.
+  static bool Decode(CFileManager& files, std::uint32_t handle, const char* file,
+                     CPrintPicture& picture) {
+    CJpegReader reader;
+    reader.Attach(files, handle);
+    const int status = reader.ReadHeader();
+    if (status != platform::kJpegOk || reader.GetWidth() == 0 || reader.GetHeight() == 0) {
+      WriteLog("CPrintManager \\ LoadPicture : image %s illisible (Jpg %d) !\n", file, status);
+      return false;
+    }
+    const std::uint32_t width = reader.GetWidth();
+    const std::uint32_t height = reader.GetHeight();
+    CMemoryPixelBuffer topFirst(width, height, CPixelFormat(kPixelFormatR8G8B8));
+    if (!reader.ReadImage(topFirst)) return false;
+    const std::size_t rowBytes = platform::BgrRowBytes(std::int32_t(width));
+    picture.m_Width = std::int32_t(width);
+    picture.m_Height = std::int32_t(height);
+    picture.m_Pixels.assign(rowBytes * height, 0);
+    for (std::uint32_t y = 0; y < height; ++y) {
+      std::memcpy(picture.m_Pixels.data() + rowBytes * std::size_t(height - 1 - y),
+                  topFirst.PixelAddress(0, std::int32_t(y)), std::size_t(width) * 3);
+    }
+    return true;
+  }
+
+  std::filesystem::path m_Folder;
+  std::unique_ptr<platform::IPrintSystem> m_System;
+};
+
+}  // namespace
+
+std::unique_ptr<CPrintSources> NewCorePrintSources() {
+  return std::make_unique<CCorePrintSources>();
+}

@@ -1,0 +1,196 @@
+#include "scriptapi/api_program.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "core/core.h"
+#include "core/save_manager.h"
+#include "framework/log.h"
+#include "platform/clock.h"
+#include "platform/crt_random.h"
+#include "platform/data_path.h"
+#include "script/script_source.h"
+#include "ui/interface.h"
+
+namespace {
+
+constexpr char kMemoReadError[] =
+    "\nErreur ( CScriptFunction \\ %s ) : Erreur lecture variable mémo !\n";
+
+// Both reading option functions: the value, or nil with the key and the message in the log.
+// The key is the script's text: it goes through "%s", never as the format.
+std::optional<std::string> MemoValue(const char* function, const char* key, bool found,
+                                     std::string& value) {
+  if (found) return std::move(value);
+  WriteLog("%s", key);
+  WriteLog(kMemoReadError, function);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool ScriptTextGiven(const char* function, const char* text) {
+  if (text != nullptr) return true;
+  WriteLog("Erreur ( CScriptFunction \\ %s ) : Argument invalide !\n", function);
+  return false;
+}
+
+void ScriptLog(const char* text) {
+  if (ScriptTextGiven("Log", text)) WriteLog("%s", text);
+}
+
+void ScriptExitGame() { CCore::ExitGame(); }
+
+const char* ScriptSendCommand(const char* command, const char* argument) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("SendCommand", command)) return nullptr;
+  // Commands that take no argument are sent with nil; the hook gets the empty text then.
+  core->OnScriptCommand(command, argument != nullptr ? argument : "");
+  return nullptr;
+}
+
+std::uint32_t ScriptRandom(std::int32_t n) { return static_cast<std::uint32_t>(CCore::Random(n)); }
+
+std::int32_t ScriptSeedRandom(std::int32_t seed) {
+  if (seed == -1) seed = static_cast<std::int32_t>(platform::TimeGetTime());
+  platform::CrtSrand(static_cast<std::uint32_t>(seed));
+  return seed;
+}
+
+std::uint32_t ScriptGetTime() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr ? static_cast<std::uint32_t>(core->m_FrameTime) : 0;
+}
+
+std::optional<std::string> ScriptGetMemoVar(const char* key) {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("GetMemoVar", key)) return std::nullopt;
+  std::string value;
+  const bool found = core->GetOption(key, value);
+  return MemoValue("GetMemoVar", key, found, value);
+}
+
+std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("SetMemoVar", key) ||
+      !ScriptTextGiven("SetMemoVar", value)) {
+    return -1;
+  }
+  core->SetOption(key, value);  // a failed write is the option store's to log
+  return 0;
+}
+
+std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key) {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section) ||
+      !ScriptTextGiven("GetSectionMemoVar", key)) {
+    return std::nullopt;
+  }
+  std::string value;
+  const bool found = core->GetConfigString(section, key, value);
+  return MemoValue("GetSectionMemoVar", key, found, value);
+}
+
+// Any section may be written, [INSTALL] included: the scripts own the whole configuration file.
+std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section) ||
+      !ScriptTextGiven("SetSectionMemoVar", key) || !ScriptTextGiven("SetSectionMemoVar", value)) {
+    return -1;
+  }
+  core->SetConfigString(section, key, value);
+  return 0;
+}
+
+std::int32_t ScriptIsDevMode() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr && core->m_DevMode ? 1 : 0;
+}
+
+void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
+  if (CCore* core = CCore::GetInstance()) core->SetGameVersion(major, minor, build);
+}
+
+std::string ScriptGetGameVersion() {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr) return "0.0.0";
+  char text[48];
+  std::snprintf(text, sizeof text, "%1d.%1d.%1d", core->m_GameVersionMajor,
+                core->m_GameVersionMinor, core->m_GameVersionBuild);
+  return text;
+}
+
+std::optional<std::string> ScriptBuildCmnPath(const char* name) {
+  if (!ScriptTextGiven("BuildCmnPath", name)) return std::nullopt;
+  return ScriptDevPath(name);
+}
+
+std::int32_t ScriptReInitGame() {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) return -1;
+  // Each step runs only when the one before it succeeded.
+  if (core->m_RootInterface == nullptr || !core->m_RootInterface->ReloadInterface()) return -1;
+  if (core->m_SaveManager) core->m_SaveManager->ReInit();
+  if (!core->m_ScriptManager.ReInit()) return -1;
+  core->OnGameReInit();
+  return 0;
+}
+
+std::int32_t ScriptExecuteScript(const char* file) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) return -1;
+  // The host refuses a nil name with its own log line.
+  const std::int32_t handle = CScriptManager::NewHandle();
+  if (!core->m_ScriptManager.CreateScript(nullptr, handle, file)) return -1;
+  core->m_ScriptManager.InitializeScript(handle);
+  return 0;
+}
+
+// The disk only: a file inside an archive does not count.
+std::int32_t ScriptIsFileExist(const char* name) {
+  const CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("IsFileExist", name)) return -1;
+  return platform::DataFileExists(core->m_FileManager.GetRoot() + name) ? 1 : 0;
+}
+
+std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32,
+                                   std::int32_t screen32, std::int32_t resolution,
+                                   std::int32_t /*unused*/) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr) return 1;
+  core->SetOption("bUseHardware", std::to_string(hardware));
+  core->SetOption("bUse32BitsSprites", std::to_string(sprites32));
+  core->SetOption("bUse32BitsScreen", std::to_string(screen32));
+  core->SetOption("bScreenResolution", std::to_string(resolution));
+  // Deferred: the display is rebuilt at the start of the next frame, not under the script.
+  core->RequestDisplayReset();
+  return 1;
+}
+
+std::int32_t ScriptIsRenderHardware() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr && core->m_HardwareRendering ? 1 : 0;
+}
+
+void ScriptSkipFlips(std::int32_t count) {
+  if (CCore* core = CCore::GetInstance()) core->m_FlipCountdown = count;
+}
+
+void ScriptClearInputEvent() {
+  if (CCore* core = CCore::GetInstance()) core->m_LeftButton = false;
+}
+
+void ScriptResetFocus() {
+  if (CCore* core = CCore::GetInstance()) core->m_ResetFocus = true;
+}
+
+void ScriptPlaySequence(const char* file) {
+  CCore* core = CCore::GetInstance();
+  if (core == nullptr || !ScriptTextGiven("PlaySequence", file)) return;
+  if (core->m_InputRecorder) core->m_InputRecorder->PlaySequence(file);
+}
+
+std::int32_t ScriptIsSequenceRunning() {
+  const CCore* core = CCore::GetInstance();
+  return core != nullptr && core->m_InputRecorder && core->m_InputRecorder->IsPlaying() ? 1 : 0;
+}
