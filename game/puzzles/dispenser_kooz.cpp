@@ -78,9 +78,9 @@ constexpr puzzle::ZoneSpec kKoozZones[] = {
      puzzle::kInRoot},
 };
 
-puzzle::PanelSpec Spec(const char* className, std::span<const puzzle::ZoneSpec> zones,
-                       std::span<const SpriteSpec> sprites, std::span<const PanelStep> update,
-                       std::span<const PanelStep> display, bool passesDialogs) {
+puzzle::PanelSpec PanelOf(const char* className, std::span<const puzzle::ZoneSpec> zones,
+                          std::span<const SpriteSpec> sprites, std::span<const PanelStep> update,
+                          std::span<const PanelStep> display, bool passesDialogs) {
   return {puzzle::ClassPictures(className),
           zones,
           sprites,
@@ -149,8 +149,8 @@ bool CInventoryPuzzleInterface::PointerOverPrevious() const {
 // The dispenser
 
 CPuzzleBaDispenserInterface::CPuzzleBaDispenserInterface(CInterface* previous, std::int32_t)
-    : CInventoryPuzzleInterface(Spec("CPuzzleBaDispenser", kDispenserZones, kDispenserSprites,
-                                     kDispenserUpdate, kDispenserDisplay, true),
+    : CInventoryPuzzleInterface(PanelOf("CPuzzleBaDispenser", kDispenserZones, kDispenserSprites,
+                                        kDispenserUpdate, kDispenserDisplay, true),
                                 1, true, previous) {}
 
 // ---------------------------------------------------------------------------------------------
@@ -158,5 +158,5 @@ CPuzzleBaDispenserInterface::CPuzzleBaDispenserInterface(CInterface* previous, s
 
 CPuzzleNbKoozInterface::CPuzzleNbKoozInterface(CInterface* previous, std::int32_t)
     : CInventoryPuzzleInterface(
-          Spec("CPuzzleNbKooz", kKoozZones, kKoozSprites, kKoozUpdate, kKoozDisplay, false), 1,
+          PanelOf("CPuzzleNbKooz", kKoozZones, kKoozSprites, kKoozUpdate, kKoozDisplay, false), 1,
           false, previous) {}
