@@ -47,6 +47,8 @@ class CVyxItem : public CItem {
   // The current frame's pixel rectangle at the item's position; untouched without a sprite.
   virtual void GetFrameRect(CFrameRect& rect);
   CVyxSprite* GetSprite() const { return m_Sprite.get(); }
+  // The file the item was made from, as given.
+  const std::string& GetFile() const { return m_File; }
 
   std::int32_t m_FrameDelay = 0;  // milliseconds; 0 for a still sprite
   std::int32_t m_FrameCount = 0;

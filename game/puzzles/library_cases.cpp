@@ -68,15 +68,13 @@ constexpr SoundFile kSounds[] = {
 };
 
 struct ButtonRow {
-  const char* m_Widget;
-  float m_X, m_Y, m_Width, m_Height;
   const char* m_Sprite;  // the right button keeps the centre's name: the scripts' contract
   const char* m_File;
 };
 constexpr ButtonRow kButtons[libcase::kButtonCount] = {
-    {"ButtonLeft", 0.32f, 0.67f, 0.1f, 0.22f, "VYX_ButtonLeft", "vyx\\p_mp_lib%s_bl.vyx"},
-    {"ButtonCenter", 0.46f, 0.68f, 0.08f, 0.25f, "VYX_ButtonCenter", "vyx\\p_mp_lib%s_bc.vyx"},
-    {"ButtonRight", 0.58f, 0.67f, 0.1f, 0.22f, "VYX_ButtonCenter", "vyx\\p_mp_lib%s_br.vyx"},
+    {"VYX_ButtonLeft", "vyx\\p_mp_lib%s_bl.vyx"},
+    {"VYX_ButtonCenter", "vyx\\p_mp_lib%s_bc.vyx"},
+    {"VYX_ButtonCenter", "vyx\\p_mp_lib%s_br.vyx"},
 };
 constexpr char kBackground[] = "jpg\\p_mp_lib%s_bg.jpg";
 constexpr char kCaseClosed[] = "vyx\\p_mp_lib%s_dc.vyx";
@@ -101,10 +99,74 @@ void SetCaseSprite(CVyxItem& sprite, const char* pattern, const char* word, bool
   sprite.m_Loop = loop;
 }
 
+using namespace puzzle::steps;
+using puzzle::PanelOp;
+using puzzle::PanelStep;
+using L = CPuzzleMpLibInterface;
+
+// The buttons sit in the zone; each is zone 1 + its index and sprite 1 + its index.
+constexpr std::uint8_t kZoneIndex = 0;
+constexpr std::uint8_t kCaseIndex = 0;
+constexpr puzzle::ZoneSpec kZones[] = {
+    {puzzle::kPuzzleZone, {0.0f, 0.0f, 0.8f, 0.7f}, 1, true, true, puzzle::kInRoot},
+    {"ButtonLeft", {0.32f, 0.67f, 0.1f, 0.22f}, 0, true, false, kZoneIndex},
+    {"ButtonCenter", {0.46f, 0.68f, 0.08f, 0.25f}, 0, true, false, kZoneIndex},
+    {"ButtonRight", {0.58f, 0.67f, 0.1f, 0.22f}, 0, true, false, kZoneIndex},
+};
+
+// The page has no interface script: no step starts or ends one.
+constexpr PanelStep kCreate[] = {kBase, kAllZones, kAllPictures, kAllSprites};
+constexpr PanelStep kUpdate[] = {kBase, Class(L::kCaseFrame), kAllPictures, kAllSprites};
+constexpr PanelStep kDraw[] = {kBase, kAllPictures, kAllSprites, kPrevious};
+// Not the interface below.
+constexpr PanelStep kDisplay[] = {kBase, kAllPictures, Zone(kZoneIndex), kAllSprites};
+constexpr PanelStep kDestroy[] = {kAllZones,   Class(L::kForget), kAllPictures,
+                                  kAllSprites, kPrevious,         kBase};
+constexpr puzzle::PanelOrders kOrders{kCreate, kUpdate, kDraw, kDisplay, kDisplay, kDestroy};
+
+// A case's files carry its word, so each case has a table of its own, made once and never
+// moved: the rows point into its names.
+struct CaseTable {
+  explicit CaseTable(const libcase::Variant& variant) {
+    m_Files[0] = libcase::FileOf(kBackground, variant.m_Word);
+    m_Files[1] = libcase::FileOf(kCaseClosed, variant.m_Word);
+    for (std::size_t i = 0; i < libcase::kButtonCount; ++i)
+      m_Files[2 + i] = libcase::FileOf(kButtons[i].m_File, variant.m_Word);
+    m_Picture[0] = {m_Files[0].c_str(), "Background"};
+    // Every sprite waits on its first frame, hit over its drawn pixels, silent to the scripts.
+    const auto still = [](const char* name, const std::string& file) {
+      return puzzle::SpriteSpec{name,  file.c_str(), puzzle::kReferenceHeight, true, false, true,
+                                false, true};
+    };
+    m_Sprites[kCaseIndex] = still(kCaseSprite, m_Files[1]);
+    for (std::size_t i = 0; i < libcase::kButtonCount; ++i)
+      m_Sprites[1 + i] = still(kButtons[i].m_Sprite, m_Files[2 + i]);
+  }
+  CaseTable(const CaseTable&) = delete;
+  CaseTable& operator=(const CaseTable&) = delete;
+
+  puzzle::PanelSpec Panel() const { return {m_Picture, kZones, m_Sprites, kOrders, true}; }
+
+  std::array<std::string, 2 + libcase::kButtonCount> m_Files;
+  PuzzlePicture m_Picture[1]{};
+  puzzle::SpriteSpec m_Sprites[1 + libcase::kButtonCount]{};
+};
+
+// A variant outside the table builds nothing; its Create refuses before the table is read.
+puzzle::PanelSpec TableOf(const libcase::Variant* variant) {
+  static const CaseTable tables[] = {
+      CaseTable(libcase::kVariants[0]), CaseTable(libcase::kVariants[1]),
+      CaseTable(libcase::kVariants[2]), CaseTable(libcase::kVariants[3]),
+      CaseTable(libcase::kVariants[4]), CaseTable(libcase::kVariants[5])};
+  static_assert(std::size(tables) == libcase::kVariants.size());
+  if (variant == nullptr) return {{}, {}, {}, kOrders, true};
+  return tables[variant - libcase::kVariants.data()].Panel();
+}
+
 }  // namespace
 
 CPuzzleMpLibInterface::CPuzzleMpLibInterface(CInterface* previous, std::int32_t variant)
-    : CPuzzleInterface({false, true}, previous, variant),
+    : CSpritePanel(TableOf(libcase::FindVariant(variant)), previous, variant),
       m_Variant(libcase::FindVariant(variant)),
       m_Counter(m_Variant != nullptr ? m_Variant->m_Targets
                                      : std::array<std::int32_t, libcase::kButtonCount>{}) {
@@ -115,7 +177,6 @@ CPuzzleMpLibInterface::CPuzzleMpLibInterface(CInterface* previous, std::int32_t 
 }
 
 CPuzzleMpLibInterface::~CPuzzleMpLibInterface() {
-  CPuzzleMpLibInterface::Destroy();
   if (CSoundManagerEx* sounds = Core().m_SoundManager.get()) {
     for (const SoundFile& sound : kSounds) sounds->DestroySound(sound.m_Name);
   }
@@ -126,55 +187,35 @@ bool CPuzzleMpLibInterface::Create(const char* scriptFile) {
     WriteLog("CPuzzleMpLibInterface: no display case %d\n", GetVariant());
     return false;
   }
-  return CPuzzleInterface::Create(scriptFile);
+  return CSpritePanel::Create(scriptFile);
 }
 
-void CPuzzleMpLibInterface::BuildItems() {
-  m_Zone = new CContainerWidget(puzzle::kPuzzleZone, 0.0f, 0.0f, 0.8f, 0.7f, 1, -1, true, false);
-  m_Zone->SetEnabled(true);
-  m_Root->AddWidget(m_Zone, false);
-  for (std::size_t i = 0; i < libcase::kButtonCount; ++i) {
-    const ButtonRow& row = kButtons[i];
-    m_Buttons[i] =
-        new CWidget(row.m_Widget, row.m_X, row.m_Y, row.m_Width, row.m_Height, 0, -1, true, false);
-    m_Buttons[i]->SetEnabled(true);
-    m_Zone->AddWidget(m_Buttons[i], false);
-  }
-  const char* word = m_Variant->m_Word;
-  AddPicture("Background", libcase::FileOf(kBackground, word).c_str());
-  m_Case = AddSprite(kCaseSprite, libcase::FileOf(kCaseClosed, word).c_str());
-  m_Case->SetVisible(true);
-  m_Case->m_PixelTest = true;
-  m_Case->m_Loop = false;
-  m_Case->AnimSprite(false);
-  ShowFrame(m_Case, 0);
-  for (std::size_t i = 0; i < libcase::kButtonCount; ++i) {
-    CVyxItem* sprite =
-        AddSprite(kButtons[i].m_Sprite, libcase::FileOf(kButtons[i].m_File, word).c_str());
-    sprite->SetVisible(true);
-    sprite->m_PixelTest = true;
-    sprite->m_Loop = false;
-    sprite->AnimSprite(false);
-    sprite->SetNotify(false, 0);
-    ShowFrame(sprite, 0);
-    m_ButtonSprites[i] = sprite;
-  }
+CContainerWidget* CPuzzleMpLibInterface::GetZone() const {
+  return static_cast<CContainerWidget*>(Zone(kZoneIndex));
 }
 
-void CPuzzleMpLibInterface::Destroy() {
-  puzzle::DeleteWidget(m_Root, m_Zone);  // with its buttons
-  m_Buttons = {};
-  m_Pressed = nullptr;
-  m_HoveredWidget = nullptr;
-  // The registry deletes them through the base, by pointer: the right button shares a name.
-  m_Case = nullptr;
-  m_ButtonSprites = {};
-  CPuzzleInterface::Destroy();
+CWidget* CPuzzleMpLibInterface::GetButton(std::size_t button) const {
+  return button < libcase::kButtonCount ? Zone(1 + button) : nullptr;
+}
+
+CVyxItem* CPuzzleMpLibInterface::GetCase() const { return Sprite(kCaseIndex); }
+
+CVyxItem* CPuzzleMpLibInterface::GetButtonSprite(std::size_t button) const {
+  return button < libcase::kButtonCount ? Sprite(1 + button) : nullptr;
+}
+
+void CPuzzleMpLibInterface::ClassStep(PanelOp op, std::uint8_t index, std::int32_t) {
+  if (op == PanelOp::kUpdate && index == kCaseFrame) {
+    RunCaseFrame();
+  } else if (op == PanelOp::kDestroy && index == kForget) {
+    m_Pressed = nullptr;
+    m_HoveredWidget = nullptr;
+  }
 }
 
 std::size_t CPuzzleMpLibInterface::ButtonOf(const CWidget* widget) const {
   for (std::size_t i = 0; i < libcase::kButtonCount; ++i) {
-    if (widget != nullptr && m_Buttons[i] == widget) return i;
+    if (widget != nullptr && GetButton(i) == widget) return i;
   }
   return libcase::kButtonCount;
 }
@@ -206,12 +247,12 @@ void CPuzzleMpLibInterface::Press(CWidget* widget) {
       Core().ShowCursor(false);
       m_Counter.Solve();
       PlaySound(libcase::kTurntableSound);
-      if (m_Case != nullptr) SetCaseSprite(*m_Case, kCaseFinal, m_Variant->m_Word, true);
+      if (CVyxItem* box = GetCase()) SetCaseSprite(*box, kCaseFinal, m_Variant->m_Word, true);
     } else {
       Core().StopPuzzle();
     }
   } else if (const std::size_t button = ButtonOf(widget); button < libcase::kButtonCount) {
-    if (CVyxItem* sprite = m_ButtonSprites[button]; sprite != nullptr && sprite->m_FrameCount > 1) {
+    if (CVyxItem* sprite = GetButtonSprite(button); sprite != nullptr && sprite->m_FrameCount > 1) {
       sprite->m_CurrentFrame = 1;
     }
     PlaySound(libcase::kButtonSound);
@@ -227,7 +268,7 @@ void CPuzzleMpLibInterface::Release(CWidget* widget) {
   }
   const std::size_t button = ButtonOf(widget);
   if (button == libcase::kButtonCount) return;
-  ShowFrame(m_ButtonSprites[button], 0);
+  ShowFrame(GetButtonSprite(button), 0);
   PressButton(button);
 }
 
@@ -235,9 +276,9 @@ void CPuzzleMpLibInterface::PressButton(std::size_t button) {
   switch (m_Counter.PressButton(button)) {
     case libcase::Counter::Press::kOpened:
       Core().ShowCursor(false);
-      if (m_Case != nullptr && !m_Case->m_Animate) {
-        m_Case->m_TimeLeft = -1;
-        m_Case->AnimSprite(true);
+      if (CVyxItem* box = GetCase(); box != nullptr && !box->m_Animate) {
+        box->m_TimeLeft = -1;
+        box->AnimSprite(true);
       }
       PlaySound(libcase::kTurntableSound);
       LockButtons(true);
@@ -253,8 +294,8 @@ void CPuzzleMpLibInterface::PressButton(std::size_t button) {
 
 void CPuzzleMpLibInterface::LockButtons(bool locked) {
   for (std::size_t i = 0; i < libcase::kButtonCount; ++i) {
-    if (m_Buttons[i] != nullptr) m_Buttons[i]->SetEnabled(!locked);
-    ShowFrame(m_ButtonSprites[i], locked ? 1 : 0);
+    if (CWidget* widget = GetButton(i)) widget->SetEnabled(!locked);
+    ShowFrame(GetButtonSprite(i), locked ? 1 : 0);
   }
 }
 
@@ -263,7 +304,7 @@ void CPuzzleMpLibInterface::SelectCursorByHover() {
   std::int32_t slot = kButtonCursor;
   if (m_HoveredWidget == m_Root) {
     slot = kRootCursor;
-  } else if (m_HoveredWidget == m_Zone) {
+  } else if (m_HoveredWidget == GetZone()) {
     slot = kZoneCursor;
   } else if (ButtonOf(m_HoveredWidget) == libcase::kButtonCount) {
     return;
@@ -271,46 +312,25 @@ void CPuzzleMpLibInterface::SelectCursorByHover() {
   Core().SelectCursor(slot);
 }
 
-void CPuzzleMpLibInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
+void CPuzzleMpLibInterface::RunCaseFrame() {
   SelectCursorByHover();
   if (m_Counter.CountDown()) LockButtons(false);
-  if (m_Case != nullptr) {
-    switch (m_Counter.OnCaseFrame(m_Case->m_CurrentFrame)) {
-      case libcase::Counter::CaseFrame::kClose:
-        Core().ShowCursor(true);
-        Core().StopPuzzle();
-        break;
-      case libcase::Counter::CaseFrame::kHold:
-        Core().ShowCursor(true);
-        m_Case->AnimSprite(false);
-        m_Case->m_Loop = false;
-        ShowFrame(m_Case, libcase::kHoldFrame);
-        break;
-      case libcase::Counter::CaseFrame::kRuns:
-        break;
-    }
+  CVyxItem* box = GetCase();
+  if (box == nullptr) return;
+  switch (m_Counter.OnCaseFrame(box->m_CurrentFrame)) {
+    case libcase::Counter::CaseFrame::kClose:
+      Core().ShowCursor(true);
+      Core().StopPuzzle();
+      break;
+    case libcase::Counter::CaseFrame::kHold:
+      Core().ShowCursor(true);
+      box->AnimSprite(false);
+      box->m_Loop = false;
+      ShowFrame(box, libcase::kHoldFrame);
+      break;
+    case libcase::Counter::CaseFrame::kRuns:
+      break;
   }
-  for (CItem* item : Items()) item->Update(milliseconds);
-}
-
-// The background, then the zone, then the sprites; not the interface below.
-void CPuzzleMpLibInterface::PassDisplay(bool restore) {
-  const std::vector<CItem*>& items = Items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    puzzle::PassDisplay(items[i], restore);
-    if (i == 0) puzzle::PassDisplay(m_Zone, restore);
-  }
-}
-
-void CPuzzleMpLibInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  PassDisplay(false);
-}
-
-void CPuzzleMpLibInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  PassDisplay(true);
 }
 
 CPuzzleMpLib::CPuzzleMpLib(std::int32_t variant)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/puzzles/puzzle_frame.h"
+#include "game/puzzles/sprite_panel.h"
 
 namespace libcase {
 
@@ -79,7 +80,7 @@ inline constexpr char kFailSound[] = "LibFail";
 
 }  // namespace libcase
 
-class CPuzzleMpLibInterface : public CPuzzleInterface {
+class CPuzzleMpLibInterface : public CSpritePanel {
  public:
   // The three sounds are made in the core's sound manager here and go with the destructor.
   CPuzzleMpLibInterface(CInterface* previous, std::int32_t variant);
@@ -87,20 +88,22 @@ class CPuzzleMpLibInterface : public CPuzzleInterface {
 
   // False with a log line for a variant outside the table.
   bool Create(const char* scriptFile) override;
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
   void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
 
   const libcase::Counter& GetCounter() const { return m_Counter; }
-  CContainerWidget* GetZone() const { return m_Zone; }
-  CWidget* GetButton(std::size_t button) const { return m_Buttons[button]; }
-  CVyxItem* GetCase() const { return m_Case; }
-  CVyxItem* GetButtonSprite(std::size_t button) const { return m_ButtonSprites[button]; }
+  CContainerWidget* GetZone() const;
+  CWidget* GetButton(std::size_t button) const;
+  CVyxItem* GetCase() const;
+  CVyxItem* GetButtonSprite(std::size_t button) const;
+
+  enum Step : std::uint8_t {
+    kFirstFrames,  // the case and the buttons on their first frame
+    kCaseFrame,    // the hovered cursor, the failure countdown and the case's frame
+    kForget,       // the press and the hover, whose widgets are gone
+  };
 
  protected:
-  void BuildItems() override;
+  void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
 
  private:
   void Press(CWidget* widget);
@@ -111,16 +114,12 @@ class CPuzzleMpLibInterface : public CPuzzleInterface {
   std::size_t ButtonOf(const CWidget* widget) const;
   void PlaySound(const char* name);
   void SelectCursorByHover();
-  void PassDisplay(bool restore);
+  void RunCaseFrame();
 
   const libcase::Variant* m_Variant;
   libcase::Counter m_Counter;
-  CContainerWidget* m_Zone = nullptr;  // owned through the root
-  std::array<CWidget*, libcase::kButtonCount> m_Buttons{};
   CWidget* m_Pressed = nullptr;
   CWidget* m_HoveredWidget = nullptr;
-  CVyxItem* m_Case = nullptr;  // registered
-  std::array<CVyxItem*, libcase::kButtonCount> m_ButtonSprites{};
 };
 
 class CPuzzleMpLib : public CInterfacePage {

@@ -4,8 +4,9 @@
 //    current and owns its picture and sprites itself;
 //  - the interface page makes an interface of its own current over the one below and puts the
 //    previous one back when it closes.
-// The bases keep every item a page made in lists, so the teardown is one routine for all
-// classes: a class only says what it builds (BuildItems) and how it draws. Items are registered
+// The page-only page keeps every item it made in lists, so its teardown is one routine for all
+// its classes: a class only says what it builds (BuildItems). Every interface of an interface
+// page is a sprite panel (sprite_panel.h), whose teardown is likewise one. Items are registered
 // with the core under the names the scripts use; those names are the contract with the scripts.
 #include <cstdint>
 #include <vector>
@@ -180,50 +181,4 @@ class CInterfacePage : public CModule {
   std::int32_t m_Variant;
   CInterface* m_Previous = nullptr;   // not owned
   CInterface* m_Interface = nullptr;  // owned
-};
-
-// The interface of an interface puzzle: its picture, zones and sprites over its own root, the
-// interface below drawn on top of it so that the in-game interface stays in view.
-class CPuzzleInterface : public CInterface {
- public:
-  struct Shape {
-    bool m_UpdatesPrevious = false;  // the interface below keeps running
-    bool m_PassesDialogs = false;    // dialogue lines play in the interface below, else refused
-  };
-
-  CPuzzleInterface(const Shape& shape, CInterface* previous, std::int32_t variant);
-  ~CPuzzleInterface() override;
-
-  bool Create(const char* scriptFile) override;
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
-  bool PlayDialog(const char* name, std::int32_t panel, std::int32_t line, std::uint32_t colour,
-                  CSoundManagerEx* sounds) override;
-  void StopDialog() override;
-  void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
-
-  CInterface* GetPrevious() const { return m_Previous; }
-  std::int32_t GetVariant() const { return m_Variant; }
-  const std::vector<CItem*>& Items() const { return m_Items; }
-  const std::vector<CWidget*>& Zones() const { return m_Zones; }
-
- protected:
-  virtual void BuildItems() = 0;
-  // Pictures and sprites, registered once the class has built them and drawn in the order they
-  // were added.
-  CJpegItem* AddPicture(const char* name, const char* file);
-  CVyxItem* AddSprite(const char* name, const char* file,
-                      std::int32_t referenceHeight = puzzle::kReferenceHeight);
-  CWidget* AddZone(const char* name, float x, float y, float width, float height);
-
- private:
-  Shape m_Shape;
-  CInterface* m_Previous;  // not owned
-  std::int32_t m_Variant;
-  bool m_Initialised = false;
-  std::vector<CItem*> m_Items;    // registered: the core owns them
-  std::vector<CWidget*> m_Zones;  // in the root while the interface lives
 };

@@ -50,115 +50,97 @@ const Settle* FindSettle(std::int32_t state) {
 
 }  // namespace viewfinder
 
-using viewfinder::Zone;
+namespace {
+
+using namespace puzzle::steps;
+using puzzle::PanelOp;
+using puzzle::PanelStep;
+using V = CPuzzleBaViewfinderInterface;
+
+// The turn zones sit in a container; the left one waits for the first turn to the right.
+enum ZoneIndex : std::uint8_t { kContainer, kLeft, kRight };
+constexpr puzzle::ZoneSpec kZones[] = {
+    {puzzle::kPuzzleZone, {0.0f, 0.0f, 0.9f, 0.7f}, 1, true, true, puzzle::kInRoot},
+    {viewfinder::kTurnLeft, {0.12f, 0.0f, 0.12f, 1.0f}, 9, false, false, kContainer},
+    {viewfinder::kTurnRight, {0.0f, 0.0f, 0.12f, 1.0f}, 10, true, false, kContainer},
+};
+constexpr puzzle::SpriteSpec kSprites[] = {
+    {viewfinder::kScreen, viewfinder::kDesertStill, puzzle::kReferenceHeight, true, true, true,
+     true, false},
+};
+
+constexpr PanelStep kCreate[] = {kBase, kAllSprites, kAllPictures, kAllZones, kScript};
+// Every pass over the zones but their making and ending takes the right one first.
+constexpr PanelStep kUpdate[] = {kBase,        kScript,     kAllSprites,
+                                 Zone(kRight), Zone(kLeft), Zone(kContainer)};
+constexpr PanelStep kDraw[] = {kAllPictures, kAllSprites, Class(V::kSettleStep), kPrevious, kBase};
+// The background keeps its picture through a display rebuild.
+constexpr PanelStep kDisplay[] = {kBase,        kAllSprites, kPrevious,
+                                  Zone(kRight), Zone(kLeft), Zone(kContainer)};
+constexpr PanelStep kDestroy[] = {Zone(kLeft),  Zone(kRight), Zone(kContainer), kAllSprites,
+                                  kAllPictures, kScript,      kPrevious,        kBase};
+
+}  // namespace
 
 CPuzzleBaViewfinderInterface::CPuzzleBaViewfinderInterface(CInterface* previous,
                                                            std::int32_t variant)
-    : CPuzzleInterface({false, true}, previous, variant) {
+    : CSpritePanel({puzzle::ClassPictures("CPuzzleBaViewfinder"),
+                    kZones,
+                    kSprites,
+                    {kCreate, kUpdate, kDraw, kDisplay, kDisplay, kDestroy},
+                    true},
+                   previous, variant) {
   SetScriptGlobalBool("bBAJetpackDestDH", true);
 }
 
-CPuzzleBaViewfinderInterface::~CPuzzleBaViewfinderInterface() {
-  CPuzzleBaViewfinderInterface::Destroy();
+CVyxItem* CPuzzleBaViewfinderInterface::GetScreen() const { return Sprite(0); }
+
+CContainerWidget* CPuzzleBaViewfinderInterface::GetZone() const {
+  return static_cast<CContainerWidget*>(Zone(kContainer));
 }
 
-void CPuzzleBaViewfinderInterface::BuildItems() {
-  m_Screen = AddSprite(viewfinder::kScreen, viewfinder::kDesertStill);
-  m_Screen->SetVisible(true);
-  m_Screen->SetScriptId(m_ScriptId);
-  m_Screen->SetNotify(true, 0);
-  m_Screen->m_PixelTest = true;
-  m_Screen->m_Loop = true;
-  m_Background = AddPicture("BaViewBG", "Jpg\\p_ba_viewfinder_bg.jpg");
-
-  m_Zone = new CContainerWidget(puzzle::kPuzzleZone, 0.0f, 0.0f, 0.9f, 0.7f, 1, -1, true, false);
-  m_Zone->SetEnabled(true);
-  m_Root->AddWidget(m_Zone, false);
-  m_TurnLeft = new CWidget(viewfinder::kTurnLeft, 0.12f, 0.0f, 0.12f, 1.0f, 9, -1, true, false);
-  m_TurnLeft->SetEnabled(false);
-  m_Zone->AddWidget(m_TurnLeft, false);
-  m_TurnRight = new CWidget(viewfinder::kTurnRight, 0.0f, 0.0f, 0.12f, 1.0f, 10, -1, true, false);
-  m_TurnRight->SetEnabled(true);
-  m_Zone->AddWidget(m_TurnRight, false);
-}
-
-CWidget* CPuzzleBaViewfinderInterface::GetTurnZone(Zone zone) const {
-  return zone == Zone::kLeft ? m_TurnLeft : m_TurnRight;
+CWidget* CPuzzleBaViewfinderInterface::GetTurnZone(viewfinder::Zone zone) const {
+  return Zone(zone == viewfinder::Zone::kLeft ? kLeft : kRight);
 }
 
 void CPuzzleBaViewfinderInterface::ShowScreen(const char* file, std::int32_t period, bool loop) {
-  if (m_Screen == nullptr) return;
-  m_Screen->Create(viewfinder::kScreen, file, period, 0.0f, puzzle::kTop, puzzle::kReferenceWidth,
-                   puzzle::kReferenceHeight, false, false);
-  m_Screen->SetVisible(true);
-  m_Screen->SetScriptId(m_ScriptId);
-  m_Screen->SetNotify(true, 0);
-  m_Screen->m_PixelTest = true;
-  m_Screen->m_Loop = loop;
-}
-
-template <typename Operation>
-void CPuzzleBaViewfinderInterface::ForEachZone(Operation operation) {
-  for (CWidget* zone : {m_TurnRight, m_TurnLeft, static_cast<CWidget*>(m_Zone)}) {
-    if (zone != nullptr) operation(*zone);
-  }
+  CVyxItem* screen = GetScreen();
+  if (screen == nullptr) return;
+  screen->Create(viewfinder::kScreen, file, period, 0.0f, puzzle::kTop, puzzle::kReferenceWidth,
+                 puzzle::kReferenceHeight, false, false);
+  screen->SetVisible(true);
+  screen->SetScriptId(m_ScriptId);
+  screen->SetNotify(true, 0);
+  screen->m_PixelTest = true;
+  screen->m_Loop = loop;
 }
 
 void CPuzzleBaViewfinderInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind,
                                                  std::uintptr_t) {
   if (kind != kClic || widget == nullptr) return;
-  if (widget != m_TurnLeft && widget != m_TurnRight) return;
-  const viewfinder::Turn* turn =
-      viewfinder::FindTurn(m_State, widget == m_TurnLeft ? Zone::kLeft : Zone::kRight);
+  CWidget* left = GetTurnZone(viewfinder::Zone::kLeft);
+  if (widget != left && widget != GetTurnZone(viewfinder::Zone::kRight)) return;
+  const viewfinder::Turn* turn = viewfinder::FindTurn(
+      m_State, widget == left ? viewfinder::Zone::kLeft : viewfinder::Zone::kRight);
   if (turn == nullptr) return;
   m_State = turn->m_To;
   ShowScreen(turn->m_File, puzzle::kSpritePeriod, false);
 }
 
-void CPuzzleBaViewfinderInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
-  if (m_Screen != nullptr) m_Screen->Update(milliseconds);
-  ForEachZone([milliseconds](CWidget& zone) { zone.Update(milliseconds); });
+void CPuzzleBaViewfinderInterface::ClassStep(PanelOp op, std::uint8_t index, std::int32_t) {
+  if (op == PanelOp::kDraw && index == kSettleStep) Settle();
 }
 
-void CPuzzleBaViewfinderInterface::Draw() {
-  if (m_Background != nullptr) m_Background->OnPaint();
-  if (m_Screen != nullptr) {
-    m_Screen->OnPaint();
-    const viewfinder::Settle* settle = viewfinder::FindSettle(m_State);
-    if (settle != nullptr && m_Screen->m_CurrentFrame > viewfinder::kSettleAfterFrame) {
-      if (CWidget* zone = GetTurnZone(settle->m_Zone)) zone->SetEnabled(settle->m_Enable);
-      m_State = settle->m_To;
-      ShowScreen(settle->m_File, settle->m_Period, settle->m_Loop);
-      SetScriptGlobalBool(settle->m_Global, true);
-      WriteLog("%s\n", settle->m_Line);
-    }
+void CPuzzleBaViewfinderInterface::Settle() {
+  const CVyxItem* screen = GetScreen();
+  const viewfinder::Settle* settle = viewfinder::FindSettle(m_State);
+  if (screen == nullptr || settle == nullptr ||
+      screen->m_CurrentFrame <= viewfinder::kSettleAfterFrame) {
+    return;
   }
-  if (CInterface* previous = GetPrevious()) previous->Draw();
-  CInterface::Draw();
-}
-
-void CPuzzleBaViewfinderInterface::ReleaseDisplay() {
-  CInterface::ReleaseDisplay();
-  if (m_Screen != nullptr) m_Screen->ReleaseDisplay();
-  if (CInterface* previous = GetPrevious()) previous->ReleaseDisplay();
-  ForEachZone([](CWidget& zone) { zone.ReleaseDisplay(); });
-}
-
-void CPuzzleBaViewfinderInterface::RestoreDisplay() {
-  CInterface::RestoreDisplay();
-  if (m_Screen != nullptr) m_Screen->RestoreDisplay();
-  if (CInterface* previous = GetPrevious()) previous->RestoreDisplay();
-  ForEachZone([](CWidget& zone) { zone.RestoreDisplay(); });
-}
-
-void CPuzzleBaViewfinderInterface::Destroy() {
-  puzzle::DeleteWidget(m_Zone, m_TurnLeft);
-  puzzle::DeleteWidget(m_Zone, m_TurnRight);
-  puzzle::DeleteWidget(m_Root, m_Zone);
-  // The frame unregisters (and so deletes) the sprite and the picture.
-  m_Screen = nullptr;
-  m_Background = nullptr;
-  CPuzzleInterface::Destroy();
+  if (CWidget* zone = GetTurnZone(settle->m_Zone)) zone->SetEnabled(settle->m_Enable);
+  m_State = settle->m_To;
+  ShowScreen(settle->m_File, settle->m_Period, settle->m_Loop);
+  SetScriptGlobalBool(settle->m_Global, true);
+  WriteLog("%s\n", settle->m_Line);
 }

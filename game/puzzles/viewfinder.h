@@ -11,7 +11,6 @@
 #include "game/puzzles/sprite_panel.h"
 
 class CContainerWidget;
-class CJpegItem;
 class CVyxItem;
 class CWidget;
 
@@ -65,40 +64,30 @@ const Settle* FindSettle(std::int32_t state);
 
 }  // namespace viewfinder
 
-class CPuzzleBaViewfinderInterface : public CPuzzleInterface {
+class CPuzzleBaViewfinderInterface : public CSpritePanel {
  public:
   // Sets the desert house's global: it is the view the page always opens on.
   CPuzzleBaViewfinderInterface(CInterface* previous, std::int32_t variant = 0);
-  ~CPuzzleBaViewfinderInterface() override;
 
-  void Destroy() override;
-  void Update(std::int32_t milliseconds) override;
-  void Draw() override;
-  void ReleaseDisplay() override;
-  void RestoreDisplay() override;
   void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) override;
 
   std::int32_t GetState() const { return m_State; }
-  CVyxItem* GetScreen() const { return m_Screen; }
-  CContainerWidget* GetZone() const { return m_Zone; }
+  CVyxItem* GetScreen() const;
+  CContainerWidget* GetZone() const;
   CWidget* GetTurnZone(viewfinder::Zone zone) const;
 
+  // Drawn right after the screen, so a turn settles on the frame that shows its last picture.
+  enum Step : std::uint8_t { kSettleStep };
+
  protected:
-  void BuildItems() override;
+  void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
 
  private:
   // The same registered item takes the next file, so the scripts keep finding it by name.
   void ShowScreen(const char* file, std::int32_t period, bool loop);
-  // Zones in the order every pass over them takes: right, left, then their container.
-  template <typename Operation>
-  void ForEachZone(Operation operation);
+  void Settle();
 
   std::int32_t m_State = viewfinder::kDesertHouse;
-  CVyxItem* m_Screen = nullptr;        // registered
-  CJpegItem* m_Background = nullptr;   // registered
-  CContainerWidget* m_Zone = nullptr;  // in the root while the interface lives
-  CWidget* m_TurnLeft = nullptr;       // in m_Zone
-  CWidget* m_TurnRight = nullptr;      // in m_Zone
 };
 
 class CPuzzleBaViewfinder : public CPanelPage<CPuzzleBaViewfinderInterface> {

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/page_factory.h"
 #include "tests/game/puzzle_page_fixture.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 namespace {
@@ -158,7 +161,13 @@ TEST_F(LibraryCaseTest, EachCaseBuildsItsItemsAndOpensOnItsCounts) {
     WriteCase(variant.m_Word);
     CPuzzleMpLibInterface& face = OpenCase(variant.m_Key);
     EXPECT_EQ(m_Core->m_CurPage->GetName(), "CPuzzleMpLib");
-    EXPECT_NE(m_Core->GetRegisteredItem("Background"), nullptr);
+    // Every file is the case's own: each case builds from a table of its own.
+    const std::string word = variant.m_Word;
+    auto* background = dynamic_cast<CJpegItem*>(m_Core->GetRegisteredItem("Background"));
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->GetFileName(), "jpg\\p_mp_lib" + word + "_bg.jpg");
+    EXPECT_EQ(face.GetCase()->GetFile(), "vyx\\p_mp_lib" + word + "_dc.vyx");
+    EXPECT_EQ(face.GetButtonSprite(2)->GetFile(), "vyx\\p_mp_lib" + word + "_br.vyx");
     EXPECT_EQ(face.GetCase()->GetName(), "VYX_DisplayCase");
     EXPECT_EQ(face.GetButtonSprite(2)->GetName(), "VYX_ButtonCenter");
     EXPECT_FALSE(face.GetCase()->m_Animate);

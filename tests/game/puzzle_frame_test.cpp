@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "game/puzzles/puzzle_classes.h"
+#include "game/puzzles/sprite_panel.h"
 #include "tests/game/puzzle_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -48,17 +49,41 @@ class TestPagePuzzle : public CPagePuzzle {
   const char* m_Zone;
 };
 
-class TestInterface : public CPuzzleInterface {
- public:
-  explicit TestInterface(CInterface* previous, Shape shape = {})
-      : CPuzzleInterface(shape, previous, 0) {}
+// The interface test class: a picture, a zone and a sprite; the interface below may keep running
+// and may play its lines.
+struct FaceShape {
+  bool m_UpdatesPrevious = false;
+  bool m_PassesDialogs = false;
+};
 
- protected:
-  void BuildItems() override {
-    AddPicture("TestFaceBG", "Jpg\\test_bg.jpg");
-    AddZone(puzzle::kPuzzleZone, 0.0f, 0.0f, 1.0f, 1.0f);
-    AddSprite("Needle", "Vyx\\needle.vyx");
-  }
+constexpr PuzzlePicture kFacePicture[] = {{"Jpg\\test_bg.jpg", "TestFaceBG"}};
+constexpr puzzle::ZoneSpec kFaceZone[] = {
+    {puzzle::kPuzzleZone, {0.0f, 0.0f, 1.0f, 1.0f}, 0, true, false, puzzle::kInRoot}};
+constexpr puzzle::SpriteSpec kFaceSprite[] = {
+    {"Needle", "Vyx\\needle.vyx", puzzle::kReferenceHeight, true, false, false, true, false}};
+
+using namespace puzzle::steps;
+constexpr puzzle::PanelStep kFaceCreate[] = {kBase, kAllPictures, kAllZones, kAllSprites, kScript};
+constexpr puzzle::PanelStep kFaceUpdate[] = {kBase, kScript, kAllZones, kAllPictures, kAllSprites};
+constexpr puzzle::PanelStep kFaceUpdateBoth[] = {kBase,        kScript,     kAllZones,
+                                                 kAllPictures, kAllSprites, kPrevious};
+constexpr puzzle::PanelStep kFaceDraw[] = {kBase, kAllPictures, kAllSprites, kPrevious};
+constexpr puzzle::PanelStep kFaceDisplay[] = {kBase, kAllPictures, kAllSprites, kPrevious};
+constexpr puzzle::PanelStep kFaceDestroy[] = {kAllZones, kAllPictures, kAllSprites,
+                                              kScript,   kPrevious,    kBase};
+
+class TestInterface : public CSpritePanel {
+ public:
+  explicit TestInterface(CInterface* previous, FaceShape shape = {})
+      : CSpritePanel({kFacePicture,
+                      kFaceZone,
+                      kFaceSprite,
+                      {kFaceCreate,
+                       shape.m_UpdatesPrevious ? std::span<const puzzle::PanelStep>(kFaceUpdateBoth)
+                                               : kFaceUpdate,
+                       kFaceDraw, kFaceDisplay, kFaceDisplay, kFaceDestroy},
+                      shape.m_PassesDialogs},
+                     previous, 0) {}
 };
 
 class TestInterfacePage : public CInterfacePage {
@@ -222,7 +247,7 @@ TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterf
 
 TEST_F(PuzzleFrameTest, APuzzleInterfaceDrawsTheInterfaceBelowOverItselfAndMayPassItsLines) {
   struct Case {
-    CPuzzleInterface::Shape shape;
+    FaceShape shape;
     std::string calls;
     bool accepted;
   };
