@@ -90,15 +90,6 @@ void ShowFrame(CVyxItem* sprite, std::int32_t frame) {
   if (sprite != nullptr && sprite->m_FrameCount > frame) sprite->m_CurrentFrame = frame;
 }
 
-void SetCaseSprite(CVyxItem& sprite, const char* pattern, const char* word, bool loop) {
-  const std::string file = libcase::FileOf(pattern, word);
-  sprite.Create(kCaseSprite, file.c_str(), puzzle::kSpritePeriod, 0.0f, puzzle::kTop,
-                puzzle::kReferenceWidth, puzzle::kReferenceHeight, false, false);
-  sprite.SetVisible(true);
-  sprite.m_PixelTest = true;
-  sprite.m_Loop = loop;
-}
-
 using namespace puzzle::steps;
 using puzzle::PanelOp;
 using puzzle::PanelStep;
@@ -247,7 +238,7 @@ void CPuzzleMpLibInterface::Press(CWidget* widget) {
       Core().ShowCursor(false);
       m_Counter.Solve();
       PlaySound(libcase::kTurntableSound);
-      if (CVyxItem* box = GetCase()) SetCaseSprite(*box, kCaseFinal, m_Variant->m_Word, true);
+      if (CVyxItem* box = GetCase()) ShowOpenCase(*box);
     } else {
       Core().StopPuzzle();
     }
@@ -258,6 +249,16 @@ void CPuzzleMpLibInterface::Press(CWidget* widget) {
     PlaySound(libcase::kButtonSound);
   }
   m_Pressed = widget;
+}
+
+// The open case turns on a loop of its own.
+void CPuzzleMpLibInterface::ShowOpenCase(CVyxItem& box) {
+  const std::string file = libcase::FileOf(kCaseFinal, m_Variant->m_Word);
+  puzzle::SpriteSpec row = Table().m_Sprites[kCaseIndex];
+  row.m_File = file.c_str();
+  row.m_Looping = true;
+  row.m_Stopped = false;
+  puzzle::RemakeSprite(box, row, m_ScriptId);
 }
 
 void CPuzzleMpLibInterface::Release(CWidget* widget) {

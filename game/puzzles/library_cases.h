@@ -108,6 +108,7 @@ class CPuzzleMpLibInterface : public CSpritePanel {
  private:
   void Press(CWidget* widget);
   void Release(CWidget* widget);
+  void ShowOpenCase(CVyxItem& box);
   void PressButton(std::size_t button);
   void LockButtons(bool locked);
   // The button index of a widget, or kButtonCount for none.

@@ -34,15 +34,29 @@ std::span<const PuzzlePicture> ClassPictures(const char* className) {
   return {row->m_Pictures.data(), count};
 }
 
+namespace {
+
+void SetAsRow(CVyxItem& sprite, const SpriteSpec& row, std::int32_t scriptId) {
+  sprite.SetVisible(row.m_Visible);
+  sprite.SetScriptId(scriptId);
+  sprite.SetNotify(row.m_Notify, 0);
+  sprite.m_PixelTest = row.m_PixelHit;
+  sprite.m_Loop = row.m_Looping;
+  if (row.m_Stopped) sprite.AnimSprite(false);
+}
+
+}  // namespace
+
 CVyxItem* MakeSprite(const SpriteSpec& row, std::int32_t scriptId) {
   CVyxItem* sprite = MakeSprite(row.m_Name, row.m_File, row.m_ReferenceHeight, row.m_Period);
-  sprite->SetVisible(row.m_Visible);
-  sprite->SetScriptId(scriptId);
-  sprite->SetNotify(row.m_Notify, 0);
-  sprite->m_PixelTest = row.m_PixelHit;
-  sprite->m_Loop = row.m_Looping;
-  if (row.m_Stopped) sprite->AnimSprite(false);
+  SetAsRow(*sprite, row, scriptId);
   return sprite;
+}
+
+void RemakeSprite(CVyxItem& sprite, const SpriteSpec& row, std::int32_t scriptId) {
+  sprite.Create(row.m_Name, row.m_File, row.m_Period, 0.0f, kTop, kReferenceWidth,
+                row.m_ReferenceHeight, false, false);
+  SetAsRow(sprite, row, scriptId);
 }
 
 }  // namespace puzzle

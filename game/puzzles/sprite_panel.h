@@ -102,6 +102,9 @@ inline constexpr std::int32_t kWideReferenceHeight = 450;
 
 // The sprite of a table row, set and not yet registered: the registry never holds a half-made one.
 CVyxItem* MakeSprite(const SpriteSpec& spec, std::int32_t scriptId);
+// A sprite made again in place as a row says, so the registered item keeps the name the scripts
+// find it by.
+void RemakeSprite(CVyxItem& sprite, const SpriteSpec& spec, std::int32_t scriptId);
 
 struct PanelOrders {
   std::span<const PanelStep> m_Create;

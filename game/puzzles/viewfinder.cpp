@@ -106,13 +106,11 @@ CWidget* CPuzzleBaViewfinderInterface::GetTurnZone(viewfinder::Zone zone) const 
 void CPuzzleBaViewfinderInterface::ShowScreen(const char* file, std::int32_t period, bool loop) {
   CVyxItem* screen = GetScreen();
   if (screen == nullptr) return;
-  screen->Create(viewfinder::kScreen, file, period, 0.0f, puzzle::kTop, puzzle::kReferenceWidth,
-                 puzzle::kReferenceHeight, false, false);
-  screen->SetVisible(true);
-  screen->SetScriptId(m_ScriptId);
-  screen->SetNotify(true, 0);
-  screen->m_PixelTest = true;
-  screen->m_Loop = loop;
+  puzzle::SpriteSpec row = kSprites[0];
+  row.m_File = file;
+  row.m_Period = period;
+  row.m_Looping = loop;
+  puzzle::RemakeSprite(*screen, row, m_ScriptId);
 }
 
 void CPuzzleBaViewfinderInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind,
