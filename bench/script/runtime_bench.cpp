@@ -1,7 +1,8 @@
-// What the 4.0 runtime adds to two common operations of translated scripts, against the same
-// loop written for plain 5.1 in the same run: a table constructor (every table a script builds
-// gets the table tag's metatable) and "return f()" (a call that keeps its caller's frame, as
-// 4.0 has no tail calls, where 5.1 makes a tail call).
+// What the 4.0 runtime adds to common operations of translated scripts, against the same loop
+// written for plain 5.1 in the same run: a table constructor (every table a script builds gets
+// the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
+// tail calls, where 5.1 makes a tail call), comparisons, concatenations, reads and writes of
+// table fields, and a table loop.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -18,6 +19,23 @@ constexpr char kTables[] = "local i = 0\nwhile i < 100000 do local t = {i; x = i
 constexpr char kReturns[] =
     "function g(x) return x end\nfunction f(x) return g(x) end\n"
     "local i = 0\nwhile i < 100000 do f(i) i = i + 1 end";
+// Locals that only ever hold numbers, and parameters, which could hold anything.
+constexpr char kLocalComparisons[] =
+    "local i, n = 0, 0\nwhile i < 100000 do if i <= 50000 then n = n + 1 end i = i + 1 end";
+constexpr char kParameterComparisons[] =
+    "function less(a, b) return a < b end\nlocal i = 0\nwhile less(i, 100000) do i = i + 1 end";
+constexpr char kConcatenations[] =
+    "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
+    "i = i + 1 end";
+constexpr char kFields[] =
+    "local t = {x = 0}\nlocal i = 0\nwhile i < 100000 do t.x = t.x + i t[i] = t.x i = i + 1 end";
+// A table loop: 4.0's "for k, v in t", 5.1's "for k, v in next, t".
+constexpr char kTableLoop[] =
+    "local t = {}\nlocal i = 0\nwhile i < 1000 do t[i] = i i = i + 1 end\nlocal n = 0\n"
+    "i = 0\nwhile i < 100 do for k, v in t do n = n + v end i = i + 1 end";
+constexpr char kTableLoop51[] =
+    "local t = {}\nlocal i = 0\nwhile i < 1000 do t[i] = i i = i + 1 end\nlocal n = 0\n"
+    "i = 0\nwhile i < 100 do for k, v in next, t do n = n + v end i = i + 1 end";
 
 // Runs the chunk at `ref` once; answers the time it took.
 std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
@@ -27,16 +45,17 @@ std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
   return std::chrono::steady_clock::now() - start;
 }
 
-// The same source translated from 4.0 and loaded as 5.1, in turn in every iteration:
-// translated_over_plain is the translated loop's time over the plain one's.
-void CompareWithPlain(benchmark::State& state, const char* source) {
+// The source translated from 4.0 and the plain source (the same one unless given) loaded as
+// 5.1, in turn in every iteration: translated_over_plain is the translated loop's time over the
+// plain one's.
+void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
   lua_State* L = luaL_newstate();
   if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
   if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
     std::abort();
   }
   const int translated = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (luaL_loadstring(L, source) != 0) std::abort();
+  if (luaL_loadstring(L, plain51 != nullptr ? plain51 : source) != 0) std::abort();
   const int plain = luaL_ref(L, LUA_REGISTRYINDEX);
   std::chrono::steady_clock::duration translatedTime{};
   std::chrono::steady_clock::duration plainTime{};
@@ -54,5 +73,22 @@ BENCHMARK(BM_TableConstructors)->Unit(benchmark::kMillisecond);
 
 void BM_ReturnOfACall(benchmark::State& state) { CompareWithPlain(state, kReturns); }
 BENCHMARK(BM_ReturnOfACall)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfLocals(benchmark::State& state) { CompareWithPlain(state, kLocalComparisons); }
+BENCHMARK(BM_ComparisonsOfLocals)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfParameters(benchmark::State& state) {
+  CompareWithPlain(state, kParameterComparisons);
+}
+BENCHMARK(BM_ComparisonsOfParameters)->Unit(benchmark::kMillisecond);
+
+void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
+BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);
+
+void BM_TableFields(benchmark::State& state) { CompareWithPlain(state, kFields); }
+BENCHMARK(BM_TableFields)->Unit(benchmark::kMillisecond);
+
+void BM_TableLoop(benchmark::State& state) { CompareWithPlain(state, kTableLoop, kTableLoop51); }
+BENCHMARK(BM_TableLoop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
