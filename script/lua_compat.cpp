@@ -17,6 +17,7 @@
 #include "script/lua40/emitter.h"
 #include "script/lua40/translate.h"
 #include "script/lua_run.h"
+#include "script/lua_tags.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
@@ -24,19 +25,6 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-
-// 4.0's basic tags: the type numbers of its C interface.
-constexpr int kTagUserdata = 0;
-constexpr int kTagNil = 1;
-constexpr int kTagNumber = 2;
-constexpr int kTagString = 3;
-constexpr int kTagTable = 4;
-constexpr int kTagFunction = 5;
-constexpr int kFirstNewTag = 6;
-constexpr char kTagField[] = "__tag40";
-constexpr char kTagRegistry[] = "qzr.tags";
-// The metatable of the tables that scripts build, which holds the table tag's methods.
-constexpr char kTableTagMethods[] = "qzr.tabletag";
 
 int ToInt(lua_Number value) {
   if (!(value >= INT_MIN && value <= INT_MAX)) return INT_MIN;
@@ -104,6 +92,44 @@ int Tonumber(lua_State* L) {
   return 1;
 }
 
+// A table argument as raw access sees it: in place of a table that hides its contents (see
+// script/lua_tags.h), the store that holds them.
+void CheckContents(lua_State* L, int arg) {
+  luaL_checktype(L, arg, LUA_TTABLE);
+  PushTableContents(L, arg);
+  lua_replace(L, arg);
+}
+
+int Rawget(lua_State* L) {
+  CheckContents(L, 1);
+  luaL_checkany(L, 2);
+  lua_settop(L, 2);
+  lua_rawget(L, 1);
+  return 1;
+}
+
+// rawset(t, key, value): answers t.
+int Rawset(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checkany(L, 2);
+  luaL_checkany(L, 3);
+  lua_settop(L, 3);
+  PushTableContents(L, 1);
+  lua_insert(L, 2);
+  lua_rawset(L, 2);
+  lua_settop(L, 1);
+  return 1;
+}
+
+// next(t [, key]): the pair after the key, or nil.
+int Next(lua_State* L) {
+  CheckContents(L, 1);
+  lua_settop(L, 2);
+  if (lua_next(L, 1) != 0) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
 int RawGetN(lua_State* L, int table) {
   if (table < 0) table = lua_gettop(L) + table + 1;
   lua_pushliteral(L, "n");
@@ -141,14 +167,14 @@ void SetN(lua_State* L, int table, int n) {
 }
 
 int Getn(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   lua_pushnumber(L, GetN(L, 1));
   return 1;
 }
 
 // tinsert(t, [pos,] value): the value is the last argument.
 int Tinsert(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   const int value = lua_gettop(L);
   const int n = GetN(L, 1);
   const int pos = value == 2 ? n + 1 : luaL_checkint(L, 2);
@@ -163,7 +189,7 @@ int Tinsert(lua_State* L) {
 }
 
 int Tremove(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   const int n = GetN(L, 1);
   int pos = lua_isnone(L, 2) ? n : luaL_checkint(L, 2);
   if (n <= 0) return 0;
@@ -178,10 +204,35 @@ int Tremove(lua_State* L) {
   return 1;
 }
 
+// 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
+// any other pair through the "lt" method of the first operand's tag, else the second's.
+bool LessThan(lua_State* L, int a, int b) {
+  const int typeA = lua_type(L, a);
+  const int typeB = lua_type(L, b);
+  if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
+  if (typeA == LUA_TSTRING && typeB == LUA_TSTRING) return lua_lessthan(L, a, b) != 0;
+  if (!PushOperatorMethod(L, a, b, "lt")) {
+    // The binding's own classes keep the order they define.
+    if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA) return lua_lessthan(L, a, b) != 0;
+    if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
+    luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
+  }
+  lua_pushvalue(L, a);
+  lua_pushvalue(L, b);
+  lua_pushliteral(L, "lt");
+  lua_call(L, 3, 1);
+  const bool less = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return less;
+}
+
 // Whether the value at `a` sorts before the one at `b` (negative indices: pushed values), by
-// the order function at index 2 when there is one.
+// the order function at index 2 when there is one, else by 4.0's "<".
 bool SortLess(lua_State* L, int a, int b) {
-  if (lua_isnil(L, 2)) return lua_lessthan(L, a, b) != 0;
+  if (lua_isnil(L, 2)) {
+    const int top = lua_gettop(L);
+    return LessThan(L, top + a + 1, top + b + 1);
+  }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
   lua_pushvalue(L, b - 2);
@@ -263,7 +314,7 @@ void SortPart(lua_State* L, int l, int u) {
 
 // sort(t [, f]) over getn(t) elements; f answers non-nil for "sorts before".
 int Sort(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   const int n = GetN(L, 1);
   if (!lua_isnone(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
@@ -273,7 +324,7 @@ int Sort(lua_State* L) {
 
 // foreach(t, f): f(key, value) for each pair until f answers non-nil, which is answered.
 int Foreach(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
   lua_pushnil(L);
@@ -289,7 +340,7 @@ int Foreach(lua_State* L) {
 }
 
 int Foreachi(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
+  CheckContents(L, 1);
   luaL_checktype(L, 2, LUA_TFUNCTION);
   lua_settop(L, 2);
   const int n = GetN(L, 1);
@@ -308,7 +359,7 @@ int Foreachi(lua_State* L) {
 // error, otherwise the error goes on without a second message. A given handler (nil too)
 // stands in for _ERRORMESSAGE during the call.
 int Call(lua_State* L) {
-  luaL_checktype(L, 2, LUA_TTABLE);
+  CheckContents(L, 2);
   const char* options = OptText(L, 3, "");
   const bool keepGoing = std::strchr(options, 'x') != nullptr;
   int savedHandler = 0;
@@ -381,8 +432,6 @@ int Dofile(lua_State* L) {
   return PassResults(L, LuaDoFile(L, path, LUA_MULTRET), 1);
 }
 
-int Tag(lua_State* L);
-
 // tostring as 4.0 has it.
 int Tostring(lua_State* L) {
   switch (lua_type(L, 1)) {
@@ -404,14 +453,9 @@ int Tostring(lua_State* L) {
       lua_pushfstring(L, "function: %p", lua_topointer(L, 1));
       return 1;
     case LUA_TUSERDATA:
-    case LUA_TLIGHTUSERDATA: {
-      lua_pushcfunction(L, Tag);
-      lua_pushvalue(L, 1);
-      lua_call(L, 1, 1);
-      const int tag = static_cast<int>(lua_tonumber(L, -1));
-      lua_pushfstring(L, "userdata(%d): %p", tag, lua_touserdata(L, 1));
+    case LUA_TLIGHTUSERDATA:
+      lua_pushfstring(L, "userdata(%d): %p", TagOf(L, 1), lua_touserdata(L, 1));
       return 1;
-    }
     default:
       lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
       return 1;
@@ -447,6 +491,56 @@ int Text(lua_State* L) {
     return 1;
   }
   lua_settop(L, 1);
+  return 1;
+}
+
+// The value at `index` as ".." takes it: a number becomes its 4.0 text in place. Answers
+// whether it is a text.
+bool ToText(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, index));
+    lua_replace(L, index);
+  }
+  return lua_type(L, index) == LUA_TSTRING;
+}
+
+// concat(a, b, ...): a .. b .. ... as 4.0 joins it, from the right. The left operand of a pair
+// is made text first and the right one only when that succeeded; a run of texts is joined at
+// once, and any other pair goes to the "concat" method of the left operand's tag, else the
+// right one's, with the operands as they stand.
+int Concat(lua_State* L) {
+  int top = lua_gettop(L);
+  if (top == 0) lua_pushliteral(L, "");
+  while (top > 1) {
+    if (!ToText(L, top - 1) || !ToText(L, top)) {
+      if (!PushOperatorMethod(L, top - 1, top, "concat")) {
+        const int culprit = lua_type(L, top - 1) == LUA_TSTRING ? top : top - 1;
+        return luaL_error(L, "attempt to concat a %s value", luaL_typename(L, culprit));
+      }
+      lua_insert(L, top - 1);
+      lua_pushliteral(L, "concat");
+      lua_call(L, 3, 1);
+      --top;
+      continue;
+    }
+    int run = 2;
+    while (run < top && ToText(L, top - run)) ++run;
+    lua_concat(L, run);
+    top -= run - 1;
+  }
+  return 1;
+}
+
+// The runtime's lt, le, gt and ge: a < b, a <= b, a > b and a >= b, 1 or nil. 4.0 orders by
+// "<" alone: a <= b is not b < a, a > b is b < a, and a >= b is not a < b.
+template <bool kSwap, bool kNot>
+int Order(lua_State* L) {
+  lua_settop(L, 2);
+  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2) != kNot) {
+    lua_pushnumber(L, 1);
+  } else {
+    lua_pushnil(L);
+  }
   return 1;
 }
 
@@ -486,10 +580,13 @@ int ForNext(lua_State* L) {
   return 1;
 }
 
-// lforprep(t): t and its first pair (a nil key when it is empty).
+// lforprep(t): the table that holds t's contents and its first pair (a nil key when it is
+// empty).
 int ListForPrep(lua_State* L) {
   if (!lua_istable(L, 1)) return luaL_error(L, "`for' table must be a table");
   lua_settop(L, 1);
+  PushTableContents(L, 1);
+  lua_replace(L, 1);
   lua_pushnil(L);
   if (lua_next(L, 1) == 0) lua_pushnil(L);
   return lua_gettop(L);
@@ -497,7 +594,7 @@ int ListForPrep(lua_State* L) {
 
 // lfornext(t, key): the pair after the key, or nil.
 int ListForNext(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
+  CheckContents(L, 1);  // a script can reach the helpers through a string
   lua_settop(L, 2);
   if (lua_next(L, 1) != 0) return 2;
   lua_pushnil(L);
@@ -506,14 +603,6 @@ int ListForNext(lua_State* L) {
 
 // results(...): its arguments, so that "return f()" is no tail call.
 int Results(lua_State* L) { return lua_gettop(L); }
-
-// table(t): a table that a script built gets the table tag's methods.
-int Table(lua_State* L) {
-  lua_settop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-  lua_setmetatable(L, 1);
-  return 1;
-}
 
 // method(object, name, ...): object:name(...) for a name that 5.1 cannot write.
 int Method(lua_State* L) {
@@ -545,8 +634,28 @@ int Globals(lua_State* L) {
   return 1;
 }
 
-void WatchUndefinedGlobals(lua_State* L);
-constexpr char kNilTagMethods[] = "qzr.niltags";
+// The helpers of translated chunks, which stand in for the 4.0 machine's own operations.
+constexpr luaL_Reg kRuntime[] = {{"text", Text},
+                                 {"concat", Concat},
+                                 {"lt", Order<false, false>},
+                                 {"le", Order<true, true>},
+                                 {"gt", Order<true, false>},
+                                 {"ge", Order<false, true>},
+                                 {"table", GiveTableTag},
+                                 {"results", Results},
+                                 {"forprep", ForPrep},
+                                 {"fornext", ForNext},
+                                 {"lforprep", ListForPrep},
+                                 {"lfornext", ListForNext},
+                                 {"method", Method},
+                                 {"globals", Globals}};
+
+bool IsRuntimeHelper(lua_CFunction function) {
+  for (const luaL_Reg& helper : kRuntime) {
+    if (helper.func == function) return true;
+  }
+  return false;
+}
 
 // Adds the value on top to the walk below (popping it) unless it was seen or holds nothing.
 void Reach(lua_State* L, int seen, int pending, int* count) {
@@ -641,11 +750,7 @@ int SetGlobals(lua_State* L) {
   lua_pushvalue(L, 1);
   lua_replace(L, LUA_GLOBALSINDEX);
   MoveEnvironments(L, 2, 1);
-  // The nil tag's methods watch the new table too, unless it has a tag of its own.
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  const bool watched = lua_istable(L, -1) && lua_getmetatable(L, 1) == 0;
-  lua_settop(L, 2);
-  if (watched) WatchUndefinedGlobals(L);
+  WatchNewGlobals(L);
   return 1;
 }
 
@@ -1143,38 +1248,46 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
   luaL_addchar(buffer, '\n');
 }
 
+// Whether the frame is one that 4.0 has not: the runtime's helpers and the carriers of tag
+// methods stand in for operations of its machine.
+bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
+  if (lua_getinfo(L, "f", frame) == 0) return false;
+  const lua_CFunction function = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
+}
+
 // The default _ERRORMESSAGE: the message and the frames of the script, handed to _ALERT; long
-// tracebacks keep their first 12 and last 10 frames.
+// tracebacks keep their first 11 and last 10 frames.
 int ErrorMessage(lua_State* L) {
-  constexpr int kFirstPart = 12;
-  constexpr int kLastPart = 10;
+  constexpr int kFirstFrames = 11;
+  constexpr int kLastFrames = 10;
   const char* message = luaL_checkstring(L, 1);
   const int base = FirstScriptLevel(L) - 1;
   lua_getglobal(L, "_ALERT");
   if (!lua_isfunction(L, -1)) return 0;
+  lua_Debug frame;
+  int frames = 0;
+  for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (!IsMachineFrame(L, &frame)) ++frames;
+  }
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
   luaL_addstring(&buffer, "error: ");
   luaL_addstring(&buffer, message);
   luaL_addchar(&buffer, '\n');
-  lua_Debug frame;
-  int level = 1;
-  bool firstPart = true;
-  while (lua_getstack(L, base + level++, &frame) != 0) {
-    if (level == 2) {
-      luaL_addstring(&buffer, "stack traceback:\n");
-    } else if (level > kFirstPart && firstPart) {
-      if (lua_getstack(L, base + level + kLastPart, &frame) == 0) {
-        --level;
-      } else {
-        luaL_addstring(&buffer, "       ...\n");
-        while (lua_getstack(L, base + level + kLastPart, &frame) != 0) ++level;
-      }
-      firstPart = false;
+  if (frames > 0) luaL_addstring(&buffer, "stack traceback:\n");
+  const bool cut = frames > kFirstFrames + kLastFrames + 1;
+  int number = 0;
+  for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (IsMachineFrame(L, &frame)) continue;
+    ++number;
+    if (cut && number > kFirstFrames && number <= frames - kLastFrames) {
+      if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
       continue;
     }
     lua_getinfo(L, "Snl", &frame);
-    AddTracebackLine(&buffer, level - 1, &frame);
+    AddTracebackLine(&buffer, number, &frame);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);
@@ -1231,235 +1344,6 @@ int Getenv(lua_State* L) {
   } else {
     lua_pushstring(L, value);
   }
-  return 1;
-}
-
-// Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
-void PushTagRegistry(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kTagRegistry);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kTagRegistry);
-}
-
-int Newtag(lua_State* L) {
-  PushTagRegistry(L);
-  const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -1));
-  lua_newtable(L);
-  lua_pushnumber(L, tag);
-  lua_setfield(L, -2, kTagField);
-  lua_rawseti(L, -2, tag - kFirstNewTag + 1);
-  lua_pushnumber(L, tag);
-  return 1;
-}
-
-int Tag(lua_State* L) {
-  luaL_checkany(L, 1);
-  int tag = kTagNil;
-  switch (lua_type(L, 1)) {
-    case LUA_TNUMBER:
-      tag = kTagNumber;
-      break;
-    case LUA_TSTRING:
-      tag = kTagString;
-      break;
-    case LUA_TTABLE:
-      tag = kTagTable;
-      break;
-    case LUA_TFUNCTION:
-      tag = kTagFunction;
-      break;
-    case LUA_TUSERDATA:
-    case LUA_TLIGHTUSERDATA:
-      tag = kTagUserdata;
-      break;
-    default:
-      break;
-  }
-  if (lua_getmetatable(L, 1) != 0) {
-    lua_getfield(L, -1, kTagField);
-    if (lua_isnumber(L, -1)) tag = static_cast<int>(lua_tonumber(L, -1));
-  }
-  lua_pushnumber(L, tag);
-  return 1;
-}
-
-int Settag(lua_State* L) {
-  luaL_checktype(L, 1, LUA_TTABLE);
-  const int tag = luaL_checkint(L, 2);
-  lua_settop(L, 2);
-  if (tag == kTagTable) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-  } else {
-    if (tag < kFirstNewTag) return luaL_error(L, "%d is not a valid tag", tag);
-    PushTagRegistry(L);
-    lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
-    if (!lua_istable(L, -1)) return luaL_error(L, "%d is not a valid tag", tag);
-  }
-  lua_setmetatable(L, 1);
-  lua_settop(L, 1);
-  return 1;
-}
-
-// Tag methods. A new tag's methods live in its metatable, each under the 5.1 metamethod that
-// carries its event (5.1 consults "index" and "settable" only for absent keys, "gettable" maps
-// to the same "index"); the 4.0 event names keep what gettagmethod answers. The nil tag's
-// "getglobal" and "setglobal" (what scripts use to catch undefined globals) become the
-// metatable of the table of globals. The table tag's "index" lives in the metatable that every
-// table a script builds gets. The number tag's "pow" is kept only: 5.1 has "^" built in.
-struct TagEvent {
-  const char* event;
-  const char* metamethod;  // null: kept, with no 5.1 counterpart
-  bool named;              // the method gets the event's name after its operands
-};
-constexpr TagEvent kTagEvents[] = {
-    {"gettable", "__index", false}, {"settable", "__newindex", false},
-    {"index", "__index", false},    {"getglobal", nullptr, false},
-    {"setglobal", nullptr, false},  {"add", "__add", true},
-    {"sub", "__sub", true},         {"mul", "__mul", true},
-    {"div", "__div", true},         {"pow", "__pow", true},
-    {"unm", "__unm", true},         {"lt", "__lt", true},
-    {"concat", "__concat", true},   {"gc", nullptr, false},
-    {"function", "__call", false}};
-constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
-                                         "string",   "table", "function"};
-const TagEvent* FindTagEvent(lua_State* L, const char* event) {
-  for (const TagEvent& e : kTagEvents) {
-    if (std::strcmp(e.event, event) == 0) return &e;
-  }
-  luaL_error(L, "`%s' is not a valid event name", event);
-  return nullptr;
-}
-
-// Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
-void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
-  const bool global =
-      std::strcmp(event.event, "getglobal") == 0 || std::strcmp(event.event, "setglobal") == 0;
-  if (tag >= kFirstNewTag && !global) {
-    PushTagRegistry(L);
-    lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
-    if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
-    lua_remove(L, -2);
-    return;
-  }
-  if (tag == kTagTable && std::strcmp(event.event, "index") == 0) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-    return;
-  }
-  const bool allowed =
-      (tag == kTagNil && global) || (tag == kTagNumber && std::strcmp(event.event, "pow") == 0);
-  if (!allowed) {
-    if (tag < kTagUserdata || tag >= kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
-    luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
-  }
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-}
-
-// The globals' __index and __newindex while the nil tag has its methods.
-int UndefinedGlobal(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  lua_getfield(L, -1, "getglobal");
-  if (!lua_isfunction(L, -1)) return 0;
-  lua_pushvalue(L, 2);
-  lua_pushnil(L);
-  lua_call(L, 2, 1);
-  return 1;
-}
-
-int SetUndefinedGlobal(lua_State* L) {
-  lua_settop(L, 3);
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  lua_getfield(L, -1, "setglobal");
-  if (!lua_isfunction(L, -1)) {
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
-    return 0;
-  }
-  lua_pushvalue(L, 2);
-  lua_pushnil(L);
-  lua_pushvalue(L, 3);
-  lua_call(L, 3, 0);
-  return 0;
-}
-
-void WatchUndefinedGlobals(lua_State* L) {
-  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
-  lua_pushcfunction(L, UndefinedGlobal);
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, SetUndefinedGlobal);
-  lua_setfield(L, -2, "__newindex");
-  lua_setmetatable(L, LUA_GLOBALSINDEX);
-}
-
-// An operator's method as 4.0 calls it: the two operands (the one operand and nil for "unm")
-// and the event's name. Upvalues: the method and the name.
-int NamedTagMethod(lua_State* L) {
-  const bool unary = std::strcmp(lua_tostring(L, lua_upvalueindex(2)), "unm") == 0;
-  lua_settop(L, 2);
-  if (unary) {
-    lua_pushnil(L);
-    lua_replace(L, 2);
-  }
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_insert(L, 1);
-  lua_pushvalue(L, lua_upvalueindex(2));
-  lua_call(L, 3, 1);
-  return 1;
-}
-
-// settagmethod(tag, event, f): answers the method it replaces.
-int Settagmethod(lua_State* L) {
-  const int tag = luaL_checkint(L, 1);
-  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
-  luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
-  lua_settop(L, 3);
-  PushTagMethods(L, tag, *event);    // 4
-  lua_getfield(L, 4, event->event);  // 5: the old method
-  lua_pushvalue(L, 3);
-  lua_setfield(L, 4, event->event);
-  if ((tag >= kFirstNewTag || tag == kTagTable) && event->metamethod != nullptr) {
-    lua_pushvalue(L, 3);
-    if (event->named && !lua_isnil(L, 3)) {
-      lua_pushstring(L, event->event);
-      lua_pushcclosure(L, NamedTagMethod, 2);
-    }
-    lua_setfield(L, 4, event->metamethod);
-  }
-  if (tag == kTagNil) WatchUndefinedGlobals(L);
-  return 1;
-}
-
-int Gettagmethod(lua_State* L) {
-  const int tag = luaL_checkint(L, 1);
-  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
-  PushTagMethods(L, tag, *event);
-  lua_getfield(L, -1, event->event);
-  return 1;
-}
-
-// copytagmethods(to, from): every method of `from` given to `to`; answers `to`.
-int Copytagmethods(lua_State* L) {
-  const int to = luaL_checkint(L, 1);
-  const int from = luaL_checkint(L, 2);
-  for (const TagEvent& event : kTagEvents) {
-    if (event.metamethod == nullptr || std::strcmp(event.event, "gettable") == 0) continue;
-    lua_pushcfunction(L, Settagmethod);
-    lua_pushnumber(L, to);
-    lua_pushstring(L, event.event);
-    lua_pushcfunction(L, Gettagmethod);
-    lua_pushnumber(L, from);
-    lua_pushstring(L, event.event);
-    lua_call(L, 2, 1);
-    lua_call(L, 3, 0);
-  }
-  lua_pushnumber(L, to);
   return 1;
 }
 
@@ -1625,19 +1509,18 @@ int OpenLua40Libraries(lua_State* L) {
   OpenLibrary(L, luaopen_math, LUA_MATHLIBNAME);
   OpenLibrary(L, luaopen_debug, LUA_DBLIBNAME);
 
-  // 4.0's older names of rawget and rawset.
-  lua_getglobal(L, "rawget");
-  lua_setglobal(L, "rawgettable");
-  lua_getglobal(L, "rawset");
-  lua_setglobal(L, "rawsettable");
-
   // Scripts are data: they start no programs.
   lua_getglobal(L, LUA_IOLIBNAME);
   lua_pushnil(L);
   lua_setfield(L, -2, "popen");
   lua_pop(L, 1);
 
-  static const luaL_Reg functions[] = {{"getn", Getn},
+  static const luaL_Reg functions[] = {{"rawget", Rawget},
+                                       {"rawgettable", Rawget},  // 4.0's older names
+                                       {"rawset", Rawset},
+                                       {"rawsettable", Rawset},
+                                       {"next", Next},
+                                       {"getn", Getn},
                                        {"tinsert", Tinsert},
                                        {"tremove", Tremove},
                                        {"sort", Sort},
@@ -1670,7 +1553,6 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"setglobal", Setglobal},
                                        {"_ALERT", Alert},
                                        {"_ERRORMESSAGE", ErrorMessage},
-                                       {"newtag", Newtag},
                                        {"tostring", Tostring},
                                        {"tonumber", Tonumber},
                                        {"strlen", Strlen},
@@ -1684,16 +1566,12 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"error", Error},
                                        {"assert", Assert},
                                        {"globals", SetGlobals},
-                                       {"tag", Tag},
-                                       {"settag", Settag},
-                                       {"settagmethod", Settagmethod},
-                                       {"gettagmethod", Gettagmethod},
-                                       {"copytagmethods", Copytagmethods},
                                        {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);
     lua_setglobal(L, f->name);
   }
+  OpenLua40Tags(L);
 
   Alias(L, LUA_STRLIBNAME, "char", "strchar");
   // The 4.0 versions that stand on a 5.1 function.
@@ -1710,21 +1588,9 @@ int OpenLua40Libraries(lua_State* L) {
   }
   // The helpers of translated chunks, where no script name reaches them.
   lua_newtable(L);
-  lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-  static const luaL_Reg runtime[] = {{"text", Text},
-                                     {"table", Table},
-                                     {"results", Results},
-                                     {"forprep", ForPrep},
-                                     {"fornext", ForNext},
-                                     {"lforprep", ListForPrep},
-                                     {"lfornext", ListForNext},
-                                     {"method", Method},
-                                     {"globals", Globals},
-                                     {nullptr, nullptr}};
-  lua_newtable(L);
-  for (const luaL_Reg* f = runtime; f->name != nullptr; ++f) {
-    lua_pushcfunction(L, f->func);
-    lua_setfield(L, -2, f->name);
+  for (const luaL_Reg& helper : kRuntime) {
+    lua_pushcfunction(L, helper.func);
+    lua_setfield(L, -2, helper.name);
   }
   lua_pushliteral(L, "");
   lua_getmetatable(L, -1);

@@ -12,6 +12,7 @@
 #include "platform/local_socket.h"
 #include "platform/message_box.h"
 #include "script/lua_run.h"
+#include "script/lua_tags.h"
 
 CLuaDebuggerServer* g_pLuaDebuggerServer = nullptr;
 
@@ -491,10 +492,12 @@ void CLuaDebuggerServer::FillVariable(LuaVariableRecord* record) {
   if (!found) {
     // Raw reads only: a lookup never raises a script error inside the window procedure.
     const NameParts parts = SplitName(record->m_Name);
+    PushTableContents(L, LUA_GLOBALSINDEX);
     lua_pushlstring(L, parts.m_First.data(), parts.m_First.size());
-    lua_rawget(L, LUA_GLOBALSINDEX);
+    lua_rawget(L, -2);
     if (parts.m_Field) {
       if (lua_istable(L, -1)) {
+        PushTableContents(L, -1);
         lua_pushlstring(L, parts.m_Field->data(), parts.m_Field->size());
         lua_rawget(L, -2);
       } else {

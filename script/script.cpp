@@ -8,6 +8,7 @@
 #include "framework/log.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
+#include "script/lua_tags.h"
 #include "script/script_binding.h"
 #include "script/script_source.h"
 
@@ -57,6 +58,7 @@ int SetThis(lua_State* L) {
     return luaL_error(L, "attempt to index global '%s' (a %s value)", assignment->m_Table,
                       luaL_typename(L, -1));
   }
+  PushTableContents(L, -1);
   lua_pushliteral(L, "this");
   tolua_pushusertype(L, assignment->m_Script, ScriptUserType<CScript>::kName);
   lua_rawset(L, -3);

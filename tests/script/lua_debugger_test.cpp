@@ -318,6 +318,28 @@ TEST_F(DebuggerTest, InspectionAtAStopAnswersLocalsFirstThenGlobalsAndFields) {
   EXPECT_NE(std::find(seen.lines.begin(), seen.lines.end(), "echo pi = 1.1"), seen.lines.end());
 }
 
+// A table whose tag has a "gettable" method keeps its contents out of sight of plain raw reads.
+TEST_F(DebuggerTest, InspectionReadsWhatATableWithAccessMethodsHolds) {
+  const fs::path file =
+      WriteFile("hidden.lua",
+                "T = newtag()\nsettagmethod(T, 'gettable', function(t, k) return 'method' end)\n"
+                "h = settag({field = 'f'}, T)\nafter = 1\n");
+  const std::string full = Full(file);
+  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 4); },
+            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+              if (frame.command != Server::kStopped) return;
+              peer.Inspect("h.field");
+              peer.Continue();
+            });
+  Attach();
+  Sync();
+  ASSERT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  ASSERT_EQ(seen.variables.size(), 1u);
+  EXPECT_EQ(seen.variables[0].m_Kind, LuaVariableRecord::kText);
+  EXPECT_EQ(TextOf(seen.variables[0]), "f");
+}
+
 TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresAnswerTheirReason) {
   const fs::path file = WriteFile("values.lua", kValues);
   const std::string full = Full(file);

@@ -81,6 +81,21 @@ TEST_F(ScriptObjectTest, ThisIsSetBeforeInitialize) {
   EXPECT_EQ(Global("owner"), "1");
 }
 
+// The host's raw write of "this" reaches a table whose tag routes every access through its
+// methods as rawset would: its "gettable" method still answers every read.
+TEST_F(ScriptObjectTest, ThisIsSetRawInATableWithAccessMethods) {
+  const int handle = Load(
+      "T = newtag()\n"
+      "settagmethod(T, 'gettable', function(t, k)\n"
+      "  if k == 'this' then return 'through the method' end\n  return rawget(t, k)\nend)\n"
+      "TEST = settag({}, T)\nfunction TEST.Initialize()\n"
+      "  seen = %TEST.this\n  kind = tolua.type(rawget(%TEST, 'this'))\nend");
+  ASSERT_GE(handle, 0) << Log();
+  ASSERT_TRUE(Host().InitializeScript(handle)) << Log();
+  EXPECT_EQ(Global("seen"), "through the method");
+  EXPECT_EQ(Global("kind"), "CScript");
+}
+
 TEST_F(ScriptObjectTest, InitializeAndUnInitializeAnswerWhetherTheyRan) {
   const int handle = Load("TEST = {}\nfunction TEST.UnInitialize() error('no') end");
   ASSERT_GE(handle, 0);

@@ -376,6 +376,74 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: cannot change `add' tag method for type `table'\nnil\n"}),
     CaseName);
 
+// "gettable" and "settable" run on every read and write of a table of their tag, present key
+// or not; raw reads, raw writes and the library's walks see the table's own contents.
+INSTANTIATE_TEST_SUITE_P(
+    TableAccessMethods, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"GettableAnswersEveryKey",
+                   "t = settag({}, newtag()); settagmethod(tag(t), \"gettable\", function(t, k) "
+                   "return k .. \"!\" end)\n"
+                   "rawset(t, \"a\", 1); print(t.a, t.b, rawget(t, \"a\"))",
+                   "a!\tb!\t1\n"},
+        ScriptCase{"GettableWithMixedKeys",
+                   "T = newtag()\nt = settag({}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return type(k) .. ':' .. k end)\n"
+                   "rawset(t, 1, 'one') rawset(t, 'x', 'ex')\nprint(t[1], t.x, t[2], t['1'])\n"
+                   "print(rawget(t, 1), rawget(t, 'x'), rawget(t, 2), rawget(t, '1'))",
+                   "number:1\tstring:x\tnumber:2\tstring:1\none\tex\tnil\tnil\n"},
+        ScriptCase{"SettableTakesEveryWrite",
+                   "T = newtag()\nt = settag({}, T)\nlog = ''\n"
+                   "settagmethod(T, 'settable', function(t, k, v)\n"
+                   "  log = log .. k .. '=' .. v .. ' ' rawset(t, k, v * 2)\nend)\n"
+                   "t.a = 1 t.a = 2 t[1] = 3\nprint(log, t.a, t[1], rawget(t, 'a'))",
+                   "a=1 a=2 1=3 \t4\t6\t4\n"},
+        ScriptCase{"WalksAreRaw",
+                   "T = newtag()\nt = settag({}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 'method' end)\n"
+                   "rawset(t, 'k', 'v')\nfor k, v in t do print(k, v) end\n"
+                   "print(next(t, nil))\nprint(next(t, 'k'))\nforeach(t, print)",
+                   "k\tv\nk\tv\nnil\nk\tv\n"},
+        ScriptCase{"ListFunctionsAreRaw",
+                   "T = newtag()\nt = settag({}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 'method' end)\n"
+                   "settagmethod(T, 'settable', function(t, k, v) end)\n"
+                   "tinsert(t, 'a') tinsert(t, 'b') tinsert(t, 1, 'c')\n"
+                   "print(getn(t), t[1], rawget(t, 1), rawget(t, 2), rawget(t, 3), "
+                   "rawget(t, 'n'))\nforeachi(t, print)\n"
+                   "print(tremove(t), getn(t), call(function(...) return arg.n end, t))",
+                   "3\tmethod\tc\ta\tb\t3\n1\tc\n2\ta\n3\tb\nb\t2\t2\n"},
+        ScriptCase{"SortOfATableFilledBeforeItsTagGotTheMethod",
+                   "T = newtag()\nt = settag({3, 1, 2}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 0 end)\nsort(t)\n"
+                   "print(t[1], rawget(t, 1), rawget(t, 2), rawget(t, 3), getn(t))",
+                   "0\t1\t2\t3\t3\n"},
+        ScriptCase{"TableFilledBeforeItGetsTheTag",
+                   "T = newtag()\n"
+                   "settagmethod(T, 'gettable', function(t, k) return rawget(t, k) .. '?' end)\n"
+                   "t = settag({'b'; x = 'a'}, T)\nprint(t.x, t[1], rawget(t, 'x'))",
+                   "a?\tb?\ta\n"},
+        ScriptCase{"IndexOnlyWithoutGettable",
+                   "T = newtag()\n"
+                   "settagmethod(T, 'index', function(t, k) return 'index ' .. k end)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 'gettable ' .. k end)\n"
+                   "t = settag({x = 1}, T)\nprint(t.x, t.y)\n"
+                   "settagmethod(T, 'gettable', nil)\nprint(t.x, t.y)",
+                   "gettable x\tgettable y\n1\tindex y\n"},
+        ScriptCase{"AnotherTagGivesTheContentsBack",
+                   "T = newtag()\nsettagmethod(T, 'gettable', function() return 'hidden' end)\n"
+                   "t = settag({x = 1}, T)\nprint(t.x)\n"
+                   "settag(t, tag({}))\nprint(t.x, tag(t) == tag({}))\n"
+                   "W = copytagmethods(newtag(), T)\nprint(settag(t, W).x, tag(t) == W)",
+                   "hidden\n1\t1\nhidden\t1\n"},
+        ScriptCase{"ReadOnlyTable",
+                   "RO = newtag()\n"
+                   "settagmethod(RO, 'settable', function(t, k, v) error('read-only ' .. k) end)\n"
+                   "t = settag({x = 1}, RO)\n"
+                   "print(call(function() %t.x = 2 end, {}, 'x'), t.x)",
+                   "E: read-only x\nnil\t1\n"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     LibraryCorners, Lua40Scripts,
     testing::Values(
@@ -515,6 +583,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "   1:  function <2:test> at line 3\n"},
         LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil",
                  "   1:  main of test at line 3\n"},
+        LineCase{"LoopLimit", "x = {}\nfor i = 1, x do end", "   1:  main of test at line 2\n"},
+        LineCase{"InAGettableMethod",
+                 "T = newtag()\nsettagmethod(T, 'gettable', function(t, k)\n  local x = nil\n"
+                 "  return x.y\nend)\nt = settag({}, T)\nfunction f() return t.x end\nf()",
+                 "   1:  function <2:test> at line 4\n   2:  function `f' at line 7 [test]\n"
+                 "   3:  main of test at line 8\n"},
+        LineCase{"InAnArithmeticMethod",
+                 "T = newtag()\nsettagmethod(T, 'add', function(a, b)\n  return nil + 1\nend)\n"
+                 "t = settag({}, T)\nx = t + 1",
+                 "   1:  function <2:test> at line 3\n   2:  main of test at line 6\n"},
         LineCase{
             "ReturnOfACallKeepsTheCaller",
             "function g()\n  local t = nil\n  return t.x\nend\nfunction f() return g() end\nf()",

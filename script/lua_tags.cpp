@@ -1,0 +1,516 @@
+#include "script/lua_tags.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <lua.hpp>
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace {
+
+// 4.0's basic tags: the type numbers of its C interface.
+constexpr int kTagUserdata = 0;
+constexpr int kTagNil = 1;
+constexpr int kTagNumber = 2;
+constexpr int kTagString = 3;
+constexpr int kTagTable = 4;
+constexpr int kTagFunction = 5;
+constexpr int kFirstNewTag = 6;
+constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
+                                         "string",   "table", "function"};
+
+// A new tag's metatable holds its number and the weak set of the tables that have the tag.
+constexpr char kTagField[] = "__tag40";
+constexpr char kTablesField[] = "__tables40";
+constexpr char kTagRegistry[] = "qzr.tags";
+// The metatable of the tables that scripts build, which holds the table tag's methods.
+constexpr char kTableTagMethods[] = "qzr.tabletag";
+constexpr char kNilTagMethods[] = "qzr.niltags";
+
+// The key of a table's hidden store: a value that no script can build or reach.
+const char kStoreKey = 0;
+
+void PushStoreKey(lua_State* L) { lua_pushlightuserdata(L, const_cast<char*>(&kStoreKey)); }
+
+int Absolute(lua_State* L, int index) {
+  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+void PushTagRegistry(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+}
+
+// Pushes the metatable of a tag that newtag made, or raises for any other number.
+void PushNewTag(lua_State* L, int tag) {
+  if (tag < kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
+  PushTagRegistry(L);
+  lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
+  if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
+  lua_remove(L, -2);
+}
+
+// Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
+int Newtag(lua_State* L) {
+  PushTagRegistry(L);
+  const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -1));
+  lua_newtable(L);
+  lua_pushnumber(L, tag);
+  lua_setfield(L, -2, kTagField);
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+  lua_setfield(L, -2, kTablesField);
+  lua_rawseti(L, -2, tag - kFirstNewTag + 1);
+  lua_pushnumber(L, tag);
+  return 1;
+}
+
+int Tag(lua_State* L) {
+  luaL_checkany(L, 1);
+  lua_pushnumber(L, TagOf(L, 1));
+  return 1;
+}
+
+bool HasMethod(lua_State* L, int metatable, const char* event) {
+  lua_pushstring(L, event);
+  lua_rawget(L, metatable);
+  const bool has = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  return has;
+}
+
+// Whether the tables of the tag at `metatable` keep their contents in a hidden store.
+bool HidesContents(lua_State* L, int metatable) {
+  return HasMethod(L, metatable, "gettable") || HasMethod(L, metatable, "settable");
+}
+
+// Moves the contents of the table at `t` into a new hidden store (hide) or back out of the one
+// it has; nothing when they are where they should be.
+void PlaceContents(lua_State* L, int t, bool hide) {
+  t = Absolute(L, t);
+  PushStoreKey(L);
+  lua_rawget(L, t);
+  if (lua_istable(L, -1) == hide) {
+    lua_pop(L, 1);
+    return;
+  }
+  if (hide) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+  }
+  const int store = lua_gettop(L);
+  const int from = hide ? t : store;
+  const int to = hide ? store : t;
+  lua_pushnil(L);
+  while (lua_next(L, from) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, to);
+    if (hide) {  // a traversal may clear the fields it passed
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, from);
+    }
+  }
+  PushStoreKey(L);
+  if (hide) {
+    lua_pushvalue(L, store);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_rawset(L, t);
+  lua_pop(L, 1);
+}
+
+// Enters the table at `t` in the set of the tag at `metatable`, or takes it out.
+void SetMember(lua_State* L, int metatable, int t, bool member) {
+  lua_pushstring(L, kTablesField);
+  lua_rawget(L, metatable);
+  if (lua_istable(L, -1)) {
+    lua_pushvalue(L, t);
+    if (member) {
+      lua_pushboolean(L, 1);
+    } else {
+      lua_pushnil(L);
+    }
+    lua_rawset(L, -3);
+  }
+  lua_pop(L, 1);
+}
+
+// settag(t, tag): answers t. Its contents move to or from a hidden store as the new tag wants.
+int Settag(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  const int tag = luaL_checkint(L, 2);
+  lua_settop(L, 2);
+  if (tag == kTagTable) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  } else {
+    PushNewTag(L, tag);
+  }
+  if (lua_getmetatable(L, 1) != 0) {
+    SetMember(L, 4, 1, false);
+    lua_pop(L, 1);
+  }
+  PlaceContents(L, 1, HidesContents(L, 3));
+  lua_pushvalue(L, 3);
+  lua_setmetatable(L, 1);
+  SetMember(L, 3, 1, true);
+  lua_settop(L, 1);
+  return 1;
+}
+
+// __index and __newindex of a tag whose tables hide their contents: its "gettable" or
+// "settable" method, else the store, and for a read that finds nothing the "index" method.
+int HiddenGet(lua_State* L) {
+  lua_settop(L, 2);
+  if (lua_getmetatable(L, 1) == 0) return 0;  // 3
+  lua_pushliteral(L, "gettable");
+  lua_rawget(L, 3);
+  if (lua_isnil(L, 4)) {
+    PushTableContents(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, 5);
+    if (!lua_isnil(L, 6)) return 1;
+    lua_pushliteral(L, "index");
+    lua_rawget(L, 3);
+    if (lua_isnil(L, 7)) return 1;
+  }
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+int HiddenSet(lua_State* L) {
+  lua_settop(L, 3);
+  if (lua_getmetatable(L, 1) == 0) return 0;  // 4
+  lua_pushliteral(L, "settable");
+  lua_rawget(L, 4);
+  if (lua_isnil(L, 5)) {
+    PushTableContents(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 6);
+    return 0;
+  }
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  return 0;
+}
+
+// Sets __index and __newindex of the tag at `metatable` from its "gettable", "settable" and
+// "index" methods; when the tag starts or stops hiding contents, so do all its tables.
+void RouteAccess(lua_State* L, int metatable) {
+  const bool hide = HidesContents(L, metatable);
+  lua_pushliteral(L, "__index");
+  lua_rawget(L, metatable);
+  const bool hidden = lua_tocfunction(L, -1) == HiddenGet;
+  lua_pop(L, 1);
+  lua_pushliteral(L, "__index");
+  if (hide) {
+    lua_pushcfunction(L, HiddenGet);
+  } else {
+    lua_pushliteral(L, "index");
+    lua_rawget(L, metatable);
+  }
+  lua_rawset(L, metatable);
+  lua_pushliteral(L, "__newindex");
+  if (hide) {
+    lua_pushcfunction(L, HiddenSet);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_rawset(L, metatable);
+  if (hide == hidden) return;
+  lua_pushstring(L, kTablesField);
+  lua_rawget(L, metatable);
+  if (lua_istable(L, -1)) {
+    const int tables = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, tables) != 0) {
+      lua_pop(L, 1);
+      PlaceContents(L, -1, hide);
+    }
+  }
+  lua_pop(L, 1);
+}
+
+// Tag methods. A new tag's methods live in its metatable under their 4.0 event names, which
+// gettagmethod answers, and each under the 5.1 metamethod that carries its event; "gettable",
+// "settable" and "index" are carried together (RouteAccess). The nil tag's "getglobal" and
+// "setglobal" (what scripts use to catch undefined globals) become the metatable of the table
+// of globals. The table tag's "index" lives in the metatable that every table a script builds
+// gets. The number tag's "pow" is kept only: 5.1 has "^" built in.
+struct TagEvent {
+  const char* event;
+  const char* metamethod;  // null: kept, with no 5.1 counterpart of its own
+  bool named;              // the method gets the event's name after its operands
+  bool access;             // one of the three that RouteAccess carries
+};
+constexpr TagEvent kTagEvents[] = {
+    {"gettable", nullptr, false, true},   {"settable", nullptr, false, true},
+    {"index", nullptr, false, true},      {"getglobal", nullptr, false, false},
+    {"setglobal", nullptr, false, false}, {"add", "__add", true, false},
+    {"sub", "__sub", true, false},        {"mul", "__mul", true, false},
+    {"div", "__div", true, false},        {"pow", "__pow", true, false},
+    {"unm", "__unm", true, false},        {"lt", "__lt", true, false},
+    {"concat", "__concat", true, false},  {"gc", nullptr, false, false},
+    {"function", "__call", false, false}};
+
+const TagEvent* FindTagEvent(lua_State* L, const char* event) {
+  for (const TagEvent& e : kTagEvents) {
+    if (std::strcmp(e.event, event) == 0) return &e;
+  }
+  luaL_error(L, "`%s' is not a valid event name", event);
+  return nullptr;
+}
+
+bool IsGlobalEvent(const TagEvent& event) {
+  return std::strcmp(event.event, "getglobal") == 0 || std::strcmp(event.event, "setglobal") == 0;
+}
+
+// Whether a tag of this number can have a method for the event.
+bool Allowed(int tag, const TagEvent& event) {
+  if (tag >= kFirstNewTag) return !IsGlobalEvent(event);
+  switch (tag) {
+    case kTagNil:
+      return IsGlobalEvent(event);
+    case kTagNumber:
+      return std::strcmp(event.event, "pow") == 0;
+    case kTagTable:
+      return std::strcmp(event.event, "index") == 0;
+    default:
+      return false;
+  }
+}
+
+// Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
+void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
+  if (!Allowed(tag, event)) {
+    if (tag < kTagUserdata || tag >= kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
+    luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+  }
+  if (tag >= kFirstNewTag) {
+    PushNewTag(L, tag);
+    return;
+  }
+  if (tag == kTagTable) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+    return;
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+}
+
+// The globals' __index and __newindex while the nil tag has its methods.
+int UndefinedGlobal(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "getglobal");
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_call(L, 2, 1);
+  return 1;
+}
+
+int SetUndefinedGlobal(lua_State* L) {
+  lua_settop(L, 3);
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  lua_getfield(L, -1, "setglobal");
+  if (!lua_isfunction(L, -1)) {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+    return 0;
+  }
+  lua_pushvalue(L, 2);
+  lua_pushnil(L);
+  lua_pushvalue(L, 3);
+  lua_call(L, 3, 0);
+  return 0;
+}
+
+void WatchUndefinedGlobals(lua_State* L) {
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
+  lua_pushcfunction(L, UndefinedGlobal);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, SetUndefinedGlobal);
+  lua_setfield(L, -2, "__newindex");
+  lua_setmetatable(L, LUA_GLOBALSINDEX);
+}
+
+// An operator's method as 4.0 calls it: the two operands (the one operand and nil for "unm")
+// and the event's name. Upvalues: the method and the name.
+int NamedTagMethod(lua_State* L) {
+  const bool unary = std::strcmp(lua_tostring(L, lua_upvalueindex(2)), "unm") == 0;
+  lua_settop(L, 2);
+  if (unary) {
+    lua_pushnil(L);
+    lua_replace(L, 2);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_call(L, 3, 1);
+  return 1;
+}
+
+// settagmethod(tag, event, f): answers the method it replaces.
+int Settagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
+  lua_settop(L, 3);
+  PushTagMethods(L, tag, *event);    // 4
+  lua_getfield(L, 4, event->event);  // 5: the old method
+  lua_pushvalue(L, 3);
+  lua_setfield(L, 4, event->event);
+  const bool metatable = tag >= kFirstNewTag || tag == kTagTable;
+  if (metatable && event->access) RouteAccess(L, 4);
+  if (metatable && event->metamethod != nullptr) {
+    lua_pushvalue(L, 3);
+    if (event->named && !lua_isnil(L, 3)) {
+      lua_pushstring(L, event->event);
+      lua_pushcclosure(L, NamedTagMethod, 2);
+    }
+    lua_setfield(L, 4, event->metamethod);
+  }
+  if (tag == kTagNil) WatchUndefinedGlobals(L);
+  lua_settop(L, 5);
+  return 1;
+}
+
+int Gettagmethod(lua_State* L) {
+  const int tag = luaL_checkint(L, 1);
+  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  PushTagMethods(L, tag, *event);
+  lua_getfield(L, -1, event->event);
+  return 1;
+}
+
+// copytagmethods(to, from): every method of `from` that `to` can have given to `to`; answers
+// `to`.
+int Copytagmethods(lua_State* L) {
+  const int to = luaL_checkint(L, 1);
+  const int from = luaL_checkint(L, 2);
+  for (const TagEvent& event : kTagEvents) {
+    if (!Allowed(to, event) || !Allowed(from, event)) continue;
+    lua_pushcfunction(L, Settagmethod);
+    lua_pushnumber(L, to);
+    lua_pushstring(L, event.event);
+    lua_pushcfunction(L, Gettagmethod);
+    lua_pushnumber(L, from);
+    lua_pushstring(L, event.event);
+    lua_call(L, 2, 1);
+    lua_call(L, 3, 0);
+  }
+  lua_pushnumber(L, to);
+  return 1;
+}
+
+}  // namespace
+
+void OpenLua40Tags(lua_State* L) {
+  lua_newtable(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  static const luaL_Reg functions[] = {{"newtag", Newtag},
+                                       {"tag", Tag},
+                                       {"settag", Settag},
+                                       {"settagmethod", Settagmethod},
+                                       {"gettagmethod", Gettagmethod},
+                                       {"copytagmethods", Copytagmethods},
+                                       {nullptr, nullptr}};
+  for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
+    lua_pushcfunction(L, f->func);
+    lua_setglobal(L, f->name);
+  }
+}
+
+int GiveTableTag(lua_State* L) {
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_setmetatable(L, 1);
+  return 1;
+}
+
+int TagOf(lua_State* L, int index) {
+  int tag = kTagNil;
+  switch (lua_type(L, index)) {
+    case LUA_TNUMBER:
+      tag = kTagNumber;
+      break;
+    case LUA_TSTRING:
+      tag = kTagString;
+      break;
+    case LUA_TTABLE:
+      tag = kTagTable;
+      break;
+    case LUA_TFUNCTION:
+      tag = kTagFunction;
+      break;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+      tag = kTagUserdata;
+      break;
+    default:
+      break;
+  }
+  if (lua_getmetatable(L, index) != 0) {
+    lua_pushstring(L, kTagField);
+    lua_rawget(L, -2);
+    if (lua_isnumber(L, -1)) tag = static_cast<int>(lua_tonumber(L, -1));
+    lua_pop(L, 2);
+  }
+  return tag;
+}
+
+void PushTableContents(lua_State* L, int index) {
+  index = Absolute(L, index);
+  PushStoreKey(L);
+  lua_rawget(L, index);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushvalue(L, index);
+}
+
+bool PushOperatorMethod(lua_State* L, int a, int b, const char* event) {
+  for (const int operand : {a, b}) {
+    if (lua_type(L, operand) != LUA_TTABLE || lua_getmetatable(L, operand) == 0) continue;
+    lua_pushstring(L, event);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    if (lua_isfunction(L, -1)) return true;
+    lua_pop(L, 1);
+  }
+  return false;
+}
+
+bool CarriesTagMethod(lua_CFunction function) {
+  for (const lua_CFunction carrier :
+       {HiddenGet, HiddenSet, NamedTagMethod, UndefinedGlobal, SetUndefinedGlobal}) {
+    if (function == carrier) return true;
+  }
+  return false;
+}
+
+void WatchNewGlobals(lua_State* L) {
+  const int top = lua_gettop(L);
+  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
+  const bool watched = lua_istable(L, -1) && lua_getmetatable(L, LUA_GLOBALSINDEX) == 0;
+  lua_settop(L, top);
+  if (watched) WatchUndefinedGlobals(L);
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Lua 4.0's tags and tag methods over 5.1's metatables: newtag, tag, settag, settagmethod,
+// gettagmethod and copytagmethods. Every table of one tag shares the tag's metatable, which
+// keeps the 4.0 methods under their event names and carries them to 5.1 through its
+// metamethods. 5.1 asks __index and __newindex only for absent keys, where 4.0 calls "gettable"
+// and "settable" on every read and write: a table whose tag has one of them keeps its contents
+// in a hidden store and stays empty itself, and raw reads, raw writes and traversals reach the
+// store through PushTableContents. Tables of other tags pay nothing for it.
+struct lua_State;
+
+// Registers the tag functions as globals and makes the metatable of the tables scripts build.
+void OpenLua40Tags(lua_State* L);
+
+// The runtime's table(t): a table that a script built gets the table tag's methods.
+int GiveTableTag(lua_State* L);
+
+// The 4.0 tag of the value at `index`.
+int TagOf(lua_State* L, int index);
+
+// Pushes the table that raw reads, raw writes and traversals of the table at `index` go to: its
+// hidden store, or the table itself.
+void PushTableContents(lua_State* L, int index);
+
+// Pushes the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`:
+// the first operand's tag's, else the second's. False, with nothing pushed, when neither tag
+// has one.
+bool PushOperatorMethod(lua_State* L, int a, int b, const char* event);
+
+// Whether the function is one of those that carry tag methods to 5.1, which 4.0 calls from its
+// machine without a frame of their own.
+bool CarriesTagMethod(int (*function)(lua_State*));
+
+// After the table of globals was replaced: the nil tag's "getglobal" and "setglobal" watch the
+// new table too, unless it has a tag of its own.
+void WatchNewGlobals(lua_State* L);
