@@ -24,7 +24,10 @@ constexpr int kLua51Unary = 8;
 constexpr const char* kOperators[] = {
     "+", "-", "*", "/", "^", "..", "==", "~=", "<", "<=", ">", ">=", "and", "or"};
 
-bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
+// The runtime's helpers for < <= > >=, indexed from BinaryOp::kLt.
+constexpr const char* kOrders[] = {"lt", "le", "gt", "ge"};
+
+bool IsConcat(const Expr* e) { return e->kind == ExprKind::kBinary && e->op == BinaryOp::kConcat; }
 
 // A name no 4.0 identifier of the chunk starts with.
 std::string HiddenPrefix(const TokenList& tokens) {
@@ -52,8 +55,8 @@ class Emitter {
 
   std::string Run() {
     const ChunkUses& uses = m_Chunk.uses;
-    if (uses.concat || uses.loops || uses.tables || uses.tailCalls || uses.keywordGlobals ||
-        uses.keywordMethods) {
+    if (uses.concat || uses.order || uses.loops || uses.tables || uses.tailCalls ||
+        uses.keywordGlobals || uses.keywordMethods) {
       Word("local");
       Hidden("R");
       m_Out += " = (\"\")[\"";
@@ -64,7 +67,17 @@ class Emitter {
         Hidden("s");
         Word("=");
         Hidden("R");
-        m_Out += ".text;";
+        m_Out += ".concat;";
+      }
+      if (uses.order) {
+        for (const char* order : kOrders) {
+          Word("local");
+          Hidden(order);
+          Word("=");
+          Hidden("R.");
+          m_Out += order;
+          m_Out += ';';
+        }
       }
       if (uses.tailCalls) {
         Word("local");
@@ -230,40 +243,68 @@ class Emitter {
     if (parens) Word(")");
   }
 
-  // An operand of "..": numbers become text as 4.0 writes them.
-  void ConcatOperand(const Expr* e, bool left) {
-    switch (e->kind) {
-      case ExprKind::kString:
-        At(e->line);
-        QuotedString(m_Strings[e->index]);
-        return;
-      case ExprKind::kNumber: {
-        At(e->line);
-        char text[40];
-        std::snprintf(text, sizeof text, "%.16g",
-                      std::strtod(std::string(e->text).c_str(), nullptr));
-        QuotedString(text);
-        return;
-      }
-      case ExprKind::kBinary:
-        if (e->op == BinaryOp::kConcat) {
-          Operand(e, Ctx::kValue, BinaryOp::kConcat, left);
-          return;
-        }
-        break;
-      default:
-        break;
+  // "a .. b .. c": literals are joined by 5.1 as they stand, numbers as 4.0 writes them; any
+  // other chain goes to the runtime's concat, which joins it as 4.0 does, numbers and tag
+  // methods included.
+  void Concat(const Expr* e) {
+    const std::size_t base = m_Spine.size();
+    for (const Expr* link = e; IsConcat(link); link = link->b) m_Spine.push_back(link);
+    const Expr* last = m_Spine.back()->b;
+    bool literals = IsLiteral(last);
+    for (std::size_t i = base; i < m_Spine.size(); ++i) {
+      literals = literals && IsLiteral(m_Spine[i]->a);
     }
-    Hidden("s(");
-    Emit(e, Ctx::kValue);
-    Word(")");
+    if (literals) {
+      for (std::size_t i = base; i < m_Spine.size(); ++i) {
+        Literal(m_Spine[i]->a);
+        Put(m_Spine[i]->line2, "..");
+      }
+      Literal(last);
+    } else {
+      At(e->line);
+      Hidden("s(");
+      for (std::size_t i = base; i < m_Spine.size(); ++i) {
+        Emit(m_Spine[i]->a, Ctx::kValue);
+        m_Out += ',';
+      }
+      const bool call = IsCallResult(last);  // one value, as every operand
+      if (call) Word("(");
+      Emit(last, Ctx::kValue);
+      if (call) Word(")");
+      Word(")");
+    }
+    m_Spine.resize(base);
+  }
+
+  static bool IsLiteral(const Expr* e) {
+    return e->kind == ExprKind::kString || e->kind == ExprKind::kNumber;
+  }
+
+  void Literal(const Expr* e) {
+    At(e->line);
+    if (e->kind == ExprKind::kString) {
+      QuotedString(m_Strings[e->index]);
+      return;
+    }
+    char text[40];
+    std::snprintf(text, sizeof text, "%.16g", std::strtod(std::string(e->text).c_str(), nullptr));
+    QuotedString(text);
   }
 
   void Binary(const Expr* e, Ctx ctx) {
     if (e->op == BinaryOp::kConcat) {
-      ConcatOperand(e->a, true);
-      Put(e->line2, "..");
-      ConcatOperand(e->b, false);
+      Concat(e);
+      return;
+    }
+    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
+      // 4.0 asks the "lt" tag methods of operands of different types too, where 5.1 refuses.
+      At(e->line);
+      Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
+      m_Out += '(';
+      Emit(e->a, Ctx::kValue);
+      m_Out += ',';
+      Emit(e->b, Ctx::kValue);
+      Word(")");
       return;
     }
     if (e->negativeZero) {

@@ -94,6 +94,72 @@ void Annotate(Expr* e) {
 
 namespace {
 
+// Walks the operands whose values `e` may pass on: answers true as soon as one can hold a table
+// by its kind, or `local` answers true for a local among them. The left operands of a chain are
+// walked in a loop; the right ones nest only as deep as the parser lets them.
+template <class OnLocal>
+bool MayPassOnTable(const Expr* e, OnLocal&& local) {
+  for (;;) {
+    switch (e->kind) {
+      case ExprKind::kNil:
+      case ExprKind::kNumber:
+      case ExprKind::kString:
+      case ExprKind::kFunction:
+      case ExprKind::kNot:
+        return false;
+      case ExprKind::kLocal:
+        return local(e->var);
+      case ExprKind::kParen:
+      case ExprKind::kMinus:
+        e = e->a;
+        continue;
+      case ExprKind::kBinary:
+        if (IsComparison(e->op)) return false;  // 1 or nil
+        if (MayPassOnTable(e->b, local)) return true;
+        e = e->a;
+        continue;
+      default:
+        return true;
+    }
+  }
+}
+
+// A value given to a local; null for one that may be anything.
+struct Assignment {
+  LocalVar* local;
+  const Expr* value;
+};
+
+// Marks the locals that may hold a table: those given such a value, then those given a value
+// that passes on the value of a local that may. Every value is walked once.
+void SettleLocals(const std::vector<Assignment>& assignments, Arena<LocalUse>& uses) {
+  std::vector<LocalVar*> marked;
+  for (const Assignment& assignment : assignments) {
+    LocalVar* local = assignment.local;
+    if (local->mayHoldTable) continue;
+    const bool may = assignment.value == nullptr ||
+                     MayPassOnTable(assignment.value, [local, &uses](LocalVar* source) {
+                       LocalUse* use = uses.New();
+                       use->local = local;
+                       use->next = source->uses;
+                       source->uses = use;
+                       return source->mayHoldTable;
+                     });
+    if (!may) continue;
+    local->mayHoldTable = true;
+    marked.push_back(local);
+  }
+  while (!marked.empty()) {
+    const LocalVar* local = marked.back();
+    marked.pop_back();
+    for (const LocalUse* use = local->uses; use != nullptr; use = use->next) {
+      if (use->local->mayHoldTable) continue;
+      use->local->mayHoldTable = true;
+      marked.push_back(use->local);
+    }
+  }
+}
+
 constexpr int kMaxDepth = 200;  // deeper nesting is refused rather than overflowing the stack
 constexpr int kMaxUpvalues = 32;
 constexpr int kUnaryPriority = 7;
@@ -110,17 +176,22 @@ constexpr Priority kPriorities[] = {
     {1, 1}, {1, 1},                                  // and or
 };
 
+struct ActiveLocal {
+  std::string_view name;
+  LocalVar* var;
+};
+
 struct FuncState {
   FuncState* parent = nullptr;
   Function* function = nullptr;
-  std::vector<std::string_view> actives;
+  std::vector<ActiveLocal> actives;
   int loops = 0;
 
-  bool HasLocal(std::string_view name) const {
+  LocalVar* FindLocal(std::string_view name) const {
     for (auto it = actives.rbegin(); it != actives.rend(); ++it) {
-      if (*it == name) return true;
+      if (it->name == name) return it->var;
     }
-    return false;
+    return nullptr;
   }
 };
 
@@ -133,6 +204,7 @@ class Parser {
     m_Fs = &main;
     m_Chunk.main = ParseChunk();
     if (T().kind != Tok::kEof) Error("<eof> expected");
+    SettleLocals(m_Assignments, m_Chunk.localUses);
   }
 
  private:
@@ -218,14 +290,46 @@ class Parser {
   }
 
   // --- names --------------------------------------------------------------------------------
+  // A new local; `anything` for one whose values cannot be followed.
+  void Declare(std::string_view name, bool anything) {
+    LocalVar* local = m_Chunk.locals.New();
+    m_Fs->actives.push_back({name, local});
+    if (anything) m_Assignments.push_back({local, nullptr});
+  }
+
+  // The values of a local statement or an assignment: the i-th target takes the i-th value,
+  // nil past the last, or the further results of a last call. `local(i)` is the i-th target's
+  // local, null for a target that is no local.
+  template <class TargetLocal>
+  void GiveValues(std::size_t targets, TargetLocal&& local, const std::vector<Expr*>& values) {
+    const bool moreResults = !values.empty() && IsCallResult(values.back());
+    for (std::size_t i = 0; i < targets; ++i) {
+      LocalVar* target = local(i);
+      if (target == nullptr) continue;
+      if (i < values.size()) {
+        m_Assignments.push_back({target, values[i]});
+      } else if (moreResults) {
+        m_Assignments.push_back({target, nullptr});
+      }
+    }
+  }
+
+  static bool IsCallResult(const Expr* e) {
+    if (e->kind == ExprKind::kParen) e = e->a;  // 4.0 keeps every result of (f())
+    return IsCall(e);
+  }
+
   Expr* SingleVar(std::string_view name, int line) {
-    if (m_Fs->HasLocal(name)) {
+    if (LocalVar* var = m_Fs->FindLocal(name)) {
       Expr* e = NewExpr(ExprKind::kLocal, line);
       e->text = name;
+      e->var = var;
       return e;
     }
     for (const FuncState* level = m_Fs->parent; level != nullptr; level = level->parent) {
-      if (level->HasLocal(name)) ErrorAt("cannot access a variable in outer scope", name);
+      if (level->FindLocal(name) != nullptr) {
+        ErrorAt("cannot access a variable in outer scope", name);
+      }
     }
     return Global(name, line);
   }
@@ -241,7 +345,7 @@ class Parser {
     int level = 0;
     const FuncState* found = nullptr;
     for (const FuncState* fs = m_Fs; fs != nullptr; fs = fs->parent, ++level) {
-      if (fs->HasLocal(name)) {
+      if (fs->FindLocal(name) != nullptr) {
         found = fs;
         break;
       }
@@ -344,6 +448,7 @@ class Parser {
       binary->line2 = T().line;
       Advance();
       if (op == BinaryOp::kConcat) m_Chunk.uses.concat = true;
+      if (IsOrder(op)) m_Chunk.uses.order = true;
       binary->a = e;
       binary->b = SubExpr(kPriorities[static_cast<int>(op)].right);
       Annotate(binary);
@@ -577,8 +682,8 @@ class Parser {
         }
       } while (!f->vararg && Optional(','));
     }
-    for (std::string_view param : f->params) fs.actives.push_back(param);
-    if (f->vararg) fs.actives.push_back("arg");
+    for (std::string_view param : f->params) Declare(param, true);
+    if (f->vararg) Declare("arg", true);
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;
@@ -704,7 +809,11 @@ class Parser {
           Advance();
           ExpList1(s->values);
         }
-        for (std::string_view name : s->names) m_Fs->actives.push_back(name);
+        const std::size_t first = m_Fs->actives.size();
+        for (std::string_view name : s->names) Declare(name, false);
+        GiveValues(
+            s->names.size(), [&](std::size_t i) { return m_Fs->actives[first + i].var; },
+            s->values);
         block->stats.push_back(s);
         return false;
       }
@@ -765,6 +874,8 @@ class Parser {
     s->line2 = T().line;
     Check('=');
     ExpList1(s->values);
+    GiveValues(
+        s->targets.size(), [s](std::size_t i) { return s->targets[i]->var; }, s->values);
     return s;
   }
 
@@ -799,7 +910,9 @@ class Parser {
     s->line2 = T().line;
     Check(Tok::kDo);
     const std::size_t actives = m_Fs->actives.size();
-    for (std::string_view variable : s->names) m_Fs->actives.push_back(variable);
+    // A numeric loop's variable starts as a number; a table loop's takes the table's keys and
+    // values.
+    for (std::string_view variable : s->names) Declare(variable, s->kind == StatKind::kListFor);
     s->body = LoopBlock();
     m_Fs->actives.resize(actives);
     s->endLine = T().line;
@@ -810,6 +923,7 @@ class Parser {
   const std::vector<Token>& m_Tokens;
   std::size_t m_Pos = 0;
   Chunk& m_Chunk;
+  std::vector<Assignment> m_Assignments;
   FuncState* m_Fs = nullptr;
   int m_Depth = 0;
 };
@@ -817,5 +931,9 @@ class Parser {
 }  // namespace
 
 void Parse(const TokenList& tokens, Chunk& chunk) { Parser(tokens, chunk).Run(); }
+
+bool MayHoldTable(const Expr* e) {
+  return MayPassOnTable(e, [](const LocalVar* var) { return var->mayHoldTable; });
+}
 
 }  // namespace lua40

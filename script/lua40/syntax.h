@@ -50,6 +50,19 @@ enum class ExprKind : std::uint8_t {
 
 struct Expr;
 
+// A local variable, for whether it can hold a table: a parameter or a table loop's variable
+// can; any other local only through a value given to it.
+struct LocalUse;
+struct LocalVar {
+  bool mayHoldTable = false;
+  LocalUse* uses = nullptr;  // the locals given values that pass this one's on
+};
+
+struct LocalUse {
+  LocalVar* local = nullptr;
+  LocalUse* next = nullptr;
+};
+
 struct TableField {
   Expr* key = nullptr;  // null for a list item; a kString key for "name = value"
   Expr* value = nullptr;
@@ -66,6 +79,7 @@ struct Expr {
   int line3 = 0;  // ']', ')' or '}'
   std::string_view text;
   std::uint32_t index = 0;
+  LocalVar* var = nullptr;  // kLocal
   Expr* a = nullptr;
   Expr* b = nullptr;
   Function* function = nullptr;
@@ -89,8 +103,16 @@ struct Expr {
   bool falseKeeps = false;
 };
 
+inline bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
+// < <= > >=, which 4.0 asks the "lt" tag methods for.
+inline bool IsOrder(BinaryOp op) { return op >= BinaryOp::kLt && op <= BinaryOp::kGe; }
+
 // Sets the flags above from the node's operands, which are complete.
 void Annotate(Expr* e);
+
+// Whether the value of `e` can be a table, and so have tag methods; false where it can only be
+// a number, a text, nil or a function.
+bool MayHoldTable(const Expr* e);
 
 struct Upvalue {
   std::string_view name;
@@ -148,6 +170,7 @@ struct Block {
 // What the emitter needs beyond the tree: which runtime helpers the chunk uses.
 struct ChunkUses {
   bool concat = false;
+  bool order = false;  // < <= > >=
   bool loops = false;
   bool tables = false;
   bool tailCalls = false;  // "return f()"
@@ -178,6 +201,8 @@ struct Chunk {
   Arena<Stat> stats;
   Arena<Block> blocks;
   Arena<Function> functions;
+  Arena<LocalVar> locals;
+  Arena<LocalUse> localUses;
   Block* main = nullptr;
   ChunkUses uses;
 };

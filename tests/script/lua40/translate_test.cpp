@@ -444,6 +444,80 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: read-only x\nnil\t1\n"}),
     CaseName);
 
+// "lt" and "concat" on operands of any types: the method of the first operand's tag, else the
+// second's, before the operation is refused.
+INSTANTIATE_TEST_SUITE_P(
+    OperatorsAcrossTypes, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"LtWithANumber",
+                   "u = settag({}, newtag())\n"
+                   "settagmethod(tag(u), 'lt', function(a, b) print(type(a), type(b)) return 1 "
+                   "end)\nprint(u < 1, 1 < u)",
+                   "table\tnumber\nnumber\ttable\n1\t1\n"},
+        ScriptCase{"OtherOrdersAskLtAs40Does",
+                   "u = settag({}, newtag())\n"
+                   "settagmethod(tag(u), 'lt', function(a, b) write(type(a), '<', type(b), ' ') "
+                   "end)\nprint(u <= 'x', u > 2, u >= 2)",
+                   "string<table number<table table<number 1\tnil\t1\n"},
+        ScriptCase{"LtOfTablesOfDifferentTags",
+                   "A = newtag() B = newtag()\n"
+                   "settagmethod(A, 'lt', function(a, b) return a.v < b.v end)\n"
+                   "a = settag({v = 1}, A) b = settag({v = 2}, B)\n"
+                   "print(a < b, b < a, {v = 0} < a)\n"
+                   "settagmethod(B, 'lt', function(a, b) return 'B' end)\nprint(b < a)",
+                   "1\tnil\t1\n1\n"},
+        ScriptCase{"SortWithoutAnOrderFunctionAsksLt",
+                   "A = newtag()\n"
+                   "function value(x) if type(x) == 'table' then return x.v end return x end\n"
+                   "settagmethod(A, 'lt', function(a, b) return value(a) < value(b) end)\n"
+                   "t = {3, settag({v = 2}, A), 1, settag({v = 4}, A)}\nsort(t)\n"
+                   "print(value(t[1]), value(t[2]), value(t[3]), value(t[4]))",
+                   "1\t2\t3\t4\n"},
+        ScriptCase{"OrdersWithoutAMethodAreRefused",
+                   "print(call(function() return {} < 1 end, {}, 'x'))\n"
+                   "print(call(function() return settag({}, newtag()) <= {} end, {}, 'x'))",
+                   "E: attempt to compare table with number\nnil\n"
+                   "E: attempt to compare two table values\nnil\n"},
+        ScriptCase{"OrdersOfNumbersAndTextsInParameters",
+                   "function order(a, b) return a < b, a <= b, a > b, a >= b end\n"
+                   "print(order(1, 2))\nprint(order('b', 'a'))\nprint(order(2, 2))",
+                   "1\t1\tnil\tnil\nnil\tnil\t1\t1\nnil\t1\tnil\t1\n"},
+        ScriptCase{"LocalsGivenATableLater",
+                   "u = settag({}, newtag())\n"
+                   "settagmethod(tag(u), 'lt', function(a, b) return 'lt' end)\n"
+                   "function f() return u end\nlocal a, i = 1, 0\nwhile i < 2 do\n"
+                   "  write(a < 5, ' ')\n  a = u\n  i = i + 1\nend\n"
+                   "local b, c = 1, f()\nlocal d = b\nlocal e, g = f()\nprint(c < 1, d < 2, g)\n"
+                   "local h = d\nh = c\nprint(h < 3)",
+                   "1 1 1\t1\tnil\n1\n"},
+        ScriptCase{"ConcatWithTextsAndNumbers",
+                   "v = settag({}, newtag())\n"
+                   "settagmethod(tag(v), 'concat', function(a, b, e) return 'c:' .. type(a) .. "
+                   "type(b) .. e end)\n"
+                   "print(v .. 'x', 'x' .. v, 1 .. v)\nn = 2\nprint(v .. 1, v .. n, n .. v)",
+                   "c:tablestringconcat\tc:stringtableconcat\tc:stringtableconcat\n"
+                   "c:tablenumberconcat\tc:tablenumberconcat\tc:stringtableconcat\n"},
+        ScriptCase{"ConcatChainsJoinFromTheRight",
+                   "v = settag({}, newtag())\n"
+                   "function show(x) if type(x) == 'table' then return 'v' end "
+                   "return type(x) .. ' ' .. x end\n"
+                   "settagmethod(tag(v), 'concat', function(a, b) return '[' .. show(a) .. ', ' "
+                   ".. show(b) .. ']' end)\n"
+                   "print(v .. 'a' .. 2)\nprint('a' .. v .. 2)\nprint(1 .. 2 .. v)",
+                   "[v, string a2]\na[v, number 2]\n1[string 2, v]\n"},
+        ScriptCase{"ConcatOfTwoTags",
+                   "A = newtag() B = newtag()\n"
+                   "settagmethod(A, 'concat', function() return 'A' end)\n"
+                   "settagmethod(B, 'concat', function() return 'B' end)\n"
+                   "a = settag({}, A) b = settag({}, B)\nprint(a .. b, b .. a, {} .. b)",
+                   "A\tB\tB\n"},
+        ScriptCase{"ConcatWithoutAMethodIsRefused",
+                   "print(call(function() return 'a' .. nil end, {}, 'x'))\n"
+                   "print(call(function() return settag({}, newtag()) .. 1 end, {}, 'x'))",
+                   "E: attempt to concat a nil value\nnil\n"
+                   "E: attempt to concat a table value\nnil\n"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     LibraryCorners, Lua40Scripts,
     testing::Values(
@@ -583,6 +657,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "   1:  function <2:test> at line 3\n"},
         LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil",
                  "   1:  main of test at line 3\n"},
+        LineCase{"ComparisonInAFunction", "function f(a)\n  return a < 1\nend\nf(nil)",
+                 "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
+        LineCase{"ConcatInAFunction", "function f(a)\n  return a .. 'x'\nend\nf(nil)",
+                 "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
         LineCase{"LoopLimit", "x = {}\nfor i = 1, x do end", "   1:  main of test at line 2\n"},
         LineCase{"InAGettableMethod",
                  "T = newtag()\nsettagmethod(T, 'gettable', function(t, k)\n  local x = nil\n"
@@ -660,6 +738,23 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   std::string methods = "x = a";
   for (int i = 0; i < 300; ++i) methods += ":in()";
   EXPECT_EQ(lua40::Translate(methods).error.message, "chunk has too many syntax levels");
+}
+
+// Comparisons go through the runtime only where an operand may be a table: the locals that
+// only ever hold numbers keep 5.1's own operators.
+TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
+  const std::string numbers =
+      lua40::Translate(
+          "local i, n = 0, 10\nwhile i < n do i = i + 1 end\n"
+          "for j = 1, 3 do local k = -j * 2 if j >= i or k <= n .. '' then x = 1 end end")
+          .text;
+  for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
+    EXPECT_EQ(numbers.find(helper), std::string::npos) << helper << " in " << numbers;
+  }
+  const std::string anything =
+      lua40::Translate("function f(a, b) local c = b return a < 1, 2 > c end").text;
+  EXPECT_NE(anything.find("_L40lt( a"), std::string::npos) << anything;
+  EXPECT_NE(anything.find("_L40gt( 2"), std::string::npos) << anything;
 }
 
 // Chains that the parser reads in loops are long without nesting; they translate and compile.
