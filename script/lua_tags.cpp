@@ -434,10 +434,9 @@ void OpenLua40Tags(lua_State* L) {
                                        {"gettagmethod", Gettagmethod},
                                        {"copytagmethods", Copytagmethods},
                                        {nullptr, nullptr}};
-  for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
-    lua_pushcfunction(L, f->func);
-    lua_setglobal(L, f->name);
-  }
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  luaL_register(L, nullptr, functions);
+  lua_pop(L, 1);
 }
 
 int GiveTableTag(lua_State* L) {
