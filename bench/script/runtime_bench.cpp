@@ -45,9 +45,9 @@ std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
   return std::chrono::steady_clock::now() - start;
 }
 
-// The source translated from 4.0 and the plain source (the same one unless given) loaded as
-// 5.1, in turn in every iteration: translated_over_plain is the translated loop's time over the
-// plain one's.
+// The source translated from 4.0 in a state with the 4.0 library, and the plain source (the
+// same one unless given) loaded as 5.1 in a state with 5.1's own, in turn in every iteration:
+// translated_over_plain is the translated loop's time over the plain one's.
 void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
   lua_State* L = luaL_newstate();
   if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
@@ -55,16 +55,19 @@ void CompareWithPlain(benchmark::State& state, const char* source, const char* p
     std::abort();
   }
   const int translated = luaL_ref(L, LUA_REGISTRYINDEX);
-  if (luaL_loadstring(L, plain51 != nullptr ? plain51 : source) != 0) std::abort();
-  const int plain = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_State* plainL = luaL_newstate();
+  luaL_openlibs(plainL);
+  if (luaL_loadstring(plainL, plain51 != nullptr ? plain51 : source) != 0) std::abort();
+  const int plain = luaL_ref(plainL, LUA_REGISTRYINDEX);
   std::chrono::steady_clock::duration translatedTime{};
   std::chrono::steady_clock::duration plainTime{};
   for (auto _ : state) {
     translatedTime += Run(L, translated);
-    plainTime += Run(L, plain);
+    plainTime += Run(plainL, plain);
   }
   state.counters["translated_over_plain"] =
       static_cast<double>(translatedTime.count()) / static_cast<double>(plainTime.count());
+  lua_close(plainL);
   lua_close(L);
 }
 
