@@ -592,9 +592,10 @@ int ListForPrep(lua_State* L) {
   return lua_gettop(L);
 }
 
-// lfornext(t, key): the pair after the key, or nil.
+// lfornext(t, key): the pair after the key, or nil. The loop hands it the table of contents
+// that lforprep answered.
 int ListForNext(lua_State* L) {
-  CheckContents(L, 1);  // a script can reach the helpers through a string
+  luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
   lua_settop(L, 2);
   if (lua_next(L, 1) != 0) return 2;
   lua_pushnil(L);
