@@ -460,13 +460,15 @@ CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool t
   // A cut or damaged save would otherwise do nothing when chosen, without a word.
   const std::string name = ShownPath(path);
   if (!headerRead) {
-    WriteLog("Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : en-tete ou vignette "
-             "coupe ou invalide !\n",
-             operation, name.c_str());
+    WriteLog(
+        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : en-tete ou vignette "
+        "coupe ou invalide !\n",
+        operation, name.c_str());
   } else {
-    WriteLog("Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : enregistrement %u sur %u "
-             "coupe ou invalide !\n",
-             operation, name.c_str(), read + 1, header.m_Count);
+    WriteLog(
+        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : enregistrement %u sur %u "
+        "coupe ou invalide !\n",
+        operation, name.c_str(), read + 1, header.m_Count);
   }
   return ReadOutcome::kBroken;
 }

@@ -138,9 +138,10 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
   WriteLog("// Debugging : %s", std::ctime(&now));
   WriteLog("//=========================================//\n");
   if (shared) {
-    WriteLog("Another game started from this folder writes to %s too: its lines and this run's "
-             "follow one another\n",
-             path);
+    WriteLog(
+        "Another game started from this folder writes to %s too: its lines and this run's "
+        "follow one another\n",
+        path);
   }
   return true;
 }

@@ -234,7 +234,7 @@ bool SoftwareOpenGl(SDL_Renderer* renderer) {
 HResult ScreenState::MakeRenderer() {
   if (ready) return DD_OK;
   if (sdl == nullptr || SdlWindowOf(window) != sdl) return DDERR_NOHWND;
-  // Mouse movements are brought to the mode's pixels by the input layer (WindowToPictureScale),
+  // Mouse movements are brought to the picture's pixels by the input layer (WindowToPictureScale),
   // injected ones included.
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
   // The window's framebuffer is the system's own, never a texture of an emulated 3D device.

@@ -378,7 +378,7 @@ class Mouse final : public Device {
   std::int64_t m_X = 0;
   std::int64_t m_Y = 0;
   std::int64_t m_Z = 0;
-  std::uint8_t m_Shown = 0;                         // the buttons as the last read gave them
+  std::uint8_t m_Shown = 0;                          // the buttons as the last read gave them
   std::array<std::uint8_t, kButtons> m_Unread = {};  // changes of each not read yet
 };
 

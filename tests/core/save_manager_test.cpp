@@ -621,8 +621,7 @@ TEST_F(SaveManagerTest, ASaveClearsPartialFilesAndNamesAFileItCannotWrite) {
   ClearLog();
   EXPECT_FALSE(m_Store.SaveGame(1, "lost"));
   EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ SaveGame ) : ecriture de " +
-                       (m_Dir.path() / "Users" / "Bob" / "Save.001").string() +
-                       " impossible !\n");
+                       (m_Dir.path() / "Users" / "Bob" / "Save.001").string() + " impossible !\n");
 }
 
 TEST_F(SaveManagerTest, BrokenSavesAreRefusedAndChangeNothing) {
