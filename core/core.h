@@ -309,7 +309,8 @@ class CCore {
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.
   bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
-  // True when the key was written; a failed or refused write is logged.
+  // True when the key holds the value; a value it holds already is not written again, and the
+  // first failed or refused write of the run is logged.
   bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
   // The option store: keys of the section "OPTION".
   bool GetOption(std::string_view key, std::string& text) const;
@@ -527,6 +528,7 @@ class CCore {
 
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
+  bool m_ConfigWriteLogged = false;  // a read-only file is said once, not at every option
   std::string m_StartProblems;
   void AddStartProblem(const std::string& line);
   // The start-up's checks of the configuration file and the data folder.

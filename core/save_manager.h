@@ -94,8 +94,10 @@ class CSaveManager {
   bool SaveGame(std::int32_t slot, const char* description);
   // Slots from 0 up must be listed; -1 reads the temporary save.
   bool LoadGame(std::int32_t slot);
-  // Reads the thumbnail of a listed save for the save item to show.
-  bool SelectGame(std::int32_t slot);
+  // Reads the thumbnail of a listed save for the save item to show; true when it shows. The
+  // whole save is read: one that cannot be loaded shows nothing, is logged and, when asked,
+  // reported as `unreadable`.
+  bool SelectGame(std::int32_t slot, bool* unreadable = nullptr);
   // True when the slot holds no readable save; slot -1 answers false.
   bool IsEmpty(std::int32_t slot);
   // The player's folder of the data files (data root, "..\Users\", player name).
@@ -166,6 +168,12 @@ class CSaveManager {
   bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
   // Magic, version, count, description and date; with `thumbnail` also the thumbnail.
   bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
+  enum class ReadOutcome { kRead, kMissing, kBroken };
+  // The header (with the thumbnail when asked) and every record into the pending list, nothing
+  // else changed. A file that opens but cannot be read is logged with what is wrong in it,
+  // under the name of the store's operation.
+  ReadOutcome ReadSave(const std::string& path, bool thumbnail, CHeader& header,
+                       const char* operation);
   // The rows into the row buffer, then into the shown thumbnail and the copy.
   void ShowThumbnail(const std::vector<std::uint8_t>& rows);
   // Whether every pending record can be applied: a refused load then changes nothing.

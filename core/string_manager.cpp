@@ -127,6 +127,9 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
         "Attention( CStringManager \\ Load ) : fichier %s tronque dans son en-tete, aucun "
         "texte lu.\n",
         fileName);
+  } else if (loaded.empty()) {
+    // Every caption of the game would come out blank: said where someone will look.
+    WriteLog("Attention( CStringManager \\ Load ) : fichier %s vide, aucun texte lu.\n", fileName);
   }
 
   m_HeaderValue = headerValue;

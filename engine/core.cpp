@@ -124,9 +124,15 @@ bool CCore::GetConfigString(std::string_view section, std::string_view key,
 
 bool CCore::SetConfigString(std::string_view section, std::string_view key,
                             std::string_view value) {
+  // A value the file holds already is not written: a read-only install stays untouched.
+  std::string held;
+  if (!value.empty() && GetConfigString(section, key, held) && held == value) return true;
   if (platform::WriteProfileString(section, key, value, m_ConfigPath)) return true;
-  WriteLog("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s !\n",
-           std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str());
+  if (!m_ConfigWriteLogged) {
+    m_ConfigWriteLogged = true;
+    WriteLog("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s !\n",
+             std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str());
+  }
   return false;
 }
 

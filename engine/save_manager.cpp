@@ -21,6 +21,9 @@ namespace {
 
 constexpr char kMagic[3] = {'S', 'A', 'V'};
 constexpr const char* kTemporaryDescription = "temporaire";
+// Every save file's name starts so; its partial copy is written under the name with the suffix.
+constexpr const char* kPartialPrefix = "Save";
+constexpr const char* kPartialSuffix = ".new";
 constexpr std::uint32_t kThumbnailFormat = kPixelFormatA8R8G8B8;
 
 // A player name becomes a folder name: nothing in it may lead out of the user folder.
@@ -57,6 +60,27 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
 }
 
 CInterface* RootInterface() { return CCore::GetInstance()->m_RootInterface; }
+
+// A data path as the player finds the file: whole, without "..".
+std::string ShownPath(const std::string& path) {
+  const std::filesystem::path real = platform::ResolveDataPath(path);
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(real, error);
+  return (error ? real : whole).lexically_normal().string();
+}
+
+// A save cut off before its rename (the game killed while it wrote) leaves its ".new" file
+// behind; nothing reads one, so the next save clears them away.
+void RemovePartialSaves(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
+    if (name.rfind(kPartialPrefix, 0) != 0 || !name.ends_with(kPartialSuffix)) continue;
+    std::error_code removed;
+    std::filesystem::remove(entries->path(), removed);
+  }
+}
 
 }  // namespace
 
@@ -241,14 +265,15 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
     return false;
   }
 
+  const std::filesystem::path folder = platform::ResolveDataPath(path).parent_path();
   if (slot != -1) {
     // A player's first save makes the player's folder.
     std::error_code error;
-    const std::filesystem::path folder = platform::ResolveDataPath(path).parent_path();
     std::filesystem::create_directories(folder, error);
   }
+  RemovePartialSaves(folder);
   // The new save replaces the old one only once it is complete.
-  const std::string partial = path + ".new";
+  const std::string partial = path + kPartialSuffix;
   bool written = false;
   try {
     written = WriteSave(partial, slot, description);
@@ -266,6 +291,9 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
     }
   }
   std::filesystem::remove(partialPath, error);
+  // A read-only folder or a full disk: the player learns which file did not come.
+  WriteLog("Erreur ( CSaveManager \\ SaveGame ) : ecriture de %s impossible !\n",
+           ShownPath(path).c_str());
   return false;
 }
 
@@ -398,18 +426,9 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
     path = TemporaryPath();
   }
 
-  CSaveFile file;
-  CHeader header;
-  if (!file.OpenRead(path) || !ReadHeader(file, header, slot >= 0)) return false;
   // The whole file is read before anything changes: a cut save loses nothing.
-  m_Pending.clear();
-  for (std::uint32_t i = 0; i < header.m_Count; ++i) {
-    if (ReadRecord(file) <= 0) {
-      m_Pending.clear();
-      return false;
-    }
-  }
-  file.Close();
+  CHeader header;
+  if (ReadSave(path, slot >= 0, header, "LoadGame") != ReadOutcome::kRead) return false;
   if (!CheckRecords()) {
     m_Pending.clear();
     return false;
@@ -426,6 +445,32 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
     }
   }
   return ApplyRecords();
+}
+
+CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool thumbnail,
+                                                 CHeader& header, const char* operation) {
+  m_Pending.clear();
+  CSaveFile file;
+  if (!file.OpenRead(path)) return ReadOutcome::kMissing;
+  const bool headerRead = ReadHeader(file, header, thumbnail);
+  std::uint32_t read = 0;
+  while (headerRead && read < header.m_Count && ReadRecord(file) > 0) ++read;
+  if (headerRead && read == header.m_Count) return ReadOutcome::kRead;
+  m_Pending.clear();
+  // A cut or damaged save would otherwise do nothing when chosen, without a word.
+  const std::string name = ShownPath(path);
+  if (!headerRead) {
+    WriteLog(
+        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : en-tete ou vignette "
+        "coupe ou invalide !\n",
+        operation, name.c_str());
+  } else {
+    WriteLog(
+        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : enregistrement %u sur %u "
+        "coupe ou invalide !\n",
+        operation, name.c_str(), read + 1, header.m_Count);
+  }
+  return ReadOutcome::kBroken;
 }
 
 std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
@@ -518,16 +563,22 @@ bool CSaveManager::ApplyRecords() {
   return true;
 }
 
-bool CSaveManager::SelectGame(std::int32_t slot) {
+bool CSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {
   if (m_Paths.empty()) return false;
   if (static_cast<std::uint32_t>(slot) >= m_Paths.size()) {
     m_ThumbnailShown = false;
     return false;
   }
-  CSaveFile file;
-  if (!file.OpenRead(m_Paths[static_cast<std::size_t>(slot)])) return false;
   CHeader header;
-  if (!ReadHeader(file, header, true)) return false;
+  const ReadOutcome outcome =
+      ReadSave(m_Paths[static_cast<std::size_t>(slot)], true, header, "SelectGame");
+  m_Pending.clear();
+  if (outcome == ReadOutcome::kMissing) return false;
+  if (outcome == ReadOutcome::kBroken) {
+    if (unreadable != nullptr) *unreadable = true;
+    m_ThumbnailShown = false;  // no picture of a save that will not load
+    return false;
+  }
   if (!header.m_HasThumbnail) {
     m_ThumbnailShown = false;  // nothing of this save to show
     return false;

@@ -9,6 +9,7 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/data_path.h"
 #include "platform/debug_output.h"
 
 namespace {
@@ -20,6 +21,7 @@ struct LogState {
   bool fileOutput = true;
   bool debuggerOutput = true;
   std::string path;
+  platform::FileLock fileLock;  // held while this process writes the file
   char buffer[kMessageBufferSize];
 };
 
@@ -105,15 +107,26 @@ void WriteLog(const char* format, ...) {
 
 bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
   if (!LogSwitch()) return true;
+  bool shared = false;
   {
     LogState& log = Log();
     std::lock_guard lock(log.mutex);
     log.debuggerOutput = debuggerOutput;
     if (path == nullptr) {
       log.fileOutput = false;
+      log.fileLock.Release();
       return true;
     }
-    if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
+    // A second game started from the same folder appends: emptying the file would take the
+    // first one's lines away while it runs.
+    if (fileOutput) {
+      shared = !log.fileLock.Take(path);
+    } else {
+      log.fileLock.Release();
+    }
+    if (!shared) {
+      if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
+    }
     log.path = path;
     log.fileOutput = fileOutput;
   }
@@ -124,6 +137,12 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
   WriteLog("//=========================================//\n");
   WriteLog("// Debugging : %s", std::ctime(&now));
   WriteLog("//=========================================//\n");
+  if (shared) {
+    WriteLog(
+        "Another game started from this folder writes to %s too: its lines and this run's "
+        "follow one another\n",
+        path);
+  }
   return true;
 }
 
@@ -133,4 +152,5 @@ void ResetLog() {
   log.fileOutput = true;
   log.debuggerOutput = true;
   log.path.clear();
+  log.fileLock.Release();
 }

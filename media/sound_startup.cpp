@@ -7,6 +7,7 @@
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
+#include "platform/audio_system.h"
 #include "platform/sync.h"
 
 namespace {
@@ -137,6 +138,10 @@ bool InitSoundSystem(platform::WindowHandle window) {
   if (output == nullptr) {
     WriteLog("Erreur donné par CSoundManager::GetDevice(0) : %s\n", device.GetErrorString());
     return fail();
+  }
+  // Only the silent output opened: no sound card, or none that can be opened.
+  if (output->hasGuid && output->guid == platform::kNullAudioOutput) {
+    WriteLog("Attention( InitSoundSystem ) : aucune sortie son, le jeu tourne sans son !\n");
   }
   if (!device.Open(window, output, OpenFlags())) {
     WriteLog("Erreur donné par CSoundManager::Open :%s\n", device.GetErrorString());

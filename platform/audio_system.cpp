@@ -1,6 +1,7 @@
 #include "platform/audio_system.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/debug_output.h"
 
 namespace platform {
 
@@ -17,12 +17,27 @@ namespace {
 // The sound service's version the library reports: the DirectX 8 one it was built for.
 constexpr const char* kStandInVersion = "4.08.00.0400";
 
-// Keeps SDL's audio subsystem running while it lives (SDL counts the users).
+// ALSA writes every step of a failed open to the standard error (ten lines on a machine
+// without a sound card). Its messages go nowhere instead: the sound layer logs one line when
+// no output opens. The library stays loaded, so the one SDL opens later is this one.
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static const bool quieted = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return false;
+    using SetHandler = int (*)(decltype(&IgnoreAlsaMessage));
+    const auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+    return set != nullptr && set(&IgnoreAlsaMessage) == 0;
+  }();
+  (void)quieted;
+}
+
+// Keeps SDL's audio subsystem running while it lives (SDL counts the users). Failures are not
+// printed: the sound layer falls back to its silent output and says so once.
 class SdlAudio {
  public:
-  SdlAudio() : m_Running(SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    if (!m_Running) OutputDebugText(std::string("SDL audio: ") + SDL_GetError() + "\n");
-  }
+  SdlAudio() : m_Running((QuietAlsa(), SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)) {}
   ~SdlAudio() {
     if (m_Running) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
@@ -71,10 +86,7 @@ class SdlOutput final : public IAudioOutput {
     wanted.userdata = this;
     SDL_AudioSpec obtained{};
     m_Device = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
-    if (m_Device == 0) {
-      OutputDebugText(std::string("SDL audio output: ") + SDL_GetError() + "\n");
-      return false;
-    }
+    if (m_Device == 0) return false;
     m_Rate = static_cast<std::uint32_t>(obtained.freq);
     return true;
   }

@@ -1,6 +1,7 @@
 #include "platform/data_path.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,24 @@ void SyncFolder(const std::filesystem::path& folder) {
   if (descriptor < 0) return;
   ::fsync(descriptor);
   ::close(descriptor);
+}
+
+bool FileLock::Take(const std::filesystem::path& path) {
+  // A lock belongs to its open file: one kept from before would clash with this one.
+  Release();
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) return true;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  m_Descriptor = descriptor;
+  return true;
+}
+
+void FileLock::Release() {
+  if (m_Descriptor >= 0) ::close(m_Descriptor);
+  m_Descriptor = -1;
 }
 
 }  // namespace platform

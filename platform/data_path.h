@@ -22,4 +22,22 @@ bool SyncDataFile(std::FILE* file);
 // Makes a rename or creation inside the folder durable; failures are ignored.
 void SyncFolder(const std::filesystem::path& folder);
 
+// An advisory lock on one file at a time, kept until released or destroyed: tells a second
+// process that the file is in use.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock() { Release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Lets the file held before go, then locks this one (made when missing) without waiting:
+  // false when another process holds it. A file that cannot be opened answers true.
+  bool Take(const std::filesystem::path& path);
+  void Release();
+
+ private:
+  int m_Descriptor = -1;
+};
+
 }  // namespace platform

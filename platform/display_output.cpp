@@ -51,6 +51,9 @@ struct ScreenState {
   int textureHeight = 0;
   SDL_Surface* stretch = nullptr;  // a scaled frame's rows before they are stretched
   Uint64 lastShown = 0;            // performance counter at the last paced present
+  // Frame pixels per window pixel of the last windowed present: a window the system gave
+  // another size than asked shows the frame stretched.
+  PictureScale windowedScale;
 };
 
 namespace {
@@ -231,7 +234,7 @@ bool SoftwareOpenGl(SDL_Renderer* renderer) {
 HResult ScreenState::MakeRenderer() {
   if (ready) return DD_OK;
   if (sdl == nullptr || SdlWindowOf(window) != sdl) return DDERR_NOHWND;
-  // Mouse movements are brought to the mode's pixels by the input layer (WindowToModeScale),
+  // Mouse movements are brought to the picture's pixels by the input layer (WindowToPictureScale),
   // injected ones included.
   SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
   // The window's framebuffer is the system's own, never a texture of an emulated 3D device.
@@ -308,6 +311,15 @@ HResult ScreenState::Present(IDirectDrawSurface* source, const Rect* sourceRect,
             sourceRect->bottom - sourceRect->top};
     if (!SDL_IntersectRect(&area, std::array{SDL_Rect{0, 0, w, h}}.data(), &area)) {
       return DDERR_INVALIDRECT;
+    }
+  }
+  if (!Exclusive(*this)) {
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(sdl, &windowWidth, &windowHeight);
+    const int shownWidth = dest ? dest->w : windowWidth;
+    const int shownHeight = dest ? dest->h : windowHeight;
+    if (shownWidth > 0 && shownHeight > 0) {
+      windowedScale = {float(area.w) / float(shownWidth), float(area.h) / float(shownHeight)};
     }
   }
   return renderer ? PresentToTexture(desc, format, area, dest)
@@ -419,18 +431,21 @@ void ScreenState::Pace() {
   }
 }
 
-float WindowToModeScale(SDL_Window* window) {
-  if (window == nullptr) return 1.0f;
+PictureScale WindowToPictureScale(SDL_Window* window) {
+  if (window == nullptr) return {};
   for (const ScreenState* state : Screens()) {
-    if (state->sdl != window || !state->scaled || !state->modeSet) continue;
+    if (state->sdl != window) continue;
+    if (!Exclusive(*state)) return state->windowedScale;
+    if (!state->scaled || !state->modeSet) continue;
     int w = 0, h = 0;
     SDL_GetWindowSize(window, &w, &h);
-    if (w <= 0 || h <= 0) return 1.0f;
+    if (w <= 0 || h <= 0) return {};
     // The picture keeps its aspect: the smaller of the two scales fits it in the window.
     const float fit = std::min(float(w) / float(state->width), float(h) / float(state->height));
-    return fit > 0.0f ? 1.0f / fit : 1.0f;
+    if (fit <= 0.0f) return {};
+    return {1.0f / fit, 1.0f / fit};
   }
-  return 1.0f;
+  return {};
 }
 
 void ForgetWindowScreens(SDL_Window* window) {

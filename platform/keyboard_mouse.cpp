@@ -329,9 +329,26 @@ class Mouse final : public Device {
     state->x = narrow(m_X);
     state->y = narrow(m_Y);
     state->z = narrow(m_Z);
-    for (int i = 0; i < 4; ++i) state->buttons[i] = (TheHub().buttons >> i) & 1 ? 0x80 : 0;
+    // One change of each button a read: a press and its release between two reads show as
+    // down, then up, where the state of the moment would have shown nothing.
+    for (int i = 0; i < kButtons; ++i) {
+      if (m_Unread[i] > 0) {
+        m_Shown ^= std::uint8_t(1u << i);
+        --m_Unread[i];
+      }
+      state->buttons[i] = (m_Shown >> i) & 1 ? 0x80 : 0;
+    }
     m_X = m_Y = m_Z = 0;
     return DI_OK;
+  }
+
+  // A button went down or up.
+  void Toggle(int button) {
+    if (!Acquired()) return;
+    std::uint8_t& unread = m_Unread[button];
+    // Changes beyond a few are a blur to a reader that takes one a frame; the pairs dropped
+    // keep the shown state ending where the button is.
+    unread = std::uint8_t(unread >= kMostUnread ? unread - 1 : unread + 1);
   }
 
   void Move(std::int32_t x, std::int32_t y) {
@@ -346,6 +363,8 @@ class Mouse final : public Device {
  protected:
   void OnAcquire() override {
     m_X = m_Y = m_Z = 0;
+    m_Shown = TheHub().buttons;
+    m_Unread = {};
     if (Exclusive() && SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(SDL_TRUE);
   }
   void OnUnacquire() override {
@@ -353,9 +372,14 @@ class Mouse final : public Device {
   }
 
  private:
+  static constexpr int kButtons = 4;
+  static constexpr std::uint8_t kMostUnread = 4;
+
   std::int64_t m_X = 0;
   std::int64_t m_Y = 0;
   std::int64_t m_Z = 0;
+  std::uint8_t m_Shown = 0;                          // the buttons as the last read gave them
+  std::array<std::uint8_t, kButtons> m_Unread = {};  // changes of each not read yet
 };
 
 int UsShifted(int character) {
@@ -405,13 +429,13 @@ void RouteInputEvent(const SDL_Event& event) {
       return;
     }
     case SDL_MOUSEMOTION: {
-      // On a scaled-up mode a movement across the window is one across the mode; what the
-      // division leaves over joins the next movement.
-      const float scale = WindowToModeScale(SDL_GetWindowFromID(event.motion.windowID));
+      // On a scaled-up mode, or a window stretched by the system, a movement across the window
+      // is one across the picture; what the division leaves over joins the next movement.
+      const PictureScale scale = WindowToPictureScale(SDL_GetWindowFromID(event.motion.windowID));
       std::int32_t dx = event.motion.xrel, dy = event.motion.yrel;
-      if (scale != 1.0f) {
-        const float x = float(dx) * scale + hub.motionCarryX;
-        const float y = float(dy) * scale + hub.motionCarryY;
+      if (scale.x != 1.0f || scale.y != 1.0f) {
+        const float x = float(dx) * scale.x + hub.motionCarryX;
+        const float y = float(dy) * scale.y + hub.motionCarryY;
         dx = std::int32_t(x);
         dy = std::int32_t(y);
         hub.motionCarryX = x - float(dx);
@@ -424,10 +448,14 @@ void RouteInputEvent(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const int bit = ButtonBit(event.button.button);
       if (bit < 0) return;
+      const std::uint8_t before = hub.buttons;
       if (event.button.state == SDL_PRESSED) {
         hub.buttons |= std::uint8_t(1u << bit);
       } else {
         hub.buttons &= std::uint8_t(~(1u << bit));
+      }
+      if (hub.buttons != before) {
+        for (Mouse* mouse : hub.mice) mouse->Toggle(bit);
       }
       return;
     }

@@ -18,9 +18,14 @@ SDL_Window* SdlWindowOf(WindowHandle window);
 // Drops the displays' renderers of a window that is about to go (display_output.cpp).
 void ForgetWindowScreens(SDL_Window* window);
 
-// Pixels of the display mode shown in the window per window pixel: below 1 where a missing
-// full-screen mode is shown scaled up (display_output.cpp), 1 elsewhere.
-float WindowToModeScale(SDL_Window* window);
+// Pixels of the picture shown in the window per window pixel, across and down: below 1 where
+// a missing full-screen mode is shown scaled up, or a window the system sized otherwise shows
+// the frame stretched (display_output.cpp); 1 elsewhere.
+struct PictureScale {
+  float x = 1.0f;
+  float y = 1.0f;
+};
+PictureScale WindowToPictureScale(SDL_Window* window);
 
 // Keyboard and mouse events taken by PumpSystemEvents (keyboard_mouse.cpp).
 void RouteInputEvent(const SDL_Event& event);

@@ -408,8 +408,17 @@ WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedur
 
 bool PeekAppMessage(Message* message, bool remove) {
   PumpSystemEvents();
-  MessageRing& queue = System().queue;
-  if (!queue.Front(message)) return false;
+  WindowSystem& system = System();
+  MessageRing& queue = system.queue;
+  if (!queue.Front(message)) {
+    // The scheduler spins through its ticks; in the background they have no frame to show,
+    // and no present waits for the display.
+    if (system.active || system.windows.empty() || !SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(kInactiveWaitMs)) == 1) Route(event);
+    PumpSystemEvents();
+    if (!queue.Front(message)) return false;
+  }
   if (remove) queue.Pop();
   return true;
 }

@@ -163,8 +163,12 @@ void ShowSystemCursor(bool show);
 WindowProcedure SetWindowProcedure(WindowHandle window, WindowProcedure procedure);
 
 // Takes pending system events into the queue first, then looks at its head: false when the
-// queue is empty. With remove the message leaves the queue. Never waits.
+// queue is empty. With remove the message leaves the queue. While the program has windows but
+// not the foreground it finds nothing to do: an empty queue then waits up to a frame
+// (kInactiveWaitMs) for the next system event instead of answering at once, so that a game
+// in the background leaves the processor alone. Otherwise it never waits.
 bool PeekAppMessage(Message* message, bool remove);
+inline constexpr std::uint32_t kInactiveWaitMs = 16;
 bool PostAppMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                     std::intptr_t lParam);
 // WM_QUIT with the code as wParam.

@@ -63,8 +63,11 @@ std::int32_t ScriptQuickLoadSav() { return ScriptRestaureGameSav(0); }
 std::int32_t ScriptSelectGameSav(std::int32_t slot) {
   CSaveManager* store = Store();
   if (store == nullptr) return -1;
-  store->SelectGame(slot);  // the save item shows what it read; the answer does not change
-  return 0;
+  // The save item shows what it read. Whether a picture came does not change the answer; a
+  // save that cannot be loaded does, so that the page can say so.
+  bool unreadable = false;
+  store->SelectGame(slot, &unreadable);
+  return unreadable ? -1 : 0;
 }
 
 std::int32_t ScriptIsEmptySav(std::int32_t slot) {

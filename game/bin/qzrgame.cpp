@@ -13,7 +13,6 @@
 #include <limits>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "framework/application.h"
 #include "framework/main.h"
@@ -55,8 +54,11 @@ bool ReadCount(const char* text, std::int32_t least, std::int32_t most, std::int
   return true;
 }
 
+// The why, then the usage line; --help says the rest.
 int Refuse(const std::string& why) {
-  std::fprintf(stderr, "qzrgame: %s\n(qzrgame --help lists the switches)\n", why.c_str());
+  const std::string usage(kUsage, std::strchr(kUsage, '\n') + 1);
+  std::fprintf(stderr, "qzrgame: %s\n%s(qzrgame --help lists the switches)\n", why.c_str(),
+               usage.c_str());
   return 2;
 }
 
@@ -64,10 +66,9 @@ int Refuse(const std::string& why) {
 
 int main(int argc, char** argv) {
   CGameCore::RunSwitches& switches = CGameCore::Switches();
-  std::vector<char*> kept;
-  for (int i = 0; i < argc; ++i) {
+  for (int i = 1; i < argc; ++i) {
     const bool hasValue = i + 1 < argc;
-    if (i > 0 && (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
         return Refuse("--snapshot " + switches.m_Snapshot + ": the folder " + folder.string() +
                       " does not exist");
       }
-    } else if (i > 0 && std::strcmp(argv[i], "--no-intro") == 0) {
+    } else if (std::strcmp(argv[i], "--no-intro") == 0) {
       switches.m_NoIntro = true;
     } else if (std::strcmp(argv[i], "--replay") == 0 && hasValue) {
       switches.m_Replay = argv[++i];
@@ -95,16 +96,19 @@ int main(int argc, char** argv) {
         return Refuse("--step needs a number of milliseconds from 0 to " +
                       std::to_string(kMaxStep) + ", not \"" + argv[i] + "\"");
       }
-    } else if (i > 0 && !hasValue &&
+    } else if (!hasValue &&
                (std::strcmp(argv[i], "--frames") == 0 || std::strcmp(argv[i], "--snapshot") == 0 ||
                 std::strcmp(argv[i], "--replay") == 0 || std::strcmp(argv[i], "--step") == 0)) {
       return Refuse(std::string(argv[i]) + " needs a value");
     } else {
-      kept.push_back(argv[i]);
+      // A mistyped switch would otherwise leave an offscreen run going until it is killed.
+      return Refuse(std::string(argv[i][0] == '-' ? "unknown switch" : "unexpected argument") +
+                    " \"" + argv[i] + "\"");
     }
   }
   SetStartCallback(CApplicationCallback(GameStartup));
   SetExitCallback(CApplicationCallback(GameShutdown));
   SetErrorCallback(CErrorCallback(GameErrorLog));
-  return ProgramMain(int(kept.size()), kept.data());
+  // The runner sees the program's name alone: no argument changes the game.
+  return ProgramMain(1, argv);
 }

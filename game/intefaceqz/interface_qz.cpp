@@ -162,7 +162,7 @@ void InterfaceQZ::ForgetTree() {
 void InterfaceQZ::Update(std::int32_t milliseconds) {
   CCore* core = CCore::GetInstance();
   CCoreServices& world = CoreServices();
-  const bool sceneBlocked = IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen;
+  const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
   world.SetSpritesEnabled(!sceneBlocked);
   if (!sceneBlocked) world.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
@@ -178,7 +178,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
     Enable(m_Panel, false);
     Show(m_Loupe, false);
     m_ZoomOpen = false;
-    world.SetZonesEnabled(true);
+    world.SetZonesEnabled(!sceneBlocked);
     world.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
   }
   core->CenterView(centring);
@@ -194,6 +194,9 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
     m_ZoomerObject->m_Item = m_ZoomOpen ? m_ZoomSprite : nullptr;
     Show(m_ZoomerObject, m_ZoomOpen);
     Show(m_Zoomer, m_ZoomOpen);
+    // Made disabled, the zoomer's close gem could never be hit: it answers the mouse while
+    // the zoomer shows, and nothing hidden takes the clicks meant for the scene.
+    Enable(m_Zoomer, m_ZoomOpen);
     if (m_ZoomOpen) world.SetZonesEnabled(false);
   }
 
@@ -202,6 +205,11 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (m_Jetpack != nullptr) m_Jetpack->Update(milliseconds);
 
   CInterface::Update(milliseconds);
+  // A box that a click brought up takes that click: the zone under it is not pressed too.
+  if (!sceneBlocked && SceneDeaf()) {
+    world.SetZonesEnabled(false);
+    world.SetSpritesEnabled(false);
+  }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.
   if (IsDialogPlaying()) {
@@ -209,6 +217,11 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
     if (down && !m_SkipKeyDown) SkipDialogLine();
     m_SkipKeyDown = down;
   }
+}
+
+bool InterfaceQZ::SceneDeaf() {
+  return IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen || IsMsgBoxShown() ||
+         GetDraggedItem() != nullptr;
 }
 
 void InterfaceQZ::UpdateOpenPanel() {

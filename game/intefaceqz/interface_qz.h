@@ -81,6 +81,9 @@ class InterfaceQZ : public CInterface {
   void UpdatePaneCount();
   void UpdateOpenPanel();
   void UpdateGem(std::int32_t milliseconds);
+  // The scene must not hear the mouse: a press the interface takes (a box, a widget, the drop
+  // of a dragged object) would reach the places' zones as well.
+  bool SceneDeaf();
   void SkipDialogLine();
   void ForgetTree();
   void LogInventory(const char* title) const;

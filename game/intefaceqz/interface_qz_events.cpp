@@ -109,7 +109,8 @@ void InterfaceQZ::ZoomItem(const char* name) {
 void InterfaceQZ::CloseZoomer() {
   m_ZoomOpen = false;
   if (m_Zoomer != nullptr) m_Zoomer->SetVisible(false);
-  CoreServices().SetZonesEnabled(true);
+  // The press on the close gem is the interface's: the zone under the gem stays deaf to it.
+  CoreServices().SetZonesEnabled(!SceneDeaf());
   CoreServices().SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <filesystem>
 
 #include "core/core.h"
 #include "framework/log.h"
@@ -151,6 +153,24 @@ TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
       debugger.text().find("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] Name"),
       std::string::npos);
   EXPECT_EQ(ReadFile(path), "[OPTION]\nLOG=1\nName=old\n");
+  // A file that takes no write is said once in a run, not at every option.
+  EXPECT_FALSE(core->SetOption("Other", "new\nline"));
+  const std::string said = "Erreur( CCore \\ SetConfigString ) : Erreur ecriture";
+  const std::string text = debugger.text();
+  EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
+}
+
+// A value the file holds already is not written again: a read-only install is left alone at
+// every start.
+TEST_F(CoreConfigTest, AValueTheFileHoldsIsNotWrittenAgain) {
+  const auto path = Config("[OPTION]\nbUse32BitsScreen=1\n");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  std::filesystem::last_write_time(path, old);
+  CCore core(path);
+  EXPECT_TRUE(core.SetOption("bUse32BitsScreen", "1"));
+  EXPECT_EQ(std::filesystem::last_write_time(path), old);
+  EXPECT_TRUE(core.SetOption("bUse32BitsScreen", "0"));
+  EXPECT_EQ(ReadFile(path), "[OPTION]\nbUse32BitsScreen=0\n");
 }
 
 }  // namespace

@@ -135,7 +135,6 @@ class DemoPageTest : public uitest::ScreenTest {
 };
 
 constexpr Rgb kHalfGrey{0x40, 0x40, 0x40};
-constexpr Rgb kPanel{200, 180, 140};
 constexpr Rgb kField{40, 60, 110};
 constexpr Rgb kSeal{220, 40, 40};
 constexpr Rgb kWhite{255, 255, 255};
@@ -170,7 +169,7 @@ TEST_F(DemoPageTest, ThePageOpensUnderAFadeToBlackOverItsBackgroundAndPicture) {
     std::filesystem::copy_file(m_Dir.path() / "page.png", keep,
                                std::filesystem::copy_options::overwrite_existing);
   }
-  ExpectColour(400, 300, kPanel);
+  ExpectColour(400, 300, kField);
   ExpectColour(10, 590, kField);
   // The 64 x 64 picture at its pixel size from (40, 30): a white border round a red seal.
   ExpectColour(41, 31, kWhite);
@@ -186,7 +185,7 @@ TEST_F(DemoPageTest, AMissingPageNameStillFadesTheScreenToBlack) {
   }
   m_Menu.Draw();
   Frame("page.png");
-  ExpectColour(400, 300, kPanel);
+  ExpectColour(400, 300, kField);
 
   EXPECT_FALSE(m_Menu.ActivePage("Nowhere"));
   EXPECT_EQ(m_Factory->m_Kinds.back(), CMenu::kPageTransition);
@@ -198,7 +197,7 @@ TEST_F(DemoPageTest, AMissingPageNameStillFadesTheScreenToBlack) {
   m_Menu.Draw();
   EXPECT_FALSE(Step(20250));
   Frame("fade.png");
-  ExpectColour(400, 300, {kPanel.r / 2, kPanel.g / 2, kPanel.b / 2});
+  ExpectColour(400, 300, {kField.r / 2, kField.g / 2, kField.b / 2});
   ExpectColour(10, 590, {kField.r / 2, kField.g / 2, kField.b / 2});
 }
 

@@ -600,6 +600,30 @@ TEST_F(SaveManagerTest, AFailedSaveKeepsThePreviousOne) {
   EXPECT_EQ(ReadSave("Save.002").substr(4, 4), U32(3));
 }
 
+// A save killed while it wrote (the file-size limit) leaves its partial file; the next save,
+// whatever its slot, clears such files away. A save that cannot be written names its file.
+TEST_F(SaveManagerTest, ASaveClearsPartialFilesAndNamesAFileItCannotWrite) {
+  RegisterAll();
+  Lua("Score = 1 Name = 'n' Lit = 1");
+  WriteSave("Save.000.new", std::string(1000, 'x'));
+  WriteSave("Save003.tmp.new", "x");
+  WriteSave("Notes.new", "kept");  // not the store's
+  m_Store.UpdateText("Anna");
+  ASSERT_TRUE(m_Store.SaveGame(2, "later"));
+  EXPECT_FALSE(fs::exists(UserDir() / "Save.000.new"));
+  EXPECT_FALSE(fs::exists(UserDir() / "Save003.tmp.new"));
+  EXPECT_TRUE(fs::exists(UserDir() / "Notes.new"));
+  EXPECT_TRUE(fs::exists(UserDir() / "Save.002"));
+
+  // The player's folder is a file here: nothing can be written in it.
+  m_Dir.Write("Users/Bob", "a file");
+  m_Store.UpdateText("Bob");
+  ClearLog();
+  EXPECT_FALSE(m_Store.SaveGame(1, "lost"));
+  EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ SaveGame ) : ecriture de " +
+                       (m_Dir.path() / "Users" / "Bob" / "Save.001").string() + " impossible !\n");
+}
+
 TEST_F(SaveManagerTest, BrokenSavesAreRefusedAndChangeNothing) {
   RegisterAll();
   Lua("Score = 7 Name = 'kept' Lit = 1");
@@ -646,6 +670,51 @@ TEST_F(SaveManagerTest, BrokenSavesAreRefusedAndChangeNothing) {
   ASSERT_TRUE(m_Store.LoadGame(1));
   EXPECT_EQ(State(), "1|new|0|Key,");
   EXPECT_EQ(CopyPixel(3, 4), std::string("\x03\x04\x07\xff", 4));
+}
+
+// A listed save that cannot be read says so: loading or selecting it logs the file and what is
+// wrong in it, and selecting reports it and shows no picture. A slot without a file says nothing.
+TEST_F(SaveManagerTest, ASaveThatCannotBeReadIsLoggedWhenChosen) {
+  RegisterAll();
+  SaveImage image;
+  image.records = {NumberRecord("Score", 1), TextRecord("Name", "n")};
+  const std::string good = image.Build();
+  WriteSave("Save.001", good);
+  const std::string file = (UserDir() / "Save.001").string();
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string says;  // after "sauvegarde <file> illisible : "
+  } cases[] = {
+      {"cut in half", good.substr(0, good.size() / 2), "en-tete ou vignette coupe ou invalide !"},
+      {"cut in its last record", good.substr(0, good.size() - 2),
+       "enregistrement 2 sur 2 coupe ou invalide !"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Store.UpdateText("Anna");
+    ASSERT_TRUE(m_Store.SelectGame(1));  // a good save shows its picture
+    WriteSave("Save.001", c.bytes);
+    ClearLog();
+    bool unreadable = false;
+    EXPECT_FALSE(m_Store.SelectGame(1, &unreadable));
+    EXPECT_TRUE(unreadable);
+    EXPECT_FALSE(m_Store.IsThumbnailShown());
+    EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                         " illisible : " + c.says + "\n");
+    ClearLog();
+    EXPECT_FALSE(m_Store.LoadGame(1));
+    EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file +
+                         " illisible : " + c.says + "\n");
+    WriteSave("Save.001", good);
+  }
+  // Slot 0 is listed without a file: nothing to say about it.
+  ClearLog();
+  bool unreadable = false;
+  EXPECT_FALSE(m_Store.SelectGame(0, &unreadable));
+  EXPECT_FALSE(m_Store.LoadGame(0));
+  EXPECT_FALSE(unreadable);
+  EXPECT_EQ(Log(), "");
 }
 
 // Every record is checked before the first one changes anything: the globals, the inventory

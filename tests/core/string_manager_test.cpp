@@ -156,6 +156,25 @@ TEST_F(StringManagerTest, AFileEndingInsideItsHeaderIsAnEmptyBank) {
   SetLogSwitch(false);
 }
 
+// A whole header that counts no entry: the game would start with every caption blank.
+TEST_F(StringManagerTest, ABankWithoutEntriesIsLogged) {
+  SetLogSwitch(true);
+  testsupport::DebugCapture log;
+  WriteBank(CTextBankWriter());
+  EXPECT_TRUE(Load());
+  EXPECT_NE(log.text().find("Attention( CStringManager \\ Load ) : fichier Txt\\qzr_new.bin "
+                            "vide, aucun texte lu."),
+            std::string::npos)
+      << log.text();
+  log.clear();
+  CTextBankWriter one;
+  one.Add(1, "one");
+  WriteBank(one);
+  EXPECT_TRUE(Load());
+  EXPECT_EQ(log.text(), "");
+  SetLogSwitch(false);
+}
+
 TEST_F(StringManagerTest, LoadingAgainAddsAndOverwrites) {
   CTextBankWriter first;
   first.Add(1, "one");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data_path.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -50,6 +51,32 @@ TEST_F(LogTest, OpenEmptiesTheFileAndWritesTheBanner) {
   EXPECT_NE(log.find("\n//=========================================//\n", 150), std::string::npos);
   EXPECT_EQ(log.find("\n\n"), std::string::npos);
   EXPECT_EQ(m_Debugger.text(), log);
+}
+
+// Another game started from the same folder holds the file: this run appends after its lines
+// and says so, instead of emptying the file under it.
+TEST_F(LogTest, AFileAnotherGameWritesIsAppendedToAndTheLogSaysSo) {
+  m_Dir.Write("report.log", "the first game's lines\n");
+  platform::FileLock first;
+  ASSERT_TRUE(first.Take(m_Path));
+  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
+  WriteLog("the second game's line");
+  const std::string log = ReadFile(m_Path);
+  EXPECT_EQ(log.rfind("the first game's lines\n//====", 0), 0u) << log;
+  EXPECT_NE(log.find("Another game started from this folder writes to " + m_Path +
+                     " too: its lines and this run's follow one another\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("the second game's line\n"), std::string::npos) << log;
+
+  // Once the first game has gone, the next run empties the file again.
+  first.Release();
+  ResetLog();
+  EXPECT_TRUE(OpenLog(m_Path.c_str(), true, false));
+  EXPECT_EQ(ReadFile(m_Path).find("the first game's lines"), std::string::npos);
+  // And holds it against the next one.
+  platform::FileLock next;
+  EXPECT_FALSE(next.Take(m_Path));
 }
 
 TEST_F(LogTest, EveryMessageEndsWithExactlyOneNewline) {

@@ -57,12 +57,16 @@ class InterfaceUpdateTest : public testing::Test {
   std::unique_ptr<InterfaceQZ> m_Interface;
 };
 
+// The pointer over a widget (the greeting box, the jetpack) or an object being dragged keeps the
+// scene deaf with the panel closed too: a press on the box, or the drop, reaches no zone.
 TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
   struct Case {
     const char* name;
     bool panelOpen;
     bool zoomOpen;
     std::vector<std::string> calls;
+    bool pointerOver = false;
+    bool dragging = false;
   };
   const std::vector<Case> cases = {
       {"closed",
@@ -71,14 +75,29 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
        {"zones on", "sprites on", "camera 0101", "zones on", "camera 0101"}},
       {"open", true, false, {"zones on", "sprites on", "camera 0101"}},
       {"open with the zoomer", true, true, {"zones off", "sprites off"}},
+      {"closed, the pointer over a widget",
+       false,
+       false,
+       {"zones off", "sprites off", "zones off", "camera 0101"},
+       true},
+      {"closed, an object dragged",
+       false,
+       false,
+       {"zones off", "sprites off", "zones off", "camera 0101"},
+       false,
+       true},
   };
+  CVyxItem object;
   for (const Case& c : cases) {
-    m_World.m_Calls.clear();
     m_Interface->m_PanelOpen = c.panelOpen;
     m_Interface->m_ZoomOpen = c.zoomOpen;
+    m_Interface->m_PointerOverInterface = c.pointerOver;
+    m_Interface->SetDraggedItem(c.dragging ? &object : nullptr);
+    m_World.m_Calls.clear();
     m_Interface->Update(16);
     EXPECT_EQ(m_World.m_Calls, c.calls) << c.name;
   }
+  m_Interface->SetDraggedItem(nullptr);
 }
 
 TEST_F(InterfaceUpdateTest, TheJetpackHidesWhileAPageIsOpen) {

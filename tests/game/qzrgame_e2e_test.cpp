@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,15 @@ std::size_t Count(const std::string& text, const std::string& what) {
     ++count;
   }
   return count;
+}
+
+// The lines are in the log in this order.
+void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    at = log.find(line, at);
+    ASSERT_NE(at, std::string::npos) << line << "\n" << log;
+  }
 }
 
 // The panoramas' textured surfaces have no single colour: their pixels are told by their hue.
@@ -313,7 +323,7 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
     if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
   }
   ASSERT_EQ(pdfs.size(), 2u) << run.log;
-  const fs::path users = fs::canonical(m_Dir.path() / "Users");
+  const fs::path users = fs::canonical(m_Dir.path() / "Users" / "player");
   fs::path database;
   fs::path screenshot;
   EXPECT_EQ(Count(run.log, "document imprim"), 2u) << run.log;
@@ -883,6 +893,12 @@ class DemoPlacesTest : public GameProgramTest {
  protected:
   // New game from the main menu, then `moves` in the hall; the last frame goes to `png`.
   GameRun FromTheHall(const std::string& moves, const fs::path& png) {
+    // After New game the first click greets the player again and the second, on the box,
+    // closes it. Both lie off the door, left of the screen's centre.
+    return AfterNewGame("move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" + moves, png);
+  }
+  // The menu key opens the main menu, New game enters the hall, then `moves`.
+  GameRun AfterNewGame(const std::string& moves, const fs::path& png) {
     SkipIntro();
     const fs::path config = GameDir() / "config.ini";
     std::string options = testsupport::ReadFile(config);
@@ -891,23 +907,12 @@ class DemoPlacesTest : public GameProgramTest {
     if (options.find(centring) != std::string::npos)
       options.replace(options.find(centring), centring.size(), "bCenterMouse=0");
     m_Dir.Write("game/config.ini", options);
-    // The menu key opens the main menu; after New game the first click greets the player again
-    // and the second, on the box, closes it. Both lie off the door, left of the screen's centre.
     WriteSequence(m_Dir, "places.rec",
                   "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
-                  "move 400 195\nclick left\nwait 1000\n"
-                  "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" +
+                  "move 400 195\nclick left\nwait 1000\n" +
                       moves);
     return Start("--replay 'Seq\\places.rec' --frames 5 --snapshot '" + png.string() + "'" +
                  kStepped);
-  }
-  // The lines are in the log in this order.
-  static void ExpectInOrder(const std::string& log, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-      at = log.find(line, at);
-      ASSERT_NE(at, std::string::npos) << line << "\n" << log;
-    }
   }
 };
 
@@ -1139,6 +1144,249 @@ TEST_F(DemoPlacesTest, AGameLoadedFromTheFirstMenuShowsTheViewThatWasSaved) {
   }
   EXPECT_GT(lamp, 1000) << std::hex << pixels[255 * 800 + 400];
   EXPECT_FALSE(Near(pixels, 370, 300, 0xC82828)) << std::hex << pixels[300 * 800 + 370];
+}
+
+// From the hall a quarter turn right to the desk, through its lamp.
+const std::string kToTheDesk =
+    "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n";
+
+// A press that the interface takes does not reach the zone behind it. The greeting box stands
+// over the hall's door: the click that brings it up and the one that closes it open no door.
+// At the desk the lamp, which has no use there, is dropped on the viewfinder's zone: the desk
+// stays, and the lamp stays on the cursor; the inventory opened with the right button takes it
+// back with a click on its panel, and then the same zone leads to the viewfinder.
+TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
+  const fs::path png = m_Dir.path() / "taken.png";
+  GameRun run = AfterNewGame(
+      "move 400 300\nclick left\nwait 500\nclick left\nwait 1000\n"
+      "move 401 300\nwait 300\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Hall Initialize\n", "CLICK DOWN WIDGET intefaceqz: Root\n",
+                          "ENTERING WIDGET intefaceqz: MessageBox\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Garden Initialize"), std::string::npos) << run.log;
+  std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The hall's door beside the mouse, and no box left over it.
+  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
+  EXPECT_EQ(Count(pixels, {200, 220, 600, 380}, 0), 0);
+
+  Fresh();
+  run = FromTheHall(kToTheDesk +
+                        "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
+                        "move 400 200\nclick right\nwait 300\nmove 400 300\nwait 300\n"
+                        "click left\nwait 1000\n"
+                        "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+                        "move 400 200\nclick right\nwait 300\n"
+                        "move 400 300\nwait 300\nclick left\nwait 1500\nmove 401 300\n",
+                    png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(
+      run.log,
+      {"Desk Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
+       "DROP WIDGET intefaceqz: Root\n", "DROP WIDGET intefaceqz: Inv2Box0\n",
+       "--> kraklenut\n--> lamp\n", "Desk click ToFinder\n", "Finder Initialize\n"});
+  const std::size_t putBack = run.log.find("DROP WIDGET intefaceqz: Inv2Box0\n");
+  EXPECT_GT(run.log.find("Desk click ToFinder"), putBack) << run.log;
+  EXPECT_EQ(Count(run.log, "Desk click ToFinder"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The zoomer's red square closes it: the lamp opened on the looking glass leaves the screen.
+TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
+  if (!ScriptsHave("CreateVyxItem"))
+    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
+  WriteSequence(m_Dir, "close.rec",
+                "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
+                "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
+                "wait 500\nmove 660 152\nwait 300\nclick left\nwait 500\nmove 400 300\nwait 300\n");
+  const fs::path png = m_Dir.path() / "closed.png";
+  const GameRun run =
+      Start("--no-intro --replay 'Seq\\close.rec' --frames 3 --snapshot '" + png.string() + "'");
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Zoom Image Name: vyx\\GZ_lamp.vyx \n",
+                          "CLICK DOWN WIDGET intefaceqz: ZoomerCloseGem\n"});
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // Above the panel, where the lamp is back in its box.
+  EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
+}
+
+// The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
+// place does.
+TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
+  const fs::path png = m_Dir.path() / "back.png";
+  const GameRun run = FromTheHall(kToTheDesk +
+                                      "move 401 300\nwait 500\nclick left\nwait 1500\n"
+                                      "move 100 560\nwait 500\nclick left\nwait 1500\n"
+                                      "move 101 560\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Desk click ToFinder\n", "Finder Initialize\n", "Finder click Back\n",
+                          "Finder UnInitialize\n", "Desk Initialize\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_TRUE(Near(pixels, 400, 3, 0xAA783C)) << std::hex << pixels[3 * 800 + 400];
+}
+
+// The key used up in one game is back for the next: New game starts with the objects the game
+// gives at its start, the key in the first box.
+TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
+  const fs::path png = m_Dir.path() / "again.png";
+  const GameRun run = FromTheHall(
+      "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 500\n"
+      "key down space\nwait 200\nkey up space\nwait 500\n"
+      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+      "move 400 195\nclick left\nwait 1000\n"
+      "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"
+      "move 400 150\nclick right\nwait 500\nmove 401 150\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Demo state new: games 1, inventory key lamp\n",
+                          "--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n",
+                          "Demo state new: games 2, inventory key lamp\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_GT(Count(pixels, kBox0, kKeyGold), 20);
+}
+
+// The thumbnail of a save made from the main menu is the game the player was in, the hall with
+// its red door in the middle, not the menu that the save went through.
+TEST_F(DemoPlacesTest, TheSavesThumbnailShowsTheGameNotTheMenu) {
+  const fs::path png = m_Dir.path() / "saved.png";
+  const GameRun run = FromTheHall(
+      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+      "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_NE(run.log.find("Demo state saved: games 1"), std::string::npos) << run.log;
+  const std::string save = testsupport::ReadFile(m_Dir.path() / "Users/player/Save.000");
+  const auto u32 = [&save](std::size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | std::uint8_t(save[at + std::size_t(i)]);
+    return value;
+  };
+  ASSERT_GT(save.size(), 16u);
+  std::size_t at = 8;
+  at += 4 + u32(at);  // the description
+  at += 4 + u32(at);  // the date
+  const std::uint32_t width = u32(at);
+  const std::uint32_t height = u32(at + 4);
+  ASSERT_EQ(width, 336u);
+  ASSERT_EQ(height, 252u);
+  const std::size_t rows = at + 8;
+  ASSERT_GE(save.size(), rows + std::size_t(width) * height * 4);
+  // The thumbnail's pixel (x, y) as 0xRRGGBB; its bytes are blue, green, red, alpha.
+  const auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t p = rows + (std::size_t(y) * width + x) * 4;
+    return std::uint32_t(std::uint8_t(save[p + 2])) << 16 |
+           std::uint32_t(std::uint8_t(save[p + 1])) << 8 | std::uint8_t(save[p]);
+  };
+  const std::vector<std::uint32_t> thumbnail = [&] {
+    std::vector<std::uint32_t> all;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      for (std::uint32_t x = 0; x < width; ++x) all.push_back(pixel(x, y));
+    }
+    return all;
+  }();
+  // The door at the middle; bricks, not the menu's dark sky, at the top.
+  EXPECT_TRUE(Warm(pixel(168, 20))) << std::hex << pixel(168, 20);
+  int door = 0;
+  for (std::uint32_t y = 110; y < 140; ++y) {
+    for (std::uint32_t x = 150; x < 186; ++x)
+      door += Red(pixel(x, y)) > 0xA0 && Green(pixel(x, y)) < 0x50;
+  }
+  EXPECT_GT(door, 300);
+  // None of the menu's entries (their frames' fill) anywhere.
+  EXPECT_EQ(std::count_if(thumbnail.begin(), thumbnail.end(),
+                          [](std::uint32_t p) {
+                            return std::abs(int(Red(p)) - 0x46) < 6 &&
+                                   std::abs(int(Green(p)) - 0x34) < 6 &&
+                                   std::abs(int(Blue(p)) - 0x18) < 6;
+                          }),
+            0);
+}
+
+// A save cut in half shows as unreadable in its slot of the load page, and the store says in
+// the log which file it is and what is wrong in it, when the slot is shown and when it is chosen.
+TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
+  std::string cut = "SAV\x01" + std::string("\x03\0\0\0", 4);
+  for (const std::string text : {std::string("Demo save 0"), std::string("01/02/2025 10:00:00")}) {
+    cut += std::string(1, char(text.size())) + std::string(3, '\0') + text;
+  }
+  cut += std::string("\x50\x01\0\0\xfc\0\0\0", 8) + std::string(1000, '\x7f');  // 336 x 252
+  m_Dir.Write("Users/player/Save.000", cut);
+  m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
+                                               .Click(kEntryX, kLoadGameY, kMenuUp)
+                                               .Click(105, 510, kMenuUp + 1000)
+                                               .Move(400, 300, kMenuUp + 2000)
+                                               .Bytes());
+  const GameRun run = Start("--replay 'Seq\\load.seq' --frames 3" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string file = (m_Dir.path() / "Users/player/Save.000").lexically_normal().string();
+  ExpectInOrder(run.log,
+                {"Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                     " illisible : en-tete ou vignette coupe ou invalide !\n",
+                 "Demo slot 1: unreadable\n",
+                 "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file + " illisible"});
+  EXPECT_EQ(run.log.find("Demo state loaded"), std::string::npos) << run.log;
+}
+
+// The main menu shows its pointer before anything is hovered, at the first opening and after
+// the keypad, whose own pointer shares the menus' slot.
+TEST_F(GameProgramTest, TheMainMenuShowsItsOwnPointerAtOnce) {
+  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(100, 100, kMenuUp).Bytes());
+  const fs::path png = m_Dir.path() / "menu.png";
+  const GameRun run =
+      Start("--replay 'Seq\\menu.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_GT(Count(pixels, {96, 96, 140, 140}, 0xFFE678), 100);
+}
+
+TEST_F(DemoPlacesTest, AfterTheKeypadTheMainMenuShowsItsOwnPointer) {
+  std::string moves =
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+      "move 400 300\nwait 500\nclick left\nwait 1500\nmove 600 300\nclick left\nwait 600\n"
+      "key down escape\nwait 200\nkey up escape\nwait 1000\nmove 100 100\nwait 500\n";
+  const fs::path png = m_Dir.path() / "menu.png";
+  const GameRun run = FromTheHall(moves + "move 101 100\n", png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Vault click Keypad\n", "Main menu open\n"});
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_GT(Count(pixels, {96, 96, 140, 140}, 0xFFE678), 100);
+  EXPECT_EQ(Count(pixels, {96, 96, 140, 140}, 0xFAFAFA), 0);
+}
+
+// Two games started from one folder: the second appends to report.log and says so, and the
+// first one's lines stay.
+TEST_F(GameProgramTest, ASecondGameFromTheSameFolderKeepsTheFirstOnesLog) {
+  WriteSequence(m_Dir, "long.rec", "wait 6000\nmove 400 300\n");
+  GameRun first;
+  std::thread firstGame([&] { first = Start("--no-intro --replay 'Seq\\long.rec' --frames 3"); });
+  // The second starts once the first has written its start-up.
+  const fs::path log = GameDir() / "report.log";
+  for (int i = 0; i < 600; ++i) {
+    if (fs::exists(log) &&
+        testsupport::ReadFile(log).find("Demo guest: player") != std::string::npos) {
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const GameRun second = Start("--no-intro --frames 3");
+  firstGame.join();
+  ASSERT_EQ(first.exitCode, 0) << first.errors;
+  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  const std::string both = testsupport::ReadFile(log);
+  EXPECT_EQ(Count(both, "//          Hexal Engine - Tarvel          //"), 2u) << both;
+  EXPECT_EQ(Count(both, "Demo guest: player"), 2u) << both;
+  EXPECT_EQ(Count(both, "Another game started from this folder writes to "), 1u) << both;
 }
 
 }  // namespace

@@ -33,16 +33,18 @@ class ProgramMessagesTest : public testing::Test {
   fs::path GameDir() const { return m_Dir.path() / "game"; }
   fs::path Data() const { return m_Dir.path() / "data/CMN/CMN"; }
 
-  // The program started from `from` (the game's folder by default).
-  ProgramRun Run(const std::string& arguments, const fs::path& from = {}) {
+  // The program started from `from` (the game's folder by default), with `environment`
+  // ("NAME=value ...") over the test's own.
+  ProgramRun Run(const std::string& arguments, const fs::path& from = {},
+                 const std::string& environment = {}) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
     const fs::path output = m_Dir.path() / "stdout.txt";
     fs::remove(GameDir() / "report.log");
     std::ostringstream command;
     command << "cd '" << (from.empty() ? GameDir() : from).string()
-            << "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_VIDEO_EGL_DRIVER=none '"
-            << (GameDir() / "qzrgame").string() << "' " << arguments << " 2>'" << errors.string()
-            << "' >'" << output.string() << "'";
+            << "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy SDL_VIDEO_EGL_DRIVER=none "
+            << environment << " '" << (GameDir() / "qzrgame").string() << "' " << arguments
+            << " 2>'" << errors.string() << "' >'" << output.string() << "'";
     const int status = std::system(command.str().c_str());
     ProgramRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -83,12 +85,18 @@ TEST_F(ProgramMessagesTest, BadSwitchesAreRefusedBeforeTheGameStarts) {
       {"--frames 3 --snapshot '" + missing + "'",
        "the folder " + (m_Dir.path() / "none").string() + " does not exist"},
       {"--frames", "--frames needs a value"},
+      // Unknown switches and stray arguments: without the refusal an offscreen run goes on
+      // until it is killed.
+      {"--bogus --frames 3", "unknown switch \"--bogus\""},
+      {"-x --frames 3", "unknown switch \"-x\""},
+      {"--frames 3 stray", "unexpected argument \"stray\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);
     const ProgramRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("usage: qzrgame [--frames N]"), std::string::npos) << run.errors;
     EXPECT_FALSE(fs::exists(GameDir() / "report.log"));
   }
 }
@@ -178,6 +186,8 @@ TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {
       {"lamp_zoom", "Zoom Image Name: vyx\\GZ_lamp.vyx \n"},
       {"book_scene", "document imprim"},
       {"main_page", "ENTERING WIDGET intefaceqz: MessageBox\n"},
+      // The replay's New game lands on the main menu that its Escape opened.
+      {"place_still", "Hall Initialize\n"},
   };
   // No printer can be reached: the book prints to PDF files.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
@@ -190,6 +200,24 @@ TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {
     EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   }
   ::unsetenv("CUPS_SERVER");
+}
+
+// A machine without a sound card: ALSA finds no device to open. The game starts quietly, without
+// ALSA's lines on its standard error, runs silent and says so once in its log.
+TEST_F(ProgramMessagesTest, WithoutASoundDeviceTheGameRunsSilentAndSaysSoOnce) {
+  m_Dir.Write("alsa.conf", "");
+  const ProgramRun run =
+      Run("--frames 3", {},
+          "SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" + (m_Dir.path() / "alsa.conf").string() + "'");
+  EXPECT_EQ(run.exitCode, 0) << run.errors;
+  EXPECT_EQ(run.errors.find("ALSA lib"), std::string::npos) << run.errors;
+  const std::string said =
+      "Attention( InitSoundSystem ) : aucune sortie son, le jeu tourne sans son !\n";
+  std::size_t times = 0;
+  for (std::size_t at = run.log.find(said); at != std::string::npos;
+       at = run.log.find(said, at + 1))
+    ++times;
+  EXPECT_EQ(times, 1u) << run.log;
 }
 
 }  // namespace

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/directx_results.h"
+#include "platform/event_injection.h"
+#include "platform/keyboard_mouse.h"
 
 namespace {
 
@@ -173,6 +176,40 @@ TEST_F(DisplayOutputTest, AWindowedBlitShowsTheSourceInTheClientArea) {
   EXPECT_EQ(desc.pixelFormat, kR5G6B5);
   EXPECT_EQ(*static_cast<std::uint16_t*>(desc.surface), 0xf800);
   source->Unlock();
+}
+
+// A window manager that ignores the size asked for (a tiling one) gives the window another
+// size: the frame is stretched over it, and a movement of the mouse across the window is one
+// across the frame, so the pointer stays over what the picture shows under it.
+TEST_F(DisplayOutputTest, AWindowSizedOtherwiseStretchesTheFrameAndScalesTheMouse) {
+  MakeWindow(80, 60);
+  ASSERT_EQ(m_Screen->SetCooperativeLevel(m_Window, DDSCL_NORMAL), DD_OK);
+  auto primary = Primary();
+  auto mouse = CreateSystemMouse();
+  ASSERT_EQ(mouse->SetDataFormat(InputDataFormat::kMouse), DI_OK);
+  ASSERT_EQ(mouse->SetCooperativeLevel(m_Window, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+  ASSERT_EQ(mouse->Acquire(), DI_OK);
+  auto source = Quadrants(80, 60, kX8R8G8B8, {0x100000, 0x200000, 0x300000, 0x400000});
+  const auto moved = [&](std::int32_t dx, std::int32_t dy) {
+    DIMouseState state;
+    EXPECT_EQ(mouse->GetDeviceState(&state), DI_OK);  // what came before
+    EXPECT_TRUE(InjectMouseMotion(dx, dy, m_Window));
+    EXPECT_EQ(mouse->GetDeviceState(&state), DI_OK);
+    return std::pair(state.x, state.y);
+  };
+  const auto show = [&] {
+    const ScreenRect client = GetClientScreenRect(m_Window);
+    const Rect dest{client.left, client.top, client.right, client.bottom};
+    ASSERT_EQ(primary->Blt(&dest, source.get(), nullptr, DDBLT_WAIT), DD_OK);
+  };
+
+  show();
+  EXPECT_EQ(moved(40, 30), std::pair(40, 30));
+  SetClientSize(m_Window, 100, 75);
+  show();
+  EXPECT_TRUE(Near(Shown(95, 70), 0x400000));
+  EXPECT_TRUE(Near(Shown(45, 35), 0x100000));
+  EXPECT_EQ(moved(100, 75), std::pair(80, 60));
 }
 
 // Every 16-bit value, shown through a windowed blit: each channel widens to eight bits by

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/directx_results.h"
@@ -224,6 +225,46 @@ TEST_F(InputDeviceTest, MouseButtonsComeInTheEngineOrder) {
   platform::DIMouseState state;
   mouse->GetDeviceState(&state);
   EXPECT_EQ(state.buttons[0] | state.buttons[1] | state.buttons[2] | state.buttons[3], 0);
+}
+
+// A click shorter than a frame (xdotool's is 12 ms) presses and releases between two reads of
+// the state: the reads show the press, then the release, one change of each button a read,
+// so the game sees every click once.
+TEST_F(InputDeviceTest, AClickBetweenTwoReadsShowsAsAPressThenARelease) {
+  auto mouse = Mouse();
+  const auto read = [&mouse] {
+    platform::DIMouseState state;
+    EXPECT_EQ(mouse->GetDeviceState(&state), platform::DI_OK);
+    std::string buttons;
+    for (int i = 0; i < 2; ++i) buttons += state.buttons[i] ? 'D' : 'u';
+    return buttons;
+  };
+  // Left clicked, right clicked twice, all before the first read.
+  platform::InjectMouseButton(0, true);
+  platform::InjectMouseButton(0, false);
+  platform::InjectMouseButton(1, true);
+  platform::InjectMouseButton(1, false);
+  platform::InjectMouseButton(1, true);
+  platform::InjectMouseButton(1, false);
+  EXPECT_EQ(read(), "DD");
+  EXPECT_EQ(read(), "uu");
+  EXPECT_EQ(read(), "uD");
+  EXPECT_EQ(read(), "uu");
+  EXPECT_EQ(read(), "uu");
+
+  // A button held through many quick changes still ends where it is.
+  for (int i = 0; i < 21; ++i) platform::InjectMouseButton(0, i % 2 == 0);
+  std::string reads;
+  for (int i = 0; i < 12; ++i) reads += read()[0];
+  EXPECT_EQ(reads.back(), 'D') << reads;
+
+  // What happened while the mouse was not acquired is not replayed.
+  platform::InjectMouseButton(0, false);
+  mouse->Unacquire();
+  platform::InjectMouseButton(0, true);
+  platform::InjectMouseButton(0, false);
+  mouse->Acquire();
+  EXPECT_EQ(read(), "uu");
 }
 
 }  // namespace

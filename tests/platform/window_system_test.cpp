@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +180,41 @@ TEST_F(WindowSystemTest, ActivationIsReportedOnlyWhenItChanges) {
   platform::InjectWindowEvent(window, platform::WindowEvent::kFocusGained);
   Pump();
   EXPECT_FALSE(m_Journal.Saw(platform::WM_ACTIVATEAPP));
+}
+
+// The scheduler asks for messages at every tick. In the background a game has no frame to
+// show and nothing waits for the display, so an empty queue waits for the next system event,
+// up to a frame: the process then takes a small share of a processor, where an empty queue
+// answered at once would spin a whole one. An event ends the wait at once.
+TEST_F(WindowSystemTest, InTheBackgroundAnEmptyQueueWaitsForTheNextEvent) {
+  const WindowHandle window = Make();
+  platform::SetFocus(window);
+  Pump();
+  ASSERT_TRUE(platform::InjectWindowEvent(window, platform::WindowEvent::kFocusLost));
+  Pump();
+  ASSERT_FALSE(platform::IsAppActive());
+
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  const std::clock_t processorStart = std::clock();
+  int peeks = 0;
+  Message message;
+  while (Clock::now() - start < std::chrono::milliseconds(400)) {
+    EXPECT_FALSE(platform::PeekAppMessage(&message, true));
+    ++peeks;
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double processor = double(std::clock() - processorStart) / CLOCKS_PER_SEC;
+  EXPECT_LT(processor, wall / 4) << peeks << " peeks";
+  EXPECT_LT(peeks, int(wall * 1000 / platform::kInactiveWaitMs) + 2);
+
+  // The focus coming back is taken by the same wait, with no frame lost.
+  ASSERT_TRUE(platform::InjectWindowEvent(window, platform::WindowEvent::kFocusGained));
+  const Clock::time_point woken = Clock::now();
+  ASSERT_TRUE(platform::PeekAppMessage(&message, false));
+  EXPECT_LT(Clock::now() - woken, std::chrono::milliseconds(platform::kInactiveWaitMs));
+  Pump();
+  EXPECT_TRUE(platform::IsAppActive());
 }
 
 TEST_F(WindowSystemTest, ClosingTheWindowDestroysItAndTheDestroyMessageComesFirst) {

@@ -152,6 +152,19 @@ TEST_F(SaveTest, TheListingGivesTextsAndEmptySlots) {
       std::regex_match(Answer("r = GetSaveTime()"), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 }
 
+// Selecting a listed save that cannot be read answers -1, so that a page can say so; whether
+// a picture came or the slot has a file does not change the answer.
+TEST_F(SaveTest, SelectGameSavTellsASaveThatCannotBeRead) {
+  ASSERT_EQ(
+      Answer("Score = 7 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+             "SaveGameSav(1, 'By the lake') .. SaveGameSav(2, 'cut') .. UpdateTextSav('Anna')"),
+      "00000");
+  const std::string cut = UserFile("Save.002");
+  m_Dir.Write("Users/Anna/Save.002", cut.substr(0, cut.size() - 3));
+  EXPECT_EQ(Answer("r = SelectGameSav(1) .. SelectGameSav(0) .. SelectGameSav(2)"), "00-1");
+  EXPECT_EQ(Answer("r = RestaureGameSav(2)"), "-1");
+}
+
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
   m_Core->m_SaveManager.reset();
   const struct {

@@ -21,7 +21,8 @@ struct ColourCheck {
 
 // The list's background from (102, 95), 320 x 350, fifteen lines of 19 rows from row 114: black
 // ones and the selected third one in white. The scroll bar left of it at (80, 95). The slider's
-// knob is 36 x 24 pixels, at the full volume's end of its track. The card text from (576, 95).
+// knob is 36 x 24 pixels, at the full volume's end of its track. The card text from (576, 95),
+// light on the page's dark field.
 constexpr std::array kPanel = {
     ColourCheck{"list background", 300, 380, 400, 420, 0x607090, 3000},
     ColourCheck{"list lines", 132, 114, 345, 200, 0x000000, 100},
@@ -32,8 +33,11 @@ constexpr std::array kPanel = {
     ColourCheck{"scroll bar's down button", 80, 423, 102, 445, 0x96703C, 40},
     ColourCheck{"slider's track", 510, 100, 522, 440, 0x463824, 2000},
     ColourCheck{"slider's knob", 496, 95, 542, 475, 0xC83C28, 500},
-    ColourCheck{"card text", 576, 95, 784, 335, 0x281E14, 100},
-    ColourCheck{"card text's link", 576, 95, 784, 335, 0xAA1E1E, 20},
+    ColourCheck{"card text", 576, 95, 784, 335, 0xEBE1C8, 100},
+    ColourCheck{"card text's link", 576, 95, 784, 335, 0xFAB446, 20},
+    // The page's own dark field shows round and between the parts: no picture under them.
+    ColourCheck{"field between the list and the slider", 430, 100, 490, 440, 0x283C6E, 3000},
+    ColourCheck{"field under the panel", 0, 480, 800, 600, 0x283C6E, 40000},
 };
 
 bool Near(std::uint32_t a, std::uint32_t b, int shift) {
