@@ -95,7 +95,9 @@ bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::
   return true;
 }
 
-CLinkTextItem::~CLinkTextItem() { CLinkTextItem::Reset(); }
+CLinkTextItem::~CLinkTextItem() {
+  if (!IsRetired()) CLinkTextItem::Reset();
+}
 
 void CLinkTextItem::ReleaseSurface() {
   if (m_HasSurface) m_Surface.Destroy();

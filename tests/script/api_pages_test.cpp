@@ -79,7 +79,7 @@ class ApiPagesTest : public scripttest::ApiTest {
     ApiTest::TearDown();
   }
   CMenu& MakeMenu() {
-    m_Core->m_Menu = std::make_unique<CMenu>();
+    m_Core->m_Menu.reset(new CMenu());
     EXPECT_TRUE(m_Core->m_Menu->Create("Menu", nullptr, "", 100.0f)) << Log();
     return *m_Core->m_Menu;
   }
@@ -186,12 +186,16 @@ TEST_F(ApiPagesTest, OnlyTheLiveMenuScreenCountsAsAMenu) {
                    "SetLinkTextLevel(p, 'Main', 'L', 1)"),
             "-1-1-1-1-1-1-1");
   EXPECT_EQ(Answer("r = CreatePageMenu(p, 'Other', 'b.jpg', '', '')"), "nil");
-  // A menu deleted since.
+  // A menu ended since: its value is refused with a script error naming the function.
   Run("m = GetMenuPtr()");
   m_Core->m_Menu.reset();
-  EXPECT_EQ(Answer("r = ActivatePage(m, 'Main') .. GetScriptPage(m, 'Main') .. "
-                   "AddItemMenu(m, 'Main', 'X')"),
-            "-1-1-1");
+  for (const char* call :
+       {"ActivatePage(m, 'Main')", "GetScriptPage(m, 'Main')", "AddItemMenu(m, 'Main', 'X')"}) {
+    ClearLog();
+    EXPECT_NE(Run(call), 0) << call;
+    const std::string function = std::string(call).substr(0, std::string(call).find('('));
+    EXPECT_NE(Log().find(function + " : the menu no longer exists"), std::string::npos) << Log();
+  }
 }
 
 TEST_F(ApiPagesTest, TextItemsAreChangedOnTheMenuNamedExactly) {

@@ -306,16 +306,16 @@ TEST_F(LstBoxTest, AnyScriptHeightGivesAVisibleCountInRange) {
   }
 }
 
-// An item given as the background may run a handler in its update that deletes the list.
+// An item given as the background may run a handler in its update that ends the list.
 TEST_F(LstBoxTest, ABackgroundHandlerMayDeleteTheList) {
   class Deleting : public CItem {
    public:
     explicit Deleting(CLstBoxItem*& list) : CItem(kItemTxt), m_List(list) {}
     void Update(std::int32_t) override {
-      // The list deletes this item with it: nothing of it is read afterwards.
+      // The list ends this item with it: nothing of it is read afterwards.
       CLstBoxItem* doomed = m_List;
       m_List = nullptr;
-      delete doomed;
+      Retire(doomed);
     }
 
    private:

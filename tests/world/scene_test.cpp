@@ -38,7 +38,14 @@ class Probe : public Base {
  public:
   template <class... Args>
   explicit Probe(Args... args) : Base(args...) {}
-  ~Probe() override { Log(".Delete"); }
+  // The end the world sees: its retirement, or its deletion without one.
+  ~Probe() override {
+    if (!this->IsRetired()) Log(".Delete");
+  }
+  void OnRetire() override {
+    Log(".Delete");
+    Base::OnRetire();
+  }
   void Update(std::int32_t time) override {
     CItem::Update(time);
     Log(".Update");
@@ -254,7 +261,7 @@ class SceneTest : public uitest::SpriteTest {
   worldtest::AmbienceManager m_Manager;
   CDecor m_Decor;
   worldtest::HookHandler m_Hook;
-  std::vector<std::unique_ptr<CScene>> m_Scenes;
+  std::vector<RetiredPtr<CScene>> m_Scenes;  // ended as the core ends them, by retirement
   std::vector<std::string> m_Names;
 };
 
