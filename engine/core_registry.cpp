@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/core.h"
 #include "core/core_services.h"
@@ -47,12 +48,17 @@ void CCore::ForgetRegisteredObject(const CItem* object) {
   }
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
-  // Inventories and drags let go of it at once; menu pages and puzzles hold registered items
-  // weakly and find them gone.
-  if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
-  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
-    m_CurInterface->ForgetItem(object);
-  }
+  // Inventories and drags let go of it at once, those of the interfaces under the open pages
+  // too; menu pages and puzzles hold registered items weakly and find them gone.
+  std::vector<CInterface*> told;
+  const auto tell = [&told, object](CInterface* face) {
+    if (face == nullptr || std::find(told.begin(), told.end(), face) != told.end()) return;
+    told.push_back(face);
+    face->ForgetItem(object);
+  };
+  tell(m_RootInterface);
+  tell(m_CurInterface);
+  for (const CPageStackEntry& entry : m_PageStack) tell(entry.m_Interface);
 }
 
 bool CCore::DestroyRegisteredItem(const char* name) {

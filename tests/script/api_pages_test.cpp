@@ -1,6 +1,7 @@
 // The script functions of pages, run from scripts through the real host: opening, closing,
 // pausing and naming pages through the core's queue, the menu screen's pages, and the items of
 // a menu page, with the live-menu and class checks.
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -291,6 +292,29 @@ TEST_F(ApiPagesTest, ALinkTextLevelScrollsByItsShareOfTheHiddenHeight) {
   EXPECT_EQ(links->m_ScrollLevel, 50.0f);
   EXPECT_EQ(links->m_ScrollOffset, -30);
   EXPECT_EQ(Answer("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Gone', 50)"), "-1");
+}
+
+// A level at the end of the integers, or none at all, gives an offset at the nearer end of the
+// integers, never an overflow.
+TEST_F(ApiPagesTest, ALinkTextLevelBeyondTheIntegersKeepsTheOffsetAtTheirEnd) {
+  MenuWithPage();
+  auto* links = Named<CLinkTextItem>("Links");
+  Add(links);
+  links->SetSize(links->GetWidth(), 0.9f);  // 540 rows hidden by a text of none
+  const struct {
+    const char* level;
+    std::int32_t offset;
+  } cases[] = {{"2147483647", std::numeric_limits<std::int32_t>::min()},
+               {"-2147483648", std::numeric_limits<std::int32_t>::max()},
+               {"1e300", std::numeric_limits<std::int32_t>::min()},
+               {"0/0", std::numeric_limits<std::int32_t>::max()}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(std::string("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Links', ") +
+                     c.level + ")"),
+              "0")
+        << c.level;
+    EXPECT_EQ(links->m_ScrollOffset, c.offset) << c.level;
+  }
 }
 
 TEST_F(ApiPagesTest, AnImageItemTakesItsSmallPictureInPlace) {

@@ -359,6 +359,17 @@ TEST_F(SceneTest, ScriptUpdateGetsZeroAfterActivationThenTheElapsedTime) {
   EXPECT_EQ(silent.GetScriptId(), -1);
 }
 
+// The engine's 32-bit millisecond clock wraps after 24.8 days; the script is told the time that
+// passed across the wrap.
+TEST_F(SceneTest, ScriptUpdateGetsTheTimeThatPassedAcrossTheClocksWrap) {
+  CScene& scene = Scene(1, {}, HallScript());
+  scene.Activate();
+  scene.Update(2147483600);
+  scene.Update(-2147483596);  // 100 ms later
+  EXPECT_EQ(Seen(), "Init;U 0;U 100;");
+  scene.Deactivate();
+}
+
 TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
   CScene& scene =
       Scene(0,
