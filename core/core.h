@@ -513,7 +513,8 @@ class CCore {
  private:
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed();
-  // A registered object about to be deleted: the cursor slots and the follower let go of it.
+  // A registered object about to be retired: the cursor slots, the follower and the interfaces
+  // let go of it.
   void ForgetRegisteredObject(const CItem* object);
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);

@@ -25,7 +25,7 @@ namespace puzzle {
 // - kBase: CInterface's own operation; a false CInterface::Create ends Create with false.
 // - kScript: InitializeScript / ScriptUpdate / nothing / nothing / UnInitializeScript.
 // - kPicture, kSprite: built, set and registered / Update / OnPaint / the item's / unregistered.
-// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, deleted.
+// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, retired.
 // - kPrevious: nothing / Update / Draw / the interface's / forgotten; skipped when there is none.
 // - kClass: the class's ClassStep.
 // kBase belongs at the end of Destroy: the root it ends holds the zones. Pages end their
@@ -170,7 +170,7 @@ class TSpritePanel : public Base {
   // A class's own step: `index` is the one its list gave.
   virtual void ClassStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
   // A widget of the class through one operation but its making; its destruction takes it off
-  // `parent` (the panel's root unless given) and deletes it.
+  // `parent` (the panel's root unless given) and retires it.
   void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms);
   void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms, CContainerWidget* parent);
 

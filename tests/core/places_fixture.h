@@ -79,6 +79,9 @@ class FakeDecor : public CDecor {
 // A level of two decors: "entry" with the scenes "Warp_1" and "Warp_2", "garden" with "Warp_1".
 class FakeLevel : public CLevel {
  public:
+  // What the end of the level's scenes may do meanwhile, as their scripts' UnInitialize.
+  std::function<void()> m_OnDelete;
+
   FakeLevel(CallLog& log, std::string name, std::string file) : m_Log(log) {
     m_Name = std::move(name);
     m_FileName = std::move(file);
@@ -87,7 +90,10 @@ class FakeLevel : public CLevel {
     entry.AddFakeScene("Warp_2", {2.0f, 0.5f, -1.0f});
     AddDecor("garden").AddFakeScene("Warp_1", {7.0f, 0.0f, 3.0f});
   }
-  ~FakeLevel() override { m_Log.Add(m_Name, ".Delete"); }
+  ~FakeLevel() override {
+    m_Log.Add(m_Name, ".Delete");
+    if (m_OnDelete) m_OnDelete();
+  }
   void Deactivate() override {
     m_Log.Add(m_Name, ".Deactivate");
     m_CurDecor = nullptr;

@@ -23,13 +23,14 @@ using puzzletest::ColourSprite;
 
 constexpr char kFountain[] = "p_dh_alienfountain";
 constexpr char kAthera[] = "p_pr_athera1";
+constexpr char kPortal[] = "p_ma_portal";
 
 class ScriptLifetimesTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
     m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
-    for (const char* name : {"CPuzzleDhAlienFountain", "CPuzzlePrAthera"}) {
+    for (const char* name : {"CPuzzleDhAlienFountain", "CPuzzlePrAthera", "CPuzzleMaPortal"}) {
       const PuzzleClass* row = FindPuzzleClass(name);
       ASSERT_NE(row, nullptr);
       WriteScript(row->m_PageScript, puzzletest::kSilent);
@@ -149,6 +150,45 @@ TEST_F(ScriptLifetimesTest, ASoundEventThatClosesThePageEndsTheManagersWalk) {
     EXPECT_EQ(m_Core->m_CurPage, nullptr);
     EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   }
+}
+
+// The page's own opening closes it, from the page script or from its interface's: the page is
+// neither open nor current afterwards, and nothing of it is kept.
+TEST_F(ScriptLifetimesTest, APageWhoseOpeningClosesItIsNeitherOpenNorKept) {
+  struct Case {
+    const char* className;
+    const char* key;
+    bool interface;
+  };
+  for (const Case& c : {Case{"CPuzzleDhAlienFountain", kFountain, false},
+                        Case{"CPuzzlePrAthera", kAthera, true}}) {
+    SCOPED_TRACE(c.key);
+    ScriptOf(c.className, c.interface, "Initialize() StopPuzzleIm() end");
+    EXPECT_EQ(OpenPage(c.key), nullptr);
+    m_Core->RunCommandQueue();
+    EXPECT_FALSE(m_Core->m_PageOpen);
+    EXPECT_TRUE(m_Core->m_PageStack.empty());
+    EXPECT_TRUE(m_Core->m_SavedMouseCentring.empty());
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  }
+}
+
+// An interface under another page still holds its inventory: an item a script ends meanwhile
+// leaves it at once, and is not there when the interface is current again.
+TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwhile) {
+  ASSERT_NE(OpenPage(kAthera), nullptr);
+  CInterface* athera = m_Core->m_CurInterface;
+  auto* key = new CJpegItem();
+  key->Init("Key", 0.0f, 0.0f, 0.1f, 0.1f);
+  m_Core->RegisterItem(key);
+  ASSERT_TRUE(athera->AddInventoryItem(key));
+  ASSERT_NE(OpenPage(kPortal), nullptr);
+  ASSERT_NE(m_Core->m_CurInterface, athera);
+  EXPECT_EQ(Run("DestroyItemByName('Key')"), 0);
+  EXPECT_TRUE(athera->Inventory().empty());
+  Close();
+  EXPECT_EQ(m_Core->m_CurInterface, athera);
+  EXPECT_EQ(athera->FindInventoryItem("Key"), nullptr);
 }
 
 }  // namespace

@@ -331,6 +331,20 @@ TEST_F(LstBoxTest, ABackgroundHandlerMayDeleteTheList) {
   EXPECT_EQ(list, nullptr);
 }
 
+// The background given again is the same item: the list keeps it rather than ending it.
+TEST_F(LstBoxTest, TheSameBackgroundGivenAgainStays) {
+  CLstBoxItem list;
+  Make(list, 3);
+  auto* background = new CVyxItem();
+  ASSERT_TRUE(background->Create("Back", "vyx\\Up.vyx", 1, 0, 0, 800, 600, false, false));
+  list.SetBackground(background);
+  list.SetBackground(background);
+  EXPECT_EQ(list.GetBackground(), background);
+  list.Update(m_Now += 10);
+  list.OnPaint();
+  EXPECT_EQ(background->GetX(), kLeft);
+}
+
 class ScrollBarTest : public LstBoxTest {
  protected:
   // The bar at (0.75, 0.125), 0.5 high, pixel columns 480 to 492: the up button over rows 60 to
