@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/core.h"
-#include "framework/truncate.h"
 #include "framework/input.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
@@ -121,7 +120,7 @@ void OptionsMenuInterface::PlaceClip() {
   const float edge =
       (slider->m_X + slider->m_Width * m_Volume) * float(CCore::GetInstance()->m_ScreenWidth);
   CVyxSprite::Clip clip = fullBar->GetSprite()->GetClip();
-  clip.m_Right = TruncateToInt32(edge);
+  clip.m_Right = static_cast<std::int32_t>(edge);
   fullBar->GetSprite()->SetClip(clip);
 }
 
