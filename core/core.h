@@ -21,6 +21,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/input_recorder.h"
 #include "framework/pixel_format.h"
+#include "framework/retire.h"
 #include "framework/task.h"
 #include "platform/window_system.h"
 #include "render3d/camera.h"
@@ -183,7 +184,8 @@ class CCore {
   void QueueCommand(CoreCommand command);
   // One pass over the queue; the commands queued meanwhile run in it.
   void RunCommandQueue();
-  // Closes the current page at once.
+  // Closes the current page at once: retired, with its interface. Nothing while the current page
+  // is being retired already (its teardown's scripts may ask again).
   virtual void StopPuzzleIm();
   // Destroys the level named by the level to destroy, or every level when the name is empty.
   void DestroyLevelIm();
@@ -240,7 +242,7 @@ class CCore {
                         std::int32_t value);
   void CloseMessageBox(std::int32_t value);
 
-  // The registry of objects; the registry owns them.
+  // The registry of objects; the registry owns them, and retires those it lets go.
   bool RegisterItem(CItem* object);
   bool UnRegisterItem(CItem* object);
   bool DestroyRegisteredItem(const char* name);
@@ -339,7 +341,7 @@ class CCore {
   // The window title the game sets after Create (at most 259 characters).
   static std::string s_WindowTitle;
 
-  std::unique_ptr<CSoundManagerEx> m_SoundManager;
+  RetiredPtr<CSoundManagerEx> m_SoundManager;
   bool m_CenterMouseOption = true;
   bool m_HardwareRendering = false;
   C3DCamera m_ScreenCamera;
@@ -398,17 +400,17 @@ class CCore {
   bool m_MouseCentring = false;
   bool m_CursorOverActiveItem = false;
   bool m_Slot15Released = false;
-  std::unique_ptr<CVideoItem> m_Video;
+  RetiredPtr<CVideoItem> m_Video;
   bool m_VideoPlaying = false;
   bool m_VideoStep = false;
   CTransition* m_Transition = nullptr;
-  std::unique_ptr<CTgaItem> m_Mask;
+  RetiredPtr<CTgaItem> m_Mask;
   // Both start as the interface the core is created with; the current one follows the pages.
   CInterface* m_CurInterface = nullptr;
   CInterface* m_RootInterface = nullptr;
   CModule* m_CurPage = nullptr;  // owned while it is current
   std::vector<CPageStackEntry> m_PageStack;
-  std::unique_ptr<CMenu> m_Menu;
+  RetiredPtr<CMenu> m_Menu;
   bool m_MenuShown = false;
   std::unique_ptr<CSaveManager> m_SaveManager;
   std::unique_ptr<CPrintManager> m_PrintManager;
@@ -440,7 +442,7 @@ class CCore {
   CDataBase m_DataBase;
   CStringManager m_StringManager;
   CFileManager m_FileManager;
-  std::vector<std::unique_ptr<CItem>> m_RegisteredItems;
+  std::vector<RetiredPtr<CItem>> m_RegisteredItems;
   std::unique_ptr<C3DRenderer> m_Renderer;
   // The frame's mouse buttons: a state changes only when the button did, and the previous one
   // then keeps the old state. Items clear a state when they consume the click.
@@ -504,15 +506,16 @@ class CCore {
   // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
   // any other value.
   CModule* FindCreatedPage(const std::string& pointerText) const;
-  // Deletes a page the core owns and forgets it.
+  // Retires a page the core owns and forgets it.
   void DeletePage(CModule* page);
-  // Deletes the pages still held after the page stack was emptied: those never opened.
+  // Retires the pages still held after the page stack was emptied: those never opened.
   void DeleteLeftoverPages();
 
  private:
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed();
-  // A registered object about to be deleted: the cursor slots and the follower let go of it.
+  // A registered object about to be retired: the cursor slots, the follower and the interfaces
+  // let go of it.
   void ForgetRegisteredObject(const CItem* object);
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);

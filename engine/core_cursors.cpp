@@ -49,13 +49,13 @@ bool CCore::Cursor(std::int32_t slot, const char* spriteFile) {
   // Only a cursor object can serve: another kind of object of that name is left alone, and the
   // cursor made beside it is found again by the next call rather than made once more.
   CCursorItem* cursor = nullptr;
-  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) {
+  for (const RetiredPtr<CItem>& item : m_RegisteredItems) {
     if (strcasecmp(item->GetName().c_str(), spriteFile) != 0) continue;
     cursor = dynamic_cast<CCursorItem*>(item.get());
     if (cursor != nullptr) break;
   }
   if (cursor == nullptr) {
-    std::unique_ptr<CCursorItem> made;
+    RetiredPtr<CCursorItem> made;
     try {
       made.reset(CoreServices().NewCursorItem());
     } catch (const std::bad_alloc&) {

@@ -41,6 +41,8 @@ std::int32_t CCore::ProcessFrame() {
     return 0;
   }
   core->RunFrame();
+  // The frame's safe point: no handler runs, so what the frame retired goes now.
+  FreeRetired();
   return 0;
 }
 

@@ -74,19 +74,18 @@ void CCore::DestroyAllLevelCommand() {
 }
 
 void CCore::DestroyLevelIm() {
-  auto forget = [this](const CLevel* level) {
-    if (m_LevelToDeactivate == level) m_LevelToDeactivate = nullptr;
-  };
+  // A level leaves the core before it goes: the scripts of its scenes, told of their end, find
+  // neither it nor a current level that is half gone.
   if (m_LevelToDestroy.empty()) {
     for (auto& [name, level] : m_Levels) {
-      if (!level) continue;
-      level->Deactivate();
-      forget(level.get());
-      level.reset();
+      if (level) level->Deactivate();
     }
+    LevelMap levels = std::move(m_Levels);
     m_Levels.clear();
     m_CurLevel = m_Levels.end();
     m_LevelCurrent = false;
+    m_LevelToDeactivate = nullptr;
+    levels.clear();
     return;
   }
   // The name is kept: a later call destroys the same name again.
@@ -96,13 +95,12 @@ void CCore::DestroyLevelIm() {
     m_LevelCurrent = false;
     m_CurLevel = m_Levels.end();
   }
-  if (std::unique_ptr<CLevel>& level = found->second) {
-    level->Deactivate();
-    level->DestroyDecors();
-    forget(level.get());
-    level.reset();
-  }
+  std::unique_ptr<CLevel> level = std::move(found->second);
   m_Levels.erase(found);
+  if (!level) return;
+  if (m_LevelToDeactivate == level.get()) m_LevelToDeactivate = nullptr;
+  level->Deactivate();
+  level->DestroyDecors();
 }
 
 bool CCore::SetCurLevel(const char* name) {

@@ -99,19 +99,25 @@ void CCore::InitPuzzle() {
   if (m_PageStack.empty()) return;
   m_CurPage = m_PageStack.back().m_Page;
   m_PageStack.pop_back();
-  if (m_CurPage == nullptr) return;
-  if (m_CurPage->Init()) {
+  CModule* page = m_CurPage;
+  if (page == nullptr) return;
+  const bool opened = page->Init();
+  // A script of the opening closed the page at once: there is nothing more to open.
+  if (page->IsRetired()) return;
+  if (opened) {
     ResumePuzzle();
     m_PageOpen = true;
   } else {
     StopPuzzle();  // closed by the command it queues, normally in this same pass
   }
   if (m_CurInterface != nullptr) m_CurInterface->ForgetHoveredWidget();
-  m_SavedMouseCentring[m_CurPage] = m_MouseCentring;
+  m_SavedMouseCentring[page] = m_MouseCentring;
   CenterView(false);
 }
 
 void CCore::StopPuzzleIm() {
+  // Asked again by a script of the closing page's own teardown: it is closing already.
+  if (m_CurPage != nullptr && m_CurPage->IsRetired()) return;
   if (m_CurPage != nullptr && !m_PageStack.empty()) {
     const CPageStackEntry below = m_PageStack.back();
     m_PageStack.pop_back();
@@ -139,7 +145,7 @@ void CCore::DeletePage(CModule* page) {
     m_SavedMouseCentring.erase(saved);
   }
   m_CreatedPages.erase(reinterpret_cast<std::uintptr_t>(page));
-  delete page;
+  Retire(page);
   // The click that closed the page must not reach what lies below it: both button states and
   // the flag stored beside them.
   m_LeftButton = false;
@@ -153,7 +159,7 @@ void CCore::DeleteLeftoverPages() {
   for (const auto& [value, page] : leftover) {
     if (page == m_CurPage) continue;
     m_SavedMouseCentring.erase(page);
-    delete page;
+    Retire(page);
   }
 }
 
@@ -272,10 +278,9 @@ bool CCore::PlaceChangeAhead() const {
 
 std::int32_t CCore::PageStep() {
   const std::int32_t frameTime = UpdateFrameTime();
-  if (m_CurPage != nullptr) {
-    m_CurPage->Update(frameTime);
-    m_CurPage->Draw();
-  }
+  if (m_CurPage != nullptr) m_CurPage->Update(frameTime);
+  // The update's script may have closed the page: what is drawn is the current one, if any.
+  if (m_CurPage != nullptr) m_CurPage->Draw();
   if (PlaceChangeAhead()) {
     StartTransition(kPageLeavingTransition);
     return 1;

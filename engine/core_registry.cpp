@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/core.h"
 #include "core/core_services.h"
@@ -15,7 +16,6 @@
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
-#include "ui/page.h"
 #include "ui/tga_item.h"
 #include "ui/transition.h"
 #include "world/decor.h"
@@ -32,8 +32,8 @@ bool CCore::UnRegisterItem(CItem* object) {
   const auto found = std::find_if(m_RegisteredItems.begin(), m_RegisteredItems.end(),
                                   [object](const auto& item) { return item.get() == object; });
   if (object == nullptr || found == m_RegisteredItems.end()) return false;
-  // Out of the registry before it goes: its destructor may look the registry up.
-  std::unique_ptr<CItem> removed = std::move(*found);
+  // Out of the registry before it goes: its teardown may look the registry up.
+  RetiredPtr<CItem> removed = std::move(*found);
   m_RegisteredItems.erase(found);
   ForgetRegisteredObject(removed.get());
   removed.reset();
@@ -41,19 +41,24 @@ bool CCore::UnRegisterItem(CItem* object) {
 }
 
 void CCore::ForgetRegisteredObject(const CItem* object) {
-  // Cursors and the follower point into the registry: a script may delete any of them.
+  // Cursors and the follower point into the registry: a script may end any of them.
   for (std::int32_t slot = 0; m_CursorTable && slot < m_CursorCount; ++slot) {
     CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
     if (entry.m_Cursor == object) entry.m_Cursor = nullptr;
   }
   if (m_FollowingObject == object) m_FollowingObject = nullptr;
   if (m_LastDrawnCursor == object) m_LastDrawnCursor = nullptr;
-  // Menu pages, inventories and drags hold registered items without owning them.
-  CPage::ForgetItemEverywhere(object);
-  if (m_RootInterface != nullptr) m_RootInterface->ForgetItem(object);
-  if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) {
-    m_CurInterface->ForgetItem(object);
-  }
+  // Inventories and drags let go of it at once, those of the interfaces under the open pages
+  // too; menu pages and puzzles hold registered items weakly and find them gone.
+  std::vector<CInterface*> told;
+  const auto tell = [&told, object](CInterface* face) {
+    if (face == nullptr || std::find(told.begin(), told.end(), face) != told.end()) return;
+    told.push_back(face);
+    face->ForgetItem(object);
+  };
+  tell(m_RootInterface);
+  tell(m_CurInterface);
+  for (const CPageStackEntry& entry : m_PageStack) tell(entry.m_Interface);
 }
 
 bool CCore::DestroyRegisteredItem(const char* name) {
@@ -61,7 +66,7 @@ bool CCore::DestroyRegisteredItem(const char* name) {
   const auto found = std::find_if(m_RegisteredItems.begin(), m_RegisteredItems.end(),
                                   [name](const auto& item) { return item->GetName() == name; });
   if (found == m_RegisteredItems.end()) return false;
-  std::unique_ptr<CItem> removed = std::move(*found);
+  RetiredPtr<CItem> removed = std::move(*found);
   m_RegisteredItems.erase(found);
   ForgetRegisteredObject(removed.get());
   removed.reset();
@@ -70,7 +75,7 @@ bool CCore::DestroyRegisteredItem(const char* name) {
 
 CItem* CCore::GetRegisteredItem(const char* name) const {
   if (name == nullptr) return nullptr;
-  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) {
+  for (const RetiredPtr<CItem>& item : m_RegisteredItems) {
     if (strcasecmp(item->GetName().c_str(), name) == 0) return item.get();
   }
   return nullptr;
@@ -83,11 +88,11 @@ CItem* CCore::GetItem(const char* name) const {
 }
 
 void CCore::ReleaseItems() {
-  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) item->ReleaseDisplay();
+  for (const RetiredPtr<CItem>& item : m_RegisteredItems) item->ReleaseDisplay();
 }
 
 void CCore::RestoreItems() {
-  for (const std::unique_ptr<CItem>& item : m_RegisteredItems) item->RestoreDisplay();
+  for (const RetiredPtr<CItem>& item : m_RegisteredItems) item->RestoreDisplay();
 }
 
 void CCore::RegisterSoundManager(CSoundManagerEx* manager) {
@@ -160,8 +165,6 @@ bool CCore::CreateMask(const char* pictureFile) {
 }
 
 void CCore::DestroyMask() {
-  if (!m_Mask) return;
-  m_Mask->Reset();
   m_Mask.reset();
 }
 

@@ -376,10 +376,10 @@ void CCore::Destroy() {
   m_LevelToDestroy.clear();
   DestroyLevelIm();
 
-  // Destroyed in registration order; an object's destructor may still look the registry up.
-  std::vector<std::unique_ptr<CItem>> registered = std::move(m_RegisteredItems);
+  // Retired in registration order; an object's teardown may still look the registry up.
+  std::vector<RetiredPtr<CItem>> registered = std::move(m_RegisteredItems);
   m_RegisteredItems.clear();
-  for (std::unique_ptr<CItem>& object : registered) {
+  for (RetiredPtr<CItem>& object : registered) {
     ForgetRegisteredObject(object.get());
     object.reset();
   }
@@ -400,8 +400,8 @@ void CCore::Destroy() {
   m_FileManager.Reset();
   DestroyPrintManager();
 
-  if (m_CurInterface != m_RootInterface) delete m_CurInterface;
-  delete m_RootInterface;
+  if (m_CurInterface != m_RootInterface) Retire(m_CurInterface);
+  Retire(m_RootInterface);
   m_CurInterface = nullptr;
   m_RootInterface = nullptr;
 
@@ -414,6 +414,8 @@ void CCore::Destroy() {
   m_Renderer.reset();
   services.ReleaseVyxLib();
   m_Created = false;
+  // No handler runs at shut-down: what was retired goes now.
+  FreeRetired();
 }
 
 bool CCore::ResetDisplay() {

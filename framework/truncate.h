@@ -16,3 +16,15 @@ constexpr std::int32_t TruncateToInt32(double value) {
   if (value > -2147483649.0 && value < 2147483648.0) return static_cast<std::int32_t>(value);
   return std::numeric_limits<std::int32_t>::min();
 }
+
+// A sum taken 64 bits wide, back into 32 bits at the nearer end: the coordinates of an item of a
+// script's absurd size (placed at -2^31 by the conversion above) add up without overflowing.
+constexpr std::int32_t SaturateToInt32(std::int64_t value) {
+  if (value < std::numeric_limits<std::int32_t>::min()) {
+    return std::numeric_limits<std::int32_t>::min();
+  }
+  if (value > std::numeric_limits<std::int32_t>::max()) {
+    return std::numeric_limits<std::int32_t>::max();
+  }
+  return static_cast<std::int32_t>(value);
+}

@@ -4,8 +4,6 @@
 // again inside the handlers that the items, widgets and pages call, so a handler deletes the very
 // item, widget, tree or page that called it. The sanitizers see any touch of what it freed.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -13,17 +11,13 @@
 #include <vector>
 
 #include "core/core.h"
-#include "framework/directdraw_surface.h"
-#include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
 #include "framework/input.h"
-#include "framework/life_token.h"
+#include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
-#include "platform/directx_system.h"
+#include "fuzz/support/screen.h"
+#include "fuzz/support/script_program.h"
 #include "platform/jpeg.h"
 #include "script/script_manager.h"
-#include "tests/framework/fake_directx.h"
-#include "tests/support/fake_text.h"
 #include "text/font_manager.h"
 #include "tools/vyx_builder.h"
 #include "ui/interface.h"
@@ -39,28 +33,8 @@ constexpr int kWidgetNames = 4;  // W0 to W3, each with its sprite item s0 to s3
 constexpr int kMaxDepth = 3;     // handlers within handlers
 constexpr int kMaxCalls = 400;   // per input, handlers included
 
-// A text service that keeps nothing from one input to the next.
-class QuietText : public texttest::FakeTextSystem {
- public:
-  std::unique_ptr<platform::IFont> CreateFont(const platform::LogFont& font) override {
-    return std::make_unique<texttest::FakeFont>(font.charSet);
-  }
-  std::unique_ptr<platform::IDeviceContext> CreateDeviceContext(
-      const platform::PixelTarget&) override {
-    return std::make_unique<texttest::FakeDeviceContext>();
-  }
-};
-
-// The bytes of the input, read by the program and by every handler in turn.
-struct Program {
-  const std::uint8_t* data = nullptr;
-  std::size_t size = 0;
-  std::size_t at = 0;
-  int depth = 0;
-  int calls = 0;
-
-  bool Done() const { return at >= size || calls >= kMaxCalls; }
-  std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+// The input, with the item target's own readings of it.
+struct Program : fuzz::CScriptProgram {
   // A screen fraction a little past both edges.
   std::string Fraction() { return std::to_string(double(Byte()) / 200.0 - 0.1); }
   std::string Number() { return std::to_string(int(Byte()) - 8); }
@@ -145,12 +119,7 @@ std::string NextCall(const std::string& caller) {
   }
 }
 
-void Run(lua_State* L, const std::string& code) {
-  // FUZZ_TRACE=1 shows the calls of a replayed input.
-  static const bool trace = std::getenv("FUZZ_TRACE") != nullptr;
-  if (trace) std::fprintf(stderr, "%*s%s\n", g_Program.depth * 2, "", code.c_str());
-  if (luaL_dostring(L, code.c_str()) != 0) lua_pop(L, 1);
-}
+void Run(lua_State* L, const std::string& code) { g_Program.Run(L, code); }
 
 // The handlers' body: one more call of the program, from the item or widget named.
 int Step(lua_State* L) {
@@ -168,8 +137,8 @@ void MakeInterface();
 
 // The widgets' sprites. A drag takes a sprite out of its widget and a script may end the drag
 // with the sprite in nobody's hands, as the game's interfaces do when they place it elsewhere:
-// what outlives the interface is this program's to delete.
-std::vector<std::pair<CItem*, CLifeWatch>> g_Sprites;
+// what outlives the interface is this program's to end.
+std::vector<CWeak<CItem>> g_Sprites;
 
 int DeleteWidget(lua_State* L) {
   const char* name = lua_tostring(L, 1);
@@ -177,7 +146,7 @@ int DeleteWidget(lua_State* L) {
   if (name == nullptr || root == nullptr || root->GetRoot() == nullptr) return 0;
   if (CWidget* widget = root->GetRoot()->FindByName(name)) {
     root->GetRoot()->RemoveWidget(widget);
-    delete widget;
+    Retire(widget);
   }
   return 0;
 }
@@ -206,7 +175,7 @@ void MakeInterface() {
       sprite->SetNotify(true, 0);
     }
     widget->m_Item = sprite;
-    g_Sprites.emplace_back(sprite, sprite->Watch());
+    g_Sprites.emplace_back(sprite);
     widget->m_Draggable = i % 2 == 0;
     root->GetRoot()->AddWidget(widget, false);
   }
@@ -254,22 +223,7 @@ constexpr char kOpening[] =
 bool SetUp() {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
   CCore& core = Core();
-  // Never destroyed: the display layer lets go of its devices at exit, after the statics.
-  static auto& directX = *new fakedx::System;
-  static auto& text = *new QuietText;
-  ResetDirectXLayer();
-  fakedx::Driver driver;
-  driver.name = "display";
-  directX.drivers = {driver};
-  platform::SetDirectXSystem(&directX);
-  CDirectDraw::Driver(*CDirectDraw::DriverBegin());
-  platform::SetTextSystem(&text);
-  const CPixelFormat format(kPixelFormatX8R8G8B8);
-  core.m_ScreenWidth = 640;
-  core.m_ScreenHeight = 480;
-  core.m_ScreenFormat = format;
-  core.m_SpriteTextureFormat = format;
-  BackBuffer.Initialize(640, 480, format, 0);
+  fuzz::OpenFakeScreen(core);
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
   core.m_FontManager.Create(1, kFonts, 0);
   if (!InitializeVyxLib()) return false;
@@ -316,6 +270,7 @@ void Frames(lua_State* L) {
     }
     if (CInterface* root = core.m_RootInterface) root->Update(now);
     core.m_ScriptManager.DispatchActionNotify();
+    FreeRetired();  // the frame's end, as the core's
     ++p.calls;
   }
 }
@@ -327,10 +282,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ready) return 0;
   CCore& core = Core();
   lua_State* L = core.m_ScriptManager.GetState();
-  g_Program = {data, size, 0, 0, 0};
+  g_Program = {};
+  g_Program.data = data;
+  g_Program.size = size;
+  g_Program.maxCalls = kMaxCalls;
 
   // Every input starts from the same screen: a menu of two pages and a root interface.
-  core.m_Menu = std::make_unique<CMenu>();
+  core.m_Menu.reset(new CMenu());
   auto interface = std::make_unique<CInterface>(640, 480);
   const bool made = interface->Create("Scp\\Fuzz.scp");
   core.m_RootInterface = interface.get();
@@ -358,10 +316,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   core.m_RootInterface = nullptr;
   interface.reset();
   core.m_Menu.reset();
-  for (const auto& [sprite, life] : g_Sprites) {
-    if (life.Alive()) delete sprite;
-  }
+  for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
+  FreeRetired();
   core.m_LeftButton = core.m_RightButton = false;
   core.m_PreviousLeftButton = core.m_PreviousRightButton = false;
   core.m_CursorVisibility.Set(true);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "framework/retire.h"
 #include "media/sound/sound_records.h"
 #include "media/sound_sources.h"
 
@@ -25,12 +26,11 @@ inline constexpr std::int32_t kSoundCategoryCount = 4;
 // The factor of a category; null for a number outside 0..3 (such sounds get no factor).
 float* SoundCategoryFactor(std::int32_t category);
 
-class CSound {
+// Retired by its manager: its library objects are released at once, its memory at the frame's end.
+class CSound : public CRetirable {
  public:
   CSound() = default;
-  virtual ~CSound();
-  CSound(const CSound&) = delete;
-  CSound& operator=(const CSound&) = delete;
+  ~CSound() override;
 
   bool Create(const char* file, std::int32_t category, bool autoDestroy, bool loadNow,
               CSoundManager* device);
@@ -69,6 +69,9 @@ class CSound {
   SoundFormat GetFormat() const { return m_Format; }
   CSMSound& Descriptor() { return m_Descriptor; }
   CSMStream* Stream() const { return m_Stream; }
+
+ protected:
+  void OnRetire() override { Release(); }
 
  private:
   bool Setup(const char* file, std::int32_t category, bool autoDestroy, bool streamed,

@@ -23,7 +23,9 @@ CSoundManagerEx::NotifyFunction g_Notify = NotifyScript;
 
 CSoundManagerEx::CSoundManagerEx() = default;
 
-CSoundManagerEx::~CSoundManagerEx() { DestroyAllSounds(); }
+CSoundManagerEx::~CSoundManagerEx() {
+  if (!IsRetired()) DestroyAllSounds();
+}
 
 void CSoundManagerEx::SetNotifyFunction(NotifyFunction function) {
   g_Notify = function != nullptr ? function : NotifyScript;
@@ -51,14 +53,14 @@ bool CSoundManagerEx::Create(const char* operation, const char* name, const char
   };
   try {
     if (m_Sounds.count(name) != 0) return false;
-    std::unique_ptr<CSound> sound(new (std::nothrow) CSound);
+    RetiredPtr<CSound> sound(new (std::nothrow) CSound);
     if (!sound) return outOfMemory();
     sound->SetFileManager(m_Files);
     CSoundManager* device = m_Device != nullptr ? m_Device : &TheSoundManager();
     const bool created = streamed ? sound->CreateStream(file, category, autoDestroy, device)
                                   : sound->Create(file, category, autoDestroy, loadNow, device);
     if (!created) return false;
-    m_Sounds.emplace(name, Entry{std::move(sound), m_NextSerial++});
+    m_Sounds.emplace(name, std::move(sound));
   } catch (const std::bad_alloc&) {
     return outOfMemory();
   }
@@ -86,7 +88,7 @@ bool CSoundManagerEx::DestroySound(const char* name) {
   }
   const auto it = m_Sounds.find(name);
   if (it == m_Sounds.end()) return false;
-  RemoveFade(it->second.sound.get());
+  RemoveFade(it->second.get());
   m_Sounds.erase(it);
   return true;
 }
@@ -97,7 +99,7 @@ CSound* CSoundManagerEx::GetNameSnd(const char* name) {
     WriteLog("Erreur( CSoundManagerEx \\ GetNameSnd ) : Son introuvable !\n");
     return nullptr;
   }
-  return it->second.sound.get();
+  return it->second.get();
 }
 
 bool CSoundManagerEx::HasSound(const char* name) const {
@@ -145,13 +147,12 @@ bool CSoundManagerEx::PlaySound3dEntity(const char* name, std::int32_t count, co
 bool CSoundManagerEx::StopSound(const char* name) {
   CSound* sound = Named("StopSound", name);
   if (sound == nullptr) return false;
-  const std::string key = name;  // the handler may free the caller's text with the sound
-  const std::uint64_t serial = m_Sounds.find(key)->second.serial;
+  const std::string key = name;  // the handler may end the caller's text with the sound
   CancelFade(sound);
   const bool stopped = sound->Stop();
   const bool autoDestroy = sound->IsAutoDestroy();
   Notify(key.c_str(), false, true, sound->GetCategory());
-  if (autoDestroy) DestroyIfSame(key, serial);
+  if (autoDestroy && !IsRetired()) DestroyIfSame(key, sound);
   return stopped;
 }
 
@@ -232,7 +233,7 @@ bool CSoundManagerEx::FadeInSound(const char* name, std::int32_t milliseconds, s
     return false;
   }
   if (!PlaySound(name, count, false)) return false;
-  CSound* sound = m_Sounds.find(name)->second.sound.get();
+  CSound* sound = m_Sounds.find(name)->second.get();
   RemoveFade(sound);
   sound->SetVolume(static_cast<float>(start));
   m_Fades.push_back({sound, end, start, FadeRate(start, end, milliseconds)});
@@ -266,7 +267,7 @@ void CSoundManagerEx::SetCategoryVolume(const char* operation, std::int32_t cate
   }
   *SoundCategoryFactor(category) = volume * 0.01f;
   for (const auto& entry : m_Sounds) {
-    CSound* sound = entry.second.sound.get();
+    CSound* sound = entry.second.get();
     if (sound != nullptr && sound->GetCategory() == category) sound->SetVolume(sound->GetVolume());
   }
 }
@@ -293,6 +294,7 @@ float CSoundManagerEx::GetSfx3dVolume() { return *SoundCategoryFactor(kSoundSfx3
 
 void CSoundManagerEx::StopAllSounds() {
   for (const std::string& name : Names()) {
+    if (IsRetired()) return;  // a handler ended the manager
     if (m_Sounds.count(name) != 0) StopSound(name.c_str());
   }
 }
@@ -306,16 +308,19 @@ void CSoundManagerEx::DestroyAllSounds() {
 void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t category) {
   const auto value = static_cast<std::uint32_t>(category);
   if (m_ScriptHandle != -1) g_Notify(m_ScriptHandle, name, a, b, value);
+  if (IsRetired()) return;  // the owner's handler ended the manager
   // The current interface hears every manager's sounds too, once when it is the owner. Without
   // an interface, or one without a script, there is nobody more to tell.
   const std::int32_t handle = CCore::GetInstance()->GetCurInterfaceScriptId();
   if (handle != m_ScriptHandle && handle != -1) g_Notify(handle, name, a, b, value);
 }
 
-void CSoundManagerEx::DestroyIfSame(const std::string& name, std::uint64_t serial) {
+void CSoundManagerEx::DestroyIfSame(const std::string& name, const CSound* sound) {
+  // A sound ended meanwhile keeps its memory until the frame's end, so no new sound has its
+  // address: the same address is the same sound.
   const auto it = m_Sounds.find(name);
-  if (it == m_Sounds.end() || it->second.serial != serial) return;
-  RemoveFade(it->second.sound.get());
+  if (it == m_Sounds.end() || it->second.get() != sound) return;
+  RemoveFade(sound);
   m_Sounds.erase(it);
 }
 
@@ -330,8 +335,7 @@ void CSoundManagerEx::ScanSounds() {
   for (const std::string& name : Names()) {
     const auto it = m_Sounds.find(name);
     if (it == m_Sounds.end()) continue;  // destroyed by a handler earlier in the scan
-    CSound* sound = it->second.sound.get();
-    const std::uint64_t serial = it->second.serial;
+    CSound* sound = it->second.get();
     if (sound == nullptr) {
       WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
       continue;
@@ -351,8 +355,9 @@ void CSoundManagerEx::ScanSounds() {
       sound->Stop();
       const bool autoDestroy = sound->IsAutoDestroy();
       Notify(name.c_str(), false, true, category);
-      if (autoDestroy) DestroyIfSame(name, serial);
+      if (autoDestroy && !IsRetired()) DestroyIfSame(name, sound);
     }
+    if (IsRetired()) return;  // the handler ended the manager
   }
 }
 
@@ -387,7 +392,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
       sound->Stop();
       if (sound->IsAutoDestroy()) {
         const auto it = std::find_if(m_Sounds.begin(), m_Sounds.end(), [sound](const auto& entry) {
-          return entry.second.sound.get() == sound;
+          return entry.second.get() == sound;
         });
         if (it != m_Sounds.end()) m_Sounds.erase(it);
       }
@@ -412,6 +417,7 @@ void CSoundManagerEx::PlaceListener() {
 
 void CSoundManagerEx::Update(std::int32_t frameTime) {
   ScanSounds();
+  if (IsRetired()) return;
   AdvanceFades(frameTime);
   PlaceListener();
 }

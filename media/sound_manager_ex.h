@@ -5,8 +5,10 @@
 // starts again ("SoundNotify"), keeps the four process-wide category volumes, and each update
 // places the library's listener on the current scene's camera. Main thread only.
 //
-// The script handler may stop, destroy or create sounds of the same manager while it is being
-// told: every walk goes over a copy of the names and looks each sound up again before acting.
+// The script handler may stop, destroy or create sounds of the same manager, or end the manager
+// and its owner, while it is being told: sounds and managers are retired, never deleted (their
+// memory stays valid until the frame's end), every walk goes over a copy of the names and looks
+// each sound up again before acting, and stops once the manager is retired.
 //
 // Also here: sound start-up on the program's window and the system mixer's line levels, which
 // the process keeps itself (the wave-out level is the software mixer's master gain).
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
 #include "media/sound.h"
 #include "platform/window_system.h"
 
@@ -29,7 +32,7 @@ struct SoundFade {
   float rate = 0.0f;  // volume units per second, negative for a fade-out
 };
 
-class CSoundManagerEx {
+class CSoundManagerEx : public CRetirable {
  public:
   // What a notification is delivered through: (script handle, sound name, flag a, flag b,
   // category). The core's script manager unless a test sets another.
@@ -37,9 +40,7 @@ class CSoundManagerEx {
                                   std::uint32_t category);
 
   CSoundManagerEx();
-  virtual ~CSoundManagerEx();
-  CSoundManagerEx(const CSoundManagerEx&) = delete;
-  CSoundManagerEx& operator=(const CSoundManagerEx&) = delete;
+  ~CSoundManagerEx() override;
 
   virtual bool CreateSound(const char* name, const char* file, std::int32_t category,
                            bool autoDestroy, bool loadNow);
@@ -85,7 +86,7 @@ class CSoundManagerEx {
   void SetScriptHandle(std::int32_t handle) { m_ScriptHandle = handle; }
   std::int32_t GetScriptHandle() const { return m_ScriptHandle; }
   virtual void StopAllSounds();
-  // Deletes every sound without a notification; the manager is as constructed.
+  // Ends every sound without a notification; the manager is as constructed.
   void DestroyAllSounds();
   // Once per frame: finished sounds restart or end, fades advance, the listener follows.
   virtual void Update(std::int32_t frameTime);
@@ -99,6 +100,9 @@ class CSoundManagerEx {
   std::size_t SoundCount() const { return m_Sounds.size(); }
   const std::vector<SoundFade>& Fades() const { return m_Fades; }
 
+ protected:
+  void OnRetire() override { DestroyAllSounds(); }
+
  private:
   bool Create(const char* operation, const char* name, const char* file, bool streamed,
               std::int32_t category, bool autoDestroy, bool loadNow);
@@ -107,9 +111,8 @@ class CSoundManagerEx {
   void CancelFade(CSound* sound);
   void RemoveFade(const CSound* sound);
   void Notify(const char* name, bool a, bool b, std::int32_t category);
-  // Deletes the sound held under `name` when it is still the one of that serial: a handler may
-  // have replaced it by a new sound at the same address.
-  void DestroyIfSame(const std::string& name, std::uint64_t serial);
+  // Ends the sound held under `name` when it is still `sound`: a handler may have replaced it.
+  void DestroyIfSame(const std::string& name, const CSound* sound);
   bool LibraryPlaying(CSound& sound);
   void SetCategoryVolume(const char* operation, std::int32_t category, float volume);
   void ScanSounds();
@@ -118,12 +121,7 @@ class CSoundManagerEx {
   std::vector<std::string> Names() const;
 
   std::vector<SoundFade> m_Fades;
-  struct Entry {
-    std::unique_ptr<CSound> sound;
-    std::uint64_t serial = 0;  // never reused, unlike the sound's address
-  };
-  std::map<std::string, Entry> m_Sounds;  // byte order of the names
-  std::uint64_t m_NextSerial = 1;
+  std::map<std::string, RetiredPtr<CSound>> m_Sounds;  // byte order of the names
   std::int32_t m_ScriptHandle = -1;
   bool m_HasPreviousTime = false;
   std::uint32_t m_PreviousTime = 0;

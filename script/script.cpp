@@ -166,7 +166,15 @@ std::string Capitalised(const char* text) {
 
 CScript::CScript(lua_State* state) : m_State(state) {}
 
-CScript::~CScript() { Destroy(); }
+CScript::~CScript() {
+  if (!IsRetired()) CScript::OnRetire();
+}
+
+void CScript::OnRetire() {
+  Destroy();
+  for (bool& flag : m_Flags) flag = false;
+  m_Name.clear();
+}
 
 std::string CScript::TableName(const std::string& capitalisedPath) {
   const std::size_t separator = capitalisedPath.find_last_of("\\/");

@@ -1,11 +1,15 @@
 #pragma once
 // One loaded script file: its global table (named after the file) and the handlers it defines.
+// Its host retires it (framework/retire.h): "UnInitialize" runs at once, the memory waits for the
+// frame's end, and the script's value "this" reads as gone from then on.
 #include <cstdint>
 #include <string>
 
+#include "framework/retire.h"
+
 struct lua_State;
 
-class CScript {
+class CScript : public CRetirable {
  public:
   // Handler flags, in this order.
   enum Handler {
@@ -20,10 +24,8 @@ class CScript {
 
   // The script runs in the host's state.
   explicit CScript(lua_State* state);
-  // Runs "UnInitialize" first, like every deletion.
-  virtual ~CScript();
-  CScript(const CScript&) = delete;
-  CScript& operator=(const CScript&) = delete;
+  // Runs "UnInitialize" first, like every retirement.
+  ~CScript() override;
 
   // Loads the file and examines its table; refuses an object that was loaded before.
   bool Create(void* owner, const char* path);
@@ -48,6 +50,10 @@ class CScript {
   // The table name of a script file: after the last separator, in capitals, without the
   // extension's four characters (a shorter name is kept whole).
   static std::string TableName(const std::string& capitalisedPath);
+
+ protected:
+  // "UnInitialize", then the handler flags and the name are forgotten.
+  void OnRetire() override;
 
  private:
   lua_State* m_State;

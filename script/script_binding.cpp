@@ -1,5 +1,7 @@
 #include "script/script_binding.h"
 
+#include <cstring>
+
 namespace {
 
 template <class T>
@@ -34,30 +36,82 @@ void RemovePointerKey(lua_State* L, void* pointer) {
   lua_pop(L, 1);
 }
 
-// Drops a value from tolua's books: it is no longer collected, a later object at the same
-// address gets a user value of its own, and this one holds null, so that a use after "delete"
-// is a script error rather than a read of freed memory. `index` is absolute.
-void ForgetUserValue(lua_State* L, int index, void* pointer) {
+// Pushes tolua's cache of user values that a value of this metatable is kept in (at -1): the
+// type's own or, without one, the registry's.
+void PushUserValueCache(lua_State* L, int metatable) {
+  lua_pushstring(L, "tolua_ubox");
+  lua_rawget(L, metatable);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  lua_pushstring(L, "tolua_ubox");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+}
+
+// Drops a value from tolua's books and puts `mark` in it: it is no longer collected, and a later
+// object at the same address gets a user value of its own. `index` is absolute.
+void ForgetUserValue(lua_State* L, int index, void* pointer, const void* mark) {
   lua_pushstring(L, "tolua_gc");
   lua_rawget(L, LUA_REGISTRYINDEX);
   RemovePointerKey(L, pointer);
-
-  // The cache of user values is the type's own or, without one, the registry's.
-  bool own = false;
   if (lua_getmetatable(L, index) != 0) {
-    lua_pushstring(L, "tolua_ubox");
-    lua_rawget(L, -2);
+    PushUserValueCache(L, lua_gettop(L));
     lua_remove(L, -2);
-    own = lua_istable(L, -1);
-    if (!own) lua_pop(L, 1);
-  }
-  if (!own) {
+  } else {
     lua_pushstring(L, "tolua_ubox");
     lua_rawget(L, LUA_REGISTRYINDEX);
   }
   RemovePointerKey(L, pointer);
+  *static_cast<const void**>(lua_touserdata(L, index)) = mark;
+}
 
-  *static_cast<void**>(lua_touserdata(L, index)) = nullptr;
+// The engine types whose objects are retired, and the word for each in the error.
+struct EngineType {
+  const char* m_Type;
+  const char* m_Noun;
+};
+constexpr EngineType kEngineTypes[] = {
+    {ScriptUserType<CItem>::kName, "item"},
+    {ScriptUserType<CScript>::kName, "script"},
+    {ScriptUserType<CPage>::kName, "page"},
+    {ScriptUserType<CMenu>::kName, "menu"},
+};
+
+// Marks the value of `address` kept in the cache at -1, if any, and pops the cache.
+void MarkCachedValue(lua_State* L, void* address) {
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushlightuserdata(L, address);
+  lua_rawget(L, -2);
+  if (lua_type(L, -1) == LUA_TUSERDATA) {
+    ForgetUserValue(L, lua_gettop(L), address, &kRetiredValueMark);
+  }
+  lua_pop(L, 2);
+}
+
+struct Forgetting {
+  void* m_Address;
+};
+
+// Under lua_cpcall: the registry's cache and every engine type's own.
+int ForgetRetired(lua_State* L) {
+  void* address = static_cast<Forgetting*>(lua_touserdata(L, 1))->m_Address;
+  lua_pushstring(L, "tolua_ubox");
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  MarkCachedValue(L, address);
+  for (const EngineType& type : kEngineTypes) {
+    luaL_getmetatable(L, type.m_Type);
+    if (lua_istable(L, -1)) {
+      lua_pushstring(L, "tolua_ubox");
+      lua_rawget(L, -2);
+      lua_remove(L, -2);
+      MarkCachedValue(L, address);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  return 0;
 }
 
 template <class T>
@@ -68,7 +122,7 @@ int ClassDelete(lua_State* L) {
   }
   T* self = static_cast<T*>(tolua_tousertype(L, 1, nullptr));
   if (self == nullptr) tolua_error(L, "invalid 'self' in function 'delete'", nullptr);
-  ForgetUserValue(L, 1, self);
+  ForgetUserValue(L, 1, self, nullptr);
   delete self;
   return 0;
 }
@@ -124,6 +178,28 @@ int RaiseScriptArgumentError(lua_State* L, const char* function, tolua_Error* er
   const char* provided = tolua_typename(L, error->index);
   return luaL_error(L, "error in function '%s'.\n     argument #%d is '%s'; '%s' expected.\n",
                     function, error->index, provided, error->type);
+}
+
+int RaiseRetiredValueError(lua_State* L, const char* function, int index) {
+  const char* noun = "object";
+  if (lua_getmetatable(L, index) != 0) {
+    lua_rawget(L, LUA_REGISTRYINDEX);  // tolua keeps each type's name under its metatable
+    const char* type = lua_tostring(L, -1);
+    for (const EngineType& engine : kEngineTypes) {
+      if (type != nullptr && std::strcmp(type, engine.m_Type) == 0) noun = engine.m_Noun;
+    }
+  }
+  return luaL_error(L, "%s : the %s no longer exists", function, noun);
+}
+
+bool IsRetiredValue(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) < sizeof(void*)) return false;
+  return *static_cast<const void* const*>(lua_touserdata(L, index)) == &kRetiredValueMark;
+}
+
+void ForgetRetiredValues(lua_State* L, const void* address) {
+  Forgetting forgetting{const_cast<void*>(address)};
+  lua_cpcall(L, ForgetRetired, &forgetting);
 }
 
 void RegisterScriptTypes(lua_State* L) {

@@ -7,12 +7,16 @@
 //
 // Parameter types and what the script must pass:
 //   const char*            a text or a number (its text); nil arrives as null
-//   integral (not bool)    a number or a numeric text, truncated toward zero
+//   integral (not bool)    a number or a numeric text, through ScriptInteger (script_number.h)
 //   float, double          a number or a numeric text (float: rounded to single precision)
 //   bool                   a number or nil (type "bool"): true unless nil or 0
 // (A 5.1 true counts as the number 1 and false as nil: 4.0 had no booleans.)
 //   T* of a user type      a user value of T or nil (null)
 //   ScriptUserValue        a user value of any type or nil
+// A user value whose engine object was retired (framework/retire.h) is refused before any other
+// check, with the script error "Name : the item no longer exists" (script, page, menu): the
+// script host marks every value of an object when it is retired, so no value ever reaches the
+// engine with the address of an object that is gone.
 // Result types and what the script gets:
 //   void: nothing; bool: 1 or nil; numbers: a number; const char*: the text, nil for null;
 //   std::string: the text; std::optional<std::string>: the text or nil; T* of a user type:
@@ -33,6 +37,7 @@
 
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
+#include "script/script_number.h"
 
 class CScript;
 class CPage;
@@ -116,15 +121,19 @@ const ScriptApiEntry* ScriptApiEnd();
 
 // Raises the argument error of a script function (does not return).
 int RaiseScriptArgumentError(lua_State* L, const char* function, tolua_Error* error);
+// Raises "Function : the item no longer exists" for the retired value at `index` (does not
+// return).
+int RaiseRetiredValueError(lua_State* L, const char* function, int index);
+
+// The engine object a script value names was retired: every value of it holds this mark since.
+inline const char kRetiredValueMark = 0;
+// Whether the value at `index` is a user value that holds the mark.
+bool IsRetiredValue(lua_State* L, int index);
+// Marks every value of the object at `address` in the state and drops it from tolua's books, so a
+// later object at that address gets values of its own.
+void ForgetRetiredValues(lua_State* L, const void* address);
 
 namespace script_binding {
-
-// A number read for an integer parameter: truncated toward zero, wrapped into the type.
-template <class T>
-T ToInteger(lua_Number value) {
-  if (!(value > -9.2e18 && value < 9.2e18)) return static_cast<T>(0);
-  return static_cast<T>(static_cast<std::int64_t>(value));
-}
 
 // Beyond the float range the value becomes an infinity, as the processor would make it.
 inline float ToFloat(lua_Number value) {
@@ -160,7 +169,7 @@ struct Argument<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, 
   static bool Check(lua_State* L, int index, tolua_Error* error) {
     return CheckNumber(L, index, error);
   }
-  static T Get(lua_State* L, int index) { return ToInteger<T>(GetNumber(L, index)); }
+  static T Get(lua_State* L, int index) { return ScriptInteger<T>(GetNumber(L, index)); }
 };
 
 template <class T>
@@ -295,9 +304,26 @@ struct Result<Quaternion3D> {
 template <class F>
 struct Signature;
 
+// The parameters that take a user value, whose value may be one of a retired object.
+template <class T>
+inline constexpr bool kTakesUserValue = std::is_same_v<T, ScriptUserValue>;
+template <class T>
+inline constexpr bool kTakesUserValue<T*> = requires { ScriptUserType<T>::kName; };
+
 template <class R, class... A>
 struct Signature<R (*)(A...)> {
   static constexpr int kArguments = static_cast<int>(sizeof...(A));
+
+  // The position of the first argument that is the value of a retired object; 0 for none.
+  template <std::size_t... I>
+  static int Retired(lua_State* L, std::index_sequence<I...>) {
+    int found = 0;
+    ((found == 0 && kTakesUserValue<std::decay_t<A>> && IsRetiredValue(L, int(I) + 1)
+          ? found = int(I) + 1
+          : 0),
+     ...);
+    return found;
+  }
 
   template <std::size_t... I>
   static bool Check(lua_State* L, tolua_Error* error, std::index_sequence<I...>) {
@@ -326,6 +352,9 @@ struct Signature<R (*)(A...)> {
 template <ScriptName Name, auto Function, lua_CFunction Fallback = nullptr>
 int ScriptWrapper(lua_State* L) {
   using Sig = script_binding::Signature<decltype(Function)>;
+  if (const int retired = Sig::Retired(L, typename Sig::Indices{}); retired != 0) {
+    return RaiseRetiredValueError(L, Name.m_Text, retired);
+  }
   tolua_Error error{};
   if (!Sig::Check(L, &error, typename Sig::Indices{})) {
     if constexpr (Fallback != nullptr) {

@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 
-#include "script/script_binding.h"
+#include "script/script_number.h"
 
 int ScriptToNumber(const char* text) {
   if (text == nullptr) return 0;
-  return script_binding::ToInteger<int>(std::atof(text));
+  return ScriptInteger<int>(std::atof(text));
 }
 
 std::string ScriptToString(float value) {
-  return std::to_string(script_binding::ToInteger<int>(value));
+  return std::to_string(ScriptInteger<int>(value));
 }

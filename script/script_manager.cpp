@@ -17,6 +17,18 @@ namespace {
 
 std::int32_t g_NextHandle = 0;
 
+// Every open state: each forgets the values of a retired object.
+std::vector<lua_State*>& OpenStates() {
+  static std::vector<lua_State*> states;
+  return states;
+}
+
+void ForgetInOpenStates(const CRetirable& object) {
+  // The most derived object's address: the one a value of its user type holds.
+  const void* address = dynamic_cast<const void*>(&object);
+  for (lua_State* L : OpenStates()) ForgetRetiredValues(L, address);
+}
+
 constexpr char kMainScriptLine[] =
     "\nErreur ( CScriptManager \\ Create ) : Création de table de script impossible !\n";
 constexpr char kReInitLine[] = "CScriptManager::ReInit() : erreur lors de l'exécution de %s";
@@ -73,6 +85,8 @@ bool CScriptManager::Create(const char* mainScript) {
     return false;
   }
   m_State = L;
+  OpenStates().push_back(L);
+  SetRetireObserver(ForgetInOpenStates);
   if (ScriptDebuggerWanted()) {
     // The link stays whether or not its client was found.
     g_pLuaDebuggerServer = new CLuaDebuggerServer(ScriptGameWindow());
@@ -106,16 +120,17 @@ void CScriptManager::Destroy() {
     delete g_pLuaDebuggerServer;
     g_pLuaDebuggerServer = nullptr;
   }
-  // Each deletion runs the script's "UnInitialize", which may load or delete scripts in turn:
+  // Each retirement runs the script's "UnInitialize", which may load or end scripts in turn:
   // the entry leaves the map before its script goes.
   while (!m_Scripts.empty()) {
     auto first = m_Scripts.begin();
-    std::unique_ptr<CScript> script = std::move(first->second);
+    RetiredPtr<CScript> script = std::move(first->second);
     m_Scripts.erase(first);
     script.reset();
   }
   FlushLuaErrorRepeats();
   if (m_State != nullptr) {
+    std::erase(OpenStates(), m_State);
     UnregisterDatabaseFunctions(m_State);
     LuaRunGuarded(m_State, CloseState, nullptr);
     lua_close(m_State);
@@ -142,7 +157,7 @@ bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* 
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Handle de script déja utilisé !\n");
     return false;
   }
-  std::unique_ptr<CScript> script(new (std::nothrow) CScript(m_State));
+  RetiredPtr<CScript> script(new (std::nothrow) CScript(m_State));
   if (script == nullptr) {
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur d'allocation mémoire !\n");
     return false;
@@ -168,7 +183,7 @@ bool CScriptManager::DestroyScript(std::int32_t handle) {
     return false;
   }
   // Out of the map first: its "UnInitialize" may call back into the host.
-  std::unique_ptr<CScript> script = std::move(found->second);
+  RetiredPtr<CScript> script = std::move(found->second);
   m_Scripts.erase(found);
   script.reset();
   return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
+
 struct lua_State;
 class CScript;
 
@@ -65,7 +67,7 @@ class CScriptManager {
   CScript* FindScript(std::int32_t handle) const;
 
  private:
-  std::map<std::int32_t, std::unique_ptr<CScript>> m_Scripts;
+  std::map<std::int32_t, RetiredPtr<CScript>> m_Scripts;
   lua_State* m_State = nullptr;
   std::vector<ActionNotifyRecord> m_ActionQueue;
   std::string m_MainScript;

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/database.h"
 #include "print/print_manager.h"
+#include "script/script_number.h"
 #include "script/script_functions.h"
 #include "ui/interface.h"
 
@@ -30,7 +31,7 @@ const std::string& Text(std::int32_t id) {
 }
 
 std::int32_t Number(lua_State* L, int index) {
-  return static_cast<std::int32_t>(lua_tonumber(L, index));
+  return ScriptInteger<std::int32_t>(lua_tonumber(L, index));
 }
 
 int Fail(lua_State* L) {

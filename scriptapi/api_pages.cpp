@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "script/script_functions.h"
+#include "script/script_number.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
 #include "ui/link_text_item.h"
@@ -160,8 +161,10 @@ std::int32_t ScriptSetLinkTextLevel(ScriptUserValue menu, const char* page, cons
   if (found == nullptr) return -1;
   const float height = found->GetHeight() * float(Core().m_ScreenHeight);
   found->m_ScrollLevel = float(level);
-  found->m_ScrollOffset =
-      static_cast<std::int32_t>(float(level) * (float(found->GetTextHeight()) - height) * 0.01f);
+  // Any level a script gives: an offset beyond 32 bits is kept at the nearest end.
+  found->m_ScrollOffset = ScriptInteger<std::int32_t>(double(float(level) *
+                                                             (float(found->GetTextHeight()) - height) *
+                                                             0.01f));
   return 0;
 }
 

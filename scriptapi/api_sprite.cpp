@@ -4,6 +4,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "script/script.h"
+#include "script/script_number.h"
 #include "ui/module.h"
 #include "ui/vyx_item.h"
 #include "world/scene.h"
@@ -112,7 +113,8 @@ std::int32_t ScriptPlayAnimSprite(CScript* script, const char* sprite, const cha
     }
     CSpwItem* item = SpriteOf(scene, sprite);
     if (item == nullptr) return -1;
-    start += AnimStartIndex(*item, animation);
+    // A sum beyond 32 bits lies outside every part's frames, where the part's first frame plays.
+    start = ScriptInteger<std::int32_t>(double(start) + AnimStartIndex(*item, animation));
   }
   CModule* module = OwnerOf(script);
   if (module == nullptr) return -1;

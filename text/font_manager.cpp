@@ -1,5 +1,6 @@
 #include "text/font_manager.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "framework/directdraw_surface.h"
@@ -15,8 +16,15 @@ std::int32_t CharacterCount(const char* text) {
 }
 
 // A side of the box: -1 or past the screen stands for the screen's edge.
-std::int32_t BoxEnd(std::int32_t start, std::int32_t size, std::int32_t screen) {
-  return size == -1 || size > screen ? screen : start + size;
+std::int64_t BoxEnd(std::int32_t start, std::int32_t size, std::int32_t screen) {
+  return size == -1 || size > screen ? screen : std::int64_t{start} + size;
+}
+
+// Far beyond any screen, and small enough that a few sides and margins added stay 32-bit.
+constexpr std::int64_t kLayoutRange = std::int64_t{1} << 28;
+
+std::int32_t InLayoutRange(std::int64_t side) {
+  return static_cast<std::int32_t>(std::clamp(side, -kLayoutRange, kLayoutRange));
 }
 
 }  // namespace
@@ -73,9 +81,10 @@ bool CFontManager::Refused(std::int32_t font, const char* text) const {
   return font < 0 || font >= m_FontCount || text == nullptr;
 }
 
-void CFontManager::Prepare(const platform::Rect& box, std::int32_t horizontal,
-                           std::int32_t vertical, const char* text) {
-  m_Layout.m_Box = box;
+void CFontManager::Prepare(const BoxSides& box, std::int32_t horizontal, std::int32_t vertical,
+                           const char* text) {
+  m_Layout.m_Box = {InLayoutRange(box.left), InLayoutRange(box.top), InLayoutRange(box.right),
+                    InLayoutRange(box.bottom)};
   m_Layout.m_HorizontalAlign = horizontal;
   m_Layout.m_VerticalAlign = vertical;
   m_Layout.m_Text = text;
@@ -149,8 +158,9 @@ bool CFontManager::GetRunRects(TextBox* box, CDirectDrawSurface* surface, const 
   for (const TextRunRect& run : *runs) {
     if (!regions.AddRange(run.m_Text, run.m_Count, run.m_Value)) return false;
   }
-  Prepare({box->m_X, box->m_Y, box->m_X + box->m_Width, box->m_Y + box->m_Height}, horizontal,
-          vertical, text);
+  Prepare({box->m_X, box->m_Y, std::int64_t{box->m_X} + box->m_Width,
+           std::int64_t{box->m_Y} + box->m_Height},
+          horizontal, vertical, text);
   m_Layout.m_DrawText = false;
   RunLayout(surface, font, relock, nullptr, &regions);
   m_Layout.m_DrawText = true;
@@ -198,7 +208,8 @@ std::int32_t CFontManager::GetTextHeight(std::int32_t width, CDirectDrawSurface*
 
 bool CFontManager::DrawTextEx(const DrawTextParams& params) {
   if (Refused(params.m_Font, params.m_Text)) return false;
-  Prepare({params.m_X, params.m_Y, params.m_X + params.m_Width, params.m_Y + params.m_Height},
+  Prepare({params.m_X, params.m_Y, std::int64_t{params.m_X} + params.m_Width,
+           std::int64_t{params.m_Y} + params.m_Height},
           params.m_HorizontalAlign, params.m_VerticalAlign, params.m_Text);
   const std::uint32_t colour = params.m_Colour != nullptr ? *params.m_Colour : 0;
   m_Layout.m_TextColour =

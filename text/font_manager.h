@@ -103,8 +103,14 @@ class CFontManager {
   static ScreenSource s_ScreenSource;
 
   bool Refused(std::int32_t font, const char* text) const;
-  // Box, alignments and text of the next layout.
-  void Prepare(const platform::Rect& box, std::int32_t horizontal, std::int32_t vertical,
+  // A box side as a caller computes it (a position plus a size), wide enough for any sum.
+  struct BoxSides {
+    std::int64_t left, top, right, bottom;
+  };
+  // Box, alignments and text of the next layout. The sides are kept within the layout's range,
+  // where its sums of sides and margins stay 32-bit: a box of a script's absurd size (NaN, 1e30)
+  // lays its text out at that range's edge, never into an overflow.
+  void Prepare(const BoxSides& box, std::int32_t horizontal, std::int32_t vertical,
                const char* text);
   // Unlocks for the device context when asked, lays out with the font, relocks; false when the
   // surface gave no device context.

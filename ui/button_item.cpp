@@ -48,13 +48,12 @@ const Placement* FindPlacement(std::int32_t code) {
 
 }  // namespace
 
-CButtonItem::~CButtonItem() { CButtonItem::Reset(); }
+CButtonItem::~CButtonItem() {
+  if (!IsRetired()) CButtonItem::Reset();
+}
 
 void CButtonItem::Reset() {
-  for (CItem* part : {static_cast<CItem*>(m_Sprite.get()), static_cast<CItem*>(m_Text.get()),
-                      static_cast<CItem*>(m_HoverText.get())}) {
-    if (part != nullptr) part->Reset();
-  }
+  // Each part's retirement resets it.
   m_Sprite.reset();
   m_Text.reset();
   m_HoverText.reset();

@@ -46,7 +46,7 @@ class CButtonItem : public CItem {
   std::uint32_t m_HoverColour = 0xFFC4544B;
   std::uint32_t m_DisabledColour = 0xFFC0C0C0;
   bool m_Hovered = false;
-  std::unique_ptr<CTxtItem> m_HoverText;  // set by the owner
+  RetiredPtr<CTxtItem> m_HoverText;  // set by the owner
   bool m_ShowHoverText = false;
 
  private:
@@ -58,6 +58,6 @@ class CButtonItem : public CItem {
   void SetSpriteFrame(std::int32_t frame);
   void PlaceHoverText();
 
-  std::unique_ptr<CVyxItem> m_Sprite;
-  std::unique_ptr<CTxtItem> m_Text;
+  RetiredPtr<CVyxItem> m_Sprite;
+  RetiredPtr<CTxtItem> m_Text;
 };

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
+#include "framework/clock.h"
 #include "framework/log.h"
 #include "media/sound.h"
 #include "media/sound_manager_ex.h"
@@ -34,7 +35,7 @@ CInterface::CInterface(std::int32_t designWidth, std::int32_t designHeight)
     : m_DesignWidth(designWidth), m_DesignHeight(designHeight) {}
 
 CInterface::~CInterface() {
-  CInterface::Destroy();
+  if (!IsRetired()) CInterface::Destroy();
   if (s_EnumOwner == this) s_EnumOwner = nullptr;
 }
 
@@ -67,23 +68,23 @@ void CInterface::Destroy() {
     m_SoundManager->SetScriptHandle(-1);
     m_SoundManager->DestroyAllSounds();
     Core().UnRegisterSoundManager(m_SoundManager);
-    delete m_SoundManager;
+    Retire(m_SoundManager);
     m_SoundManager = nullptr;
   }
   m_Inventory.clear();
   // An item dragged out of a widget of this tree is still that widget's: it goes with the tree.
-  if (m_DragWidget != nullptr && InTree(m_DragSource, m_DragSourceLife) &&
-      m_DragSource->m_Item == nullptr) {
-    m_DragSource->m_Item = m_DragWidget->m_Item;
+  CWidget* source = m_DragSource.Get();
+  if (m_DragWidget != nullptr && InTree(source) && source->m_Item == nullptr) {
+    source->m_Item = m_DragWidget->m_Item;
     m_DragWidget->m_Item = nullptr;
   }
   if (m_Root != nullptr) {
     m_Root->RemoveWidget(CMsgBox::GetBox());
     if (CMsgBox::GetOwner() == this) CMsgBox::SetOwner(nullptr);
-    delete m_Root;
+    Retire(m_Root);
     m_Root = nullptr;
   }
-  delete m_HintWidget;
+  Retire(m_HintWidget);
   m_HintWidget = nullptr;
   m_HintArmed = false;
   CMsgBox::Destroy();
@@ -91,8 +92,7 @@ void CInterface::Destroy() {
   DeleteDragWidget();
   m_Modal = nullptr;
   SetHovered(nullptr);
-  m_DragSource = nullptr;
-  m_DragSourceLife = {};
+  m_DragSource = {};
 }
 
 bool CInterface::ReloadInterface() {
@@ -112,19 +112,18 @@ std::int32_t CInterface::FirstRecipient() const {
 template <typename Condition>
 bool CInterface::Deliver(std::string widget, const char* event, std::string item, const char* text,
                          Condition secondWhile) {
-  const CLifeWatch self = Watch();
   const std::int32_t first = FirstRecipient();
   const std::int32_t second = m_ScriptId;
   CScriptManager& scripts = Core().m_ScriptManager;
   // Without a script there is nobody to tell.
   if (first != -1) {
     scripts.WidgetNotifyScript(first, widget.c_str(), event, item.c_str(), text);
-    if (!self.Alive()) return false;
+    if (IsRetired()) return false;
   }
   // A reload in the first handler took the interface's script away with the widget.
   if (second != first && second != -1 && second == m_ScriptId && secondWhile()) {
     scripts.WidgetNotifyScript(second, widget.c_str(), event, item.c_str(), text);
-    if (!self.Alive()) return false;
+    if (IsRetired()) return false;
   }
   return true;
 }
@@ -134,29 +133,23 @@ bool CInterface::Deliver(std::string widget, const char* event, std::string item
   return Deliver(widget, event, item, text, [] { return true; });
 }
 
-CLifeWatch CInterface::WatchDrag() const {
-  return m_DragWidget != nullptr ? m_DragWidget->Watch() : CLifeWatch();
-}
-
-bool CInterface::InTree(const CWidget* widget, const CLifeWatch& life) const {
-  if (widget == nullptr || !life.Alive() || m_Root == nullptr) return false;
+bool CInterface::InTree(const CWidget* widget) const {
+  if (widget == nullptr || widget->IsRetired() || m_Root == nullptr) return false;
   return widget == m_Root || m_Root->Contains(widget);
 }
 
-void CInterface::SetHovered(CWidget* widget) {
-  m_Hovered = widget;
-  m_HoveredLife = widget != nullptr ? widget->Watch() : CLifeWatch();
-}
+void CInterface::SetHovered(CWidget* widget) { m_Hovered = widget; }
 
 void CInterface::Update(std::int32_t milliseconds) {
-  const CLifeWatch self = Watch();
   if (m_SoundManager != nullptr) m_SoundManager->Update(milliseconds);
+  // A sound's handler may have ended the interface.
+  if (IsRetired()) return;
   const bool interactive = Core().m_CursorVisibility.m_Shown;
   if (interactive && !MouseEvents(milliseconds)) return;
   CWidget* tree = interactive && m_Modal != nullptr ? m_Modal : m_Root;
   if (tree != nullptr) tree->Update(milliseconds);
-  // An item's handler in the tree may have deleted the interface.
-  if (self.Alive() && m_BaseDocOpen) UpdateBaseDoc(milliseconds);
+  // An item's handler in the tree may have ended the interface.
+  if (!IsRetired() && m_BaseDocOpen) UpdateBaseDoc(milliseconds);
 }
 
 bool CInterface::MouseEvents(std::int32_t milliseconds) {
@@ -164,90 +157,87 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
   if (top == nullptr) return true;
   CCore& core = Core();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
+  // The widget hit stays valid memory for the whole frame, whatever the handlers end.
   CWidget* hit = mouse ? top->HitTest(mouse->x, mouse->y) : nullptr;
-  const CLifeWatch hitLife = hit != nullptr ? hit->Watch() : CLifeWatch();
-  const CLifeWatch self = Watch();
 
-  // A hovered widget deleted since the last frame is forgotten without a word.
+  // A hovered widget ended since the last frame is forgotten without a word.
   if (CWidget* old = GetHoveredWidget(); hit != old) {
     if (old != nullptr) {
-      const CLifeWatch oldLife = m_HoveredLife;
       SetHovered(nullptr);
       m_HoverStart = 0;
       m_HintArmed = false;
       if (!Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0")) return false;
-      if (oldLife.Alive()) {
+      if (!old->IsRetired()) {
         OnWidgetEvent(old, kLeave, 0);
-        if (!self.Alive()) return false;
+        if (IsRetired()) return false;
       }
     }
-    if (InTree(hit, hitLife)) {
+    if (InTree(hit)) {
       m_HoverStart = 0;
       m_HintArmed = false;
       if (!Deliver(hit->GetName(), "Enter", ItemName(hit->m_Item), "0")) return false;
-      if (InTree(hit, hitLife)) {
+      if (InTree(hit)) {
         OnWidgetEvent(hit, kEnter, 0);
-        if (!self.Alive()) return false;
+        if (IsRetired()) return false;
       }
       core.SelectCursor(8);
     }
-    SetHovered(InTree(hit, hitLife) ? hit : nullptr);
+    SetHovered(InTree(hit) ? hit : nullptr);
   }
 
-  if (core.m_LeftButton != core.m_PreviousLeftButton && InTree(hit, hitLife)) {
+  if (core.m_LeftButton != core.m_PreviousLeftButton && InTree(hit)) {
     if (core.m_LeftButton && m_DragWidget != nullptr) {
       CItem* dragged = GetDraggedItem();
       // The drag goes on until a handler ends it; only then may the dragged item be gone.
-      const CLifeWatch drag = WatchDrag();
-      const auto dragging = [&drag] { return drag.Alive(); };
+      const CWidget* drag = m_DragWidget;
+      const auto dragging = [drag] { return !drag->IsRetired(); };
       if (!Deliver(hit->GetName(), "Drop", ItemName(dragged), ItemName(hit->m_Item).c_str(),
                    dragging)) {
         return false;
       }
-      if (dragging() && InTree(hit, hitLife)) {
+      if (dragging() && InTree(hit)) {
         OnWidgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged));
-        if (!self.Alive()) return false;
+        if (IsRetired()) return false;
       }
     } else if (core.m_LeftButton) {
       if (!Deliver(hit->GetName(), "Clic", ItemName(hit->m_Item), "1")) return false;
-      if (InTree(hit, hitLife)) {
+      if (InTree(hit)) {
         OnWidgetEvent(hit, kClic, 1);
-        if (!self.Alive()) return false;
+        if (IsRetired()) return false;
       }
-      if (InTree(hit, hitLife) && hit->m_Draggable && hit->m_Item != nullptr) {
+      if (InTree(hit) && hit->m_Draggable && hit->m_Item != nullptr) {
         CItem* item = hit->m_Item;
         SetDraggedItem(item);
         if (hit->m_ItemLeavesOnDrag && GetDraggedItem() == item) {
           m_DragSource = hit;
-          m_DragSourceLife = hitLife;
           hit->m_Item = nullptr;
           hit->m_ItemAlign = CWidget::kDefaultItemAlign;
         }
       }
     } else {
       if (!Deliver(hit->GetName(), "Release", ItemName(hit->m_Item), "1")) return false;
-      if (InTree(hit, hitLife)) {
+      if (InTree(hit)) {
         OnWidgetEvent(hit, kRelease, 1);
-        if (!self.Alive()) return false;
+        if (IsRetired()) return false;
       }
     }
   }
 
-  if (core.m_RightButton != core.m_PreviousRightButton && InTree(hit, hitLife)) {
+  if (core.m_RightButton != core.m_PreviousRightButton && InTree(hit)) {
     const bool pressed = core.m_RightButton;
     if (!Deliver(hit->GetName(), pressed ? "Clic" : "Release", ItemName(hit->m_Item), "2")) {
       return false;
     }
-    if (InTree(hit, hitLife)) {
+    if (InTree(hit)) {
       OnWidgetEvent(hit, pressed ? kClic : kRelease, 2);
-      if (!self.Alive()) return false;
+      if (IsRetired()) return false;
     }
   }
 
   if (m_HoverStart == 0) {
     m_HoverStart = milliseconds;
   } else if (CWidget* hovered = GetHoveredWidget();
-             hovered != nullptr && milliseconds - m_HoverStart > m_HintDelay) {
+             hovered != nullptr && ElapsedMs(milliseconds, m_HoverStart) > m_HintDelay) {
     m_HintArmed = hovered->HasHint();
   }
   return true;
@@ -255,11 +245,9 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
 
 void CInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
   if (m_MsgBoxShown) {
-    const CLifeWatch self = Watch();
-    const CLifeWatch life = widget->Watch();
     CMsgBox::OnButton(widget, kind, value);
     // The box's callback may have closed or rebuilt the box under the widget.
-    if (!self.Alive() || !InTree(widget, life)) return;
+    if (IsRetired() || !InTree(widget)) return;
   }
   widget->OnNotify(kind, value);
 }
@@ -288,7 +276,7 @@ void CInterface::ShowHint() {
       hovered->m_Item == nullptr || !hovered->m_Item->IsVisible()) {
     return;
   }
-  delete m_HintWidget;
+  Retire(m_HintWidget);
   m_HintWidget = nullptr;
   auto* text = new CTxtItem();
   text->Create("Hint", hovered->GetHintText().c_str(), 0, &m_HintTextColour, 0.0f, 0.0f, 4, 0,
@@ -455,7 +443,7 @@ void CInterface::ForgetItem(const CItem* item) {
 void CInterface::DeleteDragWidget() {
   if (m_DragWidget == nullptr) return;
   m_DragWidget->m_Item = nullptr;  // the item belongs elsewhere
-  delete m_DragWidget;
+  Retire(m_DragWidget);
   m_DragWidget = nullptr;
 }
 
@@ -467,8 +455,7 @@ void CInterface::SetDraggedItem(CItem* item) {
     m_DragWidget->m_Item = item;
     m_DragWidget->SetVisible(Core().m_CursorVisibility.m_Shown);
   }
-  m_DragSource = nullptr;
-  m_DragSourceLife = {};
+  m_DragSource = {};
 }
 
 CItem* CInterface::GetDraggedItem() {
@@ -477,8 +464,8 @@ CItem* CInterface::GetDraggedItem() {
 
 void CInterface::UndoDrag() {
   if (m_DragWidget == nullptr) return;
-  // A source deleted or out of the tree meanwhile cannot take the item back.
-  CWidget* source = InTree(m_DragSource, m_DragSourceLife) ? m_DragSource : nullptr;
+  // A source ended or out of the tree meanwhile cannot take the item back.
+  CWidget* source = InTree(m_DragSource.Get()) ? m_DragSource.Get() : nullptr;
   if (source != nullptr && source->m_ItemLeavesOnDrag) {
     source->m_Item = m_DragWidget->m_Item;
     SetDraggedItem(nullptr);
@@ -547,8 +534,10 @@ void CInterface::MsgBoxDeleted() { CloseMsgBox(); }
 // ---------------------------------------------------------------------------------------------
 // The decor's sounds and the database document
 
+void CInterface::SetDecorSoundManager(CSoundManagerEx* manager) { m_DecorSoundManager = manager; }
+
 void CInterface::ResetDecorSoundManager(CSoundManagerEx* manager) {
-  if (m_DecorSoundManager == manager) m_DecorSoundManager = nullptr;
+  if (m_DecorSoundManager == manager) m_DecorSoundManager = {};
 }
 
 bool CInterface::ShowBaseDoc(std::int32_t kind, std::int32_t handle) {

@@ -6,15 +6,15 @@
 // own; the game's interfaces derive from it, so the virtual operations keep their fixed order.
 //
 // Script handlers run inside Update and may change the tree under it (close the box, end a drag,
-// reload or delete the interface): the widgets, the drag and the interface itself are watched
-// across every handler, and a widget is told of an event only while it is alive and still in the
-// tree.
+// reload or end the interface): every widget, the drag and the interface are retired, never
+// deleted, so after each handler the interface asks whether it was retired, and a widget is told
+// of an event only while it is not retired and still in the tree.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "framework/life_token.h"
+#include "framework/retire.h"
 #include "ui/module.h"
 
 class CContainerWidget;
@@ -101,7 +101,7 @@ class CInterface : public CModule {
   virtual void ForgetHoveredWidget();
 
   // The decor's sound manager, kept for the game's interface.
-  void SetDecorSoundManager(CSoundManagerEx* manager) { m_DecorSoundManager = manager; }
+  void SetDecorSoundManager(CSoundManagerEx* manager);
   void ResetDecorSoundManager(CSoundManagerEx* manager);
   // An item about to be deleted leaves the inventory and the drag (detached, not deleted); a
   // derived interface also lets go of every widget that shows it.
@@ -120,10 +120,10 @@ class CInterface : public CModule {
   void SetSubtitles(bool on) { m_Subtitles = on; }
   CContainerWidget* GetRoot() const { return m_Root; }
   // Null once the widget is gone.
-  CWidget* GetHoveredWidget() const { return m_HoveredLife.Alive() ? m_Hovered : nullptr; }
+  CWidget* GetHoveredWidget() const { return m_Hovered.Get(); }
   CWidget* GetModalWidget() const { return m_Modal; }
   CWidget* GetDragWidget() const { return m_DragWidget; }
-  CWidget* GetDragSource() const { return m_DragSourceLife.Alive() ? m_DragSource : nullptr; }
+  CWidget* GetDragSource() const { return m_DragSource.Get(); }
   CWidget* GetHintWidget() const { return m_HintWidget; }
   bool IsHintArmed() const { return m_HintArmed; }
   const std::vector<CItem*>& Inventory() const { return m_Inventory; }
@@ -133,18 +133,15 @@ class CInterface : public CModule {
 
  protected:
   // Sends the event to the first recipient, then to the second when it is another script and
-  // `secondWhile` still holds; false when a handler deleted this interface, which the caller must
+  // `secondWhile` still holds; false when a handler ended this interface, which the caller must
   // then leave at once.
   template <typename Condition>
   bool Deliver(std::string widget, const char* event, std::string item, const char* text,
                Condition secondWhile);
   bool Deliver(std::string widget, const char* event, std::string item, const char* text);
-  // Taken before a handler runs, asked after it.
-  CLifeWatch Watch() const { return m_Life.Watch(); }
-  // The drag in progress, or nothing.
-  CLifeWatch WatchDrag() const;
-  // After a handler, on a live interface: the widget is alive and still in the tree.
-  bool InTree(const CWidget* widget, const CLifeWatch& life) const;
+  // After a handler, on an interface that goes on: the widget, taken in this frame, is not
+  // retired and still in the tree.
+  bool InTree(const CWidget* widget) const;
   std::int32_t FirstRecipient() const;
   void SetHovered(CWidget* widget);
   bool ShowBox();
@@ -153,8 +150,8 @@ class CInterface : public CModule {
   bool MouseEvents(std::int32_t milliseconds);
 
   CContainerWidget* m_Root = nullptr;
-  CWidget* m_Hovered = nullptr;
-  CSoundManagerEx* m_DecorSoundManager = nullptr;
+  CWeak<CWidget> m_Hovered;
+  CWeak<CSoundManagerEx> m_DecorSoundManager;
   std::vector<CItem*> m_Inventory;  // not owned
   std::int32_t m_Capacity = kInventoryCapacity;
   std::int32_t m_HintDelay = kHintDelay;
@@ -171,12 +168,9 @@ class CInterface : public CModule {
   bool m_DialogPlaying = false;
   std::string m_DialogSound;
   CWidget* m_DragWidget = nullptr;
-  CWidget* m_DragSource = nullptr;
-  CLifeWatch m_DragSourceLife;
-  CLifeWatch m_HoveredLife;
+  CWeak<CWidget> m_DragSource;
   std::string m_CreateScript;
   std::int32_t m_DesignWidth;
   std::int32_t m_DesignHeight;
   bool m_Subtitles = false;
-  CLifeToken m_Life;
 };

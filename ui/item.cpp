@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/core.h"
+#include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "framework/log.h"
@@ -77,7 +78,9 @@ std::optional<ScreenPoint> InteractiveMouse() {
 CItem::CItem(std::int32_t type) : m_Type(type) {}
 
 // The base Reset runs here, not a derived one: the derived parts are gone by now.
-CItem::~CItem() { CItem::Reset(); }
+CItem::~CItem() {
+  if (!IsRetired()) CItem::Reset();
+}
 
 bool CItem::Init(const char* name, float x, float y, float width, float height) {
   m_X = x;
@@ -102,11 +105,7 @@ void CItem::Reset() {
 void CItem::OnPaint() {}
 
 void CItem::Update(std::int32_t milliseconds) {
-  // Modular, so a wrap of the clock gives the time that passed, not an overflow.
-  m_Elapsed =
-      m_LastUpdate == -1
-          ? 0
-          : static_cast<std::int32_t>(std::uint32_t(milliseconds) - std::uint32_t(m_LastUpdate));
+  m_Elapsed = m_LastUpdate == -1 ? 0 : ElapsedMs(milliseconds, m_LastUpdate);
   m_LastUpdate = milliseconds;
 }
 

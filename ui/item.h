@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "framework/life_token.h"
+#include "framework/retire.h"
 #include "framework/truncate.h"
 
 class CDirectDrawSurface;
@@ -73,21 +73,19 @@ struct ITEM {
   CItem* m_Item = nullptr;  // made by the owner through the creater
 };
 
-class CItem {
+class CItem : public CRetirable {
  public:
   // The longest name or type name an item record may carry.
   static constexpr std::int32_t kMaxRecordText = 65535;
 
   explicit CItem(std::int32_t type);
   virtual ~CItem();
-  CItem(const CItem&) = delete;
-  CItem& operator=(const CItem&) = delete;
 
   // Stores the name and the geometry and points the target at the display's back buffer. Every
   // item class calls it first in its own Create.
   virtual bool Init(const char* name, float x, float y, float width, float height);
   // Forgets the clock and the geometry (the rectangle keeps its values); classes free here what
-  // their Create made. Owners call it before deleting an item.
+  // their Create made. Owners call it before deleting an item, and a retirement runs it.
   virtual void Reset();
   virtual void OnPaint();
   // Keeps the time of the call and the time since the previous one (0 for the first).
@@ -129,9 +127,6 @@ class CItem {
   // Queues the event for the item's script, delivered after the frame; nothing while the notify
   // switch is off.
   void NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second);
-  // Taken before a call that runs a script handler at once and asked after it: the handler may
-  // have deleted the item, which must then not be touched again.
-  CLifeWatch Watch() const { return m_Life.Watch(); }
 
   // The text ids of the item's descriptions, -1 until a script sets them.
   std::array<std::int32_t, 3> m_LocDescr{-1, -1, -1};
@@ -150,6 +145,9 @@ class CItem {
   static void ResetLoaders();
 
  protected:
+  // What the destructors do: the most derived Reset, which runs its bases'.
+  void OnRetire() override { Reset(); }
+
   CDirectDrawSurface* m_Target = nullptr;
   std::int32_t m_LastUpdate = -1;
   std::int32_t m_Elapsed = 0;
@@ -172,5 +170,4 @@ class CItem {
   void UpdateRect();
 
   const std::int32_t m_Type;
-  CLifeToken m_Life;
 };

@@ -66,7 +66,9 @@ bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t&
 
 }  // namespace
 
-CJpegItem::~CJpegItem() { Reset(); }
+CJpegItem::~CJpegItem() {
+  if (!IsRetired()) CJpegItem::Reset();
+}
 
 bool CJpegItem::ReadPicture(const char* file) {
   CCore* core = CCore::GetInstance();

@@ -95,7 +95,9 @@ bool ParseLinkText(const char* source, CParsedLinkText& parsed, const platform::
   return true;
 }
 
-CLinkTextItem::~CLinkTextItem() { CLinkTextItem::Reset(); }
+CLinkTextItem::~CLinkTextItem() {
+  if (!IsRetired()) CLinkTextItem::Reset();
+}
 
 void CLinkTextItem::ReleaseSurface() {
   if (m_HasSurface) m_Surface.Destroy();
@@ -329,7 +331,8 @@ void CLinkTextItem::OnPaint() {
   if (m_Target == nullptr) return;
   const std::int32_t windowHeight = Nearest(screenHeight * m_Height);
   const std::int32_t windowWidth = TruncateToInt32(screenWidth * m_Width);
-  const CPixelRect source(0, m_ScrollOffset, windowWidth - 1, m_ScrollOffset + windowHeight - 1);
+  const CPixelRect source(0, m_ScrollOffset, SaturateToInt32(std::int64_t{windowWidth} - 1),
+                          SaturateToInt32(std::int64_t{m_ScrollOffset} + windowHeight - 1));
   const CPixelRect destination(Nearest(screenWidth * m_X), Nearest(screenHeight * m_Y),
                                Nearest(screenWidth * (m_X + m_Width)),
                                Nearest(screenHeight * (m_Y + m_Height)));

@@ -155,7 +155,9 @@ void CKeyBuffer::OnKeyUp() {
 CLstItem::CLstItem() : CItem(kItemLst) {}
 
 // This class's Reset, so that the count and the focus never outlive the item.
-CLstItem::~CLstItem() { CLstItem::Reset(); }
+CLstItem::~CLstItem() {
+  if (!IsRetired()) CLstItem::Reset();
+}
 
 bool CLstItem::Init(const char* name, float x, float y, float width, float height) {
   if (!CItem::Init(name, x, y, width, height)) return false;

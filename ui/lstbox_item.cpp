@@ -18,17 +18,16 @@ void ShowFrame(CVyxItem* sprite, std::int32_t frame) {
   if (sprite != nullptr && sprite->m_FrameCount > frame) sprite->m_CurrentFrame = frame;
 }
 
-void ResetPart(std::unique_ptr<CVyxItem>& part) {
-  if (part) part->Reset();
-  part.reset();
-}
+void ResetPart(RetiredPtr<CVyxItem>& part) { part.reset(); }
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CScrollBarItem
 
-CScrollBarItem::~CScrollBarItem() { CScrollBarItem::Reset(); }
+CScrollBarItem::~CScrollBarItem() {
+  if (!IsRetired()) CScrollBarItem::Reset();
+}
 
 void CScrollBarItem::ForgetUpdateTime() { g_LastScrollUpdate = 0; }
 
@@ -75,7 +74,7 @@ void CScrollBarItem::SetSize(float width, float height) {
 bool CScrollBarItem::Create(const char* name, float x, float y, float width, float height,
                             const char* upFile, const char* downFile, const char* thumbFile) {
   if (!CItem::Init(name, x, y, width, height)) return false;
-  std::unique_ptr<CVyxItem>* parts[] = {&m_Up, &m_Down, &m_Thumb};
+  RetiredPtr<CVyxItem>* parts[] = {&m_Up, &m_Down, &m_Thumb};
   const char* files[] = {upFile, downFile, thumbFile};
   for (std::size_t i = 0; i < 3; ++i) {
     parts[i]->reset(new (std::nothrow) CVyxItem);
@@ -185,14 +184,14 @@ void CScrollBarItem::OnMouse() {
 // ---------------------------------------------------------------------------------------------
 // CLstBoxItem
 
-CLstBoxItem::~CLstBoxItem() { CLstBoxItem::Reset(); }
+CLstBoxItem::~CLstBoxItem() {
+  if (!IsRetired()) CLstBoxItem::Reset();
+}
 
 void CLstBoxItem::Reset() {
   CLstItem::Reset();
   ClearLines();
-  if (m_Background) m_Background->Reset();
   m_Background.reset();
-  if (m_ScrollBar) m_ScrollBar->Reset();
   m_ScrollBar.reset();
 }
 
@@ -305,8 +304,8 @@ std::int32_t CLstBoxItem::GetSelection() { return m_Selection; }
 std::int32_t CLstBoxItem::GetLineCount() { return std::int32_t(m_Lines.size()); }
 
 void CLstBoxItem::SetBackground(CItem* item) {
-  if (m_Background && m_Background.get() != item) m_Background->Reset();
-  m_Background.reset(item);
+  // Given again, the item stays: a reset to the same pointer would end what it then holds.
+  if (m_Background.get() != item) m_Background.reset(item);
   if (item != nullptr) item->SetPosition(m_Left, m_Top);
 }
 
@@ -325,8 +324,7 @@ void CLstBoxItem::SetMargins(float left, float top, float right, float bottom) {
 }
 
 void CLstBoxItem::SetScrollBar(CScrollBarItem* scrollBar) {
-  if (m_ScrollBar && m_ScrollBar.get() != scrollBar) m_ScrollBar->Reset();
-  m_ScrollBar.reset(scrollBar);
+  if (m_ScrollBar.get() != scrollBar) m_ScrollBar.reset(scrollBar);
 }
 
 void CLstBoxItem::SetLstPos(std::int32_t line) {
@@ -348,10 +346,9 @@ void CLstBoxItem::Update(std::int32_t milliseconds) {
   if (!m_Enabled) return;
   CLstItem::Update(milliseconds);
   if (m_Background) {
-    // Any item may be the background, and its handler may delete the list.
-    const CLifeWatch life = Watch();
+    // Any item may be the background, and its handler may end the list.
     m_Background->Update(milliseconds);
-    if (!life.Alive()) return;
+    if (IsRetired()) return;
   }
   if (m_ScrollBar) {
     m_ScrollBar->Update(milliseconds);

@@ -55,9 +55,9 @@ class CScrollBarItem : public CItem {
   std::int32_t m_Position = 0;
   bool m_Dragging = false;
   float m_GrabOffset = 0.0f;
-  std::unique_ptr<CVyxItem> m_Up;
-  std::unique_ptr<CVyxItem> m_Down;
-  std::unique_ptr<CVyxItem> m_Thumb;
+  RetiredPtr<CVyxItem> m_Up;
+  RetiredPtr<CVyxItem> m_Down;
+  RetiredPtr<CVyxItem> m_Thumb;
 };
 
 class CLstBoxItem : public CLstItem {
@@ -137,6 +137,6 @@ class CLstBoxItem : public CLstItem {
   float m_TextRight = 0.0f;
   float m_TextTop = 0.0f;
   float m_TextBottom = 0.0f;
-  std::unique_ptr<CItem> m_Background;
-  std::unique_ptr<CScrollBarItem> m_ScrollBar;
+  RetiredPtr<CItem> m_Background;
+  RetiredPtr<CScrollBarItem> m_ScrollBar;
 };

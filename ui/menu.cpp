@@ -9,16 +9,18 @@ constexpr std::int32_t kForever = -1;
 constexpr std::uint32_t kFullVolume = 100;
 }  // namespace
 
-CMenu::~CMenu() { CMenu::Destroy(); }
+CMenu::~CMenu() {
+  if (!IsRetired()) CMenu::Destroy();
+}
 
 void CMenu::Destroy() {
   DestroySoundManager();
   m_ActivePage = nullptr;
   // Out of the table before they go: a page's scripts may look the menu up while it closes.
-  std::map<std::string, std::unique_ptr<CPage>> pages;
+  std::map<std::string, RetiredPtr<CPage>> pages;
   pages.swap(m_Pages);
   pages.clear();
-  std::vector<std::unique_ptr<CPage>> refused;
+  std::vector<RetiredPtr<CPage>> refused;
   refused.swap(m_RefusedPages);
   refused.clear();
   CModule::Destroy();

@@ -43,7 +43,7 @@ class CMenu : public CScreen {
   CPage* GetActivePage() const { return m_ActivePage; }
 
  private:
-  std::map<std::string, std::unique_ptr<CPage>> m_Pages;  // exact names
+  std::map<std::string, RetiredPtr<CPage>> m_Pages;  // exact names
   CPage* m_ActivePage = nullptr;
-  std::vector<std::unique_ptr<CPage>> m_RefusedPages;
+  std::vector<RetiredPtr<CPage>> m_RefusedPages;
 };

@@ -4,7 +4,9 @@
 #include "script/script_manager.h"
 
 // The base Destroy runs here, not a derived one: the derived parts are gone by now.
-CModule::~CModule() { CModule::Destroy(); }
+CModule::~CModule() {
+  if (!IsRetired()) CModule::Destroy();
+}
 
 bool CModule::Init() { return false; }
 

@@ -4,21 +4,25 @@
 // functions of the script reach it), keeps the screen size of its creation, and holds the sound
 // manager that a derived module may make. The virtual operations keep their fixed order: the
 // core runs the current page through the first ones, the script functions call the last three.
+//
+// A module is retired, never deleted, by whoever ends it (framework/retire.h): its teardown runs
+// at once and its memory waits for the frame's end. A module that calls something that may run a
+// script asks IsRetired afterwards and stops there.
 #include <cstdint>
 #include <string>
+
+#include "framework/retire.h"
 
 class CScriptManager;
 class CSoundManagerEx;
 
-class CModule {
+class CModule : public CRetirable {
  public:
   static constexpr std::uint16_t kDefaultScreenWidth = 640;
   static constexpr std::uint16_t kDefaultScreenHeight = 480;
 
   CModule() = default;
-  virtual ~CModule();
-  CModule(const CModule&) = delete;
-  CModule& operator=(const CModule&) = delete;
+  ~CModule() override;
 
   // Called when the module becomes the current page; false makes the core close it again, which
   // is what a page that does not say otherwise gets.
@@ -55,6 +59,9 @@ class CModule {
   CSoundManagerEx* GetSoundManager() const { return m_SoundManager; }
 
  protected:
+  // The whole class's Destroy; a class whose destructor does more mirrors it here.
+  void OnRetire() override { Destroy(); }
+
   CScriptManager* m_ScriptManager = nullptr;  // null while no script is live
   std::int32_t m_ScriptId = -1;
   std::string m_ScriptFile;

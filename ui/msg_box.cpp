@@ -185,7 +185,7 @@ void CMsgBox::Destroy() {
     s_Owner = nullptr;
     owner->MsgBoxDeleted();
   }
-  delete s_Box;
+  Retire(s_Box);
   s_Box = nullptr;
   s_Buttons.fill(nullptr);
   s_Captions.fill(nullptr);

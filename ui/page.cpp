@@ -10,23 +10,10 @@
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 
-namespace {
-
-std::vector<CPage*>& LivePages() {
-  static std::vector<CPage*> pages;
-  return pages;
-}
-
-}  // namespace
-
-CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {
-  LivePages().push_back(this);
-}
+CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {}
 
 CPage::~CPage() {
-  Clear();
-  std::vector<CPage*>& pages = LivePages();
-  pages.erase(std::find(pages.begin(), pages.end(), this));
+  if (!IsRetired()) Clear();
 }
 
 bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
@@ -55,7 +42,6 @@ bool CPage::LoadScript() {
 }
 
 void CPage::Clear() {
-  if (m_Background) m_Background->Reset();
   m_Background.reset();
   if (m_ScriptId != -1) {
     m_ScriptManager->DestroyScript(m_ScriptId);
@@ -66,13 +52,14 @@ void CPage::Clear() {
 
 void CPage::DeleteItems() {
   m_EmptyEntries.clear();
-  std::vector<CItem*> items;
+  std::vector<CWeak<CItem>> items;
   items.swap(m_Items);
   ++m_ItemsGeneration;
   CCore* core = CCore::GetInstance();
   // Registered items go with the registry, which owns them; the others are the page's own.
-  for (CItem* item : items) {
-    if (!core->UnRegisterItem(item)) delete item;
+  for (const CWeak<CItem>& held : items) {
+    CItem* item = held.Get();
+    if (item != nullptr && !core->UnRegisterItem(item)) Retire(item);
   }
 }
 
@@ -80,7 +67,7 @@ bool CPage::Open() {
   m_Open = false;
   m_Background.reset();
   try {
-    m_Background = std::make_unique<CJpegItem>();
+    m_Background.reset(new CJpegItem());
   } catch (const std::bad_alloc&) {
     WriteLog("Erreur( CPage \\ Create ) : Erreur allocation item !\n");
     return false;
@@ -103,7 +90,6 @@ bool CPage::Open() {
 
 void CPage::Close() {
   m_Open = false;
-  if (m_Background) m_Background->Reset();
   m_Background.reset();
   DeleteItems();
 }
@@ -141,23 +127,20 @@ bool CPage::AddItem(const char* name, CItem* item) {
   return true;
 }
 
-void CPage::ForgetItem(const CItem* item) {
-  const auto found = std::find(m_Items.begin(), m_Items.end(), item);
-  if (found == m_Items.end()) return;
-  m_Items.erase(found);
-  ++m_ItemsGeneration;
-}
-
-void CPage::ForgetItemEverywhere(const CItem* item) {
-  for (CPage* page : LivePages()) page->ForgetItem(item);
-}
-
 CItem* CPage::FindItem(const char* name) const {
   const std::string wanted = name != nullptr ? name : "";
-  for (CItem* item : m_Items) {
-    if (item->GetName() == wanted) return item;
+  for (const CWeak<CItem>& held : m_Items) {
+    if (CItem* item = held.Get(); item != nullptr && item->GetName() == wanted) return item;
   }
   return nullptr;
+}
+
+std::vector<CItem*> CPage::GetItems() const {
+  std::vector<CItem*> items;
+  for (const CWeak<CItem>& held : m_Items) {
+    if (CItem* item = held.Get()) items.push_back(item);
+  }
+  return items;
 }
 
 CItem* CPage::FindItemPtr(const char* name) const {
@@ -170,11 +153,12 @@ CItem* CPage::FindItemPtr(const char* name) const {
 }
 
 void CPage::Update(std::int32_t milliseconds) {
-  // An item's update may run a script that closes, reloads or re-activates this page: the walk
-  // stops as soon as the list is not the one it started on.
+  // An item's update may run a script that ends items, or closes, reloads, re-activates or ends
+  // this page: an item gone is passed over, and the walk stops as soon as the list is not the one
+  // it started on.
   const std::uint32_t generation = m_ItemsGeneration;
   for (std::size_t index = 0; index < m_Items.size(); ++index) {
-    m_Items[index]->Update(milliseconds);
+    if (CItem* item = m_Items[index].Get()) item->Update(milliseconds);
     if (m_ItemsGeneration != generation) break;
   }
   if (m_ScriptId != -1) m_ScriptManager->ScriptUpdate(m_ScriptId, milliseconds);
@@ -182,17 +166,17 @@ void CPage::Update(std::int32_t milliseconds) {
 
 void CPage::Draw() {
   if (m_Background) m_Background->OnPaint();
-  for (CItem* item : m_Items) item->OnPaint();
+  ForEachItem([](CItem& item) { item.OnPaint(); });
 }
 
 void CPage::RestoreDisplay() {
   if (m_Background) m_Background->RestoreDisplay();
-  for (CItem* item : m_Items) item->RestoreDisplay();
+  ForEachItem([](CItem& item) { item.RestoreDisplay(); });
 }
 
 void CPage::ReleaseDisplay() {
   if (m_Background) m_Background->ReleaseDisplay();
-  for (CItem* item : m_Items) item->ReleaseDisplay();
+  ForEachItem([](CItem& item) { item.ReleaseDisplay(); });
 }
 
 void CPage::Reload() {

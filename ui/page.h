@@ -7,21 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
+
 class CDirectDrawWindow;
 class CItem;
 class CJpegItem;
 class CModule;
 class CScriptManager;
 
-class CPage {
+class CPage : public CRetirable {
  public:
   static constexpr char kBackgroundName[] = "Background";
   static constexpr std::int32_t kCursorOverrideSlot = 14;
 
   CPage();
-  virtual ~CPage();
-  CPage(const CPage&) = delete;
-  CPage& operator=(const CPage&) = delete;
+  ~CPage() override;
 
   virtual void Update(std::int32_t milliseconds);
   // The background, then the items in the order they were added.
@@ -39,24 +39,31 @@ class CPage {
   bool Open();
   void Close();
   void ChangeScript(const char* scriptFile);
-  // False when an item or an empty entry of exactly that name is on the page. A null item
+  // False when a live item or an empty entry of exactly that name is on the page. A null item
   // makes an empty entry, which holds the name until the page's items go. The page owns the
-  // item, unless it is registered with the core, whose registry then tells the page when it goes.
+  // item, unless it is registered with the core, whose registry may end it first; a registered
+  // item may be on several pages, and the first page that closes ends it.
   bool AddItem(const char* name, CItem* item);
   CItem* FindItemPtr(const char* name) const;
-  // Drops the item from the page without deleting it.
-  void ForgetItem(const CItem* item);
-  // The same on every page there is: a registered item may be on several pages, of a menu that
-  // is itself going, and each page deletes what it still holds when it closes.
-  static void ForgetItemEverywhere(const CItem* item);
 
   std::int32_t GetScriptId() const { return m_ScriptId; }
   bool IsOpen() const { return m_Open; }
   const std::string& GetName() const { return m_Name; }
   CJpegItem* GetBackground() const { return m_Background.get(); }
-  const std::vector<CItem*>& GetItems() const { return m_Items; }
+  // The live items, in the order they were added.
+  std::vector<CItem*> GetItems() const;
+
+ protected:
+  void OnRetire() override { Clear(); }
 
  private:
+  // Runs `operation` on every live item in order.
+  template <typename Operation>
+  void ForEachItem(Operation operation) const {
+    for (const CWeak<CItem>& held : m_Items) {
+      if (CItem* item = held.Get()) operation(*item);
+    }
+  }
   void Clear();
   CItem* FindItem(const char* name) const;
   void DeleteItems();
@@ -64,8 +71,8 @@ class CPage {
   bool LoadScript();
 
   std::string m_BackgroundFile;
-  std::unique_ptr<CJpegItem> m_Background;
-  std::vector<CItem*> m_Items;
+  RetiredPtr<CJpegItem> m_Background;
+  std::vector<CWeak<CItem>> m_Items;
   std::vector<std::string> m_EmptyEntries;  // names added without an item
   // Counts every change of the item list, so that an update sees a script change it.
   std::uint32_t m_ItemsGeneration = 0;

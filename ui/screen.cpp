@@ -41,6 +41,6 @@ void CScreen::DestroySoundManager() {
   if (m_SoundManager == nullptr) return;
   m_SoundManager->DestroyAllSounds();
   CCore::GetInstance()->UnRegisterSoundManager(m_SoundManager);
-  delete m_SoundManager;
+  Retire(m_SoundManager);
   m_SoundManager = nullptr;
 }

@@ -4,7 +4,9 @@
 
 #include "core/core.h"
 
-CVerticalSliderItem::~CVerticalSliderItem() { CVerticalSliderItem::Reset(); }
+CVerticalSliderItem::~CVerticalSliderItem() {
+  if (!IsRetired()) CVerticalSliderItem::Reset();
+}
 
 void CVerticalSliderItem::Reset() {
   ReleaseGrab();

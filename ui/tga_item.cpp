@@ -41,7 +41,9 @@ bool ReadInto(std::istream& stream, CDirectDrawSurface& picture) {
 
 }  // namespace
 
-CTgaItem::~CTgaItem() { Reset(); }
+CTgaItem::~CTgaItem() {
+  if (!IsRetired()) CTgaItem::Reset();
+}
 
 void CTgaItem::LoadPicture(const char* file) {
   const std::string name = file != nullptr ? file : "";

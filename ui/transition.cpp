@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/core.h"
+#include "framework/clock.h"
 #include "framework/exceptions.h"
 #include "framework/pixel_format.h"
 #include "framework/pixel_kernels.h"
@@ -82,7 +83,7 @@ bool CFadeTransition::Update(std::int32_t now) {
   } else if (m_Duration <= 0) {
     m_Progress = 2.0f;  // nothing to divide by: past the end at once
   } else {
-    m_Progress = static_cast<float>(now - m_StartTime) / static_cast<float>(m_Duration);
+    m_Progress = static_cast<float>(ElapsedMs(now, m_StartTime)) / static_cast<float>(m_Duration);
   }
   return m_Active;
 }

@@ -15,6 +15,10 @@
 CVideoItem::CVideoItem() : CItem(kItemVideo) {}
 
 CVideoItem::~CVideoItem() {
+  if (!IsRetired()) CVideoItem::OnRetire();
+}
+
+void CVideoItem::OnRetire() {
   CVideoItem::Reset();
   // The movie's timing took the place of the game's random sequence: start a new one.
   std::srand(platform::TimeGetTime());
@@ -96,7 +100,7 @@ bool CVideoItem::SetSubTitles(const char* file, std::int32_t font, CSubTitleRead
     m_Reader = new CSrtSubTitleReader();
     m_OwnsReader = true;
   }
-  auto item = std::make_unique<CTxtItem>();
+  RetiredPtr<CTxtItem> item(new CTxtItem());
   const std::uint32_t white = 0xFFFFFFFF;
   if (!item->Create("SubTitle", "", static_cast<std::uint8_t>(font), &white, 0.0f, 0.0f, 2, 1, 1.0f,
                     0.95f)) {

@@ -44,13 +44,16 @@ class CVideoItem : public CItem {
   CTxtItem* GetSubTitleItem() const { return m_SubTitleItem.get(); }
   const std::string& GetFileName() const { return m_FileName; }
 
+ protected:
+  void OnRetire() override;
+
  private:
   void FreeSubTitles();
 
   std::unique_ptr<Morwen::CHnmMovie> m_Movie;
   CSubTitleReader* m_Reader = nullptr;
   bool m_OwnsReader = false;
-  std::unique_ptr<CTxtItem> m_SubTitleItem;
+  RetiredPtr<CTxtItem> m_SubTitleItem;
   std::string m_FileName;
   std::int32_t m_State = kNotCreated;
   bool m_SubTitles = false;

@@ -112,8 +112,9 @@ CWidget::~CWidget() { DeleteItem(); }
 
 bool CWidget::DeleteItem() {
   if (m_Item == nullptr) return false;
-  delete m_Item;
+  CItem* item = m_Item;
   m_Item = nullptr;
+  Retire(item);
   return true;
 }
 
@@ -248,9 +249,18 @@ bool CWidget::SetLayoutMode(std::int32_t mode) {
 
 // ---------------------------------------------------------------------------------------------
 
-CContainerWidget::~CContainerWidget() {
-  for (CWidget* child : m_Children) delete child;
-  m_Children.clear();
+CContainerWidget::~CContainerWidget() { EndChildren(); }
+
+void CContainerWidget::OnRetire() {
+  EndChildren();
+  CWidget::OnRetire();
+}
+
+void CContainerWidget::EndChildren() {
+  // Out of the list before they go: nothing walks a child that is being retired.
+  std::deque<CWidget*> children;
+  children.swap(m_Children);
+  for (CWidget* child : children) Retire(child);
 }
 
 template <typename Operation>
@@ -262,10 +272,9 @@ auto CContainerWidget::WithChildPlaced(CWidget& child, Operation operation) {
   PlaceChild(child);
   child.SetPosition(child.m_PlacedX, child.m_PlacedY);
   child.Scale(m_Width, m_Height);
-  // An update may delete the child; only a live one gets its values back.
-  const CLifeWatch life = child.Watch();
+  // An update may end the child; only one that goes on gets its values back.
   auto restore = [&] {
-    if (!life.Alive()) return;
+    if (child.IsRetired()) return;
     child.SetSize(width, height);
     child.SetPosition(x, y);
   };
@@ -355,20 +364,17 @@ void CContainerWidget::SetVisible(bool visible) {
 }
 
 void CContainerWidget::Update(std::int32_t milliseconds) {
-  const CLifeWatch self = Watch();
   CWidget::Update(milliseconds);
-  if (!self.Alive()) return;
-  std::vector<std::pair<CWidget*, CLifeWatch>> children;
-  children.reserve(m_Children.size());
-  for (CWidget* child : m_Children) children.emplace_back(child, child->Watch());
-  for (const auto& [child, life] : children) {
-    // Alive first: only then is the address the child's own.
-    if (!life.Alive() ||
+  if (IsRetired()) return;
+  // The children as the walk starts; every one stays valid memory until the frame's end.
+  const std::vector<CWidget*> children(m_Children.begin(), m_Children.end());
+  for (CWidget* child : children) {
+    if (child->IsRetired() ||
         std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
       continue;
     }
-    WithChildPlaced(*child, [c = child, milliseconds] { c->Update(milliseconds); });
-    if (!self.Alive()) return;
+    WithChildPlaced(*child, [child, milliseconds] { child->Update(milliseconds); });
+    if (IsRetired()) return;
   }
 }
 

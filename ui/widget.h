@@ -9,11 +9,11 @@
 #include <deque>
 #include <string>
 
-#include "framework/life_token.h"
+#include "framework/retire.h"
 
 class CItem;
 
-class CWidget {
+class CWidget : public CRetirable {
  public:
   // Where the parent places a widget; index = anchor (0 to 16).
   static constexpr std::int32_t kAnchorCount = 17;
@@ -22,10 +22,8 @@ class CWidget {
 
   CWidget(const char* name, float x, float y, float width, float height, std::int32_t anchor,
           std::int32_t textId, bool resizable, bool frame);
-  // Deletes the item.
-  virtual ~CWidget();
-  CWidget(const CWidget&) = delete;
-  CWidget& operator=(const CWidget&) = delete;
+  // Ends the item.
+  ~CWidget() override;
 
   virtual void Draw();
   virtual void ReleaseDisplay();
@@ -47,10 +45,7 @@ class CWidget {
   virtual CWidget* FindByName(const char* name);
   virtual bool SetLayoutMode(std::int32_t mode);
 
-  // Taken before a call that may run a script handler and asked after it: the handler may have
-  // deleted the widget, or the whole tree.
-  CLifeWatch Watch() const { return m_Life.Watch(); }
-  // False when there is no item.
+  // Retires the item; false when there is none.
   bool DeleteItem();
   // -1 clears the hint; another id takes its text from the text bank.
   void SetTextId(std::int32_t id);
@@ -87,14 +82,14 @@ class CWidget {
   bool m_Enabled = true;
   std::int32_t m_LayoutMode = 7;
 
- private:
-  CLifeToken m_Life;
+ protected:
+  void OnRetire() override { DeleteItem(); }
 };
 
 class CContainerWidget : public CWidget {
  public:
   using CWidget::CWidget;
-  // Deletes every child, front to back.
+  // Ends every child, front to back.
   ~CContainerWidget() override;
 
   void Draw() override;
@@ -104,8 +99,8 @@ class CContainerWidget : public CWidget {
   // The child drawn last is tested first; the container itself when no child answers.
   CWidget* HitTest(float x, float y) override;
   void SetVisible(bool visible) override;
-  // An item's handler may delete any widget of the tree, this one included: the children gone
-  // meanwhile are passed over, and the walk stops when this container goes.
+  // An item's handler may end any widget of the tree, this one included: the children ended or
+  // taken out meanwhile are passed over, and the walk stops when this container is retired.
   void Update(std::int32_t milliseconds) override;
   void SetEnabled(bool enabled) override;
   CWidget* FindByName(const char* name) override;
@@ -123,8 +118,8 @@ class CContainerWidget : public CWidget {
   void RemoveWidget(CWidget* child);
   // Computes the child's placed position from the anchor rules.
   void PlaceChild(CWidget& child);
-  // Anywhere below this container. Only for a live widget: an address freed by a handler may
-  // have been taken by another widget.
+  // Anywhere below this container. Only for a widget whose memory is valid: one taken in this
+  // frame, or held through a CWeak.
   bool Contains(const CWidget* child) const;
 
   const std::deque<CWidget*>& Children() const { return m_Children; }
@@ -132,7 +127,11 @@ class CContainerWidget : public CWidget {
   std::deque<CWidget*> m_Children;  // owned; the front is drawn first and hit last
   float m_Spacing = 0.0f;           // the gap of layout mode 8; the owner sets it first
 
+ protected:
+  void OnRetire() override;
+
  private:
+  void EndChildren();
   // Runs `operation` with the child placed in screen fractions, then restores its values.
   template <typename Operation>
   auto WithChildPlaced(CWidget& child, Operation operation);

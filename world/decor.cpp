@@ -52,7 +52,7 @@ bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor,
     std::string sceneName;
     CScene* read = nullptr;
     const bool ok = CSceneLoader::Create(reader.Handle(), sceneName, read, decor);
-    std::unique_ptr<CScene> scene(read);
+    RetiredPtr<CScene> scene(read);
     if (!ok) {
       WriteLog("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n");
       return false;
@@ -78,7 +78,7 @@ bool CDecor::AddScene(const std::string& name, CScene* scene) {
     LogNamed("Erreur( CDecor \\ AddScene ) : Erreur scene %s existant !", name.c_str());
     return false;
   }
-  m_Scenes.emplace(name, std::unique_ptr<CScene>(scene));
+  m_Scenes.emplace(name, RetiredPtr<CScene>(scene));
   return true;
 }
 
@@ -164,7 +164,7 @@ void CDecor::ReleaseSoundManager() {
     }
     core->UnRegisterSoundManager(m_SoundManager);
   }
-  delete m_SoundManager;
+  Retire(m_SoundManager);
   m_SoundManager = nullptr;
 }
 

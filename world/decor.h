@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
 #include "render3d/camera.h"
 #include "render3d/frame.h"
 #include "world/sound_set.h"
@@ -87,8 +88,8 @@ class CDecor {
   void ReleaseSoundManager();
 
   CLevel* m_Level = nullptr;
-  std::map<std::string, std::unique_ptr<CScene>> m_Scenes;
-  std::map<std::string, std::unique_ptr<CScene>>::iterator m_CurScene;
+  std::map<std::string, RetiredPtr<CScene>> m_Scenes;
+  std::map<std::string, RetiredPtr<CScene>>::iterator m_CurScene;
   bool m_HasCurScene = false;
   std::string m_FrameDatabase;
   std::map<std::string, C3DFrame, FrameNameLess> m_Frames;

@@ -11,6 +11,7 @@
 
 #include "core/core.h"
 #include "core/level_file_reader.h"
+#include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
@@ -57,7 +58,9 @@ class FaceLocks {
 
 CScene::CScene() = default;
 
-CScene::~CScene() { CScene::Destroy(); }
+CScene::~CScene() {
+  if (!IsRetired()) CScene::Destroy();
+}
 
 bool CScene::Create(CDecor* decor, const char* name, const char* scriptFile, float value) {
   if (!CModule::Create(name, scriptFile, value)) {
@@ -134,7 +137,7 @@ bool CScene::CreateItems() {
     if (core.IsIgnoredItem(record->m_Name.c_str())) {
       if (record->m_Item != nullptr) {
         Unfile(record->m_Item);
-        delete record->m_Item;
+        Retire(record->m_Item);
         record->m_Item = nullptr;
         ++m_ItemsGeneration;
       }
@@ -161,7 +164,7 @@ bool CScene::ReleaseItems() {
   m_ViewItem = nullptr;
   ++m_ItemsGeneration;
   for (ItemRecord* record : m_Records) {
-    delete record->m_Item;
+    Retire(record->m_Item);
     record->m_Item = nullptr;
   }
   Spw_FlushComp();
@@ -176,11 +179,8 @@ void CScene::Destroy() {
   m_ViewItem = nullptr;
   ++m_ItemsGeneration;
   for (ItemRecord* record : m_Records) {
-    if (record->m_Item != nullptr) {
-      record->m_Item->Reset();
-      delete record->m_Item;
-      record->m_Item = nullptr;
-    }
+    Retire(record->m_Item);
+    record->m_Item = nullptr;
     CItem::Destroyer(record->m_TypeName.c_str(), record->m_LoadedRecord, this);
     delete record;
   }
@@ -258,11 +258,10 @@ void CScene::SendFocusReset() {
 
 void CScene::Update(std::int32_t time) {
   CCore& core = Core();
-  // The items' handlers and the script may delete this scene or its items: the frame ends as
-  // soon as either happens.
-  const CLifeWatch life = m_Life.Watch();
+  // The items' handlers and the script may end this scene or its items: the frame ends as soon
+  // as either happens.
   const std::uint32_t generation = m_ItemsGeneration;
-  const auto goesOn = [&] { return life.Alive() && m_ItemsGeneration == generation; };
+  const auto goesOn = [&] { return !IsRetired() && m_ItemsGeneration == generation; };
   SortSprites(*GetViewFrame());
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {
@@ -296,9 +295,9 @@ void CScene::Update(std::int32_t time) {
     if (!goesOn()) return;
   }
   if (m_ScriptManager != nullptr && m_ScriptId != -1) {
-    const std::int32_t elapsed = m_LastUpdate == -1 ? 0 : time - m_LastUpdate;
+    const std::int32_t elapsed = m_LastUpdate == -1 ? 0 : ElapsedMs(time, m_LastUpdate);
     m_ScriptManager->ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(elapsed));
-    if (!life.Alive()) return;
+    if (IsRetired()) return;
   }
   core.m_FocusItem = core.m_FocusZone;
   m_SoundSet.Update(m_SoundManager, time);

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/life_token.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
@@ -126,7 +125,6 @@ class CScene : public CModule {
   std::int32_t m_LastUpdate = -1;
   // Counts the deletions of item objects, so that an update knows its copies went stale.
   std::uint32_t m_ItemsGeneration = 0;
-  CLifeToken m_Life;
 
  private:
   // The leave of the previous hover after a focus reset.

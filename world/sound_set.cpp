@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "core/level_file_reader.h"
+#include "framework/clock.h"
 #include "media/sound_manager_ex.h"
 #include "platform/crt_random.h"
 
@@ -73,7 +74,7 @@ void CSoundSet::Update(CSoundManagerEx* manager, std::int32_t now) {
     if (!Drives(this, entry.m_Name) || manager->IsSndPlaying(name)) continue;
     if (entry.m_WaitStart == -1) entry.m_WaitStart = now;
     // Unsigned: a negative delay asks for about 49.7 days of silence.
-    const std::uint32_t silence = static_cast<std::uint32_t>(now - entry.m_WaitStart);
+    const auto silence = static_cast<std::uint32_t>(ElapsedMs(now, entry.m_WaitStart));
     if (silence < static_cast<std::uint32_t>(entry.m_Delay) * 1000u) continue;
     if (platform::CrtRand() % 101 <= entry.m_Probability) {
       if (entry.m_Probability == 100 && entry.m_Delay == 0) {

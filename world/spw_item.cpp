@@ -81,7 +81,9 @@ SpwItemLoadData::~SpwItemLoadData() {
 
 CSpwItem::CSpwItem() : CItem(kItemSpw) {}
 
-CSpwItem::~CSpwItem() { CSpwItem::Reset(); }
+CSpwItem::~CSpwItem() {
+  if (!IsRetired()) CSpwItem::Reset();
+}
 
 bool CSpwItem::SetFPS(std::int32_t rate) {
   const auto low = static_cast<std::int8_t>(rate & 0xFF);
@@ -373,9 +375,8 @@ template <class Call>
 bool CSpwItem::Survives(Call call) {
   CCore* core = CCore::GetInstance();
   if (core == nullptr) return true;
-  const CLifeWatch life = Watch();
   call(core->m_ScriptManager);
-  return life.Alive();
+  return !IsRetired();
 }
 
 bool CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {

@@ -4,6 +4,7 @@
 // click events. Script handlers run inside, and may play or stop any sprite, so the current
 // animation is looked at again after every notification.
 #include "core/core.h"
+#include "framework/clock.h"
 #include "framework/input.h"
 #include "platform/clock.h"
 #include "platform/timer.h"
@@ -54,7 +55,7 @@ void CSpwItem::Update(std::int32_t milliseconds) {
 bool CSpwItem::Step() {
   // Now, as the time spent in this update so far moves it on.
   auto now = [this] {
-    return m_UpdateTime + std::int32_t(platform::TimeGetTime() - m_UpdateStart);
+    return AdvanceMs(m_UpdateTime, platform::TimeGetTime() - m_UpdateStart);
   };
   SpwAnimRecord* last = nullptr;
   const bool hadCurrent = CurrentAnim() != nullptr;

@@ -114,7 +114,9 @@ std::int32_t CWarpItem::DataSetFaceSize() {
   return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
 }
 
-CWarpItem::~CWarpItem() { CWarpItem::Reset(); }
+CWarpItem::~CWarpItem() {
+  if (!IsRetired()) CWarpItem::Reset();
+}
 
 void CWarpItem::Reset() {
   CWarpStatics& s = Statics();

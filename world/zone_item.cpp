@@ -113,11 +113,10 @@ void CZoneItem::Update(std::int32_t milliseconds) {
   // An item updated earlier in the frame has the mouse.
   if (!core.m_FocusZone.empty()) return;
   core.m_FocusZone = hover;
-  const CLifeWatch life = Watch();
   if (core.m_LeftButton && !core.m_PreviousLeftButton) {
     const bool accepted = !scripted || Notify(m_Name.c_str(), true, true);
-    if (!life.Alive()) {
-      // The handler deleted this zone, and with it the destination it would have gone to.
+    if (IsRetired()) {
+      // The handler ended this zone, and with it the destination it would have gone to.
       core.m_LeftButton = false;
       return;
     }
@@ -141,7 +140,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     } else {
       Notify(left.c_str(), false, false);
     }
-    if (!life.Alive()) return;
+    if (IsRetired()) return;
   }
   const std::string name = m_Name;
   Notify(name.c_str(), true, false);

@@ -130,6 +130,40 @@ void ItemPrograms(CCorpus& corpus) {
   corpus.Add("ui_items", "all", std::string(all.begin(), all.end()));
 }
 
+// Programs of the game's target: a byte whose value modulo 3 is not 0 starts a step (its
+// operation, then its own bytes), 0 a frame (x, y, buttons, clock). Every page of the factory is
+// opened by one seed; others walk the level's scenes, keep and use values of ended items, and
+// give the absurd numbers.
+void GamePrograms(CCorpus& corpus) {
+  using Bytes = std::vector<std::uint8_t>;
+  const Bytes frames = {0, 50, 50, 1, 10, 0, 50, 50, 0, 10, 0, 75, 70, 1, 16, 0, 75, 70, 0, 16};
+  Bytes all;
+  for (std::uint8_t page = 0; page < 50; ++page) {
+    Bytes bytes = {1, 3, page};
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    for (const Bytes& step : {Bytes{1, 7, 0}, Bytes{1, 15, 0}, Bytes{1, 15, 1}, Bytes{1, 9, 0, page},
+                              Bytes{1, 13, 1, 0}, Bytes{1, 4}}) {
+      bytes.insert(bytes.end(), step.begin(), step.end());
+      bytes.insert(bytes.end(), frames.begin(), frames.begin() + 5);
+    }
+    corpus.Add("game_pages", "page" + std::to_string(page), std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  const std::vector<std::pair<const char*, Bytes>> programs = {
+      {"level", {1, 12, 0, 0, 0, 0, 0, 0, 1, 12, 1, 1, 0, 0, 0, 0, 0, 0, 75, 70, 1, 16, 0, 75, 70,
+                 0, 16, 1, 9, 0, 60, 1, 13, 1, 0, 1, 13, 2, 0, 17, 0, 75, 70, 1, 16, 1, 12, 2, 0, 0,
+                 0, 0, 0, 1, 13, 1, 0}},
+      {"values", {1, 11, 0, 0, 1, 1, 1, 1, 8, 0, 1, 13, 0, 0, 1, 9, 1, 3, 1, 4, 1, 13, 1, 1}},
+      {"numbers", {1, 14, 1, 11, 1, 14, 2, 15, 1, 14, 3, 0, 11, 11, 11, 11, 1, 14, 3, 0, 16, 16, 16,
+                   16, 1, 14, 0, 4, 17, 1, 10, 0, 1, 13, 5, 0, 4, 0, 0, 0, 0, 255}},
+  };
+  for (const auto& [name, bytes] : programs) {
+    corpus.Add("game_pages", name, std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  corpus.Add("game_pages", "all", std::string(all.begin(), all.end()));
+}
+
 void Pictures(CCorpus& corpus) {
   struct Kind {
     std::uint8_t type, depth;
@@ -406,6 +440,7 @@ int main(int argc, char** argv) {
   Archives(corpus);
   Scripts(corpus);
   ItemPrograms(corpus);
+  GamePrograms(corpus);
   Pictures(corpus);
   FrameDatabases(corpus);
   Sprites(corpus);

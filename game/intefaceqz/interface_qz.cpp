@@ -65,7 +65,9 @@ InterfaceQZ::InterfaceQZ() : CInterface(800, 600) {
   CCore::GetInstance()->CenterView(true);
 }
 
-InterfaceQZ::~InterfaceQZ() { Destroy(); }
+InterfaceQZ::~InterfaceQZ() {
+  if (!IsRetired()) InterfaceQZ::Destroy();
+}
 
 bool InterfaceQZ::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
@@ -146,7 +148,7 @@ void InterfaceQZ::Destroy() {
   }
   if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item = nullptr;
   ForgetTree();
-  delete m_ZoomSprite;
+  Retire(m_ZoomSprite);
   m_ZoomSprite = nullptr;
   CInterface::Destroy();
 }

@@ -117,12 +117,10 @@ void InterfaceQZ::CloseZoomer() {
 bool InterfaceQZ::TellPage(CWidget* widget, const char* event, const char* item, const char* text) {
   const CModule* page = OpenPage();
   if (page == nullptr || page->GetScriptId() == -1) return true;
-  const CLifeWatch self = Watch();
-  const CLifeWatch life = widget->Watch();
   const std::string name = widget->GetName();
   CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(page->GetScriptId(), name.c_str(), event,
                                                            item, text);
-  return self.Alive() && InTree(widget, life);
+  return !IsRetired() && InTree(widget);
 }
 
 void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
@@ -185,9 +183,11 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string& name = widget->GetName();
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
   WriteLog("DROP WIDGET intefaceqz: %s\n", name.c_str());
-  // The page's script may end the drag, and delete the dragged item with it.
-  const CLifeWatch drag = WatchDrag();
-  if (!TellPage(widget, "Drop", draggedName.c_str(), "") || !drag.Alive()) return false;
+  // The page's script may end the drag, and the dragged item with it.
+  const CWidget* drag = m_DragWidget;
+  if (!TellPage(widget, "Drop", draggedName.c_str(), "") || drag == nullptr || drag->IsRetired()) {
+    return false;
+  }
   if (widget == m_Root) {
     WriteLog("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.

@@ -1,8 +1,12 @@
 #include "game/menus/credits.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <new>
 
 #include "core/core.h"
+#include "framework/clock.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 
@@ -50,7 +54,10 @@ void CCreditsScrollItem::Update(std::int32_t milliseconds) {
     m_ScrollOffset = float(m_StartOffset);
     return;
   }
-  m_ElapsedTotal += milliseconds - m_LastTime;
+  // Kept at the greatest span after 24.8 days of scrolling rather than overflowing.
+  m_ElapsedTotal = static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{m_ElapsedTotal} + ElapsedMs(milliseconds, m_LastTime),
+                             std::numeric_limits<std::int32_t>::max()));
   m_LastTime = milliseconds;
   m_ScrollOffset = -kSpeed * float(m_ElapsedTotal);
 }
@@ -132,7 +139,7 @@ void CPuzzleCredits::Destroy() {
   if (m_SoundManager != nullptr) {
     m_SoundManager->DestroyAllSounds();
     core.UnRegisterSoundManager(m_SoundManager);
-    delete m_SoundManager;
+    Retire(m_SoundManager);
     m_SoundManager = nullptr;
   }
   CModule::Destroy();

@@ -63,8 +63,7 @@ DebugMenuInterface::DebugMenuInterface() {
 }
 
 DebugMenuInterface::~DebugMenuInterface() {
-  m_Levels.clear();
-  DebugMenuInterface::Destroy();
+  if (!IsRetired()) DebugMenuInterface::Destroy();
 }
 
 bool DebugMenuInterface::Create(const char* scriptFile) {
@@ -73,7 +72,7 @@ bool DebugMenuInterface::Create(const char* scriptFile) {
   auto* picture = new CJpegItem();
   picture->Create("MainMenuBG", "Jpg\\I_debug_bg.jpg", &core.m_Window, 0.0f, 0.0f);
   picture->SetVisible(true);
-  delete m_Root->m_Item;
+  m_Root->DeleteItem();
   m_Root->m_Item = picture;
   m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
 

@@ -23,7 +23,14 @@ GameStart::GameStart() {
   Core().ShowCursor(false);
 }
 
-GameStart::~GameStart() { Core().ShowCursor(true); }
+GameStart::~GameStart() {
+  if (!IsRetired()) Core().ShowCursor(true);
+}
+
+void GameStart::OnRetire() {
+  Core().ShowCursor(true);
+  CModule::Destroy();
+}
 
 void GameStart::Update(std::int32_t) {
   CCore& core = Core();

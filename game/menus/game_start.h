@@ -25,6 +25,10 @@ class GameStart : public CModule {
 
   float GetCountdown() const { return m_Countdown; }
 
+ protected:
+  // The destructor's steps: the cursor back, then the module's teardown.
+  void OnRetire() override;
+
  private:
   float m_Countdown = 3.0f;
 };

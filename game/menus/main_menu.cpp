@@ -45,7 +45,9 @@ EntryLook ChooseEntryLook(bool notify, bool enabled, bool mouseInside, std::int3
   return {frameCount >= 2 ? 1 : -1, EntryLook::kAtOrigin};
 }
 
-MainMenuInterface::~MainMenuInterface() { MainMenuInterface::Destroy(); }
+MainMenuInterface::~MainMenuInterface() {
+  if (!IsRetired()) MainMenuInterface::Destroy();
+}
 
 bool MainMenuInterface::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
@@ -71,21 +73,26 @@ bool MainMenuInterface::Create(const char* scriptFile) {
     m_Texts[i] = text;
     core.RegisterItem(text);
   }
-  m_Title = menuscreen::MakeText(kTitleName, kTitleTextId, kTitleFont, 0.0f, 0.0f, kTextLayout,
-                                 kTextLayout, 1.0f, kTitleHeight);
-  WithShadow(*m_Title);
-  core.RegisterItem(m_Title);
+  CTxtItem* title = menuscreen::MakeText(kTitleName, kTitleTextId, kTitleFont, 0.0f, 0.0f,
+                                         kTextLayout, kTextLayout, 1.0f, kTitleHeight);
+  WithShadow(*title);
+  m_Title = title;
+  core.RegisterItem(title);
   core.m_ScriptManager.InitializeScript(m_ScriptId);
   return true;
 }
 
 void MainMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
+  // A widget's handler may have closed the page, and this interface with it.
+  if (IsRetired()) return;
+  // The entries' handlers may end entries, or close the page.
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    if (m_Sprites[i] != nullptr) m_Sprites[i]->Update(milliseconds);
-    if (m_Texts[i] != nullptr) m_Texts[i]->Update(milliseconds);
+    if (CVyxItem* sprite = Sprite(i)) sprite->Update(milliseconds);
+    if (IsRetired()) return;
+    if (CTxtItem* text = Text(i)) text->Update(milliseconds);
   }
-  if (m_Title != nullptr) m_Title->Update(milliseconds);
+  if (CTxtItem* title = Title()) title->Update(milliseconds);
   CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
                                                      static_cast<std::uint32_t>(milliseconds));
   SetMenuCursorOverride(true);
@@ -94,7 +101,7 @@ void MainMenuInterface::Update(std::int32_t milliseconds) {
 void MainMenuInterface::Draw() {
   CInterface::Draw();
   for (std::size_t i = kEntries.size(); i-- > 0;) {
-    CVyxItem* sprite = m_Sprites[i];
+    CVyxItem* sprite = Sprite(i);
     if (sprite == nullptr) continue;
     const float y = EntryY(kEntries[i]);
     bool inside = false;
@@ -108,22 +115,22 @@ void MainMenuInterface::Draw() {
     if (look.m_Frame >= 0) sprite->m_CurrentFrame = look.m_Frame;
     if (look.m_Place == EntryLook::kAtOrigin) sprite->SetPosition(0.0f, 0.0f);
     sprite->OnPaint();
-    if (m_Texts[i] != nullptr) m_Texts[i]->OnPaint();
+    if (CTxtItem* text = Text(i)) text->OnPaint();
   }
-  if (m_Title != nullptr) m_Title->OnPaint();
+  if (CTxtItem* title = Title()) title->OnPaint();
 }
 
 void MainMenuInterface::ReleaseDisplay() {
   CInterface::ReleaseDisplay();
-  for (CVyxItem* sprite : m_Sprites) {
-    if (sprite != nullptr) sprite->ReleaseDisplay();
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprite->ReleaseDisplay();
   }
 }
 
 void MainMenuInterface::RestoreDisplay() {
   CInterface::RestoreDisplay();
-  for (CVyxItem* sprite : m_Sprites) {
-    if (sprite != nullptr) sprite->RestoreDisplay();
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprite->RestoreDisplay();
   }
 }
 
@@ -133,10 +140,8 @@ const char* MainMenuInterface::OnCommand(const char* command, const char* value)
   WriteLog("%s %s", name.c_str(), argument.c_str());
   // A modal box is up while it is "on": the entries neither highlight nor react.
   if (name == "ModalBox" && (argument == "on" || argument == "off")) {
-    for (CVyxItem* sprite : m_Sprites) {
-      if (sprite != nullptr) {
-        sprite->SetNotify(argument == "off", reinterpret_cast<std::uintptr_t>(this));
-      }
+    for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+      if (sprite) sprite->SetNotify(argument == "off", reinterpret_cast<std::uintptr_t>(this));
     }
   }
   return CInterface::OnCommand(command, value);

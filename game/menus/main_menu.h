@@ -52,13 +52,14 @@ class MainMenuInterface : public CInterface {
   const char* OnCommand(const char* command, const char* value) override;
   void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
 
-  CVyxItem* Sprite(std::size_t entry) const { return m_Sprites[entry]; }
-  CTxtItem* Text(std::size_t entry) const { return m_Texts[entry]; }
-  CTxtItem* Title() const { return m_Title; }
+  CVyxItem* Sprite(std::size_t entry) const { return m_Sprites[entry].Get(); }
+  CTxtItem* Text(std::size_t entry) const { return m_Texts[entry].Get(); }
+  CTxtItem* Title() const { return m_Title.Get(); }
 
  private:
-  // Registered with the core, which owns them; null before Create and after Destroy.
-  std::array<CVyxItem*, kMainMenuEntryCount> m_Sprites{};
-  std::array<CTxtItem*, kMainMenuEntryCount> m_Texts{};
-  CTxtItem* m_Title = nullptr;
+  // Registered with the core, which owns them and may end any of them for a script; null before
+  // Create, after Destroy and once ended.
+  std::array<CWeak<CVyxItem>, kMainMenuEntryCount> m_Sprites{};
+  std::array<CWeak<CTxtItem>, kMainMenuEntryCount> m_Texts{};
+  CWeak<CTxtItem> m_Title;
 };

@@ -14,7 +14,7 @@ void SetBackground(CContainerWidget& root, const char* file) {
   auto* picture = new CJpegItem();
   picture->Create(kBackgroundName, file, &CCore::GetInstance()->m_Window, 0.0f, 0.0f);
   picture->SetVisible(true);
-  delete root.m_Item;
+  root.DeleteItem();
   root.m_Item = picture;
   root.m_ItemAlign = CWidget::kDefaultItemAlign;
 }
@@ -38,12 +38,8 @@ CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, flo
   return text;
 }
 
-void DropItem(CItem*& item) {
-  if (item == nullptr) return;
-  CItem* gone = item;
-  item = nullptr;
-  gone->Reset();
-  CCore::GetInstance()->UnRegisterItem(gone);
+void DropItem(CItem* item) {
+  if (item != nullptr) CCore::GetInstance()->UnRegisterItem(item);
 }
 
 float MouseX() { return float(MousePosition.x) / float(kReferenceWidth); }

@@ -4,6 +4,8 @@
 // menus and the menu cursor's switch.
 #include <cstdint>
 
+#include "framework/retire.h"
+
 class CContainerWidget;
 class CInterface;
 class CItem;
@@ -28,13 +30,13 @@ CVyxItem* MakeSprite(const char* name, const char* file, float x = 0.0f, float y
 // A text of the text bank in a new text item; a missing id shows an empty text.
 CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, float x, float y,
                    std::int32_t horizontal, std::int32_t vertical, float width, float height);
-// A registered item reset and unregistered (the registry deletes it), the pointer nulled; null
-// passes.
-void DropItem(CItem*& item);
+// A registered item unregistered (the registry retires it), the reference nulled; one a script
+// ended already passes.
+void DropItem(CItem* item);
 template <class Item>
-void DropItem(Item*& item) {
-  CItem* any = item;
-  item = nullptr;
+void DropItem(CWeak<Item>& item) {
+  CItem* any = item.Get();
+  item = {};
   DropItem(any);
 }
 // The mouse as fractions of the reference screen.

@@ -61,10 +61,18 @@ OptionsMenuInterface::OptionsMenuInterface()
       m_Subtitles(static_cast<std::int32_t>(OptionNumber(ReadOption(kSubtitlesOption)))) {}
 
 OptionsMenuInterface::~OptionsMenuInterface() {
+  if (!IsRetired()) OptionsMenuInterface::OnRetire();
+}
+
+void OptionsMenuInterface::OnRetire() {
+  StoreSettings();
+  OptionsMenuInterface::Destroy();
+}
+
+void OptionsMenuInterface::StoreSettings() {
   CCore& core = *CCore::GetInstance();
   core.SetOption(kVolumeOption, std::to_string(std::lround(m_Volume * 100.0f)));
   core.SetOption(kSubtitlesOption, std::to_string(m_Subtitles));
-  OptionsMenuInterface::Destroy();
 }
 
 CWidget* OptionsMenuInterface::AddChild(const char* name, float x, float y, CItem* item,
@@ -88,15 +96,17 @@ bool OptionsMenuInterface::Create(const char* scriptFile) {
   AddChild("VolumeText", kTextX, kVolumeY, MakeLabel("VolumeText_TXT", kVolumeTextId), false);
   m_BarWidget = AddChild(kBarWidget, kBarX, kVolumeY,
                          menuscreen::MakeSprite("Volume50", "Vyx\\I_Volume_50.VYX"), false);
-  m_FullBar = menuscreen::MakeSprite("Volume100", "Vyx\\I_Volume_100.VYX");
-  m_SliderWidget = AddChild(kSliderWidget, kBarX, kVolumeY, m_FullBar, true);
+  CVyxItem* fullBar = menuscreen::MakeSprite("Volume100", "Vyx\\I_Volume_100.VYX");
+  m_FullBar = fullBar;
+  m_SliderWidget = AddChild(kSliderWidget, kBarX, kVolumeY, fullBar, true);
   AddChild("SubtitleText", kTextX, kSubtitleY, MakeLabel("SubtitleText_TXT", kSubtitleTextId),
            false);
-  m_CheckBox = menuscreen::MakeSprite("Subcheckbox", "Vyx\\I_checkbox.VYX");
-  m_CheckBox->m_Loop = false;
-  m_CheckBox->m_Animate = false;
+  CVyxItem* checkBox = menuscreen::MakeSprite("Subcheckbox", "Vyx\\I_checkbox.VYX");
+  checkBox->m_Loop = false;
+  checkBox->m_Animate = false;
+  m_CheckBox = checkBox;
   ShowCheckBox();
-  m_CheckWidget = AddChild(kBarWidget, kBarX, kSubtitleY, m_CheckBox, true);
+  m_CheckWidget = AddChild(kBarWidget, kBarX, kSubtitleY, checkBox, true);
 
   PlaceClip();
   CCore::GetInstance()->m_ScriptManager.InitializeScript(m_ScriptId);
@@ -104,39 +114,40 @@ bool OptionsMenuInterface::Create(const char* scriptFile) {
 }
 
 void OptionsMenuInterface::PlaceClip() {
-  if (m_FullBar == nullptr || m_SliderWidget == nullptr || m_FullBar->GetSprite() == nullptr) {
-    return;
-  }
-  const float edge = (m_SliderWidget->m_X + m_SliderWidget->m_Width * m_Volume) *
-                     float(CCore::GetInstance()->m_ScreenWidth);
-  CVyxSprite::Clip clip = m_FullBar->GetSprite()->GetClip();
+  CVyxItem* fullBar = FullBar();
+  CWidget* slider = SliderWidget();
+  if (fullBar == nullptr || slider == nullptr || fullBar->GetSprite() == nullptr) return;
+  const float edge =
+      (slider->m_X + slider->m_Width * m_Volume) * float(CCore::GetInstance()->m_ScreenWidth);
+  CVyxSprite::Clip clip = fullBar->GetSprite()->GetClip();
   clip.m_Right = static_cast<std::int32_t>(edge);
-  m_FullBar->GetSprite()->SetClip(clip);
+  fullBar->GetSprite()->SetClip(clip);
 }
 
 void OptionsMenuInterface::ShowCheckBox() {
-  if (m_CheckBox == nullptr) return;
-  m_CheckBox->m_CurrentFrame = m_Subtitles != 0 && m_CheckBox->m_FrameCount >= 2 ? 1 : 0;
+  CVyxItem* checkBox = CheckBox();
+  if (checkBox == nullptr) return;
+  checkBox->m_CurrentFrame = m_Subtitles != 0 && checkBox->m_FrameCount >= 2 ? 1 : 0;
 }
 
 void OptionsMenuInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t) {
   switch (kind) {
     case kEnter:
-      m_OverSlider = widget != nullptr && widget == m_SliderWidget;
+      m_OverSlider = widget != nullptr && m_SliderWidget == widget;
       break;
     case kLeave:
-      if (widget != nullptr && widget == m_SliderWidget) m_OverSlider = false;
+      if (widget != nullptr && m_SliderWidget == widget) m_OverSlider = false;
       break;
     case kClic:
       if (widget == nullptr) break;
-      if (widget == m_BackWidget) {
+      if (m_BackWidget == widget) {
         CCore& core = *CCore::GetInstance();
         core.StopPuzzle();
         core.StartPuzzle("mainmenu");
-      } else if (widget == m_CheckWidget) {
+      } else if (m_CheckWidget == widget) {
         m_Subtitles = m_Subtitles != 0 ? 0 : 1;
         ShowCheckBox();
-      } else if (widget == m_SliderWidget) {
+      } else if (m_SliderWidget == widget) {
         m_Dragging = m_OverSlider;
       }
       break;
@@ -150,30 +161,37 @@ void OptionsMenuInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std
 
 void OptionsMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
+  // A widget's handler may have closed the page, and this interface with it.
+  if (IsRetired()) return;
   CCore& core = *CCore::GetInstance();
-  if (m_Dragging && m_FullBar != nullptr && m_SliderWidget != nullptr) {
+  CVyxItem* fullBar = FullBar();
+  CWidget* slider = SliderWidget();
+  if (m_Dragging && fullBar != nullptr && slider != nullptr) {
     const std::int32_t mouseX = MousePosition.x;
-    if (CVyxSprite* sprite = m_FullBar->GetSprite()) {
+    if (CVyxSprite* sprite = fullBar->GetSprite()) {
       CVyxSprite::Clip clip = sprite->GetClip();
       clip.m_Right = mouseX;  // the bar follows the raw mouse; only the volume is kept in range
       sprite->SetClip(clip);
     }
     const float ratio = float(mouseX) / float(core.m_ScreenWidth);
-    const float left = m_SliderWidget->m_X;
-    const float width = m_FullBar->GetWidth();
+    const float left = slider->m_X;
+    const float width = fullBar->GetWidth();
     m_Volume = ratio < left || width <= 0.0f ? 0.0f : std::min((ratio - left) / width, 1.0f);
     TheSystemMixer().SetWaveOutVolume(m_Volume);
   }
-  if (m_BarWidget != nullptr) m_BarWidget->Update(milliseconds);
-  if (m_SliderWidget != nullptr) m_SliderWidget->Update(milliseconds);
+  // The widgets' items may run handlers that end the widgets, or close the page.
+  if (CWidget* bar = m_BarWidget.Get()) bar->Update(milliseconds);
+  if (IsRetired()) return;
+  if (CWidget* sliderNow = m_SliderWidget.Get()) sliderNow->Update(milliseconds);
+  if (IsRetired()) return;
   core.m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
   SetMenuCursorOverride(true);
 }
 
 void OptionsMenuInterface::Draw() {
   CInterface::Draw();
-  if (m_BarWidget != nullptr) m_BarWidget->Draw();
-  if (m_SliderWidget != nullptr) m_SliderWidget->Draw();
+  if (CWidget* bar = m_BarWidget.Get()) bar->Draw();
+  if (CWidget* slider = SliderWidget()) slider->Draw();
 }
 
 void OptionsMenuInterface::RestoreDisplay() {
@@ -183,8 +201,8 @@ void OptionsMenuInterface::RestoreDisplay() {
 
 void OptionsMenuInterface::Destroy() {
   // The widgets and their items go with the root.
-  m_BackWidget = m_BarWidget = m_SliderWidget = m_CheckWidget = nullptr;
-  m_FullBar = m_CheckBox = nullptr;
+  m_BackWidget = m_BarWidget = m_SliderWidget = m_CheckWidget = {};
+  m_FullBar = m_CheckBox = {};
   m_Dragging = m_OverSlider = false;
   CInterface::Destroy();
   SetMenuCursorOverride(false);

@@ -35,12 +35,17 @@ class OptionsMenuInterface : public CInterface {
   std::int32_t Subtitles() const { return m_Subtitles; }
   bool Dragging() const { return m_Dragging; }
   bool OverSlider() const { return m_OverSlider; }
-  CWidget* SliderWidget() const { return m_SliderWidget; }
-  CWidget* CheckBoxWidget() const { return m_CheckWidget; }
-  CVyxItem* FullBar() const { return m_FullBar; }
-  CVyxItem* CheckBox() const { return m_CheckBox; }
+  CWidget* SliderWidget() const { return m_SliderWidget.Get(); }
+  CWidget* CheckBoxWidget() const { return m_CheckWidget.Get(); }
+  CVyxItem* FullBar() const { return m_FullBar.Get(); }
+  CVyxItem* CheckBox() const { return m_CheckBox.Get(); }
+
+ protected:
+  // The destructor's steps: the settings stored, then Destroy.
+  void OnRetire() override;
 
  private:
+  void StoreSettings();
   // The full bar shows the volume's share of the slider.
   void PlaceClip();
   void ShowCheckBox();
@@ -51,10 +56,11 @@ class OptionsMenuInterface : public CInterface {
   std::int32_t m_Subtitles = 0;
   bool m_Dragging = false;
   bool m_OverSlider = false;
-  CWidget* m_BackWidget = nullptr;
-  CWidget* m_BarWidget = nullptr;
-  CWidget* m_SliderWidget = nullptr;
-  CWidget* m_CheckWidget = nullptr;
-  CVyxItem* m_FullBar = nullptr;
-  CVyxItem* m_CheckBox = nullptr;
+  // The root's children and their items, ended with the root (also by a reload).
+  CWeak<CWidget> m_BackWidget;
+  CWeak<CWidget> m_BarWidget;
+  CWeak<CWidget> m_SliderWidget;
+  CWeak<CWidget> m_CheckWidget;
+  CWeak<CVyxItem> m_FullBar;
+  CWeak<CVyxItem> m_CheckBox;
 };

@@ -41,7 +41,9 @@ void PaintArrow(CVyxItem& arrow) {
 
 }  // namespace
 
-SaveLoadMenuInterface::~SaveLoadMenuInterface() { SaveLoadMenuInterface::Destroy(); }
+SaveLoadMenuInterface::~SaveLoadMenuInterface() {
+  if (!IsRetired()) SaveLoadMenuInterface::Destroy();
+}
 
 CItem* SaveLoadMenuInterface::AddButton(const char* name, const char* file, float x) {
   auto* button = new CButtonItem();
@@ -60,31 +62,37 @@ bool SaveLoadMenuInterface::Create(const char* scriptFile) {
   menuscreen::SetBackground(*m_Root, m_Background);
   m_Back = AddButton("BackGem", "Vyx\\I_backgem.VYX", 0.04f);
   m_Select = AddButton("SelectGem", "Vyx\\G_closeupgem.VYX", 0.1f);
-  m_Up = MakeSprite("UpGem", "Vyx\\I_load_upgemb.VYX", 0.515f, 166.0f / 600.0f);
-  menuscreen::SendEventsTo(*m_Up, *this);
-  m_Down = MakeSprite("DownGem", "Vyx\\I_load_downgemb.VYX", 0.6775f, 0.675f);
-  menuscreen::SendEventsTo(*m_Down, *this);
+  CVyxItem* up = MakeSprite("UpGem", "Vyx\\I_load_upgemb.VYX", 0.515f, 166.0f / 600.0f);
+  menuscreen::SendEventsTo(*up, *this);
+  m_Up = up;
+  CVyxItem* down = MakeSprite("DownGem", "Vyx\\I_load_downgemb.VYX", 0.6775f, 0.675f);
+  menuscreen::SendEventsTo(*down, *this);
+  m_Down = down;
   m_NameBox = MakeSprite("LoadNameBox", "Vyx\\I_load_namebox.vyx", 0.0f, 0.0f);
   m_Mask = MakeSprite("LoadScreenshotMask", "Vyx\\I_load_screenshot_mask.vyx", 0.0f, 0.0f);
-  m_NameText = std::make_unique<CTxtItem>();
+  m_NameText.reset(new CTxtItem());
   m_NameText->Create("SaveNameTxt", "Empty Game", kNameFont, &menuscreen::kOpaqueWhite,
                      159.0f / 800.0f, 349.0f / 600.0f, kNameHorizontal, kNameVertical, 0.235f,
                      44.0f / 600.0f);
   menuscreen::SendEventsTo(*m_NameText, *this);
 
-  auto thumbnail = std::make_unique<CSaveItem>();
+  RetiredPtr<CSaveItem> thumbnail(new CSaveItem());
   if (!thumbnail->Create("LoadScreenshot", 0.475f, 0.3f)) return false;
-  m_Thumbnail = thumbnail.release();
-  core.RegisterItem(m_Thumbnail);
+  m_Thumbnail = thumbnail.get();
+  core.RegisterItem(thumbnail.release());
   core.m_ScriptManager.InitializeScript(m_ScriptId);
   return true;
 }
 
 void SaveLoadMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
-  for (CItem* item :
-       std::array<CItem*, 6>{m_NameBox, m_Mask, m_Thumbnail, m_Up, m_Down, m_NameText.get()}) {
-    if (item != nullptr) item->Update(milliseconds);
+  // A widget's handler may have closed the page, and this interface with it.
+  if (IsRetired()) return;
+  for (const CWeak<CItem>& item : std::array<CWeak<CItem>, 6>{
+           m_NameBox.Get(), m_Mask.Get(), m_Thumbnail.Get(), m_Up.Get(), m_Down.Get(),
+           m_NameText.get()}) {
+    if (item) item->Update(milliseconds);
+    if (IsRetired()) return;
   }
   CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
                                                      static_cast<std::uint32_t>(milliseconds));
@@ -94,15 +102,15 @@ void SaveLoadMenuInterface::Update(std::int32_t milliseconds) {
 void SaveLoadMenuInterface::Draw() {
   CInterface::Draw();
   // The mask goes over the thumbnail.
-  for (CItem* item : std::array<CItem*, 4>{m_NameBox, m_NameText.get(), m_Thumbnail, m_Mask}) {
+  for (CItem* item : std::array<CItem*, 4>{NameBox(), NameText(), Thumbnail(), Mask()}) {
     if (item != nullptr) item->OnPaint();
   }
-  if (m_Up != nullptr) PaintArrow(*m_Up);
-  if (m_Down != nullptr) PaintArrow(*m_Down);
+  if (CVyxItem* up = UpArrow()) PaintArrow(*up);
+  if (CVyxItem* down = DownArrow()) PaintArrow(*down);
 }
 
 std::array<CItem*, 6> SaveLoadMenuInterface::DisplayItems() const {
-  return {m_NameBox, m_Mask, m_Thumbnail, m_NameText.get(), m_Up, m_Down};
+  return {NameBox(), Mask(), Thumbnail(), NameText(), UpArrow(), DownArrow()};
 }
 
 void SaveLoadMenuInterface::ReleaseDisplay() {
@@ -127,7 +135,8 @@ const char* SaveLoadMenuInterface::OnCommand(const char* command, const char* va
       (std::strcmp(value, "on") == 0 || std::strcmp(value, "off") == 0)) {
     // A modal box is up while it is "on": the buttons and arrows neither highlight nor react.
     const bool notify = std::strcmp(value, "off") == 0;
-    for (CItem* item : {m_Back, m_Select, static_cast<CItem*>(m_Up), static_cast<CItem*>(m_Down)}) {
+    for (CItem* item : {BackButton(), SelectButton(), static_cast<CItem*>(UpArrow()),
+                        static_cast<CItem*>(DownArrow())}) {
       if (item != nullptr) item->SetNotify(notify, reinterpret_cast<std::uintptr_t>(this));
     }
   }
@@ -136,13 +145,13 @@ const char* SaveLoadMenuInterface::OnCommand(const char* command, const char* va
 
 void SaveLoadMenuInterface::Destroy() {
   CInterface::Destroy();  // the buttons go with the root
-  m_Back = m_Select = nullptr;
+  m_Back = {};
+  m_Select = {};
   menuscreen::DropItem(m_NameBox);
   menuscreen::DropItem(m_Mask);
   menuscreen::DropItem(m_Thumbnail);
   menuscreen::DropItem(m_Up);
   menuscreen::DropItem(m_Down);
-  if (m_NameText != nullptr) m_NameText->Reset();
   m_NameText.reset();
   SetMenuCursorOverride(false);
 }

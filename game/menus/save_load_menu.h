@@ -34,34 +34,35 @@ class SaveLoadMenuInterface : public CInterface {
   const char* OnCommand(const char* command, const char* value) override;
   void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
 
-  CVyxItem* UpArrow() const { return m_Up; }
-  CVyxItem* DownArrow() const { return m_Down; }
-  CVyxItem* NameBox() const { return m_NameBox; }
-  CVyxItem* Mask() const { return m_Mask; }
+  CVyxItem* UpArrow() const { return m_Up.Get(); }
+  CVyxItem* DownArrow() const { return m_Down.Get(); }
+  CVyxItem* NameBox() const { return m_NameBox.Get(); }
+  CVyxItem* Mask() const { return m_Mask.Get(); }
   CTxtItem* NameText() const { return m_NameText.get(); }
-  CSaveItem* Thumbnail() const { return m_Thumbnail; }
-  CItem* BackButton() const { return m_Back; }
-  CItem* SelectButton() const { return m_Select; }
+  CSaveItem* Thumbnail() const { return m_Thumbnail.Get(); }
+  CItem* BackButton() const { return m_Back.Get(); }
+  CItem* SelectButton() const { return m_Select.Get(); }
 
  protected:
   explicit SaveLoadMenuInterface(const char* background) : m_Background(background) {}
 
  private:
   CItem* AddButton(const char* name, const char* file, float x);
-  // The six items of the display rebuild, in their order.
+  // The six items of the display rebuild, in their order; null for those that are gone.
   std::array<CItem*, 6> DisplayItems() const;
 
   const char* m_Background;
-  // Registered with the core, which owns them; null before Create and after Destroy.
-  CVyxItem* m_Up = nullptr;
-  CVyxItem* m_Down = nullptr;
-  CVyxItem* m_NameBox = nullptr;
-  CVyxItem* m_Mask = nullptr;
-  CSaveItem* m_Thumbnail = nullptr;
-  std::unique_ptr<CTxtItem> m_NameText;
-  // Owned by their widgets.
-  CItem* m_Back = nullptr;
-  CItem* m_Select = nullptr;
+  // Registered with the core, which owns them and may end any of them for a script; null before
+  // Create, after Destroy and once ended.
+  CWeak<CVyxItem> m_Up;
+  CWeak<CVyxItem> m_Down;
+  CWeak<CVyxItem> m_NameBox;
+  CWeak<CVyxItem> m_Mask;
+  CWeak<CSaveItem> m_Thumbnail;
+  RetiredPtr<CTxtItem> m_NameText;
+  // Owned by their widgets, which a reload of the interface ends.
+  CWeak<CItem> m_Back;
+  CWeak<CItem> m_Select;
 };
 
 class LoadMenuInterface : public SaveLoadMenuInterface {

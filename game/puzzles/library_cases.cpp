@@ -168,6 +168,17 @@ CPuzzleMpLibInterface::CPuzzleMpLibInterface(CInterface* previous, std::int32_t 
 }
 
 CPuzzleMpLibInterface::~CPuzzleMpLibInterface() {
+  if (!IsRetired()) DestroySounds();
+}
+
+void CPuzzleMpLibInterface::OnRetire() {
+  // As a page ends its interface: Destroy, then what the destructors add.
+  Destroy();
+  DestroySounds();
+  CSpritePanel::OnRetire();
+}
+
+void CPuzzleMpLibInterface::DestroySounds() {
   if (CSoundManagerEx* sounds = Core().m_SoundManager.get()) {
     for (const SoundFile& sound : kSounds) sounds->DestroySound(sound.m_Name);
   }

@@ -82,7 +82,7 @@ inline constexpr char kFailSound[] = "LibFail";
 
 class CPuzzleMpLibInterface : public CSpritePanel {
  public:
-  // The three sounds are made in the core's sound manager here and go with the destructor.
+  // The three sounds are made in the core's sound manager here and go with the interface's end.
   CPuzzleMpLibInterface(CInterface* previous, std::int32_t variant);
   ~CPuzzleMpLibInterface() override;
 
@@ -104,8 +104,11 @@ class CPuzzleMpLibInterface : public CSpritePanel {
 
  protected:
   void ClassStep(puzzle::PanelOp op, std::uint8_t index, std::int32_t ms) override;
+  // Destroy, then the destructors' steps: the sounds, then the panel's.
+  void OnRetire() override;
 
  private:
+  void DestroySounds();
   void Press(CWidget* widget);
   void Release(CWidget* widget);
   void ShowOpenCase(CVyxItem& box);

@@ -10,14 +10,18 @@
 
 namespace {
 
-// Takes the item out of the widget's hands before its owner deletes or unregisters it: the
-// widget would delete it again.
+// Takes the item out of the widget's hands before its owner ends or unregisters it: the widget
+// would end it again.
 void TakeOutOf(CWidget* widget, const CItem* item) {
   if (widget != nullptr && item != nullptr && widget->m_Item == item) widget->m_Item = nullptr;
 }
 
-void RemoveZones(CContainerWidget* root, std::vector<CWidget*>& zones) {
-  for (CWidget*& zone : zones) puzzle::DeleteWidget(root, zone);
+// Zones a reloaded root took with it are gone already.
+void RemoveZones(CContainerWidget* root, std::vector<CWeak<CWidget>>& zones) {
+  for (const CWeak<CWidget>& held : zones) {
+    CWidget* zone = held.Get();
+    puzzle::DeleteWidget(root, zone);
+  }
   zones.clear();
 }
 
@@ -61,8 +65,7 @@ void EndInterface(CInterface*& interface) {
   if (interface == nullptr) return;
   CInterface* own = interface;
   interface = nullptr;
-  own->Destroy();
-  delete own;
+  Retire(own);
 }
 
 void PassStopDialog(CInterface* below, bool passes) {
@@ -80,8 +83,28 @@ CPagePuzzle::CPagePuzzle(const Shape& shape, std::int32_t variant)
 }
 
 CPagePuzzle::~CPagePuzzle() {
+  if (!IsRetired()) CPagePuzzle::OnRetire();
+}
+
+void CPagePuzzle::OnRetire() {
   puzzle::SetBackCursor(false);
   CPagePuzzle::Destroy();
+}
+
+std::vector<CWidget*> CPagePuzzle::Zones() const {
+  std::vector<CWidget*> zones;
+  for (const CWeak<CWidget>& zone : m_Zones) {
+    if (zone) zones.push_back(zone.Get());
+  }
+  return zones;
+}
+
+std::vector<CVyxItem*> CPagePuzzle::Sprites() const {
+  std::vector<CVyxItem*> sprites;
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprites.push_back(sprite.Get());
+  }
+  return sprites;
 }
 
 bool CPagePuzzle::Init() {
@@ -90,42 +113,46 @@ bool CPagePuzzle::Init() {
   }
   m_Initialised = true;
   CInterface* current = Core().m_CurInterface;
-  m_Root = current != nullptr ? current->GetRoot() : nullptr;
-  if (m_Root != nullptr && !m_Shape.m_KeepsRootItem) {
-    m_SavedRootItem = m_Root->m_Item;
+  CContainerWidget* root = current != nullptr ? current->GetRoot() : nullptr;
+  m_Root = root;
+  if (root != nullptr && !m_Shape.m_KeepsRootItem) {
+    m_SavedRootItem = root->m_Item;
     m_RootSaved = true;
   }
   BuildItems();
   RegisterBuiltSprites();
   Core().m_ScriptManager.InitializeScript(m_ScriptId);
-  return true;
+  // The script's Initialize may have closed the page at once.
+  return !IsRetired();
 }
 
 void CPagePuzzle::RegisterBuiltSprites() {
   // The registry keeps the build order: the scripts find the first item of a name.
   for (; m_SpritesRegistered < m_Sprites.size(); ++m_SpritesRegistered) {
-    Core().RegisterItem(m_Sprites[m_SpritesRegistered]);
+    Core().RegisterItem(m_Sprites[m_SpritesRegistered].Get());
   }
 }
 
 void CPagePuzzle::AddPicture(const char* name, const char* file) {
   RegisterBuiltSprites();
-  m_Picture = puzzle::MakePicture(name, file);
-  if (m_Shape.m_Picture == PictureHold::kRegistered || m_Root == nullptr) {
-    Core().RegisterItem(m_Picture);
+  CJpegItem* picture = puzzle::MakePicture(name, file);
+  m_Picture = picture;
+  CContainerWidget* root = m_Root.Get();
+  if (m_Shape.m_Picture == PictureHold::kRegistered || root == nullptr) {
+    Core().RegisterItem(picture);
     m_PictureRegistered = true;
     return;
   }
-  // The root's former item is the saved one; it is not deleted here.
-  m_Root->m_Item = m_Picture;
-  m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
+  // The root's former item is the saved one; it is not ended here.
+  root->m_Item = picture;
+  root->m_ItemAlign = CWidget::kDefaultItemAlign;
 }
 
 CWidget* CPagePuzzle::AddZone(const char* name, float x, float y, float width, float height) {
   RegisterBuiltSprites();
   CWidget* zone = nullptr;
-  if (m_Root != nullptr) {
-    zone = puzzle::MakeZone(*m_Root, name, x, y, width, height);
+  if (CContainerWidget* root = m_Root.Get()) {
+    zone = puzzle::MakeZone(*root, name, x, y, width, height);
   } else {
     zone = new CWidget(name, x, y, width, height, 0, -1, true, false);
     zone->SetEnabled(true);
@@ -143,33 +170,34 @@ CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_
 
 void CPagePuzzle::Destroy() {
   CCore& core = Core();
-  RemoveZones(m_Root, m_Zones);
+  CContainerWidget* root = m_Root.Get();
+  RemoveZones(root, m_Zones);
   if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
-  if (m_Picture != nullptr) {
-    TakeOutOf(m_Root, m_Picture);
+  if (CJpegItem* picture = m_Picture.Get()) {
+    m_Picture = {};
+    TakeOutOf(root, picture);
     if (m_PictureRegistered) {
-      core.UnRegisterItem(m_Picture);
+      core.UnRegisterItem(picture);
     } else {
-      m_Picture->Reset();
-      delete m_Picture;
+      Retire(picture);
     }
-    m_Picture = nullptr;
-    m_PictureRegistered = false;
   }
-  for (CVyxItem* sprite : m_Sprites) {
-    TakeOutOf(m_Root, sprite);
-    core.UnRegisterItem(sprite);
+  m_PictureRegistered = false;
+  for (const CWeak<CVyxItem>& held : m_Sprites) {
+    CVyxItem* sprite = held.Get();
+    TakeOutOf(root, sprite);
+    if (sprite != nullptr) core.UnRegisterItem(sprite);
   }
   m_Sprites.clear();
   m_SpritesRegistered = 0;
-  if (m_RootSaved && m_Root != nullptr) {
+  if (m_RootSaved && root != nullptr) {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
-    m_Root->m_Item = m_SavedRootItem;
-    m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
+    root->m_Item = m_SavedRootItem.Get();
+    root->m_ItemAlign = CWidget::kDefaultItemAlign;
   }
   m_RootSaved = false;
-  m_SavedRootItem = nullptr;
-  m_Root = nullptr;
+  m_SavedRootItem = {};
+  m_Root = {};
   if (m_Initialised) {
     m_Initialised = false;
     core.m_ScriptManager.UnInitializeScript(m_ScriptId);
@@ -178,24 +206,36 @@ void CPagePuzzle::Destroy() {
 }
 
 void CPagePuzzle::Update(std::int32_t milliseconds) {
-  for (CVyxItem* sprite : m_Sprites) sprite->Update(milliseconds);
+  // A sprite's handler may end sprites, or close this page.
+  for (std::size_t i = 0; i < m_Sprites.size(); ++i) {
+    if (CVyxItem* sprite = m_Sprites[i].Get()) sprite->Update(milliseconds);
+    if (IsRetired()) return;
+  }
   Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
 }
 
 void CPagePuzzle::Draw() {
   if (m_Shape.m_ClearsScreen) puzzle::ClearScreen();
-  if (m_Picture != nullptr && m_PictureRegistered) m_Picture->OnPaint();
-  for (CVyxItem* sprite : m_Sprites) sprite->OnPaint();
+  if (CJpegItem* picture = m_Picture.Get(); picture != nullptr && m_PictureRegistered) {
+    picture->OnPaint();
+  }
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprite->OnPaint();
+  }
 }
 
 void CPagePuzzle::ReleaseDisplay() {
   if (!m_Shape.m_ForwardsDisplay) return;
-  for (CVyxItem* sprite : m_Sprites) sprite->ReleaseDisplay();
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprite->ReleaseDisplay();
+  }
 }
 
 void CPagePuzzle::RestoreDisplay() {
   if (!m_Shape.m_ForwardsDisplay) return;
-  for (CVyxItem* sprite : m_Sprites) sprite->RestoreDisplay();
+  for (const CWeak<CVyxItem>& sprite : m_Sprites) {
+    if (sprite) sprite->RestoreDisplay();
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,7 +244,9 @@ void CPagePuzzle::RestoreDisplay() {
 CInterfacePage::CInterfacePage(const Shape& shape, std::int32_t variant)
     : m_Shape(shape), m_Variant(variant) {}
 
-CInterfacePage::~CInterfacePage() { CInterfacePage::Destroy(); }
+CInterfacePage::~CInterfacePage() {
+  if (!IsRetired()) CInterfacePage::Destroy();
+}
 
 bool CInterfacePage::Init() {
   if (!CModule::Create(m_Shape.m_ObjectName, m_Shape.m_PageScript, puzzle::kModuleValue)) {
@@ -214,7 +256,10 @@ bool CInterfacePage::Init() {
   m_Previous = core.m_CurInterface;
   m_Interface = MakeInterface(m_Previous);
   if (m_Interface == nullptr) return false;
-  if (!m_Interface->Create(m_Shape.m_InterfaceScript) && m_Interface->GetRoot() == nullptr) {
+  const bool created = m_Interface->Create(m_Shape.m_InterfaceScript);
+  // The interface script's Initialize may have closed the page, and the interface with it.
+  if (IsRetired()) return false;
+  if (!created && m_Interface->GetRoot() == nullptr) {
     // Without a root the interface can be neither updated nor drawn: the page closes and the
     // previous interface stays.
     puzzle::EndInterface(m_Interface);

@@ -7,7 +7,10 @@
 // The page-only page keeps every item it made in lists, so its teardown is one routine for all
 // its classes: a class only says what it builds (BuildItems). Every interface of an interface
 // page is a sprite panel (sprite_panel.h), whose teardown is likewise one. Items are registered
-// with the core under the names the scripts use; those names are the contract with the scripts.
+// with the core under the names the scripts use; those names are the contract with the scripts,
+// which may end any of them by name, so the page holds them, and the zones it puts into another
+// interface's root, weakly. Pages and interfaces are retired, never deleted: a page's update
+// stops as soon as a script of one of its steps closed it.
 #include <cstdint>
 #include <vector>
 
@@ -45,7 +48,7 @@ CVyxItem* MakeSprite(const char* name, const char* file,
 // An enabled zone appended at the back of `root`, so it is hit before the zones added earlier.
 CWidget* MakeZone(CContainerWidget& root, const char* name, float x, float y, float width,
                   float height);
-// Every puzzle's widget teardown: off its parent (when it has one), deleted with its children,
+// Every puzzle's widget teardown: off its parent (when it has one), retired with its children,
 // the pointer nulled first. The interface that hovered it forgets it separately. Users include
 // the widget classes.
 template <class Container, class Widget>
@@ -54,7 +57,7 @@ void DeleteWidget(Container* parent, Widget*& widget) {
   Widget* gone = widget;
   widget = nullptr;
   if (parent != nullptr) parent->RemoveWidget(gone);
-  delete gone;
+  Retire(gone);
 }
 // The cursor shown over a zone that leaves the page while one is open.
 void SetBackCursor(bool pageOpen);
@@ -76,8 +79,8 @@ void PassDisplay(Thing* thing, bool restore) {
 bool PassDialog(CInterface* below, bool passes, const char* name, std::int32_t panel,
                 std::int32_t line, std::uint32_t colour, CSoundManagerEx* sounds);
 void PassStopDialog(CInterface* below, bool passes);
-// The one way a page ends its interface: Destroy while the whole class is there to run its own
-// steps, then delete. Nulls the pointer first.
+// The one way a page ends its interface: retired, so its teardown runs while the whole class is
+// there to run its own steps. Nulls the pointer first.
 void EndInterface(CInterface*& interface);
 
 }  // namespace puzzle
@@ -112,12 +115,16 @@ class CPagePuzzle : public CModule {
   bool PauseAnimSprite(const char*, bool) override { return false; }
 
   std::int32_t GetVariant() const { return m_Variant; }
-  CContainerWidget* GetZoneRoot() const { return m_Root; }
-  const std::vector<CWidget*>& Zones() const { return m_Zones; }
-  const std::vector<CVyxItem*>& Sprites() const { return m_Sprites; }
-  CJpegItem* GetPicture() const { return m_Picture; }
+  CContainerWidget* GetZoneRoot() const { return m_Root.Get(); }
+  // The zones and sprites that are still there, in their order.
+  std::vector<CWidget*> Zones() const;
+  std::vector<CVyxItem*> Sprites() const;
+  CJpegItem* GetPicture() const { return m_Picture.Get(); }
 
  protected:
+  // The destructor's steps: the back cursor, then Destroy.
+  void OnRetire() override;
+
   // The class's items, in its order, through the three calls below.
   virtual void BuildItems() = 0;
   // Takes the picture as the shape holds it.
@@ -133,12 +140,12 @@ class CPagePuzzle : public CModule {
   std::int32_t m_Variant;
   bool m_Initialised = false;  // the page script loaded: it gets UnInitialize
   bool m_RootSaved = false;
-  CItem* m_SavedRootItem = nullptr;  // not owned
-  CContainerWidget* m_Root = nullptr;
-  CJpegItem* m_Picture = nullptr;  // registered, or the root's item while the page is open
+  CWeak<CItem> m_SavedRootItem;
+  CWeak<CContainerWidget> m_Root;  // the current interface's, which may be reloaded meanwhile
+  CWeak<CJpegItem> m_Picture;      // registered, or the root's item while the page is open
   bool m_PictureRegistered = false;
-  std::vector<CWidget*> m_Zones;
-  std::vector<CVyxItem*> m_Sprites;
+  std::vector<CWeak<CWidget>> m_Zones;
+  std::vector<CWeak<CVyxItem>> m_Sprites;
   std::size_t m_SpritesRegistered = 0;  // the first ones of m_Sprites
   void RegisterBuiltSprites();
 };

@@ -81,23 +81,47 @@ TSpritePanel<Base>::TSpritePanel(const puzzle::PanelSpec& table, CInterface* pre
 
 template <class Base>
 TSpritePanel<Base>::~TSpritePanel() {
+  if (this->IsRetired()) return;
   puzzle::SetBackCursor(false);
   TSpritePanel::Destroy();
 }
 
 template <class Base>
+void TSpritePanel<Base>::OnRetire() {
+  // As a page ends its interface: the Destroy list, then what the destructors add, the back
+  // cursor and the base's own teardown (the in-game interface's parts too).
+  TSpritePanel::Destroy();
+  puzzle::SetBackCursor(false);
+  Base::Destroy();
+}
+
+template <class Base>
 CJpegItem* TSpritePanel<Base>::Picture(std::size_t index) const {
-  return index < m_Pictures.size() ? m_Pictures[index] : nullptr;
+  return index < m_Pictures.size() ? m_Pictures[index].Get() : nullptr;
 }
 
 template <class Base>
 CWidget* TSpritePanel<Base>::Zone(std::size_t index) const {
-  return index < m_Zones.size() ? m_Zones[index] : nullptr;
+  return index < m_Zones.size() ? m_Zones[index].Get() : nullptr;
 }
 
 template <class Base>
 CVyxItem* TSpritePanel<Base>::Sprite(std::size_t index) const {
-  return index < m_Sprites.size() ? m_Sprites[index] : nullptr;
+  return index < m_Sprites.size() ? m_Sprites[index].Get() : nullptr;
+}
+
+template <class Base>
+std::vector<CJpegItem*> TSpritePanel<Base>::Pictures() const {
+  std::vector<CJpegItem*> pictures;
+  for (std::size_t i = 0; i < m_Pictures.size(); ++i) pictures.push_back(Picture(i));
+  return pictures;
+}
+
+template <class Base>
+std::vector<CVyxItem*> TSpritePanel<Base>::Sprites() const {
+  std::vector<CVyxItem*> sprites;
+  for (std::size_t i = 0; i < m_Sprites.size(); ++i) sprites.push_back(Sprite(i));
+  return sprites;
 }
 
 template <class Base>
@@ -146,7 +170,11 @@ void TSpritePanel<Base>::StopDialog() {
 
 template <class Base>
 bool TSpritePanel<Base>::Run(PanelOp op, std::span<const PanelStep> order, std::int32_t ms) {
+  // The Destroy list runs in the retirement itself; any other run ends when a handler of one of
+  // its steps retires the panel.
+  const bool retired = this->IsRetired();
   for (const PanelStep& step : order) {
+    if (this->IsRetired() != retired) return false;
     switch (step.m_Part) {
       case PanelPart::kBase:
         if (!RunBase(op, ms)) return false;
@@ -239,13 +267,15 @@ bool RunFrame(PanelOp op, Part& part, std::int32_t ms) {
   return false;
 }
 
-// Pictures and sprites share everything but their making.
+// Pictures and sprites share everything but their making. A registered item a script ended is
+// gone here too.
 template <typename Item>
-void RunItem(PanelOp op, Item*& item, std::int32_t ms) {
+void RunItem(PanelOp op, CWeak<Item>& held, std::int32_t ms) {
+  Item* item = held.Get();
   if (item == nullptr || RunFrame<&Item::OnPaint>(op, *item, ms)) return;
   if (op == PanelOp::kDestroy) {
+    held = {};
     Core().UnRegisterItem(item);
-    item = nullptr;
   }
 }
 
@@ -260,12 +290,13 @@ void TSpritePanel<Base>::RunPrevious(PanelOp op, std::int32_t ms) {
 
 template <class Base>
 void TSpritePanel<Base>::RunPicture(PanelOp op, std::size_t index, std::int32_t ms) {
-  CJpegItem*& picture = m_Pictures[index];
+  CWeak<CJpegItem>& picture = m_Pictures[index];
   if (op == PanelOp::kCreate) {
-    if (picture != nullptr) return;
+    if (picture) return;
     const PuzzlePicture& row = m_Table.m_Pictures[index];
-    picture = puzzle::MakePicture(row.m_Item, row.m_File);
-    Core().RegisterItem(picture);
+    CJpegItem* made = puzzle::MakePicture(row.m_Item, row.m_File);
+    picture = made;
+    Core().RegisterItem(made);
     return;
   }
   RunItem(op, picture, ms);
@@ -273,12 +304,13 @@ void TSpritePanel<Base>::RunPicture(PanelOp op, std::size_t index, std::int32_t 
 
 template <class Base>
 void TSpritePanel<Base>::RunSprite(PanelOp op, std::size_t index, std::int32_t ms) {
-  CVyxItem*& sprite = m_Sprites[index];
+  CWeak<CVyxItem>& sprite = m_Sprites[index];
   if (op == PanelOp::kCreate) {
-    if (sprite != nullptr) return;
-    sprite = puzzle::MakeSprite(m_Table.m_Sprites[index], m_ScriptId);
+    if (sprite) return;
+    CVyxItem* made = puzzle::MakeSprite(m_Table.m_Sprites[index], m_ScriptId);
+    sprite = made;
     // Registered once set, so the registry never holds a half-made sprite.
-    Core().RegisterItem(sprite);
+    Core().RegisterItem(made);
     return;
   }
   RunItem(op, sprite, ms);
@@ -286,21 +318,25 @@ void TSpritePanel<Base>::RunSprite(PanelOp op, std::size_t index, std::int32_t m
 
 template <class Base>
 void TSpritePanel<Base>::RunZone(PanelOp op, std::size_t index, std::int32_t ms) {
-  CWidget*& zone = m_Zones[index];
+  CWeak<CWidget>& held = m_Zones[index];
   CContainerWidget* parent = ParentOf(index);
   if (op == PanelOp::kCreate) {
-    if (zone != nullptr || parent == nullptr) return;
+    if (held || parent == nullptr) return;
     const puzzle::ZoneSpec& row = m_Table.m_Zones[index];
     const puzzle::ScreenRect& at = row.m_Rect;
-    zone = row.m_Container ? new CContainerWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width,
-                                                  at.m_Height, row.m_Align, -1, true, false)
-                           : new CWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width, at.m_Height,
-                                         row.m_Align, -1, true, false);
+    CWidget* zone = row.m_Container
+                        ? new CContainerWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width, at.m_Height,
+                                               row.m_Align, -1, true, false)
+                        : new CWidget(row.m_Name, at.m_X, at.m_Y, at.m_Width, at.m_Height,
+                                      row.m_Align, -1, true, false);
     zone->SetEnabled(row.m_Enabled);
     parent->AddWidget(zone, false);
+    held = zone;
     return;
   }
-  if (op == PanelOp::kDestroy) ForgetInside(index);
+  // The zones of a container end with it: their references read null from then on.
+  CWidget* zone = held.Get();
+  if (op == PanelOp::kDestroy) held = {};
   RunWidget(op, zone, ms, parent);
 }
 
@@ -310,17 +346,7 @@ CContainerWidget* TSpritePanel<Base>::ParentOf(std::size_t index) const {
   if (parent == puzzle::kInRoot) return m_Root;
   // Only an earlier container holds a zone.
   if (parent >= index || !m_Table.m_Zones[parent].m_Container) return nullptr;
-  return static_cast<CContainerWidget*>(m_Zones[parent]);
-}
-
-template <class Base>
-void TSpritePanel<Base>::ForgetInside(std::size_t index) {
-  if (!m_Table.m_Zones[index].m_Container) return;
-  for (std::size_t inner = index + 1; inner < m_Zones.size(); ++inner) {
-    if (m_Table.m_Zones[inner].m_Parent != index || m_Zones[inner] == nullptr) continue;
-    ForgetInside(inner);
-    m_Zones[inner] = nullptr;
-  }
+  return static_cast<CContainerWidget*>(m_Zones[parent].Get());
 }
 
 template <class Base>

@@ -25,12 +25,14 @@ namespace puzzle {
 // - kBase: CInterface's own operation; a false CInterface::Create ends Create with false.
 // - kScript: InitializeScript / ScriptUpdate / nothing / nothing / UnInitializeScript.
 // - kPicture, kSprite: built, set and registered / Update / OnPaint / the item's / unregistered.
-// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, deleted.
+// - kZone: built, enabled, appended to the root / Update / Draw / the widget's / removed, retired.
 // - kPrevious: nothing / Update / Draw / the interface's / forgotten; skipped when there is none.
 // - kClass: the class's ClassStep.
-// kBase belongs at the end of Destroy: the root it deletes holds the zones. Pages end their
-// interface through puzzle::EndInterface, so the Destroy list runs while the class is whole; the
-// destructor runs it again for what an owner left, when only the base's parts remain to undo.
+// kBase belongs at the end of Destroy: the root it ends holds the zones. Pages end their
+// interface through puzzle::EndInterface, which retires it: its retirement runs the Destroy list
+// while the class is whole. The panel holds its pictures, zones and sprites weakly: a script may
+// end any registered item by name, and a run passes over what is gone. A run stops as soon as a
+// handler of one of its steps retires the panel.
 enum class PanelPart : std::uint8_t { kBase, kScript, kPicture, kZone, kSprite, kPrevious, kClass };
 enum class PanelOp : std::uint8_t { kCreate, kUpdate, kDraw, kRelease, kRestore, kDestroy };
 
@@ -150,21 +152,25 @@ class TSpritePanel : public Base {
   CInterface* GetPrevious() const { return m_Previous; }
   std::int32_t GetVariant() const { return m_Variant; }
   const puzzle::PanelSpec& Table() const { return m_Table; }
-  // By table index; null before Create and after Destroy.
+  // By table index; null before Create, after Destroy and once a script ended the item.
   CJpegItem* Picture(std::size_t index) const;
   CWidget* Zone(std::size_t index) const;
   CVyxItem* Sprite(std::size_t index) const;
-  const std::vector<CJpegItem*>& Pictures() const { return m_Pictures; }
-  const std::vector<CVyxItem*>& Sprites() const { return m_Sprites; }
+  // Every entry of the table, null where there is none.
+  std::vector<CJpegItem*> Pictures() const;
+  std::vector<CVyxItem*> Sprites() const;
 
  protected:
   using Base::m_Root;
   using Base::m_ScriptId;
 
+  // The Destroy list, then the destructors' steps.
+  void OnRetire() override;
+
   // A class's own step: `index` is the one its list gave.
   virtual void ClassStep(puzzle::PanelOp, std::uint8_t, std::int32_t) {}
   // A widget of the class through one operation but its making; its destruction takes it off
-  // `parent` (the panel's root unless given) and deletes it.
+  // `parent` (the panel's root unless given) and retires it.
   void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms);
   void RunWidget(puzzle::PanelOp op, CWidget*& widget, std::int32_t ms, CContainerWidget* parent);
 
@@ -179,17 +185,15 @@ class TSpritePanel : public Base {
   void RunSprite(puzzle::PanelOp op, std::size_t index, std::int32_t ms);
   // The root, or the container zone a zone sits in; null when that one is not there.
   CContainerWidget* ParentOf(std::size_t index) const;
-  // The zones inside a container, deleted with it, are forgotten first.
-  void ForgetInside(std::size_t index);
 
   puzzle::PanelSpec m_Table;
   CInterface* m_Previous;  // not owned
   std::int32_t m_Variant;
   bool m_ScriptInitialised = false;
   const char* m_ScriptFile = nullptr;  // during Create only
-  std::vector<CJpegItem*> m_Pictures;  // registered: the core owns them
-  std::vector<CWidget*> m_Zones;       // in the root while the interface lives
-  std::vector<CVyxItem*> m_Sprites;    // registered
+  std::vector<CWeak<CJpegItem>> m_Pictures;  // registered: the core owns them
+  std::vector<CWeak<CWidget>> m_Zones;       // in the root while the interface lives
+  std::vector<CWeak<CVyxItem>> m_Sprites;    // registered
 };
 
 // Both bases are made once, in sprite_panel.cpp.

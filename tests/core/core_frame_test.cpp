@@ -405,7 +405,13 @@ TEST_F(FrameTest, SetStateTransitionSwitchesTheRunningTransition) {
 class FinishingMenu : public CMenu {
  public:
   explicit FinishingMenu(CallLog& log) : m_Log(log) {}
-  ~FinishingMenu() override { m_Log.Add("Menu.Delete"); }
+  ~FinishingMenu() override {
+    if (!IsRetired()) m_Log.Add("Menu.Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add("Menu.Delete");
+    CMenu::Destroy();
+  }
   void Destroy() override { m_Log.Add("Menu.Destroy"); }
 
  private:
@@ -414,7 +420,7 @@ class FinishingMenu : public CMenu {
 
 TEST_F(FrameTest, TheEndOfAFrameDeletesAFinishedMenuAndReenablesTheScene) {
   TestCore& core = CreatedCore();
-  core.m_Menu = std::make_unique<FinishingMenu>(m_Log);
+  core.m_Menu.reset(new FinishingMenu(m_Log));
   Frame();
   EXPECT_FALSE(m_Log.Has("Menu.Destroy"));
   core.m_Menu->SetFinished();

@@ -133,6 +133,29 @@ TEST_F(LevelsTest, DestroyingLevelsNeedsACurrentLevel) {
   EXPECT_FALSE(core.HasCurLevel());
 }
 
+// The scripts of a level's scenes run as it goes, and may look the current place up: neither the
+// level nor, when it was current, any current level is there any more.
+TEST_F(LevelsTest, ALevelThatGoesIsNoLongerTheCoresWhileItsScenesEnd) {
+  PlacesCore& core = Core();
+  for (const bool all : {true, false}) {
+    SCOPED_TRACE(all ? "every level" : "by name");
+    std::vector<std::string> seen;
+    CurrentLevel("lvl\\hall.lvl", "hall").m_OnDelete = [&] {
+      seen.push_back(core.GetCurDecorPtr() == nullptr ? "no decor" : "decor");
+      seen.push_back(core.HasCurLevel() ? "level" : "no level");
+      seen.push_back(core.m_Levels.count("hall") != 0 ? "listed" : "not listed");
+    };
+    if (all) {
+      core.DestroyAllLevel();
+    } else {
+      core.DestroyLevel("hall");
+    }
+    Frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"no decor", "no level", "not listed"}));
+    EXPECT_TRUE(core.m_Levels.empty());
+  }
+}
+
 TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
   PlacesCore& core = Core();
   m_Places.m_LevelFiles = {{"lvl\\a.lvl", "A"}, {"lvl\\b.lvl", "B"}};

@@ -218,7 +218,7 @@ TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
 
 TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
   PlacesCore& core = Core();
-  core.m_Menu = std::make_unique<FakeMenu>(m_Log, true);
+  core.m_Menu.reset(new FakeMenu(m_Log, true));
   core.m_MenuShown = true;
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
@@ -293,7 +293,7 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
   const std::int32_t script = CScriptManager::NewHandle();
   ASSERT_TRUE(core.m_ScriptManager.CreateScript(nullptr, script, "Scp\\Hall.scp"));
   hall.Scene("entry", "Warp_1").SetScriptId(script);
-  core.m_Menu = std::make_unique<FakeMenu>(m_Log, true);
+  core.m_Menu.reset(new FakeMenu(m_Log, true));
   m_Root->SetSubtitles(true);
   MousePosition = {3, 4};
 

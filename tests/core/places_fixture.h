@@ -79,6 +79,9 @@ class FakeDecor : public CDecor {
 // A level of two decors: "entry" with the scenes "Warp_1" and "Warp_2", "garden" with "Warp_1".
 class FakeLevel : public CLevel {
  public:
+  // What the end of the level's scenes may do meanwhile, as their scripts' UnInitialize.
+  std::function<void()> m_OnDelete;
+
   FakeLevel(CallLog& log, std::string name, std::string file) : m_Log(log) {
     m_Name = std::move(name);
     m_FileName = std::move(file);
@@ -87,7 +90,10 @@ class FakeLevel : public CLevel {
     entry.AddFakeScene("Warp_2", {2.0f, 0.5f, -1.0f});
     AddDecor("garden").AddFakeScene("Warp_1", {7.0f, 0.0f, 3.0f});
   }
-  ~FakeLevel() override { m_Log.Add(m_Name, ".Delete"); }
+  ~FakeLevel() override {
+    m_Log.Add(m_Name, ".Delete");
+    if (m_OnDelete) m_OnDelete();
+  }
   void Deactivate() override {
     m_Log.Add(m_Name, ".Deactivate");
     m_CurDecor = nullptr;
@@ -142,7 +148,13 @@ class FakePage : public startuptest::PageStub {
  public:
   FakePage(CallLog& log, std::string name, bool initAnswer = true)
       : m_Log(log), m_Name(std::move(name)), m_InitAnswer(initAnswer) {}
-  ~FakePage() override { m_Log.Add(m_Name, ".Delete"); }
+  ~FakePage() override {
+    if (!IsRetired()) m_Log.Add(m_Name, ".Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add(m_Name, ".Delete");
+    CModule::Destroy();
+  }
   bool Init() override {
     m_Log.Add(m_Name, ".Init");
     return m_InitAnswer;
@@ -162,7 +174,13 @@ class FakeInterface : public CInterface {
       : m_Log(log), m_Name(std::move(name)) {
     m_ScriptId = script;
   }
-  ~FakeInterface() override { m_Log.Add(m_Name, ".Delete"); }
+  ~FakeInterface() override {
+    if (!IsRetired()) m_Log.Add(m_Name, ".Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add(m_Name, ".Delete");
+    CInterface::Destroy();
+  }
   void Draw() override { m_Log.Add(m_Name, ".Draw"); }
   void StopDialog() override { m_Log.Add(m_Name, ".StopDialog"); }
   void ForgetHoveredWidget() override { m_Log.Add(m_Name, ".ForgetHovered"); }
@@ -177,7 +195,13 @@ class FakeInterface : public CInterface {
 class FakeMenu : public CMenu {
  public:
   FakeMenu(CallLog& log, bool createAnswer) : m_Log(log), m_CreateAnswer(createAnswer) {}
-  ~FakeMenu() override { m_Log.Add("Menu.Delete"); }
+  ~FakeMenu() override {
+    if (!IsRetired()) m_Log.Add("Menu.Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add("Menu.Delete");
+    CMenu::Destroy();
+  }
   bool Create(const char* name, const char* scriptFile, const char* musicFile,
               float value) override {
     m_Log.Add("Menu.Create ", name, " ", scriptFile, " '", musicFile, "' ",
@@ -206,7 +230,13 @@ struct MovieControl {
 class FakeMovie : public CVideoItem {
  public:
   FakeMovie(CallLog& log, const MovieControl& control) : m_Log(log), m_Control(control) {}
-  ~FakeMovie() override { m_Log.Add("Movie.Delete"); }
+  ~FakeMovie() override {
+    if (!IsRetired()) m_Log.Add("Movie.Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add("Movie.Delete");
+    CVideoItem::OnRetire();
+  }
   bool Create(const char* name, platform::WindowHandle, const char* file, float x, float y,
               float width, float height, std::int32_t, std::int32_t) override {
     m_Name = name;

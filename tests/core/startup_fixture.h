@@ -78,7 +78,14 @@ class CallLog {
 class RecordingSoundManager : public CSoundManagerEx {
  public:
   RecordingSoundManager(CallLog& log, std::string name) : m_Log(log), m_Name(std::move(name)) {}
-  ~RecordingSoundManager() override { m_Log.Add(m_Name, ".Delete"); }
+  // The end the world sees: its retirement, or its deletion without one.
+  ~RecordingSoundManager() override {
+    if (!IsRetired()) m_Log.Add(m_Name, ".Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add(m_Name, ".Delete");
+    CSoundManagerEx::OnRetire();
+  }
   void StopAllSounds() override { m_Log.Add(m_Name, ".StopAll"); }
   void SetSfxVolume(float volume) override { Volume("Sfx", volume); }
   void SetVoiceVolume(float volume) override { Volume("Voice", volume); }
@@ -115,7 +122,13 @@ template <class Base>
 class Recording : public Base {
  public:
   Recording(CallLog& log, std::string name) : m_Log(log) { this->m_Name = std::move(name); }
-  ~Recording() override { m_Log.Add(this->m_Name, ".Delete"); }
+  ~Recording() override {
+    if (!this->IsRetired()) m_Log.Add(this->m_Name, ".Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add(this->m_Name, ".Delete");
+    Base::OnRetire();
+  }
   void SetPosition(float x, float y) override {
     m_X = x;
     m_Y = y;
@@ -182,7 +195,13 @@ class RecordingCursor : public Recording<CCursorItem> {
 class RecordingInterface : public CInterface {
  public:
   RecordingInterface(CallLog& log, std::string name) : m_Log(log), m_Name(std::move(name)) {}
-  ~RecordingInterface() override { m_Log.Add(m_Name, ".Delete"); }
+  ~RecordingInterface() override {
+    if (!IsRetired()) m_Log.Add(m_Name, ".Delete");
+  }
+  void OnRetire() override {
+    m_Log.Add(m_Name, ".Delete");
+    CInterface::Destroy();
+  }
   bool PreCreate(const char* script) override { return Step("PreCreate", script); }
   bool Create(const char* script) override {
     return CInterface::Create(script) && Step("Create", script);
@@ -200,7 +219,7 @@ class RecordingInterface : public CInterface {
   void ReleaseDisplay() override { m_Log.Add(m_Name, ".Release"); }
   void RestoreDisplay() override { m_Log.Add(m_Name, ".Restore"); }
 
-  CSoundManagerEx* DecorSoundManager() const { return m_DecorSoundManager; }
+  CSoundManagerEx* DecorSoundManager() const { return m_DecorSoundManager.Get(); }
 
   std::string m_Failing;  // the creation step that answers false
 

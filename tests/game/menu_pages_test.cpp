@@ -171,6 +171,16 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
       << ::testing::PrintToString(drawn);
 }
 
+// The engine's 32-bit millisecond clock wraps after 24.8 days; the scroll goes on across it.
+TEST_F(MenuPagesTest, TheCreditsScrollOnAcrossTheClocksWrap) {
+  CPuzzleCredits page(0);
+  ASSERT_TRUE(page.Init()) << Log();
+  page.Update(2147483000);   // 647 ms before the wrap
+  page.Update(-2147483296);  // 1000 ms later
+  EXPECT_EQ(page.Scroll().GetElapsed(), 1000);
+  EXPECT_FLOAT_EQ(page.Scroll().TextTop(), 600.0f - 0.025f * 1000.0f);
+}
+
 TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
   struct Case {
     const char* name;

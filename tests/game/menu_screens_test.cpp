@@ -2,8 +2,10 @@
 // check box with the option store, and the load and save screens over the save store.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/core_command.h"
@@ -271,6 +273,58 @@ TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed
   EXPECT_EQ(m_Core->m_CursorOverrideSlot, 8);
   EXPECT_EQ(face->Sprite(0), nullptr);
   face.reset();  // a second Destroy finds nothing left
+}
+
+// A script may end any registered item by name; the screens that show one go on without it.
+TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) {
+  MakeSaveStore();
+  const std::vector<std::pair<const char*, const char*>> cases = {
+      {"MainMenu", "MenuNewGame"}, {"MainMenu", "TitleTxt"},        {"LoadMenu", "UpGem"},
+      {"LoadMenu", "LoadNameBox"}, {"SaveMenu", "LoadScreenshot"}, {"SaveMenu", "DownGem"}};
+  for (const auto& [screen, item] : cases) {
+    SCOPED_TRACE(std::string(screen) + " " + item);
+    std::unique_ptr<CInterface> face;
+    if (std::string(screen) == "MainMenu") {
+      face = Open<MainMenuInterface>(screen);
+    } else if (std::string(screen) == "LoadMenu") {
+      face = Open<LoadMenuInterface>(screen);
+    } else {
+      face = Open<SaveMenuInterface>(screen);
+    }
+    ASSERT_NE(m_Core->GetRegisteredItem(item), nullptr);
+    lua_State* L = m_Core->m_ScriptManager.GetState();
+    ASSERT_EQ(luaL_dostring(L, ("DestroyItemByName('" + std::string(item) + "')").c_str()), 0);
+    EXPECT_EQ(m_Core->GetRegisteredItem(item), nullptr);
+    MousePosition = {300, 200};
+    face->Update(40);
+    face->Draw();
+    face->OnCommand("ModalBox", "on");
+    face->ReleaseDisplay();
+    face->RestoreDisplay();
+    face->Update(80);
+    face.reset();
+    EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  }
+}
+
+// The main menu's script closes its own page when the mouse enters a widget: the menu's update
+// stops there, with the interface below current again.
+TEST_F(MenuScreensTest, TheMainMenuScriptClosingItsPageStopsTheMenusUpdate) {
+  WriteSprite(FindMenuPage("MainMenu")->m_InterfaceScript,
+              "MAINMENUINTERFACE = {}\nfunction MAINMENUINTERFACE.UnInitialize() end\n"
+              "function MAINMENUINTERFACE.WidgetNotify(w, e, i, t)\n"
+              "  if e == 'Enter' then StopPuzzleIm() end\nend\n");
+  m_Core->QueuePuzzle(MakePage("mainmenu"));
+  m_Core->RunCommandQueue();
+  CInterface* face = m_Core->m_CurInterface;
+  ASSERT_NE(face, &m_Root);
+  ASSERT_NE(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
+  MousePosition = {10, 10};
+  face->Update(40);
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
+  EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
 }
 
 TEST_F(MenuScreensTest, ReleaseAndRestoreReachTheEntrySprites) {

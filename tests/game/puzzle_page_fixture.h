@@ -57,7 +57,7 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Below.m_EchoPrefix = "below ";
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
     m_OwnSounds = std::move(m_Core->m_SoundManager);
-    m_Core->m_SoundManager = std::make_unique<RecordingSounds>(m_Sounds);
+    m_Core->m_SoundManager.reset(new RecordingSounds(m_Sounds));
     m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
   }
   void TearDown() override {
@@ -118,7 +118,7 @@ class PuzzlePageTest : public PuzzleTestBase {
   }
 
   Calls m_Sounds;
-  std::unique_ptr<CSoundManagerEx> m_OwnSounds;
+  RetiredPtr<CSoundManagerEx> m_OwnSounds;
   std::unique_ptr<CInterface> m_Other;  // the one a test put below instead of the recording one
   std::int32_t m_Time = 1000;
 };

@@ -20,12 +20,15 @@ namespace {
 class PuzzleTeardownTest;
 PuzzleTeardownTest* s_Test = nullptr;
 
-// Takes a widget's item (when it has one) and notes the widget's name when the widget deletes it.
+// Takes a widget's item (when it has one) and notes the widget's name when the widget ends it.
 class DeathNote : public CItem {
  public:
   DeathNote(std::string name, CItem* inner)
       : CItem(kItemButton), m_Widget(std::move(name)), m_Inner(inner) {}
   ~DeathNote() override;
+
+ protected:
+  void OnRetire() override;
 
  private:
   std::string m_Widget;
@@ -108,8 +111,13 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
 };
 
 DeathNote::~DeathNote() {
+  if (!IsRetired()) DeathNote::OnRetire();
+}
+
+void DeathNote::OnRetire() {
   if (s_Test != nullptr) s_Test->Mark("-" + m_Widget);
-  delete m_Inner;
+  Retire(m_Inner);
+  m_Inner = nullptr;
 }
 
 enum class Ending { kClose, kDeletedOpen };

@@ -233,9 +233,9 @@ TEST_F(SpritePanelTest, ZonesInsideAContainerAreDeletedOnceInEitherOrder) {
     EXPECT_FALSE(panel.Zone(1)->m_Enabled);
     EXPECT_TRUE(panel.Zone(2)->m_Enabled);
     EXPECT_EQ(panel.Zone(3), nullptr);
-    const CLifeWatch left = panel.Zone(1)->Watch();
+    const CWeak<CWidget> left = panel.Zone(1);
     panel.Destroy();
-    EXPECT_FALSE(left.Alive());
+    EXPECT_FALSE(left);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(panel.Zone(i), nullptr) << i;
   }
 }

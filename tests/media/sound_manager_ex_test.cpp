@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/retire.h"
 #include "named_sound_fixture.h"
 #include "render3d/frame.h"
 #include "support/count_allocations.h"
@@ -173,6 +174,25 @@ TEST_F(SoundManagerExTest, AHandlerMayDestroyTheSoundItIsToldAbout) {
   ASSERT_TRUE(m_Manager.CreateSound("c", "wav\\a.wav", kSoundSfx, true, true));
   EXPECT_TRUE(m_Manager.StopSound("c"));
   EXPECT_EQ(m_Manager.SoundCount(), 0u);
+}
+
+// A handler that ends the whole manager, as a page's "SoundNotify" that closes the page does: the
+// scan stops at that sound, and nothing after it is told or touched.
+TEST_F(SoundManagerExTest, AHandlerThatEndsTheManagerEndsItsScan) {
+  auto* manager = new CSoundManagerEx();
+  manager->SetDevice(&m_Device);
+  manager->SetScriptHandle(5);
+  ASSERT_TRUE(manager->CreateSound("a", "wav\\a.wav", kSoundSfx, true, true));
+  ASSERT_TRUE(manager->CreateSound("b", "wav\\b.wav", kSoundSfx, true, true));
+  ASSERT_TRUE(manager->PlaySound("a", 1, false));
+  ASSERT_TRUE(manager->PlaySound("b", 1, false));
+  g_Handler = [&](const Note&) { Retire(manager); };
+  Play();
+  manager->Update(0);
+  EXPECT_TRUE(manager->IsRetired());
+  EXPECT_EQ(Notes(), (std::vector<std::string>{"a 01 0 @5"}));
+  EXPECT_EQ(manager->SoundCount(), 0u);
+  FreeRetired();
 }
 
 TEST_F(SoundManagerExTest, AHandlerMayCreateAndStopSounds) {

@@ -83,6 +83,15 @@ TEST_F(DatabaseApiTest, RawFunctionsAnswerSeveralValuesOrTheSingleMinusOne) {
   }
 }
 
+// Numbers at the end of the integers, or none at all, name no chapter and no card.
+TEST_F(DatabaseApiTest, RawFunctionsGivenNumbersBeyondTheIntegersFindNothing) {
+  for (const char* number : {"1e10", "-1e10", "1e300", "0/0", "1/0", "-1/0", "4294967296"}) {
+    EXPECT_EQ(Answer(std::string("r = SetCurChapter(") + number + ")"), "-1") << number;
+    EXPECT_EQ(Answer(std::string("r = GetCard(") + number + ")"), "-1") << number;
+    EXPECT_EQ(Answer(std::string("r = SetCurSubChapter(1, ") + number + ")"), "-1") << number;
+  }
+}
+
 TEST_F(DatabaseApiTest, BrowsingTheCards) {
   struct Case {
     const char* chunk;

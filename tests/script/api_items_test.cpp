@@ -370,6 +370,42 @@ TEST_F(ApiItemsTest, ItemsAreDestroyedByValueOrByTheirExactName) {
   EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
 }
 
+// A script may keep the value of an item it ended: every use of it is a script error that names
+// the function, and nothing of the item is read.
+TEST_F(ApiItemsTest, TheValueOfAnEndedItemIsRefusedByTheFunctionItReaches) {
+  Answer("a = CreateVyxItem('Gem', 'vyx\\\\Gem.vyx', 0, 0, 0, 0) b = a");
+  Answer("c = CreateVyxItem('Other', 'vyx\\\\Gem.vyx', 0, 0, 0, 0)");
+  EXPECT_EQ(Answer("r = DestroyItem(a)"), "0");
+  EXPECT_EQ(Answer("r = DestroyItemByName('Other')"), "0");
+  for (const std::string call : {"GetItemName(a)", "DestroyItem(b)", "GetItemName(c)"}) {
+    ClearLog();
+    EXPECT_NE(Run("r = " + call), 0) << call;
+    const std::string function = call.substr(0, call.find('('));
+    EXPECT_NE(Log().find(function + " : the item no longer exists"), std::string::npos) << Log();
+  }
+  // The name is free again, and the new item's value is another.
+  EXPECT_EQ(Answer("d = CreateVyxItem('Gem', 'vyx\\\\Gem.vyx', 0, 0, 0, 0) r = GetItemName(d)"),
+            "Gem");
+  EXPECT_EQ(Answer("r = (a == d) and 1 or 0"), "0");
+}
+
+// Numbers a script computed wrongly reach the link text's layout as whatever the conversions
+// make of them, and lay out without overflowing.
+TEST_F(ApiItemsTest, ALinkTextOfAnAbsurdSizeIsMadeWithoutOverflowing) {
+  for (const char* size : {"0/0, 0/0, 0/0, 0/0", "0, 0, 1e30, 0.5", "-1e30, 1e30, -1e30, 1e30",
+                           "0.1, 0.1, 2147483647, 2147483647"}) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(Answer(std::string("r = GetItemName(CreateLinkTextItem('L2', 'a @1[link] b', 0, ") +
+                     size + "))"),
+              "L2");
+    CItem* text = m_Core->GetRegisteredItem("L2");
+    ASSERT_NE(text, nullptr);
+    text->Update(10);
+    text->OnPaint();
+    EXPECT_EQ(Answer("r = DestroyItemByName('L2')"), "0");
+  }
+}
+
 TEST_F(ApiItemsTest, ScriptsNotificationsVisibilityAndDescriptions) {
   auto* item = new CountingItem("Vase");
   m_Core->RegisterItem(item);

@@ -1,6 +1,7 @@
 // The script functions of pages, run from scripts through the real host: opening, closing,
 // pausing and naming pages through the core's queue, the menu screen's pages, and the items of
 // a menu page, with the live-menu and class checks.
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -79,7 +80,7 @@ class ApiPagesTest : public scripttest::ApiTest {
     ApiTest::TearDown();
   }
   CMenu& MakeMenu() {
-    m_Core->m_Menu = std::make_unique<CMenu>();
+    m_Core->m_Menu.reset(new CMenu());
     EXPECT_TRUE(m_Core->m_Menu->Create("Menu", nullptr, "", 100.0f)) << Log();
     return *m_Core->m_Menu;
   }
@@ -186,12 +187,16 @@ TEST_F(ApiPagesTest, OnlyTheLiveMenuScreenCountsAsAMenu) {
                    "SetLinkTextLevel(p, 'Main', 'L', 1)"),
             "-1-1-1-1-1-1-1");
   EXPECT_EQ(Answer("r = CreatePageMenu(p, 'Other', 'b.jpg', '', '')"), "nil");
-  // A menu deleted since.
+  // A menu ended since: its value is refused with a script error naming the function.
   Run("m = GetMenuPtr()");
   m_Core->m_Menu.reset();
-  EXPECT_EQ(Answer("r = ActivatePage(m, 'Main') .. GetScriptPage(m, 'Main') .. "
-                   "AddItemMenu(m, 'Main', 'X')"),
-            "-1-1-1");
+  for (const char* call :
+       {"ActivatePage(m, 'Main')", "GetScriptPage(m, 'Main')", "AddItemMenu(m, 'Main', 'X')"}) {
+    ClearLog();
+    EXPECT_NE(Run(call), 0) << call;
+    const std::string function = std::string(call).substr(0, std::string(call).find('('));
+    EXPECT_NE(Log().find(function + " : the menu no longer exists"), std::string::npos) << Log();
+  }
 }
 
 TEST_F(ApiPagesTest, TextItemsAreChangedOnTheMenuNamedExactly) {
@@ -287,6 +292,29 @@ TEST_F(ApiPagesTest, ALinkTextLevelScrollsByItsShareOfTheHiddenHeight) {
   EXPECT_EQ(links->m_ScrollLevel, 50.0f);
   EXPECT_EQ(links->m_ScrollOffset, -30);
   EXPECT_EQ(Answer("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Gone', 50)"), "-1");
+}
+
+// A level at the end of the integers, or none at all, gives an offset at the nearer end of the
+// integers, never an overflow.
+TEST_F(ApiPagesTest, ALinkTextLevelBeyondTheIntegersKeepsTheOffsetAtTheirEnd) {
+  MenuWithPage();
+  auto* links = Named<CLinkTextItem>("Links");
+  Add(links);
+  links->SetSize(links->GetWidth(), 0.9f);  // 540 rows hidden by a text of none
+  const struct {
+    const char* level;
+    std::int32_t offset;
+  } cases[] = {{"2147483647", std::numeric_limits<std::int32_t>::min()},
+               {"-2147483648", std::numeric_limits<std::int32_t>::max()},
+               {"1e300", std::numeric_limits<std::int32_t>::min()},
+               {"0/0", std::numeric_limits<std::int32_t>::max()}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Answer(std::string("r = SetLinkTextLevel(GetMenuPtr(), 'Main', 'Links', ") +
+                     c.level + ")"),
+              "0")
+        << c.level;
+    EXPECT_EQ(links->m_ScrollOffset, c.offset) << c.level;
+  }
 }
 
 TEST_F(ApiPagesTest, AnImageItemTakesItsSmallPictureInPlace) {

@@ -46,7 +46,7 @@ class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSou
     auto sounds = std::make_unique<CSoundManagerEx>();
     sounds->SetDevice(&m_Device);
     m_Sounds = sounds.get();
-    m_Core->m_SoundManager = std::move(sounds);
+    m_Core->m_SoundManager.reset(sounds.release());
     m_Core->RegisterSoundManager(m_Sounds);
     m_Other.SetDevice(&m_Device);
     m_Core->RegisterSoundManager(&m_Other);
@@ -170,7 +170,7 @@ TEST_F(SoundApiTest, TheMenuSoundsNeedAMenuScreen) {
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music')"), "-1");
   auto menu = std::make_unique<RecordingMenu>();
   RecordingMenu* seen = menu.get();
-  m_Core->m_Menu = std::move(menu);
+  m_Core->m_Menu.reset(menu.release());
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music') .. ResumeSoundMenu('Music')"), "00");
   EXPECT_EQ(seen->m_Calls, (std::vector<std::string>{"pause Music", "resume Music"}));
 }
@@ -181,7 +181,7 @@ TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   m_Core->m_Levels["hall"] = std::move(level);
   m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
   m_Core->m_LevelCurrent = true;
-  m_Core->m_Video = std::make_unique<PlayingVideo>();
+  m_Core->m_Video.reset(new PlayingVideo());
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 1);
   ASSERT_EQ(Run("DisableAmbianceDuringVideo()"), 0);

@@ -261,6 +261,35 @@ TEST_F(SceneSpriteApiTest, PlayAnimSpriteCountsFromTheActivePart) {
   EXPECT_EQ(Answer("r = PlayAnimLoop(ROOM.this, 'ghost', 'walk')"), "-1");
 }
 
+// A start frame at the end of the integers, or no number at all, lies outside every part: the
+// part's first frame plays.
+TEST_F(SceneSpriteApiTest, AStartFrameBeyondTheIntegersPlaysThePartsFirstFrame) {
+  CSpwItem& hero = Sprite("hero");
+  for (const char* start : {"2147483647", "2147483648", "1e300", "-1e300", "0/0", "1/0"}) {
+    EXPECT_EQ(Answer(std::string("r = PlayAnimSprite(ROOM.this, 'hero', 'walk', ") + start + ")"),
+              "0")
+        << start;
+    EXPECT_EQ(hero.CurrentAnim()->m_Frame, 10) << start;
+  }
+}
+
+// A script keeps its scene's value ("this") past the scene's end: every use of it is a script
+// error naming the function.
+TEST_F(SceneSpriteApiTest, TheValueOfAnEndedScenesScriptIsRefusedByTheFunctionItReaches) {
+  Answer("saved = ROOM.this");
+  m_Scene.reset();
+  for (const std::string call :
+       {"StopAnimSprite(saved, 'hero')", "PlayAnimSprite(saved, 'hero', 'walk', 2)",
+        "PauseAnimSprite(saved, 'hero', 1)", "SetFPS(saved, 'hero', 25)",
+        "PlayAnimLoop(saved, 'hero', 'walk')", "SetCurCamera(saved, 0, 0, 0, 1, 0, 0, 0, 60)"}) {
+    ClearLog();
+    EXPECT_NE(Run("r = " + call), 0) << call;
+    const std::string function = call.substr(0, call.find('('));
+    EXPECT_NE(Log().find(function + " : the script no longer exists"), std::string::npos)
+        << Log();
+  }
+}
+
 TEST_F(SceneSpriteApiTest, StopPauseRateAndCurrentAnimation) {
   CSpwItem& hero = Sprite("hero");
   EXPECT_EQ(Answer("r = StopAnimSprite(ROOM.this, 'hero')"), "0") << "nothing plays";

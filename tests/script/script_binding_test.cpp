@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"TextAndInteger", "r = PlaySnd('snd', 2)", "0"},
         ValueCase{"NumericTextForANumber", "PlaySnd('a', '3') r = 1", "1"},
         ValueCase{"IntegersTruncateTowardZero", "r = ToInt(2.7) .. ToInt(-2.7)", "2-2"},
-        ValueCase{"UnsignedTakesTheBitPattern", "r = ToUnsigned(-1)", "4294967295"},
+        ValueCase{"UnsignedClampsAtZero", "r = ToUnsigned(-1)", "0"},
         ValueCase{"FloatsRoundToSinglePrecision", "r = Twice(0.1)", "0.20000000298023"},
         ValueCase{"BoolOfNumbersAndNil",
                   "r = tostring(Truth(2) or 0) .. tostring(Truth(0) or 0) .. "

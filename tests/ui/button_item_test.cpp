@@ -218,7 +218,7 @@ TEST_F(ButtonItemTest, TheHoverTextStaysOnTheScreen) {
     SCOPED_TRACE(c.x);
     CButtonItem button;
     Make(button, "vyx\\Two.vyx");
-    button.m_HoverText = std::make_unique<CTxtItem>();
+    button.m_HoverText.reset(new CTxtItem());
     ASSERT_TRUE(button.m_HoverText->Create("Tip", "Tip", 0, &button.m_NormalColour, 0, 0, 0, 0,
                                            -1.0f, -1.0f));
     button.m_ShowHoverText = true;
@@ -228,7 +228,7 @@ TEST_F(ButtonItemTest, TheHoverTextStaysOnTheScreen) {
   }
   CButtonItem low;
   Make(low, "vyx\\Two.vyx");
-  low.m_HoverText = std::make_unique<CTxtItem>();
+  low.m_HoverText.reset(new CTxtItem());
   ASSERT_TRUE(low.m_HoverText->Create("Tip", "Tip", 0, &low.m_NormalColour, 0, 0, 0, 0, -1, 0.5f));
   low.m_ShowHoverText = true;
   low.SetPosition(0.5f, 0.99f);  // measured again: the height is the text's

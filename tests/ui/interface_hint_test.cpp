@@ -52,6 +52,16 @@ class HintTest : public uitest::SpriteTest {
   CWidget* m_Door = nullptr;
 };
 
+// The hover's delay counts across the wrap of the engine's 32-bit millisecond clock.
+TEST_F(HintTest, TheHintArmsAcrossTheClocksWrap) {
+  MousePosition = {100, 100};
+  m_Interface.Update(2147483000);   // the hover starts 647 ms before the wrap
+  m_Interface.Update(2147483500);   // 500 ms later: not yet
+  EXPECT_FALSE(m_Interface.IsHintArmed());
+  m_Interface.Update(-2147482796);  // 1500 ms after the start, past the wrap
+  EXPECT_TRUE(m_Interface.IsHintArmed());
+}
+
 TEST_F(HintTest, TheHintSitsBelowAndRightOfTheCursorAndStaysOnTheScreen) {
   CCursorItem* cursor = m_Core->GetCurCursor();
   ASSERT_NE(cursor, nullptr);

@@ -42,12 +42,12 @@ class InterfaceReentryTest : public InterfaceTest {
   void DeleteInterface() {
     m_Core->m_RootInterface = nullptr;
     m_Core->m_CurInterface = nullptr;
-    m_Interface.reset();
+    Retire(m_Interface.release());
   }
   void DeleteWidget(const char* name) {
     CWidget* widget = m_Interface->GetRoot()->FindByName(name);
     m_Interface->GetRoot()->RemoveWidget(widget);
-    delete widget;
+    Retire(widget);
   }
   // Frames that bring the mouse onto A, then the event; false for a frame without the event.
   void Provoke(const std::string& event) {

@@ -119,7 +119,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     SCOPED_TRACE(c.name);
     if (m_Interface->GetRoot() == nullptr) ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
     auto* key = new NamedItem("Key");
-    const CLifeWatch keyLife = key->Watch();
+    const CWeak<CItem> keyLife = key;
     CWidget* tray = AddWidget("Tray", 0.0f, 0.0f, 0.5f, 0.5f, key);
     tray->m_Draggable = true;
     Frame(100, 100);
@@ -137,9 +137,9 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
       m_Interface->Destroy();
     }
     EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
-    // The sanitizer tree tells a second deletion; the watch tells a leak.
-    EXPECT_EQ(keyLife.Alive(), c.sourceGone || c.sourceRefilled);
-    if (keyLife.Alive()) delete key;
+    // The sanitizer tree tells a second end; the weak reference tells a leak.
+    EXPECT_EQ(bool(keyLife), c.sourceGone || c.sourceRefilled);
+    if (keyLife) Retire(key);
     m_Core->m_LeftButton = false;
   }
 }

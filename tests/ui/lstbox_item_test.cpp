@@ -306,16 +306,16 @@ TEST_F(LstBoxTest, AnyScriptHeightGivesAVisibleCountInRange) {
   }
 }
 
-// An item given as the background may run a handler in its update that deletes the list.
+// An item given as the background may run a handler in its update that ends the list.
 TEST_F(LstBoxTest, ABackgroundHandlerMayDeleteTheList) {
   class Deleting : public CItem {
    public:
     explicit Deleting(CLstBoxItem*& list) : CItem(kItemTxt), m_List(list) {}
     void Update(std::int32_t) override {
-      // The list deletes this item with it: nothing of it is read afterwards.
+      // The list ends this item with it: nothing of it is read afterwards.
       CLstBoxItem* doomed = m_List;
       m_List = nullptr;
-      delete doomed;
+      Retire(doomed);
     }
 
    private:
@@ -329,6 +329,20 @@ TEST_F(LstBoxTest, ABackgroundHandlerMayDeleteTheList) {
   Press(true);
   list->Update(m_Now += 10);
   EXPECT_EQ(list, nullptr);
+}
+
+// The background given again is the same item: the list keeps it rather than ending it.
+TEST_F(LstBoxTest, TheSameBackgroundGivenAgainStays) {
+  CLstBoxItem list;
+  Make(list, 3);
+  auto* background = new CVyxItem();
+  ASSERT_TRUE(background->Create("Back", "vyx\\Up.vyx", 1, 0, 0, 800, 600, false, false));
+  list.SetBackground(background);
+  list.SetBackground(background);
+  EXPECT_EQ(list.GetBackground(), background);
+  list.Update(m_Now += 10);
+  list.OnPaint();
+  EXPECT_EQ(background->GetX(), kLeft);
 }
 
 class ScrollBarTest : public LstBoxTest {

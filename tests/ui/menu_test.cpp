@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "framework/life_token.h"
+#include "framework/retire.h"
 #include "platform/jpeg.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/item.h"
@@ -148,7 +148,7 @@ TEST_F(MenuTest, ARegisteredItemOnTwoPagesIsDeletedOnce) {
     int updates = 0;
     auto* key = new HandlerItem({}, &updates);
     key->Init("Key", 0, 0, 0, 0);
-    const CLifeWatch life = key->Watch();
+    const CWeak<CItem> life = key;
     m_Core->RegisterItem(key);
     CPage* first = NewPage("A");
     CPage* second = NewPage("B");
@@ -159,14 +159,14 @@ TEST_F(MenuTest, ARegisteredItemOnTwoPagesIsDeletedOnce) {
     for (CPage* page : {first, second, refused}) ASSERT_TRUE(page->AddItem("Key", key));
     c.act(m_Menu, *first);
     if (m_Menu.FindPagePtr("B") != nullptr) {
-      EXPECT_FALSE(life.Alive());
+      EXPECT_FALSE(life);
       EXPECT_TRUE(second->GetItems().empty());
       EXPECT_TRUE(refused->GetItems().empty());
       second->Update(16);
       EXPECT_EQ(updates, 0);
     }
     m_Menu.Destroy();
-    EXPECT_FALSE(life.Alive());
+    EXPECT_FALSE(life);
     EXPECT_EQ(m_Core->GetRegisteredItem("Key"), nullptr);
   }
 }

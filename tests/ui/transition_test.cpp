@@ -44,6 +44,17 @@ TEST_F(TransitionTest, TheFadeBlendsTheOldPictureIntoTheNewFrameByProgress) {
   EXPECT_EQ(Pixel(10, 10) & 0xFFFFFF, Grey(100));
 }
 
+// The engine's millisecond clock wraps after 24.8 days: a fade that starts just before and goes on
+// after goes on by the time that passed.
+TEST_F(TransitionTest, AFadeAcrossTheClocksWrapGoesOnByTheTimeThatPassed) {
+  CFadeTransition fade;
+  fade.Start();
+  fade.Update(2147483400);   // the clock as 32-bit milliseconds, 247 ms before its wrap
+  fade.Update(-2147483396);  // 500 ms later
+  EXPECT_FLOAT_EQ(fade.GetProgress(), 0.5f);
+  EXPECT_FALSE(fade.IsFinished());
+}
+
 TEST_F(TransitionTest, ExactlyTheEndIsNotDoneAndTheNextFrameEnds) {
   CFadeTransition fade;
   Screen(Grey(200));

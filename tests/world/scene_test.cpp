@@ -38,7 +38,14 @@ class Probe : public Base {
  public:
   template <class... Args>
   explicit Probe(Args... args) : Base(args...) {}
-  ~Probe() override { Log(".Delete"); }
+  // The end the world sees: its retirement, or its deletion without one.
+  ~Probe() override {
+    if (!this->IsRetired()) Log(".Delete");
+  }
+  void OnRetire() override {
+    Log(".Delete");
+    Base::OnRetire();
+  }
   void Update(std::int32_t time) override {
     CItem::Update(time);
     Log(".Update");
@@ -254,7 +261,7 @@ class SceneTest : public uitest::SpriteTest {
   worldtest::AmbienceManager m_Manager;
   CDecor m_Decor;
   worldtest::HookHandler m_Hook;
-  std::vector<std::unique_ptr<CScene>> m_Scenes;
+  std::vector<RetiredPtr<CScene>> m_Scenes;  // ended as the core ends them, by retirement
   std::vector<std::string> m_Names;
 };
 
@@ -350,6 +357,17 @@ TEST_F(SceneTest, ScriptUpdateGetsZeroAfterActivationThenTheElapsedTime) {
   scene.Deactivate();
   CScene& silent = Scene(1, {});
   EXPECT_EQ(silent.GetScriptId(), -1);
+}
+
+// The engine's 32-bit millisecond clock wraps after 24.8 days; the script is told the time that
+// passed across the wrap.
+TEST_F(SceneTest, ScriptUpdateGetsTheTimeThatPassedAcrossTheClocksWrap) {
+  CScene& scene = Scene(1, {}, HallScript());
+  scene.Activate();
+  scene.Update(2147483600);
+  scene.Update(-2147483596);  // 100 ms later
+  EXPECT_EQ(Seen(), "Init;U 0;U 100;");
+  scene.Deactivate();
 }
 
 TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {

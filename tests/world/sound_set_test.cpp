@@ -47,6 +47,12 @@ TEST_F(SoundSetTest, PlayRulesByProbabilityAndDelay) {
        {{1000, false}, {5999, false}, {6000, false}, {7000, true}, {11999, false}, {12000, false}},
        {"Play wav\\a.wav 1", "Play wav\\a.wav 1"}},
       {"-1 never plays", 100, -1, {{0, false}, {100000, false}, {2000000000, false}}, {}},
+      // The engine's 32-bit millisecond clock wraps after 24.8 days; the silence counts on.
+      {"5 s across the clock's wrap",
+       100,
+       5,
+       {{2147481000, false}, {-2147481297, false}, {-2147481296, false}},
+       {"Play wav\\a.wav 1"}},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);

@@ -218,7 +218,7 @@ class SpriteItemTest : public uitest::SpriteTest {
     m_Scene.SetScriptId(handle);
     return handle;
   }
-  // Forgets a sprite made by Make (the scene's list included) and deletes it.
+  // Forgets a sprite made by Make (the scene's list included) and ends it.
   void Delete(CSpwItem* item) {
     std::erase(m_Scene.SpritesForTests(), item);
     std::erase_if(m_Items, [item](const auto& owned) { return owned.get() == item; });
@@ -237,7 +237,7 @@ class SpriteItemTest : public uitest::SpriteTest {
   SpriteScene m_Scene;
   SpriteSounds m_Sounds;
   std::vector<void*> m_Records;
-  std::vector<std::unique_ptr<CSpwItem>> m_Items;
+  std::vector<RetiredPtr<CSpwItem>> m_Items;  // ended by retirement, as a scene ends them
   HookHandler m_Hook;
   std::int32_t m_Time = 1000;
 };

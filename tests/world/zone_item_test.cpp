@@ -76,7 +76,7 @@ class ZoneTest : public uitest::SpriteTest {
     record->m_Transition = transition;
     record->m_Video = transition != 0 ? "Avi\\Door.hnm" : "";
     record->m_ApproachView = transition != 0 ? "Near" : "";
-    auto zone = std::make_unique<CZoneItem>();
+    RetiredPtr<CZoneItem> zone(new CZoneItem());
     zone->SetViewItem(view != nullptr ? view : &m_Flat);
     EXPECT_TRUE(zone->Create(name.c_str(), record->m_Quad.data(), &record->m_Decor,
                              &record->m_Scene, &record->m_View, &record->m_Transition,
@@ -121,7 +121,7 @@ class ZoneTest : public uitest::SpriteTest {
   FlatView m_Flat;
   worldtest::HookHandler m_Hook;
   std::vector<std::unique_ptr<CZoneItem::LoadedRecord>> m_Records;
-  std::vector<std::unique_ptr<CZoneItem>> m_Zones;
+  std::vector<RetiredPtr<CZoneItem>> m_Zones;  // ended by retirement, as a scene ends them
   bool m_Held = false;
   std::int32_t m_Time = 0;
 };

@@ -1,0 +1,86 @@
+#pragma once
+// The end of the engine objects that a script or a handler can end while engine code up the
+// stack still uses them: items, widgets, modules (interfaces, pages, puzzles, menus, scenes),
+// menu pages, sound managers, sounds and scripts. Ending one retires it: everything anyone can
+// see of its end happens at once (it is marked, its weak references read null, OnRetire runs its
+// teardown, which retires its parts in turn, and the observer hears of it), and only its memory
+// waits, in one list that FreeRetired empties at the frame's safe point, when no handler runs.
+// So a caller that outlives a call still reads valid memory and asks IsRetired to stop what it
+// was doing, and a holder that does not own an object keeps a CWeak to it, which reads null from
+// the retirement on, also after the memory went. Nothing ever asks by address whether an object
+// still exists.
+#include <memory>
+
+class CRetirable {
+ public:
+  CRetirable() = default;
+  CRetirable(const CRetirable&) = delete;
+  CRetirable& operator=(const CRetirable&) = delete;
+  virtual ~CRetirable();
+
+  // Set once, by Retire, before the teardown runs.
+  bool IsRetired() const { return m_Retired; }
+
+ protected:
+  // Everything the end of the object does that anyone can see, in its order: what its
+  // destructor does for an object that is deleted without a retirement. Runs once.
+  virtual void OnRetire() {}
+
+ private:
+  friend void Retire(CRetirable* object);
+  template <class T>
+  friend class CWeak;
+
+  // Made for the first weak reference and dropped at the retirement: the references hold only
+  // its weak side, so they outlive the object.
+  std::weak_ptr<const char> Life() const;
+
+  bool m_Retired = false;
+  mutable std::shared_ptr<const char> m_Life;
+};
+
+// Ends an object that its owner made with new and gives up: its teardown runs now, its memory
+// goes at the next FreeRetired. An object retired already, and null, are left alone, so owners
+// that share an object by mistake end it once.
+void Retire(CRetirable* object);
+template <class T>
+void Retire(std::unique_ptr<T>& object) {
+  Retire(object.release());
+}
+
+// A unique_ptr deleter that retires: an owner's pointer ends its object the one way.
+struct CRetireDeleter {
+  void operator()(CRetirable* object) const { Retire(object); }
+};
+template <class T>
+using RetiredPtr = std::unique_ptr<T, CRetireDeleter>;
+
+// Frees the memory of every retired object. Only where no engine code that ran a handler is up
+// the stack: the end of the core's frame, the end of its shut-down, a test's teardown.
+void FreeRetired();
+// How many objects wait (tests).
+std::size_t RetiredCount();
+
+// Told of every retirement after the teardown: the script host forgets the object's values.
+using RetireObserver = void (*)(const CRetirable& object);
+void SetRetireObserver(RetireObserver observer);
+
+// A reference that does not own its object: null from the object's retirement or destruction on.
+template <class T>
+class CWeak {
+ public:
+  CWeak() = default;
+  CWeak(T* object) : m_Object(object) {  // NOLINT: a plain pointer becomes a weak one
+    if (object != nullptr) m_Life = static_cast<const CRetirable*>(object)->Life();
+  }
+
+  T* Get() const { return m_Life.expired() ? nullptr : m_Object; }
+  T* operator->() const { return Get(); }
+  explicit operator bool() const { return Get() != nullptr; }
+  // The same live object (two null references are equal too).
+  bool operator==(const T* object) const { return Get() == object; }
+
+ private:
+  T* m_Object = nullptr;
+  std::weak_ptr<const char> m_Life;
+};

@@ -1,0 +1,524 @@
+// The game's pages, menus and places driven by scripts. Each input is a program: open any of the
+// game's pages by name (every puzzle class, every menu), call any function of the script API with
+// arguments made of the names that exist (items, widgets, pages, sounds), of values kept from
+// earlier calls (items, the scripts' "this", the menu, those of objects ended since too) and of
+// numbers among NaN, the infinities, 2^31 either side and 1e300; end items by name, close the
+// page, stop sounds, load a level and move between its scenes; and run the core's frames with
+// the mouse moving and clicking. Every handler of every script (the pages', their interfaces', the
+// in-game interface's, the scenes') runs the program's next step, so a handler ends the very
+// page, interface, item, sound manager or scene that called it. The sanitizers see any touch of
+// what was ended, and any number that reaches an integer unchecked.
+#include <cctype>
+#include <cstdint>
+#include <lua.hpp>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/core_services.h"
+#include "framework/input.h"
+#include "framework/retire.h"
+#include "fuzz/support/game_folder.h"
+#include "fuzz/support/screen.h"
+#include "fuzz/support/script_program.h"
+#include "game/game_core.h"
+#include "game/intefaceqz/interface_qz.h"
+#include "game/menus/main_menu.h"
+#include "game/menus/menu_page.h"
+#include "game/page_factory.h"
+#include "game/puzzles/puzzle_classes.h"
+#include "media/sound_manager_ex.h"
+#include "platform/jpeg.h"
+#include "script/script_binding.h"
+#include "script/script_manager.h"
+#include "tools/level_writer.h"
+#include "tools/vyx_builder.h"
+#include "ui/interface.h"
+#include "ui/menu.h"
+#include "ui/vyx_lib.h"
+#include "ui/widget.h"
+#include "world/spw_item.h"
+
+namespace {
+
+constexpr int kMaxDepth = 3;    // handlers within handlers
+constexpr int kMaxCalls = 300;  // per input, handlers included
+constexpr int kValues = 8;      // the script's kept values V[0] to V[7]
+
+// The core, with what the fuzzer must reach to put it back between inputs.
+class FuzzCore : public CGameCore {
+ public:
+  using CGameCore::CGameCore;
+  using CCore::DeleteLeftoverPages;
+};
+
+// The game's clock and a display that always draws and flips nowhere.
+class FuzzServices : public CCoreServices {
+ public:
+  bool CanDraw(CDirectDrawWindow&) override { return true; }
+  void Flip(CDirectDrawWindow&) override {}
+  void ClearWindow(CDirectDrawWindow&, std::uint32_t) override {}
+  double Now() override { return m_Now; }
+  void ExitApplication(int) override {}
+
+  double m_Now = 1.0;
+};
+FuzzServices g_Services;
+
+fuzz::CScriptProgram g_Program;
+
+// The numbers a script may compute, the absurd ones among them.
+constexpr const char* kNumbers[] = {
+    "0",    "1",     "-1",         "2",           "3",           "16",          "100",
+    "0.5",  "0.25",  "-0.5",       "1.5",         "(0/0)",       "(1/0)",       "(-1/0)",
+    "1e30", "1e300", "-1e300",     "2147483647",  "2147483648",  "-2147483648", "-2147483649",
+    "1e10", "500",   "4294967296", "0.1",         "-2",          "40",          "66"};
+
+// Functions left out: they leave the process, write outside the game folder, print, or play
+// movies and recorded input, which other targets cover.
+constexpr const char* kLeftOut[] = {
+    "ExitGame",      "SaveGameSav",    "QuickSaveSav",  "RestaureGameSav", "QuickLoadSav",
+    "PrintCard",     "PrintChapter",   "PrintDatabase", "PrintScreenshot", "CreatePrintManager",
+    "PlaySequence",  "StartVideo",     "GfxEngineUpdate", "SetMemoVar",    "SetSectionMemoVar",
+    "ReInitGame",    "ExecuteScript",  "UpdateGameSav"};
+
+std::vector<std::string> g_Functions;  // every other registered function
+std::vector<std::string> g_Tables;     // the script tables the target wrote
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string Number() {
+  return kNumbers[g_Program.Byte() % (sizeof kNumbers / sizeof kNumbers[0])];
+}
+std::string Value() { return "V[" + std::to_string(g_Program.Byte() % kValues) + "]"; }
+
+// A name that exists, or might: of an item, a widget, a page, a sound, a table.
+std::string Text() {
+  const std::uint8_t kind = g_Program.Byte();
+  const std::string index = std::to_string(g_Program.Byte());
+  switch (kind % 7) {
+    case 0:
+    case 1:
+      return "FuzzItem(" + index + ")";
+    case 2:
+      return "FuzzWidget(" + index + ")";
+    case 3:
+      return Quoted(PageTable()[g_Program.Byte() % kPageCount].m_Key);
+    case 4:
+      return Quoted("s" + std::to_string(g_Program.Byte() % 4));
+    case 5:
+      return Quoted(g_Tables.empty() ? "" : g_Tables[g_Program.Byte() % g_Tables.size()]);
+    default:
+      return "''";
+  }
+}
+
+std::string Argument() {
+  switch (g_Program.Byte() % 6) {
+    case 0:
+    case 1:
+      return Number();
+    case 2:
+    case 3:
+      return Text();
+    case 4:
+      return Value();
+    default:
+      return "nil";
+  }
+}
+
+// Any function of the API, its arguments made of the next bytes.
+std::string AnyCall() {
+  const std::string& function = g_Functions[g_Program.Byte() % g_Functions.size()];
+  std::string call = function + "(";
+  const int count = g_Program.Byte() % 10;
+  for (int i = 0; i < count; ++i) call += (i == 0 ? "" : ", ") + Argument();
+  return call + ")";
+}
+
+// One step of the program, as a chunk of script, or empty for the fuzzer's own operations.
+std::string NextCall() {
+  fuzz::CScriptProgram& p = g_Program;
+  const std::uint8_t op = p.Byte();
+  switch (op % 22) {
+    case 0:
+    case 1:
+    case 2:
+      return Value() + " = " + AnyCall();
+    case 3:
+      return "StartPuzzle(" + Quoted(PageTable()[p.Byte() % kPageCount].m_Key) + ")";
+    case 4:
+      return "StopPuzzleIm()";
+    case 5:
+      return "StopPuzzle()";
+    case 6:
+      return "SendCommandInterface('SendStopPuzzle', '')";
+    case 7:
+      return "DestroyItemByName(FuzzItem(" + std::to_string(p.Byte()) + "))";
+    case 8:
+      return "DestroyItem(" + Value() + ")";
+    case 9:
+      return Value() + " = " +
+             (g_Tables.empty() ? "nil" : g_Tables[p.Byte() % g_Tables.size()] + ".this");
+    case 10:
+      return Value() + " = GetMenuPtr()";
+    case 11:
+      return Value() + " = CreateVyxItem(FuzzItem(" + std::to_string(p.Byte()) +
+             ") .. 'x', 'vyx\\\\S.vyx', " + Number() + ", " + Number() + ", " + Number() + ", 0)";
+    case 12:
+      switch (p.Byte() % 5) {
+        case 0:
+          return "LoadLevel('lvl\\\\Fuzz.lvl')";
+        case 1:
+          return std::string("SetStateLevel('fuzz', 'house', ") + (p.Byte() % 2 ? "'A'" : "'B'") +
+                 ", '')";
+        case 2:
+          return "DestroyAllLevel()";
+        case 3:
+          return "DestroyLevel('fuzz')";
+        default:
+          return "SetCameraView('view', 1)";
+      }
+    case 13:
+      switch (p.Byte() % 6) {
+        case 0:
+          return "GetItemName(" + Value() + ")";
+        case 1:
+          return "StopAnimSprite(" + Value() + ", 'hero')";
+        case 2:
+          return "PlayAnimSprite(" + Value() + ", 'hero', 'walk', " + Number() + ")";
+        case 3:
+          return "ActivatePage(" + Value() + ", 'p0')";
+        case 4:
+          return "SetFPS(" + Value() + ", 'hero', " + Number() + ")";
+        default:
+          return "AddItemMenu(" + Value() + ", 'p0', " + Text() + ")";
+      }
+    case 14:
+      switch (p.Byte() % 5) {
+        case 0:
+          return "SetLinkTextLevel(GetMenuPtr(), 'p0', " + Text() + ", " + Number() + ")";
+        case 1:
+          return "GetCard(" + Number() + ")";
+        case 2:
+          return "SetCurChapter(" + Number() + ")";
+        case 3:
+          return "CreateLinkTextItem(FuzzItem(" + std::to_string(p.Byte()) +
+                 ") .. 'L', 'a @1[link] b', 0, " + Number() + ", " + Number() + ", " + Number() +
+                 ", " + Number() + ")";
+        default:
+          return "CreatePageMenu(GetMenuPtr(), 'p0', 'Jpg\\\\Pic.jpg', '', '')";
+      }
+    case 15:
+      return "FuzzSounds(" + std::to_string(p.Byte()) + ")";
+    case 16:
+      switch (p.Byte() % 4) {
+        case 0:
+          return "AddInventoryItem(" + Text() + ")";
+        case 1:
+          return "SetDraggedItem(" + Text() + ")";
+        case 2:
+          return "UndoDrag()";
+        default:
+          return "SupInventoryItem(" + Text() + ")";
+      }
+    case 17:
+      return p.Byte() % 2 == 0 ? "ShowMessageTBox(1, 'vyx\\\\S.vyx', 'Sure?', 1, 1)"
+                               : "CloseMessageBox()";
+    case 18:
+      return "SetScriptItem(" + Text() + ", " + Number() + ")";
+    case 19:
+      return "DisplayMenu(" + std::to_string(p.Byte() % 3) + ")";
+    default:
+      return "SetNotifyItem(" + Text() + ", GetMenuPtr(), 1)";
+  }
+}
+
+void Run(lua_State* L, const std::string& code) { g_Program.Run(L, code); }
+
+// The handlers' body: one more step of the program.
+int Step(lua_State* L) {
+  fuzz::CScriptProgram& p = g_Program;
+  if (p.depth >= kMaxDepth || p.Done()) return 0;
+  ++p.depth;
+  ++p.calls;
+  Run(L, NextCall());
+  --p.depth;
+  return 0;
+}
+
+// The name of the registered item at that place (wrapping), so that a step names one that is.
+int FuzzItem(lua_State* L) {
+  const auto& items = Core().m_RegisteredItems;
+  const auto index = static_cast<std::size_t>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  lua_pushstring(L, items.empty() ? "none" : items[index % items.size()]->GetName().c_str());
+  return 1;
+}
+
+// The name of a widget of the current interface's root, at that place (wrapping).
+int FuzzWidget(lua_State* L) {
+  const CInterface* face = Core().m_CurInterface;
+  const CContainerWidget* root = face != nullptr ? face->GetRoot() : nullptr;
+  if (root == nullptr || root->Children().empty()) {
+    lua_pushstring(L, "Root");
+    return 1;
+  }
+  const auto index = static_cast<std::size_t>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  lua_pushstring(L, root->Children()[index % root->Children().size()]->GetName().c_str());
+  return 1;
+}
+
+// Sounds of the current interface that are never loaded: stopping them only tells the scripts,
+// whose handlers may end the interface and its manager while the manager walks its sounds.
+int FuzzSounds(lua_State* L) {
+  CInterface* face = Core().m_CurInterface;
+  CSoundManagerEx* sounds = face != nullptr ? face->GetSoundManager() : nullptr;
+  if (sounds == nullptr) return 0;
+  const int what = static_cast<int>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  for (const char* name : {"s0", "s1"}) {
+    if (!sounds->HasSound(name)) sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
+  }
+  switch (what % 3) {
+    case 0:
+      sounds->StopSound("s0");
+      break;
+    case 1:
+      sounds->StopAllSounds();
+      break;
+    default:
+      face->Update(Core().m_FrameTime);
+      break;
+  }
+  return 0;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The game names its folders in any case; on this file system each folder is one, in capitals.
+void Put(const std::string& name, const std::string& bytes) {
+  const std::size_t slash = name.find_last_of('\\');
+  const std::string file = Upper(name.substr(0, slash + 1)) + name.substr(slash + 1);
+  fuzz::CGameFolder::Get().Put(file, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                               bytes.size());
+}
+
+// A script of the file's table whose every handler runs the program's next step.
+void PutScript(const std::string& file) {
+  std::string table = file.substr(file.find_last_of('\\') + 1);
+  table = Upper(table.substr(0, table.size() - 4));
+  for (const std::string& known : g_Tables) {
+    if (known == table) return;
+  }
+  g_Tables.push_back(table);
+  std::string text = table + " = {}\n";
+  for (const char* handler :
+       {"Initialize()", "UnInitialize()", "Update(ms)", "SoundNotify(n, a, b, v)",
+        "SpriteAnimNotify(n, m, a, b, c)", "SpriteNotify(n, a, b)", "WidgetNotify(w, e, i, t)"}) {
+    text += "function " + table + "." + handler + " Step('" + table + "') end\n";
+  }
+  // The answers that let a zone move and an action count as handled.
+  text += "function " + table + ".ZoneClicNotify(z, a, b) Step('" + table + "') return 1 end\n";
+  text += "function " + table + ".ActionNotify(n, e, v, c) Step('" + table + "') return 1 end\n";
+  Put(file, text);
+}
+
+std::string Sprite(bool grouped) {
+  const auto frame = CVyxFrame::Of(
+      8, std::vector<CVyxRow>(6, CVyxRow{CVyxRun::Skip(1), CVyxRun::Copy({1, 1, 1, 1, 1, 1, 1})}));
+  if (!grouped) {
+    return BuildVyxFile("VYXZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
+                                         vyx::flag::kPalette32,
+                                     {0xFF0000, 0x00FF00},
+                                     {frame, frame}});
+  }
+  std::vector<CVyxGroup> groups(12);
+  for (CVyxGroup& group : groups) group[4] = frame;
+  return BuildVyxFile("SPWZELK ", {vyx::flag::kRows | vyx::flag::kIndexStream |
+                                       vyx::flag::kPalette32 | vyx::flag::kGrouped,
+                                   {0, 0xFF0000},
+                                   {},
+                                   groups});
+}
+
+std::string Jpeg() {
+  const std::string rgb(16u * 12u * 3u, char(90));
+  return platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 16, 12, 16 * 3,
+                                platform::JpegColor::kBgr, 80);
+}
+
+// A level of one decor with two fixed scenes, each with its picture, a zone to the other scene
+// and a sprite with an animation that tells its scene.
+std::string Level() {
+  DecorFixture decor;
+  decor.name = "house";
+  for (const char* name : {"A", "B"}) {
+    SceneFixture scene;
+    scene.type = 2;
+    scene.name = name;
+    scene.script = std::string("Scp\\Scene") + name + ".scp";
+    scene.items.push_back(MakeItemRecord("view", "CFixedViewItem",
+                                         BuildFixedViewItemPayload("view", "Jpg\\Pic.jpg")));
+    ZonePayloadFixture zone;
+    zone.name = "door";
+    zone.quad = {0.1f, 0.1f, 0, 0.5f, 0.1f, 0, 0.5f, 0.5f, 0, 0.1f, 0.5f, 0};
+    zone.decor = "house";
+    zone.scene = name[0] == 'A' ? "B" : "A";
+    scene.items.push_back(MakeItemRecord("door", "CZoneItem", BuildZoneItemPayload(zone)));
+    SpriteItemFixture hero;
+    hero.name = "hero";
+    hero.file = "spr\\Hero.spw";
+    SpriteAnimationFixture walk;
+    walk.name = "walk";
+    walk.isDefault = 1;
+    walk.hasLoop = 1;
+    walk.loopFirst = 0;
+    walk.loopLast = 5;
+    walk.loopCount = -1;
+    walk.notifyStart = walk.notifyLoop = walk.notifyEnd = 1;
+    hero.animations = {walk};
+    scene.items.push_back(MakeItemRecord("hero", "CSpwItem", BuildSpriteItemPayload(hero)));
+    decor.scenes.push_back(scene);
+  }
+  return BuildLevel({"fuzz", {decor}, {}});
+}
+
+bool SetUp() {
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  CCore::SetInstance(new FuzzCore(folder.Root() / "config.ini"));
+  FuzzCore& core = static_cast<FuzzCore&>(Core());
+  folder.Prepare(core.m_FileManager);
+  SetCoreServices(&g_Services);
+  fuzz::OpenFakeScreen(core, 800, 600);
+  if (!core.m_FontManager.Create(CGameCore::kFontCount, CGameCore::kFonts, 0)) return false;
+  if (!InitializeVyxLib() || !core.InitialisalizeLoader()) return false;
+
+  Put("vyx\\S.vyx", Sprite(false));
+  Put("spr\\Hero.spw", Sprite(true));
+  Put("Jpg\\Pic.jpg", Jpeg());
+  Put("lvl\\Fuzz.lvl", Level());
+  // Every file the pages and menus show is one small sprite or picture.
+  for (const PuzzleClass& row : PuzzleClasses()) {
+    for (const PuzzlePicture& picture : row.m_Pictures) {
+      if (picture.m_File != nullptr) Put(picture.m_File, Jpeg());
+    }
+    if (row.m_PageOnly != nullptr) {
+      for (const PuzzleSpriteSpec& sprite : row.m_PageOnly->m_Sprites) {
+        if (sprite.m_File != nullptr) Put(sprite.m_File, Sprite(false));
+      }
+    }
+    if (row.m_PageScript != nullptr) PutScript(row.m_PageScript);
+    if (row.m_InterfaceScript != nullptr) PutScript(row.m_InterfaceScript);
+  }
+  for (const MainMenuEntry& entry : MainMenuEntries()) Put(entry.m_File, Sprite(false));
+  for (const MenuPageRow& row : MenuPages()) {
+    PutScript(row.m_PageScript);
+    PutScript(row.m_InterfaceScript);
+  }
+  for (const char* file : {"Scp\\Interface.scp", "Scp\\SceneA.scp", "Scp\\SceneB.scp",
+                           "scp\\BUILDMENU.scp", "scp\\credits.scp"}) {
+    PutScript(file);
+  }
+
+  if (!core.m_ScriptManager.Create(nullptr)) return false;
+  lua_State* L = core.m_ScriptManager.GetState();
+  lua_register(L, "Step", &Step);
+  lua_register(L, "FuzzItem", &FuzzItem);
+  lua_register(L, "FuzzWidget", &FuzzWidget);
+  lua_register(L, "FuzzSounds", &FuzzSounds);
+  for (const ScriptApiEntry* entry = ScriptApiBegin(); entry != ScriptApiEnd(); ++entry) {
+    bool out = entry->m_Wrapper == nullptr;
+    for (const char* name : kLeftOut) out = out || std::string(name) == entry->m_Name;
+    if (!out) g_Functions.push_back(entry->m_Name);
+  }
+  if (!core.AllocTabCursor()) return false;
+  for (std::int32_t slot = 0; slot < CCore::kCursorSlots; ++slot) core.Cursor(slot, "vyx\\S.vyx");
+  core.m_SoundManager.reset(new CSoundManagerEx());
+  core.RegisterSoundManager(core.m_SoundManager.get());
+  core.m_Created = true;
+  core.m_ApplicationActive = true;
+  return true;
+}
+
+// The mouse moves and presses, the clock advances (now and then far, across the wrap of its 32
+// bits), and the core runs one frame.
+void Frame() {
+  fuzz::CScriptProgram& p = g_Program;
+  MousePosition = {std::int32_t(p.Byte()) * 4 - 100, std::int32_t(p.Byte()) * 3 - 60};
+  MouseButtons = p.Byte() & 3;
+  const std::uint8_t step = p.Byte();
+  g_Services.m_Now += step == 255 ? 2147483.0 : double(step) / 1000.0 + 0.016;
+  CCore::ProcessFrame();
+}
+
+void RunProgram(lua_State* L) {
+  fuzz::CScriptProgram& p = g_Program;
+  while (!p.Done()) {
+    ++p.calls;
+    if (p.Byte() % 3 == 0) {
+      Frame();
+    } else {
+      Run(L, NextCall());
+    }
+  }
+}
+
+// Everything the input made goes, so that no input leans on an earlier one.
+void Reset(FuzzCore& core, lua_State* L) {
+  g_Program = {};
+  for (int i = 0; i < 8 && core.m_CurPage != nullptr; ++i) core.StopPuzzleIm();
+  core.m_PageStack.clear();
+  core.m_CurPage = nullptr;
+  core.m_Commands.clear();
+  core.m_NextCommand = 0;
+  core.DeleteLeftoverPages();
+  core.m_LevelToDestroy.clear();
+  core.DestroyLevelIm();
+  core.m_PlaceChangePending = core.m_CameraPending = false;
+  core.m_ZoneTransition = false;
+  core.m_Menu.reset();
+  core.m_MenuShown = false;
+  if (core.m_CurInterface != core.m_RootInterface) core.m_CurInterface = core.m_RootInterface;
+  Retire(core.m_RootInterface);
+  core.m_RootInterface = core.m_CurInterface = nullptr;
+  core.m_GameInterface = nullptr;
+  while (!core.m_RegisteredItems.empty()) {
+    core.UnRegisterItem(core.m_RegisteredItems.back().get());
+  }
+  core.m_PageOpen = core.m_PagePaused = false;
+  core.m_LeftButton = core.m_RightButton = false;
+  core.m_PreviousLeftButton = core.m_PreviousRightButton = false;
+  core.m_CursorVisibility.Set(true);
+  core.m_CursorOverride = false;
+  MouseButtons = 0;
+  FreeRetired();
+  luaL_dostring(L, "V = {}");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool ready = SetUp();
+  if (!ready) return 0;
+  FuzzCore& core = static_cast<FuzzCore&>(Core());
+  lua_State* L = core.m_ScriptManager.GetState();
+  luaL_dostring(L, "V = {}");
+
+  // Every input starts at the in-game interface over no page, with the menu screen built.
+  auto* face = new InterfaceQZ();
+  core.m_RootInterface = core.m_CurInterface = face;
+  core.m_GameInterface = face;
+  if (face->Create("Scp\\Interface.scp")) {
+    face->Initialize("Scp\\Interface.scp");
+    core.BuildMenu();
+    g_Program.data = data;
+    g_Program.size = size;
+    g_Program.maxCalls = kMaxCalls;
+    RunProgram(L);
+  }
+  Reset(core, L);
+  return 0;
+}
