@@ -246,6 +246,9 @@ class CCore {
   bool DestroyRegisteredItem(const char* name);
   CItem* GetRegisteredItem(const char* name) const;
   CItem* GetItem(const char* name) const;
+  // An item about to be deleted, registered or not: the cursor slots, the follower, the menu
+  // pages and the interfaces (inventories, drags) let go of it.
+  void ForgetRegisteredObject(const CItem* object);
 
   // Sound managers, not owned, and the four category volumes.
   void RegisterSoundManager(CSoundManagerEx* manager);
@@ -511,8 +514,6 @@ class CCore {
  private:
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed();
-  // A registered object about to be deleted: the cursor slots and the follower let go of it.
-  void ForgetRegisteredObject(const CItem* object);
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);
   void RunFrame();

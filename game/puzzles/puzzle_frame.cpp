@@ -16,8 +16,9 @@ void TakeOutOf(CWidget* widget, const CItem* item) {
   if (widget != nullptr && item != nullptr && widget->m_Item == item) widget->m_Item = nullptr;
 }
 
+// The zone added last goes first.
 void RemoveZones(CContainerWidget* root, std::vector<CWidget*>& zones) {
-  for (CWidget*& zone : zones) puzzle::DeleteWidget(root, zone);
+  for (auto zone = zones.rbegin(); zone != zones.rend(); ++zone) puzzle::DeleteWidget(root, *zone);
   zones.clear();
 }
 
@@ -141,27 +142,36 @@ CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_
   return sprite;
 }
 
+void CPagePuzzle::DestroyPicture() {
+  if (m_Picture == nullptr) return;
+  CJpegItem* picture = m_Picture;
+  m_Picture = nullptr;
+  TakeOutOf(m_Root, picture);
+  if (m_PictureRegistered) {
+    Core().UnRegisterItem(picture);
+  } else {
+    // Shown by the root widget, so an interface may be dragging it: all of them let it go.
+    Core().ForgetRegisteredObject(picture);
+    picture->Reset();
+    delete picture;
+  }
+  m_PictureRegistered = false;
+}
+
+// Each class in its own order: the picture, the zones, the sprites; or, for the picture that
+// goes last, the zones, the sprites, the picture.
 void CPagePuzzle::Destroy() {
   CCore& core = Core();
+  if (!m_Shape.m_PictureLast) DestroyPicture();
   RemoveZones(m_Root, m_Zones);
   if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
-  if (m_Picture != nullptr) {
-    TakeOutOf(m_Root, m_Picture);
-    if (m_PictureRegistered) {
-      core.UnRegisterItem(m_Picture);
-    } else {
-      m_Picture->Reset();
-      delete m_Picture;
-    }
-    m_Picture = nullptr;
-    m_PictureRegistered = false;
-  }
   for (CVyxItem* sprite : m_Sprites) {
     TakeOutOf(m_Root, sprite);
     core.UnRegisterItem(sprite);
   }
   m_Sprites.clear();
   m_SpritesRegistered = 0;
+  DestroyPicture();
   if (m_RootSaved && m_Root != nullptr) {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
     m_Root->m_Item = m_SavedRootItem;

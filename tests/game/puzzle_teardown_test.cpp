@@ -217,25 +217,26 @@ struct PageOnlyCase {
 };
 
 // "-Name": the zone deleted; "~picture", "~VYX_...": the picture or the sprite let go (a
-// registered one unregistered); "uninit": the page script's UnInitialize (twice: once by the
-// class, once as the base deletes the script); "gocloser": cursor slot 11 given back, by the
-// page's destructor before its teardown.
+// registered one unregistered, the root widget's one forgotten before it is deleted); "uninit":
+// the page script's UnInitialize (twice: once by the class, once as the base deletes the
+// script); "gocloser": cursor slot 11 given back, by the page's destructor before its teardown.
+// The hatch deletes its own picture, not what a script put in the root widget meanwhile.
 constexpr PageOnlyCase kPageOnlyCases[] = {
-    {"p_dh_alienfountain", "gocloser;-PuzzleZone;~picture;~VYX_AlienSpigot;uninit;uninit;end;"},
-    {"p_dh_crank", "gocloser;-PuzzleZone;-CrankHole;uninit;uninit;end;"},
-    {"p_dh_crankw", "gocloser;-PuzzleZone;-CrankHole;uninit;uninit;end;"},
-    {"p_dh_hatch", "gocloser;-PuzzleZone;-HatchKeyHole;uninit;uninit;end;"},
-    {"p_dh_hatcho", "gocloser;-PuzzleZone;-HatchKeyHole;uninit;uninit;end;"},
+    {"p_dh_alienfountain", "gocloser;-PuzzleZone;~VYX_AlienSpigot;~picture;uninit;uninit;end;"},
+    {"p_dh_crank", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_crankw", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatch", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatcho", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
     {"p_dh_meraricave", "gocloser;~picture;~VYX_Up;uninit;uninit;end;"},
-    {"p_dh_ring", "gocloser;-PuzzleZone;-RingKeyHole;uninit;uninit;end;"},
-    {"p_dh_spigot", "gocloser;-PuzzleZone;-Spigot;uninit;uninit;end;"},
-    {"p_pr_cell", "gocloser;-PuzzleZone;~picture;uninit;uninit;end;"},
-    {"p_pr_handreader", "gocloser;-PuzzleZone;~picture;uninit;uninit;end;"},
+    {"p_dh_ring", "gocloser;~picture;-RingKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_spigot", "gocloser;~picture;-Spigot;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_cell", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_handreader", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
     {"p_pr_tubeleft",
-     "gocloser;-PuzzleZone;~picture;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
     {"p_pr_tuberight",
-     "gocloser;-PuzzleZone;~picture;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
-    {"p_nb_algaetroughs", "gocloser;-PuzzleZone;~picture;uninit;uninit;end;"},
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+    {"p_nb_algaetroughs", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
     {"p_ni_light", "gocloser;~picture;~VYX_Bugs;uninit;uninit;end;"},
     {"p_mc_pumproom", "gocloser;~picture;uninit;uninit;end;"},
 };
