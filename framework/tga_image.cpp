@@ -132,12 +132,12 @@ bool CTgaImage::ReadHeader(std::istream& stream, TgaHeader& header) {
 // The caller makes a buffer of the header's size before any pixel is read: a file of a few
 // bytes must not claim hundreds of megabytes. A picture is refused when the rest of the stream,
 // after its colour map, cannot hold it even in the densest run-length form (128 pixels a packet
-// of 1 + pixel bytes); a picture cut shorter than that still reads what arrived. Streams that
-// cannot tell their size are trusted.
+// of 1 + pixel bytes); a picture cut shorter than that still reads what arrived. A stream that
+// ran out in the image ID holds nothing more; streams that cannot tell their size are trusted.
 bool CTgaImage::StreamCanHold(std::istream& stream, const TgaHeader& header,
                               std::uint64_t pixels) const {
   std::uint64_t rest = 0;
-  if (stream) {
+  if (stream && !stream.eof()) {
     const std::istream::pos_type here = stream.tellg();
     if (here < 0) return true;
     stream.seekg(0, std::ios::end);

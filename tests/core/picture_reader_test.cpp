@@ -519,6 +519,19 @@ TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
     EXPECT_EQ(image.ReadHeader(stream, fields), c.read) << c.width << "x" << c.height;
   }
 
+  // A file that ends inside its image ID holds no pixel (a fuzzer's find: 19 bytes claiming 4 MB).
+  {
+    std::string cut = BuildTga(gray).substr(0, 18);
+    cut[0] = 2;  // two bytes of image ID, of which one is there
+    cut[2] = 2;
+    cut[12] = 0x63, cut[13] = 0x6a, cut[14] = 38, cut[15] = 0;
+    cut[16] = 32;
+    std::istringstream stream(cut + "a");
+    CTgaImage image;
+    TgaHeader fields;
+    EXPECT_FALSE(image.ReadHeader(stream, fields));
+  }
+
   // A buffer smaller than the picture, or with other pixel sizes, gets nothing.
   TgaPicture picture;
   picture.width = 4;
