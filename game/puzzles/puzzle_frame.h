@@ -5,9 +5,10 @@
 //  - the interface page makes an interface of its own current over the one below and puts the
 //    previous one back when it closes.
 // The page-only page keeps every item it made in lists, so its teardown is one routine for all
-// its classes: a class only says what it builds (BuildItems) and whether its picture goes last. Every interface of an interface
-// page is a sprite panel (sprite_panel.h), whose teardown is likewise one. Items are registered
-// with the core under the names the scripts use; those names are the contract with the scripts.
+// its classes: a class only says what it builds (BuildItems) and whether its picture goes last.
+// Every interface of an interface page is a sprite panel (sprite_panel.h), whose teardown is
+// likewise one. Items are registered with the core under the names the scripts use; those names
+// are the contract with the scripts.
 #include <cstdint>
 #include <vector>
 
