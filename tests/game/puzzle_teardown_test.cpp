@@ -24,6 +24,8 @@ namespace {
 class PuzzleTeardownTest;
 PuzzleTeardownTest* s_Test = nullptr;
 
+enum class Ending { kClose, kDeletedOpen };
+
 // Takes a widget's item (when it has one) and notes the widget's name when the widget deletes it.
 class DeathNote : public CItem {
  public:
@@ -69,6 +71,19 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   }
 
  protected:
+  // Closes the page, or deletes it while it is open, and answers what was noted meanwhile.
+  std::string End(Ending ending) {
+    Mark("");
+    Seen();
+    if (ending == Ending::kClose) {
+      Close();
+    } else {
+      m_Core->StopPuzzleIm();
+    }
+    Mark("end");
+    return Seen();
+  }
+
   // Every widget of the tree, the root first, gets its death note.
   void Watch(CWidget& widget, const std::string& name) {
     widget.m_Item = new DeathNote(name, widget.m_Item);
@@ -117,8 +132,6 @@ DeathNote::~DeathNote() {
   if (s_Test != nullptr) s_Test->Mark("-" + m_Widget);
   delete m_Inner;
 }
-
-enum class Ending { kClose, kDeletedOpen };
 
 struct TeardownCase {
   const char* m_Key;
@@ -194,15 +207,7 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       face->Update(1000);  // the maps and keypads force their cursor from the first frame
       Watch(*face->GetRoot(), "root");
       TakeRegistered();
-      Mark("");
-      Seen();
-      if (ending == Ending::kClose) {
-        Close();
-      } else {
-        m_Core->StopPuzzleIm();
-      }
-      Mark("end");
-      EXPECT_EQ(Seen(), c.m_Order);
+      EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(m_Core->m_CurInterface, &m_Noting);
       // The next page starts from the cursor the last one left.
       m_Core->m_CursorOverride = false;
@@ -257,15 +262,7 @@ TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {
       for (std::size_t i = 0; i < page->Sprites().size(); ++i) {
         m_Labels[page->Sprites()[i]] = page->Row().m_PageOnly->m_Sprites[i].m_Name;
       }
-      Mark("");
-      Seen();
-      if (ending == Ending::kClose) {
-        Close();
-      } else {
-        m_Core->StopPuzzleIm();
-      }
-      Mark("end");
-      EXPECT_EQ(Seen(), c.m_Order);
+      EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_TRUE(m_Noting.GetRoot()->Children().empty());
     }
   }
