@@ -248,6 +248,9 @@ class CCore {
   bool DestroyRegisteredItem(const char* name);
   CItem* GetRegisteredItem(const char* name) const;
   CItem* GetItem(const char* name) const;
+  // An item about to be retired, registered or not: the cursor slots, the follower and the
+  // interfaces (inventories, drags) let go of it.
+  void ForgetRegisteredObject(const CItem* object);
 
   // Sound managers, not owned, and the four category volumes.
   void RegisterSoundManager(CSoundManagerEx* manager);
@@ -514,9 +517,6 @@ class CCore {
  private:
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed();
-  // A registered object about to be retired: the cursor slots, the follower and the interfaces
-  // let go of it.
-  void ForgetRegisteredObject(const CItem* object);
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);
   void RunFrame();

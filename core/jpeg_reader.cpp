@@ -43,11 +43,9 @@ int CJpegReader::ReadHeader() {
   }
   m_Properties.m_JpegData = m_Data.get();
   m_Properties.m_JpegSize = m_DataSize;
+  // The parameters come only for a picture its data can hold (kJpegTooLarge otherwise).
   const int status = JpegRead(m_Properties, JpegReadMode::kParameters);
   if (status != kJpegOk) return status;
-  if (std::uint64_t{m_Properties.m_JpegWidth} * m_Properties.m_JpegHeight > kJpegMaxPixels) {
-    return kJpegTooLarge;
-  }
   m_Width = m_Properties.m_JpegWidth;
   m_Height = m_Properties.m_JpegHeight;
   return kJpegOk;

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "framework/log.h"
+#include "platform/count_rule.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
       return false;
     }
     const std::uint64_t left = static_cast<std::uint64_t>(size) - kHeaderSize;
-    if (count > left / kEntrySize) return false;
+    if (!CountFits(count, kEntrySize, left)) return false;
 
     std::vector<unsigned char> table(std::size_t{count} * kEntrySize);
     if (!ReadExact(files, handle, table.data(), static_cast<std::uint32_t>(table.size()))) {
@@ -109,7 +110,7 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
     std::uint64_t strings = 0;
     for (const auto& [id, record] : loaded)
       strings += std::uint64_t{record.m_SoundLength} + record.m_TextLength;
-    if (strings > left - table.size()) return false;
+    if (!CountFits(strings, 1, left - table.size())) return false;
 
     for (auto& [id, record] : loaded) {
       if (!ReadString(files, handle, record.m_SoundLength, record.m_SoundFile) ||

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/pixel_buffer.h"
+#include "platform/count_rule.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ std::uint16_t Word(const unsigned char* bytes) {
 
 bool IsColorMapped(std::uint8_t type) {
   return type == kColorMapped || type == kRunLengthColorMapped;
+}
+
+// The image types ReadPixels reads.
+bool IsRead(std::uint8_t type) {
+  return type == kColorMapped || type == kTrueColor || type == kRunLengthColorMapped ||
+         type == kRunLengthTrueColor;
 }
 
 void Skip(std::istream& stream, std::uint32_t count) {
@@ -116,26 +123,21 @@ bool CTgaImage::ReadHeader(std::istream& stream, TgaHeader& header) {
   Skip(stream, header.m_IdLength);
   m_PendingMapBytes = header.ColorMapBytes();
   const std::uint64_t pixels = std::uint64_t{header.m_Width} * header.m_Height;
-  return pixels <= kMaxPixels && StreamCanHold(stream, header, pixels);
+  // The caller makes its buffers from this header: one of a form ReadPixels does not read
+  // would be made for nothing.
+  return IsRead(header.m_ImageType) && GetPixelFormat(header).m_BitsPerPixel != 0 &&
+         pixels <= kMaxPixels && StreamCanHold(stream, header, pixels);
 }
 
 // The caller makes a buffer of the header's size before any pixel is read: a file of a few
-// bytes must not claim hundreds of megabytes. A picture is refused when the rest of the stream
-// cannot hold it even in the densest run-length form (128 pixels a packet of 1 + pixel bytes);
-// a picture cut shorter than that still reads what arrived. Streams that cannot tell their size
-// are trusted.
-bool CTgaImage::StreamCanHold(std::istream& stream, const TgaHeader& header, std::uint64_t pixels) {
-  switch (header.m_ImageType) {
-    case 1:
-    case 2:
-    case 9:
-    case 10:
-      break;
-    default:
-      return true;  // nothing is read for other types
-  }
+// bytes must not claim hundreds of megabytes. A picture is refused when the rest of the stream,
+// after its colour map, cannot hold it even in the densest run-length form (128 pixels a packet
+// of 1 + pixel bytes); a picture cut shorter than that still reads what arrived. A stream that
+// ran out in the image ID holds nothing more; streams that cannot tell their size are trusted.
+bool CTgaImage::StreamCanHold(std::istream& stream, const TgaHeader& header,
+                              std::uint64_t pixels) const {
   std::uint64_t rest = 0;
-  if (stream) {
+  if (stream && !stream.eof()) {
     const std::istream::pos_type here = stream.tellg();
     if (here < 0) return true;
     stream.seekg(0, std::ios::end);
@@ -144,8 +146,9 @@ bool CTgaImage::StreamCanHold(std::istream& stream, const TgaHeader& header, std
     if (end < 0 || !stream) return true;
     rest = static_cast<std::uint64_t>(end - here);
   }
+  if (rest < m_PendingMapBytes) return false;
   const std::uint64_t packets = (pixels + 127) / 128;
-  return rest >= packets * (1u + header.PixelBytes());
+  return CountFits(packets, 1u + header.PixelBytes(), rest - m_PendingMapBytes);
 }
 
 namespace {
@@ -202,10 +205,7 @@ void CTgaImage::ReadPixels(std::istream& stream, const TgaHeader& header, CPixel
   Skip(stream, m_PendingMapBytes);
   m_PendingMapBytes = 0;
   const std::uint8_t type = header.m_ImageType;
-  if (type != kColorMapped && type != kTrueColor && type != kRunLengthColorMapped &&
-      type != kRunLengthTrueColor) {
-    return;
-  }
+  if (!IsRead(type)) return;
   const std::uint32_t pixelBytes = header.PixelBytes();
   const std::uint64_t total = std::uint64_t{header.m_Width} * header.m_Height;
   if (pixelBytes == 0 || pixelBytes > 4 || total == 0 || total > kMaxPixels ||

@@ -44,8 +44,9 @@ class CTgaImage {
   // Pictures with more pixels than this are refused by ReadHeader.
   static constexpr std::uint32_t kMaxPixels = 1u << 26;
 
-  // Reads the header and skips the image ID. False for a short header, a picture above
-  // kMaxPixels, or one that the rest of a sized stream cannot hold even run-length coded.
+  // Reads the header and skips the image ID. False for a short header, an image type or a depth
+  // that ReadPixels does not read, a picture above kMaxPixels, or one that the rest of a sized
+  // stream cannot hold after its colour map even run-length coded.
   bool ReadHeader(std::istream& stream, TgaHeader& header);
   // By the pixel depth: 8 "palette8"; 15 and 16 "palette16" with a colour map, else "r5g5b5";
   // 24 "r8g8b8"; 32 "a8r8g8b8"; the zero format for any other depth.
@@ -64,7 +65,7 @@ class CTgaImage {
   void ReadPixels(std::istream& stream, const TgaHeader& header, CPixelBuffer& buffer);
 
  private:
-  static bool StreamCanHold(std::istream& stream, const TgaHeader& header, std::uint64_t pixels);
+  bool StreamCanHold(std::istream& stream, const TgaHeader& header, std::uint64_t pixels) const;
 
   // Colour-map bytes still ahead in the stream since ReadHeader.
   std::uint32_t m_PendingMapBytes = 0;

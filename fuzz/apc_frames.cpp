@@ -3,18 +3,29 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/limits.h"
 #include "media/sound/adpcm.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: PCM of 4 bytes a code byte, plus the seconds a cut file is granted.
+constexpr fuzz::Limits kLimits{1 << 16, 8, 4 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = Adpcm_Init(kAdpcmLibraryVersion) == kAdpcmOk;
   if (!ready || size < kApcHeaderSize) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   // A block of exactly the input's length, so a read past it is caught.
   const std::vector<std::uint8_t> file(data, data + size);
   std::uint32_t pcmSize = 0, frequency = 0;
   std::int32_t stereo = 0;
-  if (Adpcm_GetApcInfo(file.data(), &pcmSize, &frequency, &stereo) != kAdpcmOk) return 0;
-  // A header may announce far more samples than its bytes hold; those decode as silence.
-  if (pcmSize <= (1u << 20)) {
+  // The size a whole load is made of: the samples missing from a cut file decode as silence.
+  if (Adpcm_GetApcImageInfo(file.data(), file.size(), &pcmSize, &frequency, &stereo) == kAdpcmOk) {
     std::vector<std::uint8_t> pcm(pcmSize);
     Adpcm_DecodeApc(file.data(), file.size(), pcm.data());
   }

@@ -5,11 +5,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the directory's entries, a few times the bytes of their records.
+constexpr fuzz::Limits kLimits{1 << 18, 32, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CMemoryFile file(data, size);
   if (!file.Ok()) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   CBigFile archive(8);
   // The archive's calls answer 1 for success.
   if (archive.Init(kBigFileLibraryVersion) != 1) return 0;

@@ -4,12 +4,24 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/limits.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_player.h"
 #include "platform/timer.h"
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: pictures of at most 512 pixels a byte of the frames, 4 bytes a pixel.
+constexpr fuzz::Limits kLimits{1 << 18, 4096, 8 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ManualClock clock;
+  const fuzz::CBoundedRun run(kLimits, size);
   // A block of exactly the input's length, so a read past it is caught.
   std::vector<std::uint8_t> movie(data, data + size);
   CHnmPlayer player;

@@ -3,10 +3,22 @@
 #include <cstdint>
 #include <span>
 
+#include "fuzz/support/limits.h"
 #include "media/hnm/hnm_format.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: nothing beyond the input.
+constexpr fuzz::Limits kLimits{1 << 18, 2, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < hnm::kHeaderSize) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   const std::span<const std::uint8_t> movie(data, size);
   const hnm::HnmHeaderInfo info = hnm::ParseHeader(movie.first<hnm::kHeaderSize>());
   std::size_t at = hnm::kHeaderSize;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/support/limits.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_player.h"
 #include "media/sound/sound_manager.h"
@@ -27,11 +28,22 @@ CSoundManager* OpenLibrary(platform::OfflineAudioSystem& system) {
 
 }  // namespace
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: pictures as for hnm; sound blocks of at most a second.
+constexpr fuzz::Limits kLimits{1 << 17, 4096, 16 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ManualClock clock;
   static platform::OfflineAudioSystem system;
   static CSoundManager* const manager = OpenLibrary(system);
   if (manager == nullptr) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   // A block of exactly the input's length, so a read past it is caught.
   std::vector<std::uint8_t> movie(data, data + size);
   CHnmPlayer player;

@@ -4,9 +4,20 @@
 
 #include "framework/input_recorder.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 
 namespace {
 std::uint32_t g_Now = 0;
+}
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the events, a few times their 16-byte records.
+constexpr fuzz::Limits kLimits{1 << 16, 8, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -17,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)ready;
+  const fuzz::CBoundedRun run(kLimits, size);
   folder.Put("SEQ\\Test.seq", data, size);
   g_Now = 0;
   CInputRecorder recorder;

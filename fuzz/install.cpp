@@ -4,9 +4,21 @@
 
 #include "core/file_manager.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the names, a few times their text.
+constexpr fuzz::Limits kLimits{1 << 16, 8, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::CBoundedRun run(kLimits, size);
   folder.Put("INS\\Install.ins", data, size);
   CFileManager files;
   folder.Prepare(files);

@@ -4,16 +4,28 @@
 
 #include "framework/pixel_buffer.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 #include "world/jp6_loader.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: faces of at most 512 pixels a byte, 4 bytes a pixel.
+constexpr fuzz::Limits kLimits{1 << 18, 4096, 8 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::CBoundedRun run(kLimits, size);
   folder.Put("PANO\\TEST.JP6", data, size);
   CJP6Loader loader(folder.Files());
   if (!loader.CheckVersion("v2.00.00") || !loader.Open("PANO\\TEST.JP6")) return 0;
   const std::uint32_t width = loader.FaceWidth(), height = loader.FaceHeight();
-  // The caller makes buffers of the header's size; faces up to 256 x 256 keep the runs quick.
-  if (std::uint64_t{width} * height <= (1u << 16)) {
+  // As the panorama item makes them: square faces of the header's size, up to 1024 x 1024.
+  if (width == height && width <= 1024) {
     for (int face = 0; face < 7 && loader.IsOpen(); ++face) {
       const bool alpha = face % 2 == 1;
       CMemoryPixelBuffer buffer(width, height,

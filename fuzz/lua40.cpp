@@ -6,9 +6,21 @@
 #include <lua.hpp>
 #include <string_view>
 
+#include "fuzz/support/limits.h"
 #include "script/lua40/translate.h"
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the translation and Lua's compiled chunk.
+constexpr fuzz::Limits kLimits{1 << 17, 32, 4 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::CBoundedRun run(kLimits, size);
   const std::string_view source(reinterpret_cast<const char*>(data), size);
   const lua40::Translation translation = lua40::Translate(source);
   if (!translation.ok) return 0;

@@ -5,9 +5,21 @@
 #include <vector>
 
 #include "core/bigfile/compressed_entry.h"
+#include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: blocks of the codec's fixed size.
+constexpr fuzz::Limits kLimits{1 << 17, 8, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fuzz::CBoundedRun run(kLimits, size);
   // The entry reads through the archive's file descriptor, so the input must be a real file.
   fuzz::CMemoryFile file(data, size);
   std::FILE* stream = file.Ok() ? std::fopen(file.Path().c_str(), "rb") : nullptr;

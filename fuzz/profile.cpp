@@ -4,11 +4,23 @@
 
 #include <cstdint>
 
+#include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: lines of the file.
+constexpr fuzz::Limits kLimits{1 << 16, 8, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CMemoryFile file(data, size);
   if (!file.Ok()) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   const struct {
     const char* section;
     const char* key;

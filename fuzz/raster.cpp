@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/pixel_buffer.h"
+#include "fuzz/support/limits.h"
 #include "raster/driver_globals.h"
 #include "raster/generic/driver_table.h"
 #include "raster/generic/raster_texture.h"
@@ -73,9 +74,20 @@ bool OutsideUntouched(const CPixelBuffer& buffer) {
 
 }  // namespace
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the target, its z-buffer and a texture of at most 64 x 64.
+constexpr fuzz::Limits kLimits{1 << 13, 16, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace rs = RenderState;
   static CRasterizer device;
+  const fuzz::CBoundedRun run(kLimits, size);
   Input input(data, size);
   const RasterDriver& record =
       RasterDriverTable[input.Take<std::uint16_t>() % RasterDriverTable.size()];

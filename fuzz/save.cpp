@@ -8,6 +8,7 @@
 #include "core/save_manager.h"
 #include "framework/pixel_buffer.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 
 namespace {
 
@@ -29,9 +30,20 @@ CSaveManager& Store() {
 
 }  // namespace
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: a thumbnail and records, no more than their bytes.
+constexpr fuzz::Limits kLimits{1 << 18, 16, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CSaveManager& store = Store();
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::CBoundedRun run(kLimits, size);
   for (const char* file : {"Users/P/Save.000", "Users/P/Save.001", "install/Save.tmp"}) {
     folder.PutOutside(file, data, size);
   }

@@ -5,9 +5,21 @@
 #include <cstdint>
 
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: entries of a few bytes each.
+constexpr fuzz::Limits kLimits{1 << 17, 64, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::CBoundedRun run(kLimits, size);
   folder.Put("MOVIES\\Movie.srt", data, size);
   CSrtSubTitleReader srt;
   CSubTitleReader frames;

@@ -4,11 +4,23 @@
 #include <sstream>
 #include <string>
 
-#include "framework/tga_image.h"
 #include "framework/pixel_buffer.h"
+#include "framework/tga_image.h"
+#include "fuzz/support/limits.h"
+
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: pixels of at most 128 a packet of 2 bytes and more; a palette.
+constexpr fuzz::Limits kLimits{1 << 18, 256, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
+  const fuzz::CBoundedRun run(kLimits, size);
   CTgaImage image;
   TgaHeader header;
   if (!image.ReadHeader(stream, header)) return 0;

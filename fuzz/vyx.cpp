@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
 
 namespace {
@@ -85,6 +86,16 @@ void DrawEverything(void* body, bool grouped) {
 
 }  // namespace
 
+namespace {
+// Inputs up to the first number; no one allocation beyond the second times the input's size and the
+// third: the body, and a frame unpacked to at most 9 times its bytes.
+constexpr fuzz::Limits kLimits{1 << 18, 32, 1 << 20};
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  return fuzz::UseLimits(kLimits, argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = [] {
     const VyxPixelFormat format{2, 16, 0, 8, 0, 0, 0, 0};
@@ -93,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ready) std::abort();
   fuzz::CMemoryFile file(data, size);
   if (!file.Ok()) return 0;
+  const fuzz::CBoundedRun run(kLimits, size);
   // Exactly what the caller must provide, so a write past it is caught.
   const std::size_t bodySize = size > 8 ? size - 8 : 1;
   for (bool grouped : {false, true}) {

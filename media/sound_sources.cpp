@@ -11,6 +11,7 @@
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "media/little_endian.h"
+#include "platform/count_rule.h"
 #include "platform/sound_mixer.h"
 
 struct OggVorbisFile {
@@ -32,9 +33,6 @@ CFileManager& SoundSourceFiles(SoundSourceFile& source) {
 }
 
 namespace {
-
-// The most samples per channel one Vorbis packet decodes to: half the largest block.
-constexpr std::uint64_t kMaxVorbisPacketSamples = 4096;
 
 // The contract's origins (1 start, 2 current, 4 end) as the file manager's (0, 1, 2).
 int FileOrigin(std::int32_t origin) {
@@ -241,13 +239,49 @@ long OggFileTell(void* user) {
 
 constexpr ov_callbacks kOggFileCallbacks = {OggFileRead, OggFileSeek, OggFileClose, OggFileTell};
 
+// The packets the file's pages complete; pages whose checksum fails count nothing, as the
+// decoder skips them too. Reads the whole file from its start.
+std::uint64_t CountOggPackets(OggSource& source) {
+  constexpr std::uint32_t kChunk = 1 << 16;
+  CFileManager& files = SoundSourceFiles(source);
+  ogg_sync_state sync;
+  ogg_sync_init(&sync);
+  std::uint64_t packets = 0;
+  std::uint32_t got = kChunk;
+  while (got == kChunk) {
+    char* buffer = ogg_sync_buffer(&sync, kChunk);
+    got = buffer != nullptr ? files.Read(source.handle, buffer, kChunk) : 0;
+    ogg_sync_wrote(&sync, static_cast<long>(got));
+    ogg_page page;
+    while (ogg_sync_pageout(&sync, &page) == 1) {
+      packets += static_cast<std::uint64_t>(std::max(ogg_page_packets(&page), 0));
+    }
+  }
+  ogg_sync_clear(&sync);
+  return packets;
+}
+
+// A whole load sizes its block from the length, so there the packets are counted; a stream
+// sizes nothing from it and is spared reading its file twice.
 int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
-            std::uint32_t* channels, void* user) {
+            std::uint32_t* channels, void* user, bool whole) {
   auto* source = static_cast<OggSource*>(user);
   if (source == nullptr) return 0;
   source->decoderOpen = false;
   source->started = false;
   if (!OpenFile(*source, name)) return 0;
+  // Each packet takes at least a data byte and a lacing byte.
+  std::uint64_t packets =
+      static_cast<std::uint64_t>(std::max(SoundSourceFiles(*source).GetSize(source->handle), 0)) /
+      2;
+  if (whole) {
+    packets = CountOggPackets(*source);
+    if (SeekFile(*source, 0, 0) != 0) {
+      CloseFile(*source);
+      Refuse(*source, "fichier illisible");
+      return 0;
+    }
+  }
   OggVorbis_File* file = &source->decoder->file;
   // A failed open leaves the file to us: the decoder does not close its source then.
   if (ov_open_callbacks(source, file, nullptr, 0, kOggFileCallbacks) < 0) {
@@ -258,6 +292,14 @@ int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
   source->decoderOpen = true;
   const ogg_int64_t samples = ov_pcm_total(file, -1);
   const vorbis_info* info = ov_info(file, -1);
+  // The most samples per channel one packet decodes to: half the longest block of any link.
+  std::uint64_t packetSamples = 0;
+  for (long link = 0; link < ov_streams(file); ++link) {
+    vorbis_info* linked = ov_info(file, static_cast<int>(link));
+    const long block = linked != nullptr ? vorbis_info_blocksize(linked, 1) : 0;
+    packetSamples =
+        std::max<std::uint64_t>(packetSamples, static_cast<std::uint64_t>(std::max(block, 0L) / 2));
+  }
   const char* refusal = nullptr;
   if (info == nullptr || samples < 0) {
     refusal = "longueur du flux inconnue";
@@ -265,14 +307,11 @@ int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
                                                      static_cast<std::uint32_t>(info->channels))) {
     refusal = "format non pris en charge";
   } else {
-    // The length comes from the last page's granule position, which costs nothing to forge.
-    // Each packet takes at least a byte and a lacing byte and decodes to at most
-    // kMaxVorbisPacketSamples samples: nothing longer fits the file.
-    const std::uint64_t fileBytes =
-        static_cast<std::uint64_t>(std::max(SoundSourceFiles(*source).GetSize(source->handle), 0));
-    const std::uint64_t bound = fileBytes / 2 * kMaxVorbisPacketSamples;
+    // The length comes from the last page's granule position, which costs nothing to forge:
+    // nothing longer than the packets decode to is believed.
     const std::uint64_t total = static_cast<std::uint64_t>(samples) * info->channels * 2;
-    if (static_cast<std::uint64_t>(samples) > bound || total > 0xFFFFFFFFu) {
+    if (!CountFits(static_cast<std::uint64_t>(samples), 1, packets * packetSamples) ||
+        total > 0xFFFFFFFFu) {
       refusal = "longueur annoncée au-delà du fichier";
     } else {
       *rate = static_cast<std::uint32_t>(info->rate);
@@ -289,6 +328,16 @@ int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
     return 0;
   }
   return 1;
+}
+
+int OggOpenWhole(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                 std::uint32_t* channels, void* user) {
+  return OggOpen(name, bytes, rate, bits, channels, user, true);
+}
+
+int OggOpenStream(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                  std::uint32_t* channels, void* user) {
+  return OggOpen(name, bytes, rate, bits, channels, user, false);
 }
 
 int OggRead(void* buffer, std::uint32_t count, void* user) {
@@ -411,7 +460,11 @@ int ApcStreamOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, s
     Refuse(*source, "en-tête APC tronqué");
     return 0;
   }
-  if (const int code = Adpcm_GetApcInfo(source->header, &pcmSize, &frequency, &stereo);
+  // The same bound as a whole load, though a stream sizes nothing from it: both play one length.
+  const std::int32_t size = SoundSourceFiles(*source).GetSize(source->handle);
+  if (const int code =
+          Adpcm_GetApcImageInfo(source->header, static_cast<std::size_t>(std::max(size, 0)),
+                                &pcmSize, &frequency, &stereo);
       code != kAdpcmOk) {
     ReleaseApc(*source);
     RefuseApc(*source, code);
@@ -473,7 +526,7 @@ constexpr SoundSourceProcs kSources[3][2] = {
     {{WavOpen, WavRead, nullptr, WavClose}, {WavOpen, WavRead, SeekSource<WavSource>, WavClose}},
     {{ApcOpen, ApcRead, nullptr, ApcClose},
      {ApcStreamOpen, ApcStreamRead, SeekSource<ApcSource>, ApcClose}},
-    {{OggOpen, OggRead, OggSeek, OggClose}, {OggOpen, OggRead, OggSeek, OggClose}},
+    {{OggOpenWhole, OggRead, OggSeek, OggClose}, {OggOpenStream, OggRead, OggSeek, OggClose}},
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include "platform/count_rule.h"
+
 namespace platform {
 
 namespace {
@@ -59,6 +61,19 @@ int JpegInit(JpegProperties& properties) {
 
 namespace {
 
+// Whether the picture the header announces is one the reader makes buffers for: at most
+// kJpegMaxPixels, and no more 8 x 8 blocks than the data after the header holds bits, each block
+// of each component taking at least one.
+bool Sized(const jpeg_decompress_struct& info) {
+  if (std::uint64_t{info.image_width} * info.image_height > kJpegMaxPixels) return false;
+  std::uint64_t blocks = 0;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    blocks += std::uint64_t{component.width_in_blocks} * component.height_in_blocks;
+  }
+  return CountFits(blocks, 1, std::uint64_t{info.src->bytes_in_buffer} * 8);
+}
+
 int ReadParameters(JpegProperties& properties, jpeg_decompress_struct& info, ErrorTrap& trap) {
   if (setjmp(trap.m_Jump) != 0) {
     jpeg_abort_decompress(&info);
@@ -69,8 +84,9 @@ int ReadParameters(JpegProperties& properties, jpeg_decompress_struct& info, Err
   properties.m_JpegWidth = info.image_width;
   properties.m_JpegHeight = info.image_height;
   properties.m_JpegChannels = static_cast<std::uint32_t>(info.num_components);
+  const bool sized = Sized(info);
   jpeg_abort_decompress(&info);
-  return kJpegOk;
+  return sized ? kJpegOk : kJpegTooLarge;
 }
 
 // Rows of a band handed to a row sink: enough to keep the converter's input in the cache.
@@ -84,7 +100,7 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
   }
   jpeg_mem_src(&info, properties.m_JpegData, static_cast<unsigned long>(properties.m_JpegSize));
   jpeg_read_header(&info, TRUE);
-  if (std::uint64_t{info.image_width} * info.image_height > kJpegMaxPixels) {
+  if (!Sized(info)) {
     jpeg_abort_decompress(&info);
     return kJpegTooLarge;
   }

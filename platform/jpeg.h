@@ -15,7 +15,7 @@ enum JpegStatus : int {
   kJpegBadArgument = -1,  // a missing buffer, a wrong size or an unsupported layout
   kJpegNotInitialised = -2,
   kJpegDecodeError = -3,  // the data is no JPEG the decoder can read
-  kJpegTooLarge = -4,     // the picture exceeds kJpegMaxPixels
+  kJpegTooLarge = -4,     // beyond kJpegMaxPixels, or more than the data after the header holds
   kJpegOutOfMemory = -5,
 };
 

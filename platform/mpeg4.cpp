@@ -2,6 +2,7 @@
 
 #include <xvid.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -46,6 +47,80 @@ bool HasLayerHeader(const std::uint8_t* data, std::size_t length) {
     }
   }
   return false;
+}
+
+// Reads bits most significant first; past the end it reads zeros and says so.
+class BitReader {
+ public:
+  BitReader(const std::uint8_t* data, std::size_t length) : m_Data(data), m_Bits(length * 8) {}
+  std::uint32_t Take(int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i, ++m_At) {
+      const bool bit = m_At < m_Bits && (m_Data[m_At / 8] >> (7 - m_At % 8) & 1) != 0;
+      value = value << 1 | (bit ? 1u : 0u);
+    }
+    return value;
+  }
+  bool Overrun() const { return m_At > m_Bits; }
+
+ private:
+  const std::uint8_t* m_Data;
+  std::size_t m_Bits;
+  std::size_t m_At = 0;
+};
+
+// The picture size of the video object layer header at `header` (its start code first), read
+// as the standard lays the header out; false for one cut short or of a shape without a size.
+bool LayerSize(const std::uint8_t* header, std::size_t length, std::uint32_t* width,
+               std::uint32_t* height) {
+  BitReader bits(header, length);
+  bits.Take(32 + 1);  // start code, random access
+  bits.Take(8);       // object type
+  std::uint32_t version = 1;
+  if (bits.Take(1) != 0) {  // an object layer identifier
+    version = bits.Take(4);
+    bits.Take(3);
+  }
+  if (bits.Take(4) == 15) bits.Take(16);  // an extended pixel aspect
+  if (bits.Take(1) != 0) {                // control parameters
+    bits.Take(2 + 1);                     // chroma format, low delay
+    if (bits.Take(1) != 0) bits.Take(15 + 1 + 15 + 1 + 15 + 1 + 3 + 11 + 1 + 15 + 1);
+  }
+  constexpr std::uint32_t kRectangular = 0, kGrayscale = 3;
+  const std::uint32_t shape = bits.Take(2);
+  if (shape == kGrayscale && version != 1) bits.Take(4);
+  bits.Take(1);
+  const std::uint32_t resolution = bits.Take(16);
+  bits.Take(1);
+  if (bits.Take(1) != 0) {  // a fixed picture rate: an increment of the resolution's bits
+    int increment = 0;
+    for (std::uint32_t v = resolution > 0 ? resolution - 1 : 0; v != 0; v >>= 1) ++increment;
+    bits.Take(std::max(increment, 1));
+  }
+  if (shape != kRectangular) return false;
+  bits.Take(1);
+  *width = bits.Take(13);
+  bits.Take(1);
+  *height = bits.Take(13);
+  return !bits.Overrun();
+}
+
+// Whether every video object layer header of the data announces width x height: the decoder
+// makes its pictures of a header's size as it reads it, so one of another size is not given to
+// it at all.
+bool LayersAre(const std::uint8_t* data, std::size_t length, std::int32_t width,
+               std::int32_t height) {
+  for (std::size_t i = 0; i + 3 < length; ++i) {
+    if (data[i] != 0 || data[i + 1] != 0 || data[i + 2] != 1 || (data[i + 3] & 0xf0) != 0x20) {
+      continue;
+    }
+    std::uint32_t w = 0, h = 0;
+    if (!LayerSize(data + i, length - i, &w, &h) || std::int64_t{w} != width ||
+        std::int64_t{h} != height) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -95,6 +170,7 @@ bool Mpeg4Decoder::Decode(const std::uint8_t* data, std::size_t length, std::int
   }
   if (m_Handle == nullptr || data == nullptr) return false;
   if (m_CodedWidth == 0 && !HasLayerHeader(data, length)) return false;
+  if (!LayersAre(data, length, width, height)) return false;
 
   // A layer header comes back as a call of its own when statistics are asked for, so the size
   // is known before the picture that follows it is written anywhere.

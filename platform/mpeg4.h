@@ -41,7 +41,8 @@ class Mpeg4Decoder {
   // other than kInternal the picture is written to image->m_Planes[0] with image->m_Strides[0]
   // bytes a row; with kInternal the planes and strides are filled in. The picture comes out only
   // when the stream's size is width x height: answers whether it did. Otherwise the caller's
-  // rows are untouched and, for kInternal, the planes are null.
+  // rows are untouched and, for kInternal, the planes are null; a layer header of another size
+  // is not given to the decoder at all, which would make its pictures of that size first.
   bool Decode(const std::uint8_t* data, std::size_t length, std::int32_t width, std::int32_t height,
               Mpeg4Image* image);
 

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/directx_results.h"
@@ -179,10 +181,16 @@ class MemorySurface final : public IDirectDrawSurface,
       return DD_OK;
     }
     if (!source) return DDERR_INVALIDPARAMS;
+    std::optional<std::uint32_t> key;
+    if (flags & DDBLT_KEYSRC) {
+      DDColorKey sourceKey;
+      if (Failed(source->GetColorKey(DDCKEY_SRCBLT, &sourceKey))) return DDERR_NOCOLORKEY;
+      key = sourceKey.low;
+    }
     if (source == this) {
       const Rect from = sourceRect ? *sourceRect : Whole(m_Width, m_Height);
       if (!InsideRect(from, m_Width, m_Height)) return DDERR_INVALIDRECT;
-      Copy(dest, m_Pixels.get(), m_Pitch, from, true);
+      Copy(dest, m_Pixels.get(), m_Pitch, from, true, key);
       return DD_OK;
     }
     DDSurfaceDesc sourceDesc;
@@ -194,7 +202,7 @@ class MemorySurface final : public IDirectDrawSurface,
     result = source->Lock(nullptr, &sourceDesc, DDLOCK_WAIT);
     if (Failed(result)) return result;
     Copy(dest, static_cast<const std::uint8_t*>(sourceDesc.surface),
-         static_cast<std::size_t>(sourceDesc.pitch), from, false);
+         static_cast<std::size_t>(sourceDesc.pitch), from, false, key);
     source->Unlock();
     return DD_OK;
   }
@@ -222,6 +230,12 @@ class MemorySurface final : public IDirectDrawSurface,
     if (flags != DDCKEY_SRCBLT) return DDERR_INVALIDPARAMS;
     m_Keyed = key != nullptr;
     m_Key = key ? key->low : 0;
+    return DD_OK;
+  }
+  HResult GetColorKey(std::uint32_t flags, DDColorKey* key) override {
+    if (flags != DDCKEY_SRCBLT || !key) return DDERR_INVALIDPARAMS;
+    if (!m_Keyed) return DDERR_NOCOLORKEY;
+    *key = {m_Key, m_Key};
     return DD_OK;
   }
 
@@ -310,15 +324,16 @@ class MemorySurface final : public IDirectDrawSurface,
     for (std::size_t y = 1; y < rows; ++y) std::memcpy(first + y * m_Pitch, first, rowBytes);
   }
 
-  // Copies (or stretches) the source rectangle of memory laid out like this surface's format.
+  // Copies (or stretches) the source rectangle of memory laid out like this surface's format,
+  // leaving out the source pixels equal to the key when there is one.
   void Copy(const Rect& dest, const std::uint8_t* source, std::size_t sourcePitch, const Rect& from,
-            bool sameSurface) {
+            bool sameSurface, std::optional<std::uint32_t> key) {
     const std::size_t bpp = m_BytesPerPixel;
     const std::int32_t width = dest.right - dest.left;
     const std::int32_t height = dest.bottom - dest.top;
     const std::int32_t fromWidth = from.right - from.left;
     const std::int32_t fromHeight = from.bottom - from.top;
-    if (width == fromWidth && height == fromHeight) {
+    if (width == fromWidth && height == fromHeight && !key) {
       const std::size_t rowBytes = std::size_t(width) * bpp;
       const std::uint8_t* src = source + std::size_t(from.top) * sourcePitch + from.left * bpp;
       std::uint8_t* dst = At(dest.left, dest.top);
@@ -334,8 +349,8 @@ class MemorySurface final : public IDirectDrawSurface,
       }
       return;
     }
-    // Stretching: each destination pixel takes the nearest source pixel at or before its
-    // position. A source inside this surface is taken aside first.
+    // Stretching (a keyed copy is one of the same size): each destination pixel takes the nearest
+    // source pixel at or before its position. A source inside this surface is taken aside first.
     std::vector<std::uint8_t> aside;
     if (sameSurface) {
       const std::size_t rowBytes = std::size_t(fromWidth) * bpp;
@@ -358,16 +373,16 @@ class MemorySurface final : public IDirectDrawSurface,
     }
     switch (bpp) {
       case 1:
-        StretchRows<std::uint8_t>(dest, source, sourcePitch, fromHeight);
+        StretchRows<std::uint8_t>(dest, source, sourcePitch, fromHeight, key);
         break;
       case 2:
-        StretchRows<std::uint16_t>(dest, source, sourcePitch, fromHeight);
+        StretchRows<std::uint16_t>(dest, source, sourcePitch, fromHeight, key);
         break;
       case 3:
-        StretchRows<Pixel24>(dest, source, sourcePitch, fromHeight);
+        StretchRows<Pixel24>(dest, source, sourcePitch, fromHeight, key);
         break;
       default:
-        StretchRows<std::uint32_t>(dest, source, sourcePitch, fromHeight);
+        StretchRows<std::uint32_t>(dest, source, sourcePitch, fromHeight, key);
         break;
     }
   }
@@ -376,27 +391,46 @@ class MemorySurface final : public IDirectDrawSurface,
     std::uint8_t bytes[3];
   };
 
-  // Each destination row takes its source row through the column table; a row whose source row
-  // is the one above's is a copy of it.
+  template <class P>
+  static std::uint32_t ValueOf(const P& pixel) {
+    if constexpr (std::is_same_v<P, Pixel24>) {
+      return std::uint32_t{pixel.bytes[0]} | std::uint32_t{pixel.bytes[1]} << 8 |
+             std::uint32_t{pixel.bytes[2]} << 16;
+    } else {
+      return pixel;
+    }
+  }
+
+  // Each destination row takes its source row through the column table; without a key, a row
+  // whose source row is the one above's is a copy of it.
   template <class P>
   void StretchRows(const Rect& dest, const std::uint8_t* source, std::size_t sourcePitch,
-                   std::int32_t fromHeight) {
+                   std::int32_t fromHeight, std::optional<std::uint32_t> key) {
     const std::int32_t width = dest.right - dest.left;
     const std::int32_t height = dest.bottom - dest.top;
     const std::size_t rowBytes = std::size_t(width) * sizeof(P);
     const std::uint32_t* columns = m_Columns.data();
+    const std::uint32_t keyValue =
+        key ? *key & (sizeof(P) == 4 ? ~0u : (1u << (8 * sizeof(P))) - 1) : 0;
     std::int64_t previous = -1;
     for (std::int32_t y = 0; y < height; ++y) {
       const std::int64_t from = std::int64_t(y) * fromHeight / height;
       std::uint8_t* row = At(dest.left, dest.top + y);
-      if (from == previous) {
+      if (from == previous && !key) {
         std::memcpy(row, row - m_Pitch, rowBytes);
         continue;
       }
       previous = from;
       P* out = reinterpret_cast<P*>(row);
       const P* in = reinterpret_cast<const P*>(source + std::size_t(from) * sourcePitch);
-      for (std::int32_t x = 0; x < width; ++x) out[x] = in[columns[x]];
+      if (key) {
+        for (std::int32_t x = 0; x < width; ++x) {
+          const P& pixel = in[columns[x]];
+          if (ValueOf(pixel) != keyValue) out[x] = pixel;
+        }
+      } else {
+        for (std::int32_t x = 0; x < width; ++x) out[x] = in[columns[x]];
+      }
     }
   }
 

@@ -68,8 +68,10 @@ inline constexpr std::uint32_t DDSCAPS2_HINTDYNAMIC = 0x8;
 inline constexpr std::uint32_t DDSCAPS2_TEXTUREMANAGE = 0x10;
 inline constexpr std::uint32_t DDSCAPS2_OPAQUE = 0x80;
 
-// Blt flags and its effects record.
+// Blt flags and its effects record. DDBLT_KEYSRC leaves out the source pixels that equal the
+// source surface's DDCKEY_SRCBLT key.
 inline constexpr std::uint32_t DDBLT_COLORFILL = 0x400;
+inline constexpr std::uint32_t DDBLT_KEYSRC = 0x8000;
 inline constexpr std::uint32_t DDBLT_WAIT = 0x1000000;
 
 struct DDBltFx {
@@ -142,6 +144,8 @@ class IDirectDrawSurface {
   }
   // DDCKEY_SRCBLT only: pixels of the key are the surface's see-through ones; a null key clears it.
   virtual HResult SetColorKey(std::uint32_t flags, const DDColorKey* key) = 0;
+  // The key set for `flags`; DDERR_NOCOLORKEY without one.
+  virtual HResult GetColorKey(std::uint32_t flags, DDColorKey* key) { return DDERR_NOCOLORKEY; }
   virtual HResult QueryTexture(std::shared_ptr<IDirect3DTexture>* texture) = 0;
   // A text context over the pixels; the surface counts as locked until ReleaseDC.
   virtual HResult GetDC(IDeviceContext** dc) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/database.h"
 #include "framework/log.h"
@@ -439,28 +440,57 @@ bool FitText(const char* text, platform::IPrintContext& dc, const Rect& box,
              const char** rest) {
   platform::IPrintFont* previous = dc.SelectFont(font);
   const char* end = text + std::strlen(text);
-  const char* lastBreak = nullptr;
-  bool stopped = false;
+  // The breaks are the runs of blanks and tabs. The text before any blank of a run wraps to the
+  // same lines (blanks at its end make none), so a run is measured once, before its first blank.
+  struct Run {
+    const char* first;
+    const char* last;
+  };
+  std::vector<Run> runs;
   for (const char* p = text; p < end; p += page.CharBytes(p, end)) {
     if (!IsBlank(*p)) continue;
+    if (!runs.empty() && runs.back().last + 1 == p) {
+      runs.back().last = p;
+    } else {
+      runs.push_back({p, p});
+    }
+  }
+  const auto fits = [&](std::size_t run) {
     Rect measured = box;
-    dc.DrawText(text, std::int32_t(p - text), &measured,
+    dc.DrawText(text, std::int32_t(runs[run].first - text), &measured,
                 platform::DT_CALCRECT | platform::DT_NOCLIP | platform::DT_WORDBREAK);
-    if (measured.bottom > box.bottom) {
-      stopped = true;
+    return measured.bottom <= box.bottom;
+  };
+  // A longer text never wraps to fewer lines, so the runs that fit come first: galloping to one
+  // that does not, then halving between. The measured lengths grow geometrically, which keeps
+  // the work near the length of the text measured, where one measure a break grows with its
+  // square.
+  std::size_t fitted = 0;  // runs [0, fitted) fit
+  std::size_t bad = runs.size();
+  for (std::size_t step = 1; fitted < bad; step *= 2) {
+    const std::size_t probe = std::min(fitted + step, bad) - 1;
+    if (!fits(probe)) {
+      bad = probe;
       break;
     }
-    lastBreak = p;
+    fitted = probe + 1;
+  }
+  while (fitted < bad) {
+    const std::size_t probe = fitted + (bad - fitted) / 2;
+    if (fits(probe)) {
+      fitted = probe + 1;
+    } else {
+      bad = probe;
+    }
   }
   dc.SelectFont(previous);
-  if (!stopped) {
+  if (fitted == runs.size()) {
     *length = std::size_t(end - text);
     *rest = nullptr;
-  } else if (lastBreak) {
+  } else if (fitted > 0) {
+    const char* lastBreak = runs[fitted - 1].last;
     *length = std::size_t(lastBreak - text);
-    const char* after = lastBreak;
-    while (after < end && IsBlank(*after)) ++after;
-    *rest = after;
+    *rest = lastBreak + 1;
   } else {
     *length = 0;
     *rest = nullptr;

@@ -78,3 +78,32 @@ std::string EncodeOgg(const std::vector<std::int16_t>& samples, std::uint16_t ch
   vorbis_info_clear(&info);
   return out;
 }
+
+std::string WithLastGranule(const std::string& ogg, std::uint64_t granule) {
+  // Page by page from the start: the bytes "OggS" may also stand inside a packet.
+  std::string out = ogg;
+  auto* bytes = reinterpret_cast<unsigned char*>(out.data());
+  std::size_t at = 0;
+  std::size_t last = std::string::npos;
+  std::size_t lastBody = 0;
+  while (out.size() - at >= 27 && out.compare(at, 4, "OggS") == 0) {
+    const std::size_t segments = bytes[at + 26];
+    if (out.size() - at < 27 + segments) break;
+    std::size_t body = 0;
+    for (std::size_t i = 0; i < segments; ++i) body += bytes[at + 27 + i];
+    if (out.size() - at < 27 + segments + body) break;
+    last = at;
+    lastBody = body;
+    at += 27 + segments + body;
+  }
+  if (last == std::string::npos) return {};
+  unsigned char* header = bytes + last;
+  for (int i = 0; i < 8; ++i) header[6 + i] = static_cast<unsigned char>(granule >> (8 * i));
+  ogg_page page;
+  page.header = header;
+  page.header_len = static_cast<long>(27 + header[26]);
+  page.body = header + page.header_len;
+  page.body_len = static_cast<long>(lastBody);
+  ogg_page_checksum_set(&page);
+  return out;
+}

@@ -8,3 +8,8 @@
 // The whole .ogg file; empty when the encoder refuses the format.
 std::string EncodeOgg(const std::vector<std::int16_t>& samples, std::uint16_t channels,
                       std::uint32_t rate, float quality = 0.3f);
+
+// The same file with the granule position of its last page set to `granule` (its checksum made
+// again), so that it announces another length than its packets hold. Empty for a file without
+// pages.
+std::string WithLastGranule(const std::string& ogg, std::uint64_t granule);

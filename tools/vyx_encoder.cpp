@@ -1,6 +1,7 @@
 #include "tools/vyx_encoder.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,13 @@ std::optional<std::string> EncodeVyxFrames(const CPicture& picture, int frames,
   if (picture.width < 1 || height < 1) return fail("empty frame");
   if (picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height)) {
     return fail("picture size and pixels disagree");
+  }
+  // The hot spot is the offset negated: -2^31 has no negation.
+  for (const CVyxFrameOffset& offset : offsets) {
+    if (offset.x == std::numeric_limits<int>::min() ||
+        offset.y == std::numeric_limits<int>::min()) {
+      return fail("an offset of -2147483648 has no hot spot");
+    }
   }
   std::vector<CVyxSlot> slots;
   for (int f = 0; f < frames; ++f) {

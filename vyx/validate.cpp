@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/count_rule.h"
 #include "vyx/body.h"
 #include "vyx/frame_cache.h"
 #include "vyx/row_code.h"
@@ -144,7 +145,7 @@ class BodyChecker {
     if (countOffset + 4 > m_Size) return false;
     const std::uint32_t count = LoadU32(m_Body + countOffset);
     m_Table = countOffset + 4;
-    if (count > (m_Size - m_Table) / 4) return false;
+    if (!CountFits(count, 4, m_Size - m_Table)) return false;
     m_Extents.Structure(m_Body + m_Table, 4 * std::size_t{count});
 
     for (std::uint32_t i = 0; i < count; ++i) {

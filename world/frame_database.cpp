@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "framework/exceptions.h"
+#include "platform/count_rule.h"
 #include "render3d/renderer.h"
 
 static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");
@@ -19,9 +20,9 @@ constexpr char kInvalidDbFile[] = "Load, invalid .db file";
 // Raised inside the reader; Load turns it into the engine's exception with the tables empty.
 struct DbFileError {};
 
-// Reads the file's little-endian fields. Every read is checked against what is left of the
-// file, so a cut file or a count beyond the file's end stops the load instead of allocating or
-// reading garbage.
+// Reads the file's little-endian fields. Every read and every count is checked against what is
+// left of the file, so a cut file or a count beyond the file's end stops the load instead of
+// allocating or reading garbage.
 class DbReader {
  public:
   explicit DbReader(std::istream& stream) : m_Stream(stream) {
@@ -31,13 +32,12 @@ class DbReader {
       stream.seekg(start);
       if (end != std::istream::pos_type(-1) && end >= start) {
         m_Left = static_cast<std::uint64_t>(end - start);
-        m_Size = m_Left;
       }
     }
     stream.clear();
   }
 
-  std::uint64_t Size() const { return m_Size; }
+  std::uint64_t Left() const { return m_Left; }
 
   void Read(void* out, std::uint64_t bytes) {
     if (bytes > m_Left) throw DbFileError{};
@@ -108,13 +108,12 @@ class DbReader {
 
  private:
   std::uint32_t Fits(std::uint32_t count, std::uint64_t minBytes) {
-    if (std::uint64_t{count} * minBytes > m_Left) throw DbFileError{};
+    if (!CountFits(count, minBytes, m_Left)) throw DbFileError{};
     return count;
   }
 
   std::istream& m_Stream;
   std::uint64_t m_Left = std::numeric_limits<std::uint64_t>::max();
-  std::uint64_t m_Size = std::numeric_limits<std::uint64_t>::max();
 };
 
 // Smallest sizes in the file, which bound the counts before anything is allocated.
@@ -251,6 +250,7 @@ void DeriveFacePlanes(FrameDbMesh& mesh, const std::vector<C3DVector>& normals) 
 void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
   const std::uint32_t version = in.U32();
   std::vector<C3DVector> normals;
+  std::uint64_t facesFrom = in.Left();  // the bytes left after the face count
   if (version >= 1) {
     mesh.Name = in.Text();
     mesh.Text = in.Text();
@@ -265,6 +265,7 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
     mesh.Box.Radius = static_cast<float>(std::sqrt(e0 * e0 + e1 * e1 + e2 * e2));
     mesh.Value1 = in.U32();
     mesh.FaceCount = in.U32();
+    facesFrom = in.Left();
     mesh.Value2 = in.U32();
     in.Texts(mesh.Names1);
     in.Array(mesh.Positions);
@@ -300,9 +301,10 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
     in.Array(mesh.Planes2);
     return;
   }
-  // Each face of a real file stores at least its normal, so more faces than the file could
-  // hold normals for is a broken count, not a request for gigabytes of default planes.
-  if (std::uint64_t{mesh.FaceCount} * sizeof(C3DVector) > in.Size()) throw DbFileError{};
+  // Each face of a real file stores at least its normal in this record, after the count: more
+  // faces than the record's rest could hold normals for is a broken count. Bounded by the
+  // record, not by the rest of the file, which every mesh of a file could claim again.
+  if (!CountFits(mesh.FaceCount, sizeof(C3DVector), facesFrom - in.Left())) throw DbFileError{};
   DeriveFacePlanes(mesh, normals);
 }
 

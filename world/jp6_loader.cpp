@@ -7,6 +7,7 @@
 #include "core/file_manager.h"
 #include "core/jpeg_reader.h"
 #include "framework/pixel_buffer.h"
+#include "platform/count_rule.h"
 
 namespace jp6 {
 namespace {
@@ -178,6 +179,14 @@ bool CJP6Loader::Open(const char* name) {
     if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
     m_Header = UnpackHeader(bytes);
     if (std::memcmp(m_Header.m_Magic, "JP6", 3) != 0 || m_Header.m_Version > kVersion21) {
+      return false;
+    }
+    // Callers make six faces of this size before one is read: the bytes after the header must
+    // hold six pictures of it, where every 8 x 8 block of a picture takes at least a bit.
+    const std::uint64_t blocks = (std::uint64_t{m_Header.m_FaceWidth} + 7) / 8 *
+                                 ((std::uint64_t{m_Header.m_FaceHeight} + 7) / 8) * kFaceCount;
+    if (m_FileSize < kHeaderSize ||
+        !CountFits(blocks, 1, (std::uint64_t{m_FileSize} - kHeaderSize) * 8)) {
       return false;
     }
     order = kVersion2ReadOrder;

@@ -13,6 +13,7 @@
 #include "core/bigfile/compressed_entry.h"
 #include "framework/log.h"
 #include "platform/clock.h"
+#include "platform/count_rule.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr std::int32_t kDetailRecord = 5;
 constexpr std::int32_t kDetailDuplicate = 6;
 
 // The smallest entry: a name length and flags.
-constexpr std::int64_t kMinEntrySize = 8;
+constexpr std::uint64_t kMinEntrySize = 8;
 constexpr std::int64_t kRecordSize = 12;
 
 int FoldCase(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
@@ -236,7 +237,8 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
   }
   std::int32_t count = 0;
   if (!ReadInt(&count, kDetailCount)) return false;
-  if (count < 0 || count > (m_FileSize - m_LoadPosition) / kMinEntrySize) {
+  if (count < 0 || m_LoadPosition > m_FileSize ||
+      !CountFits(std::uint64_t(count), kMinEntrySize, std::uint64_t(m_FileSize - m_LoadPosition))) {
     Fail(kBigFileReadFailed, kDetailCount);
     return false;
   }
@@ -245,7 +247,9 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t nameLength = 0;
     if (!ReadInt(&nameLength, kDetailNameLength)) return false;
-    if (nameLength < 0 || nameLength > m_FileSize - m_LoadPosition - 4) {
+    // The name and the flags after it.
+    if (nameLength < 0 || m_LoadPosition + 4 > m_FileSize ||
+        !CountFits(std::uint64_t(nameLength), 1, std::uint64_t(m_FileSize - m_LoadPosition - 4))) {
       Fail(kBigFileReadFailed, kDetailNameLength);
       return false;
     }

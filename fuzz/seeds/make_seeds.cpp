@@ -1,5 +1,7 @@
 // Writes each fuzz target's seed corpus with the project's own writers: one folder per target
-// under the given directory, a handful of small valid files that reach the readers' main paths.
+// under the given directory, a handful of small valid files that reach the readers' main paths,
+// and for each form a file of many records, so that the counts a mutation changes scale with a
+// file of the length the target allows.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,12 @@ void Archives(CCorpus& corpus) {
   CBigFileWriter small;
   small.AddFile("a.txt", "x", true);
   corpus.Add("bigfile", "one", small.Build());
+  CBigFileWriter many;
+  for (int i = 0; i < 3000; ++i) {
+    many.AddFile("d" + std::to_string(i % 40) + "\\f" + std::to_string(i) + ".txt",
+                 Pattern(i % 17, unsigned(i)), i % 3 == 0);
+  }
+  corpus.Add("bigfile", "many", many.Build());
 }
 
 void Scripts(CCorpus& corpus) {
@@ -75,6 +83,12 @@ void Scripts(CCorpus& corpus) {
   };
   int n = 0;
   for (const char* script : kScripts) corpus.Add("lua40", "s" + std::to_string(n++), script);
+  std::string many;
+  for (int i = 0; i < 1500; ++i) {
+    many += "function f" + std::to_string(i) + "(a) if a == " + std::to_string(i) +
+            " then return a .. 'x' else return {a, n = " + std::to_string(i) + "} end end\n";
+  }
+  corpus.Add("lua40", "many", many);
 }
 
 // Programs of script calls and frames for the item target: a byte whose value modulo 3 is not 0
@@ -187,6 +201,13 @@ void Pictures(CCorpus& corpus) {
     corpus.Add("tga", "t" + std::to_string(kind.type) + "_" + std::to_string(kind.depth),
                BuildTga(picture));
   }
+  TgaPicture large;
+  large.imageType = 10;
+  large.depth = 32;
+  large.width = 200;
+  large.height = 150;
+  large.pixels = Pattern(200 * 150 * 4, 3);
+  corpus.Add("tga", "large", BuildTga(large));
 }
 
 void FrameDatabases(CCorpus& corpus) {
@@ -196,6 +217,31 @@ void FrameDatabases(CCorpus& corpus) {
     file.version = version;
     corpus.Add("frame_db", "v" + std::to_string(version), BuildDb(file));
   }
+  // Many meshes of both plane kinds, frames and animations with keys.
+  DbFile many;
+  many.version = 2;
+  FrameDbMesh mesh;
+  mesh.Name = "m";
+  mesh.FaceCount = 4;
+  mesh.Positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.FaceIndices = {0, 1, 2, 0, 2, 1};
+  mesh.FacePlanes = {{{0, 0, 1}, 1}, {{0, 1, 0}, 2}};
+  FrameDbFrame frame;
+  frame.Name = "f";
+  frame.Values = {1, 2, 3};
+  frame.Names = {"a", "b"};
+  FrameDbAnimation animation;
+  animation.Name = "walk";
+  animation.RotationKeys.resize(20);
+  animation.PlainPositionKeys.resize(20);
+  animation.TimedTexts = {{10, "t"}};
+  for (int i = 0; i < 300; ++i) {
+    const std::string key = "k" + std::to_string(1000 + i);
+    many.meshes.push_back({key, DbMeshRecord(mesh, i % 2 ? 5 : 11, {{0, 0, 1}, {1, 0, 0}})});
+    many.frames.push_back({key, DbFrameRecord(frame, 10)});
+    if (i % 10 == 0) many.animations.push_back({key, DbAnimationRecord(animation, 11)});
+  }
+  corpus.Add("frame_db", "many", BuildDb(many));
 }
 
 void Sprites(CCorpus& corpus) {
@@ -223,12 +269,32 @@ void Sprites(CCorpus& corpus) {
       corpus.Add("vyx", std::string("strip_") + kind.name, *strip);
     }
   }
+  // A strip of 200 frames side by side.
+  CPicture tall;
+  tall.width = 6 * 200;
+  tall.height = 12;
+  tall.hasAlpha = true;
+  for (int i = 0; i < tall.width * tall.height; ++i) {
+    tall.pixels.push_back((i % 5 == 0 ? 0x00000000u : 0xFF000000u) |
+                          (0x030507u * std::uint32_t(i)));
+  }
+  std::string error;
+  if (auto strip = EncodeVyxStrip(tall, 200, CVyxEncoding::kMask, 16, &error)) {
+    corpus.Add("vyx", "many", *strip);
+  }
 }
 
 void Profiles(CCorpus& corpus) {
   corpus.Add("profile", "config",
              "[OPTION]\r\nDEVMODE=1\r\nLANGUAGE = \"FR\" \r\n; note\r\n[A]\r\nB='x'\r\n");
   corpus.Add("profile", "bare", "DEVMODE=0\n[OPTION\nLANGUAGE\n");
+  std::string many;
+  for (int i = 0; i < 2000; ++i) {
+    if (i % 50 == 0) many += "[S" + std::to_string(i) + "]\r\n";
+    many += "K" + std::to_string(i) + "=" + Pattern(i % 13, unsigned(i)) + "\r\n";
+  }
+  many += "[OPTION]\r\nDEVMODE=1\r\n";
+  corpus.Add("profile", "many", many);
 }
 
 void Texts(CCorpus& corpus) {
@@ -244,6 +310,22 @@ void Texts(CCorpus& corpus) {
   corpus.Add("install", "ins",
              "SetGameVersion(1.2.3)\r\nAddBigFile(\"cmn_cmn.bf\",0,1)\r\n"
              "AddFile(\"A.TXT\",255,0)\r\nAddFile(\"SCP\\GLOBAL.SCP\",0,1)\r\n");
+
+  CTextBankWriter many(7);
+  std::string srt, frames, install = "SetGameVersion(1.0.0)\r\n";
+  for (std::uint32_t i = 1; i <= 2000; ++i) {
+    many.Add(i, Pattern(i % 23, i), i % 5 == 0 ? "SND\\s" + std::to_string(i) + ".wav" : "");
+    const std::string minute = std::to_string(i / 60 % 60), second = std::to_string(i % 60);
+    srt += std::to_string(i) + "\r\n00:" + minute + ":" + second + ",000 --> 00:" + minute + ":" +
+           second + ",500\r\nLine " + std::to_string(i) + "\r\n\r\n";
+    frames += "{" + std::to_string(i) + "}{" + std::to_string(i) + ".5}Line|" + std::to_string(i) +
+              "\n";
+    install += "AddFile(\"F" + std::to_string(i) + ".TXT\"," + std::to_string(i % 3) + ",0)\r\n";
+  }
+  corpus.Add("text_bank", "many", many.Build());
+  corpus.Add("subtitles", "many_srt", srt);
+  corpus.Add("subtitles", "many_frames", frames);
+  corpus.Add("install", "many", install);
 }
 
 void Panoramas(CCorpus& corpus) {
@@ -268,6 +350,21 @@ void Panoramas(CCorpus& corpus) {
   for (std::size_t i = 0; i < bgr.size(); ++i) bgr[i] = static_cast<std::uint8_t>(i * 37);
   corpus.Add("jpeg", "small", JpegFace(bgr, 5, 3, 75));
   corpus.Add("jpeg", "grey", JpegFace(std::vector<std::uint8_t>(16 * 16 * 3, 128), 16, 16, 20));
+  // A picture of many blocks.
+  std::vector<std::uint8_t> large(320 * 240 * 3);
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 7 / 5);
+  corpus.Add("jpeg", "large", JpegFace(large, 320, 240, 60));
+  Jp6File big;
+  big.version = 0x20001u;
+  big.width = big.height = 128;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    std::vector<std::uint8_t> face(128 * 128 * 3);
+    for (std::size_t i = 0; i < face.size(); ++i) face[i] = static_cast<std::uint8_t>(i * k / 3);
+    std::vector<std::uint8_t> alpha(128 * 128, static_cast<std::uint8_t>(k * 40));
+    big.faces[k].chunks = {{"JPG", JpegFace(face, 128, 128, 50), {}},
+                           {"AL", EncodeAlphaRuns(alpha), {}}};
+  }
+  corpus.Add("jp6", "large", BuildJp6(big));
 }
 
 void Sequences(CCorpus& corpus) {
@@ -281,6 +378,13 @@ void Sequences(CCorpus& corpus) {
   writer.Wait(10);
   writer.Key(28, false);
   corpus.Add("input_sequence", "clicks", writer.Build());
+  CInputSequenceWriter many;
+  for (int i = 0; i < 2000; ++i) {
+    many.MoveTo(i % 640, i % 480);
+    many.Wait(i % 7);
+    if (i % 3 == 0) many.Key(i % 256, i % 2 == 0);
+  }
+  corpus.Add("input_sequence", "many", many.Build());
 }
 
 void Sounds(CCorpus& corpus) {
@@ -300,6 +404,12 @@ void Sounds(CCorpus& corpus) {
   corpus.Add("sound_apc", "stereo", EncodeApc(both, stereo).file);
   corpus.Add("apc_frames", "mono", EncodeApc({}, mono).file);
   corpus.Add("apc_frames", "stereo", EncodeApc(both, stereo).file);
+  // Many samples, and for Ogg many packets.
+  const std::vector<std::int16_t> longer = ToneSamples(60000, 1, 22050, 330, 0.4);
+  corpus.Add("sound_wav", "long", WriteWav({}, PcmBytes(longer)));
+  corpus.Add("sound_ogg", "long", EncodeOgg(longer, 1, 22050));
+  corpus.Add("sound_apc", "long", EncodeApc({}, longer).file);
+  corpus.Add("apc_frames", "long", EncodeApc({}, longer).file);
 }
 
 // Levels written by the level packer: scenes of every kind with each item type.
@@ -327,6 +437,18 @@ void Levels(CCorpus& corpus) {
     std::string error;
     if (PackLevel(text, packed, error)) corpus.Add("level", name, packed.m_Level);
   }
+  std::string many = "level Many\ndecor d d\n";
+  for (int scene = 0; scene < 60; ++scene) {
+    many += "  scene 0 S" + std::to_string(scene) + " - 100\n";
+    for (int item = 0; item < 10; ++item) {
+      const std::string n = std::to_string(scene * 10 + item);
+      many += "    view V" + n + " 0 0 0 1 0 0 0 1.3\n";
+      many += "    zone Z" + n + " -1 -1 9 1 -1 9 1 1 9 -1 1 9 d S0 V0\n";
+    }
+  }
+  PackedLevel packed;
+  std::string error;
+  if (PackLevel(many, packed, error)) corpus.Add("level", "many", packed.m_Level);
 }
 
 // Save files of the store's layout, with a thumbnail of the 16 x 12 the target's store takes
@@ -346,6 +468,14 @@ void Saves(CCorpus& corpus) {
   corpus.Add("save", "other_size", head + u32(3) + u32(2) + Pattern(3 * 2 * 4, 7) + records);
   corpus.Add("save", "no_records",
              std::string("SAV") + '\x01' + u32(0) + text("") + text("") + u32(0) + u32(0));
+  std::string many;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "v" + std::to_string(i);
+    many += i % 2 ? "\x01" + text(name) + u32(std::uint32_t(i)) : "\x02" + text(name) + text(name);
+  }
+  corpus.Add("save", "many",
+             std::string("SAV") + '\x01' + u32(2000) + text("Many") + text("01/01/2004 10:00") +
+                 u32(16) + u32(12) + Pattern(16 * 12 * 4, 9) + many);
 }
 
 void Movies(CCorpus& corpus) {
@@ -365,6 +495,13 @@ void Movies(CCorpus& corpus) {
   fields.timing = 8;
   corpus.Add("hnm", "jpeg", BuildHnmMovie(fields, frames));
   corpus.Add("hnm_index", "jpeg", BuildHnmMovie(fields, frames));
+  HnmHeaderFields longMovie = fields;
+  longMovie.frameCount = 120;
+  std::vector<std::string> many;
+  for (int i = 0; i < longMovie.frameCount; ++i)
+    many.push_back(frames[std::size_t(i) % frames.size()]);
+  corpus.Add("hnm", "many", BuildHnmMovie(longMovie, many));
+  corpus.Add("hnm_index", "many", BuildHnmMovie(longMovie, many));
 
   // With sound: APC blocks of 74 code bytes (148 mono samples) and an Ogg Vorbis track.
   constexpr int kSoundFrames = 4;

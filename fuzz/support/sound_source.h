@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 #include "media/sound/adpcm.h"
 #include "media/sound_sources.h"
 
@@ -13,13 +14,14 @@ namespace fuzz {
 
 template <class Source>
 void DriveSoundSource(SoundFormat format, const char* name, const std::uint8_t* data,
-                      std::size_t size) {
+                      std::size_t size, const Limits& limits) {
   static const bool ready = Adpcm_Init(kAdpcmLibraryVersion) == kAdpcmOk;
   if (!ready) return;
   CGameFolder& folder = CGameFolder::Get();
+  const CBoundedRun run(limits, size);
   folder.Put(name, data, size);
   // The library allocates what open announces, as here: the sources bound it by their file,
-  // and an allocation past the run's memory limit is a finding.
+  // and an allocation past the target's bound is a finding.
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
   {
     const SoundSourceProcs& procs = *SoundSourceFor(format, false);

@@ -13,7 +13,8 @@ CPagePuzzle::Shape ShapeOf(const PuzzleClass& row) {
           layout.m_Hold,
           layout.Has(page_flag::kClearsScreen),
           layout.Has(page_flag::kKeepsRootItem),
-          layout.Has(page_flag::kForwardsDisplay)};
+          layout.Has(page_flag::kForwardsDisplay),
+          layout.Has(page_flag::kPictureLast)};
 }
 
 // Variant 0 and the classes without variants take the first; any other variant the second.

@@ -21,10 +21,11 @@ constexpr std::uint8_t kLoops = sprite_flag::kLoops;
 constexpr PuzzleZoneSpec kWideZone = Zone("PuzzleZone", {55, 56, 650, 416});
 constexpr PuzzleZoneSpec kHatchZone = Zone("PuzzleZone", {130, 100, 555, 338});
 
-// The fountain's sprite sits on the band, above its picture, and is built first.
+// The fountain's sprite sits on the band, above its picture, and is built first; its picture
+// goes last.
 constexpr PageOnlyLayout kAlienFountain{
     kRegistered,
-    page_flag::kKeepsRootItem | page_flag::kSpritesFirst,
+    page_flag::kKeepsRootItem | page_flag::kSpritesFirst | page_flag::kPictureLast,
     {{kHatchZone, kNoZone}},
     {{{"VYX_AlienSpigot", "vyx\\P_spwspigot.VYX",
        kShown | sprite_flag::kNotify | sprite_flag::kPixelHit, 0},

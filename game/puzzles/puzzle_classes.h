@@ -40,12 +40,13 @@ struct PuzzleSpriteSpec {
   bool Has(std::uint8_t flag) const { return (m_Flags & flag) != 0; }
 };
 
-// How a page-only class builds and draws, as bits of PageOnlyLayout::m_Flags.
+// How a page-only class builds, draws and ends, as bits of PageOnlyLayout::m_Flags.
 namespace page_flag {
 inline constexpr std::uint8_t kClearsScreen = 1;     // Draw starts from black
 inline constexpr std::uint8_t kKeepsRootItem = 2;    // the root's item is left as found
 inline constexpr std::uint8_t kForwardsDisplay = 4;  // display events reach the sprites
 inline constexpr std::uint8_t kSpritesFirst = 8;     // built before the picture and the zones
+inline constexpr std::uint8_t kPictureLast = 16;     // let go after the zones and the sprites
 }  // namespace page_flag
 
 struct PageOnlyLayout {

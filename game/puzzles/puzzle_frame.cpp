@@ -16,11 +16,10 @@ void TakeOutOf(CWidget* widget, const CItem* item) {
   if (widget != nullptr && item != nullptr && widget->m_Item == item) widget->m_Item = nullptr;
 }
 
-// Zones a reloaded root took with it are gone already.
+// Zones a reloaded root took with it are gone already; the zone added last goes first.
 void RemoveZones(CContainerWidget* root, std::vector<CWeak<CWidget>>& zones) {
-  for (const CWeak<CWidget>& held : zones) {
-    CWidget* zone = held.Get();
-    puzzle::DeleteWidget(root, zone);
+  for (auto held = zones.rbegin(); held != zones.rend(); ++held) {
+    puzzle::DeleteWidget(root, held->Get());
   }
   zones.clear();
 }
@@ -168,21 +167,30 @@ CVyxItem* CPagePuzzle::AddSprite(const char* name, const char* file, std::int32_
   return sprite;
 }
 
-void CPagePuzzle::Destroy() {
-  CCore& core = Core();
-  CContainerWidget* root = m_Root.Get();
-  RemoveZones(root, m_Zones);
-  if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
-  if (CJpegItem* picture = m_Picture.Get()) {
-    m_Picture = {};
-    TakeOutOf(root, picture);
+void CPagePuzzle::DestroyPicture() {
+  CJpegItem* picture = m_Picture.Get();
+  m_Picture = {};
+  if (picture != nullptr) {
+    TakeOutOf(m_Root.Get(), picture);
     if (m_PictureRegistered) {
-      core.UnRegisterItem(picture);
+      Core().UnRegisterItem(picture);
     } else {
+      // Shown by the root widget, so an interface may be dragging it: all of them let it go.
+      Core().ForgetRegisteredObject(picture);
       Retire(picture);
     }
   }
   m_PictureRegistered = false;
+}
+
+// Each class in its own order: the picture, the zones, the sprites; or, for the picture that
+// goes last, the zones, the sprites, the picture.
+void CPagePuzzle::Destroy() {
+  CCore& core = Core();
+  CContainerWidget* root = m_Root.Get();
+  if (!m_Shape.m_PictureLast) DestroyPicture();
+  RemoveZones(root, m_Zones);
+  if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
   for (const CWeak<CVyxItem>& held : m_Sprites) {
     CVyxItem* sprite = held.Get();
     TakeOutOf(root, sprite);
@@ -190,6 +198,7 @@ void CPagePuzzle::Destroy() {
   }
   m_Sprites.clear();
   m_SpritesRegistered = 0;
+  DestroyPicture();
   if (m_RootSaved && root != nullptr) {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
     root->m_Item = m_SavedRootItem.Get();

@@ -5,12 +5,12 @@
 //  - the interface page makes an interface of its own current over the one below and puts the
 //    previous one back when it closes.
 // The page-only page keeps every item it made in lists, so its teardown is one routine for all
-// its classes: a class only says what it builds (BuildItems). Every interface of an interface
-// page is a sprite panel (sprite_panel.h), whose teardown is likewise one. Items are registered
-// with the core under the names the scripts use; those names are the contract with the scripts,
-// which may end any of them by name, so the page holds them, and the zones it puts into another
-// interface's root, weakly. Pages and interfaces are retired, never deleted: a page's update
-// stops as soon as a script of one of its steps closed it.
+// its classes: a class only says what it builds (BuildItems) and whether its picture goes last.
+// Every interface of an interface page is a sprite panel (sprite_panel.h), whose teardown is
+// likewise one. Items are registered with the core under the names the scripts use; those names
+// are the contract with the scripts, which may end any of them by name, so the page holds them,
+// and the zones it puts into another interface's root, weakly. Pages and interfaces are retired,
+// never deleted: a page's update stops as soon as a script of one of its steps closed it.
 #include <cstdint>
 #include <vector>
 
@@ -97,6 +97,7 @@ class CPagePuzzle : public CModule {
     bool m_ClearsScreen = true;     // Draw starts from black
     bool m_KeepsRootItem = false;   // the root's item is left as the page found it
     bool m_ForwardsDisplay = true;  // display events reach the sprites
+    bool m_PictureLast = false;     // Destroy lets the picture go after the zones and sprites
   };
 
   // Sets the back cursor: a page exists from here, even one that never opens.
@@ -148,6 +149,7 @@ class CPagePuzzle : public CModule {
   std::vector<CWeak<CVyxItem>> m_Sprites;
   std::size_t m_SpritesRegistered = 0;  // the first ones of m_Sprites
   void RegisterBuiltSprites();
+  void DestroyPicture();
 };
 
 // The interface page: the page script, an interface of its own made current over the previous

@@ -22,6 +22,11 @@ constexpr std::uint32_t kFullScreenLevel =
 
 bool IsRecord(const CDDSURFACE* record) { return record != nullptr && record->m_Size == 40; }
 
+// A surface as the traces print it: the low 32 bits of its address.
+unsigned SurfaceTag(const void* surface) {
+  return unsigned(reinterpret_cast<std::uintptr_t>(surface));
+}
+
 // A surface description's capabilities (0 when it cannot be read).
 std::uint32_t CapsOf(platform::IDirectDrawSurface* surface) {
   platform::DDSurfaceDesc desc;
@@ -35,7 +40,7 @@ std::int32_t DDDefaultRestore(CDDLibrary*, platform::IDirectDrawSurface* surface
   // The logging one: whoever reads the debugger output learns what the surface needs.
   char text[128];
   std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...\n",
-                unsigned(reinterpret_cast<std::uintptr_t>(surface)));
+                SurfaceTag(surface));
   platform::OutputDebugText(text);
   static constexpr struct {
     std::uint32_t flag;
@@ -497,30 +502,13 @@ std::int32_t CDDLibrary::Blit(platform::IDirectDrawSurface* source,
                               const platform::Rect* sourceRect) {
   if (destination == nullptr) destination = m_BackBuffer.get();
   if (source == nullptr || destination == nullptr) return Fail(kDDBadArgument);
-  const CDDSURFACE* keyed = FindRecord(source);
-  try {
-    CDirectDrawSurface to, from;
-    to.Initialize(destination);
-    from.Initialize(source);
-    const CPixelRect all = from.Bounds();
-    const CPixelRect target = to.Bounds();
-    // Our pixel rectangles hold their right and bottom edges.
-    const auto pixelRect = [](const platform::Rect* r, const CPixelRect& whole) {
-      return r ? CPixelRect{r->left, r->top, r->right - 1, r->bottom - 1} : whole;
-    };
-    if (keyed && keyed->m_KeySet) {
-      // Our surfaces have no colour keys of their own: the keyed copy is done here.
-      const std::uint32_t key = 0xff000000u | std::uint32_t(keyed->m_KeyRed) << 16 |
-                                std::uint32_t(keyed->m_KeyGreen) << 8 | keyed->m_KeyBlue;
-      BlitRectColorKey(to, pixelRect(destinationRect, target), from, pixelRect(sourceRect, all),
-                       key);
-    } else {
-      CDirectDrawSurface::BlitRect(to, pixelRect(destinationRect, target), from,
-                                   pixelRect(sourceRect, all), platform::DDBLT_WAIT);
-    }
-  } catch (const std::exception&) {
-    return Fail(kDDBlitFailed);
-  }
+  // The source's own key leaves its pixels out, stretched or not.
+  platform::DDColorKey key;
+  const bool keyed = platform::Succeeded(source->GetColorKey(platform::DDCKEY_SRCBLT, &key));
+  const HResult done =
+      destination->Blt(destinationRect, source, sourceRect,
+                       platform::DDBLT_WAIT | (keyed ? platform::DDBLT_KEYSRC : 0), nullptr);
+  if (platform::Failed(done)) return Fail(kDDBlitFailed, done);
   return 1;
 }
 
@@ -592,7 +580,11 @@ std::int32_t CDDLibrary::SetColorKeyRGB(CDDSURFACE* record, std::uint32_t keyFla
                                         std::uint8_t red, std::uint8_t green, std::uint8_t blue,
                                         std::uint8_t alpha) {
   if (!IsRecord(record) || !record->m_Surface) return Fail(kDDColorKey);
-  (void)keyFlags;  // source keys are the only kind our blits know
+  const std::uint32_t pixel = ColorToPixel(record->m_Surface.get(), red, green, blue, alpha);
+  const platform::DDColorKey key{pixel, pixel};
+  // A kind of key the surface refuses leaves the record as it was, so a restore sets no other.
+  const HResult set = record->m_Surface->SetColorKey(keyFlags, &key);
+  if (platform::Failed(set)) return Fail(kDDColorKey, set);
   record->m_KeySet = true;
   record->m_KeyRed = red;
   record->m_KeyGreen = green;
@@ -633,7 +625,7 @@ CDDSURFACE* CDDLibrary::CreateSurface(std::uint32_t width, std::uint32_t height,
   if (caps != 0) {
     if (!(caps & platform::DDSCAPS_TEXTURE)) caps |= platform::DDSCAPS_OFFSCREENPLAIN;
     surface = NewSurface(width, height, caps);
-    if (surface) Trace("\tSurface %x created where user asked\n", 0u);
+    if (surface) Trace("\tSurface %x created where user asked\n", SurfaceTag(surface.get()));
   } else {
     struct Place {
       std::uint32_t caps;
@@ -650,7 +642,7 @@ CDDSURFACE* CDDLibrary::CreateSurface(std::uint32_t width, std::uint32_t height,
       caps = place.caps | platform::DDSCAPS_OFFSCREENPLAIN;
       surface = NewSurface(width, height, caps);
       if (surface) {
-        Trace(place.trace, 0u);
+        Trace(place.trace, SurfaceTag(surface.get()));
         break;
       }
     }
@@ -768,15 +760,16 @@ platform::IDirectDrawSurface* CDDLibrary::GetSurface(const CDDSURFACE* record) c
 void CDDLibrary::Recreate(CDDSURFACE* record) {
   const std::string name = record->m_FileName;
   if (record->m_Reload != nullptr) {
-    Trace("\tCDDSURFACE so Recreate surface at %x and ask user to reload bitmap %s \n", 0u,
-          name.c_str());
+    Trace("\tCDDSURFACE so Recreate surface at %x and ask user to reload bitmap %s \n",
+          SurfaceTag(record->m_Surface.get()), name.c_str());
     CDDSURFACE* made = record->m_Reload(this, nullptr, name.c_str(), 2, record->m_Caps);
     if (IsRecord(made) && made != record) {
       record->m_Surface = made->m_Surface;
       DeleteBitmapSurface(made);
     }
   } else {
-    Trace("\tCDDSURFACE so Recreate surface at %x and reload bitmap %s \n", 0u, name.c_str());
+    Trace("\tCDDSURFACE so Recreate surface at %x and reload bitmap %s \n",
+          SurfaceTag(record->m_Surface.get()), name.c_str());
     std::shared_ptr<platform::IDirectDrawSurface> surface =
         LoadBitmap(nullptr, name.c_str(), record->m_Caps);
     if (surface) record->m_Surface = std::move(surface);
@@ -791,7 +784,7 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
   CDDSURFACE* record = FindRecord(surface.get());
   const bool chain = !m_SeparateBackBuffer && surface == m_BackBuffer;
   if (surface->IsLost() == platform::DDERR_SURFACELOST) {
-    Trace("\tRestoring Surface : %x\n", 0u);
+    Trace("\tRestoring Surface : %x\n", SurfaceTag(surface.get()));
     if (chain) {
       Trace("\tThis surface is part of complex flipping chain...\n");
       return;
@@ -819,7 +812,7 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
     }
     return;
   }
-  Trace("\tSurface : %x is not lost\n", 0u);
+  Trace("\tSurface : %x is not lost\n", SurfaceTag(surface.get()));
   if (!m_BitDepthChanged || !(CapsOf(surface.get()) & platform::DDSCAPS_SYSTEMMEMORY)) return;
   if (chain || surface == m_BackBuffer) return;
   Trace("\tbut it's a system memory surface and bpp has changed\n");

@@ -177,6 +177,8 @@ class CDDLibrary {
   std::int32_t GetLastError() const { return m_ErrorCode; }
   std::int32_t GetLastErrorDetail() const { return m_ErrorDetail; }
   void SetWaitFlag(bool wait) { m_Wait = wait; }
+  // Nothing in the program turns the trace on; it is for debugging sessions and tests.
+  void SetTrace(bool on) { m_Trace = on; }
   platform::IDirectDrawSurface* GetBackBuffer() const { return m_BackBuffer.get(); }
   // None for a record whose size field is wrong.
   platform::IDirectDrawSurface* GetSurface(const CDDSURFACE* record) const;
@@ -230,7 +232,7 @@ class CDDLibrary {
   std::int32_t m_FramesPerSecond = 0;
   bool m_Active = false;
   bool m_Open = false;
-  bool m_Trace = false;  // nothing turns it on; kept for debugging sessions
+  bool m_Trace = false;
   std::int32_t m_ErrorCode = kDDOk;
   std::int32_t m_ErrorDetail = 0;
   std::uint32_t m_OpenFlags = 0;

@@ -1,5 +1,6 @@
 #include "media/hnm/hnm_player.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "media/hnm/dd_library.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
+#include "platform/count_rule.h"
 #include "platform/debug_output.h"
 #include "platform/timer.h"
 
@@ -149,7 +151,12 @@ std::int32_t CHnmPlayer::ReadHeader(std::int32_t pixelType) {
   }
   m_JpegRgb = info.m_JpegRgb;
   m_FramesPerSecond = info.m_FramesPerSecond;
-  if (std::int64_t{m_Width} * m_Height > kMaxPixels) {
+  // The picture buffers are made from this size: the frames after the header must be able to
+  // hold one picture of it, where every picture kind takes at least a bit for each 8 x 8 block.
+  const std::uint64_t blocks = (std::uint64_t(std::max(m_Width, 0)) + 7) / 8 *
+                               ((std::uint64_t(std::max(m_Height, 0)) + 7) / 8);
+  if (std::int64_t{m_Width} * m_Height > kMaxPixels ||
+      !CountFits(blocks, 1, m_Source.Remaining() * 8)) {
     m_Error = kHnmOutOfMemory;
     return m_Error;
   }
@@ -277,6 +284,8 @@ std::int32_t CHnmPlayer::ReadFrame() {
   if (!m_Source.Read(word, sizeof word)) return kHnmReadFailure;
   const std::uint32_t size = hnm::FrameRecordSize(ReadLe32(word));
   if (size < hnm::kFrameWordSize) return kHnmEndOfData;
+  // A record longer than the rest of the movie is a cut movie's end, not a block to make.
+  if (!CountFits(size - hnm::kFrameWordSize, 1, m_Source.Remaining())) return kHnmReadFailure;
 
   auto slot = std::make_unique<HnmFrameSlot>();
   slot->m_FrameNumber = index;

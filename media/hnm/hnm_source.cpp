@@ -1,5 +1,7 @@
 #include "media/hnm/hnm_source.h"
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "core/bigfile/bigfile.h"
@@ -71,6 +73,27 @@ bool CHnmSource::Seek(std::uint32_t offset) {
       return true;
   }
   return false;
+}
+
+std::uint64_t CHnmSource::Remaining() {
+  switch (m_Kind) {
+    case HnmSourceKind::kFile: {
+      if (m_File == nullptr) return 0;
+      const long here = std::ftell(m_File);
+      struct stat info;
+      if (here < 0 || fstat(fileno(m_File), &info) != 0 || info.st_size < here) return 0;
+      return std::uint64_t(info.st_size - here);
+    }
+    case HnmSourceKind::kArchive: {
+      if (m_ArchiveHandle <= 0) return 0;
+      const std::int32_t size = m_Archive->GetSize(m_ArchiveHandle);
+      const std::int32_t here = m_Archive->Tell(m_ArchiveHandle);
+      return here < 0 || size < here ? 0 : std::uint64_t(size - here);
+    }
+    case HnmSourceKind::kMemory:
+      return m_Memory == nullptr ? 0 : m_MemoryLength - m_MemoryPosition;
+  }
+  return 0;
 }
 
 void CHnmSource::Close() {

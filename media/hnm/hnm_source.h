@@ -26,6 +26,8 @@ class CHnmSource {
   // All n bytes or failure: a read past the end of the movie fails.
   bool Read(void* buffer, std::size_t count);
   bool Seek(std::uint32_t offset);
+  // The bytes from the position to the end of the movie; 0 when closed or unknown.
+  std::uint64_t Remaining();
   void Close();
 
  private:

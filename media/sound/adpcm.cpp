@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "media/little_endian.h"
+#include "platform/count_rule.h"
+#include "platform/sound_mixer.h"
 
 namespace {
 
@@ -174,14 +176,17 @@ int Adpcm_GetApcInfo(const void* header, std::uint32_t* pcmSize, std::uint32_t* 
   return kAdpcmOk;
 }
 
-int Adpcm_GetApcImageInfo(const void* image, std::size_t imageSize, std::uint32_t* pcmSize,
+int Adpcm_GetApcImageInfo(const void* header, std::size_t fileSize, std::uint32_t* pcmSize,
                           std::uint32_t* frequency, std::int32_t* stereo) {
   if (!g_Initialized) return kAdpcmNotInitialized;
-  if (image != nullptr && imageSize < kApcHeaderSize) return kAdpcmNotApc;
-  const int code = Adpcm_GetApcInfo(image, pcmSize, frequency, stereo);
+  if (header != nullptr && fileSize < kApcHeaderSize) return kAdpcmNotApc;
+  const int code = Adpcm_GetApcInfo(header, pcmSize, frequency, stereo);
   if (code != kAdpcmOk) return code;
-  // 4 bytes of 16-bit PCM per code byte, mono or stereo alike.
-  if (std::uint64_t{*pcmSize} > (std::uint64_t{imageSize} - kApcHeaderSize) * 4) {
+  const std::uint64_t granted = std::uint64_t{kApcCutSeconds} *
+                                std::min(*frequency, platform::kFrequencyMax) *
+                                (*stereo != 0 ? 4 : 2);
+  const std::uint64_t codes = *pcmSize > granted ? (*pcmSize - granted + 3) / 4 : 0;
+  if (!CountFits(codes, 1, fileSize - kApcHeaderSize)) {
     *pcmSize = 0;
     return kAdpcmNotApc;
   }

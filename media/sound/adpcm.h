@@ -124,10 +124,16 @@ int Adpcm_Init(int version);
 int Adpcm_GetApcInfo(const void* header, std::uint32_t* pcmSize, std::uint32_t* frequency,
                      std::int32_t* stereo);
 
-// Adpcm_GetApcInfo for a whole file image of imageSize bytes: 13 as well when the header
-// announces more samples than the codes present describe (each byte holds two mono samples or
-// one stereo frame), so that no caller sizes PCM from a number the file does not back.
-int Adpcm_GetApcImageInfo(const void* image, std::size_t imageSize, std::uint32_t* pcmSize,
+// A file cut short keeps its place: the samples its codes describe decode, the rest of PcmSize
+// comes out silent. A header may announce this many seconds of sound at its rate (at most the
+// mixer's highest) beyond the codes present.
+inline constexpr std::uint32_t kApcCutSeconds = 4;
+
+// Adpcm_GetApcInfo for the header of a file of fileSize bytes: 13 as well when the header
+// announces more PCM than the codes after it describe (each byte holds two mono samples or one
+// stereo frame, 4 bytes of PCM) plus kApcCutSeconds of sound, so that no caller sizes PCM from
+// a number the file does not back. Only the header is read.
+int Adpcm_GetApcImageInfo(const void* header, std::size_t fileSize, std::uint32_t* pcmSize,
                           std::uint32_t* frequency, std::int32_t* stereo);
 
 // Decodes a whole file image of imageSize bytes (header included) into pcm, which holds PcmSize

@@ -43,11 +43,20 @@ void PrepareVertex(ScreenVertex& p, std::uint32_t state) {
   }
 }
 
+// Whether a stands above b: by the line each truncates to, which is what the edges walk, then
+// by y within a line. A float order alone differs from the lines' where a y far out of range
+// wraps, and a part would then start below where the one above it ended.
+bool Above(const ScreenVertex* a, const ScreenVertex* b) {
+  const std::int32_t rowA = TruncateGeneric(a->y);
+  const std::int32_t rowB = TruncateGeneric(b->y);
+  return rowA != rowB ? rowA < rowB : a->y < b->y;
+}
+
 void DrawFanTriangle(const ScreenVertex* top, const ScreenVertex* middle,
                      const ScreenVertex* bottom) {
-  if (middle->y < top->y) std::swap(top, middle);
-  if (bottom->y < middle->y) std::swap(middle, bottom);
-  if (middle->y < top->y) std::swap(top, middle);
+  if (Above(middle, top)) std::swap(top, middle);
+  if (Above(bottom, middle)) std::swap(middle, bottom);
+  if (Above(middle, top)) std::swap(top, middle);
   // The left one of a flat top is the top, the right one of a flat bottom the middle.
   if (middle->y == top->y && middle->x < top->x) std::swap(top, middle);
   if (middle->y == bottom->y && middle->x < bottom->x) std::swap(middle, bottom);

@@ -56,12 +56,17 @@ void LineStep(RasterEdge& left, RasterEdge& right, std::uint32_t state) {
 
 void SetupEdgeC(const ScreenVertex& a, const ScreenVertex& b, RasterEdge& edge, bool xOnly) {
   edge.DxDy = kEmptyEdge;
-  if (TruncateGeneric(a.y) == TruncateGeneric(b.y)) return;
-  const ScreenVertex& upper = b.y < a.y ? b : a;
-  const ScreenVertex& lower = b.y < a.y ? a : b;
-  std::int32_t first = TruncateGeneric(upper.y);
+  const std::int32_t rowA = TruncateGeneric(a.y);
+  const std::int32_t rowB = TruncateGeneric(b.y);
+  if (rowA == rowB) return;
+  // Ordered by their lines, as the polygon routine orders the triangle, so that first < end
+  // even where a y out of range wraps.
+  const bool bUpper = rowB < rowA;
+  const ScreenVertex& upper = bUpper ? b : a;
+  const ScreenVertex& lower = bUpper ? a : b;
+  std::int32_t first = bUpper ? rowB : rowA;
   if (first >= ClipBottomEnd) return;
-  std::int32_t end = TruncateGeneric(lower.y);
+  std::int32_t end = bUpper ? rowA : rowB;
   if (end <= ClipTop) return;
   const float inv = 1.0f / (lower.y - upper.y);
   const float dxdy = (lower.x - upper.x) * inv;

@@ -292,6 +292,8 @@ class Emitter {
   }
 
   void Binary(const Expr* e, Ctx ctx) {
+    // Comparisons chain on the left without the parser nesting: their depth is counted here.
+    Depth depth(m_BinaryDepth, e->line2, kOperators[static_cast<int>(e->op)]);
     if (e->op == BinaryOp::kConcat) {
       Concat(e);
       return;
@@ -364,7 +366,7 @@ class Emitter {
   // 4.0 leaves when `e` is true (1 where no jump keeps one) and nil otherwise; FalseExit the
   // value left when `e` is false, and nil otherwise. So "not e" is FalseExit(e).
   void TrueExit(const Expr* e) {
-    ExitDepth depth(*this, e->line);
+    Depth depth(m_ExitDepth, e->line, "not");
     while (e->kind == ExprKind::kParen) e = e->a;
     if (e->kind == ExprKind::kNot && e->a->falseKeeps) {
       FalseExit(e->a);
@@ -388,7 +390,7 @@ class Emitter {
   }
 
   void FalseExit(const Expr* e) {
-    ExitDepth depth(*this, e->line);
+    Depth depth(m_ExitDepth, e->line, "not");
     while (e->kind == ExprKind::kParen) e = e->a;
     if (e->kind == ExprKind::kNot && e->a->trueKeeps) {
       TrueExit(e->a);
@@ -412,17 +414,18 @@ class Emitter {
     }
   }
 
-  // The exits nest as the expression does; a chain too deep for them is refused.
-  struct ExitDepth {
-    ExitDepth(Emitter& emitter, int line) : m_Emitter(emitter) {
-      if (++m_Emitter.m_ExitDepth > kMaxExitDepth) {
-        throw SyntaxError{"chunk has too many syntax levels", "not", line};
+  // The exits, and the operators outside the loop of one priority, nest as the expression does;
+  // a chain too deep for the stack is refused as the parser refuses one.
+  struct Depth {
+    Depth(int& depth, int line, std::string_view token) : m_Depth(depth) {
+      if (++m_Depth > kMaxDepth) {
+        throw SyntaxError{"chunk has too many syntax levels", std::string(token), line};
       }
     }
-    ~ExitDepth() { --m_Emitter.m_ExitDepth; }
-    Emitter& m_Emitter;
+    ~Depth() { --m_Depth; }
+    int& m_Depth;
   };
-  static constexpr int kMaxExitDepth = 200;
+  static constexpr int kMaxDepth = 200;
 
   static bool IsSuffix(const Expr* e) {
     switch (e->kind) {
@@ -824,6 +827,7 @@ class Emitter {
   int m_Line = 1;
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
+  int m_BinaryDepth = 0;
 };
 
 }  // namespace

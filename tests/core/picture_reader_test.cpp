@@ -179,11 +179,13 @@ TEST_F(JpegReaderTest, FailuresAreStatusesAndLogLines) {
     EXPECT_EQ(reader.Tell(), 10);
     EXPECT_EQ(reader.GetWidth(), 0u);
   }
-  {  // A picture whose header claims a huge size is refused before anything is made for it.
+  // A picture whose header claims a huge size, or more 8 x 8 blocks than the data after the
+  // header holds bits, is refused before anything is made for it.
+  for (const char* size : {"\x30\x00\x30\x00", "\x04\x00\x04\x00"}) {  // 12288², 1024²
     std::string huge = jpeg;
     const std::size_t frame = huge.find("\xff\xc0");
     ASSERT_NE(frame, std::string::npos);
-    huge.replace(frame + 5, 4, std::string("\x30\x00\x30\x00", 4));  // 12288 x 12288
+    huge.replace(frame + 5, 4, std::string(size, 4));
     WriteLoose("HUGE.JPG", huge);
     CJpegReader reader;
     reader.Attach(m_Files, Open("HUGE.JPG"));
@@ -457,7 +459,8 @@ TEST(TgaImage, PaletteFormatsAndFirstEntry) {
 }
 
 TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
-  // Image type 3 (black and white) reads nothing.
+  // Image type 3 (black and white) reads nothing, and its header is refused: no caller makes a
+  // buffer for pixels that are never read.
   TgaPicture gray;
   gray.width = 2;
   gray.height = 1;
@@ -465,7 +468,17 @@ TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
   gray.pixels = "ab";
   std::string file = BuildTga(gray);
   file[2] = 3;
-  EXPECT_EQ(ReadTga(file).pixels, "\xCD\xCD");
+  EXPECT_FALSE(ReadTga(file).header);
+  {
+    std::istringstream stream(file);
+    CTgaImage image;
+    TgaHeader fields;
+    image.ReadHeader(stream, fields);
+    CMemoryPixelBuffer buffer(2, 1, CPixelFormat(kPixelFormatPalette8));
+    std::memset(buffer.m_Pixels, 0xCD, 2);
+    image.ReadPixels(stream, fields, buffer);
+    EXPECT_EQ(Rows(buffer, 2, 1), "\xCD\xCD");
+  }
 
   // A picture larger than the limit is refused at its header.
   std::string huge = BuildTga(gray).substr(0, 18);
@@ -487,7 +500,10 @@ TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
       {9, 8, 1024, 1024, 8192 * 2 - 1, false},
       {9, 8, 1024, 1024, 8192 * 2, true},
       {10, 32, 128, 1, 5, true},
-      {3, 8, 8192, 8192, 0, true},  // a type that reads nothing claims nothing
+      // Forms that are never read claim nothing, whatever their size.
+      {3, 8, 8192, 8192, 0, false},
+      {0, 32, 24864, 2658, 31, false},
+      {2, 12, 16, 16, 1000, false},  // a depth without a format
   };
   for (const auto& c : claims) {
     std::string file = BuildTga(gray).substr(0, 18);
@@ -501,6 +517,19 @@ TEST(TgaImage, WhatIsNotReadLeavesTheBufferAlone) {
     CTgaImage image;
     TgaHeader fields;
     EXPECT_EQ(image.ReadHeader(stream, fields), c.read) << c.width << "x" << c.height;
+  }
+
+  // A file that ends inside its image ID holds no pixel (a fuzzer's find: 19 bytes claiming 4 MB).
+  {
+    std::string cut = BuildTga(gray).substr(0, 18);
+    cut[0] = 2;  // two bytes of image ID, of which one is there
+    cut[2] = 2;
+    cut[12] = 0x63, cut[13] = 0x6a, cut[14] = 38, cut[15] = 0;
+    cut[16] = 32;
+    std::istringstream stream(cut + "a");
+    CTgaImage image;
+    TgaHeader fields;
+    EXPECT_FALSE(image.ReadHeader(stream, fields));
   }
 
   // A buffer smaller than the picture, or with other pixel sizes, gets nothing.

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <random>
 
 #include "core/core_fixture.h"
 #include "core/database.h"
@@ -239,6 +241,68 @@ TEST_F(FitTextTest, CutsAtTheLastBreakThatFits) {
     }
   }
   EXPECT_EQ(dc.SelectFont(nullptr), nullptr);  // the font was put back
+}
+
+// The cut of measuring the text before every blank, one measure a blank: the reference.
+void FitByEveryBreak(const char* text, printtest::FakeContext& dc, const Rect& box,
+                     std::size_t* length, const char** rest) {
+  const char* end = text + std::strlen(text);
+  const char* lastBreak = nullptr;
+  bool stopped = false;
+  for (const char* p = text; p < end; ++p) {
+    if (*p != ' ' && *p != '\t') continue;
+    Rect measured = box;
+    dc.DrawText(text, std::int32_t(p - text), &measured,
+                platform::DT_CALCRECT | platform::DT_NOCLIP | platform::DT_WORDBREAK);
+    if (measured.bottom > box.bottom) {
+      stopped = true;
+      break;
+    }
+    lastBreak = p;
+  }
+  *length = !stopped ? std::size_t(end - text) : lastBreak ? std::size_t(lastBreak - text) : 0;
+  *rest = nullptr;
+  if (stopped && lastBreak) {
+    *rest = lastBreak;
+    while (**rest == ' ' || **rest == '\t') ++*rest;
+  }
+}
+
+TEST_F(FitTextTest, CutsWhereMeasuringEveryBreakWouldAndMeasuresTheTextAFewTimesOnly) {
+  std::mt19937 random(66);
+  const char* const separators[] = {" ", " ", " ", "  \t ", "\r\n", "\t"};
+  dc.SelectFont(font.get());
+  for (int i = 0; i < 300; ++i) {
+    std::string text;
+    const int words = int(random() % 40);
+    for (int w = 0; w < words; ++w) {
+      text += std::string(1 + random() % 12, char('a' + w % 26));
+      text += separators[random() % std::size(separators)];
+    }
+    for (const Rect& area : {box, Rect{0, 0, 100, 200}, Rect{0, 0, 300, 100}}) {
+      std::size_t length = 0, expectedLength = 0;
+      const char *rest = nullptr, *expectedRest = nullptr;
+      FitByEveryBreak(text.c_str(), dc, area, &expectedLength, &expectedRest);
+      ASSERT_TRUE(FitText(text.c_str(), dc, area, font.get(), page, &length, &rest));
+      ASSERT_EQ(length, expectedLength) << text;
+      ASSERT_EQ(rest, expectedRest) << text;
+    }
+  }
+  // A body of 16,000 blanks, and one of 8,000 short words that all fit: the text is measured a
+  // few times over, not once a blank.
+  const std::string blanks = "a" + std::string(16000, ' ') + "b";
+  std::string words;
+  for (int w = 0; w < 8000; ++w) words += "ab ";
+  for (const std::string& text : {blanks, words}) {
+    dc.measuredBytes = 0;
+    std::size_t length = 0;
+    const char* rest = nullptr;
+    ASSERT_TRUE(
+        FitText(text.c_str(), dc, Rect{0, 0, 1000, 100000}, font.get(), page, &length, &rest));
+    EXPECT_EQ(length, text.size());
+    EXPECT_EQ(rest, nullptr);
+    EXPECT_LE(dc.measuredBytes, 3 * text.size());
+  }
 }
 
 TEST(ConvertToGrey, LumaInEveryChannelAndPaddingUntouched) {

@@ -1,24 +1,30 @@
-// The teardown of every interface puzzle, class by class: the order in which its widgets are
-// deleted, its items unregistered, its script ended and its own steps (the cursor given back)
+// The teardown of every puzzle, class by class: the order in which its widgets are deleted, its
+// items unregistered or deleted, its script ended and its own steps (the cursor given back)
 // run, when the page closes normally and when it is deleted at once while it is open. Every
-// widget of the interface's tree gets a recording item, so a widget's deletion notes its name;
-// the interface below hears of every item unregistered; the cursor's changes are noted where
-// they fall between those notes.
+// widget of an interface's tree, and every zone a page-only puzzle adds to the root below, gets
+// a recording item, so a widget's deletion notes its name; the interface below hears of every
+// item let go; the cursor's changes are noted where they fall between those notes.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/page_factory.h"
+#include "game/puzzles/page_only_puzzles.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "game/puzzles/puzzle_frame.h"
 #include "tests/game/panel_fixture.h"
+#include "ui/jpeg_item.h"
+#include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 namespace {
 
 class PuzzleTeardownTest;
 PuzzleTeardownTest* s_Test = nullptr;
+
+enum class Ending { kClose, kDeletedOpen };
 
 // Takes a widget's item (when it has one) and notes the widget's name when the widget ends it.
 class DeathNote : public CItem {
@@ -68,6 +74,19 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   }
 
  protected:
+  // Closes the page, or deletes it while it is open, and answers what was noted meanwhile.
+  std::string End(Ending ending) {
+    Mark("");
+    Seen();
+    if (ending == Ending::kClose) {
+      Close();
+    } else {
+      m_Core->StopPuzzleIm();
+    }
+    Mark("end");
+    return Seen();
+  }
+
   // Every widget of the tree, the root first, gets its death note.
   void Watch(CWidget& widget, const std::string& name) {
     widget.m_Item = new DeathNote(name, widget.m_Item);
@@ -76,7 +95,7 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
     }
   }
 
-  // Below the puzzles; the core tells it of every item it unregisters.
+  // Below the puzzles; the core tells it of every item that is let go.
   class NotingBelow : public CInterface {
    public:
     void ForgetItem(const CItem* item) override {
@@ -86,24 +105,26 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   };
 
  public:
-  // The item's place among the puzzle's items in registration order: the files the items name
-  // are not written, so the items have no names. Asked while the item is still registered.
+  // The label the test gave the item while it was still there.
   std::string Label(const CItem* item) const {
-    for (std::size_t i = 0; i < m_Registered.size(); ++i) {
-      if (m_Registered[i] == item) return std::to_string(i);
-    }
-    return "?";
+    const auto found = m_Labels.find(item);
+    return found == m_Labels.end() ? "?" : found->second;
   }
 
  protected:
+  // The puzzle's registered items by their place in registration order: the files the items
+  // name are not written, so the items have no names.
   void TakeRegistered() {
-    m_Registered.clear();
+    m_Labels.clear();
+    int place = 0;
     for (const auto& item : m_Core->m_RegisteredItems) {
-      if (item->GetName().find('\\') == std::string::npos) m_Registered.push_back(item.get());
+      if (item->GetName().find('\\') == std::string::npos) {
+        m_Labels[item.get()] = std::to_string(place++);
+      }
     }
   }
 
-  std::vector<const CItem*> m_Registered;
+  std::map<const CItem*, std::string> m_Labels;
 
   NotingBelow m_Noting;
   std::string m_Cursor;
@@ -119,8 +140,6 @@ void DeathNote::OnRetire() {
   Retire(m_Inner);
   m_Inner = nullptr;
 }
-
-enum class Ending { kClose, kDeletedOpen };
 
 struct TeardownCase {
   const char* m_Key;
@@ -196,19 +215,63 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       face->Update(1000);  // the maps and keypads force their cursor from the first frame
       Watch(*face->GetRoot(), "root");
       TakeRegistered();
-      Mark("");
-      Seen();
-      if (ending == Ending::kClose) {
-        Close();
-      } else {
-        m_Core->StopPuzzleIm();
-      }
-      Mark("end");
-      EXPECT_EQ(Seen(), c.m_Order);
+      EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(m_Core->m_CurInterface, &m_Noting);
       // The next page starts from the cursor the last one left.
       m_Core->m_CursorOverride = false;
       m_Core->m_CursorOverrideSlot = 14;
+    }
+  }
+}
+
+struct PageOnlyCase {
+  const char* m_Key;
+  const char* m_Order;  // the same for both endings
+};
+
+// "-Name": the zone deleted; "~picture", "~VYX_...": the picture or the sprite let go (a
+// registered one unregistered, the root widget's one forgotten before it is deleted); "uninit":
+// the page script's UnInitialize (twice: once by the class, once as the base deletes the
+// script); "gocloser": cursor slot 11 given back, by the page's destructor before its teardown.
+// The hatch deletes its own picture, not what a script put in the root widget meanwhile.
+constexpr PageOnlyCase kPageOnlyCases[] = {
+    {"p_dh_alienfountain", "gocloser;-PuzzleZone;~VYX_AlienSpigot;~picture;uninit;uninit;end;"},
+    {"p_dh_crank", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_crankw", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatch", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatcho", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_meraricave", "gocloser;~picture;~VYX_Up;uninit;uninit;end;"},
+    {"p_dh_ring", "gocloser;~picture;-RingKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_spigot", "gocloser;~picture;-Spigot;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_cell", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_handreader", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_tubeleft",
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+    {"p_pr_tuberight",
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+    {"p_nb_algaetroughs", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_ni_light", "gocloser;~picture;~VYX_Bugs;uninit;uninit;end;"},
+    {"p_mc_pumproom", "gocloser;~picture;uninit;uninit;end;"},
+};
+
+TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {
+  for (const PageOnlyCase& c : kPageOnlyCases) {
+    for (const Ending ending : {Ending::kClose, Ending::kDeletedOpen}) {
+      SCOPED_TRACE(std::string(c.m_Key) + (ending == Ending::kClose ? " closed" : " deleted open"));
+      auto* page = dynamic_cast<CPageOnlyPuzzle*>(MakePage(c.m_Key));
+      ASSERT_NE(page, nullptr);
+      WriteScript(page->Row().m_PageScript, puzzletest::kPanelNotes);
+      Open(page);
+      ASSERT_EQ(m_Core->m_CurPage, page) << Log();
+      for (CWidget* zone : page->Zones()) Watch(*zone, zone->GetName());
+      m_Labels.clear();
+      m_Labels[page->GetPicture()] = "picture";
+      // The sprites' files are not written: they take their names from the class's row.
+      for (std::size_t i = 0; i < page->Sprites().size(); ++i) {
+        m_Labels[page->Sprites()[i]] = page->Row().m_PageOnly->m_Sprites[i].m_Name;
+      }
+      EXPECT_EQ(End(ending), c.m_Order);
+      EXPECT_TRUE(m_Noting.GetRoot()->Children().empty());
     }
   }
 }

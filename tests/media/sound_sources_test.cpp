@@ -299,6 +299,42 @@ TEST_F(OggSourceTest, ALoopingStreamPlaysOnPastItsEnd) {
   platform::SetAudioSystem(nullptr);
 }
 
+// The last page's granule position announces the length, and costs nothing to forge: a whole
+// load, which sizes its block from it, believes it only as far as the packets of the file decode
+// to (half a long block each).
+TEST_F(OggSourceTest, AWholeLoadRefusesALengthBeyondItsPackets) {
+  // Five seconds: pages of their own after the first one of sound, whose granule the decoder
+  // takes as the start.
+  const std::vector<std::int16_t> samples = ToneSamples(5 * 22050, 2, 22050, 330, 0.5);
+  const std::string ogg = EncodeOgg(samples, 2, 22050);
+  const std::uint64_t frames = samples.size() / 2;
+  const struct {
+    const char* name;
+    std::uint64_t granule;
+    bool accepted;
+  } cases[] = {
+      {"OGG\\HONEST.OGG", frames, true},
+      // Two bytes a packet at 1024 samples: far more than the file's packets.
+      {"OGG\\FORGED.OGG", ogg.size() / 2 * 1024, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = WithLastGranule(ogg, c.granule);
+    ASSERT_EQ(file.size(), ogg.size());
+    Loose(c.name, file);
+    OggSource source;
+    const Opened opened = Open(*SoundSourceFor(kSoundFormatOgg, false), c.name, source);
+    EXPECT_EQ(opened.ok, c.accepted);
+    if (opened.ok) {
+      EXPECT_EQ(opened.bytes, c.granule * 4);
+      EXPECT_EQ(SoundSourceFor(kSoundFormatOgg, false)->close(&source), 1);
+    } else {
+      EXPECT_EQ(source.refusal, "longueur annoncée au-delà du fichier");
+      EXPECT_EQ(source.handle, 0u);
+    }
+  }
+}
+
 TEST_F(OggSourceTest, BrokenOrMissingFilesFailAndReleaseTheirHandle) {
   Loose("OGG\\CUT.OGG", m_File.substr(0, 60));
   Loose("OGG\\JUNK.OGG", std::string(5000, 'x'));
@@ -376,7 +412,12 @@ TEST_F(SoundSourceTest, ApcWholeLoadsDecodeTheFile) {
 
 // 48 bytes whose header announces 0x04000000 stereo frames: a whole load would size 256 MB of
 // PCM from 16 bytes of codes. The codes present bound it: 4 bytes of PCM per code byte.
-TEST_F(SoundSourceTest, AnApcWholeLoadIsBoundedByTheCodesItHolds) {
+// A file cut inside its codes, or right after its header, plays what it holds and then silence,
+// as far as a few seconds at its rate beyond its codes; a header that claims more is refused
+// before anything is made for it, loaded whole or streamed.
+TEST_F(SoundSourceTest, AnApcIsBoundedByTheCodesItHoldsAndAFewSeconds) {
+  constexpr std::uint32_t kRate = 22050;
+  constexpr std::uint32_t kGrantedFrames = kApcCutSeconds * kRate;
   const struct {
     const char* name;
     std::uint32_t samples;
@@ -384,33 +425,52 @@ TEST_F(SoundSourceTest, AnApcWholeLoadIsBoundedByTheCodesItHolds) {
     std::size_t codes;
     bool accepted;
   } cases[] = {
-      {"stereo, 64 M frames in 16 bytes", 0x04000000, true, 16, false},
-      {"stereo, one frame more than the bytes", 17, true, 16, false},
+      {"stereo, 64 M frames in 16 bytes (a 48-byte file)", 0x04000000, true, 16, false},
+      {"stereo, one frame more than the bytes", 17, true, 16, true},
       {"stereo, exactly the bytes", 16, true, 16, true},
+      {"stereo, the granted seconds more", 16 + kGrantedFrames, true, 16, true},
+      {"stereo, one frame past the granted seconds", 17 + kGrantedFrames, true, 16, false},
       {"mono, an odd count in its rounded-up bytes", 31, false, 16, true},
-      {"mono, one sample more than the bytes", 33, false, 16, false},
+      {"mono, the granted seconds more", 32 + kGrantedFrames, false, 16, true},
+      {"mono, two samples past the granted seconds", 34 + kGrantedFrames, false, 16, false},
+      {"mono, cut right after the header", 1000, false, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ApcFile header;
+    header.rate = kRate;
     header.stereo = c.stereo;
     header.samplesPerChannel = c.samples;
-    const std::string file =
-        EncodeApc(header, ToneSamples(std::uint32_t(c.codes * (c.stereo ? 1 : 2)),
-                                      c.stereo ? 2 : 1, 22050, 500, 0.3))
-            .file.substr(0, 32 + c.codes);
+    const ApcEncoded apc = EncodeApc(
+        header, ToneSamples(std::uint32_t(std::max<std::size_t>(c.codes, 1) * (c.stereo ? 1 : 2)),
+                            c.stereo ? 2 : 1, kRate, 500, 0.3));
+    const std::string file = apc.file.substr(0, 32 + c.codes);
     m_Files.Reset();
     Prepare(false);
     Loose("APC\\BIG.APC", file);
-    ApcSource source;
-    const Opened opened = Open(*SoundSourceFor(kSoundFormatApc, false), "apc\\big.apc", source);
-    EXPECT_EQ(opened.ok, c.accepted);
-    if (opened.ok) {
-      EXPECT_EQ(opened.bytes, c.samples * (c.stereo ? 4u : 2u));
-      SoundSourceFor(kSoundFormatApc, false)->close(&source);
-    } else {
-      EXPECT_EQ(source.refusal, "Adpcm Error : File is not a valid APC file.");
-      EXPECT_EQ(source.handle, 0u);
+    for (bool streamed : {false, true}) {
+      SCOPED_TRACE(streamed ? "streamed" : "whole");
+      const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatApc, streamed);
+      ApcSource source;
+      const Opened opened = Open(procs, "apc\\big.apc", source);
+      EXPECT_EQ(opened.ok, c.accepted);
+      if (!opened.ok) {
+        EXPECT_EQ(source.refusal, "Adpcm Error : File is not a valid APC file.");
+        EXPECT_EQ(source.handle, 0u);
+        continue;
+      }
+      const std::uint32_t bytes = c.samples * (c.stereo ? 4u : 2u);
+      EXPECT_EQ(opened.bytes, bytes);
+      if (!streamed) {
+        // The codes present decode as they were made; what the file lacks is silent.
+        std::vector<std::int16_t> pcm(bytes / 2, 1);
+        ASSERT_EQ(procs.read(pcm.data(), bytes, &source), 1);
+        const std::size_t kept = c.codes * 2;
+        for (std::size_t i = 0; i < pcm.size(); ++i) {
+          ASSERT_EQ(pcm[i], i < kept ? apc.decoded[i] : 0) << i;
+        }
+      }
+      procs.close(&source);
     }
   }
 }

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <vector>
 
+#include "framework/pixel_buffer.h"
 #include "raster/generic/driver_table.h"
 #include "raster/generic/polygon.h"
+#include "raster/generic/rasterizer.h"
 #include "raster_test_tools.h"
 
 namespace {
@@ -155,6 +160,72 @@ TEST(TriangleC, MonoShadeGradient) {
   Draw(rs::kGouraudMono, {a, b, c});
   EXPECT_NEAR(DcDx, 327.67f, 1e-2f);
   EXPECT_EQ(DcDxFixed, 327);
+}
+
+// Vertices wherever a float reaches, drawn by the generic flat driver into a 16-bit target of
+// 640 x 480: no byte outside the clip rectangle changes. A y far out of range truncates to a
+// line that wraps (-4294967040 to 256), so the triangle is ordered and clipped by the lines it
+// walks.
+TEST(TriangleC, VerticesFarOutOfRangeDrawOnlyInsideTheClipRectangle) {
+  constexpr std::uint32_t kWidth = 640, kHeight = 480;
+  constexpr std::int32_t kViewport[4] = {37, 446, 629, 10};  // top, bottom, right, left
+  constexpr std::uint8_t kSentinel = 0xA5;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float far[] = {2147483648.0f, -2147483648.0f,
+                       4294967040.0f, -4294967040.0f,
+                       4294967808.0f, -4294967808.0f,
+                       8589935616.0f, nan,
+                       inf,           -inf};
+  struct Triangle {
+    ScreenVertex a, b, c;
+  };
+  std::vector<Triangle> triangles;
+  const ScreenVertex left = At(100, 100), right = At(500, 400);
+  for (const float f : far) {
+    triangles.push_back({At(320, f), left, right});
+    triangles.push_back({At(f, 200), left, right});
+    triangles.push_back({At(f, f), left, right});
+    for (const float g : far) triangles.push_back({At(100, f), At(500, g), At(320, 240)});
+  }
+
+  RasterScope scope(rs::kFlat, nullptr);
+  const RasterRoutine polygon = PolygonRoutine;
+  CRasterizer device;
+  device.SetProcessorClass(0);
+  CMemoryPixelBuffer target(kWidth, kHeight, CPixelFormat(kPixelFormatR5G6B5));
+  std::memset(target.m_Pixels, kSentinel, std::size_t{kWidth} * kHeight * 2);
+  device.SetViewport(kViewport);
+  device.BindTarget(&target, nullptr);
+  device.SetFlatColor(0x1234);
+  device.SelectDriver(rs::kFlat, device.RequestMask(rs::kFlat));
+  ASSERT_EQ(PolygonRoutine, &DrawPolygonC);
+  const auto outsideUntouched = [&] {
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      const bool rowInside = std::int32_t(y) >= kViewport[0] && std::int32_t(y) <= kViewport[1];
+      const std::uint8_t* row = target.PixelAddress(0, std::int32_t(y));
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        if (rowInside && std::int32_t(x) >= kViewport[3] && std::int32_t(x) <= kViewport[2]) {
+          continue;
+        }
+        for (int b = 0; b < 2; ++b)
+          if (row[2 * x + b] != kSentinel) return false;
+      }
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < triangles.size(); ++i) {
+    const ScreenVertex v[3] = {triangles[i].a, triangles[i].b, triangles[i].c};
+    // Every fan order: the order decides which vertex the sort meets first.
+    int order[3] = {0, 1, 2};
+    do {
+      FillBatch({v[order[0]], v[order[1]], v[order[2]]});
+      PolygonRoutine();
+    } while (std::next_permutation(order, order + 3));
+    ASSERT_TRUE(outsideUntouched()) << "triangle " << i;
+  }
+  device.BindTarget(nullptr, nullptr);
+  PolygonRoutine = polygon;
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ std::int32_t FakeContext::DrawText(const char* text, std::int32_t bytes, platfor
   }
   if (flags & platform::DT_CALCRECT) {
     ++measures;
+    measuredBytes += all.size();
     rect->bottom = rect->top + lines * height;
     return lines * height;
   }

@@ -69,6 +69,7 @@ class FakeContext : public platform::IPrintContext {
 
   std::vector<platform::LogFont> fonts;
   int measures = 0;
+  std::size_t measuredBytes = 0;  // of every measure together
 
  private:
   bool Add(Call call) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "vyx/vyx.h"
 
 namespace {
@@ -47,6 +49,19 @@ TEST(VyxEncodeFrames, APictureThatDoesNotSplitEvenlyIsRefused) {
   EXPECT_FALSE(EncodeVyxFrames(Bands(3), 5, {}, &error));
   EXPECT_FALSE(error.empty());
   EXPECT_FALSE(EncodeVyxFrames(Bands(1), 0, {}, &error));
+}
+
+// The hot spot is the offset negated, and -2^31 has none; the largest offsets either way do.
+TEST(VyxEncodeFrames, AnOffsetWithoutANegationIsRefused) {
+  constexpr int kMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max();
+  for (const CVyxFrameOffset offset : {CVyxFrameOffset{0, kMin}, CVyxFrameOffset{kMin, 0}}) {
+    std::string error;
+    EXPECT_FALSE(EncodeVyxFrames(Bands(2), 2, {{1, 1}, offset}, &error));
+    EXPECT_EQ(error, "an offset of -2147483648 has no hot spot");
+  }
+  std::string error;
+  EXPECT_TRUE(EncodeVyxFrames(Bands(2), 2, {{kMin + 1, kMax}, {kMax, kMin + 1}}, &error)) << error;
 }
 
 }  // namespace

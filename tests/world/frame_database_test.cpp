@@ -418,6 +418,32 @@ TEST(FrameDatabase, HugeCountsAreRefusedWithoutAllocating) {
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(Refused(database, files[i])) << i;
 }
 
+// A face count is bounded by the rest of its own record, which holds the faces' normals: one
+// bounded by the rest of the file lets every one of many meshes claim that rest again, and the
+// derived planes grow with the square of the file's size.
+TEST(FrameDatabase, FaceCountsBeyondTheirRecordAreRefused) {
+  const auto file = [](std::uint32_t faces, int meshes) {
+    FrameDbMesh mesh = SampleMesh();
+    mesh.FaceCount = faces;
+    DbFile db;
+    db.version = 1;
+    for (int i = 0; i < meshes; ++i) {
+      db.meshes.push_back({"m" + std::to_string(1000 + i), DbMeshRecord(mesh, 5, {{0, 0, 1}})});
+    }
+    return BuildDb(db);
+  };
+  const std::string one = DbMeshRecord(SampleMesh(), 5, {{0, 0, 1}});
+  // As many faces as the record's bytes after the count could hold normals for, and one more.
+  const std::uint32_t most = std::uint32_t((one.size() - 4 - 2 * 9 - 60 - 8) / 12);
+  CFrameDatabase database;
+  Load(database, file(most, 1));
+  EXPECT_EQ(database.Meshes.begin()->second.FacePlanes.size(), most);
+  EXPECT_TRUE(Refused(database, file(most + 1, 1)));
+  // Each of 300 meshes claiming what is left of the file after it.
+  const std::string many = file(1, 300);
+  EXPECT_TRUE(Refused(database, file(std::uint32_t(many.size() / 12 / 2), 300)));
+}
+
 TEST(FrameDatabase, ArraysWithCountsBeyondTheFileAreRefused) {
   FrameDbFrame frame = SampleFrame("F");
   std::string record = DbFrameRecord(frame, 9);

@@ -133,13 +133,17 @@ TEST_F(Jp6Test, RefusedHeaders) {
   shortFile1.truncateTo = 30;
   Jp6File tiny = Panorama(0x20001);
   tiny.truncateTo = 6;
+  // Faces larger than six pictures in the bytes after the header could be, at a bit for each
+  // 8 x 8 block: the caller would make them before reading one.
+  Jp6File huge = Panorama(0x20001);
+  huge.width = huge.height = 1024;
   const struct {
     const char* what;
     Jp6File file;
-  } cases[] = {{"2.2", Panorama(0x20002)}, {"1.ffff", Panorama(0x1FFFF)},
-               {"1.1", Panorama(0x10001)}, {"magic", badMagic},
-               {"magic 1", badMagic1},     {"short", shortFile},
-               {"short 1", shortFile1},    {"no version", tiny}};
+  } cases[] = {
+      {"2.2", Panorama(0x20002)}, {"1.ffff", Panorama(0x1FFFF)}, {"1.1", Panorama(0x10001)},
+      {"magic", badMagic},        {"magic 1", badMagic1},        {"short", shortFile},
+      {"short 1", shortFile1},    {"no version", tiny},          {"faces beyond the data", huge}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto loader = OpenLoose(BuildJp6(c.file), false);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -88,9 +89,13 @@ class ModesSystem final : public platform::IDirectXSystem {
   std::vector<platform::DisplayModeDesc> modes = {Mode(640, 480, 16), Mode(640, 480, 32)};
 };
 
-// A 24-bit bitmap file of one colour (bottom-up rows padded to four bytes).
-std::string SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green,
-                     std::uint8_t blue) {
+struct Rgb {
+  std::uint8_t red, green, blue;
+};
+
+// A 24-bit bitmap file (bottom-up rows padded to four bytes) whose left `split` columns are
+// `left` and the others `right`.
+std::string TwoColourBmp(int width, int height, int split, Rgb left, Rgb right) {
   const int row = (width * 3 + 3) & ~3;
   const std::uint32_t size = 54 + std::uint32_t(row * height);
   std::string file(size, '\0');
@@ -108,10 +113,17 @@ std::string SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
       const std::size_t at = 54 + std::size_t(y * row + x * 3);
-      file[at] = char(blue), file[at + 1] = char(green), file[at + 2] = char(red);
+      const Rgb& colour = x < split ? left : right;
+      file[at] = char(colour.blue), file[at + 1] = char(colour.green),
+      file[at + 2] = char(colour.red);
     }
   }
   return file;
+}
+
+std::string SolidBmp(int width, int height, std::uint8_t red, std::uint8_t green,
+                     std::uint8_t blue) {
+  return TwoColourBmp(width, height, width, {red, green, blue}, {});
 }
 
 std::uint32_t PixelAt(platform::IDirectDrawSurface* surface, int x, int y) {
@@ -428,6 +440,75 @@ TEST_F(DDLibraryTest, BitmapBlitScalesAndLeavesKeyedPixelsOut) {
   EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, green, 100, 100), 1);
   EXPECT_EQ(PixelAt(back, 11, 11), 0xF800u);
   EXPECT_EQ(m_Library.LoadBitmapSurface(nullptr, "missing.bmp", 0), nullptr);
+}
+
+// A keyed blit at another size stretches as the same blit without a key does, leaving out the
+// source pixels of the key. The key is the surface's own, of the kind its flags name, as the
+// surface's pixel value of the colour.
+TEST_F(DDLibraryTest, AKeyedBlitStretchesLikeAnUnkeyedOne) {
+  testsupport::TempDir dir;
+  ASSERT_EQ(Open(kDDFullScreen), 1);  // 640 x 480, 5:6:5
+  platform::IDirectDrawSurface* back = m_Library.GetBackBuffer();
+  const auto fill = [&](std::uint32_t value) {
+    platform::DDBltFx fx;
+    fx.fillColor = value;
+    ASSERT_EQ(
+        back->Blt(nullptr, nullptr, nullptr, platform::DDBLT_COLORFILL | platform::DDBLT_WAIT, &fx),
+        platform::DD_OK);
+  };
+  // 4 x 4: the left half green, the right half red; drawn at 200 % x 50 %, 8 x 2 from (10, 10).
+  const std::string file =
+      dir.Write("half.bmp", TwoColourBmp(4, 4, 2, {0, 255, 0}, {255, 0, 0})).string();
+  CDDSURFACE* record = m_Library.LoadBitmapSurface(nullptr, file.c_str(), 0);
+  ASSERT_NE(record, nullptr);
+  const auto expect = [&](std::uint32_t left, std::uint32_t outside) {
+    for (int y = 9; y <= 12; ++y) {
+      for (int x = 9; x <= 18; ++x) {
+        const bool inside = y >= 10 && y <= 11 && x >= 10 && x <= 17;
+        const std::uint32_t want = !inside ? outside : x < 14 ? left : 0xF800u;
+        EXPECT_EQ(PixelAt(back, x, y), want) << x << ", " << y;
+      }
+    }
+  };
+  fill(0x001F);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, record, 200, 50), 1);
+  expect(0x07E0, 0x001F);
+
+  EXPECT_EQ(m_Library.SetColorKeyRGB(record, DDCKEY_SRCBLT, 0, 255, 0, 0), 1);
+  platform::DDColorKey key;
+  ASSERT_EQ(m_Library.GetSurface(record)->GetColorKey(platform::DDCKEY_SRCBLT, &key),
+            platform::DD_OK);
+  EXPECT_EQ(key.low, 0x07E0u);
+  fill(0x001F);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, record, 200, 50), 1);
+  expect(0x001F, 0x001F);
+
+  // A kind of key the surface does not take is refused and changes neither record nor surface.
+  CDDSURFACE* other = m_Library.LoadBitmapSurface(nullptr, file.c_str(), 0);
+  ASSERT_NE(other, nullptr);
+  constexpr std::uint32_t kDestinationKey = 0x2;
+  EXPECT_EQ(m_Library.SetColorKeyRGB(other, kDestinationKey, 0, 255, 0, 0), 0);
+  EXPECT_EQ(m_Library.GetLastError(), kDDColorKey);
+  EXPECT_FALSE(other->m_KeySet);
+  EXPECT_NE(m_Library.GetSurface(other)->GetColorKey(platform::DDCKEY_SRCBLT, &key),
+            platform::DD_OK);
+  fill(0x001F);
+  EXPECT_EQ(m_Library.BlitBitmapSurface(10, 10, other, 200, 50), 1);
+  expect(0x07E0, 0x001F);
+}
+
+// The traces name the surface they speak of.
+TEST_F(DDLibraryTest, TracesNameTheirSurface) {
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  m_Library.SetTrace(true);
+  testsupport::DebugCapture capture;
+  CDDSURFACE* made = m_Library.CreateSurface(4, 4, platform::DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(made, nullptr);
+  char line[64];
+  std::snprintf(line, sizeof line, "\tSurface %x created where user asked\n",
+                unsigned(reinterpret_cast<std::uintptr_t>(made->m_Surface.get())));
+  EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
+  m_Library.SetTrace(false);
 }
 
 TEST_F(DDLibraryTest, SubclassFollowsActivationAndCloseGivesTheProcedureBack) {

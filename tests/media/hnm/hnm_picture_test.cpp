@@ -224,13 +224,14 @@ TEST(HnmPicture, Mpeg4FramesRoundTripAndRefuseOtherSizes) {
   }
   EXPECT_LT(worst, 24);
 
-  // The same stream where a picture of another size is expected writes nothing.
+  // The same stream where a picture of another size is expected writes nothing, and its layer
+  // header is not even read: the decoder would make its pictures of that size first.
   platform::Mpeg4Decoder other;
   ASSERT_TRUE(other.Create());
   std::vector<std::uint8_t> untouched(width * height * 4, 0x5a);
   platform::Mpeg4Image wrong{platform::Mpeg4ColorSpace::kBgra, {untouched.data()}, {width * 4}};
   EXPECT_FALSE(other.Decode(data, length, width / 2, height / 2, &wrong));
-  EXPECT_EQ(other.CodedWidth(), width);
+  EXPECT_EQ(other.CodedWidth(), 0);
   EXPECT_EQ(untouched, std::vector<std::uint8_t>(width * height * 4, 0x5a));
   platform::Mpeg4Image planes{platform::Mpeg4ColorSpace::kInternal, {}, {}};
   EXPECT_FALSE(other.Decode(data, length, width / 2, height / 2, &planes));

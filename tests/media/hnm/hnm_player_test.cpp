@@ -262,21 +262,29 @@ TEST_F(HnmPlayer, MemorySourceReadsStopAtItsLength) {
   EXPECT_FALSE(m_Player.IsOpen());
 }
 
-// A header claiming a frame of gigabytes (a fuzzer's find) is refused before any buffer is made;
-// the largest frame allowed opens.
+// A header claiming a frame of gigabytes (a fuzzer's find), or a picture larger than the frames
+// after it could hold at a bit for each 8 x 8 block, is refused before any buffer is made; the
+// largest frame allowed opens when its frames hold that much.
 TEST_F(HnmPlayer, HugeFramesAreRefusedAtTheHeader) {
   const struct {
     std::uint16_t width, height;
+    std::size_t frameBytes;
     std::int32_t result;
-  } cases[] = {
-      {65535, 65535, kHnmOutOfMemory}, {4096, 1025, kHnmOutOfMemory}, {2048, 2048, kHnmOk}};
+  } cases[] = {{65535, 65535, 0, kHnmOutOfMemory},
+               {4096, 1025, 0, kHnmOutOfMemory},
+               {2048, 2048, 0, kHnmOutOfMemory},
+               {2048, 2048, 8192 - 5, kHnmOutOfMemory},  // a byte short, with the frame's word
+               {2048, 2048, 8192 - 4, kHnmOk},
+               {64, 64, 4, kHnmOk}};
   for (const auto& c : cases) {
     HnmHeaderFields fields;
     fields.width = c.width;
     fields.height = c.height;
     fields.frameCount = 1;
-    EXPECT_EQ(OpenMemory(BuildHnmMovie(fields, {BuildHnmFrame("")}), hnm::kPixel32), c.result)
-        << c.width << "x" << c.height;
+    const std::string movie =
+        BuildHnmMovie(fields, {BuildHnmFrame(std::string(c.frameBytes, 'x'))});
+    EXPECT_EQ(OpenMemory(movie, hnm::kPixel32), c.result)
+        << c.width << "x" << c.height << ", " << c.frameBytes;
     EXPECT_EQ(m_Player.IsOpen(), c.result == kHnmOk);
     m_Player.Close();
   }

@@ -738,6 +738,24 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   std::string methods = "x = a";
   for (int i = 0; i < 300; ++i) methods += ":in()";
   EXPECT_EQ(lua40::Translate(methods).error.message, "chunk has too many syntax levels");
+
+  // Comparisons chain on the left in a loop of the parser, but each is written inside the next:
+  // 20,000 of them are refused, not a stack overflow; a short chain translates and compiles.
+  for (const auto& [count, ok] : {std::pair{20000, false}, std::pair{40, true}}) {
+    std::string compared = "x = 1";
+    for (int i = 0; i < count; ++i) compared += " == 1";
+    const lua40::Translation translation = lua40::Translate(compared);
+    ASSERT_EQ(translation.ok, ok) << count;
+    if (!ok) {
+      EXPECT_EQ(translation.error.message, "chunk has too many syntax levels");
+      EXPECT_EQ(translation.error.token, "==");
+      continue;
+    }
+    lua_State* L = luaL_newstate();
+    EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+        << lua_tostring(L, -1);
+    lua_close(L);
+  }
 }
 
 // Comparisons go through the runtime only where an operand may be a table: the locals that

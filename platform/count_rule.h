@@ -1,0 +1,15 @@
+#pragma once
+// The one rule every reader of outside data applies to a count or a size it reads: the count
+// names records that follow it in the file, each at least `minBytes` long, so a count that the
+// bytes left after it cannot hold is broken and is refused before anything is allocated for it.
+// A count checked against the whole file instead lets each of many records claim the whole file,
+// which grows with the square of the file's size. A reader never allocates for a form it does
+// not go on to read. Header only: the sprite library compiles it in as well.
+#include <cstdint>
+
+// Whether `count` records of at least `minBytes` each fit in `bytesLeft`, the bytes after the
+// count. Both sides may be counted in another unit (bits) as long as it is the same one. A
+// record of no bytes bounds nothing, so `minBytes` 0 fits nothing.
+constexpr bool CountFits(std::uint64_t count, std::uint64_t minBytes, std::uint64_t bytesLeft) {
+  return minBytes != 0 && count <= bytesLeft / minBytes;
+}
