@@ -1,10 +1,15 @@
 #include "platform/surface_system.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/directx_results.h"
 #include "platform/text_system.h"
@@ -82,6 +87,66 @@ class MemoryPalette final : public IDirectDrawPalette {
   }
 
   std::vector<std::uint8_t> m_Entries;
+};
+
+// The first columns of a stretched row in 16-byte groups, each made by one byte shuffle of the
+// 16 source bytes at the group's first column: an enlargement of 16- and 32-bit pixels finds
+// every pixel of a group there. Made where the processor shuffles bytes by a table (SSSE3);
+// the groups end at the first one whose pixels lie further apart or whose load would pass the
+// end of a source row.
+class ShuffledColumns {
+ public:
+  void MakeFor(const std::vector<std::uint32_t>& columns, std::int32_t fromWidth,
+               std::size_t bytes) {
+    m_Starts.clear();
+    m_Shuffles.clear();
+    m_Bytes = bytes;
+    if (!kShuffles || (bytes != 2 && bytes != 4)) return;
+    const std::size_t group = 16 / bytes;
+    for (std::size_t x = 0; x + group <= columns.size(); x += group) {
+      const std::uint32_t start = columns[x];
+      if (columns[x + group - 1] - start >= group || start + group > std::uint32_t(fromWidth)) {
+        break;
+      }
+      m_Starts.push_back(start);
+      std::array<std::uint8_t, 16>& shuffle = m_Shuffles.emplace_back();
+      for (std::size_t i = 0; i < 16; ++i) {
+        shuffle[i] = std::uint8_t((columns[x + i / bytes] - start) * bytes + i % bytes);
+      }
+    }
+  }
+  // The groups of a row; answers the destination pixels done.
+  template <class P>
+  std::int32_t Stretch(const P* in, P* out) const {
+    if (m_Starts.empty() || sizeof(P) != m_Bytes) return 0;
+    ShuffleGroups(reinterpret_cast<const std::uint8_t*>(in), reinterpret_cast<std::uint8_t*>(out),
+                  m_Starts.data(), m_Shuffles.data(), m_Starts.size(), sizeof(P));
+    return std::int32_t(m_Starts.size() * (16 / sizeof(P)));
+  }
+
+ private:
+#if defined(__SSE2__) && defined(__GNUC__)
+  static inline const bool kShuffles = __builtin_cpu_supports("ssse3");
+  [[gnu::target("ssse3")]] static void ShuffleGroups(const std::uint8_t* in, std::uint8_t* out,
+                                                     const std::uint32_t* starts,
+                                                     const std::array<std::uint8_t, 16>* shuffles,
+                                                     std::size_t count, std::size_t bytes) {
+    for (std::size_t g = 0; g < count; ++g) {
+      const __m128i pixels =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + starts[g] * bytes));
+      const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[g].data()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_shuffle_epi8(pixels, shuffle));
+    }
+  }
+#else
+  static constexpr bool kShuffles = false;
+  static void ShuffleGroups(const std::uint8_t*, std::uint8_t*, const std::uint32_t*,
+                            const std::array<std::uint8_t, 16>*, std::size_t, std::size_t) {}
+#endif
+
+  std::vector<std::uint32_t> m_Starts;
+  std::vector<std::array<std::uint8_t, 16>> m_Shuffles;
+  std::size_t m_Bytes = 0;
 };
 
 class MemorySurface;
@@ -355,6 +420,7 @@ class MemorySurface final : public IDirectDrawSurface,
         m_Columns[std::size_t(x)] = std::uint32_t(std::int64_t(x) * fromWidth / width);
       }
       m_ColumnsFrom = fromWidth;
+      m_Groups.MakeFor(m_Columns, fromWidth, bpp);
     }
     switch (bpp) {
       case 1:
@@ -396,7 +462,7 @@ class MemorySurface final : public IDirectDrawSurface,
       previous = from;
       P* out = reinterpret_cast<P*>(row);
       const P* in = reinterpret_cast<const P*>(source + std::size_t(from) * sourcePitch);
-      for (std::int32_t x = 0; x < width; ++x) out[x] = in[columns[x]];
+      for (std::int32_t x = m_Groups.Stretch(in, out); x < width; ++x) out[x] = in[columns[x]];
     }
   }
 
@@ -417,9 +483,11 @@ class MemorySurface final : public IDirectDrawSurface,
   std::unique_ptr<IDeviceContext> m_Context;
   bool m_Keyed = false;
   std::uint32_t m_Key = 0;
-  // The last stretch's source column of each destination column, kept for the next paint.
+  // The last stretch's source column of each destination column, kept for the next paint, with
+  // the shuffles of the row's first columns.
   std::vector<std::uint32_t> m_Columns;
   std::int32_t m_ColumnsFrom = 0;
+  ShuffledColumns m_Groups;
 };
 
 HResult MemoryTexture::Load(IDirect3DTexture* source) {

@@ -250,9 +250,13 @@ TEST(MemorySurface, StretchesOfEverySizeTakeTheNearestPixelBefore) {
                         {{0, 0, 10, 6}, 5, 3},  // the same destination from a narrower source
                         {{1, 1, 10, 7}, 3, 5},  // a narrower source on the same destination
                         {{0, 0, 4, 2}, 8, 4},   // shrunk
-                        {{2, 0, 9, 7}, 7, 2}};  // taller only
+                        {{2, 0, 9, 7}, 7, 2},   // taller only
+                        // Rows long enough for the byte shuffles of whole groups of pixels.
+                        {{0, 0, 100, 6}, 80, 4},
+                        {{3, 1, 97, 7}, 61, 5},
+                        {{1, 0, 70, 3}, 68, 3}};
   for (const DDPixelFormat& format : {k565, k888, k8888}) {
-    auto destination = Make(Desc(10, 7, format));
+    auto destination = Make(Desc(100, 7, format));
     const std::uint32_t bytes = format.bitCount / 8;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(format.bitCount) + " from " + std::to_string(c.fromWidth) + "x" +
