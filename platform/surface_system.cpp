@@ -298,10 +298,12 @@ class MemorySurface final : public IDirectDrawSurface,
   }
 
   // The context draws straight into the pixels, so the surface stays locked while it is out.
+  // The last one is kept and handed out again, as a new one, while the same text service can
+  // take it: its storage stays from frame to frame.
   HResult GetDC(IDeviceContext** dc) override {
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
-    if (m_Context) return DDERR_DCALREADYCREATED;
+    if (m_ContextOut) return DDERR_DCALREADYCREATED;
     if (m_Locked) return DDERR_SURFACEBUSY;
     if (m_BlockBytes || !(m_Format.flags & DDPF_RGB)) return DDERR_CANTCREATEDC;
     PixelTarget target;
@@ -313,15 +315,20 @@ class MemorySurface final : public IDirectDrawSurface,
     target.greenMask = m_Format.mask2;
     target.keyed = m_Keyed;
     target.key = m_Key;
-    m_Context = TextSystem().CreateDeviceContext(target);
+    ITextSystem& system = TextSystem();
+    if (!m_Context || m_ContextSystem != &system || !m_Context->Renew(target)) {
+      m_Context = system.CreateDeviceContext(target);
+      m_ContextSystem = &system;
+    }
     if (!m_Context) return DDERR_CANTCREATEDC;
+    m_ContextOut = true;
     m_Locked = true;
     *dc = m_Context.get();
     return DD_OK;
   }
   HResult ReleaseDC(IDeviceContext* dc) override {
-    if (!m_Context || dc != m_Context.get()) return DDERR_NODC;
-    m_Context.reset();
+    if (!m_ContextOut || dc != m_Context.get()) return DDERR_NODC;
+    m_ContextOut = false;
     m_Locked = false;
     return DD_OK;
   }
@@ -481,6 +488,8 @@ class MemorySurface final : public IDirectDrawSurface,
   std::shared_ptr<MemorySurface> m_Next;
   std::shared_ptr<IDirectDrawPalette> m_Palette;
   std::unique_ptr<IDeviceContext> m_Context;
+  const ITextSystem* m_ContextSystem = nullptr;  // the service that made m_Context
+  bool m_ContextOut = false;
   bool m_Keyed = false;
   std::uint32_t m_Key = 0;
   // The last stretch's source column of each destination column, kept for the next paint, with
