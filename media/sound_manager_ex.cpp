@@ -327,16 +327,27 @@ bool CSoundManagerEx::LibraryPlaying(CSound& sound) {
 }
 
 void CSoundManagerEx::ScanSounds() {
-  for (const std::string& name : Names()) {
-    const auto it = m_Sounds.find(name);
-    if (it == m_Sounds.end()) continue;  // destroyed by a handler earlier in the scan
+  // The sounds there when the scan begins, in name order. A handler may create and destroy
+  // sounds: the walk goes on after the name it stopped at, and passes over sounds made since the
+  // scan began. Only a sound that ends or repeats has its name copied.
+  const std::uint64_t bornBefore = m_NextSerial;
+  for (auto it = m_Sounds.begin(); it != m_Sounds.end();) {
     CSound* sound = it->second.sound.get();
     const std::uint64_t serial = it->second.serial;
-    if (sound == nullptr) {
-      WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
+    if (serial >= bornBefore) {
+      ++it;
       continue;
     }
-    if (!sound->IsPlaying() || sound->IsPaused() || LibraryPlaying(*sound)) continue;
+    if (sound == nullptr) {
+      WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
+      ++it;
+      continue;
+    }
+    if (!sound->IsPlaying() || sound->IsPaused() || LibraryPlaying(*sound)) {
+      ++it;
+      continue;
+    }
+    const std::string name = it->first;
     const std::int32_t repeats = sound->GetRepeats();
     const std::int32_t category = sound->GetCategory();
     if (repeats != 0) {
@@ -353,6 +364,7 @@ void CSoundManagerEx::ScanSounds() {
       Notify(name.c_str(), false, true, category);
       if (autoDestroy) DestroyIfSame(name, serial);
     }
+    it = m_Sounds.upper_bound(name);
   }
 }
 

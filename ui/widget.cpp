@@ -358,16 +358,24 @@ void CContainerWidget::Update(std::int32_t milliseconds) {
   const CLifeWatch self = Watch();
   CWidget::Update(milliseconds);
   if (!self.Alive()) return;
-  std::vector<std::pair<CWidget*, CLifeWatch>> children;
-  children.reserve(m_Children.size());
-  for (CWidget* child : m_Children) children.emplace_back(child, child->Watch());
-  for (const auto& [child, life] : children) {
+  // The children as they were when the update began, on a list every container's update uses as
+  // a stack: a nested update puts its own above and takes them back, and the list keeps its
+  // storage from frame to frame.
+  static std::vector<std::pair<CWidget*, CLifeWatch>> s_Children;
+  struct TakeBack {
+    std::size_t m_First;
+    ~TakeBack() { s_Children.resize(m_First); }
+  } const takeBack{s_Children.size()};
+  for (CWidget* child : m_Children) s_Children.emplace_back(child, child->Watch());
+  const std::size_t end = s_Children.size();
+  for (std::size_t i = takeBack.m_First; i < end; ++i) {
+    CWidget* child = s_Children[i].first;
     // Alive first: only then is the address the child's own.
-    if (!life.Alive() ||
+    if (!s_Children[i].second.Alive() ||
         std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
       continue;
     }
-    WithChildPlaced(*child, [c = child, milliseconds] { c->Update(milliseconds); });
+    WithChildPlaced(*child, [child, milliseconds] { child->Update(milliseconds); });
     if (!self.Alive()) return;
   }
 }
