@@ -21,20 +21,33 @@ std::uint32_t WidenPixel(std::uint32_t p) {
   }
 }
 
+#if defined(__SSE2__)
+// The vector steps' constants, 16-bit lanes: a channel moved to the top of its lane times 8.25
+// (or 4.0625 for six bits), high half: its bits followed by its top bits again.
+template <int kGreenBits>
+struct Widening {
+  static constexpr short kRedMask = short(kGreenBits == 6 ? 0xf800 : 0x7c00);
+  static constexpr short kGreenMask = kGreenBits == 6 ? 0x07e0 : 0x03e0;
+  static constexpr short kRedScale = kGreenBits == 6 ? 0x0108 : 0x0210;
+  static constexpr short kGreenScale = kGreenBits == 6 ? 0x2080 : 0x4200;
+  static constexpr short kBlueScale = 0x0108;
+  static constexpr short kAlpha = short(0xff00);
+};
+#endif
+
 #if defined(__SSE2__) && defined(__GNUC__)
 // Where the processor has 256-bit integer lanes, sixteen pixels a step: the work per pixel, not
 // the memory, is what a frame's widening waits on. Answers the pixels done.
 template <int kGreenBits>
 [[gnu::target("avx2")]] std::size_t WidenAvx2(const std::uint16_t* source,
                                               std::uint32_t* destination, std::size_t count) {
-  constexpr int kRed = kGreenBits == 6 ? 0xf800 : 0x7c00;
-  constexpr int kGreen = kGreenBits == 6 ? 0x07e0 : 0x03e0;
-  const __m256i redMask = _mm256_set1_epi16(static_cast<short>(kRed));
-  const __m256i greenMask = _mm256_set1_epi16(kGreen);
-  const __m256i redScale = _mm256_set1_epi16(kGreenBits == 6 ? 0x0108 : 0x0210);
-  const __m256i greenScale = _mm256_set1_epi16(kGreenBits == 6 ? 0x2080 : 0x4200);
-  const __m256i blueScale = _mm256_set1_epi16(0x0108);
-  const __m256i alpha = _mm256_set1_epi16(static_cast<short>(0xff00));
+  using W = Widening<kGreenBits>;
+  const __m256i redMask = _mm256_set1_epi16(W::kRedMask);
+  const __m256i greenMask = _mm256_set1_epi16(W::kGreenMask);
+  const __m256i redScale = _mm256_set1_epi16(W::kRedScale);
+  const __m256i greenScale = _mm256_set1_epi16(W::kGreenScale);
+  const __m256i blueScale = _mm256_set1_epi16(W::kBlueScale);
+  const __m256i alpha = _mm256_set1_epi16(W::kAlpha);
   std::size_t x = 0;
   for (; x + 16 <= count; x += 16) {
     const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
@@ -62,16 +75,13 @@ void WidenRow(const std::uint16_t* source, std::uint32_t* destination, std::size
   if (kAvx2) x = WidenAvx2<kGreenBits>(source, destination, count);
 #endif
 #if defined(__SSE2__)
-  // A channel moved to the top of its lane times 8.25 (or 4.0625 for six bits), high half: its
-  // bits followed by its top bits again.
-  constexpr int kRed = kGreenBits == 6 ? 0xf800 : 0x7c00;
-  constexpr int kGreen = kGreenBits == 6 ? 0x07e0 : 0x03e0;
-  const __m128i redMask = _mm_set1_epi16(static_cast<short>(kRed));
-  const __m128i greenMask = _mm_set1_epi16(kGreen);
-  const __m128i redScale = _mm_set1_epi16(kGreenBits == 6 ? 0x0108 : 0x0210);
-  const __m128i greenScale = _mm_set1_epi16(kGreenBits == 6 ? 0x2080 : 0x4200);
-  const __m128i blueScale = _mm_set1_epi16(0x0108);
-  const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xff00));
+  using W = Widening<kGreenBits>;
+  const __m128i redMask = _mm_set1_epi16(W::kRedMask);
+  const __m128i greenMask = _mm_set1_epi16(W::kGreenMask);
+  const __m128i redScale = _mm_set1_epi16(W::kRedScale);
+  const __m128i greenScale = _mm_set1_epi16(W::kGreenScale);
+  const __m128i blueScale = _mm_set1_epi16(W::kBlueScale);
+  const __m128i alpha = _mm_set1_epi16(W::kAlpha);
   for (; x + 8 <= count; x += 8) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, redMask), redScale);
