@@ -16,9 +16,7 @@ namespace {
 class SystemCpu final : public CCpuidSource {
  public:
   bool HasCpuid() const override { return platform::HasCpuid(); }
-  platform::CpuidRegisters Query(std::uint32_t leaf) const override {
-    return platform::Cpuid(leaf);
-  }
+  platform::CpuidRegisters Query(std::uint32_t leaf) const override { return platform::Cpuid(leaf); }
   bool SseInstructionRuns() const override { return platform::SseUsable(); }
 };
 
@@ -45,8 +43,7 @@ std::uint32_t RoundedQuotient(std::uint32_t cycles, std::uint32_t microseconds) 
   return quotient;
 }
 
-void WaitUntil(CClockProbe& probe, std::uint32_t start, std::uint32_t elapsedMs,
-               std::uint32_t& reading) {
+void WaitUntil(CClockProbe& probe, std::uint32_t start, std::uint32_t elapsedMs, std::uint32_t& reading) {
   do reading = probe.TimeMs();
   while (reading - start < elapsedMs);
 }
@@ -81,8 +78,8 @@ int GetCpuVendor(const CCpuidSource& cpu) {
 std::uint32_t GetCpuSignature(const CCpuidSource& cpu) { return cpu.Query(1).eax & 0xffff; }
 
 std::uint32_t GetCpuFeatures(const CCpuidSource& cpu) {
-  std::uint32_t features =
-      GetCpuVendor(cpu) == kVendorAmd ? cpu.Query(0x80000001u).edx : cpu.Query(1).edx & ~k3DNow;
+  std::uint32_t features = GetCpuVendor(cpu) == kVendorAmd ? cpu.Query(0x80000001u).edx
+                                                           : cpu.Query(1).edx & ~k3DNow;
   if (features & kSse) features |= kMmxExtensions;
   return features;
 }
@@ -152,7 +149,8 @@ CpuClockMeasure MeasureCpuClock(CClockProbe& probe) {
   if (measure.microseconds != 0) {
     measure.mhzTruncated = static_cast<std::uint32_t>(measure.cycles / measure.microseconds);
     // The tenths round up from six hundredths, then the whole number from six tenths.
-    const std::uint64_t hundredths = (100 * measure.cycles / measure.microseconds) % 100;
+    const std::uint64_t hundredths =
+        (100 * measure.cycles / measure.microseconds) % 100;
     const std::uint64_t tenths = hundredths / 10 + (hundredths % 10 >= 6 ? 1 : 0);
     measure.mhzRounded = measure.mhzTruncated + (tenths >= 6 ? 1 : 0);
   }

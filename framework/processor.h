@@ -58,7 +58,7 @@ struct CpuClockMeasure {
 class CClockProbe {
  public:
   virtual ~CClockProbe() = default;
-  virtual std::uint32_t TimeMs() = 0;  // the millisecond timer
+  virtual std::uint32_t TimeMs() = 0;             // the millisecond timer
   virtual std::uint64_t TimeStampCounter() = 0;
   virtual std::optional<int> ThreadPriority() = 0;
   virtual void SetThreadPriority(int level) = 0;

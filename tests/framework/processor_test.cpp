@@ -40,8 +40,7 @@ class FakeCpu final : public CCpuidSource {
 };
 
 constexpr std::uint32_t kPentium3Edx = kFpu | kTimeStampCounter | kConditionalMoves | kMmx | kSse;
-constexpr std::uint32_t kSignature(std::uint32_t family, std::uint32_t model,
-                                   std::uint32_t stepping) {
+constexpr std::uint32_t kSignature(std::uint32_t family, std::uint32_t model, std::uint32_t stepping) {
   return family << 8 | model << 4 | stepping;
 }
 
@@ -60,15 +59,14 @@ TEST(ProcessorClassification, EveryProcessorClass) {
        kPentium3Edx & ~kSse},
       {"katmai stepping 2 keeps sse", FakeCpu("GenuineIntel", kSignature(6, 7, 2), kPentium3Edx),
        kPentium3Edx | kMmxExtensions},
-      {"system refuses sse",
-       FakeCpu("GenuineIntel", kSignature(6, 8, 3), kPentium3Edx | kSse2, 0, false),
+      {"system refuses sse", FakeCpu("GenuineIntel", kSignature(6, 8, 3), kPentium3Edx | kSse2, 0, false),
        kPentium3Edx & ~kSse},
       {"intel bit 31 cleared", FakeCpu("GenuineIntel", kSignature(5, 4, 0), kFpu | kMmx | k3DNow),
        kFpu | kMmx},
       {"pentium mmx", FakeCpu("GenuineIntel", kSignature(5, 4, 0), kFpu | kTimeStampCounter | kMmx),
        kFpu | kTimeStampCounter | kMmx},
-      {"amd reads the extended leaf",
-       FakeCpu("AuthenticAMD", kSignature(5, 8, 0), kFpu, kFpu | kTimeStampCounter | kMmx | k3DNow),
+      {"amd reads the extended leaf", FakeCpu("AuthenticAMD", kSignature(5, 8, 0), kFpu,
+                                               kFpu | kTimeStampCounter | kMmx | k3DNow),
        kFpu | kTimeStampCounter | kMmx | k3DNow},
       {"cyrix", FakeCpu("CyrixInstead", kSignature(5, 2, 0), kFpu | kMmx | k3DNow), kFpu | kMmx},
       {"unknown vendor", FakeCpu("SomeOtherCPU", kSignature(6, 0, 0), kPentium3Edx), 1},
@@ -148,10 +146,7 @@ TEST(MeasureCpuClock, GivesUpAfterTwentyPasses) {
 }
 
 TEST(MeasureCpuClock, RoundsFromFiftySixHundredths) {
-  struct Case {
-    double mhz;
-    std::uint32_t truncated, rounded;
-  };
+  struct Case { double mhz; std::uint32_t truncated, rounded; };
   for (const Case c : {Case{733.55, 733, 733}, Case{733.56, 733, 734}, Case{733.95, 733, 734},
                        Case{733.50, 733, 733}}) {
     FakeProbe probe({c.mhz});
