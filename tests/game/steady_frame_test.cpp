@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "core/core_services.h"
@@ -94,6 +95,7 @@ struct SteadyCase {
   const char* sequence;  // null: the replay is the demo's
   bool (*there)(CCore& core);
 };
+void PrintTo(const SteadyCase& c, std::ostream* out) { *out << c.name; }
 
 const SteadyCase kSteadyCases[] = {
     {"MenuScreensMainPage", "Seq\\main_page.rec", nullptr,
