@@ -87,7 +87,7 @@ void ConvertBand(void* context, const std::uint8_t* rows, std::size_t stride, st
                  std::uint32_t count) {
   const auto& target = *static_cast<const BandTarget*>(context);
   auto* dst = target.buffer->PixelAddress(0, static_cast<std::int32_t>(first));
-  const auto convert = target.green6 ? ConvertRgb24To565Band : ConvertRgb24To555Band;
+  const auto convert = target.green6 ? ConvertRgbx32To565Band : ConvertRgbx32To555Band;
   convert(rows, dst, target.width, count, target.buffer->m_Pitch, static_cast<std::int32_t>(stride),
           target.height - first);
 }
@@ -108,14 +108,16 @@ bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
                     buffer.m_Pitch >= static_cast<std::int32_t>(m_Width);
   BandTarget bands{&buffer, m_Width, m_Height, layout == Layout::kBands565};
   if (fits && m_Data != nullptr) {
-    const std::uint32_t bytes = layout == Layout::kBgrx32 ? 4 : 3;
+    const bool banded = layout == Layout::kBands565 || layout == Layout::kBands555;
+    // Bands come with a fourth byte a pixel too, which their conversion takes in vector lanes.
+    const bool four = layout == Layout::kBgrx32 || banded;
+    const std::uint32_t bytes = four ? 4 : 3;
     m_Properties.m_DibPixels = buffer.m_Pixels;
     m_Properties.m_DibWidth = m_Width;
     m_Properties.m_DibHeight = m_Height;
     m_Properties.m_DibChannels = bytes;
-    m_Properties.m_DibColor = layout == Layout::kBgrx32 ? JpegColor::kBgrx : JpegColor::kBgr;
+    m_Properties.m_DibColor = four ? JpegColor::kBgrx : JpegColor::kBgr;
     m_Properties.m_DibPadBytes = (static_cast<std::uint32_t>(buffer.m_Pitch) - m_Width) * bytes;
-    const bool banded = layout == Layout::kBands565 || layout == Layout::kBands555;
     m_Properties.m_RowSink = banded ? ConvertBand : nullptr;
     m_Properties.m_RowSinkContext = banded ? &bands : nullptr;
     status = JpegRead(m_Properties, JpegReadMode::kWholeImage);

@@ -12,8 +12,8 @@ constexpr std::uint32_t kTimeStampCounterBit = 1u << 4;
 CWin32Clock::CWin32Clock() {
   if (HasCpuid() && (GetCpuFeatures() & kTimeStampCounterBit)) {
     m_UseTimeStampCounter = true;
-    m_Frequency = static_cast<double>(static_cast<std::uint64_t>(MeasureCpuClock().mhzTruncated) *
-                                      1'000'000u);
+    m_Frequency = static_cast<double>(
+        static_cast<std::uint64_t>(ProcessorClock().Measure().mhzTruncated) * 1'000'000u);
   }
   if (!m_UseTimeStampCounter || m_Frequency <= 0.0) {
     m_UseTimeStampCounter = false;

@@ -5,7 +5,8 @@
 
 class CWin32Clock {
  public:
-  // Measures the processor clock when the time-stamp counter is usable (about 0.2 s).
+  // Takes the processor clock's one measurement (ProcessorClock, about 0.2 s the first time)
+  // when the time-stamp counter is usable.
   // Throws Morwen::CException when no counter is available.
   CWin32Clock();
 

@@ -424,32 +424,12 @@ void Dither(const void* source, void* destination, std::uint32_t width, std::uin
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   const std::uint32_t whole = width & ~7u;
-  const __m128i three = _mm_set1_epi32(0x00030303);
   for (std::uint32_t y = 0; y < rows; ++y) {
-    const auto& offsets = kDitherTable[(rows - y) % 4];
-    alignas(16) std::uint8_t bytes[16] = {};
-    for (int position = 0; position < 4; ++position) {
-      for (int c = 0; c < 3; ++c) bytes[position * 4 + c] = offsets[position][c];
-    }
-    const __m128i offset = Load(bytes);
+    const __m128i offset = pixelsimd::DitherOffsets(kDitherTable[(rows - y) % 4], 3);
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * 2;
     const std::uint8_t* s = src + std::ptrdiff_t(y) * width * 4;
-    const auto pack = [](__m128i v) {
-      // Blue bits 3-7, green 11-15 (10-15), red 19-23 moved to their places.
-      if constexpr (k565) {
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), Lanes32(0x1f)),
-                                         _mm_and_si128(_mm_srli_epi32(v, 5), Lanes32(0x7e0))),
-                            _mm_and_si128(_mm_srli_epi32(v, 8), Lanes32(0xf800)));
-      } else {
-        return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), Lanes32(0x1f)),
-                                         _mm_and_si128(_mm_srli_epi32(v, 6), Lanes32(0x3e0))),
-                            _mm_and_si128(_mm_srli_epi32(v, 9), Lanes32(0x7c00)));
-      }
-    };
     for (std::uint32_t x = 0; x < whole; x += 8) {
-      const __m128i lo = _mm_subs_epu8(_mm_adds_epu8(Load(s + x * 4), offset), three);
-      const __m128i hi = _mm_subs_epu8(_mm_adds_epu8(Load(s + x * 4 + 16), offset), three);
-      Store(d + x * 2, Narrow32To16(pack(lo), pack(hi)));
+      Store(d + x * 2, pixelsimd::DitherTo16<k565>(Load(s + x * 4), Load(s + x * 4 + 16), offset));
     }
     if constexpr (k565) {
       ScalarKernels::ConvertRgb32RowTo565(s, d, whole, width, rows - y);

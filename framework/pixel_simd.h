@@ -62,6 +62,39 @@ inline __m128i SubChannelsSaturated(__m128i a, __m128i b) {
                       _mm_andnot_si128(lowWords, _mm_subs_epu16(a, b)));
 }
 
+// The dither bytes of four pixels in a row of the ordered dither: position p takes the offsets of
+// column p & columnMask.
+inline __m128i DitherOffsets(const std::uint8_t (&row)[4][3], std::uint32_t columnMask) {
+  alignas(16) std::uint8_t bytes[16] = {};
+  for (std::uint32_t position = 0; position < 4; ++position) {
+    for (int c = 0; c < 3; ++c) bytes[position * 4 + c] = row[position & columnMask][c];
+  }
+  return Load(bytes);
+}
+
+// Eight 32-bit pixels (blue, green, red and a byte that is not read; two registers) dithered by
+// the offsets of four pixels (raised, then lowered by 3, saturating) and packed into eight 5:6:5
+// or 5:5:5 pixels.
+template <bool k565>
+inline __m128i DitherTo16(__m128i low, __m128i high, __m128i offset) {
+  const __m128i three = _mm_set1_epi32(0x00030303);
+  const auto pack = [](__m128i v) {
+    const auto lanes = [](int bits) { return _mm_set1_epi32(bits); };
+    // Blue bits 3-7, green 11-15 (10-15), red 19-23 moved to their places.
+    if constexpr (k565) {
+      return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), lanes(0x1f)),
+                                       _mm_and_si128(_mm_srli_epi32(v, 5), lanes(0x7e0))),
+                          _mm_and_si128(_mm_srli_epi32(v, 8), lanes(0xf800)));
+    } else {
+      return _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(v, 3), lanes(0x1f)),
+                                       _mm_and_si128(_mm_srli_epi32(v, 6), lanes(0x3e0))),
+                          _mm_and_si128(_mm_srli_epi32(v, 9), lanes(0x7c00)));
+    }
+  };
+  return Narrow32To16(pack(_mm_subs_epu8(_mm_adds_epu8(low, offset), three)),
+                      pack(_mm_subs_epu8(_mm_adds_epu8(high, offset), three)));
+}
+
 }  // namespace pixelsimd
 
 #endif

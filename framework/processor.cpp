@@ -157,9 +157,19 @@ CpuClockMeasure MeasureCpuClock(CClockProbe& probe) {
   return measure;
 }
 
+const CpuClockMeasure& CProcessorClock::Measure() {
+  std::call_once(m_Once, [this] { m_Measure = MeasureCpuClock(m_Probe); });
+  return m_Measure;
+}
+
+CProcessorClock& ProcessorClock() {
+  static CProcessorClock clock(SystemClockProbe());
+  return clock;
+}
+
 std::uint32_t GetProcessorMHz() {
   if (!HasCpuid() || !(GetCpuFeatures() & kTimeStampCounter)) return 0;
-  return MeasureCpuClock().mhzRounded;
+  return ProcessorClock().Measure().mhzRounded;
 }
 
 std::uint32_t GetDXVersion() { return platform::kInstalledDirectXVersion; }

@@ -7,6 +7,11 @@
 #include <memory>
 
 #include "framework/pixel_kernels.h"
+#include "framework/pixel_simd.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -57,6 +62,45 @@ const RowTable<Layout, ColumnMask>& TableOf(std::uint32_t phase) {
   return *tables[phase];
 }
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// Eight four-byte pixels dithered and packed into 16-bit pixels biased into the signed range
+// (below 65536, less 0x8000), in 32-bit lanes, as pixelsimd::DitherTo16 makes them.
+template <bool k565>
+[[gnu::target("avx2")]] __m256i DitherAvx2(__m256i v, __m256i offset) {
+  v = _mm256_subs_epu8(_mm256_adds_epu8(v, offset), _mm256_set1_epi32(0x00030303));
+  const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x1f));
+  const __m256i green = k565 ? _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x7e0))
+                             : _mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3e0));
+  const __m256i red = k565 ? _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xf800))
+                           : _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7c00));
+  return _mm256_sub_epi32(_mm256_or_si256(_mm256_or_si256(blue, green), red),
+                          _mm256_set1_epi32(0x8000));
+}
+
+// Four-byte pixels into a 16-bit layout sixteen at a time where the processor has 256-bit integer
+// lanes: a decoder's bands wait on this step. Answers the pixels done.
+template <bool k565>
+[[gnu::target("avx2")]] std::uint32_t DitherRowAvx2(const std::uint8_t* source,
+                                                    std::uint8_t* destination, std::uint32_t width,
+                                                    __m128i offsets) {
+  const __m256i offset = _mm256_broadcastsi128_si256(offsets);
+  std::uint32_t x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i low = DitherAvx2<k565>(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * 4)), offset);
+    const __m256i high = DitherAvx2<k565>(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * 4 + 32)), offset);
+    // The pack works within each 128-bit half; the quarters go back into order after it.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xd8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x * 2),
+                        _mm256_xor_si256(packed, _mm256_set1_epi16(static_cast<short>(0x8000))));
+  }
+  return x;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 // `rowsLeft`: the rows still to convert from the first one given, this one included (the rows
 // of a band and those after it); the dither's row follows it.
 template <std::size_t SourceBytes, Target Layout, std::uint32_t ColumnMask>
@@ -72,6 +116,23 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
     const std::uint32_t phase = (rowsLeft - y) % 4;
     const auto& offsets = kDitherTable[phase];
     std::uint32_t x = 0;
+#if defined(__SSE2__)
+    // Four-byte pixels, eight at a time: the offsets of a column stay with it, every step being
+    // a whole number of the dither's columns.
+    if constexpr (SourceBytes == 4 && Layout != Target::k32) {
+      const __m128i offset = pixelsimd::DitherOffsets(offsets, ColumnMask);
+#if defined(__GNUC__)
+      if (kAvx2) {
+        x = DitherRowAvx2<Layout == Target::k565>(s, d, width, offset);
+        s += x * 4;
+      }
+#endif
+      for (; x + 8 <= width; x += 8, s += 32) {
+        pixelsimd::Store(d + x * 2, pixelsimd::DitherTo16<Layout == Target::k565>(
+                                        pixelsimd::Load(s), pixelsimd::Load(s + 16), offset));
+      }
+    }
+#endif
     if constexpr (Layout == Target::k32) {
       // A whole-word read of each pixel but the row's last, which may end the source.
       for (; x + 1 < width; ++x, s += SourceBytes) {
@@ -80,7 +141,7 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
         v |= 0xff000000u;
         std::memcpy(d + x * 4, &v, 4);
       }
-    } else if (std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
+    } else if (x < width && std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
       const auto& bits = TableOf<Layout, ColumnMask>(phase).bits;
       for (; x < width; ++x, s += SourceBytes) {
         const auto& column = bits[x & ColumnMask];
@@ -121,6 +182,12 @@ void ConvertRgb24To565Band(const void* source, void* destination, std::uint32_t 
   ConvertRows<3, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
 }
 
+void ConvertRgbx32To565Band(const void* source, void* destination, std::uint32_t width,
+                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                            std::uint32_t rowsLeft) {
+  ConvertRows<4, Target::k565, 1>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
+}
+
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
   ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rows);
@@ -130,6 +197,12 @@ void ConvertRgb24To555Band(const void* source, void* destination, std::uint32_t 
                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
                            std::uint32_t rowsLeft) {
   ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
+}
+
+void ConvertRgbx32To555Band(const void* source, void* destination, std::uint32_t width,
+                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                            std::uint32_t rowsLeft) {
+  ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rowsLeft);
 }
 
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,

@@ -23,6 +23,14 @@ void ConvertRgb24To565Band(const void* source, void* destination, std::uint32_t 
 void ConvertRgb24To555Band(const void* source, void* destination, std::uint32_t width,
                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
                            std::uint32_t rowsLeft);
+// The same bands with a fourth byte after each pixel's three (not read), dithered as the 24-bit
+// ones; a decoder writes them as fast as three-byte ones, and they convert in vector lanes.
+void ConvertRgbx32To565Band(const void* source, void* destination, std::uint32_t width,
+                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                            std::uint32_t rowsLeft);
+void ConvertRgbx32To555Band(const void* source, void* destination, std::uint32_t width,
+                            std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
+                            std::uint32_t rowsLeft);
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,

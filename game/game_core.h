@@ -3,6 +3,7 @@
 // core's hooks for this game (which page a name opens, the menu and skip keys) and keeps the
 // ambient-music state outside the scripts, so that it survives every script reload.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +23,13 @@ class CGameCore : public CCore {
   ~CGameCore() override;
 
   // Builds the game object, the game interface and the core; true on success. A failure of
-  // CCore::Create or BuildMenu shows a box first.
+  // CCore::Create or BuildMenu shows a box first. The configuration is read beside the program,
+  // or from the file given.
   static bool Startup();
+  static bool Startup(const std::filesystem::path& configFile);
+  // Starts the replay the switches name, if any; answers why it cannot be played (empty when it
+  // plays or when there is none).
+  static std::string StartReplay();
 
   // The eight fonts of the game, referred to by index by every page and item.
   static constexpr std::int32_t kFontCount = 8;

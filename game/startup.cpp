@@ -15,6 +15,7 @@
 #include "platform/code_page.h"
 #include "platform/display_output.h"
 #include "platform/message_box.h"
+#include "platform/program_dir.h"
 #include "platform/sync.h"
 #include "text/language.h"
 
@@ -91,8 +92,10 @@ std::string CGameCore::TitleOf(const std::string& text, std::int32_t codePage) {
   return title;
 }
 
-bool CGameCore::Startup() {
-  auto* game = new (std::nothrow) CGameCore();
+bool CGameCore::Startup() { return Startup(platform::ProgramDirectory() / "config.ini"); }
+
+bool CGameCore::Startup(const std::filesystem::path& configFile) {
+  auto* game = new (std::nothrow) CGameCore(configFile);
   if (game == nullptr) return false;
   CCore::SetInstance(game);
 
@@ -150,25 +153,27 @@ void GameStartup(CApplication* application) {
     CoreServices().ExitApplication(1);
     return;
   }
-  const CGameCore::RunSwitches& switches = CGameCore::Switches();
-  if (!switches.m_Replay.empty()) {
-    CCore* core = CCore::GetInstance();
-    if (core != nullptr && core->m_InputRecorder) {
-      CInputRecorder& recorder = *core->m_InputRecorder;
-      recorder.PlaySequence(switches.m_Replay.c_str());
-      // A replay that cannot be played would leave a run that shows something else.
-      const char* problem = !recorder.IsPlaying()       ? "cannot be read from the data files"
-                            : recorder.Events().empty() ? "is empty"
-                                                        : nullptr;
-      if (problem != nullptr) {
-        const std::string text = "The replay " + switches.m_Replay + " " + problem + " (" +
-                                 core->DataFolder().string() + ")";
-        WriteLog("%s\n", text.c_str());
-        std::fprintf(stderr, "qzrgame: %s\n", text.c_str());
-        CoreServices().ExitApplication(1);
-      }
-    }
+  // A replay that cannot be played would leave a run that shows something else.
+  const std::string problem = CGameCore::StartReplay();
+  if (!problem.empty()) {
+    WriteLog("%s\n", problem.c_str());
+    std::fprintf(stderr, "qzrgame: %s\n", problem.c_str());
+    CoreServices().ExitApplication(1);
   }
+}
+
+std::string CGameCore::StartReplay() {
+  const RunSwitches& switches = Switches();
+  CCore* core = CCore::GetInstance();
+  if (switches.m_Replay.empty() || core == nullptr || !core->m_InputRecorder) return {};
+  CInputRecorder& recorder = *core->m_InputRecorder;
+  recorder.PlaySequence(switches.m_Replay.c_str());
+  const char* problem = !recorder.IsPlaying()       ? "cannot be read from the data files"
+                        : recorder.Events().empty() ? "is empty"
+                                                    : nullptr;
+  if (problem == nullptr) return {};
+  return "The replay " + switches.m_Replay + " " + problem + " (" + core->DataFolder().string() +
+         ")";
 }
 
 void GameShutdown(CApplication* application) {

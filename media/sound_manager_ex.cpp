@@ -60,6 +60,7 @@ bool CSoundManagerEx::Create(const char* operation, const char* name, const char
     const bool created = streamed ? sound->CreateStream(file, category, autoDestroy, device)
                                   : sound->Create(file, category, autoDestroy, loadNow, device);
     if (!created) return false;
+    if (m_Scanning) m_MadeInScan.push_back(sound.get());
     m_Sounds.emplace(name, std::move(sound));
   } catch (const std::bad_alloc&) {
     return outOfMemory();
@@ -332,15 +333,34 @@ bool CSoundManagerEx::LibraryPlaying(CSound& sound) {
 }
 
 void CSoundManagerEx::ScanSounds() {
-  for (const std::string& name : Names()) {
-    const auto it = m_Sounds.find(name);
-    if (it == m_Sounds.end()) continue;  // destroyed by a handler earlier in the scan
+  // The sounds there when the scan begins, in name order. A handler may create and destroy
+  // sounds: the walk goes on after the name it stopped at, and passes over sounds made since the
+  // scan began. Only a sound that ends or repeats has its name copied.
+  // A handler's own update of this manager scans within this scan, adding to its list.
+  const bool outer = !m_Scanning;
+  if (outer) m_MadeInScan.clear();
+  m_Scanning = true;
+  struct EndScan {
+    bool& m_Scanning;
+    bool m_Outer;
+    ~EndScan() { m_Scanning = m_Scanning && !m_Outer; }
+  } const endScan{m_Scanning, outer};
+  for (auto it = m_Sounds.begin(); it != m_Sounds.end();) {
     CSound* sound = it->second.get();
-    if (sound == nullptr) {
-      WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
+    if (std::find(m_MadeInScan.begin(), m_MadeInScan.end(), sound) != m_MadeInScan.end()) {
+      ++it;
       continue;
     }
-    if (!sound->IsPlaying() || sound->IsPaused() || LibraryPlaying(*sound)) continue;
+    if (sound == nullptr) {
+      WriteLog("Erreur ( CSoundManagerEx \\ Update ) : Le son scanné est NULL !\n");
+      ++it;
+      continue;
+    }
+    if (!sound->IsPlaying() || sound->IsPaused() || LibraryPlaying(*sound)) {
+      ++it;
+      continue;
+    }
+    const std::string name = it->first;
     const std::int32_t repeats = sound->GetRepeats();
     const std::int32_t category = sound->GetCategory();
     if (repeats != 0) {
@@ -358,6 +378,7 @@ void CSoundManagerEx::ScanSounds() {
       if (autoDestroy && !IsRetired()) DestroyIfSame(name, sound);
     }
     if (IsRetired()) return;  // the handler ended the manager
+    it = m_Sounds.upper_bound(name);
   }
 }
 

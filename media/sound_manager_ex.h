@@ -122,6 +122,10 @@ class CSoundManagerEx : public CRetirable {
 
   std::vector<SoundFade> m_Fades;
   std::map<std::string, RetiredPtr<CSound>> m_Sounds;  // byte order of the names
+  // While the sounds are scanned, those made meanwhile, which the scan passes over (a retired
+  // sound's memory outlives the frame, so no new sound shares its address).
+  bool m_Scanning = false;
+  std::vector<const CSound*> m_MadeInScan;
   std::int32_t m_ScriptHandle = -1;
   bool m_HasPreviousTime = false;
   std::uint32_t m_PreviousTime = 0;

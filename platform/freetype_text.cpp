@@ -144,26 +144,45 @@ const CodePage* ScriptPage(std::uint32_t charSet) {
   }
 }
 
+bool LayoutOf(const PixelTarget& target, Layout* layout);
+
 class FreeTypeDeviceContext final : public IDeviceContext {
  public:
   FreeTypeDeviceContext(const PixelTarget& target, Layout layout)
       : m_Target(target), m_Ops(kLayoutOps[int(layout)]), m_Stock(StockFont()), m_Font(m_Stock) {}
 
-  std::int32_t SetMapMode(std::int32_t mode) override { return std::exchange(m_MapMode, mode); }
-  std::int32_t GetMapMode() override { return m_MapMode; }
-  std::uint32_t SetTextAlign(std::uint32_t a) override { return std::exchange(m_Align, a); }
-  std::uint32_t GetTextAlign() override { return m_Align; }
-  ColorRef SetTextColor(ColorRef c) override { return std::exchange(m_TextColour, c & 0xFFFFFF); }
-  ColorRef GetTextColor() override { return m_TextColour; }
-  ColorRef SetBkColor(ColorRef c) override { return std::exchange(m_BkColour, c & 0xFFFFFF); }
-  ColorRef GetBkColor() override { return m_BkColour; }
-  std::int32_t SetBkMode(std::int32_t mode) override { return std::exchange(m_BkMode, mode); }
-  std::int32_t GetBkMode() override { return m_BkMode; }
-  std::int32_t SetCodePage(std::int32_t page) override {
-    m_Page = &CodePage::Get(page);
-    return std::exchange(m_CodePage, page);
+  bool Renew(const PixelTarget& target) override {
+    Layout layout;
+    if (!LayoutOf(target, &layout)) return false;
+    m_Target = target;
+    m_Ops = kLayoutOps[int(layout)];
+    m_Font = m_Stock;
+    m_State = State{};
+    // A placement's glyphs may be of a font that is gone.
+    m_Placement.clear();
+    m_PlacementIds.clear();
+    return true;
   }
-  std::int32_t GetCodePage() override { return m_CodePage; }
+
+  std::int32_t SetMapMode(std::int32_t mode) override {
+    return std::exchange(m_State.mapMode, mode);
+  }
+  std::int32_t GetMapMode() override { return m_State.mapMode; }
+  std::uint32_t SetTextAlign(std::uint32_t a) override { return std::exchange(m_State.align, a); }
+  std::uint32_t GetTextAlign() override { return m_State.align; }
+  ColorRef SetTextColor(ColorRef c) override {
+    return std::exchange(m_State.textColour, c & 0xFFFFFF);
+  }
+  ColorRef GetTextColor() override { return m_State.textColour; }
+  ColorRef SetBkColor(ColorRef c) override { return std::exchange(m_State.bkColour, c & 0xFFFFFF); }
+  ColorRef GetBkColor() override { return m_State.bkColour; }
+  std::int32_t SetBkMode(std::int32_t mode) override { return std::exchange(m_State.bkMode, mode); }
+  std::int32_t GetBkMode() override { return m_State.bkMode; }
+  std::int32_t SetCodePage(std::int32_t page) override {
+    m_State.page = &CodePage::Get(page);
+    return std::exchange(m_State.codePage, page);
+  }
+  std::int32_t GetCodePage() override { return m_State.codePage; }
   IFont* SelectFont(IFont* font) override {
     auto* made = dynamic_cast<FreeTypeFont*>(font);
     if (!made) return nullptr;
@@ -206,8 +225,8 @@ class FreeTypeDeviceContext final : public IDeviceContext {
   }
 
   bool SetTextJustification(std::int32_t extra, std::int32_t breakCount) override {
-    m_BreakExtra = breakCount > 0 ? extra : 0;
-    m_BreakCount = breakCount > 0 ? breakCount : 0;
+    m_State.breakExtra = breakCount > 0 ? extra : 0;
+    m_State.breakCount = breakCount > 0 ? breakCount : 0;
     return true;
   }
 
@@ -225,14 +244,14 @@ class FreeTypeDeviceContext final : public IDeviceContext {
     // The cell in the text's own frame: u along the baseline, v down across it.
     std::int32_t u0 = 0;
     std::int32_t v0 = 0;
-    if ((m_Align & TA_CENTER) == TA_CENTER) {
+    if ((m_State.align & TA_CENTER) == TA_CENTER) {
       u0 = -(width / 2);
-    } else if (m_Align & TA_RIGHT) {
+    } else if (m_State.align & TA_RIGHT) {
       u0 = -width;
     }
-    if ((m_Align & TA_BASELINE) == TA_BASELINE) {
+    if ((m_State.align & TA_BASELINE) == TA_BASELINE) {
       v0 = -tm.ascent;
-    } else if (m_Align & TA_BOTTOM) {
+    } else if (m_State.align & TA_BOTTOM) {
       v0 = -tm.height;
     }
     const std::int32_t escapement = m_Font->Escapement();
@@ -249,13 +268,15 @@ class FreeTypeDeviceContext final : public IDeviceContext {
     if (rect && (options & ETO_CLIPPED)) clip = Intersect(clip, *rect);
     if (rect && (options & ETO_OPAQUE)) {
       const Rect fill = Intersect(whole, *rect);
-      if (fill.left < fill.right && fill.top < fill.bottom) m_Ops.fill(m_Target, fill, m_BkColour);
+      if (fill.left < fill.right && fill.top < fill.bottom)
+        m_Ops.fill(m_Target, fill, m_State.bkColour);
     }
     // Backgrounds and lines are rectangles of the screen: drawn for level text only.
     const bool level = escapement == 0;
-    if (level && m_BkMode == OPAQUE) {
+    if (level && m_State.bkMode == OPAQUE) {
       const Rect fill = Intersect(clip, {x + u0, y + v0, x + u0 + width, y + v0 + tm.height});
-      if (fill.left < fill.right && fill.top < fill.bottom) m_Ops.fill(m_Target, fill, m_BkColour);
+      if (fill.left < fill.right && fill.top < fill.bottom)
+        m_Ops.fill(m_Target, fill, m_State.bkColour);
     }
     const std::int32_t baseline = v0 + tm.ascent;
     std::int32_t pen = u0;
@@ -265,7 +286,7 @@ class FreeTypeDeviceContext final : public IDeviceContext {
       if (p.glyph->width > 0) {
         const auto [gx, gy] = screen(clusterPen + p.xOffset, baseline - p.yOffset);
         m_Ops.blend[m_Target.keyed](m_Target, clip, *p.glyph, gx + p.glyph->left, gy - p.glyph->top,
-                                    m_TextColour);
+                                    m_State.textColour);
       }
       pen += p.advance;
     }
@@ -274,7 +295,7 @@ class FreeTypeDeviceContext final : public IDeviceContext {
       const std::int32_t top = y + baseline + line.offset;
       const Rect fill = Intersect(clip, {x + u0, top, x + u0 + width, top + line.height});
       if (fill.left < fill.right && fill.top < fill.bottom) {
-        m_Ops.fill(m_Target, fill, m_TextColour);
+        m_Ops.fill(m_Target, fill, m_State.textColour);
       }
     }
     return true;
@@ -351,7 +372,7 @@ class FreeTypeDeviceContext final : public IDeviceContext {
 
   const CodePage& Page() const {
     const CodePage* own = m_Font ? ScriptPage(m_Font->CharSet()) : nullptr;
-    return own ? *own : *m_Page;
+    return own ? *own : *m_State.page;
   }
 
   // The characters of the text with the byte each begins at.
@@ -410,13 +431,13 @@ class FreeTypeDeviceContext final : public IDeviceContext {
         holder[i] = i;
       }
     }
-    if (dx || m_BreakCount == 0 || m_Placed.empty()) return;
+    if (dx || m_State.breakCount == 0 || m_Placed.empty()) return;
     std::int32_t breaks = 0;
     for (std::size_t i = 0; i < n; ++i) breaks += isBreak(i);
     if (breaks == 0) return;
     // The extra goes to the break characters in whole pixels, the first ones taking the rest.
-    const std::int32_t share = m_BreakExtra / m_BreakCount;
-    std::int32_t rest = m_BreakExtra % m_BreakCount;
+    const std::int32_t share = m_State.breakExtra / m_State.breakCount;
+    std::int32_t rest = m_State.breakExtra % m_State.breakCount;
     for (std::size_t i = 0; i < n; ++i) {
       if (!isBreak(i)) continue;
       const std::int32_t unit = rest > 0 ? 1 : rest < 0 ? -1 : 0;
@@ -446,15 +467,18 @@ class FreeTypeDeviceContext final : public IDeviceContext {
   LayoutOps m_Ops;
   FreeTypeFont* m_Stock;
   FreeTypeFont* m_Font;
-  std::int32_t m_MapMode = MM_TEXT;
-  std::uint32_t m_Align = TA_LEFT | TA_TOP;
-  ColorRef m_TextColour = 0;
-  ColorRef m_BkColour = 0xFFFFFF;
-  std::int32_t m_BkMode = OPAQUE;
-  std::int32_t m_CodePage = 1252;
-  const CodePage* m_Page = &CodePage::Get(1252);
-  std::int32_t m_BreakExtra = 0;
-  std::int32_t m_BreakCount = 0;
+  // The state a new context starts with.
+  struct State {
+    std::int32_t mapMode = MM_TEXT;
+    std::uint32_t align = TA_LEFT | TA_TOP;
+    ColorRef textColour = 0;
+    ColorRef bkColour = 0xFFFFFF;
+    std::int32_t bkMode = OPAQUE;
+    std::int32_t codePage = 1252;
+    const CodePage* page = &CodePage::Get(1252);
+    std::int32_t breakExtra = 0;
+    std::int32_t breakCount = 0;
+  } m_State;
   std::vector<Placed> m_Placed;
   std::vector<char32_t> m_Chars;
   std::vector<std::int32_t> m_CharBytes;

@@ -90,7 +90,12 @@ int ReadParameters(JpegProperties& properties, jpeg_decompress_struct& info, Err
 }
 
 // Rows of a band handed to a row sink: enough to keep the converter's input in the cache.
-constexpr std::uint32_t kSinkBandRows = 16;
+constexpr std::uint32_t kSinkBandRows = 4;
+
+// A sink takes blue, green and red, with a fourth byte when it asks for kBgrx.
+std::size_t SinkBytes(const JpegProperties& properties) {
+  return properties.m_DibColor == JpegColor::kBgrx ? 4 : 3;
+}
 
 int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, ErrorTrap& trap,
                    std::uint8_t* band) {
@@ -113,10 +118,10 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
   info.out_color_space = properties.m_DibColor == JpegColor::kRgb    ? JCS_EXT_RGB
                          : properties.m_DibColor == JpegColor::kBgrx ? JCS_EXT_BGRX
                                                                      : JCS_EXT_BGR;
-  if (sink) info.out_color_space = JCS_EXT_BGR;
+  if (sink && properties.m_DibColor == JpegColor::kRgb) info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
   if (sink) {
-    const std::size_t stride = std::size_t{properties.m_DibWidth} * 3;
+    const std::size_t stride = std::size_t{properties.m_DibWidth} * SinkBytes(properties);
     while (info.output_scanline < info.output_height) {
       const std::uint32_t first = info.output_scanline;
       std::uint32_t count = 0;
@@ -153,7 +158,7 @@ int JpegRead(JpegProperties& properties, JpegReadMode mode) {
     // Made before the decoder's trap is armed: the jump must leave nothing to destroy.
     std::vector<std::uint8_t> band;
     try {
-      band.resize(std::size_t{properties.m_DibWidth} * 3 * kSinkBandRows);
+      band.resize(std::size_t{properties.m_DibWidth} * SinkBytes(properties) * kSinkBandRows);
     } catch (const std::bad_alloc&) {
       return kJpegOutOfMemory;
     }

@@ -25,8 +25,9 @@ enum class JpegReadMode { kParameters, kWholeImage };
 // kBgrx (decoding only): four bytes a pixel, blue, green, red and 255.
 enum class JpegColor { kBgr, kRgb, kBgrx };
 
-// Takes decoded rows [first, first + count) of 24-bit blue-green-red pixels, `stride` bytes
-// apart: a reader that converts while decoding keeps only a band of rows in flight.
+// Takes decoded rows [first, first + count) of blue-green-red pixels (with a fourth byte when
+// the colour order asked is kBgrx), `stride` bytes apart: a reader that converts while decoding
+// keeps only a band of rows in flight.
 using JpegRowSink = void (*)(void* context, const std::uint8_t* rows, std::size_t stride,
                              std::uint32_t first, std::uint32_t count);
 

@@ -1,7 +1,7 @@
 #include "platform/present_rows.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace platform {
@@ -21,20 +21,67 @@ std::uint32_t WidenPixel(std::uint32_t p) {
   }
 }
 
+#if defined(__SSE2__)
+// The vector steps' constants, 16-bit lanes: a channel moved to the top of its lane times 8.25
+// (or 4.0625 for six bits), high half: its bits followed by its top bits again.
+template <int kGreenBits>
+struct Widening {
+  static constexpr short kRedMask = short(kGreenBits == 6 ? 0xf800 : 0x7c00);
+  static constexpr short kGreenMask = kGreenBits == 6 ? 0x07e0 : 0x03e0;
+  static constexpr short kRedScale = kGreenBits == 6 ? 0x0108 : 0x0210;
+  static constexpr short kGreenScale = kGreenBits == 6 ? 0x2080 : 0x4200;
+  static constexpr short kBlueScale = 0x0108;
+  static constexpr short kAlpha = short(0xff00);
+};
+#endif
+
+#if defined(__SSE2__) && defined(__GNUC__)
+// Where the processor has 256-bit integer lanes, sixteen pixels a step: the work per pixel, not
+// the memory, is what a frame's widening waits on. Answers the pixels done.
+template <int kGreenBits>
+[[gnu::target("avx2")]] std::size_t WidenAvx2(const std::uint16_t* source,
+                                              std::uint32_t* destination, std::size_t count) {
+  using W = Widening<kGreenBits>;
+  const __m256i redMask = _mm256_set1_epi16(W::kRedMask);
+  const __m256i greenMask = _mm256_set1_epi16(W::kGreenMask);
+  const __m256i redScale = _mm256_set1_epi16(W::kRedScale);
+  const __m256i greenScale = _mm256_set1_epi16(W::kGreenScale);
+  const __m256i blueScale = _mm256_set1_epi16(W::kBlueScale);
+  const __m256i alpha = _mm256_set1_epi16(W::kAlpha);
+  std::size_t x = 0;
+  for (; x + 16 <= count; x += 16) {
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+    const __m256i r = _mm256_mulhi_epu16(_mm256_and_si256(p, redMask), redScale);
+    const __m256i g = _mm256_mulhi_epu16(_mm256_and_si256(p, greenMask), greenScale);
+    const __m256i b = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), blueScale);
+    const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g, 8), b);
+    const __m256i ar = _mm256_or_si256(alpha, r);
+    // The unpacks work within each 128-bit half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+    const __m256i low = _mm256_unpacklo_epi16(gb, ar), high = _mm256_unpackhi_epi16(gb, ar);
+    auto* out = reinterpret_cast<__m256i*>(destination + x);
+    _mm256_storeu_si256(out, _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  return x;
+}
+
+const bool kAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <int kGreenBits>
 void WidenRow(const std::uint16_t* source, std::uint32_t* destination, std::size_t count) {
   std::size_t x = 0;
+#if defined(__SSE2__) && defined(__GNUC__)
+  if (kAvx2) x = WidenAvx2<kGreenBits>(source, destination, count);
+#endif
 #if defined(__SSE2__)
-  // A channel moved to the top of its lane times 8.25 (or 4.0625 for six bits), high half: its
-  // bits followed by its top bits again.
-  constexpr int kRed = kGreenBits == 6 ? 0xf800 : 0x7c00;
-  constexpr int kGreen = kGreenBits == 6 ? 0x07e0 : 0x03e0;
-  const __m128i redMask = _mm_set1_epi16(static_cast<short>(kRed));
-  const __m128i greenMask = _mm_set1_epi16(kGreen);
-  const __m128i redScale = _mm_set1_epi16(kGreenBits == 6 ? 0x0108 : 0x0210);
-  const __m128i greenScale = _mm_set1_epi16(kGreenBits == 6 ? 0x2080 : 0x4200);
-  const __m128i blueScale = _mm_set1_epi16(0x0108);
-  const __m128i alpha = _mm_set1_epi16(static_cast<short>(0xff00));
+  using W = Widening<kGreenBits>;
+  const __m128i redMask = _mm_set1_epi16(W::kRedMask);
+  const __m128i greenMask = _mm_set1_epi16(W::kGreenMask);
+  const __m128i redScale = _mm_set1_epi16(W::kRedScale);
+  const __m128i greenScale = _mm_set1_epi16(W::kGreenScale);
+  const __m128i blueScale = _mm_set1_epi16(W::kBlueScale);
+  const __m128i alpha = _mm_set1_epi16(W::kAlpha);
   for (; x + 8 <= count; x += 8) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
     const __m128i r = _mm_mulhi_epu16(_mm_and_si128(p, redMask), redScale);

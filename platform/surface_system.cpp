@@ -1,12 +1,17 @@
 #include "platform/surface_system.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
 #include <optional>
 #include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "platform/directx_results.h"
 #include "platform/text_system.h"
@@ -84,6 +89,66 @@ class MemoryPalette final : public IDirectDrawPalette {
   }
 
   std::vector<std::uint8_t> m_Entries;
+};
+
+// The first columns of a stretched row in 16-byte groups, each made by one byte shuffle of the
+// 16 source bytes at the group's first column: an enlargement of 16- and 32-bit pixels finds
+// every pixel of a group there. Made where the processor shuffles bytes by a table (SSSE3);
+// the groups end at the first one whose pixels lie further apart or whose load would pass the
+// end of a source row.
+class ShuffledColumns {
+ public:
+  void MakeFor(const std::vector<std::uint32_t>& columns, std::int32_t fromWidth,
+               std::size_t bytes) {
+    m_Starts.clear();
+    m_Shuffles.clear();
+    m_Bytes = bytes;
+    if (!kShuffles || (bytes != 2 && bytes != 4)) return;
+    const std::size_t group = 16 / bytes;
+    for (std::size_t x = 0; x + group <= columns.size(); x += group) {
+      const std::uint32_t start = columns[x];
+      if (columns[x + group - 1] - start >= group || start + group > std::uint32_t(fromWidth)) {
+        break;
+      }
+      m_Starts.push_back(start);
+      std::array<std::uint8_t, 16>& shuffle = m_Shuffles.emplace_back();
+      for (std::size_t i = 0; i < 16; ++i) {
+        shuffle[i] = std::uint8_t((columns[x + i / bytes] - start) * bytes + i % bytes);
+      }
+    }
+  }
+  // The groups of a row; answers the destination pixels done.
+  template <class P>
+  std::int32_t Stretch(const P* in, P* out) const {
+    if (m_Starts.empty() || sizeof(P) != m_Bytes) return 0;
+    ShuffleGroups(reinterpret_cast<const std::uint8_t*>(in), reinterpret_cast<std::uint8_t*>(out),
+                  m_Starts.data(), m_Shuffles.data(), m_Starts.size(), sizeof(P));
+    return std::int32_t(m_Starts.size() * (16 / sizeof(P)));
+  }
+
+ private:
+#if defined(__SSE2__) && defined(__GNUC__)
+  static inline const bool kShuffles = __builtin_cpu_supports("ssse3");
+  [[gnu::target("ssse3")]] static void ShuffleGroups(const std::uint8_t* in, std::uint8_t* out,
+                                                     const std::uint32_t* starts,
+                                                     const std::array<std::uint8_t, 16>* shuffles,
+                                                     std::size_t count, std::size_t bytes) {
+    for (std::size_t g = 0; g < count; ++g) {
+      const __m128i pixels =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + starts[g] * bytes));
+      const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles[g].data()));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * g), _mm_shuffle_epi8(pixels, shuffle));
+    }
+  }
+#else
+  static constexpr bool kShuffles = false;
+  static void ShuffleGroups(const std::uint8_t*, std::uint8_t*, const std::uint32_t*,
+                            const std::array<std::uint8_t, 16>*, std::size_t, std::size_t) {}
+#endif
+
+  std::vector<std::uint32_t> m_Starts;
+  std::vector<std::array<std::uint8_t, 16>> m_Shuffles;
+  std::size_t m_Bytes = 0;
 };
 
 class MemorySurface;
@@ -247,10 +312,12 @@ class MemorySurface final : public IDirectDrawSurface,
   }
 
   // The context draws straight into the pixels, so the surface stays locked while it is out.
+  // The last one is kept and handed out again, as a new one, while the same text service can
+  // take it: its storage stays from frame to frame.
   HResult GetDC(IDeviceContext** dc) override {
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
-    if (m_Context) return DDERR_DCALREADYCREATED;
+    if (m_ContextOut) return DDERR_DCALREADYCREATED;
     if (m_Locked) return DDERR_SURFACEBUSY;
     if (m_BlockBytes || !(m_Format.flags & DDPF_RGB)) return DDERR_CANTCREATEDC;
     PixelTarget target;
@@ -262,15 +329,20 @@ class MemorySurface final : public IDirectDrawSurface,
     target.greenMask = m_Format.mask2;
     target.keyed = m_Keyed;
     target.key = m_Key;
-    m_Context = TextSystem().CreateDeviceContext(target);
+    ITextSystem& system = TextSystem();
+    if (!m_Context || m_ContextSystem != &system || !m_Context->Renew(target)) {
+      m_Context = system.CreateDeviceContext(target);
+      m_ContextSystem = &system;
+    }
     if (!m_Context) return DDERR_CANTCREATEDC;
+    m_ContextOut = true;
     m_Locked = true;
     *dc = m_Context.get();
     return DD_OK;
   }
   HResult ReleaseDC(IDeviceContext* dc) override {
-    if (!m_Context || dc != m_Context.get()) return DDERR_NODC;
-    m_Context.reset();
+    if (!m_ContextOut || dc != m_Context.get()) return DDERR_NODC;
+    m_ContextOut = false;
     m_Locked = false;
     return DD_OK;
   }
@@ -370,6 +442,7 @@ class MemorySurface final : public IDirectDrawSurface,
         m_Columns[std::size_t(x)] = std::uint32_t(std::int64_t(x) * fromWidth / width);
       }
       m_ColumnsFrom = fromWidth;
+      m_Groups.MakeFor(m_Columns, fromWidth, bpp);
     }
     switch (bpp) {
       case 1:
@@ -429,7 +502,7 @@ class MemorySurface final : public IDirectDrawSurface,
           if (ValueOf(pixel) != keyValue) out[x] = pixel;
         }
       } else {
-        for (std::int32_t x = 0; x < width; ++x) out[x] = in[columns[x]];
+        for (std::int32_t x = m_Groups.Stretch(in, out); x < width; ++x) out[x] = in[columns[x]];
       }
     }
   }
@@ -449,11 +522,15 @@ class MemorySurface final : public IDirectDrawSurface,
   std::shared_ptr<MemorySurface> m_Next;
   std::shared_ptr<IDirectDrawPalette> m_Palette;
   std::unique_ptr<IDeviceContext> m_Context;
+  const ITextSystem* m_ContextSystem = nullptr;  // the service that made m_Context
+  bool m_ContextOut = false;
   bool m_Keyed = false;
   std::uint32_t m_Key = 0;
-  // The last stretch's source column of each destination column, kept for the next paint.
+  // The last stretch's source column of each destination column, kept for the next paint, with
+  // the shuffles of the row's first columns.
   std::vector<std::uint32_t> m_Columns;
   std::int32_t m_ColumnsFrom = 0;
+  ShuffledColumns m_Groups;
 };
 
 HResult MemoryTexture::Load(IDirect3DTexture* source) {

@@ -131,10 +131,16 @@ class IFont {
   virtual ~IFont() = default;
 };
 
+struct PixelTarget;
+
 // Multibyte text is read in the device context's code page (1252 until set).
 class IDeviceContext {
  public:
   virtual ~IDeviceContext() = default;
+
+  // Back to the state of a new context over the target, keeping the storage it has grown: true
+  // when this context can draw into the target, false when only a new one can.
+  virtual bool Renew(const PixelTarget& target) { return false; }
 
   virtual std::int32_t SetMapMode(std::int32_t mode) = 0;  // answers the previous value
   virtual std::int32_t GetMapMode() = 0;

@@ -3,9 +3,8 @@
 // vertices (kTransformedVertexFormat; specular and the second texture pair are ignored) into a
 // 16-bit 5:6:5 or 5:5:5 or a 32-bit target, with a 16- or 32-bit depth buffer. Coverage follows
 // the top-left rule at pixel centres in exact integer arithmetic, so triangles sharing an edge
-// draw each of its pixels once. One span loop is instantiated per target format, filter,
-// blending, depth buffer and single stage's colour operation, chosen once per draw call; other
-// stage setups are combined per pixel from the states.
+// draw each of its pixels once. Each row goes out in chunks of pixels through operations chosen
+// once per draw call for the states in force (triangle_drawer.cpp says how).
 #include <array>
 #include <cstdint>
 
@@ -51,6 +50,12 @@ bool IsDrawableDepth(const DDPixelFormat& format);
 void DrawTriangleList(const RasterStates& states, const RasterImage& target,
                       const RasterImage* depth, Rect clip, const TransformedVertex* vertices,
                       std::uint32_t count);
+
+// The same drawing through the general form of every operation, which reads the states pixel by
+// pixel: the reference that the chosen operations must match exactly.
+void DrawTriangleListGeneral(const RasterStates& states, const RasterImage& target,
+                             const RasterImage* depth, Rect clip,
+                             const TransformedVertex* vertices, std::uint32_t count);
 
 // Fills a rectangle (edge-exclusive, cut to the picture) of a target with an ARGB colour, or of
 // a depth buffer with a depth in 0..1, as the device's clears do.

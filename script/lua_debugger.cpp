@@ -562,11 +562,3 @@ void CLuaDebuggerServer::FillVariable(LuaVariableRecord* record) {
   }
   lua_settop(L, top);
 }
-
-void DebuggerEnterScript(const std::string& path) {
-  if (g_pLuaDebuggerServer != nullptr) g_pLuaDebuggerServer->EnterScript(path.c_str());
-}
-
-void DebuggerLeaveScript() {
-  if (g_pLuaDebuggerServer != nullptr) g_pLuaDebuggerServer->LeaveScript();
-}

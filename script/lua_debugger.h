@@ -171,6 +171,11 @@ class CLuaDebuggerServer {
 // The one link, or null when the option "DEBUGGER" is off.
 extern CLuaDebuggerServer* g_pLuaDebuggerServer;
 
-// A script entry bracketed for the link when it exists (EnterScript / LeaveScript).
-void DebuggerEnterScript(const std::string& path);
-void DebuggerLeaveScript();
+// A script entry bracketed for the link when it exists (EnterScript / LeaveScript); inline, as
+// every handler call passes here.
+inline void DebuggerEnterScript(const std::string& path) {
+  if (g_pLuaDebuggerServer != nullptr) g_pLuaDebuggerServer->EnterScript(path.c_str());
+}
+inline void DebuggerLeaveScript() {
+  if (g_pLuaDebuggerServer != nullptr) g_pLuaDebuggerServer->LeaveScript();
+}

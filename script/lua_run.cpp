@@ -42,7 +42,6 @@ struct ErrorRun {
 };
 
 std::string s_LastError;
-const std::string* s_Source = nullptr;  // the handler running, or null
 std::unordered_map<std::string, ErrorRun> s_Runs;
 
 void WriteRepeats(const std::string& key, ErrorRun& run) {
@@ -79,7 +78,8 @@ void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
   try {
     s_LastError = std::string(position) + message;
     // A counted repeat goes to neither the log nor _ERRORMESSAGE, whose default prints it too.
-    if (s_Source != nullptr && !CountError(*s_Source, s_LastError)) return;
+    const LuaErrorSource* source = LuaErrorSource::Current();
+    if (source != nullptr && !CountError(source->Key(), s_LastError)) return;
   } catch (const std::bad_alloc&) {
     // Without memory for the bookkeeping the error is written in full.
   }
@@ -117,11 +117,7 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
 
 const std::string& LastReportedLuaError() { return s_LastError; }
 
-LuaErrorSource::LuaErrorSource(std::string key) : m_Key(std::move(key)), m_Outer(s_Source) {
-  s_Source = &m_Key;
-}
-
-LuaErrorSource::~LuaErrorSource() { s_Source = m_Outer; }
+std::string LuaErrorSource::Key() const { return m_Table + "." + m_Handler; }
 
 void FlushLuaErrorRepeats() {
   for (auto& [key, run] : s_Runs) WriteRepeats(key, run);
@@ -207,18 +203,33 @@ int LuaErrorHandler(lua_State* L) {
   return 1;
 }
 
-int LuaCall(lua_State* L, int nargs, int nresults) {
-  const int handler = lua_gettop(L) - nargs;
+void PushLuaErrorHandler(lua_State* L) {
   if (!PushKeptFunction(L, LuaErrorHandler)) lua_pushcfunction(L, LuaErrorHandler);
-  lua_insert(L, handler);
+}
+
+int LuaCallUnder(lua_State* L, int handler, int nargs, int nresults) {
   const int status = lua_pcall(L, nargs, nresults, handler);
-  lua_remove(L, handler);
   if (status != 0) {
     // Run-time errors went through the handler; memory errors and failing handlers did not.
     if (status != LUA_ERRRUN) ReportLuaError(L, lua_tostring(L, -1));
     lua_pop(L, 1);
   }
   return status;
+}
+
+int LuaCall(lua_State* L, int nargs, int nresults) {
+  const int handler = lua_gettop(L) - nargs;
+  PushLuaErrorHandler(L);
+  lua_insert(L, handler);
+  const int status = LuaCallUnder(L, handler, nargs, nresults);
+  lua_remove(L, handler);
+  return status;
+}
+
+int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data) {
+  if (!PushKeptFunction(L, function)) lua_pushcfunction(L, function);
+  lua_pushlightuserdata(L, data);
+  return LuaCall(L, 1, 0);
 }
 
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
@@ -296,7 +307,9 @@ int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data) {
 
 bool LuaReadNumber(lua_State* L, int index, double* value) {
   *value = 0;
-  if (!lua_isnumber(L, index)) return false;
+  // A number is taken as it is; only a text needs reading.
+  const int type = lua_type(L, index);
+  if (type != LUA_TNUMBER && (type != LUA_TSTRING || !lua_isnumber(L, index))) return false;
   *value = lua_tonumber(L, index);
   return true;
 }

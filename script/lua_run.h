@@ -19,18 +19,28 @@ const std::string& LastReportedLuaError();
 // that fails the same way again and again (an Update each frame) has its first
 // kFullErrorReports errors in a row written in full and handed to _ERRORMESSAGE; later ones are
 // only counted, and the count is written at growing intervals, when the error changes and when
-// the host closes.
+// the host closes. The name is put together only for an error: the table's name and the
+// handler's must outlive the source.
 class LuaErrorSource {
  public:
   static constexpr std::uint64_t kFullErrorReports = 3;
-  explicit LuaErrorSource(std::string key);
-  ~LuaErrorSource();
+  LuaErrorSource(const std::string& table, const char* handler)
+      : m_Table(table), m_Handler(handler), m_Outer(s_Current) {
+    s_Current = this;
+  }
+  ~LuaErrorSource() { s_Current = m_Outer; }
   LuaErrorSource(const LuaErrorSource&) = delete;
   LuaErrorSource& operator=(const LuaErrorSource&) = delete;
 
+  std::string Key() const;
+  // The handler running, or null.
+  static const LuaErrorSource* Current() { return s_Current; }
+
  private:
-  std::string m_Key;
-  const std::string* m_Outer;
+  static inline const LuaErrorSource* s_Current = nullptr;
+  const std::string& m_Table;
+  const char* m_Handler;
+  const LuaErrorSource* m_Outer;
 };
 
 // Writes the counts not yet written and forgets every handler's last error.
@@ -46,6 +56,11 @@ int LuaErrorHandler(lua_State* L);
 // Calls the function below the `nargs` arguments on top of the stack, protected. On an error the
 // message has been reported, nothing is left of the call and the status is answered.
 int LuaCall(lua_State* L, int nargs, int nresults);
+// The same in two steps, for a caller that pushes the message handler before the function:
+// PushLuaErrorHandler, then the function and its arguments, then LuaCallUnder with the handler's
+// index (as lua_pcall takes it). The handler stays on the stack.
+void PushLuaErrorHandler(lua_State* L);
+int LuaCallUnder(lua_State* L, int handler, int nargs, int nresults);
 
 // Loads a chunk written in Lua 4.0 (translated to 5.1; a syntax error is reported as 4.0 words
 // it). On success the function is on the stack and 0
@@ -60,6 +75,10 @@ int LuaDoString(lua_State* L, const char* text, int nresults = 0);
 // A file on disk (a data path: '\' separators and any case); the chunk is named "@" + path and
 // a first line starting with '#' is skipped. An unreadable file answers LUA_ERRFILE unreported.
 int LuaDoFile(lua_State* L, const char* path, int nresults = 0);
+
+// Calls `function` (a lua_CFunction) with `data` as LuaCall calls a script's function: under one
+// protected call whose errors are reported as the script's. The status is answered.
+int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data);
 
 // Runs `function` (a lua_CFunction) with `data` under lua_cpcall. An error is reported as one
 // raised outside every protected call (ReportLuaError, then ReportUnrecoverable) and the status

@@ -43,7 +43,7 @@ class CScript : public CRetirable {
                     const char* argument);
 
   void* GetOwner() const { return m_Owner; }
-  const std::string& GetName() const { return m_Name; }
+  const std::string& GetName() const { return *m_Name; }
   const std::string& GetPath() const { return m_Path; }
   bool HasHandler(Handler handler) const { return m_Flags[handler]; }
 
@@ -57,7 +57,8 @@ class CScript : public CRetirable {
 
  private:
   lua_State* m_State;
-  std::string m_Name;
+  const std::string* m_Name;  // one of the names kept for the run
+  int m_Kit;                  // the registry's reference of the values every call looks up
   std::string m_Path;
   bool m_Flags[kHandlerCount] = {};
   void* m_Owner = nullptr;

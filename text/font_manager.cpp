@@ -72,7 +72,7 @@ bool CFontManager::Create(std::uint8_t count, const FontDesc* fonts, std::int32_
 
 void CFontManager::DeleteFonts() {
   // The layout must not keep a font that is gone.
-  m_Layout.m_Font.m_CurrentFont = nullptr;
+  m_Layout.m_Font.ForgetFonts();
   m_Fonts.clear();
   m_FontCount = 0;
 }

@@ -1,5 +1,7 @@
 #include "text/text_font.h"
 
+#include <typeinfo>
+
 #include "text/language.h"
 
 namespace {
@@ -26,6 +28,7 @@ enum class Renderer { kAbc, kPlacement, kJustifyOutsideNT };
 
 struct ScriptRow {
   std::unique_ptr<CLineBreaker> (*breaker)(const CTextFont*);
+  bool (*isBreaker)(const CLineBreaker*);  // whether a rule is this row's
   Renderer renderer;
   bool doubleByte;
   bool rightToLeft;
@@ -37,16 +40,24 @@ std::unique_ptr<CLineBreaker> Make(const CTextFont* font) {
   return std::make_unique<Breaker>(font);
 }
 
+template <class Breaker>
+bool Is(const CLineBreaker* breaker) {
+  return breaker != nullptr && typeid(*breaker) == typeid(Breaker);
+}
+
 // Rows 1 to 7 by script code; row 0 for every other script.
 constexpr ScriptRow kScripts[] = {
-    {Make<CWesternLineBreaker>, Renderer::kAbc, false, false, false},
-    {Make<CJapaneseLineBreaker>, Renderer::kAbc, true, false, false},
-    {Make<CSimplifiedChineseLineBreaker>, Renderer::kPlacement, true, false, false},
-    {Make<CTraditionalChineseLineBreaker>, Renderer::kPlacement, true, false, false},
-    {Make<CKoreanLineBreaker>, Renderer::kPlacement, true, false, false},
-    {Make<CWesternLineBreaker>, Renderer::kJustifyOutsideNT, false, true, false},
-    {Make<CWesternLineBreaker>, Renderer::kPlacement, false, true, false},
-    {Make<CWesternLineBreaker>, Renderer::kPlacement, false, false, true},
+    {Make<CWesternLineBreaker>, Is<CWesternLineBreaker>, Renderer::kAbc, false, false, false},
+    {Make<CJapaneseLineBreaker>, Is<CJapaneseLineBreaker>, Renderer::kAbc, true, false, false},
+    {Make<CSimplifiedChineseLineBreaker>, Is<CSimplifiedChineseLineBreaker>, Renderer::kPlacement,
+     true, false, false},
+    {Make<CTraditionalChineseLineBreaker>, Is<CTraditionalChineseLineBreaker>, Renderer::kPlacement,
+     true, false, false},
+    {Make<CKoreanLineBreaker>, Is<CKoreanLineBreaker>, Renderer::kPlacement, true, false, false},
+    {Make<CWesternLineBreaker>, Is<CWesternLineBreaker>, Renderer::kJustifyOutsideNT, false, true,
+     false},
+    {Make<CWesternLineBreaker>, Is<CWesternLineBreaker>, Renderer::kPlacement, false, true, false},
+    {Make<CWesternLineBreaker>, Is<CWesternLineBreaker>, Renderer::kPlacement, false, false, true},
 };
 
 std::unique_ptr<CTextRenderer> MakeRenderer(Renderer kind, CTextFont* font) {
@@ -106,26 +117,55 @@ platform::IFont* CTextFont::Select(platform::IDeviceContext* dc, platform::IFont
   m_CodePage = &platform::CodePage::Get(CurrentCodePage());
   m_DoubleByte = false;
   const bool changed = font != m_CurrentFont;
-  if (changed) m_Renderer.reset();
+  if (changed) KeepRenderer();
   m_CurrentFont = font;
   ReadMetrics(dc);
   m_RightToLeft = false;
   m_StripBlanks = false;
-  m_LineBreaker.reset();
   std::uint8_t script = 0;
   if (m_ScriptMode >= kScriptJapanese && m_ScriptMode <= kScriptThai) {
     script = std::uint8_t(m_ScriptMode - 1);
   } else if (m_ScriptMode == kScriptByCharset) {
     script = m_Script;
   }
-  const ScriptRow& row = kScripts[script >= 1 && script <= 7 ? script : 0];
-  m_LineBreaker = row.breaker(this);
+  const std::size_t rowIndex = script >= 1 && script <= 7 ? script : 0;
+  const ScriptRow& row = kScripts[rowIndex];
+  // A rule holds nothing of the text: the one in place serves while the script wants it.
+  if (!row.isBreaker(m_LineBreaker.get())) m_LineBreaker = row.breaker(this);
   m_DoubleByte = row.doubleByte;
   m_RightToLeft = row.rightToLeft;
   m_StripBlanks = row.stripBlanks;
+  const RendererKey key{font, rowIndex, m_CodePage, TextPlatformIsNT()};
+  if (changed) m_Renderer = TakeRenderer(key);
+  const bool prepared = m_Renderer && changed;
   if (!m_Renderer) m_Renderer = MakeRenderer(row.renderer, this);
-  if (changed) m_Renderer->Prepare(dc);
+  if (changed && !prepared) m_Renderer->Prepare(dc);
+  m_RendererKey = key;
   return replaced;
+}
+
+void CTextFont::KeepRenderer() {
+  if (!m_Renderer || m_CurrentFont == nullptr) return;
+  // The oldest goes first when more fonts take turns than a font manager has.
+  if (m_KeptRenderers.size() == kKeptRenderers) m_KeptRenderers.erase(m_KeptRenderers.begin());
+  m_KeptRenderers.push_back({m_RendererKey, std::move(m_Renderer)});
+}
+
+std::unique_ptr<CTextRenderer> CTextFont::TakeRenderer(const RendererKey& key) {
+  for (auto it = m_KeptRenderers.begin(); it != m_KeptRenderers.end(); ++it) {
+    if (it->key == key) {
+      std::unique_ptr<CTextRenderer> renderer = std::move(it->renderer);
+      m_KeptRenderers.erase(it);
+      return renderer;
+    }
+  }
+  return nullptr;
+}
+
+void CTextFont::ForgetFonts() {
+  m_KeptRenderers.clear();
+  m_Renderer.reset();
+  m_CurrentFont = nullptr;
 }
 
 void CTextFont::ReadMetrics(platform::IDeviceContext* dc) {

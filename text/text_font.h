@@ -5,6 +5,7 @@
 // draws it. The choices by character set and by script are the two tables of text_font.cpp.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/text_system.h"
 #include "text/line_breaker.h"
@@ -41,7 +42,11 @@ class CTextFont {
   // A new font from the fourteen creation parameters; the caller owns it. Null on failure.
   std::unique_ptr<platform::IFont> CreateFont() const;
   // Selects the font and derives script, rule and renderer from it; answers the replaced font.
+  // The renderers of the last fonts selected are kept, each with what it has measured, for the
+  // font's next selection.
   platform::IFont* Select(platform::IDeviceContext* dc, platform::IFont* font);
+  // Lets every font go: the caller is about to delete the fonts it selected.
+  void ForgetFonts();
   void ReadMetrics(platform::IDeviceContext* dc);
   bool IsLineEnd(const char* p) const;
   // Stepping over text in the code page of the last selection.
@@ -78,4 +83,24 @@ class CTextFont {
   std::int32_t m_AverageCharWidth = 0;
   std::unique_ptr<CTextRenderer> m_Renderer;
   const platform::CodePage* m_CodePage = &platform::CodePage::Get(1252);
+
+ private:
+  // What a renderer was made and prepared for.
+  struct RendererKey {
+    platform::IFont* font = nullptr;
+    std::size_t row = 0;  // of the script table
+    const platform::CodePage* codePage = nullptr;
+    bool nt = false;
+    bool operator==(const RendererKey&) const = default;
+  };
+  struct KeptRenderer {
+    RendererKey key;
+    std::unique_ptr<CTextRenderer> renderer;
+  };
+  static constexpr std::size_t kKeptRenderers = 16;
+  void KeepRenderer();
+  std::unique_ptr<CTextRenderer> TakeRenderer(const RendererKey& key);
+
+  RendererKey m_RendererKey;
+  std::vector<KeptRenderer> m_KeptRenderers;
 };

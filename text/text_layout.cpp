@@ -15,21 +15,18 @@ using platform::TextSize;
 
 void CTextLineRects::AddRect(std::int32_t x, std::int32_t y, std::int32_t width,
                              std::int32_t height, const char* textPos) {
-  auto rect = std::make_unique<TextLineRect>();
-  rect->m_Rect = {x, y, x + width, y + height};
-  rect->m_TextPos = textPos;
-  m_Rects.push_back(std::move(rect));
+  m_Rects.push_back({{x, y, x + width, y + height}, textPos});
 }
 
 bool CTextLineRects::GetRect(std::int32_t index, Rect* rect) const {
   if (!rect || index < 0 || index >= GetCount()) return false;
-  *rect = m_Rects[std::size_t(index)]->m_Rect;
+  *rect = m_Rects[std::size_t(index)].m_Rect;
   return true;
 }
 
 bool CTextLineRects::GetTextPos(std::int32_t index, const char** textPos) const {
   if (!textPos || index < 0 || index >= GetCount()) return false;
-  *textPos = m_Rects[std::size_t(index)]->m_TextPos;
+  *textPos = m_Rects[std::size_t(index)].m_TextPos;
   return true;
 }
 
@@ -37,7 +34,7 @@ bool CTextLineRects::GetTextPos(std::int32_t index, const char** textPos) const 
 
 void CTextRegions::ClearAll() {
   m_Ranges.clear();
-  m_Lines.clear();
+  m_Rects.clear();
 }
 
 bool CTextRegions::AddRange(const char* start, std::int32_t count, std::int32_t value) {
@@ -46,34 +43,24 @@ bool CTextRegions::AddRange(const char* start, std::int32_t count, std::int32_t 
   const TextStep step{&platform::CodePage::Get(CurrentCodePage()), '\0'};
   auto endOf = [&](const char* s, std::int32_t n) { return step.Advance(s, std::max(0, n)); };
   const char* end = endOf(start, count);
-  for (const auto& range : m_Ranges) {
-    const char* from = range->m_Start;
-    const char* to = endOf(from, range->m_Count);
+  for (const TextRange& range : m_Ranges) {
+    const char* from = range.m_Start;
+    const char* to = endOf(from, range.m_Count);
     if ((start >= from && start <= to) || (end >= from && end <= to)) return false;
   }
-  m_Ranges.push_back(std::make_unique<TextRange>(TextRange{start, count, value}));
+  // The results point at the ranges they belong to.
+  m_Rects.clear();
+  m_Ranges.push_back({start, count, value});
   return true;
 }
 
-void CTextRegions::Add(std::int32_t line, std::unique_ptr<TextRegionRect> rect) {
-  if (m_Lines.size() <= std::size_t(line)) m_Lines.resize(std::size_t(line) + 1);
-  m_Lines[std::size_t(line)].push_back(std::move(rect));
-}
-
 const TextRegionRect* CTextRegions::GetFirst() {
-  m_CursorLine = 0;
-  m_CursorIndex = 0;
+  m_Cursor = 0;
   return GetNext();
 }
 
 const TextRegionRect* CTextRegions::GetNext() {
-  while (m_CursorLine < m_Lines.size()) {
-    const auto& line = m_Lines[m_CursorLine];
-    if (m_CursorIndex < line.size()) return line[m_CursorIndex++].get();
-    ++m_CursorLine;
-    m_CursorIndex = 0;
-  }
-  return nullptr;
+  return m_Cursor < m_Rects.size() ? &m_Rects[m_Cursor++] : nullptr;
 }
 
 // Layout.
@@ -122,11 +109,10 @@ bool CTextLayout::Draw(IDeviceContext* dc, CTextLineRects* lineRects, CTextRegio
   const bool split = SplitParagraphs();
   if (split) {
     if (regions) regions->ClearResults();
-    std::vector<TextLine> lines;
-    BuildLines(lines);
-    AlignLines(lines);
-    PlaceLines(lines);
-    DrawLines(lines, lineRects, regions);
+    BuildLines();
+    AlignLines();
+    PlaceLines();
+    DrawLines(lineRects, regions);
   }
   if (saved) {
     dc->SetMapMode(m_Saved.m_MapMode);
@@ -145,12 +131,12 @@ bool CTextLayout::SplitParagraphs() {
     return false;
   }
   const TextStep step = m_Font.Step();
+  m_ParagraphBytes.clear();
   auto add = [&](const char* from, const char* to) {
-    auto paragraph = std::make_unique<TextParagraph>();
-    paragraph->m_Source = from;
-    paragraph->m_Text.assign(from, to);
-    paragraph->m_Text.push_back(char(m_Font.m_Terminator));
-    m_Paragraphs.push_back(std::move(paragraph));
+    const std::size_t offset = m_ParagraphBytes.size();
+    m_ParagraphBytes.insert(m_ParagraphBytes.end(), from, to);
+    m_ParagraphBytes.push_back(char(m_Font.m_Terminator));
+    m_Paragraphs.push_back({from, offset, m_ParagraphBytes.size() - offset});
   };
   const char* start = m_Text;
   for (const char* p = m_Text;;) {
@@ -168,15 +154,13 @@ bool CTextLayout::SplitParagraphs() {
   }
 }
 
-std::vector<char> CTextLayout::RunBytes(const char* first, std::int32_t bytes) const {
-  std::vector<char> copy;
-  copy.reserve(std::size_t(bytes) + 1);
+void CTextLayout::AppendRunBytes(const char* first, std::int32_t bytes,
+                                 std::vector<char>& to) const {
   for (std::int32_t i = 0; i < bytes; ++i) {
     if (m_Font.m_StripBlanks && std::uint8_t(first[i]) == m_Font.m_Blank) continue;
-    copy.push_back(first[i]);
+    to.push_back(first[i]);
   }
-  copy.push_back(char(m_Font.m_Terminator));
-  return copy;
+  to.push_back(char(m_Font.m_Terminator));
 }
 
 std::int32_t CTextLayout::MeasureRange(const char* first, const char* last, std::int32_t x0,
@@ -195,8 +179,10 @@ std::int32_t CTextLayout::MeasureRange(const char* first, const char* last, std:
   }
   TextSize size;
   if (m_Font.m_StripBlanks) {
-    const std::vector<char> copy = RunBytes(first, bytes);
-    m_Font.m_Renderer->Measure(m_DC, copy.data(), std::int32_t(copy.size() - 1), &size, 0, 0, -1);
+    m_Measured.clear();
+    AppendRunBytes(first, bytes, m_Measured);
+    m_Font.m_Renderer->Measure(m_DC, m_Measured.data(), std::int32_t(m_Measured.size() - 1), &size,
+                               0, 0, -1);
   } else {
     m_Font.m_Renderer->Measure(m_DC, first, bytes, &size, 0, 0, -1);
   }
@@ -204,9 +190,9 @@ std::int32_t CTextLayout::MeasureRange(const char* first, const char* last, std:
   return x0 + size.cx;
 }
 
-void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, std::int32_t height,
-                         std::int32_t xStart, std::int32_t xEnd, const char* first,
-                         const char* last, const char* source, bool lastFlag) {
+void CTextLayout::AddRun(std::int32_t lineNumber, std::int32_t height, std::int32_t xStart,
+                         std::int32_t xEnd, const char* first, const char* last, const char* source,
+                         bool lastFlag) {
   const TextStep step = m_Font.Step();
   const std::int32_t bytes =
       !last || last < first ? 0 : std::int32_t(last + step.Bytes(last) - first);
@@ -214,13 +200,18 @@ void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, 
     SetError(kTextErrorRunLength, bytes);
     return;
   }
-  if (std::size_t(lineNumber) >= lines.size()) lines.emplace_back();
-  TextLine& line = lines.back();
+  if (std::size_t(lineNumber) >= m_Lines.size()) {
+    m_Lines.emplace_back();
+    m_Lines.back().m_FirstRun = m_Runs.size();
+  }
+  TextLine& line = m_Lines.back();
   TextRun run;
   run.m_X = xStart;
   run.m_Height = bytes == 0 ? m_Font.m_TextHeight : height;
   run.m_Width = xEnd - xStart;
-  run.m_Text = RunBytes(first, bytes);
+  run.m_TextOffset = m_RunBytes.size();
+  AppendRunBytes(first, bytes, m_RunBytes);
+  run.m_TextBytes = m_RunBytes.size() - run.m_TextOffset;
   run.m_TextColour = m_TextColour;
   run.m_BackColour = m_BackColour;
   run.m_Transparent = m_Transparent;
@@ -230,18 +221,21 @@ void CTextLayout::AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, 
   line.m_Source = source;
   line.m_Height = std::max(line.m_Height, run.m_Height);
   line.m_Last = lastFlag;
-  line.m_Runs.push_back(std::move(run));
+  ++line.m_RunCount;
+  m_Runs.push_back(run);
 }
 
-void CTextLayout::BuildLines(std::vector<TextLine>& lines) {
+void CTextLayout::BuildLines() {
+  m_Lines.clear();
+  m_Runs.clear();
+  m_RunBytes.clear();
   std::int32_t lineNumber = 0;
-  for (const auto& paragraph : m_Paragraphs) BuildParagraph(*paragraph, lines, lineNumber);
+  for (const TextParagraph& paragraph : m_Paragraphs) BuildParagraph(paragraph, lineNumber);
 }
 
-void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<TextLine>& lines,
-                                 std::int32_t& lineNumber) {
+void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::int32_t& lineNumber) {
   const TextStep step = m_Font.Step();
-  const char* P = paragraph.m_Text.data();
+  const char* P = ParagraphText(paragraph);
   const std::int32_t xStart = m_Box.left + m_LeftMargin;
   const std::int32_t limit = m_Box.right - m_RightMargin;
   const std::int32_t average = m_Font.m_AverageCharWidth;
@@ -259,7 +253,7 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<Tex
   auto addRun = [&](const char* L, const char* end, bool last) {
     std::int32_t height = 0;
     const std::int32_t xEnd = measure(L, end, &height);
-    AddRun(lines, lineNumber, height, xStart, xEnd, L, before(L, end), source(L), last);
+    AddRun(lineNumber, height, xStart, xEnd, L, before(L, end), source(L), last);
     ++lineNumber;
   };
   auto skipBlanks = [&](const char* p) {
@@ -324,13 +318,13 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::vector<Tex
   }
 }
 
-void CTextLayout::AlignLines(std::vector<TextLine>& lines) const {
+void CTextLayout::AlignLines() {
   const std::int32_t avail = m_Box.right - m_RightMargin - m_LeftMargin - m_Box.left;
   const bool rtl = m_Font.m_RightToLeft;
   const std::int32_t natural = rtl ? 1 : 0;
   std::int32_t mode = m_HorizontalAlign == 4 ? natural : m_HorizontalAlign;
   if (m_Font.m_StripBlanks && mode == 3) mode = 0;
-  for (TextLine& line : lines) {
+  for (TextLine& line : m_Lines) {
     const std::int32_t m = mode == 3 && line.m_Last && !m_JustifyLastLines ? natural : mode;
     line.m_XOffset = 0;
     line.m_Extra = 0;
@@ -350,7 +344,8 @@ void CTextLayout::AlignLines(std::vector<TextLine>& lines) const {
   }
 }
 
-void CTextLayout::PlaceLines(std::vector<TextLine>& lines) const {
+void CTextLayout::PlaceLines() {
+  std::vector<TextLine>& lines = m_Lines;
   if (lines.empty()) return;
   const std::int64_t avail = m_Box.bottom - m_BottomMargin - m_TopMargin - m_Box.top;
   const std::int64_t n = std::int64_t(lines.size());
@@ -393,24 +388,11 @@ void CTextLayout::PlaceLines(std::vector<TextLine>& lines) const {
   }
 }
 
-// What the walks over one range found in this layout: its end and characters, measured once,
-// and how far its start has been counted towards the runs, which come in text order. Counting
-// from the range's start again for every line made a range over a long text quadratic.
-struct CTextLayout::RangeWalk {
-  bool m_Measured = false;
-  const char* m_End = nullptr;
-  std::int32_t m_Chars = 0;
-  std::int32_t m_Blanks = 0;
-  const char* m_Target = nullptr;   // the run source counted towards last
-  const char* m_Counted = nullptr;  // where that count stopped
-  std::int32_t m_Before = 0;        // characters from the start to m_Counted
-};
-
-void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRects,
-                            CTextRegions* regions) {
+void CTextLayout::DrawLines(CTextLineRects* lineRects, CTextRegions* regions) {
+  const std::vector<TextLine>& lines = m_Lines;
   if (lines.empty()) return;
   const TextStep step = m_Font.Step();
-  std::vector<RangeWalk> walks;
+  m_Walks.clear();
   const std::int32_t bottomLimit = m_Box.bottom - m_BottomMargin;
   const bool rtl = m_Font.m_RightToLeft;
   std::int32_t y = m_Box.top + m_TopMargin + lines[0].m_YOffset;
@@ -418,7 +400,9 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextLine& line = lines[i];
     bool reported = false;
-    for (const TextRun& run : line.m_Runs) {
+    for (std::size_t r = line.m_FirstRun; r < line.m_FirstRun + line.m_RunCount; ++r) {
+      const TextRun& run = m_Runs[r];
+      const char* text = RunText(run);
       const std::int32_t x = line.m_XOffset + run.m_X;
       bool visible = m_WholeLinesOnly ? y + run.m_Height <= bottomLimit : y < bottomLimit;
       if (m_ClipToBox) {
@@ -432,10 +416,8 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
         m_DC->SetTextColor(run.m_TextColour);
         m_DC->SetBkColor(run.m_BackColour);
         m_DC->SetBkMode(run.m_Transparent ? platform::TRANSPARENT : platform::OPAQUE);
-        m_Font.m_Renderer->Draw(
-            m_DC, run.m_Text.data(),
-            step.Count(run.m_Text.data(), run.m_Text.data() + run.m_Text.size() - 1), {x, y}, rtl,
-            line.m_Extra);
+        m_Font.m_Renderer->Draw(m_DC, text, step.Count(text, text + run.m_TextBytes - 1), {x, y},
+                                rtl, line.m_Extra);
       }
       if (lineRects && !reported) {
         lineRects->AddRect(x, y, line.m_Extra + line.m_Width, line.m_Height, line.m_Source);
@@ -443,7 +425,7 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
       }
       if (regions && m_Font.m_Renderer) {
         const std::int32_t anchor = rtl ? x + run.m_Width + line.m_Extra : x;
-        CollectRegions(regions, walks, std::int32_t(i), run, anchor, y, line.m_Extra);
+        CollectRegions(regions, std::int32_t(i), run, anchor, y, line.m_Extra);
       }
     }
     y += std::int32_t(std::int64_t(line.m_Height + m_ExtraLeading) * m_LineSpacing / 100) +
@@ -457,9 +439,9 @@ void CTextLayout::DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRe
   }
 }
 
-void CTextLayout::CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& walks,
-                                 std::int32_t lineIndex, const TextRun& run, std::int32_t anchor,
-                                 std::int32_t y, std::int32_t extra) {
+void CTextLayout::CollectRegions(CTextRegions* regions, std::int32_t lineIndex, const TextRun& run,
+                                 std::int32_t anchor, std::int32_t y, std::int32_t extra) {
+  std::vector<RangeWalk>& walks = m_Walks;
   const TextStep step = m_Font.Step();
   const bool strip = m_Font.m_StripBlanks;
   const char blank = char(m_Font.m_Blank);
@@ -479,15 +461,15 @@ void CTextLayout::CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& 
   auto count = [&](const char* from, const char* to, std::int32_t* blanks) {
     return countFrom(from, to, blanks);
   };
-  const char* runText = run.m_Text.data();
-  const auto runBytes = std::int32_t(run.m_Text.size() - 1);
+  const char* runText = RunText(run);
+  const auto runBytes = std::int32_t(run.m_TextBytes - 1);
   const std::int32_t runChars = step.Count(runText, runText + runBytes);
   const char* runEnd = run.m_Source + run.m_SourceBytes;
   const bool rtl = m_Font.m_RightToLeft;
   const auto& ranges = regions->Ranges();
   if (walks.size() != ranges.size()) walks.assign(ranges.size(), RangeWalk{});
   for (std::size_t k = 0; k < ranges.size(); ++k) {
-    const TextRange& range = *ranges[k];
+    const TextRange& range = ranges[k];
     RangeWalk& walk = walks[k];
     // A range that starts past the run counts at least the run's characters before it.
     if (range.m_Start >= runEnd) continue;
@@ -525,15 +507,15 @@ void CTextLayout::CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& 
     const std::int32_t startByte = std::int32_t(step.Advance(runText, n) - runText);
     m_Font.m_Renderer->Measure(m_DC, runText, runBytes, &span, extra, startByte, chars);
     const std::int32_t startX = rtl ? anchor - lead.cx : anchor + lead.cx;
-    auto rect = std::make_unique<TextRegionRect>();
-    rect->m_Rect.top = y;
-    rect->m_Rect.bottom = y + run.m_Height;
-    rect->m_Rect.left = rtl ? startX - span.cx : startX;
-    rect->m_Rect.right = rtl ? startX : startX + span.cx;
-    rect->m_Line = lineIndex;
-    rect->m_Text = step.Advance(run.m_Source, n + b);
-    rect->m_Count = chars + bc;
-    rect->m_Range = &range;
-    regions->Add(lineIndex, std::move(rect));
+    TextRegionRect rect;
+    rect.m_Rect.top = y;
+    rect.m_Rect.bottom = y + run.m_Height;
+    rect.m_Rect.left = rtl ? startX - span.cx : startX;
+    rect.m_Rect.right = rtl ? startX : startX + span.cx;
+    rect.m_Line = lineIndex;
+    rect.m_Text = step.Advance(run.m_Source, n + b);
+    rect.m_Count = chars + bc;
+    rect.m_Range = &range;
+    regions->Add(rect);
   }
 }

@@ -37,7 +37,7 @@ class CTextLineRects {
   std::int32_t GetCount() const { return std::int32_t(m_Rects.size()); }
 
  private:
-  std::vector<std::unique_ptr<TextLineRect>> m_Rects;
+  std::vector<TextLineRect> m_Rects;
 };
 
 struct TextRange {
@@ -58,32 +58,36 @@ struct TextRegionRect {
 class CTextRegions {
  public:
   void ClearAll();
-  void ClearResults() { m_Lines.clear(); }
+  void ClearResults() { m_Rects.clear(); }
   // Refused when the new range's start or end lies within an existing range, ends included.
   bool AddRange(const char* start, std::int32_t count, std::int32_t value);
   const TextRegionRect* GetFirst();
   const TextRegionRect* GetNext();
 
-  const std::vector<std::unique_ptr<TextRange>>& Ranges() const { return m_Ranges; }
-  void Add(std::int32_t line, std::unique_ptr<TextRegionRect> rect);
+  const std::vector<TextRange>& Ranges() const { return m_Ranges; }
+  // The layout adds the rectangles line after line.
+  void Add(const TextRegionRect& rect) { m_Rects.push_back(rect); }
 
  private:
-  std::vector<std::unique_ptr<TextRange>> m_Ranges;
-  std::vector<std::vector<std::unique_ptr<TextRegionRect>>> m_Lines;
-  std::size_t m_CursorLine = 0;
-  std::size_t m_CursorIndex = 0;
+  std::vector<TextRange> m_Ranges;
+  std::vector<TextRegionRect> m_Rects;
+  std::size_t m_Cursor = 0;
 };
 
+// The layout's pieces hold their bytes as places in buffers of the layout's own, which keep
+// their storage from one layout to the next.
 struct TextParagraph {
   const char* m_Source = nullptr;
-  std::vector<char> m_Text;  // the paragraph's bytes and the terminator
+  std::size_t m_Offset = 0;  // of the paragraph's bytes and the terminator
+  std::size_t m_Bytes = 0;   // the terminator included
 };
 
 struct TextRun {
   std::int32_t m_X = 0;
   std::int32_t m_Height = 0;
   std::int32_t m_Width = 0;
-  std::vector<char> m_Text;  // with the terminator
+  std::size_t m_TextOffset = 0;  // of the run's bytes and the terminator
+  std::size_t m_TextBytes = 0;   // the terminator included
   platform::ColorRef m_TextColour = 0;
   platform::ColorRef m_BackColour = 0;
   bool m_Transparent = true;
@@ -101,7 +105,8 @@ struct TextLine {
   std::int32_t m_Height = 0;
   const char* m_Source = nullptr;
   bool m_Last = false;
-  std::vector<TextRun> m_Runs;
+  std::size_t m_FirstRun = 0;
+  std::size_t m_RunCount = 0;
 };
 
 class CTextLayout {
@@ -135,7 +140,11 @@ class CTextLayout {
   std::int32_t m_HorizontalAlign = 0;  // 0 left, 1 right, 2 centre, 3 justify, 4 natural
   std::int32_t m_VerticalAlign = 0;    // 0 top, 1 bottom, 2 centre, 3 spread
   bool m_JustifyLastLines = false;
-  std::vector<std::unique_ptr<TextParagraph>> m_Paragraphs;
+  // The paragraphs of the last layout, and the bytes of one.
+  std::vector<TextParagraph> m_Paragraphs;
+  const char* ParagraphText(const TextParagraph& paragraph) const {
+    return m_ParagraphBytes.data() + paragraph.m_Offset;
+  }
   bool m_SaveContext = true;
   bool m_CutLongWords = false;
   bool m_WholeLinesOnly = false;
@@ -155,20 +164,37 @@ class CTextLayout {
  private:
   void SetError(std::int32_t code, std::int32_t detail);
   bool SplitParagraphs();
-  void BuildLines(std::vector<TextLine>& lines);
-  void BuildParagraph(const TextParagraph& paragraph, std::vector<TextLine>& lines,
-                      std::int32_t& lineNumber);
+  void BuildLines();
+  void BuildParagraph(const TextParagraph& paragraph, std::int32_t& lineNumber);
   std::int32_t MeasureRange(const char* first, const char* last, std::int32_t x0,
                             std::int32_t* height);
-  void AddRun(std::vector<TextLine>& lines, std::int32_t lineNumber, std::int32_t height,
-              std::int32_t xStart, std::int32_t xEnd, const char* first, const char* last,
-              const char* source, bool last_);
-  void AlignLines(std::vector<TextLine>& lines) const;
-  void PlaceLines(std::vector<TextLine>& lines) const;
-  void DrawLines(std::vector<TextLine>& lines, CTextLineRects* lineRects, CTextRegions* regions);
-  struct RangeWalk;
-  void CollectRegions(CTextRegions* regions, std::vector<RangeWalk>& walks, std::int32_t line,
-                      const TextRun& run, std::int32_t anchor, std::int32_t y, std::int32_t extra);
-  // The bytes of a range without blanks in strip-blank mode.
-  std::vector<char> RunBytes(const char* first, std::int32_t bytes) const;
+  void AddRun(std::int32_t lineNumber, std::int32_t height, std::int32_t xStart, std::int32_t xEnd,
+              const char* first, const char* last, const char* source, bool last_);
+  void AlignLines();
+  void PlaceLines();
+  void DrawLines(CTextLineRects* lineRects, CTextRegions* regions);
+  void CollectRegions(CTextRegions* regions, std::int32_t line, const TextRun& run,
+                      std::int32_t anchor, std::int32_t y, std::int32_t extra);
+  // The bytes of a range, without blanks in strip-blank mode, and the terminator, appended.
+  void AppendRunBytes(const char* first, std::int32_t bytes, std::vector<char>& to) const;
+  const char* RunText(const TextRun& run) const { return m_RunBytes.data() + run.m_TextOffset; }
+
+  std::vector<char> m_ParagraphBytes;
+  std::vector<TextLine> m_Lines;
+  std::vector<TextRun> m_Runs;
+  std::vector<char> m_RunBytes;
+  std::vector<char> m_Measured;  // a stripped range being measured
+  // What the walks over one range found in a layout: its end and characters, measured once, and
+  // how far its start has been counted towards the runs, which come in text order. Counting from
+  // the range's start again for every line made a range over a long text quadratic.
+  struct RangeWalk {
+    bool m_Measured = false;
+    const char* m_End = nullptr;
+    std::int32_t m_Chars = 0;
+    std::int32_t m_Blanks = 0;
+    const char* m_Target = nullptr;   // the run source counted towards last
+    const char* m_Counted = nullptr;  // where that count stopped
+    std::int32_t m_Before = 0;        // characters from the start to m_Counted
+  };
+  std::vector<RangeWalk> m_Walks;
 };

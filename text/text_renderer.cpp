@@ -167,7 +167,8 @@ std::int32_t CPlacementTextRenderer::Place(IDeviceContext* dc, const char* text,
   dc->GetCharacterPlacement(text, bytes, 0x100000, &r->gcp,
                             m_PlacementFlags | platform::GCP_CLASSIN);
   // The results hold one entry per character: a blank's byte is found by its character.
-  std::vector<std::int32_t> charOf(n, 0);
+  std::vector<std::int32_t>& charOf = m_CharOf;
+  charOf.assign(n, 0);
   const TextStep step = m_Font->Step();
   for (std::int32_t i = 0, c = 0; i < bytes; ++c) {
     const std::int32_t size = CharBytesAt(step, text, i, bytes);
@@ -185,7 +186,7 @@ std::int32_t CPlacementTextRenderer::Measure(IDeviceContext* dc, const char* tex
                                              std::int32_t bytes, TextSize* size, std::int32_t extra,
                                              std::int32_t startByte, std::int32_t count) {
   if (count == 0 || bytes <= 0) return 1;
-  Results r;
+  Results& r = m_Results;
   Place(dc, text, bytes, extra, m_Font->m_RightToLeft, &r);
   const std::int32_t chars = CharsIn(text, bytes);
   const std::int32_t s = CharsIn(text, std::clamp(startByte, 0, bytes));
@@ -206,7 +207,7 @@ std::int32_t CPlacementTextRenderer::Draw(IDeviceContext* dc, const char* text, 
                                           TextPoint at, bool rightToLeft, std::int32_t extra) {
   const std::int32_t bytes = BytesOf(text, count);
   if (bytes == 0) return 1;
-  Results r;
+  Results& r = m_Results;
   Place(dc, text, bytes, extra, rightToLeft, &r);
   dc->ExtTextOut(at.x, at.y, platform::ETO_GLYPH_INDEX, nullptr, r.glyphs.data(),
                  std::int32_t(r.gcp.glyphCount), r.dx.data());

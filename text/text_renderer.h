@@ -105,6 +105,11 @@ class CPlacementTextRenderer final : public CTextRenderer {
 
   std::uint32_t m_PlacementFlags = 0;
   bool m_GlyphShaping = false;
+
+ private:
+  // Kept with their storage from one run to the next.
+  Results m_Results;
+  std::vector<std::int32_t> m_CharOf;
 };
 
 class CJustifyTextRenderer final : public CTextRenderer {

@@ -27,12 +27,14 @@ void CTxtItem::Reset() {
 }
 
 bool CTxtItem::SetText(const char* text) {
-  FreeText();
   const char* stored = text != nullptr && text[0] != '\0' ? text : " ";
-  const std::size_t bytes = std::strlen(stored) + 1;
-  m_Text.reset(new (std::nothrow) char[bytes]);
-  if (!m_Text) return false;
-  std::memcpy(m_Text.get(), stored, bytes);
+  try {
+    if (!m_Text) m_Text.emplace();
+    m_Text->assign(stored);
+  } catch (const std::bad_alloc&) {
+    FreeText();
+    return false;
+  }
   return true;
 }
 
@@ -58,7 +60,7 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
   TextBox box{ScreenPixels(x, screenWidth), ScreenPixels(y, screenHeight),
               MeasuredOrGiven(ScreenPixels(width, screenWidth)),
               MeasuredOrGiven(ScreenPixels(height, screenHeight))};
-  if (!m_FontManager->MeasureText(&box, &BackBuffer, m_Text.get(), font, horizontal, vertical,
+  if (!m_FontManager->MeasureText(&box, &BackBuffer, GetText(), font, horizontal, vertical,
                                   false)) {
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur calcule dimension texte !");
     return false;
@@ -77,7 +79,7 @@ void CTxtItem::ReCalcLayout(bool relock) {
   TextBox box{ScreenPixels(m_X, core->m_ScreenWidth), ScreenPixels(m_Y, core->m_ScreenHeight), -1,
               -1};
   if (m_FontManager == nullptr ||
-      !m_FontManager->MeasureText(&box, &BackBuffer, m_Text.get(), m_Font, m_HorizontalAlign,
+      !m_FontManager->MeasureText(&box, &BackBuffer, GetText(), m_Font, m_HorizontalAlign,
                                   m_VerticalAlign, relock)) {
     WriteLog("Erreur ( CTxtItem \\ ReCalcLayout ) : Erreur calcule dimension texte !");
     return;
@@ -92,7 +94,7 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
   m_FontManager->m_LineList = &m_LineList;
   DrawTextParams params;
   params.m_Surface = m_Target;
-  params.m_Text = m_Text.get();
+  params.m_Text = GetText();
   params.m_Font = m_Font;
   params.m_Colour = &colour;
   params.m_X = x;
@@ -114,7 +116,7 @@ void CTxtItem::OnPaint() {
   const std::int32_t x = ScreenPixels(m_X, core->m_ScreenWidth);
   const std::int32_t y = ScreenPixels(m_Y, core->m_ScreenHeight);
   // A text that starts with a blank (the blank of an empty text) gets no box.
-  if (m_Text && m_Text[0] != ' ' && m_Box) {
+  if (m_Text && (*m_Text)[0] != ' ' && m_Box) {
     core->DrawTextSurface3D(m_Target,
                             {x, y, x + ScreenPixels(m_Width, core->m_ScreenWidth),
                              y + ScreenPixels(m_Height, core->m_ScreenHeight)},

@@ -5,6 +5,8 @@
 // paint, so there is nothing to give back when the display is rebuilt.
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "text/text_layout.h"
 #include "ui/item.h"
@@ -27,7 +29,7 @@ class CTxtItem : public CItem {
   bool SetText(const char* text);
   // Measures the text again and takes the measured size; logs and keeps the size on failure.
   void ReCalcLayout(bool relock);
-  const char* GetText() const { return m_Text.get(); }
+  const char* GetText() const { return m_Text ? m_Text->c_str() : nullptr; }
 
   // Written by the item's owner after creation.
   bool m_Box = false;
@@ -46,5 +48,6 @@ class CTxtItem : public CItem {
   void Draw(std::int32_t x, std::int32_t y, std::uint32_t colour);
 
   CFontManager* m_FontManager = nullptr;
-  std::unique_ptr<char[]> m_Text;
+  // Kept with its storage: an item whose owner sets its texts in turn every frame makes none.
+  std::optional<std::string> m_Text;
 };

@@ -366,9 +366,18 @@ void CContainerWidget::SetVisible(bool visible) {
 void CContainerWidget::Update(std::int32_t milliseconds) {
   CWidget::Update(milliseconds);
   if (IsRetired()) return;
-  // The children as the walk starts; every one stays valid memory until the frame's end.
-  const std::vector<CWidget*> children(m_Children.begin(), m_Children.end());
-  for (CWidget* child : children) {
+  // The children as they were when the update began, on a list every container's update uses as
+  // a stack: a nested update puts its own above and takes them back, and the list keeps its
+  // storage from frame to frame. Every one stays valid memory until the frame's end.
+  static std::vector<CWidget*> s_Children;
+  struct TakeBack {
+    std::size_t m_First;
+    ~TakeBack() { s_Children.resize(m_First); }
+  } const takeBack{s_Children.size()};
+  s_Children.insert(s_Children.end(), m_Children.begin(), m_Children.end());
+  const std::size_t end = s_Children.size();
+  for (std::size_t i = takeBack.m_First; i < end; ++i) {
+    CWidget* child = s_Children[i];
     if (child->IsRetired() ||
         std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
       continue;

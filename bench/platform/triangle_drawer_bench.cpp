@@ -1,11 +1,16 @@
-// Fill rate of the software triangle drawer: a full-screen 1024 x 768 quad into a 16-bit target,
-// perspective-textured from a 256 x 256 texture, against a memcpy of the target's bytes.
+// Fill rate of the software triangle drawer: a full-screen 1024 x 768 quad into a 5:6:5 target
+// with a 16-bit depth buffer, perspective-textured from a 256 x 256 texture, against a plain
+// scalar scanline rasteriser drawing the same triangles (scanline_reference.h), timed in turn in
+// every iteration: drawer_over_reference is the drawer's time over the reference's. A memcpy of
+// the target's bytes shows the memory's own pace.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "platform/triangle_drawer.h"
+#include "scanline_reference.h"
 
 namespace {
 
@@ -46,7 +51,9 @@ struct Scene {
     states = RasterStates::Defaults();
     states.textures[0] = &textureImage;
     states.render[std::uint32_t(D3DRenderState::kCullMode)] = D3DCull::kNone;
-    states.render[std::uint32_t(D3DRenderState::kZFunction)] = D3DCompare::kAlways;
+    // Every frame draws at the depth the last one left: all of it passes the test.
+    states.render[std::uint32_t(D3DRenderState::kZFunction)] = D3DCompare::kLessEqual;
+    FillDepth(depthImage, {0, 0, kWidth, kHeight}, 1.0f);
   }
   void Draw() {
     DrawTriangleList(states, targetImage, &depthImage, {0, 0, kWidth, kHeight}, quad.data(),
@@ -70,24 +77,56 @@ void BM_MemcpyTarget(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-void Run(benchmark::State& state, Scene& scene) {
+// The same quad drawn by the reference into buffers of its own.
+struct Reference {
+  explicit Reference(const Scene& scene, scanline::Mode mode)
+      : pixels(kWidth * kHeight), depth(kWidth * kHeight, 0xFFFF), mode(mode) {
+    target = {pixels.data(),        depth.data(), kWidth, kHeight, scene.texels.data(), 8,
+              scene.quad[0].diffuse};
+    for (const TransformedVertex& v : scene.quad) {
+      corners.push_back({v.x, v.y, v.z, v.rhw, v.u, v.v});
+    }
+  }
+  void Draw() {
+    for (std::size_t i = 0; i + 3 <= corners.size(); i += 3) {
+      scanline::DrawTriangle(target, corners[i], corners[i + 1], corners[i + 2], mode);
+    }
+  }
+  std::vector<std::uint16_t> pixels, depth;
+  scanline::Mode mode;
+  scanline::Target target;
+  std::vector<scanline::Vertex> corners;
+};
+
+void Run(benchmark::State& state, Scene& scene, scanline::Mode mode) {
+  Reference reference(scene, mode);
+  using Clock = std::chrono::steady_clock;
+  Clock::duration drawer{}, plain{};
   for (auto _ : state) {
+    auto start = Clock::now();
     scene.Draw();
     benchmark::DoNotOptimize(scene.target.data());
     benchmark::ClobberMemory();
+    drawer += Clock::now() - start;
+    start = Clock::now();
+    reference.Draw();
+    benchmark::DoNotOptimize(reference.pixels.data());
+    benchmark::ClobberMemory();
+    plain += Clock::now() - start;
   }
+  state.counters["drawer_over_reference"] = double(drawer.count()) / double(plain.count());
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
 void BM_NearestWithDepth(benchmark::State& state) {
   Scene scene;
-  Run(state, scene);
+  Run(state, scene, scanline::Mode::kNearest);
 }
 
 void BM_Bilinear(benchmark::State& state) {
   Scene scene;
   scene.states.stages[0][std::uint32_t(D3DStageState::kMagnificationFilter)] = D3DFilter::kLinear;
-  Run(state, scene);
+  Run(state, scene, scanline::Mode::kBilinear);
 }
 
 void BM_AlphaBlended(benchmark::State& state) {
@@ -98,7 +137,7 @@ void BM_AlphaBlended(benchmark::State& state) {
       D3DBlend::kInverseSourceAlpha;
   scene.states.stages[0][std::uint32_t(D3DStageState::kAlphaOperation)] = D3DOperation::kModulate;
   scene.states.stages[0][std::uint32_t(D3DStageState::kAlphaArgument2)] = D3DArgument::kDiffuse;
-  Run(state, scene);
+  Run(state, scene, scanline::Mode::kAlphaBlended);
 }
 
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);

@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "framework/clock.h"
+
 namespace {
 
 using namespace ProcessorFeature;
@@ -152,6 +154,26 @@ TEST(MeasureCpuClock, RoundsFromFiftySixHundredths) {
     EXPECT_EQ(m.mhzTruncated, c.truncated) << c.mhz;
     EXPECT_EQ(m.mhzRounded, c.rounded) << c.mhz;
   }
+}
+
+TEST(ProcessorClock, IsMeasuredOnceAndKept) {
+  FakeProbe probe({500, 501, 500});
+  CProcessorClock clock(probe);
+  const CpuClockMeasure& first = clock.Measure();
+  EXPECT_EQ(first.mhzRounded, 500u);
+  EXPECT_EQ(&clock.Measure(), &first);
+  EXPECT_EQ(probe.m_Levels.size(), 6u);  // three passes, once
+}
+
+// The program's clock and the megahertz the core records read the one measurement.
+TEST(ProcessorClock, TheClockAndTheMegahertzShareOneMeasurement) {
+  const CpuClockMeasure& measure = ProcessorClock().Measure();
+  const CWin32Clock& clock = ProcessClock();
+  if (clock.UsesTimeStampCounter()) {
+    EXPECT_EQ(clock.Frequency(), double(measure.mhzTruncated) * 1e6);
+    EXPECT_EQ(GetProcessorMHz(), measure.mhzRounded);
+  }
+  EXPECT_EQ(&ProcessorClock().Measure(), &measure);
 }
 
 TEST(MeasureCpuClock, FastProcessorTotalsDoNotOverflow) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -34,14 +35,26 @@ const Dithered kDithered[] = {
     {"Rgb24To555", ConvertRgb24To555, 3, false, 4},
     {"Argb32To565", ConvertArgb32To565, 4, true, 4},
     {"Argb32To555", ConvertArgb32To555, 4, false, 4},
+    // A decoder's bands of four-byte pixels, dithered as the three-byte ones.
+    {"Rgbx32To565Band",
+     [](const void* s, void* d, std::uint32_t w, std::uint32_t r, std::int32_t p, std::int32_t st) {
+       ConvertRgbx32To565Band(s, d, w, r, p, st, r);
+     },
+     4, true, 2},
+    {"Rgbx32To555Band",
+     [](const void* s, void* d, std::uint32_t w, std::uint32_t r, std::int32_t p, std::int32_t st) {
+       ConvertRgbx32To555Band(s, d, w, r, p, st, r);
+     },
+     4, false, 4},
 };
 
 // Every table entry shows in a picture whose channels sit just below a step of the 16-bit
 // target: each offset decides whether the channel goes up one step. A picture as large as a
-// background takes the converters' per-row tables, a small one their pixel loop.
+// background takes the converters' per-row tables, a small one their pixel loop; rows of an odd
+// length take every vector step and the pixels after them.
 TEST(MovieConvert, DitherTableRowByRow) {
   const int values[] = {0, 1, 4, 124, 125, 129, 250, 252, 255};
-  const std::uint32_t sizes[][2] = {{8, 8}, {160, 128}};
+  const std::uint32_t sizes[][2] = {{8, 8}, {160, 128}, {61, 9}};
   for (const auto& [kWidth, kRows] : sizes) {
     for (const Dithered& d : kDithered) {
       for (int value : values) {
@@ -67,6 +80,33 @@ TEST(MovieConvert, DitherTableRowByRow) {
         }
       }
     }
+  }
+}
+
+// A picture converted band by band, each band told the rows left from it, is the picture
+// converted whole.
+TEST(MovieConvert, BandsConvertAsTheWholePicture) {
+  using Band = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
+                        std::int32_t, std::uint32_t);
+  const struct {
+    Band band;
+    int sourceBytes;
+  } bands[] = {{ConvertRgb24To565Band, 3},
+               {ConvertRgb24To555Band, 3},
+               {ConvertRgbx32To565Band, 4},
+               {ConvertRgbx32To555Band, 4}};
+  constexpr std::uint32_t kWidth = 45, kRows = 23, kBand = 5;
+  for (const auto& b : bands) {
+    std::vector<std::uint8_t> source(kWidth * kRows * b.sourceBytes);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = std::uint8_t(i * 131 + 7);
+    const std::int32_t stride = std::int32_t(kWidth) * b.sourceBytes;
+    std::vector<std::uint16_t> whole(kWidth * kRows), banded(kWidth * kRows);
+    b.band(source.data(), whole.data(), kWidth, kRows, kWidth, stride, kRows);
+    for (std::uint32_t first = 0; first < kRows; first += kBand) {
+      b.band(source.data() + first * stride, banded.data() + first * kWidth, kWidth,
+             std::min(kBand, kRows - first), kWidth, stride, kRows - first);
+    }
+    EXPECT_EQ(banded, whole) << b.sourceBytes;
   }
 }
 

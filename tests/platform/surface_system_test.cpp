@@ -250,9 +250,13 @@ TEST(MemorySurface, StretchesOfEverySizeTakeTheNearestPixelBefore) {
                         {{0, 0, 10, 6}, 5, 3},  // the same destination from a narrower source
                         {{1, 1, 10, 7}, 3, 5},  // a narrower source on the same destination
                         {{0, 0, 4, 2}, 8, 4},   // shrunk
-                        {{2, 0, 9, 7}, 7, 2}};  // taller only
+                        {{2, 0, 9, 7}, 7, 2},   // taller only
+                        // Rows long enough for the byte shuffles of whole groups of pixels.
+                        {{0, 0, 100, 6}, 80, 4},
+                        {{3, 1, 97, 7}, 61, 5},
+                        {{1, 0, 70, 3}, 68, 3}};
   for (const DDPixelFormat& format : {k565, k888, k8888}) {
-    auto destination = Make(Desc(10, 7, format));
+    auto destination = Make(Desc(100, 7, format));
     const std::uint32_t bytes = format.bitCount / 8;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(format.bitCount) + " from " + std::to_string(c.fromWidth) + "x" +
@@ -445,6 +449,58 @@ TEST(MemorySurface, TextOverTheColourKeyIsInkOrKeyNeverAMix) {
   std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(4, 4, k565));
   EXPECT_EQ(surface->SetColorKey(DDCKEY_SRCBLT, nullptr), DD_OK);
   EXPECT_EQ(surface->SetColorKey(0, nullptr), DDERR_INVALIDPARAMS);
+}
+
+// The context handed out again is the last one, kept with its storage, in the state of a new
+// one; one of another text service is not handed out, nor one that cannot take the surface.
+TEST(MemorySurface, AContextIsHandedOutAgainAsNew) {
+  std::shared_ptr<IDirectDrawSurface> surface = Make(Desc(64, 20, k565));
+  IDeviceContext* dc = nullptr;
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  IDeviceContext* const first = dc;
+  const IFont* stock = dc->GetCurrentFont();
+  TextSize plain;
+  ASSERT_TRUE(dc->GetTextExtentPoint32("a b", 3, &plain));
+  LogFont log;
+  log.height = -30;
+  log.faceName = "Arial";
+  std::unique_ptr<IFont> big = TextSystem().CreateFont(log);
+  ASSERT_NE(big, nullptr);
+  dc->SelectFont(big.get());
+  dc->SetTextColor(0x123456);
+  dc->SetBkColor(0x654321);
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextAlign(TA_BASELINE | TA_CENTER);
+  dc->SetMapMode(7);
+  dc->SetCodePage(932);
+  dc->SetTextJustification(9, 1);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+  big.reset();  // the font the context held goes
+
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  EXPECT_EQ(dc, first);
+  EXPECT_EQ(dc->GetCurrentFont(), stock);
+  EXPECT_EQ(dc->GetTextColor(), 0u);
+  EXPECT_EQ(dc->GetBkColor(), 0xFFFFFFu);
+  EXPECT_EQ(dc->GetBkMode(), OPAQUE);
+  EXPECT_EQ(dc->GetTextAlign(), TA_LEFT | TA_TOP);
+  EXPECT_EQ(dc->GetMapMode(), MM_TEXT);
+  EXPECT_EQ(dc->GetCodePage(), 1252);
+  TextSize again;
+  ASSERT_TRUE(dc->GetTextExtentPoint32("a b", 3, &again));
+  EXPECT_EQ(again.cx, plain.cx);  // the stock font, and no justification left over
+  EXPECT_EQ(again.cy, plain.cy);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+
+  texttest::FakeTextSystem fake;
+  SetTextSystem(&fake);
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  EXPECT_NE(dynamic_cast<texttest::FakeDeviceContext*>(dc), nullptr);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
+  SetTextSystem(nullptr);
+  ASSERT_EQ(surface->GetDC(&dc), DD_OK);
+  EXPECT_EQ(dynamic_cast<texttest::FakeDeviceContext*>(dc), nullptr);
+  ASSERT_EQ(surface->ReleaseDC(dc), DD_OK);
 }
 
 TEST(MemorySurface, SurfacesWithoutRgbPixelsGiveNoContext) {

@@ -357,6 +357,104 @@ TEST(TriangleDrawer, EachSingleStageLoopDrawsWhatTheGeneralLoopDraws) {
   }
 }
 
+// Random states over every axis the drawer chooses its operations by (texel layout, filter,
+// address modes, depth buffer, function and write, stage operations, alpha test, blend factors,
+// target layout), drawn through the chosen operations and through the general ones: the pixels
+// and depths must be the same, byte for byte. The triangles are perspective-textured, some
+// Gouraud-shaded, some flat, wider and narrower than a chunk, partly clipped.
+TEST(TriangleDrawer, TheChosenOperationsDrawWhatTheGeneralOnesDraw) {
+  std::uint32_t seed = 2024;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  DDPixelFormat x8888 = k8888;
+  DDPixelFormat a1555 = k555;
+  a1555.flags |= DDPF_ALPHAPIXELS;
+  a1555.mask4 = 0x8000;
+  const DDPixelFormat layouts[] = {Argb8888(), x8888, k565, a1555};
+  std::vector<Picture> textures;
+  for (const DDPixelFormat& layout : layouts) {
+    for (const auto& [w, h] : {std::pair{8u, 8u}, std::pair{6u, 5u}}) {
+      Picture& texture = textures.emplace_back(w, h, layout);
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) texture.Set(x, y, next(0xFFFFFF) * 257u);
+      }
+    }
+  }
+  std::vector<TransformedVertex> triangles;
+  for (int t = 0; t < 12; ++t) {
+    const bool flat = next(3) == 0;
+    const std::uint32_t colour = next(0xFFFFFF) << 8 | next(256);
+    for (int corner = 0; corner < 3; ++corner) {
+      TransformedVertex v = V(float(next(5000)) / 100.0f - 4.0f, float(next(3000)) / 100.0f - 3.0f,
+                              flat ? colour : (next(0xFFFFFF) << 8 | next(256)),
+                              float(next(400)) / 100.0f - 2.0f, float(next(400)) / 100.0f - 2.0f,
+                              float(next(120)) / 100.0f - 0.1f, float(next(100) + 10) / 60.0f);
+      triangles.push_back(v);
+    }
+  }
+  const std::uint32_t blends[] = {D3DBlend::kZero,
+                                  D3DBlend::kOne,
+                                  D3DBlend::kSourceAlpha,
+                                  D3DBlend::kInverseSourceAlpha,
+                                  D3DBlend::kBothSourceAlpha,
+                                  3};
+  const DDPixelFormat targets[] = {k565, k555, k8888};
+  for (int round = 0; round < 600; ++round) {
+    SCOPED_TRACE(round);
+    RasterStates states = Textured(textures[next(std::uint32_t(textures.size()))].image);
+    if (next(8) == 0) states.textures[0] = nullptr;
+    SetStage(states, D3DStageState::kColourOperation, 2 + next(4));
+    SetStage(states, D3DStageState::kColourArgument1, next(4));
+    SetStage(states, D3DStageState::kColourArgument2, next(4));
+    SetStage(states, D3DStageState::kAlphaOperation, 1 + next(6));
+    SetStage(states, D3DStageState::kAlphaArgument1, next(4));
+    SetStage(states, D3DStageState::kAlphaArgument2, next(4));
+    SetStage(states, D3DStageState::kMagnificationFilter, 1 + next(2));
+    const std::uint32_t address = 1 + next(3);
+    SetStage(states, D3DStageState::kAddressU, address);
+    SetStage(states, D3DStageState::kAddressV, next(4) == 0 ? 1 + next(3) : address);
+    if (next(6) == 0) {
+      SetStage(states, D3DStageState::kColourOperation, D3DOperation::kModulate, 1);
+      SetStage(states, D3DStageState::kColourArgument1, D3DArgument::kCurrent, 1);
+      SetStage(states, D3DStageState::kColourArgument2, D3DArgument::kDiffuse, 1);
+    }
+    SetRender(states, D3DRenderState::kTextureFactor, next(0xFFFFFF) << 8 | next(256));
+    const std::uint32_t depthBits = next(3) == 0 ? 0 : next(3) == 0 ? 32 : 16;
+    SetRender(states, D3DRenderState::kZEnable, depthBits != 0);
+    SetRender(states, D3DRenderState::kZFunction, 1 + next(8));
+    SetRender(states, D3DRenderState::kZWriteEnable, next(3) != 0);
+    SetRender(states, D3DRenderState::kAlphaTestEnable, next(4) == 0);
+    SetRender(states, D3DRenderState::kAlphaFunction, 1 + next(8));
+    SetRender(states, D3DRenderState::kAlphaReference, next(256));
+    SetRender(states, D3DRenderState::kAlphaBlendEnable, next(3) != 0);
+    SetRender(states, D3DRenderState::kSourceBlend, blends[next(6)]);
+    SetRender(states, D3DRenderState::kDestinationBlend, blends[next(6)]);
+
+    const DDPixelFormat& format = targets[next(3)];
+    Picture chosen(47, 29, format), general(47, 29, format);
+    for (std::uint32_t y = 0; y < 29; ++y) {
+      for (std::uint32_t x = 0; x < 47; ++x) {
+        const std::uint32_t value = next(0xFFFFFF) << 8 | next(256);
+        chosen.Set(x, y, value);
+        general.Set(x, y, value);
+      }
+    }
+    const DDPixelFormat depthFormat = Depth(depthBits ? depthBits : 16);
+    Picture chosenDepth(47, 29, depthFormat), generalDepth(47, 29, depthFormat);
+    FillDepth(chosenDepth.image, {0, 0, 47, 29}, 0.6f);
+    FillDepth(generalDepth.image, {0, 0, 47, 29}, 0.6f);
+    const Rect clip = {int(next(4)), int(next(4)), 47 - int(next(4)), 29 - int(next(4))};
+    DrawTriangleList(states, chosen.image, depthBits ? &chosenDepth.image : nullptr, clip,
+                     triangles.data(), std::uint32_t(triangles.size()));
+    DrawTriangleListGeneral(states, general.image, depthBits ? &generalDepth.image : nullptr, clip,
+                            triangles.data(), std::uint32_t(triangles.size()));
+    ASSERT_EQ(chosen.storage, general.storage);
+    ASSERT_EQ(chosenDepth.storage, generalDepth.storage);
+  }
+}
+
 TEST(TriangleDrawer, SecondStageModulatesTheFirst) {
   SmallTexture texture;
   RasterStates states = Textured(texture.picture.image);

@@ -263,6 +263,26 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
+// The errors of a handler whose script is gone by then still name its table, also when they
+// repeat and are only counted.
+TEST_F(HostTest, AHandlerThatDeletesItsOwnScriptAndFailsIsReportedUnderItsTable) {
+  for (int round = 0; round < 5; ++round) {
+    const int handle = Load("scp/SelfAndAVeryLongTableName.scp",
+                            "SELFANDAVERYLONGTABLENAME = {}\n"
+                            "function SELFANDAVERYLONGTABLENAME.UnInitialize() end\n"
+                            "function SELFANDAVERYLONGTABLENAME.Update()\n"
+                            "  DestroyScriptOf(myHandle) error('gone')\nend");
+    ASSERT_GE(handle, 0);
+    EXPECT_FALSE(Host().ScriptUpdate(handle, 16));
+    EXPECT_EQ(Host().FindScript(handle), nullptr);
+  }
+  Host().Destroy();
+  EXPECT_EQ(Occurrences(Log(), "gone"), 3u) << Log();
+  EXPECT_NE(Log().find("in SELFANDAVERYLONGTABLENAME.Update: the same error 2 more times"),
+            std::string::npos)
+      << Log();
+}
+
 // A place's Update that fails each frame: its first errors are written in full, the rest only
 // counted, the count written at growing intervals, when the error changes and when the host
 // closes. The errors of another handler keep their own count.

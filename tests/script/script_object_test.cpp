@@ -26,8 +26,11 @@ class ScriptObjectTest : public ScriptTest {
 
   // Loads "scp/Test.scp" (table TEST) under a new handle; -1 when refused.
   int Load(const std::string& text, void* owner = nullptr) {
+    return LoadFile("scp/Test.scp", text, owner);
+  }
+  int LoadFile(const std::string& file, const std::string& text, void* owner = nullptr) {
     const int handle = CScriptManager::NewHandle();
-    const std::string path = WriteScript("scp/Test.scp", text);
+    const std::string path = WriteScript(file, text);
     return Host().CreateScript(owner, handle, path.c_str()) ? handle : -1;
   }
 };
@@ -370,20 +373,52 @@ struct LuaAllocations {
   }
 };
 
+// Names short enough to sit inside a string object and names longer than that; a handler with
+// an answer, one without, and one with a text argument the script holds.
 TEST_F(ScriptObjectTest, ASteadyHandlerCallAllocatesNothing) {
-  const int handle = Load("TEST = {}\nfunction TEST.Update(ms) return ms > 10 end\n");
+  for (const char* table : {"TEST", "ALONGTABLENAMEOFASCRIPT"}) {
+    SCOPED_TRACE(table);
+    const std::string name = table;
+    const int handle = LoadFile(
+        "scp/" + name + ".scp",
+        name + " = {}\nfunction " + name + ".Update(ms) return ms > 10 end\n" + "function " + name +
+            ".SpriteNotify(s, a, b) if s == 'hand' then hand = a end end\n");
+    ASSERT_GE(handle, 0) << Log();
+    const auto frame = [&] {
+      EXPECT_TRUE(Host().ScriptUpdate(handle, 40));
+      Host().SpriteNotifyScript(handle, "hand", true, false);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    LuaAllocations lua;
+    lua.allocate = lua_getallocf(L(), &lua.user);
+    lua_setallocf(L(), &LuaAllocations::Counting, &lua);
+    g_Allocations = 0;
+    g_CountAllocations = true;
+    for (int i = 0; i < 100; ++i) frame();
+    g_CountAllocations = false;
+    lua_setallocf(L(), lua.allocate, lua.user);
+    EXPECT_EQ(lua.count, 0);
+    EXPECT_EQ(g_Allocations.load(), 0);
+    EXPECT_EQ(Global("hand"), "1");
+  }
+}
+
+// A handler that the table only inherits, through a metatable's index, is found by indexing as
+// before; one of the table's own fields goes first.
+TEST_F(ScriptObjectTest, AnInheritedHandlerIsFoundByIndexing) {
+  const int handle = Load("TEST = {}\nBASE = {Update = function(ms) return ms > 10 end}");
   ASSERT_GE(handle, 0) << Log();
-  for (int i = 0; i < 3; ++i) EXPECT_TRUE(Host().ScriptUpdate(handle, 40));
-  LuaAllocations lua;
-  lua.allocate = lua_getallocf(L(), &lua.user);
-  lua_setallocf(L(), &LuaAllocations::Counting, &lua);
-  g_Allocations = 0;
-  g_CountAllocations = true;
-  for (int i = 0; i < 100; ++i) Host().ScriptUpdate(handle, 40);
-  g_CountAllocations = false;
-  lua_setallocf(L(), lua.allocate, lua.user);
-  EXPECT_EQ(lua.count, 0);
-  EXPECT_EQ(g_Allocations.load(), 0);
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 1));  // no function: true
+  lua_getglobal(L(), "TEST");
+  lua_newtable(L());
+  lua_getglobal(L(), "BASE");
+  lua_setfield(L(), -2, "__index");
+  lua_setmetatable(L(), -2);
+  lua_pop(L(), 1);
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 40));
+  EXPECT_FALSE(Host().ScriptUpdate(handle, 4));
+  ASSERT_EQ(Run("function TEST.Update(ms) return 1 end"), 0);
+  EXPECT_TRUE(Host().ScriptUpdate(handle, 4));
 }
 
 }  // namespace

@@ -106,6 +106,42 @@ TEST_F(TextFontTest, TheRendererStaysForTheSameFontAndIsPreparedAgainForAnother)
   EXPECT_EQ(m_DC.GetCurrentFont(), &second);
 }
 
+// Fonts that take turns keep their renderers, each with what it has read of its font; the
+// rule stays while the script wants it. Fonts that are forgotten take their renderers with them.
+TEST_F(TextFontTest, FontsTakingTurnsKeepTheirRenderersAndTheRule) {
+  FakeFont first(134);
+  FakeFont second(134);
+  m_Font.Select(&m_DC, &first);
+  const CTextRenderer* firstRenderer = m_Font.m_Renderer.get();
+  const CLineBreaker* rule = m_Font.m_LineBreaker.get();
+  m_Font.Select(&m_DC, &second);
+  const CTextRenderer* secondRenderer = m_Font.m_Renderer.get();
+  EXPECT_NE(secondRenderer, firstRenderer);
+  EXPECT_EQ(m_DC.m_LanguageInfoCalls, 2);
+  for (int turn = 0; turn < 3; ++turn) {
+    m_Font.Select(&m_DC, &first);
+    EXPECT_EQ(m_Font.m_Renderer.get(), firstRenderer);
+    m_Font.Select(&m_DC, &second);
+    EXPECT_EQ(m_Font.m_Renderer.get(), secondRenderer);
+  }
+  EXPECT_EQ(m_DC.m_LanguageInfoCalls, 2);  // neither was prepared again
+  EXPECT_EQ(m_Font.m_LineBreaker.get(), rule);
+  // Another script wants another rule and another renderer.
+  FakeFont western(0);
+  m_Font.Select(&m_DC, &western);
+  EXPECT_EQ(typeid(*m_Font.m_LineBreaker), typeid(CWesternLineBreaker));
+  EXPECT_EQ(typeid(*m_Font.m_Renderer), typeid(CAbcTextRenderer));
+  m_Font.Select(&m_DC, &first);
+  EXPECT_EQ(typeid(*m_Font.m_LineBreaker), typeid(CSimplifiedChineseLineBreaker));
+  EXPECT_EQ(m_Font.m_Renderer.get(), firstRenderer);
+
+  m_Font.ForgetFonts();
+  EXPECT_EQ(m_Font.m_CurrentFont, nullptr);
+  EXPECT_EQ(m_Font.m_Renderer, nullptr);
+  m_Font.Select(&m_DC, &second);
+  EXPECT_EQ(m_DC.m_LanguageInfoCalls, 3);  // made and prepared afresh
+}
+
 TEST_F(TextFontTest, AShiftJisFontHasAFullTableReadInBlocksOnce) {
   ApplyLanguage("JP");
   FakeFont font(128);

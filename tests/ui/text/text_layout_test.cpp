@@ -373,9 +373,9 @@ class ParagraphStartBreaker final : public CLineBreaker {
                         std::int32_t* skip) const override {
     m_Walk += overflow - start;
     if (!m_FromParagraph) return m_Rule->FindBreak(start, overflow, skip);
-    for (const auto& paragraph : m_Layout.m_Paragraphs) {
-      const char* p = paragraph->m_Text.data();
-      if (start >= p && start < p + paragraph->m_Text.size()) {
+    for (const TextParagraph& paragraph : m_Layout.m_Paragraphs) {
+      const char* p = m_Layout.ParagraphText(paragraph);
+      if (start >= p && start < p + paragraph.m_Bytes) {
         return m_Rule->FindBreak(p, overflow, skip);
       }
     }
