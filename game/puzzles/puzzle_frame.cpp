@@ -19,7 +19,8 @@ void TakeOutOf(CWidget* widget, const CItem* item) {
 // Zones a reloaded root took with it are gone already; the zone added last goes first.
 void RemoveZones(CContainerWidget* root, std::vector<CWeak<CWidget>>& zones) {
   for (auto held = zones.rbegin(); held != zones.rend(); ++held) {
-    puzzle::DeleteWidget(root, held->Get());
+    CWidget* zone = held->Get();
+    puzzle::DeleteWidget(root, zone);
   }
   zones.clear();
 }
