@@ -204,6 +204,10 @@ void CPagePuzzle::Destroy() {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
     root->m_Item = m_SavedRootItem.Get();
     root->m_ItemAlign = CWidget::kDefaultItemAlign;
+  } else if (m_RootSaved) {
+    // The root ended while it showed this page's picture: what it showed before, which it owned,
+    // has no holder left but this page.
+    if (CItem* saved = m_SavedRootItem.Get()) Retire(saved);
   }
   m_RootSaved = false;
   m_SavedRootItem = {};

@@ -276,4 +276,17 @@ TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {
   }
 }
 
+TEST_F(PuzzleTeardownTest, AnItemTheRootShowedBeforeAPageGoesWhenTheRootEndedMeanwhile) {
+  // The root owns what it shows; while a page shows its picture there, the page keeps what the
+  // root showed before. When the root ends under the open page, that item is the page's to end.
+  m_Noting.GetRoot()->m_Item = new DeathNote("shown before", nullptr);
+  auto* page = dynamic_cast<CPageOnlyPuzzle*>(MakePage("p_dh_crank"));
+  ASSERT_NE(page, nullptr);
+  WriteScript(page->Row().m_PageScript, puzzletest::kPanelNotes);
+  Open(page);
+  ASSERT_EQ(m_Core->m_CurPage, page) << Log();
+  m_Noting.Destroy();
+  EXPECT_NE(End(Ending::kClose).find("-shown before;"), std::string::npos);
+}
+
 }  // namespace
