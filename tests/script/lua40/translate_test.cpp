@@ -740,15 +740,24 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   EXPECT_EQ(lua40::Translate(methods).error.message, "chunk has too many syntax levels");
 
   // Comparisons chain on the left in a loop of the parser, but each is written inside the next:
-  // 20,000 of them are refused, not a stack overflow; a short chain translates and compiles.
-  for (const auto& [count, ok] : {std::pair{20000, false}, std::pair{40, true}}) {
+  // 20,000 of them are refused, not a stack overflow; a short chain translates and compiles. An
+  // order of operands that may hold tables is a call of the tag-method helper, counted the same.
+  struct Chain {
+    const char* link;
+    const char* token;
+    int count;
+    bool ok;
+  };
+  for (const Chain& chain : {Chain{" == 1", "==", 20000, false}, Chain{" == 1", "==", 40, true},
+                             Chain{" < a", "<", 20000, false}, Chain{" < a", "<", 40, true}}) {
+    const int count = chain.count;
     std::string compared = "x = 1";
-    for (int i = 0; i < count; ++i) compared += " == 1";
+    for (int i = 0; i < count; ++i) compared += chain.link;
     const lua40::Translation translation = lua40::Translate(compared);
-    ASSERT_EQ(translation.ok, ok) << count;
-    if (!ok) {
+    ASSERT_EQ(translation.ok, chain.ok) << chain.token << " " << count;
+    if (!chain.ok) {
       EXPECT_EQ(translation.error.message, "chunk has too many syntax levels");
-      EXPECT_EQ(translation.error.token, "==");
+      EXPECT_EQ(translation.error.token, chain.token);
       continue;
     }
     lua_State* L = luaL_newstate();
