@@ -1,7 +1,9 @@
 #pragma once
 // The engine core: one object per process that owns every engine manager, the display, the
 // cursors, the levels, the page stack and the registries of named objects. Every subsystem
-// reaches it through CCore::GetInstance; the game derives its own core and overrides the hooks.
+// reaches the installed core; the game derives its own core and overrides the hooks. The engine
+// (engine/) implements the core. What the layers below it call is the engine interface they
+// share with it (core/engine_interface.h); the rest of the core is the engine's and the game's.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +16,7 @@
 
 #include "core/core_command.h"
 #include "core/database.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/interaction_state.h"
 #include "core/string_manager.h"
@@ -50,7 +53,7 @@ class CTgaItem;
 class CTransition;
 class CVideoItem;
 
-class CCore {
+class CCore : public CEngineInterface {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
   struct CCursorEntry {
@@ -87,6 +90,8 @@ class CCore {
   // The current core; when there is none, a plain core is made and installed. Null when memory
   // runs out; an exception of the constructor passes on.
   static CCore* GetInstance();
+  // The installed core, or null (no core is made for the asking).
+  static CCore* Installed() { return s_Instance; }
   // Deletes the current core, then installs `core` (null allowed). Installing the current core
   // again changes nothing.
   static void SetInstance(CCore* core);
@@ -179,8 +184,8 @@ class CCore {
   virtual bool LoadLevel(const char* file);
   virtual void SetStateLevel(const char* level, const char* decor, const char* scene,
                              const char* view);
-  bool DestroyLevel(const char* name);
-  bool DestroyAllLevel();
+  bool DestroyLevel(const char* name) override;
+  bool DestroyAllLevel() override;
   void QueueCommand(CoreCommand command);
   // One pass over the queue; the commands queued meanwhile run in it.
   void RunCommandQueue();
@@ -196,13 +201,14 @@ class CCore {
   bool SetCurDecor(const char* name);
   bool SetCurScene(const char* name);
   // Without noTransition, screen transition 20 starts even when the view then fails.
-  bool SetCameraView(const char* view, bool noTransition);
+  bool SetCameraView(const char* view, bool noTransition) override;
   // A place change or a camera made pending for the place-change step.
   virtual void SetStateLevelIm(const char* decor, const char* scene, const char* view);
-  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
+                    float fieldOfView) override;
   // The sequence a clicked zone starts: approach view, change of place, movie.
   void StartZoneTransition(const char* decor, const char* scene, const char* view,
-                           const char* movie, const char* approachView);
+                           const char* movie, const char* approachView) override;
   // Pages and the menu screen.
   bool BuildMenu();
   virtual void InitPuzzle();
@@ -217,7 +223,7 @@ class CCore {
   // The game time in whole milliseconds, stored as the frame time.
   std::int32_t UpdateFrameTime();
   // The game time in whole milliseconds, nothing stored.
-  std::int32_t EngineTime() const;
+  std::int32_t EngineTime() const override;
   // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
   void DevelopmentKeys();
   // Posts the quit message; the message pump then ends the program.
@@ -226,12 +232,12 @@ class CCore {
   // Cursors.
   bool AllocTabCursor();
   void FreeTabCursor();
-  bool Cursor(std::int32_t slot, const char* spriteFile);
-  bool SelectCursor(std::int32_t slot);
-  void ReleaseCursor();
-  CCursorItem* GetCurCursor() const;
-  void ShowCursor(bool show);
-  void CenterView(bool on);
+  bool Cursor(std::int32_t slot, const char* spriteFile) override;
+  bool SelectCursor(std::int32_t slot) override;
+  void ReleaseCursor() override;
+  CCursorItem* GetCurCursor() const override;
+  void ShowCursor(bool show) override;
+  void CenterView(bool on) override;
   void SetCurInterface(CInterface* interface);
 
   // The current interface's message box with one button set chosen by the two flags; a given
@@ -243,83 +249,87 @@ class CCore {
   void CloseMessageBox(std::int32_t value);
 
   // The registry of objects; the registry owns them, and retires those it lets go.
-  bool RegisterItem(CItem* object);
-  bool UnRegisterItem(CItem* object);
-  bool DestroyRegisteredItem(const char* name);
-  CItem* GetRegisteredItem(const char* name) const;
-  CItem* GetItem(const char* name) const;
+  bool RegisterItem(CItem* object) override;
+  bool UnRegisterItem(CItem* object) override;
+  bool DestroyRegisteredItem(const char* name) override;
+  CItem* GetRegisteredItem(const char* name) const override;
+  CItem* GetItem(const char* name) const override;
   // An item about to be retired, registered or not: the cursor slots, the follower and the
   // interfaces (inventories, drags) let go of it.
   void ForgetRegisteredObject(const CItem* object);
 
   // Sound managers, not owned, and the four category volumes.
-  void RegisterSoundManager(CSoundManagerEx* manager);
-  bool UnRegisterSoundManager(CSoundManagerEx* manager);
-  void SetSfxVolume(float volume);
-  void SetVoiceVolume(float volume);
-  void SetAmbientVolume(float volume);
-  void SetSfx3dVolume(float volume);
+  void RegisterSoundManager(CSoundManagerEx* manager) override;
+  bool UnRegisterSoundManager(CSoundManagerEx* manager) override;
+  void SetSfxVolume(float volume) override;
+  void SetVoiceVolume(float volume) override;
+  void SetAmbientVolume(float volume) override;
+  void SetSfx3dVolume(float volume) override;
   bool StopAllSounds();
 
   // Items the scenes skip when they load.
-  bool IsIgnoredItem(const char* name) const;
-  void ResetIgnoredItemsList();
-  void AddIgnoredItem(const char* name);
-  void RemoveIgnoredItem(const char* name);
+  bool IsIgnoredItem(const char* name) const override;
+  void ResetIgnoredItemsList() override;
+  void AddIgnoredItem(const char* name) override;
+  void RemoveIgnoredItem(const char* name) override;
 
   // The "Mask" picture drawn over the scene.
-  bool CreateMask(const char* pictureFile);
-  void DestroyMask();
+  bool CreateMask(const char* pictureFile) override;
+  void DestroyMask() override;
 
   // Screen transitions, made and deleted by the game's hooks.
-  void StartTransition(std::int32_t kind);
+  void StartTransition(std::int32_t kind) override;
   void EndTransition();
   // The script function passes true exactly for its value 1.
-  bool SetStateTransition(bool active);
+  bool SetStateTransition(bool active) override;
   bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
   std::string GetHoverClaim() const { return m_FocusZone; }
   std::string GetPreviousHover() const { return m_FocusItem; }
 
-  bool BuildPrintManager();
-  void DestroyPrintManager();
+  bool BuildPrintManager() override;
+  void DestroyPrintManager() override;
 
   // The current place; the texts are null when there is none.
   bool HasCurLevel() const;
-  const char* GetCurLevelName() const;
-  const char* GetCurLevelFileName() const;
-  const char* GetCurDecorName() const;
-  const char* GetCurSceneName() const;
-  CScene* GetCurScenePtr() const;
-  CDecor* GetCurDecorPtr() const;
+  const char* GetCurLevelName() const override;
+  const char* GetCurLevelFileName() const override;
+  const char* GetCurDecorName() const override;
+  const char* GetCurSceneName() const override;
+  CScene* GetCurScenePtr() const override;
+  CDecor* GetCurDecorPtr() const override;
   // The same for the layers below the world: the current scene as a module, the current
   // scene's view frame and a sprite animation's 3D sound in it, null without one; the current
   // interface's script, -1 without one.
-  CModule* GetCurSceneModule() const;
-  std::int32_t GetCurInterfaceScriptId() const;
-  C3DFrame* GetCurViewFrame() const;
-  const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const;
+  CModule* GetCurSceneModule() const override;
+  std::int32_t GetCurInterfaceScriptId() const override;
+  C3DFrame* GetCurViewFrame() const override;
+  const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const override;
   // Lets the current decor's ambience go on during a long load.
-  void UpdateDecorSounds();
+  void UpdateDecorSounds() override;
+  // SaveWarpState of this core, for the world's levels.
+  std::int32_t SaveWarpState() override;
 
   // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
   // software on the surface until the 3D renderer draws it.
   void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
                          std::uint32_t colour);
   // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
-  CFaceTexture& GetWorkSurface(std::int32_t size);
+  CFaceTexture& GetWorkSurface(std::int32_t size) override;
   // 0 to n - 1 from the runtime's random generator (0 for 0).
   static std::int32_t Random(std::int32_t n);
 
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.
-  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
+  bool GetConfigString(std::string_view section, std::string_view key,
+                       std::string& text) const override;
   // True when the key holds the value; a value it holds already is not written again, and the
   // first failed or refused write of the run is logged.
-  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
+  bool SetConfigString(std::string_view section, std::string_view key,
+                       std::string_view value) override;
   // The option store: keys of the section "OPTION".
-  bool GetOption(std::string_view key, std::string& text) const;
-  bool SetOption(std::string_view key, std::string_view value);
+  bool GetOption(std::string_view key, std::string& text) const override;
+  bool SetOption(std::string_view key, std::string_view value) override;
 
   const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
   // What a player can mend when Create fails (a missing folder, an empty configuration), one
@@ -329,7 +339,11 @@ class CCore {
   std::filesystem::path DataFolder() const;
 
   // The game version, from the install description or a script.
-  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build);
+  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
+    m_GameVersionMajor = major;
+    m_GameVersionMinor = minor;
+    m_GameVersionBuild = build;
+  }
 
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
@@ -515,8 +529,6 @@ class CCore {
   void DeleteLeftoverPages();
 
  private:
-  // The installed core, or null (no core is made for the asking).
-  static CCore* Installed();
   // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
   static std::int32_t FrameTimeOf(double gameTime);
   void RunFrame();
@@ -528,6 +540,7 @@ class CCore {
   void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
   static void SyncLogGate();
+  static CCore* s_Instance;
 
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
@@ -540,4 +553,4 @@ class CCore {
 };
 
 // The installed core, for code that runs only while one is: pages, items, script functions.
-inline CCore& Core() { return *CCore::GetInstance(); }
+inline CCore& Core() { return *CCore::Installed(); }

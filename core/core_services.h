@@ -91,7 +91,10 @@ class CCoreServices {
   virtual void ExitApplication(int code);
 };
 
-// The service in use.
+// The service in use: the installed one, else the default.
 CCoreServices& CoreServices();
 // Installs a service (tests); null restores the default. The caller keeps it alive while in use.
 void SetCoreServices(CCoreServices* services);
+// The service used when none is installed. Its members forward to the layers above the core,
+// so the engine, which stands above them, provides it: each core installs it when it is made.
+void SetDefaultCoreServices(CCoreServices* services);

@@ -9,7 +9,7 @@
 namespace {
 
 const std::string& TitleText(std::int32_t title) {
-  return CCore::GetInstance()->m_StringManager.GetText(static_cast<std::uint32_t>(title));
+  return CCore::Installed()->m_StringManager.GetText(static_cast<std::uint32_t>(title));
 }
 
 // One line of a link text: "@handle[title]\r\n", or "title\r\n" for a plain line. Titles are
@@ -55,7 +55,7 @@ void CChapterInfo::Reset(std::int32_t title) {
 
 bool CDataBase::Create(const char* scriptFile) {
   Clear();
-  CScriptManager& scripts = CCore::GetInstance()->m_ScriptManager;
+  CScriptManager& scripts = CCore::Installed()->m_ScriptManager;
   const std::int32_t handle = CScriptManager::NewHandle();
   if (!scripts.CreateScript(nullptr, handle, scriptFile)) {
     WriteLog("Erreur ( CDataBase \\ Create ) : Erreur création script !");

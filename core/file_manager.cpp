@@ -197,7 +197,7 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
 }
 
 bool CFileManager::Init(const char* name) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   std::lock_guard lock(m_TableLock);
   m_DevMode = core != nullptr && core->m_DevMode;
   if (m_DevMode) return true;

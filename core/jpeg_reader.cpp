@@ -9,7 +9,7 @@
 #include "framework/row_convert.h"
 
 void CJpegReader::Attach(std::uint32_t handle) {
-  Attach(CCore::GetInstance()->m_FileManager, handle);
+  Attach(CCore::Installed()->m_FileManager, handle);
 }
 
 void CJpegReader::Attach(CFileManager& files, std::uint32_t handle) {

@@ -9,7 +9,7 @@
 
 namespace {
 
-CFileManager& Files() { return CCore::GetInstance()->m_FileManager; }
+CFileManager& Files() { return CCore::Installed()->m_FileManager; }
 
 std::uint32_t LittleEndian(const std::array<std::uint8_t, 4>& bytes) {
   return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |

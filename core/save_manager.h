@@ -100,8 +100,10 @@ class CSaveManager {
   bool SelectGame(std::int32_t slot, bool* unreadable = nullptr);
   // True when the slot holds no readable save; slot -1 answers false.
   bool IsEmpty(std::int32_t slot);
-  // The player's folder of the data files (data root, "..\Users\", player name).
-  std::string UserFolder() const;
+  // The player's folder of the data files (data root, "..\Users\", player name). Virtual, as
+  // is DrawThumbnail: the store is implemented with the script functions, above the printing
+  // and the save item that call these two.
+  virtual std::string UserFolder() const;
 
   // False when the name is already registered.
   bool AddVariable(const char* name, std::uint8_t type);
@@ -125,7 +127,7 @@ class CSaveManager {
   // Captures the display's back buffer into the thumbnail that the next save writes.
   bool UpdateGame();
   // At x 0 over the whole target, else at (x, y) in the thumbnail's size.
-  void DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target);
+  virtual void DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target);
   void ReleaseDisplay();
   void RestoreDisplay();
 

@@ -54,7 +54,7 @@ CStringManager::CStringManager() = default;
 CStringManager::~CStringManager() { Clear(); }
 
 bool CStringManager::Load(const char* fileName) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr && Load(core->m_FileManager, fileName);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/core_services.h"
 #include "core/save_manager.h"
+#include "engine/script_host.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/clock.h"
@@ -15,6 +16,7 @@
 #include "platform/profile.h"
 #include "platform/program_dir.h"
 #include "print/print_manager.h"
+#include "script/script_source.h"
 #include "ui/item.h"
 #include "ui/menu.h"
 #include "ui/tga_item.h"
@@ -22,8 +24,6 @@
 #include "world/level.h"
 
 namespace {
-
-CCore* s_Instance = nullptr;
 
 constexpr std::string_view kOptionSection = "OPTION";
 
@@ -53,8 +53,6 @@ CFontManager::ScreenSize FontScreen() {
 
 }  // namespace
 
-double CCore::s_SavedGameTime = 0.0;
-
 CCore* CCore::GetInstance() {
   if (s_Instance == nullptr) {
     CCore* core = new (std::nothrow) CCore();
@@ -65,27 +63,13 @@ CCore* CCore::GetInstance() {
   return s_Instance;
 }
 
-void CCore::SetInstance(CCore* core) {
-  if (core == s_Instance) return;  // deleting it would install a dead core
-  delete s_Instance;
-  s_Instance = core;
-  SyncLogGate();
-}
-
-void CCore::SFINIT0_StaticMembersInit() {
-  s_Instance = nullptr;
-  s_SavedGameTime = 0.0;
-  SyncLogGate();
-}
-
-CCore* CCore::Installed() { return s_Instance; }
-
-void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
-
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
 CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
+  static CCoreServices s_DefaultServices;
+  SetDefaultCoreServices(&s_DefaultServices);
+  SetScriptHost(&EngineScriptHost());
   C3DRenderer::SetContextSource(&RendererContext);
   CFontManager::SetScreenSource(&FontScreen);
 
@@ -142,12 +126,6 @@ bool CCore::GetOption(std::string_view key, std::string& text) const {
 
 bool CCore::SetOption(std::string_view key, std::string_view value) {
   return SetConfigString(kOptionSection, key, value);
-}
-
-void CCore::SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
-  m_GameVersionMajor = major;
-  m_GameVersionMinor = minor;
-  m_GameVersionBuild = build;
 }
 
 void CCore::SetLogSwitch(bool on) {

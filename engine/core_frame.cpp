@@ -389,4 +389,3 @@ platform::LResult CCore::WindowProc(const platform::Message& message) {
   return platform::DefWindowProc(message);
 }
 
-void CCore::ExitGame() { platform::PostQuitMessage(0); }

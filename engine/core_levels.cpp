@@ -4,7 +4,7 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 #include "framework/log.h"
 #include "render3d/frame.h"
 #include "ui/interface.h"
@@ -301,3 +301,5 @@ std::int32_t CCore::ZoneTransitionStep() {
   }
   return 0;
 }
+
+std::int32_t CCore::SaveWarpState() { return ::SaveWarpState(*this); }

@@ -8,7 +8,7 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 #include "framework/log.h"
 #include "ui/interface.h"
 #include "ui/menu.h"

@@ -11,7 +11,6 @@
 #include "core/core_services.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
-#include "platform/crt_random.h"
 #include "print/print_manager.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -278,9 +277,3 @@ void CCore::UpdateDecorSounds() {
   if (CDecor* decor = GetCurDecorPtr()) decor->UpdateSounds();
 }
 
-std::int32_t CCore::Random(std::int32_t n) {
-  // rand x 32769 / 2^30 x n, exactly: a float product could reach n for rand 32767.
-  constexpr std::int64_t kFactor = 32769;
-  constexpr std::int64_t kScale = std::int64_t{1} << 30;
-  return static_cast<std::int32_t>(platform::CrtRand() * kFactor * n / kScale);
-}

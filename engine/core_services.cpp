@@ -24,17 +24,6 @@
 #include "world/warp_item.h"
 #include "world/zone_item.h"
 
-namespace {
-
-CCoreServices s_Default;
-CCoreServices* s_Installed = nullptr;
-
-}  // namespace
-
-CCoreServices& CoreServices() { return s_Installed != nullptr ? *s_Installed : s_Default; }
-
-void SetCoreServices(CCoreServices* services) { s_Installed = services; }
-
 bool CCoreServices::RegisterItemType(ItemType type) {
   switch (type) {
     case ItemType::kFixedView:

@@ -1,46 +1,69 @@
-#include "script/script_source.h"
+#include "engine/script_host.h"
 
 #include "core/core.h"
+#include "script/script_source.h"
+#include "scriptapi/api_database.h"
+#include "scriptapi/script_api.h"
 
-bool ScriptDevMode() {
-  const CCore* core = CCore::GetInstance();
-  return core != nullptr && core->m_DevMode;
-}
+namespace {
 
-std::string ScriptDevPath(std::string_view name) {
-  const CCore* core = CCore::GetInstance();
-  std::string path = core != nullptr ? core->m_FileManager.GetRoot() : std::string();
-  return path.append("CMN\\CMN\\").append(name);
-}
-
-bool ReadScriptFile(const std::string& name, std::string& bytes) {
-  CCore* core = CCore::GetInstance();
-  if (core == nullptr) return false;
-  CFileManager& files = core->m_FileManager;
-  std::uint32_t handle = 0;
-  if (!files.Open(handle, name.c_str(), "rb")) return false;
-  const std::int32_t size = files.GetSize(handle);
-  bool read = size >= 0;
-  if (read) {
-    bytes.resize(static_cast<std::size_t>(size));
-    read = size == 0 || files.Read(handle, bytes.data(), static_cast<std::uint32_t>(size)) ==
-                            static_cast<std::uint32_t>(size);
+class CEngineScriptHost final : public CScriptHost {
+ public:
+  bool DevMode() const override {
+    const CCore* core = CCore::Installed();
+    return core != nullptr && core->m_DevMode;
   }
-  files.Close(handle);
-  return read;
-}
 
-void NotifyCoreItemEvent(std::int32_t handle, const char* name, const char* event,
-                         std::uintptr_t value, std::uint32_t count) {
-  if (CCore* core = CCore::GetInstance()) core->OnItemEvent(handle, name, event, value, count);
-}
+  std::string DevPath(std::string_view name) const override {
+    const CCore* core = CCore::Installed();
+    std::string path = core != nullptr ? core->m_FileManager.GetRoot() : std::string();
+    return path.append("CMN\\CMN\\").append(name);
+  }
 
-bool ScriptDebuggerWanted() {
-  const CCore* core = CCore::GetInstance();
-  return core != nullptr && core->m_ScriptDebugger;
-}
+  bool ReadFile(const std::string& name, std::string& bytes) const override {
+    CCore* core = CCore::Installed();
+    if (core == nullptr) return false;
+    CFileManager& files = core->m_FileManager;
+    std::uint32_t handle = 0;
+    if (!files.Open(handle, name.c_str(), "rb")) return false;
+    const std::int32_t size = files.GetSize(handle);
+    bool read = size >= 0;
+    if (read) {
+      bytes.resize(static_cast<std::size_t>(size));
+      read = size == 0 || files.Read(handle, bytes.data(), static_cast<std::uint32_t>(size)) ==
+                              static_cast<std::uint32_t>(size);
+    }
+    files.Close(handle);
+    return read;
+  }
 
-std::uint32_t ScriptGameWindow() {
-  const CCore* core = CCore::GetInstance();
-  return core != nullptr ? core->m_WindowHandle : 0;
+  void ItemEvent(std::int32_t handle, const char* name, const char* event, std::uintptr_t value,
+                 std::uint32_t count) const override {
+    if (CCore* core = CCore::Installed()) core->OnItemEvent(handle, name, event, value, count);
+  }
+
+  bool DebuggerWanted() const override {
+    const CCore* core = CCore::Installed();
+    return core != nullptr && core->m_ScriptDebugger;
+  }
+
+  std::uint32_t GameWindow() const override {
+    const CCore* core = CCore::Installed();
+    return core != nullptr ? core->m_WindowHandle : 0;
+  }
+
+  const ScriptApiEntry* ApiBegin() const override { return ScriptApiTableBegin(); }
+  const ScriptApiEntry* ApiEnd() const override { return ScriptApiTableEnd(); }
+
+  void RegisterDatabaseFunctions(lua_State* L) const override { ::RegisterDatabaseFunctions(L); }
+  void UnregisterDatabaseFunctions(lua_State* L) const override {
+    ::UnregisterDatabaseFunctions(L);
+  }
+};
+
+}  // namespace
+
+const CScriptHost& EngineScriptHost() {
+  static const CEngineScriptHost s_Host;
+  return s_Host;
 }

@@ -93,7 +93,7 @@ void CMovie::DrawPicture(CPixelBuffer& target, const CPixelRect& rect, bool bord
                          const MoviePicture& picture) {
   if (borders) {
     // The screen's size; the target's before the core knows one.
-    const CCore* core = CCore::GetInstance();
+    const CCore* core = CCore::Installed();
     const bool screen = core != nullptr && core->m_ScreenWidth != 0 && core->m_ScreenHeight != 0;
     const std::int32_t lastColumn =
         (screen ? std::int32_t(core->m_ScreenWidth) : std::int32_t(target.m_Width)) - 1;

@@ -98,7 +98,7 @@ SoundFormat CSound::IsADPCM(const char* file) {
 }
 
 CFileManager& CSound::Files() {
-  if (m_Files == nullptr) m_Files = &CCore::GetInstance()->m_FileManager;
+  if (m_Files == nullptr) m_Files = &CCore::Installed()->m_FileManager;
   return *m_Files;
 }
 

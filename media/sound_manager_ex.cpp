@@ -14,7 +14,7 @@
 namespace {
 
 void NotifyScript(std::int32_t handle, const char* name, bool a, bool b, std::uint32_t category) {
-  CCore::GetInstance()->m_ScriptManager.SoundNotifyScript(handle, name, a, b, category);
+  CCore::Installed()->m_ScriptManager.SoundNotifyScript(handle, name, a, b, category);
 }
 
 CSoundManagerEx::NotifyFunction g_Notify = NotifyScript;
@@ -140,7 +140,7 @@ bool CSoundManagerEx::PlaySound3D(const char* name, const CSM3DParams* params, s
 bool CSoundManagerEx::PlaySound3dEntity(const char* name, std::int32_t count, const char* sprite,
                                         const char* animation) {
   if (sprite == nullptr || animation == nullptr) return false;
-  const CSM3DParams* params = CCore::GetInstance()->FindSpriteAnimSound(sprite, animation);
+  const CSM3DParams* params = CCore::Installed()->FindSpriteAnimSound(sprite, animation);
   if (params == nullptr) return false;
   return PlaySound3D(name, params, count, false);
 }
@@ -312,7 +312,7 @@ void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t cate
   if (IsRetired()) return;  // the owner's handler ended the manager
   // The current interface hears every manager's sounds too, once when it is the owner. Without
   // an interface, or one without a script, there is nobody more to tell.
-  const std::int32_t handle = CCore::GetInstance()->GetCurInterfaceScriptId();
+  const std::int32_t handle = CCore::Installed()->GetCurInterfaceScriptId();
   if (handle != m_ScriptHandle && handle != -1) g_Notify(handle, name, a, b, value);
 }
 
@@ -422,7 +422,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
 }
 
 void CSoundManagerEx::PlaceListener() {
-  C3DFrame* camera = CCore::GetInstance()->GetCurViewFrame();
+  C3DFrame* camera = CCore::Installed()->GetCurViewFrame();
   if (camera == nullptr) return;
   const C3DFrame frame(*camera);
   frame.UpdateWorld();

@@ -28,7 +28,7 @@ bool PlayableSoundFormat(std::uint32_t rate, std::uint32_t bits, std::uint32_t c
 }
 
 CFileManager& SoundSourceFiles(SoundSourceFile& source) {
-  if (source.files == nullptr) source.files = &CCore::GetInstance()->m_FileManager;
+  if (source.files == nullptr) source.files = &CCore::Installed()->m_FileManager;
   return *source.files;
 }
 

@@ -42,7 +42,7 @@ constexpr std::uint32_t kFlagsSoftware = kFlags3D | kSmSoftwareBuffers;         
 // "Mixing" exactly "s" or "S" puts every buffer in software memory.
 std::uint32_t OpenFlags() {
   std::string mixing;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core != nullptr && core->GetOption("Mixing", mixing) && (mixing == "s" || mixing == "S")) {
     return kFlagsSoftware;
   }

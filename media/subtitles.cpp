@@ -36,7 +36,7 @@ void DropCarriageReturn(std::string& line) {
 
 bool CSubTitleReader::Load(const char* name) {
   Clear();
-  CFileManager& files = m_Files ? *m_Files : CCore::GetInstance()->m_FileManager;
+  CFileManager& files = m_Files ? *m_Files : CCore::Installed()->m_FileManager;
   std::uint32_t handle = 0;
   if (name == nullptr || !files.Open(handle, name, "rb")) {
     files.Close(handle);

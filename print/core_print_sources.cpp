@@ -28,17 +28,17 @@ class CCorePrintSources final : public CPrintSources {
   }
 
   CDataBase* DataBase() override {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     return core ? &core->m_DataBase : nullptr;
   }
 
   std::string Text(std::int32_t id) override {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     return core ? core->m_StringManager.GetText(static_cast<std::uint32_t>(id)) : std::string();
   }
 
   bool ReadPicture(const char* file, CPrintPicture& picture) override {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     if (!core || !file) return false;
     std::uint32_t handle = 0;
     if (!core->m_FileManager.Open(handle, file, "rb")) {
@@ -51,7 +51,7 @@ class CCorePrintSources final : public CPrintSources {
   }
 
   bool ReadScreen(CPrintPicture& picture) override {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -81,7 +81,7 @@ class CCorePrintSources final : public CPrintSources {
 
  private:
   static std::filesystem::path PdfFolder() {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     if (core && core->m_SaveManager) {
       return platform::ResolveDataPath(core->m_SaveManager->UserFolder());
     }

@@ -102,10 +102,6 @@ struct ScriptApiEntry {
   const char* m_Signature;
 };
 
-// The database functions that answer several values, registered by the host at its creation
-// and cleared at its end; defined with the script functions.
-void RegisterDatabaseFunctions(lua_State* L);
-void UnregisterDatabaseFunctions(lua_State* L);
 // Opens tolua in the state, the user types, every built registration and the two classes.
 // Must run protected (lua_cpcall). Answers 1.
 int OpenScriptApi(lua_State* L);
@@ -115,7 +111,8 @@ void RegisterScriptTypes(lua_State* L);
 // Must run protected.
 int CloseScriptApi(lua_State* L);
 
-// The package: every registration in order, built or not.
+// The package the installed script host gives (script_source.h): every registration in order,
+// built or not; empty without a host.
 const ScriptApiEntry* ScriptApiBegin();
 const ScriptApiEntry* ScriptApiEnd();
 

@@ -10,6 +10,7 @@
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
 #include "script/script.h"
+#include "script/script_source.h"
 #include "script/script_binding.h"
 #include "script/script_source.h"
 
@@ -92,7 +93,7 @@ bool CScriptManager::Create(const char* mainScript) {
     g_pLuaDebuggerServer = new CLuaDebuggerServer(ScriptGameWindow());
     g_pLuaDebuggerServer->Attach(L);
   }
-  RegisterDatabaseFunctions(L);
+  if (const CScriptHost* host = ScriptHost()) host->RegisterDatabaseFunctions(L);
   if (mainScript == nullptr) return true;
 
   m_MainScript = mainScript;
@@ -131,7 +132,7 @@ void CScriptManager::Destroy() {
   FlushLuaErrorRepeats();
   if (m_State != nullptr) {
     std::erase(OpenStates(), m_State);
-    UnregisterDatabaseFunctions(m_State);
+    if (const CScriptHost* host = ScriptHost()) host->UnregisterDatabaseFunctions(m_State);
     LuaRunGuarded(m_State, CloseState, nullptr);
     lua_close(m_State);
     m_State = nullptr;

@@ -17,17 +17,17 @@ namespace {
 lua_State* g_DatabaseState = nullptr;
 
 CDataBase* Base() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? &core->m_DataBase : nullptr;
 }
 
 CPrintManager* Printer() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->m_PrintManager.get() : nullptr;
 }
 
 const std::string& Text(std::int32_t id) {
-  return CCore::GetInstance()->m_StringManager.GetText(static_cast<std::uint32_t>(id));
+  return CCore::Installed()->m_StringManager.GetText(static_cast<std::uint32_t>(id));
 }
 
 std::int32_t Number(lua_State* L, int index) {
@@ -177,7 +177,7 @@ std::int32_t ScriptGetPrevCard() {
 }
 
 std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->m_CurInterface == nullptr || level == nullptr) return -1;
   for (const Level& row : kLevels) {
     if (std::strcmp(level, row.keyword) == 0) {
@@ -188,23 +188,23 @@ std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
 }
 
 std::int32_t ScriptCloseBaseDoc() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->m_CurInterface == nullptr) return -1;
   return ScriptResult(core->m_CurInterface->CloseBaseDoc());
 }
 
 const char* ScriptGetString(std::int32_t id) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? Text(id).c_str() : "";
 }
 
 std::int32_t ScriptCreatePrintManager() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? ScriptResult(core->BuildPrintManager()) : -1;
 }
 
 std::int32_t ScriptDestroyPrintManager() {
-  if (CCore* core = CCore::GetInstance()) core->DestroyPrintManager();
+  if (CCore* core = CCore::Installed()) core->DestroyPrintManager();
   return 0;
 }
 

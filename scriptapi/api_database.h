@@ -8,6 +8,11 @@
 // last ones count.
 #include <cstdint>
 
+struct lua_State;
+
+void RegisterDatabaseFunctions(lua_State* L);
+void UnregisterDatabaseFunctions(lua_State* L);
+
 std::int32_t ScriptCreateDatabase(const char* scriptFile);
 std::int32_t ScriptDestroyDatabase();
 std::int32_t ScriptAddChapter(std::int32_t chapter, std::int32_t title);

@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "core/core.h"
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "script/script_functions.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "core/core.h"
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 #include "framework/log.h"
 #include "render3d/matrix.h"
 #include "script/script_functions.h"

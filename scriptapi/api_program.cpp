@@ -42,7 +42,7 @@ void ScriptLog(const char* text) {
 void ScriptExitGame() { CCore::ExitGame(); }
 
 const char* ScriptSendCommand(const char* command, const char* argument) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SendCommand", command)) return nullptr;
   // Commands that take no argument are sent with nil; the hook gets the empty text then.
   core->OnScriptCommand(command, argument != nullptr ? argument : "");
@@ -58,12 +58,12 @@ std::int32_t ScriptSeedRandom(std::int32_t seed) {
 }
 
 std::uint32_t ScriptGetTime() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return core != nullptr ? static_cast<std::uint32_t>(core->m_FrameTime) : 0;
 }
 
 std::optional<std::string> ScriptGetMemoVar(const char* key) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("GetMemoVar", key)) return std::nullopt;
   std::string value;
   const bool found = core->GetOption(key, value);
@@ -71,7 +71,7 @@ std::optional<std::string> ScriptGetMemoVar(const char* key) {
 }
 
 std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SetMemoVar", key) ||
       !ScriptTextGiven("SetMemoVar", value)) {
     return -1;
@@ -81,7 +81,7 @@ std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
 }
 
 std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section) ||
       !ScriptTextGiven("GetSectionMemoVar", key)) {
     return std::nullopt;
@@ -93,7 +93,7 @@ std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const ch
 
 // Any section may be written, [INSTALL] included: the scripts own the whole configuration file.
 std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section) ||
       !ScriptTextGiven("SetSectionMemoVar", key) || !ScriptTextGiven("SetSectionMemoVar", value)) {
     return -1;
@@ -103,16 +103,16 @@ std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const
 }
 
 std::int32_t ScriptIsDevMode() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return core != nullptr && core->m_DevMode ? 1 : 0;
 }
 
 void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
-  if (CCore* core = CCore::GetInstance()) core->SetGameVersion(major, minor, build);
+  if (CCore* core = CCore::Installed()) core->SetGameVersion(major, minor, build);
 }
 
 std::string ScriptGetGameVersion() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr) return "0.0.0";
   char text[48];
   std::snprintf(text, sizeof text, "%1d.%1d.%1d", core->m_GameVersionMajor,
@@ -126,7 +126,7 @@ std::optional<std::string> ScriptBuildCmnPath(const char* name) {
 }
 
 std::int32_t ScriptReInitGame() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   // Each step runs only when the one before it succeeded.
   if (core->m_RootInterface == nullptr || !core->m_RootInterface->ReloadInterface()) return -1;
@@ -137,7 +137,7 @@ std::int32_t ScriptReInitGame() {
 }
 
 std::int32_t ScriptExecuteScript(const char* file) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   // The host refuses a nil name with its own log line.
   const std::int32_t handle = CScriptManager::NewHandle();
@@ -148,7 +148,7 @@ std::int32_t ScriptExecuteScript(const char* file) {
 
 // The disk only: a file inside an archive does not count.
 std::int32_t ScriptIsFileExist(const char* name) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("IsFileExist", name)) return -1;
   return platform::DataFileExists(core->m_FileManager.GetRoot() + name) ? 1 : 0;
 }
@@ -156,7 +156,7 @@ std::int32_t ScriptIsFileExist(const char* name) {
 std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32,
                                    std::int32_t screen32, std::int32_t resolution,
                                    std::int32_t /*unused*/) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return 1;
   core->SetOption("bUseHardware", std::to_string(hardware));
   core->SetOption("bUse32BitsSprites", std::to_string(sprites32));
@@ -168,29 +168,29 @@ std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32
 }
 
 std::int32_t ScriptIsRenderHardware() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return core != nullptr && core->m_HardwareRendering ? 1 : 0;
 }
 
 void ScriptSkipFlips(std::int32_t count) {
-  if (CCore* core = CCore::GetInstance()) core->m_FlipCountdown = count;
+  if (CCore* core = CCore::Installed()) core->m_FlipCountdown = count;
 }
 
 void ScriptClearInputEvent() {
-  if (CCore* core = CCore::GetInstance()) core->m_LeftButton = false;
+  if (CCore* core = CCore::Installed()) core->m_LeftButton = false;
 }
 
 void ScriptResetFocus() {
-  if (CCore* core = CCore::GetInstance()) core->m_ResetFocus = true;
+  if (CCore* core = CCore::Installed()) core->m_ResetFocus = true;
 }
 
 void ScriptPlaySequence(const char* file) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("PlaySequence", file)) return;
   if (core->m_InputRecorder) core->m_InputRecorder->PlaySequence(file);
 }
 
 std::int32_t ScriptIsSequenceRunning() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return core != nullptr && core->m_InputRecorder && core->m_InputRecorder->IsPlaying() ? 1 : 0;
 }

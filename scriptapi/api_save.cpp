@@ -12,7 +12,7 @@
 namespace {
 
 CSaveManager* Store() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->m_SaveManager.get() : nullptr;
 }
 

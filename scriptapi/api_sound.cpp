@@ -8,7 +8,7 @@
 namespace {
 
 CSoundManagerEx* Sounds() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->m_SoundManager.get() : nullptr;
 }
 
@@ -27,7 +27,7 @@ std::int32_t WithSounds(Operation operation) {
 // The category functions go through the core, which tells every registered manager.
 std::int32_t SetCategory(std::int32_t volume, void (CCore::*setter)(float)) {
   if (!Level(volume)) return -1;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   (core->*setter)(static_cast<float>(volume));
   return 0;
@@ -141,23 +141,23 @@ float ScriptGetVolumeAmbient() { return GetCategory(&CSoundManagerEx::GetAmbient
 float ScriptGetVolumeSfx3d() { return GetCategory(&CSoundManagerEx::GetSfx3dVolume); }
 
 std::int32_t ScriptPauseSoundMenu(const char* name) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->m_Menu == nullptr) return -1;
   core->m_Menu->PauseSound(name);
   return 0;
 }
 
 std::int32_t ScriptResumeSoundMenu(const char* name) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->m_Menu == nullptr) return -1;
   core->m_Menu->ResumeSound(name);
   return 0;
 }
 
 void ScriptEnableAmbianceDuringVideo() {
-  if (CCore* core = CCore::GetInstance()) core->m_AmbientDuringVideo = true;
+  if (CCore* core = CCore::Installed()) core->m_AmbientDuringVideo = true;
 }
 
 void ScriptDisableAmbianceDuringVideo() {
-  if (CCore* core = CCore::GetInstance()) core->m_AmbientDuringVideo = false;
+  if (CCore* core = CCore::Installed()) core->m_AmbientDuringVideo = false;
 }

@@ -21,7 +21,7 @@ CModule* OwnerOf(const CScript* script) {
 CScene* SceneOf(const CScript* script) { return dynamic_cast<CScene*>(OwnerOf(script)); }
 
 CScene* CurrentScene() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->GetCurScenePtr() : nullptr;
 }
 
@@ -70,7 +70,7 @@ std::int32_t PlayPart(CScript* script, const char* sprite, const char* animation
 
 // A 2D sprite item: the core's registry first, then the core's own search.
 CVyxItem* VyxItemOf(const char* name) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || name == nullptr) return nullptr;
   CItem* item = core->GetRegisteredItem(name);
   if (item == nullptr) item = core->GetItem(name);

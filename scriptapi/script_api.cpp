@@ -6,6 +6,7 @@
 
 #include "script/script_binding.h"
 #include "script/script_functions.h"
+#include "scriptapi/script_api.h"
 #include "scriptapi/api_database.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/api_items.h"
@@ -473,5 +474,5 @@ const ScriptApiEntry kScriptApi[] = {
 
 }  // namespace
 
-const ScriptApiEntry* ScriptApiBegin() { return std::begin(kScriptApi); }
-const ScriptApiEntry* ScriptApiEnd() { return std::end(kScriptApi); }
+const ScriptApiEntry* ScriptApiTableBegin() { return std::begin(kScriptApi); }
+const ScriptApiEntry* ScriptApiTableEnd() { return std::end(kScriptApi); }

@@ -64,7 +64,7 @@ int AccessGlobal(lua_State* L) {
 }
 
 lua_State* HostState() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->m_ScriptManager.GetState() : nullptr;
 }
 

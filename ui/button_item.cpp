@@ -237,7 +237,7 @@ void CButtonItem::Update(std::int32_t) {
     m_ShowHoverText = false;
     return;
   }
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   bool focusChanged = false;
   if (IsInside(mouse->x, mouse->y)) {
     if (!m_Hovered) {

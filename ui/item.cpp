@@ -25,7 +25,7 @@ LoaderMap& Loaders() {
   return loaders;
 }
 
-CFileManager& Files() { return CCore::GetInstance()->m_FileManager; }
+CFileManager& Files() { return CCore::Installed()->m_FileManager; }
 
 bool ReadI32(std::uint32_t file, std::int32_t& value) {
   return Files().Read(file, &value, sizeof value) == sizeof value;
@@ -63,14 +63,14 @@ bool ReadText(std::uint32_t file, std::string& text, const char* what, const std
 }  // namespace
 
 std::optional<ScreenPoint> MouseOnScreen() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) return {};
   return ScreenPoint{float(MousePosition.x) / float(core->m_ScreenWidth),
                      float(MousePosition.y) / float(core->m_ScreenHeight)};
 }
 
 std::optional<ScreenPoint> InteractiveMouse() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !core->m_CursorVisibility.m_Shown) return {};
   return MouseOnScreen();
 }
@@ -145,7 +145,7 @@ void CItem::SetNotify(bool notify, std::uintptr_t target) {
 
 void CItem::NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second) {
   if (!m_Notify) return;
-  CCore::GetInstance()->m_ScriptManager.PostActionNotify(m_ScriptId, m_Name.c_str(), event, first,
+  CCore::Installed()->m_ScriptManager.PostActionNotify(m_ScriptId, m_Name.c_str(), event, first,
                                                          second);
 }
 

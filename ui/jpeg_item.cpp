@@ -31,7 +31,7 @@ RowConverter ConverterFor(int greenBits) {
 // Decodes the open file into the picture; false when the data is no picture the reader takes.
 bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t& width,
                 std::int32_t& height) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   CJpegReader reader;
   reader.Attach(core->m_FileManager, handle);
   if (reader.ReadHeader() != 0 || reader.GetWidth() == 0 || reader.GetHeight() == 0) return false;
@@ -71,7 +71,7 @@ CJpegItem::~CJpegItem() {
 }
 
 bool CJpegItem::ReadPicture(const char* file) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   std::uint32_t handle = 0;
   if (file != nullptr && *file != '\0' && core->m_FileManager.Open(handle, file, "rb")) {
     m_Picture.Destroy();
@@ -95,7 +95,7 @@ bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow*, f
     WriteLog("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !\n");
     return false;
   }
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const float screenWidth = core->m_ScreenWidth;
   const float screenHeight = core->m_ScreenHeight;
   m_WholeScreen = x == 0.0f && y == 0.0f && m_PictureWidth == core->m_ScreenWidth &&
@@ -124,7 +124,7 @@ void CJpegItem::OnPaint() {
     }
     return;
   }
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const std::int32_t screenWidth = core->m_ScreenWidth;
   const std::int32_t screenHeight = core->m_ScreenHeight;
   // The window camera's clip rectangle; the screen when the camera has none.
@@ -148,7 +148,7 @@ void CJpegItem::Update(std::int32_t) {
   if (!m_Notify || m_ScriptId == -1 || !m_Enabled) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   SetSize(float(m_PictureWidth) / core->m_ScreenWidth,
           float(m_PictureHeight) / core->m_ScreenHeight);
   if (!IsInside(mouse->x, mouse->y)) return;

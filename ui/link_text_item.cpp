@@ -164,7 +164,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   m_Horizontal = horizontal;
   m_Vertical = vertical;
 
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   CFontManager& fonts = core->m_FontManager;
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
@@ -254,7 +254,7 @@ void CLinkTextItem::Update(std::int32_t) {
   if (!m_Enabled || !m_Visible) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
   const std::int32_t px = Nearest((mouse->x - m_X) * screenWidth);
@@ -286,7 +286,7 @@ void CLinkTextItem::Update(std::int32_t) {
 
 void CLinkTextItem::OnPaint() {
   if (!m_Visible || !m_HasSurface) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
   if (m_NeedsRedraw) {

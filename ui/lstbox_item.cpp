@@ -415,7 +415,7 @@ void CLstBoxItem::OnMouse() {
   if (!mouse) return;
   const float px = mouse->x;
   const float py = mouse->y;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (px < m_TextLeft || px > m_TextRight || py < m_TextTop || py > m_TextBottom) return;
   if (!core->m_LeftButton || core->m_PreviousLeftButton) return;
   Clic();
@@ -441,7 +441,7 @@ void CLstBoxItem::OnPaint() {
   if (!m_Visible) return;
   if (m_Background) m_Background->OnPaint();
   if (m_ScrollBar) m_ScrollBar->OnPaint();
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return;
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);

@@ -62,7 +62,7 @@ void CMenu::KeepRefusedPage(CPage* page) {
 }
 
 bool CMenu::ActivePage(const char* name) {
-  CCore::GetInstance()->StartTransition(kPageTransition);
+  CCore::Installed()->StartTransition(kPageTransition);
   CPage* page = name != nullptr ? FindPagePtr(name) : nullptr;
   if (page == nullptr) {
     WriteLog("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !\n");

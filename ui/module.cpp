@@ -14,7 +14,7 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
   if (scriptFile != nullptr) m_ScriptFile = scriptFile;
   m_Name = name != nullptr ? name : "";
   m_Value = value;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   m_ScreenWidth = core->m_ScreenWidth;
   m_ScreenHeight = core->m_ScreenHeight;
   m_ScriptManager = &core->m_ScriptManager;

@@ -10,7 +10,7 @@
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 
-CPage::CPage() : m_ScriptManager(&CCore::GetInstance()->m_ScriptManager) {}
+CPage::CPage() : m_ScriptManager(&CCore::Installed()->m_ScriptManager) {}
 
 CPage::~CPage() {
   if (!IsRetired()) Clear();
@@ -55,7 +55,7 @@ void CPage::DeleteItems() {
   std::vector<CWeak<CItem>> items;
   items.swap(m_Items);
   ++m_ItemsGeneration;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   // Registered items go with the registry, which owns them; the others are the page's own.
   for (const CWeak<CItem>& held : items) {
     CItem* item = held.Get();
@@ -84,7 +84,7 @@ bool CPage::Open() {
   m_ScriptManager->InitializeScript(handle);
   m_ScriptManager->DestroyScript(handle);
   m_Open = true;
-  CCore::GetInstance()->m_CursorOverrideSlot = kCursorOverrideSlot;
+  CCore::Installed()->m_CursorOverrideSlot = kCursorOverrideSlot;
   return true;
 }
 

@@ -9,13 +9,13 @@ CSaveItem::~CSaveItem() { m_SaveManager = nullptr; }
 
 void CSaveItem::OnPaint() {
   if (m_SaveManager == nullptr || m_Target == nullptr) return;
-  const CCore& core = *CCore::GetInstance();
+  const CCore& core = *CCore::Installed();
   m_SaveManager->DrawThumbnail(ScreenPixels(m_X, core.m_ScreenWidth),
                                ScreenPixels(m_Y, core.m_ScreenHeight), *m_Target);
 }
 
 bool CSaveItem::Create(const char* name, float x, float y) {
-  const CCore& core = *CCore::GetInstance();
+  const CCore& core = *CCore::Installed();
   m_SaveManager = core.m_SaveManager.get();
   if (m_SaveManager == nullptr) return false;
   const float width = float(m_SaveManager->GetThumbnailWidth()) / float(core.m_ScreenWidth);

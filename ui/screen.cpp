@@ -14,7 +14,7 @@ constexpr std::int32_t kForever = -1;
 
 bool CScreen::Create(const char* name, const char* scriptFile, const char* musicFile,
                      float value) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   DestroySoundManager();
   try {
     m_SoundManager = CoreServices().NewSoundManager();
@@ -40,7 +40,7 @@ bool CScreen::Create(const char* name, const char* scriptFile, const char* music
 void CScreen::DestroySoundManager() {
   if (m_SoundManager == nullptr) return;
   m_SoundManager->DestroyAllSounds();
-  CCore::GetInstance()->UnRegisterSoundManager(m_SoundManager);
+  CCore::Installed()->UnRegisterSoundManager(m_SoundManager);
   Retire(m_SoundManager);
   m_SoundManager = nullptr;
 }

@@ -17,7 +17,7 @@ void CVerticalSliderItem::ReleaseGrab() {
   if (!m_Dragging) return;
   m_Dragging = false;
   // The cursor was hidden for the drag; nothing else would ever show it again.
-  if (CCore* core = CCore::GetInstance()) core->ShowCursor(true);
+  if (CCore* core = CCore::Installed()) core->ShowCursor(true);
 }
 
 void CVerticalSliderItem::OnPaint() {
@@ -47,7 +47,7 @@ void CVerticalSliderItem::PlaceKnob() {
 }
 
 void CVerticalSliderItem::Update(std::int32_t) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (const std::optional<ScreenPoint> mouse = MouseOnScreen()) {
     const bool down = core->m_LeftButton;
     if (m_Dragging) {

@@ -49,7 +49,7 @@ void CTgaItem::LoadPicture(const char* file) {
   const std::string name = file != nullptr ? file : "";
   std::unique_ptr<std::istream> stream;
   if (!name.empty()) {
-    stream = CCore::GetInstance()->m_FileManager.OpenStream(name.c_str(),
+    stream = CCore::Installed()->m_FileManager.OpenStream(name.c_str(),
                                                             std::ios::in | std::ios::binary);
   }
   if (stream) {
@@ -76,7 +76,7 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
                       float y, std::uint32_t colour) {
   m_Colour = colour;
   LoadPicture(pictureFile);
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const float width = core->m_ScreenWidth > 0 ? float(m_Picture.m_Width) / core->m_ScreenWidth : 0.0f;
   const float height =
       core->m_ScreenHeight > 0 ? float(m_Picture.m_Height) / core->m_ScreenHeight : 0.0f;
@@ -87,7 +87,7 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
 
 void CTgaItem::OnPaint() {
   if (!m_Visible || !m_Loaded) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const std::int32_t left = ScreenPixels(m_X, core->m_ScreenWidth);
   const std::int32_t top = ScreenPixels(m_Y, core->m_ScreenHeight);
   // The picture keeps its own pixel size wherever it stands.

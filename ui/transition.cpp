@@ -50,7 +50,7 @@ CFadeTransition::~CFadeTransition() {
 }
 
 void CFadeTransition::MakePicture(CDirectDrawSurface& picture) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr) return;
   try {
     picture.Initialize(core->m_ScreenWidth, core->m_ScreenHeight, core->m_ScreenFormat,
@@ -116,7 +116,7 @@ std::uint32_t CFadeTransition::FadeFactor() const {
 
 bool CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
                             std::uint32_t factor) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr) return false;
   const BlendKernel kernel = KernelFor(GetMaskBitCount(core->m_ScreenFormat.m_GreenMask));
   if (kernel == nullptr) return false;
@@ -228,7 +228,7 @@ void CBlackFadeTransition::TakeNewPictureOnScreen() {
 bool CBlackFadeTransition::Draw() {
   const bool done = CFadeTransition::Draw();
   if (m_Progress >= 1.0f && m_ScriptId != -1) {
-    CCore* core = CCore::GetInstance();
+    CCore* core = CCore::Installed();
     if (core != nullptr)
       core->m_ScriptManager.PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
   }

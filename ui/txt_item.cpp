@@ -45,7 +45,7 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur argument invalide !");
     return false;
   }
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   m_FontManager = &core->m_FontManager;
   if (!SetText(text)) {
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur initialisation chaine !");
@@ -75,7 +75,7 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
 }
 
 void CTxtItem::ReCalcLayout(bool relock) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   TextBox box{ScreenPixels(m_X, core->m_ScreenWidth), ScreenPixels(m_Y, core->m_ScreenHeight), -1,
               -1};
   if (m_FontManager == nullptr ||
@@ -89,7 +89,7 @@ void CTxtItem::ReCalcLayout(bool relock) {
 }
 
 void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   m_FontManager->m_FirstLine = m_FirstLine;
   m_FontManager->m_LineList = &m_LineList;
   DrawTextParams params;
@@ -108,7 +108,7 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
 
 void CTxtItem::OnPaint() {
   if (!m_Visible) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) {
     WriteLog("Erreur ( CTxtItem \\ OnPaint ) : Pointeur pFontManager invalide !");
     return;

@@ -47,7 +47,7 @@ bool CVideoItem::Create(const char* name, platform::WindowHandle window, const c
   Reset();
   m_FileName = file;
 
-  CCore& core = *CCore::GetInstance();
+  CCore& core = *CCore::Installed();
   const float screenWidth = core.m_ScreenWidth, screenHeight = core.m_ScreenHeight;
   // Movie sound clocks the pictures through the program's Sound library; without an open
   // device the movie runs silent on its frame timer.
@@ -129,7 +129,7 @@ bool CVideoItem::Stop() {
   }
   m_Movie->Stop();
   m_State = kIdle;
-  if (CCore::GetInstance()->m_HighResolution) m_Movie->GetWorkTexture().Destroy();
+  if (CCore::Installed()->m_HighResolution) m_Movie->GetWorkTexture().Destroy();
   return true;
 }
 
@@ -140,7 +140,7 @@ void CVideoItem::Update(std::int32_t milliseconds) {
 
 void CVideoItem::OnPaint() {
   if (m_Movie == nullptr) return;
-  CCore& core = *CCore::GetInstance();
+  CCore& core = *CCore::Installed();
   if (m_Movie->GetState() == Morwen::kMovieStopped) {
     core.StartTransition(kClosingTransition);
     m_State = kFinished;

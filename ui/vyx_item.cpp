@@ -14,7 +14,7 @@ struct Screen {
   float height;
 };
 Screen ScreenSize() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return {float(core->m_ScreenWidth), float(core->m_ScreenHeight)};
 }
 
@@ -96,7 +96,7 @@ float CVyxItem::GetMaxHeight() {
 
 void CVyxItem::GetFrameRect(CFrameRect& rect) {
   if (!m_Sprite || m_Target == nullptr) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   VyxRect frame{rect.m_Left, rect.m_Top, rect.m_Width, rect.m_Height};
   m_Sprite->GetScreenRect(*m_Target, ScreenPixels(m_X, core->m_ScreenWidth),
                           ScreenPixels(m_Y, core->m_ScreenHeight), m_CurrentFrame, &frame);
@@ -122,7 +122,7 @@ void CVyxItem::SetPosition(float x, float y) {
 bool CVyxItem::IsInside(float x, float y) {
   if (!CItem::IsInside(x, y) || !m_Sprite) return false;
   if (!m_PixelTest) return true;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   return m_Sprite->Collision(ScreenPixels(x, core->m_ScreenWidth),
                              ScreenPixels(y, core->m_ScreenHeight),
                              ScreenPixels(m_X, core->m_ScreenWidth),
@@ -131,7 +131,7 @@ bool CVyxItem::IsInside(float x, float y) {
 
 void CVyxItem::OnPaint() {
   if (!m_Visible || !m_Sprite || m_Target == nullptr) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   m_Sprite->Draw(*m_Target, ScreenPixels(m_X, core->m_ScreenWidth),
                  ScreenPixels(m_Y, core->m_ScreenHeight), m_CurrentFrame, false);
 }
@@ -153,7 +153,7 @@ void CVyxItem::Update(std::int32_t milliseconds) {
   FitToFrame();
 
   if (m_ScriptId == -1 || !m_Notify) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The handler may delete this item: its state is written before the call, and the call gets
   // a copy of the name.

@@ -40,7 +40,7 @@ VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format) {
 
 bool InitializeVyxLib() {
   if (s_Started) return true;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return false;
   const VyxPixelFormat block = MakeVyxPixelFormat(core->m_SpriteTextureFormat);
   bool started = true;
@@ -86,7 +86,7 @@ uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void
   std::uint32_t total = 0;
   while (total < length) {
     // Long loads must not starve the ambience.
-    CCore::GetInstance()->UpdateDecorSounds();
+    CCore::Installed()->UpdateDecorSounds();
     const std::uint32_t piece = std::min(length - total, kReadPiece);
     const std::uint32_t read = manager.Read(file, at + total, piece);
     total += read;

@@ -89,7 +89,7 @@ void CVyxSprite::Free() {
 
 bool CVyxSprite::Load(const char* name) {
   if (name == nullptr) return false;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   CFileManager& files = core->m_FileManager;
   std::uint32_t handle = 0;
   if (!files.Open(handle, name, "rb")) {
@@ -133,7 +133,7 @@ void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std:
   const auto height = std::int32_t(surface.m_Height);
   const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
                          height + size.height, -size.width,     width + size.width};
-  const CCore& core = *CCore::GetInstance();
+  const CCore& core = *CCore::Installed();
   if (core.m_HardwareRendering) {
     const WindowPoint at = ToWindow(core, x, y);
     Vyx_zonetexture(m_Body.get(), &target, at.x, at.y, frame, rect);
@@ -146,7 +146,7 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
                               std::int32_t frame, bool locked) {
   if (!m_Body) return 0;
   if (!HasFrame(frame)) return m_FrameCount;
-  if (CCore::GetInstance()->m_HardwareRendering) return DrawThroughRenderer(surface, x, y, frame);
+  if (CCore::Installed()->m_HardwareRendering) return DrawThroughRenderer(surface, x, y, frame);
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
@@ -158,7 +158,7 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
 
 std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
                                              std::int32_t frame) {
-  CCore& core = *CCore::GetInstance();
+  CCore& core = *CCore::Installed();
   const WindowPoint at = ToWindow(core, x, y);
   const auto width = std::int32_t(surface.m_Width);
   const auto height = std::int32_t(surface.m_Height);

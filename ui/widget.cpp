@@ -126,7 +126,7 @@ void CWidget::SetTextId(std::int32_t id) {
     m_HasHint = false;
     return;
   }
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return;
   m_HintText = core->m_StringManager.GetText(static_cast<std::uint32_t>(id));
   m_HasHint = !m_HintText.empty();
@@ -150,7 +150,7 @@ void CWidget::GetItemOffset(float& dx, float& dy) {
 void CWidget::Draw() {
   if (!m_Visible) return;
   if (m_Frame) {
-    const CCore* core = CCore::GetInstance();
+    const CCore* core = CCore::Installed();
     const float w = float(core->m_ScreenWidth) - 1.0f;
     const float h = float(core->m_ScreenHeight) - 1.0f;
     const CPixelRect rect(TruncateToInt32(w * m_X - 1.0f), TruncateToInt32(h * m_Y - 1.0f),

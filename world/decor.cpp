@@ -157,7 +157,7 @@ void CDecor::Deactivate() {
 
 void CDecor::ReleaseSoundManager() {
   if (m_SoundManager == nullptr) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core != nullptr) {
     if (core->m_CurInterface != nullptr) {
       core->m_CurInterface->ResetDecorSoundManager(m_SoundManager);

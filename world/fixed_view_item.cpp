@@ -15,7 +15,7 @@ bool CFixedViewItem::Create(const char* name, const char* picture, float x, floa
     WriteLog("Erreur( CFixedViewItem \\ Create ) : Erreur creation class de base !\n");
     return false;
   }
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   // The ambience keeps playing while the picture decodes.
   if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateSounds();
   // A picture that does not load leaves the view without one; the view still exists.
@@ -30,7 +30,7 @@ void CFixedViewItem::OnPaint() {
 void CFixedViewItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   if (m_ScriptId == -1) {
-    CCore::GetInstance()->SelectCursor(kCursor);
+    CCore::Installed()->SelectCursor(kCursor);
   } else {
     NotifyScript("SetCursor", 0, kCursor);
   }
@@ -62,7 +62,7 @@ bool CFixedViewItem::Loader(std::uint32_t file, void** loadedRecord) {
 
 CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
   const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const float width = float(core->m_ScreenWidth);
   const float height = float(core->m_ScreenHeight);
   auto* item = new (std::nothrow) CFixedViewItem();

@@ -102,7 +102,7 @@ void DecodeAlphaRuns(const std::uint8_t* pairs, std::size_t size, std::uint8_t* 
 }  // namespace jp6
 
 CJP6Loader::CJP6Loader() {
-  if (CCore* core = CCore::GetInstance()) m_Files = &core->m_FileManager;
+  if (CCore* core = CCore::Installed()) m_Files = &core->m_FileManager;
 }
 
 CJP6Loader::CJP6Loader(CFileManager& files) : m_Files(&files) {}

@@ -2,7 +2,6 @@
 
 #include "core/core.h"
 #include "core/level_file_reader.h"
-#include "core/warp_state.h"
 #include "framework/log.h"
 #include "world/decor.h"
 #include "world/scene.h"
@@ -14,7 +13,7 @@ CLevel::~CLevel() { DestroyDecors(); }
 bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   level = new CLevel();
   const char* path = file != nullptr ? file : "";
-  CFileManager& files = CCore::GetInstance()->m_FileManager;
+  CFileManager& files = CCore::Installed()->m_FileManager;
   std::uint32_t handle = 0;
   if (!files.Open(handle, path, "rb")) {
     files.Close(handle);
@@ -93,7 +92,7 @@ void CLevel::SetCurCamera(const CQuaternion& orientation, const C3DVector& posit
 }
 
 void CLevel::SaveWarpState() {
-  if (m_HasCurDecor) ::SaveWarpState(*CCore::GetInstance());
+  if (m_HasCurDecor) Core().SaveWarpState();
 }
 
 CDecor* CLevel::GetCurDecorPtr() { return m_HasCurDecor ? m_CurDecor->second.get() : nullptr; }

@@ -75,7 +75,7 @@ bool CScene::Create(CDecor* decor, const char* name, const char* scriptFile, flo
 void CScene::AddItem(ItemRecord* record) { m_Records.push_back(record); }
 
 void CScene::SendProgress(const char* command, const char* value) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core != nullptr && core->m_CurInterface != nullptr) {
     core->m_CurInterface->OnCommand(command, value);
   }

@@ -54,7 +54,7 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
   const std::string animation = chosen.m_Target.size() > 2 ? chosen.m_Target.substr(2) : "";
   const SpriteKey& key = item.GetKeyParts();
   // The sprites of the scene being played: the core's current scene, else the item's own.
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   CScene* scene = core != nullptr ? core->GetCurScenePtr() : nullptr;
   if (scene == nullptr) scene = item.GetScene();
   if (scene == nullptr) return false;

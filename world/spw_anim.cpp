@@ -156,7 +156,7 @@ bool CSpwAnim::Load(const char* fileName) {
   if (fileName == nullptr || *fileName == 0) return false;
   Release();
   if (std::strlen(fileName) > kMaxName) return false;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return false;
   CFileManager& files = core->m_FileManager;
   std::uint32_t handle = 0;
@@ -185,7 +185,7 @@ bool CSpwAnim::Load(const char* fileName) {
 
 void CSpwAnim::Draw(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core != nullptr && core->m_HardwareRendering)
     DrawHardware(group);
   else
@@ -207,7 +207,7 @@ void CSpwAnim::DrawSoftware(std::int32_t group) {
 
 void CSpwAnim::MarkDirty(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core != nullptr && core->m_HardwareRendering) return;
   CWarpStatics& s = CWarpItem::Statics();
   for (std::int32_t face = 0; face < kFaces; ++face) {
@@ -223,7 +223,7 @@ void CSpwAnim::MarkDirty(std::int32_t group) {
 }
 
 void CSpwAnim::DrawHardware(std::int32_t group) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
   std::uint32_t zWrite = 0, zTest = 0;
   if (device != nullptr) {
@@ -250,7 +250,7 @@ void CSpwAnim::DrawHardware(std::int32_t group) {
 void CSpwAnim::DrawTile(const VyxTarget& clipTarget, std::int32_t group, std::int32_t face,
                         CFaceTexture& texture, const VyxRect& tileRect, std::int32_t extraRight,
                         std::int32_t extraBottom) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   CWarpStatics& s = CWarpItem::Statics();
   if (m_Body == nullptr || core == nullptr || s.m_CubeCamera == nullptr) return;
   const std::int32_t faceSize = FaceSize();

@@ -164,7 +164,7 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   item->m_Interactive = data->m_Interactive;
   item->m_Behaviour = data->m_Behaviour;
   CScene* current =
-      CCore::GetInstance() != nullptr ? CCore::GetInstance()->GetCurScenePtr() : nullptr;
+      CCore::Installed() != nullptr ? CCore::Installed()->GetCurScenePtr() : nullptr;
   CScene* names = current != nullptr ? current : scene;
   for (auto& [name, record] : data->m_Animations) {
     if (record.m_Sounds == nullptr) continue;
@@ -215,7 +215,7 @@ bool CSpwItem::LoadFrameAndTrack() {
     m_Frame = found.m_Frame;
     return true;
   }
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->m_Renderer == nullptr) return false;
   CFrameDatabase database;
   try {
@@ -253,7 +253,7 @@ void CSpwItem::OnPaint() {
   if (target == nullptr) return;
   std::int32_t x = 0, y = 0;
   if (m_Positioned) {
-    const CCore* core = CCore::GetInstance();
+    const CCore* core = CCore::Installed();
     const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
     const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
     x = std::int32_t(width * m_X);
@@ -373,7 +373,7 @@ std::int32_t CSpwItem::StopAnimNotify() {
 
 template <class Call>
 bool CSpwItem::Survives(Call call) {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return true;
   call(core->m_ScriptManager);
   return !IsRetired();

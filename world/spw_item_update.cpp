@@ -39,7 +39,7 @@ void CSpwItem::Update(std::int32_t milliseconds) {
   m_UpdateTime = milliseconds;
   CItem::Update(milliseconds);
   if (m_Animations == nullptr) return;
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   const std::string hoverName = "SPW" + GetName();
   if (!s_Enabled && core != nullptr && HoverBefore(*core) == hoverName && GetScriptId() != -1 &&
       !NotifySprite(GetName().c_str(), false, false)) {
@@ -183,7 +183,7 @@ void CSpwItem::FallBackToDefault() {
 }
 
 void CSpwItem::HandleMouse() {
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !core->m_CursorVisibility.m_Shown || !s_Enabled || !m_Interactive) return;
   const std::string name = GetName();
   const std::string hoverName = "SPW" + name;

@@ -109,7 +109,7 @@ CWarpItem::CWarpItem() : CSceneItem(kItemWarp) {
 }
 
 std::int32_t CWarpItem::DataSetFaceSize() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
   return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
 }
@@ -162,7 +162,7 @@ bool CWarpItem::AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot) {
 
 bool CWarpItem::Loadpanorama(const char* file) {
   CWarpStatics& s = Statics();
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   const bool hardware = core != nullptr && core->m_HardwareRendering;
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     s.m_SoftFaces[i] = hardware ? nullptr : &s.m_Faces[i].m_SoftTexture;
@@ -249,7 +249,7 @@ bool CWarpItem::Loadpanorama(const char* file) {
 void CWarpItem::Select(std::uint32_t cursor) {
   m_Selected = m_Cursors[cursor];
   if (GetScriptId() == -1) {
-    if (CCore* core = CCore::GetInstance()) core->SelectCursor(m_Selected);
+    if (CCore* core = CCore::Installed()) core->SelectCursor(m_Selected);
   } else {
     NotifyScript("SetCursor", 0, std::uint32_t(m_Selected));
   }
@@ -312,7 +312,7 @@ void CWarpItem::RollStep(std::int32_t elapsed) {
 void CWarpItem::SpaceStep(std::int32_t milliseconds) {
   CWarpStatics& s = Statics();
   if (!s.m_SpaceMovement) return;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const bool fullScreen = core != nullptr && core->m_FullScreen;
   const float n = float(fullScreen ? s.m_SpaceDivisor : s.m_SpaceDivisor * 4);
   if (n == 0.0f) return;  // a divisor of 0 would turn by infinity
@@ -341,7 +341,7 @@ void CWarpItem::LimitPitch() {
 void CWarpItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   CWarpStatics& s = Statics();
-  CCore* core = CCore::GetInstance();
+  CCore* core = CCore::Installed();
   m_Selected = -1;
   // Another panorama item's Reset deletes the shared renderer and cube camera.
   if (s.m_Warp == nullptr || s.m_CubeCamera == nullptr || core == nullptr) return;
@@ -438,7 +438,7 @@ void CWarpItem::OnPaint() {
   CWarpStatics& s = Statics();
   if (!IsVisible() || s.m_Warp == nullptr || s.m_CubeCamera == nullptr) return;
   m_Target = &BackBuffer;
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   CWarpRenderer& warp = *s.m_Warp;
   warp.SetViewport(CPixelRect(0, 0, s.m_ViewportWidth - 1, s.m_ViewportHeight - 1));
   warp.SetRenderTarget(&BackBuffer);
@@ -543,7 +543,7 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur allocation objet  !\n");
     return nullptr;
   }
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
   const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
   if (record == nullptr ||

@@ -80,13 +80,13 @@ bool CZoneItem::HitTest2D(float x, float y) const {
 }
 
 bool CZoneItem::Notify(const char* name, bool a, bool b) const {
-  return CCore::GetInstance()->m_ScriptManager.ZoneClicNotifyScript(m_ScriptId, name, a, b);
+  return CCore::Installed()->m_ScriptManager.ZoneClicNotifyScript(m_ScriptId, name, a, b);
 }
 
 void CZoneItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   if (m_Quad == nullptr) return;
-  CCore& core = *CCore::GetInstance();
+  CCore& core = *CCore::Installed();
   const bool scripted = m_ScriptId != -1;
   const std::string hover = HoverName();
   const std::string previous = core.GetPreviousHover();

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 #include "render3d/frame.h"
 #include "scriptapi/script_globals.h"
 #include "startup_fixture.h"

@@ -516,8 +516,8 @@ TEST_F(DebuggerTest, TheMessagePumpTakesCommandsWhileNoScriptWaits) {
 
 // The link through the script host, as the game makes it.
 TEST_F(DebuggerTest, WithoutAClientTheHostRunsWithoutTheLink) {
-  m_Core->m_ScriptDebugger = true;
-  m_Core->m_DevMode = true;
+  m_Outside.m_DebuggerWanted = true;
+  m_Outside.m_DevMode = true;
   WriteScript("Scp\\Quiet.scp", "QUIET = {}\nfunction QUIET.Initialize() done = 1 end\n");
   testing::internal::CaptureStderr();
   ASSERT_TRUE(Host().Create(nullptr));
@@ -537,8 +537,8 @@ TEST_F(DebuggerTest, WithoutAClientTheHostRunsWithoutTheLink) {
 }
 
 TEST_F(DebuggerTest, TheHostReportsItsScriptsAndSaysWhenItCloses) {
-  m_Core->m_ScriptDebugger = true;
-  m_Core->m_DevMode = true;
+  m_Outside.m_DebuggerWanted = true;
+  m_Outside.m_DevMode = true;
   WriteScript("Scp\\Talk.scp",
               "TALK = {}\nfunction TALK.Initialize() end\nfunction TALK.Update(t) return 1 end\n");
   StartPeer({});
@@ -557,7 +557,7 @@ TEST_F(DebuggerTest, TheHostReportsItsScriptsAndSaysWhenItCloses) {
 }
 
 TEST_F(DebuggerTest, ScriptsReadFromTheArchivesNeverStop) {
-  m_Core->m_ScriptDebugger = true;
+  m_Outside.m_DebuggerWanted = true;
   WriteScript("Scp\\Packed.scp", "PACKED = {}\nfunction PACKED.Initialize()\n  x = 1\nend\n");
   const std::string full = *platform::FullPath(ScriptDevPath("SCP\\PACKED.SCP"));
   StartPeer([&](CLuaDebugPeer& peer) {
@@ -576,7 +576,7 @@ TEST_F(DebuggerTest, ScriptsReadFromTheArchivesNeverStop) {
 // The game closing: the peer leaves once it has seen "closing", without a word more; that
 // is the link's normal end, with no box about a lost connection.
 TEST_F(DebuggerTest, APeerLeavingAfterTheGameClosesIsTheNormalEnd) {
-  m_Core->m_ScriptDebugger = true;
+  m_Outside.m_DebuggerWanted = true;
   StartPeer([](CLuaDebugPeer& peer) { peer.SetAutoAcknowledge(false); },
             [](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
               if (frame.command == Server::kClosing) {

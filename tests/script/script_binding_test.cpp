@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -124,17 +123,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Replacements, BindingValues,
-    testing::Values(ValueCase{"TostringTruncates", "r = tostring(2.7) .. ' ' .. tostring(7.8)",
-                              "2 7"},
-                    ValueCase{"TostringOfASmallNegative", "r = tostring(-0.5)", "0"},
-                    ValueCase{"TonumberTruncates", "r = tonumber('2.7') + tonumber('3.9')", "5"},
-                    ValueCase{"TonumberOfANegative", "r = tonumber('-2.5')", "-2"},
-                    ValueCase{"TonumberWithoutANumber", "r = tonumber('abc')", "0"},
-                    ValueCase{"TonumberOfNil", "r = tonumber(nil)", "0"}),
-    [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(
     Classes, BindingValues,
     testing::Values(
         ValueCase{"FieldRoundTrip", "local v = Vector3D:new()\nv.x = 1.5\nr = v.x", "1.5"},
@@ -185,9 +173,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{
             "NoOverloadFits", "Over(1)",
             "error in function 'Over'.\n     argument #1 is 'number'; '[no object]' expected."},
-        ErrorCase{
-            "TostringOfAText", "tostring('x')",
-            "error in function 'tostring'.\n     argument #1 is 'string'; 'number' expected."},
         ErrorCase{"EngineException", "Throws()", "error in function 'Throws': boom"}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.name); });
 
@@ -217,34 +202,6 @@ TEST_F(BindingTest, ANilTextReachesTheEngineAsNull) {
   EXPECT_EQ(g_Integer, 4);
   ASSERT_EQ(Run("PlaySnd(12, 1)"), 0);  // a number for a text arrives as its text
   EXPECT_EQ(g_Text, "12");
-}
-
-TEST(ScriptApiPackage, HoldsEveryRegistrationOnce) {
-  std::map<std::string, int> registrations;
-  int count = 0;
-  for (const ScriptApiEntry* e = ScriptApiBegin(); e != ScriptApiEnd(); ++e, ++count) {
-    ++registrations[e->m_Name];
-    EXPECT_NE(e->m_Signature, nullptr) << e->m_Name;
-  }
-  EXPECT_EQ(count, 259);
-  EXPECT_EQ(registrations.size(), 256u);
-  EXPECT_EQ(registrations["SaveWarpState"], 3);
-  EXPECT_EQ(registrations["GotoPosition3D"], 2);
-  for (const char* database : {"SetCurChapter", "SetCurSubChapter", "GetCard"}) {
-    EXPECT_EQ(registrations.count(database), 0u) << database << " is registered apart";
-  }
-}
-
-TEST_F(ScriptTest, OpeningRegistersWhatIsBuiltAndClosingClearsIt) {
-  for (const ScriptApiEntry* e = ScriptApiBegin(); e != ScriptApiEnd(); ++e) {
-    lua_getglobal(L(), e->m_Name);
-    EXPECT_EQ(lua_isfunction(L(), -1) != 0, e->m_Wrapper != nullptr) << e->m_Name;
-    lua_pop(L(), 1);
-  }
-  ASSERT_EQ(lua_cpcall(L(), CloseScriptApi, nullptr), 0);
-  for (const char* name : {"tonumber", "tostring", "Vector3D", "Quaternion3D"}) {
-    EXPECT_EQ(Global(name), "nil") << name;
-  }
 }
 
 }  // namespace

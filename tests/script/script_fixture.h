@@ -1,78 +1,88 @@
 #pragma once
-// A core with an open script host and the log captured, for the script tests.
-#include <gtest/gtest.h>
-
+// An open script host of its own, with the log captured, for the script layer's tests. What the
+// engine would serve the host (script files, the development mode, the debugger wish) comes from
+// a fake that the test fills, so these tests link nothing above the script layer.
 #include <algorithm>
-#include <lua.hpp>
+#include <cctype>
+#include <map>
 #include <string>
 
-#include "core/core.h"
 #include "framework/log.h"
-#include "script/lua_run.h"
-#include "script/script_manager.h"
-#include "support/debug_capture.h"
-#include "support/temp_dir.h"
+#include "script/script_source.h"
+#include "script_state_fixture.h"
 
 namespace scripttest {
 
-class ScriptTest : public testing::Test {
+// Serves the scripts a test writes by their name, without regard to case or to the slashes'
+// direction, as the game's file manager finds them; no script functions and no database.
+class FakeScriptHost final : public CScriptHost {
+ public:
+  void AddFile(const std::string& name, const std::string& bytes) { m_Files[Key(name)] = bytes; }
+
+  bool DevMode() const override { return m_DevMode; }
+  std::string DevPath(std::string_view name) const override {
+    return std::string(m_Root).append("CMN\\CMN\\").append(name);
+  }
+  bool ReadFile(const std::string& name, std::string& bytes) const override {
+    const auto file = m_Files.find(Key(name));
+    if (file == m_Files.end()) return false;
+    bytes = file->second;
+    return true;
+  }
+  void ItemEvent(std::int32_t, const char*, const char*, std::uintptr_t,
+                 std::uint32_t) const override {}
+  bool DebuggerWanted() const override { return m_DebuggerWanted; }
+  std::uint32_t GameWindow() const override { return 0; }
+  const ScriptApiEntry* ApiBegin() const override { return nullptr; }
+  const ScriptApiEntry* ApiEnd() const override { return nullptr; }
+  void RegisterDatabaseFunctions(lua_State*) const override {}
+  void UnregisterDatabaseFunctions(lua_State*) const override {}
+
+  std::string m_Root;  // the data root, ending in '/'
+  bool m_DevMode = false;
+  bool m_DebuggerWanted = false;
+
+ private:
+  static std::string Key(std::string name) {
+    for (char& c : name) {
+      c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return name;
+  }
+
+  std::map<std::string, std::string> m_Files;
+};
+
+class ScriptTest : public ScriptStateTest {
  protected:
   void SetUp() override {
     ResetLog();
-    m_Core = new CCore(m_Dir / "config.ini");
-    CCore::SetInstance(m_Core);
-    m_Core->SetLogSwitch(true);
-    m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
+    SetLogSwitch(true);
+    m_Outside.m_Root = m_Dir.path().string() + "/";
+    SetScriptHost(&m_Outside);
     ASSERT_TRUE(Host().Create(nullptr));
   }
   void TearDown() override {
-    CCore::SetInstance(nullptr);
+    m_Host.Destroy();
+    SetScriptHost(nullptr);
+    SetLogSwitch(false);
     ResetLog();
   }
 
-  CScriptManager& Host() { return m_Core->m_ScriptManager; }
-  lua_State* L() { return Host().GetState(); }
-  std::string Log() const { return m_Debugger.text(); }
+  CScriptManager& Host() override { return m_Host; }
 
-  // Writes a data file as a loose file of the common folders, known to the file manager;
-  // answers the name the host loads it by.
+  // Writes a data file as a loose file of the common folders, known to the host; answers the
+  // name the host loads it by.
   std::string WriteScript(const std::string& name, const std::string& text) {
     std::string path = name;
     std::replace(path.begin(), path.end(), '\\', '/');
     m_Dir.Write("CMN/CMN/" + path, text);
-    std::string key = name;  // the install description writes '\'
-    std::replace(key.begin(), key.end(), '/', '\\');
-    m_Core->m_FileManager.AddFile(key.c_str(), CFileManager::kLooseLocation, 0);
+    m_Outside.AddFile(name, text);
     return name;
   }
-  // Writes a file on disk; answers its full path.
-  std::string WriteDiskFile(const std::string& name, const std::string& text) {
-    return m_Dir.Write(name, text).string();
-  }
 
-  // Runs a chunk in the host's state; answers its status.
-  int Run(const std::string& chunk) { return LuaDoString(L(), chunk.c_str()); }
-
-  // The global as the script's tostring of 5.1 would show it ("nil" for nil).
-  std::string Global(const char* name) {
-    lua_getglobal(L(), name);
-    std::string text;
-    if (lua_isnil(L(), -1)) {
-      text = "nil";
-    } else if (lua_isboolean(L(), -1)) {
-      text = lua_toboolean(L(), -1) ? "true" : "false";
-    } else if (lua_isstring(L(), -1)) {
-      text = lua_tostring(L(), -1);
-    } else {
-      text = luaL_typename(L(), -1);
-    }
-    lua_pop(L(), 1);
-    return text;
-  }
-
-  testsupport::TempDir m_Dir;
-  testsupport::DebugCapture m_Debugger;
-  CCore* m_Core = nullptr;
+  FakeScriptHost m_Outside;
+  CScriptManager m_Host;
 };
 
 }  // namespace scripttest

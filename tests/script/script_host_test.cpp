@@ -10,18 +10,21 @@ namespace {
 
 using scripttest::ScriptTest;
 
-CScriptManager& CoreHost() { return CCore::GetInstance()->m_ScriptManager; }
+// The open host of the running test, for the functions scripts call.
+CScriptManager* g_Host = nullptr;
+CScriptManager& TestHost() { return *g_Host; }
 
 // Test functions that scripts call back into the host with.
 void PostAction(int handle, const char* name) {
-  CoreHost().PostActionNotify(handle, name, "Ev", 0, 0);
+  TestHost().PostActionNotify(handle, name, "Ev", 0, 0);
 }
-bool DestroyScriptOf(int handle) { return CoreHost().DestroyScript(handle); }
+bool DestroyScriptOf(int handle) { return TestHost().DestroyScript(handle); }
 
 class HostTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
+    g_Host = &Host();
     lua_register(L(), "PostAction", (&ScriptWrapper<"PostAction", &PostAction>));
     lua_register(L(), "DestroyScriptOf", (&ScriptWrapper<"DestroyScriptOf", &DestroyScriptOf>));
   }
@@ -235,8 +238,8 @@ TEST_F(HostTest, UnInitializeRunsOnEveryDeletion) {
 }
 
 TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
-  m_Core->m_DevMode = true;
-  const std::string root = m_Core->m_FileManager.GetRoot();
+  m_Outside.m_DevMode = true;
+  const std::string root = m_Outside.m_Root;
   WriteDiskFile("CMN/CMN/scp/Dev.scp",
                 "DEV = {}\nfunction DEV.Update()\n  local t = nil t.x = 1\nend");
   const int handle = CScriptManager::NewHandle();

@@ -59,7 +59,7 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
   return surface != nullptr && surface->GetInterface() != nullptr;
 }
 
-CInterface* RootInterface() { return CCore::GetInstance()->m_RootInterface; }
+CInterface* RootInterface() { return CCore::Installed()->m_RootInterface; }
 
 // A data path as the player finds the file: whole, without "..".
 std::string ShownPath(const std::string& path) {
@@ -201,7 +201,7 @@ CSaveManager::~CSaveManager() = default;
 
 bool CSaveManager::Create(std::int32_t capacity, float scale) {
   m_Capacity = capacity;
-  const CCore& core = *CCore::GetInstance();
+  const CCore& core = *CCore::Installed();
   m_ThumbnailWidth = static_cast<std::int32_t>(float(core.m_ScreenWidth) * scale + 0.5f);
   m_ThumbnailHeight = static_cast<std::int32_t>(float(core.m_ScreenHeight) * scale + 0.5f);
   try {
@@ -217,7 +217,7 @@ bool CSaveManager::Create(std::int32_t capacity, float scale) {
 }
 
 void CSaveManager::MakeSurfaces() {
-  const CCore& core = *CCore::GetInstance();
+  const CCore& core = *CCore::Installed();
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
   m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(
@@ -227,7 +227,7 @@ void CSaveManager::MakeSurfaces() {
 }
 
 std::string CSaveManager::UserFolder() const {
-  return CCore::GetInstance()->m_FileManager.GetRoot() + "..\\Users\\" + m_PlayerName;
+  return CCore::Installed()->m_FileManager.GetRoot() + "..\\Users\\" + m_PlayerName;
 }
 
 bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
@@ -242,7 +242,7 @@ bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
 
 std::string CSaveManager::TemporaryPath() const {
   // Without an install path the file stays in the current folder, not at the file system's root.
-  const std::string& folder = CCore::GetInstance()->m_InstallPath;
+  const std::string& folder = CCore::Installed()->m_InstallPath;
   return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
 }
 
@@ -510,7 +510,7 @@ bool CSaveManager::CheckRecords() const {
       globals = globals || record.m_Type <= kFlag;
       continue;
     }
-    CItem* item = CCore::GetInstance()->GetRegisteredItem(record.m_Name.c_str());
+    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name.c_str());
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
                record.m_Name.c_str());
@@ -518,7 +518,7 @@ bool CSaveManager::CheckRecords() const {
     }
     items.push_back(item);
   }
-  if (globals && CCore::GetInstance()->m_ScriptManager.GetState() == nullptr) return false;
+  if (globals && CCore::Installed()->m_ScriptManager.GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
   if (root == nullptr || !root->CanHoldInventory(items)) {

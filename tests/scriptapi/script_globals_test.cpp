@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "script_fixture.h"
+#include "core_script_fixture.h"
 
 namespace {
 
-using scripttest::ScriptTest;
+using ScriptTest = scripttest::CoreScriptTest;
 
 struct ReadCase {
   const char* value;  // script expression assigned to the global g

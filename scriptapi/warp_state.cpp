@@ -1,4 +1,4 @@
-#include "core/warp_state.h"
+#include "scriptapi/warp_state.h"
 
 #include <iterator>
 #include <string>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/save_manager.h"
-#include "script_fixture.h"
+#include "core_script_fixture.h"
 #include "ui/interface.h"
 
 namespace scripttest {
@@ -59,10 +59,10 @@ class ApiInterface : public CInterface {
   std::size_t m_Next = 0;
 };
 
-class ApiTest : public ScriptTest {
+class ApiTest : public CoreScriptTest {
  protected:
   void SetUp() override {
-    ScriptTest::SetUp();
+    CoreScriptTest::SetUp();
     CCore::SetInstance(nullptr);  // a new core forgets the installed one without deleting it
     m_Api = new ApiCore(m_Dir / "config.ini");
     m_Core = m_Api;
