@@ -26,7 +26,7 @@
 #include "framework/pixel_format.h"
 #include "framework/retire.h"
 #include "framework/task.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 #include "render3d/camera.h"
 #include "render3d/face_texture.h"
 #include "render3d/quaternion.h"

@@ -4,8 +4,8 @@
 
 #include "core/core.h"
 #include "framework/log.h"
-#include "platform/crt_random.h"
-#include "platform/window_system.h"
+#include "platform/system/crt_random.h"
+#include "platform/display/window_system.h"
 
 CCore* CCore::s_Instance = nullptr;
 double CCore::s_SavedGameTime = 0.0;

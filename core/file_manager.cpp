@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "core/data_stream.h"
 #include "framework/log.h"
-#include "platform/data_path.h"
+#include "platform/files/data_path.h"
 
 namespace {
 

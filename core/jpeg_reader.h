@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 
 class CFileManager;
 class CPixelBuffer;

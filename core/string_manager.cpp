@@ -7,7 +7,7 @@
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "framework/log.h"
-#include "platform/count_rule.h"
+#include "platform/files/count_rule.h"
 
 namespace {
 

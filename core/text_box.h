@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "framework/pixel_buffer.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 
 // The halving mask of a pixel format: 0x7F7F7F for 32-bit, 0x7BEF for 5:6:5, 0x3DEF for 5:5:5;
 // 0 for a format the box does not draw on.

@@ -12,7 +12,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
-#include "platform/data_path.h"
+#include "platform/files/data_path.h"
 #include "text/language.h"
 #include "ui/interface.h"
 #include "ui/menu.h"

@@ -7,7 +7,7 @@
 
 #include "framework/pixel_format.h"
 #include "framework/task.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 
 // The window's pointer slots: the window object and the display window built on it.
 inline constexpr int kWindowSlotBase = 0;

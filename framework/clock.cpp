@@ -2,8 +2,8 @@
 
 #include "framework/exceptions.h"
 #include "framework/processor.h"
-#include "platform/clock.h"
-#include "platform/cpu.h"
+#include "platform/system/clock.h"
+#include "platform/system/cpu.h"
 
 namespace {
 constexpr std::uint32_t kTimeStampCounterBit = 1u << 4;

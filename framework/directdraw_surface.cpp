@@ -7,7 +7,7 @@
 #include "framework/directx_layer.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_convert.h"
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 using namespace platform;
 using namespace PixelBufferFlag;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "framework/pixel_buffer.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 
 // Creation flags of a surface (the low 28 bits of its m_Flags).
 namespace SurfaceFlag {

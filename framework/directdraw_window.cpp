@@ -9,8 +9,8 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/pixel_buffer.h"
-#include "platform/directx_results.h"
-#include "platform/png_writer.h"
+#include "platform/display/directx_results.h"
+#include "platform/picture/png_writer.h"
 
 using namespace platform;
 using namespace DisplayFlag;

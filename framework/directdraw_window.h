@@ -15,7 +15,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/pixel_format.h"
 #include "framework/task.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 
 // Display flags (the window's flags).
 namespace DisplayFlag {

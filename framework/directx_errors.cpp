@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "framework/exceptions.h"
-#include "platform/directx_types.h"
+#include "platform/display/directx_types.h"
 
 struct DirectXErrorName {
   platform::HResult result;

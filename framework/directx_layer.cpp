@@ -2,7 +2,7 @@
 
 #include "framework/directdraw_window.h"
 #include "framework/directx_errors.h"
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 using platform::Failed;
 using platform::HResult;

@@ -13,7 +13,7 @@
 
 #include "framework/pixel_format.h"
 #include "framework/pixel_rect.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 
 struct DriverRecord {
   std::optional<platform::Guid> m_Guid;  // none for the primary display driver

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/keyboard_mouse.h"
+#include "platform/input/keyboard_mouse.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "framework/input.h"
-#include "platform/clock.h"
-#include "platform/data_path.h"
+#include "platform/system/clock.h"
+#include "platform/files/data_path.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <streambuf>
 #include <string>
 
-#include "platform/data_path.h"
-#include "platform/debug_output.h"
+#include "platform/files/data_path.h"
+#include "platform/system/debug_output.h"
 
 namespace {
 

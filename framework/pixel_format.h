@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "platform/directx_types.h"
+#include "platform/display/directx_types.h"
 
 // Flag bits of CPixelFormat::m_Flags.
 namespace PixelFormatFlag {

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
-#include "platform/directx_version.h"
-#include "platform/thread_priority.h"
+#include "platform/system/clock.h"
+#include "platform/display/directx_version.h"
+#include "platform/system/thread_priority.h"
 
 using namespace ProcessorFeature;
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/cpu.h"
+#include "platform/system/cpu.h"
 
 // Feature bits that the renderers read from ProcessorFeatures.
 namespace ProcessorFeature {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "framework/pixel_buffer.h"
-#include "platform/count_rule.h"
+#include "platform/files/count_rule.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "game/page_factory.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "media/sound_manager_ex.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "script/script_binding.h"
 #include "script/script_manager.h"
 #include "tools/level_writer.h"

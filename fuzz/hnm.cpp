@@ -7,7 +7,7 @@
 #include "fuzz/support/limits.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 
 namespace {
 // Inputs up to the first number; no one allocation beyond the second times the input's size and the

@@ -1,6 +1,6 @@
 // config.ini through the profile reader: the keys the game reads, and keys cut at every
 // buffer size.
-#include "platform/profile.h"
+#include "platform/files/profile.h"
 
 #include <cstdint>
 

@@ -16,7 +16,7 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/screen.h"
 #include "fuzz/support/script_program.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "script/script_manager.h"
 #include "text/font_manager.h"
 #include "tools/vyx_builder.h"

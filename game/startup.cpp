@@ -12,11 +12,11 @@
 #include "framework/log.h"
 #include "game/game_core.h"
 #include "game/intefaceqz/interface_qz.h"
-#include "platform/code_page.h"
-#include "platform/display_output.h"
-#include "platform/message_box.h"
-#include "platform/program_dir.h"
-#include "platform/sync.h"
+#include "platform/text/code_page.h"
+#include "platform/display/display_output.h"
+#include "platform/display/message_box.h"
+#include "platform/system/program_dir.h"
+#include "platform/system/sync.h"
 #include "text/language.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "framework/pixel_kernels.h"
 #include "framework/row_convert.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/sync.h"
-#include "platform/timer.h"
-#include "platform/yuv_convert.h"
+#include "platform/system/sync.h"
+#include "platform/system/timer.h"
+#include "platform/movie/yuv_convert.h"
 
 namespace Morwen {
 

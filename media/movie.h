@@ -9,7 +9,7 @@
 
 #include "framework/exceptions.h"
 #include "framework/pixel_rect.h"
-#include "platform/mpeg4.h"
+#include "platform/movie/mpeg4.h"
 #include "render3d/soft_texture.h"
 
 class CHnmPlayer;

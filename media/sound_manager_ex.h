@@ -20,7 +20,7 @@
 
 #include "framework/retire.h"
 #include "media/sound.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 
 class CSoundManager;
 struct CSM3DParams;

@@ -11,8 +11,8 @@
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "media/little_endian.h"
-#include "platform/count_rule.h"
-#include "platform/sound_mixer.h"
+#include "platform/files/count_rule.h"
+#include "platform/audio/sound_mixer.h"
 
 struct OggVorbisFile {
   OggVorbis_File file;

@@ -7,8 +7,8 @@
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
-#include "platform/audio_system.h"
-#include "platform/sync.h"
+#include "platform/audio/audio_system.h"
+#include "platform/system/sync.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "core/save_manager.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
-#include "platform/data_path.h"
-#include "platform/display_output.h"
-#include "platform/jpeg.h"
+#include "platform/files/data_path.h"
+#include "platform/display/display_output.h"
+#include "platform/picture/jpeg.h"
 #include "print/print_manager.h"
 #include "text/language.h"
 

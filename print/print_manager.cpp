@@ -6,7 +6,7 @@
 
 #include "core/database.h"
 #include "framework/log.h"
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 using platform::Rect;
 

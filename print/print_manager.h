@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/print.h"
+#include "platform/print/print.h"
 
 class CDataBase;
 namespace platform {

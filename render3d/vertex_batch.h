@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/direct3d_states.h"
+#include "platform/device3d/direct3d_states.h"
 
 using CBatchVertex = platform::TransformedVertex;
 

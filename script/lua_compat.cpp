@@ -13,7 +13,7 @@
 #include <lua.hpp>
 #include <random>
 
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 #include "script/lua40/emitter.h"
 #include "script/lua40/translate.h"
 #include "script/lua_run.h"

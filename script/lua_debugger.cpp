@@ -7,10 +7,10 @@
 #include <lua.hpp>
 
 #include "framework/log.h"
-#include "platform/clock.h"
-#include "platform/full_path.h"
-#include "platform/local_socket.h"
-#include "platform/message_box.h"
+#include "platform/system/clock.h"
+#include "platform/debugger/full_path.h"
+#include "platform/debugger/local_socket.h"
+#include "platform/display/message_box.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The game's side of the script debugger link. The client is a separate program of the same
-// user, reached over the private local socket of platform/local_socket.h; each frame it sends
+// user, reached over the private local socket of platform/debugger/local_socket.h; each frame it sends
 // is handed to the game window's procedure as WM_COPYDATA, which passes it to OnCopyData.
 // There is no thread: the waits for an acknowledgement and for a command at a stop pump the
 // window messages and poll the socket, so the whole link runs on the main thread.
@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 
 struct lua_State;
 struct lua_Debug;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "framework/log.h"
-#include "platform/data_path.h"
+#include "platform/files/data_path.h"
 #include "script/lua40/translate.h"
 
 namespace {

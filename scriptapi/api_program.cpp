@@ -6,9 +6,9 @@
 #include "core/core.h"
 #include "core/save_manager.h"
 #include "framework/log.h"
-#include "platform/clock.h"
-#include "platform/crt_random.h"
-#include "platform/data_path.h"
+#include "platform/system/clock.h"
+#include "platform/system/crt_random.h"
+#include "platform/files/data_path.h"
 #include "script/script_source.h"
 #include "ui/interface.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 #include "text/text_layout.h"
 
 class CDirectDrawSurface;

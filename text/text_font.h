@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 #include "text/line_breaker.h"
 #include "text/text_renderer.h"
 #include "text/text_step.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "framework/log.h"
-#include "platform/message_box.h"
+#include "platform/display/message_box.h"
 #include "text/language.h"
 
 using platform::IDeviceContext;

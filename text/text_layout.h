@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 #include "text/text_font.h"
 
 inline constexpr std::int32_t kTextLibraryVersion = 25801;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 
 class CTextFont;
 

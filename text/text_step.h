@@ -4,7 +4,7 @@
 // byte just before the terminator is a character of its own and no step passes the terminator.
 #include <cstdint>
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 
 struct TextStep {
   const platform::CodePage* m_Page;

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/jpeg.h"
-#include "platform/mpeg4.h"
+#include "platform/picture/jpeg.h"
+#include "platform/movie/mpeg4.h"
 
 struct HnmHeaderFields {
   std::uint16_t width = 0;

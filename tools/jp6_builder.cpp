@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 
 namespace {
 

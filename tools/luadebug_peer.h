@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/local_socket.h"
+#include "platform/debugger/local_socket.h"
 #include "script/lua_debugger.h"
 
 class CLuaDebugPeer {

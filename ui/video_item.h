@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 #include "ui/item.h"
 
 class CSubTitleReader;

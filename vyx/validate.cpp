@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/count_rule.h"
+#include "platform/files/count_rule.h"
 #include "vyx/body.h"
 #include "vyx/frame_cache.h"
 #include "vyx/row_code.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "framework/exceptions.h"
-#include "platform/count_rule.h"
+#include "platform/files/count_rule.h"
 #include "render3d/renderer.h"
 
 static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");

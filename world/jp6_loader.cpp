@@ -7,7 +7,7 @@
 #include "core/file_manager.h"
 #include "core/jpeg_reader.h"
 #include "framework/pixel_buffer.h"
-#include "platform/count_rule.h"
+#include "platform/files/count_rule.h"
 
 namespace jp6 {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "framework/directx_layer.h"
 #include "framework/pixel_buffer.h"
-#include "platform/direct3d_states.h"
-#include "platform/directx_system.h"
+#include "platform/device3d/direct3d_states.h"
+#include "platform/display/directx_system.h"
 #include "raster/driver_globals.h"
 #include "raster/screen_vertex.h"
 #include "render3d/camera.h"

@@ -5,7 +5,7 @@
 #include "core/level_file_reader.h"
 #include "framework/clock.h"
 #include "media/sound_manager_ex.h"
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 
 namespace {
 

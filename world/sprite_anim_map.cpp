@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/core.h"
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 #include "world/decor.h"
 #include "world/scene.h"
 #include "world/spw_item.h"

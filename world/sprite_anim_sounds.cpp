@@ -5,7 +5,7 @@
 #include "core/level_file_reader.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 
 namespace {
 

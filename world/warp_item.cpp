@@ -16,7 +16,7 @@
 #include "framework/log.h"
 #include "framework/pixel_format.h"
 #include "framework/row_convert.h"
-#include "platform/direct3d_states.h"
+#include "platform/device3d/direct3d_states.h"
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"
 #include "world/decor.h"

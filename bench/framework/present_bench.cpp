@@ -15,7 +15,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
-#include "platform/event_injection.h"
+#include "platform/input/event_injection.h"
 
 // The replaced operator new below hands out malloc memory, which its delete frees; GCC cannot see
 // that they pair up.

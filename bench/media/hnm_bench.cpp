@@ -11,8 +11,8 @@
 
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/jpeg.h"
-#include "platform/mpeg4.h"
+#include "platform/picture/jpeg.h"
+#include "platform/movie/mpeg4.h"
 #include "tools/hnm_writer.h"
 
 namespace {

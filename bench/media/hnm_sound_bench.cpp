@@ -15,8 +15,8 @@
 
 #include "media/hnm/hnm_player.h"
 #include "media/sound/sound_manager.h"
-#include "platform/audio_system.h"
-#include "platform/timer.h"
+#include "platform/audio/audio_system.h"
+#include "platform/system/timer.h"
 #include "tools/hnm_writer.h"
 #include "tools/ogg_writer.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "media/sound/sound_manager.h"
-#include "platform/sound_mixer.h"
+#include "platform/audio/sound_mixer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/triangle_drawer.h"
+#include "platform/device3d/triangle_drawer.h"
 #include "scanline_reference.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/local_socket.h"
+#include "platform/debugger/local_socket.h"
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"

@@ -18,7 +18,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 #include "ui/vyx_lib.h"
 
 namespace benchui {

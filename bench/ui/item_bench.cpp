@@ -17,7 +17,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 #include "tools/vyx_builder.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 #include "text/language.h"
 #include "text/text_layout.h"
 

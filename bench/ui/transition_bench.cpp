@@ -19,7 +19,7 @@
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "ui/jpeg_item.h"
 #include "ui/transition.h"
 

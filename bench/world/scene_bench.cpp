@@ -18,7 +18,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 #include "render3d/renderer.h"
 #include "tools/db_writer.h"
 #include "tools/item_record_writer.h"

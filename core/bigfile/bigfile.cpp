@@ -12,9 +12,9 @@
 
 #include "core/bigfile/compressed_entry.h"
 #include "framework/log.h"
-#include "platform/clock.h"
-#include "platform/count_rule.h"
-#include "platform/message_box.h"
+#include "platform/system/clock.h"
+#include "platform/files/count_rule.h"
+#include "platform/display/message_box.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 #include "tests/framework/fake_directx.h"
 #include "tests/support/fake_text.h"
 

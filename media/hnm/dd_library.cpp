@@ -8,10 +8,10 @@
 #include "framework/directdraw_surface.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
-#include "platform/clock.h"
-#include "platform/debug_output.h"
-#include "platform/directx_version.h"
-#include "platform/message_box.h"
+#include "platform/system/clock.h"
+#include "platform/system/debug_output.h"
+#include "platform/display/directx_version.h"
+#include "platform/display/message_box.h"
 
 using platform::HResult;
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/bitmap_file.h"
-#include "platform/directx_system.h"
-#include "platform/display_output.h"
-#include "platform/surface_system.h"
-#include "platform/window_system.h"
+#include "platform/picture/bitmap_file.h"
+#include "platform/display/directx_system.h"
+#include "platform/display/display_output.h"
+#include "platform/display/surface_system.h"
+#include "platform/display/window_system.h"
 
 class CDDLibrary;
 struct CDDSURFACE;

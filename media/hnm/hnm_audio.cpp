@@ -15,9 +15,9 @@
 #include "media/hnm/hnm_player.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
-#include "platform/audio_system.h"
-#include "platform/debug_output.h"
-#include "platform/sound_mixer.h"
+#include "platform/audio/audio_system.h"
+#include "platform/system/debug_output.h"
+#include "platform/audio/sound_mixer.h"
 
 namespace {
 

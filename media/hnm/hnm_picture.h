@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/mpeg4.h"
+#include "platform/movie/mpeg4.h"
 
 namespace hnm {
 

@@ -10,9 +10,9 @@
 #include "media/hnm/dd_library.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
-#include "platform/count_rule.h"
-#include "platform/debug_output.h"
-#include "platform/timer.h"
+#include "platform/files/count_rule.h"
+#include "platform/system/debug_output.h"
+#include "platform/system/timer.h"
 
 namespace {
 

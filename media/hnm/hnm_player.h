@@ -20,9 +20,9 @@
 #include "media/hnm/hnm_format.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_source.h"
-#include "platform/jpeg.h"
-#include "platform/mpeg4.h"
-#include "platform/sync.h"
+#include "platform/picture/jpeg.h"
+#include "platform/movie/mpeg4.h"
+#include "platform/system/sync.h"
 
 namespace platform {
 class IAudioOutput;

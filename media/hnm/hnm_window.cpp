@@ -8,8 +8,8 @@
 #include "framework/pixel_format.h"
 #include "media/hnm/dd_library.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/directx_system.h"
-#include "platform/window_system.h"
+#include "platform/display/directx_system.h"
+#include "platform/display/window_system.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <limits>
 
 #include "media/little_endian.h"
-#include "platform/count_rule.h"
-#include "platform/sound_mixer.h"
+#include "platform/files/count_rule.h"
+#include "platform/audio/sound_mixer.h"
 
 namespace {
 

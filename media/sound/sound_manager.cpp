@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/debug_output.h"
-#include "platform/message_box.h"
+#include "platform/system/debug_output.h"
+#include "platform/display/message_box.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The Sound library's device object: one process-wide CSoundManager over the platform's audio
-// output and software mixer (platform/audio_system.h, platform/sound_mixer.h), standing where
+// output and software mixer (platform/audio/audio_system.h, platform/audio/sound_mixer.h), standing where
 // the library had DirectSound. The object owns the device (sound_manager.cpp: records and size
 // words, the last-error pair and its texts, initialisation, the device list, opening, closing,
 // the volume and pan conversions), the sounds with their buffer pool, 3D and the listener
@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "media/sound/sound_records.h"
-#include "platform/audio_system.h"
-#include "platform/directx_types.h"
-#include "platform/sound_mixer.h"
-#include "platform/window_system.h"
+#include "platform/audio/audio_system.h"
+#include "platform/display/directx_types.h"
+#include "platform/audio/sound_mixer.h"
+#include "platform/display/window_system.h"
 
 // The version of the library's interface that callers are built against.
 inline constexpr int kSoundLibraryVersion = 110008;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/sound_mixer.h"
-#include "platform/sync.h"
+#include "platform/audio/sound_mixer.h"
+#include "platform/system/sync.h"
 
 class CSoundManager;
 struct CSMBuffer;

@@ -10,8 +10,8 @@
 #include <new>
 
 #include "media/sound/sound_manager.h"
-#include "platform/clock.h"
-#include "platform/timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/timer.h"
 
 namespace {
 

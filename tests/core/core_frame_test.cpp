@@ -7,7 +7,7 @@
 
 #include "framework/input_recorder.h"
 #include "media/sound_manager_ex.h"
-#include "platform/local_socket.h"
+#include "platform/debugger/local_socket.h"
 #include "print/print_manager.h"
 #include "script/lua_debugger.h"
 #include "startup_fixture.h"

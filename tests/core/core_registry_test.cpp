@@ -1,6 +1,6 @@
 // The core's cursors, registries and smaller services.
 #include "media/sound_manager_ex.h"
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 #include "print/print_manager.h"
 #include "startup_fixture.h"
 #include "ui/tga_item.h"

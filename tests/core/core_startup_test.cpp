@@ -6,7 +6,7 @@
 
 #include "framework/directx_layer.h"
 #include "media/sound_manager_ex.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 #include "print/print_manager.h"
 #include "startup_fixture.h"
 #include "ui/tga_item.h"

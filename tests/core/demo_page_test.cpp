@@ -15,7 +15,7 @@
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "platform/png_writer.h"
+#include "platform/picture/png_writer.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/menu.h"
 #include "ui/page.h"

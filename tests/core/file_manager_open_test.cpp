@@ -6,7 +6,7 @@
 
 #include "file_manager_fixture.h"
 #include "framework/log.h"
-#include "platform/data_path.h"
+#include "platform/files/data_path.h"
 #include "support/debug_capture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "framework/task.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 #include "support/temp_dir.h"
 
 namespace offscreen {

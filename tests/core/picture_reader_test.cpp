@@ -13,7 +13,7 @@
 #include "file_manager_fixture.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "support/debug_capture.h"
 #include "tools/tga_writer.h"
 

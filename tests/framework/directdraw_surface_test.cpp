@@ -10,7 +10,7 @@
 #include "fake_directx.h"
 #include "framework/directx_layer.h"
 #include "framework/exceptions.h"
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 namespace {
 

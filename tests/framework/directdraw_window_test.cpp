@@ -12,9 +12,9 @@
 #include "framework/directx_errors.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
-#include "platform/display_output.h"
-#include "platform/event_injection.h"
-#include "platform/png_writer.h"
+#include "platform/display/display_output.h"
+#include "platform/input/event_injection.h"
+#include "platform/picture/png_writer.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 namespace {
 

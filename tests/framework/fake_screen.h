@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/directx_results.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_results.h"
+#include "platform/display/directx_system.h"
 
 namespace fakescreen {
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "platform/keyboard_mouse.h"
+#include "platform/input/keyboard_mouse.h"
 
 namespace {
 

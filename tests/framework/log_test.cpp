@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/data_path.h"
+#include "platform/files/data_path.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 

@@ -17,7 +17,7 @@
 #include "game/menus/menu_page.h"
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "scriptapi/script_globals.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/text_bank_writer.h"

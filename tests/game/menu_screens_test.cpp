@@ -18,7 +18,7 @@
 #include "game/menus/save_load_menu.h"
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tests/ui/sprite_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/jpeg_item.h"

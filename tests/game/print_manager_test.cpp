@@ -12,8 +12,8 @@
 #include "core/core_fixture.h"
 #include "core/database.h"
 #include "framework/log.h"
-#include "platform/code_page.h"
-#include "platform/jpeg.h"
+#include "platform/text/code_page.h"
+#include "platform/picture/jpeg.h"
 #include "support/debug_capture.h"
 #include "support/fake_printer.h"
 

@@ -15,7 +15,7 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "scriptapi/script_globals.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/cursor_item.h"

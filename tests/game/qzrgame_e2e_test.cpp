@@ -30,8 +30,8 @@
 
 #include "framework/input.h"
 #include "framework/input_recorder.h"
-#include "platform/full_path.h"
-#include "platform/png_writer.h"
+#include "platform/debugger/full_path.h"
+#include "platform/picture/png_writer.h"
 #include "script/script_binding.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"

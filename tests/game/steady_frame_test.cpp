@@ -16,7 +16,7 @@
 #include "framework/input_recorder.h"
 #include "framework/task.h"
 #include "game/game_core.h"
-#include "platform/display_output.h"
+#include "platform/display/display_output.h"
 #include "support/count_allocations.h"
 #include "support/temp_dir.h"
 #include "tools/input_sequence_writer.h"

@@ -12,7 +12,7 @@
 
 #include "core/bigfile/bigfile.h"
 #include "media/sound/sound_manager.h"
-#include "platform/sync.h"
+#include "platform/system/sync.h"
 #include "sound_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/bigfile_writer.h"

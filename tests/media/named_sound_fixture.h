@@ -12,7 +12,7 @@
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
-#include "platform/audio_system.h"
+#include "platform/audio/audio_system.h"
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"

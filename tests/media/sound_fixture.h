@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "media/sound/sound_manager.h"
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 
 namespace soundtest {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/sync.h"
+#include "platform/system/sync.h"
 #include "support/debug_capture.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "core/file_manager_fixture.h"
 #include "media/sound/sound_manager.h"
-#include "platform/audio_system.h"
-#include "platform/timer.h"
+#include "platform/audio/audio_system.h"
+#include "platform/system/timer.h"
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"

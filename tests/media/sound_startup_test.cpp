@@ -5,7 +5,7 @@
 #include "core/core_fixture.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
-#include "platform/audio_system.h"
+#include "platform/audio/audio_system.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "media/sound/sound_manager.h"
-#include "platform/sync.h"
+#include "platform/system/sync.h"
 #include "sound_fixture.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "platform/audio_system.h"
+#include "platform/audio/audio_system.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 
-#include "platform/sound_mixer.h"
-#include "platform/sync.h"
+#include "platform/audio/sound_mixer.h"
+#include "platform/system/sync.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Bitmap files: the picture their headers announce must fit the bytes after the headers before
 // the loader makes a surface of it.
-#include "platform/bitmap_file.h"
+#include "platform/picture/bitmap_file.h"
 
 #include <gtest/gtest.h>
 

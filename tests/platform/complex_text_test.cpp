@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 #include "support/text_canvas.h"
 
 namespace {

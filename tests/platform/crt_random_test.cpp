@@ -1,4 +1,4 @@
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 
-#include "platform/directx_results.h"
+#include "platform/display/directx_results.h"
 
 namespace {
 

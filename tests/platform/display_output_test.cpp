@@ -1,4 +1,4 @@
-#include "platform/display_output.h"
+#include "platform/display/display_output.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/directx_results.h"
-#include "platform/event_injection.h"
-#include "platform/keyboard_mouse.h"
+#include "platform/display/directx_results.h"
+#include "platform/input/event_injection.h"
+#include "platform/input/keyboard_mouse.h"
 
 namespace {
 

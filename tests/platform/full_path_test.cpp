@@ -1,4 +1,4 @@
-#include "platform/full_path.h"
+#include "platform/debugger/full_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "platform/keyboard_mouse.h"
+#include "platform/input/keyboard_mouse.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/directx_results.h"
-#include "platform/event_injection.h"
+#include "platform/display/directx_results.h"
+#include "platform/input/event_injection.h"
 
 namespace {
 

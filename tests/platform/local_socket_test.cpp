@@ -1,4 +1,4 @@
-#include "platform/local_socket.h"
+#include "platform/debugger/local_socket.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/cpu.h"
-#include "platform/debug_output.h"
-#include "platform/program_dir.h"
-#include "platform/thread_priority.h"
+#include "platform/system/clock.h"
+#include "platform/system/cpu.h"
+#include "platform/system/debug_output.h"
+#include "platform/system/program_dir.h"
+#include "platform/system/thread_priority.h"
 #include "support/debug_capture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The rows a 16-bit frame is presented through: every pixel value widens to its channels with
 // their top bits repeated below them, whichever of the vector steps and the single pixels takes
 // it (rows of every length from the start of a block to past its end, from every offset).
-#include "platform/present_rows.h"
+#include "platform/display/present_rows.h"
 
 #include <gtest/gtest.h>
 

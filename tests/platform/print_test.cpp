@@ -1,4 +1,4 @@
-#include "platform/print.h"
+#include "platform/print/print.h"
 
 #include <gtest/gtest.h>
 

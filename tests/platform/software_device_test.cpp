@@ -1,4 +1,4 @@
-#include "platform/software_device.h"
+#include "platform/device3d/software_device.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/sound_mixer.h"
+#include "platform/audio/sound_mixer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <numbers>
 
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 
 namespace {
 

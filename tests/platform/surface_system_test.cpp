@@ -1,4 +1,4 @@
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/directx_results.h"
-#include "platform/text_system.h"
+#include "platform/display/directx_results.h"
+#include "platform/text/text_system.h"
 #include "support/fake_text.h"
 
 namespace {

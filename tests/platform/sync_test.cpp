@@ -1,11 +1,11 @@
-#include "platform/sync.h"
+#include "platform/system/sync.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 
-#include "platform/clock.h"
-#include "platform/timer.h"
+#include "platform/system/clock.h"
+#include "platform/system/timer.h"
 
 namespace {
 

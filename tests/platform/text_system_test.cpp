@@ -1,6 +1,6 @@
 // The FreeType text service: faces found by family, sized by the GDI height rules, measured and
 // drawn antialiased into 15-, 16- and 32-bit pixels; code pages through iconv.
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
-#include "platform/directx_results.h"
+#include "platform/text/code_page.h"
+#include "platform/display/directx_results.h"
 #include "support/text_canvas.h"
 
 namespace {

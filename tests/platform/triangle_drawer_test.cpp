@@ -1,4 +1,4 @@
-#include "platform/triangle_drawer.h"
+#include "platform/device3d/triangle_drawer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/event_injection.h"
+#include "platform/input/event_injection.h"
 
 namespace {
 

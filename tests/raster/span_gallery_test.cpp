@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "framework/pixel_buffer.h"
-#include "platform/png_writer.h"
+#include "platform/picture/png_writer.h"
 #include "raster/generic/driver_table.h"
 #include "raster/generic/raster_texture.h"
 #include "raster/generic/rasterizer.h"

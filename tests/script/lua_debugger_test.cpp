@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/full_path.h"
-#include "platform/local_socket.h"
-#include "platform/window_system.h"
+#include "platform/debugger/full_path.h"
+#include "platform/debugger/local_socket.h"
+#include "platform/display/window_system.h"
 #include "script/script_source.h"
 #include "script_fixture.h"
 #include "tools/luadebug_peer.h"

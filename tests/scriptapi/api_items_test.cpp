@@ -10,7 +10,7 @@
 #include <string>
 
 #include "items_fixture.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"
 #include "ui/interface.h"

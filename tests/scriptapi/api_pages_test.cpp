@@ -9,7 +9,7 @@
 
 #include "api_fixture.h"
 #include "framework/pixel_format.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "ui/jpeg_item.h"
 #include "ui/link_text_item.h"
 #include "ui/menu.h"

@@ -8,10 +8,10 @@
 
 #include "api_fixture.h"
 #include "framework/input_recorder.h"
-#include "platform/clock.h"
-#include "platform/crt_random.h"
-#include "platform/profile.h"
-#include "platform/window_system.h"
+#include "platform/system/clock.h"
+#include "platform/system/crt_random.h"
+#include "platform/files/profile.h"
+#include "platform/display/window_system.h"
 #include "script/script.h"
 #include "tools/bigfile_writer.h"
 

@@ -2,7 +2,7 @@
 // Collects what is sent to the debugger output while it lives.
 #include <string>
 
-#include "platform/debug_output.h"
+#include "platform/system/debug_output.h"
 
 namespace testsupport {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 
 namespace texttest {
 

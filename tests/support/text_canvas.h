@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/text_system.h"
+#include "platform/text/text_system.h"
 
 namespace texttest {
 

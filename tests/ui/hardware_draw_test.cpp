@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/software_device.h"
+#include "platform/device3d/software_device.h"
 #include "render3d/renderer.h"
 #include "render3d/renderer_fixture.h"
 #include "ui/sprite_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "platform/text/code_page.h"
 #include "text/language.h"
 #include "ui/sprite_fixture.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "framework/input.h"
-#include "platform/directx_system.h"
-#include "platform/event_injection.h"
-#include "platform/keyboard_mouse.h"
-#include "platform/window_system.h"
+#include "platform/display/directx_system.h"
+#include "platform/input/event_injection.h"
+#include "platform/input/keyboard_mouse.h"
+#include "platform/display/window_system.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "framework/retire.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"

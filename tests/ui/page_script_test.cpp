@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/input.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/menu.h"

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "framework/input.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/tga_writer.h"
 #include "ui/jpeg_item.h"

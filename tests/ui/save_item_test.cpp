@@ -14,7 +14,7 @@
 #include "framework/directx_layer.h"
 #include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 
 namespace {
 

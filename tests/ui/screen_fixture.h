@@ -15,7 +15,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/fake_directx.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 #include "support/fake_text.h"
 #include "text/font_manager.h"
 

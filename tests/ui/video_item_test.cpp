@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "media/movie.h"
-#include "platform/timer.h"
+#include "platform/system/timer.h"
 #include "tools/hnm_writer.h"
 #include "ui/screen_fixture.h"
 #include "ui/transition.h"

@@ -15,7 +15,7 @@
 #include "framework/directx_layer.h"
 #include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
-#include "platform/directx_system.h"
+#include "platform/display/directx_system.h"
 #include "ui/item.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
-#include "platform/png_writer.h"
+#include "platform/picture/png_writer.h"
 #include "render3d/camera.h"
 #include "render3d/warp_renderer.h"
 #include "support/debug_capture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ambience_fixture.h"
-#include "platform/crt_random.h"
+#include "platform/system/crt_random.h"
 
 namespace {
 

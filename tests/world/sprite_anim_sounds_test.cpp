@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "media/sound/sound_manager.h"
-#include "platform/audio_system.h"
-#include "platform/crt_random.h"
+#include "platform/audio/audio_system.h"
+#include "platform/system/crt_random.h"
 #include "sprite_fixture.h"
 
 namespace {

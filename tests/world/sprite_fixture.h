@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ambience_fixture.h"
-#include "platform/crt_random.h"
-#include "platform/timer.h"
+#include "platform/system/crt_random.h"
+#include "platform/system/timer.h"
 #include "script_hook.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"

@@ -9,7 +9,7 @@
 
 #include "core/core.h"
 #include "framework/directdraw_window.h"
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
 #include "ui/sprite_fixture.h"

@@ -1,6 +1,6 @@
 // luadebug_peer: a minimal script debugger client for trying the game's debugger link.
 //   luadebug_peer
-// Listens where a game with "DEBUGGER" set looks for its client (see platform/local_socket.h),
+// Listens where a game with "DEBUGGER" set looks for its client (see platform/debugger/local_socket.h),
 // takes one game, prints every frame it sends and acknowledges those it waits on. Commands, one
 // a line on standard input:
 //   break FILE LINE    clear FILE LINE    (FILE as the game reports it: full path in capitals)

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/jpeg.h"
+#include "platform/picture/jpeg.h"
 #include "tools/movie_gen.h"
 #include "tools/output_file.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/software_device.h"
-#include "platform/window_system.h"
+#include "platform/device3d/software_device.h"
+#include "platform/display/window_system.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "tests/framework/fake_screen.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "media/hnm/hnm_player.h"
-#include "platform/sync.h"
-#include "platform/timer.h"
+#include "platform/system/sync.h"
+#include "platform/system/timer.h"
 #include "tools/hnm_writer.h"
 
 namespace hnmtest {

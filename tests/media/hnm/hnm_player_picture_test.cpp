@@ -8,7 +8,7 @@
 #include "framework/pixel_format.h"
 #include "hnm_fixture.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/surface_system.h"
+#include "platform/display/surface_system.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "media/hnm/dd_library.h"
 #include "media/hnm/hnm_player.h"
-#include "platform/window_system.h"
+#include "platform/display/window_system.h"
 #include "tests/media/hnm/hnm_fixture.h"
 #include "tools/hnm_writer.h"
 

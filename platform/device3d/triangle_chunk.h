@@ -1,0 +1,205 @@
+#pragma once
+// What the triangle drawer's two halves share: the chunk of pixels every operation takes, lane by
+// lane, the draw call's setup that holds the chosen operations, and the built operations' tables.
+// triangle_drawer.cpp walks the triangles, holds the general form of each operation and chooses;
+// triangle_lanes.cpp holds the built forms, which work in vector lanes.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/device3d/direct3d_states.h"
+#include "platform/device3d/triangle_drawer.h"
+
+namespace platform::triangles {
+
+// Pixels of a chunk, which is also the run between two exact perspective divisions.
+inline constexpr int kLanes = 16;
+
+enum class Target { k565, k555, k8888 };
+enum class Filter { kPoint, kLinear };
+enum class TexelLayout { kNone, kA8R8G8B8, kX8R8G8B8, kR5G6B5, kA1R5G5B5 };
+// Address modes as the built samplers are made for them: a wrap over a power of two or the clamp
+// on both axes; kAny reads each axis's mode from the texture.
+enum class Address { kAny, kWrapPowerOfTwo, kClamp };
+
+inline constexpr std::uint32_t Expand5(std::uint32_t v) { return (v << 3) | (v >> 2); }
+inline constexpr std::uint32_t Expand6(std::uint32_t v) { return (v << 2) | (v >> 4); }
+
+// a * b / 255, rounded, for bytes.
+inline constexpr std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t x = a * b + 128;
+  return (x + (x >> 8)) >> 8;
+}
+
+template <class T>
+T Load(const std::uint8_t* p) {
+  T value;
+  std::memcpy(&value, p, sizeof value);
+  return value;
+}
+
+template <class T>
+void Store(std::uint8_t* p, T value) {
+  std::memcpy(p, &value, sizeof value);
+}
+
+// Colour channels of a chunk, one plane a channel: lane i holds pixel i's value, 0 to 255.
+struct Channels {
+  alignas(16) std::uint16_t a[kLanes];
+  alignas(16) std::uint16_t r[kLanes];
+  alignas(16) std::uint16_t g[kLanes];
+  alignas(16) std::uint16_t b[kLanes];
+
+  void Set(int i, std::uint32_t av, std::uint32_t rv, std::uint32_t gv, std::uint32_t bv) {
+    a[i] = std::uint16_t(av);
+    r[i] = std::uint16_t(rv);
+    g[i] = std::uint16_t(gv);
+    b[i] = std::uint16_t(bv);
+  }
+  void Fill(std::uint32_t argb) {
+    for (int i = 0; i < kLanes; ++i) {
+      Set(i, argb >> 24, (argb >> 16) & 255, (argb >> 8) & 255, argb & 255);
+    }
+  }
+};
+
+// What one chunk carries from operation to operation. Lanes past `count` hold values that are
+// never written out: every operation computes them with the others, so that each runs the full
+// width.
+struct Chunk {
+  int count = 0;
+  alignas(16) float z[kLanes];
+  alignas(16) float u[kLanes];
+  alignas(16) float v[kLanes];
+  alignas(16) std::uint32_t depth[kLanes];  // each pixel's depth in the buffer's units
+  alignas(16) std::uint16_t keep[kLanes];   // 0xFFFF where the pixel is still drawn, else 0
+  Channels diffuse;
+  Channels texel;
+  Channels factor;
+  Channels colour;  // the stages' result
+};
+
+// start + step * i in lane i: one multiplication and one addition each, however they are done.
+inline void Ramp(float start, float step, float* out) {
+#if defined(__SSE2__)
+  const __m128 base = _mm_set1_ps(start), delta = _mm_set1_ps(step);
+  for (int q = 0; q < kLanes / 4; ++q) {
+    const __m128 index =
+        _mm_setr_ps(float(4 * q), float(4 * q + 1), float(4 * q + 2), float(4 * q + 3));
+    _mm_storeu_ps(out + 4 * q, _mm_add_ps(base, _mm_mul_ps(delta, index)));
+  }
+#else
+  for (int i = 0; i < kLanes; ++i) out[i] = start + step * float(i);
+#endif
+}
+
+// A comparison function as the outcomes it accepts: tested without a branch on the function.
+struct Comparison {
+  bool less = true, equal = true, greater = true;
+
+  static Comparison Of(std::uint32_t function) {
+    switch (function) {
+      case D3DCompare::kNever:
+        return {false, false, false};
+      case D3DCompare::kLess:
+        return {true, false, false};
+      case D3DCompare::kEqual:
+        return {false, true, false};
+      case D3DCompare::kLessEqual:
+        return {true, true, false};
+      case D3DCompare::kGreater:
+        return {false, false, true};
+      case D3DCompare::kNotEqual:
+        return {true, false, true};
+      case D3DCompare::kGreaterEqual:
+        return {false, true, true};
+      default:
+        return {true, true, true};
+    }
+  }
+  bool operator()(std::uint32_t value, std::uint32_t reference) const {
+    return (less & (value < reference)) | (equal & (value == reference)) |
+           (greater & (value > reference));
+  }
+};
+
+struct Texture {
+  const RasterImage* image = nullptr;
+  TexelLayout layout = TexelLayout::kNone;
+  Filter filter = Filter::kPoint;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t addressU = D3DAddress::kWrap;
+  std::uint32_t addressV = D3DAddress::kWrap;
+};
+
+struct DrawSetup;
+
+using Sampler = void (*)(const Texture& texture, const Chunk& k, Channels& out);
+// Each test answers whether any lane is still drawn.
+using DepthTest = bool (*)(Chunk& k, const std::uint8_t* depth, const DrawSetup& s);
+using Combiner = void (*)(Chunk& k, const DrawSetup& s);
+using Writer = void (*)(const Chunk& k, std::uint8_t* pixels, const DrawSetup& s);
+using DepthWriter = void (*)(const Chunk& k, std::uint8_t* depth);
+
+struct Stage {
+  std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
+  Texture texture;
+  Sampler sample = nullptr;
+  bool samples = false;  // an argument reads the texture
+};
+
+// Everything a triangle's pixels need, fixed for one draw call.
+struct DrawSetup {
+  const RasterImage* target = nullptr;
+  const RasterImage* depth = nullptr;  // null: no z test and no z write
+  Comparison zTest;
+  bool alphaTest = false;
+  Comparison alphaFunction;
+  std::uint32_t alphaReference = 0;
+  std::uint32_t sourceBlend = 0;
+  std::uint32_t destinationBlend = 0;
+  std::uint32_t factor = 0;
+  std::array<Stage, kDrawnStages> stages{};
+  std::uint32_t stageCount = 0;  // stages before the first disabled one
+  bool texturing = false;
+  Rect clip;
+  std::int32_t pixelBytes = 0;
+  std::int32_t depthBytes = 0;
+  // The operations.
+  DepthTest testDepth = nullptr;
+  DepthWriter writeDepth = nullptr;  // null: none
+  Combiner combine = nullptr;
+  Writer write = nullptr;
+};
+
+// An argument's channels: the diffuse colour, the current one (`current`), the texel or the
+// texture factor.
+inline const Channels& Argument(const Chunk& k, std::uint32_t code, const Channels& current) {
+  switch (code) {
+    case D3DArgument::kDiffuse:
+      return k.diffuse;
+    case D3DArgument::kTexture:
+      return k.texel;
+    case D3DArgument::kTextureFactor:
+      return k.factor;
+    default:
+      return current;
+  }
+}
+
+// The built operations, or null where the states want the general form (and everywhere on a
+// processor without vector lanes).
+DepthTest BuiltDepthTest(std::int32_t bits, std::uint32_t function);
+DepthWriter BuiltDepthWriter(std::int32_t bits);
+Sampler BuiltSampler(TexelLayout layout, Filter filter, Address address);
+Combiner BuiltCombiner(std::uint32_t colourOp, std::uint32_t alphaOp);
+// Blending off, or on with the factor pair.
+Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint32_t destination);
+
+}  // namespace platform::triangles

@@ -1,0 +1,256 @@
+#pragma once
+// Result codes of the display, 3D and input services, under the names the engine reports them by.
+#include <cstdint>
+
+#include "platform/display/directx_types.h"
+
+namespace platform {
+
+inline constexpr HResult MakeFailure(std::uint32_t code) { return static_cast<HResult>(code); }
+// Display and 3D failures: facility 0x876 with the code in the low word.
+inline constexpr HResult MakeDDResult(std::uint32_t code) {
+  return MakeFailure(0x88760000u | code);
+}
+// System failures wrapped as results: facility 7 with the system error number.
+inline constexpr HResult MakeSystemResult(std::uint32_t error) {
+  return MakeFailure(0x80070000u | error);
+}
+
+// Generic results shared by all three services.
+inline constexpr HResult S_OK = 0;
+inline constexpr HResult E_NOTIMPL = MakeFailure(0x80004001u);
+inline constexpr HResult E_NOINTERFACE = MakeFailure(0x80004002u);
+inline constexpr HResult E_FAIL = MakeFailure(0x80004005u);
+inline constexpr HResult E_ACCESSDENIED = MakeSystemResult(5);
+inline constexpr HResult E_OUTOFMEMORY = MakeSystemResult(14);
+inline constexpr HResult E_INVALIDARG = MakeSystemResult(87);
+inline constexpr HResult CLASS_E_NOAGGREGATION = MakeFailure(0x80040110u);
+inline constexpr HResult REGDB_E_CLASSNOTREG = MakeFailure(0x80040154u);
+inline constexpr HResult CO_E_NOTINITIALIZED = MakeFailure(0x800401F0u);
+
+// Display (DirectDraw) results.
+inline constexpr HResult DD_OK = S_OK;
+inline constexpr HResult DDERR_ALREADYINITIALIZED = MakeDDResult(5);
+inline constexpr HResult DDERR_BLTFASTCANTCLIP = MakeDDResult(574);
+inline constexpr HResult DDERR_CANNOTATTACHSURFACE = MakeDDResult(10);
+inline constexpr HResult DDERR_CANNOTDETACHSURFACE = MakeDDResult(20);
+inline constexpr HResult DDERR_CANTCREATEDC = MakeDDResult(585);
+inline constexpr HResult DDERR_CANTDUPLICATE = MakeDDResult(583);
+inline constexpr HResult DDERR_CANTLOCKSURFACE = MakeDDResult(435);
+inline constexpr HResult DDERR_CANTPAGELOCK = MakeDDResult(640);
+inline constexpr HResult DDERR_CANTPAGEUNLOCK = MakeDDResult(660);
+inline constexpr HResult DDERR_CLIPPERISUSINGHWND = MakeDDResult(567);
+inline constexpr HResult DDERR_COLORKEYNOTSET = MakeDDResult(400);
+inline constexpr HResult DDERR_CURRENTLYNOTAVAIL = MakeDDResult(40);
+inline constexpr HResult DDERR_DCALREADYCREATED = MakeDDResult(620);
+inline constexpr HResult DDERR_DEVICEDOESNTOWNSURFACE = MakeDDResult(699);
+inline constexpr HResult DDERR_DIRECTDRAWALREADYCREATED = MakeDDResult(562);
+inline constexpr HResult DDERR_EXCEPTION = MakeDDResult(55);
+inline constexpr HResult DDERR_EXCLUSIVEMODEALREADYSET = MakeDDResult(581);
+inline constexpr HResult DDERR_EXPIRED = MakeDDResult(691);
+inline constexpr HResult DDERR_GENERIC = E_FAIL;
+inline constexpr HResult DDERR_HEIGHTALIGN = MakeDDResult(90);
+inline constexpr HResult DDERR_HWNDALREADYSET = MakeDDResult(571);
+inline constexpr HResult DDERR_HWNDSUBCLASSED = MakeDDResult(570);
+inline constexpr HResult DDERR_IMPLICITLYCREATED = MakeDDResult(588);
+inline constexpr HResult DDERR_INCOMPATIBLEPRIMARY = MakeDDResult(95);
+inline constexpr HResult DDERR_INVALIDCAPS = MakeDDResult(100);
+inline constexpr HResult DDERR_INVALIDCLIPLIST = MakeDDResult(110);
+inline constexpr HResult DDERR_INVALIDDIRECTDRAWGUID = MakeDDResult(561);
+inline constexpr HResult DDERR_INVALIDMODE = MakeDDResult(120);
+inline constexpr HResult DDERR_INVALIDOBJECT = MakeDDResult(130);
+inline constexpr HResult DDERR_INVALIDPARAMS = E_INVALIDARG;
+inline constexpr HResult DDERR_INVALIDPIXELFORMAT = MakeDDResult(145);
+inline constexpr HResult DDERR_INVALIDPOSITION = MakeDDResult(579);
+inline constexpr HResult DDERR_INVALIDRECT = MakeDDResult(150);
+inline constexpr HResult DDERR_INVALIDSTREAM = MakeDDResult(521);
+inline constexpr HResult DDERR_INVALIDSURFACETYPE = MakeDDResult(592);
+inline constexpr HResult DDERR_LOCKEDSURFACES = MakeDDResult(160);
+inline constexpr HResult DDERR_MOREDATA = MakeDDResult(690);
+inline constexpr HResult DDERR_NO3D = MakeDDResult(170);
+inline constexpr HResult DDERR_NOALPHAHW = MakeDDResult(180);
+inline constexpr HResult DDERR_NOBLTHW = MakeDDResult(575);
+inline constexpr HResult DDERR_NOCLIPLIST = MakeDDResult(205);
+inline constexpr HResult DDERR_NOCLIPPERATTACHED = MakeDDResult(568);
+inline constexpr HResult DDERR_NOCOLORCONVHW = MakeDDResult(210);
+inline constexpr HResult DDERR_NOCOLORKEY = MakeDDResult(215);
+inline constexpr HResult DDERR_NOCOLORKEYHW = MakeDDResult(220);
+inline constexpr HResult DDERR_NOCOOPERATIVELEVELSET = MakeDDResult(212);
+inline constexpr HResult DDERR_NODC = MakeDDResult(586);
+inline constexpr HResult DDERR_NODDROPSHW = MakeDDResult(576);
+inline constexpr HResult DDERR_NODIRECTDRAWHW = MakeDDResult(563);
+inline constexpr HResult DDERR_NODIRECTDRAWSUPPORT = MakeDDResult(222);
+inline constexpr HResult DDERR_NOEMULATION = MakeDDResult(565);
+inline constexpr HResult DDERR_NOEXCLUSIVEMODE = MakeDDResult(225);
+inline constexpr HResult DDERR_NOFLIPHW = MakeDDResult(230);
+inline constexpr HResult DDERR_NOFOCUSWINDOW = MakeDDResult(602);
+inline constexpr HResult DDERR_NOGDI = MakeDDResult(240);
+inline constexpr HResult DDERR_NOHWND = MakeDDResult(569);
+inline constexpr HResult DDERR_NOMIPMAPHW = MakeDDResult(591);
+inline constexpr HResult DDERR_NOMIRRORHW = MakeDDResult(250);
+inline constexpr HResult DDERR_NONONLOCALVIDMEM = MakeDDResult(630);
+inline constexpr HResult DDERR_NOOPTIMIZEHW = MakeDDResult(600);
+inline constexpr HResult DDERR_NOOVERLAYDEST = MakeDDResult(578);
+inline constexpr HResult DDERR_NOOVERLAYHW = MakeDDResult(260);
+inline constexpr HResult DDERR_NOPALETTEATTACHED = MakeDDResult(572);
+inline constexpr HResult DDERR_NOPALETTEHW = MakeDDResult(573);
+inline constexpr HResult DDERR_NORASTEROPHW = MakeDDResult(280);
+inline constexpr HResult DDERR_NOROTATIONHW = MakeDDResult(290);
+inline constexpr HResult DDERR_NOSTRETCHHW = MakeDDResult(310);
+inline constexpr HResult DDERR_NOT4BITCOLOR = MakeDDResult(316);
+inline constexpr HResult DDERR_NOT4BITCOLORINDEX = MakeDDResult(317);
+inline constexpr HResult DDERR_NOT8BITCOLOR = MakeDDResult(320);
+inline constexpr HResult DDERR_NOTAOVERLAYSURFACE = MakeDDResult(580);
+inline constexpr HResult DDERR_NOTEXTUREHW = MakeDDResult(330);
+inline constexpr HResult DDERR_NOTFLIPPABLE = MakeDDResult(582);
+inline constexpr HResult DDERR_NOTFOUND = MakeDDResult(255);
+inline constexpr HResult DDERR_NOTINITIALIZED = CO_E_NOTINITIALIZED;
+inline constexpr HResult DDERR_NOTLOADED = MakeDDResult(601);
+inline constexpr HResult DDERR_NOTLOCKED = MakeDDResult(584);
+inline constexpr HResult DDERR_NOTPAGELOCKED = MakeDDResult(680);
+inline constexpr HResult DDERR_NOTPALETTIZED = MakeDDResult(589);
+inline constexpr HResult DDERR_NOVSYNCHW = MakeDDResult(335);
+inline constexpr HResult DDERR_NOZBUFFERHW = MakeDDResult(340);
+inline constexpr HResult DDERR_NOZOVERLAYHW = MakeDDResult(350);
+inline constexpr HResult DDERR_OUTOFCAPS = MakeDDResult(360);
+inline constexpr HResult DDERR_OUTOFMEMORY = E_OUTOFMEMORY;
+inline constexpr HResult DDERR_OUTOFVIDEOMEMORY = MakeDDResult(380);
+inline constexpr HResult DDERR_OVERLAPPINGRECTS = MakeDDResult(270);
+inline constexpr HResult DDERR_OVERLAYCANTCLIP = MakeDDResult(382);
+inline constexpr HResult DDERR_OVERLAYCOLORKEYONLYONEACTIVE = MakeDDResult(384);
+inline constexpr HResult DDERR_OVERLAYNOTVISIBLE = MakeDDResult(577);
+inline constexpr HResult DDERR_PALETTEBUSY = MakeDDResult(387);
+inline constexpr HResult DDERR_PRIMARYSURFACEALREADYEXISTS = MakeDDResult(564);
+inline constexpr HResult DDERR_REGIONTOOSMALL = MakeDDResult(566);
+inline constexpr HResult DDERR_SURFACEALREADYATTACHED = MakeDDResult(410);
+inline constexpr HResult DDERR_SURFACEALREADYDEPENDENT = MakeDDResult(420);
+inline constexpr HResult DDERR_SURFACEBUSY = MakeDDResult(430);
+inline constexpr HResult DDERR_SURFACEISOBSCURED = MakeDDResult(440);
+inline constexpr HResult DDERR_SURFACELOST = MakeDDResult(450);
+inline constexpr HResult DDERR_SURFACENOTATTACHED = MakeDDResult(460);
+inline constexpr HResult DDERR_TOOBIGHEIGHT = MakeDDResult(470);
+inline constexpr HResult DDERR_TOOBIGSIZE = MakeDDResult(480);
+inline constexpr HResult DDERR_TOOBIGWIDTH = MakeDDResult(490);
+inline constexpr HResult DDERR_UNSUPPORTED = E_NOTIMPL;
+inline constexpr HResult DDERR_UNSUPPORTEDFORMAT = MakeDDResult(510);
+inline constexpr HResult DDERR_UNSUPPORTEDMASK = MakeDDResult(520);
+inline constexpr HResult DDERR_UNSUPPORTEDMODE = MakeDDResult(590);
+inline constexpr HResult DDERR_VERTICALBLANKINPROGRESS = MakeDDResult(537);
+inline constexpr HResult DDERR_VIDEONOTACTIVE = MakeDDResult(695);
+inline constexpr HResult DDERR_WASSTILLDRAWING = MakeDDResult(540);
+inline constexpr HResult DDERR_WRONGMODE = MakeDDResult(587);
+inline constexpr HResult DDERR_XALIGN = MakeDDResult(560);
+
+inline constexpr HResult D3DERR_BADMAJORVERSION = MakeDDResult(700);
+inline constexpr HResult D3DERR_BADMINORVERSION = MakeDDResult(701);
+inline constexpr HResult D3DERR_INVALID_DEVICE = MakeDDResult(705);
+inline constexpr HResult D3DERR_INITFAILED = MakeDDResult(706);
+inline constexpr HResult D3DERR_DEVICEAGGREGATED = MakeDDResult(707);
+inline constexpr HResult D3DERR_EXECUTE_CREATE_FAILED = MakeDDResult(710);
+inline constexpr HResult D3DERR_EXECUTE_DESTROY_FAILED = MakeDDResult(711);
+inline constexpr HResult D3DERR_EXECUTE_LOCK_FAILED = MakeDDResult(712);
+inline constexpr HResult D3DERR_EXECUTE_UNLOCK_FAILED = MakeDDResult(713);
+inline constexpr HResult D3DERR_EXECUTE_LOCKED = MakeDDResult(714);
+inline constexpr HResult D3DERR_EXECUTE_NOT_LOCKED = MakeDDResult(715);
+inline constexpr HResult D3DERR_EXECUTE_FAILED = MakeDDResult(716);
+inline constexpr HResult D3DERR_EXECUTE_CLIPPED_FAILED = MakeDDResult(717);
+inline constexpr HResult D3DERR_TEXTURE_NO_SUPPORT = MakeDDResult(720);
+inline constexpr HResult D3DERR_TEXTURE_CREATE_FAILED = MakeDDResult(721);
+inline constexpr HResult D3DERR_TEXTURE_DESTROY_FAILED = MakeDDResult(722);
+inline constexpr HResult D3DERR_TEXTURE_LOCK_FAILED = MakeDDResult(723);
+inline constexpr HResult D3DERR_TEXTURE_UNLOCK_FAILED = MakeDDResult(724);
+inline constexpr HResult D3DERR_TEXTURE_LOAD_FAILED = MakeDDResult(725);
+inline constexpr HResult D3DERR_TEXTURE_SWAP_FAILED = MakeDDResult(726);
+inline constexpr HResult D3DERR_TEXTURE_LOCKED = MakeDDResult(727);
+inline constexpr HResult D3DERR_TEXTURE_NOT_LOCKED = MakeDDResult(728);
+inline constexpr HResult D3DERR_TEXTURE_GETSURF_FAILED = MakeDDResult(729);
+inline constexpr HResult D3DERR_MATRIX_CREATE_FAILED = MakeDDResult(730);
+inline constexpr HResult D3DERR_MATRIX_DESTROY_FAILED = MakeDDResult(731);
+inline constexpr HResult D3DERR_MATRIX_SETDATA_FAILED = MakeDDResult(732);
+inline constexpr HResult D3DERR_MATRIX_GETDATA_FAILED = MakeDDResult(733);
+inline constexpr HResult D3DERR_SETVIEWPORTDATA_FAILED = MakeDDResult(734);
+inline constexpr HResult D3DERR_INVALIDCURRENTVIEWPORT = MakeDDResult(735);
+inline constexpr HResult D3DERR_INVALIDPRIMITIVETYPE = MakeDDResult(736);
+inline constexpr HResult D3DERR_INVALIDVERTEXTYPE = MakeDDResult(737);
+inline constexpr HResult D3DERR_TEXTURE_BADSIZE = MakeDDResult(738);
+inline constexpr HResult D3DERR_INVALIDRAMPTEXTURE = MakeDDResult(739);
+inline constexpr HResult D3DERR_MATERIAL_CREATE_FAILED = MakeDDResult(740);
+inline constexpr HResult D3DERR_MATERIAL_DESTROY_FAILED = MakeDDResult(741);
+inline constexpr HResult D3DERR_MATERIAL_SETDATA_FAILED = MakeDDResult(742);
+inline constexpr HResult D3DERR_MATERIAL_GETDATA_FAILED = MakeDDResult(743);
+inline constexpr HResult D3DERR_INVALIDPALETTE = MakeDDResult(744);
+inline constexpr HResult D3DERR_ZBUFF_NEEDS_SYSTEMMEMORY = MakeDDResult(745);
+inline constexpr HResult D3DERR_ZBUFF_NEEDS_VIDEOMEMORY = MakeDDResult(746);
+inline constexpr HResult D3DERR_SURFACENOTINVIDMEM = MakeDDResult(747);
+inline constexpr HResult D3DERR_LIGHT_SET_FAILED = MakeDDResult(750);
+inline constexpr HResult D3DERR_LIGHTHASVIEWPORT = MakeDDResult(751);
+inline constexpr HResult D3DERR_LIGHTNOTINTHISVIEWPORT = MakeDDResult(752);
+inline constexpr HResult D3DERR_SCENE_IN_SCENE = MakeDDResult(760);
+inline constexpr HResult D3DERR_SCENE_NOT_IN_SCENE = MakeDDResult(761);
+inline constexpr HResult D3DERR_SCENE_BEGIN_FAILED = MakeDDResult(762);
+inline constexpr HResult D3DERR_SCENE_END_FAILED = MakeDDResult(763);
+inline constexpr HResult D3DERR_INBEGIN = MakeDDResult(770);
+inline constexpr HResult D3DERR_NOTINBEGIN = MakeDDResult(771);
+inline constexpr HResult D3DERR_NOVIEWPORTS = MakeDDResult(780);
+inline constexpr HResult D3DERR_VIEWPORTDATANOTSET = MakeDDResult(781);
+inline constexpr HResult D3DERR_VIEWPORTHASNODEVICE = MakeDDResult(782);
+inline constexpr HResult D3DERR_NOCURRENTVIEWPORT = MakeDDResult(783);
+inline constexpr HResult D3DERR_INVALIDVERTEXFORMAT = MakeDDResult(2048);
+inline constexpr HResult D3DERR_COLORKEYATTACHED = MakeDDResult(2050);
+inline constexpr HResult D3DERR_VERTEXBUFFEROPTIMIZED = MakeDDResult(2060);
+inline constexpr HResult D3DERR_VBUF_CREATE_FAILED = MakeDDResult(2061);
+inline constexpr HResult D3DERR_VERTEXBUFFERLOCKED = MakeDDResult(2062);
+inline constexpr HResult D3DERR_VERTEXBUFFERUNLOCKFAILED = MakeDDResult(2063);
+inline constexpr HResult D3DERR_ZBUFFER_NOTPRESENT = MakeDDResult(2070);
+inline constexpr HResult D3DERR_STENCILBUFFER_NOTPRESENT = MakeDDResult(2071);
+inline constexpr HResult D3DERR_WRONGTEXTUREFORMAT = MakeDDResult(2072);
+inline constexpr HResult D3DERR_UNSUPPORTEDCOLOROPERATION = MakeDDResult(2073);
+inline constexpr HResult D3DERR_UNSUPPORTEDCOLORARG = MakeDDResult(2074);
+inline constexpr HResult D3DERR_UNSUPPORTEDALPHAOPERATION = MakeDDResult(2075);
+inline constexpr HResult D3DERR_UNSUPPORTEDALPHAARG = MakeDDResult(2076);
+inline constexpr HResult D3DERR_TOOMANYOPERATIONS = MakeDDResult(2077);
+inline constexpr HResult D3DERR_CONFLICTINGTEXTUREFILTER = MakeDDResult(2078);
+inline constexpr HResult D3DERR_UNSUPPORTEDFACTORVALUE = MakeDDResult(2079);
+inline constexpr HResult D3DERR_CONFLICTINGRENDERSTATE = MakeDDResult(2081);
+inline constexpr HResult D3DERR_UNSUPPORTEDTEXTUREFILTER = MakeDDResult(2082);
+inline constexpr HResult D3DERR_TOOMANYPRIMITIVES = MakeDDResult(2083);
+inline constexpr HResult D3DERR_INVALIDMATRIX = MakeDDResult(2084);
+inline constexpr HResult D3DERR_TOOMANYVERTICES = MakeDDResult(2085);
+inline constexpr HResult D3DERR_CONFLICTINGTEXTUREPALETTE = MakeDDResult(2086);
+inline constexpr HResult D3DERR_INVALIDSTATEBLOCK = MakeDDResult(2100);
+inline constexpr HResult D3DERR_INBEGINSTATEBLOCK = MakeDDResult(2101);
+inline constexpr HResult D3DERR_NOTINBEGINSTATEBLOCK = MakeDDResult(2102);
+
+// Input (DirectInput) results.
+inline constexpr HResult DI_OK = S_OK;
+inline constexpr HResult DIERR_OLDDIRECTINPUTVERSION = MakeSystemResult(1150);
+inline constexpr HResult DIERR_BETADIRECTINPUTVERSION = MakeSystemResult(1153);
+inline constexpr HResult DIERR_BADDRIVERVER = MakeSystemResult(119);
+inline constexpr HResult DIERR_DEVICENOTREG = REGDB_E_CLASSNOTREG;
+inline constexpr HResult DIERR_NOTFOUND = MakeSystemResult(2);
+inline constexpr HResult DIERR_OBJECTNOTFOUND = MakeSystemResult(2);
+inline constexpr HResult DIERR_INVALIDPARAM = E_INVALIDARG;
+inline constexpr HResult DIERR_NOINTERFACE = E_NOINTERFACE;
+inline constexpr HResult DIERR_GENERIC = E_FAIL;
+inline constexpr HResult DIERR_OUTOFMEMORY = E_OUTOFMEMORY;
+inline constexpr HResult DIERR_UNSUPPORTED = E_NOTIMPL;
+inline constexpr HResult DIERR_NOTINITIALIZED = MakeSystemResult(21);
+inline constexpr HResult DIERR_ALREADYINITIALIZED = MakeSystemResult(1247);
+inline constexpr HResult DIERR_NOAGGREGATION = CLASS_E_NOAGGREGATION;
+inline constexpr HResult DIERR_OTHERAPPHASPRIO = E_ACCESSDENIED;
+inline constexpr HResult DIERR_INPUTLOST = MakeSystemResult(30);
+inline constexpr HResult DIERR_ACQUIRED = MakeSystemResult(170);
+inline constexpr HResult DIERR_NOTACQUIRED = MakeSystemResult(12);
+inline constexpr HResult DIERR_READONLY = E_ACCESSDENIED;
+inline constexpr HResult DIERR_HANDLEEXISTS = E_ACCESSDENIED;
+inline constexpr HResult DIERR_INSUFFICIENTPRIVS = MakeFailure(0x80040200u);
+inline constexpr HResult DIERR_DEVICEFULL = MakeFailure(0x80040201u);
+inline constexpr HResult DIERR_MOREDATA = MakeFailure(0x80040202u);
+inline constexpr HResult DIERR_NOTDOWNLOADED = MakeFailure(0x80040203u);
+inline constexpr HResult DIERR_HASEFFECTS = MakeFailure(0x80040204u);
+inline constexpr HResult DIERR_NOTEXCLUSIVEACQUIRED = MakeFailure(0x80040205u);
+inline constexpr HResult DIERR_INCOMPLETEEFFECT = MakeFailure(0x80040206u);
+inline constexpr HResult DIERR_NOTBUFFERED = MakeFailure(0x80040207u);
+inline constexpr HResult DIERR_EFFECTPLAYING = MakeFailure(0x80040208u);
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+#include "platform/picture/bitmap_file.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "platform/files/count_rule.h"
+
+namespace platform {
+namespace {
+
+std::uint32_t Le(const std::uint8_t* p, int bytes) {
+  std::uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
+  return value;
+}
+
+bool HeaderFitsFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::uint8_t header[kBitmapHeaderBytes] = {};
+  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  return size >= 0 && BitmapSizeFits(header, std::uint64_t(size));
+}
+
+}  // namespace
+
+// An uncompressed row takes its stored bytes; a run-length code gives at most 255 pixels for
+// two bytes.
+bool BitmapSizeFits(const std::uint8_t (&header)[kBitmapHeaderBytes], std::uint64_t fileSize) {
+  const std::uint32_t pixelsAt = Le(header + 10, 4);
+  if (fileSize < pixelsAt) return false;
+  const std::uint64_t left = fileSize - pixelsAt;
+  // The old header has 16-bit sizes and no compression.
+  const bool old = Le(header + 14, 4) == 12;
+  const std::int64_t width =
+      old ? std::int16_t(Le(header + 18, 2)) : std::int32_t(Le(header + 18, 4));
+  const std::int64_t height =
+      old ? std::int16_t(Le(header + 20, 2)) : std::int32_t(Le(header + 22, 4));
+  const std::uint32_t bits = Le(header + (old ? 24 : 28), 2);
+  const std::uint32_t compression = old ? 0 : Le(header + 30, 4);
+  if (width <= 0 || height == 0) return false;
+  const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
+  if (compression == 1 || compression == 2) {
+    return CountFits(rows * std::uint64_t(width), 2, left * 255);
+  }
+  const std::uint64_t rowBytes = (std::uint64_t(width) * bits + 31) / 32 * 4;
+  return CountFits(rows, std::max<std::uint64_t>(rowBytes, 1), left);
+}
+
+bool LoadBitmapFile(const std::string& path, BitmapImage* image) {
+  if (image == nullptr || !HeaderFitsFile(path)) return false;
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  if (loaded == nullptr) return false;
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (argb == nullptr) return false;
+  BitmapImage result;
+  result.width = argb->w;
+  result.height = argb->h;
+  result.pixels.resize(std::size_t(argb->w) * std::size_t(argb->h));
+  SDL_LockSurface(argb);
+  for (int y = 0; y < argb->h; ++y) {
+    std::memcpy(result.pixels.data() + std::size_t(y) * std::size_t(argb->w),
+                static_cast<const std::uint8_t*>(argb->pixels) + std::size_t(y) * argb->pitch,
+                std::size_t(argb->w) * 4);
+  }
+  SDL_UnlockSurface(argb);
+  SDL_FreeSurface(argb);
+  *image = std::move(result);
+  return true;
+}
+
+}  // namespace platform
