@@ -652,10 +652,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "t = {a = 1, b = 2}\nk = next(t, nil)\nt[k] = nil\nprint(next(t, k) ~= nil)\n"
                    "print(call(strfind, {'a', '[a'}, 'x'))\n"
                    "print(call(gsub, {'a', 'a%', ''}, 'x'))\n"
+                   "print(call(strfind, {'a', '%fa'}, 'x'))\n"
                    "print(call(settag, {{}, 99999}, 'x'))",
                    "E: invalid key for `next'\nnil\n1\n"
                    "E: malformed pattern (missing `]')\nnil\n"
                    "E: malformed pattern (ends with `%')\nnil\n"
+                   "E: missing `[' after `%f' in pattern\nnil\n"
                    "E: tag 99999 was not created by `newtag'\nnil\n"},
         // The basic tags take 0 to 5 and the io library's 6 and 7.
         ScriptCase{"TagsOfTheLibraryComeFirst",
