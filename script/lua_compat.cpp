@@ -18,6 +18,7 @@
 #include "script/lua40/translate.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
+#include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
@@ -25,11 +26,6 @@
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-
-int ToInt(lua_Number value) {
-  if (!(value >= INT_MIN && value <= INT_MAX)) return INT_MIN;
-  return static_cast<int>(value);
-}
 
 // Numbers become text as 4.0 writes them: 16 significant digits.
 void PushNumberText(lua_State* L, lua_Number number) {
@@ -48,27 +44,13 @@ const char* CheckText(lua_State* L, int arg, std::size_t* length) {
   return luaL_checklstring(L, arg, length);
 }
 
-// A whole number as 4.0's (long) cast takes it, kept in range.
-long long CheckLong(lua_State* L, int arg) {
-  const lua_Number value = luaL_checknumber(L, arg);
-  if (!(value > -1e15)) return -1000000000000000LL;
-  if (!(value < 1e15)) return 1000000000000000LL;
-  return static_cast<long long>(value);
-}
-
-// 4.0 takes only an absent argument as left out: an explicit nil is refused like any other
-// value of the wrong type.
-long long OptLong(lua_State* L, int arg, long long fallback) {
-  return lua_isnone(L, arg) ? fallback : CheckLong(L, arg);
-}
-
 const char* OptText(lua_State* L, int arg, const char* fallback) {
   return lua_isnone(L, arg) ? fallback : CheckText(L, arg, nullptr);
 }
 
 // tonumber(v [, base]) as 4.0 has it; a base other than 10 reads a text of whole digits.
 int Tonumber(lua_State* L) {
-  const long long base = OptLong(L, 2, 10);
+  const int base = OptScriptInteger<int>(L, 2, 10);
   if (base == 10) {
     luaL_checkany(L, 1);
     if (lua_isnumber(L, 1)) {
@@ -79,7 +61,7 @@ int Tonumber(lua_State* L) {
     const char* text = CheckText(L, 1, nullptr);
     luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
     char* end = nullptr;
-    const unsigned long number = std::strtoul(text, &end, static_cast<int>(base));
+    const unsigned long number = std::strtoul(text, &end, base);
     if (end != text) {
       while (std::isspace(static_cast<unsigned char>(*end))) ++end;
       if (*end == '\0') {
@@ -121,13 +103,31 @@ int Rawset(lua_State* L) {
   return 1;
 }
 
-// next(t [, key]): the pair after the key, or nil.
+// next(t, key) under a protected call: the pair after the key, or none.
+int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
+
+// next(t [, key]): the pair after the key, or nil. A key the table does not hold is refused in
+// 4.0's words; one whose value was just cleared still leads on, as a walk that clears the
+// fields it passed needs.
 int Next(lua_State* L) {
   CheckContents(L, 1);
   lua_settop(L, 2);
-  if (lua_next(L, 1) != 0) return 2;
-  lua_pushnil(L);
-  return 1;
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 1);
+  const bool held = lua_isnil(L, 2) || !lua_isnil(L, 3);
+  lua_settop(L, 2);
+  if (held) {
+    if (lua_next(L, 1) != 0) return 2;
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushcfunction(L, NextPair);
+  lua_insert(L, 1);
+  const int status = lua_pcall(L, 2, 2, 0);
+  if (status == LUA_ERRRUN) return luaL_error(L, "invalid key for `next'");
+  if (status != 0) return lua_error(L);
+  if (lua_isnil(L, 1)) lua_settop(L, 1);
+  return lua_gettop(L);
 }
 
 int RawGetN(lua_State* L, int table) {
@@ -135,7 +135,7 @@ int RawGetN(lua_State* L, int table) {
   lua_pushliteral(L, "n");
   lua_rawget(L, table);
   if (lua_type(L, -1) == LUA_TNUMBER) {
-    const int n = ToInt(lua_tonumber(L, -1));
+    const int n = ScriptInteger<int>(lua_tonumber(L, -1));
     lua_pop(L, 1);
     return n;
   }
@@ -149,7 +149,7 @@ int RawGetN(lua_State* L, int table) {
       if (key > largest) largest = key;
     }
   }
-  return ToInt(largest);
+  return ScriptInteger<int>(largest);
 }
 
 // 4.0's getn: the field n when it is a number (not a numeric text), else the largest numeric
@@ -172,31 +172,73 @@ int Getn(lua_State* L) {
   return 1;
 }
 
-// tinsert(t, [pos,] value): the value is the last argument.
+// The least and the greatest whole key from `first` to `last` (first <= last) at which the
+// table at index 1 holds a value: a shift of the positions of that range moves nil onto nil
+// outside them. A short range is taken whole; a long one (a position or a count far out, up to
+// 2^32 positions) is narrowed by one walk of the table. False when no key of it holds a value.
+bool UsedRange(lua_State* L, int first, int last, int* least, int* greatest) {
+  constexpr long long kWholeRange = 64;
+  *least = first;
+  *greatest = last;
+  if (static_cast<long long>(last) - first < kWholeRange) return true;
+  bool found = false;
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) != LUA_TNUMBER) continue;
+    const lua_Number key = lua_tonumber(L, -1);
+    if (!(key >= first && key <= last) || key != std::floor(key)) continue;
+    const int index = ScriptInteger<int>(key);
+    if (!found || index < *least) *least = index;
+    if (!found || index > *greatest) *greatest = index;
+    found = true;
+  }
+  return found;
+}
+
+// tinsert(t, [pos,] value): the value is the last argument. Every t[i] from n down to pos moves
+// to t[i + 1]; only the moves between the keys that hold values change anything.
 int Tinsert(lua_State* L) {
   CheckContents(L, 1);
   const int value = lua_gettop(L);
   const int n = GetN(L, 1);
-  const int pos = value == 2 ? n + 1 : luaL_checkint(L, 2);
+  const int pos = value == 2 ? n + 1 : CheckScriptInteger<int>(L, 2);
   SetN(L, 1, n + 1);
-  for (long long i = n; i >= pos; --i) {
-    lua_rawgeti(L, 1, static_cast<int>(i));
-    lua_rawseti(L, 1, static_cast<int>(i + 1));
+  if (n >= pos) {
+    lua_rawgeti(L, 1, n);
+    lua_rawseti(L, 1, n + 1);
+    int least = 0;
+    int greatest = 0;
+    if (n > pos && UsedRange(L, pos, n, &least, &greatest)) {
+      // The nil before the least moves onto it.
+      const int stop = std::max(pos, least - 1);
+      for (int i = std::min(greatest, n - 1); i >= stop; --i) {
+        lua_rawgeti(L, 1, i);
+        lua_rawseti(L, 1, i + 1);
+      }
+    }
   }
   lua_pushvalue(L, value);
   lua_rawseti(L, 1, pos);
   return 0;
 }
 
+// tremove(t [, pos]): t[pos], with every t[i + 1] from pos to n - 1 moved to t[i].
 int Tremove(lua_State* L) {
   CheckContents(L, 1);
   const int n = GetN(L, 1);
-  int pos = lua_isnone(L, 2) ? n : luaL_checkint(L, 2);
+  const int pos = OptScriptInteger<int>(L, 2, n);
   if (n <= 0) return 0;
   lua_rawgeti(L, 1, pos);
-  for (; pos < n; ++pos) {
-    lua_rawgeti(L, 1, pos + 1);
-    lua_rawseti(L, 1, pos);
+  int least = 0;
+  int greatest = 0;
+  if (pos < n && UsedRange(L, pos, n, &least, &greatest)) {
+    // The nil after the greatest moves onto it.
+    const int stop = std::min(greatest, n - 1);
+    for (int i = std::max(pos, least - 1); i <= stop; ++i) {
+      lua_rawgeti(L, 1, i + 1);
+      lua_rawseti(L, 1, i);
+    }
   }
   lua_pushnil(L);
   lua_rawseti(L, 1, n);
@@ -388,13 +430,16 @@ int Call(lua_State* L) {
   return lua_gettop(L) - base;
 }
 
-// The answers of dostring and dofile: the chunk's results (an empty userdata when there are
-// none) or nil and the kind of error.
+// What 4.0's library answers for a success that has no value to answer: a null userdata.
+void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
+
+// The answers of dostring and dofile: the chunk's results (success when there are none) or nil
+// and the kind of error.
 int PassResults(lua_State* L, int status, int oldTop) {
   if (status == 0) {
     const int results = lua_gettop(L) - oldTop;
     if (results > 0) return results;
-    lua_newuserdata(L, 0);
+    PushSuccess(L);
     return 1;
   }
   lua_pushnil(L);
@@ -755,7 +800,8 @@ int SetGlobals(lua_State* L) {
   return 1;
 }
 
-// A negative position counts from the end of the text.
+// A negative position counts from the end of the text. Positions are read as long long: none
+// that a text can have is clamped, and no sum here can overflow.
 long long Position(long long position, std::size_t length) {
   return position >= 0 ? position : static_cast<long long>(length) + position + 1;
 }
@@ -771,8 +817,8 @@ int Strsub(lua_State* L) {
   std::size_t length = 0;
   const char* text = CheckText(L, 1, &length);
   const long long size = static_cast<long long>(length);
-  const long long start = std::max(Position(CheckLong(L, 2), length), 1LL);
-  const long long end = std::min(Position(OptLong(L, 3, -1), length), size);
+  const long long start = std::max(Position(CheckScriptInteger<long long>(L, 2), length), 1LL);
+  const long long end = std::min(Position(OptScriptInteger<long long>(L, 3, -1), length), size);
   if (start <= end) {
     lua_pushlstring(L, text + start - 1, static_cast<std::size_t>(end - start + 1));
   } else {
@@ -803,7 +849,7 @@ constexpr long long kMaxRepeatedText = 1LL << 26;
 int Strrep(lua_State* L) {
   std::size_t length = 0;
   const char* text = CheckText(L, 1, &length);
-  long long count = CheckLong(L, 2);
+  long long count = CheckScriptInteger<long long>(L, 2);
   if (length == 0 || count <= 0) {
     lua_pushliteral(L, "");
     return 1;
@@ -822,7 +868,7 @@ int Strrep(lua_State* L) {
 int Strbyte(lua_State* L) {
   std::size_t length = 0;
   const char* text = CheckText(L, 1, &length);
-  const long long position = Position(OptLong(L, 2, 1), length);
+  const long long position = Position(OptScriptInteger<long long>(L, 2, 1), length);
   luaL_argcheck(L, position > 0 && static_cast<std::size_t>(position) <= length, 2, "out of range");
   lua_pushnumber(L, static_cast<unsigned char>(text[position - 1]));
   return 1;
@@ -837,13 +883,39 @@ void PushCapture(lua_State* L, int index) {
   }
 }
 
+// 5.1's errors of a malformed pattern in 4.0's words.
+constexpr struct {
+  const char* lua51;
+  const char* lua40;
+} kPatternErrors[] = {
+    {"malformed pattern (ends with '%')", "malformed pattern (ends with `%')"},
+    {"malformed pattern (missing ']')", "malformed pattern (missing `]')"},
+    {"missing '[' after '%f' in pattern", "missing `[' after `%f' in pattern"}};
+
+// Calls string.find, pushed with its `nargs` arguments, for all its results. Its errors are
+// raised again, a pattern's in 4.0's words.
+void CallFind(lua_State* L, int nargs) {
+  const int status = lua_pcall(L, nargs, LUA_MULTRET, 0);
+  if (status == 0) return;
+  if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING) {
+    const char* message = lua_tostring(L, -1);
+    for (const auto& error : kPatternErrors) {
+      if (std::strcmp(message, error.lua51) == 0) {
+        lua_pushstring(L, error.lua40);
+        break;
+      }
+    }
+  }
+  lua_error(L);
+}
+
 // strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
 // past the end is refused. The search is string.find's (upvalue 1).
 int Strfind(lua_State* L) {
   std::size_t length = 0;
   CheckText(L, 1, &length);
   CheckText(L, 2, nullptr);
-  const long long init = Position(OptLong(L, 3, 1), length);
+  const long long init = Position(OptScriptInteger<long long>(L, 3, 1), length);
   luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
   const bool plain = lua_gettop(L) > 3;
   lua_settop(L, 2);
@@ -853,7 +925,7 @@ int Strfind(lua_State* L) {
   lua_pushvalue(L, 2);
   lua_pushinteger(L, static_cast<lua_Integer>(init));
   if (plain) lua_pushboolean(L, 1);
-  lua_call(L, plain ? 4 : 3, LUA_MULTRET);
+  CallFind(L, plain ? 4 : 3);
   const int top = lua_gettop(L);
   for (int i = base + 2; i <= top; ++i) {
     PushCapture(L, i);
@@ -877,7 +949,7 @@ int Gsub(lua_State* L) {
   std::size_t length = 0;
   const char* source = CheckText(L, 1, &length);
   const char* pattern = CheckText(L, 2, nullptr);
-  const long long limit = OptLong(L, 4, static_cast<long long>(length) + 1);
+  const long long limit = OptScriptInteger<long long>(L, 4, static_cast<long long>(length) + 1);
   luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
                 "string or function expected");
   if (!lua_isfunction(L, 3)) CheckText(L, 3, nullptr);
@@ -894,14 +966,14 @@ int Gsub(lua_State* L) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 2);
     lua_pushinteger(L, static_cast<lua_Integer>(position) + 1);
-    lua_call(L, 3, LUA_MULTRET);
+    CallFind(L, 3);
     const int results = lua_gettop(L) - base + 1;
     if (lua_isnil(L, base)) {
       lua_settop(L, base - 1);
       break;
     }
-    const std::size_t start = static_cast<std::size_t>(lua_tointeger(L, base)) - 1;
-    const std::size_t end = static_cast<std::size_t>(lua_tointeger(L, base + 1));
+    const std::size_t start = ScriptInteger<std::size_t>(lua_tonumber(L, base)) - 1;
+    const std::size_t end = ScriptInteger<std::size_t>(lua_tonumber(L, base + 1));
     if (anchor && start != position) {
       lua_settop(L, base - 1);
       break;
@@ -1039,13 +1111,15 @@ int Format(lua_State* L) {
       case 'c':
       case 'd':
       case 'i':
-        std::snprintf(item, sizeof item, form, static_cast<int>(CheckLong(L, arg)));
+        std::snprintf(item, sizeof item, form, CheckScriptInteger<int>(L, arg));
         break;
       case 'o':
       case 'u':
       case 'x':
       case 'X':
-        std::snprintf(item, sizeof item, form, static_cast<unsigned>(CheckLong(L, arg)));
+        // Taken modulo 2^32, as 4.0 did: -1 is written ffffffff.
+        std::snprintf(item, sizeof item, form,
+                      static_cast<unsigned>(CheckScriptInteger<long long>(L, arg)));
         break;
       case 'e':
       case 'E':
@@ -1129,14 +1203,14 @@ int Random(lua_State* L) {
       lua_pushnumber(L, r);
       return 1;
     case 1: {
-      const int upper = luaL_checkint(L, 1);
+      const int upper = CheckScriptInteger<int>(L, 1);
       luaL_argcheck(L, 1 <= upper, 1, "interval is empty");
       lua_pushnumber(L, std::floor(r * upper) + 1);
       return 1;
     }
     case 2: {
-      const int lower = luaL_checkint(L, 1);
-      const int upper = luaL_checkint(L, 2);
+      const int lower = CheckScriptInteger<int>(L, 1);
+      const int upper = CheckScriptInteger<int>(L, 2);
       luaL_argcheck(L, lower <= upper, 2, "interval is empty");
       lua_pushnumber(L, std::floor(r * (static_cast<lua_Number>(upper) - lower + 1)) + lower);
       return 1;
@@ -1147,7 +1221,8 @@ int Random(lua_State* L) {
 }
 
 int Randomseed(lua_State* L) {
-  platform::CrtSrand(static_cast<std::uint32_t>(luaL_checkint(L, 1)));
+  // A negative seed is taken modulo 2^32, as 4.0's did.
+  platform::CrtSrand(static_cast<std::uint32_t>(CheckScriptInteger<int>(L, 1)));
   return 0;
 }
 
@@ -1170,7 +1245,7 @@ int Clock(lua_State* L) {
 // collectgarbage([limit]): 4.0 sets the collector's threshold in kilobytes; a limit under the
 // memory in use collects at once, as the default 0 does. 5.1 takes option names instead.
 int Collectgarbage(lua_State* L) {
-  const long long limit = OptLong(L, 1, 0);
+  const int limit = OptScriptInteger<int>(L, 1, 0);
   if (limit <= lua_gc(L, LUA_GCCOUNT, 0)) lua_gc(L, LUA_GCCOLLECT, 0);
   return 0;
 }
@@ -1295,10 +1370,10 @@ int ErrorMessage(lua_State* L) {
   return 0;
 }
 
-// The results of 4.0's file system functions: a non-nil value, or nil and the reason.
+// The results of 4.0's file system functions: success, or nil and the reason.
 int FileResult(lua_State* L, bool ok) {
   if (ok) {
-    lua_pushnumber(L, 1);
+    PushSuccess(L);
     return 1;
   }
   const int error = errno;
@@ -1348,8 +1423,10 @@ int Getenv(lua_State* L) {
   return 1;
 }
 
-// The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files.
+// The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files. The
+// chunk gets the value that answers a success.
 constexpr char kIoFunctions[] = R"(
+local success = ...
 local io, select, unpack = io, select, unpack
 local text = ("")["lua40 runtime"].text
 local function isfile(value) return io.type(value) == "file" end
@@ -1387,9 +1464,9 @@ function appendto(name)
   return file, message
 end
 function openfile(name, mode) return io.open(name, mode) end
--- 5.1 answers true where 4.0 answered a non-nil value: 1 here.
+-- 5.1 answers true where 4.0 answered success.
 local function truth(ok, ...)
-  if ok == true then return 1 end
+  if ok == true then return success end
   return ok, ...
 end
 function closefile(file)
@@ -1483,9 +1560,11 @@ constexpr const char* kLua51Names[] = {
     "coroutine", "string",     "io",       "math",         "debug"};
 constexpr char kLua51Globals[] = "qzr.lua51";
 
-void RunChunk(lua_State* L, const char* text, std::size_t size, const char* name) {
+// Runs a chunk of the library's own with the `nargs` values on top as its arguments.
+void RunChunk(lua_State* L, const char* text, std::size_t size, const char* name, int nargs = 0) {
   if (luaL_loadbuffer(L, text, size, name) != 0) lua_error(L);
-  lua_call(L, 0, 0);
+  lua_insert(L, -1 - nargs);
+  lua_call(L, nargs, 0);
 }
 
 void Alias(lua_State* L, const char* library, const char* from, const char* to) {
@@ -1608,7 +1687,8 @@ int OpenLua40Libraries(lua_State* L) {
   lua_setglobal(L, "PI");
   lua_pop(L, 1);
 
-  RunChunk(L, kIoFunctions, sizeof kIoFunctions - 1, "=lua40io");
+  PushSuccess(L);
+  RunChunk(L, kIoFunctions, sizeof kIoFunctions - 1, "=lua40io", 1);
   RunChunk(L, kDebugFunctions, sizeof kDebugFunctions - 1, "=lua40debug");
 
   lua_newtable(L);

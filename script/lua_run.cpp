@@ -11,6 +11,7 @@
 #include "framework/log.h"
 #include "platform/files/data_path.h"
 #include "script/lua40/translate.h"
+#include "script/lua_tags.h"
 
 namespace {
 
@@ -148,9 +149,33 @@ bool StartsWith(const char* text, std::string_view prefix) {
   return std::strncmp(text, prefix.data(), prefix.size()) == 0;
 }
 
+// Pushes the name of a global that holds the function at `level`, as 4.0 names a function that
+// no caller names (one called by the library's `call`); false, with nothing pushed, when none
+// holds it.
+bool PushGlobalName(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
+  const int function = lua_gettop(L);
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  const int globals = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, globals) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
+      lua_pop(L, 1);
+      lua_replace(L, function);
+      lua_settop(L, function);
+      return true;
+    }
+    lua_pop(L, 1);
+  }
+  lua_settop(L, function - 1);
+  return false;
+}
+
 // Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
-// the position in the traceback) and names quoted as `name' in the run-time errors and the
-// argument errors. Pushes the position it took away ("" when there was none).
+// the position in the traceback), names quoted as `name' in the run-time errors and the
+// argument errors, and a function that 5.1 names '?' named by its global. Pushes the position it
+// took away ("" when there was none).
 void RewordAs40(lua_State* L, int index) {
   const char* message = lua_tostring(L, index);
   // The error was raised by the function above this handler, or by a C function for its
@@ -168,6 +193,9 @@ void RewordAs40(lua_State* L, int index) {
     }
     return;
   }
+  const bool named = StartsWith(body, "bad argument #") &&
+                     std::strstr(body, " to '?' (") != nullptr && PushGlobalName(L, 1);
+  const int name = lua_gettop(L);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
   const char* c = body;
@@ -179,7 +207,13 @@ void RewordAs40(lua_State* L, int index) {
     if (*c == '\'' && std::strchr(c + 1, '\'') != nullptr) {
       const char* close = std::strchr(c + 1, '\'');
       luaL_addchar(&buffer, '`');
-      luaL_addlstring(&buffer, c + 1, static_cast<std::size_t>(close - c));
+      if (named && StartsWith(c, "'?'")) {
+        lua_pushvalue(L, name);
+        luaL_addvalue(&buffer);
+        luaL_addchar(&buffer, '\'');
+      } else {
+        luaL_addlstring(&buffer, c + 1, static_cast<std::size_t>(close - c));
+      }
       c = close;
     } else {
       luaL_addchar(&buffer, *c);
@@ -187,6 +221,7 @@ void RewordAs40(lua_State* L, int index) {
   }
   luaL_pushresult(&buffer);
   lua_replace(L, index);
+  if (named) lua_pop(L, 1);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <initializer_list>
 #include <lua.hpp>
 
+#include "script/script_number.h"
+
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
 
@@ -17,6 +19,9 @@ constexpr int kTagString = 3;
 constexpr int kTagTable = 4;
 constexpr int kTagFunction = 5;
 constexpr int kFirstNewTag = 6;
+// 4.0's io library made two tags of its own when it opened (its files, open and closed), so a
+// script's first new tag is 8.
+constexpr int kLibraryTags = 2;
 constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
                                          "string",   "table", "function"};
 
@@ -46,13 +51,27 @@ void PushTagRegistry(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kTagRegistry);
 }
 
-// Pushes the metatable of a tag that newtag made, or raises for any other number.
-void PushNewTag(lua_State* L, int tag) {
-  if (tag < kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
+// Pushes the metatable of a tag that newtag made; false, with nothing pushed, for any other
+// number.
+bool PushMadeTag(lua_State* L, int tag) {
+  if (tag < kFirstNewTag) return false;
   PushTagRegistry(L);
   lua_rawgeti(L, -1, tag - kFirstNewTag + 1);
-  if (!lua_istable(L, -1)) luaL_error(L, "%d is not a valid tag", tag);
   lua_remove(L, -2);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+void PushNewTag(lua_State* L, int tag) {
+  if (!PushMadeTag(L, tag)) luaL_error(L, "%d is not a valid tag", tag);
+}
+
+// Raises unless the tag is a basic one or one that newtag made.
+void CheckTag(lua_State* L, int tag) {
+  if (tag >= kTagUserdata && tag < kFirstNewTag) return;
+  PushNewTag(L, tag);
+  lua_pop(L, 1);
 }
 
 // Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
@@ -149,12 +168,12 @@ void SetMember(lua_State* L, int metatable, int t, bool member) {
 // settag(t, tag): answers t. Its contents move to or from a hidden store as the new tag wants.
 int Settag(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
-  const int tag = luaL_checkint(L, 2);
+  const int tag = CheckScriptInteger<int>(L, 2);
   lua_settop(L, 2);
   if (tag == kTagTable) {
     lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-  } else {
-    PushNewTag(L, tag);
+  } else if (!PushMadeTag(L, tag)) {
+    return luaL_error(L, "tag %d was not created by `newtag'", tag);
   }
   if (lua_getmetatable(L, 1) != 0) {
     SetMember(L, 4, 1, false);
@@ -371,7 +390,7 @@ int NamedTagMethod(lua_State* L) {
 
 // settagmethod(tag, event, f): answers the method it replaces.
 int Settagmethod(lua_State* L) {
-  const int tag = luaL_checkint(L, 1);
+  const int tag = CheckScriptInteger<int>(L, 1);
   const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
   luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
   lua_settop(L, 3);
@@ -395,7 +414,7 @@ int Settagmethod(lua_State* L) {
 }
 
 int Gettagmethod(lua_State* L) {
-  const int tag = luaL_checkint(L, 1);
+  const int tag = CheckScriptInteger<int>(L, 1);
   const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
   PushTagMethods(L, tag, *event);
   lua_getfield(L, -1, event->event);
@@ -403,10 +422,12 @@ int Gettagmethod(lua_State* L) {
 }
 
 // copytagmethods(to, from): every method of `from` that `to` can have given to `to`; answers
-// `to`.
+// `to`. Both must be tags.
 int Copytagmethods(lua_State* L) {
-  const int to = luaL_checkint(L, 1);
-  const int from = luaL_checkint(L, 2);
+  const int to = CheckScriptInteger<int>(L, 1);
+  const int from = CheckScriptInteger<int>(L, 2);
+  CheckTag(L, to);
+  CheckTag(L, from);
   for (const TagEvent& event : kTagEvents) {
     if (!Allowed(to, event) || !Allowed(from, event)) continue;
     lua_pushcfunction(L, Settagmethod);
@@ -437,6 +458,10 @@ void OpenLua40Tags(lua_State* L) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   luaL_register(L, nullptr, functions);
   lua_pop(L, 1);
+  for (int i = 0; i < kLibraryTags; ++i) {
+    Newtag(L);
+    lua_pop(L, 1);
+  }
 }
 
 int GiveTableTag(lua_State* L) {
@@ -471,7 +496,7 @@ int TagOf(lua_State* L, int index) {
   if (lua_getmetatable(L, index) != 0) {
     lua_pushstring(L, kTagField);
     lua_rawget(L, -2);
-    if (lua_isnumber(L, -1)) tag = static_cast<int>(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) tag = ScriptInteger<int>(lua_tonumber(L, -1));
     lua_pop(L, 2);
   }
   return tag;

@@ -1,11 +1,12 @@
 #pragma once
 // The one way a script number becomes an integer, for the binding that reads the script
-// functions' arguments and for the functions that read the script state themselves: truncated
-// toward zero; a number below the type's range and minus infinity give its least value, one
-// above it and plus infinity its greatest (a clamp); NaN gives the least value too, as the
-// processor's own conversion does, so every range a function checks refuses it. Never undefined
-// behaviour, whatever the script computed.
+// functions' arguments, for the functions that read the script state themselves and for the 4.0
+// library: truncated toward zero; a number below the type's range and minus infinity give its
+// least value, one above it and plus infinity its greatest (a clamp); NaN gives the least value
+// too, as the processor's own conversion does, so every range a function checks refuses it.
+// Never undefined behaviour, whatever the script computed.
 #include <limits>
+#include <lua.hpp>
 #include <type_traits>
 
 template <class T>
@@ -18,4 +19,18 @@ constexpr T ScriptInteger(double value) {
   if (!(value >= kLeast)) return Limits::min();
   if (value >= kBeyond) return Limits::max();
   return static_cast<T>(value);
+}
+
+// A number argument of a library function through the same rule: a number or a numeric text,
+// any other value refused as Lua's own checks refuse it.
+template <class T>
+T CheckScriptInteger(lua_State* L, int arg) {
+  return ScriptInteger<T>(luaL_checknumber(L, arg));
+}
+
+// The same for an argument that may be left out. 4.0 takes only an absent argument as left out:
+// an explicit nil is refused like any other value of the wrong type.
+template <class T>
+T OptScriptInteger(lua_State* L, int arg, T fallback) {
+  return lua_isnone(L, arg) ? fallback : CheckScriptInteger<T>(L, arg);
 }

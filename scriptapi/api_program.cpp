@@ -1,5 +1,6 @@
 #include "scriptapi/api_program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -172,8 +173,10 @@ std::int32_t ScriptIsRenderHardware() {
   return core != nullptr && core->m_HardwareRendering ? 1 : 0;
 }
 
+// The frame counts down to 0 before it flips again, which a negative count never reaches: such a
+// count (NaN and minus infinity among them) skips no flip.
 void ScriptSkipFlips(std::int32_t count) {
-  if (CCore* core = CCore::Installed()) core->m_FlipCountdown = count;
+  if (CCore* core = CCore::Installed()) core->m_FlipCountdown = std::max(count, 0);
 }
 
 void ScriptClearInputEvent() {

@@ -208,9 +208,9 @@ TEST_F(ScriptTest, FileSystemFunctionsOf40) {
       0)
       << Log();
   EXPECT_EQ(Global("r"), "0.3333333333333333x");
-  EXPECT_EQ(Global("closed"), "1");
-  EXPECT_EQ(Global("renamed"), "1");
-  EXPECT_EQ(Global("removed"), "1");
+  EXPECT_EQ(Global("closed"), "userdata");
+  EXPECT_EQ(Global("renamed"), "userdata");
+  EXPECT_EQ(Global("removed"), "userdata");
   EXPECT_EQ(Global("again"), "nil");
   EXPECT_NE(Global("reason"), "nil");
   EXPECT_EQ(Global("home"), "string");

@@ -118,6 +118,10 @@ INSTANTIATE_TEST_SUITE_P(
             "QuaternionArgument",
             "local q = Quaternion3D:new()\nq.x = 2\nr = SumQuaternion(q) .. SumQuaternion(nil)",
             "3-1"},
+        // The user types are told apart by their metatables, not by tags: their values answer
+        // the userdata tag, and a script's first tag stays 8.
+        ValueCase{"UserTypesTakeNoTags",
+                  "r = newtag() .. ' ' .. tag(MakeMenu()) .. tag(Vector3D:new())", "8 00"},
         ValueCase{"OverloadWithoutArguments", "r = Over()", "3"},
         ValueCase{"OverloadWithItsArguments", "r = Over('a', 1)", "2"}),
     [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });

@@ -251,6 +251,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "0", Nothing}),
     [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
 
+// A negative count would never count down to the next flip: it skips none.
+TEST_F(ApiTest, SkipFlipsTakesNoNegativeCount) {
+  const struct {
+    const char* count;
+    std::int32_t countdown;
+  } cases[] = {{"0 / 0", 0},       {"-1 / 0", 0},    {"-2147483648", 0}, {"-1", 0},
+               {"0", 0},           {"3", 3},         {"1 / 0", INT32_MAX},
+               {"1e300", INT32_MAX}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count);
+    m_Api->m_FlipCountdown = 7;
+    ASSERT_EQ(Run(std::string("SkipFlips(") + c.count + ")"), 0) << Log();
+    EXPECT_EQ(m_Api->m_FlipCountdown, c.countdown);
+  }
+}
+
 TEST_F(ApiTest, ExitGamePostsTheQuitMessage) {
   platform::ResetMessageQueue();
   ASSERT_EQ(Run("ExitGame()"), 0) << Log();

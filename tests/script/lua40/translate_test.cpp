@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{
             "GsubRefusesATableAndABadCapture",
             "print(call(gsub, {'a', 'a', {}}, 'x'))\nprint(call(gsub, {'a', 'a', '%1'}, 'x'))",
-            "E: bad argument #3 to `?' (string or function expected)\nnil\n"
+            "E: bad argument #3 to `gsub' (string or function expected)\nnil\n"
             "E: invalid capture index\nnil\n"},
         ScriptCase{"StrfindPlainWithAFourthArgument",
                    "print(strfind('a.b', '.', 1, nil))\nprint(strfind('a.b', '.'))\n"
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "2\t2\n1\t1\n2\t2\n2\t3\tb\tc\n"},
         ScriptCase{"StrfindRefusesAStartPastTheEnd",
                    "print(strfind('abc', 'c', 4))\nprint(call(strfind, {'abc', 'c', 5}, 'x'))",
-                   "nil\nE: bad argument #3 to `?' (out of range)\nnil\n"},
+                   "nil\nE: bad argument #3 to `strfind' (out of range)\nnil\n"},
         ScriptCase{
             "Tonumber",
             "print(tonumber('10'), tonumber(' 12 '), tonumber('ff', 16), tonumber('z', 36))\n"
@@ -338,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(sort, {{2, 1}, nil; n = 2}, 'x'))\n"
                    "print(call(tonumber, {'10', nil; n = 2}, 'x'))\n"
                    "print(strsub('abc', 2), tonumber('ff', 16), tonumber('10'))",
-                   "E: bad argument #3 to `?' (number expected, got nil)\nnil\n"
-                   "E: bad argument #2 to `?' (function expected, got nil)\nnil\n"
-                   "E: bad argument #2 to `?' (number expected, got nil)\nnil\n"
+                   "E: bad argument #3 to `strsub' (number expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `sort' (function expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `tonumber' (number expected, got nil)\nnil\n"
                    "bc\t255\t10\n"}),
     CaseName);
 
@@ -524,7 +524,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"StrbyteOutOfRangeAndAThirdArgument",
                    "print(call(strbyte, {'abc', 4}, 'x'))\nprint(strbyte('abc', 2, 3), "
                    "strbyte('abc', -1))",
-                   "E: bad argument #2 to `?' (out of range)\nnil\n98\t99\n"},
+                   "E: bad argument #2 to `strbyte' (out of range)\nnil\n98\t99\n"},
         ScriptCase{"EmptyParenthesesCaptureAnEmptyText",
                    "print(strfind('hello', '()ll()'))\nprint(gsub('hello', '()l', '[%1]'))\n"
                    "print(gsub('ab', '()b', function(p) return '<' .. p .. '>' end))",
@@ -558,6 +558,114 @@ INSTANTIATE_TEST_SUITE_P(
             "readfrom()\nremove(f)",
             "hello\tworld\n\tnext\tnil\n"},
         ScriptCase{"WriteAnswersItsFile", "print(write('w', 1, '\\n') == _STDOUT)", "w1\n1\n"}),
+    CaseName);
+
+// Every number the library takes as an integer is truncated, and clamped to the integer's range
+// (NaN to its least value): whatever the script computed, the answer is 4.0's for that integer.
+INSTANTIATE_TEST_SUITE_P(
+    NumbersOutOfRange, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"Tags",
+                   "nan, inf = 0 / 0, 1 / 0\n"
+                   "print(call(settag, {{}, 1e300}, 'x'))\nprint(call(settag, {{}, nan}, 'x'))\n"
+                   "print(call(settag, {{}, -inf}, 'x'))\n"
+                   "print(call(settagmethod, {2 ^ 31, 'add', print}, 'x'))\n"
+                   "print(call(gettagmethod, {-2 ^ 31 - 1, 'add'}, 'x'))\n"
+                   "print(call(copytagmethods, {inf, 1}, 'x'))",
+                   "E: tag 2147483647 was not created by `newtag'\nnil\n"
+                   "E: tag -2147483648 was not created by `newtag'\nnil\n"
+                   "E: tag -2147483648 was not created by `newtag'\nnil\n"
+                   "E: 2147483647 is not a valid tag\nnil\n"
+                   "E: -2147483648 is not a valid tag\nnil\n"
+                   "E: 2147483647 is not a valid tag\nnil\n"},
+        ScriptCase{"TablePositionsAndCounts",
+                   "nan, inf = 0 / 0, 1 / 0\n"
+                   "t = {'a', 'b'}\ntinsert(t, 1e300, 'z')\nprint(t.n, t[2147483647])\n"
+                   "t = {'a', 'b'}\ntinsert(t, -inf, 'z')\n"
+                   "print(t.n, t[0], t[1], t[2], t[3], t[-2147483648])\n"
+                   "t = {'a', 'b'}\ntinsert(t, nan, 'z')\n"
+                   "print(t.n, t[1], t[2], t[3], t[-2147483648])\n"
+                   "t = {'a', 'b', 'c'}\nprint(tremove(t, -2 ^ 31), t.n, t[0], t[1], t[2], t[3])\n"
+                   "t = {'a', 'b', 'c'}\nprint(tremove(t, 1e300), t.n, t[3])\n"
+                   "print(getn({n = 1e300}), getn({n = nan}), getn({n = -inf}), "
+                   "getn({[2 ^ 40] = 1}))",
+                   "3\tz\n3\tnil\tnil\ta\tb\tz\n3\tnil\ta\tb\tz\nnil\t2\ta\tb\tc\tnil\n"
+                   "nil\t2\tnil\n2147483646\t-2147483648\t-2147483648\t2147483646\n"},
+        ScriptCase{"TextPositionsAndCounts",
+                   "nan, inf = 0 / 0, 1 / 0\n"
+                   "print(strsub('hello', 2, 1e300), strsub('hello', -inf), "
+                   "strsub('hello', nan, 2), strsub('hello', inf), "
+                   "strsub('hello', -2 ^ 31, 2 ^ 31))\n"
+                   "print(strrep('ab', -inf), strrep('ab', nan), strrep('ab', -2 ^ 31))\n"
+                   "print(call(strrep, {'ab', 1e300}, 'x'))\n"
+                   "print(call(strbyte, {'abc', 1e300}, 'x'))\n"
+                   "print(call(strfind, {'abc', 'c', -inf}, 'x'))\n"
+                   "print(gsub('aaa', 'a', 'b', nan), gsub('aaa', 'a', 'b', inf))\n"
+                   "print(call(tonumber, {'10', nan}, 'x'))",
+                   "ello\thello\the\t\thello\n\t\t\nE: not enough memory\nnil\n"
+                   "E: bad argument #2 to `strbyte' (out of range)\nnil\n"
+                   "E: bad argument #3 to `strfind' (out of range)\nnil\n"
+                   "aaa\tbbb\t3\n"
+                   "E: bad argument #2 to `tonumber' (base out of range)\nnil\n"},
+        ScriptCase{"FormatOfIntegers",
+                   "nan, inf = 0 / 0, 1 / 0\n"
+                   "print(format('%d %d %d %i', 1e300, nan, -inf, -2 ^ 31 - 1))\n"
+                   "print(format('%x %x %X %u', -1, 2 ^ 32 + 5, 1e300, 2 ^ 31))",
+                   "2147483647 -2147483648 -2147483648 -2147483648\n"
+                   "ffffffff 5 FFFFFFFF 2147483648\n"},
+        ScriptCase{"Random",
+                   "nan, inf = 0 / 0, 1 / 0\n"
+                   "randomseed(-1e300)\na = random(1000)\nrandomseed(-2 ^ 31)\nb = random(1000)\n"
+                   "randomseed(nan)\nprint(a == b, a == random(1000))\n"
+                   "randomseed(1e300)\na = random(1000)\nrandomseed(2 ^ 31 - 1)\n"
+                   "print(a == random(1000))\n"
+                   "r = random(1e300)\nprint(r >= 1, r <= 2 ^ 31 - 1, r == floor(r))\n"
+                   "r = random(-inf, inf)\nprint(r >= -2 ^ 31, r <= 2 ^ 31 - 1)\n"
+                   "print(call(random, {nan}, 'x'))\nprint(call(random, {inf, 1}, 'x'))",
+                   "1\t1\n1\n1\t1\t1\n1\t1\n"
+                   "E: bad argument #1 to `random' (interval is empty)\nnil\n"
+                   "E: bad argument #2 to `random' (interval is empty)\nnil\n"}),
+    CaseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    LibraryAnswersAndTexts, Lua40Scripts,
+    testing::Values(
+        // A success with nothing to answer is a null userdata, one value however it came.
+        ScriptCase{"SuccessIsANullUserdata",
+                   "f = tmpname()\nh = openfile(f, 'w')\nwrite(h, 'x')\n"
+                   "print(type(flush(h)), tag(flush()), type(closefile(h)))\n"
+                   "print(type(rename(f, f .. '.b')), tag(remove(f .. '.b')), "
+                   "remove(f .. '.b') == nil)\n"
+                   "print(flush() == dostring('y = 1'), tostring(flush()))",
+                   "userdata\t0\tuserdata\nuserdata\t0\t1\n1\tuserdata(0): (nil)\n"},
+        ScriptCase{"FunctionsCalledThroughCallAreNamedByTheirGlobal",
+                   "print(call(strsub, {n = 1}, 'x', function(m) print('H: ' .. m) end))\n"
+                   "print(call(strsub, {}, 'x'))\nmine = strlen\nstrlen = nil\n"
+                   "print(call(mine, {{}}, 'x'))\n"
+                   "print(call(function(s) return strupper(s) end, {}, 'x'))",
+                   "H: bad argument #1 to `strsub' (string expected, got nil)\nnil\n"
+                   "E: bad argument #1 to `strsub' (string expected, got no value)\nnil\n"
+                   "E: bad argument #1 to `mine' (string expected, got table)\nnil\n"
+                   "E: bad argument #1 to `strupper' (string expected, got nil)\nnil\n"},
+        ScriptCase{"ErrorTextsOfTheLibrary",
+                   "print(call(next, {{}, 'x'}, 'x'))\n"
+                   "t = {a = 1, b = 2}\nk = next(t, nil)\nt[k] = nil\nprint(next(t, k) ~= nil)\n"
+                   "print(call(strfind, {'a', '[a'}, 'x'))\n"
+                   "print(call(gsub, {'a', 'a%', ''}, 'x'))\n"
+                   "print(call(strfind, {'a', '%fa'}, 'x'))\n"
+                   "print(call(settag, {{}, 99999}, 'x'))",
+                   "E: invalid key for `next'\nnil\n1\n"
+                   "E: malformed pattern (missing `]')\nnil\n"
+                   "E: malformed pattern (ends with `%')\nnil\n"
+                   "E: missing `[' after `%f' in pattern\nnil\n"
+                   "E: tag 99999 was not created by `newtag'\nnil\n"},
+        // The basic tags take 0 to 5 and the io library's 6 and 7.
+        ScriptCase{"TagsOfTheLibraryComeFirst",
+                   "print(newtag(), newtag(), tag(settag({}, 6)))\n"
+                   "print(call(copytagmethods, {99999, 1}, 'x'))\n"
+                   "print(call(copytagmethods, {1, 99999}, 'x'))",
+                   "8\t9\t6\nE: 99999 is not a valid tag\nnil\n"
+                   "E: 99999 is not a valid tag\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
