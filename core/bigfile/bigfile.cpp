@@ -11,6 +11,7 @@
 #include <new>
 
 #include "core/bigfile/compressed_entry.h"
+#include "core/bigfile/lzss_decoder.h"
 #include "framework/log.h"
 #include "platform/system/clock.h"
 #include "platform/files/count_rule.h"
@@ -278,8 +279,14 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
         return false;
       }
       const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
-      const std::int64_t stored = record.compressed != 0 ? 4 : record.size;
+      const std::int64_t stored = record.compressed != 0 ? kLzssHeadSize : record.size;
       if (record.size < 0 || start < 0 || start + stored > m_FileSize) {
+        Fail(kBigFileReadFailed, kDetailRecord);
+        return false;
+      }
+      // A compressed entry's size is a claim: its stream, which may run to the end of the file,
+      // must be able to decode to it.
+      if (record.compressed != 0 && record.size > LzssLargestDecodedSize(m_FileSize - start)) {
         Fail(kBigFileReadFailed, kDetailRecord);
         return false;
       }

@@ -194,7 +194,7 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
   };
 
   while (produced < wanted && inLeft > 0) {
-    if (bits >= 15) {
+    if (bits >= kLzssCopyTokenBits) {
       // Enough bits for any token: fields are cut straight from the buffer.
       if ((bitBuffer >> 63) != 0) {
         literal(static_cast<std::uint8_t>(bitBuffer >> 55));
@@ -209,7 +209,7 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
         break;
       }
       const auto length = static_cast<std::int32_t>((bitBuffer >> 49) & 0xf) + 2;
-      take(15);
+      take(kLzssCopyTokenBits);
       startCopy(p, length);
       continue;
     }

@@ -13,6 +13,20 @@
 inline constexpr std::int32_t kLzssVersion = 10000;
 inline constexpr std::int32_t kLzssWindowSize = 1024;
 inline constexpr std::int32_t kLzssMinBlockSize = 17;
+// The head before the token words.
+inline constexpr std::int32_t kLzssHeadSize = 4;
+// The token that yields the most bytes per bit: a copy, 15 bits for up to 17 bytes.
+inline constexpr std::int32_t kLzssCopyTokenBits = 15;
+inline constexpr std::int32_t kLzssLongestCopy = 17;
+
+// The most bytes that `streamBytes` bytes of a stream (its head included) can decode to, whatever
+// its head claims: every token the longest copy, the last one cut short and completed by zeros.
+// Zero bits past them can only end the stream, and a stored stream holds fewer bytes.
+constexpr std::int64_t LzssLargestDecodedSize(std::int64_t streamBytes) {
+  if (streamBytes <= kLzssHeadSize) return 0;
+  const std::int64_t bits = (streamBytes - kLzssHeadSize) * 8;
+  return (bits + kLzssCopyTokenBits - 1) / kLzssCopyTokenBits * kLzssLongestCopy;
+}
 
 // Answers of the codec's calls: 0 or more is success.
 enum LzssResult : std::int32_t {
