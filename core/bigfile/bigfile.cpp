@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "core/bigfile/compressed_entry.h"
 #include "core/bigfile/lzss_decoder.h"
@@ -75,6 +77,36 @@ void Warn(const char* caption, const std::string& text) {
 }
 
 }  // namespace
+
+std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags, std::uint64_t* comparisons) {
+  // Flags that hold every bit of others have at least as many bits: an earlier entry of as many
+  // bits covers only when equal, which a set answers, and only those with more bits are compared.
+  std::unordered_set<std::uint32_t> seen;
+  std::array<std::vector<std::uint32_t>, 33> byBits;
+  std::uint64_t count = 0;
+  std::size_t covered = flags.size();
+  for (std::size_t j = 0; j < flags.size() && covered == flags.size(); ++j) {
+    const std::uint32_t wanted = flags[j];
+    const int bits = std::popcount(wanted);
+    ++count;
+    if (!seen.insert(wanted).second) {
+      covered = j;
+      break;
+    }
+    for (int more = bits + 1; more <= 32 && covered == flags.size(); ++more) {
+      for (const std::uint32_t earlier : byBits[static_cast<std::size_t>(more)]) {
+        ++count;
+        if ((earlier & wanted) == wanted) {
+          covered = j;
+          break;
+        }
+      }
+    }
+    byBits[static_cast<std::size_t>(bits)].push_back(wanted);
+  }
+  if (comparisons != nullptr) *comparisons = count;
+  return covered;
+}
 
 CBigFile::CBigFile(int slotCount)
     : m_StartTime(platform::TimeGetTime()), m_SlotCount(std::max(slotCount, 0)) {}
@@ -302,17 +334,18 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
                    [](const BigFileEntry& a, const BigFileEntry& b) {
                      return CompareNames(a.name, b.name) < 0;
                    });
+  std::vector<std::uint32_t> flags;
   for (std::size_t first = 0; first < entries.size();) {
     std::size_t last = first + 1;
     while (last < entries.size() && CompareNames(entries[first].name, entries[last].name) == 0) {
       ++last;
     }
-    for (std::size_t j = first + 1; j < last; ++j) {
-      for (std::size_t i = first; i < j; ++i) {
-        if ((entries[i].flags & entries[j].flags) == entries[j].flags) {
-          Fail(kBigFileReadFailed, kDetailDuplicate);
-          return false;
-        }
+    if (last - first > 1) {
+      flags.clear();
+      for (std::size_t i = first; i < last; ++i) flags.push_back(entries[i].flags);
+      if (FirstCoveredEntry(flags) < flags.size()) {
+        Fail(kBigFileReadFailed, kDetailDuplicate);
+        return false;
       }
     }
     first = last;

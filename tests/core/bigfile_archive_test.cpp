@@ -803,4 +803,72 @@ TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
   EXPECT_EQ(archive.IsEof(handle), 1);
 }
 
+// Entries of one name -----------------------------------------------------------------------------
+
+TEST(BigFileDuplicates, AnEntryIsRefusedWhenAnEarlierOneOfItsNameHoldsEveryBitOfItsFlags) {
+  struct Case {
+    std::vector<std::uint32_t> flags;
+    std::size_t covered;
+  };
+  const Case cases[] = {
+      {{2}, 1},
+      {{2, 2}, 1},
+      {{1, 2}, 2},
+      {{6, 2}, 1},          // an earlier file with more bits covers a later one
+      {{2, 6}, 2},          // a later one with more bits is not covered
+      {{6, 10, 14, 2}, 3},  // three that no earlier one covers, then one that each covers
+      {{6, 10, 14}, 3},
+      {{14, 6}, 1},  // an earlier one of more bits
+      {{0, 0}, 1},   // no flags at all: every entry covers it
+      {{3, 0xffffffff, 7}, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstCoveredEntry(c.flags), c.covered) << testing::PrintToString(c.flags);
+  }
+}
+
+TEST(BigFileDuplicates, ComparisonsPerEntryStayTheSameAsADirectoryOfOneNameGrows) {
+  // Flags that hold i in their upper half and its complement in the lower one: no entry covers
+  // another, so each must be checked against every earlier one of its name.
+  auto perEntry = [](std::uint32_t n) {
+    std::vector<std::uint32_t> flags;
+    for (std::uint32_t i = 0; i < n; ++i) flags.push_back(i << 16 | (~i & 0xffffu));
+    std::uint64_t comparisons = 0;
+    EXPECT_EQ(FirstCoveredEntry(flags, &comparisons), flags.size());
+    return double(comparisons) / n;
+  };
+  const double small = perEntry(4096);
+  const double large = perEntry(65536);
+  EXPECT_LE(small, 2.0);
+  EXPECT_LE(large, 2.0);
+}
+
+TEST(BigFileDuplicates, ADirectoryOfOneEmptyNameOpensWhenNoEntryCoversAnother) {
+  // File entries without the directory bit: the complement of i in bits 1 to 15, i above.
+  auto archive = [](std::uint32_t n, bool covered) {
+    std::string listing(4, '\0');
+    StoreI32(&listing, 0, static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::string entry(20, '\0');
+      const std::uint32_t flags = covered && i == n - 1 ? 2u : (i << 17 | (~i & 0x7fffu) << 1);
+      StoreI32(&entry, 4, static_cast<std::int32_t>(flags));
+      listing += entry;
+    }
+    std::string bytes = std::string(kBigFileHeader) + '\x1a' + std::string(16, '\0');
+    StoreI32(&bytes, 24, 32);                                              // the listing
+    StoreI32(&bytes, 28, static_cast<std::int32_t>(32 + listing.size()));  // the data
+    return bytes + listing;
+  };
+  TempDir dir;
+  for (const bool covered : {false, true}) {
+    CBigFile file;
+    file.Init(kBigFileLibraryVersion);
+    const std::string path = dir.Write("one_name.bf", archive(5000, covered)).string();
+    EXPECT_EQ(file.OpenArchive(path.c_str(), 0), covered ? 0 : 1);
+    if (covered) {
+      EXPECT_EQ(file.LastError().detail, 6);
+    }
+  }
+}
+
 }  // namespace
