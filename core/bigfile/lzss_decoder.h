@@ -45,6 +45,20 @@ using LzssBlockCallback = std::uint8_t* (*)(std::int32_t count, void* user);
 // Moves the source or sink back to the stream's start plus `position`.
 using LzssRestartCallback = void (*)(std::int32_t position, void* user);
 
+// Where a started decoder stands between two reads: enough to go on from there once the source
+// stands `input` bytes after the stream's start again.
+struct LzssCheckpoint {
+  std::uint8_t window[kLzssWindowSize];
+  std::uint32_t writePos;
+  std::uint64_t bitBuffer;
+  std::int32_t bits;
+  std::int32_t copyLeft;
+  std::uint32_t copyPos;
+  bool endToken;
+  std::int32_t produced;
+  std::int64_t input;
+};
+
 // Decodes one stream at a time, incrementally, from blocks handed out by the block callback.
 class CLzssDecoder {
  public:
@@ -70,6 +84,12 @@ class CLzssDecoder {
   // Ends the stream: 0, or -6 when not started.
   std::int32_t End();
 
+  // Where the started stream stands, and going on from a checkpoint of the same stream once the
+  // source was moved to its input. Token words are read whole from 4-byte places whatever the
+  // blocks, so the bytes that follow are the same as the first time.
+  void Save(LzssCheckpoint& checkpoint) const;
+  void Resume(const LzssCheckpoint& checkpoint);
+
   bool Started() const { return m_Started; }
   bool Stored() const { return m_Stored; }
   std::int32_t Size() const { return m_Size; }
@@ -94,6 +114,8 @@ class CLzssDecoder {
   std::uint32_t m_CopyPos = 0;
   const std::uint8_t* m_In = nullptr;
   std::int32_t m_InLeft = 0;
+  // Bytes the block callback handed out since Begin.
+  std::int64_t m_Requested = 0;
 
   LzssBlockCallback m_Block = nullptr;
   std::int32_t m_BlockSize = 0;
