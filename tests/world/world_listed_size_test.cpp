@@ -9,7 +9,9 @@
 #include "core/file_manager_fixture.h"
 #include "framework/exceptions.h"
 #include "support/allocation_counters.h"
+#include "ui/vyx_sprite.h"
 #include "world/frame_database.h"
+#include "world/spw_anim.h"
 
 namespace {
 
@@ -41,6 +43,22 @@ TEST_F(WorldListedSizeTest, AFrameDatabaseCountsItsTextsAgainstTheBytesThere) {
             std::size_t{1} << 20);
   EXPECT_TRUE(refused);
   EXPECT_TRUE(database.Texts.empty());
+}
+
+TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
+  // The body is made once the file is read, at the size that came, never at the listing.
+  CFileManager& files = CCore::Installed()->m_FileManager;
+  InstallListedEntry(files, "SPW\\A.SPW", "SPWZELK " + std::string(40, 's'), 8000000);
+  CSpwAnim animation;
+  bool loaded = true;
+  EXPECT_LT(LargestAllocation([&] { loaded = animation.Load("SPW\\A.SPW"); }),
+            std::size_t{1} << 20);
+  EXPECT_FALSE(loaded);
+  CVyxSprite sprite;
+  EXPECT_LT(LargestAllocation([&] { loaded = sprite.Load("SPW\\A.SPW"); }),
+            std::size_t{1} << 20);
+  EXPECT_FALSE(loaded);
+  files.Reset();
 }
 
 }  // namespace
