@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "core/file_reads.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "framework/row_convert.h"
@@ -21,7 +22,7 @@ void CJpegReader::Attach(CFileManager& files, std::uint32_t handle) {
 
 int CJpegReader::ReadHeader() {
   using namespace platform;
-  m_Data.reset();
+  FreeData();
   m_Width = 0;
   m_Height = 0;
   JpegInit(m_Properties);
@@ -35,13 +36,17 @@ int CJpegReader::ReadHeader() {
       m_DataSize > static_cast<std::uint32_t>(size - position)) {
     return kJpegBadArgument;
   }
-  m_Data.reset(new (std::nothrow) std::uint8_t[m_DataSize == 0 ? 1 : m_DataSize]);
-  if (m_Data == nullptr) return kJpegOutOfMemory;
-  if (m_Files->Read(m_Handle, m_Data.get(), m_DataSize) != m_DataSize) {
-    m_Data.reset();
-    return kJpegBadArgument;
+  // The size is a claim too: the buffer grows with the bytes that really come.
+  try {
+    if (!ReadFileBytes(*m_Files, m_Handle, m_Data, m_DataSize)) {
+      FreeData();
+      return kJpegBadArgument;
+    }
+  } catch (const std::bad_alloc&) {
+    FreeData();
+    return kJpegOutOfMemory;
   }
-  m_Properties.m_JpegData = m_Data.get();
+  m_Properties.m_JpegData = m_Data.data();
   m_Properties.m_JpegSize = m_DataSize;
   // The parameters come only for a picture its data can hold (kJpegTooLarge otherwise).
   const int status = JpegRead(m_Properties, JpegReadMode::kParameters);
@@ -107,7 +112,7 @@ bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
                     buffer.m_Width >= m_Width && buffer.m_Height >= m_Height &&
                     buffer.m_Pitch >= static_cast<std::int32_t>(m_Width);
   BandTarget bands{&buffer, m_Width, m_Height, layout == Layout::kBands565};
-  if (fits && m_Data != nullptr) {
+  if (fits && !m_Data.empty()) {
     const bool banded = layout == Layout::kBands565 || layout == Layout::kBands555;
     // Bands come with a fourth byte a pixel too, which their conversion takes in vector lanes.
     const bool four = layout == Layout::kBgrx32 || banded;
@@ -128,9 +133,11 @@ bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
   m_Properties.m_RowSink = nullptr;
   m_Properties.m_RowSinkContext = nullptr;
   m_Properties.m_JpegData = nullptr;
-  m_Data.reset();
+  FreeData();
   return status == kJpegOk;
 }
+
+void CJpegReader::FreeData() { std::vector<std::uint8_t>().swap(m_Data); }
 
 bool CJpegReader::ReadBytes(void* destination, std::uint32_t count) {
   if (m_Files == nullptr || m_Handle == 0 || destination == nullptr) return false;

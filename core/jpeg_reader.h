@@ -6,6 +6,7 @@
 // are blue, green, red), locks it and calls ReadImage, and finally closes the handle itself.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/picture/jpeg.h"
 
@@ -52,10 +53,12 @@ class CJpegReader {
   void SetDataSize(std::uint32_t size) { m_DataSize = size; }
 
  private:
+  void FreeData();
+
   std::uint32_t m_Width = 0;
   std::uint32_t m_Height = 0;
   std::uint32_t m_DataSize = 0;
-  std::unique_ptr<std::uint8_t[]> m_Data;
+  std::vector<std::uint8_t> m_Data;
   platform::JpegProperties m_Properties;
   std::uint32_t m_Handle = 0;
   CFileManager* m_Files = nullptr;

@@ -20,11 +20,13 @@ std::uint32_t LittleEndian(const std::array<std::uint8_t, 4>& bytes) {
 
 bool CLevelFileReader::AtEnd() const {
   const std::int32_t position = Files().Tell(m_Handle);
-  return position < 0 || position >= Files().GetSize(m_Handle);
+  return m_ReadShort || position < 0 || position >= Files().GetSize(m_Handle);
 }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
-  return Files().Read(m_Handle, bytes, count);
+  const std::uint32_t read = Files().Read(m_Handle, bytes, count);
+  if (read < count) m_ReadShort = true;
+  return read;
 }
 
 bool CLevelFileReader::ReadWord(std::uint32_t& word) {

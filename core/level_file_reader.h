@@ -15,7 +15,8 @@ class CLevelFileReader {
   explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle) {}
 
   std::uint32_t Handle() const { return m_Handle; }
-  // True once no byte is left to read.
+  // True once no byte is left to read: at the end the file states, or once a read came short
+  // (an archive entry's listed size is a claim its stream may not bear out).
   bool AtEnd() const;
 
   // Each answers false, and leaves `value` as it was, when the file ends before the whole value.
@@ -35,4 +36,5 @@ class CLevelFileReader {
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
   std::uint32_t m_Handle;
+  bool m_ReadShort = false;
 };

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "core/file_reads.h"
 #include "framework/log.h"
 #include "platform/files/count_rule.h"
 
@@ -19,33 +20,40 @@ std::uint32_t LoadU32(const unsigned char* bytes) {
          std::uint32_t{bytes[3]} << 24;
 }
 
-bool ReadExact(CFileManager& files, std::uint32_t handle, void* buffer, std::uint32_t count) {
-  auto* at = static_cast<unsigned char*>(buffer);
-  while (count > 0) {
-    const std::uint32_t got = files.Read(handle, at, count);
-    if (got == 0) return false;
-    at += got;
-    count -= got;
+// The bank's bytes, read in order; a read past their end fails.
+class BankBytes {
+ public:
+  explicit BankBytes(const std::vector<unsigned char>& bytes) : m_Bytes(bytes) {}
+
+  std::uint64_t Left() const { return m_Bytes.size() - m_At; }
+
+  bool Read(void* buffer, std::uint64_t count) {
+    if (count > Left()) return false;
+    if (count > 0) std::memcpy(buffer, m_Bytes.data() + m_At, count);
+    m_At += count;
+    return true;
   }
-  return true;
-}
 
-bool ReadU32(CFileManager& files, std::uint32_t handle, std::uint32_t& value) {
-  unsigned char bytes[4];
-  if (!ReadExact(files, handle, bytes, sizeof bytes)) return false;
-  value = LoadU32(bytes);
-  return true;
-}
+  bool ReadU32(std::uint32_t& value) {
+    unsigned char bytes[4];
+    if (!Read(bytes, sizeof bytes)) return false;
+    value = LoadU32(bytes);
+    return true;
+  }
 
-// Exactly the stored bytes, up to the first zero byte among them.
-bool ReadString(CFileManager& files, std::uint32_t handle, std::uint32_t length,
-                std::string& text) {
-  std::string bytes(length, '\0');
-  if (!ReadExact(files, handle, bytes.data(), length)) return false;
-  bytes.resize(std::strlen(bytes.c_str()));
-  text = std::move(bytes);
-  return true;
-}
+  // Exactly the stored bytes, up to the first zero byte among them.
+  bool ReadString(std::uint32_t length, std::string& text) {
+    if (length > Left()) return false;
+    const char* at = reinterpret_cast<const char*>(m_Bytes.data() + m_At);
+    text.assign(at, strnlen(at, length));
+    m_At += length;
+    return true;
+  }
+
+ private:
+  const std::vector<unsigned char>& m_Bytes;
+  std::uint64_t m_At = 0;
+};
 
 }  // namespace
 
@@ -69,39 +77,36 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
   std::map<std::uint32_t, CTextRecord> loaded;
   bool cutHeader = false;
   auto read = [&] {
-    const std::int32_t size = files.GetSize(handle);
-    if (size < 0) return false;
+    // The bank is read whole first: its counts are checked against the bytes that are really
+    // there, never against the size the file (or an archive's listing) states.
+    std::vector<unsigned char> bytes;
+    if (!ReadFileRest(files, handle, bytes)) return false;
+    BankBytes in(bytes);
     // A file that ends inside its header, at the end of a field, with the magic's bytes as far
     // as they go, is a bank without entries: the fields it lacks read as nothing.
-    if (size < static_cast<std::int32_t>(kHeaderSize)) {
-      const auto have = static_cast<std::uint32_t>(size);
+    if (in.Left() < kHeaderSize) {
+      const auto have = static_cast<std::uint32_t>(in.Left());
       char magic[kMagicSize] = {};
       const std::uint32_t magicBytes = std::min<std::uint32_t>(have, kMagicSize);
-      if (!ReadExact(files, handle, magic, magicBytes) ||
-          std::memcmp(magic, kMagic, magicBytes) != 0) {
+      if (!in.Read(magic, magicBytes) || std::memcmp(magic, kMagic, magicBytes) != 0) {
         return false;
       }
       if (have > kMagicSize && have != kMagicSize + 4) return false;  // a field cut short
-      if (have == kMagicSize + 4 && !ReadU32(files, handle, headerValue)) return false;
+      if (have == kMagicSize + 4 && !in.ReadU32(headerValue)) return false;
       cutHeader = true;
       return true;
     }
     char magic[kMagicSize];
     std::uint32_t count = 0;
-    if (!ReadExact(files, handle, magic, kMagicSize) ||
-        std::memcmp(magic, kMagic, kMagicSize) != 0 || !ReadU32(files, handle, headerValue) ||
-        !ReadU32(files, handle, count)) {
+    if (!in.Read(magic, kMagicSize) || std::memcmp(magic, kMagic, kMagicSize) != 0 ||
+        !in.ReadU32(headerValue) || !in.ReadU32(count)) {
       return false;
     }
-    const std::uint64_t left = static_cast<std::uint64_t>(size) - kHeaderSize;
-    if (!CountFits(count, kEntrySize, left)) return false;
+    if (!CountFits(count, kEntrySize, in.Left())) return false;
 
-    std::vector<unsigned char> table(std::size_t{count} * kEntrySize);
-    if (!ReadExact(files, handle, table.data(), static_cast<std::uint32_t>(table.size()))) {
-      return false;
-    }
     for (std::uint32_t i = 0; i < count; ++i) {
-      const unsigned char* entry = table.data() + std::size_t{i} * kEntrySize;
+      unsigned char entry[kEntrySize];
+      if (!in.Read(entry, kEntrySize)) return false;
       CTextRecord& record = loaded[LoadU32(entry)];
       record.m_SoundLength = LoadU32(entry + 4);
       record.m_TextLength = LoadU32(entry + 8);
@@ -110,11 +115,11 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
     std::uint64_t strings = 0;
     for (const auto& [id, record] : loaded)
       strings += std::uint64_t{record.m_SoundLength} + record.m_TextLength;
-    if (!CountFits(strings, 1, left - table.size())) return false;
+    if (!CountFits(strings, 1, in.Left())) return false;
 
     for (auto& [id, record] : loaded) {
-      if (!ReadString(files, handle, record.m_SoundLength, record.m_SoundFile) ||
-          !ReadString(files, handle, record.m_TextLength, record.m_Text)) {
+      if (!in.ReadString(record.m_SoundLength, record.m_SoundFile) ||
+          !in.ReadString(record.m_TextLength, record.m_Text)) {
         return false;
       }
     }

@@ -1,6 +1,7 @@
 #include "engine/script_host.h"
 
 #include "core/core.h"
+#include "core/file_reads.h"
 #include "script/script_source.h"
 #include "scriptapi/api_database.h"
 #include "scriptapi/script_api.h"
@@ -26,13 +27,7 @@ class CEngineScriptHost final : public CScriptHost {
     CFileManager& files = core->m_FileManager;
     std::uint32_t handle = 0;
     if (!files.Open(handle, name.c_str(), "rb")) return false;
-    const std::int32_t size = files.GetSize(handle);
-    bool read = size >= 0;
-    if (read) {
-      bytes.resize(static_cast<std::size_t>(size));
-      read = size == 0 || files.Read(handle, bytes.data(), static_cast<std::uint32_t>(size)) ==
-                              static_cast<std::uint32_t>(size);
-    }
+    const bool read = ReadFileRest(files, handle, bytes);
     files.Close(handle);
     return read;
   }

@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "core/file_reads.h"
 #include "media/little_endian.h"
 #include "platform/files/count_rule.h"
 #include "platform/audio/sound_mixer.h"
@@ -398,15 +399,15 @@ bool ApcOpenWhole(ApcSource& source, const char* name, std::uint32_t* bytes, std
   const std::int32_t size = SoundSourceFiles(source).GetSize(source.handle);
   if (size < static_cast<std::int32_t>(kApcHeaderSize))
     return Refuse(source, "en-tête APC tronqué");
-  source.fileSize = static_cast<std::uint32_t>(size);
+  // The size is a claim (an archive's listing): the buffer holds only what the reads deliver.
   try {
-    source.buffer.assign(source.fileSize, 0);
+    if (!ReadFileRest(SoundSourceFiles(source), source.handle, source.buffer)) {
+      return Refuse(source, "lecture incomplète");
+    }
   } catch (const std::bad_alloc&) {
     return Refuse(source, "mémoire insuffisante");
   }
-  if (!ReadExactly(source, source.buffer.data(), source.fileSize)) {
-    return Refuse(source, "lecture incomplète");
-  }
+  source.fileSize = static_cast<std::uint32_t>(source.buffer.size());
   std::uint32_t pcmSize = 0, frequency = 0;
   std::int32_t stereo = 0;
   if (const int code = Adpcm_GetApcImageInfo(source.buffer.data(), source.fileSize, &pcmSize,

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "core/file_reads.h"
 #include "framework/log.h"
 
 namespace {
@@ -42,14 +43,14 @@ bool CSubTitleReader::Load(const char* name) {
     files.Close(handle);
     return false;
   }
-  const std::int32_t size = std::max<std::int32_t>(files.GetSize(handle), 0);
-  std::string buffer(static_cast<std::size_t>(size), '\0');
-  const std::uint32_t read = size == 0 ? 0 : files.Read(handle, buffer.data(), size);
+  std::string buffer;
+  const bool whole = ReadFileRest(files, handle, buffer);
   files.Close(handle);
-  if (read < static_cast<std::uint32_t>(size)) {
+  if (!whole) {
     WriteLog("Error reading Subtitle file");
     return false;
   }
+  const std::size_t size = buffer.size();
 
   std::istringstream in(buffer);
   while (true) {

@@ -1,13 +1,27 @@
 #include "ui/vyx_lib.h"
 
 #include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "platform/files/growing_read.h"
 
 namespace {
 
 bool s_Started = false;
+
+// The file LoadVyxBody has read, which the callbacks serve from memory while the library loads
+// it; null otherwise. Sprites load on the main thread only.
+struct PreloadedFile {
+  const char* name;
+  std::vector<std::uint8_t> bytes;
+  std::size_t at = 0;
+};
+PreloadedFile* s_Preloaded = nullptr;
+constexpr intptr_t kPreloadedHandle = -1;
 
 CFileManager& Files(void* user) { return *static_cast<CFileManager*>(user); }
 
@@ -67,7 +81,38 @@ void ReleaseVyxLib() {
 
 bool VyxLibStarted() { return s_Started; }
 
+std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
+                                            std::int32_t (*load)(const char*, void*)) {
+  CCore* core = CCore::Installed();
+  if (name == nullptr || core == nullptr) return nullptr;
+  CFileManager& files = core->m_FileManager;
+  std::uint32_t handle = 0;
+  if (!files.Open(handle, name, "rb")) {
+    if (handle != 0) files.Close(handle);  // the number is taken even by a failed open
+    return nullptr;
+  }
+  PreloadedFile file{name, {}};
+  const std::int64_t rest = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
+  const bool whole =
+      rest > 0 && ReadGrowing(file.bytes, std::uint64_t(rest), [&](void* at, std::size_t count) {
+        return CVyx::ReadSpriteCB(intptr_t(handle), at, std::uint32_t(count), &files);
+      });
+  files.Close(handle);
+  if (!whole) return nullptr;
+  std::unique_ptr<std::uint8_t[]> body(new (std::nothrow) std::uint8_t[file.bytes.size()]);
+  if (!body) return nullptr;
+  s_Preloaded = &file;
+  const std::int32_t result = load(name, body.get());
+  s_Preloaded = nullptr;
+  if (result != VYX_OK) return nullptr;
+  return body;
+}
+
 intptr_t CVyx::OpenSpriteCB(const char* name, void* files) {
+  if (s_Preloaded != nullptr && name != nullptr && std::strcmp(name, s_Preloaded->name) == 0) {
+    s_Preloaded->at = 0;
+    return kPreloadedHandle;
+  }
   std::uint32_t handle = 0;
   if (name == nullptr || !Files(files).Open(handle, name, "rb")) {
     if (handle != 0) Files(files).Close(handle);  // the number is taken even by a failed open
@@ -78,6 +123,15 @@ intptr_t CVyx::OpenSpriteCB(const char* name, void* files) {
 }
 
 uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void* files) {
+  if (handle == kPreloadedHandle) {
+    if (s_Preloaded == nullptr || buffer == nullptr) return 0;
+    const std::size_t rest = s_Preloaded->bytes.size() - s_Preloaded->at;
+    if (length == 0) length = std::uint32_t(rest);
+    if (length == 0 || length > rest) return 0;
+    std::memcpy(buffer, s_Preloaded->bytes.data() + s_Preloaded->at, length);
+    s_Preloaded->at += length;
+    return length;
+  }
   CFileManager& manager = Files(files);
   const auto file = static_cast<std::uint32_t>(handle);
   if (length == 0) length = RestOfFile(manager, file);
@@ -96,6 +150,7 @@ uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void
 }
 
 int32_t CVyx::CloseSpriteCB(intptr_t handle, void* files) {
+  if (handle == kPreloadedHandle) return 0;
   Files(files).Close(static_cast<std::uint32_t>(handle));
   return 0;
 }

@@ -3,6 +3,7 @@
 // sprite pixel format (the screen's in software, 32-bit ARGB through the 3D renderer), and the
 // file manager as the library's file source, read in pieces with the ambience kept playing.
 #include <cstdint>
+#include <memory>
 
 #include "framework/pixel_format.h"
 #include "vyx/vyx.h"
@@ -17,6 +18,14 @@ VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format);
 bool InitializeVyxLib();
 void ReleaseVyxLib();
 bool VyxLibStarted();
+
+// Loads the sprite file `name` with `load` (Vyx_Load or Spw_Load) into a new body. The file is
+// read once through the file manager, into memory that grows with the bytes that really come,
+// and the library takes it from there: the body is as large as the file is, never as the size
+// it states (an archive's listing is a claim). Null when the file cannot be read whole or the
+// library refuses it.
+std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
+                                            std::int32_t (*load)(const char*, void*));
 
 // The file callbacks, the core's file manager as the user value.
 class CVyx {

@@ -6,6 +6,7 @@
 #include "core/core.h"
 #include "framework/directx_layer.h"
 #include "render3d/renderer.h"
+#include "ui/vyx_lib.h"
 
 namespace {
 
@@ -90,19 +91,9 @@ void CVyxSprite::Free() {
 bool CVyxSprite::Load(const char* name) {
   if (name == nullptr) return false;
   CCore* core = CCore::Installed();
-  CFileManager& files = core->m_FileManager;
-  std::uint32_t handle = 0;
-  if (!files.Open(handle, name, "rb")) {
-    if (handle != 0) files.Close(handle);
-    return false;
-  }
-  const std::int64_t size = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
-  files.Close(handle);  // also for an empty file: no handle is left behind
-  if (size <= 0) return false;
   m_Name = name;
-
-  m_Body.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
-  if (!m_Body || Vyx_Load(name, m_Body.get()) != VYX_OK) {
+  m_Body = LoadVyxBody(name, &Vyx_Load);
+  if (!m_Body) {
     Free();
     return false;
   }

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
+#include <string>
 #include <type_traits>
 
 #include "framework/exceptions.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 #include "render3d/renderer.h"
 
 static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");
@@ -20,31 +23,36 @@ constexpr char kInvalidDbFile[] = "Load, invalid .db file";
 // Raised inside the reader; Load turns it into the engine's exception with the tables empty.
 struct DbFileError {};
 
-// Reads the file's little-endian fields. Every read and every count is checked against what is
-// left of the file, so a cut file or a count beyond the file's end stops the load instead of
-// allocating or reading garbage.
+// Reads the file's little-endian fields. The rest of the stream is read first, into memory that
+// grows with the bytes that really come (the size an archive lists for its entry is a claim), and
+// every read and every count is checked against what is left of those bytes, so a cut file or a
+// count beyond the file's end stops the load instead of allocating or reading garbage.
 class DbReader {
  public:
-  explicit DbReader(std::istream& stream) : m_Stream(stream) {
+  explicit DbReader(std::istream& stream) {
+    std::uint64_t stated = std::numeric_limits<std::uint64_t>::max();
     const std::istream::pos_type start = stream.tellg();
     if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
       const std::istream::pos_type end = stream.tellg();
       stream.seekg(start);
       if (end != std::istream::pos_type(-1) && end >= start) {
-        m_Left = static_cast<std::uint64_t>(end - start);
+        stated = static_cast<std::uint64_t>(end - start);
       }
     }
     stream.clear();
+    ReadGrowing(m_Bytes, stated, [&](void* at, std::size_t count) {
+      stream.read(static_cast<char*>(at), static_cast<std::streamsize>(count));
+      return static_cast<std::size_t>(stream.gcount());
+    });
   }
 
-  std::uint64_t Left() const { return m_Left; }
+  std::uint64_t Left() const { return m_Bytes.size() - m_At; }
 
   void Read(void* out, std::uint64_t bytes) {
-    if (bytes > m_Left) throw DbFileError{};
+    if (bytes > Left()) throw DbFileError{};
     if (bytes == 0) return;
-    m_Stream.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes));
-    if (static_cast<std::uint64_t>(m_Stream.gcount()) != bytes) throw DbFileError{};
-    m_Left -= bytes;
+    std::memcpy(out, m_Bytes.data() + m_At, static_cast<std::size_t>(bytes));
+    m_At += static_cast<std::size_t>(bytes);
   }
 
   void Skip(std::uint64_t bytes) {
@@ -108,12 +116,12 @@ class DbReader {
 
  private:
   std::uint32_t Fits(std::uint32_t count, std::uint64_t minBytes) {
-    if (!CountFits(count, minBytes, m_Left)) throw DbFileError{};
+    if (!CountFits(count, minBytes, Left())) throw DbFileError{};
     return count;
   }
 
-  std::istream& m_Stream;
-  std::uint64_t m_Left = std::numeric_limits<std::uint64_t>::max();
+  std::string m_Bytes;
+  std::size_t m_At = 0;
 };
 
 // Smallest sizes in the file, which bound the counts before anything is allocated.

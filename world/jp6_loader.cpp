@@ -8,6 +8,7 @@
 #include "core/jpeg_reader.h"
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 
 namespace jp6 {
 namespace {
@@ -270,8 +271,12 @@ bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {
     const std::uint32_t dataSize = static_cast<std::uint32_t>(m_ChunkValue) - 4;
     if (kind == kAlpha && std::strcmp(m_ChunkTag, "AL") == 0) {
       if (!alphaTarget) return false;
-      std::vector<std::uint8_t> pairs(dataSize);
-      if (dataSize != 0 && !m_Jpeg->ReadBytes(pairs.data(), dataSize)) return false;
+      // The chunk's size is a claim: the pairs grow with the bytes that really come.
+      std::vector<std::uint8_t> pairs;
+      const bool whole = ReadGrowing(pairs, dataSize, [&](void* at, std::size_t count) {
+        return m_Jpeg->ReadBytes(at, static_cast<std::uint32_t>(count)) ? count : 0;
+      });
+      if (!whole) return false;
       DecodeAlphaRuns(pairs.data(), pairs.size(), buffer.m_Pixels, buffer.m_Width, buffer.m_Height,
                       buffer.m_Pitch);
     } else if (!m_Jpeg->Seek(static_cast<std::int32_t>(dataSize), true)) {

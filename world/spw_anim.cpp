@@ -9,6 +9,7 @@
 #include "render3d/camera.h"
 #include "render3d/face_texture.h"
 #include "render3d/renderer.h"
+#include "ui/vyx_lib.h"
 #include "ui/vyx_sprite.h"
 #include "world/warp_item.h"
 
@@ -158,18 +159,9 @@ bool CSpwAnim::Load(const char* fileName) {
   if (std::strlen(fileName) > kMaxName) return false;
   CCore* core = CCore::Installed();
   if (core == nullptr) return false;
-  CFileManager& files = core->m_FileManager;
-  std::uint32_t handle = 0;
-  if (!files.Open(handle, fileName, "rb")) {
-    if (handle != 0) files.Close(handle);
-    return false;
-  }
-  const std::int64_t size = std::int64_t{files.GetSize(handle)} - files.Tell(handle);
-  files.Close(handle);
-  if (size <= 0) return false;
   m_FileName = fileName;
-  m_Body.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(size)]);
-  if (!m_Body || Spw_Load(fileName, m_Body.get()) != VYX_OK) {
+  m_Body = LoadVyxBody(fileName, &Spw_Load);
+  if (!m_Body) {
     Release();
     return false;
   }

@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "core/bigfile/compressed_entry.h"
+#include "core/bigfile/lzss_decoder.h"
 #include "framework/log.h"
 #include "platform/system/clock.h"
 #include "platform/files/count_rule.h"
@@ -74,6 +77,36 @@ void Warn(const char* caption, const std::string& text) {
 }
 
 }  // namespace
+
+std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags, std::uint64_t* comparisons) {
+  // Flags that hold every bit of others have at least as many bits: an earlier entry of as many
+  // bits covers only when equal, which a set answers, and only those with more bits are compared.
+  std::unordered_set<std::uint32_t> seen;
+  std::array<std::vector<std::uint32_t>, 33> byBits;
+  std::uint64_t count = 0;
+  std::size_t covered = flags.size();
+  for (std::size_t j = 0; j < flags.size() && covered == flags.size(); ++j) {
+    const std::uint32_t wanted = flags[j];
+    const int bits = std::popcount(wanted);
+    ++count;
+    if (!seen.insert(wanted).second) {
+      covered = j;
+      break;
+    }
+    for (int more = bits + 1; more <= 32 && covered == flags.size(); ++more) {
+      for (const std::uint32_t earlier : byBits[static_cast<std::size_t>(more)]) {
+        ++count;
+        if ((earlier & wanted) == wanted) {
+          covered = j;
+          break;
+        }
+      }
+    }
+    byBits[static_cast<std::size_t>(bits)].push_back(wanted);
+  }
+  if (comparisons != nullptr) *comparisons = count;
+  return covered;
+}
 
 CBigFile::CBigFile(int slotCount)
     : m_StartTime(platform::TimeGetTime()), m_SlotCount(std::max(slotCount, 0)) {}
@@ -278,8 +311,14 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
         return false;
       }
       const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
-      const std::int64_t stored = record.compressed != 0 ? 4 : record.size;
+      const std::int64_t stored = record.compressed != 0 ? kLzssHeadSize : record.size;
       if (record.size < 0 || start < 0 || start + stored > m_FileSize) {
+        Fail(kBigFileReadFailed, kDetailRecord);
+        return false;
+      }
+      // A compressed entry's size is a claim: its stream, which may run to the end of the file,
+      // must be able to decode to it.
+      if (record.compressed != 0 && record.size > LzssLargestDecodedSize(m_FileSize - start)) {
         Fail(kBigFileReadFailed, kDetailRecord);
         return false;
       }
@@ -295,17 +334,18 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
                    [](const BigFileEntry& a, const BigFileEntry& b) {
                      return CompareNames(a.name, b.name) < 0;
                    });
+  std::vector<std::uint32_t> flags;
   for (std::size_t first = 0; first < entries.size();) {
     std::size_t last = first + 1;
     while (last < entries.size() && CompareNames(entries[first].name, entries[last].name) == 0) {
       ++last;
     }
-    for (std::size_t j = first + 1; j < last; ++j) {
-      for (std::size_t i = first; i < j; ++i) {
-        if ((entries[i].flags & entries[j].flags) == entries[j].flags) {
-          Fail(kBigFileReadFailed, kDetailDuplicate);
-          return false;
-        }
+    if (last - first > 1) {
+      flags.clear();
+      for (std::size_t i = first; i < last; ++i) flags.push_back(entries[i].flags);
+      if (FirstCoveredEntry(flags) < flags.size()) {
+        Fail(kBigFileReadFailed, kDetailDuplicate);
+        return false;
       }
     }
     first = last;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,6 +82,12 @@ struct BigFileHandle {
   std::unique_ptr<CCompressedEntry> decoder;  // compressed entries only
   std::int64_t start = 0;                     // archive file offset of the entry's data
 };
+
+// The first of `flags`, the flags of the entries of one name in a listing in their order, that an
+// earlier one covers (holds every bit of), which breaks the listing; flags.size() when none is.
+// `comparisons` counts the flags compared, for tests of its cost.
+std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags,
+                              std::uint64_t* comparisons = nullptr);
 
 class CBigFile {
  public:

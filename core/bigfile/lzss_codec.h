@@ -1,9 +1,25 @@
 #pragma once
 // The compressed-entry codec: the decoder with seeking on top, and the encoder.
+//
+// The window only looks back, so going back means decoding again from an earlier point. The Ogg
+// library looks for a file's last page stepping back 64 KB at a time from the end and reading from
+// each step to the end again; decoding from the start at every step costs the square of the
+// entry's size, and so does decoding every re-read. Decoding leaves a checkpoint every 64 KB (its
+// 1 KB window and bit state, 1.6% of the decoded bytes), and from the first seek backwards on the
+// codec keeps the 64 KB blocks it decodes, each decoded once from the checkpoint at its start, so
+// the work stays in proportion to the entry. A reader that never goes back keeps only the
+// checkpoints; one that does keeps at most the entry's decoded bytes, never more than its stream
+// really decodes to. Checkpoints alone would leave the re-reads, decoding the whole entry up front
+// would cost its size for every reader.
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "core/bigfile/lzss_decoder.h"
 #include "core/bigfile/lzss_encoder.h"
+
+// Decoded bytes between two checkpoints.
+inline constexpr std::int32_t kLzssCheckpointSpacing = 65536;
 
 // Directions for Begin.
 inline constexpr std::int32_t kLzssEncode = 0;
@@ -30,9 +46,11 @@ class CLzssCodec {
   std::int32_t Write(const void* data, std::int32_t count);
 
   // Decoding: moves to offset from the start (origin 0), the current position (1) or back from
-  // the end (2) and answers the new position; backwards restarts the stream and decodes again.
-  // Any other origin answers the position. -4 when not decoding, -6 when not started, -3 without
-  // a restart callback when one is needed.
+  // the end (2), within the size the head states, and answers the new position. Forwards before
+  // any seek backwards passes over the bytes; from the first seek backwards on, the next read
+  // decodes what it needs from the kept blocks and checkpoints. Any other origin answers the
+  // position. -4 when not decoding, -6 when not started, -3 without a restart callback when one
+  // is needed.
   std::int32_t Seek(std::int32_t offset, std::int32_t origin);
 
   // The decoded position; -6 when not started.
@@ -42,14 +60,37 @@ class CLzssCodec {
   std::int32_t End();
 
   std::int32_t Size() const { return m_Decoder.Size(); }
+  // The bytes every codec of the program has decoded, read or passed over: the work that the
+  // tests of seeking count.
+  static std::int64_t DecodedBytes();
   // Decoding a stream whose bytes are stored as they are.
   bool Stored() const { return m_Kind == 2; }
 
  private:
   bool Decoding() const { return m_Kind == 1 || m_Kind == 2; }
   bool Started() const { return m_Decoder.Started() || m_Encoder.Started(); }
+  // Decodes `count` bytes to `out` (or passes over them), leaving checkpoints on the way; the
+  // decoder's answer.
+  template <bool kOutput>
+  std::int32_t Produce(std::uint8_t* out, std::int32_t count);
+  // Moves the decoder back to the start of the stream, or to `checkpoint`.
+  std::int32_t Restart(const LzssCheckpoint* checkpoint);
+  // Reads from the kept blocks, decoding those it lacks: the decoder's answer.
+  std::int32_t ReadKept(std::uint8_t* out, std::int32_t count);
+  // Block k, decoded from the checkpoint at its start when it is not kept yet; shorter than the
+  // spacing at the stream's end. Null with `error` set when decoding fails.
+  const std::vector<std::uint8_t>* KeptBlock(std::int64_t k, std::int32_t* error);
+  void Forget();
 
   CLzssDecoder m_Decoder;
+  // The checkpoint at (k + 1) * kLzssCheckpointSpacing decoded bytes is the k-th. Kept only when
+  // blocks are whole words, which resuming needs.
+  std::vector<LzssCheckpoint> m_Checkpoints;
+  bool m_Checkpointed = false;
+  // From the first seek backwards: where the reader stands, and the blocks decoded since.
+  bool m_Keeping = false;
+  std::int64_t m_Position = 0;
+  std::vector<std::optional<std::vector<std::uint8_t>>> m_Blocks;
   CLzssEncoder m_Encoder;
   LzssRestartCallback m_Restart = nullptr;
   void* m_User = nullptr;

@@ -59,6 +59,7 @@ std::int32_t CLzssDecoder::Begin() {
   }
   // A zeroed window makes a stream that refers to unwritten places decode the same every time.
   std::memset(m_Window, 0, sizeof m_Window);
+  m_Requested = 8;
   m_WritePos = 1;
   m_CopyLeft = 0;
   m_CopyPos = 0;
@@ -72,6 +73,32 @@ std::int32_t CLzssDecoder::End() {
   if (!m_Started) return kLzssNotStarted;
   m_Started = false;
   return 0;
+}
+
+void CLzssDecoder::Save(LzssCheckpoint& checkpoint) const {
+  std::memcpy(checkpoint.window, m_Window, sizeof m_Window);
+  checkpoint.writePos = m_WritePos;
+  checkpoint.bitBuffer = m_BitBuffer;
+  checkpoint.bits = m_Bits;
+  checkpoint.copyLeft = m_CopyLeft;
+  checkpoint.copyPos = m_CopyPos;
+  checkpoint.endToken = m_EndToken;
+  checkpoint.produced = m_Produced;
+  checkpoint.input = m_Requested - m_InLeft;
+}
+
+void CLzssDecoder::Resume(const LzssCheckpoint& checkpoint) {
+  std::memcpy(m_Window, checkpoint.window, sizeof m_Window);
+  m_WritePos = checkpoint.writePos;
+  m_BitBuffer = checkpoint.bitBuffer;
+  m_Bits = checkpoint.bits;
+  m_CopyLeft = checkpoint.copyLeft;
+  m_CopyPos = checkpoint.copyPos;
+  m_EndToken = checkpoint.endToken;
+  m_Produced = checkpoint.produced;
+  m_Requested = checkpoint.input;
+  m_In = nullptr;
+  m_InLeft = 0;
 }
 
 std::int32_t CLzssDecoder::Read(void* buffer, std::int32_t count) {
@@ -98,6 +125,7 @@ std::int32_t CLzssDecoder::Produce(std::uint8_t* out, std::int32_t count) {
         return kLzssNoBlock;
       }
       m_InLeft = request;
+      m_Requested += request;
     }
     const std::int32_t done =
         m_Stored ? CopyStored<kOutput>(out, wanted) : DecodeTokens<kOutput>(out, wanted);
@@ -194,7 +222,7 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
   };
 
   while (produced < wanted && inLeft > 0) {
-    if (bits >= 15) {
+    if (bits >= kLzssCopyTokenBits) {
       // Enough bits for any token: fields are cut straight from the buffer.
       if ((bitBuffer >> 63) != 0) {
         literal(static_cast<std::uint8_t>(bitBuffer >> 55));
@@ -209,7 +237,7 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
         break;
       }
       const auto length = static_cast<std::int32_t>((bitBuffer >> 49) & 0xf) + 2;
-      take(15);
+      take(kLzssCopyTokenBits);
       startCopy(p, length);
       continue;
     }

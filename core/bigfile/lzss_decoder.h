@@ -13,6 +13,20 @@
 inline constexpr std::int32_t kLzssVersion = 10000;
 inline constexpr std::int32_t kLzssWindowSize = 1024;
 inline constexpr std::int32_t kLzssMinBlockSize = 17;
+// The head before the token words.
+inline constexpr std::int32_t kLzssHeadSize = 4;
+// The token that yields the most bytes per bit: a copy, 15 bits for up to 17 bytes.
+inline constexpr std::int32_t kLzssCopyTokenBits = 15;
+inline constexpr std::int32_t kLzssLongestCopy = 17;
+
+// The most bytes that `streamBytes` bytes of a stream (its head included) can decode to, whatever
+// its head claims: every token the longest copy, the last one cut short and completed by zeros.
+// Zero bits past them can only end the stream, and a stored stream holds fewer bytes.
+constexpr std::int64_t LzssLargestDecodedSize(std::int64_t streamBytes) {
+  if (streamBytes <= kLzssHeadSize) return 0;
+  const std::int64_t bits = (streamBytes - kLzssHeadSize) * 8;
+  return (bits + kLzssCopyTokenBits - 1) / kLzssCopyTokenBits * kLzssLongestCopy;
+}
 
 // Answers of the codec's calls: 0 or more is success.
 enum LzssResult : std::int32_t {
@@ -30,6 +44,20 @@ enum LzssResult : std::int32_t {
 using LzssBlockCallback = std::uint8_t* (*)(std::int32_t count, void* user);
 // Moves the source or sink back to the stream's start plus `position`.
 using LzssRestartCallback = void (*)(std::int32_t position, void* user);
+
+// Where a started decoder stands between two reads: enough to go on from there once the source
+// stands `input` bytes after the stream's start again.
+struct LzssCheckpoint {
+  std::uint8_t window[kLzssWindowSize];
+  std::uint32_t writePos;
+  std::uint64_t bitBuffer;
+  std::int32_t bits;
+  std::int32_t copyLeft;
+  std::uint32_t copyPos;
+  bool endToken;
+  std::int32_t produced;
+  std::int64_t input;
+};
 
 // Decodes one stream at a time, incrementally, from blocks handed out by the block callback.
 class CLzssDecoder {
@@ -56,6 +84,12 @@ class CLzssDecoder {
   // Ends the stream: 0, or -6 when not started.
   std::int32_t End();
 
+  // Where the started stream stands, and going on from a checkpoint of the same stream once the
+  // source was moved to its input. Token words are read whole from 4-byte places whatever the
+  // blocks, so the bytes that follow are the same as the first time.
+  void Save(LzssCheckpoint& checkpoint) const;
+  void Resume(const LzssCheckpoint& checkpoint);
+
   bool Started() const { return m_Started; }
   bool Stored() const { return m_Stored; }
   std::int32_t Size() const { return m_Size; }
@@ -80,6 +114,8 @@ class CLzssDecoder {
   std::uint32_t m_CopyPos = 0;
   const std::uint8_t* m_In = nullptr;
   std::int32_t m_InLeft = 0;
+  // Bytes the block callback handed out since Begin.
+  std::int64_t m_Requested = 0;
 
   LzssBlockCallback m_Block = nullptr;
   std::int32_t m_BlockSize = 0;

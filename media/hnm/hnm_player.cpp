@@ -11,6 +11,7 @@
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 #include "platform/system/debug_output.h"
 #include "platform/system/timer.h"
 
@@ -290,10 +291,18 @@ std::int32_t CHnmPlayer::ReadFrame() {
   auto slot = std::make_unique<HnmFrameSlot>();
   slot->m_FrameNumber = index;
   const std::uint32_t length = size - hnm::kFrameWordSize;
-  slot->m_Data.reset(new (std::nothrow) std::uint8_t[length + kSlotPadding]);
-  if (!slot->m_Data) return kHnmOutOfMemory;
-  std::memset(slot->m_Data.get() + length, 0, kSlotPadding);
-  if (!m_Source.Read(slot->m_Data.get(), length)) return kHnmReadFailure;
+  // The record's size is a claim that the rest of an archive entry may not bear out: the slot
+  // grows with the bytes that really come.
+  try {
+    slot->m_Data.reserve(std::min<std::size_t>(length, kGrowingReadFirstPiece) + kSlotPadding);
+    const bool whole = ReadGrowing(slot->m_Data, length, [&](void* at, std::size_t count) {
+      return m_Source.Read(at, count) ? count : 0;
+    });
+    if (!whole) return kHnmReadFailure;
+    slot->m_Data.resize(std::size_t{length} + kSlotPadding);
+  } catch (const std::bad_alloc&) {
+    return kHnmOutOfMemory;
+  }
   slot->m_Length = length;
 
   HnmFrameSlot* published = slot.release();

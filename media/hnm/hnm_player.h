@@ -78,12 +78,12 @@ inline constexpr std::uint32_t kHnmOwnDisplayLibrary = 0x2;
 
 // One frame record without its size word, read ahead by the decode thread.
 struct HnmFrameSlot {
-  std::unique_ptr<std::uint8_t[]> m_Data;  // m_Length bytes, then zeros the decoders may read
+  std::vector<std::uint8_t> m_Data;  // m_Length bytes, then zeros the decoders may read
   std::uint32_t m_Length = 0;
   std::int32_t m_FrameNumber = 0;
   std::atomic<bool> m_Busy{true};  // while the decode thread fills it
 
-  std::span<const std::uint8_t> Chunks() const { return {m_Data.get(), m_Length}; }
+  std::span<const std::uint8_t> Chunks() const { return {m_Data.data(), m_Length}; }
 };
 
 using HnmFrameCallback = void (*)(std::intptr_t user);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/bigfile/bigfile.h"
+#include "core/bigfile/lzss_codec.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
@@ -601,6 +602,81 @@ TEST_P(BigFileMalformed, FailsToOpenWithItsError) {
 INSTANTIATE_TEST_SUITE_P(Archives, BigFileMalformed, testing::ValuesIn(MalformedArchives()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Listed sizes of compressed entries ------------------------------------------------------------
+
+// An archive of one compressed entry `path` holding `data`, listed at `listed` bytes.
+std::string ListedAt(const std::string& path, const std::string& stream, std::int32_t listed) {
+  CBigFileWriter writer;
+  writer.AddFile(path, "", false);
+  std::string bytes = writer.Build();
+  const std::string name = path.substr(path.rfind('/') + 1);
+  const std::size_t record = bytes.rfind(name) + name.size() + 4;
+  StoreI32(&bytes, record, listed);
+  StoreI32(&bytes, record + 4, 1);  // compressed
+  return bytes + stream;
+}
+
+TEST(BigFileListedSize, ACompressedEntryMayClaimNoMoreThanItsStreamCanDecodeTo) {
+  // The subtitles of a movie listed at 2,147,483,000 bytes, whose 8 stored bytes decode to at
+  // most 17; a text bank's header listed at 2 GB; and a stream listed at its bound and past it.
+  const std::string empty = LzssCompress("");
+  const std::string header = LzssStore(std::string("STRv02.00.00\0\0\0\0\0\xe1\xf5\x05", 20));
+  const std::string text = LzssCompress(std::string(3000, 'x'));
+  const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(std::int64_t(text.size())));
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"subtitles", ListedAt("MOVIES/Movie.srt", empty, 2147483000), false},
+      {"text_bank", ListedAt("Txt/qzr_new.bin", header, 2147483000), false},
+      {"at_the_bound", ListedAt("a.bin", text, bound), true},
+      {"past_the_bound", ListedAt("a.bin", text, bound + 1), false},
+  };
+  EXPECT_EQ(cases[0].bytes.size(), 91u);
+  TempDir dir;
+  for (const Case& c : cases) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    const std::string path = dir.Write(std::string(c.name) + ".bf", c.bytes).string();
+    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.name;
+    if (!c.opens) {
+      EXPECT_EQ(archive.LastError().code, kBigFileReadFailed) << c.name;
+      EXPECT_EQ(archive.LastError().detail, 5) << c.name;
+    }
+  }
+}
+
+TEST(BigFileListedSize, TheBoundIsTheLongestCopyForEveryFifteenBits) {
+  // A stream of nothing but longest copies: 15 bits for 17 bytes, cut anywhere.
+  std::string stream = LzssCompress(std::string(17 * 15 * 64, '\0'));
+  for (std::size_t cut = 4; cut < stream.size(); cut += 7) {
+    const std::string part = stream.substr(0, cut);
+    CLzssCodec codec;
+    struct Source {
+      std::string bytes;
+      std::size_t at = 0;
+      std::vector<std::uint8_t> block;
+      static std::uint8_t* Block(std::int32_t count, void* user) {
+        auto* self = static_cast<Source*>(user);
+        self->block.assign(static_cast<std::size_t>(count), 0);
+        for (std::size_t i = 0; i < self->block.size() && self->at + i < self->bytes.size(); ++i)
+          self->block[i] = static_cast<std::uint8_t>(self->bytes[self->at + i]);
+        self->at += static_cast<std::size_t>(count);
+        return self->block.data();
+      }
+    } source{part, 0, {}};
+    ASSERT_EQ(codec.Init(kLzssVersion), 0);
+    ASSERT_EQ(codec.SetCallbacks(&Source::Block, nullptr, 16384, &source), 0);
+    const std::int32_t size = codec.Begin(kLzssDecode);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    const std::int32_t missing = codec.Read(out.data(), size);
+    EXPECT_LE(size - missing, LzssLargestDecodedSize(std::int64_t(cut))) << cut;
+    codec.End();
+  }
+}
+
 TEST(BigFileMalformedTree, DepthIsBounded) {
   TempDir dir;
   auto nested = [](int depth) {
@@ -667,7 +743,8 @@ TEST(BigFileMalformedTree, CompressedStreamCutShortFailsWithoutInventingBytes) {
   writer.AddFile("p.raw", content, true);
   std::string bytes = writer.Build();
   ASSERT_GT(bytes.size(), 40000u);
-  bytes.resize(20000);  // inside the stream's second block of 16 KB
+  // Inside the stream's second block of 16 KB, with bytes enough to decode to the listed size.
+  bytes.resize(30000);
   TempDir dir;
   CBigFile archive;
   archive.Init(kBigFileLibraryVersion);
@@ -700,7 +777,8 @@ TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
   const auto start = static_cast<std::size_t>(LoadI32(bytes, 28) + LoadI32(bytes, record + 8));
   TempDir dir;
   const std::string whole = dir.Write("whole.bf", bytes).string();
-  bytes.resize(start + 4 + 100);  // the head and the first 100 bytes only
+  // The head and the first 600 bytes only, which could decode to the listed size.
+  bytes.resize(start + 4 + 600);
   const std::string cut = dir.Write("cut.bf", bytes).string();
 
   CBigFile archive;
@@ -716,13 +794,81 @@ TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
 
   ASSERT_EQ(archive.OpenArchive(cut.c_str(), 0), 1);
   ASSERT_EQ(archive.Open("s.raw", &handle, kBigFileBinaryMode), 1);
-  EXPECT_EQ(archive.Read(handle, buffer.data(), 60, &got), 1);
-  EXPECT_EQ(buffer.substr(0, 60), content.substr(0, 60));
+  EXPECT_EQ(archive.Read(handle, buffer.data(), 560, &got), 1);
+  EXPECT_EQ(buffer.substr(0, 560), content.substr(0, 560));
   EXPECT_EQ(archive.Read(handle, buffer.data(), 100, &got), 0);
   EXPECT_EQ(archive.LastError().code, kBigFileDecoderFailed);
   EXPECT_EQ(got, 40u);
-  EXPECT_EQ(buffer.substr(0, 40), content.substr(60, 40));
+  EXPECT_EQ(buffer.substr(0, 40), content.substr(560, 40));
   EXPECT_EQ(archive.IsEof(handle), 1);
+}
+
+// Entries of one name -----------------------------------------------------------------------------
+
+TEST(BigFileDuplicates, AnEntryIsRefusedWhenAnEarlierOneOfItsNameHoldsEveryBitOfItsFlags) {
+  struct Case {
+    std::vector<std::uint32_t> flags;
+    std::size_t covered;
+  };
+  const Case cases[] = {
+      {{2}, 1},
+      {{2, 2}, 1},
+      {{1, 2}, 2},
+      {{6, 2}, 1},          // an earlier file with more bits covers a later one
+      {{2, 6}, 2},          // a later one with more bits is not covered
+      {{6, 10, 14, 2}, 3},  // three that no earlier one covers, then one that each covers
+      {{6, 10, 14}, 3},
+      {{14, 6}, 1},  // an earlier one of more bits
+      {{0, 0}, 1},   // no flags at all: every entry covers it
+      {{3, 0xffffffff, 7}, 2},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FirstCoveredEntry(c.flags), c.covered) << testing::PrintToString(c.flags);
+  }
+}
+
+TEST(BigFileDuplicates, ComparisonsPerEntryStayTheSameAsADirectoryOfOneNameGrows) {
+  // Flags that hold i in their upper half and its complement in the lower one: no entry covers
+  // another, so each must be checked against every earlier one of its name.
+  auto perEntry = [](std::uint32_t n) {
+    std::vector<std::uint32_t> flags;
+    for (std::uint32_t i = 0; i < n; ++i) flags.push_back(i << 16 | (~i & 0xffffu));
+    std::uint64_t comparisons = 0;
+    EXPECT_EQ(FirstCoveredEntry(flags, &comparisons), flags.size());
+    return double(comparisons) / n;
+  };
+  const double small = perEntry(4096);
+  const double large = perEntry(65536);
+  EXPECT_LE(small, 2.0);
+  EXPECT_LE(large, 2.0);
+}
+
+TEST(BigFileDuplicates, ADirectoryOfOneEmptyNameOpensWhenNoEntryCoversAnother) {
+  // File entries without the directory bit: the complement of i in bits 1 to 15, i above.
+  auto archive = [](std::uint32_t n, bool covered) {
+    std::string listing(4, '\0');
+    StoreI32(&listing, 0, static_cast<std::int32_t>(n));
+    for (std::uint32_t i = 0; i < n; ++i) {
+      std::string entry(20, '\0');
+      const std::uint32_t flags = covered && i == n - 1 ? 2u : (i << 17 | (~i & 0x7fffu) << 1);
+      StoreI32(&entry, 4, static_cast<std::int32_t>(flags));
+      listing += entry;
+    }
+    std::string bytes = std::string(kBigFileHeader) + '\x1a' + std::string(16, '\0');
+    StoreI32(&bytes, 24, 32);                                              // the listing
+    StoreI32(&bytes, 28, static_cast<std::int32_t>(32 + listing.size()));  // the data
+    return bytes + listing;
+  };
+  TempDir dir;
+  for (const bool covered : {false, true}) {
+    CBigFile file;
+    file.Init(kBigFileLibraryVersion);
+    const std::string path = dir.Write("one_name.bf", archive(5000, covered)).string();
+    EXPECT_EQ(file.OpenArchive(path.c_str(), 0), covered ? 0 : 1);
+    if (covered) {
+      EXPECT_EQ(file.LastError().detail, 6);
+    }
+  }
 }
 
 }  // namespace

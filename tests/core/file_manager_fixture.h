@@ -70,6 +70,28 @@ class GameFolderTest : public testing::Test {
     return WriteArchiveAt(m_Dir.path() / "game" / Slashed(relative), entries);
   }
 
+  // An archive of the first disc, registered with `files` (prepared as Prepare does), holding
+  // `name` (written with '\\') compressed from `data` but listed at `listed` bytes, and a plain
+  // megabyte after it, so that the listing stays within what the stream could decode to.
+  void InstallListedEntry(CFileManager& files, const std::string& name, const std::string& data,
+                          std::int32_t listed) {
+    CBigFileWriter writer;
+    ASSERT_TRUE(writer.AddFile(name, data, true));
+    ASSERT_TRUE(writer.AddFile("ZZ\\PAD.BIN", std::string(1 << 20, 'p'), false));
+    std::string bytes = writer.Build();
+    const std::string leaf = name.substr(name.rfind('\\') + 1);
+    const std::size_t size = bytes.find(leaf) + leaf.size() + 4;
+    for (int i = 0; i < 4; ++i)
+      bytes[size + i] = static_cast<char>(static_cast<std::uint32_t>(listed) >> (8 * i));
+    Write("cd1\\cmn_cmn.bf", bytes);
+    files.SetLanguageIndex(0);
+    files.SetDataSetIndex(CFileManager::kDataSetMed);
+    files.SetDataFolder("datas");
+    files.SetRoot(Root().c_str());
+    ASSERT_TRUE(files.AddBigFile("cmn_cmn.bf", 0, 1));
+    ASSERT_TRUE(files.AddFile(name.c_str(), 0, 1));
+  }
+
   // The description in the common folder, where Init finds it last.
   void WriteInstall(const std::string& text) const { Write("CMN\\CMN\\INS\\Install.ins", text); }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -439,6 +440,44 @@ TEST(LzssSeek, Origins) {
     EXPECT_EQ(decoder.codec().Tell(), s.position);
   }
   EXPECT_EQ(decoder.Read(20), data.substr(0, 20));
+}
+
+TEST(LzssSeek, StoredStreamsInBlocksOfPartWordsSeekRight) {
+  // Blocks that are not whole words keep no checkpoints: every seek back starts again.
+  const std::string data = MixedData(200000, 12);
+  Decoder decoder(LzssStore(data), 1001);
+  decoder.Read(150000);
+  for (const std::int32_t target : {140000, 70000, 65536, 3, 199000}) {
+    ASSERT_EQ(decoder.codec().Seek(target, 0), target);
+    EXPECT_EQ(decoder.Read(1000), data.substr(static_cast<std::size_t>(target), 1000));
+  }
+}
+
+// The work of stepping back from the end of a stream `size` bytes long, 64 KB at a time, reading
+// each step, as the Ogg library looks for its last page: decoded bytes per byte of the stream.
+double BackwardScanWork(std::size_t size) {
+  std::string data = MixedData(70000, 13);
+  data.resize(size, '\0');
+  Decoder decoder(LzssCompress(data));
+  const std::int64_t before = CLzssCodec::DecodedBytes();
+  constexpr std::int32_t kStep = 65536;
+  EXPECT_EQ(decoder.codec().Seek(0, 2), static_cast<std::int32_t>(size));
+  for (std::int64_t at = std::int64_t(size) - kStep; at > -kStep; at -= kStep) {
+    const auto to = static_cast<std::int32_t>(std::max<std::int64_t>(at, 0));
+    EXPECT_EQ(decoder.codec().Seek(to, 0), to);
+    const std::string bytes = decoder.Read(std::min<std::int32_t>(kStep, std::int32_t(size) - to));
+    EXPECT_EQ(bytes, data.substr(static_cast<std::size_t>(to), bytes.size()));
+  }
+  return double(CLzssCodec::DecodedBytes() - before) / double(size);
+}
+
+TEST(LzssSeek, SteppingBackFromTheEndCostsTheSamePerByteAtAnySize) {
+  const double small = BackwardScanWork(1 << 20);
+  const double large = BackwardScanWork(4 << 20);
+  // One pass to the end, and each step at most a checkpoint's spacing more than it reads.
+  EXPECT_LE(small, 4.0);
+  EXPECT_LE(large, 4.0);
+  EXPECT_LE(large, small * 1.25);
 }
 
 // Errors ----------------------------------------------------------------------------------------

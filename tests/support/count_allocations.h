@@ -6,18 +6,17 @@
 #include <cstdlib>
 #include <new>
 
-// Counts the allocations of this program while a test asks for it.
-namespace {
-std::atomic<bool> g_CountAllocations{false};
-std::atomic<long> g_Allocations{0};
-// The calling thread's next allocations that fail, as on an exhausted heap.
-thread_local int g_FailAllocations = 0;
-}  // namespace
+#include "support/allocation_counters.h"
 
 // Every form of the global operators goes through malloc and free, so that they stay paired.
 namespace {
 void* Allocate(std::size_t size, std::size_t alignment = 0) {
-  if (g_CountAllocations) ++g_Allocations;
+  if (g_CountAllocations) {
+    ++g_Allocations;
+    std::size_t largest = g_LargestAllocation.load(std::memory_order_relaxed);
+    while (size > largest && !g_LargestAllocation.compare_exchange_weak(largest, size)) {
+    }
+  }
   if (g_FailAllocations > 0) {
     --g_FailAllocations;
     return nullptr;

@@ -1,0 +1,28 @@
+#pragma once
+// The one way to read into memory a number of bytes that a file or its container states: the
+// buffer grows with the bytes that really arrive, from a first piece, doubling, and never to the
+// stated size up front. Such a size is a claim (an archive entry's listed size may lie far beyond
+// what its stored bytes decode to), so a read takes at most about twice what it delivered.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr std::size_t kGrowingReadFirstPiece = 65536;
+
+// Reads up to `count` bytes into `bytes` (a std::string or std::vector of bytes), which ends
+// holding what came. `read(at, n)` answers how many bytes it wrote to `at`, at most n; fewer ends
+// the read. True when all `count` came.
+template <class Bytes, class Read>
+bool ReadGrowing(Bytes& bytes, std::uint64_t count, Read&& read) {
+  bytes.clear();
+  while (bytes.size() < count) {
+    const std::size_t have = bytes.size();
+    const auto piece = static_cast<std::size_t>(
+        std::min<std::uint64_t>(count - have, std::max(have, kGrowingReadFirstPiece)));
+    bytes.resize(have + piece);
+    const std::size_t got = std::min<std::size_t>(read(bytes.data() + have, piece), piece);
+    bytes.resize(have + got);
+    if (got < piece) return false;
+  }
+  return true;
+}

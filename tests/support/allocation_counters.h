@@ -1,0 +1,23 @@
+#pragma once
+// The counters of the counting allocation operators (count_allocations.h, which one file of a
+// test program includes); any file of that program may include this one to read them.
+#include <atomic>
+#include <cstddef>
+
+// Counts the allocations of this program while a test asks for it.
+inline std::atomic<bool> g_CountAllocations{false};
+inline std::atomic<long> g_Allocations{0};
+// The largest single allocation made while counting.
+inline std::atomic<std::size_t> g_LargestAllocation{0};
+// The calling thread's next allocations that fail, as on an exhausted heap.
+inline thread_local int g_FailAllocations = 0;
+
+// The largest single allocation that `run` makes.
+template <class Run>
+std::size_t LargestAllocation(Run run) {
+  g_LargestAllocation = 0;
+  g_CountAllocations = true;
+  run();
+  g_CountAllocations = false;
+  return g_LargestAllocation;
+}
