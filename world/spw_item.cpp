@@ -118,6 +118,11 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
     SpwAnimRecord record = ReadAnimation(reader);
     record.m_Sounds = new CSpriteAnimSounds();
     record.m_Sounds->Load(reader);
+    auto [it, added] = data->m_Animations.try_emplace(std::move(name), record);
+    if (!added) {
+      delete it->second.m_Sounds;
+      it->second = record;
+    }
     std::int32_t transitions = 0;
     reader.ReadI32(transitions);
     for (std::int32_t n = transitions; n > 0 && !reader.AtEnd(); --n) {
@@ -125,13 +130,8 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
       reader.ReadString(transition.m_Target);
       reader.ReadI32(transition.m_Probability);
       reader.ReadI32(transition.m_Delay);
-      transition.m_Source = name;
+      transition.m_Source = &it->first;
       data->m_Transitions.push_back(transition);
-    }
-    auto [it, added] = data->m_Animations.try_emplace(name, record);
-    if (!added) {
-      delete it->second.m_Sounds;
-      it->second = record;
     }
   }
   reader.ReadString(data->m_InitialAnimation);

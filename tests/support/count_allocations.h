@@ -1,15 +1,13 @@
 #pragma once
 // Replaces the program's global allocation operators with counting ones. Include it in exactly
 // one file of a test program: the operators may be defined only once per program.
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-// Counts the allocations of this program while a test asks for it.
+#include "support/allocation_counter.h"
+
 namespace {
-std::atomic<bool> g_CountAllocations{false};
-std::atomic<long> g_Allocations{0};
 // The calling thread's next allocations that fail, as on an exhausted heap.
 thread_local int g_FailAllocations = 0;
 }  // namespace
@@ -17,7 +15,10 @@ thread_local int g_FailAllocations = 0;
 // Every form of the global operators goes through malloc and free, so that they stay paired.
 namespace {
 void* Allocate(std::size_t size, std::size_t alignment = 0) {
-  if (g_CountAllocations) ++g_Allocations;
+  if (g_CountAllocations) {
+    ++g_Allocations;
+    g_AllocatedBytes += size;
+  }
   if (g_FailAllocations > 0) {
     --g_FailAllocations;
     return nullptr;

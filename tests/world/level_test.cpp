@@ -9,11 +9,13 @@
 #include "core/startup_fixture.h"
 #include "print/print_manager.h"
 #include "scriptapi/script_globals.h"
+#include "support/allocation_counter.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"
 #include "world/sound_set.h"
+#include "world/spw_item.h"
 
 namespace {
 
@@ -185,6 +187,45 @@ TEST_F(LevelTest, DecorReadsItsScenesAndAMissingSceneFailsTheRecord) {
   EXPECT_FALSE(Load(cut.substr(0, cut.size() - 8)));
   EXPECT_TRUE(Logged("Erreur( CScene \\ Create ):Erreur type de scene !\n"));
   EXPECT_TRUE(Logged("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"));
+}
+
+// A sprite's animation name is long, and every transition of the animation names it: the
+// level costs a few times its bytes, as much per byte at twice the size.
+TEST_F(LevelTest, ALevelCostsAFewTimesItsBytesWhateverItsSize) {
+  CItem::ResetLoaders();
+  ASSERT_TRUE(CSpwItem::Register());
+  double perByte[2] = {};
+  for (int size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const std::size_t nameBytes = std::size_t{16384} << size;
+    SpriteAnimationFixture walk;
+    walk.name = std::string(nameBytes, 'w');
+    walk.transitions.resize(nameBytes / 12, SpriteTransitionFixture{"B_walk"});
+    SpriteItemFixture sprite;
+    sprite.name = "s";
+    sprite.file = "spr\\ABxC.spw";
+    sprite.animations = {walk};
+    SceneFixture scene;
+    scene.name = "Warp_1";
+    scene.items = {MakeItemRecord("s", "CSpwItem", BuildSpriteItemPayload(sprite))};
+    DecorFixture hall;
+    hall.name = "hall";
+    hall.scenes = {scene};
+    const std::string bytes = BuildLevel({"level", {hall}, {}});
+    WriteData("CMN/CMN/lvl/test.lvl", bytes);
+    std::uint64_t cost = 0;
+    {
+      const CountedBytes counted;
+      ASSERT_TRUE(LoadFile("Lvl\\Test.lvl")) << Log();
+      cost = counted.Bytes();
+    }
+    EXPECT_EQ(Count("Erreur lecture item"), 0u) << Log();
+    perByte[size] = double(cost) / double(bytes.size());
+    EXPECT_LT(perByte[size], 8.0) << cost << " bytes for a file of " << bytes.size();
+  }
+  EXPECT_LT(perByte[1], perByte[0] * 1.2) << "work per byte grows with the file";
+  m_Level.reset();
+  CItem::ResetLoaders();
 }
 
 // ---- frames and cameras
