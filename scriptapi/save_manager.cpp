@@ -282,14 +282,7 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   }
   const std::filesystem::path partialPath = platform::ResolveDataPath(partial);
   std::error_code error;
-  if (written) {
-    const std::filesystem::path target = platform::ResolveDataPath(path);
-    std::filesystem::rename(partialPath, target, error);
-    if (!error) {
-      platform::SyncFolder(target.parent_path());
-      return true;
-    }
-  }
+  if (written && platform::CommitFile(partialPath, platform::ResolveDataPath(path))) return true;
   std::filesystem::remove(partialPath, error);
   // A read-only folder or a full disk: the player learns which file did not come.
   WriteLog("Erreur ( CSaveManager \\ SaveGame ) : ecriture de %s impossible !\n",
