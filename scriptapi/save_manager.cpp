@@ -472,14 +472,18 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
   if (type == 0 || type > kInventory) return type;
   CRecord record;
   record.m_Type = type;
-  if (!file.ReadText(record.m_Name)) return -1;
+  std::string name;
+  std::string text;
+  if (!file.ReadText(name)) return -1;
+  record.m_Name = name.c_str();
   bool read = true;
   switch (type) {
     case kNumber:
       read = file.ReadFloat(record.m_Number);
       break;
     case kText:
-      read = file.ReadText(record.m_Text);
+      read = file.ReadText(text);
+      record.m_Text = text.c_str();
       break;
     case kFlag: {
       std::uint8_t byte = 0;
@@ -491,26 +495,74 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
       break;
   }
   if (!read) return -1;
-  m_Pending.push_back(std::move(record));
+  AddPending(record);
   return type;
+}
+
+void CSaveManager::AddPending(const CRecord& record) {
+  m_Pending += static_cast<char>(record.m_Type);
+  m_Pending.append(record.m_Name, std::strlen(record.m_Name) + 1);
+  switch (record.m_Type) {
+    case kNumber:
+      m_Pending.append(reinterpret_cast<const char*>(&record.m_Number), sizeof record.m_Number);
+      break;
+    case kText:
+      m_Pending.append(record.m_Text, std::strlen(record.m_Text) + 1);
+      break;
+    case kFlag:
+      m_Pending += static_cast<char>(record.m_Flag ? 1 : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Visit>
+bool CSaveManager::ForEachPending(const std::string& pending, Visit visit) {
+  std::size_t at = 0;
+  while (at < pending.size()) {
+    CRecord record;
+    record.m_Type = static_cast<std::uint8_t>(pending[at++]);
+    record.m_Name = pending.c_str() + at;
+    at += std::strlen(record.m_Name) + 1;
+    switch (record.m_Type) {
+      case kNumber:
+        std::memcpy(&record.m_Number, pending.data() + at, sizeof record.m_Number);
+        at += sizeof record.m_Number;
+        break;
+      case kText:
+        record.m_Text = pending.c_str() + at;
+        at += std::strlen(record.m_Text) + 1;
+        break;
+      case kFlag:
+        record.m_Flag = pending[at++] != 0;
+        break;
+      default:
+        break;
+    }
+    if (!visit(record)) return false;
+  }
+  return true;
 }
 
 bool CSaveManager::CheckRecords() const {
   std::vector<CItem*> items;
   bool globals = false;
-  for (const CRecord& record : m_Pending) {
+  const bool known = ForEachPending(m_Pending, [&](const CRecord& record) {
     if (record.m_Type != kInventory) {
       globals = globals || record.m_Type <= kFlag;
-      continue;
+      return true;
     }
-    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name.c_str());
+    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name);
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
-               record.m_Name.c_str());
+               record.m_Name);
       return false;
     }
     items.push_back(item);
-  }
+    return true;
+  });
+  if (!known) return false;
   if (globals && CCore::Installed()->m_ScriptManager.GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
@@ -522,26 +574,26 @@ bool CSaveManager::CheckRecords() const {
 }
 
 bool CSaveManager::ApplyRecords() {
-  std::vector<CRecord> records = std::move(m_Pending);
+  const std::string records = std::move(m_Pending);
   m_Pending.clear();
-  for (const CRecord& record : records) {
+  return ForEachPending(records, [&](const CRecord& record) {
     bool applied = false;
     switch (record.m_Type) {
       case kNumber:
-        applied = SetScriptGlobalNumber(record.m_Name.c_str(), record.m_Number);
+        applied = SetScriptGlobalNumber(record.m_Name, record.m_Number);
         break;
       case kText:
-        applied = SetScriptGlobalString(record.m_Name.c_str(), record.m_Text.c_str());
+        applied = SetScriptGlobalString(record.m_Name, record.m_Text);
         break;
       case kFlag:
-        applied = SetScriptGlobalBool(record.m_Name.c_str(), record.m_Flag);
+        applied = SetScriptGlobalBool(record.m_Name, record.m_Flag);
         break;
       case kInventory:
         if (m_InventoryNotCleared) {
           m_InventoryNotCleared = false;
           if (CInterface* root = RootInterface()) root->ClearInventory();
         }
-        applied = ScriptAddInventoryItem(record.m_Name.c_str()) == 0;
+        applied = ScriptAddInventoryItem(record.m_Name) == 0;
         break;
       default:
         break;
@@ -549,11 +601,10 @@ bool CSaveManager::ApplyRecords() {
     if (!applied) {
       // Only a script that refuses a value it accepted before gets here.
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : la variable %s n'a pas pu etre restauree\n",
-               record.m_Name.c_str());
-      return false;
+               record.m_Name);
     }
-  }
-  return true;
+    return applied;
+  });
 }
 
 bool CSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {
