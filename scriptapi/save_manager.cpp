@@ -12,6 +12,7 @@
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_convert.h"
 #include "platform/files/data_path.h"
+#include "platform/files/count_rule.h"
 #include "platform/input/keyboard_layout.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
@@ -146,7 +147,7 @@ bool CSaveFile::WriteText(std::string_view text) {
 }
 
 bool CSaveFile::Read(void* bytes, std::size_t count) {
-  if (m_File == nullptr || count > Remaining()) return false;
+  if (m_File == nullptr || !CountFits(count, 1, Remaining())) return false;
   if (count != 0 && std::fread(bytes, 1, count, m_File) != count) return false;
   m_Position += count;
   return true;
@@ -168,7 +169,9 @@ bool CSaveFile::ReadFloat(float& value) {
 
 bool CSaveFile::ReadText(std::string& text) {
   std::uint32_t length = 0;
-  if (!ReadU32(length) || length > kMaxTextLength || length > Remaining()) return false;
+  if (!ReadU32(length) || length > kMaxTextLength || !CountFits(length, 1, Remaining())) {
+    return false;
+  }
   std::string value(length, '\0');
   if (!Read(value.data(), length)) return false;
   text = std::move(value);
@@ -176,7 +179,7 @@ bool CSaveFile::ReadText(std::string& text) {
 }
 
 bool CSaveFile::Skip(std::uint64_t count) {
-  if (m_File == nullptr || count > Remaining()) return false;
+  if (m_File == nullptr || !CountFits(count, 1, Remaining())) return false;
   if (std::fseek(m_File, static_cast<long>(m_Position + count), SEEK_SET) != 0) return false;
   m_Position += count;
   return true;
@@ -379,8 +382,8 @@ bool CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) 
       height > kMaxThumbnailSide) {
     return false;
   }
+  if (!CountFits(std::uint64_t{width} * height, 4, file.Remaining())) return false;
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  if (bytes > file.Remaining()) return false;
   // A thumbnail of another size (a save made at another screen size) is passed over.
   header.m_HasThumbnail = m_RowBuffer != nullptr && width != 0 && height != 0 &&
                           width == static_cast<std::uint32_t>(m_ThumbnailWidth) &&

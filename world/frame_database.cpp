@@ -40,7 +40,7 @@ class DbReader {
   std::uint64_t Left() const { return m_Left; }
 
   void Read(void* out, std::uint64_t bytes) {
-    if (bytes > m_Left) throw DbFileError{};
+    if (!CountFits(bytes, 1, m_Left)) throw DbFileError{};
     if (bytes == 0) return;
     m_Stream.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes));
     if (static_cast<std::uint64_t>(m_Stream.gcount()) != bytes) throw DbFileError{};

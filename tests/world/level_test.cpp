@@ -105,7 +105,7 @@ TEST_F(LevelTest, LevelFiles) {
        true},
       {"two decors of one name", BuildLevel(twice), false, "level", true},
       {"a string of 70000 bytes", BuildLevel(huge), false, "", false},
-      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), false, "level", false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -141,21 +141,38 @@ TEST_F(LevelTest, DecorRecordFields) {
             std::vector<std::int32_t>({60, -10, 2, 50, 3}));
 }
 
-TEST_F(LevelTest, SoundEntriesStopAtTheEndOfTheFile) {
-  DecorFixture endless;
-  endless.name = "hall";
-  endless.sounds.count = 0x80000000u;
-  endless.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
-  const std::string bytes = BuildLevel({"level", {endless}, {}});
-  // The second entry keeps its name and volume; pan onwards are past the end.
-  ASSERT_TRUE(Load(bytes.substr(0, bytes.size() - 4 - 16)));
-  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
-  const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
-  ASSERT_EQ(set.m_Entries.size(), 2u);
-  const SoundSetEntry& b = set.m_Entries.at(1);
-  EXPECT_EQ(b.m_Name, "wav\\b.wav");
-  EXPECT_EQ(std::vector<std::int32_t>({b.m_Volume, b.m_Pan, b.m_Pitch, b.m_Probability, b.m_Delay}),
-            std::vector<std::int32_t>({6, 0, 0, 100, 0}));
+// A count is checked against the bytes after it before anything is read for it: one that they
+// cannot hold (records of their least size) refuses the decor, and the level with it.
+TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
+  hall.database = "HallDb";
+  DecorFixture manySounds = hall;
+  manySounds.sounds.count = 0x80000000u;
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  DecorFixture manyItems = hall;
+  manyItems.scenes = {scene};
+  manyItems.scenes[0].itemCount = 0xFFFFFFFFu;
+  DecorFixture longName = hall;
+  longName.database = {"HallDb", 1000};
+  const std::string whole = BuildLevel({"level", {hall}, {}});
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"2^31 sounds", BuildLevel({"level", {manySounds}, {}})},
+      {"the second sound without its numbers", whole.substr(0, whole.size() - 4 - 6 - 20)},
+      {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
+      {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
+  };
+  ASSERT_TRUE(Load(whole));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Load(c.bytes));
+    EXPECT_FALSE(m_Level->SetCurDecor("hall"));
+  }
 }
 
 TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
