@@ -1,11 +1,11 @@
 #include "core/level_file_reader.h"
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 
 #include "core/core.h"
+#include "platform/files/count_rule.h"
 
 namespace {
 
@@ -18,9 +18,11 @@ std::uint32_t LittleEndian(const std::array<std::uint8_t, 4>& bytes) {
 
 }  // namespace
 
-bool CLevelFileReader::AtEnd() const {
+std::uint64_t CLevelFileReader::BytesLeft() const {
   const std::int32_t position = Files().Tell(m_Handle);
-  return m_ReadShort || position < 0 || position >= Files().GetSize(m_Handle);
+  const std::int32_t size = Files().GetSize(m_Handle);
+  if (m_ReadShort || position < 0 || position >= size) return 0;
+  return std::uint64_t(size - position);
 }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
@@ -71,11 +73,8 @@ bool CLevelFileReader::ReadString(std::string& text) {
   if (!ReadI32(count)) return true;
   text.clear();
   if (count < 1) return true;
-  if (count > kMaxLevelString) return false;
-  // Only what the file still holds is read; the rest of the count is past the end anyway.
-  const std::int32_t position = Files().Tell(m_Handle);
-  const std::int32_t left = position < 0 ? 0 : std::max(0, Files().GetSize(m_Handle) - position);
-  text.resize(static_cast<std::size_t>(std::min(count, left)));
+  if (count > kMaxLevelString || !CountFits(std::uint64_t(count), 1, BytesLeft())) return false;
+  text.resize(static_cast<std::size_t>(count));
   text.resize(ReadBytes(text.data(), static_cast<std::uint32_t>(text.size())));
   text.resize(std::strlen(text.c_str()));
   return true;

@@ -15,9 +15,9 @@ class CLevelFileReader {
   explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle) {}
 
   std::uint32_t Handle() const { return m_Handle; }
-  // True once no byte is left to read: at the end the file states, or once a read came short
-  // (an archive entry's listed size is a claim its stream may not bear out).
-  bool AtEnd() const;
+  // The bytes after the read position: what a count read from the file is checked against. None
+  // once a read came short (an archive entry's listed size is a claim its stream may not bear out).
+  std::uint64_t BytesLeft() const;
 
   // Each answers false, and leaves `value` as it was, when the file ends before the whole value.
   bool ReadU8(std::uint8_t& value);
@@ -26,9 +26,9 @@ class CLevelFileReader {
   bool ReadI32(std::int32_t& value);
   bool ReadU32(std::uint32_t& value);
   bool ReadF32(float& value);
-  // False for a count above kMaxLevelString: nothing is read past the count and nothing is
-  // allocated from it. A count below 1 gives the empty text and no bytes; a text whose bytes run
-  // past the end keeps the bytes that are there; without its count the text stays as it was.
+  // False for a count above kMaxLevelString or beyond the bytes left (the count rule): the text
+  // is then empty, nothing is read past the count and nothing is allocated from it. A count
+  // below 1 gives the empty text and no bytes; without its count the text stays as it was.
   bool ReadString(std::string& text);
 
  private:

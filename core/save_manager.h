@@ -142,12 +142,13 @@ class CSaveManager {
   const CMemoryPixelBuffer* GetThumbnailCopy() const { return m_ThumbnailCopy.get(); }
 
  protected:
-  // One record read from a file, applied once the whole file has been read.
+  // One record read from a file, as the pending list holds it until the whole file has been
+  // read: its texts cut at their first zero byte, as the script functions take them.
   struct CRecord {
     std::uint8_t m_Type = 0;
-    std::string m_Name;
+    const char* m_Name = "";
     float m_Number = 0.0f;
-    std::string m_Text;
+    const char* m_Text = "";
     bool m_Flag = false;
   };
 
@@ -178,6 +179,12 @@ class CSaveManager {
                        const char* operation);
   // The rows into the row buffer, then into the shown thumbnail and the copy.
   void ShowThumbnail(const std::vector<std::uint8_t>& rows);
+  // Adds a record to the pending list.
+  void AddPending(const CRecord& record);
+  // Calls `visit` with each record of a pending list in order while it answers true; false when
+  // it stopped there.
+  template <class Visit>
+  static bool ForEachPending(const std::string& pending, Visit visit);
   // Whether every pending record can be applied: a refused load then changes nothing.
   bool CheckRecords() const;
   bool ApplyRecords();
@@ -198,5 +205,8 @@ class CSaveManager {
   bool m_InventoryNotCleared = false;
   std::vector<std::string> m_Descriptions;
   std::vector<std::string> m_Paths;
-  std::vector<CRecord> m_Pending;
+  // The records read, one after the other: the type byte, the name and its zero byte, then the
+  // number's four bytes, the text and its zero byte or the flag byte. Never more bytes than the
+  // file gave them, so that a file of many small records costs no more than its size.
+  std::string m_Pending;
 };

@@ -240,13 +240,16 @@ long OggFileTell(void* user) {
 
 constexpr ov_callbacks kOggFileCallbacks = {OggFileRead, OggFileSeek, OggFileClose, OggFileTell};
 
-// The packets the file's pages complete; pages whose checksum fails count nothing, as the
-// decoder skips them too. Reads the whole file from its start.
-std::uint64_t CountOggPackets(OggSource& source) {
+// The packets of the file that can hold audio: a header packet (its first bit set) and a packet
+// of no bytes decode to no samples, so they count nothing; nor do pages whose checksum fails, as
+// the decoder skips them too. Reads the whole file from its start.
+std::uint64_t CountOggAudioPackets(OggSource& source) {
   constexpr std::uint32_t kChunk = 1 << 16;
   CFileManager& files = SoundSourceFiles(source);
   ogg_sync_state sync;
   ogg_sync_init(&sync);
+  ogg_stream_state stream;
+  ogg_stream_init(&stream, 0);
   std::uint64_t packets = 0;
   std::uint32_t got = kChunk;
   while (got == kChunk) {
@@ -255,9 +258,18 @@ std::uint64_t CountOggPackets(OggSource& source) {
     ogg_sync_wrote(&sync, static_cast<long>(got));
     ogg_page page;
     while (ogg_sync_pageout(&sync, &page) == 1) {
-      packets += static_cast<std::uint64_t>(std::max(ogg_page_packets(&page), 0));
+      // A chained file's next link is another stream.
+      if (ogg_page_serialno(&page) != stream.serialno) {
+        ogg_stream_reset_serialno(&stream, ogg_page_serialno(&page));
+      }
+      ogg_stream_pagein(&stream, &page);
+      ogg_packet packet;
+      for (int out; (out = ogg_stream_packetout(&stream, &packet)) != 0;) {
+        if (out == 1 && packet.bytes > 0 && (packet.packet[0] & 1) == 0) ++packets;
+      }
     }
   }
+  ogg_stream_clear(&stream);
   ogg_sync_clear(&sync);
   return packets;
 }
@@ -271,12 +283,12 @@ int OggOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
   source->decoderOpen = false;
   source->started = false;
   if (!OpenFile(*source, name)) return 0;
-  // Each packet takes at least a data byte and a lacing byte.
+  // Each audio packet takes at least a data byte and a lacing byte.
   std::uint64_t packets =
       static_cast<std::uint64_t>(std::max(SoundSourceFiles(*source).GetSize(source->handle), 0)) /
       2;
   if (whole) {
-    packets = CountOggPackets(*source);
+    packets = CountOggAudioPackets(*source);
     if (SeekFile(*source, 0, 0) != 0) {
       CloseFile(*source);
       Refuse(*source, "fichier illisible");

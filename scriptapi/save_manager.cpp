@@ -12,6 +12,7 @@
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_convert.h"
 #include "platform/files/data_path.h"
+#include "platform/files/count_rule.h"
 #include "platform/input/keyboard_layout.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
@@ -146,7 +147,7 @@ bool CSaveFile::WriteText(std::string_view text) {
 }
 
 bool CSaveFile::Read(void* bytes, std::size_t count) {
-  if (m_File == nullptr || count > Remaining()) return false;
+  if (m_File == nullptr || !CountFits(count, 1, Remaining())) return false;
   if (count != 0 && std::fread(bytes, 1, count, m_File) != count) return false;
   m_Position += count;
   return true;
@@ -168,7 +169,9 @@ bool CSaveFile::ReadFloat(float& value) {
 
 bool CSaveFile::ReadText(std::string& text) {
   std::uint32_t length = 0;
-  if (!ReadU32(length) || length > kMaxTextLength || length > Remaining()) return false;
+  if (!ReadU32(length) || length > kMaxTextLength || !CountFits(length, 1, Remaining())) {
+    return false;
+  }
   std::string value(length, '\0');
   if (!Read(value.data(), length)) return false;
   text = std::move(value);
@@ -176,7 +179,7 @@ bool CSaveFile::ReadText(std::string& text) {
 }
 
 bool CSaveFile::Skip(std::uint64_t count) {
-  if (m_File == nullptr || count > Remaining()) return false;
+  if (m_File == nullptr || !CountFits(count, 1, Remaining())) return false;
   if (std::fseek(m_File, static_cast<long>(m_Position + count), SEEK_SET) != 0) return false;
   m_Position += count;
   return true;
@@ -282,14 +285,7 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   }
   const std::filesystem::path partialPath = platform::ResolveDataPath(partial);
   std::error_code error;
-  if (written) {
-    const std::filesystem::path target = platform::ResolveDataPath(path);
-    std::filesystem::rename(partialPath, target, error);
-    if (!error) {
-      platform::SyncFolder(target.parent_path());
-      return true;
-    }
-  }
+  if (written && platform::CommitFile(partialPath, platform::ResolveDataPath(path))) return true;
   std::filesystem::remove(partialPath, error);
   // A read-only folder or a full disk: the player learns which file did not come.
   WriteLog("Erreur ( CSaveManager \\ SaveGame ) : ecriture de %s impossible !\n",
@@ -386,8 +382,8 @@ bool CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) 
       height > kMaxThumbnailSide) {
     return false;
   }
+  if (!CountFits(std::uint64_t{width} * height, 4, file.Remaining())) return false;
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
-  if (bytes > file.Remaining()) return false;
   // A thumbnail of another size (a save made at another screen size) is passed over.
   header.m_HasThumbnail = m_RowBuffer != nullptr && width != 0 && height != 0 &&
                           width == static_cast<std::uint32_t>(m_ThumbnailWidth) &&
@@ -479,14 +475,18 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
   if (type == 0 || type > kInventory) return type;
   CRecord record;
   record.m_Type = type;
-  if (!file.ReadText(record.m_Name)) return -1;
+  std::string name;
+  std::string text;
+  if (!file.ReadText(name)) return -1;
+  record.m_Name = name.c_str();
   bool read = true;
   switch (type) {
     case kNumber:
       read = file.ReadFloat(record.m_Number);
       break;
     case kText:
-      read = file.ReadText(record.m_Text);
+      read = file.ReadText(text);
+      record.m_Text = text.c_str();
       break;
     case kFlag: {
       std::uint8_t byte = 0;
@@ -498,26 +498,74 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
       break;
   }
   if (!read) return -1;
-  m_Pending.push_back(std::move(record));
+  AddPending(record);
   return type;
+}
+
+void CSaveManager::AddPending(const CRecord& record) {
+  m_Pending += static_cast<char>(record.m_Type);
+  m_Pending.append(record.m_Name, std::strlen(record.m_Name) + 1);
+  switch (record.m_Type) {
+    case kNumber:
+      m_Pending.append(reinterpret_cast<const char*>(&record.m_Number), sizeof record.m_Number);
+      break;
+    case kText:
+      m_Pending.append(record.m_Text, std::strlen(record.m_Text) + 1);
+      break;
+    case kFlag:
+      m_Pending += static_cast<char>(record.m_Flag ? 1 : 0);
+      break;
+    default:
+      break;
+  }
+}
+
+template <class Visit>
+bool CSaveManager::ForEachPending(const std::string& pending, Visit visit) {
+  std::size_t at = 0;
+  while (at < pending.size()) {
+    CRecord record;
+    record.m_Type = static_cast<std::uint8_t>(pending[at++]);
+    record.m_Name = pending.c_str() + at;
+    at += std::strlen(record.m_Name) + 1;
+    switch (record.m_Type) {
+      case kNumber:
+        std::memcpy(&record.m_Number, pending.data() + at, sizeof record.m_Number);
+        at += sizeof record.m_Number;
+        break;
+      case kText:
+        record.m_Text = pending.c_str() + at;
+        at += std::strlen(record.m_Text) + 1;
+        break;
+      case kFlag:
+        record.m_Flag = pending[at++] != 0;
+        break;
+      default:
+        break;
+    }
+    if (!visit(record)) return false;
+  }
+  return true;
 }
 
 bool CSaveManager::CheckRecords() const {
   std::vector<CItem*> items;
   bool globals = false;
-  for (const CRecord& record : m_Pending) {
+  const bool known = ForEachPending(m_Pending, [&](const CRecord& record) {
     if (record.m_Type != kInventory) {
       globals = globals || record.m_Type <= kFlag;
-      continue;
+      return true;
     }
-    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name.c_str());
+    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name);
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
-               record.m_Name.c_str());
+               record.m_Name);
       return false;
     }
     items.push_back(item);
-  }
+    return true;
+  });
+  if (!known) return false;
   if (globals && CCore::Installed()->m_ScriptManager.GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
@@ -529,26 +577,26 @@ bool CSaveManager::CheckRecords() const {
 }
 
 bool CSaveManager::ApplyRecords() {
-  std::vector<CRecord> records = std::move(m_Pending);
+  const std::string records = std::move(m_Pending);
   m_Pending.clear();
-  for (const CRecord& record : records) {
+  return ForEachPending(records, [&](const CRecord& record) {
     bool applied = false;
     switch (record.m_Type) {
       case kNumber:
-        applied = SetScriptGlobalNumber(record.m_Name.c_str(), record.m_Number);
+        applied = SetScriptGlobalNumber(record.m_Name, record.m_Number);
         break;
       case kText:
-        applied = SetScriptGlobalString(record.m_Name.c_str(), record.m_Text.c_str());
+        applied = SetScriptGlobalString(record.m_Name, record.m_Text);
         break;
       case kFlag:
-        applied = SetScriptGlobalBool(record.m_Name.c_str(), record.m_Flag);
+        applied = SetScriptGlobalBool(record.m_Name, record.m_Flag);
         break;
       case kInventory:
         if (m_InventoryNotCleared) {
           m_InventoryNotCleared = false;
           if (CInterface* root = RootInterface()) root->ClearInventory();
         }
-        applied = ScriptAddInventoryItem(record.m_Name.c_str()) == 0;
+        applied = ScriptAddInventoryItem(record.m_Name) == 0;
         break;
       default:
         break;
@@ -556,11 +604,10 @@ bool CSaveManager::ApplyRecords() {
     if (!applied) {
       // Only a script that refuses a value it accepted before gets here.
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : la variable %s n'a pas pu etre restauree\n",
-               record.m_Name.c_str());
-      return false;
+               record.m_Name);
     }
-  }
-  return true;
+    return applied;
+  });
 }
 
 bool CSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {

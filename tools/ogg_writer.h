@@ -13,3 +13,9 @@ std::string EncodeOgg(const std::vector<std::int16_t>& samples, std::uint16_t ch
 // again), so that it announces another length than its packets hold. Empty for a file without
 // pages.
 std::string WithLastGranule(const std::string& ogg, std::uint64_t granule);
+
+// A file of valid Vorbis headers for `channels` at `rate`, then `pages` pages of 255 packets of
+// no bytes each, the last page's granule position `granule`: a length that nothing in the file
+// decodes to, whatever the number of packets.
+std::string EmptyPacketsOgg(std::uint16_t channels, std::uint32_t rate, std::uint32_t pages,
+                            std::uint64_t granule);

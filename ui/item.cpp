@@ -3,10 +3,12 @@
 #include <map>
 
 #include "core/core.h"
+#include "core/level_file_reader.h"
 #include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "platform/files/count_rule.h"
 
 namespace {
 
@@ -48,8 +50,7 @@ bool ReadText(std::uint32_t file, std::string& text, const char* what, const std
     return Refuse(record, std::string(what) + " de " + std::to_string(length) + " octets");
   }
   // Nothing is allocated beyond what the file still holds.
-  const std::int32_t position = Files().Tell(file);
-  if (position < 0 || std::int64_t{position} + length > Files().GetSize(file)) {
+  if (!CountFits(std::uint64_t(length), 1, CLevelFileReader(file).BytesLeft())) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
   text.resize(static_cast<std::size_t>(length));
@@ -180,8 +181,7 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
            record->m_TypeName.c_str());
   // A skip past the end would leave the file where no next record can be read.
-  const std::int32_t position = Files().Tell(file);
-  if (position < 0 || std::int64_t{position} + size > Files().GetSize(file)) {
+  if (!CountFits(std::uint64_t(size), 1, CLevelFileReader(file).BytesLeft())) {
     return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
   }
   Files().Seek(file, size, 1);

@@ -49,7 +49,7 @@ class DbReader {
   std::uint64_t Left() const { return m_Bytes.size() - m_At; }
 
   void Read(void* out, std::uint64_t bytes) {
-    if (bytes > Left()) throw DbFileError{};
+    if (!CountFits(bytes, 1, Left())) throw DbFileError{};
     if (bytes == 0) return;
     std::memcpy(out, m_Bytes.data() + m_At, static_cast<std::size_t>(bytes));
     m_At += static_cast<std::size_t>(bytes);

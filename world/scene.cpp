@@ -15,6 +15,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/count_rule.h"
 #include "render3d/geometry.h"
 #include "ui/interface.h"
 #include "vyx/vyx.h"
@@ -576,12 +577,12 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   }
   std::uint32_t count = 0;
   reader.ReadU32(count);
+  // Each item record holds at least its name's and its type's counts and its payload size.
+  if (!CountFits(count, 3 * 4, reader.BytesLeft())) {
+    WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
+    return false;
+  }
   for (std::uint32_t i = 0; i < count; ++i) {
-    // A count beyond what the file holds stops at its end, with one line.
-    if (reader.AtEnd()) {
-      WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
-      break;
-    }
     auto* record = new (std::nothrow) ItemRecord();
     if (record == nullptr) {
       WriteLog("Erreur( CScene \\ Create ):Erreur allocation structre ITEM !\n");

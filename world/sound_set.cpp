@@ -5,6 +5,7 @@
 #include "core/level_file_reader.h"
 #include "framework/clock.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/count_rule.h"
 #include "platform/system/crt_random.h"
 
 namespace {
@@ -35,8 +36,9 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
   m_Entries.clear();
   std::uint32_t count = 0;
   reader.ReadU32(count);
-  // A count far beyond the file ends with the file, not with the count.
-  for (std::uint32_t index = 0; index < count && !reader.AtEnd(); ++index) {
+  // Each entry holds at least its name's count and five numbers.
+  if (!CountFits(count, 4 + 5 * 4, reader.BytesLeft())) return false;
+  for (std::uint32_t index = 0; index < count; ++index) {
     SoundSetEntry entry;
     std::string name;
     if (!reader.ReadString(name)) return false;

@@ -29,8 +29,8 @@ class CSoundSet {
   // Frees the entries only: neither the manager nor the registry is touched.
   virtual ~CSoundSet() = default;
 
-  // Reads one sound-set record. Entries stop where the file ends; an entry cut short keeps the
-  // defaults of its missing fields. False only for a name whose count lies outside the format.
+  // Reads one sound-set record. False, with no entries, for an entry count its bytes cannot hold;
+  // false also for a name whose count lies outside the format or beyond the file.
   bool Read(CLevelFileReader& reader);
   // Registers the set as the driver of its names, makes the sounds that are missing and gives
   // every sound the entry's volume, pan and pitch. Nothing plays before the first Update.

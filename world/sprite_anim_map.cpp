@@ -41,7 +41,7 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
   if (list == nullptr || list->empty() || current == nullptr) return false;
   std::vector<SpwTransition*> candidates;
   for (SpwTransition& transition : *list) {
-    if (transition.m_Source != *current) continue;
+    if (*transition.m_Source != *current) continue;
     if (transition.m_TimeStamp == -1) transition.m_TimeStamp = now;
     if (std::uint32_t(now) - std::uint32_t(transition.m_TimeStamp) >=
             std::uint32_t(transition.m_Delay) &&

@@ -5,6 +5,7 @@
 #include "core/level_file_reader.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/count_rule.h"
 #include "platform/system/crt_random.h"
 
 namespace {
@@ -25,7 +26,9 @@ bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   if (m_PlayOnce) m_Delay = 0;
   std::int32_t count = 0;
   reader.ReadI32(count);
-  for (; count > 0 && !reader.AtEnd(); --count) {
+  // Each name holds at least its count.
+  if (count > 0 && !CountFits(std::uint64_t(count), 4, reader.BytesLeft())) return false;
+  for (; count > 0; --count) {
     std::string name;
     reader.ReadString(name);
     m_Names.insert(name);

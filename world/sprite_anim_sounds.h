@@ -24,8 +24,8 @@ class CSpriteAnimSounds {
   CSpriteAnimSounds() = default;
   virtual ~CSpriteAnimSounds() = default;
 
-  // The sound-events block of an animation record. The names stop at the end of the file, and a
-  // negative count reads none.
+  // The sound-events block of an animation record. A negative count reads no names; a count its
+  // bytes cannot hold reads none and answers false.
   bool Load(CLevelFileReader& reader);
   // Creates each named sound in the manager unless it has it, and enters the name into the
   // scene's table of sprite sound names when one is given.

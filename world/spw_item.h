@@ -60,7 +60,9 @@ using SpwAnimMap = std::map<std::string, SpwAnimRecord>;
 // character.
 struct SpwTransition {
   std::string m_Target;  // sprite letter, one separator, animation name
-  std::string m_Source;  // the animation that owns the transition
+  // The animation that owns the transition: the key of its record in the same loaded record's
+  // map, so that a long name is kept once however many transitions it has.
+  const std::string* m_Source = nullptr;
   std::int32_t m_Probability = 0;
   std::int32_t m_Delay = 0;       // ms
   std::int32_t m_TimeStamp = -1;  // -1: not yet eligible

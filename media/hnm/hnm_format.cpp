@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/files/count_rule.h"
+
 namespace hnm {
 
 float FramesPerSecondOf(std::uint16_t timing) {
@@ -34,12 +36,12 @@ bool ChunkWalker::Next(Chunk* chunk) {
   const std::uint8_t* head = m_Data.data() + m_Offset;
   const std::uint32_t size = ReadLe32(head);
   // A size near 4 GiB would wrap when rounded up.
-  if (size < kChunkHeadSize || size > left) {
+  if (size < kChunkHeadSize || !CountFits(size, 1, left)) {
     m_Offset = m_Data.size();
     return false;
   }
   const ChunkSpan span = PaddingOf(size, head[7]);
-  if (span.m_PaddedSize > left || span.m_PaddedSize - kChunkHeadSize < span.m_Pad) {
+  if (!CountFits(span.m_PaddedSize, 1, left) || span.m_PaddedSize - kChunkHeadSize < span.m_Pad) {
     m_Offset = m_Data.size();
     return false;
   }

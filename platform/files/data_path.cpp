@@ -16,6 +16,8 @@ namespace platform {
 
 namespace {
 
+SyncObserver g_SyncObserver = nullptr;
+
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
   for (char& c : folded) {
@@ -124,15 +126,28 @@ bool DataFileExists(std::string_view dataPath) {
 
 bool SyncDataFile(std::FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
+  if (g_SyncObserver != nullptr) g_SyncObserver(false);
   return ::fsync(::fileno(file)) == 0;
 }
 
-void SyncFolder(const std::filesystem::path& folder) {
+bool CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return false;
+  }
+  // Failures here are ignored: the new file is in place either way.
+  const std::filesystem::path folder = target.parent_path();
   const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor < 0) return;
+  if (descriptor < 0) return true;
+  if (g_SyncObserver != nullptr) g_SyncObserver(true);
   ::fsync(descriptor);
   ::close(descriptor);
+  return true;
 }
+
+void SetSyncObserver(SyncObserver observer) { g_SyncObserver = observer; }
 
 bool FileLock::Take(const std::filesystem::path& path) {
   // A lock belongs to its open file: one kept from before would clash with this one.

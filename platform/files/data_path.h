@@ -19,8 +19,15 @@ bool DataFileExists(std::string_view dataPath);
 
 // Flushes a file written through stdio down to the disk; false when either step failed.
 bool SyncDataFile(std::FILE* file);
-// Makes a rename or creation inside the folder durable; failures are ignored.
-void SyncFolder(const std::filesystem::path& folder);
+// Puts `temporary`, written whole and synced, in the place of `target`, then syncs the folder:
+// after a power cut the folder holds the old file or the new one, never a file cut short. The
+// one way the program replaces a file it wrote. False when the rename fails; the temporary is
+// then removed.
+bool CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target);
+// Told of each sync as it is made (a file's, or a folder's after a rename), so that the tests can
+// see what reaches the disk and when. None by default.
+using SyncObserver = void (*)(bool folder);
+void SetSyncObserver(SyncObserver observer);
 
 // An advisory lock on one file at a time, kept until released or destroyed: tells a second
 // process that the file is in use.

@@ -1,10 +1,12 @@
 #include "platform/files/profile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <system_error>
-#include <vector>
+
+#include "platform/files/data_path.h"
 
 namespace platform {
 
@@ -32,18 +34,39 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
-// One line of the file: its text without the line end, and the line end as found ("" on a
-// last line without one).
+// One line of the file, as views into it: its text without the line end, the line end as found
+// ("" on a last line without one), and where the line starts.
 struct Line {
-  std::string text;
-  std::string end;
+  std::string_view text;
+  std::string_view end;
+  std::size_t start = 0;
 };
 
-// The file as lines, ready to be looked up and written back unchanged.
+// Calls `visit` with each line of `body` in order while it answers true. Lines are never kept,
+// so a file of line ends costs no more than its bytes.
+template <class Visit>
+void ForEachLine(std::string_view body, Visit visit) {
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t newline = body.find('\n', at);
+    Line line{body.substr(at, newline == body.npos ? body.npos : newline - at), {}, at};
+    if (newline != body.npos) {
+      line.end = body.substr(newline, 1);
+      if (line.text.ends_with('\r')) {
+        line.text.remove_suffix(1);
+        line.end = body.substr(newline - 1, 2);
+      }
+    }
+    if (!visit(line)) return;
+    at = newline == body.npos ? body.size() : newline + 1;
+  }
+}
+
+// The file's text, looked up and changed in place, written back unchanged elsewhere.
 class ProfileFile {
  public:
-  // No lines when the file is missing; nothing at all when it exists but cannot be read, so
-  // that a write never replaces a file it could not read.
+  // Empty when the file is missing; nothing at all when it exists but cannot be read, so that a
+  // write never replaces a file it could not read.
   static std::optional<ProfileFile> Load(const std::filesystem::path& path) {
     ProfileFile profile;
     std::error_code error;
@@ -52,69 +75,55 @@ class ProfileFile {
     if (error || status.type() != std::filesystem::file_type::regular) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string content;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (!error) profile.m_Body.reserve(static_cast<std::size_t>(size));
     char block[4096];
     while (in.read(block, sizeof block) || in.gcount() > 0) {
-      content.append(block, static_cast<std::size_t>(in.gcount()));
+      profile.m_Body.append(block, static_cast<std::size_t>(in.gcount()));
     }
     if (in.bad()) return std::nullopt;
-    std::string_view rest = content;
-    if (rest.starts_with(kUtf8Mark)) {
+    if (std::string_view(profile.m_Body).starts_with(kUtf8Mark)) {
       profile.m_Mark = kUtf8Mark;
-      rest.remove_prefix(kUtf8Mark.size());
-    }
-    while (!rest.empty()) {
-      const std::size_t newline = rest.find('\n');
-      std::string_view text = rest.substr(0, newline);
-      std::string_view end;
-      if (newline != rest.npos) {
-        end = "\n";
-        if (text.ends_with('\r')) {
-          text.remove_suffix(1);
-          end = "\r\n";
-        }
-      }
-      profile.m_Lines.push_back({std::string(text), std::string(end)});
-      rest.remove_prefix(newline == rest.npos ? rest.size() : newline + 1);
+      profile.m_Body.erase(0, kUtf8Mark.size());
     }
     return profile;
   }
 
   std::optional<std::string_view> Find(std::string_view section, std::string_view key) const {
-    const std::optional<std::size_t> line = FindKey(section, key);
+    const std::optional<Line> line = FindKey(section, key);
     if (!line) return std::nullopt;
-    const std::string& text = m_Lines[*line].text;
-    return std::string_view(text).substr(text.find('=') + 1);
+    return line->text.substr(line->text.find('=') + 1);
   }
 
   void Set(std::string_view section, std::string_view key, std::string_view value) {
     key = Trim(key);
-    if (const std::optional<std::size_t> line = FindKey(section, key)) {
-      const std::string& text = m_Lines[*line].text;
-      const std::string_view written = Trim(std::string_view(text).substr(0, text.find('=')));
-      m_Lines[*line].text = std::string(written) + "=" + std::string(value);
+    if (const std::optional<Line> line = FindKey(section, key)) {
+      const std::string_view written = Trim(line->text.substr(0, line->text.find('=')));
+      m_Body.replace(line->start, line->text.size(),
+                     std::string(written) + "=" + std::string(value));
       return;
     }
     const std::string keyLine = std::string(key) + "=" + std::string(value);
-    for (std::size_t i = 0; i < m_Lines.size(); ++i) {
-      const std::optional<std::string_view> name = SectionName(m_Lines[i].text);
-      if (!name || !SameName(*name, section)) continue;
-      std::size_t last = i;  // the section's last line that is not blank
-      for (std::size_t j = i + 1; j < m_Lines.size() && !SectionName(m_Lines[j].text); ++j) {
-        if (!Trim(m_Lines[j].text).empty()) last = j;
+    // The first section of that name, up to its last line that is not blank.
+    std::optional<Line> last;
+    ForEachLine(m_Body, [&](const Line& line) {
+      if (const std::optional<std::string_view> name = SectionName(line.text)) {
+        if (last) return false;
+        if (SameName(*name, section)) last = line;
+      } else if (last && !Trim(line.text).empty()) {
+        last = line;
       }
-      Insert(last + 1, keyLine);
+      return true;
+    });
+    if (last) {
+      Insert(last->start + last->text.size() + last->end.size(), keyLine);
       return;
     }
-    Insert(m_Lines.size(), "[" + std::string(Trim(section)) + "]");
-    Insert(m_Lines.size(), keyLine);
+    Insert(m_Body.size(), "[" + std::string(Trim(section)) + "]");
+    Insert(m_Body.size(), keyLine);
   }
 
-  std::string Text() const {
-    std::string text(m_Mark);
-    for (const Line& line : m_Lines) text += line.text + line.end;
-    return text;
-  }
+  std::string Text() const { return m_Mark + m_Body; }
 
  private:
   static std::optional<std::string_view> SectionName(std::string_view line) {
@@ -133,38 +142,36 @@ class ProfileFile {
     return line.substr(0, equals);
   }
 
-  std::optional<std::size_t> FindKey(std::string_view section, std::string_view key) const {
+  std::optional<Line> FindKey(std::string_view section, std::string_view key) const {
     bool inSection = false;
-    for (std::size_t i = 0; i < m_Lines.size(); ++i) {
-      if (const std::optional<std::string_view> name = SectionName(m_Lines[i].text)) {
+    std::optional<Line> found;
+    ForEachLine(m_Body, [&](const Line& line) {
+      if (const std::optional<std::string_view> name = SectionName(line.text)) {
         inSection = SameName(*name, section);
-        continue;
+        return true;
       }
-      if (!inSection) continue;
-      const std::optional<std::string_view> name = KeyName(m_Lines[i].text);
-      if (name && SameName(*name, key)) return i;
-    }
-    return std::nullopt;
+      const std::optional<std::string_view> name = KeyName(line.text);
+      if (inSection && name && SameName(*name, key)) found = line;
+      return !found;
+    });
+    return found;
   }
 
-  // New lines take the file's own line end; a last line without one gets it first.
-  void Insert(std::size_t position, std::string text) {
-    std::string end = "\n";
-    for (const Line& line : m_Lines) {
-      if (!line.end.empty()) {
-        end = line.end;
-        break;
-      }
+  // A new line takes the file's own line end; a last line without one gets it first.
+  void Insert(std::size_t position, const std::string& text) {
+    const std::size_t newline = m_Body.find('\n');
+    const std::string_view end = newline == m_Body.npos ? "\n"
+                                 : newline > 0 && m_Body[newline - 1] == '\r' ? "\r\n"
+                                                                               : "\n";
+    std::string line = text + std::string(end);
+    if (position == m_Body.size() && !m_Body.empty() && m_Body.back() != '\n') {
+      line.insert(0, end);
     }
-    if (position == m_Lines.size() && !m_Lines.empty() && m_Lines.back().end.empty()) {
-      m_Lines.back().end = end;
-    }
-    m_Lines.insert(m_Lines.begin() + static_cast<std::ptrdiff_t>(position),
-                   Line{std::move(text), end});
+    m_Body.insert(position, line);
   }
 
   std::string m_Mark;
-  std::vector<Line> m_Lines;
+  std::string m_Body;  // the text after the mark
 };
 
 std::string_view Unquote(std::string_view value) {
@@ -175,28 +182,21 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-// Replaces the file through a neighbour, so that a failed write leaves the old file whole.
+// Replaces the file through a neighbour, so that a failed write or a power cut leaves the old
+// file whole.
 bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (out == nullptr) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool synced = written && SyncDataFile(out);
+  if (std::fclose(out) != 0 || !synced) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
     return false;
   }
-  return true;
+  return CommitFile(temporary, path);
 }
 
 }  // namespace

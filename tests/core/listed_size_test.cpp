@@ -78,7 +78,7 @@ TEST_F(ListedSizeTest, ALevelFileEndsWhereItsStreamEnds) {
   EXPECT_TRUE(reader.ReadU32(value));
   EXPECT_EQ(value, 9u);
   EXPECT_FALSE(reader.ReadU32(value));
-  EXPECT_TRUE(reader.AtEnd());
+  EXPECT_EQ(reader.BytesLeft(), 0u);
   files.Close(handle);
   files.Reset();
 }

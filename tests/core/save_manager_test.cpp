@@ -20,6 +20,7 @@
 #include "platform/display/surface_system.h"
 #include "scriptapi/script_globals.h"
 #include "store_fixture.h"
+#include "support/allocation_counters.h"
 #include "ui/interface.h"
 #include "ui/item.h"
 
@@ -674,6 +675,36 @@ TEST_F(SaveManagerTest, BrokenSavesAreRefusedAndChangeNothing) {
 
 // A listed save that cannot be read says so: loading or selecting it logs the file and what is
 // wrong in it, and selecting reports it and shows no picture. A slot without a file says nothing.
+// Records of a few bytes each, many of them: the load holds them in no more than the file's
+// bytes until it has checked them, whether it goes on to refuse them or to apply them.
+TEST_F(SaveManagerTest, ManySmallRecordsCostNoMoreThanTheirBytes) {
+  RegisterAll();
+  m_Store.UpdateText("Anna");
+  const struct {
+    const char* what;
+    std::string record;
+    bool loads;
+  } cases[] = {
+      {"empty inventory names, refused", ItemRecord(""), false},
+      {"flags, applied", FlagRecord("Lit", 1), true},
+  };
+  for (const auto& c : cases) {
+    SaveImage image;
+    image.records.assign((160 << 10) / c.record.size(), c.record);
+    const std::string bytes = image.Build();
+    WriteSave("Save.001", bytes);
+    m_Store.UpdateText("Anna");
+    std::uint64_t cost = 0;
+    {
+      const CountedBytes counted;
+      EXPECT_EQ(m_Store.LoadGame(1), c.loads) << c.what;
+      cost = counted.Bytes();
+    }
+    EXPECT_LT(cost, 2 * bytes.size()) << c.what;
+    if (c.loads) EXPECT_EQ(Global("Lit"), "1") << c.what;
+  }
+}
+
 TEST_F(SaveManagerTest, ASaveThatCannotBeReadIsLoggedWhenChosen) {
   RegisterAll();
   SaveImage image;

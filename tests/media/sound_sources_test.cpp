@@ -335,6 +335,20 @@ TEST_F(OggSourceTest, AWholeLoadRefusesALengthBeyondItsPackets) {
   }
 }
 
+// A packet of no bytes decodes to no samples, however many of them the pages hold: a file of
+// headers and empty packets is refused whatever length its last page announces.
+TEST_F(OggSourceTest, AWholeLoadCountsNoSamplesForEmptyPackets) {
+  const std::string file = EmptyPacketsOgg(2, 22050, 16, 100000);
+  ASSERT_FALSE(file.empty());
+  Loose("OGG\\EMPTY.OGG", file);
+  OggSource source;
+  const Opened opened = Open(*SoundSourceFor(kSoundFormatOgg, false), "OGG\\EMPTY.OGG", source);
+  EXPECT_FALSE(opened.ok) << opened.bytes << " bytes announced by a file of " << file.size();
+  if (opened.ok) SoundSourceFor(kSoundFormatOgg, false)->close(&source);
+  EXPECT_EQ(source.refusal, "longueur annoncée au-delà du fichier");
+  EXPECT_EQ(source.handle, 0u);
+}
+
 TEST_F(OggSourceTest, BrokenOrMissingFilesFailAndReleaseTheirHandle) {
   Loose("OGG\\CUT.OGG", m_File.substr(0, 60));
   Loose("OGG\\JUNK.OGG", std::string(5000, 'x'));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files/data_path.h"
+#include "support/count_allocations.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -147,6 +149,51 @@ TEST_F(ProfileTest, UnwritablePlacesFailWithoutHarm) {
   EXPECT_TRUE(std::filesystem::is_directory(m_Dir / "folder.ini"));
   EXPECT_EQ(GetProfileString("A", "K", "d", m_Dir / "folder.ini"), "d");
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "folder.ini.tmp"));
+}
+
+// Reading and writing cost a few times the file, however many lines it holds.
+TEST_F(ProfileTest, AFileOfLineEndsCostsAFewTimesItsBytes) {
+  for (const char* end : {"\n", "\r\n"}) {
+    std::string text;
+    while (text.size() < (1u << 16)) text += end;
+    const std::filesystem::path ini = Ini(text + "[A]" + end + "K=v" + end);
+    std::uint64_t read = 0, written = 0;
+    {
+      const CountedBytes counted;
+      EXPECT_EQ(GetProfileString("A", "K", "", ini), "v");
+      read = counted.Bytes();
+    }
+    {
+      const CountedBytes counted;
+      EXPECT_TRUE(WriteProfileString("A", "K", "w", ini));
+      written = counted.Bytes();
+    }
+    EXPECT_LT(read, 2 * text.size()) << "reading";
+    EXPECT_LT(written, 4 * text.size()) << "writing";
+    EXPECT_EQ(ReadFile(ini), text + "[A]" + end + "K=w" + end);
+  }
+}
+
+// What each sync finds on the disk: the new text is synced before it replaces the old file,
+// and the folder after the rename.
+std::vector<std::string> g_Syncs;
+std::filesystem::path g_Watched;
+
+void RecordSync(bool folder) {
+  std::filesystem::path temporary = g_Watched;
+  temporary += ".tmp";
+  g_Syncs.push_back(std::string(folder ? "folder" : "file") + " " + ReadFile(g_Watched) + "|" +
+                    (std::filesystem::exists(temporary) ? ReadFile(temporary) : "-"));
+}
+
+TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {
+  g_Watched = Ini("[A]\nK=old\n");
+  g_Syncs.clear();
+  platform::SetSyncObserver(&RecordSync);
+  EXPECT_TRUE(WriteProfileString("A", "K", "new", g_Watched));
+  platform::SetSyncObserver(nullptr);
+  EXPECT_EQ(g_Syncs, (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n",
+                                               "folder [A]\nK=new\n|-"}));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 // test program includes); any file of that program may include this one to read them.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 // Counts the allocations of this program while a test asks for it.
 inline std::atomic<bool> g_CountAllocations{false};
 inline std::atomic<long> g_Allocations{0};
+inline std::atomic<std::uint64_t> g_AllocatedBytes{0};
 // The largest single allocation made while counting.
 inline std::atomic<std::size_t> g_LargestAllocation{0};
 // The calling thread's next allocations that fail, as on an exhausted heap.
@@ -21,3 +23,17 @@ std::size_t LargestAllocation(Run run) {
   g_CountAllocations = false;
   return g_LargestAllocation;
 }
+
+// The bytes allocated over the whole life of one of these: what an operation costs in total,
+// however many allocations it takes.
+class CountedBytes {
+ public:
+  CountedBytes() {
+    g_AllocatedBytes = 0;
+    g_CountAllocations = true;
+  }
+  ~CountedBytes() { g_CountAllocations = false; }
+  CountedBytes(const CountedBytes&) = delete;
+  CountedBytes& operator=(const CountedBytes&) = delete;
+  std::uint64_t Bytes() const { return g_AllocatedBytes.load(); }
+};

@@ -1,7 +1,6 @@
 #pragma once
 // Replaces the program's global allocation operators with counting ones. Include it in exactly
 // one file of a test program: the operators may be defined only once per program.
-#include <atomic>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
@@ -16,6 +15,7 @@ void* Allocate(std::size_t size, std::size_t alignment = 0) {
     std::size_t largest = g_LargestAllocation.load(std::memory_order_relaxed);
     while (size > largest && !g_LargestAllocation.compare_exchange_weak(largest, size)) {
     }
+    g_AllocatedBytes += size;
   }
   if (g_FailAllocations > 0) {
     --g_FailAllocations;

@@ -9,11 +9,13 @@
 #include "core/startup_fixture.h"
 #include "print/print_manager.h"
 #include "scriptapi/script_globals.h"
+#include "support/allocation_counters.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"
 #include "world/sound_set.h"
+#include "world/spw_item.h"
 
 namespace {
 
@@ -103,7 +105,7 @@ TEST_F(LevelTest, LevelFiles) {
        true},
       {"two decors of one name", BuildLevel(twice), false, "level", true},
       {"a string of 70000 bytes", BuildLevel(huge), false, "", false},
-      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), false, "level", false},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -139,21 +141,38 @@ TEST_F(LevelTest, DecorRecordFields) {
             std::vector<std::int32_t>({60, -10, 2, 50, 3}));
 }
 
-TEST_F(LevelTest, SoundEntriesStopAtTheEndOfTheFile) {
-  DecorFixture endless;
-  endless.name = "hall";
-  endless.sounds.count = 0x80000000u;
-  endless.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
-  const std::string bytes = BuildLevel({"level", {endless}, {}});
-  // The second entry keeps its name and volume; pan onwards are past the end.
-  ASSERT_TRUE(Load(bytes.substr(0, bytes.size() - 4 - 16)));
-  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
-  const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
-  ASSERT_EQ(set.m_Entries.size(), 2u);
-  const SoundSetEntry& b = set.m_Entries.at(1);
-  EXPECT_EQ(b.m_Name, "wav\\b.wav");
-  EXPECT_EQ(std::vector<std::int32_t>({b.m_Volume, b.m_Pan, b.m_Pitch, b.m_Probability, b.m_Delay}),
-            std::vector<std::int32_t>({6, 0, 0, 100, 0}));
+// A count is checked against the bytes after it before anything is read for it: one that they
+// cannot hold (records of their least size) refuses the decor, and the level with it.
+TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
+  hall.database = "HallDb";
+  DecorFixture manySounds = hall;
+  manySounds.sounds.count = 0x80000000u;
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  DecorFixture manyItems = hall;
+  manyItems.scenes = {scene};
+  manyItems.scenes[0].itemCount = 0xFFFFFFFFu;
+  DecorFixture longName = hall;
+  longName.database = {"HallDb", 1000};
+  const std::string whole = BuildLevel({"level", {hall}, {}});
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"2^31 sounds", BuildLevel({"level", {manySounds}, {}})},
+      {"the second sound without its numbers", whole.substr(0, whole.size() - 4 - 6 - 20)},
+      {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
+      {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
+  };
+  ASSERT_TRUE(Load(whole));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(Load(c.bytes));
+    EXPECT_FALSE(m_Level->SetCurDecor("hall"));
+  }
 }
 
 TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
@@ -185,6 +204,45 @@ TEST_F(LevelTest, DecorReadsItsScenesAndAMissingSceneFailsTheRecord) {
   EXPECT_FALSE(Load(cut.substr(0, cut.size() - 8)));
   EXPECT_TRUE(Logged("Erreur( CScene \\ Create ):Erreur type de scene !\n"));
   EXPECT_TRUE(Logged("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"));
+}
+
+// A sprite's animation name is long, and every transition of the animation names it: the
+// level costs a few times its bytes, as much per byte at twice the size.
+TEST_F(LevelTest, ALevelCostsAFewTimesItsBytesWhateverItsSize) {
+  CItem::ResetLoaders();
+  ASSERT_TRUE(CSpwItem::Register());
+  double perByte[2] = {};
+  for (int size : {0, 1}) {
+    SCOPED_TRACE(size);
+    const std::size_t nameBytes = std::size_t{16384} << size;
+    SpriteAnimationFixture walk;
+    walk.name = std::string(nameBytes, 'w');
+    walk.transitions.resize(nameBytes / 12, SpriteTransitionFixture{"B_walk"});
+    SpriteItemFixture sprite;
+    sprite.name = "s";
+    sprite.file = "spr\\ABxC.spw";
+    sprite.animations = {walk};
+    SceneFixture scene;
+    scene.name = "Warp_1";
+    scene.items = {MakeItemRecord("s", "CSpwItem", BuildSpriteItemPayload(sprite))};
+    DecorFixture hall;
+    hall.name = "hall";
+    hall.scenes = {scene};
+    const std::string bytes = BuildLevel({"level", {hall}, {}});
+    WriteData("CMN/CMN/lvl/test.lvl", bytes);
+    std::uint64_t cost = 0;
+    {
+      const CountedBytes counted;
+      ASSERT_TRUE(LoadFile("Lvl\\Test.lvl")) << Log();
+      cost = counted.Bytes();
+    }
+    EXPECT_EQ(Count("Erreur lecture item"), 0u) << Log();
+    perByte[size] = double(cost) / double(bytes.size());
+    EXPECT_LT(perByte[size], 8.0) << cost << " bytes for a file of " << bytes.size();
+  }
+  EXPECT_LT(perByte[1], perByte[0] * 1.2) << "work per byte grows with the file";
+  m_Level.reset();
+  CItem::ResetLoaders();
 }
 
 // ---- frames and cameras

@@ -321,12 +321,12 @@ TEST_F(SceneTest, AnUnregisteredItemIsSkippedAndTheRestLoads) {
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
 }
 
-TEST_F(SceneTest, AnItemCountBeyondTheFileGivesOneLine) {
+TEST_F(SceneTest, AnItemCountBeyondItsBytesRefusesTheSceneWithOneLine) {
   SceneFixture fixture;
   fixture.items = {ProbeItem("a")};
   fixture.itemCount = 0xFFFFFFFFu;
-  ASSERT_TRUE(Read(BuildScene(fixture)));
-  EXPECT_EQ(m_Scenes.back()->Records().size(), 1u);
+  EXPECT_FALSE(Read(BuildScene(fixture)));
+  EXPECT_EQ(m_Scenes.back()->Records().size(), 0u) << "nothing is read for the count";
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "framework/input.h"
 #include "render3d/renderer.h"
@@ -150,7 +151,7 @@ TEST_F(SpwItemTest, StopAnimNotifySendsEachFlagInOrderThenStops) {
   EXPECT_EQ(Seen(), "");
 }
 
-TEST_F(SpwItemTest, NegativeAndOverlongCountsStopReading) {
+TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesRefuseThePayload) {
   WriteFile("spr\\ABxC.spw", SpwFile(2));
   SpriteItemFixture f;
   f.name = "s";
@@ -164,11 +165,24 @@ TEST_F(SpwItemTest, NegativeAndOverlongCountsStopReading) {
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->m_Transitions.empty());
   EXPECT_EQ(record->m_InitialAnimation, "a");
-  f.animationCount = 0xFFFFFFF0u;
-  f.animations[0].transitionCount = 1000000;
-  record = static_cast<SpwItemLoadData*>(Load(BuildSpriteItemPayload(f)));
-  ASSERT_NE(record, nullptr) << "the counts end with the file";
-  EXPECT_EQ(record->m_Animations.size(), 1u);
+  const struct {
+    const char* what;
+    std::optional<std::uint32_t> animations;
+    std::optional<std::int32_t> transitions;
+    std::optional<std::int32_t> sounds;
+  } cases[] = {
+      {"animations", 0xFFFFFFF0u, {}, {}},
+      {"animations, one more than the bytes hold", 2u, {}, {}},
+      {"transitions", {}, 1000000, {}},
+      {"sound names", {}, {}, 1000000},
+  };
+  for (const auto& c : cases) {
+    SpriteItemFixture broken = f;
+    broken.animationCount = c.animations;
+    broken.animations[0].transitionCount = c.transitions;
+    broken.animations[0].sounds.count = c.sounds;
+    EXPECT_EQ(Load(BuildSpriteItemPayload(broken)), nullptr) << c.what;
+  }
 }
 
 TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
