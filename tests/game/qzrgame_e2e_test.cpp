@@ -33,6 +33,7 @@
 #include "platform/debugger/full_path.h"
 #include "platform/picture/png_writer.h"
 #include "script/script_binding.h"
+#include "scriptapi/script_api.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
@@ -290,11 +291,13 @@ constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kOptionsY = 420;
 
-// Whether the scripts have the function: the demo's objects need "CreateVyxItem".
+// Whether the scripts have the function: the demo's objects need "CreateVyxItem". The game's
+// own table, which its script host installs only in the game's process.
 bool ScriptsHave(const std::string& name) {
-  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [&name](const ScriptApiEntry& entry) {
-    return entry.m_Name == name && entry.m_Wrapper != nullptr;
-  });
+  return std::any_of(ScriptApiTableBegin(), ScriptApiTableEnd(),
+                     [&name](const ScriptApiEntry& entry) {
+                       return entry.m_Name == name && entry.m_Wrapper != nullptr;
+                     });
 }
 
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
