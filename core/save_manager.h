@@ -78,6 +78,8 @@ class CSaveManager {
   enum RecordType : std::uint8_t { kNumber = 1, kText = 2, kFlag = 3, kInventory = 4 };
 
   static constexpr std::uint8_t kVersion = 1;
+  // The highest slot number a file name is made for.
+  static constexpr std::int64_t kLastSlot = 0x7fffffff;
   // Thumbnails read from a file are bounded by this many pixels a side.
   static constexpr std::uint32_t kMaxThumbnailSide = 4096;
 
@@ -90,7 +92,9 @@ class CSaveManager {
   // and buffers are made anew. False when the display throws on the way.
   bool Create(std::int32_t capacity, float scale);
 
-  // A null description writes the temporary save (no thumbnail) whatever the slot.
+  // A null description writes the temporary save (no thumbnail) whatever the slot. A listed
+  // slot replaces its listed file, readable or not; a slot beyond the list writes its own file
+  // when no file holds that number, else the first number from the list's end that none holds.
   bool SaveGame(std::int32_t slot, const char* description);
   // Slots from 0 up must be listed; -1 reads the temporary save.
   bool LoadGame(std::int32_t slot);
@@ -98,7 +102,8 @@ class CSaveManager {
   // whole save is read: one that cannot be loaded shows nothing, is logged and, when asked,
   // reported as `unreadable`.
   bool SelectGame(std::int32_t slot, bool* unreadable = nullptr);
-  // True when the slot holds no readable save; slot -1 answers false.
+  // True when no file holds the slot (for slots from 0 up, none was listed there); a file that
+  // cannot be read is no empty slot. Slot -1 answers false.
   bool IsEmpty(std::int32_t slot);
   // The player's folder of the data files (data root, "..\Users\", player name). Virtual, as
   // is DrawThumbnail: the store is implemented with the script functions, above the printing
@@ -109,10 +114,10 @@ class CSaveManager {
   bool AddVariable(const char* name, std::uint8_t type);
   void ReInit() { m_Variables.clear(); }
 
-  // Makes the name the current player's and lists slot 0 and the unbroken run of saves from
-  // slot 1. A name that could leave the user folder ('\', '/', "..", ':', control characters)
-  // is refused with a log line; the saves of the player's folder are then out of reach until a
-  // good name is given.
+  // Makes the name the current player's and lists slot 0 and the unbroken run of files from
+  // slot 1, a file that is no save among them (without a description). A name that could leave the
+  // user folder ('\', '/', "..", ':', control characters) is refused with a log line; the saves of
+  // the player's folder are then out of reach until a good name is given.
   void UpdateText(const char* playerName);
   // The description of a listed save; null outside the list.
   const char* GetText(std::uint32_t index) const;
@@ -169,6 +174,8 @@ class CSaveManager {
   };
 
   bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
+  // The file a save into an unlisted slot from 0 up writes; false while the name is refused.
+  bool NewSavePath(std::int32_t slot, std::string& path) const;
   // Magic, version, count, description and date; with `thumbnail` also the thumbnail.
   bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
   enum class ReadOutcome { kRead, kMissing, kBroken };

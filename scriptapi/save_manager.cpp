@@ -1,5 +1,6 @@
 #include "core/save_manager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -263,7 +264,7 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
     return false;  // no file of its own
   } else if (static_cast<std::size_t>(slot) < m_Paths.size()) {
     path = m_Paths[static_cast<std::size_t>(slot)];
-  } else if (!SlotPath(slot, path)) {
+  } else if (!NewSavePath(slot, path)) {
     WriteLog("Erreur ( CSaveManager \\ SaveGame ) : nom de joueur invalide !");
     return false;
   }
@@ -649,9 +650,23 @@ bool CSaveManager::IsEmpty(std::int32_t slot) {
   } else if (!SlotPath(slot, path)) {
     return true;
   }
+  // A file that is there holds the slot even when it cannot be read: selecting or loading it
+  // says what is wrong, and a save meant for an empty slot never lands on it.
   CSaveFile file;
-  CHeader header;
-  return !file.OpenRead(path) || !ReadHeader(file, header, false);
+  return !file.OpenRead(path);
+}
+
+bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
+  if (!SlotPath(slot, path)) return false;
+  if (!platform::DataFileExists(path)) return true;
+  // The slot's own file was not listed (it lies past the end of the run of saves, or came
+  // after the listing): the page showed an empty slot, so the save goes where no file is.
+  const std::int64_t first = std::max<std::int64_t>(1, std::int64_t(m_Paths.size()));
+  for (std::int64_t number = first; number <= kLastSlot; ++number) {
+    path = UserFolder() + Numbered("\\Save.%03lld", number);
+    if (!platform::DataFileExists(path)) return true;
+  }
+  return false;
 }
 
 bool CSaveManager::AddVariable(const char* name, std::uint8_t type) {
@@ -678,16 +693,18 @@ void CSaveManager::UpdateText(const char* playerName) {
   std::error_code error;
   m_Slot0Exists = std::filesystem::is_regular_file(platform::ResolveDataPath(m_Paths[0]), error);
 
-  // The run of saves from slot 1 ends at the first file that is missing or is no save.
-  for (std::int64_t slot = 1;; ++slot) {
+  // The run of saves from slot 1 ends at the first number no file holds. A file that is no
+  // save, or whose description cannot be read, stays in the run without a description: the
+  // page shows it as a save that cannot be read, and the saves after it are still listed.
+  for (std::int64_t slot = 1; slot <= kLastSlot; ++slot) {
     const std::string path = folder + Numbered("\\Save.%03lld", slot);
     CSaveFile file;
+    if (!file.OpenRead(path)) break;
     char magic[sizeof kMagic];
     std::string description;
-    if (!file.OpenRead(path) || !file.Read(magic, sizeof magic) ||
-        std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !file.Skip(5) ||
-        !file.ReadText(description)) {
-      break;
+    if (!file.Read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
+        !file.Skip(5) || !file.ReadText(description)) {
+      description.clear();
     }
     m_Descriptions.push_back(std::move(description));
     m_Paths.push_back(path);

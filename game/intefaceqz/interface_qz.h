@@ -7,7 +7,9 @@
 // their subtitles in one of three boxes.
 #include <array>
 #include <cstdint>
+#include <vector>
 
+#include "framework/retire.h"
 #include "ui/interface.h"
 
 class CVyxItem;
@@ -30,8 +32,12 @@ class InterfaceQZ : public CInterface {
   void Destroy() override;
   void Update(std::int32_t milliseconds) override;
 
+  // An object taken out of its box and given back (a drop on the panel or the looking glass,
+  // a script's AddInventoryItem after its use) goes back to that box, not to the row's end.
   bool AddInventoryItem(CItem* item) override;
   bool RemoveInventoryItem(const char* name) override;
+  // A load or a new game fills the row in its own order: no object goes back to a box.
+  void ClearInventory() override;
   void SetDraggedItem(CItem* item) override;
   // A deleted object leaves its box and the pane count at once, so no frame draws it.
   void ForgetItem(const CItem* item) override;
@@ -79,6 +85,10 @@ class InterfaceQZ : public CInterface {
 
  private:
   void UpdatePaneCount();
+  // Remembers the object's box in the row before it leaves it; the given-back object then goes
+  // before the first of the objects that followed it which the row still holds.
+  void RememberBox(CItem* item);
+  void PutBackInItsBox(CItem* item);
   void UpdateOpenPanel();
   void UpdateGem(std::int32_t milliseconds);
   // The scene must not hear the mouse: a press the interface takes (a box, a widget, the drop
@@ -108,4 +118,7 @@ class InterfaceQZ : public CInterface {
   bool TellPage(CWidget* widget, const char* event, const char* item, const char* text);
 
   bool m_SkipKeyDown = false;
+  // The object last taken out of a box and the objects after it in the row at that moment.
+  CWeak<CItem> m_Taken;
+  std::vector<CWeak<CItem>> m_TakenFollowers;
 };

@@ -24,6 +24,7 @@ bool InterfaceQZ::AddInventoryItem(CItem* item) {
     if (sprite->m_FrameCount > 1) sprite->m_CurrentFrame = 1;
   }
   if (!CInterface::AddInventoryItem(item)) return false;
+  if (m_Taken.Get() == item) PutBackInItsBox(item);
   UpdatePaneCount();
   WriteLog("Inventory panes after additem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after AddInventoryItem: --- ");
@@ -39,12 +40,42 @@ bool InterfaceQZ::RemoveInventoryItem(const char* name) {
   return true;
 }
 
+void InterfaceQZ::ClearInventory() {
+  m_Taken = {};
+  m_TakenFollowers.clear();
+  CInterface::ClearInventory();
+}
+
 void InterfaceQZ::SetDraggedItem(CItem* item) {
   CInterface::SetDraggedItem(item);
   if (item == nullptr) return;
   CoreServices().SetZonesEnabled(false);
   // The object leaves the inventory at once; a drop puts it back where it belongs.
-  if (IsInventoryItem(item)) RemoveInventoryItem(item->GetName().c_str());
+  if (IsInventoryItem(item)) {
+    RememberBox(item);
+    RemoveInventoryItem(item->GetName().c_str());
+  }
+}
+
+void InterfaceQZ::RememberBox(CItem* item) {
+  const auto at = std::find(m_Inventory.begin(), m_Inventory.end(), item);
+  if (at == m_Inventory.end()) return;
+  m_Taken = item;
+  m_TakenFollowers.assign(at + 1, m_Inventory.end());
+}
+
+void InterfaceQZ::PutBackInItsBox(CItem* item) {
+  // Just added, the object is last in the row.
+  const auto added = m_Inventory.end() - 1;
+  for (const CWeak<CItem>& follower : m_TakenFollowers) {
+    CItem* next = follower.Get();
+    const auto at = next != nullptr ? std::find(m_Inventory.begin(), added, next) : added;
+    if (at == added) continue;
+    std::rotate(at, added, m_Inventory.end());
+    break;
+  }
+  m_Taken = {};
+  m_TakenFollowers.clear();
 }
 
 void InterfaceQZ::ForgetItem(const CItem* item) {

@@ -390,7 +390,9 @@ TEST_F(SaveManagerTest, ListingStopsAtTheFirstGap) {
   EXPECT_FALSE(m_Store.IsEmpty(1));
   EXPECT_TRUE(m_Store.IsEmpty(3));
 
-  // A file that is no save, or whose description runs past its end, ends the listing there.
+  // A file that is no save, or whose description runs past its end, keeps its slot without a
+  // description: it is no empty slot, selecting it reports it, and the run goes on past it.
+  WriteSave("Save.003", SaveImage{"three"}.Build());
   const struct {
     const char* what;
     std::string bytes;
@@ -399,12 +401,21 @@ TEST_F(SaveManagerTest, ListingStopsAtTheFirstGap) {
       {"a description longer than the file", "SAV\x01" + U32(0) + U32(1000) + "short"},
       {"a huge description length", "SAV\x01" + U32(0) + U32(0xfffffff0u)},
       {"too short for its header", "SA"},
+      {"empty", ""},
   };
   for (const auto& b : broken) {
+    SCOPED_TRACE(b.what);
     WriteSave("Save.002", b.bytes);
     m_Store.UpdateText("Anna");
-    EXPECT_EQ(m_Store.GetListSize(), 2u) << b.what;
-    EXPECT_TRUE(m_Store.IsEmpty(2)) << b.what;
+    ASSERT_EQ(m_Store.GetListSize(), 5u);
+    EXPECT_STREQ(m_Store.GetText(2), "");
+    EXPECT_FALSE(m_Store.IsEmpty(2));
+    bool unreadable = false;
+    EXPECT_FALSE(m_Store.SelectGame(2, &unreadable));
+    EXPECT_TRUE(unreadable);
+    EXPECT_STREQ(m_Store.GetText(3), "three");
+    EXPECT_STREQ(m_Store.GetText(4), "four");
+    EXPECT_FALSE(m_Store.IsEmpty(4));
   }
   WriteSave("Save.000", SaveImage{}.Build());
   m_Store.UpdateText("Anna");

@@ -128,6 +128,58 @@ TEST_F(InventoryTest, ADragOutOfBoxThreeShiftsTheLaterObjectsLeft) {
   m_Interface->SetDraggedItem(nullptr);
 }
 
+// An object taken out of its box and given back goes back to that box, before the objects that
+// followed it, whatever left the row meanwhile; a load or a new game keeps its own order.
+TEST_F(InventoryTest, AnObjectGivenBackGoesBackToItsOwnBox) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::size_t taken;                   // of obj0 to obj4
+    std::vector<std::string> meanwhile;  // removed while it is held
+    Names row;                           // after it is given back
+  };
+  const Case cases[] = {
+      {"from the second box", 1, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
+      {"from the first box", 0, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
+      {"from the last box", 4, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
+      {"the one before it used up", 2, {"obj1"}, {"obj0", "obj2", "obj3", "obj4"}},
+      {"the one after it used up", 1, {"obj2"}, {"obj0", "obj1", "obj3", "obj4"}},
+      {"every later one used up", 1, {"obj2", "obj3", "obj4"}, {"obj0", "obj1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    AddObjects(5);
+    CItem* object = m_Interface->Inventory()[c.taken];
+    m_Interface->SetDraggedItem(object);
+    for (const std::string& name : c.meanwhile)
+      ASSERT_TRUE(m_Interface->RemoveInventoryItem(name.c_str()));
+    m_Interface->SetDraggedItem(nullptr);
+    ASSERT_TRUE(m_Interface->AddInventoryItem(object));
+    Names row(c.row);
+    row.resize(InterfaceQZ::kBoxesPerPane);
+    EXPECT_EQ(Boxes(), row);
+    TearDown();
+    m_Objects.clear();
+  }
+
+  // A new game takes every object out and gives them in the start's order; a load empties the
+  // row and fills it in the saved order: the object held before goes where it is put.
+  SetUp();
+  AddObjects(3);
+  CItem* held = m_Interface->Inventory()[1];
+  m_Interface->SetDraggedItem(held);
+  for (const char* name : {"obj2", "obj0"}) ASSERT_TRUE(m_Interface->RemoveInventoryItem(name));
+  for (std::size_t i : {0, 1, 2}) ASSERT_TRUE(m_Interface->AddInventoryItem(m_Objects[i].get()));
+  EXPECT_EQ(Boxes(), (Names{"obj0", "obj1", "obj2", "", "", "", "", "", ""}));
+  m_Interface->SetDraggedItem(nullptr);
+  m_Interface->SetDraggedItem(held);
+  m_Interface->ClearInventory();
+  for (std::size_t i : {2, 0, 1}) ASSERT_TRUE(m_Interface->AddInventoryItem(m_Objects[i].get()));
+  EXPECT_EQ(Boxes(), (Names{"obj2", "obj0", "obj1", "", "", "", "", "", ""}));
+  m_Interface->SetDraggedItem(nullptr);
+}
+
 TEST_F(InventoryTest, TheGemRestsOnFrameFifteenWhenItHasMore) {
   CVyxItem gem;
   gem.m_FrameCount = 30;

@@ -249,6 +249,23 @@ TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
   EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
 }
 
+// The interface under the credits (the game's, with its inventory bar) is drawn after the page:
+// it is hidden while they show and comes back with them closed; one hidden before stays so.
+TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsHiddenWhileTheyShow) {
+  CWidget* root = m_Root.GetRoot();
+  ASSERT_NE(root, nullptr);
+  for (const bool shownBefore : {true, false}) {
+    SCOPED_TRACE(shownBefore ? "shown before" : "hidden before");
+    root->SetVisible(shownBefore);
+    {
+      CPuzzleCredits page(0);
+      ASSERT_TRUE(page.Init());
+      EXPECT_FALSE(root->m_Visible);
+    }
+    EXPECT_EQ(root->m_Visible, shownBefore);
+  }
+}
+
 TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
   {
     CPuzzleCredits page(0);

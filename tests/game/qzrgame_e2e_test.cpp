@@ -33,6 +33,7 @@
 #include "platform/debugger/full_path.h"
 #include "platform/picture/png_writer.h"
 #include "script/script_binding.h"
+#include "scriptapi/script_api.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
@@ -290,16 +291,18 @@ constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kOptionsY = 420;
 
-// Whether the scripts have the function: the demo's objects need "CreateVyxItem".
+// Whether the scripts have the function: the demo's objects need "CreateVyxItem". The game's
+// own table, which its script host installs only in the game's process.
 bool ScriptsHave(const std::string& name) {
-  return std::any_of(ScriptApiBegin(), ScriptApiEnd(), [&name](const ScriptApiEntry& entry) {
-    return entry.m_Name == name && entry.m_Wrapper != nullptr;
-  });
+  return std::any_of(ScriptApiTableBegin(), ScriptApiTableEnd(),
+                     [&name](const ScriptApiEntry& entry) {
+                       return entry.m_Name == name && entry.m_Wrapper != nullptr;
+                     });
 }
 
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
-// its pictures and a screenshot, then goes back to its box. Without a CUPS server both go to PDF
-// files in the player's folder, each named in report.log.
+// its pictures and a screenshot, then goes back to its own box. Without a CUPS server both go to
+// PDF files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
@@ -317,6 +320,10 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   }
   const std::string inventory = run.log.substr(at, run.log.find("\n\n", at) - at);
   EXPECT_NE(inventory.find("--> book\n"), std::string::npos) << inventory;
+  // In its own box, the third, not at the end of the row.
+  const std::string row =
+      "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n";
+  EXPECT_EQ(run.log.compare(at, row.size(), row), 0) << run.log.substr(at, 200);
 
   std::vector<fs::path> pdfs;
   for (const auto& entry : fs::recursive_directory_iterator(m_Dir.path())) {
@@ -627,13 +634,14 @@ std::int32_t BoxOf(const std::string& script, const std::string& object) {
   return -1;
 }
 
-// Closes the greeting, opens the panel, takes the object out of its box, closes the panel and
-// drops the object on the scene with a short press.
-std::string DropOnTheScene(std::int32_t box) {
+// Closes the greeting, opens the panel, takes the object out of its box, closes the panel (or
+// leaves it open) and drops the object on the scene with a short press.
+std::string DropOnTheScene(std::int32_t box, bool closePanel = true) {
   const std::int32_t x = 174 + 66 * box;
   const std::string take = "move " + std::to_string(x) + " 519\nclick left\nwait 300\n";
   return "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n" +
-         take + "move 400 200\nclick right\nwait 300\npress left\nwait 20\nrelease left\n";
+         take + "move 400 200\n" + (closePanel ? "click right\n" : "") +
+         "wait 300\npress left\nwait 20\nrelease left\n";
 }
 
 // Pixels of the area with both red and green above 0xC0: the credits' white text, the debug
@@ -653,13 +661,13 @@ class DemoPageTest : public GameProgramTest {
  protected:
   // A replay that drops `object` on the scene, then `more`; the last frame's picture.
   GameRun DropAndRun(const std::string& object, const std::string& more,
-                     std::vector<std::uint32_t>* pixels) {
+                     std::vector<std::uint32_t>* pixels, bool closePanel = true) {
     SkipIntro();
     const std::int32_t box =
         BoxOf(testsupport::ReadFile(m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp"), object);
     EXPECT_GE(box, 0);
     EXPECT_LT(box, 9);
-    WriteSequence(m_Dir, "page.rec", DropOnTheScene(box) + more);
+    WriteSequence(m_Dir, "page.rec", DropOnTheScene(box, closePanel) + more);
     const fs::path png = m_Dir.path() / "last.png";
     // Stepped clocks: the credits scroll by the frames' time, the same on a loaded machine.
     GameRun run =
@@ -703,6 +711,20 @@ TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheir
   const std::uint32_t corner = pixels[10 * 800 + 10];
   EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);
   EXPECT_GT(corner & 0xFF, 0x20u);
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The scroll dropped while the inventory stays open: the credits hide the inventory bar as the
+// menus do, so their text shows down to the screen's bottom and no object's box is over it.
+TEST_F(DemoPageTest, TheCreditsOpenedOverTheOpenInventoryShowNoInventoryBar) {
+  std::vector<std::uint32_t> pixels;
+  const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels, false);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
+  EXPECT_GT(Bright(pixels, {0, 487, 800, 551}), 0);
+  const std::uint32_t corner = pixels[520 * 800 + 10];  // the background's blue, not the panel
+  EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF) << std::hex << corner;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
@@ -1010,6 +1032,58 @@ TEST_F(DemoPlacesTest, TheVaultsKeypadOpensItsDoorOnTheCode) {
   EXPECT_TRUE(Near(pixels, 310, 340, 0x784824)) << std::hex << pixels[340 * 800 + 310];
 }
 
+// From the hall (after New game's greeting) through the garden to the vault.
+const std::string kToTheVault =
+    "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+    "move 400 300\nwait 500\nclick left\nwait 1500\n";
+// The vault's keypad, and the code typed on it.
+const std::string kVaultCode = [] {
+  std::string moves;
+  for (const char* at : {"600 300", "305 225", "400 150", "305 300", "305 150"})
+    moves += std::string("move ") + at + "\nclick left\nwait 600\n";
+  return moves;
+}();
+const std::string kMenuKey = "key down escape\nwait 200\nkey up escape\nwait 1000\n";
+
+// The vault's code belongs to the game it was typed in: New game finds the vault closed again,
+// and a game saved before the code was typed loads with the vault closed.
+TEST_F(DemoPlacesTest, TheVaultsCodeIsTheGamesOwnNeitherKeptByNewGameNorLostByALoad) {
+  struct Case {
+    const char* name;
+    std::string moves;
+    std::string back;  // the line after which the vault must stay closed
+  };
+  const Case cases[] = {
+      {"new game",
+       kToTheVault + kVaultCode + "wait 1000\n" + kMenuKey +
+           "move 400 195\nclick left\nwait 1000\n"
+           "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" +
+           kToTheVault,
+       "Demo state new: games 2"},
+      {"load",
+       kToTheVault + kMenuKey +
+           "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n" +
+           kVaultCode + "wait 1000\n" + kMenuKey +
+           "move 400 252\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n",
+       "Demo state loaded: games 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "vault.png";
+    const GameRun run = FromTheHall(c.moves + "wait 1000\nmove 700 560\n", png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectInOrder(run.log, {"Vault Initialize\n", "Keypad: open\n", "Vault door open\n", c.back,
+                            "Vault Initialize\n"});
+    const std::size_t back = run.log.find(c.back);
+    EXPECT_EQ(run.log.find("Vault door open\n", back), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_FALSE(Near(pixels, 420, 340, 0xFAE2A0)) << std::hex << pixels[340 * 800 + 420];
+  }
+}
+
 // From the desk to the viewfinder's stand, whose zone opens the viewfinder's page. Two clicks on
 // its right zone, each followed by more than the turn's 46 frames, settle the view on Nehli,
 // then on Roy, whose red view the last frame shows in the sprite's place. A replay ends at its
@@ -1154,7 +1228,7 @@ const std::string kToTheDesk =
 // over the hall's door: the click that brings it up and the one that closes it open no door.
 // At the desk the lamp, which has no use there, is dropped on the viewfinder's zone: the desk
 // stays, and the lamp stays on the cursor; the inventory opened with the right button takes it
-// back with a click on its panel, and then the same zone leads to the viewfinder.
+// back into its own box with a click on its panel, and then the same zone leads to the viewfinder.
 TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
   const fs::path png = m_Dir.path() / "taken.png";
   GameRun run = AfterNewGame(
@@ -1186,7 +1260,10 @@ TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
       run.log,
       {"Desk Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
        "DROP WIDGET intefaceqz: Root\n", "DROP WIDGET intefaceqz: Inv2Box0\n",
-       "--> kraklenut\n--> lamp\n", "Desk click ToFinder\n", "Finder Initialize\n"});
+       // Put back in its own box, the second.
+       "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n--> scroll\n"
+       "--> map\n--> kraklenut\n",
+       "Desk click ToFinder\n", "Finder Initialize\n"});
   const std::size_t putBack = run.log.find("DROP WIDGET intefaceqz: Inv2Box0\n");
   EXPECT_GT(run.log.find("Desk click ToFinder"), putBack) << run.log;
   EXPECT_EQ(Count(run.log, "Desk click ToFinder"), 1u) << run.log;
@@ -1334,6 +1411,41 @@ TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
                  "Demo slot 1: unreadable\n",
                  "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file + " illisible"});
   EXPECT_EQ(run.log.find("Demo state loaded"), std::string::npos) << run.log;
+}
+
+// A save file of no records and no picture, as the store writes one.
+std::string EmptySave(const std::string& description) {
+  std::string bytes = "SAV\x01" + std::string(4, '\0');
+  for (const std::string& text : {description, std::string("01/02/2025 10:00:00")}) {
+    bytes += std::string(1, char(text.size())) + std::string(3, '\0') + text;
+  }
+  return bytes + std::string(8, '\0');
+}
+
+// Save.001 and Save.003 good, Save.002 with two bytes over its magic: the load page shows the
+// damaged one as unreadable in its own slot, the log names it once it is shown, and the save
+// after it shows and loads.
+TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
+  std::string damaged = EmptySave("two");
+  damaged.replace(0, 2, "XY");
+  m_Dir.Write("Users/player/Save.001", EmptySave("one"));
+  m_Dir.Write("Users/player/Save.002", damaged);
+  m_Dir.Write("Users/player/Save.003", EmptySave("three"));
+  Sequence sequence;
+  sequence.Click(kEntryX, kLoadGameY, kMenuUp);
+  for (std::uint32_t step = 1; step <= 3; ++step) sequence.Click(549, 412, kMenuUp + 1000 * step);
+  sequence.Click(105, 510, kMenuUp + 4000).Move(400, 300, kMenuUp + 5000);
+  m_Dir.Write("data/CMN/CMN/Seq/load.seq", sequence.Bytes());
+  const GameRun run = Start("--replay 'Seq\\load.seq' --frames 3" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string file = (m_Dir.path() / "Users/player/Save.002").lexically_normal().string();
+  ExpectInOrder(run.log,
+                {"Demo slot 1: empty\n", "Demo slot 2: one\n",
+                 "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                     " illisible : en-tete ou vignette coupe ou invalide !\n",
+                 "Demo slot 3: unreadable\n", "Demo slot 4: three\n", "Demo state loaded"});
+  EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
+  EXPECT_EQ(testsupport::ReadFile(m_Dir.path() / "Users/player/Save.002"), damaged);
 }
 
 // The main menu shows its pointer before anything is hovered, at the first opening and after

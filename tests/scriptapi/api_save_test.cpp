@@ -165,6 +165,54 @@ TEST_F(SaveTest, SelectGameSavTellsASaveThatCannotBeRead) {
   EXPECT_EQ(Answer("r = RestaureGameSav(2)"), "-1");
 }
 
+// A save whose header is damaged stays in its slot as one that cannot be read, said once when
+// the slot is shown; the saves after it are listed and load, and a save into a slot shown
+// empty lands where no file is, never over a good save.
+TEST_F(SaveTest, ADamagedSaveNeitherHidesTheSavesAfterItNorIsTakenForAnEmptySlot) {
+  ASSERT_EQ(Answer("Score = 1 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(1, 'one') .. SaveGameSav(2, 'two') .. SaveGameSav(3, 'three')"),
+            "00000");
+  std::string damaged = UserFile("Save.002");
+  damaged.replace(0, 2, "XY");  // two bytes over its magic
+  m_Dir.Write("Users/Anna/Save.002", damaged);
+  const std::string three = UserFile("Save.003");
+  ASSERT_EQ(Answer("r = UpdateTextSav('Anna')"), "0");
+
+  const struct {
+    const char* chunk;
+    const char* result;
+  } cases[] = {
+      {"r = GetTextSav(1) .. GetTextSav(3)", "onethree"}, {"r = GetTextSav(2)", ""},
+      {"r = IsEmptySav(2) .. SelectGameSav(2)", "0-1"},  // there, and unreadable
+      {"r = IsEmptySav(3) .. SelectGameSav(3)", "00"},    {"r = IsEmptySav(4)", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Answer(c.chunk), c.result) << c.chunk;
+
+  // Shown once, the damaged slot is logged once, with its file and what is wrong.
+  ClearLog();
+  EXPECT_EQ(Answer("r = IsEmptySav(2) .. SelectGameSav(2)"), "0-1");
+  const std::string file = (m_Dir.path() / "Users/Anna/Save.002").lexically_normal().string();
+  EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                       " illisible : en-tete ou vignette coupe ou invalide !\n");
+
+  EXPECT_EQ(Answer("Score = 0 r = RestaureGameSav(3)"), "0");
+  EXPECT_EQ(Global("Score"), "1");
+  EXPECT_EQ(Answer("Score = 4 r = SaveGameSav(4, 'four')"), "0");
+  EXPECT_EQ(UserFile("Save.003"), three);
+  EXPECT_NE(UserFile("Save.004").find("four"), std::string::npos);
+
+  // Past a gap in the run the listing stops, so a save there shows as an empty slot: a save
+  // into it goes to the first number no file holds, and the file stays.
+  m_Dir.Write("Users/Anna/Save.006", three);
+  EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. IsEmptySav(6) .. SaveGameSav(6, 'six')"), "010");
+  EXPECT_EQ(UserFile("Save.006"), three);
+  EXPECT_NE(UserFile("Save.005").find("six"), std::string::npos);
+  EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. GetTextSav(5) .. GetTextSav(6)"), "0sixthree");
+  // The damaged save is written over only when its own slot is chosen.
+  EXPECT_EQ(Answer("r = SaveGameSav(2, 'again') .. SelectGameSav(2)"), "00");
+  EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. GetTextSav(2)"), "0again");
+}
+
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
   m_Core->m_SaveManager.reset();
   const struct {
