@@ -97,6 +97,12 @@ ScreenSize ResolutionOf(std::int32_t option) {
   }
 }
 
+// The key event read last is F4 while Alt is down.
+bool F4UnderAlt() {
+  const std::int32_t key = LastKey >= 0 && LastKey < 256 ? ScanToKeyIndex[LastKey] : 0;
+  return key == kKeyF4 && IsKeyDown(kKeyAlt);
+}
+
 }  // namespace
 
 bool CCore::s_RebuildWindow = true;
@@ -236,6 +242,10 @@ bool CCore::Create(const CCreateParams& params) {
   m_FrameTask.StartNow();
   KeyReleaseCallback = CKeyCallback([](CKeyEvent*) {
     if (CCore* core = Installed()) core->OnKeyRelease();
+  });
+  // Alt+F4 also ends the game on F4's press: a chord let go quickly may release Alt before F4.
+  KeyPressCallback = CKeyCallback([](CKeyEvent*) {
+    if (Installed() != nullptr && F4UnderAlt()) CoreServices().ExitApplication(0);
   });
 
   if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
@@ -488,10 +498,7 @@ void CCore::OnDisplayRestore() {
 }
 
 void CCore::OnKeyRelease() {
-  const std::int32_t key = LastKey >= 0 && LastKey < 256 ? ScanToKeyIndex[LastKey] : 0;
-  if (key == kKeyF4 && IsKeyDown(kKeyAlt)) {
-    CoreServices().ExitApplication(0);
-  }
+  if (F4UnderAlt()) CoreServices().ExitApplication(0);
 }
 
 void CCore::CreateWorkTextures() {

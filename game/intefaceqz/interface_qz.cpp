@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/input.h"
+#include "framework/key_press.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/api_interface.h"
@@ -214,11 +215,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.
-  if (IsDialogPlaying()) {
-    const bool down = IsKeyDown(kSkipKey);
-    if (down && !m_SkipKeyDown) SkipDialogLine();
-    m_SkipKeyDown = down;
-  }
+  if (IsDialogPlaying() && TakeKeyPress(kSkipKey, m_SkipKeyDown)) SkipDialogLine();
 }
 
 bool InterfaceQZ::SceneDeaf() {

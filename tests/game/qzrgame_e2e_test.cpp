@@ -607,11 +607,8 @@ TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
     at = run.log.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
   }
-  // One skip, and its only trace among the errors: the skip also stops a sound of the core's
-  // that the movies' own player never makes.
-  const std::string skipped = "Erreur( CSoundManagerEx \\ GetNameSnd ) : Son introuvable !";
-  EXPECT_EQ(Count(run.log, skipped), 1u) << run.log;
-  EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
+  // The movies' own player makes no sound of the core's for the skip to stop: no error.
+  EXPECT_EQ(Count(run.log, "Erreur"), 0u) << run.log;
 }
 
 // The inventory box that shows one of the demo's objects when the panel opens: objects go in
