@@ -11,6 +11,7 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/data_path.h"
 #include "text/language.h"
@@ -193,6 +194,9 @@ bool CCore::Create(const CCreateParams& params) {
   InitialisalizeLoader();
 
   ApplyLogOption();
+  // Traces reach the debugger output only in a run under the script debugger: elsewhere that
+  // output is the console, which they would fill.
+  SetTraceSwitch(m_ScriptDebugger);
   OpenLog((m_ConfigPath.parent_path() / "report.log").c_str(), true, true);
   m_StartProblems.clear();
   CheckConfigFile();

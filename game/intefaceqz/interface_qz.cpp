@@ -8,7 +8,7 @@
 #include "core/core_services.h"
 #include "framework/input.h"
 #include "framework/key_press.h"
-#include "framework/log.h"
+#include "framework/trace.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/api_interface.h"
 #include "ui/button_item.h"
@@ -297,7 +297,7 @@ void InterfaceQZ::StopDialog() {
 }
 
 void InterfaceQZ::SkipDialogLine() {
-  WriteLog("%s\n", m_DialogSound.c_str());
+  WriteTrace("%s\n", m_DialogSound.c_str());
   // Where the script function plays lines, so the line stops where it plays.
   if (CSoundManagerEx* sounds = DialogSoundManager()) sounds->StopSound(m_DialogSound.c_str());
 }
