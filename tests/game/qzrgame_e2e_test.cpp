@@ -611,6 +611,21 @@ TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
   EXPECT_EQ(Count(run.log, "Erreur"), 0u) << run.log;
 }
 
+// The credits from the main menu, left with Escape: their script hears that they open, and the
+// main menu opens once after them (the menu key and the credits' own end test both see Escape).
+// A short press opens them: a button still down when they open would end them at once.
+TEST_F(GameProgramTest, TheCreditsLeftWithEscapeOpenTheMainMenuOnce) {
+  WriteSequence(m_Dir, "credits.rec",
+                "wait 4000\nmove 400 477\npress left\nwait 20\nrelease left\nwait 1500\n"
+                "key down escape\nwait 200\nkey up escape\nwait 1000\nmove 401 300\n");
+  const GameRun run = Start("--replay 'Seq\\credits.rec' --frames 3" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Main menu open\n", "Credits open\n", "Main menu open\n"});
+  EXPECT_EQ(Count(run.log, "Credits open\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Main menu open\n"), 2u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
 // The inventory box that shows one of the demo's objects when the panel opens: objects go in
 // the order the interface script adds them.
 std::int32_t BoxOf(const std::string& script, const std::string& object) {
@@ -1226,6 +1241,24 @@ TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   EXPECT_TRUE(Near(pixels, 400, 3, 0xAA783C)) << std::hex << pixels[3 * 800 + 400];
+}
+
+// Escape leaves the viewfinder's page for the main menu: each of its scripts hears once that it
+// closes.
+TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
+  const fs::path png = m_Dir.path() / "left.png";
+  const GameRun run = FromTheHall(kToTheDesk +
+                                      "move 401 300\nwait 500\nclick left\nwait 1500\n"
+                                      "move 400 301\nwait 500\nclick left\nwait 1000\n"
+                                      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+                                      "move 401 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"PuzzleBaViewfinderInterface Initialize\n",
+                          "PuzzleBaViewfinderInterface UnInitialize\n", "Main menu open\n"});
+  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 1u) << run.log;
+  EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The key used up in one game is back for the next: New game starts with the objects the game
