@@ -13,6 +13,7 @@
 #include "framework/log.h"
 #include "framework/trace.h"
 #include "media/sound_manager_ex.h"
+#include "platform/display/video_start.h"
 #include "platform/files/data_path.h"
 #include "text/language.h"
 #include "ui/interface.h"
@@ -336,6 +337,14 @@ bool CCore::CreateWindow() {
     m_HardwareRendering = false;
     if (!services.SelectDisplayDriver(kDisplayDriver, m_ScreenWidth, m_ScreenHeight)) {
       WriteLog("Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n");
+      // A video service that could not start (a display named but not to be had) is the
+      // player's to mend: the start-up fails and says why, rather than end as if they had quit.
+      const std::string video = platform::VideoStartProblem();
+      if (!video.empty()) {
+        WriteLog("%s\n", video.c_str());
+        AddStartProblem(video);
+        return false;
+      }
       services.ExitApplication(0);
       return false;
     }
