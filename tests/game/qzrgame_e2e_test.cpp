@@ -1261,6 +1261,44 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
+// The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
+// cursor (slot 9, a green ring), elsewhere the arrow.
+TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
+  constexpr std::uint32_t kZoneGreen = 0x3CDC78;
+  struct Case {
+    const char* name;
+    const char* at;
+    std::int32_t x, y;
+    bool zone;
+  } const cases[] = {{"over the viewfinder's stand", "400 300", 400, 300, true},
+                     {"over the bare desk", "700 150", 700, 150, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "pointer.png";
+    const GameRun run = FromTheHall(
+        "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+        "move " +
+            std::string(c.at) + "\nwait 500\nmove " + c.at + "\n",
+        png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_NE(run.log.find("Desk Initialize\n"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    int green = 0;
+    for (std::int32_t y = c.y - 16; y < c.y + 16; ++y) {
+      for (std::int32_t x = c.x - 16; x < c.x + 16; ++x) green += Near(pixels, x, y, kZoneGreen);
+    }
+    if (c.zone) {
+      EXPECT_GT(green, 100);
+    } else {
+      EXPECT_EQ(green, 0);
+    }
+    // The frame of the viewfinder's zone, light on the dark wood, left of its middle.
+    EXPECT_GT(Red(pixels[300 * 800 + 309]), 0xD0u) << std::hex << pixels[300 * 800 + 309];
+  }
+}
+
 // The key used up in one game is back for the next: New game starts with the objects the game
 // gives at its start, the key in the first box.
 TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
