@@ -11,7 +11,9 @@
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "media/sound_manager_ex.h"
+#include "platform/display/video_start.h"
 #include "platform/files/data_path.h"
 #include "text/language.h"
 #include "ui/interface.h"
@@ -95,6 +97,12 @@ ScreenSize ResolutionOf(std::int32_t option) {
     default:
       return {640, 480};
   }
+}
+
+// The key event read last is F4 while Alt is down.
+bool F4UnderAlt() {
+  const std::int32_t key = LastKey >= 0 && LastKey < 256 ? ScanToKeyIndex[LastKey] : 0;
+  return key == kKeyF4 && IsKeyDown(kKeyAlt);
 }
 
 }  // namespace
@@ -187,6 +195,9 @@ bool CCore::Create(const CCreateParams& params) {
   InitialisalizeLoader();
 
   ApplyLogOption();
+  // Traces reach the debugger output only in a run under the script debugger: elsewhere that
+  // output is the console, which they would fill.
+  SetTraceSwitch(m_ScriptDebugger);
   OpenLog((m_ConfigPath.parent_path() / "report.log").c_str(), true, true);
   m_StartProblems.clear();
   CheckConfigFile();
@@ -236,6 +247,10 @@ bool CCore::Create(const CCreateParams& params) {
   m_FrameTask.StartNow();
   KeyReleaseCallback = CKeyCallback([](CKeyEvent*) {
     if (CCore* core = Installed()) core->OnKeyRelease();
+  });
+  // Alt+F4 also ends the game on F4's press: a chord let go quickly may release Alt before F4.
+  KeyPressCallback = CKeyCallback([](CKeyEvent*) {
+    if (Installed() != nullptr && F4UnderAlt()) CoreServices().ExitApplication(0);
   });
 
   if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
@@ -322,6 +337,14 @@ bool CCore::CreateWindow() {
     m_HardwareRendering = false;
     if (!services.SelectDisplayDriver(kDisplayDriver, m_ScreenWidth, m_ScreenHeight)) {
       WriteLog("Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n");
+      // A video service that could not start (a display named but not to be had) is the
+      // player's to mend: the start-up fails and says why, rather than end as if they had quit.
+      const std::string video = platform::VideoStartProblem();
+      if (!video.empty()) {
+        WriteLog("%s\n", video.c_str());
+        AddStartProblem(video);
+        return false;
+      }
       services.ExitApplication(0);
       return false;
     }
@@ -488,10 +511,7 @@ void CCore::OnDisplayRestore() {
 }
 
 void CCore::OnKeyRelease() {
-  const std::int32_t key = LastKey >= 0 && LastKey < 256 ? ScanToKeyIndex[LastKey] : 0;
-  if (key == kKeyF4 && IsKeyDown(kKeyAlt)) {
-    CoreServices().ExitApplication(0);
-  }
+  if (F4UnderAlt()) CoreServices().ExitApplication(0);
 }
 
 void CCore::CreateWorkTextures() {

@@ -8,6 +8,7 @@
 #include "framework/directx_errors.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
+#include "framework/key_press.h"
 #include "framework/pixel_buffer.h"
 #include "platform/display/directx_results.h"
 #include "platform/picture/png_writer.h"
@@ -140,6 +141,7 @@ void ReadKeyboard(CDirectInputDevice& keyboard) {
     KeyState[record.ofs] = record.data != 0 ? 1 : 0;
     LastKey = std::int32_t(record.ofs);
     if (record.data & 0x80) {
+      NoteKeyPress(std::int32_t(record.ofs));
       KeyPressCallback.Invoke(&event);
     } else {
       KeyReleaseCallback.Invoke(&event);
@@ -549,6 +551,7 @@ LResult CDirectDrawWindow::WindowProc(const Message& message) {
 
 void DXDispatch(CTask*) {
   CDirectDrawWindow* window = CurrentWindow;
+  ForgetKeyPresses();
   if (window && window->IsActive() && !window->IsOpening()) {
     DisplayState& display = Display();
     if (display.keyboard && display.keyboard->GetInterface()) ReadKeyboard(*display.keyboard);

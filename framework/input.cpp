@@ -1,4 +1,5 @@
 #include "framework/input.h"
+#include "framework/key_press.h"
 
 #include <array>
 #include <cstring>
@@ -163,6 +164,8 @@ const KeyTables& Tables() {
   return tables;
 }
 
+std::array<bool, 256> g_KeyPressed{};  // by KeyState position: pressed in the last read
+
 }  // namespace
 
 std::uint8_t KeyState[256];
@@ -181,6 +184,21 @@ CMouseBounds MouseBounds;
 bool IsKeyDown(std::int32_t index) {
   if (index < 0 || index >= kKeyIndexCount) return false;
   return KeyState[KeyIndexTable[index] & 0xff] != 0;
+}
+
+void ForgetKeyPresses() { g_KeyPressed.fill(false); }
+
+void NoteKeyPress(std::int32_t position) {
+  if (position >= 0 && position < 256) g_KeyPressed[std::size_t(position)] = true;
+}
+
+bool TakeKeyPress(std::int32_t index, bool& seenDown) {
+  const bool down = IsKeyDown(index);
+  const bool pressed =
+      (index >= 0 && index < kKeyIndexCount && g_KeyPressed[KeyIndexTable[index] & 0xff]) ||
+      (down && !seenDown);
+  seenDown = down;
+  return pressed;
 }
 
 void SetKeyMode(std::int32_t mode) {
@@ -222,6 +240,7 @@ std::int32_t KeyVirtualKey(std::int32_t index) {
 
 void ResetInputState() {
   std::memset(KeyState, 0, sizeof(KeyState));
+  ForgetKeyPresses();
   LastKey = 0;
   SetKeyMode(0);
   KeyPressCallback.Clear();

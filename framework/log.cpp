@@ -1,4 +1,5 @@
 #include "framework/log.h"
+#include "framework/trace.h"
 
 #include <algorithm>
 #include <atomic>
@@ -77,22 +78,25 @@ void SetDebugStreamOutput(DebugStreamOutput output) {
   g_DebugStreamOutput = output ? output : DebuggerOutput;
 }
 
-void WriteLog(const char* format, ...) {
+namespace {
+
+std::atomic<bool> g_TraceSwitch{false};
+
+// One message to the file and, unless it is a trace while the trace switch is off, to the
+// debugger output.
+void Write(bool trace, const char* format, va_list args) {
   if (!LogSwitch() || format == nullptr || *format == '\0') return;
   LogState& log = Log();
   std::lock_guard lock(log.mutex);
 
-  va_list args;
-  va_start(args, format);
   const int written = std::vsnprintf(log.buffer, sizeof log.buffer, format, args);
-  va_end(args);
   if (written < 0) return;
-  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(written),
-                                                   sizeof log.buffer - 1);
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<std::size_t>(written), sizeof log.buffer - 1);
   const std::string_view text(log.buffer, length);
   const bool needsNewline = text.empty() || text.back() != '\n';
 
-  if (log.debuggerOutput) {
+  if (log.debuggerOutput && (!trace || g_TraceSwitch)) {
     platform::OutputDebugText(text);
     if (needsNewline) platform::OutputDebugText("\n");
   }
@@ -104,6 +108,24 @@ void WriteLog(const char* format, ...) {
     std::fclose(file);
   }
 }
+
+}  // namespace
+
+void WriteLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write(false, format, args);
+  va_end(args);
+}
+
+void WriteTrace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  Write(true, format, args);
+  va_end(args);
+}
+
+void SetTraceSwitch(bool on) { g_TraceSwitch = on; }
 
 bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
   if (!LogSwitch()) return true;
@@ -153,4 +175,5 @@ void ResetLog() {
   log.debuggerOutput = true;
   log.path.clear();
   log.fileLock.Release();
+  g_TraceSwitch = false;
 }

@@ -8,6 +8,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "framework/input_recorder.h"
+#include "framework/key_press.h"
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
@@ -70,23 +71,17 @@ void CGameCore::UpdateInput() {
   StepButton(right, m_RawRight, m_RightButton, m_PreviousRightButton);
 
   // While a dialogue line or a movie plays the key is not remembered, so a key held through
-  // them acts in the first free frame.
+  // them acts in the first free frame. A press released before the frame looks still counts.
   const bool dialog = m_GameInterface != nullptr && m_GameInterface->IsDialogPlaying();
-  if (!dialog && !m_VideoPlaying) {
-    const bool down = IsKeyDown(kMenuKey);
-    if (down && !m_MenuKeyDown) {
-      StopPuzzle();
-      StartPuzzle("mainmenu");
-    }
-    m_MenuKeyDown = down;
+  if (!dialog && !m_VideoPlaying && TakeKeyPress(kMenuKey, m_MenuKeyDown)) {
+    StopPuzzle();
+    StartPuzzle("mainmenu");
   }
-  if (m_VideoPlaying) {
-    const bool down = IsKeyDown(kSkipKey);
-    if (down && !m_SkipKeyDown) {
-      StopVideo();
-      if (m_SoundManager) m_SoundManager->StopSound("fmv_audio");
-    }
-    m_SkipKeyDown = down;
+  // A movie that never made the sound has none to stop.
+  if (m_VideoPlaying && TakeKeyPress(kSkipKey, m_SkipKeyDown)) {
+    StopVideo();
+    if (m_SoundManager && m_SoundManager->HasSound("fmv_audio"))
+      m_SoundManager->StopSound("fmv_audio");
   }
 }
 

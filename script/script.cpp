@@ -301,7 +301,7 @@ CScript::~CScript() {
 }
 
 void CScript::OnRetire() {
-  Destroy();
+  if (!m_UnInitialized) Destroy();
   for (bool& flag : m_Flags) flag = false;
   m_Name = &KeptName({});
   // The state may close before the memory goes: the kit leaves the registry now.
@@ -364,6 +364,7 @@ bool CScript::Initialize() {
     WriteLog(kDestroyLine, name.c_str());
     return false;
   }
+  m_UnInitialized = false;
   DebuggerEnterScript(m_Path);
   const int status = LuaDoString(L, (name + ".Initialize()").c_str());
   DebuggerLeaveScript();
@@ -372,6 +373,7 @@ bool CScript::Initialize() {
 
 bool CScript::Destroy() {
   if (m_Name->empty()) return false;  // never loaded: no table to address
+  m_UnInitialized = true;
   const std::string chunk = *m_Name + ".UnInitialize()";
   DebuggerEnterScript(m_Path);
   const int status = LuaDoString(m_State, chunk.c_str());

@@ -24,12 +24,14 @@ class CScript : public CRetirable {
 
   // The script runs in the host's state.
   explicit CScript(lua_State* state);
-  // Runs "UnInitialize" first, like every retirement.
+  // Runs "UnInitialize" first, like every retirement, unless the owner ran it already.
   ~CScript() override;
 
   // Loads the file and examines its table; refuses an object that was loaded before.
   bool Create(void* owner, const char* path);
   bool Initialize();
+  // Runs "UnInitialize". Deleting the script runs it too unless it ran since the last
+  // Initialize: an owner that unloads its script and then deletes it is heard once.
   bool Destroy();
 
   bool Update(std::uint32_t milliseconds);
@@ -52,7 +54,7 @@ class CScript : public CRetirable {
   static std::string TableName(const std::string& capitalisedPath);
 
  protected:
-  // "UnInitialize", then the handler flags and the name are forgotten.
+  // "UnInitialize" (unless it ran already), then the handler flags and the name are forgotten.
   void OnRetire() override;
 
  private:
@@ -62,4 +64,5 @@ class CScript : public CRetirable {
   std::string m_Path;
   bool m_Flags[kHandlerCount] = {};
   void* m_Owner = nullptr;
+  bool m_UnInitialized = false;  // "UnInitialize" ran since the last "Initialize"
 };

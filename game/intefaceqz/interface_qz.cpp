@@ -7,7 +7,8 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/input.h"
-#include "framework/log.h"
+#include "framework/key_press.h"
+#include "framework/trace.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/api_interface.h"
 #include "ui/button_item.h"
@@ -214,11 +215,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.
-  if (IsDialogPlaying()) {
-    const bool down = IsKeyDown(kSkipKey);
-    if (down && !m_SkipKeyDown) SkipDialogLine();
-    m_SkipKeyDown = down;
-  }
+  if (IsDialogPlaying() && TakeKeyPress(kSkipKey, m_SkipKeyDown)) SkipDialogLine();
 }
 
 bool InterfaceQZ::SceneDeaf() {
@@ -300,7 +297,7 @@ void InterfaceQZ::StopDialog() {
 }
 
 void InterfaceQZ::SkipDialogLine() {
-  WriteLog("%s\n", m_DialogSound.c_str());
+  WriteTrace("%s\n", m_DialogSound.c_str());
   // Where the script function plays lines, so the line stops where it plays.
   if (CSoundManagerEx* sounds = DialogSoundManager()) sounds->StopSound(m_DialogSound.c_str());
 }

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/module.h"
 #include "ui/vyx_item.h"
@@ -76,9 +77,9 @@ void InterfaceQZ::ShowJetpackCommand(const char* value) {
 void InterfaceQZ::ZoomCommand(const char* value) {
   CCore* core = CCore::GetInstance();
   if (core->m_CurPage != nullptr) return;
-  WriteLog("Zoom Inventory Item: %s %s \n", "ZoomInventoryItem", value);
+  WriteTrace("Zoom Inventory Item: %s %s \n", "ZoomInventoryItem", value);
   if (Same(value, "diary")) {
-    WriteLog("Start Diary Puzzle\n");
+    WriteTrace("Start Diary Puzzle\n");
     m_PanelOpen = false;
     core->StartPuzzle("p_ev_diary");
     return;
@@ -98,8 +99,8 @@ void InterfaceQZ::ZoomItem(const char* name) {
   const std::string object = name != nullptr ? name : "";
   const std::string item = object + " zoom";
   const std::string file = "vyx\\GZ_" + object + ".vyx";
-  WriteLog("Object to zoom: %s \n", item.c_str());
-  WriteLog("Zoom Image Name: %s \n", file.c_str());
+  WriteTrace("Object to zoom: %s \n", item.c_str());
+  WriteTrace("Zoom Image Name: %s \n", file.c_str());
   // The widget shows the sprite only from the next update on; it never owns it.
   if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item = nullptr;
   if (m_ZoomSprite == nullptr) m_ZoomSprite = new CVyxItem();
@@ -150,16 +151,16 @@ void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr
 }
 
 void InterfaceQZ::OnEnter(CWidget* widget) {
-  WriteLog("ENTERING WIDGET intefaceqz: %s\n", widget->GetName().c_str());
+  WriteTrace("ENTERING WIDGET intefaceqz: %s\n", widget->GetName().c_str());
   if (IsDialogPlaying() || m_ZoomOpen) return;
   const bool scene = widget == m_Root;
   SceneInput(scene);
-  WriteLog(scene ? "Focusing Out Inventory\n" : "Focusing Inventory\n");
+  WriteTrace(scene ? "Focusing Out Inventory\n" : "Focusing Inventory\n");
   m_PointerOverInterface = !scene;
 }
 
 bool InterfaceQZ::OnPress(CWidget* widget, std::int32_t button) {
-  WriteLog("CLICK DOWN WIDGET intefaceqz: %s\n", widget->GetName().c_str());
+  WriteTrace("CLICK DOWN WIDGET intefaceqz: %s\n", widget->GetName().c_str());
   if (widget == m_ScrollLeft && LeftArrowWorks()) --m_CurrentPane;
   if (widget == m_ScrollRight && RightArrowWorks()) ++m_CurrentPane;
   if (OpenPage() == nullptr) {
@@ -182,14 +183,14 @@ bool InterfaceQZ::OnPress(CWidget* widget, std::int32_t button) {
 bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string& name = widget->GetName();
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
-  WriteLog("DROP WIDGET intefaceqz: %s\n", name.c_str());
+  WriteTrace("DROP WIDGET intefaceqz: %s\n", name.c_str());
   // The page's script may end the drag, and the dragged item with it.
   const CWidget* drag = m_DragWidget;
   if (!TellPage(widget, "Drop", draggedName.c_str(), "") || drag == nullptr || drag->IsRetired()) {
     return false;
   }
   if (widget == m_Root) {
-    WriteLog("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
+    WriteTrace("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.
     if (dragged != nullptr && draggedName == kJetpackObject) {
       SetDraggedItem(nullptr);
@@ -200,12 +201,12 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   } else if (widget == m_ScrollLeft) {
     // The object stays dragged while the panes move under it.
     if (LeftArrowWorks()) {
-      WriteLog("CurInventoryPane--\n");
+      WriteTrace("CurInventoryPane--\n");
       --m_CurrentPane;
     }
   } else if (widget == m_ScrollRight) {
     if (RightArrowWorks()) {
-      WriteLog("InventoryPane++\n");
+      WriteTrace("InventoryPane++\n");
       ++m_CurrentPane;
     }
   } else if (name != "PuzzleZone" && dragged != nullptr) {

@@ -4,12 +4,13 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 bool InterfaceQZ::AddInventoryItem(CItem* item) {
-  WriteLog("Inventory panes before additem: %d\n", m_PaneCount);
+  WriteTrace("Inventory panes before additem: %d\n", m_PaneCount);
   // The gem announces the attempt, so even a refused object makes it pulse.
   if (!m_PanelOpen) {
     if (m_PulseGem != nullptr) {
@@ -26,16 +27,16 @@ bool InterfaceQZ::AddInventoryItem(CItem* item) {
   if (!CInterface::AddInventoryItem(item)) return false;
   if (m_Taken.Get() == item) PutBackInItsBox(item);
   UpdatePaneCount();
-  WriteLog("Inventory panes after additem: %d\n", m_PaneCount);
+  WriteTrace("Inventory panes after additem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after AddInventoryItem: --- ");
   return true;
 }
 
 bool InterfaceQZ::RemoveInventoryItem(const char* name) {
-  WriteLog("Inventory panes before supitem: %d\n", m_PaneCount);
+  WriteTrace("Inventory panes before supitem: %d\n", m_PaneCount);
   if (!CInterface::RemoveInventoryItem(name)) return false;
   UpdatePaneCount();
-  WriteLog("Inventory panes after supitem: %d\n", m_PaneCount);
+  WriteTrace("Inventory panes after supitem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after SupInventoryItem: --- ");
   return true;
 }
@@ -113,6 +114,6 @@ void InterfaceQZ::UpdatePaneCount() {
 }
 
 void InterfaceQZ::LogInventory(const char* title) const {
-  WriteLog("%s\n", title);
-  for (const CItem* item : m_Inventory) WriteLog("--> %s\n", item->GetName().c_str());
+  WriteTrace("%s\n", title);
+  for (const CItem* item : m_Inventory) WriteTrace("--> %s\n", item->GetName().c_str());
 }

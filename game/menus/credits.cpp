@@ -7,7 +7,6 @@
 
 #include "core/core.h"
 #include "framework/clock.h"
-#include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "ui/interface.h"
 #include "ui/widget.h"
@@ -105,6 +104,9 @@ bool CPuzzleCredits::Init() {
   const char* picture = kPictures[m_Variant == 1 ? 1 : 0];
   if (!m_Background.Create("FondCredits", picture, &core.m_Window, 0.0f, 0.0f)) return false;
   SFLB_CreditsInit();
+  // Like every page with a script, the page's script hears that it opens; deleting the script
+  // with the page tells it that it closes.
+  core.m_ScriptManager.InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -117,7 +119,9 @@ void CPuzzleCredits::SFLB_CreditsInit() {
 void CPuzzleCredits::Update(std::int32_t milliseconds) {
   m_Scroll.Update(milliseconds);
   CCore& core = Core();
-  const bool over = core.m_LeftButton || core.m_RightButton || IsKeyDown(kKeyEscape) ||
+  // Escape is left to the game's menu key, which does the same: answered here too, one press
+  // would open the main menu twice.
+  const bool over = core.m_LeftButton || core.m_RightButton ||
                     m_Scroll.GetScrollOffset() <=
                         float(-CCreditsScrollItem::kStartOffset - m_Scroll.GetTextHeight());
   if (!over) return;

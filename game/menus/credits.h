@@ -1,10 +1,11 @@
 #pragma once
 // The credits page: a background picture and one long text (text 508) scrolled upwards from
 // below the screen at 25 pixels a second, with the cursor hidden. It ends, opening the main
-// menu, when the text has left the top, on a mouse button or on Escape. It has a script and a
-// sound manager of its own (its music) and no interface: the interface under it (the game's,
-// with its inventory bar) is hidden while it shows, as a menu page's own interface hides it.
-// Variant 0 is the credits of the main menu, 1 the credits at the end of the game.
+// menu, when the text has left the top or on a mouse button; Escape, the game's menu key, does
+// the same through the game's input step. It has a script and a sound manager of its own (its
+// music) and no interface: the interface under it (the game's, with its inventory bar) is hidden
+// while it shows, as a menu page's own interface hides it. Variant 0 is the credits of the main
+// menu, 1 the credits at the end of the game.
 #include <cstdint>
 #include <string>
 

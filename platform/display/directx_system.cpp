@@ -8,6 +8,8 @@
 
 #include "platform/system/debug_output.h"
 #include "platform/display/directx_results.h"
+#include "platform/display/sdl_video.h"
+#include "platform/display/video_start.h"
 #include "platform/input/keyboard_mouse.h"
 #include "platform/device3d/software_device.h"
 
@@ -17,11 +19,15 @@ namespace {
 
 constexpr std::uint32_t kInputVersion = 0x700;
 
-// Keeps SDL's video subsystem running while it lives (SDL counts the users).
+// Keeps SDL's video subsystem running while it lives (SDL counts the users). The service's first
+// start, which chooses the driver, is the window system's.
 class SdlVideo {
  public:
-  SdlVideo() : m_Running(SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-    if (!m_Running) OutputDebugText(std::string("SDL video: ") + SDL_GetError() + "\n");
+  SdlVideo() : m_Running(StartSdlVideo() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
+    // A first start that failed has said why already.
+    if (!m_Running && VideoStartProblem().empty()) {
+      OutputDebugText(std::string("SDL video: ") + SDL_GetError() + "\n");
+    }
   }
   ~SdlVideo() {
     if (m_Running) SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -1,14 +1,17 @@
 #include "platform/display/window_system.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "platform/system/debug_output.h"
 #include "platform/display/sdl_video.h"
+#include "platform/display/video_start.h"
+#include "platform/system/debug_output.h"
 
 namespace platform {
 
@@ -188,16 +191,75 @@ void Route(const SDL_Event& event) {
   }
 }
 
+std::string& VideoProblem() {
+  static std::string problem;
+  return problem;
+}
+
+// The display the environment names for windows, as "NAME=value"; empty when none is named.
+std::string NamedDisplay() {
+  for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return std::string(name) + "=" + value;
+  }
+  return {};
+}
+
+// Starts the video service on the drivers of the named displays, each asked for by name; false
+// with SDL's reasons when none starts.
+bool StartDisplayDriver(std::string* why) {
+  why->clear();
+  for (const auto& [variable, driver] :
+       {std::pair{"WAYLAND_DISPLAY", "wayland"}, std::pair{"DISPLAY", "x11"}}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    // Over SDL_VIDEODRIVER too, which may stand empty in the environment.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver, SDL_HINT_OVERRIDE);
+    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    if (up && HeadlessVideo()) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      SDL_SetError("started without a display");
+      up = false;
+    }
+    if (up) return true;
+    if (!why->empty()) *why += "; ";
+    *why += std::string(driver) + ": " + SDL_GetError();
+  }
+  return false;
+}
+
 }  // namespace
 
 bool StartSdlVideo() {
   static const bool started = [] {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
-    OutputDebugText(std::string("SDL video: ") + SDL_GetError() + "\n");
+    const std::string display = NamedDisplay();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const bool driverAsked = asked != nullptr && *asked != '\0';
+    bool up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    std::string why = up ? "" : SDL_GetError();
+    if (up && HeadlessVideo() && !driverAsked && !display.empty()) {
+      // SDL fell through to a driver without a display because the display's own did not
+      // start: a game started for a screen would run where nobody sees it. The display's
+      // driver is asked once more by name, which also tells why it does not start.
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      up = StartDisplayDriver(&why);
+    }
+    if (up) return true;
+    if (display.empty() || driverAsked) {
+      VideoProblem() = "SDL video: " + why;
+      OutputDebugText(VideoProblem() + "\n");
+      return false;
+    }
+    // The start-up tells the player, who can mend it.
+    VideoProblem() = "No window can be opened on the display that " + display + " names (" + why +
+                     "). Set SDL_VIDEODRIVER=offscreen to run without a display.";
     return false;
   }();
   return started;
 }
+
+std::string VideoStartProblem() { return VideoProblem(); }
 
 bool HeadlessVideo() {
   const char* driver = SDL_GetCurrentVideoDriver();

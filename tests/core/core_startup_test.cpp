@@ -522,5 +522,37 @@ TEST_F(StartupTest, AltF4ReleaseEndsTheProgram) {
   }
 }
 
+// Key events in the order the framework reads them: a chord let go quickly may release Alt before
+// F4, and still ends the program; F4 alone does not.
+TEST_F(StartupTest, AltF4EndsTheProgramEvenWhenAltIsLetGoFirst) {
+  CreatedCore();
+  SetKeyMode(1);
+  struct Event {
+    std::int32_t key;
+    bool down;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event> events;
+    bool exits;
+  } const cases[] = {
+      {"Alt let go first",
+       {{kKeyAlt, true}, {kKeyF4, true}, {kKeyAlt, false}, {kKeyF4, false}},
+       true},
+      {"F4 alone", {{kKeyF4, true}, {kKeyF4, false}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Log.Clear();
+    CKeyEvent event;
+    for (const Event& e : c.events) {
+      KeyState[KeyScanCode(e.key)] = e.down ? 1 : 0;
+      LastKey = KeyScanCode(e.key);
+      (e.down ? KeyPressCallback : KeyReleaseCallback).Invoke(&event);
+    }
+    EXPECT_EQ(m_Log.Has("ExitApplication"), c.exits);
+  }
+}
+
 }  // namespace
 }  // namespace startuptest

@@ -12,6 +12,7 @@
 #include "framework/directx_errors.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
+#include "framework/key_press.h"
 #include "platform/display/display_output.h"
 #include "platform/input/event_injection.h"
 #include "platform/picture/png_writer.h"
@@ -27,6 +28,7 @@ const CPixelFormat kD16(kPixelFormatD16);
 
 // USB HID usage ids of the keys used below.
 constexpr int kUsbA = 4, kUsbEscape = 41, kUsbUp = 82, kUsbLeftShift = 225;
+constexpr int kUsbSpace = 44, kUsbF4 = 61;
 
 // Clears the test's state before and after: the display layer, the window's display objects,
 // the input state, the scheduler and the message queue.
@@ -305,6 +307,38 @@ TEST_F(DisplayWindowTest, KeyEventsReachTheStateLastKeyAndOneCallbackEach) {
   EXPECT_EQ(KeyState[1], 1);
   KeyPressCallback.Clear();
   KeyReleaseCallback.Clear();
+}
+
+// A key pressed and released between two reads leaves the state up, yet its press is taken once:
+// in the frame after that read, not in the next. A key held down is taken once too.
+TEST_F(DisplayWindowTest, APressReleasedBeforeTheFrameLooksIsTakenOnce) {
+  Open(640, 480, kR5G6B5, 0);
+  struct Case {
+    const char* name;
+    int usb;
+    std::int32_t index;
+  } const cases[] = {
+      {"Escape", kUsbEscape, kKeyEscape}, {"space", kUsbSpace, kKeySpace}, {"F4", kUsbF4, kKeyF4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool seenDown = false;
+    platform::InjectKey(c.usb, true);
+    platform::InjectKey(c.usb, false);
+    Dispatch();
+    EXPECT_FALSE(IsKeyDown(c.index));
+    EXPECT_TRUE(TakeKeyPress(c.index, seenDown));
+    Dispatch();
+    EXPECT_FALSE(TakeKeyPress(c.index, seenDown));
+
+    platform::InjectKey(c.usb, true);
+    Dispatch();
+    EXPECT_TRUE(TakeKeyPress(c.index, seenDown));
+    Dispatch();
+    EXPECT_FALSE(TakeKeyPress(c.index, seenDown));
+    platform::InjectKey(c.usb, false);
+    Dispatch();
+    EXPECT_FALSE(TakeKeyPress(c.index, seenDown));
+  }
 }
 
 TEST_F(DisplayWindowTest, TheLastKeyGivesItsCharacter) {

@@ -13,6 +13,7 @@
 #include "core/core_command.h"
 #include "framework/input.h"
 #include "framework/input_recorder.h"
+#include "framework/key_press.h"
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
@@ -283,10 +284,14 @@ TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
 
 class RecordingSounds : public CSoundManagerEx {
  public:
+  bool HasSound(const char* name) const override {
+    return m_HasMovieSound && std::string(name) == "fmv_audio";
+  }
   bool StopSound(const char* name) override {
     m_Stopped.push_back(name);
     return true;
   }
+  bool m_HasMovieSound = true;
   std::vector<std::string> m_Stopped;
 };
 
@@ -305,6 +310,38 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes().size(), 1u);
+  m_Core->m_VideoPlaying = false;
+  m_Core->m_SoundManager.reset();
+}
+
+// A key pressed and released between two keyboard reads leaves the state up; its press, kept by
+// the read, still acts once: the menu key opens the main menu, the skip key stops the movie. A
+// silent movie made no sound of its own, and none is stopped.
+TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
+  auto* sounds = new RecordingSounds();
+  sounds->m_HasMovieSound = false;
+  m_Core->m_SoundManager.reset(sounds);
+  struct Case {
+    const char* name;
+    std::int32_t key;
+    bool movie;
+    std::vector<std::int32_t> commands;
+  } const cases[] = {
+      {"menu key", kKeyEscape, false, {CoreCommand::kClosePage, CoreCommand::kOpenPage}},
+      {"skip key", kKeySpace, true, {CoreCommand::kStopVideo}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Core->m_Commands.clear();
+    m_Core->m_VideoPlaying = c.movie;
+    ForgetKeyPresses();
+    NoteKeyPress(KeyIndexTable[c.key]);
+    m_Core->UpdateInput();
+    ForgetKeyPresses();
+    m_Core->UpdateInput();
+    EXPECT_EQ(CommandTypes(), c.commands);
+  }
+  EXPECT_TRUE(sounds->m_Stopped.empty());
   m_Core->m_VideoPlaying = false;
   m_Core->m_SoundManager.reset();
 }

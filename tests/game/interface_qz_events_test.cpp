@@ -10,6 +10,7 @@
 
 #include "core/core_services.h"
 #include "framework/input.h"
+#include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "media/sound_manager_ex.h"
 #include "tools/text_bank_writer.h"
@@ -146,9 +147,12 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     m_Core->m_CurInterface = m_Interface.get();
     m_Core->m_RootInterface = m_Interface.get();
     m_World.m_Calls.clear();
+    // The interface's traces are what these tests read in the debugger output.
+    SetTraceSwitch(true);
     ClearLog();
   }
   void TearDown() override {
+    SetTraceSwitch(false);
     m_Core->m_CurPage = nullptr;
     m_Core->m_CurInterface = m_Core->m_RootInterface = nullptr;
     m_Interface.reset();
@@ -282,6 +286,30 @@ TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBa
   EXPECT_TRUE(m_World.m_Calls.empty());
   EXPECT_FALSE(ui.m_PointerOverInterface);
   EXPECT_EQ(Seen(), "InvZoomGem Enter  0;");
+}
+
+// The interface's traces (widgets entered and pressed, the inventory listed) go to the log file
+// always and to the debugger output, a run's console, only while the trace switch is on.
+TEST_F(InterfaceEventsTest, TracesReachTheDebuggerOutputOnlyWhileTheirSwitchIsOn) {
+  InterfaceQZ& ui = *m_Interface;
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switch on" : "switch off");
+    SetTraceSwitch(on);
+    ClearLog();
+    for (int frame = 0; frame < 3; ++frame) {
+      const std::string object = "t" + std::to_string(on) + std::to_string(frame);
+      ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
+      Press(ui.GetRoot(), 2);
+      ASSERT_TRUE(ui.AddInventoryItem(Object(object.c_str())));
+      ui.Update(16);
+    }
+    EXPECT_EQ(Logged("ENTERING WIDGET intefaceqz: InvZoomGem\n"), on);
+    EXPECT_EQ(Logged("CLICK DOWN WIDGET intefaceqz: Root\n"), on);
+    EXPECT_EQ(Logged("--- Inventory after AddInventoryItem: --- \n"), on);
+    if (!on) {
+      EXPECT_EQ(Log(), "");
+    }
+  }
 }
 
 TEST_F(InterfaceEventsTest, PressesToggleThePanelOnTheSceneAndMoveThePanes) {

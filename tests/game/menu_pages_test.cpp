@@ -181,13 +181,19 @@ TEST_F(MenuPagesTest, TheCreditsScrollOnAcrossTheClocksWrap) {
   EXPECT_FLOAT_EQ(page.Scroll().TextTop(), 600.0f - 0.025f * 1000.0f);
 }
 
-TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
+// A button ends the credits at their first update. Escape is the game's menu key, whose input
+// step closes the page and opens the main menu: the page itself leaves it alone, or one press
+// would open the main menu twice.
+TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheMenuKey) {
   struct Case {
     const char* name;
     bool left, right, escape;
+    std::vector<std::int32_t> commands;
   };
-  const Case cases[] = {
-      {"left", true, false, false}, {"right", false, true, false}, {"escape", false, false, true}};
+  const std::vector<std::int32_t> ends = {CoreCommand::kClosePage, CoreCommand::kOpenPage};
+  const Case cases[] = {{"left", true, false, false, ends},
+                        {"right", false, true, false, ends},
+                        {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
     m_Core->m_Commands.clear();
     m_Core->m_LeftButton = c.left;
@@ -196,10 +202,9 @@ TEST_F(MenuPagesTest, AButtonOrEscapeEndsTheCreditsAtTheFirstUpdate) {
     CPuzzleCredits page(1);
     ASSERT_TRUE(page.Init()) << c.name;
     page.Update(100);
-    EXPECT_EQ(CommandTypes(),
-              (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}))
-        << c.name;
+    EXPECT_EQ(CommandTypes(), c.commands) << c.name;
   }
+  KeyState[KeyIndexTable[kKeyEscape]] = 0;
   m_Core->m_LeftButton = false;
   m_Core->m_RightButton = false;
 }

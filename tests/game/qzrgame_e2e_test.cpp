@@ -614,11 +614,23 @@ TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
     at = run.log.find(line, at);
     ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
   }
-  // One skip, and its only trace among the errors: the skip also stops a sound of the core's
-  // that the movies' own player never makes.
-  const std::string skipped = "Erreur( CSoundManagerEx \\ GetNameSnd ) : Son introuvable !";
-  EXPECT_EQ(Count(run.log, skipped), 1u) << run.log;
-  EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
+  // The movies' own player makes no sound of the core's for the skip to stop: no error.
+  EXPECT_EQ(Count(run.log, "Erreur"), 0u) << run.log;
+}
+
+// The credits from the main menu, left with Escape: their script hears that they open, and the
+// main menu opens once after them (the menu key and the credits' own end test both see Escape).
+// A short press opens them: a button still down when they open would end them at once.
+TEST_F(GameProgramTest, TheCreditsLeftWithEscapeOpenTheMainMenuOnce) {
+  WriteSequence(m_Dir, "credits.rec",
+                "wait 4000\nmove 400 477\npress left\nwait 20\nrelease left\nwait 1500\n"
+                "key down escape\nwait 200\nkey up escape\nwait 1000\nmove 401 300\n");
+  const GameRun run = Start("--replay 'Seq\\credits.rec' --frames 3" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Main menu open\n", "Credits open\n", "Main menu open\n"});
+  EXPECT_EQ(Count(run.log, "Credits open\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Main menu open\n"), 2u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The inventory box that shows one of the demo's objects when the panel opens: objects go in
@@ -1306,6 +1318,62 @@ TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   EXPECT_TRUE(Near(pixels, 400, 3, 0xAA783C)) << std::hex << pixels[3 * 800 + 400];
+}
+
+// Escape leaves the viewfinder's page for the main menu: each of its scripts hears once that it
+// closes.
+TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
+  const fs::path png = m_Dir.path() / "left.png";
+  const GameRun run = FromTheHall(kToTheDesk +
+                                      "move 401 300\nwait 500\nclick left\nwait 1500\n"
+                                      "move 400 301\nwait 500\nclick left\nwait 1000\n"
+                                      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+                                      "move 401 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"PuzzleBaViewfinderInterface Initialize\n",
+                          "PuzzleBaViewfinderInterface UnInitialize\n", "Main menu open\n"});
+  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 1u) << run.log;
+  EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
+// cursor (slot 9, a green ring), elsewhere the arrow.
+TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
+  constexpr std::uint32_t kZoneGreen = 0x3CDC78;
+  struct Case {
+    const char* name;
+    const char* at;
+    std::int32_t x, y;
+    bool zone;
+  } const cases[] = {{"over the viewfinder's stand", "400 300", 400, 300, true},
+                     {"over the bare desk", "700 150", 700, 150, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "pointer.png";
+    const GameRun run = FromTheHall(
+        "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+        "move " +
+            std::string(c.at) + "\nwait 500\nmove " + c.at + "\n",
+        png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_NE(run.log.find("Desk Initialize\n"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    int green = 0;
+    for (std::int32_t y = c.y - 16; y < c.y + 16; ++y) {
+      for (std::int32_t x = c.x - 16; x < c.x + 16; ++x) green += Near(pixels, x, y, kZoneGreen);
+    }
+    if (c.zone) {
+      EXPECT_GT(green, 100);
+    } else {
+      EXPECT_EQ(green, 0);
+    }
+    // The frame of the viewfinder's zone, light on the dark wood, left of its middle.
+    EXPECT_GT(Red(pixels[300 * 800 + 309]), 0xD0u) << std::hex << pixels[300 * 800 + 309];
+  }
 }
 
 // The key used up in one game is back for the next: New game starts with the objects the game

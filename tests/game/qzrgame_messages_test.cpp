@@ -173,6 +173,17 @@ TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
   }
 }
 
+// A display is named but no window can open there (no server answers on it): the game says so
+// on its standard error and in report.log and ends with 1, where SDL would otherwise fall through
+// to a driver without a display and run the game unseen.
+TEST_F(ProgramMessagesTest, ANamedDisplayWithoutAWindowEndsTheGameAndSaysWhy) {
+  const ProgramRun run = Run("--frames 3", {}, "SDL_VIDEODRIVER= WAYLAND_DISPLAY= DISPLAY=:197");
+  EXPECT_EQ(run.exitCode, 1) << run.errors;
+  const std::string says = "No window can be opened on the display that DISPLAY=:197 names (";
+  EXPECT_NE(run.errors.find("Cannot create core\n" + says), std::string::npos) << run.errors;
+  EXPECT_NE(run.log.find(says), std::string::npos) << run.log;
+}
+
 // The replays the README names start in the demo's first place, where the game starts without
 // its intro; each does there what the README says of it.
 TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {

@@ -227,14 +227,30 @@ TEST_F(HostTest, AHandlerMayDeleteItsOwnScript) {
   EXPECT_NE(Log().find("Script introuvable"), std::string::npos);
 }
 
-TEST_F(HostTest, UnInitializeRunsOnEveryDeletion) {
-  const int handle = Load("scp/Twice.scp",
-                          "TWICE = {}\nfunction TWICE.UnInitialize() count = (count or 0) + 1 end");
-  ASSERT_GE(handle, 0);
-  EXPECT_TRUE(Host().UnInitializeScript(handle));
-  EXPECT_NE(Host().FindScript(handle), nullptr);
-  EXPECT_TRUE(Host().DestroyScript(handle));
-  EXPECT_EQ(Global("count"), "2");
+// Deleting a script runs its UnInitialize unless its owner ran it since the last Initialize: a
+// page that unloads its script and then deletes it is heard once.
+TEST_F(HostTest, UnInitializeRunsOnceForEachUseOfTheScript) {
+  struct Case {
+    const char* name;
+    bool unInitialize;  // by the owner before the deletion
+    bool initializeAgain;
+    const char* count;
+  } const cases[] = {{"deleted", false, false, "1"},
+                     {"unloaded, then deleted", true, false, "1"},
+                     {"unloaded, initialised again, then deleted", true, true, "2"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int handle = Load("scp/Twice.scp",
+                            "count = 0\nTWICE = {}\nfunction TWICE.Initialize() end\n"
+                            "function TWICE.UnInitialize() count = count + 1 end");
+    ASSERT_GE(handle, 0);
+    ASSERT_TRUE(Host().InitializeScript(handle));
+    if (c.unInitialize) EXPECT_TRUE(Host().UnInitializeScript(handle));
+    if (c.initializeAgain) EXPECT_TRUE(Host().InitializeScript(handle));
+    EXPECT_NE(Host().FindScript(handle), nullptr);
+    EXPECT_TRUE(Host().DestroyScript(handle));
+    EXPECT_EQ(Global("count"), c.count);
+  }
 }
 
 TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {

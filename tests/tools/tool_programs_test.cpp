@@ -110,6 +110,37 @@ TEST(ToolProgramsTest, AFullDiskLeavesTheOldOutputAndNoPartialFile) {
   }
 }
 
+// A zone frame of a picture description names its rectangle and its colour; any other form is
+// refused with its line.
+TEST(ToolProgramsTest, PictureGenTakesZoneFramesAndRefusesBadOnes) {
+  const struct {
+    const char* zone;
+    int status;
+  } cases[] = {
+      {"zone = 10, 10, 60, 50, 250, 240, 160", 0},
+      {"  zone=0,0,80,60,0,0,0  # the whole picture", 0},
+      {"zone = 60, 10, 10, 50, 250, 240, 160", 1},  // right before left
+      {"zone = 10, 10, 60, 50, 250, 240", 1},       // no blue
+      {"zone = 10, 10, 60, 50, 250, 240, 256", 1},  // past a byte
+      {"zone = 10, 10, 60, 50, 250, 240, 160, 1", 1},
+      {"zone 10, 10, 60, 50, 250, 240, 160", 1},
+      {"zones = 10, 10, 60, 50, 250, 240, 160", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.zone);
+    testsupport::TempDir scratch;
+    scratch.Write("p.picture", std::string("width = 80\nheight = 60\n") + c.zone + "\n");
+    const ToolRun run =
+        RunTool("picture_gen", {(scratch / "p.picture").string(), (scratch / "p.jpg").string()},
+                scratch.path());
+    EXPECT_EQ(run.status, c.status) << run.output;
+    EXPECT_EQ(fs::exists(scratch / "p.jpg"), c.status == 0);
+    if (c.status != 0) {
+      EXPECT_NE(run.output.find("line 3: bad entry"), std::string::npos) << run.output;
+    }
+  }
+}
+
 TEST(ToolProgramsTest, LevelPackRefusesFoldersThatCannotHoldItsOutput) {
   testsupport::TempDir scratch;
   const std::string level = (kDemo / "Lvl/Demo.level").string();

@@ -1,10 +1,14 @@
 // picture_gen: makes a demo JPEG background, a vertical ramp of colour, from a description in
-// the movies' form (frames, fps and sound are not read).
+// the movies' form (frames, fps and sound are not read), with frames that show where a place's
+// zones are.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/picture/jpeg.h"
 #include "tools/movie_gen.h"
@@ -17,8 +21,68 @@ constexpr char kHelp[] =
     "INPUT: \"key = value\" lines ('#' starts a comment):\n"
     "  width, height     the picture's size, 1 to 4096 (default 320 x 240)\n"
     "  from, to          r,g,b of the top and the bottom row; the rows ramp between them\n"
-    "                    (default 0,0,0 to 255,255,255)\n";
+    "                    (default 0,0,0 to 255,255,255)\n"
+    "  zone              left,top,right,bottom,r,g,b: a frame of that colour drawn just inside\n"
+    "                    the rectangle (pixels, right and bottom excluded), where a zone is;\n"
+    "                    as many as wanted\n";
 constexpr int kQuality = 90;
+constexpr int kFrameInset = 8;  // the zone's own edge stays the ramp's
+constexpr int kFrameWidth = 3;
+
+struct ZoneFrame {
+  int left, top, right, bottom;
+  std::uint8_t rgb[3];
+};
+
+// Takes the "zone" lines out of the text; false with the line's number on a bad one.
+bool TakeZones(std::string& text, std::vector<ZoneFrame>* zones, std::string* error) {
+  std::istringstream lines(text);
+  std::string line;
+  std::string rest;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    const std::string entry = line.substr(0, line.find('#'));
+    const std::size_t key = entry.find_first_not_of(" \t");
+    if (key == std::string::npos || entry.compare(key, 4, "zone") != 0) {
+      rest += line + "\n";
+      continue;
+    }
+    const std::size_t equals = entry.find('=', key + 4);
+    int v[7];
+    char end = 0;
+    const bool read = equals != std::string::npos &&
+                      entry.find_first_not_of(" \t", key + 4) == equals &&
+                      std::sscanf(entry.c_str() + equals + 1, "%d , %d , %d , %d , %d , %d , %d %c",
+                                  &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &end) == 7;
+    bool good = read && v[0] >= 0 && v[1] >= 0 && v[0] < v[2] && v[1] < v[3] && v[2] <= 4096 &&
+                v[3] <= 4096;
+    for (int i = 4; i < 7; ++i) good = good && v[i] >= 0 && v[i] <= 255;
+    if (!good) {
+      *error = "line " + std::to_string(number) + ": bad entry \"" + line + "\"";
+      return false;
+    }
+    zones->push_back(
+        {v[0], v[1], v[2], v[3], {std::uint8_t(v[4]), std::uint8_t(v[5]), std::uint8_t(v[6])}});
+    rest += "\n";  // the other lines keep their numbers
+  }
+  text = rest;
+  return true;
+}
+
+// The frame's band: inside the rectangle by the inset, the frame's width thick.
+void DrawZone(const ZoneFrame& zone, int width, int height, std::string& rgb) {
+  const int left = zone.left + kFrameInset, top = zone.top + kFrameInset;
+  const int right = zone.right - kFrameInset, bottom = zone.bottom - kFrameInset;
+  for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
+    for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
+      const bool band = x < left + kFrameWidth || x >= right - kFrameWidth ||
+                        y < top + kFrameWidth || y >= bottom - kFrameWidth;
+      if (band)
+        std::memcpy(&rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3], zone.rgb, 3);
+    }
+  }
+}
 
 }  // namespace
 
@@ -32,10 +96,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   MovieDescription picture;
+  std::vector<ZoneFrame> zones;
   std::string error = in ? "" : "cannot open";
-  if (error.empty()) ParseMovieDescription(text, &picture, &error);
+  if (error.empty() && TakeZones(text, &zones, &error))
+    ParseMovieDescription(text, &picture, &error);
   if (!error.empty()) {
     std::fprintf(stderr, "picture_gen: %s: %s\n", argv[1], error.c_str());
     return 1;
@@ -50,6 +116,7 @@ int main(int argc, char** argv) {
       std::memcpy(&rgb[(std::size_t(row) * picture.width + x) * 3], colour, 3);
     }
   }
+  for (const ZoneFrame& zone : zones) DrawZone(zone, picture.width, picture.height, rgb);
   const std::string jpeg = platform::JpegCompress(
       reinterpret_cast<const std::uint8_t*>(rgb.data()), picture.width, picture.height,
       std::size_t(picture.width) * 3, platform::JpegColor::kRgb, kQuality);
