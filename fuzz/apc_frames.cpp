@@ -6,15 +6,10 @@
 #include "fuzz/support/limits.h"
 #include "media/sound/adpcm.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: PCM of 4 bytes a code byte, plus the seconds a cut file is granted.
-constexpr fuzz::Limits kLimits{1 << 16, 8, 4 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, PCM of 4 bytes a code byte,
+// plus the seconds a cut file is granted; the heap held at once, the input's copy and the PCM it
+// decodes to, with the frames' block.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 16, .largest = {8, 4 << 20}, .live = {16, 4 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = Adpcm_Init(kAdpcmLibraryVersion) == kAdpcmOk;

@@ -8,15 +8,10 @@
 #include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the directory's entries, a few times the bytes of their records.
-constexpr fuzz::Limits kLimits{1 << 18, 32, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the directory's entries, a few
+// times the bytes of their records; the heap held at once, the directory's entries and a read
+// buffer.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {32, 1 << 20}, .live = {32, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CMemoryFile file(data, size);

@@ -1,29 +1,28 @@
-// The frame database (.db): a file is read whole or refused with the "invalid .db file"
-// exception.
+// The frame database (.db): a file, opened as the renderer opens it, is read whole or refused
+// with the "invalid .db file" exception.
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <istream>
+#include <memory>
 
 #include "framework/exceptions.h"
+#include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 #include "world/frame_database.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: arrays and lists, a few times their bytes in the file.
-constexpr fuzz::Limits kLimits{1 << 18, 16, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, arrays and lists, a few times
+// their bytes in the file; the heap held at once, the tables together, as they stand loaded.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-  const fuzz::CBoundedRun run(kLimits, size);
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::InputEntry entry = folder.PutInput("db\\Test.db", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
+  const std::unique_ptr<std::istream> stream =
+      folder.Files().OpenStream("db\\Test.db", std::ios::in | std::ios::binary);
+  if (!stream) return 0;
   CFrameDatabase database;
   try {
-    database.Load(stream);
+    database.Load(*stream);
   } catch (const Morwen::CException&) {
     // the reader's clean refusal
   }

@@ -6,15 +6,9 @@
 #include "fuzz/support/limits.h"
 #include "media/hnm/hnm_format.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: nothing beyond the input.
-constexpr fuzz::Limits kLimits{1 << 18, 2, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, nothing beyond the input; the
+// heap held at once, nothing beyond the input.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {2, 1 << 20}, .live = {2, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < hnm::kHeaderSize) return 0;

@@ -1,11 +1,13 @@
 // HNM movies with their sound through a Sound-library stream, as the game plays them: the
 // header's timing and frame count and the first sound chunk size the stream, and each block
 // the offline output consumes presents a frame. Time moves on a manual clock, so the stream's
-// block requests run here.
+// block requests run here. The movie is read from memory or, in the archive form, through the
+// player's archive source.
 #include <cstdint>
 #include <vector>
 
 #include "fuzz/support/limits.h"
+#include "fuzz/support/movie_input.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_player.h"
 #include "media/sound/sound_manager.h"
@@ -28,28 +30,21 @@ CSoundManager* OpenLibrary(platform::OfflineAudioSystem& system) {
 
 }  // namespace
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: pictures as for hnm; sound blocks of at most a second.
-constexpr fuzz::Limits kLimits{1 << 17, 4096, 16 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, pictures as for hnm; sound
+// blocks of at most a second; the heap held at once, pictures and target as for hnm, and the
+// stream's blocks.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {4096, 16 << 20}, .live = {8192, 32 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static platform::ManualClock clock;
   static platform::OfflineAudioSystem system;
   static CSoundManager* const manager = OpenLibrary(system);
   if (manager == nullptr) return 0;
-  const fuzz::CBoundedRun run(kLimits, size);
-  // A block of exactly the input's length, so a read past it is caught.
-  std::vector<std::uint8_t> movie(data, data + size);
+  fuzz::CMovieInput input(data, size);
+  const fuzz::CBoundedRun run(kLimits, input.Entry().size);
   CHnmPlayer player;
   if (player.Init(kHnmLibraryVersion, 0, manager, nullptr) != kHnmOk) return 0;
-  if (!player.SetSource(2, nullptr, movie.size())) return 0;
-  if (player.Open(reinterpret_cast<const char*>(movie.data()), hnm::kPixel32) != kHnmOk) return 0;
+  if (!input.Open(player, hnm::kPixel32)) return 0;
   const std::uint64_t pixels =
       std::uint64_t(player.GetOutputWidth()) * std::uint64_t(player.GetOutputHeight());
   if (pixels > 0 && pixels <= (1u << 16)) {

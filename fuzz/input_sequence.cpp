@@ -10,15 +10,9 @@ namespace {
 std::uint32_t g_Now = 0;
 }
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the events, a few times their 16-byte records.
-constexpr fuzz::Limits kLimits{1 << 16, 8, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the events, a few times their
+// 16-byte records; the heap held at once, the events.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 16, .largest = {8, 1 << 20}, .live = {8, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
@@ -28,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return true;
   }();
   (void)ready;
-  const fuzz::CBoundedRun run(kLimits, size);
-  folder.Put("SEQ\\Test.seq", data, size);
+  const fuzz::InputEntry entry = folder.PutInput("SEQ\\Test.seq", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
   g_Now = 0;
   CInputRecorder recorder;
   recorder.PlaySequence("SEQ\\Test.seq");

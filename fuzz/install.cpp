@@ -6,15 +6,9 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the names, a few times their text.
-constexpr fuzz::Limits kLimits{1 << 16, 8, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the names, a few times their
+// text; the heap held at once, the names.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 16, .largest = {8, 1 << 20}, .live = {8, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();

@@ -7,20 +7,14 @@
 #include "fuzz/support/limits.h"
 #include "world/jp6_loader.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: faces of at most 512 pixels a byte, 4 bytes a pixel.
-constexpr fuzz::Limits kLimits{1 << 18, 4096, 8 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, faces of at most 512 pixels a
+// byte, 4 bytes a pixel; the heap held at once, a face's buffer and the decoder's own.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {4096, 8 << 20}, .live = {8192, 16 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
-  const fuzz::CBoundedRun run(kLimits, size);
-  folder.Put("PANO\\TEST.JP6", data, size);
+  const fuzz::InputEntry entry = folder.PutInput("PANO\\TEST.JP6", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
   CJP6Loader loader(folder.Files());
   if (!loader.CheckVersion("v2.00.00") || !loader.Open("PANO\\TEST.JP6")) return 0;
   const std::uint32_t width = loader.FaceWidth(), height = loader.FaceHeight();

@@ -7,20 +7,14 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: a picture of at most 512 pixels a byte, 3 bytes a pixel.
-constexpr fuzz::Limits kLimits{1 << 17, 2048, 4 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, a picture of at most 512 pixels
+// a byte, 3 bytes a pixel; the heap held at once, the picture and the decoder's rows.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {2048, 4 << 20}, .live = {4096, 8 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
-  const fuzz::CBoundedRun run(kLimits, size);
-  folder.Put("PICT\\Test.jpg", data, size);
+  const fuzz::InputEntry entry = folder.PutInput("PICT\\Test.jpg", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
   std::uint32_t handle = 0;
   if (!folder.Files().Open(handle, "PICT\\Test.jpg", "rb")) return 0;
   CJpegReader reader;

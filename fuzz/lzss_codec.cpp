@@ -8,15 +8,9 @@
 #include "fuzz/support/limits.h"
 #include "fuzz/support/memory_file.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: blocks of the codec's fixed size.
-constexpr fuzz::Limits kLimits{1 << 17, 8, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, blocks of the codec's fixed
+// size; the heap held at once, the codec's blocks.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {8, 1 << 20}, .live = {8, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const fuzz::CBoundedRun run(kLimits, size);

@@ -74,15 +74,9 @@ bool OutsideUntouched(const CPixelBuffer& buffer) {
 
 }  // namespace
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the target, its z-buffer and a texture of at most 64 x 64.
-constexpr fuzz::Limits kLimits{1 << 13, 16, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the target, its z-buffer and a
+// texture of at most 64 x 64; the heap held at once, the target, its z-buffer and the texture.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 13, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace rs = RenderState;

@@ -30,15 +30,9 @@ CSaveManager& Store() {
 
 }  // namespace
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: a thumbnail and records, no more than their bytes.
-constexpr fuzz::Limits kLimits{1 << 18, 16, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, a thumbnail and records, no
+// more than their bytes; the heap held at once, a load's records and the thumbnail.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   CSaveManager& store = Store();

@@ -7,20 +7,14 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: entries of a few bytes each.
-constexpr fuzz::Limits kLimits{1 << 17, 64, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, entries of a few bytes each;
+// the heap held at once, the entries.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {64, 1 << 20}, .live = {64, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
-  const fuzz::CBoundedRun run(kLimits, size);
-  folder.Put("MOVIES\\Movie.srt", data, size);
+  const fuzz::InputEntry entry = folder.PutInput("MOVIES\\Movie.srt", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
   CSrtSubTitleReader srt;
   CSubTitleReader frames;
   for (CSubTitleReader* reader : {static_cast<CSubTitleReader*>(&srt), &frames}) {

@@ -7,20 +7,14 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the table and the texts, no more than their bytes.
-constexpr fuzz::Limits kLimits{1 << 17, 8, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the table and the texts, no
+// more than their bytes; the heap held at once, the bank and the one it replaces.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 17, .largest = {8, 1 << 20}, .live = {16, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
-  const fuzz::CBoundedRun run(kLimits, size);
-  folder.Put("TXT\\Bank.txt", data, size);
+  const fuzz::InputEntry entry = folder.PutInput("TXT\\Bank.txt", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
   CStringManager bank;
   if (!bank.Load(folder.Files(), "TXT\\Bank.txt")) return 0;
   bank.Load(folder.Files(), "TXT\\Bank.txt");  // the same records again overwrite

@@ -1,26 +1,27 @@
-// TGA pictures as the picture items read them: header, palette, pixels into a buffer of the
-// header's size.
+// TGA pictures as the picture items read them: a stream of the file manager, then header,
+// palette, pixels into a buffer of the header's size.
 #include <cstdint>
-#include <sstream>
-#include <string>
+#include <istream>
+#include <memory>
 
 #include "framework/pixel_buffer.h"
 #include "framework/tga_image.h"
+#include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: pixels of at most 128 a packet of 2 bytes and more; a palette.
-constexpr fuzz::Limits kLimits{1 << 18, 256, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, pixels of at most 128 a packet
+// of 2 bytes and more; a palette; the heap held at once, the pixels, the palette and the stream's
+// buffer.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {256, 1 << 20}, .live = {256, 2 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size));
-  const fuzz::CBoundedRun run(kLimits, size);
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  const fuzz::InputEntry entry = folder.PutInput("PICT\\Test.tga", data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
+  const std::unique_ptr<std::istream> opened =
+      folder.Files().OpenStream("PICT\\Test.tga", std::ios::in | std::ios::binary);
+  if (!opened) return 0;
+  std::istream& stream = *opened;
   CTgaImage image;
   TgaHeader header;
   if (!image.ReadHeader(stream, header)) return 0;

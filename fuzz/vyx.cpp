@@ -1,5 +1,7 @@
-// The sprite library: a body loaded by Vyx_Load or Spw_Load, then every query and drawing entry
-// over its frames into a 32-bit target with a sentinel border that no call may touch.
+// The sprite library: a body loaded by Vyx_Load or Spw_Load through the file manager, then every
+// query and drawing entry over its frames into a 32-bit target with a sentinel border that no
+// call may touch. A loose file gets a body of exactly the size the library asks for; an archive
+// entry is loaded as the sprite items and the sprite animations load theirs.
 #include "vyx/vyx.h"
 
 #include <cstdint>
@@ -7,8 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/core.h"
+#include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
-#include "fuzz/support/memory_file.h"
+#include "ui/vyx_lib.h"
+#include "ui/vyx_sprite.h"
+#include "world/spw_anim.h"
 
 namespace {
 
@@ -16,6 +22,7 @@ constexpr std::int32_t kSide = 24;   // the clip rectangle
 constexpr std::int32_t kBorder = 8;  // sentinel pixels around it
 constexpr std::int32_t kPitch = kSide + 2 * kBorder;
 constexpr std::uint32_t kSentinel = 0xDEADBEEF;
+constexpr char kName[] = "SPR\\Test.vyx";
 
 struct Canvas {
   std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kPitch * kPitch, kSentinel);
@@ -37,7 +44,7 @@ struct Canvas {
   }
 };
 
-void DrawEverything(void* body, bool grouped) {
+void DrawEverything(const void* body, bool grouped) {
   const std::uint32_t count = Vyx_GetNb(body);
   Canvas canvas;
   const VyxTarget* t = &canvas.target;
@@ -86,31 +93,33 @@ void DrawEverything(void* body, bool grouped) {
 
 }  // namespace
 
-namespace {
-// Inputs up to the first number; no one allocation beyond the second times the input's size and the
-// third: the body, and a frame unpacked to at most 9 times its bytes.
-constexpr fuzz::Limits kLimits{1 << 18, 32, 1 << 20};
-}  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  return fuzz::UseLimits(kLimits, argc, argv);
-}
+// The bounds, in bytes a byte of input and a floor: one allocation, the body, and a frame unpacked
+// to at most 9 times its bytes; the heap held at once, the body and the unpacked frames.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {32, 1 << 20}, .live = {64, 2 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  // 32-bit sprites, files read through the core's file manager, as the game starts the library.
   static const bool ready = [] {
-    const VyxPixelFormat format{2, 16, 0, 8, 0, 0, 0, 0};
-    return Vyx_Init(VYX_VERSION, &format, nullptr) == VYX_OK;
+    CCore::GetInstance()->m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    return InitializeVyxLib();
   }();
   if (!ready) std::abort();
-  fuzz::CMemoryFile file(data, size);
-  if (!file.Ok()) return 0;
-  const fuzz::CBoundedRun run(kLimits, size);
+  const fuzz::InputEntry entry = folder.PutInput(kName, data, size);
+  const fuzz::CBoundedRun run(kLimits, entry.size);
+  if (entry.archived) {
+    CVyxSprite sprite;
+    if (sprite.Load(kName)) DrawEverything(sprite.GetBody(), false);
+    CSpwAnim animation;
+    if (animation.Load(kName)) DrawEverything(animation.Body(), true);
+    return 0;
+  }
   // Exactly what the caller must provide, so a write past it is caught.
-  const std::size_t bodySize = size > 8 ? size - 8 : 1;
+  const std::size_t bodySize = entry.size > 8 ? entry.size - 8 : 1;
   for (bool grouped : {false, true}) {
     std::vector<std::uint8_t> body(bodySize);
-    const std::int32_t result = grouped ? Spw_Load(file.Path().c_str(), body.data())
-                                        : Vyx_Load(file.Path().c_str(), body.data());
+    const std::int32_t result =
+        grouped ? Spw_Load(kName, body.data()) : Vyx_Load(kName, body.data());
     if (result == VYX_OK) DrawEverything(body.data(), grouped);
   }
   return 0;

@@ -117,6 +117,12 @@ bool CBigFileWriter::AddDirectory(std::string_view path) {
 }
 
 bool CBigFileWriter::AddFile(std::string_view path, std::string_view data, bool compressed) {
+  return AddStoredEntry(path, compressed ? LzssCompress(data) : std::string(data), compressed,
+                        static_cast<std::int32_t>(data.size()));
+}
+
+bool CBigFileWriter::AddStoredEntry(std::string_view path, std::string_view stored, bool compressed,
+                                    std::int32_t listedSize) {
   const std::size_t cut = path.find_last_of("/\\");
   const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
   if (name.empty()) return false;
@@ -126,9 +132,9 @@ bool CBigFileWriter::AddFile(std::string_view path, std::string_view data, bool 
   auto file = std::make_unique<Node>();
   file->name = name;
   file->directory = false;
-  file->size = static_cast<std::int64_t>(data.size());
+  file->size = listedSize;
   file->compressed = compressed;
-  file->stored = compressed ? LzssCompress(data) : std::string(data);
+  file->stored = stored;
   folder->children.push_back(std::move(file));
   return true;
 }

@@ -20,6 +20,11 @@ class CBigFileWriter {
   // '/' and '\' separate folders, which are made as needed. False for an empty name or a name
   // (in any case) that the folder already holds as the other kind or as a file.
   bool AddFile(std::string_view path, std::string_view data, bool compressed);
+  // An entry written as given: `stored` are its bytes in the archive (a compressed entry's
+  // stream, made with LzssCompress or LzssStore), `listedSize` the size its record states,
+  // true or not. For fixtures of archives that misstate a size.
+  bool AddStoredEntry(std::string_view path, std::string_view stored, bool compressed,
+                      std::int32_t listedSize);
   bool AddDirectory(std::string_view path);
 
   // The whole archive: header, the root's listing right after it, then the entries' data.

@@ -1,15 +1,19 @@
 // Writes each fuzz target's seed corpus with the project's own writers: one folder per target
 // under the given directory, a handful of small valid files that reach the readers' main paths,
 // and for each form a file of many records, so that the counts a mutation changes scale with a
-// file of the length the target allows.
+// file of the length the target allows. The targets that read their file through the file manager
+// also get their small seeds in the archive form, as plain, compressed and stored-stream entries
+// in turn.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fuzz/support/archive_input.h"
 #include "tools/apc_writer.h"
 #include "tools/bigfile_writer.h"
 #include "tools/db_writer.h"
@@ -33,10 +37,24 @@ class CCorpus {
   void Add(const std::string& target, const std::string& name, const std::string& bytes) {
     fs::create_directories(m_Root / target);
     std::ofstream(m_Root / target / name, std::ios::binary) << bytes;
+    m_Seeds[target].emplace_back(name, bytes);
+  }
+
+  // Each of the target's seeds up to 32 KB again as an archive entry that lists its true size.
+  void AddArchiveForms(const std::string& target) {
+    constexpr std::size_t kLargest = 32 << 10;
+    const std::vector<std::pair<std::string, std::string>> seeds = m_Seeds[target];
+    int form = 0;
+    for (const auto& [name, bytes] : seeds) {
+      if (bytes.size() > kLargest) continue;
+      Add(target, "archive-" + name,
+          fuzz::ArchiveInput(static_cast<fuzz::EntryForm>(form++ % 3), 0, bytes));
+    }
   }
 
  private:
   fs::path m_Root;
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> m_Seeds;
 };
 
 std::string Pattern(std::size_t size, unsigned seed) {
@@ -590,5 +608,10 @@ int main(int argc, char** argv) {
   Levels(corpus);
   Saves(corpus);
   Raster(corpus);
+  for (const char* target :
+       {"frame_db", "hnm", "hnm_sound", "input_sequence", "jp6", "jpeg", "level", "lua40",
+        "sound_apc", "sound_ogg", "sound_wav", "subtitles", "text_bank", "tga", "vyx"}) {
+    corpus.AddArchiveForms(target);
+  }
   return 0;
 }

@@ -2,17 +2,22 @@
 // A game folder for readers that take a data name: a scratch root made once a process, a core
 // installed over its config.ini (installed mode, as a player's game runs), and a file manager
 // prepared as the core's start-up prepares it, as is the core's own for the readers that go
-// through the core. Each input is written as a loose file of the common folder under the name
-// the reader asks for.
+// through the core. Each input is written under the name the reader asks for, as a loose file of
+// the common folder or, in the archive form (fuzz/support/archive_input.h), as the one entry of
+// an installed archive of disc 1 that the file managers' install tables list it in.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "core/bigfile/bigfile.h"
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "fuzz/support/archive_input.h"
+#include "tools/bigfile_writer.h"
 
 namespace fuzz {
 
@@ -46,6 +51,47 @@ class CGameFolder {
     m_Files.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
     CCore::GetInstance()->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
   }
+  // A reader's input under `name`, in the form it states; answers the entry's contents. Both
+  // file managers forget the earlier inputs first, so that no name keeps an older place. Made
+  // before the input's bounded run: the writer's work is not the reader's.
+  InputEntry PutInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
+    const InputEntry entry = ReadInputEntry(data, size);
+    CFileManager& core = CCore::GetInstance()->m_FileManager;
+    m_Files.Reset();
+    core.Reset();
+    if (!entry.archived) {
+      Put(name, entry.data, entry.size);
+      return entry;
+    }
+    const std::string_view contents(reinterpret_cast<const char*>(entry.data), entry.size);
+    std::string stored(contents);
+    if (entry.form == EntryForm::kCompressed) stored = LzssCompress(contents);
+    if (entry.form == EntryForm::kStoredStream) stored = LzssStore(contents);
+    CBigFileWriter writer;
+    writer.AddStoredEntry(name, stored, entry.form != EntryForm::kPlain, entry.ListedSize());
+    const std::string archive = writer.Build();
+    std::filesystem::create_directories(ArchivePath().parent_path());
+    std::ofstream(ArchivePath(), std::ios::binary | std::ios::trunc)
+        .write(archive.data(), static_cast<std::streamsize>(archive.size()));
+    for (CFileManager* files : {&m_Files, &core}) {
+      files->AddBigFile(kArchiveName, 0, 1);
+      files->AddFile(name.c_str(), 0, 1);
+    }
+    return entry;
+  }
+  // Where PutInput writes the archive form's archive.
+  std::filesystem::path ArchivePath() const { return m_Root / "game/cd1" / kArchiveName; }
+  // That archive opened on its own, for the readers that take an archive (the movie player's);
+  // null when it does not open.
+  std::unique_ptr<CBigFile> OpenArchive() const {
+    auto archive = std::make_unique<CBigFile>(8);
+    if (archive->Init(kBigFileLibraryVersion) != 1 ||
+        archive->OpenArchive(ArchivePath().c_str(), 0) != 1) {
+      return nullptr;
+    }
+    return archive;
+  }
+
   // A file under the root, outside the data folders (saves, the install folder).
   void PutOutside(const std::filesystem::path& relative, const std::uint8_t* data,
                   std::size_t size) {
@@ -67,6 +113,8 @@ class CGameFolder {
     Prepare(m_Files);
     Prepare(CCore::GetInstance()->m_FileManager);
   }
+
+  static constexpr char kArchiveName[] = "cmn_cmn.bf";
 
   std::filesystem::path m_Root;
   CFileManager m_Files;

@@ -1,7 +1,8 @@
 #pragma once
 // A sound source (WAV, Ogg, APC) driven as the Sound library drives it: a whole load (open, one
 // read of every byte, close) and a stream (open, reads of a buffer's quarter, seeks from every
-// origin, reads again, close), over one file of the game folder.
+// origin, reads again, close), over one input of the game folder, a loose file or an archive
+// entry.
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,8 @@ void DriveSoundSource(SoundFormat format, const char* name, const std::uint8_t* 
   static const bool ready = Adpcm_Init(kAdpcmLibraryVersion) == kAdpcmOk;
   if (!ready) return;
   CGameFolder& folder = CGameFolder::Get();
-  const CBoundedRun run(limits, size);
-  folder.Put(name, data, size);
+  const InputEntry entry = folder.PutInput(name, data, size);
+  const CBoundedRun run(limits, entry.size);
   // The library allocates what open announces, as here: the sources bound it by their file,
   // and an allocation past the target's bound is a finding.
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
