@@ -8,10 +8,10 @@
 #include "framework/directdraw_surface.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
-#include "platform/system/clock.h"
-#include "platform/system/debug_output.h"
 #include "platform/display/directx_version.h"
 #include "platform/display/message_box.h"
+#include "platform/system/clock.h"
+#include "platform/system/debug_output.h"
 
 using platform::HResult;
 
@@ -35,9 +35,10 @@ std::uint32_t CapsOf(platform::IDirectDrawSurface* surface) {
 
 }  // namespace
 
-std::int32_t DDDefaultRestore(CDDLibrary*, platform::IDirectDrawSurface* surface,
+std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface* surface,
                               std::uint32_t flags) {
-  // The logging one: whoever reads the debugger output learns what the surface needs.
+  // The logging one: these are trace lines like the library's own, written only while it traces.
+  if (library == nullptr || !library->IsTraceOn()) return 1;
   char text[128];
   std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...\n",
                 SurfaceTag(surface));
@@ -796,7 +797,7 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
       } else {
         Trace("\tIt's not a CDDSURFACE can't recreate and reload bitmap\n");
         m_RestoreFunction(this, surface.get(),
-                          kDDNeedsRecreate | kDDNeedsColorKeyIfAny | kDDNeedsReload);
+                          kDDMadeForAnotherMode | kDDNeedsColorKeyIfAny | kDDNeedsRecreate);
       }
     } else if (platform::Succeeded(restored)) {
       if (record && record->m_Reload) {
@@ -819,7 +820,9 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
   if (record) {
     Recreate(record);
   } else {
-    m_RestoreFunction(this, surface.get(), kDDNeedsRecreate);
+    platform::DDColorKey key;
+    const bool keyed = platform::Succeeded(surface->GetColorKey(platform::DDCKEY_SRCBLT, &key));
+    m_RestoreFunction(this, surface.get(), kDDNeedsRecreate | (keyed ? kDDNeedsColorKey : 0u));
   }
 }
 
