@@ -92,6 +92,20 @@ inline constexpr std::uint32_t kMirror = 2;
 inline constexpr std::uint32_t kClamp = 3;
 }  // namespace D3DAddress
 
+// One write of a table of states: a state of texture stage 0 or a render state, with its value
+// (applied by ApplyStateWrite, directx_system.h).
+struct D3DStateWrite {
+  bool stage;  // a stage-0 state, else a render state
+  std::uint32_t state;
+  std::uint32_t value;
+};
+constexpr D3DStateWrite RenderWrite(D3DRenderState state, std::uint32_t value) {
+  return {false, static_cast<std::uint32_t>(state), value};
+}
+constexpr D3DStateWrite StageWrite(D3DStageState state, std::uint32_t value) {
+  return {true, static_cast<std::uint32_t>(state), value};
+}
+
 enum class D3DPrimitiveType : std::uint32_t { kTriangleList = 4 };
 
 // Screen position with 1/w, diffuse, specular and two texture pairs.
