@@ -6,10 +6,10 @@
 #include <exception>
 
 #include "framework/directdraw_surface.h"
+#include "framework/library_version.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
 #include "platform/display/directx_version.h"
-#include "platform/display/message_box.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug_output.h"
 
@@ -109,14 +109,8 @@ void CDDLibrary::Trace(const char* format, ...) const {
 }
 
 std::int32_t CDDLibrary::Init(std::int32_t version, bool checkVersion) {
-  if (version != kDDLibraryVersion) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "ZELKDD.H reports to be at version %d\nand LIBRARY indicates version "
-                  "%d.\nCheck out for updated library\nat technical direction offices.",
-                  kDDLibraryVersion, version);
-    platform::ShowMessageBox("WARNING...", text);
-  }
+  if (version != kDDLibraryVersion)
+    ShowLibraryVersionWarning("ZELKDD.H", kDDLibraryVersion, version);
   m_Banner = kDDLibraryBanner;
   if (checkVersion) {
     if (!GetDDrawVersion()) return 0;
