@@ -5,8 +5,9 @@
 // surfaces loaded from bitmap files that it rebuilds after a mode change, colour keys, and the
 // window's messages followed through a procedure chained in front of the window's own.
 //
-// It keeps the shape of the engine maker's plain-function libraries: every operation answers
-// 1 or 0 (or a value) and leaves a last-error pair (code, detail) behind. It runs over the
+// Its calls are plain functions like those of the engine's Sound library and archives: every
+// operation answers 1 or 0 (or a value) and leaves a last-error pair (code, detail) behind, so a
+// caller checks one answer and asks for the reason only when it needs one. It runs over the
 // platform's display services; there is one monitor and no 3D device.
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 // The render states, texture-stage states and their values that the engine's 3D code sets on a
-// device, with the codes the device interface has always used for them, plus the pre-transformed
+// device, with the codes of the device interface they stand for, plus the pre-transformed
 // vertex the engine draws (format 0x2C4). One header for the renderer, its tests and the
 // software device, so a code is written once.
 #include <cstdint>
