@@ -44,38 +44,29 @@ constexpr std::int32_t kWorkTextureSizes[] = {16, 32, 64, 128, 256};
 constexpr std::uint32_t kWorkTextureFlags = 0x11;  // texture, managed
 
 // The 3D device's states once the hardware display is open, in this order.
-struct WindowDeviceState {
-  bool stage;  // texture stage 0, else a render state
-  std::uint32_t state;
-  std::uint32_t value;
-};
-constexpr WindowDeviceState kWindowDeviceStates[] = {
-    {false, std::uint32_t(platform::D3DRenderState::kTexturePerspective), 1},
-    {false, std::uint32_t(platform::D3DRenderState::kCullMode), platform::D3DCull::kNone},
-    {true, std::uint32_t(platform::D3DStageState::kColourOperation),
-     platform::D3DOperation::kSelectArgument1},
-    {true, std::uint32_t(platform::D3DStageState::kColourArgument1),
-     platform::D3DArgument::kTexture},
-    {true, std::uint32_t(platform::D3DStageState::kColourArgument2),
-     platform::D3DArgument::kDiffuse},
-    {true, std::uint32_t(platform::D3DStageState::kMagnificationFilter),
-     platform::D3DFilter::kLinear},
-    {true, std::uint32_t(platform::D3DStageState::kMinificationFilter),
-     platform::D3DFilter::kLinear},
+constexpr platform::D3DStateWrite kWindowDeviceStates[] = {
+    platform::RenderWrite(platform::D3DRenderState::kTexturePerspective, 1),
+    platform::RenderWrite(platform::D3DRenderState::kCullMode, platform::D3DCull::kNone),
+    platform::StageWrite(platform::D3DStageState::kColourOperation,
+                         platform::D3DOperation::kSelectArgument1),
+    platform::StageWrite(platform::D3DStageState::kColourArgument1,
+                         platform::D3DArgument::kTexture),
+    platform::StageWrite(platform::D3DStageState::kColourArgument2,
+                         platform::D3DArgument::kDiffuse),
+    platform::StageWrite(platform::D3DStageState::kMagnificationFilter,
+                         platform::D3DFilter::kLinear),
+    platform::StageWrite(platform::D3DStageState::kMinificationFilter,
+                         platform::D3DFilter::kLinear),
     // One address state for both directions.
-    {true, std::uint32_t(platform::D3DStageState::kAddressU), platform::D3DAddress::kMirror},
-    {true, std::uint32_t(platform::D3DStageState::kAddressV), platform::D3DAddress::kMirror},
+    platform::StageWrite(platform::D3DStageState::kAddressU, platform::D3DAddress::kMirror),
+    platform::StageWrite(platform::D3DStageState::kAddressV, platform::D3DAddress::kMirror),
 };
 
 void SendWindowDeviceStates() {
   platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
   if (device == nullptr) return;
-  for (const WindowDeviceState& entry : kWindowDeviceStates) {
-    if (entry.stage) {
-      device->SetTextureStageState(0, platform::D3DStageState(entry.state), entry.value);
-    } else {
-      device->SetRenderState(platform::D3DRenderState(entry.state), entry.value);
-    }
+  for (const platform::D3DStateWrite& entry : kWindowDeviceStates) {
+    platform::ApplyStateWrite(*device, entry);
   }
 }
 

@@ -37,7 +37,8 @@ constexpr std::array kDirectInputNames = {
     ROW(DIERR_MOREDATA),
     ROW(DIERR_NOTDOWNLOADED),
     ROW(DIERR_HASEFFECTS),
-    // The engine has always reported these two codes one row apart.
+    // The log's texts for these two codes are one row off: 0x80040205 is written without a name
+    // and 0x80040206 under the name of 0x80040205.
     DirectXErrorName{platform::MakeFailure(0x80040205u), ""},
     DirectXErrorName{platform::MakeFailure(0x80040206u), "DIERR_NOTEXCLUSIVEACQUIRED"},
     ROW(DIERR_NOTBUFFERED),

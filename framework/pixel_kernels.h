@@ -12,83 +12,17 @@
 // of their thread; leftover source rows are not used.
 #include <cstdint>
 
-// The enlargers. rows: source rows to use.
-void ScaleVideoFrame555To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);
-void ScaleVideoFrame565To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);  // 24-bit source
-void ScaleVideoFrame32To800(const void* source, void* destination, std::uint32_t rows,
-                            std::int32_t pitch);  // 24-bit source
-void ScaleVideoFrame555To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch);
-void ScaleVideoFrame565To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch);
-void ScaleVideoFrame32To1024(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);
-void ScaleVideoFrame555To800Full(const void* source, void* destination, std::int32_t pitch);
-void ScaleVideoFrame565To800Full(const void* source, void* destination, std::int32_t pitch);
-void ScaleVideoFrame555To1024Full(const void* source, void* destination, std::int32_t pitch);
-void ScaleVideoFrame565To1024Full(const void* source, void* destination, std::int32_t pitch);
-void ScaleVideoFrame565To800From565(const void* source, void* destination, std::uint32_t rows,
-                                    std::int32_t pitch);
-void ScaleVideoFrame32To800From32(const void* source, void* destination, std::uint32_t rows,
-                                  std::int32_t pitch);
-
-// destination = destination + factor * (source - destination) / 256 on every byte (16-bit
-// layouts: on channels widened to 8 bits, then narrowed to 5 bits each). The factor is the low
-// 16 bits of its argument; above 256 it counts as 256.
-void CrossFade32(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                 std::uint32_t rows, std::int32_t pitch);
-void CrossFade565(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch);
-void CrossFade555(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch);
-// The same with the source pixel's fourth byte as the factor; a 32-bit destination's fourth
-// byte becomes factor * factor / 256.
-void AlphaBlend32(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
-                  std::int32_t pitch);
-void AlphaBlend32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
-// An ordered dither (4 x 4 offsets, the row chosen by the rows still to do) before the channels
-// keep their top bits.
-void ConvertRgb32To555(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
-void ConvertRgb32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
-
-// The plain versions of every kernel: what the vector versions are checked against, and what
-// runs on processors without them.
+// Every kernel is declared once, in pixel_kernel_list.h, read here twice: for the kernels in
+// use (the vector ones) and, in ScalarKernels, for the plain ones, which the vector ones are
+// checked against and finish their rows with. Without a vector unit the plain ones are the ones
+// in use: their namespace is inline.
+#if defined(__SSE2__)
+#include "framework/pixel_kernel_list.h"
 namespace ScalarKernels {
-void ScaleVideoFrame555To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);
-void ScaleVideoFrame565To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);
-void ScaleVideoFrame32To800(const void* source, void* destination, std::uint32_t rows,
-                            std::int32_t pitch);
-void ScaleVideoFrame555To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch);
-void ScaleVideoFrame565To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch);
-void ScaleVideoFrame32To1024(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch);
-void ScaleVideoFrame565To800From565(const void* source, void* destination, std::uint32_t rows,
-                                    std::int32_t pitch);
-void ScaleVideoFrame32To800From32(const void* source, void* destination, std::uint32_t rows,
-                                  std::int32_t pitch);
-void CrossFade32(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                 std::uint32_t rows, std::int32_t pitch);
-void CrossFade565(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch);
-void CrossFade555(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch);
-void AlphaBlend32(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
-                  std::int32_t pitch);
-void AlphaBlend32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
-void ConvertRgb32To555(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
-void ConvertRgb32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch);
+#else
+inline namespace ScalarKernels {
+#endif
+#include "framework/pixel_kernel_list.h"
 // Pixels first to last (not included) of one row of the dithered conversions, with the offsets
 // of the given table row: how the vector versions finish a row.
 void ConvertRgb32RowTo555(const void* sourceRow, void* destinationRow, std::uint32_t first,
@@ -96,6 +30,12 @@ void ConvertRgb32RowTo555(const void* sourceRow, void* destinationRow, std::uint
 void ConvertRgb32RowTo565(const void* sourceRow, void* destinationRow, std::uint32_t first,
                           std::uint32_t last, std::uint32_t tableRow);
 }  // namespace ScalarKernels
+
+// The enlargers over a whole 640 x 480 frame.
+void ScaleVideoFrame555To800Full(const void* source, void* destination, std::int32_t pitch);
+void ScaleVideoFrame565To800Full(const void* source, void* destination, std::int32_t pitch);
+void ScaleVideoFrame555To1024Full(const void* source, void* destination, std::int32_t pitch);
+void ScaleVideoFrame565To1024Full(const void* source, void* destination, std::int32_t pitch);
 
 // The dither offsets: [row][position] = {blue, green, red}.
 extern const std::uint8_t kDitherTable[4][4][3];

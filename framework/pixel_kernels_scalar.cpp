@@ -240,50 +240,50 @@ void Dither(const void* source, void* destination, std::uint32_t width, std::uin
 
 }  // namespace
 
-namespace ScalarKernels {
+// Defined by qualified name: without a vector unit the namespace is inline (pixel_kernels.h).
 
-void ScaleVideoFrame555To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame555To800(const void* source, void* destination,
+                                            std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout555, From16>(source, destination, rows, pitch, kFiveFourths);
 }
 
-void ScaleVideoFrame565To800(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame565To800(const void* source, void* destination,
+                                            std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout565, From24To565>(source, destination, rows, pitch, kFiveFourths);
 }
 
-void ScaleVideoFrame32To800(const void* source, void* destination, std::uint32_t rows,
-                            std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame32To800(const void* source, void* destination,
+                                           std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout32, From24>(source, destination, rows, pitch, kFiveFourths);
 }
 
-void ScaleVideoFrame555To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame555To1024(const void* source, void* destination,
+                                             std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout555, From16>(source, destination, rows, pitch, kEightFifths);
 }
 
-void ScaleVideoFrame565To1024(const void* source, void* destination, std::uint32_t rows,
-                              std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame565To1024(const void* source, void* destination,
+                                             std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout565, From16>(source, destination, rows, pitch, kEightFifths);
 }
 
-void ScaleVideoFrame32To1024(const void* source, void* destination, std::uint32_t rows,
-                             std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame32To1024(const void* source, void* destination,
+                                            std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout32, From32>(source, destination, rows, pitch, kEightFifths32);
 }
 
-void ScaleVideoFrame565To800From565(const void* source, void* destination, std::uint32_t rows,
-                                    std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame565To800From565(const void* source, void* destination,
+                                                   std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout565, From16>(source, destination, rows, pitch, kFiveFourths);
 }
 
-void ScaleVideoFrame32To800From32(const void* source, void* destination, std::uint32_t rows,
-                                  std::int32_t pitch) {
+void ScalarKernels::ScaleVideoFrame32To800From32(const void* source, void* destination,
+                                                 std::uint32_t rows, std::int32_t pitch) {
   Enlarge<Layout32, From32>(source, destination, rows, pitch, kFiveFourths);
 }
 
-void CrossFade32(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                 std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::CrossFade32(const void* source, void* destination, std::uint32_t factor,
+                                std::uint32_t width, std::uint32_t rows, std::int32_t pitch) {
   const int f = int(Factor(factor));
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
@@ -296,18 +296,18 @@ void CrossFade32(const void* source, void* destination, std::uint32_t factor, st
   }
 }
 
-void CrossFade565(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::CrossFade565(const void* source, void* destination, std::uint32_t factor,
+                                 std::uint32_t width, std::uint32_t rows, std::int32_t pitch) {
   CrossFade16<true>(source, destination, factor, width, rows, pitch);
 }
 
-void CrossFade555(const void* source, void* destination, std::uint32_t factor, std::uint32_t width,
-                  std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::CrossFade555(const void* source, void* destination, std::uint32_t factor,
+                                 std::uint32_t width, std::uint32_t rows, std::int32_t pitch) {
   CrossFade16<false>(source, destination, factor, width, rows, pitch);
 }
 
-void AlphaBlend32(const void* source, void* destination, std::uint32_t width, std::uint32_t rows,
-                  std::int32_t pitch) {
+void ScalarKernels::AlphaBlend32(const void* source, void* destination, std::uint32_t width,
+                                 std::uint32_t rows, std::int32_t pitch) {
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   for (std::uint32_t y = 0; y < rows; ++y) {
@@ -323,8 +323,8 @@ void AlphaBlend32(const void* source, void* destination, std::uint32_t width, st
   }
 }
 
-void AlphaBlend32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::AlphaBlend32To565(const void* source, void* destination, std::uint32_t width,
+                                      std::uint32_t rows, std::int32_t pitch) {
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   for (std::uint32_t y = 0; y < rows; ++y) {
@@ -340,24 +340,24 @@ void AlphaBlend32To565(const void* source, void* destination, std::uint32_t widt
   }
 }
 
-void ConvertRgb32To555(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::ConvertRgb32To555(const void* source, void* destination, std::uint32_t width,
+                                      std::uint32_t rows, std::int32_t pitch) {
   Dither<false>(source, destination, width, rows, pitch);
 }
 
-void ConvertRgb32To565(const void* source, void* destination, std::uint32_t width,
-                       std::uint32_t rows, std::int32_t pitch) {
+void ScalarKernels::ConvertRgb32To565(const void* source, void* destination, std::uint32_t width,
+                                      std::uint32_t rows, std::int32_t pitch) {
   Dither<true>(source, destination, width, rows, pitch);
 }
 
-void ConvertRgb32RowTo555(const void* sourceRow, void* destinationRow, std::uint32_t first,
-                          std::uint32_t last, std::uint32_t tableRow) {
+void ScalarKernels::ConvertRgb32RowTo555(const void* sourceRow, void* destinationRow,
+                                         std::uint32_t first, std::uint32_t last,
+                                         std::uint32_t tableRow) {
   DitherRow<false>(sourceRow, destinationRow, first, last, tableRow);
 }
 
-void ConvertRgb32RowTo565(const void* sourceRow, void* destinationRow, std::uint32_t first,
-                          std::uint32_t last, std::uint32_t tableRow) {
+void ScalarKernels::ConvertRgb32RowTo565(const void* sourceRow, void* destinationRow,
+                                         std::uint32_t first, std::uint32_t last,
+                                         std::uint32_t tableRow) {
   DitherRow<true>(sourceRow, destinationRow, first, last, tableRow);
 }
-
-}  // namespace ScalarKernels

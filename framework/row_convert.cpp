@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "framework/pixel_format.h"
 #include "framework/pixel_kernels.h"
 #include "framework/pixel_simd.h"
 
@@ -191,6 +192,19 @@ void ConvertRgbx32To565Band(const void* source, void* destination, std::uint32_t
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride) {
   ConvertRows<3, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rows);
+}
+
+Rgb24RowConverter Rgb24ConverterFor(const CPixelFormat& format) {
+  switch (GetMaskBitCount(format.m_GreenMask)) {
+    case 5:
+      return ConvertRgb24To555;
+    case 6:
+      return ConvertRgb24To565;
+    case 8:
+      return ConvertRgb24To32;
+    default:
+      return nullptr;
+  }
 }
 
 void ConvertRgb24To555Band(const void* source, void* destination, std::uint32_t width,

@@ -9,12 +9,21 @@
 // Source rows are packed (width pixels) unless a source stride in bytes is given.
 #include <cstdint>
 
+class CPixelFormat;
+
 void ConvertRgb24To32(const void* source, void* destination, std::uint32_t width,
                       std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertRgb24To565(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertRgb24To555(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
+
+using Rgb24RowConverter = void (*)(const void* source, void* destination, std::uint32_t width,
+                                   std::uint32_t rows, std::int32_t pitch,
+                                   std::int32_t sourceStride);
+// The one of the three above for a target of `format`, by the length of its green run; null for
+// a format none of them writes.
+Rgb24RowConverter Rgb24ConverterFor(const CPixelFormat& format);
 // A band of a picture: `rows` rows of the `rowsLeft` still to convert, so that converting a
 // picture band by band gives what one call over the whole picture gives.
 void ConvertRgb24To565Band(const void* source, void* destination, std::uint32_t width,

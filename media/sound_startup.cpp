@@ -55,8 +55,8 @@ std::uint32_t OpenFlags() {
 
 CSystemMixer::CSystemMixer() { SaveLevels(); }
 
-// The original gave the user's system levels back at exit; these levels live and die with the
-// process, so there is nothing to give back.
+// Nothing to give back at exit: the levels belong to this process's own mixer and end with it,
+// so no other program's levels were changed.
 CSystemMixer::~CSystemMixer() = default;
 
 bool CSystemMixer::ReadLine(MixerLine line, std::uint32_t* value) {

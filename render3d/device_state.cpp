@@ -18,17 +18,9 @@ namespace Blend = platform::D3DBlend;
 
 // One state write; kPackedColour stands for the material's packed second colour.
 constexpr std::uint32_t kPackedColour = 0xFFFFFFFF;
-struct StateWrite {
-  bool stage;  // a stage-0 state, else a render state
-  std::uint32_t state;
-  std::uint32_t value;
-};
-constexpr StateWrite Stage0(D3DStageState state, std::uint32_t value) {
-  return {true, static_cast<std::uint32_t>(state), value};
-}
-constexpr StateWrite Render(D3DRenderState state, std::uint32_t value) {
-  return {false, static_cast<std::uint32_t>(state), value};
-}
+using platform::RenderWrite;
+using platform::StageWrite;
+using StateWrite = platform::D3DStateWrite;
 
 enum class AlphaTest { kOff, kPerFlag };
 enum class Overrides {
@@ -60,45 +52,47 @@ struct MaterialStates {
 };
 
 constexpr StateWrite kSelectDiffuse[] = {
-    Stage0(D3DStageState::kColourOperation, Op::kSelectArgument2),
-    Render(D3DRenderState::kAlphaTestEnable, 0)};
+    StageWrite(D3DStageState::kColourOperation, Op::kSelectArgument2),
+    RenderWrite(D3DRenderState::kAlphaTestEnable, 0)};
 constexpr StateWrite kAdditiveModulate2x[] = {
-    Stage0(D3DStageState::kColourOperation, Op::kModulate2x),
-    Render(D3DRenderState::kAlphaBlendEnable, 1), Render(D3DRenderState::kSourceBlend, Blend::kOne),
-    Render(D3DRenderState::kDestinationBlend, Blend::kOne),
-    Render(D3DRenderState::kZWriteEnable, 0)};
+    StageWrite(D3DStageState::kColourOperation, Op::kModulate2x),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, Blend::kOne),
+    RenderWrite(D3DRenderState::kDestinationBlend, Blend::kOne),
+    RenderWrite(D3DRenderState::kZWriteEnable, 0)};
 constexpr StateWrite kAdditiveTexture[] = {
-    Stage0(D3DStageState::kColourOperation, Op::kSelectArgument1),
-    Render(D3DRenderState::kAlphaBlendEnable, 1), Render(D3DRenderState::kSourceBlend, Blend::kOne),
-    Render(D3DRenderState::kDestinationBlend, Blend::kOne),
-    Render(D3DRenderState::kZWriteEnable, 0)};
+    StageWrite(D3DStageState::kColourOperation, Op::kSelectArgument1),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, Blend::kOne),
+    RenderWrite(D3DRenderState::kDestinationBlend, Blend::kOne),
+    RenderWrite(D3DRenderState::kZWriteEnable, 0)};
 constexpr StateWrite kFactorTexture[] = {
-    Stage0(D3DStageState::kColourArgument1, Arg::kTexture),
-    Stage0(D3DStageState::kColourOperation, Op::kModulate),
-    Stage0(D3DStageState::kColourArgument2, Arg::kTextureFactor),
-    Stage0(D3DStageState::kAlphaArgument1, Arg::kTexture),
-    Stage0(D3DStageState::kAlphaOperation, Op::kModulate),
-    Stage0(D3DStageState::kAlphaArgument2, Arg::kTextureFactor),
-    Render(D3DRenderState::kTextureFactor, kPackedColour),
-    Render(D3DRenderState::kAlphaBlendEnable, 1),
-    Render(D3DRenderState::kSourceBlend, Blend::kBothSourceAlpha),
-    Render(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
+    StageWrite(D3DStageState::kColourArgument1, Arg::kTexture),
+    StageWrite(D3DStageState::kColourOperation, Op::kModulate),
+    StageWrite(D3DStageState::kColourArgument2, Arg::kTextureFactor),
+    StageWrite(D3DStageState::kAlphaArgument1, Arg::kTexture),
+    StageWrite(D3DStageState::kAlphaOperation, Op::kModulate),
+    StageWrite(D3DStageState::kAlphaArgument2, Arg::kTextureFactor),
+    RenderWrite(D3DRenderState::kTextureFactor, kPackedColour),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, Blend::kBothSourceAlpha),
+    RenderWrite(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
 constexpr StateWrite kAlphaTexture[] = {
-    Stage0(D3DStageState::kColourArgument1, Arg::kTexture),
-    Stage0(D3DStageState::kColourOperation, Op::kSelectArgument1),
-    Stage0(D3DStageState::kColourArgument2, Arg::kCurrent),
-    Stage0(D3DStageState::kAlphaArgument2, Arg::kTexture),
-    Stage0(D3DStageState::kAlphaOperation, Op::kSelectArgument1),
-    Stage0(D3DStageState::kAlphaArgument2, Arg::kCurrent),
-    Render(D3DRenderState::kAlphaBlendEnable, 1),
-    Render(D3DRenderState::kSourceBlend, Blend::kOne),
-    Render(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
+    StageWrite(D3DStageState::kColourArgument1, Arg::kTexture),
+    StageWrite(D3DStageState::kColourOperation, Op::kSelectArgument1),
+    StageWrite(D3DStageState::kColourArgument2, Arg::kCurrent),
+    StageWrite(D3DStageState::kAlphaArgument2, Arg::kTexture),
+    StageWrite(D3DStageState::kAlphaOperation, Op::kSelectArgument1),
+    StageWrite(D3DStageState::kAlphaArgument2, Arg::kCurrent),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, Blend::kOne),
+    RenderWrite(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
 constexpr StateWrite kPlainTexture[] = {
-    Stage0(D3DStageState::kColourOperation, Op::kModulate),
-    Stage0(D3DStageState::kAlphaOperation, Op::kSelectArgument2),
-    Render(D3DRenderState::kAlphaBlendEnable, 1),
-    Render(D3DRenderState::kSourceBlend, Blend::kSourceAlpha),
-    Render(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
+    StageWrite(D3DStageState::kColourOperation, Op::kModulate),
+    StageWrite(D3DStageState::kAlphaOperation, Op::kSelectArgument2),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, Blend::kSourceAlpha),
+    RenderWrite(D3DRenderState::kDestinationBlend, Blend::kInverseSourceAlpha)};
 
 // The cases in the order they are tested.
 constexpr MaterialStates kMaterialCases[] = {

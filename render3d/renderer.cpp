@@ -12,6 +12,8 @@ namespace {
 
 using platform::D3DRenderState;
 using platform::D3DStageState;
+using platform::RenderWrite;
+using platform::StageWrite;
 
 constexpr std::uint32_t kSceneCapacity = 2048;
 constexpr std::uint32_t kSceneFourth = 16;
@@ -35,32 +37,21 @@ constexpr CapabilityLine kBlendLines[] = {
 };
 
 // The states of the device at start, before the state record's reset.
-struct StartState {
-  bool stage;
-  std::uint32_t state;
-  std::uint32_t value;
-};
-constexpr StartState Render(D3DRenderState state, std::uint32_t value) {
-  return {false, static_cast<std::uint32_t>(state), value};
-}
-constexpr StartState Stage0(D3DStageState state, std::uint32_t value) {
-  return {true, static_cast<std::uint32_t>(state), value};
-}
-constexpr StartState kStartStates[] = {
-    Render(D3DRenderState::kCullMode, platform::D3DCull::kNone),
-    Render(D3DRenderState::kZEnable, 1),
-    Render(D3DRenderState::kTexturePerspective, 1),
-    Stage0(D3DStageState::kColourArgument1, platform::D3DArgument::kTexture),
-    Stage0(D3DStageState::kColourArgument2, platform::D3DArgument::kDiffuse),
-    Stage0(D3DStageState::kColourOperation, platform::D3DOperation::kSelectArgument2),
-    Stage0(D3DStageState::kAlphaArgument1, platform::D3DArgument::kTexture),
-    Stage0(D3DStageState::kAlphaArgument2, platform::D3DArgument::kDiffuse),
-    Stage0(D3DStageState::kAlphaOperation, platform::D3DOperation::kSelectArgument2),
-    Stage0(D3DStageState::kMagnificationFilter, platform::D3DFilter::kLinear),
-    Stage0(D3DStageState::kMinificationFilter, platform::D3DFilter::kLinear),
-    Stage0(D3DStageState::kAddressU, platform::D3DAddress::kClamp),
-    Stage0(D3DStageState::kAddressV, platform::D3DAddress::kClamp),
-    Render(D3DRenderState::kZFunction, platform::D3DCompare::kLessEqual),
+constexpr platform::D3DStateWrite kStartStates[] = {
+    RenderWrite(D3DRenderState::kCullMode, platform::D3DCull::kNone),
+    RenderWrite(D3DRenderState::kZEnable, 1),
+    RenderWrite(D3DRenderState::kTexturePerspective, 1),
+    StageWrite(D3DStageState::kColourArgument1, platform::D3DArgument::kTexture),
+    StageWrite(D3DStageState::kColourArgument2, platform::D3DArgument::kDiffuse),
+    StageWrite(D3DStageState::kColourOperation, platform::D3DOperation::kSelectArgument2),
+    StageWrite(D3DStageState::kAlphaArgument1, platform::D3DArgument::kTexture),
+    StageWrite(D3DStageState::kAlphaArgument2, platform::D3DArgument::kDiffuse),
+    StageWrite(D3DStageState::kAlphaOperation, platform::D3DOperation::kSelectArgument2),
+    StageWrite(D3DStageState::kMagnificationFilter, platform::D3DFilter::kLinear),
+    StageWrite(D3DStageState::kMinificationFilter, platform::D3DFilter::kLinear),
+    StageWrite(D3DStageState::kAddressU, platform::D3DAddress::kClamp),
+    StageWrite(D3DStageState::kAddressV, platform::D3DAddress::kClamp),
+    RenderWrite(D3DRenderState::kZFunction, platform::D3DCompare::kLessEqual),
 };
 
 void WriteDebugLine(const char* line) { DebugStream << line << std::endl; }
@@ -110,12 +101,8 @@ void C3DRenderer::InitDevice() {
         device->SetRenderState(D3DRenderState::kAlphaReference, 63);
       }
     }
-    for (const StartState& start : kStartStates) {
-      if (start.stage) {
-        device->SetTextureStageState(0, static_cast<D3DStageState>(start.state), start.value);
-      } else {
-        device->SetRenderState(static_cast<D3DRenderState>(start.state), start.value);
-      }
+    for (const platform::D3DStateWrite& start : kStartStates) {
+      platform::ApplyStateWrite(*device, start);
     }
     device->SetTextureStageState(1, D3DStageState::kColourOperation,
                                  platform::D3DOperation::kDisable);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "framework/library_version.h"
 #include "framework/log.h"
 #include "platform/display/message_box.h"
 #include "text/language.h"
@@ -75,12 +76,10 @@ void CTextLayout::SetError(std::int32_t code, std::int32_t detail) {
 bool CTextLayout::Init(std::int32_t version) {
   SetError(0, 0);
   if (version != kTextLibraryVersion) {
-    char text[256];
-    std::snprintf(text, sizeof(text),
-                  "ZELKTD.H reports to be at version %d\nand LIBRARY indicates version %d.\n"
-                  "Check out for updated library\nat technical direction offices.\n",
-                  version, kTextLibraryVersion);
-    if (!platform::ShowMessageBox("WARNING...", text)) WriteLog("WARNING...\n%s", text);
+    const std::string text = LibraryVersionWarning("ZELKTD.H", version, kTextLibraryVersion) + "\n";
+    if (!platform::ShowMessageBox("WARNING...", text.c_str())) {
+      WriteLog("WARNING...\n%s", text.c_str());
+    }
   }
   m_Banner = kTextLibraryBanner;
   platform::OsVersionInfo info;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -22,8 +23,11 @@ int RunDescriptionTool(const DescriptionTool& tool, int argc, char** argv) {
     std::fprintf(stderr, "%s: face size %s is not 1 to 1024\n", tool.name, argv[3]);
     return 2;
   }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
+  // A folder opens as a stream that reads nothing: it would pass as an empty description.
+  std::error_code code;
+  std::ifstream in;
+  if (!std::filesystem::is_directory(argv[1], code)) in.open(argv[1], std::ios::binary);
+  if (!in.is_open()) {
     std::fprintf(stderr, "%s: cannot read %s\n", tool.name, argv[1]);
     return 1;
   }

@@ -1,7 +1,7 @@
 #pragma once
-// The command line shared by the tools that build a data file from a text description: a
-// description file, an output file and, for those that render onto cube faces, an optional face
-// size, with the same checks and messages.
+// The command line shared by the tools that build one data file from one input file (a text
+// description, or a sound for sound_convert): the input, the output and, for those that render
+// onto cube faces, an optional face size, with the same checks and messages.
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -12,7 +12,7 @@ struct DescriptionTool {
   const char* usage;  // one line, ending in a newline
   const char* help;
   const char* input;  // what --help describes, e.g. "PLACE"
-  // The output file's bytes from the description's text (and the face size, 1 to 1024, for a
+  // The output file's bytes from the input's bytes (and the face size, 1 to 1024, for a
   // cube-face tool); false with `error` set for a description it refuses. Empty bytes count as a
   // failed write.
   std::function<bool(const std::string& text, std::uint32_t side, std::string& bytes,

@@ -42,10 +42,6 @@ class CInterface : public CModule {
   void Draw() override;
   void ReleaseDisplay() override;
   void RestoreDisplay() override;
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   virtual bool PreCreate(const char* scriptFile) { return true; }
   // The sound manager, the script, the root and the hint widget.

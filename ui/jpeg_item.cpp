@@ -11,23 +11,6 @@
 
 namespace {
 
-using RowConverter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
-                              std::int32_t);
-
-// The converter by the length of the surface's green run.
-RowConverter ConverterFor(int greenBits) {
-  switch (greenBits) {
-    case 5:
-      return ConvertRgb24To555;
-    case 6:
-      return ConvertRgb24To565;
-    case 8:
-      return ConvertRgb24To32;
-    default:
-      return nullptr;
-  }
-}
-
 // Decodes the open file into the picture; false when the data is no picture the reader takes.
 bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t& width,
                 std::int32_t& height) {
@@ -50,7 +33,7 @@ bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t&
     picture.Initialize(reader.GetWidth(), reader.GetHeight(), core->m_ScreenFormat, flags);
     if (picture.GetInterface() == nullptr) return false;
     CPixelBufferLock lock(picture, PixelBufferFlag::kLockedDestination);
-    if (const RowConverter convert = ConverterFor(GetMaskBitCount(picture.m_Format.m_GreenMask))) {
+    if (const Rgb24RowConverter convert = Rgb24ConverterFor(picture.m_Format)) {
       convert(rgb.m_Pixels, picture.m_Pixels, reader.GetWidth(), reader.GetHeight(),
               picture.m_Pitch, rgb.m_Pitch * 3);
     }

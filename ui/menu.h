@@ -24,9 +24,6 @@ class CMenu : public CScreen {
   void ReleaseDisplay() override;
   void RestoreDisplay() override;
   void Reload() override;
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   // Takes the page on success; a refused page stays the caller's.
   bool AddPage(const char* name, CPage* page);

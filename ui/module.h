@@ -37,13 +37,15 @@ class CModule : public CRetirable {
   // Surfaces go before a display reset and come back after it.
   virtual void ReleaseDisplay();
   virtual void RestoreDisplay() = 0;
-  // Makes the module's content again.
-  virtual void Reload() = 0;
-  // The sprite animations of the script functions; modules without sprites answer false or 0.
-  virtual bool PlayAnimSprite(const char* sprite, const char* animation,
-                              std::int32_t startIndex) = 0;
-  virtual std::int32_t StopAnimSprite(const char* sprite) = 0;
-  virtual bool PauseAnimSprite(const char* sprite, bool pause) = 0;
+  // Makes the module's content again; a module with nothing to remake keeps this empty one.
+  virtual void Reload() {}
+  // The sprite animations of the script functions; modules without sprites keep these, which
+  // answer false or 0.
+  virtual bool PlayAnimSprite(const char* sprite, const char* animation, std::int32_t startIndex) {
+    return false;
+  }
+  virtual std::int32_t StopAnimSprite(const char* sprite) { return 0; }
+  virtual bool PauseAnimSprite(const char* sprite, bool pause) { return false; }
 
   // Set by the core when the module is asked to close; cleared by Destroy.
   void SetFinished() { m_Finished = true; }

@@ -16,6 +16,8 @@ namespace {
 
 using platform::D3DRenderState;
 using platform::D3DStageState;
+using platform::RenderWrite;
+using platform::StageWrite;
 
 }  // namespace
 
@@ -32,37 +34,18 @@ namespace {
 
 constexpr std::uint32_t kSoftTextureLock = 0x20000000;
 
-// The states of the device way that are set per face, in order.
-struct DeviceState {
-  bool stage;
-  std::uint32_t state;
-  std::uint32_t value;
+// The states set per face, in order. Colour and alpha from the texture alone: texels of alpha 0
+// are not drawn.
+constexpr platform::D3DStateWrite kFaceStates[] = {
+    RenderWrite(D3DRenderState::kAlphaTestEnable, 1),
+    RenderWrite(D3DRenderState::kAlphaReference, 1),
+    RenderWrite(D3DRenderState::kAlphaFunction, platform::D3DCompare::kGreaterEqual),
+    RenderWrite(D3DRenderState::kAlphaBlendEnable, 1),
+    RenderWrite(D3DRenderState::kSourceBlend, platform::D3DBlend::kSourceAlpha),
+    RenderWrite(D3DRenderState::kDestinationBlend, platform::D3DBlend::kInverseSourceAlpha),
+    StageWrite(D3DStageState::kColourOperation, platform::D3DOperation::kSelectArgument1),
+    StageWrite(D3DStageState::kAlphaOperation, platform::D3DOperation::kSelectArgument1),
 };
-constexpr DeviceState State(D3DRenderState state, std::uint32_t value) {
-  return {false, static_cast<std::uint32_t>(state), value};
-}
-constexpr DeviceState Stage(D3DStageState state, std::uint32_t value) {
-  return {true, static_cast<std::uint32_t>(state), value};
-}
-// Colour and alpha from the texture alone: texels of alpha 0 are not drawn.
-constexpr DeviceState kFaceStates[] = {
-    State(D3DRenderState::kAlphaTestEnable, 1),
-    State(D3DRenderState::kAlphaReference, 1),
-    State(D3DRenderState::kAlphaFunction, platform::D3DCompare::kGreaterEqual),
-    State(D3DRenderState::kAlphaBlendEnable, 1),
-    State(D3DRenderState::kSourceBlend, platform::D3DBlend::kSourceAlpha),
-    State(D3DRenderState::kDestinationBlend, platform::D3DBlend::kInverseSourceAlpha),
-    Stage(D3DStageState::kColourOperation, platform::D3DOperation::kSelectArgument1),
-    Stage(D3DStageState::kAlphaOperation, platform::D3DOperation::kSelectArgument1),
-};
-
-void Apply(platform::IDirect3DDevice& device, const DeviceState& s) {
-  if (s.stage) {
-    device.SetTextureStageState(0, static_cast<D3DStageState>(s.state), s.value);
-  } else {
-    device.SetRenderState(static_cast<D3DRenderState>(s.state), s.value);
-  }
-}
 
 }  // namespace
 
@@ -198,7 +181,7 @@ void CPanoramaCube::DrawDevice(
     device->SetTextureStageState(0, D3DStageState::kColourOperation,
                                  platform::D3DOperation::kSelectArgument1);
     device->SetTexture(0, faces[f]);
-    for (const DeviceState& s : kFaceStates) Apply(*device, s);
+    for (const platform::D3DStateWrite& s : kFaceStates) platform::ApplyStateWrite(*device, s);
 
     std::uint32_t orFlags = 0;
     for (std::uint16_t c : kFaceCorners[f]) orFlags |= m_Flags[c];

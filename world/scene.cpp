@@ -174,14 +174,8 @@ bool CScene::ReleaseItems() {
 
 void CScene::Destroy() {
   CModule::Destroy();
-  m_Sprites.clear();
-  m_Others.clear();
-  m_Views.clear();
-  m_ViewItem = nullptr;
-  ++m_ItemsGeneration;
+  ReleaseItems();
   for (ItemRecord* record : m_Records) {
-    Retire(record->m_Item);
-    record->m_Item = nullptr;
     CItem::Destroyer(record->m_TypeName.c_str(), record->m_LoadedRecord, this);
     delete record;
   }

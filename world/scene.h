@@ -47,7 +47,6 @@ class CScene : public CModule {
   void ReleaseDisplay() override {}
   // Refresh.
   void RestoreDisplay() override;
-  void Reload() override {}
   bool PlayAnimSprite(const char* sprite, const char* animation, std::int32_t start) override;
   std::int32_t StopAnimSprite(const char* sprite) override;
   bool PauseAnimSprite(const char* sprite, bool pause) override;

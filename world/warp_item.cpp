@@ -45,24 +45,9 @@ C3DVector WorldAxis(const C3DFrame& frame, const C3DVector& axis) {
   return length > 0.0f ? C3DVector(v.x / length, v.y / length, v.z / length) : v;
 }
 
-// The converter of the face's format, chosen by its green mask; null leaves the face as it is.
-using RowConverter = void (*)(const void*, void*, std::uint32_t, std::uint32_t, std::int32_t,
-                              std::int32_t);
-RowConverter ConverterFor(const CPixelFormat& format) {
-  switch (GetMaskBitCount(format.m_GreenMask)) {
-    case 5:
-      return ConvertRgb24To555;
-    case 6:
-      return ConvertRgb24To565;
-    case 8:
-      return ConvertRgb24To32;
-    default:
-      return nullptr;
-  }
-}
-
 void ConvertFace(const CPixelBuffer& source, CPixelBuffer& face) {
-  const RowConverter convert = ConverterFor(face.m_Format);
+  // Null leaves the face as it is.
+  const Rgb24RowConverter convert = Rgb24ConverterFor(face.m_Format);
   if (convert == nullptr || face.m_Pixels == nullptr) return;
   convert(source.m_Pixels, face.m_Pixels, source.m_Width, source.m_Height, face.m_Pitch,
           source.m_Pitch * std::int32_t(source.BytesPerPixel()));

@@ -14,10 +14,11 @@
 
 #include "core/bigfile/compressed_entry.h"
 #include "core/bigfile/lzss_decoder.h"
+#include "framework/library_version.h"
 #include "framework/log.h"
-#include "platform/system/clock.h"
-#include "platform/files/count_rule.h"
 #include "platform/display/message_box.h"
+#include "platform/files/count_rule.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -115,12 +116,7 @@ CBigFile::~CBigFile() { CloseArchive(); }
 
 int CBigFile::Init(std::int32_t version) {
   if (version != kBigFileLibraryVersion) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "ZELKBF.H reports to be at version %d\nand LIBRARY indicates version %d.\n"
-                  "Check out for updated library\nat technical direction offices.",
-                  kBigFileLibraryVersion, version);
-    Warn("WARNING...", text);
+    Warn("WARNING...", LibraryVersionWarning("ZELKBF.H", kBigFileLibraryVersion, version));
   }
   std::lock_guard lock(m_Lock);
   for (int handle = 1; handle < static_cast<int>(m_Slots.size()); ++handle) ReleaseSlot(handle);

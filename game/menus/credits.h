@@ -66,10 +66,6 @@ class CPuzzleCredits : public CModule {
   void ReleaseDisplay() override;
   // Whatever the variant, the picture that comes back is the restore picture.
   void RestoreDisplay() override;
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   // Exported by the program; sets the three counters back and changes nothing visible.
   void SFLB_CreditsInit();

@@ -18,10 +18,6 @@ class GameStart : public CModule {
   void Draw() override {}
   void ReleaseDisplay() override {}
   void RestoreDisplay() override {}
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   float GetCountdown() const { return m_Countdown; }
 

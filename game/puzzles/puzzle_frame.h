@@ -110,10 +110,6 @@ class CPagePuzzle : public CModule {
   void Draw() override;
   void ReleaseDisplay() override;
   void RestoreDisplay() override;
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   std::int32_t GetVariant() const { return m_Variant; }
   CContainerWidget* GetZoneRoot() const { return m_Root.Get(); }
@@ -173,10 +169,6 @@ class CInterfacePage : public CModule {
   void Draw() override;
   void ReleaseDisplay() override;
   void RestoreDisplay() override;
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 
   std::int32_t GetVariant() const { return m_Variant; }
   CInterface* GetInterface() const { return m_Interface; }

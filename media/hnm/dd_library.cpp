@@ -6,12 +6,12 @@
 #include <exception>
 
 #include "framework/directdraw_surface.h"
+#include "framework/library_version.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
+#include "platform/display/directx_version.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug_output.h"
-#include "platform/display/directx_version.h"
-#include "platform/display/message_box.h"
 
 using platform::HResult;
 
@@ -35,9 +35,10 @@ std::uint32_t CapsOf(platform::IDirectDrawSurface* surface) {
 
 }  // namespace
 
-std::int32_t DDDefaultRestore(CDDLibrary*, platform::IDirectDrawSurface* surface,
+std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface* surface,
                               std::uint32_t flags) {
-  // The logging one: whoever reads the debugger output learns what the surface needs.
+  // The logging one: these are trace lines like the library's own, written only while it traces.
+  if (library == nullptr || !library->IsTraceOn()) return 1;
   char text[128];
   std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...\n",
                 SurfaceTag(surface));
@@ -108,14 +109,8 @@ void CDDLibrary::Trace(const char* format, ...) const {
 }
 
 std::int32_t CDDLibrary::Init(std::int32_t version, bool checkVersion) {
-  if (version != kDDLibraryVersion) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "ZELKDD.H reports to be at version %d\nand LIBRARY indicates version "
-                  "%d.\nCheck out for updated library\nat technical direction offices.",
-                  kDDLibraryVersion, version);
-    platform::ShowMessageBox("WARNING...", text);
-  }
+  if (version != kDDLibraryVersion)
+    ShowLibraryVersionWarning("ZELKDD.H", kDDLibraryVersion, version);
   m_Banner = kDDLibraryBanner;
   if (checkVersion) {
     if (!GetDDrawVersion()) return 0;
@@ -796,7 +791,7 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
       } else {
         Trace("\tIt's not a CDDSURFACE can't recreate and reload bitmap\n");
         m_RestoreFunction(this, surface.get(),
-                          kDDNeedsRecreate | kDDNeedsColorKeyIfAny | kDDNeedsReload);
+                          kDDMadeForAnotherMode | kDDNeedsColorKeyIfAny | kDDNeedsRecreate);
       }
     } else if (platform::Succeeded(restored)) {
       if (record && record->m_Reload) {
@@ -819,7 +814,9 @@ void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurfa
   if (record) {
     Recreate(record);
   } else {
-    m_RestoreFunction(this, surface.get(), kDDNeedsRecreate);
+    platform::DDColorKey key;
+    const bool keyed = platform::Succeeded(surface->GetColorKey(platform::DDCKEY_SRCBLT, &key));
+    m_RestoreFunction(this, surface.get(), kDDNeedsRecreate | (keyed ? kDDNeedsColorKey : 0u));
   }
 }
 

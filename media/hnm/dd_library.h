@@ -5,8 +5,9 @@
 // surfaces loaded from bitmap files that it rebuilds after a mode change, colour keys, and the
 // window's messages followed through a procedure chained in front of the window's own.
 //
-// It keeps the shape of the engine maker's plain-function libraries: every operation answers
-// 1 or 0 (or a value) and leaves a last-error pair (code, detail) behind. It runs over the
+// Its calls are plain functions like those of the engine's Sound library and archives: every
+// operation answers 1 or 0 (or a value) and leaves a last-error pair (code, detail) behind, so a
+// caller checks one answer and asks for the reason only when it needs one. It runs over the
 // platform's display services; there is one monitor and no 3D device.
 #include <cstdint>
 #include <memory>
@@ -73,6 +74,8 @@ inline constexpr std::uint32_t kDDNeedsReload = 0x1;
 inline constexpr std::uint32_t kDDNeedsRecreate = 0x2;
 inline constexpr std::uint32_t kDDNeedsColorKey = 0x4;
 inline constexpr std::uint32_t kDDNeedsColorKeyIfAny = 0x8;
+// The surface was made for another display mode (its restore answered DDERR_WRONGMODE).
+inline constexpr std::uint32_t kDDMadeForAnotherMode = 0x10;
 
 // Source colour key flag of SetColorKeyRGB.
 inline constexpr std::uint32_t DDCKEY_SRCBLT = 0x8;
@@ -179,6 +182,7 @@ class CDDLibrary {
   void SetWaitFlag(bool wait) { m_Wait = wait; }
   // Nothing in the program turns the trace on; it is for debugging sessions and tests.
   void SetTrace(bool on) { m_Trace = on; }
+  bool IsTraceOn() const { return m_Trace; }
   platform::IDirectDrawSurface* GetBackBuffer() const { return m_BackBuffer.get(); }
   // None for a record whose size field is wrong.
   platform::IDirectDrawSurface* GetSurface(const CDDSURFACE* record) const;
@@ -264,6 +268,7 @@ class CDDLibrary {
   bool m_Subclassed = false;
 };
 
-// The restore function a library starts with: it only says what the surface would need.
+// The restore function a library starts with: it only says, while the library's trace is on,
+// what the surface would need.
 std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface* surface,
                               std::uint32_t flags);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/library_version.h"
 #include "platform/system/debug_output.h"
-#include "platform/display/message_box.h"
 
 namespace {
 
@@ -137,12 +137,7 @@ std::uint32_t CSoundManager::LastErrorDetail() const {
 int CSoundManager::Initialize(int headerVersion, int checkDirectSoundVersion) {
   SetLastError(kSmOk);
   if (headerVersion != kSoundLibraryVersion) {
-    char text[256];
-    std::snprintf(text, sizeof text,
-                  "ZELKSND.H reports to be at version %d\nand LIBRARY indicates version %d.\n"
-                  "Check out for updated library\nat technical direction offices.",
-                  kSoundLibraryVersion, headerVersion);
-    platform::ShowMessageBox("WARNING...", text);
+    ShowLibraryVersionWarning("ZELKSND.H", kSoundLibraryVersion, headerVersion);
   }
   m_Banner = kBanner;
   if (checkDirectSoundVersion) {

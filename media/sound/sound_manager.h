@@ -1,12 +1,12 @@
 #pragma once
 // The Sound library's device object: one process-wide CSoundManager over the platform's audio
-// output and software mixer (platform/audio/audio_system.h, platform/audio/sound_mixer.h), standing where
-// the library had DirectSound. The object owns the device (sound_manager.cpp: records and size
-// words, the last-error pair and its texts, initialisation, the device list, opening, closing,
-// the volume and pan conversions), the sounds with their buffer pool, 3D and the listener
-// (sound_buffers.cpp), and the cue notifications and streams (sound_streams.cpp). Every operation
-// clears the last error first and answers 1 or 0 (a record or null); the error pair may also be
-// set from the cue timer's thread, so it is one atomic word.
+// output and software mixer (platform/audio/audio_system.h, platform/audio/sound_mixer.h), which
+// stand for the DirectSound device and buffers. The object owns the device (sound_manager.cpp:
+// records and size words, the last-error pair and its texts, initialisation, the device list,
+// opening, closing, the volume and pan conversions), the sounds with their buffer pool, 3D and the
+// listener (sound_buffers.cpp), and the cue notifications and streams (sound_streams.cpp). Every
+// operation clears the last error first and answers 1 or 0 (a record or null); the error pair may
+// also be set from the cue timer's thread, so it is one atomic word.
 #include <atomic>
 #include <cstdint>
 #include <memory>

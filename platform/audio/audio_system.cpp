@@ -14,7 +14,7 @@ namespace platform {
 
 namespace {
 
-// The sound service's version the library reports: the DirectX 8 one it was built for.
+// The sound service's version the library reports: that of the DirectX 8 interface it stands for.
 constexpr const char* kStandInVersion = "4.08.00.0400";
 
 // ALSA writes every step of a failed open to the standard error (ten lines on a machine

@@ -1,6 +1,6 @@
 #pragma once
 // The render states, texture-stage states and their values that the engine's 3D code sets on a
-// device, with the codes the device interface has always used for them, plus the pre-transformed
+// device, with the codes of the device interface they stand for, plus the pre-transformed
 // vertex the engine draws (format 0x2C4). One header for the renderer, its tests and the
 // software device, so a code is written once.
 #include <cstdint>
@@ -91,6 +91,20 @@ inline constexpr std::uint32_t kWrap = 1;
 inline constexpr std::uint32_t kMirror = 2;
 inline constexpr std::uint32_t kClamp = 3;
 }  // namespace D3DAddress
+
+// One write of a table of states: a state of texture stage 0 or a render state, with its value
+// (applied by ApplyStateWrite, directx_system.h).
+struct D3DStateWrite {
+  bool stage;  // a stage-0 state, else a render state
+  std::uint32_t state;
+  std::uint32_t value;
+};
+constexpr D3DStateWrite RenderWrite(D3DRenderState state, std::uint32_t value) {
+  return {false, static_cast<std::uint32_t>(state), value};
+}
+constexpr D3DStateWrite StageWrite(D3DStageState state, std::uint32_t value) {
+  return {true, static_cast<std::uint32_t>(state), value};
+}
 
 enum class D3DPrimitiveType : std::uint32_t { kTriangleList = 4 };
 

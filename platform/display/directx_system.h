@@ -102,6 +102,13 @@ class IDirect3DDevice {
   }
 };
 
+// Sends one write of a state table to the device.
+inline HResult ApplyStateWrite(IDirect3DDevice& device, const D3DStateWrite& write) {
+  return write.stage
+             ? device.SetTextureStageState(0, static_cast<D3DStageState>(write.state), write.value)
+             : device.SetRenderState(static_cast<D3DRenderState>(write.state), write.value);
+}
+
 // The 3D viewport of a device.
 class IDirect3DViewport {
  public:

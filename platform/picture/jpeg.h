@@ -1,5 +1,5 @@
 #pragma once
-// JPEG decoding in the shape the picture readers were written against: a properties record that
+// JPEG decoding in the shape the picture readers use: a properties record that
 // is initialised, read twice (first the parameters, then the whole image) and freed. Pictures
 // come out as rows of 24-bit pixels in blue-green-red order, top row first.
 #include <cstddef>

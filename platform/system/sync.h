@@ -1,8 +1,8 @@
 #pragma once
 // Events, counting semaphores and threads: the kernel objects the sound library and the movie
 // player coordinate their threads with, over the C++ standard library. Waits take milliseconds
-// with kInfinite for no limit and answer whether the object was signalled, like the system calls
-// the callers were written against.
+// with kInfinite for no limit and answer whether the object was signalled, the form the callers
+// use throughout.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>

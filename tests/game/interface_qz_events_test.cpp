@@ -57,10 +57,6 @@ class PageStub : public CModule {
   void Update(std::int32_t) override {}
   void Draw() override {}
   void RestoreDisplay() override {}
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 };
 
 // A sound manager that only says what it was asked; `m_Refuse` makes creation fail.

@@ -26,10 +26,6 @@ class NamedPage : public CModule {
   void Update(std::int32_t) override {}
   void Draw() override {}
   void RestoreDisplay() override {}
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 };
 
 template <class T>

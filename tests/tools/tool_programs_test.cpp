@@ -141,6 +141,21 @@ TEST(ToolProgramsTest, PictureGenTakesZoneFramesAndRefusesBadOnes) {
   }
 }
 
+// A folder given as the input is refused, not read as an empty input that makes a file.
+TEST(ToolProgramsTest, AFolderIsNoInput) {
+  for (const char* tool : {"text_bank_pack", "sequence_pack", "movie_gen", "picture_gen",
+                           "sound_convert", "tone_gen", "panorama_gen", "spw_gen"}) {
+    SCOPED_TRACE(tool);
+    testsupport::TempDir scratch;
+    const fs::path output = scratch / "out.ogg";
+    const ToolRun run = RunTool(tool, {scratch.path().string(), output.string()}, scratch.path());
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("cannot read " + scratch.path().string()), std::string::npos)
+        << run.output;
+    EXPECT_FALSE(fs::exists(output));
+  }
+}
+
 TEST(ToolProgramsTest, LevelPackRefusesFoldersThatCannotHoldItsOutput) {
   testsupport::TempDir scratch;
   const std::string level = (kDemo / "Lvl/Demo.level").string();

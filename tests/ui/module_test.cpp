@@ -17,10 +17,6 @@ class BareModule : public CModule {
   void Update(std::int32_t) override {}
   void Draw() override {}
   void RestoreDisplay() override {}
-  void Reload() override {}
-  bool PlayAnimSprite(const char*, const char*, std::int32_t) override { return false; }
-  std::int32_t StopAnimSprite(const char*) override { return 0; }
-  bool PauseAnimSprite(const char*, bool) override { return false; }
 };
 
 class ModuleTest : public coretest::CoreTest {
@@ -48,6 +44,16 @@ TEST_F(ModuleTest, WithoutAScriptFileNothingReachesTheScriptHost) {
   EXPECT_EQ(unnamed.GetScriptId(), -1);
   EXPECT_EQ(unnamed.GetScriptFile(), "");
   EXPECT_EQ(Log(), "");
+}
+
+// A module without sprites refuses the script functions' animations as the base answers them.
+TEST_F(ModuleTest, AModuleWithoutSpritesRefusesTheirAnimations) {
+  BareModule module;
+  CModule& base = module;
+  base.Reload();
+  EXPECT_FALSE(base.PlayAnimSprite("hero", "walk", 0));
+  EXPECT_EQ(base.StopAnimSprite("hero"), 0);
+  EXPECT_FALSE(base.PauseAnimSprite("hero", true));
 }
 
 TEST_F(ModuleTest, TheScriptLoadsUnderANewHandleWithTheModuleAsOwner) {

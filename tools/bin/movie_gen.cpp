@@ -1,7 +1,7 @@
 // movie_gen: makes a demo HNM movie from a description and a WAV.
 #include "tools/movie_gen.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/description_tool.h"
 #include "tools/wav_writer.h"
-#include "tools/output_file.h"
 
 namespace {
 
@@ -33,45 +33,39 @@ std::string ReadAll(const std::filesystem::path& path, bool* ok) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(movie_gen --help describes INPUT)\n", kUsage);
-    return 2;
-  }
-  bool ok = false;
-  const std::string text = ReadAll(argv[1], &ok);
-  MovieDescription movie;
-  std::string error = ok ? "" : "cannot open";
-  if (ok && ParseMovieDescription(text, &movie, &error)) error.clear();
-  std::vector<std::int16_t> samples;
-  WavFile header;
-  if (error.empty() && !movie.sound.empty()) {
-    const auto wavPath = std::filesystem::path(argv[1]).parent_path() / movie.sound;
-    const std::string wav = ReadAll(wavPath, &ok);
-    std::string data;
-    if (!ok) {
-      error = wavPath.string() + ": cannot open";
-    } else if (!ReadWav(wav, &header, &data, &error)) {
-      error = wavPath.string() + ": " + error;
-    } else if (header.bits != 16) {
-      error = wavPath.string() + ": not 16-bit";
-    } else {
-      samples.resize(data.size() / 2);
-      std::memcpy(samples.data(), data.data(), samples.size() * 2);
-    }
-  }
-  std::string hnm;
-  if (error.empty()) hnm = BuildMovie(movie, samples, header.channels, header.rate, &error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "movie_gen: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  if (!WriteOutputFile(argv[2], hnm, &error)) {
-    std::fprintf(stderr, "movie_gen: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  // The sound file is named relative to the description's folder.
+  const std::filesystem::path folder =
+      argc > 1 ? std::filesystem::path(argv[1]).parent_path() : std::filesystem::path();
+  const DescriptionTool tool{
+      "movie_gen",
+      kUsage,
+      kHelp,
+      "INPUT",
+      [&folder](const std::string& text, std::uint32_t, std::string& bytes, std::string& error) {
+        MovieDescription movie;
+        if (!ParseMovieDescription(text, &movie, &error)) return false;
+        error.clear();
+        std::vector<std::int16_t> samples;
+        WavFile header;
+        if (!movie.sound.empty()) {
+          const std::filesystem::path wavPath = folder / movie.sound;
+          bool ok = false;
+          const std::string wav = ReadAll(wavPath, &ok);
+          std::string data;
+          if (!ok) {
+            error = wavPath.string() + ": cannot open";
+          } else if (!ReadWav(wav, &header, &data, &error)) {
+            error = wavPath.string() + ": " + error;
+          } else if (header.bits != 16) {
+            error = wavPath.string() + ": not 16-bit";
+          }
+          if (!error.empty()) return false;
+          samples.resize(data.size() / 2);
+          std::memcpy(samples.data(), data.data(), samples.size() * 2);
+        }
+        bytes = BuildMovie(movie, samples, header.channels, header.rate, &error);
+        return error.empty();
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }

@@ -2,17 +2,15 @@
 // the movies' form (frames, fps and sound are not read), with frames that show where a place's
 // zones are.
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/picture/jpeg.h"
+#include "tools/description_tool.h"
 #include "tools/movie_gen.h"
-#include "tools/output_file.h"
 
 namespace {
 
@@ -87,46 +85,34 @@ void DrawZone(const ZoneFrame& zone, int width, int height, std::string& rgb) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(picture_gen --help describes INPUT)\n", kUsage);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  MovieDescription picture;
-  std::vector<ZoneFrame> zones;
-  std::string error = in ? "" : "cannot open";
-  if (error.empty() && TakeZones(text, &zones, &error))
-    ParseMovieDescription(text, &picture, &error);
-  if (!error.empty()) {
-    std::fprintf(stderr, "picture_gen: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  // The ramp runs down the rows: one "frame" per row.
-  picture.frames = picture.height;
-  std::string rgb(std::size_t(picture.width) * picture.height * 3, '\0');
-  for (int row = 0; row < picture.height; ++row) {
-    std::uint8_t colour[3];
-    MovieFrameColour(picture, row, colour);
-    for (int x = 0; x < picture.width; ++x) {
-      std::memcpy(&rgb[(std::size_t(row) * picture.width + x) * 3], colour, 3);
-    }
-  }
-  for (const ZoneFrame& zone : zones) DrawZone(zone, picture.width, picture.height, rgb);
-  const std::string jpeg = platform::JpegCompress(
-      reinterpret_cast<const std::uint8_t*>(rgb.data()), picture.width, picture.height,
-      std::size_t(picture.width) * 3, platform::JpegColor::kRgb, kQuality);
-  if (jpeg.empty()) {
-    std::fprintf(stderr, "picture_gen: %s: cannot compress\n", argv[1]);
-    return 1;
-  }
-  if (!WriteOutputFile(argv[2], jpeg, &error)) {
-    std::fprintf(stderr, "picture_gen: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  const DescriptionTool tool{
+      "picture_gen",
+      kUsage,
+      kHelp,
+      "INPUT",
+      [](const std::string& input, std::uint32_t, std::string& bytes, std::string& error) {
+        std::string text = input;
+        std::vector<ZoneFrame> zones;
+        MovieDescription picture;
+        if (!TakeZones(text, &zones, &error) || !ParseMovieDescription(text, &picture, &error))
+          return false;
+        // The ramp runs down the rows: one "frame" per row.
+        picture.frames = picture.height;
+        std::string rgb(std::size_t(picture.width) * picture.height * 3, '\0');
+        for (int row = 0; row < picture.height; ++row) {
+          std::uint8_t colour[3];
+          MovieFrameColour(picture, row, colour);
+          for (int x = 0; x < picture.width; ++x) {
+            std::memcpy(&rgb[(std::size_t(row) * picture.width + x) * 3], colour, 3);
+          }
+        }
+        for (const ZoneFrame& zone : zones) DrawZone(zone, picture.width, picture.height, rgb);
+        bytes = platform::JpegCompress(
+            reinterpret_cast<const std::uint8_t*>(rgb.data()), picture.width, picture.height,
+            std::size_t(picture.width) * 3, platform::JpegColor::kRgb, kQuality);
+        if (bytes.empty()) error = "cannot compress";
+        return !bytes.empty();
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }

@@ -1,14 +1,11 @@
 // sequence_pack: builds an input sequence file (the recorded input the program replays) from a
 // text source; --help describes the source format.
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "tools/description_tool.h"
 #include "tools/input_sequence_writer.h"
-#include "tools/output_file.h"
 
 namespace {
 
@@ -34,29 +31,16 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(sequence_pack --help describes SOURCE)\n", kUsage);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "sequence_pack: cannot read %s\n", argv[1]);
-    return 1;
-  }
-  const std::string source{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string error;
-  const std::optional<std::string> sequence = BuildInputSequence(source, &error);
-  if (!sequence) {
-    std::fprintf(stderr, "sequence_pack: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  if (!WriteOutputFile(argv[2], *sequence, &error)) {
-    std::fprintf(stderr, "sequence_pack: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  const DescriptionTool tool{
+      "sequence_pack",
+      kUsage,
+      kHelp,
+      "SOURCE",
+      [](const std::string& text, std::uint32_t, std::string& bytes, std::string& error) {
+        const std::optional<std::string> sequence = BuildInputSequence(text, &error);
+        if (sequence) bytes = *sequence;
+        return sequence.has_value();
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }

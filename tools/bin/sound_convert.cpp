@@ -1,14 +1,13 @@
 // sound_convert: makes the game's .ogg and .apc sounds from a 16-bit PCM WAV file.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tools/apc_writer.h"
+#include "tools/description_tool.h"
 #include "tools/ogg_writer.h"
-#include "tools/output_file.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -27,51 +26,43 @@ bool EndsWith(const std::string& text, const char* tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(sound_convert --help describes INPUT)\n", kUsage);
-    return 2;
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  WavFile header;
-  std::string data, error;
-  const bool read =
-      in.is_open() ? ReadWav(file, &header, &data, &error) : (error = "cannot open", false);
-  if (read && (header.bits != 16 || header.channels < 1 || header.channels > 2)) {
-    error = "not 16-bit mono or stereo";
-  } else if (read && header.rate == 0) {
-    error = "sample rate 0";
-  }
-  if (!error.empty()) {
-    std::fprintf(stderr, "sound_convert: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  std::vector<std::int16_t> samples(data.size() / 2);
-  std::memcpy(samples.data(), data.data(), samples.size() * 2);
-  const std::string output = argv[2];
-  std::string encoded;
-  if (EndsWith(output, ".ogg")) {
-    encoded = EncodeOgg(samples, header.channels, header.rate);
-  } else if (EndsWith(output, ".apc")) {
-    ApcFile apc;
-    apc.rate = header.rate;
-    apc.stereo = header.channels == 2;
-    encoded = EncodeApc(apc, samples).file;
-  } else {
+  // The output's extension chooses the codec: any other is a usage error.
+  const std::string output = argc == 3 ? argv[2] : "";
+  const bool ogg = EndsWith(output, ".ogg");
+  if (argc == 3 && !ogg && !EndsWith(output, ".apc")) {
     std::fprintf(stderr, "sound_convert: %s: the extension must be .ogg or .apc\n", argv[2]);
     return 2;
   }
-  if (encoded.empty()) {
-    std::fprintf(stderr, "sound_convert: %s: cannot encode\n", argv[1]);
-    return 1;
-  }
-  if (!WriteOutputFile(output, encoded, &error)) {
-    std::fprintf(stderr, "sound_convert: %s\n", error.c_str());
-    return 1;
-  }
-  return 0;
+  const DescriptionTool tool{
+      "sound_convert",
+      kUsage,
+      kHelp,
+      "INPUT",
+      [ogg](const std::string& file, std::uint32_t, std::string& bytes, std::string& error) {
+        WavFile header;
+        std::string data;
+        if (!ReadWav(file, &header, &data, &error)) return false;
+        if (header.bits != 16 || header.channels < 1 || header.channels > 2) {
+          error = "not 16-bit mono or stereo";
+          return false;
+        }
+        if (header.rate == 0) {
+          error = "sample rate 0";
+          return false;
+        }
+        std::vector<std::int16_t> samples(data.size() / 2);
+        std::memcpy(samples.data(), data.data(), samples.size() * 2);
+        if (ogg) {
+          bytes = EncodeOgg(samples, header.channels, header.rate);
+        } else {
+          ApcFile apc;
+          apc.rate = header.rate;
+          apc.stereo = header.channels == 2;
+          bytes = EncodeApc(apc, samples).file;
+        }
+        if (bytes.empty()) error = "cannot encode";
+        return !bytes.empty();
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }

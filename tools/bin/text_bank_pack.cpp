@@ -1,9 +1,10 @@
 // text_bank_pack: builds a text bank from a text source; --help describes the source format.
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tools/description_tool.h"
 #include "tools/text_bank_writer.h"
 
 namespace {
@@ -27,25 +28,19 @@ constexpr char kHelp[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    std::printf("%s\n%s", kUsage, kHelp);
-    return 0;
-  }
-  if (argc != 3) {
-    std::fprintf(stderr, "%s(text_bank_pack --help describes SOURCE)\n", kUsage);
-    return 2;
-  }
-  std::vector<TextBankEntry> entries;
-  std::string error;
-  if (!ReadTextBankSourceFile(argv[1], &entries, &error)) {
-    std::fprintf(stderr, "text_bank_pack: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  CTextBankWriter writer;
-  for (TextBankEntry& entry : entries) writer.Add(std::move(entry));
-  if (!writer.WriteTo(argv[2])) {
-    std::fprintf(stderr, "text_bank_pack: cannot write %s\n", argv[2]);
-    return 1;
-  }
-  return 0;
+  const DescriptionTool tool{
+      "text_bank_pack",
+      kUsage,
+      kHelp,
+      "SOURCE",
+      [](const std::string& text, std::uint32_t, std::string& bytes, std::string& error) {
+        std::vector<TextBankEntry> entries;
+        if (!ParseTextBankSource(text, &entries, &error)) return false;
+        CTextBankWriter writer;
+        for (TextBankEntry& entry : entries) writer.Add(std::move(entry));
+        bytes = writer.Build();
+        return true;
+      },
+      false};
+  return RunDescriptionTool(tool, argc, argv);
 }

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/device3d/software_device.h"
+#include "platform/display/surface_system.h"
 #include "platform/display/window_system.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
@@ -148,6 +150,7 @@ class DDLibraryTest : public testing::Test {
     ASSERT_NE(m_Window, 0u);
   }
   void TearDown() override {
+    platform::SetSurfaceSystem(nullptr);
     m_Library.Release();
     platform::DestroyAppWindow(m_Window);
     platform::SetDirectXSystem(nullptr);
@@ -331,7 +334,8 @@ TEST_F(DDLibraryTest, ColorToPixelFindsTheColourInTheSurfacesPalette) {
   EXPECT_EQ(m_Library.ColorToPixel(rgb.get(), 255, 0, 255, 0), 0xF81Fu);
 }
 
-// The default restore function says what the surface it cannot rebuild needs, a line a flag.
+// The default restore function says what the surface it cannot rebuild needs, a line a flag,
+// while the library traces; otherwise it writes nothing.
 TEST_F(DDLibraryTest, TheDefaultRestoreFunctionWritesWhatTheSurfaceNeeds) {
   struct Case {
     std::uint32_t flags;
@@ -346,11 +350,139 @@ TEST_F(DDLibraryTest, TheDefaultRestoreFunctionWritesWhatTheSurfaceNeeds) {
        {"\tSurface need color key to be redefined if any was defined before\n"}},
   };
   for (const Case& c : cases) {
+    {
+      testsupport::DebugCapture capture;
+      EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
+      EXPECT_EQ(capture.text(), "") << c.flags;
+    }
+    m_Library.SetTrace(true);
     testsupport::DebugCapture capture;
     EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
     std::string expected = "\tCannot restore surface 0 and no user function defined...\n";
     for (const char* line : c.lines) expected += line;
     EXPECT_EQ(capture.text(), expected) << c.flags;
+    m_Library.SetTrace(false);
+  }
+}
+
+// A memory surface whose answers to IsLost and Restore the test sets.
+class ScriptedSurface final : public platform::IDirectDrawSurface {
+ public:
+  explicit ScriptedSurface(std::shared_ptr<platform::IDirectDrawSurface> inner)
+      : m_Inner(std::move(inner)) {}
+  HResult GetSurfaceDesc(platform::DDSurfaceDesc* desc) override {
+    return m_Inner->GetSurfaceDesc(desc);
+  }
+  HResult Lock(const platform::Rect* rect, platform::DDSurfaceDesc* desc,
+               std::uint32_t flags) override {
+    return m_Inner->Lock(rect, desc, flags);
+  }
+  HResult Unlock() override { return m_Inner->Unlock(); }
+  HResult Blt(const platform::Rect* to, platform::IDirectDrawSurface* source,
+              const platform::Rect* from, std::uint32_t flags,
+              const platform::DDBltFx* fx) override {
+    return m_Inner->Blt(to, source == this ? m_Inner.get() : source, from, flags, fx);
+  }
+  HResult GetAttachedSurface(const platform::DDSCaps& caps,
+                             std::shared_ptr<platform::IDirectDrawSurface>* surface) override {
+    return m_Inner->GetAttachedSurface(caps, surface);
+  }
+  HResult SetPalette(std::shared_ptr<platform::IDirectDrawPalette> palette) override {
+    return m_Inner->SetPalette(std::move(palette));
+  }
+  HResult GetPalette(std::shared_ptr<platform::IDirectDrawPalette>* palette) override {
+    return m_Inner->GetPalette(palette);
+  }
+  HResult SetColorKey(std::uint32_t flags, const platform::DDColorKey* key) override {
+    return m_Inner->SetColorKey(flags, key);
+  }
+  HResult GetColorKey(std::uint32_t flags, platform::DDColorKey* key) override {
+    return m_Inner->GetColorKey(flags, key);
+  }
+  HResult QueryTexture(std::shared_ptr<platform::IDirect3DTexture>* texture) override {
+    return m_Inner->QueryTexture(texture);
+  }
+  HResult GetDC(platform::IDeviceContext** dc) override { return m_Inner->GetDC(dc); }
+  HResult ReleaseDC(platform::IDeviceContext* dc) override { return m_Inner->ReleaseDC(dc); }
+  HResult IsLost() override { return lost; }
+  HResult Restore() override { return restored; }
+
+  HResult lost = platform::DD_OK;
+  HResult restored = platform::DD_OK;
+
+ private:
+  std::shared_ptr<platform::IDirectDrawSurface> m_Inner;
+};
+
+class ScriptedSurfaces final : public platform::ISurfaceSystem {
+ public:
+  HResult CreateSurface(const platform::DDSurfaceDesc& desc,
+                        std::shared_ptr<platform::IDirectDrawSurface>* surface) override {
+    std::shared_ptr<platform::IDirectDrawSurface> made;
+    const HResult result = platform::MemorySurfaceSystem().CreateSurface(desc, &made);
+    if (platform::Failed(result)) return result;
+    *surface = std::make_shared<ScriptedSurface>(std::move(made));
+    return platform::DD_OK;
+  }
+  HResult CreatePalette(std::uint32_t caps, const std::uint8_t* entries,
+                        std::shared_ptr<platform::IDirectDrawPalette>* palette) override {
+    return platform::MemorySurfaceSystem().CreatePalette(caps, entries, palette);
+  }
+};
+
+// What each call of the restore function was given.
+std::vector<std::pair<platform::IDirectDrawSurface*, std::uint32_t>> g_Restores;
+
+std::int32_t RecordRestore(CDDLibrary*, platform::IDirectDrawSurface* surface,
+                           std::uint32_t flags) {
+  g_Restores.emplace_back(surface, flags);
+  return 1;
+}
+
+// A plain surface the library cannot rebuild goes to the restore function with what it needs:
+// after a depth change a system-memory one needs making again, and its key again when it had
+// one; a lost one made for another mode needs all that; a lost one restored needs its picture.
+TEST_F(DDLibraryTest, APlainSurfaceGoesToTheRestoreFunctionWithWhatItNeeds) {
+  struct Case {
+    const char* name;
+    HResult lost;
+    HResult restored;
+    bool keyed;
+    std::uint32_t flags;
+  };
+  const Case cases[] = {
+      {"depth changed", platform::DD_OK, platform::DD_OK, false, kDDNeedsRecreate},
+      {"depth changed, keyed", platform::DD_OK, platform::DD_OK, true,
+       kDDNeedsRecreate | kDDNeedsColorKey},
+      {"lost, wrong mode", platform::DDERR_SURFACELOST, platform::DDERR_WRONGMODE, false,
+       kDDMadeForAnotherMode | kDDNeedsColorKeyIfAny | kDDNeedsRecreate},
+      {"lost, restored", platform::DDERR_SURFACELOST, platform::DD_OK, true, kDDNeedsReload},
+  };
+  EXPECT_EQ(kDDMadeForAnotherMode | kDDNeedsColorKeyIfAny | kDDNeedsRecreate, 26u);
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("plain.bmp", SolidBmp(4, 4, 255, 0, 0)).string();
+  ScriptedSurfaces surfaces;
+  platform::SetSurfaceSystem(&surfaces);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Open(kDDFullScreen), 1);
+    m_Library.SetRestoreFunction(RecordRestore);
+    const std::shared_ptr<platform::IDirectDrawSurface> plain =
+        m_Library.LoadBitmap(nullptr, file.c_str(), platform::DDSCAPS_SYSTEMMEMORY);
+    ASSERT_NE(plain, nullptr);
+    if (c.keyed) {
+      const platform::DDColorKey key{1, 1};
+      ASSERT_EQ(plain->SetColorKey(platform::DDCKEY_SRCBLT, &key), platform::DD_OK);
+    }
+    auto& scripted = static_cast<ScriptedSurface&>(*plain);
+    scripted.lost = c.lost;
+    scripted.restored = c.restored;
+    g_Restores.clear();
+    ASSERT_EQ(m_Library.SetDisplayMode(640, 480, 32, 0), 1);
+    ASSERT_EQ(g_Restores.size(), 1u);
+    EXPECT_EQ(g_Restores[0].first, plain.get());
+    EXPECT_EQ(g_Restores[0].second, c.flags);
+    m_Library.Close();
   }
 }
 
