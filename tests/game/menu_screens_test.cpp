@@ -178,7 +178,7 @@ TEST(EntryLook, FrameAndPlaceFollowNotificationStateMouseAndFrameCount) {
 TEST_F(MenuScreensTest, TheMainMenuRegistersItsEntriesTextsAndTitle) {
   auto face = Open<MainMenuInterface>("MainMenu");
   EXPECT_EQ(face->GetRoot()->m_Item->GetName(), "MainMenuBG");
-  EXPECT_EQ(static_cast<CJpegItem*>(face->GetRoot()->m_Item)->GetFileName(),
+  EXPECT_EQ(static_cast<CJpegItem*>(face->GetRoot()->m_Item.Get())->GetFileName(),
             "Jpg\\I_main_2Dback.jpg");
   const std::vector<std::string> names = RegisteredNames();
   ASSERT_EQ(names.size(), 15u);
@@ -562,13 +562,15 @@ TEST_F(MenuScreensTest, WithoutASaveStoreTheScreenShowsAllButTheThumbnail) {
 TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
   MakeSaveStore();
   auto load = Open<LoadMenuInterface>("LoadMenu");
-  EXPECT_EQ(static_cast<CJpegItem*>(load->GetRoot()->m_Item)->GetFileName(), "Jpg\\I_load_bg.jpg");
+  EXPECT_EQ(static_cast<CJpegItem*>(load->GetRoot()->m_Item.Get())->GetFileName(),
+            "Jpg\\I_load_bg.jpg");
   EXPECT_EQ(load->Thumbnail()->GetName(), "LoadScreenshot");
   EXPECT_FLOAT_EQ(load->Thumbnail()->GetWidth(),
                   float(m_Core->m_SaveManager->GetThumbnailWidth()) / 800.0f);
   load.reset();
   auto save = Open<SaveMenuInterface>("SaveMenu");
-  EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item)->GetFileName(), "Jpg\\I_save_bg.jpg");
+  EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item.Get())->GetFileName(),
+            "Jpg\\I_save_bg.jpg");
   EXPECT_EQ(save->GetRoot()->Children().size(), 2u);  // the two buttons' widgets
 }
 
