@@ -106,6 +106,8 @@ void DebugMenuInterface::AddButton(const char* widget, float x, float y, std::in
 
 void DebugMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
+  // A widget's handler may have closed the page, and this interface with it.
+  if (IsRetired()) return;
   CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
                                                      static_cast<std::uint32_t>(milliseconds));
   SetMenuCursorOverride(true);

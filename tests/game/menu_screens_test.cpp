@@ -307,24 +307,30 @@ TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) 
   }
 }
 
-// The main menu's script closes its own page when the mouse enters a widget: the menu's update
-// stops there, with the interface below current again.
-TEST_F(MenuScreensTest, TheMainMenuScriptClosingItsPageStopsTheMenusUpdate) {
-  WriteSprite(FindMenuPage("MainMenu")->m_InterfaceScript,
-              "MAINMENUINTERFACE = {}\nfunction MAINMENUINTERFACE.UnInitialize() end\n"
-              "function MAINMENUINTERFACE.WidgetNotify(w, e, i, t)\n"
-              "  if e == 'Enter' then StopPuzzleIm() end\nend\n");
-  m_Core->QueuePuzzle(MakePage("mainmenu"));
-  m_Core->RunCommandQueue();
-  CInterface* face = m_Core->m_CurInterface;
-  ASSERT_NE(face, &m_Root);
-  ASSERT_NE(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-  MousePosition = {10, 10};
-  face->Update(40);
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
-  EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-  EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+// A menu's script closes its own page when the mouse enters a widget: the menu's update stops
+// there, with the interface below current again and no menu cursor left on.
+TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
+  for (const char* menu : {"MainMenu", "DebugMenu"}) {
+    SCOPED_TRACE(menu);
+    const MenuPageRow& row = *FindMenuPage(menu);
+    std::string table = std::string(menu) + "INTERFACE";
+    for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
+    WriteSprite(row.m_InterfaceScript,
+                table + " = {}\nfunction " + table + ".UnInitialize() end\nfunction " + table +
+                    ".WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend\n");
+    m_Core->QueuePuzzle(MakePage(row.m_Key));
+    m_Core->RunCommandQueue();
+    CInterface* face = m_Core->m_CurInterface;
+    ASSERT_NE(face, &m_Root);
+    m_Core->m_CursorOverride = false;
+    MousePosition = {10, 10};
+    face->Update(40);
+    EXPECT_EQ(m_Core->m_CurPage, nullptr);
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
+    EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+    FreeRetired();
+  }
 }
 
 TEST_F(MenuScreensTest, ReleaseAndRestoreReachTheEntrySprites) {
