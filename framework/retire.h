@@ -11,6 +11,19 @@
 // still exists.
 #include <memory>
 
+// The sanitizer trees check the lifetimes the sanitizers cannot see.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kCheckedLifetimes = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kCheckedLifetimes = true;
+#else
+inline constexpr bool kCheckedLifetimes = false;
+#endif
+#else
+inline constexpr bool kCheckedLifetimes = false;
+#endif
+
 class CRetirable {
  public:
   CRetirable() = default;
@@ -20,6 +33,9 @@ class CRetirable {
 
   // Set once, by Retire, before the teardown runs.
   bool IsRetired() const { return m_Retired; }
+  // A script was handed a value of it: from then on it may end only through Retire, which makes
+  // that value refuse. The sanitizer trees stop on a direct delete of such an object.
+  void MarkScriptValue() const { m_ScriptValue = true; }
 
  protected:
   // Everything the end of the object does that anyone can see, in its order: what its
@@ -36,6 +52,7 @@ class CRetirable {
   std::weak_ptr<const char> Life() const;
 
   bool m_Retired = false;
+  mutable bool m_ScriptValue = false;
   mutable std::shared_ptr<const char> m_Life;
 };
 
