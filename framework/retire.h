@@ -10,6 +10,7 @@
 // the retirement on, also after the memory went. Nothing ever asks by address whether an object
 // still exists.
 #include <memory>
+#include <vector>
 
 // The sanitizer trees check the lifetimes the sanitizers cannot see.
 #if defined(__SANITIZE_ADDRESS__)
@@ -101,3 +102,28 @@ class CWeak {
   T* m_Object = nullptr;
   std::weak_ptr<const char> m_Life;
 };
+
+// The one way to walk held objects while calling something that may run a script, which may end
+// any of them or change the container: the walk goes over weak references taken before the first
+// call, passes over what was ended meanwhile, and leaves what was added to the next walk. The
+// container holds plain or owning pointers to T, or maps to them.
+template <class T, class Element>
+T* HeldObject(const Element& element) {
+  if constexpr (requires { element.second; }) {
+    return HeldObject<T>(element.second);
+  } else if constexpr (requires { element.get(); }) {
+    return element.get();
+  } else {
+    return element;
+  }
+}
+
+template <class T, class Container, class Visit>
+void ForEachLive(const Container& held, Visit visit) {
+  std::vector<CWeak<T>> snapshot;
+  snapshot.reserve(held.size());
+  for (const auto& element : held) snapshot.emplace_back(HeldObject<T>(element));
+  for (const CWeak<T>& object : snapshot) {
+    if (T* live = object.Get()) visit(*live);
+  }
+}
