@@ -107,23 +107,33 @@ bool CCore::UnRegisterSoundManager(CSoundManagerEx* manager) {
 }
 
 void CCore::SetSfxVolume(float volume) {
-  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetSfxVolume(volume);
+  ForEachLive<CSoundManagerEx>(m_SoundManagers, [volume](CSoundManagerEx& manager) {
+    manager.SetSfxVolume(volume);
+  });
 }
 
 void CCore::SetVoiceVolume(float volume) {
-  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetVoiceVolume(volume);
+  ForEachLive<CSoundManagerEx>(m_SoundManagers, [volume](CSoundManagerEx& manager) {
+    manager.SetVoiceVolume(volume);
+  });
 }
 
 void CCore::SetAmbientVolume(float volume) {
-  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetAmbientVolume(volume);
+  ForEachLive<CSoundManagerEx>(m_SoundManagers, [volume](CSoundManagerEx& manager) {
+    manager.SetAmbientVolume(volume);
+  });
 }
 
 void CCore::SetSfx3dVolume(float volume) {
-  for (CSoundManagerEx* manager : m_SoundManagers) manager->SetSfx3dVolume(volume);
+  ForEachLive<CSoundManagerEx>(m_SoundManagers, [volume](CSoundManagerEx& manager) {
+    manager.SetSfx3dVolume(volume);
+  });
 }
 
 bool CCore::StopAllSounds() {
-  for (CSoundManagerEx* manager : m_SoundManagers) manager->StopAllSounds();
+  // A stopped sound's handler may end managers (a new game) or make new ones.
+  ForEachLive<CSoundManagerEx>(m_SoundManagers,
+                               [](CSoundManagerEx& manager) { manager.StopAllSounds(); });
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/retire.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -15,7 +17,13 @@ RetireObserver s_Observer = nullptr;
 
 }  // namespace
 
-CRetirable::~CRetirable() = default;
+CRetirable::~CRetirable() {
+  // A script's value of it would go on naming freed memory.
+  if (kCheckedLifetimes && m_ScriptValue && !m_Retired) {
+    std::fputs("An object a script holds a value of was deleted without a retirement\n", stderr);
+    std::abort();
+  }
+}
 
 std::weak_ptr<const char> CRetirable::Life() const {
   if (m_Retired) return {};

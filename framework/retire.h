@@ -10,6 +10,20 @@
 // the retirement on, also after the memory went. Nothing ever asks by address whether an object
 // still exists.
 #include <memory>
+#include <vector>
+
+// The sanitizer trees check the lifetimes the sanitizers cannot see.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kCheckedLifetimes = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kCheckedLifetimes = true;
+#else
+inline constexpr bool kCheckedLifetimes = false;
+#endif
+#else
+inline constexpr bool kCheckedLifetimes = false;
+#endif
 
 class CRetirable {
  public:
@@ -20,6 +34,9 @@ class CRetirable {
 
   // Set once, by Retire, before the teardown runs.
   bool IsRetired() const { return m_Retired; }
+  // A script was handed a value of it: from then on it may end only through Retire, which makes
+  // that value refuse. The sanitizer trees stop on a direct delete of such an object.
+  void MarkScriptValue() const { m_ScriptValue = true; }
 
  protected:
   // Everything the end of the object does that anyone can see, in its order: what its
@@ -36,6 +53,7 @@ class CRetirable {
   std::weak_ptr<const char> Life() const;
 
   bool m_Retired = false;
+  mutable bool m_ScriptValue = false;
   mutable std::shared_ptr<const char> m_Life;
 };
 
@@ -84,3 +102,28 @@ class CWeak {
   T* m_Object = nullptr;
   std::weak_ptr<const char> m_Life;
 };
+
+// The one way to walk held objects while calling something that may run a script, which may end
+// any of them or change the container: the walk goes over weak references taken before the first
+// call, passes over what was ended meanwhile, and leaves what was added to the next walk. The
+// container holds plain or owning pointers to T, or maps to them.
+template <class T, class Element>
+T* HeldObject(const Element& element) {
+  if constexpr (requires { element.second; }) {
+    return HeldObject<T>(element.second);
+  } else if constexpr (requires { element.get(); }) {
+    return element.get();
+  } else {
+    return element;
+  }
+}
+
+template <class T, class Container, class Visit>
+void ForEachLive(const Container& held, Visit visit) {
+  std::vector<CWeak<T>> snapshot;
+  snapshot.reserve(held.size());
+  for (const auto& element : held) snapshot.emplace_back(HeldObject<T>(element));
+  for (const CWeak<T>& object : snapshot) {
+    if (T* live = object.Get()) visit(*live);
+  }
+}

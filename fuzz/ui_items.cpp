@@ -174,7 +174,7 @@ void MakeInterface() {
       sprite->SetScriptId(root->GetScriptId());
       sprite->SetNotify(true, 0);
     }
-    widget->m_Item = sprite;
+    widget->m_Item.Own(sprite);
     g_Sprites.emplace_back(sprite);
     widget->m_Draggable = i % 2 == 0;
     root->GetRoot()->AddWidget(widget, false);

@@ -99,6 +99,7 @@ int SetThis(lua_State* L) {
   }
   PushTableContents(L, -1);
   lua_pushliteral(L, "this");
+  assignment->m_Script->MarkScriptValue();
   tolua_pushusertype(L, assignment->m_Script, ScriptUserType<CScript>::kName);
   lua_rawset(L, -3);
   return 0;

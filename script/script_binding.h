@@ -35,6 +35,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "framework/retire.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "script/script_number.h"
@@ -283,6 +284,9 @@ struct Result<std::optional<std::string>> {
 template <class T>
 struct Result<T*, std::void_t<decltype(ScriptUserType<T>::kName)>> {
   static int Push(lua_State* L, T* value) {
+    if constexpr (std::is_base_of_v<CRetirable, T>) {
+      if (value != nullptr) value->MarkScriptValue();
+    }
     tolua_pushusertype(L, value, ScriptUserType<T>::kName);  // nil for null
     return 1;
   }

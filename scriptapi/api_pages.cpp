@@ -106,7 +106,7 @@ CPage* ScriptCreatePageMenu(ScriptUserValue menu, const char* page, const char* 
                             const char* secondFile, const char* scriptFile) {
   CMenu* live = LiveMenu(menu);
   if (live == nullptr || page == nullptr || background == nullptr) return nullptr;
-  auto made = std::make_unique<CPage>();
+  RetiredPtr<CPage> made(new CPage());
   if (!made->Create(page, background, &Core().m_Window, OrEmpty(secondFile), OrEmpty(scriptFile),
                     live)) {
     return nullptr;

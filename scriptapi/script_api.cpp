@@ -16,6 +16,10 @@
 #include "scriptapi/api_save.h"
 #include "scriptapi/api_sound.h"
 #include "scriptapi/api_sprite.h"
+// The values handed to scripts are marked on their objects, whose classes are complete here.
+#include "ui/item.h"
+#include "ui/menu.h"
+#include "ui/page.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/core.h"
 #include "core/core_services.h"
@@ -72,11 +73,11 @@ void CInterface::Destroy() {
     m_SoundManager = nullptr;
   }
   m_Inventory.clear();
-  // An item dragged out of a widget of this tree is still that widget's: it goes with the tree.
+  // An item dragged out of a widget of this tree goes back there, owned as it was: the tree ends
+  // it only when it was the tree's.
   CWidget* source = m_DragSource.Get();
   if (m_DragWidget != nullptr && InTree(source) && source->m_Item == nullptr) {
-    source->m_Item = m_DragWidget->m_Item;
-    m_DragWidget->m_Item = nullptr;
+    source->m_Item = std::move(m_DragWidget->m_Item);
   }
   if (m_Root != nullptr) {
     m_Root->RemoveWidget(CMsgBox::GetBox());
@@ -210,7 +211,7 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
         SetDraggedItem(item);
         if (hit->m_ItemLeavesOnDrag && GetDraggedItem() == item) {
           m_DragSource = hit;
-          hit->m_Item = nullptr;
+          m_DragWidget->m_Item = std::move(hit->m_Item);
           hit->m_ItemAlign = CWidget::kDefaultItemAlign;
         }
       }
@@ -292,7 +293,7 @@ void CInterface::ShowHint() {
   const float width = text->GetWidth();
   const float height = text->GetHeight();
   m_HintWidget = new CWidget("Hint", 0.0f, 0.0f, width, height, 0, -1, false, false);
-  m_HintWidget->m_Item = text;
+  m_HintWidget->m_Item.Own(text);
   if (y > 1.0f) y = 1.0f;
   if (x + width > 1.0f) x = 1.0f - width;
   if (x < 0.0f) x = 0.0f;
@@ -442,7 +443,7 @@ void CInterface::ForgetItem(const CItem* item) {
 
 void CInterface::DeleteDragWidget() {
   if (m_DragWidget == nullptr) return;
-  m_DragWidget->m_Item = nullptr;  // the item belongs elsewhere
+  // An item the drag took over from its widget and never gave back ends with the drag.
   Retire(m_DragWidget);
   m_DragWidget = nullptr;
 }
@@ -452,14 +453,14 @@ void CInterface::SetDraggedItem(CItem* item) {
   DeleteDragWidget();
   if (item != nullptr) {
     m_DragWidget = new CWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, 0, -1, false, false);
-    m_DragWidget->m_Item = item;
+    m_DragWidget->m_Item.Show(item);
     m_DragWidget->SetVisible(Core().m_CursorVisibility.m_Shown);
   }
   m_DragSource = {};
 }
 
 CItem* CInterface::GetDraggedItem() {
-  return m_DragWidget != nullptr ? m_DragWidget->m_Item : nullptr;
+  return m_DragWidget != nullptr ? m_DragWidget->m_Item.Get() : nullptr;
 }
 
 void CInterface::UndoDrag() {
@@ -467,7 +468,7 @@ void CInterface::UndoDrag() {
   // A source ended or out of the tree meanwhile cannot take the item back.
   CWidget* source = InTree(m_DragSource.Get()) ? m_DragSource.Get() : nullptr;
   if (source != nullptr && source->m_ItemLeavesOnDrag) {
-    source->m_Item = m_DragWidget->m_Item;
+    source->m_Item = std::move(m_DragWidget->m_Item);
     SetDraggedItem(nullptr);
     return;
   }

@@ -115,13 +115,14 @@ void CMsgBox::Init(const char* text, const std::string& background,
   const float width = back->GetWidth();
   const float height = back->GetHeight();
   s_Box = new CContainerWidget("MessageBox", 0.0f, 0.0f, width, height, 1, -1, true, false);
-  s_Box->m_Item = back;
+  s_Box->m_Item.Own(back);
   s_Box->SetPosition((1.0f - width) * 0.5f, (1.0f - height) * 0.5f);
 
   // The message lets the mouse through to the buttons under it.
   auto* message =
       new CWidget("MsgBox_Txt", 0.05f, 0.0f, width * 0.9f, height * 0.7f, 0, -1, false, false);
-  message->m_Item = NewText("MsgBox_Txt", text != nullptr ? text : "", width * 0.9f, height * 0.7f);
+  message->m_Item.Own(
+      NewText("MsgBox_Txt", text != nullptr ? text : "", width * 0.9f, height * 0.7f));
   message->SetEnabled(false);
   s_Box->AddWidget(message, false);
 
@@ -136,14 +137,14 @@ void CMsgBox::Init(const char* text, const std::string& background,
                  kReferenceWidth, kReferenceHeight, 0.0f, 4);
     item->SetScriptId(s_ScriptHandle);
     item->SetNotify(true, 0);
-    button->m_Item = item;
+    button->m_Item.Own(item);
     s_Buttons[i] = item;
     s_Box->AddWidget(button, false);
     const std::string caption = BankText(buttons[i].m_TextId);
     auto* captionWidget = new CWidget("MsgBox_Txt1", 0.0f, 0.0f, button->m_Width, button->m_Height,
                                       anchor, -1, true, false);
     s_Captions[i] = NewText("MsgBox_Txt1", caption.c_str(), -1.0f, -1.0f);
-    captionWidget->m_Item = s_Captions[i];
+    captionWidget->m_Item.Own(s_Captions[i]);
     captionWidget->SetEnabled(false);
     s_Box->AddWidget(captionWidget, false);
   }

@@ -95,6 +95,39 @@ constexpr std::uint32_t kFrameDisabled = 0xFFFF0000;
 
 }  // namespace
 
+CWidgetItem::CWidgetItem(CWidgetItem&& other) noexcept
+    : m_Item(std::exchange(other.m_Item, {})), m_Owned(std::exchange(other.m_Owned, false)) {}
+
+CWidgetItem& CWidgetItem::operator=(CWidgetItem&& other) noexcept {
+  if (this != &other) {
+    Reset();
+    m_Item = std::exchange(other.m_Item, {});
+    m_Owned = std::exchange(other.m_Owned, false);
+  }
+  return *this;
+}
+
+CWidgetItem::~CWidgetItem() { Reset(); }
+
+void CWidgetItem::Own(CItem* item) {
+  Reset();
+  m_Item = item;
+  m_Owned = item != nullptr;
+}
+
+void CWidgetItem::Show(CItem* item) {
+  Reset();
+  m_Item = item;
+}
+
+void CWidgetItem::Reset() {
+  CItem* item = Get();
+  const bool owned = m_Owned;
+  m_Item = {};
+  m_Owned = false;
+  if (owned) Retire(item);
+}
+
 CWidget::CWidget(const char* name, float x, float y, float width, float height, std::int32_t anchor,
                  std::int32_t textId, bool resizable, bool frame)
     : m_Resizable(resizable),
@@ -112,9 +145,7 @@ CWidget::~CWidget() { DeleteItem(); }
 
 bool CWidget::DeleteItem() {
   if (m_Item == nullptr) return false;
-  CItem* item = m_Item;
-  m_Item = nullptr;
-  Retire(item);
+  m_Item.Reset();
   return true;
 }
 

@@ -13,6 +13,32 @@
 
 class CItem;
 
+// The item a widget shows. Who ends it is said once, where it is put in: an owned item ends with
+// the widget or when another is put in its place; a shown one belongs to someone else (the
+// registry, a script, the interface) and the widget only lets go of it. Either reads null once
+// the item is retired. Moving hands the item on with its ownership (a drag and its way back).
+class CWidgetItem {
+ public:
+  CWidgetItem() = default;
+  CWidgetItem(CWidgetItem&& other) noexcept;
+  CWidgetItem& operator=(CWidgetItem&& other) noexcept;
+  ~CWidgetItem();
+
+  void Own(CItem* item);
+  void Show(CItem* item);
+  // Lets go of the item, ending it when owned.
+  void Reset();
+
+  CItem* Get() const { return m_Item.Get(); }
+  operator CItem*() const { return Get(); }  // NOLINT: read like the plain pointer it stands for
+  CItem* operator->() const { return Get(); }
+  bool IsOwned() const { return m_Owned; }
+
+ private:
+  CWeak<CItem> m_Item;
+  bool m_Owned = false;
+};
+
 class CWidget : public CRetirable {
  public:
   // Where the parent places a widget; index = anchor (0 to 16).
@@ -22,7 +48,7 @@ class CWidget : public CRetirable {
 
   CWidget(const char* name, float x, float y, float width, float height, std::int32_t anchor,
           std::int32_t textId, bool resizable, bool frame);
-  // Ends the item.
+  // Ends an owned item.
   ~CWidget() override;
 
   virtual void Draw();
@@ -45,7 +71,7 @@ class CWidget : public CRetirable {
   virtual CWidget* FindByName(const char* name);
   virtual bool SetLayoutMode(std::int32_t mode);
 
-  // Retires the item; false when there is none.
+  // Lets go of the item, retiring it when owned; false when there is none.
   bool DeleteItem();
   // -1 clears the hint; another id takes its text from the text bank.
   void SetTextId(std::int32_t id);
@@ -53,7 +79,7 @@ class CWidget : public CRetirable {
   void GetItemOffset(float& dx, float& dy);
 
   const std::string& GetName() const { return m_Name; }
-  CItem* GetItem() const { return m_Item; }
+  CItem* GetItem() const { return m_Item.Get(); }
   bool HasHint() const { return m_HasHint; }
   const std::string& GetHintText() const { return m_HintText; }
   std::int32_t GetTextId() const { return m_TextId; }
@@ -64,7 +90,7 @@ class CWidget : public CRetirable {
   float m_Width;
   float m_Height;
   std::int32_t m_Anchor;
-  CItem* m_Item = nullptr;  // owned; the owner sets it directly
+  CWidgetItem m_Item;
   std::int32_t m_ItemAlign = kDefaultItemAlign;
   float m_ItemOffsetX = 0.0f;
   float m_ItemOffsetY = 0.0f;

@@ -73,7 +73,7 @@ CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
   if (record == nullptr ||
       !item->Create(record->m_Name.c_str(), record->m_Picture.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur création objet  !\n");
-    delete item;
+    Retire(item);
     return nullptr;
   }
   if (auto* scene = dynamic_cast<CScene*>(owner)) {

@@ -166,7 +166,7 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   item->SetViewItem(scene->GetViewItem());
   item->SetScene(scene);
   if (!item->Create(data->m_Name.c_str(), data->m_File.c_str(), PeriodOf(s_Rate))) {
-    delete item;
+    Retire(item);
     return nullptr;
   }
   item->SetScriptId(scene->GetScriptId());

@@ -33,7 +33,7 @@ CItem* CViewItem::Creater(void* loadedRecord, CModule* owner) {
   auto* item = new (std::nothrow) CViewItem();
   if (item == nullptr) return nullptr;
   if (record == nullptr || !item->Create(record->m_Name.c_str(), record)) {
-    delete item;
+    Retire(item);
     return nullptr;
   }
   return item;

@@ -534,7 +534,7 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
   if (record == nullptr ||
       !item->Create(record->m_Name.c_str(), record->m_File.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur création objet  !\n");
-    delete item;
+    Retire(item);
     return nullptr;
   }
   // Scenes hand themselves as the owner of the items they create.

@@ -180,7 +180,7 @@ CItem* CZoneItem::Creater(void* loadedRecord, CModule* owner) {
   CItem* view = scene != nullptr ? scene->GetViewItem() : nullptr;
   if (view == nullptr) {
     WriteLog("Erreur ( CZoneItem \\ Creater ) : Erreur pointeur de warp invalide  !\n");
-    delete zone;
+    Retire(zone);
     return nullptr;
   }
   zone->SetViewItem(view);
@@ -188,7 +188,7 @@ CItem* CZoneItem::Creater(void* loadedRecord, CModule* owner) {
       !zone->Create(record->m_Name.c_str(), record->m_Quad.data(), &record->m_Decor,
                     &record->m_Scene, &record->m_View, &record->m_Transition, &record->m_Video,
                     &record->m_ApproachView)) {
-    delete zone;
+    Retire(zone);
     return nullptr;
   }
   zone->SetScriptId(scene->GetScriptId());

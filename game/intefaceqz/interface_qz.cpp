@@ -47,7 +47,7 @@ template <class Widget = CWidget>
 Widget* NewWidget(const char* name, float x, float y, float width, float height, CItem* item,
                   bool frame, std::int32_t anchor = 0) {
   auto* widget = new Widget(name, x, y, width, height, anchor, -1, true, frame);
-  widget->m_Item = item;
+  widget->m_Item.Own(item);
   return widget;
 }
 
@@ -143,11 +143,6 @@ bool InterfaceQZ::Create(const char* scriptFile) {
 }
 
 void InterfaceQZ::Destroy() {
-  // The boxes and the zoomer only show objects the scripts own.
-  for (CWidget* box : m_Boxes) {
-    if (box != nullptr) box->m_Item = nullptr;
-  }
-  if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item = nullptr;
   ForgetTree();
   Retire(m_ZoomSprite);
   m_ZoomSprite = nullptr;
@@ -194,7 +189,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   }
 
   if (m_ZoomerObject != nullptr) {
-    m_ZoomerObject->m_Item = m_ZoomOpen ? m_ZoomSprite : nullptr;
+    m_ZoomerObject->m_Item.Show(m_ZoomOpen ? m_ZoomSprite : nullptr);
     Show(m_ZoomerObject, m_ZoomOpen);
     Show(m_Zoomer, m_ZoomOpen);
     // Made disabled, the zoomer's close gem could never be hit: it answers the mouse while
@@ -240,10 +235,11 @@ void InterfaceQZ::UpdateOpenPanel() {
     const std::int32_t index = BoxIndex(i);
     if (index >= 0) {
       CItem* object = m_Inventory[std::size_t(index)];
-      box->m_Item = object;
+      // The registry owns the objects; the boxes only show them.
+      box->m_Item.Show(object);
       box->SetTextId(object->m_LocDescr[0]);
     } else {
-      box->m_Item = nullptr;
+      box->m_Item.Reset();
       box->SetTextId(-1);
     }
   }
@@ -274,7 +270,7 @@ bool InterfaceQZ::PlayDialog(const char* name, std::int32_t box, std::int32_t li
   if (!played) return false;
   const std::size_t index = DialogBoxIndex(box);
   CWidget* widget = m_Dialogs[index];
-  auto* text = widget != nullptr ? dynamic_cast<CTxtItem*>(widget->m_Item) : nullptr;
+  auto* text = widget != nullptr ? dynamic_cast<CTxtItem*>(widget->m_Item.Get()) : nullptr;
   CCore* core = CCore::GetInstance();
   std::string subtitles;
   if (text == nullptr || !core->GetOption("bSubtitles", subtitles) ||

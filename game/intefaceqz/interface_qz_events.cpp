@@ -101,8 +101,8 @@ void InterfaceQZ::ZoomItem(const char* name) {
   const std::string file = "vyx\\GZ_" + object + ".vyx";
   WriteTrace("Object to zoom: %s \n", item.c_str());
   WriteTrace("Zoom Image Name: %s \n", file.c_str());
-  // The widget shows the sprite only from the next update on; it never owns it.
-  if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item = nullptr;
+  // The widget shows the sprite only from the next update on.
+  if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item.Reset();
   if (m_ZoomSprite == nullptr) m_ZoomSprite = new CVyxItem();
   m_ZoomSprite->Create(item.c_str(), file.c_str(), 0, 0.0f, 0.0f, 0, 0, false, false);
 }

@@ -84,7 +84,7 @@ void InterfaceQZ::ForgetItem(const CItem* item) {
   CInterface::ForgetItem(item);
   for (CWidget* box : m_Boxes) {
     if (box == nullptr || box->m_Item != item) continue;
-    box->m_Item = nullptr;
+    box->m_Item.Reset();
     box->SetTextId(-1);
   }
   if (held) UpdatePaneCount();

@@ -72,8 +72,7 @@ bool DebugMenuInterface::Create(const char* scriptFile) {
   auto* picture = new CJpegItem();
   picture->Create("MainMenuBG", "Jpg\\I_debug_bg.jpg", &core.m_Window, 0.0f, 0.0f);
   picture->SetVisible(true);
-  m_Root->DeleteItem();
-  m_Root->m_Item = picture;
+  m_Root->m_Item.Own(picture);
   m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
 
   auto* back = new CButtonItem();
@@ -100,13 +99,15 @@ void DebugMenuInterface::AddButton(const char* widget, float x, float y, std::in
   button->SetScriptId(m_ScriptId);
   button->SetNotify(true, reinterpret_cast<std::uintptr_t>(this));
   auto* holder = new CWidget(widget, x, y, -1.0f, -1.0f, anchor, -1, true, false);
-  holder->m_Item = button;
+  holder->m_Item.Own(button);
   holder->m_ItemAlign = itemAlign;
   m_Root->AddWidget(holder, false);
 }
 
 void DebugMenuInterface::Update(std::int32_t milliseconds) {
   CInterface::Update(milliseconds);
+  // A widget's handler may have closed the page, and this interface with it.
+  if (IsRetired()) return;
   CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
                                                      static_cast<std::uint32_t>(milliseconds));
   SetMenuCursorOverride(true);

@@ -14,8 +14,7 @@ void SetBackground(CContainerWidget& root, const char* file) {
   auto* picture = new CJpegItem();
   picture->Create(kBackgroundName, file, &CCore::GetInstance()->m_Window, 0.0f, 0.0f);
   picture->SetVisible(true);
-  root.DeleteItem();
-  root.m_Item = picture;
+  root.m_Item.Own(picture);
   root.m_ItemAlign = CWidget::kDefaultItemAlign;
 }
 

@@ -78,7 +78,7 @@ void OptionsMenuInterface::StoreSettings() {
 CWidget* OptionsMenuInterface::AddChild(const char* name, float x, float y, CItem* item,
                                         bool enabled) {
   auto* widget = new CWidget(name, x, y, -1.0f, -1.0f, 0, -1, true, false);
-  widget->m_Item = item;
+  widget->m_Item.Own(item);
   m_Root->AddWidget(widget, false);
   widget->SetEnabled(enabled);
   return widget;

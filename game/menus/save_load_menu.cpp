@@ -51,7 +51,7 @@ CItem* SaveLoadMenuInterface::AddButton(const char* name, const char* file, floa
                  menuscreen::kReferenceHeight, 0.0f, 0);
   menuscreen::SendEventsTo(*button, *this);
   auto* widget = new CWidget(name, x, kButtonY, kButtonSize, kButtonSize, 0, -1, true, false);
-  widget->m_Item = button;
+  widget->m_Item.Own(button);
   m_Root->AddWidget(widget, false);
   return button;
 }

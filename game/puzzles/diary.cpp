@@ -131,7 +131,7 @@ void CPuzzleEvDiaryInterface::PageWidgetStep(puzzle::PanelOp op, std::int32_t ms
     m_PageWidget->SetVisible(false);
     m_PageWidget->SetEnabled(false);
     m_PageText = new CTxtItem();
-    m_PageWidget->m_Item = m_PageText;
+    m_PageWidget->m_Item.Own(m_PageText);
     ShowPage(diary::kFirstText);
     m_PageText->SetScriptId(m_ScriptId);
     m_PageText->SetNotify(true, reinterpret_cast<std::uintptr_t>(this));

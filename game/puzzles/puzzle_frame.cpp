@@ -1,6 +1,7 @@
 #include "game/puzzles/puzzle_frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/core.h"
 #include "framework/directdraw_window.h"
@@ -9,12 +10,6 @@
 #include "ui/widget.h"
 
 namespace {
-
-// Takes the item out of the widget's hands before its owner ends or unregisters it: the widget
-// would end it again.
-void TakeOutOf(CWidget* widget, const CItem* item) {
-  if (widget != nullptr && item != nullptr && widget->m_Item == item) widget->m_Item = nullptr;
-}
 
 // Zones a reloaded root took with it are gone already; the zone added last goes first.
 void RemoveZones(CContainerWidget* root, std::vector<CWeak<CWidget>>& zones) {
@@ -116,7 +111,9 @@ bool CPagePuzzle::Init() {
   CContainerWidget* root = current != nullptr ? current->GetRoot() : nullptr;
   m_Root = root;
   if (root != nullptr && !m_Shape.m_KeepsRootItem) {
-    m_SavedRootItem = root->m_Item;
+    // The page keeps what the root showed, and the root shows it on until the picture comes.
+    m_SavedRootItem = std::move(root->m_Item);
+    root->m_Item.Show(m_SavedRootItem.Get());
     m_RootSaved = true;
   }
   BuildItems();
@@ -143,8 +140,8 @@ void CPagePuzzle::AddPicture(const char* name, const char* file) {
     m_PictureRegistered = true;
     return;
   }
-  // The root's former item is the saved one; it is not ended here.
-  root->m_Item = picture;
+  // The page ends its picture; the root only shows it.
+  root->m_Item.Show(picture);
   root->m_ItemAlign = CWidget::kDefaultItemAlign;
 }
 
@@ -172,7 +169,6 @@ void CPagePuzzle::DestroyPicture() {
   CJpegItem* picture = m_Picture.Get();
   m_Picture = {};
   if (picture != nullptr) {
-    TakeOutOf(m_Root.Get(), picture);
     if (m_PictureRegistered) {
       Core().UnRegisterItem(picture);
     } else {
@@ -194,7 +190,6 @@ void CPagePuzzle::Destroy() {
   if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
   for (const CWeak<CVyxItem>& held : m_Sprites) {
     CVyxItem* sprite = held.Get();
-    TakeOutOf(root, sprite);
     if (sprite != nullptr) core.UnRegisterItem(sprite);
   }
   m_Sprites.clear();
@@ -202,15 +197,12 @@ void CPagePuzzle::Destroy() {
   DestroyPicture();
   if (m_RootSaved && root != nullptr) {
     // Whatever a script showed there meanwhile, the root gets back what it showed before.
-    root->m_Item = m_SavedRootItem.Get();
+    root->m_Item = std::move(m_SavedRootItem);
     root->m_ItemAlign = CWidget::kDefaultItemAlign;
-  } else if (m_RootSaved) {
-    // The root ended while it showed this page's picture: what it showed before, which it owned,
-    // has no holder left but this page.
-    if (CItem* saved = m_SavedRootItem.Get()) Retire(saved);
   }
   m_RootSaved = false;
-  m_SavedRootItem = {};
+  // The root ended while the page was open: what it owned before has no holder left but this page.
+  m_SavedRootItem.Reset();
   m_Root = {};
   if (m_Initialised) {
     m_Initialised = false;

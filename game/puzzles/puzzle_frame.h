@@ -17,6 +17,7 @@
 #include "game/puzzles/puzzle_classes.h"
 #include "ui/interface.h"
 #include "ui/module.h"
+#include "ui/widget.h"
 
 class CContainerWidget;
 class CItem;
@@ -137,7 +138,7 @@ class CPagePuzzle : public CModule {
   std::int32_t m_Variant;
   bool m_Initialised = false;  // the page script loaded: it gets UnInitialize
   bool m_RootSaved = false;
-  CWeak<CItem> m_SavedRootItem;
+  CWidgetItem m_SavedRootItem;  // the root's item while the page is open, owned as the root held it
   CWeak<CContainerWidget> m_Root;  // the current interface's, which may be reloaded meanwhile
   CWeak<CJpegItem> m_Picture;      // registered, or the root's item while the page is open
   bool m_PictureRegistered = false;

@@ -1,4 +1,7 @@
 // The core's cursors, registries and smaller services.
+#include <functional>
+#include <memory>
+
 #include "media/sound_manager_ex.h"
 #include "platform/system/crt_random.h"
 #include "print/print_manager.h"
@@ -224,6 +227,47 @@ TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
   EXPECT_TRUE(core.UnRegisterSoundManager(&scene));
   EXPECT_FALSE(core.UnRegisterSoundManager(&scene));
   EXPECT_TRUE(Logged("Erreur( CCore \\ UnRegisterSoundManager ) : Sound manager introuvable !\n"));
+}
+
+// Stopping a manager's sounds runs their handlers, which may end managers (a new game) and make
+// new ones: the walk stops each manager that still lives when its turn comes, once, and none
+// made during the walk.
+TEST_F(RegistryTest, SoundHandlersThatEndOrMakeManagersDuringStopAllSounds) {
+  TestCore& core = CreatedCore();
+  class Acting : public RecordingSoundManager {
+   public:
+    using RecordingSoundManager::RecordingSoundManager;
+    void StopAllSounds() override {
+      RecordingSoundManager::StopAllSounds();
+      if (m_Act) m_Act();
+    }
+    std::function<void()> m_Act;
+  };
+  std::vector<Acting*> managers;
+  for (int i = 0; i < 6; ++i) {
+    managers.push_back(new Acting(m_Log, "M" + std::to_string(i)));
+    core.RegisterSoundManager(managers.back());
+  }
+  std::vector<std::unique_ptr<Acting>> made;
+  const auto act = [&] {
+    for (Acting* manager : managers) {
+      core.UnRegisterSoundManager(manager);
+      Retire(manager);  // the first ended, with itself, all the others
+    }
+    for (int i = 0; i < 6; ++i) {
+      made.push_back(std::make_unique<Acting>(m_Log, "New" + std::to_string(i)));
+      core.RegisterSoundManager(made.back().get());
+    }
+  };
+  for (Acting* manager : managers) manager->m_Act = act;
+  m_Log.Clear();
+  EXPECT_TRUE(core.StopAllSounds());
+  EXPECT_EQ(m_Log.Starting("New").size(), 0u);
+  std::size_t stopped = 0;
+  for (const std::string& entry : m_Log.Entries()) stopped += entry.rfind("M", 0) == 0 && entry.find(".StopAll") != std::string::npos;
+  EXPECT_EQ(stopped, 1u);
+  for (const auto& manager : made) core.UnRegisterSoundManager(manager.get());
+  FreeRetired();
 }
 
 TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {

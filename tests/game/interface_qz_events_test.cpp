@@ -429,7 +429,7 @@ TEST_F(InterfaceEventsTest, DialogueLinesShowTheirSubtitleInTheBoxesColour) {
     EXPECT_TRUE(m_Interface->IsDialogPlaying());
     CWidget* box = Widget(c.widget);
     EXPECT_TRUE(box->m_Visible) << c.box;
-    auto* text = dynamic_cast<CTxtItem*>(box->m_Item);
+    auto* text = dynamic_cast<CTxtItem*>(box->m_Item.Get());
     ASSERT_NE(text, nullptr);
     EXPECT_STREQ(text->GetText(), "Who goes there?");
     EXPECT_EQ(text->m_Colour, c.colour) << c.box;
@@ -525,6 +525,41 @@ TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce)
   EXPECT_EQ(ui.m_Boxes[1]->GetTextId(), -1);
   EXPECT_EQ(ui.Inventory().size(), 8u);
   ui.Draw();
+}
+
+// The registry owns the inventory's objects; a box only shows one. A new game started from a
+// handler while an object is dragged out of its box gives the object back to the box, whose end
+// with the old tree must leave the object to the registry.
+TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToTheRegistry) {
+  WriteSprite("scp\\Iface.scp",
+              "IFACE = {}\nfunction IFACE.UnInitialize() end\n"
+              "function IFACE.WidgetNotify(w, e, i, t)\n"
+              "  if w == 'InvZoomGem' and e == 'Enter' then ReInitGame() end\nend\n");
+  InterfaceQZ& ui = *m_Interface;
+  ASSERT_TRUE(ui.ReloadInterface());
+  ASSERT_TRUE(ui.AddInventoryItem(Object("Key")));
+  ui.m_PanelOpen = true;
+  const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
+    MousePosition = {x, y};
+    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
+    m_Core->m_LeftButton = left;
+    ui.Update(16);
+  };
+  // The first box and the looking glass, in the panel along the bottom.
+  constexpr std::int32_t kBoxX = 139;
+  constexpr std::int32_t kGlassX = 25;
+  constexpr std::int32_t kPanelY = 415;
+  frame(kBoxX, kPanelY, false);
+  ASSERT_EQ(ui.GetHoveredWidget(), ui.m_Boxes[0]);
+  frame(kBoxX, kPanelY, true);
+  ASSERT_NE(ui.GetDraggedItem(), nullptr);
+  ASSERT_EQ(ui.GetDragSource(), ui.m_Boxes[0]);
+  frame(kGlassX, kPanelY, true);  // the glass's handler starts a new game
+  EXPECT_EQ(ui.GetDraggedItem(), nullptr);
+  FreeRetired();
+  ASSERT_NE(m_Core->GetRegisteredItem("Key"), nullptr);
+  EXPECT_TRUE(ui.AddInventoryItemByName("Key"));
+  m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
 }
 
 // A page-only puzzle's script hears from the in-game interface beneath it only the pointer

@@ -309,7 +309,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
     EXPECT_EQ(widget.GetName(), DebugMenuInterface::kLevelWidget);
     ASSERT_NE(widget.m_Item, nullptr);
     EXPECT_EQ(widget.m_Item->GetName(), levels[i - 1].m_Name);
-    const auto* button = dynamic_cast<const CButtonItem*>(widget.m_Item);
+    const auto* button = dynamic_cast<const CButtonItem*>(widget.m_Item.Get());
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->m_NormalColour, 0xFFF8F094u);
     EXPECT_EQ(button->m_HoverColour, 0xFFF5F8D6u);

@@ -178,7 +178,7 @@ TEST(EntryLook, FrameAndPlaceFollowNotificationStateMouseAndFrameCount) {
 TEST_F(MenuScreensTest, TheMainMenuRegistersItsEntriesTextsAndTitle) {
   auto face = Open<MainMenuInterface>("MainMenu");
   EXPECT_EQ(face->GetRoot()->m_Item->GetName(), "MainMenuBG");
-  EXPECT_EQ(static_cast<CJpegItem*>(face->GetRoot()->m_Item)->GetFileName(),
+  EXPECT_EQ(static_cast<CJpegItem*>(face->GetRoot()->m_Item.Get())->GetFileName(),
             "Jpg\\I_main_2Dback.jpg");
   const std::vector<std::string> names = RegisteredNames();
   ASSERT_EQ(names.size(), 15u);
@@ -307,24 +307,30 @@ TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) 
   }
 }
 
-// The main menu's script closes its own page when the mouse enters a widget: the menu's update
-// stops there, with the interface below current again.
-TEST_F(MenuScreensTest, TheMainMenuScriptClosingItsPageStopsTheMenusUpdate) {
-  WriteSprite(FindMenuPage("MainMenu")->m_InterfaceScript,
-              "MAINMENUINTERFACE = {}\nfunction MAINMENUINTERFACE.UnInitialize() end\n"
-              "function MAINMENUINTERFACE.WidgetNotify(w, e, i, t)\n"
-              "  if e == 'Enter' then StopPuzzleIm() end\nend\n");
-  m_Core->QueuePuzzle(MakePage("mainmenu"));
-  m_Core->RunCommandQueue();
-  CInterface* face = m_Core->m_CurInterface;
-  ASSERT_NE(face, &m_Root);
-  ASSERT_NE(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-  MousePosition = {10, 10};
-  face->Update(40);
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
-  EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-  EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+// A menu's script closes its own page when the mouse enters a widget: the menu's update stops
+// there, with the interface below current again and no menu cursor left on.
+TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
+  for (const char* menu : {"MainMenu", "DebugMenu"}) {
+    SCOPED_TRACE(menu);
+    const MenuPageRow& row = *FindMenuPage(menu);
+    std::string table = std::string(menu) + "INTERFACE";
+    for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
+    WriteSprite(row.m_InterfaceScript,
+                table + " = {}\nfunction " + table + ".UnInitialize() end\nfunction " + table +
+                    ".WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend\n");
+    m_Core->QueuePuzzle(MakePage(row.m_Key));
+    m_Core->RunCommandQueue();
+    CInterface* face = m_Core->m_CurInterface;
+    ASSERT_NE(face, &m_Root);
+    m_Core->m_CursorOverride = false;
+    MousePosition = {10, 10};
+    face->Update(40);
+    EXPECT_EQ(m_Core->m_CurPage, nullptr);
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
+    EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+    FreeRetired();
+  }
 }
 
 TEST_F(MenuScreensTest, ReleaseAndRestoreReachTheEntrySprites) {
@@ -562,13 +568,15 @@ TEST_F(MenuScreensTest, WithoutASaveStoreTheScreenShowsAllButTheThumbnail) {
 TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
   MakeSaveStore();
   auto load = Open<LoadMenuInterface>("LoadMenu");
-  EXPECT_EQ(static_cast<CJpegItem*>(load->GetRoot()->m_Item)->GetFileName(), "Jpg\\I_load_bg.jpg");
+  EXPECT_EQ(static_cast<CJpegItem*>(load->GetRoot()->m_Item.Get())->GetFileName(),
+            "Jpg\\I_load_bg.jpg");
   EXPECT_EQ(load->Thumbnail()->GetName(), "LoadScreenshot");
   EXPECT_FLOAT_EQ(load->Thumbnail()->GetWidth(),
                   float(m_Core->m_SaveManager->GetThumbnailWidth()) / 800.0f);
   load.reset();
   auto save = Open<SaveMenuInterface>("SaveMenu");
-  EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item)->GetFileName(), "Jpg\\I_save_bg.jpg");
+  EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item.Get())->GetFileName(),
+            "Jpg\\I_save_bg.jpg");
   EXPECT_EQ(save->GetRoot()->Children().size(), 2u);  // the two buttons' widgets
 }
 

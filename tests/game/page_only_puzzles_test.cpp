@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/input.h"
@@ -310,11 +311,12 @@ TEST_F(PageOnlyTest, TheFountainSpriteSitsOnTheBandAndTellsThePageScriptBeforeIt
 
   // Nothing of the root widget's was saved: what a script put there stays.
   CJpegItem* item = ScriptItem();
-  Root().m_Item = item;
+  CWidgetItem rootItem = std::move(Root().m_Item);
+  Root().m_Item.Show(item);
   Close();
   EXPECT_EQ(Root().m_Item, item);
   EXPECT_EQ(m_Core->GetRegisteredItem("ScriptItem"), item);
-  Root().m_Item = m_RootItem;
+  Root().m_Item = std::move(rootItem);
 }
 
 TEST_F(PageOnlyTest, TubeSpritesStepTheirFramesWhileHiddenAndDrawInTheirOrder) {
@@ -361,7 +363,7 @@ TEST_F(PageOnlyTest, AScriptItemInTheRootOutlivesTheHatchAndTheRootGetsItsOwnBac
     SCOPED_TRACE(key);
     OpenPage(key);
     CJpegItem* item = ScriptItem();
-    Root().m_Item = item;
+    Root().m_Item.Show(item);
     Close();
     // Deleted by the registry alone, at its own time (the sanitiser sees a second delete).
     EXPECT_EQ(m_Core->GetRegisteredItem("ScriptItem"), item);
@@ -371,7 +373,7 @@ TEST_F(PageOnlyTest, AScriptItemInTheRootOutlivesTheHatchAndTheRootGetsItsOwnBac
 }
 
 TEST_F(PageOnlyTest, ARootWithoutItemGetsNoneBackAndKeepsNoDeletedPicture) {
-  Root().m_Item = nullptr;
+  CWidgetItem rootItem = std::move(Root().m_Item);
   for (const char* key : {"p_dh_crank", "p_dh_ring", "p_dh_spigot", "p_dh_hatch"}) {
     SCOPED_TRACE(key);
     OpenPage(key);
@@ -380,7 +382,7 @@ TEST_F(PageOnlyTest, ARootWithoutItemGetsNoneBackAndKeepsNoDeletedPicture) {
     EXPECT_EQ(Root().m_Item, nullptr);
     Root().Draw();  // would paint a deleted picture
   }
-  Root().m_Item = m_RootItem;
+  Root().m_Item = std::move(rootItem);
 }
 
 TEST_F(PageOnlyTest, ZonesAndTheRootItemGoBackToTheRootTheyWereAddedTo) {

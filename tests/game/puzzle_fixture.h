@@ -18,7 +18,7 @@ class PuzzleTest : public PuzzleTestBase {
     PuzzleTestBase::SetUp();
     m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
     m_RootItem = new CJpegItem();
-    m_Below.GetRoot()->m_Item = m_RootItem;
+    m_Below.GetRoot()->m_Item.Own(m_RootItem);
   }
 
   CContainerWidget& Root() { return *m_Below.GetRoot(); }

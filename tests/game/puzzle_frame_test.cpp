@@ -176,7 +176,7 @@ TEST_F(PuzzleFrameTest, TheRootGetsItsItemBackThoughAScriptChangedIt) {
   auto* other = new CJpegItem();
   other->Init("Other", 0.0f, 0.0f, 0.1f, 0.1f);
   m_Core->RegisterItem(other);
-  m_Below.GetRoot()->m_Item = other;
+  m_Below.GetRoot()->m_Item.Show(other);
   Close();
   EXPECT_EQ(m_Below.GetRoot()->m_Item, m_RootItem);
   EXPECT_EQ(m_Below.GetRoot()->m_ItemAlign, CWidget::kDefaultItemAlign);

@@ -29,8 +29,8 @@ enum class Ending { kClose, kDeletedOpen };
 // Takes a widget's item (when it has one) and notes the widget's name when the widget ends it.
 class DeathNote : public CItem {
  public:
-  DeathNote(std::string name, CItem* inner)
-      : CItem(kItemButton), m_Widget(std::move(name)), m_Inner(inner) {}
+  DeathNote(std::string name, CWidgetItem inner)
+      : CItem(kItemButton), m_Widget(std::move(name)), m_Inner(std::move(inner)) {}
   ~DeathNote() override;
 
  protected:
@@ -38,7 +38,7 @@ class DeathNote : public CItem {
 
  private:
   std::string m_Widget;
-  CItem* m_Inner;
+  CWidgetItem m_Inner;
 };
 
 class PuzzleTeardownTest : public paneltest::PanelTest {
@@ -89,7 +89,7 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
 
   // Every widget of the tree, the root first, gets its death note.
   void Watch(CWidget& widget, const std::string& name) {
-    widget.m_Item = new DeathNote(name, widget.m_Item);
+    widget.m_Item.Own(new DeathNote(name, std::move(widget.m_Item)));
     if (auto* container = dynamic_cast<CContainerWidget*>(&widget)) {
       for (CWidget* child : container->Children()) Watch(*child, child->GetName());
     }
@@ -137,8 +137,7 @@ DeathNote::~DeathNote() {
 
 void DeathNote::OnRetire() {
   if (s_Test != nullptr) s_Test->Mark("-" + m_Widget);
-  Retire(m_Inner);
-  m_Inner = nullptr;
+  m_Inner.Reset();
 }
 
 struct TeardownCase {
@@ -272,7 +271,7 @@ TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {
 TEST_F(PuzzleTeardownTest, AnItemTheRootShowedBeforeAPageGoesWhenTheRootEndedMeanwhile) {
   // The root owns what it shows; while a page shows its picture there, the page keeps what the
   // root showed before. When the root ends under the open page, that item is the page's to end.
-  m_Noting.GetRoot()->m_Item = new DeathNote("shown before", nullptr);
+  m_Noting.GetRoot()->m_Item.Own(new DeathNote("shown before", {}));
   auto* page = dynamic_cast<CPageOnlyPuzzle*>(MakePage("p_dh_crank"));
   ASSERT_NE(page, nullptr);
   WriteScript(page->Row().m_PageScript, puzzletest::kPanelNotes);

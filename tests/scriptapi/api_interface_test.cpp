@@ -79,10 +79,10 @@ TEST_F(ApiInterfaceTest, DragsAreNamedWithoutRegardToCaseAndEndOnAnyRemoval) {
 TEST_F(ApiInterfaceTest, WidgetItemsAreFoundAmongTheRootsChildrenOnly) {
   CContainerWidget* root = m_Interface->GetRoot();
   auto* door = new CWidget("Door", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
-  door->m_Item = new NamedItem("DoorItem");
+  door->m_Item.Own(new NamedItem("DoorItem"));
   auto* panel = new CContainerWidget("Panel", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
   auto* inner = new CWidget("Inner", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
-  inner->m_Item = new NamedItem("InnerItem");
+  inner->m_Item.Own(new NamedItem("InnerItem"));
   panel->AddWidget(inner, false);
   root->AddWidget(door, false);
   root->AddWidget(panel, false);

@@ -172,6 +172,18 @@ TEST_F(ApiPagesTest, APageRefusedForItsNameIsAnsweredAndKeptByTheMenu) {
   m_Core->m_Menu.reset();
 }
 
+// A page whose script cannot load is ended through the retire list, like every object a script
+// may hold a value of; deleting one of those directly stops the sanitizer trees.
+TEST_F(ApiPagesTest, APageThatFailsIsRetiredAndADirectDeleteOfAScriptsPageStops) {
+  CPage& page = MenuWithPage();
+  const std::size_t waiting = RetiredCount();
+  EXPECT_EQ(Answer("r = CreatePageMenu(GetMenuPtr(), 'X', 'Pics\\\\Back.jpg', '', 'none.scp')"),
+            "nil");
+  EXPECT_EQ(RetiredCount(), waiting + 2);  // the page and its script
+  if (!kCheckedLifetimes) GTEST_SKIP() << "only the sanitizer trees check";
+  EXPECT_DEATH(delete &page, "deleted without a retirement");
+}
+
 TEST_F(ApiPagesTest, OnlyTheLiveMenuScreenCountsAsAMenu) {
   MenuWithPage();
   EXPECT_EQ(Answer("r = CreatePageMenu(nil, 'X', 'b.jpg', '', '')"), "nil");

@@ -158,7 +158,7 @@ class InterfaceTest : public coretest::CoreTest {
 
   CWidget* AddWidget(const char* name, float x, float y, float w, float h, CItem* item = nullptr) {
     auto* widget = new CWidget(name, x, y, w, h, 0, -1, true, false);
-    widget->m_Item = item;
+    widget->m_Item.Own(item);
     m_Interface->GetRoot()->AddWidget(widget, false);
     return widget;
   }

@@ -28,7 +28,7 @@ class HintTest : public uitest::SpriteTest {
     ASSERT_TRUE(m_Interface.Create(""));
     m_Core->m_CurInterface = &m_Interface;
     m_Door = new CWidget("Door", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, true, false);
-    m_Door->m_Item = new NamedItem("Door");
+    m_Door->m_Item.Own(new NamedItem("Door"));
     m_Door->m_HintText = "Open the door";
     m_Door->m_HasHint = true;
     m_Interface.GetRoot()->AddWidget(m_Door, false);
@@ -73,9 +73,9 @@ TEST_F(HintTest, TheHintSitsBelowAndRightOfTheCursorAndStaysOnTheScreen) {
   ASSERT_TRUE(m_Interface.IsHintArmed());
   ASSERT_NE(hint, nullptr);
   ASSERT_NE(hint->m_Item, nullptr);
-  EXPECT_STREQ(static_cast<CTxtItem*>(hint->m_Item)->GetText(), "Open the door");
-  EXPECT_TRUE(static_cast<CTxtItem*>(hint->m_Item)->m_Box);
-  EXPECT_EQ(static_cast<CTxtItem*>(hint->m_Item)->m_BoxColour, 0x80000000u);
+  EXPECT_STREQ(static_cast<CTxtItem*>(hint->m_Item.Get())->GetText(), "Open the door");
+  EXPECT_TRUE(static_cast<CTxtItem*>(hint->m_Item.Get())->m_Box);
+  EXPECT_EQ(static_cast<CTxtItem*>(hint->m_Item.Get())->m_BoxColour, 0x80000000u);
   EXPECT_FLOAT_EQ(hint->m_X, 0.1f + 0.5f * cw);
   EXPECT_FLOAT_EQ(hint->m_Y, 0.1f + ch);
   const float width = hint->m_Width;

@@ -102,7 +102,8 @@ TEST_F(InterfaceTest, ADraggableWidgetGivesItsItemUpAndUndoDragPutsItBack) {
 }
 
 // The item taken out of its widget is still the widget's: a reload or destruction mid-drag
-// deletes it with the tree, unless the source is gone or shows another item by then.
+// deletes it with the tree, or with the drag when the source is gone or shows another item by
+// then.
 TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
   const struct {
     const char* name;
@@ -126,7 +127,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     Frame(100, 100, true);
     ASSERT_EQ(m_Interface->GetDraggedItem(), key);
     ASSERT_EQ(m_Interface->GetDragSource(), tray);
-    if (c.sourceRefilled) tray->m_Item = new NamedItem("Other");  // the tree deletes it
+    if (c.sourceRefilled) tray->m_Item.Own(new NamedItem("Other"));  // the tree deletes it
     if (c.sourceGone) {
       m_Interface->GetRoot()->RemoveWidget(tray);
       delete tray;
@@ -138,8 +139,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     }
     EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
     // The sanitizer tree tells a second end; the weak reference tells a leak.
-    EXPECT_EQ(bool(keyLife), c.sourceGone || c.sourceRefilled);
-    if (keyLife) Retire(key);
+    EXPECT_FALSE(keyLife);
     m_Core->m_LeftButton = false;
   }
 }

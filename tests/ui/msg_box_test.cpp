@@ -65,7 +65,7 @@ class MsgBoxTest : public uitest::SpriteTest {
     for (std::size_t i = 0; i < children.size(); ++i) {
       const CWidget* widget = children[i];
       if (widget->GetName().rfind("MsgBox_Button", 0) != 0) continue;
-      const auto* caption = static_cast<CTxtItem*>(children[i + 1]->m_Item);
+      const auto* caption = static_cast<CTxtItem*>(children[i + 1]->m_Item.Get());
       char width[16];
       std::snprintf(width, sizeof width, "%.2f", widget->m_Width);
       buttons.push_back(widget->GetName() + " " + std::to_string(widget->m_Anchor) + " " +
@@ -95,7 +95,7 @@ TEST_F(MsgBoxTest, EachTypeBuildsItsButtonsForATextAndForATextId) {
     CMsgBox::ShowId(4, c.type, 500, 0.6f, 0.2f, nullptr, 0, 9);
     EXPECT_EQ(Buttons(), c.id);
     const auto* message =
-        static_cast<CTxtItem*>(CMsgBox::GetBox()->FindByName("MsgBox_Txt")->m_Item);
+        static_cast<CTxtItem*>(CMsgBox::GetBox()->FindByName("MsgBox_Txt")->m_Item.Get());
     EXPECT_STREQ(message->GetText(), "Quit the game?");
     EXPECT_EQ(message->m_Colour, 0xFFC8C8C8u);
     EXPECT_TRUE(message->m_Shadow);

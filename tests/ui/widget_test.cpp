@@ -113,9 +113,9 @@ TEST_F(WidgetTest, TheLaterOfTwoOverlappingChildrenWinsAndAFrontChildIsDrawnFirs
   auto* a = new CWidget("A", 0.0f, 0.0f, 0.5f, 0.5f, 0, -1, true, false);
   auto* b = new CWidget("B", 0.25f, 0.25f, 0.5f, 0.5f, 0, -1, true, false);
   auto* c = new CWidget("C", 0.25f, 0.25f, 0.5f, 0.5f, 0, -1, true, false);
-  a->m_Item = new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "a");
-  b->m_Item = new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "b");
-  c->m_Item = new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "c");
+  a->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "a"));
+  b->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "b"));
+  c->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "c"));
   root.AddWidget(a, false);
   root.AddWidget(b, false);
   root.AddWidget(c, true);
@@ -147,8 +147,8 @@ TEST_F(WidgetTest, ANegativeWidthIsTakenFromTheItemWhenResizable) {
   auto* resizable = new CWidget("r", 0, 0, -1.0f, 0.5f, 0, -1, true, false);
   auto* fixed = new CWidget("f", 0, 0, -1.0f, 0.5f, 0, -1, false, false);
   // 64 pixels of a 640-pixel screen.
-  resizable->m_Item = new ProbeItem(kItemVyx, 64.0f / 640.0f, 0.1f);
-  fixed->m_Item = new ProbeItem(kItemVyx, 64.0f / 640.0f, 0.1f);
+  resizable->m_Item.Own(new ProbeItem(kItemVyx, 64.0f / 640.0f, 0.1f));
+  fixed->m_Item.Own(new ProbeItem(kItemVyx, 64.0f / 640.0f, 0.1f));
   half.AddWidget(resizable, false);
   half.AddWidget(fixed, false);
   EXPECT_FLOAT_EQ(resizable->m_Width, 0.2f);
@@ -252,14 +252,14 @@ TEST_F(WidgetTest, ItemOffsetsFollowTheAlignmentTable) {
     float dy = -1.0f;
     widget.GetItemOffset(dx, dy);
     EXPECT_EQ(dx, 0.0f);
-    widget.m_Item = new ProbeItem(c.type, 0.1f, 0.2f);
+    widget.m_Item.Own(new ProbeItem(c.type, 0.1f, 0.2f));
     widget.GetItemOffset(dx, dy);
     EXPECT_NEAR(dx, c.dx, 1e-6) << c.align << " type " << c.type;
     EXPECT_NEAR(dy, c.dy, 1e-6) << c.align << " type " << c.type;
   }
   // A negative offset becomes 0.
   CWidget narrow("w", 0, 0, 0.05f, 0.05f, 0, -1, true, false);
-  narrow.m_Item = new ProbeItem(kItemTxt, 0.1f, 0.2f);
+  narrow.m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.2f));
   narrow.m_ItemAlign = 1;
   float dx = -1.0f;
   float dy = -1.0f;
@@ -298,7 +298,7 @@ TEST_F(WidgetTest, SwitchesReachChildrenOnlyOnChange) {
   std::vector<std::string> log;
   CContainerWidget root = Root();
   auto* child = new CWidget("c", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
-  child->m_Item = new ProbeItem(kItemTxt, 0.1f, 0.1f, &log);
+  child->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log));
   root.AddWidget(child, false);
   root.SetEnabled(false);
   root.SetEnabled(false);

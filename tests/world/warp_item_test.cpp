@@ -21,8 +21,11 @@
 #include "tools/level_writer.h"
 #include "tools/panorama_gen.h"
 #include "ui/sprite_fixture.h"
+#include "world/fixed_view_item.h"
 #include "world/jp6_loader.h"
 #include "world/scene.h"
+#include "world/view_item.h"
+#include "world/zone_item.h"
 
 namespace {
 
@@ -80,6 +83,19 @@ class WarpItemTest : public uitest::SpriteTest {
   std::unique_ptr<CWarpItem> m_Item;
   std::int32_t m_Time = 1000;
 };
+
+// An item whose creation fails is ended through the retire list, which a script's value of it
+// hears of, never deleted.
+TEST_F(WarpItemTest, AnItemWhoseCreationFailsIsRetired) {
+  using Creater = CItem* (*)(void*, CModule*);
+  for (const Creater creater : {&CWarpItem::Creater, &CFixedViewItem::Creater,
+                                &CViewItem::Creater, &CZoneItem::Creater}) {
+    const std::size_t waiting = RetiredCount();
+    EXPECT_EQ(creater(nullptr, nullptr), nullptr);
+    EXPECT_EQ(RetiredCount(), waiting + 1);
+  }
+  FreeRetired();
+}
 
 TEST_F(WarpItemTest, PayloadReadsThroughTheRegistry) {
   CItem::ResetLoaders();
