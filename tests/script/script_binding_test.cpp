@@ -31,12 +31,22 @@ std::optional<std::string> MaybeText(int n) {
   if (n == 0) return std::nullopt;
   return "one";
 }
-CItem* ItemFor(int n) { return n != 0 ? reinterpret_cast<CItem*>(0x10) : nullptr; }
-CMenu* MakeMenu() { return reinterpret_cast<CMenu*>(0x20); }
-int TakeMenu(CMenu* menu) { return menu == reinterpret_cast<CMenu*>(0x20) ? 1 : 0; }
-int TakeAny(ScriptUserValue value) {
-  return value.m_Pointer == reinterpret_cast<void*>(0x20) ? 1 : 0;
-}
+}  // namespace
+
+// The script layer knows these user types by name only; the test gives them bodies of its own.
+// A pushed value marks its object, so the objects are real; they live as long as the program.
+class CItem : public CRetirable {};
+class CMenu : public CRetirable {};
+
+namespace {
+
+CItem* const g_Item = new CItem;
+CMenu* const g_Menu = new CMenu;
+
+CItem* ItemFor(int n) { return n != 0 ? g_Item : nullptr; }
+CMenu* MakeMenu() { return g_Menu; }
+int TakeMenu(CMenu* menu) { return menu == g_Menu ? 1 : 0; }
+int TakeAny(ScriptUserValue value) { return value.m_Pointer == g_Menu ? 1 : 0; }
 Vector3D MakeVector(float x, float y, float z) { return {x, y, z}; }
 float SumQuaternion(Quaternion3D* q) { return q == nullptr ? -1 : q->x + q->y + q->z + q->w; }
 double Twice(float value) { return value * 2.0; }
