@@ -31,6 +31,7 @@
 #include "platform/picture/jpeg.h"
 #include "script/script_binding.h"
 #include "script/script_manager.h"
+#include "script/script_number.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"
 #include "ui/interface.h"
@@ -251,7 +252,7 @@ int Step(lua_State* L) {
 // The name of the registered item at that place (wrapping), so that a step names one that is.
 int FuzzItem(lua_State* L) {
   const auto& items = Core().m_RegisteredItems;
-  const auto index = static_cast<std::size_t>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  const auto index = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   lua_pushstring(L, items.empty() ? "none" : items[index % items.size()]->GetName().c_str());
   return 1;
 }
@@ -264,7 +265,7 @@ int FuzzWidget(lua_State* L) {
     lua_pushstring(L, "Root");
     return 1;
   }
-  const auto index = static_cast<std::size_t>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  const auto index = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   lua_pushstring(L, root->Children()[index % root->Children().size()]->GetName().c_str());
   return 1;
 }
@@ -275,7 +276,7 @@ int FuzzSounds(lua_State* L) {
   CInterface* face = Core().m_CurInterface;
   CSoundManagerEx* sounds = face != nullptr ? face->GetSoundManager() : nullptr;
   if (sounds == nullptr) return 0;
-  const int what = static_cast<int>(lua_tonumber(L, 1) >= 0 ? lua_tonumber(L, 1) : 0);
+  const std::uint32_t what = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   for (const char* name : {"s0", "s1"}) {
     if (!sounds->HasSound(name)) sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
   }
