@@ -46,6 +46,11 @@ std::string Numbered(const char* format, std::int64_t number) {
   return name;
 }
 
+// The file of save number `number` in the player's folder `folder`.
+std::string SaveFileIn(const std::string& folder, std::int64_t number) {
+  return folder + Numbered("\\Save.%03lld", number);
+}
+
 bool LocalTime(std::tm& time) {
   const std::time_t now = std::time(nullptr);
   return localtime_r(&now, &time) != nullptr;
@@ -237,7 +242,7 @@ std::string CSaveManager::UserFolder() const {
 bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
   if (slot == -1 || m_PlayerRefused) return false;
   if (slot >= 0) {
-    path = UserFolder() + Numbered("\\Save.%03lld", slot);
+    path = SaveFileIn(UserFolder(), slot);
   } else {
     path = UserFolder() + Numbered("\\Save%03lld.tmp", -std::int64_t{slot});
   }
@@ -663,7 +668,7 @@ bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
   // after the listing): the page showed an empty slot, so the save goes where no file is.
   const std::int64_t first = std::max<std::int64_t>(1, std::int64_t(m_Paths.size()));
   for (std::int64_t number = first; number <= kLastSlot; ++number) {
-    path = UserFolder() + Numbered("\\Save.%03lld", number);
+    path = SaveFileIn(UserFolder(), number);
     if (!platform::DataFileExists(path)) return true;
   }
   return false;
@@ -689,7 +694,7 @@ void CSaveManager::UpdateText(const char* playerName) {
   const std::string folder = UserFolder();
 
   m_Descriptions.emplace_back();
-  m_Paths.push_back(folder + "\\Save.000");
+  m_Paths.push_back(SaveFileIn(folder, 0));
   std::error_code error;
   m_Slot0Exists = std::filesystem::is_regular_file(platform::ResolveDataPath(m_Paths[0]), error);
 
@@ -697,7 +702,7 @@ void CSaveManager::UpdateText(const char* playerName) {
   // save, or whose description cannot be read, stays in the run without a description: the
   // page shows it as a save that cannot be read, and the saves after it are still listed.
   for (std::int64_t slot = 1; slot <= kLastSlot; ++slot) {
-    const std::string path = folder + Numbered("\\Save.%03lld", slot);
+    const std::string path = SaveFileIn(folder, slot);
     CSaveFile file;
     if (!file.OpenRead(path)) break;
     char magic[sizeof kMagic];
