@@ -33,6 +33,9 @@ constexpr std::int32_t kDetailName = 3;
 constexpr std::int32_t kDetailFlags = 4;
 constexpr std::int32_t kDetailRecord = 5;
 constexpr std::int32_t kDetailDuplicate = 6;
+// What checking the entries of one name may cost, per entry: far above what any listing that
+// means its variants needs, and linear in the listing's bytes.
+constexpr std::uint64_t kComparisonsPerEntry = 256;
 
 // The smallest entry: a name length and flags.
 constexpr std::uint64_t kMinEntrySize = 8;
@@ -77,36 +80,78 @@ void Warn(const char* caption, const std::string& text) {
   if (!platform::ShowMessageBox(caption, text.c_str())) WriteLog("%s\n%s\n", caption, text.c_str());
 }
 
+std::uint64_t Binomial(int n, int k) {
+  std::uint64_t result = 1;
+  for (int i = 1; i <= k; ++i) result = result * static_cast<std::uint64_t>(n - k + i) / i;
+  return result;
+}
+
+// Calls `visit` with each superset of `flags` that has `extra` more bits, in increasing order,
+// until it answers true; answers whether one did.
+template <class Visit>
+bool AnySuperset(std::uint32_t flags, int extra, Visit visit) {
+  std::array<std::uint32_t, 32> free{};
+  int freeCount = 0;
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((flags >> bit & 1u) == 0) free[static_cast<std::size_t>(freeCount++)] = 1u << bit;
+  }
+  // Each choice of `extra` free bits is a mask over them, stepped to the next of equal bit count.
+  const std::uint64_t end = std::uint64_t{1} << freeCount;
+  for (std::uint64_t choice = (std::uint64_t{1} << extra) - 1; choice < end;) {
+    std::uint32_t superset = flags;
+    for (std::uint64_t rest = choice; rest != 0; rest &= rest - 1) {
+      superset |= free[static_cast<std::size_t>(std::countr_zero(rest))];
+    }
+    if (visit(superset)) return true;
+    const std::uint64_t low = choice & -choice;
+    const std::uint64_t carried = choice + low;
+    choice = carried | ((choice ^ carried) >> 2) / low;
+  }
+  return false;
+}
+
 }  // namespace
 
-std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags, std::uint64_t* comparisons) {
+std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags, std::uint64_t budget,
+                              std::uint64_t* comparisons) {
   // Flags that hold every bit of others have at least as many bits: an earlier entry of as many
-  // bits covers only when equal, which a set answers, and only those with more bits are compared.
-  std::unordered_set<std::uint32_t> seen;
-  std::array<std::vector<std::uint32_t>, 33> byBits;
+  // bits covers only when equal, which a set answers. Against the earlier entries of each larger
+  // bit count, the cheaper of two exact ways: compare with each, or look up each superset of that
+  // count. Neither is cheap for every listing, and no way is (it is the search for a subset pair),
+  // so the work stops at the budget.
+  std::array<std::unordered_set<std::uint32_t>, 33> byBits;
   std::uint64_t count = 0;
-  std::size_t covered = flags.size();
-  for (std::size_t j = 0; j < flags.size() && covered == flags.size(); ++j) {
+  auto answer = [&](std::size_t result) {
+    if (comparisons != nullptr) *comparisons = count;
+    return result;
+  };
+  for (std::size_t j = 0; j < flags.size(); ++j) {
     const std::uint32_t wanted = flags[j];
     const int bits = std::popcount(wanted);
     ++count;
-    if (!seen.insert(wanted).second) {
-      covered = j;
-      break;
-    }
-    for (int more = bits + 1; more <= 32 && covered == flags.size(); ++more) {
-      for (const std::uint32_t earlier : byBits[static_cast<std::size_t>(more)]) {
-        ++count;
-        if ((earlier & wanted) == wanted) {
-          covered = j;
-          break;
-        }
+    if (byBits[static_cast<std::size_t>(bits)].contains(wanted)) return answer(j);
+    for (int more = bits + 1; more <= 32; ++more) {
+      const auto& earlier = byBits[static_cast<std::size_t>(more)];
+      if (earlier.empty()) continue;
+      const std::uint64_t supersets = Binomial(32 - bits, more - bits);
+      if (count + std::min<std::uint64_t>(supersets, earlier.size()) > budget) {
+        return answer(kTooManyToCheck);
       }
+      bool covered = false;
+      if (supersets < earlier.size()) {
+        count += supersets;
+        covered = AnySuperset(wanted, more - bits,
+                              [&](std::uint32_t superset) { return earlier.contains(superset); });
+      } else {
+        count += earlier.size();
+        covered = std::any_of(earlier.begin(), earlier.end(),
+                              [wanted](std::uint32_t e) { return (e & wanted) == wanted; });
+      }
+      if (covered) return answer(j);
     }
-    byBits[static_cast<std::size_t>(bits)].push_back(wanted);
+    byBits[static_cast<std::size_t>(bits)].insert(wanted);
   }
-  if (comparisons != nullptr) *comparisons = count;
-  return covered;
+  return answer(flags.size());
 }
 
 CBigFile::CBigFile(int slotCount)
@@ -339,7 +384,13 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
     if (last - first > 1) {
       flags.clear();
       for (std::size_t i = first; i < last; ++i) flags.push_back(entries[i].flags);
-      if (FirstCoveredEntry(flags) < flags.size()) {
+      const std::size_t covered =
+          FirstCoveredEntry(flags, kComparisonsPerEntry * flags.size());
+      if (covered == kTooManyToCheck) {
+        WriteLog("BigFile: %zu entries of one name in a directory are too many to check\n",
+                 flags.size());
+      }
+      if (covered < flags.size() || covered == kTooManyToCheck) {
         Fail(kBigFileReadFailed, kDetailDuplicate);
         return false;
       }

@@ -84,9 +84,12 @@ struct BigFileHandle {
 };
 
 // The first of `flags`, the flags of the entries of one name in a listing in their order, that an
-// earlier one covers (holds every bit of), which breaks the listing; flags.size() when none is.
-// `comparisons` counts the flags compared, for tests of its cost.
+// earlier one covers (holds every bit of), which breaks the listing; flags.size() when none is;
+// kTooManyToCheck when finding out would take more than `budget` flags compared or looked up.
+// `comparisons` counts them, for tests of its cost.
+inline constexpr std::size_t kTooManyToCheck = static_cast<std::size_t>(-1);
 std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags,
+                              std::uint64_t budget = UINT64_MAX,
                               std::uint64_t* comparisons = nullptr);
 
 class CBigFile {

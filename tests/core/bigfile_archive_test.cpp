@@ -805,6 +805,14 @@ TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
 
 // Entries of one name -----------------------------------------------------------------------------
 
+// The entries that lack one bit each, from bit `first` to bit `last` - 1, then `then`.
+std::vector<std::uint32_t> AllButOneBit(int first, int last, std::uint32_t then) {
+  std::vector<std::uint32_t> flags;
+  for (int bit = first; bit < last; ++bit) flags.push_back(~(1u << bit));
+  flags.push_back(then);
+  return flags;
+}
+
 TEST(BigFileDuplicates, AnEntryIsRefusedWhenAnEarlierOneOfItsNameHoldsEveryBitOfItsFlags) {
   struct Case {
     std::vector<std::uint32_t> flags;
@@ -821,6 +829,11 @@ TEST(BigFileDuplicates, AnEntryIsRefusedWhenAnEarlierOneOfItsNameHoldsEveryBitOf
       {{14, 6}, 1},  // an earlier one of more bits
       {{0, 0}, 1},   // no flags at all: every entry covers it
       {{3, 0xffffffff, 7}, 2},
+      // Many earlier entries of 31 bits, each without one bit: a later one without bits 0 and 1
+      // is looked up by its two supersets of 31 bits.
+      {AllButOneBit(0, 32, 0xfffffffcu), 32},
+      {AllButOneBit(2, 32, 0xfffffffcu), 31},  // none
+      {AllButOneBit(0, 32, 0x7fffffffu), 32},  // the earlier entry equal to it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FirstCoveredEntry(c.flags), c.covered) << testing::PrintToString(c.flags);
@@ -834,7 +847,7 @@ TEST(BigFileDuplicates, ComparisonsPerEntryStayTheSameAsADirectoryOfOneNameGrows
     std::vector<std::uint32_t> flags;
     for (std::uint32_t i = 0; i < n; ++i) flags.push_back(i << 16 | (~i & 0xffffu));
     std::uint64_t comparisons = 0;
-    EXPECT_EQ(FirstCoveredEntry(flags, &comparisons), flags.size());
+    EXPECT_EQ(FirstCoveredEntry(flags, UINT64_MAX, &comparisons), flags.size());
     return double(comparisons) / n;
   };
   const double small = perEntry(4096);
@@ -843,31 +856,99 @@ TEST(BigFileDuplicates, ComparisonsPerEntryStayTheSameAsADirectoryOfOneNameGrows
   EXPECT_LE(large, 2.0);
 }
 
+// Files of 15 bits without bit 31, each followed by one of `bits` bits with bit 31, which none of
+// them covers; all different.
+std::vector<std::uint32_t> MixedBitCounts(std::uint32_t pairs, int bits) {
+  std::vector<std::uint32_t> flags;
+  std::uint32_t rest = (1u << (bits - 1)) - 1;  // the other bits, stepped through every choice
+  for (std::uint32_t i = 0; i < pairs; ++i) {
+    flags.push_back(i << 1 | (~i & 0x7fffu) << 16);
+    flags.push_back(1u << 31 | rest << 1);
+    const std::uint32_t low = rest & -rest;
+    const std::uint32_t carried = rest + low;
+    rest = carried | ((rest ^ carried) >> 2) / low;
+  }
+  return flags;
+}
+
+TEST(BigFileDuplicates, EntriesOfMixedBitCountsCostTheSamePerEntryAtAnySize) {
+  // One bit fewer than the earlier entries: their few supersets are looked up.
+  for (const std::uint32_t pairs : {2048u, 32768u}) {
+    const std::vector<std::uint32_t> flags = MixedBitCounts(pairs, 14);
+    std::uint64_t comparisons = 0;
+    EXPECT_EQ(FirstCoveredEntry(flags, UINT64_MAX, &comparisons), flags.size());
+    EXPECT_LE(double(comparisons) / flags.size(), 20.0) << pairs;
+  }
+}
+
+TEST(BigFileDuplicates, ACheckBeyondItsBudgetStopsThereAndAnswersSo) {
+  // Eight bits against fifteen: too many supersets to look up, so each is compared with every
+  // earlier entry, and a directory of many such entries costs what its budget allows.
+  struct Case {
+    std::uint32_t pairs;
+    std::size_t answer;
+  };
+  for (const Case c : {Case{64, 128}, Case{32768, kTooManyToCheck}}) {
+    const std::vector<std::uint32_t> flags = MixedBitCounts(c.pairs, 8);
+    const std::uint64_t budget = 256 * flags.size();
+    std::uint64_t comparisons = 0;
+    EXPECT_EQ(FirstCoveredEntry(flags, budget, &comparisons), c.answer) << c.pairs;
+    EXPECT_LE(comparisons, budget) << c.pairs;
+  }
+}
+
+// An archive whose root holds files of one empty name with these flags.
+std::string OneNameArchive(const std::vector<std::uint32_t>& flags) {
+  std::string listing(4, '\0');
+  StoreI32(&listing, 0, static_cast<std::int32_t>(flags.size()));
+  for (const std::uint32_t entryFlags : flags) {
+    std::string entry(20, '\0');
+    StoreI32(&entry, 4, static_cast<std::int32_t>(entryFlags));
+    listing += entry;
+  }
+  std::string bytes = std::string(kBigFileHeader) + '\x1a' + std::string(16, '\0');
+  StoreI32(&bytes, 24, 32);                                              // the listing
+  StoreI32(&bytes, 28, static_cast<std::int32_t>(32 + listing.size()));  // the data
+  return bytes + listing;
+}
+
 TEST(BigFileDuplicates, ADirectoryOfOneEmptyNameOpensWhenNoEntryCoversAnother) {
   // File entries without the directory bit: the complement of i in bits 1 to 15, i above.
-  auto archive = [](std::uint32_t n, bool covered) {
-    std::string listing(4, '\0');
-    StoreI32(&listing, 0, static_cast<std::int32_t>(n));
+  auto flags = [](std::uint32_t n, bool covered) {
+    std::vector<std::uint32_t> result;
     for (std::uint32_t i = 0; i < n; ++i) {
-      std::string entry(20, '\0');
-      const std::uint32_t flags = covered && i == n - 1 ? 2u : (i << 17 | (~i & 0x7fffu) << 1);
-      StoreI32(&entry, 4, static_cast<std::int32_t>(flags));
-      listing += entry;
+      result.push_back(covered && i == n - 1 ? 2u : (i << 17 | (~i & 0x7fffu) << 1));
     }
-    std::string bytes = std::string(kBigFileHeader) + '\x1a' + std::string(16, '\0');
-    StoreI32(&bytes, 24, 32);                                              // the listing
-    StoreI32(&bytes, 28, static_cast<std::int32_t>(32 + listing.size()));  // the data
-    return bytes + listing;
+    return result;
   };
   TempDir dir;
   for (const bool covered : {false, true}) {
     CBigFile file;
     file.Init(kBigFileLibraryVersion);
-    const std::string path = dir.Write("one_name.bf", archive(5000, covered)).string();
+    const std::string path = dir.Write("one_name.bf", OneNameArchive(flags(5000, covered))).string();
     EXPECT_EQ(file.OpenArchive(path.c_str(), 0), covered ? 0 : 1);
     if (covered) {
       EXPECT_EQ(file.LastError().detail, 6);
     }
+  }
+}
+
+TEST_F(BigFileWarningTest, ADirectoryOfOneNameTooCostlyToCheckIsRefusedWithALine) {
+  struct Case {
+    std::uint32_t pairs;
+    bool opens;
+  };
+  for (const Case c : {Case{200, true}, Case{20000, false}}) {
+    CBigFile file;
+    file.Init(kBigFileLibraryVersion);
+    const std::string path =
+        m_Dir.Write("mixed.bf", OneNameArchive(MixedBitCounts(c.pairs, 8))).string();
+    m_Log.clear();
+    EXPECT_EQ(file.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.pairs;
+    const bool line = m_Log.text().find("40000 entries of one name in a directory are too many "
+                                        "to check") != std::string::npos;
+    EXPECT_EQ(line, !c.opens) << m_Log.text();
+    if (!c.opens) EXPECT_EQ(file.LastError().detail, 6);
   }
 }
 
