@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
+
 namespace fuzz {
 
 struct Bound {
@@ -130,6 +132,9 @@ class CBoundedRun {
   ~CBoundedRun() {
     detail::g_Largest = 0;
     detail::g_LiveBound = 0;
+    // The end of an input is the safe point where the game frees what it retired: kept longer,
+    // the objects of every input pile up, and the list of them grows into a later input's heap.
+    FreeRetired();
     // FUZZ_COST=1 shows what each input held at most, to set a target's bounds by.
     static const bool show = std::getenv("FUZZ_COST") != nullptr;
     if (show) {
