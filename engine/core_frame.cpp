@@ -99,7 +99,9 @@ void CCore::PresentFrame(bool completed) {
 void CCore::QueueCommand(CoreCommand command) { m_Commands.push_back(std::move(command)); }
 
 void CCore::RunCommandQueue() {
-  // The size is read again every round: commands queued by a command run in this pass.
+  // The size is read again every round: commands queued by a command run in this pass, which a
+  // snapshot would leave to the next frame. Commands are values, read by index, and copied by
+  // what runs a script after reading them.
   std::size_t i = m_NextCommand;
   while (!m_Commands.empty() && i < m_Commands.size()) {
     const auto type = static_cast<std::uint32_t>(m_Commands[i].m_Type);

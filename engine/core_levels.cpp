@@ -77,9 +77,8 @@ void CCore::DestroyLevelIm() {
   // A level leaves the core before it goes: the scripts of its scenes, told of their end, find
   // neither it nor a current level that is half gone.
   if (m_LevelToDestroy.empty()) {
-    for (auto& [name, level] : m_Levels) {
-      if (level) level->Deactivate();
-    }
+    // A level's deactivation runs its scenes' scripts, which may end or load levels.
+    ForEachLive<CLevel>(m_Levels, [](CLevel& level) { level.Deactivate(); });
     LevelMap levels = std::move(m_Levels);
     m_Levels.clear();
     m_CurLevel = m_Levels.end();

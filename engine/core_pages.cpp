@@ -154,6 +154,8 @@ void CCore::DeletePage(CModule* page) {
 }
 
 void CCore::DeleteLeftoverPages() {
+  // Out of the table before any goes: a closing page's script cannot open another leftover page
+  // by its value (a walk over a snapshot would leave them there until their turn).
   const std::map<std::uintptr_t, CModule*> leftover = std::move(m_CreatedPages);
   m_CreatedPages.clear();
   for (const auto& [value, page] : leftover) {

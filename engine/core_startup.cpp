@@ -390,7 +390,8 @@ void CCore::Destroy() {
   m_LevelToDestroy.clear();
   DestroyLevelIm();
 
-  // Retired in registration order; an object's teardown may still look the registry up.
+  // Retired in registration order; an object's teardown may still look the registry up, and finds
+  // none of them (a walk over a snapshot would let it find those not yet retired).
   std::vector<RetiredPtr<CItem>> registered = std::move(m_RegisteredItems);
   m_RegisteredItems.clear();
   for (RetiredPtr<CItem>& object : registered) {

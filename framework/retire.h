@@ -9,7 +9,10 @@
 // was doing, and a holder that does not own an object keeps a CWeak to it, which reads null from
 // the retirement on, also after the memory went. Nothing ever asks by address whether an object
 // still exists.
+#include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The sanitizer trees check the lifetimes the sanitizers cannot see.
@@ -118,12 +121,38 @@ T* HeldObject(const Element& element) {
   }
 }
 
+// A visit that takes a map's key with the object gets the key the object had at the snapshot.
 template <class T, class Container, class Visit>
 void ForEachLive(const Container& held, Visit visit) {
-  std::vector<CWeak<T>> snapshot;
-  snapshot.reserve(held.size());
-  for (const auto& element : held) snapshot.emplace_back(HeldObject<T>(element));
-  for (const CWeak<T>& object : snapshot) {
-    if (T* live = object.Get()) visit(*live);
+  if constexpr (requires {
+                  requires std::is_invocable_v<Visit&, decltype((held.begin()->first)), T&>;
+                }) {
+    using Key = std::remove_cvref_t<decltype(held.begin()->first)>;
+    std::vector<std::pair<Key, CWeak<T>>> snapshot;
+    snapshot.reserve(held.size());
+    for (const auto& [key, object] : held) snapshot.emplace_back(key, HeldObject<T>(object));
+    for (const auto& [key, object] : snapshot) {
+      if (T* live = object.Get()) visit(key, *live);
+    }
+  } else {
+    std::vector<CWeak<T>> snapshot;
+    snapshot.reserve(held.size());
+    for (const auto& element : held) snapshot.emplace_back(HeldObject<T>(element));
+    for (const CWeak<T>& object : snapshot) {
+      if (T* live = object.Get()) visit(*live);
+    }
   }
 }
+
+// The other way, for the walks of every frame, which allocate nothing: the container's owner
+// counts its changes, and a walk that calls something which may run a script stops as soon as the
+// count moved from the mark it took before the first call.
+class CChangeCount {
+ public:
+  void Changed() { ++m_Count; }
+  std::uint32_t Mark() const { return m_Count; }
+  bool ChangedSince(std::uint32_t mark) const { return m_Count != mark; }
+
+ private:
+  std::uint32_t m_Count = 0;
+};

@@ -31,13 +31,6 @@ void CSoundManagerEx::SetNotifyFunction(NotifyFunction function) {
   g_Notify = function != nullptr ? function : NotifyScript;
 }
 
-std::vector<std::string> CSoundManagerEx::Names() const {
-  std::vector<std::string> names;
-  names.reserve(m_Sounds.size());
-  for (const auto& entry : m_Sounds) names.push_back(entry.first);
-  return names;
-}
-
 // --- Creation and lookup ---------------------------------------------------------------------
 
 bool CSoundManagerEx::Create(const char* operation, const char* name, const char* file,
@@ -294,10 +287,10 @@ float CSoundManagerEx::GetSfx3dVolume() { return *SoundCategoryFactor(kSoundSfx3
 // --- Whole manager ---------------------------------------------------------------------------
 
 void CSoundManagerEx::StopAllSounds() {
-  for (const std::string& name : Names()) {
-    if (IsRetired()) return;  // a handler ended the manager
-    if (m_Sounds.count(name) != 0) StopSound(name.c_str());
-  }
+  // A stopped sound's handler may end sounds, make new ones or end the manager and with it every
+  // sound: a live sound is still held under the name it had.
+  ForEachLive<CSound>(m_Sounds,
+                      [this](const std::string& name, CSound&) { StopSound(name.c_str()); });
 }
 
 void CSoundManagerEx::DestroyAllSounds() {
@@ -336,7 +329,8 @@ void CSoundManagerEx::ScanSounds() {
   // The sounds there when the scan begins, in name order. A handler may create and destroy
   // sounds: the walk goes on after the name it stopped at, and passes over sounds made since the
   // scan began. Only a sound that ends or repeats has its name copied.
-  // A handler's own update of this manager scans within this scan, adding to its list.
+  // A handler's own update of this manager scans within this scan, adding to its list. Not the
+  // weak snapshot of retire.h: a frame's scan allocates nothing.
   const bool outer = !m_Scanning;
   if (outer) m_MadeInScan.clear();
   m_Scanning = true;

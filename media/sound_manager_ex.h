@@ -118,7 +118,6 @@ class CSoundManagerEx : public CRetirable {
   void ScanSounds();
   void AdvanceFades(std::int32_t now);
   void PlaceListener();
-  std::vector<std::string> Names() const;
 
   std::vector<SoundFade> m_Fades;
   std::map<std::string, RetiredPtr<CSound>> m_Sounds;  // byte order of the names

@@ -16,7 +16,8 @@ CMenu::~CMenu() {
 void CMenu::Destroy() {
   DestroySoundManager();
   m_ActivePage = nullptr;
-  // Out of the table before they go: a page's scripts may look the menu up while it closes.
+  // Out of the table before they go: a page's scripts may look the menu up while it closes, and
+  // find none of the pages (a walk over a snapshot would let them find those not yet retired).
   std::map<std::string, RetiredPtr<CPage>> pages;
   pages.swap(m_Pages);
   pages.clear();

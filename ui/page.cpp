@@ -54,7 +54,7 @@ void CPage::DeleteItems() {
   m_EmptyEntries.clear();
   std::vector<CWeak<CItem>> items;
   items.swap(m_Items);
-  ++m_ItemsGeneration;
+  m_ItemsChanges.Changed();
   CCore* core = CCore::Installed();
   // Registered items go with the registry, which owns them; the others are the page's own.
   for (const CWeak<CItem>& held : items) {
@@ -123,7 +123,7 @@ bool CPage::AddItem(const char* name, CItem* item) {
     return true;
   }
   m_Items.push_back(item);
-  ++m_ItemsGeneration;
+  m_ItemsChanges.Changed();
   return true;
 }
 
@@ -156,10 +156,10 @@ void CPage::Update(std::int32_t milliseconds) {
   // An item's update may run a script that ends items, or closes, reloads, re-activates or ends
   // this page: an item gone is passed over, and the walk stops as soon as the list is not the one
   // it started on.
-  const std::uint32_t generation = m_ItemsGeneration;
+  const std::uint32_t mark = m_ItemsChanges.Mark();
   for (std::size_t index = 0; index < m_Items.size(); ++index) {
     if (CItem* item = m_Items[index].Get()) item->Update(milliseconds);
-    if (m_ItemsGeneration != generation) break;
+    if (m_ItemsChanges.ChangedSince(mark)) break;
   }
   if (m_ScriptId != -1) m_ScriptManager->ScriptUpdate(m_ScriptId, milliseconds);
 }

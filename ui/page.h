@@ -74,8 +74,8 @@ class CPage : public CRetirable {
   RetiredPtr<CJpegItem> m_Background;
   std::vector<CWeak<CItem>> m_Items;
   std::vector<std::string> m_EmptyEntries;  // names added without an item
-  // Counts every change of the item list, so that an update sees a script change it.
-  std::uint32_t m_ItemsGeneration = 0;
+  // Every change of the item list, so that an update sees a script change it.
+  CChangeCount m_ItemsChanges;
   CModule* m_Owner = nullptr;
   std::string m_Name;
   std::int32_t m_ScriptId = -1;

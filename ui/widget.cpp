@@ -399,7 +399,9 @@ void CContainerWidget::Update(std::int32_t milliseconds) {
   if (IsRetired()) return;
   // The children as they were when the update began, on a list every container's update uses as
   // a stack: a nested update puts its own above and takes them back, and the list keeps its
-  // storage from frame to frame. Every one stays valid memory until the frame's end.
+  // storage from frame to frame. Every one stays valid memory until the frame's end. Not the
+  // weak snapshot of retire.h: a frame allocates nothing, and a child moved to another container
+  // meanwhile is passed over too.
   static std::vector<CWidget*> s_Children;
   struct TakeBack {
     std::size_t m_First;

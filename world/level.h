@@ -6,18 +6,19 @@
 #include <memory>
 #include <string>
 
+#include "framework/retire.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 
 class CDecor;
 class CScene;
 
-class CLevel {
+// Owned by the core and deleted directly; retirable only so that a walk over the core's levels
+// holds them weakly.
+class CLevel : public CRetirable {
  public:
   CLevel();
   virtual ~CLevel();
-  CLevel(const CLevel&) = delete;
-  CLevel& operator=(const CLevel&) = delete;
 
   // A new level is handed to `level` at once, and the caller owns it also when reading fails;
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor

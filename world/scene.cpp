@@ -140,7 +140,7 @@ bool CScene::CreateItems() {
         Unfile(record->m_Item);
         Retire(record->m_Item);
         record->m_Item = nullptr;
-        ++m_ItemsGeneration;
+        m_ItemsChanges.Changed();
       }
     } else if (record->m_Item == nullptr && record->m_Creater != nullptr) {
       CItem* item = record->m_Creater(record->m_LoadedRecord, this);
@@ -163,7 +163,7 @@ bool CScene::ReleaseItems() {
   m_Others.clear();
   m_Views.clear();
   m_ViewItem = nullptr;
-  ++m_ItemsGeneration;
+  m_ItemsChanges.Changed();
   for (ItemRecord* record : m_Records) {
     Retire(record->m_Item);
     record->m_Item = nullptr;
@@ -255,8 +255,8 @@ void CScene::Update(std::int32_t time) {
   CCore& core = Core();
   // The items' handlers and the script may end this scene or its items: the frame ends as soon
   // as either happens.
-  const std::uint32_t generation = m_ItemsGeneration;
-  const auto goesOn = [&] { return !IsRetired() && m_ItemsGeneration == generation; };
+  const std::uint32_t mark = m_ItemsChanges.Mark();
+  const auto goesOn = [&] { return !IsRetired() && !m_ItemsChanges.ChangedSince(mark); };
   SortSprites(*GetViewFrame());
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/retire.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
@@ -122,8 +123,8 @@ class CScene : public CModule {
   const C3DCamera* m_SceneCamera = nullptr;
   bool m_CameraLookedUp = false;
   std::int32_t m_LastUpdate = -1;
-  // Counts the deletions of item objects, so that an update knows its copies went stale.
-  std::uint32_t m_ItemsGeneration = 0;
+  // The deletions of item objects, so that an update knows its copies went stale.
+  CChangeCount m_ItemsChanges;
 
  private:
   // The leave of the previous hover after a focus reset.

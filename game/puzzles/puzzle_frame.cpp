@@ -212,7 +212,8 @@ void CPagePuzzle::Destroy() {
 }
 
 void CPagePuzzle::Update(std::int32_t milliseconds) {
-  // A sprite's handler may end sprites, or close this page.
+  // A sprite's handler may end sprites, or close this page. Weak references by index: a frame
+  // allocates nothing.
   for (std::size_t i = 0; i < m_Sprites.size(); ++i) {
     if (CVyxItem* sprite = m_Sprites[i].Get()) sprite->Update(milliseconds);
     if (IsRetired()) return;

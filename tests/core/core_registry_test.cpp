@@ -368,6 +368,68 @@ TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
   EXPECT_TRUE(core.m_Levels.empty());
 }
 
+// Deactivating every level runs their scenes' scripts, which may end levels, this one too, or
+// load new ones: the walk deactivates each level that still lives when its turn comes, once,
+// and none loaded meanwhile; every level goes at the end.
+TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) {
+  class Acting : public RecordingLevel {
+   public:
+    using RecordingLevel::RecordingLevel;
+    void Deactivate() override {
+      RecordingLevel::Deactivate();
+      // The level may be gone once its scripts ran: nothing of it is used after them.
+      std::function<void()> act;
+      act.swap(m_Act);
+      if (act) act();
+    }
+    std::function<void()> m_Act;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(TestCore&, CallLog&)> act;  // what "a"'s scripts do
+    Entries entries;
+  };
+  const auto destroy = [](TestCore& core, const char* name) {
+    core.m_LevelToDestroy = name;
+    core.DestroyLevelIm();
+    core.m_LevelToDestroy.clear();
+  };
+  const Case cases[] = {
+      {"a ends itself",
+       [&](TestCore& core, CallLog&) { destroy(core, "a"); },
+       {"a.Deactivate", "a.Deactivate", "a.DestroyDecors", "a.Delete", "b.Deactivate",
+        "c.Deactivate", "c.Delete", "b.Delete"}},
+      {"a ends the next level",
+       [&](TestCore& core, CallLog&) { destroy(core, "b"); },
+       {"a.Deactivate", "b.Deactivate", "b.DestroyDecors", "b.Delete", "c.Deactivate",
+        "c.Delete", "a.Delete"}},
+      {"a ends every level",
+       [&](TestCore& core, CallLog&) { destroy(core, ""); },
+       {"a.Deactivate", "a.Deactivate", "b.Deactivate", "c.Deactivate", "c.Delete", "b.Delete",
+        "a.Delete"}},
+      {"a loads a level",
+       [](TestCore& core, CallLog& log) {
+         core.m_Levels.emplace("d", std::make_unique<Acting>(log, "d"));
+       },
+       {"a.Deactivate", "b.Deactivate", "c.Deactivate", "d.Delete", "c.Delete", "b.Delete",
+        "a.Delete"}},
+  };
+  TestCore& core = CreatedCore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a", "b", "c"}) {
+      auto level = std::make_unique<Acting>(m_Log, name);
+      if (*name == 'a') level->m_Act = [&core, &c, this] { c.act(core, m_Log); };
+      core.m_Levels.emplace(name, std::move(level));
+    }
+    m_Log.Clear();
+    core.m_LevelToDestroy.clear();
+    core.DestroyLevelIm();
+    EXPECT_EQ(m_Log.Entries(), c.entries);
+    EXPECT_TRUE(core.m_Levels.empty());
+  }
+}
+
 TEST_F(RegistryTest, MaskTransitionsAndPrintManager) {
   TestCore& core = CreatedCore();
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));

@@ -173,6 +173,23 @@ TEST_F(ScriptLifetimesTest, APageWhoseOpeningClosesItIsNeitherOpenNorKept) {
   }
 }
 
+// The page's opening runs as a queued command, and its script queues more commands, enough to
+// move the queue: they run in the same pass, after it, and the queue is empty afterwards.
+TEST_F(ScriptLifetimesTest, APageScriptQueueingCommandsWhileItsOpeningRunsHasThemRunInThatPass) {
+  for (const char* handler :
+       {"Initialize() for i = 1, 100 do DestroyLevel('none') end StopPuzzle() end",
+        "Initialize() StopPuzzle() for i = 1, 100 do DestroyLevel('none') end end"}) {
+    SCOPED_TRACE(handler);
+    ScriptOf("CPuzzleDhAlienFountain", false, handler);
+    CModule* page = MakePage(kFountain);
+    ASSERT_NE(page, nullptr);
+    Open(page);
+    ExpectClosed();
+    EXPECT_TRUE(m_Core->m_Commands.empty());
+    EXPECT_EQ(m_Core->m_NextCommand, 0u);
+  }
+}
+
 // An interface under another page still holds its inventory: an item a script ends meanwhile
 // leaves it at once, and is not there when the interface is current again.
 TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwhile) {

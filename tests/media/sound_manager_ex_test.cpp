@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "framework/retire.h"
 #include "named_sound_fixture.h"
 #include "render3d/frame.h"
@@ -223,6 +225,50 @@ TEST_F(SoundManagerExTest, AHandlerMayCreateAndStopSounds) {
   g_Notes.clear();
   m_Manager.StopAllSounds();
   EXPECT_EQ(Notes(), (std::vector<std::string>{"aa 01 0 @5", "z 01 0 @5"}));
+}
+
+// Stopping every sound tells the handlers, which may end sounds, replace one under its name or
+// make new ones: each sound that still lives when its turn comes is stopped once, in name order,
+// and none made meanwhile.
+TEST_F(SoundManagerExTest, HandlersThatEndReplaceOrMakeSoundsDuringStopAllSounds) {
+  struct Case {
+    const char* what;
+    std::function<void(CSoundManagerEx&)> act;  // what the handler does when told of "a"
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {"ends a later sound", [](CSoundManagerEx& sounds) { sounds.DestroySound("c"); },
+       {"a 01 0 @5", "b 01 0 @5"}},
+      {"replaces a later sound",
+       [](CSoundManagerEx& sounds) {
+         sounds.DestroySound("c");
+         sounds.CreateSound("c", "wav\\b.wav", kSoundSfx, false, true);
+       },
+       {"a 01 0 @5", "b 01 0 @5"}},
+      {"makes sounds",
+       [](CSoundManagerEx& sounds) {
+         sounds.CreateSound("bb", "wav\\b.wav", kSoundSfx, false, true);
+         sounds.CreateSound("d", "wav\\b.wav", kSoundSfx, false, true);
+       },
+       {"a 01 0 @5", "b 01 0 @5", "c 01 0 @5"}},
+      {"ends every sound", [](CSoundManagerEx& sounds) { sounds.DestroyAllSounds(); },
+       {"a 01 0 @5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Manager.DestroyAllSounds();
+    m_Manager.SetScriptHandle(5);
+    for (const char* name : {"a", "b", "c"}) {
+      ASSERT_TRUE(m_Manager.CreateSound(name, "wav\\a.wav", kSoundSfx, false, true));
+    }
+    g_Handler = [&](const Note& note) {
+      if (note.name == "a") c.act(m_Manager);
+    };
+    g_Notes.clear();
+    m_Manager.StopAllSounds();
+    EXPECT_EQ(Notes(), c.notes);
+  }
+  g_Handler = nullptr;
 }
 
 // The handler frees the auto-destroy sound it is told about and makes a new one under the same
