@@ -29,6 +29,7 @@
 #include "framework/input.h"
 #include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 #include "fuzz/support/screen.h"
 #include "fuzz/support/script_program.h"
 #include "game/game_core.h"
@@ -55,6 +56,11 @@
 #include "ui/vyx_lib.h"
 #include "ui/widget.h"
 #include "world/spw_item.h"
+
+// A program's steps are bounded by count, not by its length: a long input is one that runs its
+// 300 steps on few handlers. One input's heap holds a level, the pages' pictures and sprites, a
+// movie's pictures and a save's thumbnail at once.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 13, .largest = {0, 4 << 20}, .live = {0, 32 << 20})
 
 namespace {
 
@@ -501,6 +507,7 @@ bool SetUp() {
   SetCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
   core.m_InstallPath = (folder.Root() / "install").string();
+  core.m_WindowHandle = 7;  // a window of no system: the movies only need one named
   // The sound library on the offline system, as the start-up opens it on a card.
   if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) return false;
   platform::SetAudioSystem(&g_Audio);
@@ -691,9 +698,16 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   core.m_CursorOverride = false;
   MouseButtons = 0;
   FreeRetired();
-  luaL_dostring(L, "V = {}");
-  // What the input's scripts let go of goes now: an input that leaves no more blocks than it
-  // found is not run again for a leak.
+  // The scripts' globals go, and with them what the input's scripts made: an input that leaves
+  // no more blocks than it found is not run again for a leak.
+  for (const std::string& table : g_Tables) {
+    lua_pushnil(L);
+    lua_setglobal(L, table.c_str());
+  }
+  for (const char* global : {"V", "FuzzN", "MAIN"}) {
+    lua_pushnil(L);
+    lua_setglobal(L, global);
+  }
   lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
@@ -721,6 +735,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_Program.data = data;
     g_Program.size = size;
     g_Program.maxCalls = kMaxCalls;
+    const fuzz::CBoundedRun bounded(kLimits, size);
     RunProgram(L);
   }
   Reset(core, L, firstScript);

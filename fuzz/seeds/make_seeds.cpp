@@ -198,10 +198,16 @@ void GamePrograms(CCorpus& corpus) {
       // A tone played once and heard to its end, played again and stopped, stopped with all.
       {"sounds", {1, 24, 67, 1, 24, 6, 10, 10, 1, 24, 130, 0, 50, 50, 0, 100, 10, 10, 1, 24, 5, 1,
                   24, 4, 1, 24, 1, 10}},
-      // A movie to its end, and the start page's movies.
-      {"movies", {1, 25, 0, 0, 0, 50, 50, 0, 100, 10, 0, 50, 50, 0, 100, 10, 0, 50, 50, 0, 100,
-                  10, 1, 25, 1, 0, 50, 50, 0, 100, 10, 0, 50, 50, 0, 100, 10, 1, 25, 2, 0}},
   };
+  // A movie to its end, and the start page's movies: the frames' zero bytes let the movies' clock
+  // run while the handlers' steps call nothing that ends them.
+  for (const auto& [name, start] : {std::pair<const char*, Bytes>{"movie", {1, 25, 0, 0}},
+                                    std::pair<const char*, Bytes>{"movie_page", {1, 25, 1}}}) {
+    Bytes bytes = start;
+    bytes.resize(bytes.size() + 300, 0);
+    corpus.Add("game_pages", name, std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
   // An object dragged out of a box, after the panel opened and an object came: dropped on
   // another box, the scene, the looking glass, nowhere, with either button.
   for (std::uint8_t target = 0; target < 8; ++target) {
