@@ -6,19 +6,30 @@
 // page, stop sounds, load a level and move between its scenes; and run the core's frames with
 // the mouse moving and clicking. Every handler of every script (the pages', their interfaces', the
 // in-game interface's, the scenes') runs the program's next step, so a handler ends the very
-// page, interface, item, sound manager or scene that called it. The sanitizers see any touch of
-// what was ended, and any number that reaches an integer unchecked.
+// page, interface, item, sound manager or scene that called it. A program also starts a new game,
+// runs script files, saves and loads into the fuzz game folder's store, drags objects out of the
+// inventory's boxes with the mouse and drops them on another box, the scene or nowhere, plays
+// sounds that end (their end's handler runs the next step) and movies (so does theirs). The
+// sanitizers see any touch of what was ended, and any number that reaches an integer unchecked.
+//
+// What no input changes (the game folder, fonts, the script state and its functions, the sound
+// device) is made once; each input gets its interface, menu and save store anew, and what it
+// made goes after it, its saves and scripts included.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <filesystem>
 #include <lua.hpp>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "core/core_services.h"
+#include "core/save_manager.h"
 #include "framework/input.h"
 #include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
+#include "fuzz/support/limits.h"
 #include "fuzz/support/screen.h"
 #include "fuzz/support/script_program.h"
 #include "game/game_core.h"
@@ -27,24 +38,39 @@
 #include "game/menus/menu_page.h"
 #include "game/page_factory.h"
 #include "game/puzzles/puzzle_classes.h"
+#include "media/sound/adpcm.h"
+#include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
+#include "platform/audio/audio_system.h"
 #include "platform/picture/jpeg.h"
 #include "script/script_binding.h"
 #include "script/script_manager.h"
 #include "script/script_number.h"
 #include "tools/level_writer.h"
+#include "tools/movie_gen.h"
 #include "tools/vyx_builder.h"
+#include "tools/wav_writer.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
+#include "ui/video_item.h"
 #include "ui/vyx_lib.h"
 #include "ui/widget.h"
 #include "world/spw_item.h"
+
+// A program's steps are bounded by count, not by its length: a long input is one that runs its
+// 300 steps on few handlers. One input's heap holds a level, the pages' pictures and sprites, a
+// movie's pictures and a save's thumbnail at once.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 13, .largest = {0, 4 << 20}, .live = {0, 32 << 20})
 
 namespace {
 
 constexpr int kMaxDepth = 3;    // handlers within handlers
 constexpr int kMaxCalls = 300;  // per input, handlers included
 constexpr int kValues = 8;      // the script's kept values V[0] to V[7]
+// The screen, at half the game's 800 x 600: the pages place their widgets in fractions of it,
+// and the transitions' blends over every pixel are most of a frame's work.
+constexpr int kScreenWidth = 400;
+constexpr int kScreenHeight = 300;
 
 // The core, with what the fuzzer must reach to put it back between inputs.
 class FuzzCore : public CGameCore {
@@ -66,6 +92,9 @@ class FuzzServices : public CCoreServices {
 };
 FuzzServices g_Services;
 
+// The sound device, on the offline system: the frames pull its mix, so that sounds end.
+platform::OfflineAudioSystem g_Audio;
+
 fuzz::CScriptProgram g_Program;
 
 // The numbers a script may compute, the absurd ones among them.
@@ -76,12 +105,10 @@ constexpr const char* kNumbers[] = {
     "1e10", "500",   "4294967296", "0.1",         "-2",          "40",          "66"};
 
 // Functions left out: they leave the process, write outside the game folder, print, or play
-// movies and recorded input, which other targets cover.
+// recorded input, which other targets cover.
 constexpr const char* kLeftOut[] = {
-    "ExitGame",      "SaveGameSav",    "QuickSaveSav",  "RestaureGameSav", "QuickLoadSav",
-    "PrintCard",     "PrintChapter",   "PrintDatabase", "PrintScreenshot", "CreatePrintManager",
-    "PlaySequence",  "StartVideo",     "GfxEngineUpdate", "SetMemoVar",    "SetSectionMemoVar",
-    "ReInitGame",    "ExecuteScript",  "UpdateGameSav"};
+    "ExitGame",        "PrintCard",       "PrintChapter", "PrintDatabase",     "PrintScreenshot",
+    "CreatePrintManager", "PlaySequence", "GfxEngineUpdate", "SetMemoVar",     "SetSectionMemoVar"};
 
 std::vector<std::string> g_Functions;  // every other registered function
 std::vector<std::string> g_Tables;     // the script tables the target wrote
@@ -138,11 +165,40 @@ std::string AnyCall() {
   return call + ")";
 }
 
+// The save store: the globals a save holds, saves and loads by slot, the quick ones, the temporary
+// save, the listing under a player's name.
+std::string SaveCall() {
+  fuzz::CScriptProgram& p = g_Program;
+  const std::string slot = std::to_string(int(p.Byte() % 4) - 1);
+  switch (p.Byte() % 10) {
+    case 0:
+      return "AddVariableSav('Inventory')";
+    case 1:
+      return "FuzzN = " + Number() + " AddVariableSav('FuzzN')";
+    case 2:
+      return "SaveGameSav(" + slot + ", 'd')";
+    case 3:
+      return "RestaureGameSav(" + slot + ")";
+    case 4:
+      return "QuickSaveSav()";
+    case 5:
+      return "QuickLoadSav()";
+    case 6:
+      return "UpdateGameSav()";
+    case 7:
+      return "SelectGameSav(" + slot + ")";
+    case 8:
+      return "UpdateTextSav('P')";
+    default:
+      return "SaveGameSav(" + Number() + ", " + Text() + ")";
+  }
+}
+
 // One step of the program, as a chunk of script, or empty for the fuzzer's own operations.
 std::string NextCall() {
   fuzz::CScriptProgram& p = g_Program;
   const std::uint8_t op = p.Byte();
-  switch (op % 22) {
+  switch (op % 26) {
     case 0:
     case 1:
     case 2:
@@ -231,8 +287,32 @@ std::string NextCall() {
       return "SetScriptItem(" + Text() + ", " + Number() + ")";
     case 19:
       return "DisplayMenu(" + std::to_string(p.Byte() % 3) + ")";
-    default:
+    case 20:
+    case 21:
       return "SetNotifyItem(" + Text() + ", GetMenuPtr(), 1)";
+    case 22:
+      // A new game (the main script runs again), or a script file run on its own.
+      switch (p.Byte() % 3) {
+        case 0:
+          return "ReInitGame()";
+        case 1:
+          return "ExecuteScript('Scp\\\\Exec.scp')";
+        default:
+          return "ExecuteScript(" + Text() + ")";
+      }
+    case 23:
+      return SaveCall();
+    case 24:
+      return "FuzzSounds(" + std::to_string(p.Byte()) + ")";
+    default:
+      switch (p.Byte() % 3) {
+        case 0:
+          return "StartVideo('Vid\\\\Tiny.hnm', " + (p.Byte() % 2 ? Text() : "''") + ")";
+        case 1:
+          return "StartPuzzle('gamestart')";
+        default:
+          return Value() + " = IsVideoPlaying()";
+      }
   }
 }
 
@@ -270,8 +350,12 @@ int FuzzWidget(lua_State* L) {
   return 1;
 }
 
-// Sounds of the current interface that are never loaded: stopping them only tells the scripts,
-// whose handlers may end the interface and its manager while the manager walks its sounds.
+// Pulls that many frames of the device's mix, as the sound card would.
+void PlayAudio(std::uint32_t frames) { g_Audio.Render(std::min<std::uint32_t>(frames, 8192)); }
+
+// Sounds of the current interface: s0 and s1 never loaded, whose stop only tells the scripts;
+// t0 a short tone that plays and ends, once or again, whose end tells them too. The handlers may
+// end the interface and its manager while the manager walks its sounds.
 int FuzzSounds(lua_State* L) {
   CInterface* face = Core().m_CurInterface;
   CSoundManagerEx* sounds = face != nullptr ? face->GetSoundManager() : nullptr;
@@ -280,14 +364,31 @@ int FuzzSounds(lua_State* L) {
   for (const char* name : {"s0", "s1"}) {
     if (!sounds->HasSound(name)) sounds->CreateSound(name, "wav\\none.wav", 0, what % 3 == 0, false);
   }
-  switch (what % 3) {
+  switch (what % 7) {
     case 0:
       sounds->StopSound("s0");
       break;
     case 1:
       sounds->StopAllSounds();
       break;
+    case 2:
+      face->Update(Core().m_FrameTime);
+      break;
+    case 3:
+    case 4:
+      // Once, twice or looping; destroyed at its end or kept.
+      if (!sounds->HasSound("t0")) {
+        sounds->CreateSound("t0", "wav\\Tone.wav", std::int32_t(what / 8 % 4), what / 32 % 2 == 0,
+                            true);
+      }
+      sounds->PlaySound("t0", std::int32_t(what / 64 % 3) - 1, what / 16 % 2 == 1);
+      break;
+    case 5:
+      sounds->StopSound("t0");
+      break;
     default:
+      // The tone's end, heard at once.
+      PlayAudio(4096);
       face->Update(Core().m_FrameTime);
       break;
   }
@@ -345,6 +446,17 @@ std::string Sprite(bool grouped) {
                                    groups});
 }
 
+// Three frames of a small silent movie, at 100 a second: the player's clock runs in real time.
+std::string Movie() {
+  MovieDescription movie;
+  movie.width = 32;
+  movie.height = 24;
+  movie.frames = 3;
+  movie.framesPerSecond = 100;
+  std::string error;
+  return BuildMovie(movie, {}, 0, 0, &error);
+}
+
 std::string Jpeg() {
   const std::string rgb(16u * 12u * 3u, char(90));
   return platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 16, 12, 16 * 3,
@@ -393,7 +505,20 @@ bool SetUp() {
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   folder.Prepare(core.m_FileManager);
   SetCoreServices(&g_Services);
-  fuzz::OpenFakeScreen(core, 800, 600);
+  fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
+  core.m_InstallPath = (folder.Root() / "install").string();
+  core.m_WindowHandle = 7;  // a window of no system: the movies only need one named
+  // The sound library on the offline system, as the start-up opens it on a card.
+  if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) return false;
+  platform::SetAudioSystem(&g_Audio);
+  g_Audio.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+  CSoundManager& device = TheSoundManager();
+  if (device.Initialize(kSoundLibraryVersion, 0) != 1 ||
+      device.Open(7, device.GetDevice(0),
+                  kSmNoMute3DAtMaxDistance | kSmTimerNotifications | kSmNoPollingThread |
+                      kSmOpen3D) != 1) {
+    return false;
+  }
   if (!core.m_FontManager.Create(CGameCore::kFontCount, CGameCore::kFonts, 0)) return false;
   if (!InitializeVyxLib() || !core.InitialisalizeLoader()) return false;
 
@@ -401,6 +526,13 @@ bool SetUp() {
   Put("spr\\Hero.spw", Sprite(true));
   Put("Jpg\\Pic.jpg", Jpeg());
   Put("lvl\\Fuzz.lvl", Level());
+  Put("wav\\Tone.wav", WriteWav({}, PcmBytes(ToneSamples(300, 1, 22050, 440, 0.5))));
+  // The movie of StartVideo and of the start page's three.
+  for (const char* file : {"Vid\\Tiny.hnm", "vid\\ovr.hnm", "vid\\dunmore.hnm", "vid\\tarvel.hnm"}) {
+    Put(file, Movie());
+  }
+  // The main script, which a new game runs again.
+  Put("Scp\\Main.scp", "MAIN = {}\nif Step then Step('MAIN') end\n");
   // Every file the pages and menus show is one small sprite or picture.
   for (const PuzzleClass& row : PuzzleClasses()) {
     for (const PuzzlePicture& picture : row.m_Pictures) {
@@ -420,11 +552,11 @@ bool SetUp() {
     PutScript(row.m_InterfaceScript);
   }
   for (const char* file : {"Scp\\Interface.scp", "Scp\\SceneA.scp", "Scp\\SceneB.scp",
-                           "scp\\BUILDMENU.scp", "scp\\credits.scp"}) {
+                           "scp\\BUILDMENU.scp", "scp\\credits.scp", "Scp\\Exec.scp"}) {
     PutScript(file);
   }
 
-  if (!core.m_ScriptManager.Create(nullptr)) return false;
+  if (!core.m_ScriptManager.Create("Scp\\Main.scp")) return false;
   lua_State* L = core.m_ScriptManager.GetState();
   lua_register(L, "Step", &Step);
   lua_register(L, "FuzzItem", &FuzzItem);
@@ -446,30 +578,89 @@ bool SetUp() {
 
 // The mouse moves and presses, the clock advances (now and then far, across the wrap of its 32
 // bits), and the core runs one frame.
+// `x` and `y` on the game's 800 x 600 screen.
+void RunFrame(std::int32_t x, std::int32_t y, std::uint32_t buttons, double seconds) {
+  MousePosition = {x * kScreenWidth / 800, y * kScreenHeight / 600};
+  MouseButtons = buttons;
+  g_Services.m_Now += seconds;
+  PlayAudio(std::uint32_t(std::min(seconds, 1.0) * 22050));
+  CCore::ProcessFrame();
+}
+
 void Frame() {
   fuzz::CScriptProgram& p = g_Program;
-  MousePosition = {std::int32_t(p.Byte()) * 4 - 100, std::int32_t(p.Byte()) * 3 - 60};
-  MouseButtons = p.Byte() & 3;
+  const std::int32_t x = std::int32_t(p.Byte()) * 4 - 100;
+  const std::int32_t y = std::int32_t(p.Byte()) * 3 - 60;
+  const std::uint32_t buttons = p.Byte() & 3;
   const std::uint8_t step = p.Byte();
-  g_Services.m_Now += step == 255 ? 2147483.0 : double(step) / 1000.0 + 0.016;
-  CCore::ProcessFrame();
+  RunFrame(x, y, buttons, step == 255 ? 2147483.0 : double(step) / 1000.0 + 0.016);
+}
+
+// The centre of an inventory box, of the panel's row at the screen's foot.
+struct Point {
+  std::int32_t x, y;
+};
+Point BoxCentre(int box) { return {174 + 66 * box, 519}; }
+
+// An object taken out of a box with the mouse and dropped: the panel opened, perhaps an object
+// given first, then over the box, a press and release that take its object, the pointer away
+// and a press and release on another box, the looking glass, the scene or off the screen.
+void Drag(lua_State* L) {
+  fuzz::CScriptProgram& p = g_Program;
+  const std::uint8_t how = p.Byte();
+  if (how & 1) Run(L, "SendCommandInterface('Inventory', 'Up')");
+  if (how & 2) Run(L, "AddInventoryItem(" + Text() + ")");
+  const Point from = BoxCentre(p.Byte() % 9);
+  Point to{};
+  switch (how / 4 % 4) {
+    case 0:
+      to = BoxCentre(p.Byte() % 9);
+      break;
+    case 1:
+      to = {400, 200};  // the scene
+      break;
+    case 2:
+      to = {32, 519};  // the looking glass
+      break;
+    default:
+      to = {-40, 700};  // nowhere
+      break;
+  }
+  constexpr double kStep = 0.02;
+  RunFrame(from.x, from.y, 0, kStep);
+  RunFrame(from.x, from.y, 1, kStep);
+  RunFrame(from.x, from.y, 0, kStep);
+  RunFrame(to.x, to.y, 0, kStep);
+  RunFrame(to.x, to.y, how & 16 ? 2 : 1, kStep);
+  RunFrame(to.x, to.y, 0, kStep);
 }
 
 void RunProgram(lua_State* L) {
   fuzz::CScriptProgram& p = g_Program;
   while (!p.Done()) {
     ++p.calls;
-    if (p.Byte() % 3 == 0) {
-      Frame();
-    } else {
-      Run(L, NextCall());
+    switch (p.Byte() % 6) {
+      case 0:
+      case 3:
+        Frame();
+        break;
+      case 5:
+        Drag(L);
+        break;
+      default:
+        Run(L, NextCall());
+        break;
     }
   }
 }
 
 // Everything the input made goes, so that no input leans on an earlier one.
-void Reset(FuzzCore& core, lua_State* L) {
+void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   g_Program = {};
+  if (core.m_Video) core.m_Video->Stop();
+  core.m_Video.reset();
+  core.m_VideoPlaying = core.m_StopVideoRequested = false;
+  core.m_RestoreLevelView = core.m_MenuMusicPausedForVideo = false;
   for (int i = 0; i < 8 && core.m_CurPage != nullptr; ++i) core.StopPuzzleIm();
   core.m_PageStack.clear();
   core.m_CurPage = nullptr;
@@ -489,6 +680,17 @@ void Reset(FuzzCore& core, lua_State* L) {
   while (!core.m_RegisteredItems.empty()) {
     core.UnRegisterItem(core.m_RegisteredItems.back().get());
   }
+  // The scripts the input ran on their own (ExecuteScript); the pages' went with them.
+  const std::int32_t lastScript = CScriptManager::NewHandle();
+  for (std::int32_t handle = firstScript; handle < lastScript; ++handle) {
+    core.m_ScriptManager.DestroyScript(handle);
+  }
+  core.m_SoundManager->DestroyAllSounds();
+  core.m_SaveManager.reset();
+  const std::filesystem::path root = fuzz::CGameFolder::Get().Root();
+  std::error_code ignored;
+  std::filesystem::remove_all(root / "Users", ignored);
+  std::filesystem::remove_all(root / "install", ignored);
   core.m_PageOpen = core.m_PagePaused = false;
   core.m_LeftButton = core.m_RightButton = false;
   core.m_PreviousLeftButton = core.m_PreviousRightButton = false;
@@ -496,7 +698,17 @@ void Reset(FuzzCore& core, lua_State* L) {
   core.m_CursorOverride = false;
   MouseButtons = 0;
   FreeRetired();
-  luaL_dostring(L, "V = {}");
+  // The scripts' globals go, and with them what the input's scripts made: an input that leaves
+  // no more blocks than it found is not run again for a leak.
+  for (const std::string& table : g_Tables) {
+    lua_pushnil(L);
+    lua_setglobal(L, table.c_str());
+  }
+  for (const char* global : {"V", "FuzzN", "MAIN"}) {
+    lua_pushnil(L);
+    lua_setglobal(L, global);
+  }
+  lua_gc(L, LUA_GCCOLLECT, 0);
 }
 
 }  // namespace
@@ -507,8 +719,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   lua_State* L = core.m_ScriptManager.GetState();
   luaL_dostring(L, "V = {}");
+  const std::int32_t firstScript = CScriptManager::NewHandle();
 
-  // Every input starts at the in-game interface over no page, with the menu screen built.
+  // Every input starts at the in-game interface over no page, with the menu screen built and a
+  // save store that lists nothing.
+  std::filesystem::create_directories(fuzz::CGameFolder::Get().Root() / "install");
+  core.m_SaveManager = std::make_unique<CSaveManager>();
+  core.m_SaveManager->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
   core.m_RootInterface = core.m_CurInterface = face;
   core.m_GameInterface = face;
@@ -518,8 +735,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     g_Program.data = data;
     g_Program.size = size;
     g_Program.maxCalls = kMaxCalls;
+    const fuzz::CBoundedRun bounded(kLimits, size);
     RunProgram(L);
   }
-  Reset(core, L);
+  Reset(core, L, firstScript);
   return 0;
 }

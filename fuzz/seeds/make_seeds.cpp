@@ -162,10 +162,11 @@ void ItemPrograms(CCorpus& corpus) {
   corpus.Add("ui_items", "all", std::string(all.begin(), all.end()));
 }
 
-// Programs of the game's target: a byte whose value modulo 3 is not 0 starts a step (its
-// operation, then its own bytes), 0 a frame (x, y, buttons, clock). Every page of the factory is
-// opened by one seed; others walk the level's scenes, keep and use values of ended items, and
-// give the absurd numbers.
+// Programs of the game's target: a byte whose value modulo 6 is 0 or 3 starts a frame (x, y,
+// buttons, clock), 5 a drag out of an inventory box, any other a step (its operation, then its
+// own bytes). Every page of the factory is opened by one seed; others walk the level's scenes,
+// keep and use values of ended items, give the absurd numbers, start a new game, save and load,
+// play sounds and movies to their end, and drag objects out of the inventory.
 void GamePrograms(CCorpus& corpus) {
   using Bytes = std::vector<std::uint8_t>;
   const Bytes frames = {0, 50, 50, 1, 10, 0, 50, 50, 0, 10, 0, 75, 70, 1, 16, 0, 75, 70, 0, 16};
@@ -188,7 +189,35 @@ void GamePrograms(CCorpus& corpus) {
       {"values", {1, 11, 0, 0, 1, 1, 1, 1, 8, 0, 1, 13, 0, 0, 1, 9, 1, 3, 1, 4, 1, 13, 1, 1}},
       {"numbers", {1, 14, 1, 11, 1, 14, 2, 15, 1, 14, 3, 0, 11, 11, 11, 11, 1, 14, 3, 0, 16, 16, 16,
                    16, 1, 14, 0, 4, 17, 1, 10, 0, 1, 13, 5, 0, 4, 0, 0, 0, 0, 255}},
+      // A new game, a script file run on its own, and a new game from a page.
+      {"new_game", {1, 22, 0, 10, 10, 0, 50, 50, 0, 16, 1, 22, 1, 10, 10, 1, 3, 20, 10, 1, 22, 0,
+                    10, 10, 10}},
+      // The store: a player, the saved globals, a save by slot and its load, the quick ones.
+      {"saves", {1, 23, 0, 8, 1, 23, 0, 0, 1, 23, 0, 1, 1, 1, 23, 2, 2, 1, 23, 2, 3, 10, 1, 23, 0,
+                 4, 1, 23, 0, 5, 10, 1, 23, 2, 7, 1, 23, 0, 6, 1, 23, 1, 9, 4, 0, 1}},
+      // A tone played once and heard to its end, played again and stopped, stopped with all.
+      {"sounds", {1, 24, 67, 1, 24, 6, 10, 10, 1, 24, 130, 0, 50, 50, 0, 100, 10, 10, 1, 24, 5, 1,
+                  24, 4, 1, 24, 1, 10}},
   };
+  // A movie to its end, and the start page's movies: the frames' zero bytes let the movies' clock
+  // run while the handlers' steps call nothing that ends them.
+  for (const auto& [name, start] : {std::pair<const char*, Bytes>{"movie", {1, 25, 0, 0}},
+                                    std::pair<const char*, Bytes>{"movie_page", {1, 25, 1}}}) {
+    Bytes bytes = start;
+    bytes.resize(bytes.size() + 300, 0);
+    corpus.Add("game_pages", name, std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
+  // An object dragged out of a box, after the panel opened and an object came: dropped on
+  // another box, the scene, the looking glass, nowhere, with either button.
+  for (std::uint8_t target = 0; target < 8; ++target) {
+    Bytes bytes = {5, std::uint8_t(3 + 4 * (target % 4) + 16 * (target / 4)), 0, target, 0, 1,
+                   10, 10, 10, 10, 10, 10};
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    corpus.Add("game_pages", "drag" + std::to_string(target),
+               std::string(bytes.begin(), bytes.end()));
+    all.insert(all.end(), bytes.begin(), bytes.end());
+  }
   for (const auto& [name, bytes] : programs) {
     corpus.Add("game_pages", name, std::string(bytes.begin(), bytes.end()));
     all.insert(all.end(), bytes.begin(), bytes.end());

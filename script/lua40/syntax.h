@@ -1,6 +1,7 @@
 #pragma once
 // The syntax tree of a 4.0 chunk as the parser leaves it for the emitter: names already
 // resolved to locals, upvalues or globals, and the line of every token the emitter writes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -183,17 +184,21 @@ template <class T>
 class Arena {
  public:
   T* New() {
-    if (m_Used == kBlock) {
-      m_Blocks.push_back(std::make_unique<T[]>(kBlock));
+    if (m_Used == m_Size) {
+      // The first blocks are small: most chunks are one line (a handler's call).
+      m_Size = m_Blocks.empty() ? kFirstBlock : std::min(m_Size * 2, kBlock);
+      m_Blocks.push_back(std::make_unique<T[]>(m_Size));
       m_Used = 0;
     }
     return &m_Blocks.back()[m_Used++];
   }
 
  private:
+  static constexpr std::size_t kFirstBlock = 4;
   static constexpr std::size_t kBlock = 256;
   std::vector<std::unique_ptr<T[]>> m_Blocks;
-  std::size_t m_Used = kBlock;
+  std::size_t m_Used = 0;
+  std::size_t m_Size = 0;
 };
 
 struct Chunk {
