@@ -317,7 +317,7 @@ struct Signature<R (*)(A...)> {
 
   // The position of the first argument that is the value of a retired object; 0 for none.
   template <std::size_t... I>
-  static int Retired(lua_State* L, std::index_sequence<I...>) {
+  static int Retired([[maybe_unused]] lua_State* L, std::index_sequence<I...>) {
     int found = 0;
     ((found == 0 && kTakesUserValue<std::decay_t<A>> && IsRetiredValue(L, int(I) + 1)
           ? found = int(I) + 1

@@ -410,7 +410,7 @@ void CWarpScene::Draw() {
     if (s.m_CubeCamera != nullptr) {
       CCubeCamera& cube = *s.m_CubeCamera;
       cube.m_Camera.m_Frame.SetPosition(*RootFrame, GetViewFrame()->GetPosition(*RootFrame));
-      for (std::int32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+      for (std::int32_t i = 0; i < std::int32_t{CPanoramaCube::kFaces}; ++i) {
         cube.SelectFace(i);
         const CCameraRect seen = ProjectCameraRect(cube.m_Camera, s.m_Camera);
         warp->m_FaceRects[i] = {seen.m_Rect.m_Top, seen.m_Rect.m_Bottom, seen.m_Rect.m_Right,
