@@ -384,8 +384,7 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
     if (last - first > 1) {
       flags.clear();
       for (std::size_t i = first; i < last; ++i) flags.push_back(entries[i].flags);
-      const std::size_t covered =
-          FirstCoveredEntry(flags, kComparisonsPerEntry * flags.size());
+      const std::size_t covered = FirstCoveredEntry(flags, kComparisonsPerEntry * flags.size());
       if (covered == kTooManyToCheck) {
         WriteLog("BigFile: %zu entries of one name in a directory are too many to check\n",
                  flags.size());

@@ -805,10 +805,12 @@ TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {
 
 // Entries of one name -----------------------------------------------------------------------------
 
-// The entries that lack one bit each, from bit `first` to bit `last` - 1, then `then`.
-std::vector<std::uint32_t> AllButOneBit(int first, int last, std::uint32_t then) {
+// An entry without each bit of `lacking`, in turn, then `then`.
+std::vector<std::uint32_t> AllButOneBit(std::uint32_t lacking, std::uint32_t then) {
   std::vector<std::uint32_t> flags;
-  for (int bit = first; bit < last; ++bit) flags.push_back(~(1u << bit));
+  for (int bit = 0; bit < 32; ++bit) {
+    if ((lacking >> bit & 1u) != 0) flags.push_back(~(1u << bit));
+  }
   flags.push_back(then);
   return flags;
 }
@@ -831,12 +833,48 @@ TEST(BigFileDuplicates, AnEntryIsRefusedWhenAnEarlierOneOfItsNameHoldsEveryBitOf
       {{3, 0xffffffff, 7}, 2},
       // Many earlier entries of 31 bits, each without one bit: a later one without bits 0 and 1
       // is looked up by its two supersets of 31 bits.
-      {AllButOneBit(0, 32, 0xfffffffcu), 32},
-      {AllButOneBit(2, 32, 0xfffffffcu), 31},  // none
-      {AllButOneBit(0, 32, 0x7fffffffu), 32},  // the earlier entry equal to it
+      {AllButOneBit(0xffffffffu, 0xfffffffcu), 32},
+      {AllButOneBit(0xfffffffcu, 0xfffffffcu), 31},  // none
+      {AllButOneBit(0xffffffffu, 0x7fffffffu), 32},  // the earlier entry equal to it
+      // Two and three bits more: each of its supersets in turn, to the last.
+      {AllButOneBit(0xfffffff9u, 0xfffffff8u), 30},
+      {AllButOneBit(0xfffffff1u, 0xfffffff0u), 29},
+      {AllButOneBit(0xfffffff8u, 0xfffffff8u), 30},  // none
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FirstCoveredEntry(c.flags), c.covered) << testing::PrintToString(c.flags);
+  }
+}
+
+TEST(BigFileDuplicates, TheAnswerIsTheFirstEntryThatAnEarlierOneCovers) {
+  // Random directories of one name, against the pairwise definition: both ways of checking
+  // (comparing, looking supersets up) are taken, and covers and equal flags happen.
+  std::mt19937 random(7);
+  for (int round = 0; round < 500; ++round) {
+    // Each entry is new, or an earlier one with a few bits cleared (covered) or set (not).
+    std::vector<std::uint32_t> flags;
+    const std::size_t count = 1 + random() % 200;
+    while (flags.size() < count) {
+      std::uint32_t f = random() | random();
+      if (!flags.empty() && random() % 3 != 0) {
+        f = flags[random() % flags.size()];
+        for (std::uint32_t k = random() % 3; k-- > 0;) {
+          const std::uint32_t bit = 1u << (random() % 32);
+          f = random() % 2 == 0 ? f & ~bit : f | bit;
+        }
+      }
+      flags.push_back(f);
+    }
+    std::size_t expected = flags.size();
+    for (std::size_t j = 0; j < flags.size() && expected == flags.size(); ++j) {
+      for (std::size_t i = 0; i < j; ++i) {
+        if ((flags[i] & flags[j]) == flags[j]) {
+          expected = j;
+          break;
+        }
+      }
+    }
+    ASSERT_EQ(FirstCoveredEntry(flags), expected) << testing::PrintToString(flags);
   }
 }
 
@@ -925,7 +963,8 @@ TEST(BigFileDuplicates, ADirectoryOfOneEmptyNameOpensWhenNoEntryCoversAnother) {
   for (const bool covered : {false, true}) {
     CBigFile file;
     file.Init(kBigFileLibraryVersion);
-    const std::string path = dir.Write("one_name.bf", OneNameArchive(flags(5000, covered))).string();
+    const std::string path =
+        dir.Write("one_name.bf", OneNameArchive(flags(5000, covered))).string();
     EXPECT_EQ(file.OpenArchive(path.c_str(), 0), covered ? 0 : 1);
     if (covered) {
       EXPECT_EQ(file.LastError().detail, 6);
@@ -945,10 +984,12 @@ TEST_F(BigFileWarningTest, ADirectoryOfOneNameTooCostlyToCheckIsRefusedWithALine
         m_Dir.Write("mixed.bf", OneNameArchive(MixedBitCounts(c.pairs, 8))).string();
     m_Log.clear();
     EXPECT_EQ(file.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.pairs;
-    const bool line = m_Log.text().find("40000 entries of one name in a directory are too many "
-                                        "to check") != std::string::npos;
+    const char* const refusal = "40000 entries of one name in a directory are too many to check";
+    const bool line = m_Log.text().find(refusal) != std::string::npos;
     EXPECT_EQ(line, !c.opens) << m_Log.text();
-    if (!c.opens) EXPECT_EQ(file.LastError().detail, 6);
+    if (!c.opens) {
+      EXPECT_EQ(file.LastError().detail, 6);
+    }
   }
 }
 
