@@ -712,7 +712,9 @@ TEST_F(SaveManagerTest, ManySmallRecordsCostNoMoreThanTheirBytes) {
       cost = counted.Bytes();
     }
     EXPECT_LT(cost, 2 * bytes.size()) << c.what;
-    if (c.loads) EXPECT_EQ(Global("Lit"), "1") << c.what;
+    if (c.loads) {
+      EXPECT_EQ(Global("Lit"), "1") << c.what;
+    }
   }
 }
 

@@ -115,10 +115,16 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
     EXPECT_EQ(made == nullptr, !c.crossFade && !c.blackFade) << c.kind;
     // Only the cross-fade hides the cursor.
     EXPECT_EQ(m_Game->m_CursorVisibility.m_Shown, !c.crossFade) << c.kind;
-    if (cross != nullptr) EXPECT_EQ(cross->GetDuration(), 700) << c.kind;
-    if (black != nullptr) EXPECT_EQ(black->GetDuration(), 500) << c.kind;
+    if (cross != nullptr) {
+      EXPECT_EQ(cross->GetDuration(), 700) << c.kind;
+    }
+    if (black != nullptr) {
+      EXPECT_EQ(black->GetDuration(), 500) << c.kind;
+    }
     // Asked again before the end, the same object serves.
-    if (made != nullptr) EXPECT_EQ(m_Game->CreateTransition(c.kind), made) << c.kind;
+    if (made != nullptr) {
+      EXPECT_EQ(m_Game->CreateTransition(c.kind), made) << c.kind;
+    }
     m_Game->DestroyTransitions(made);
     EXPECT_TRUE(m_Game->m_CursorVisibility.m_Shown) << c.kind;
   }

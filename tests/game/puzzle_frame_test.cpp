@@ -272,7 +272,9 @@ TEST(PuzzleClasses, ThirtyFourClassesOfTwoShapes) {
     (row.m_Shape == PuzzleShape::kPageOnly ? pageOnly : withInterface) += 1;
     EXPECT_EQ(FindPuzzleClass(row.m_Class), &row);
     // Page-only classes have no interface script; every class shows a picture.
-    if (row.m_Shape == PuzzleShape::kPageOnly) EXPECT_EQ(row.m_InterfaceScript, nullptr);
+    if (row.m_Shape == PuzzleShape::kPageOnly) {
+      EXPECT_EQ(row.m_InterfaceScript, nullptr);
+    }
     EXPECT_NE(row.m_Pictures[0].m_File, nullptr) << row.m_Class;
   }
   EXPECT_EQ(pageOnly, 13);

@@ -24,7 +24,9 @@ enum class Codec { kJpeg, kMpeg4 };
 std::string SolidMovie(Codec codec, int width, int height, const std::vector<Colour>& colours) {
   std::vector<std::string> frames;
   CHnmVideoEncoder encoder;
-  if (codec == Codec::kMpeg4) EXPECT_TRUE(encoder.Create(width, height));
+  if (codec == Codec::kMpeg4) {
+    EXPECT_TRUE(encoder.Create(width, height));
+  }
   for (const Colour& c : colours) {
     if (codec == Codec::kJpeg) {
       frames.push_back(BuildHnmFrame(BuildHnmChunk("JP", 0, SolidJpeg(width, height, c))));

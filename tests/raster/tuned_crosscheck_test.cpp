@@ -93,9 +93,13 @@ TEST_P(TunedCrossCheck, RandomFansCoverTheGenericPixels) {
       for (int x = 0; x < kWidth; ++x) {
         const std::uint16_t a = ours[y * kWidth + x], b = theirs[y * kWidth + x];
         drawn += b != 0;
-        if (a != b) EXPECT_TRUE(NearAnEdge(fan, x, y, tolerance)) << n << " at " << x << "," << y;
+        if (a != b) {
+          EXPECT_TRUE(NearAnEdge(fan, x, y, tolerance)) << n << " at " << x << "," << y;
+        }
         const bool inside = x >= 7 && x < kWidth - 12 && y >= 10 && y < kHeight - 10;
-        if (!inside) EXPECT_EQ(a, 0) << n << " outside the clip rectangle at " << x << "," << y;
+        if (!inside) {
+          EXPECT_EQ(a, 0) << n << " outside the clip rectangle at " << x << "," << y;
+        }
       }
   }
   EXPECT_GT(drawn, 10000);

@@ -19,7 +19,9 @@ TEST(TailTables, EntryNHoldsNMinusOneAndItsReciprocal) {
     EXPECT_EQ(TailLengthTable[n].low, float(n - 1));
     EXPECT_EQ(TailLengthTable[n].high, TailLengthTable[n].low);
     EXPECT_EQ(TailReciprocalTable[n].high, TailReciprocalTable[n].low);
-    if (n > 1) EXPECT_EQ(TailReciprocalTable[n].low, 1.0f / float(n - 1));
+    if (n > 1) {
+      EXPECT_EQ(TailReciprocalTable[n].low, 1.0f / float(n - 1));
+    }
   }
   EXPECT_EQ(TailLengthTable[33].low, 32.0f);  // the longest last run of a span
 }

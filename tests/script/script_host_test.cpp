@@ -245,8 +245,12 @@ TEST_F(HostTest, UnInitializeRunsOnceForEachUseOfTheScript) {
                             "function TWICE.UnInitialize() count = count + 1 end");
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(Host().InitializeScript(handle));
-    if (c.unInitialize) EXPECT_TRUE(Host().UnInitializeScript(handle));
-    if (c.initializeAgain) EXPECT_TRUE(Host().InitializeScript(handle));
+    if (c.unInitialize) {
+      EXPECT_TRUE(Host().UnInitializeScript(handle));
+    }
+    if (c.initializeAgain) {
+      EXPECT_TRUE(Host().InitializeScript(handle));
+    }
     EXPECT_NE(Host().FindScript(handle), nullptr);
     EXPECT_TRUE(Host().DestroyScript(handle));
     EXPECT_EQ(Global("count"), c.count);

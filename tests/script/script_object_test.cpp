@@ -123,7 +123,9 @@ TEST_P(HandlerAnswers, FollowTheTruthRules) {
   const AnswerCase& c = GetParam();
   const int handle = Load(c.table);
   ASSERT_GE(handle, 0) << Log();
-  if (c.afterLoad != nullptr) ASSERT_EQ(Run(c.afterLoad), 0);
+  if (c.afterLoad != nullptr) {
+    ASSERT_EQ(Run(c.afterLoad), 0);
+  }
   m_Debugger.clear();
   bool answer = false;
   switch (c.handler) {

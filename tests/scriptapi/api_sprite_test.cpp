@@ -91,7 +91,9 @@ TEST_F(SpriteApiTest, WithoutAPlaceTheSpriteFunctionsFail) {
   for (const Case& c : cases) {
     ClearLog();
     EXPECT_EQ(Answer(c.chunk), c.answer) << c.chunk;
-    if (c.line != nullptr) EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+    if (c.line != nullptr) {
+      EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+    }
   }
 }
 

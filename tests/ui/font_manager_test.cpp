@@ -139,7 +139,9 @@ TEST_F(FontManagerTest, AHundredThousandCharacterWordIsCutIntoFullLines) {
     EXPECT_EQ(runs[i].m_Count, i + 1 < runs.size() ? 64 : 100000 - 64 * 1562);
     EXPECT_EQ(runs[i].m_Rect.left, 0);
     EXPECT_EQ(runs[i].m_Rect.right - runs[i].m_Rect.left, 10 * runs[i].m_Count);
-    if (i > 0) ASSERT_EQ(runs[i].m_Rect.top, runs[i - 1].m_Rect.top + 14);
+    if (i > 0) {
+      ASSERT_EQ(runs[i].m_Rect.top, runs[i - 1].m_Rect.top + 14);
+    }
   }
 }
 

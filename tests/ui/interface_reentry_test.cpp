@@ -235,7 +235,9 @@ TEST_F(InterfaceReentryTest, AnItemHandlerInTheTreeUpdateMayDeleteWhatUpdatesIt)
     EXPECT_EQ(std::vector<std::string>(left.begin(), left.end()),
               std::vector<std::string>(c.left.begin(), c.left.end()));
     // C, when it is left, was updated after A's handler, once.
-    if (!c.left.empty()) EXPECT_EQ(updates, 2);
+    if (!c.left.empty()) {
+      EXPECT_EQ(updates, 2);
+    }
     Frame(300, 400);
     for (const char* name : c.left) DeleteWidget(name);
   }

@@ -118,7 +118,9 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (m_Interface->GetRoot() == nullptr) ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
+    if (m_Interface->GetRoot() == nullptr) {
+      ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
+    }
     auto* key = new NamedItem("Key");
     const CWeak<CItem> keyLife = key;
     CWidget* tray = AddWidget("Tray", 0.0f, 0.0f, 0.5f, 0.5f, key);

@@ -98,7 +98,9 @@ TEST_F(Jp6Test, FacesComeInPanoramaOrderWhateverTheVersion) {
     EXPECT_EQ(loader->FaceHeight(), c.width);
     for (std::uint32_t k = 0; k < 6; ++k) {
       // Version 1 areas carry the face bit of their read position after the reordering.
-      if (c.version == 0x10000) EXPECT_EQ(loader->GetHeader().m_Faces[k].m_Flags, 0x40u | 1u << k);
+      if (c.version == 0x10000) {
+        EXPECT_EQ(loader->GetHeader().m_Faces[k].m_Flags, 0x40u | 1u << k);
+      }
       CMemoryPixelBuffer face(kSide, kSide, Bgr24());
       ASSERT_TRUE(loader->ReadFace(face));
       EXPECT_EQ(FaceIn(face), int(k));

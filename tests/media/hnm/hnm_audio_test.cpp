@@ -310,7 +310,9 @@ TEST_F(HnmAudio, TheFrameCallbackMayCloseOrDeleteItsPlayerInsideTheStreamRequest
     Play(1470 * 8);
     EXPECT_EQ(owner.frames, 4);
     EXPECT_EQ(owner.player == nullptr, remove);
-    if (!remove) EXPECT_FALSE(owner.player->IsRunning());
+    if (!remove) {
+      EXPECT_FALSE(owner.player->IsRunning());
+    }
     Play(1470 * 4);  // the stream is gone: nothing more is asked
     EXPECT_EQ(owner.frames, 4);
   }

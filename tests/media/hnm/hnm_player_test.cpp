@@ -396,7 +396,9 @@ TEST_F(HnmPlayer, TheFrameCallbackMayCloseOrDeleteItsPlayerOnTheFrameTimer) {
     Tick(8);
     EXPECT_EQ(owner.frames, 3);
     EXPECT_EQ(owner.player == nullptr, remove);
-    if (!remove) EXPECT_FALSE(owner.player->IsRunning());
+    if (!remove) {
+      EXPECT_FALSE(owner.player->IsRunning());
+    }
   }
 }
 

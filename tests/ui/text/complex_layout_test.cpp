@@ -68,7 +68,9 @@ TEST(ComplexLayout, ParagraphsOfEachScriptBreakInsideTheBox) {
       EXPECT_EQ(c.rightToLeft ? r.right : r.left, c.rightToLeft ? 130 : 10);
       // Each line starts a word, after the one before.
       EXPECT_EQ(std::memcmp(source, c.word, std::strlen(c.word)), 0);
-      if (previous) EXPECT_GT(source, previous);
+      if (previous) {
+        EXPECT_GT(source, previous);
+      }
       previous = source;
       // Ink on the line's own rows, within a pixel or two of its rectangle.
       bool inked = false;
