@@ -11,9 +11,9 @@ struct ItemRecordFixture {
   std::string typeName;
   std::string payload;
   // Lengths written instead of the texts' and the payload's own; the bytes stay as given.
-  std::optional<std::int32_t> nameLength;
-  std::optional<std::int32_t> typeNameLength;
-  std::optional<std::int32_t> payloadSize;
+  std::optional<std::int32_t> nameLength{};
+  std::optional<std::int32_t> typeNameLength{};
+  std::optional<std::int32_t> payloadSize{};
 };
 
 // The plain fixture of a name, a type and a payload.

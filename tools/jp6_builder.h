@@ -12,7 +12,7 @@
 struct Jp6Chunk {
   std::string tag;  // up to three letters
   std::string data;
-  std::optional<std::int32_t> sizeWord;  // default: 4 + the data's length
+  std::optional<std::int32_t> sizeWord{};  // default: 4 + the data's length
 };
 
 struct Jp6Face {

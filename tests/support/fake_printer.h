@@ -17,7 +17,7 @@ struct Call {
   std::string
       what;  // "StartDoc", "EndDoc", "StartPage", "EndPage", "Fill", "Frame", "Text", "Picture"
   platform::Rect rect{};
-  std::string text;  // the document name, the text drawn, or the picture digest
+  std::string text{};  // the document name, the text drawn, or the picture digest
   std::uint32_t flags = 0;
   std::int32_t fontHeight = 0;
   std::uint32_t colour = 0;
