@@ -317,8 +317,13 @@ bool Allowed(int tag, const TagEvent& event) {
 // Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
 void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
   if (!Allowed(tag, event)) {
-    if (tag < kTagUserdata || tag >= kFirstNewTag) luaL_error(L, "%d is not a valid tag", tag);
-    luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+    // luaL_error does not come back.
+    if (tag < kTagUserdata || tag >= kFirstNewTag) {
+      luaL_error(L, "%d is not a valid tag", tag);
+    } else {
+      luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+    }
+    return;
   }
   if (tag >= kFirstNewTag) {
     PushNewTag(L, tag);

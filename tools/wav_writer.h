@@ -18,8 +18,8 @@ struct WavFile {
   std::uint16_t channels = 1;
   std::uint16_t bits = 16;
   std::uint32_t fmtSize = 16;               // 16 to 40 and beyond; the bytes past 16 are zeros
-  std::vector<WavChunk> before;             // between "fmt " and "data"
-  std::vector<WavChunk> after;              // after "data"
+  std::vector<WavChunk> before{};           // between "fmt " and "data"
+  std::vector<WavChunk> after{};            // after "data"
   std::optional<std::uint32_t> dataSize{};  // the size written in the "data" header
 };
 

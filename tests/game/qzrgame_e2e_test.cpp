@@ -1460,7 +1460,7 @@ TEST_F(DemoPlacesTest, TheSavesThumbnailShowsTheGameNotTheMenu) {
 // the log which file it is and what is wrong in it, when the slot is shown and when it is chosen.
 TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
   std::string cut = "SAV\x01" + std::string("\x03\0\0\0", 4);
-  for (const std::string text : {std::string("Demo save 0"), std::string("01/02/2025 10:00:00")}) {
+  for (const std::string& text : {std::string("Demo save 0"), std::string("01/02/2025 10:00:00")}) {
     cut += std::string(1, char(text.size())) + std::string(3, '\0') + text;
   }
   cut += std::string("\x50\x01\0\0\xfc\0\0\0", 8) + std::string(1000, '\x7f');  // 336 x 252

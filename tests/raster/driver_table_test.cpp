@@ -65,8 +65,9 @@ TEST(DriverTable, ClassesTargetsAndNames) {
     EXPECT_NE(driver.mask & DriverMask::kClassByte, DriverMask::kClassFpu) << driver.name;
     const bool shadowTarget = (driver.mask & DriverMask::kTargetByte) == DriverMask::kTargetShadow;
     EXPECT_EQ(shadowTarget, std::strncmp(driver.name, "ShadowFlat", 10) == 0) << driver.name;
-    if ((driver.mask & DriverMask::kClassByte) != DriverMask::kClassGeneric)
+    if ((driver.mask & DriverMask::kClassByte) != DriverMask::kClassGeneric) {
       EXPECT_LE(std::strlen(driver.name), 59u) << driver.name;
+    }
   }
 }
 

@@ -206,6 +206,9 @@ TEST_F(WarpFamilyPolygonTest, ABatchThatDoesNotEndOnAVertexDrawsNothing) {
 
 class WarpMaskedRowTest : public WarpFamilyPolygonTest {
  protected:
+  // The row masks the routines read, kept for the whole test.
+  std::uint64_t m_Masks[64] = {};
+
   // One row [first, end) of row `row` through a masked triangle routine.
   std::vector<std::pair<int, int>> Row(RasterRoutine masked, int row, float first, float end) {
     g_Spans.clear();
@@ -257,7 +260,7 @@ TEST_F(WarpMaskedRowTest, RowsDrawWhereTheirBlocksAllow) {
        {{5, 8}, {16, 32}, {56, 60}}},
       {"a middle block", Block(4), {{32, 40}}},
   };
-  std::uint64_t masks[64] = {};
+  std::uint64_t* const masks = m_Masks;
   WarpRowMasks = masks;
   WarpRowMaskCount = 64;
   WarpBlockShift = 3;
@@ -275,7 +278,7 @@ TEST_F(WarpMaskedRowTest, RowsOfMoreThan32BlocksInTwoHalves) {
   std::vector<std::uint8_t> wide(128 * 64);
   TargetBits = wide.data();
   TargetPitch = 128;
-  std::uint64_t masks[64] = {};
+  std::uint64_t* const masks = m_Masks;
   WarpRowMasks = masks;
   WarpRowMaskCount = 64;
   WarpBlockShift = 1;  // blocks of 2: the row [3, 90) covers blocks 1 to 44

@@ -55,7 +55,7 @@ struct MovieShape {
   std::uint8_t tracks = 0;
   bool audio = false;
   // Chunks added to frame i after its picture.
-  std::function<std::string(int)> extra;
+  std::function<std::string(int)> extra{};
 };
 
 // One "JP" picture of ColourOf(i) per frame; `offsets` receives each record's offset.
