@@ -107,8 +107,8 @@ constexpr const char* kNumbers[] = {
 // Functions left out: they leave the process, write outside the game folder, print, or play
 // recorded input, which other targets cover.
 constexpr const char* kLeftOut[] = {
-    "ExitGame",        "PrintCard",       "PrintChapter", "PrintDatabase",     "PrintScreenshot",
-    "CreatePrintManager", "PlaySequence", "GfxEngineUpdate", "SetMemoVar",     "SetSectionMemoVar"};
+    "ExitGame",           "PrintCard",    "PrintChapter",    "PrintDatabase", "PrintScreenshot",
+    "CreatePrintManager", "PlaySequence", "GfxEngineUpdate", "SetMemoVar",    "SetSectionMemoVar"};
 
 std::vector<std::string> g_Functions;  // every other registered function
 std::vector<std::string> g_Tables;     // the script tables the target wrote
@@ -514,9 +514,9 @@ bool SetUp() {
   g_Audio.AddDevice({false, {}, "Primary Sound Driver", "offline"});
   CSoundManager& device = TheSoundManager();
   if (device.Initialize(kSoundLibraryVersion, 0) != 1 ||
-      device.Open(7, device.GetDevice(0),
-                  kSmNoMute3DAtMaxDistance | kSmTimerNotifications | kSmNoPollingThread |
-                      kSmOpen3D) != 1) {
+      device.Open(
+          7, device.GetDevice(0),
+          kSmNoMute3DAtMaxDistance | kSmTimerNotifications | kSmNoPollingThread | kSmOpen3D) != 1) {
     return false;
   }
   if (!core.m_FontManager.Create(CGameCore::kFontCount, CGameCore::kFonts, 0)) return false;
@@ -528,7 +528,8 @@ bool SetUp() {
   Put("lvl\\Fuzz.lvl", Level());
   Put("wav\\Tone.wav", WriteWav({}, PcmBytes(ToneSamples(300, 1, 22050, 440, 0.5))));
   // The movie of StartVideo and of the start page's three.
-  for (const char* file : {"Vid\\Tiny.hnm", "vid\\ovr.hnm", "vid\\dunmore.hnm", "vid\\tarvel.hnm"}) {
+  for (const char* file :
+       {"Vid\\Tiny.hnm", "vid\\ovr.hnm", "vid\\dunmore.hnm", "vid\\tarvel.hnm"}) {
     Put(file, Movie());
   }
   // The main script, which a new game runs again.
