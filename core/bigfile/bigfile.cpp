@@ -90,17 +90,17 @@ std::uint64_t Binomial(int n, int k) {
 // until it answers true; answers whether one did.
 template <class Visit>
 bool AnySuperset(std::uint32_t flags, int extra, Visit visit) {
-  std::array<std::uint32_t, 32> free{};
-  int freeCount = 0;
+  std::array<std::uint32_t, 32> clear{};
+  int clearCount = 0;
   for (int bit = 0; bit < 32; ++bit) {
-    if ((flags >> bit & 1u) == 0) free[static_cast<std::size_t>(freeCount++)] = 1u << bit;
+    if ((flags >> bit & 1u) == 0) clear[static_cast<std::size_t>(clearCount++)] = 1u << bit;
   }
-  // Each choice of `extra` free bits is a mask over them, stepped to the next of equal bit count.
-  const std::uint64_t end = std::uint64_t{1} << freeCount;
+  // Each choice of `extra` clear bits is a mask over them, stepped to the next of equal bit count.
+  const std::uint64_t end = std::uint64_t{1} << clearCount;
   for (std::uint64_t choice = (std::uint64_t{1} << extra) - 1; choice < end;) {
     std::uint32_t superset = flags;
     for (std::uint64_t rest = choice; rest != 0; rest &= rest - 1) {
-      superset |= free[static_cast<std::size_t>(std::countr_zero(rest))];
+      superset |= clear[static_cast<std::size_t>(std::countr_zero(rest))];
     }
     if (visit(superset)) return true;
     const std::uint64_t low = choice & -choice;
@@ -389,7 +389,7 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
         WriteLog("BigFile: %zu entries of one name in a directory are too many to check\n",
                  flags.size());
       }
-      if (covered < flags.size() || covered == kTooManyToCheck) {
+      if (covered != flags.size()) {
         Fail(kBigFileReadFailed, kDetailDuplicate);
         return false;
       }
