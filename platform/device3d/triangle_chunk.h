@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +13,7 @@
 
 #include "platform/device3d/direct3d_states.h"
 #include "platform/device3d/triangle_drawer.h"
+#include "platform/system/unaligned.h"
 
 namespace platform::triangles {
 
@@ -36,17 +36,8 @@ inline constexpr std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
   return (x + (x >> 8)) >> 8;
 }
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T value) {
-  std::memcpy(p, &value, sizeof value);
-}
+using unaligned::Load;
+using unaligned::Store;
 
 // Colour channels of a chunk, one plane a channel: lane i holds pixel i's value, 0 to 255.
 struct Channels {

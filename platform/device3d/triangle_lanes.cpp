@@ -3,6 +3,7 @@
 // blend factors) and works in SSE2 vector lanes, eight channels or four coordinates at a time,
 // where its general form in triangle_drawer.cpp takes a lane at a time; each gives exactly what
 // the general form gives. Only the texel reads go lane by lane. Without SSE2 there is none built.
+#include <cstring>
 #include <iterator>
 
 #include "platform/device3d/triangle_chunk.h"
