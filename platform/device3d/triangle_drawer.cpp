@@ -4,8 +4,10 @@
 // combination, the alpha test, the write into the target (by target layout and blend factors)
 // and the depth write. Every kind of operation has a general form here, which reads the states
 // it depends on lane by lane, and built forms in vector lanes (triangle_lanes.cpp) for the states
-// the engine sets; a state without a built form takes the general one. The general forms are the
-// reference the built ones must match exactly (DrawTriangleListGeneral).
+// the engine sets; a state without a built form takes the general one. The state most drawing
+// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer).
+// The general forms are the reference the built ones must match exactly
+// (DrawTriangleListGeneral).
 #include "platform/device3d/triangle_drawer.h"
 
 #include <algorithm>
