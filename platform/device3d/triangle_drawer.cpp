@@ -335,7 +335,19 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && (a < 0)) ? q - 1 : q;
 }
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// a / kSub rounded down and up: kSub is a power of two, and a shift rounds toward minus infinity.
+std::int64_t FloorSub(std::int64_t a) { return a >> kSubBits; }
+std::int64_t CeilSub(std::int64_t a) { return -((-a) >> kSubBits); }
+
+// A coordinate on the sub-pixel grid, rounded as llround rounds (halves away from zero) without
+// the library call: exact for a usable corner, whose magnitude stays far below 2^52.
+std::int64_t RoundToSub(double value) {
+  const double scaled = value * kSub;
+  const std::int64_t truncated = static_cast<std::int64_t>(scaled);
+  const double fraction = scaled - double(truncated);
+  return truncated + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
 
 struct Edge {
   std::int64_t ax, ay, dx, dy;
@@ -352,8 +364,8 @@ struct Outline {
 bool OutlineOf(const TransformedVertex* v[3], Outline& outline) {
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(double(v[i]->x) * kSub);
-    Y[i] = std::llround(double(v[i]->y) * kSub);
+    X[i] = RoundToSub(v[i]->x);
+    Y[i] = RoundToSub(v[i]->y);
   }
   const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
   if (area == 0) return false;
@@ -400,9 +412,9 @@ struct EdgeWalk {
   // Cuts [left, right] to the edge's inside on the current row.
   void Bound(std::int64_t& left, std::int64_t& right) const {
     if (a > 0) {
-      left = std::max(left, CeilDiv(quotient + 1, kSub));
+      left = std::max(left, CeilSub(quotient + 1));
     } else if (a < 0) {
-      right = std::min(right, FloorDiv(-quotient - 1, kSub));
+      right = std::min(right, FloorSub(-quotient - 1));
     } else if (c <= 0) {
       right = left - 1;
     }
@@ -552,9 +564,8 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
   // One diffuse colour for the whole triangle needs no interpolation.
   if (!shading.gouraud) k.diffuse.Fill(v[0]->diffuse);
 
-  const std::int32_t top = std::max<std::int64_t>(CeilDiv(outline.minY, kSub), s.clip.top);
-  const std::int32_t bottom =
-      std::min<std::int64_t>(FloorDiv(outline.maxY, kSub), s.clip.bottom - 1);
+  const std::int32_t top = std::max<std::int64_t>(CeilSub(outline.minY), s.clip.top);
+  const std::int32_t bottom = std::min<std::int64_t>(FloorSub(outline.maxY), s.clip.bottom - 1);
   if (top > bottom) return;
   EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) walks[i] = EdgeWalk(outline.edges[i], top);
