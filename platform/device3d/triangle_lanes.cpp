@@ -579,6 +579,8 @@ V GatherOffsets(const std::uint8_t* texels, V offsets) {
       _mm_unpacklo_epi32(TexelAt<L, 2>(texels, offsets), TexelAt<L, 3>(texels, offsets)));
 }
 
+// Halves: of the chunk's two halves of eight lanes, how many hold lanes below the count; the
+// lanes past the count are never written, so a short chunk skips its second half.
 template <TexelLayout L, Address A, int Halves>
 void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
                 const DrawSetup& s) {
