@@ -1,9 +1,9 @@
 // The kernels written plainly, channel by channel.
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "framework/pixel_kernels.h"
+#include "platform/system/unaligned.h"
 
 const std::uint8_t kDitherTable[4][4][3] = {
     {{2, 2, 5}, {4, 6, 3}, {7, 4, 7}, {1, 2, 1}},
@@ -44,17 +44,8 @@ struct Layout32 {
   }
 };
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 // Source readers: pixel x of a packed 640-pixel row, in the enlarger's layout.
 struct From16 {

@@ -4,31 +4,16 @@
 // images with the point copy and the depth scaling, and the fitting of a run into its texture.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/system/unaligned.h"
 #include "raster/span_state.h"
 #include "render3d/warp_renderer.h"
 
 namespace warp_io {
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-// The texel's blue, green and red bytes, in this order.
-inline void Store24(std::uint8_t* dst, std::uint32_t texel) {
-  dst[0] = std::uint8_t(texel);
-  dst[1] = std::uint8_t(texel >> 8);
-  dst[2] = std::uint8_t(texel >> 16);
-}
+using platform::unaligned::Load;
+using platform::unaligned::Store;
+using platform::unaligned::Store24;
 
 // The bound colour texture, texels of type T by index. Its own pitch rather than the last one
 // published, so that a depth texture set before a colour texture (or after) is never addressed

@@ -1,8 +1,9 @@
 // Fill rate of the software triangle drawer: a full-screen 1024 x 768 quad into a 5:6:5 target
 // with a 16-bit depth buffer, perspective-textured from a 256 x 256 texture, against a plain
 // scalar scanline rasteriser drawing the same triangles (scanline_reference.h), timed in turn in
-// every iteration: drawer_over_reference is the drawer's time over the reference's. A memcpy of
-// the target's bytes shows the memory's own pace.
+// every iteration: drawer_over_reference is the drawer's time over the reference's. The same
+// screen tiled with small quads weighs the set-up of triangles and rows against their pixels. A
+// memcpy of the target's bytes shows the memory's own pace.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -34,8 +35,27 @@ struct Scene {
     textureImage = {reinterpret_cast<std::uint8_t*>(texels.data()), std::int32_t(kTexture * 4),
                     kTexture, kTexture, argb};
     // A slanted quad: the top edge twice as far as the bottom one, so 1/w varies.
-    const float w[4] = {2, 2, 1, 1};
-    const float xs[4] = {0, kWidth, kWidth, 0}, ys[4] = {0, 0, kHeight, kHeight};
+    AddQuad(0, 0, float(kWidth), float(kHeight), 2, 1);
+    states = RasterStates::Defaults();
+    states.textures[0] = &textureImage;
+    states.render[std::uint32_t(D3DRenderState::kCullMode)] = D3DCull::kNone;
+    // Every frame draws at the depth the last one left: all of it passes the test.
+    states.render[std::uint32_t(D3DRenderState::kZFunction)] = D3DCompare::kLessEqual;
+    FillDepth(depthImage, {0, 0, kWidth, kHeight}, 1.0f);
+  }
+  // The screen as a grid of side x side quads, each slanted like the full-screen one and showing
+  // a texture's worth of texels, at fractional corners as a scene's faces lie.
+  explicit Scene(float side) : Scene() {
+    quad.clear();
+    for (float y = 0.25f; y + side <= float(kHeight); y += side) {
+      for (float x = 0.25f; x + side <= float(kWidth); x += side) {
+        AddQuad(x, y, x + side, y + side, 1.25f, 1);
+      }
+    }
+  }
+  void AddQuad(float x0, float y0, float x1, float y1, float wTop, float wBottom) {
+    const float w[4] = {wTop, wTop, wBottom, wBottom};
+    const float xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
     const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
     for (int i : {0, 1, 2, 0, 2, 3}) {
       TransformedVertex v;
@@ -48,12 +68,6 @@ struct Scene {
       v.v = vs[i];
       quad.push_back(v);
     }
-    states = RasterStates::Defaults();
-    states.textures[0] = &textureImage;
-    states.render[std::uint32_t(D3DRenderState::kCullMode)] = D3DCull::kNone;
-    // Every frame draws at the depth the last one left: all of it passes the test.
-    states.render[std::uint32_t(D3DRenderState::kZFunction)] = D3DCompare::kLessEqual;
-    FillDepth(depthImage, {0, 0, kWidth, kHeight}, 1.0f);
   }
   void Draw() {
     DrawTriangleList(states, targetImage, &depthImage, {0, 0, kWidth, kHeight}, quad.data(),
@@ -123,6 +137,11 @@ void BM_NearestWithDepth(benchmark::State& state) {
   Run(state, scene, scanline::Mode::kNearest);
 }
 
+void BM_NearestWithDepthSmallQuads(benchmark::State& state) {
+  Scene scene(16.0f);
+  Run(state, scene, scanline::Mode::kNearest);
+}
+
 void BM_Bilinear(benchmark::State& state) {
   Scene scene;
   scene.states.stages[0][std::uint32_t(D3DStageState::kMagnificationFilter)] = D3DFilter::kLinear;
@@ -142,6 +161,7 @@ void BM_AlphaBlended(benchmark::State& state) {
 
 BENCHMARK(BM_MemcpyTarget)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NearestWithDepth)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NearestWithDepthSmallQuads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Bilinear)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AlphaBlended)->Unit(benchmark::kMicrosecond);
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,6 +13,7 @@
 
 #include "platform/device3d/direct3d_states.h"
 #include "platform/device3d/triangle_drawer.h"
+#include "platform/system/unaligned.h"
 
 namespace platform::triangles {
 
@@ -36,17 +36,8 @@ inline constexpr std::uint32_t MulDiv255(std::uint32_t a, std::uint32_t b) {
   return (x + (x >> 8)) >> 8;
 }
 
-template <class T>
-T Load(const std::uint8_t* p) {
-  T value;
-  std::memcpy(&value, p, sizeof value);
-  return value;
-}
-
-template <class T>
-void Store(std::uint8_t* p, T value) {
-  std::memcpy(p, &value, sizeof value);
-}
+using unaligned::Load;
+using unaligned::Store;
 
 // Colour channels of a chunk, one plane a channel: lane i holds pixel i's value, 0 to 255.
 struct Channels {
@@ -73,6 +64,9 @@ struct Channels {
 // width.
 struct Chunk {
   int count = 0;
+  // Pixels from the chunk's first to its row's end in the target and the depth buffer, the
+  // shorter: the lanes an operation may read and write back unchanged past the count.
+  std::int64_t room = 0;
   alignas(16) float z[kLanes];
   alignas(16) float u[kLanes];
   alignas(16) float v[kLanes];
@@ -140,12 +134,24 @@ struct Texture {
 
 struct DrawSetup;
 
+// A chunk's interpolated values as the row walk gives them: lane i of each is start + step * i
+// (Ramp). Depth where the draw call tests it, texture coordinates where it samples.
+struct ChunkRamps {
+  float z = 0, dz = 0;
+  float u = 0, du = 0;
+  float v = 0, dv = 0;
+};
+
 using Sampler = void (*)(const Texture& texture, const Chunk& k, Channels& out);
 // Each test answers whether any lane is still drawn.
 using DepthTest = bool (*)(Chunk& k, const std::uint8_t* depth, const DrawSetup& s);
 using Combiner = void (*)(Chunk& k, const DrawSetup& s);
 using Writer = void (*)(const Chunk& k, std::uint8_t* pixels, const DrawSetup& s);
 using DepthWriter = void (*)(const Chunk& k, std::uint8_t* depth);
+// A whole chunk at once, from the ramps and the chunk's diffuse colour to the target and the
+// depth buffer, every lane kept in registers from operation to operation.
+using ChunkDrawer = void (*)(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels,
+                             std::uint8_t* depth, const DrawSetup& s);
 
 struct Stage {
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -171,11 +177,13 @@ struct DrawSetup {
   Rect clip;
   std::int32_t pixelBytes = 0;
   std::int32_t depthBytes = 0;
+  std::int64_t rowEnd = 0;  // the first column past the target's rows and the depth buffer's
   // The operations.
   DepthTest testDepth = nullptr;
   DepthWriter writeDepth = nullptr;  // null: none
   Combiner combine = nullptr;
   Writer write = nullptr;
+  ChunkDrawer drawChunk = nullptr;  // null: the operations above, one after another
 };
 
 // An argument's channels: the diffuse colour, the current one (`current`), the texel or the
@@ -201,5 +209,11 @@ Sampler BuiltSampler(TexelLayout layout, Filter filter, Address address);
 Combiner BuiltCombiner(std::uint32_t colourOp, std::uint32_t alphaOp);
 // Blending off, or on with the factor pair.
 Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint32_t destination);
+// The state most drawing uses, in one: a 16-bit depth test (any function, written or not), one
+// stage modulating a point-sampled texel with the diffuse colour, no alpha test, no blending, a
+// 5:6:5 target. The caller checks the states; the texture's rows must be addressable in 31 bits
+// (TexelOffsetsFit).
+ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address);
+bool TexelOffsetsFit(const RasterImage& texture);
 
 }  // namespace platform::triangles

@@ -4,8 +4,10 @@
 // combination, the alpha test, the write into the target (by target layout and blend factors)
 // and the depth write. Every kind of operation has a general form here, which reads the states
 // it depends on lane by lane, and built forms in vector lanes (triangle_lanes.cpp) for the states
-// the engine sets; a state without a built form takes the general one. The general forms are the
-// reference the built ones must match exactly (DrawTriangleListGeneral).
+// the engine sets; a state without a built form takes the general one. The state most drawing
+// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer).
+// The general forms are the reference the built ones must match exactly
+// (DrawTriangleListGeneral).
 #include "platform/device3d/triangle_drawer.h"
 
 #include <algorithm>
@@ -333,48 +335,124 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   const std::int64_t q = a / b;
   return (a % b != 0 && (a < 0)) ? q - 1 : q;
 }
-std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// a / kSub rounded down and up: kSub is a power of two, and a shift rounds toward minus infinity.
+std::int64_t FloorSub(std::int64_t a) { return a >> kSubBits; }
+std::int64_t CeilSub(std::int64_t a) { return -((-a) >> kSubBits); }
+
+// A coordinate on the sub-pixel grid, rounded as llround rounds (halves away from zero) without
+// the library call: exact for a usable corner, whose magnitude stays far below 2^52.
+std::int64_t RoundToSub(double value) {
+  const double scaled = value * kSub;
+  const std::int64_t truncated = static_cast<std::int64_t>(scaled);
+  const double fraction = scaled - double(truncated);
+  return truncated + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+}
 
 struct Edge {
   std::int64_t ax, ay, dx, dy;
   std::int64_t bias;  // 1 on top and left edges, which own their boundary pixels
 };
 
-// The values of a plane along a chunk from x, lane by lane.
-void Along(const Plane& p, std::int64_t x, std::int32_t y, float* out) {
-  Ramp(p.At(double(x), double(y)), float(p.dx), out);
-}
+// The corners snapped to the sub-pixel grid and wound one way for the edge tests (v swapped to
+// match), with the first and last sub-pixel rows they reach. False for a triangle of no area.
+struct Outline {
+  Edge edges[3];
+  std::int64_t minY = 0, maxY = 0;
+};
 
-void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
+bool OutlineOf(const TransformedVertex* v[3], Outline& outline) {
   std::int64_t X[3], Y[3];
   for (int i = 0; i < 3; ++i) {
-    X[i] = std::llround(double(v[i]->x) * kSub);
-    Y[i] = std::llround(double(v[i]->y) * kSub);
+    X[i] = RoundToSub(v[i]->x);
+    Y[i] = RoundToSub(v[i]->y);
   }
   const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-  if (area == 0) return;
-  if (area < 0) {  // one winding for the edge tests
+  if (area == 0) return false;
+  if (area < 0) {
     std::swap(X[1], X[2]);
     std::swap(Y[1], Y[2]);
     std::swap(v[1], v[2]);
   }
-  Edge edges[3];
   for (int i = 0; i < 3; ++i) {
     const int j = (i + 1) % 3;
-    Edge& e = edges[i];
+    Edge& e = outline.edges[i];
     e.ax = X[i];
     e.ay = Y[i];
     e.dx = X[j] - X[i];
     e.dy = Y[j] - Y[i];
     e.bias = (e.dy < 0 || (e.dy == 0 && e.dx > 0)) ? 1 : 0;
   }
+  outline.minY = std::min({Y[0], Y[1], Y[2]});
+  outline.maxY = std::max({Y[0], Y[1], Y[2]});
+  return true;
+}
 
-  // Attribute planes from the unsnapped corners.
+// An edge's inside test from row to row: pixel x of row y is inside when
+// a * x * kSub + c > 0, where a = -dy and c grows by dx * kSub a row. The bound it puts on a row
+// needs floor(-c / |a|), which is carried from row to row as a quotient and a remainder, so that
+// a row costs no division.
+struct EdgeWalk {
+  std::int64_t a = 0;
+  std::int64_t c = 0;                        // kept for a level edge only
+  std::int64_t quotient = 0, remainder = 0;  // -c = quotient * |a| + remainder, 0 <= it < |a|
+  std::int64_t stepQuotient = 0, stepRemainder = 0;  // the same of dx * kSub
+
+  EdgeWalk() = default;
+  EdgeWalk(const Edge& e, std::int32_t y) : a(-e.dy) {
+    c = e.dx * (std::int64_t(y) * kSub - e.ay) + e.dy * e.ax + e.bias;
+    if (a == 0) return;
+    const std::int64_t size = a > 0 ? a : -a;
+    quotient = FloorDiv(-c, size);
+    remainder = -c - quotient * size;
+    stepQuotient = FloorDiv(e.dx * kSub, size);
+    stepRemainder = e.dx * kSub - stepQuotient * size;
+  }
+
+  // Cuts [left, right] to the edge's inside on the current row.
+  void Bound(std::int64_t& left, std::int64_t& right) const {
+    if (a > 0) {
+      left = std::max(left, CeilSub(quotient + 1));
+    } else if (a < 0) {
+      right = std::min(right, FloorSub(-quotient - 1));
+    } else if (c <= 0) {
+      right = left - 1;
+    }
+  }
+
+  void NextRow(std::int64_t dx) {
+    if (a == 0) {
+      c += dx * kSub;
+      return;
+    }
+    quotient -= stepQuotient;
+    remainder -= stepRemainder;
+    if (remainder < 0) {
+      remainder += a > 0 ? a : -a;
+      --quotient;
+    }
+  }
+};
+
+// What a triangle's pixels interpolate: the attributes' planes (only those the draw call reads
+// are made) and whether the diffuse colour varies over it.
+struct Shading {
+  Plane planes[kAttributeCount];
+  bool gouraud = false;
+};
+
+// The planes from the unsnapped corners. False where the corners give no plane.
+bool ShadingOf(const DrawSetup& s, const TransformedVertex* const v[3], Shading& shading) {
   const double x0 = v[0]->x, y0 = v[0]->y;
   const double e1x = v[1]->x - x0, e1y = v[1]->y - y0;
   const double e2x = v[2]->x - x0, e2y = v[2]->y - y0;
   const double det = e1x * e2y - e2x * e1y;
-  if (det == 0.0 || !std::isfinite(det)) return;
+  if (det == 0.0 || !std::isfinite(det)) return false;
+  shading.gouraud = v[0]->diffuse != v[1]->diffuse || v[0]->diffuse != v[2]->diffuse;
+  bool read[kAttributeCount] = {};
+  read[kZ] = s.depth != nullptr;
+  read[kRhw] = read[kUw] = read[kVw] = s.texturing;
+  read[kA] = read[kR] = read[kG] = read[kB] = shading.gouraud;
   double values[3][kAttributeCount];
   for (int i = 0; i < 3; ++i) {
     const double rhw = v[i]->rhw;
@@ -387,98 +465,116 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
     values[i][kG] = ChannelOf(v[i]->diffuse, 8);
     values[i][kB] = ChannelOf(v[i]->diffuse, 0);
   }
-  Plane planes[kAttributeCount];
   for (int a = 0; a < kAttributeCount; ++a) {
+    if (!read[a]) continue;
     const double d1 = values[1][a] - values[0][a];
     const double d2 = values[2][a] - values[0][a];
-    Plane& p = planes[a];
+    Plane& p = shading.planes[a];
     p.dx = (d1 * e2y - d2 * e1y) / det;
     p.dy = (d2 * e1x - d1 * e2x) / det;
     p.base = values[0][a] - p.dx * x0 - p.dy * y0;
   }
+  return true;
+}
 
-  // One diffuse colour for the whole triangle needs no interpolation.
-  const bool gouraud = v[0]->diffuse != v[1]->diffuse || v[0]->diffuse != v[2]->diffuse;
-  if (!gouraud) k.diffuse.Fill(v[0]->diffuse);
+// The values of a plane along a chunk from x, lane by lane.
+void Along(const Plane& p, std::int64_t x, std::int32_t y, float* out) {
+  Ramp(p.At(double(x), double(y)), float(p.dx), out);
+}
 
-  const std::int64_t minY = std::min({Y[0], Y[1], Y[2]});
-  const std::int64_t maxY = std::max({Y[0], Y[1], Y[2]});
-  const std::int32_t top = std::max<std::int64_t>(CeilDiv(minY, kSub), s.clip.top);
-  const std::int32_t bottom = std::min<std::int64_t>(FloorDiv(maxY, kSub), s.clip.bottom - 1);
+// The operations one after another on a chunk whose ramps and diffuse colour are made.
+void RunOperations(const DrawSetup& s, Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels,
+                   std::uint8_t* depth) {
+  if (s.depth) {
+    Ramp(ramps.z, ramps.dz, k.z);
+    if (!s.testDepth(k, depth, s)) return;
+  } else {
+    for (int i = 0; i < kLanes; ++i) k.keep[i] = i < k.count ? 0xFFFF : 0;
+  }
+  if (s.texturing) {
+    Ramp(ramps.u, ramps.du, k.u);
+    Ramp(ramps.v, ramps.dv, k.v);
+  }
+  s.combine(k, s);
+  if (s.alphaTest && !TestAlpha(k, s)) return;
+  s.write(k, pixels, s);
+  if (s.writeDepth) s.writeDepth(k, depth);
+}
 
+// Pixels left to right of row y, chunk by chunk.
+void DrawRow(const DrawSetup& s, Chunk& k, const Shading& shading, std::int32_t y,
+             std::int64_t left, std::int64_t right) {
+  const Plane* planes = shading.planes;
   const RasterImage& target = *s.target;
+  std::uint8_t* pixel = target.pixels + std::int64_t(y) * target.pitch + left * s.pixelBytes;
+  std::uint8_t* depthPixel =
+      s.depth ? s.depth->pixels + std::int64_t(y) * s.depth->pitch + left * s.depthBytes : nullptr;
+  // u and v are exact at both ends of each chunk and linear between them; a chunk's end is the
+  // next one's start.
+  const auto texel = [&](double at, float* tu, float* tv) {
+    const float rhw = planes[kRhw].At(at, double(y));
+    const float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
+    *tu = planes[kUw].At(at, double(y)) * w;
+    *tv = planes[kVw].At(at, double(y)) * w;
+  };
+  ChunkRamps ramps;
+  float u0 = 0.0f, v0 = 0.0f;  // where the last chunk ended
+  for (std::int64_t x = left; x <= right; x += kLanes) {
+    k.count = int(std::min<std::int64_t>(kLanes, right + 1 - x));
+    k.room = s.rowEnd - x;
+    if (s.depth) {
+      ramps.z = planes[kZ].At(double(x), double(y));
+      ramps.dz = float(planes[kZ].dx);
+    }
+    float u1 = 0.0f, v1 = 0.0f;
+    if (s.texturing) {
+      if (x == left) texel(double(x), &u0, &v0);
+      texel(double(x + k.count), &u1, &v1);
+      ramps.u = u0;
+      ramps.v = v0;
+      // A whole chunk divides by a power of two: the same as multiplying by its inverse.
+      ramps.du = k.count == kLanes ? (u1 - u0) * (1.0f / kLanes) : (u1 - u0) / float(k.count);
+      ramps.dv = k.count == kLanes ? (v1 - v0) * (1.0f / kLanes) : (v1 - v0) / float(k.count);
+    }
+    if (shading.gouraud) {
+      float channel[4][kLanes];
+      for (int c = 0; c < 4; ++c) Along(planes[kA + c], x, y, channel[c]);
+      for (int i = 0; i < kLanes; ++i) {
+        k.diffuse.Set(i, Channel(channel[0][i]), Channel(channel[1][i]), Channel(channel[2][i]),
+                      Channel(channel[3][i]));
+      }
+    }
+    if (s.drawChunk) {
+      s.drawChunk(k, ramps, pixel, depthPixel, s);
+    } else {
+      RunOperations(s, k, ramps, pixel, depthPixel);
+    }
+    pixel += std::int64_t(k.count) * s.pixelBytes;
+    if (depthPixel) depthPixel += std::int64_t(k.count) * s.depthBytes;
+    u0 = u1;
+    v0 = v1;
+  }
+}
+
+void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
+  Outline outline;
+  if (!OutlineOf(v, outline)) return;
+  Shading shading;
+  if (!ShadingOf(s, v, shading)) return;
+  // One diffuse colour for the whole triangle needs no interpolation.
+  if (!shading.gouraud) k.diffuse.Fill(v[0]->diffuse);
+
+  const std::int32_t top = std::max<std::int64_t>(CeilSub(outline.minY), s.clip.top);
+  const std::int32_t bottom = std::min<std::int64_t>(FloorSub(outline.maxY), s.clip.bottom - 1);
+  if (top > bottom) return;
+  EdgeWalk walks[3];
+  for (int i = 0; i < 3; ++i) walks[i] = EdgeWalk(outline.edges[i], top);
   for (std::int32_t y = top; y <= bottom; ++y) {
-    const std::int64_t py = std::int64_t(y) * kSub;
     std::int64_t left = s.clip.left;
     std::int64_t right = s.clip.right - 1;
-    for (const Edge& e : edges) {
-      // Inside: A * px + K > 0 with px = x * kSub.
-      const std::int64_t a = -e.dy;
-      const std::int64_t c = e.dx * (py - e.ay) + e.dy * e.ax + e.bias;
-      if (a > 0) {
-        left = std::max(left, CeilDiv(FloorDiv(-c, a) + 1, kSub));
-      } else if (a < 0) {
-        right = std::min(right, FloorDiv(CeilDiv(c, -a) - 1, kSub));
-      } else if (c <= 0) {
-        right = left - 1;
-      }
-    }
-    if (left > right) continue;
-
-    std::uint8_t* pixel = target.pixels + std::int64_t(y) * target.pitch + left * s.pixelBytes;
-    std::uint8_t* depthPixel =
-        s.depth ? s.depth->pixels + std::int64_t(y) * s.depth->pitch + left * s.depthBytes
-                : nullptr;
-    // u and v are exact at both ends of each chunk and linear between them; a chunk's end is
-    // the next one's start.
-    const auto texel = [&](double at, float* tu, float* tv) {
-      const float rhw = planes[kRhw].At(at, double(y));
-      const float w = rhw != 0.0f ? 1.0f / rhw : 0.0f;
-      *tu = planes[kUw].At(at, double(y)) * w;
-      *tv = planes[kVw].At(at, double(y)) * w;
-    };
-    float u0 = 0.0f, v0 = 0.0f;
-    std::int64_t known = left - 1;  // where u0 and v0 are
-    for (std::int64_t x = left; x <= right; x += kLanes) {
-      k.count = int(std::min<std::int64_t>(kLanes, right + 1 - x));
-      std::uint8_t* const chunkPixel = pixel;
-      std::uint8_t* const chunkDepth = depthPixel;
-      pixel += std::int64_t(k.count) * s.pixelBytes;
-      if (depthPixel) depthPixel += std::int64_t(k.count) * s.depthBytes;
-      if (s.depth) {
-        Along(planes[kZ], x, y, k.z);
-        if (!s.testDepth(k, chunkDepth, s)) continue;
-      } else {
-        for (int i = 0; i < kLanes; ++i) k.keep[i] = i < k.count ? 0xFFFF : 0;
-      }
-      if (s.texturing) {
-        if (known != x) texel(double(x), &u0, &v0);
-        float u1, v1;
-        texel(double(x + k.count), &u1, &v1);
-        // A whole chunk divides by a power of two: the same as multiplying by its inverse.
-        const float du =
-            k.count == kLanes ? (u1 - u0) * (1.0f / kLanes) : (u1 - u0) / float(k.count);
-        const float dv =
-            k.count == kLanes ? (v1 - v0) * (1.0f / kLanes) : (v1 - v0) / float(k.count);
-        Ramp(u0, du, k.u);
-        Ramp(v0, dv, k.v);
-        u0 = u1;
-        v0 = v1;
-        known = x + k.count;
-      }
-      if (gouraud) {
-        float channel[4][kLanes];
-        for (int c = 0; c < 4; ++c) Along(planes[kA + c], x, y, channel[c]);
-        for (int i = 0; i < kLanes; ++i) {
-          k.diffuse.Set(i, Channel(channel[0][i]), Channel(channel[1][i]), Channel(channel[2][i]),
-                        Channel(channel[3][i]));
-        }
-      }
-      s.combine(k, s);
-      if (s.alphaTest && !TestAlpha(k, s)) continue;
-      s.write(k, chunkPixel, s);
-      if (s.writeDepth) s.writeDepth(k, chunkDepth);
-    }
+    for (const EdgeWalk& walk : walks) walk.Bound(left, right);
+    if (left <= right) DrawRow(s, k, shading, y, left, right);
+    for (int i = 0; i < 3; ++i) walks[i].NextRow(outline.edges[i].dx);
   }
 }
 
@@ -507,6 +603,29 @@ Operation Choose(bool general, Operation built, Operation fallback) {
   return !general && built != nullptr ? built : fallback;
 }
 
+// The one-pass drawer where the states are those it is built for (BuiltChunkDrawer), else null.
+ChunkDrawer ChooseChunkDrawer(const DrawSetup& s, Target format, bool blending) {
+  if (format != Target::k565 || blending || s.alphaTest || s.depth == nullptr ||
+      s.depthBytes != 2 || s.stageCount != 1) {
+    return nullptr;
+  }
+  // The first stage's current colour is the diffuse one.
+  const auto diffuse = [](std::uint32_t argument) {
+    return argument == D3DArgument::kDiffuse || argument == D3DArgument::kCurrent;
+  };
+  const Stage& stage = s.stages[0];
+  const bool modulated =
+      stage.colourOp == D3DOperation::kModulate &&
+      ((stage.colourArg1 == D3DArgument::kTexture && diffuse(stage.colourArg2)) ||
+       (diffuse(stage.colourArg1) && stage.colourArg2 == D3DArgument::kTexture));
+  const Texture& t = stage.texture;
+  if (!modulated || t.layout == TexelLayout::kNone || t.filter != Filter::kPoint ||
+      !TexelOffsetsFit(*t.image)) {
+    return nullptr;
+  }
+  return BuiltChunkDrawer(t.layout, AddressOf(t));
+}
+
 // The draw call's setup with its operations.
 bool Prepare(const RasterStates& states, const RasterImage& target, const RasterImage* depth,
              Rect clip, bool general, DrawSetup& s) {
@@ -519,6 +638,7 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
   s.clip.right = std::min<std::int64_t>(clip.right, target.width);
   s.clip.bottom = std::min<std::int64_t>(clip.bottom, target.height);
   if (s.clip.left >= s.clip.right || s.clip.top >= s.clip.bottom) return false;
+  s.rowEnd = target.width;
 
   const bool depthUsable = depth && depth->pixels && IsDrawableDepth(depth->format) &&
                            depth->width >= std::uint32_t(s.clip.right) &&
@@ -526,6 +646,7 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
   s.zTest = Comparison::Of(states.Render(D3DRenderState::kZFunction));
   if (states.Render(D3DRenderState::kZEnable) != 0 && depthUsable) {
     s.depth = depth;
+    s.rowEnd = std::min(s.rowEnd, std::int64_t(depth->width));
     const std::int32_t bits = std::int32_t(depth->format.bitCount);
     s.depthBytes = bits / 8;
     s.testDepth = Choose(general, BuiltDepthTest(bits, states.Render(D3DRenderState::kZFunction)),
@@ -590,6 +711,7 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
                    BuiltWriter(format, blending, both ? D3DBlend::kSourceAlpha : s.sourceBlend,
                                both ? D3DBlend::kInverseSourceAlpha : s.destinationBlend),
                    kGeneralWriters[blending][int(format)]);
+  if (!general) s.drawChunk = ChooseChunkDrawer(s, format, blending);
   return true;
 }
 

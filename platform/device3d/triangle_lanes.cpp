@@ -3,6 +3,7 @@
 // blend factors) and works in SSE2 vector lanes, eight channels or four coordinates at a time,
 // where its general form in triangle_drawer.cpp takes a lane at a time; each gives exactly what
 // the general form gives. Only the texel reads go lane by lane. Without SSE2 there is none built.
+#include <cstring>
 #include <iterator>
 
 #include "platform/device3d/triangle_chunk.h"
@@ -495,6 +496,176 @@ constexpr Writer kWritersOf[1 + std::size(kBlendPairs)] = {
 constexpr const Writer* kWriters[3] = {kWritersOf<Target::k565>, kWritersOf<Target::k555>,
                                        kWritersOf<Target::k8888>};
 
+// --- The common state in one pass ------------------------------------------------------------
+
+// Up to eight 16-bit lanes from p, the rest 0, reading no byte past the lanes: pieces of four,
+// two and one lanes put together in a register.
+V LoadPart16(const std::uint8_t* p, int lanes) {
+  if (lanes >= 8) return LoadV(p);
+  V v = _mm_setzero_si128();
+  if (lanes & 1) v = _mm_cvtsi32_si128(Load<std::uint16_t>(p + 2 * (lanes - 1)));
+  if (lanes & 2) {
+    v = _mm_or_si128(_mm_slli_si128(v, 4),
+                     _mm_cvtsi32_si128(int(Load<std::uint32_t>(p + 2 * (lanes & 4)))));
+  }
+  if (lanes & 4)
+    v = _mm_or_si128(_mm_slli_si128(v, 8),
+                     _mm_loadl_epi64(static_cast<const V*>(static_cast<const void*>(p))));
+  return v;
+}
+
+// The first `lanes` (up to eight) 16-bit lanes of v to p, no byte past them.
+void StorePart16(std::uint8_t* p, V v, int lanes) {
+  if (lanes >= 8) return StoreV(p, v);
+  if (lanes & 4) {
+    _mm_storel_epi64(static_cast<V*>(static_cast<void*>(p)), v);
+    v = _mm_srli_si128(v, 8);
+    p += 8;
+  }
+  if (lanes & 2) {
+    Store<std::uint32_t>(p, std::uint32_t(_mm_cvtsi128_si32(v)));
+    v = _mm_srli_si128(v, 4);
+    p += 4;
+  }
+  if (lanes & 1) Store<std::uint16_t>(p, std::uint16_t(_mm_cvtsi128_si32(v)));
+}
+
+// A chunk's sixteen 16-bit values as two registers of eight, the first `Halves` of them read
+// and written. Where the row has room for them (k.room), whole registers go in and out: the
+// lanes past the count are written back as they were read. Elsewhere only the chunk's own
+// lanes are touched, in pieces.
+template <int Halves>
+struct Lanes16 {
+  V half[2] = {};
+
+  static bool Roomy(const Chunk& k) { return k.room >= 8 * Halves; }
+  void Read(const Chunk& k, const std::uint8_t* from) {
+    if (Roomy(k)) {
+      for (int h = 0; h < Halves; ++h) half[h] = LoadV(from + 16 * h);
+    } else {
+      half[0] = LoadPart16(from, k.count);
+      if (k.count > 8) half[1] = LoadPart16(from + 16, k.count - 8);
+    }
+  }
+  void Write(const Chunk& k, std::uint8_t* to) const {
+    if (Roomy(k)) {
+      for (int h = 0; h < Halves; ++h) StoreV(to + 16 * h, half[h]);
+    } else {
+      StorePart16(to, half[0], k.count);
+      if (k.count > 8) StorePart16(to + 16, half[1], k.count - 8);
+    }
+  }
+};
+
+// Lanes 4q .. 4q + 3 of a ramp.
+F RampLanes(float start, float step, int q) {
+  const F index = _mm_add_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(float(4 * q)));
+  return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(_mm_set1_ps(step), index));
+}
+
+// The texel at lane `Lane`'s byte offset from the texture's first one, in a register's low lane.
+template <TexelLayout L, int Lane>
+V TexelAt(const std::uint8_t* texels, V offsets) {
+  const std::int32_t offset = _mm_cvtsi128_si32(_mm_shuffle_epi32(offsets, Lane * 0x55));
+  return _mm_cvtsi32_si128(kTexelBytes<L> == 4 ? int(Load<std::uint32_t>(texels + offset))
+                                               : int(Load<std::uint16_t>(texels + offset)));
+}
+
+// Four texels at byte offsets from the texture's first one.
+template <TexelLayout L>
+V GatherOffsets(const std::uint8_t* texels, V offsets) {
+  return _mm_unpacklo_epi64(
+      _mm_unpacklo_epi32(TexelAt<L, 0>(texels, offsets), TexelAt<L, 1>(texels, offsets)),
+      _mm_unpacklo_epi32(TexelAt<L, 2>(texels, offsets), TexelAt<L, 3>(texels, offsets)));
+}
+
+// Halves: of the chunk's two halves of eight lanes, how many hold lanes below the count; the
+// lanes past the count are never written, so a short chunk skips its second half.
+template <TexelLayout L, Address A, int Halves>
+void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
+                const DrawSetup& s) {
+  constexpr int quarters = 2 * Halves, halves = Halves;
+  // The depth test, as TestDepth16 makes it with the function's outcomes as masks.
+  Lanes16<Halves> stored;
+  stored.Read(k, depth);
+  V values[4] = {};
+  for (int q = 0; q < quarters; ++q) {
+    F z = RampLanes(ramps.z, ramps.dz, q);
+    z = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+    values[q] =
+        _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
+  }
+  const V less = Set16(s.zTest.less ? -1 : 0), equal = Set16(s.zTest.equal ? -1 : 0);
+  const V greater = Set16(s.zTest.greater ? -1 : 0);
+  V keep[2] = {}, depths[2] = {};
+  for (int h = 0; h < halves; ++h) {
+    const V value = Flipped16(values[2 * h], values[2 * h + 1]);
+    const V reference = _mm_xor_si128(stored.half[h], Set16(0x8000));
+    const V accepted =
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(less, _mm_cmplt_epi16(value, reference)),
+                                  _mm_and_si128(equal, _mm_cmpeq_epi16(value, reference))),
+                     _mm_and_si128(greater, _mm_cmpgt_epi16(value, reference)));
+    keep[h] = _mm_and_si128(accepted, InChunk16(k, h));
+    depths[h] = _mm_xor_si128(value, Set16(0x8000));
+  }
+  if (_mm_movemask_epi8(_mm_or_si128(keep[0], keep[1])) == 0) return;
+
+  // The texels, as SamplePoint addresses them, read at offsets made in the lanes.
+  const Texture& t = s.stages[0].texture;
+  const F width = _mm_set1_ps(float(t.width)), height = _mm_set1_ps(float(t.height));
+  const V pitch = Set32(t.image->pitch);
+  Channels4 texel[4] = {};
+  for (int q = 0; q < quarters; ++q) {
+    const V x =
+        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), width)), t.width);
+    const V y =
+        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), height)), t.height);
+    // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
+    const V offsets =
+        _mm_add_epi32(_mm_madd_epi16(y, pitch), _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1));
+    texel[q] = Unpack4<L>(GatherOffsets<L>(t.image->pixels, offsets));
+  }
+
+  // Modulated by the diffuse colour and packed, into the kept lanes.
+  const bool whole =
+      k.count == kLanes && _mm_movemask_epi8(_mm_and_si128(keep[0], keep[1])) == 0xFFFF;
+  Lanes16<Halves> target;
+  if (!whole) target.Read(k, pixels);
+  for (int h = 0; h < halves; ++h) {
+    const int at = 8 * h;
+    const V r =
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].r, texel[2 * h + 1].r), LoadV(k.diffuse.r + at));
+    const V g =
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].g, texel[2 * h + 1].g), LoadV(k.diffuse.g + at));
+    const V b =
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].b, texel[2 * h + 1].b), LoadV(k.diffuse.b + at));
+    const V packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                                               _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
+                                  _mm_srli_epi16(b, 3));
+    target.half[h] = whole ? packed : Select(keep[h], packed, target.half[h]);
+  }
+  target.Write(k, pixels);
+  if (s.writeDepth) {
+    for (int h = 0; h < halves; ++h) stored.half[h] = Select(keep[h], depths[h], stored.half[h]);
+    stored.Write(k, depth);
+  }
+}
+
+template <TexelLayout L, Address A>
+void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
+                     const DrawSetup& s) {
+  if (k.count <= kLanes / 2) {
+    DrawHalves<L, A, 1>(k, ramps, pixels, depth, s);
+  } else {
+    DrawHalves<L, A, 2>(k, ramps, pixels, depth, s);
+  }
+}
+
+// By texel layout, then address pair (wrap over a power of two, clamp).
+template <TexelLayout L>
+constexpr ChunkDrawer kChunkDrawersOf[2] = {DrawChunkCommon<L, Address::kWrapPowerOfTwo>,
+                                            DrawChunkCommon<L, Address::kClamp>};
+
 }  // namespace
 
 DepthTest BuiltDepthTest(std::int32_t bits, std::uint32_t function) {
@@ -543,6 +714,24 @@ Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint
   return nullptr;
 }
 
+ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address) {
+  if (address == Address::kAny) return nullptr;
+  const int a = address == Address::kWrapPowerOfTwo ? 0 : 1;
+  switch (layout) {
+    case TexelLayout::kA8R8G8B8:
+      return kChunkDrawersOf<TexelLayout::kA8R8G8B8>[a];
+    case TexelLayout::kX8R8G8B8:
+      return kChunkDrawersOf<TexelLayout::kX8R8G8B8>[a];
+    case TexelLayout::kR5G6B5:
+      return kChunkDrawersOf<TexelLayout::kR5G6B5>[a];
+    case TexelLayout::kA1R5G5B5:
+      return kChunkDrawersOf<TexelLayout::kA1R5G5B5>[a];
+    case TexelLayout::kNone:
+      break;
+  }
+  return nullptr;
+}
+
 #else  // no vector unit: every operation takes its general form
 
 DepthTest BuiltDepthTest(std::int32_t, std::uint32_t) { return nullptr; }
@@ -550,7 +739,14 @@ DepthWriter BuiltDepthWriter(std::int32_t) { return nullptr; }
 Sampler BuiltSampler(TexelLayout, Filter, Address) { return nullptr; }
 Combiner BuiltCombiner(std::uint32_t, std::uint32_t) { return nullptr; }
 Writer BuiltWriter(Target, bool, std::uint32_t, std::uint32_t) { return nullptr; }
+ChunkDrawer BuiltChunkDrawer(TexelLayout, Address) { return nullptr; }
 
 #endif
+
+bool TexelOffsetsFit(const RasterImage& texture) {
+  return texture.pitch > 0 && texture.pitch < 32768 && texture.height <= 32768 &&
+         std::int64_t(texture.pitch) * texture.height + 4 * std::int64_t(texture.width) <
+             (std::int64_t(1) << 31);
+}
 
 }  // namespace platform::triangles

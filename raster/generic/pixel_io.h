@@ -1,29 +1,15 @@
 #pragma once
-// Unaligned loads and stores of pixels, z values and texels: targets, z-buffers and textures are
-// addressed by byte, so every access goes through memcpy.
+// Pixels, z values and texels of the span targets: targets, z-buffers and textures are addressed
+// by byte, so every access is an unaligned one (platform/system/unaligned.h).
 #include <cstdint>
-#include <cstring>
+
+#include "platform/system/unaligned.h"
 
 namespace raster_io {
 
-template <class T>
-T Load(const std::uint8_t* at) {
-  T value;
-  std::memcpy(&value, at, sizeof(T));
-  return value;
-}
-
-template <class T>
-void Store(std::uint8_t* at, T value) {
-  std::memcpy(at, &value, sizeof(T));
-}
-
-// Blue, green, red of a 24-bit pixel from the low three bytes.
-inline void Store24(std::uint8_t* at, std::uint32_t value) {
-  at[0] = std::uint8_t(value);
-  at[1] = std::uint8_t(value >> 8);
-  at[2] = std::uint8_t(value >> 16);
-}
+using platform::unaligned::Load;
+using platform::unaligned::Store;
+using platform::unaligned::Store24;
 
 // The span targets by pixel size: only the 15/16-bit target is read back (the combining modes).
 struct Target1516 {

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "platform/display/directx_system.h"
@@ -297,6 +299,26 @@ TEST(TriangleDrawer, StageOperations) {
   }
 }
 
+// Textures of every layout the drawer reads, of each of the sizes, filled with random texels.
+template <class Random>
+std::vector<Picture> RandomTextures(
+    std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> sizes, Random random) {
+  DDPixelFormat x8888 = k8888;
+  DDPixelFormat a1555 = k555;
+  a1555.flags |= DDPF_ALPHAPIXELS;
+  a1555.mask4 = 0x8000;
+  std::vector<Picture> textures;
+  for (const DDPixelFormat& layout : {Argb8888(), x8888, k565, a1555}) {
+    for (const auto& [w, h] : sizes) {
+      Picture& texture = textures.emplace_back(w, h, layout);
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) texture.Set(x, y, random() * 257u);
+      }
+    }
+  }
+  return textures;
+}
+
 // A stage that passes the current colour on changes nothing, but sends the drawing through the
 // loop that reads every stage's states: each single-stage loop must give its pixels exactly.
 TEST(TriangleDrawer, EachSingleStageLoopDrawsWhatTheGeneralLoopDraws) {
@@ -368,20 +390,8 @@ TEST(TriangleDrawer, TheChosenOperationsDrawWhatTheGeneralOnesDraw) {
     seed = seed * 1664525u + 1013904223u;
     return (seed >> 8) % n;
   };
-  DDPixelFormat x8888 = k8888;
-  DDPixelFormat a1555 = k555;
-  a1555.flags |= DDPF_ALPHAPIXELS;
-  a1555.mask4 = 0x8000;
-  const DDPixelFormat layouts[] = {Argb8888(), x8888, k565, a1555};
-  std::vector<Picture> textures;
-  for (const DDPixelFormat& layout : layouts) {
-    for (const auto& [w, h] : {std::pair{8u, 8u}, std::pair{6u, 5u}}) {
-      Picture& texture = textures.emplace_back(w, h, layout);
-      for (std::uint32_t y = 0; y < h; ++y) {
-        for (std::uint32_t x = 0; x < w; ++x) texture.Set(x, y, next(0xFFFFFF) * 257u);
-      }
-    }
-  }
+  const std::vector<Picture> textures =
+      RandomTextures({std::pair{8u, 8u}, std::pair{6u, 5u}}, [&] { return next(0xFFFFFF); });
   std::vector<TransformedVertex> triangles;
   for (int t = 0; t < 12; ++t) {
     const bool flat = next(3) == 0;
@@ -450,6 +460,107 @@ TEST(TriangleDrawer, TheChosenOperationsDrawWhatTheGeneralOnesDraw) {
                      triangles.data(), std::uint32_t(triangles.size()));
     DrawTriangleListGeneral(states, general.image, depthBits ? &generalDepth.image : nullptr, clip,
                             triangles.data(), std::uint32_t(triangles.size()));
+    ASSERT_EQ(chosen.storage, general.storage);
+    ASSERT_EQ(chosenDepth.storage, generalDepth.storage);
+  }
+}
+
+// The state most drawing uses (a 5:6:5 target, a 16-bit depth buffer, one stage modulating a
+// point-sampled texel with the diffuse colour) and its near neighbours, over many small
+// triangles at fractional corners, from a pixel to a few chunks wide, with perspective, and
+// some Gouraud-shaded: the chosen operations must draw what the general ones draw, byte for
+// byte, in the target, in the depth buffer and around them both.
+TEST(TriangleDrawer, TheCommonStateDrawsWhatTheGeneralOperationsDraw) {
+  std::uint32_t seed = 77;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  // Power-of-two sides (wrapped or clamped), and sides of any size (clamped or mirrored).
+  const std::vector<Picture> textures = RandomTextures(
+      {std::pair{16u, 8u}, std::pair{7u, 5u}, std::pair{1u, 1u}}, [&] { return next(0xFFFFFF); });
+  constexpr std::uint32_t kWidth = 53, kHeight = 37;
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<TransformedVertex> triangles;
+    for (int t = 0; t < 20; ++t) {
+      const bool flat = next(3) != 0;
+      const std::uint32_t colour = next(0xFFFFFF) << 8 | next(256);
+      const float size = float(1 + next(t % 4 == 0 ? 5000 : 2000)) / 100.0f;
+      const float x = float(next(6000)) / 100.0f - 4.0f, y = float(next(4200)) / 100.0f - 3.0f;
+      for (int corner = 0; corner < 3; ++corner) {
+        triangles.push_back(V(x + size * float(next(101)) / 100.0f,
+                              y + size * float(next(101)) / 100.0f,
+                              flat ? colour : (next(0xFFFFFF) << 8 | next(256)),
+                              float(next(600)) / 100.0f - 3.0f, float(next(600)) / 100.0f - 3.0f,
+                              float(next(130)) / 100.0f - 0.15f, float(next(100) + 10) / 60.0f));
+      }
+    }
+    RasterStates states = Textured(textures[next(std::uint32_t(textures.size()))].image);
+    SetRender(states, D3DRenderState::kZEnable, 1);
+    SetRender(states, D3DRenderState::kZFunction, 1 + next(8));
+    SetRender(states, D3DRenderState::kZWriteEnable, next(4) != 0);
+    SetRender(states, D3DRenderState::kTextureFactor, next(0xFFFFFF) << 8 | next(256));
+    const std::uint32_t diffuse = next(2) ? D3DArgument::kDiffuse : D3DArgument::kCurrent;
+    const bool textureFirst = next(2) != 0;
+    SetStage(states, D3DStageState::kColourOperation, D3DOperation::kModulate);
+    SetStage(states, D3DStageState::kColourArgument1,
+             textureFirst ? D3DArgument::kTexture : diffuse);
+    SetStage(states, D3DStageState::kColourArgument2,
+             textureFirst ? diffuse : D3DArgument::kTexture);
+    SetStage(states, D3DStageState::kAlphaOperation, 1 + next(5));
+    SetStage(states, D3DStageState::kAlphaArgument1, next(4));
+    const std::uint32_t address = 1 + next(3);
+    SetStage(states, D3DStageState::kAddressU, address);
+    SetStage(states, D3DStageState::kAddressV, next(5) == 0 ? 1 + next(3) : address);
+    // One neighbour in a few rounds: a state the one-pass chunks are not made for.
+    switch (next(8)) {
+      case 0:
+        SetStage(states, D3DStageState::kMagnificationFilter, D3DFilter::kLinear);
+        break;
+      case 1:
+        SetRender(states, D3DRenderState::kAlphaTestEnable, 1);
+        SetRender(states, D3DRenderState::kAlphaFunction, 1 + next(8));
+        SetRender(states, D3DRenderState::kAlphaReference, next(256));
+        break;
+      case 2:
+        SetRender(states, D3DRenderState::kAlphaBlendEnable, 1);
+        SetRender(states, D3DRenderState::kSourceBlend, D3DBlend::kSourceAlpha);
+        SetRender(states, D3DRenderState::kDestinationBlend, D3DBlend::kInverseSourceAlpha);
+        break;
+      case 3:
+        SetStage(states, D3DStageState::kColourOperation, D3DOperation::kModulate2x);
+        break;
+      default:
+        break;
+    }
+    const bool depth32 = next(10) == 0;
+    const DDPixelFormat& format = next(10) == 0 ? k555 : k565;
+
+    Picture chosen(kWidth, kHeight, format), general(kWidth, kHeight, format);
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::uint32_t value = next(0x10000);
+        chosen.Set(x, y, value);
+        general.Set(x, y, value);
+      }
+    }
+    Picture chosenDepth(kWidth, kHeight, Depth(depth32 ? 32 : 16));
+    Picture generalDepth(kWidth, kHeight, Depth(depth32 ? 32 : 16));
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::uint32_t value = next(2) ? 0x8000 + next(0x7000) : next(0x10000) * 0x10001u;
+        chosenDepth.Set(x, y, value);
+        generalDepth.Set(x, y, value);
+      }
+    }
+    const Rect clip = next(3) == 0 ? kEverywhere
+                                   : Rect{int(next(9)), int(next(9)), int(kWidth - next(9)),
+                                          int(kHeight - next(9))};
+    DrawTriangleList(states, chosen.image, &chosenDepth.image, clip, triangles.data(),
+                     std::uint32_t(triangles.size()));
+    DrawTriangleListGeneral(states, general.image, &generalDepth.image, clip, triangles.data(),
+                            std::uint32_t(triangles.size()));
     ASSERT_EQ(chosen.storage, general.storage);
     ASSERT_EQ(chosenDepth.storage, generalDepth.storage);
   }
