@@ -6,15 +6,11 @@
 
 #include "core/core.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 namespace {
 
 CFileManager& Files() { return CCore::Installed()->m_FileManager; }
-
-std::uint32_t LittleEndian(const std::array<std::uint8_t, 4>& bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
 
 }  // namespace
 
@@ -34,7 +30,7 @@ std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
 bool CLevelFileReader::ReadWord(std::uint32_t& word) {
   std::array<std::uint8_t, 4> bytes{};
   if (ReadBytes(bytes.data(), 4) != 4) return false;
-  word = LittleEndian(bytes);
+  word = ReadLe32(bytes.data());
   return true;
 }
 

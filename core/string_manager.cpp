@@ -9,16 +9,12 @@
 #include "core/file_reads.h"
 #include "framework/log.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 namespace {
 
 constexpr std::uint32_t kHeaderSize = 20;  // magic, value, count
 constexpr std::uint32_t kEntrySize = 16;
-
-std::uint32_t LoadU32(const unsigned char* bytes) {
-  return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-         std::uint32_t{bytes[3]} << 24;
-}
 
 // The bank's bytes, read in order; a read past their end fails.
 class BankBytes {
@@ -37,7 +33,7 @@ class BankBytes {
   bool ReadU32(std::uint32_t& value) {
     unsigned char bytes[4];
     if (!Read(bytes, sizeof bytes)) return false;
-    value = LoadU32(bytes);
+    value = ReadLe32(bytes);
     return true;
   }
 
@@ -107,10 +103,10 @@ bool CStringManager::Load(CFileManager& files, const char* fileName) {
     for (std::uint32_t i = 0; i < count; ++i) {
       unsigned char entry[kEntrySize];
       if (!in.Read(entry, kEntrySize)) return false;
-      CTextRecord& record = loaded[LoadU32(entry)];
-      record.m_SoundLength = LoadU32(entry + 4);
-      record.m_TextLength = LoadU32(entry + 8);
-      record.m_Value = LoadU32(entry + 12);
+      CTextRecord& record = loaded[ReadLe32(entry)];
+      record.m_SoundLength = ReadLe32(entry + 4);
+      record.m_TextLength = ReadLe32(entry + 8);
+      record.m_Value = ReadLe32(entry + 12);
     }
     std::uint64_t strings = 0;
     for (const auto& [id, record] : loaded)

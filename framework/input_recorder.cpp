@@ -5,8 +5,9 @@
 #include <memory>
 
 #include "framework/input.h"
-#include "platform/system/clock.h"
 #include "platform/files/data_path.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -21,15 +22,6 @@ std::function<std::uint32_t()>& Clock() {
 }
 
 std::uint32_t Now() { return Clock() ? Clock()() : platform::TimeGetTime(); }
-
-void PutLittle(std::uint8_t* bytes, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[i] = std::uint8_t(value >> (8 * i));
-}
-
-std::uint32_t GetLittle(const std::uint8_t* bytes) {
-  return std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
-         std::uint32_t(bytes[3]) << 24;
-}
 
 // A replayed position moves inside the replay area.
 std::int32_t MoveWithin(std::int32_t position, std::int32_t movement, std::int32_t size) {
@@ -54,18 +46,18 @@ void InputEvent::Store(std::uint8_t* bytes) const {
   bytes[0] = m_Type;
   bytes[1] = m_Code;
   bytes[2] = bytes[3] = 0;
-  PutLittle(bytes + 4, std::uint32_t(m_X));
-  PutLittle(bytes + 8, std::uint32_t(m_Y));
-  PutLittle(bytes + 12, m_Time);
+  WriteLe32(bytes + 4, std::uint32_t(m_X));
+  WriteLe32(bytes + 8, std::uint32_t(m_Y));
+  WriteLe32(bytes + 12, m_Time);
 }
 
 InputEvent InputEvent::Load(const std::uint8_t* bytes) {
   InputEvent event;
   event.m_Type = bytes[0];
   event.m_Code = bytes[1];
-  event.m_X = std::int32_t(GetLittle(bytes + 4));
-  event.m_Y = std::int32_t(GetLittle(bytes + 8));
-  event.m_Time = GetLittle(bytes + 12);
+  event.m_X = std::int32_t(ReadLe32(bytes + 4));
+  event.m_Y = std::int32_t(ReadLe32(bytes + 8));
+  event.m_Time = ReadLe32(bytes + 12);
   return event;
 }
 

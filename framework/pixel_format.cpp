@@ -1,9 +1,8 @@
 #include "framework/pixel_format.h"
 
 #include <bit>
-#include <cstdarg>
-#include <cstdio>
-#include <vector>
+
+#include "framework/format_text.h"
 
 using namespace PixelFormatFlag;
 
@@ -27,20 +26,6 @@ constexpr std::uint32_t kDepthStencil = kDepth | kStencil;
 constexpr const char* kFlagWords[] = {"rgb ",        "yuv ",     "alpha ",    "depth ",
                                       "compressed ", "fourcc ",  "paletted ", "intensity ",
                                       "luminance ",  "stencil ", "bump ",     "integer "};
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
-  std::vector<char> text(length > 0 ? std::size_t(length) + 1 : 1, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size(), format, again);
-  va_end(again);
-  return std::string(text.data());  // a zero FourCC character ends the text, as in C
-}
 
 // One channel of a colour: the byte under byteMask (whose top bit is bit top - 1) keeps its top
 // bits to fill the mask's width, or gains zero low bits when the mask is wider than a byte.
@@ -134,18 +119,21 @@ std::string CPixelFormat::GetDescription() const {
     if (row.format == *this) return row.name;
   }
   if (Has(kFourCC)) {
-    return Format("%s : bpp %d, fourCC %c%c%c%c, r %x, g %x, b %x, a %x", "unknown",
-                  static_cast<int>(m_BitsPerPixel), static_cast<char>(m_FourCC & 0xff),
-                  static_cast<char>(m_FourCC >> 8 & 0xff), static_cast<char>(m_FourCC >> 16 & 0xff),
-                  static_cast<char>(m_FourCC >> 24), m_RedMask, m_GreenMask, m_BlueMask,
-                  m_AlphaMask);
+    // A zero FourCC character ends the text, as in C.
+    return FormatText("%s : bpp %d, fourCC %c%c%c%c, r %x, g %x, b %x, a %x", "unknown",
+                      static_cast<int>(m_BitsPerPixel), static_cast<char>(m_FourCC & 0xff),
+                      static_cast<char>(m_FourCC >> 8 & 0xff),
+                      static_cast<char>(m_FourCC >> 16 & 0xff), static_cast<char>(m_FourCC >> 24),
+                      m_RedMask, m_GreenMask, m_BlueMask, m_AlphaMask)
+        .c_str();
   }
   std::string words;
   for (std::size_t bit = 0; bit < std::size(kFlagWords); ++bit) {
     if (m_Flags & (1u << bit)) words += kFlagWords[bit];
   }
-  return Format("%s : %s(%x), bpp %d, r %x, g %x, b %x, a %x", "unknown", words.c_str(), m_Flags,
-                static_cast<int>(m_BitsPerPixel), m_RedMask, m_GreenMask, m_BlueMask, m_AlphaMask);
+  return FormatText("%s : %s(%x), bpp %d, r %x, g %x, b %x, a %x", "unknown", words.c_str(),
+                    m_Flags, static_cast<int>(m_BitsPerPixel), m_RedMask, m_GreenMask, m_BlueMask,
+                    m_AlphaMask);
 }
 
 std::uint32_t CPixelFormat::PackColor(const CPixelFormat& format, std::uint32_t colour) {

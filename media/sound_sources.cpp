@@ -11,9 +11,9 @@
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
-#include "media/little_endian.h"
-#include "platform/files/count_rule.h"
 #include "platform/audio/sound_mixer.h"
+#include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 struct OggVorbisFile {
   OggVorbis_File file;

@@ -7,10 +7,11 @@
 #include <lua.hpp>
 
 #include "framework/log.h"
-#include "platform/system/clock.h"
 #include "platform/debugger/full_path.h"
 #include "platform/debugger/local_socket.h"
 #include "platform/display/message_box.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/clock.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 
@@ -44,14 +45,10 @@ void Warn(platform::WindowHandle gameWindow, const char* text) {
 }
 
 void PutI32(std::uint8_t* out, std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  WriteLe32(out, static_cast<std::uint32_t>(value));
 }
 
-std::int32_t GetI32(const std::uint8_t* in) {
-  return static_cast<std::int32_t>(in[0] | (in[1] << 8) | (in[2] << 16) |
-                                   (std::uint32_t{in[3]} << 24));
-}
+std::int32_t GetI32(const std::uint8_t* in) { return static_cast<std::int32_t>(ReadLe32(in)); }
 
 // A text field: its bytes up to the first NUL, the field's last byte counting as one.
 std::string GetText(const std::uint8_t* in, std::size_t fieldSize) {

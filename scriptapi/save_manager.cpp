@@ -12,9 +12,10 @@
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_convert.h"
-#include "platform/files/data_path.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/data_path.h"
 #include "platform/input/keyboard_layout.h"
+#include "platform/system/byte_order.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
 #include "ui/interface.h"
@@ -136,8 +137,8 @@ bool CSaveFile::Write(const void* bytes, std::size_t count) {
 }
 
 bool CSaveFile::WriteU32(std::uint32_t value) {
-  const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8),
-                                 std::uint8_t(value >> 16), std::uint8_t(value >> 24)};
+  std::uint8_t bytes[4];
+  WriteLe32(bytes, value);
   return Write(bytes, sizeof bytes);
 }
 
@@ -162,7 +163,7 @@ bool CSaveFile::Read(void* bytes, std::size_t count) {
 bool CSaveFile::ReadU32(std::uint32_t& value) {
   std::uint8_t bytes[4];
   if (!Read(bytes, sizeof bytes)) return false;
-  value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (std::uint32_t{bytes[3]} << 24);
+  value = ReadLe32(bytes);
   return true;
 }
 

@@ -3,12 +3,9 @@
 #include <cstdlib>
 
 #include "media/sound/adpcm.h"
+#include "platform/system/byte_order.h"
 
 namespace {
-
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
 
 // The code whose decoding lands nearest the target, chosen as the reference encoder does; the
 // channel then decodes it, so the encoder follows the decoder exactly.
@@ -43,11 +40,11 @@ ApcEncoded EncodeApc(const ApcFile& header, const std::vector<std::int16_t>& sam
   std::string& out = encoded.file;
   out = (header.magic + std::string(8, '\0')).substr(0, 8);
   out += (header.version + std::string(4, '\0')).substr(0, 4);
-  PutU32(out, header.samplesPerChannel.value_or(static_cast<std::uint32_t>(frames)));
-  PutU32(out, header.rate);
-  PutU32(out, static_cast<std::uint32_t>(left.predictor));
-  PutU32(out, static_cast<std::uint32_t>(right.predictor));
-  PutU32(out, (header.extraFlags & ~1u) | (header.stereo ? 1u : 0u));
+  AppendLe32(out, header.samplesPerChannel.value_or(static_cast<std::uint32_t>(frames)));
+  AppendLe32(out, header.rate);
+  AppendLe32(out, static_cast<std::uint32_t>(left.predictor));
+  AppendLe32(out, static_cast<std::uint32_t>(right.predictor));
+  AppendLe32(out, (header.extraFlags & ~1u) | (header.stereo ? 1u : 0u));
 
   std::vector<unsigned> codes;
   for (std::size_t i = 0; i < frames * channels; ++i) {

@@ -6,6 +6,7 @@
 
 #include "core/bigfile/bigfile.h"
 #include "core/bigfile/lzss_codec.h"
+#include "platform/system/byte_order.h"
 #include "tools/output_file.h"
 
 namespace {
@@ -67,8 +68,7 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 }
 
 void PutInt(std::string* out, std::int64_t value) {
-  const auto v = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<char>(v >> (8 * i)));
+  AppendLe32(*out, static_cast<std::uint32_t>(value));
 }
 
 }  // namespace

@@ -2,16 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/system/byte_order.h"
+
 namespace {
 
 void PutU16(std::string& out, std::size_t at, std::uint16_t value) {
-  out[at] = static_cast<char>(value & 0xff);
-  out[at + 1] = static_cast<char>(value >> 8);
+  WriteLe16(reinterpret_cast<std::uint8_t*>(&out[at]), value);
 }
 
 std::string U32(std::uint32_t value) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
+  std::string out;
+  AppendLe32(out, value);
   return out;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/picture/jpeg.h"
+#include "platform/system/byte_order.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ void Put16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v >> 8));
 }
 
-void Put32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
-
 std::string Area(const Jp6Face& face, bool chunked) {
   if (!chunked) return face.stream;
   std::string area;
@@ -32,8 +29,8 @@ std::string Area(const Jp6Face& face, bool chunked) {
     char tag[4] = {};
     std::memcpy(tag, chunk.tag.data(), std::min<std::size_t>(chunk.tag.size(), 4));
     area.append(tag, 4);
-    Put32(area, static_cast<std::uint32_t>(
-                    chunk.sizeWord.value_or(static_cast<std::int32_t>(chunk.data.size() + 4))));
+    AppendLe32(area, static_cast<std::uint32_t>(chunk.sizeWord.value_or(
+                         static_cast<std::int32_t>(chunk.data.size() + 4))));
     area += chunk.data;
   }
   return area;
@@ -72,12 +69,12 @@ std::string BuildJp6(const Jp6File& file) {
   std::memcpy(magic, file.magic.data(), std::min<std::size_t>(file.magic.size(), 4));
   if (version1) {
     out.append(magic, 4);
-    Put32(out, file.version);
+    AppendLe32(out, file.version);
     out.append(8, '\0');
-    for (std::uint32_t offset : offsets) Put32(out, offset);
+    for (std::uint32_t offset : offsets) AppendLe32(out, offset);
   } else {
     out.append(magic, 4);
-    Put32(out, file.version);
+    AppendLe32(out, file.version);
     Put16(out, file.width);
     Put16(out, file.height);
     out.push_back(24);
@@ -85,10 +82,10 @@ std::string BuildJp6(const Jp6File& file) {
     for (std::uint32_t i = 0; i < kFaceCount; ++i) {
       const Jp6Face& face = *stored[i];
       const std::uint32_t next = i + 1 < kFaceCount ? offsets[i + 1] : position;
-      Put32(out, 16);
-      Put32(out, offsets[i]);
-      Put32(out, face.size.value_or(next - offsets[i]));
-      Put32(out, face.flags.value_or(kPicture | 1u << i | ChunkFlags(face)));
+      AppendLe32(out, 16);
+      AppendLe32(out, offsets[i]);
+      AppendLe32(out, face.size.value_or(next - offsets[i]));
+      AppendLe32(out, face.flags.value_or(kPicture | 1u << i | ChunkFlags(face)));
     }
   }
   for (const std::string& area : areas) out += area;

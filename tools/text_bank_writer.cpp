@@ -6,13 +6,10 @@
 #include <set>
 
 #include "core/string_manager.h"
+#include "platform/system/byte_order.h"
 #include "tools/output_file.h"
 
 namespace {
-
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
-}
 
 std::uint32_t StoredLength(const std::string& text, bool terminated) {
   return static_cast<std::uint32_t>(text.size() + (terminated ? 1 : 0));
@@ -89,14 +86,14 @@ bool ParseId(std::string_view field, std::uint32_t* id) {
 
 std::string CTextBankWriter::Build() const {
   std::string out(CStringManager::kMagic, CStringManager::kMagicSize);
-  PutU32(out, m_HeaderValue);
-  PutU32(out, static_cast<std::uint32_t>(m_Entries.size()));
+  AppendLe32(out, m_HeaderValue);
+  AppendLe32(out, static_cast<std::uint32_t>(m_Entries.size()));
   std::map<std::uint32_t, const TextBankEntry*> last;
   for (const TextBankEntry& entry : m_Entries) {
-    PutU32(out, entry.id);
-    PutU32(out, StoredLength(entry.soundFile, entry.terminated));
-    PutU32(out, StoredLength(entry.text, entry.terminated));
-    PutU32(out, entry.value);
+    AppendLe32(out, entry.id);
+    AppendLe32(out, StoredLength(entry.soundFile, entry.terminated));
+    AppendLe32(out, StoredLength(entry.text, entry.terminated));
+    AppendLe32(out, entry.value);
     last[entry.id] = &entry;
   }
   for (const auto& [id, entry] : last) {

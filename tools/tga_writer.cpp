@@ -2,14 +2,10 @@
 
 #include <fstream>
 
+#include "platform/system/byte_order.h"
 #include "tools/output_file.h"
 
 namespace {
-
-void PutWord(std::string& out, std::uint32_t value) {
-  out += static_cast<char>(value & 0xff);
-  out += static_cast<char>((value >> 8) & 0xff);
-}
 
 bool IsRunLength(std::uint8_t type) { return type == 9 || type == 10; }
 bool IsKnownType(std::uint8_t type) { return type == 1 || type == 2 || IsRunLength(type); }
@@ -63,13 +59,13 @@ std::string BuildTga(const TgaPicture& picture) {
   out += static_cast<char>(picture.imageId.size());
   out += static_cast<char>(hasMap ? 1 : 0);
   out += static_cast<char>(picture.imageType);
-  PutWord(out, hasMap ? picture.mapFirst : 0);
-  PutWord(out, hasMap ? static_cast<std::uint32_t>(picture.mapEntries.size() / entryBytes) : 0);
+  AppendLe16(out, hasMap ? picture.mapFirst : 0);
+  AppendLe16(out, hasMap ? static_cast<std::uint32_t>(picture.mapEntries.size() / entryBytes) : 0);
   out += static_cast<char>(hasMap ? picture.mapEntryBits : 0);
-  PutWord(out, 0);
-  PutWord(out, 0);
-  PutWord(out, picture.width);
-  PutWord(out, picture.height);
+  AppendLe16(out, 0);
+  AppendLe16(out, 0);
+  AppendLe16(out, picture.width);
+  AppendLe16(out, picture.height);
   out += static_cast<char>(picture.depth);
   out += static_cast<char>(picture.topFirst ? 0x20 : 0);
   out += picture.imageId;

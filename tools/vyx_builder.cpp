@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/system/byte_order.h"
 #include "tools/bigfile_writer.h"
 #include "vyx/row_code.h"
 
@@ -11,18 +12,8 @@ namespace {
 using vyx::Coding;
 using vyx::RunKind;
 
-void PutU16(std::string& out, std::uint32_t v) {
-  out.push_back(static_cast<char>(v & 0xFF));
-  out.push_back(static_cast<char>(v >> 8 & 0xFF));
-}
-void PutU32(std::string& out, std::uint32_t v) {
-  PutU16(out, v & 0xFFFF);
-  PutU16(out, v >> 16);
-}
 void SetU32(std::string& out, std::size_t at, std::uint32_t v) {
-  std::string bytes;
-  PutU32(bytes, v);
-  out.replace(at, 4, bytes);
+  WriteLe32(reinterpret_cast<std::uint8_t*>(&out[at]), v);
 }
 
 RunKind KindOf(CVyxRun::Kind kind) {
@@ -63,9 +54,9 @@ void PutPixel(std::string& out, std::uint32_t pixel, int bytes) {
   if (bytes == 1) {
     out.push_back(static_cast<char>(pixel & 0xFF));
   } else if (bytes == 2) {
-    PutU16(out, pixel);
+    AppendLe16(out, pixel);
   } else {
-    PutU32(out, pixel);
+    AppendLe32(out, pixel);
   }
 }
 
@@ -106,10 +97,10 @@ CodedRow CodeRow(const RowLayout& layout, CVyxRow row) {
 
 std::string FrameHeader(const CVyxFrame& frame) {
   std::string out;
-  PutU16(out, static_cast<std::uint32_t>(frame.width));
-  PutU16(out, static_cast<std::uint32_t>(frame.height));
-  PutU16(out, static_cast<std::uint32_t>(frame.hotX) & 0xFFFF);
-  PutU16(out, static_cast<std::uint32_t>(frame.hotY) & 0xFFFF);
+  AppendLe16(out, static_cast<std::uint32_t>(frame.width));
+  AppendLe16(out, static_cast<std::uint32_t>(frame.height));
+  AppendLe16(out, static_cast<std::uint32_t>(frame.hotX) & 0xFFFF);
+  AppendLe16(out, static_cast<std::uint32_t>(frame.hotY) & 0xFFFF);
   return out;
 }
 
@@ -152,7 +143,7 @@ std::string BuildVyxRows(std::uint32_t flags, const CVyxFrame& frame) {
   std::string rows;
   if (layout.oneStream) {
     for (const CodedRow& row : coded) {
-      PutU32(table, static_cast<std::uint32_t>(rows.size()));
+      AppendLe32(table, static_cast<std::uint32_t>(rows.size()));
       rows += row.codes;
     }
     return table + rows;
@@ -161,8 +152,8 @@ std::string BuildVyxRows(std::uint32_t flags, const CVyxFrame& frame) {
   std::vector<std::size_t> rowStarts;
   for (const CodedRow& row : coded) {
     rowStarts.push_back(rows.size());
-    PutU32(table, static_cast<std::uint32_t>(rows.size()));
-    PutU32(rows, 0);
+    AppendLe32(table, static_cast<std::uint32_t>(rows.size()));
+    AppendLe32(rows, 0);
     rows += row.cells;
   }
   for (std::size_t r = 0; r < coded.size(); ++r) {
@@ -175,12 +166,12 @@ std::string BuildVyxRows(std::uint32_t flags, const CVyxFrame& frame) {
 std::string BuildVyxBody(const CVyxBodyPlan& plan) {
   const std::uint32_t flags = plan.flags;
   std::string body;
-  PutU32(body, flags);
+  AppendLe32(body, flags);
   const std::size_t paletteEntries =
       vyx::PaletteBytes(flags) / ((flags & vyx::flag::kPalette32) ? 4 : 2);
   for (std::size_t i = 0; i < paletteEntries; ++i) {
     const std::uint32_t entry = i < plan.palette.size() ? plan.palette[i] : 0;
-    (flags & vyx::flag::kPalette32) ? PutU32(body, entry) : PutU16(body, entry);
+    (flags & vyx::flag::kPalette32) ? AppendLe32(body, entry) : AppendLe16(body, entry);
   }
 
   auto record = [&](const CVyxFrame& frame) {
@@ -193,7 +184,7 @@ std::string BuildVyxBody(const CVyxBodyPlan& plan) {
 
   const bool grouped = (flags & vyx::flag::kGrouped) != 0;
   const std::size_t count = grouped ? plan.groups.size() : plan.frames.size();
-  PutU32(body, static_cast<std::uint32_t>(count));
+  AppendLe32(body, static_cast<std::uint32_t>(count));
   const std::size_t table = body.size();
   body.append(4 * count, '\0');
   for (std::size_t i = 0; i < count; ++i) {
@@ -201,8 +192,8 @@ std::string BuildVyxBody(const CVyxBodyPlan& plan) {
       if (!plan.frames[i]) continue;
       SetU32(body, table + 4 * i, static_cast<std::uint32_t>(body.size() - table));
       if (flags & vyx::flag::kStoredPosition) {
-        PutU16(body, plan.frames[i]->storedX);
-        PutU16(body, plan.frames[i]->storedY);
+        AppendLe16(body, plan.frames[i]->storedX);
+        AppendLe16(body, plan.frames[i]->storedY);
       }
       body += record(*plan.frames[i]);
       continue;

@@ -3,20 +3,14 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+#include "platform/system/byte_order.h"
 
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-void PutU16(std::string& out, std::uint16_t value) {
-  out.push_back(static_cast<char>(value));
-  out.push_back(static_cast<char>(value >> 8));
-}
+namespace {
 
 void PutChunk(std::string& out, const std::string& id, const std::string& data,
               std::uint32_t size) {
   out += id;
-  PutU32(out, size);
+  AppendLe32(out, size);
   out += data;
   if (data.size() & 1) out.push_back('\0');
 }
@@ -25,13 +19,13 @@ void PutChunk(std::string& out, const std::string& id, const std::string& data,
 
 std::string WriteWav(const WavFile& header, const std::string& data) {
   std::string fmt;
-  PutU16(fmt, 1);
-  PutU16(fmt, header.channels);
-  PutU32(fmt, header.rate);
+  AppendLe16(fmt, 1);
+  AppendLe16(fmt, header.channels);
+  AppendLe32(fmt, header.rate);
   const std::uint16_t align = static_cast<std::uint16_t>(header.channels * header.bits / 8);
-  PutU32(fmt, header.rate * align);
-  PutU16(fmt, align);
-  PutU16(fmt, header.bits);
+  AppendLe32(fmt, header.rate * align);
+  AppendLe16(fmt, align);
+  AppendLe16(fmt, header.bits);
   fmt.resize(header.fmtSize, '\0');
   std::string body = "WAVE";
   PutChunk(body, "fmt ", fmt, header.fmtSize);
@@ -41,7 +35,7 @@ std::string WriteWav(const WavFile& header, const std::string& data) {
   for (const WavChunk& chunk : header.after)
     PutChunk(body, chunk.id, chunk.data, chunk.data.size());
   std::string out = "RIFF";
-  PutU32(out, static_cast<std::uint32_t>(body.size()));
+  AppendLe32(out, static_cast<std::uint32_t>(body.size()));
   return out + body;
 }
 
@@ -88,7 +82,7 @@ bool ReadWav(const std::string& file, WavFile* header, std::string* data, std::s
 std::string PcmBytes(const std::vector<std::int16_t>& samples) {
   std::string out;
   out.reserve(samples.size() * 2);
-  for (std::int16_t sample : samples) PutU16(out, static_cast<std::uint16_t>(sample));
+  for (std::int16_t sample : samples) AppendLe16(out, static_cast<std::uint16_t>(sample));
   return out;
 }
 

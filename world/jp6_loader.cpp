@@ -9,20 +9,13 @@
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
+#include "platform/system/byte_order.h"
 
 namespace jp6 {
 namespace {
 
 constexpr std::uint32_t kChunkHeaderSize = 8;
 constexpr const char* kAcceptedVersion = "v2.00.00";
-
-std::uint32_t Load32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
-         std::uint32_t{p[3]} << 24;
-}
-void Store32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 constexpr struct {
   std::int32_t code;
@@ -49,7 +42,7 @@ constexpr struct {
 std::array<std::uint8_t, kHeaderSize> PackHeader(const Header& header) {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   std::memcpy(bytes.data(), header.m_Magic, 4);
-  Store32(&bytes[4], header.m_Version);
+  WriteLe32(&bytes[4], header.m_Version);
   bytes[8] = static_cast<std::uint8_t>(header.m_FaceWidth);
   bytes[9] = static_cast<std::uint8_t>(header.m_FaceWidth >> 8);
   bytes[10] = static_cast<std::uint8_t>(header.m_FaceHeight);
@@ -58,10 +51,10 @@ std::array<std::uint8_t, kHeaderSize> PackHeader(const Header& header) {
   bytes[13] = header.m_FaceCount;
   for (std::uint32_t i = 0; i < kFaceCount; ++i) {
     std::uint8_t* record = &bytes[14 + 16 * i];
-    Store32(record, header.m_Faces[i].m_RecordSize);
-    Store32(record + 4, header.m_Faces[i].m_Offset);
-    Store32(record + 8, header.m_Faces[i].m_Size);
-    Store32(record + 12, header.m_Faces[i].m_Flags);
+    WriteLe32(record, header.m_Faces[i].m_RecordSize);
+    WriteLe32(record + 4, header.m_Faces[i].m_Offset);
+    WriteLe32(record + 8, header.m_Faces[i].m_Size);
+    WriteLe32(record + 12, header.m_Faces[i].m_Flags);
   }
   return bytes;
 }
@@ -69,15 +62,15 @@ std::array<std::uint8_t, kHeaderSize> PackHeader(const Header& header) {
 Header UnpackHeader(const std::uint8_t* bytes) {
   Header header;
   std::memcpy(header.m_Magic, bytes, 4);
-  header.m_Version = Load32(bytes + 4);
+  header.m_Version = ReadLe32(bytes + 4);
   header.m_FaceWidth = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
   header.m_FaceHeight = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
   header.m_BitsPerPixel = bytes[12];
   header.m_FaceCount = bytes[13];
   for (std::uint32_t i = 0; i < kFaceCount; ++i) {
     const std::uint8_t* record = bytes + 14 + 16 * i;
-    header.m_Faces[i] = {Load32(record), Load32(record + 4), Load32(record + 8),
-                         Load32(record + 12)};
+    header.m_Faces[i] = {ReadLe32(record), ReadLe32(record + 4), ReadLe32(record + 8),
+                         ReadLe32(record + 12)};
   }
   return header;
 }
@@ -160,17 +153,18 @@ bool CJP6Loader::Open(const char* name) {
   if (!m_Jpeg->Seek(4, false) || !m_Jpeg->ReadBytes(version, 4) || !m_Jpeg->Seek(0, false)) {
     return false;
   }
-  const std::uint32_t fileVersion = Load32(version);
+  const std::uint32_t fileVersion = ReadLe32(version);
   std::array<std::uint32_t, kFaceCount> order{};
   if (fileVersion == kVersion1) {
     std::uint8_t bytes[kVersion1HeaderSize];
     if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
-    if (std::memcmp(bytes, "JP6", 3) != 0 || Load32(bytes + 4) != kVersion1) return false;
+    if (std::memcmp(bytes, "JP6", 3) != 0 || ReadLe32(bytes + 4) != kVersion1) return false;
     std::memcpy(m_Header.m_Magic, bytes, 4);
     m_Header.m_Version = kVersion1;
     for (std::uint32_t i = 0; i < kFaceCount; ++i) {
-      const std::uint32_t offset = Load32(bytes + 16 + 4 * i);
-      const std::uint32_t end = i + 1 < kFaceCount ? Load32(bytes + 16 + 4 * (i + 1)) : m_FileSize;
+      const std::uint32_t offset = ReadLe32(bytes + 16 + 4 * i);
+      const std::uint32_t end =
+          i + 1 < kFaceCount ? ReadLe32(bytes + 16 + 4 * (i + 1)) : m_FileSize;
       // Offsets out of order give a size past the file, which ReadFace refuses.
       m_Header.m_Faces[i] = {16, offset, end - offset, kVersion1Flags[i]};
     }
@@ -208,7 +202,7 @@ bool CJP6Loader::ReadChunkHeader() {
   if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
   std::memcpy(m_ChunkTag, bytes, 4);
   m_ChunkTag[3] = '\0';  // compared as text: a tag without its zero stops at three letters
-  m_ChunkValue = static_cast<std::int32_t>(jp6::Load32(bytes + 4));
+  m_ChunkValue = static_cast<std::int32_t>(ReadLe32(bytes + 4));
   return true;
 }
 
@@ -321,7 +315,7 @@ bool CJP6Loader::BeginChunk(const char* tag) {
   m_ChunkValue = m_Jpeg->Tell();
   std::uint8_t bytes[8];
   std::memcpy(bytes, m_ChunkTag, 4);
-  jp6::Store32(bytes + 4, static_cast<std::uint32_t>(m_ChunkValue));
+  WriteLe32(bytes + 4, static_cast<std::uint32_t>(m_ChunkValue));
   m_Jpeg->WriteBytes(bytes, sizeof bytes);
   return true;
 }
@@ -329,7 +323,7 @@ bool CJP6Loader::BeginChunk(const char* tag) {
 void CJP6Loader::EndChunk() {
   const std::int32_t end = m_Jpeg->Tell();
   std::uint8_t size[4];
-  jp6::Store32(size, static_cast<std::uint32_t>(end - m_ChunkValue - 4));
+  WriteLe32(size, static_cast<std::uint32_t>(end - m_ChunkValue - 4));
   m_Jpeg->Seek(m_ChunkValue + 4, false);
   m_Jpeg->WriteBytes(size, sizeof size);
   m_Jpeg->Seek(end, false);

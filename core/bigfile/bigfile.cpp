@@ -14,10 +14,12 @@
 
 #include "core/bigfile/compressed_entry.h"
 #include "core/bigfile/lzss_decoder.h"
+#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "framework/log.h"
 #include "platform/display/message_box.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 
 namespace {
@@ -178,13 +180,12 @@ void CBigFile::SetTrace(std::FILE* stream, bool on) {
 
 void CBigFile::Trace(const char* format, ...) {
   if (!m_TraceOn || m_TraceStream == nullptr) return;
-  char message[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(message, sizeof message, format, args);
+  const std::string message = FormatTextV(format, args);
   va_end(args);
   std::fprintf(m_TraceStream, "%8d : %s\n", static_cast<int>(platform::TimeGetTime() - m_StartTime),
-               message);
+               message.c_str());
 }
 
 int CBigFile::OpenArchive(const char* path, std::int32_t flags) {
@@ -250,8 +251,7 @@ bool CBigFile::ReadInt(std::int32_t* value, std::int32_t detail) {
     Fail(kBigFileReadFailed, detail);
     return false;
   }
-  *value = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                                     std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
+  *value = static_cast<std::int32_t>(ReadLe32(bytes));
   m_LoadPosition += 4;
   return true;
 }

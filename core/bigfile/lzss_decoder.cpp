@@ -4,14 +4,11 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/system/byte_order.h"
+
 namespace {
 
 constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
-
-std::int32_t LoadI32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                   std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-}
 
 }  // namespace
 
@@ -42,7 +39,7 @@ std::int32_t CLzssDecoder::Begin() {
   const std::uint8_t* start = m_Block(8, m_User);
   if (start == nullptr) return kLzssNoBlock;
 
-  const std::int32_t head = LoadI32(start);
+  const std::int32_t head = static_cast<std::int32_t>(ReadLe32(start));
   m_Stored = head < 0;
   if (m_Stored) {
     // The other half of the first request is already stored data.
@@ -52,7 +49,7 @@ std::int32_t CLzssDecoder::Begin() {
     m_InLeft = 4;
   } else {
     m_Size = head;
-    m_BitBuffer = std::uint64_t{static_cast<std::uint32_t>(LoadI32(start + 4))} << 32;
+    m_BitBuffer = std::uint64_t{ReadLe32(start + 4)} << 32;
     m_Bits = 32;
     m_In = nullptr;
     m_InLeft = 0;
@@ -188,7 +185,7 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
     if (bits >= k) return;
     std::uint32_t word = 0;
     if (inLeft >= 4) {
-      word = static_cast<std::uint32_t>(LoadI32(in));
+      word = ReadLe32(in);
       in += 4;
       inLeft -= 4;
     } else {

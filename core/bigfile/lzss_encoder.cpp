@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/system/byte_order.h"
+
 namespace {
 
 constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
@@ -100,8 +102,7 @@ std::int32_t CLzssEncoder::End() {
   }
   m_Restart(0, m_User);
   const std::int32_t head = m_StoredKind ? -Clamp32(m_Coded) : Clamp32(m_Coded);
-  const auto h = static_cast<std::uint32_t>(head);
-  for (int i = 0; i < 4; ++i) m_Out[i] = static_cast<std::uint8_t>(h >> (8 * i));
+  WriteLe32(m_Out, static_cast<std::uint32_t>(head));
   if (m_Block(4, m_User) == nullptr) return kLzssNoBlock;
   return Clamp32(m_Written);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "media/little_endian.h"
+#include "platform/system/byte_order.h"
 
 namespace hnm {
 

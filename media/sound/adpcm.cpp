@@ -7,9 +7,9 @@
 #include <iterator>
 #include <limits>
 
-#include "media/little_endian.h"
-#include "platform/files/count_rule.h"
 #include "platform/audio/sound_mixer.h"
+#include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 namespace {
 

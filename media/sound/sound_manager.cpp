@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "platform/system/debug_output.h"
 
@@ -114,12 +115,11 @@ void CSoundManager::ResetState() {
 
 void CSoundManager::Trace(const char* format, ...) const {
   if (!m_Trace) return;
-  char line[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
+  const std::string line = FormatTextV(format, args);
   va_end(args);
-  platform::OutputDebugText(std::string(line) + "\n");
+  platform::OutputDebugText(line + "\n");
 }
 
 void CSoundManager::SetLastError(std::int32_t code, std::uint32_t detail) {

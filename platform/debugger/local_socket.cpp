@@ -16,24 +16,18 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/system/byte_order.h"
+
 namespace platform {
 
 namespace {
 
 constexpr std::size_t kHeaderSize = 8;
 
-void PutU32(std::uint8_t* out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-std::uint32_t GetU32(const std::uint8_t* in) {
-  return in[0] | (in[1] << 8) | (in[2] << 16) | (std::uint32_t{in[3]} << 24);
-}
-
 std::vector<std::uint8_t> EncodeFrame(std::uint32_t command, const void* data, std::uint32_t size) {
   std::vector<std::uint8_t> bytes(kHeaderSize + size);
-  PutU32(bytes.data(), command);
-  PutU32(bytes.data() + 4, size);
+  WriteLe32(bytes.data(), command);
+  WriteLe32(bytes.data() + 4, size);
   if (size != 0) std::memcpy(bytes.data() + kHeaderSize, data, size);
   return bytes;
 }
@@ -47,10 +41,10 @@ class FrameReader {
   }
   ReceiveResult Take(SocketFrame* frame) {
     if (m_Bytes.size() < kHeaderSize) return ReceiveResult::kNothing;
-    const std::uint32_t size = GetU32(m_Bytes.data() + 4);
+    const std::uint32_t size = ReadLe32(m_Bytes.data() + 4);
     if (size > kMaxFramePayload) return ReceiveResult::kLost;
     if (m_Bytes.size() < kHeaderSize + size) return ReceiveResult::kNothing;
-    frame->command = GetU32(m_Bytes.data());
+    frame->command = ReadLe32(m_Bytes.data());
     frame->payload.assign(m_Bytes.begin() + kHeaderSize, m_Bytes.begin() + kHeaderSize + size);
     m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + kHeaderSize + size);
     return ReceiveResult::kFrame;
