@@ -15,6 +15,7 @@
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "support/allocation_counters.h"
 
 namespace {
 
@@ -872,6 +873,37 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
     lua_close(L);
+  }
+}
+
+// What the translator holds at once grows with the script as a small multiple of it, on the
+// densest shapes a script can take: a tree node per two bytes costs what 5.1's own compile of the
+// translation costs, not a token, a node and a statement of many lists each.
+TEST(Lua40Translation, HeapIsASmallMultipleOfTheScript) {
+  struct Shape {
+    const char* name;
+    const char* head;
+    const char* unit;
+    const char* tail;
+  };
+  constexpr double kMostPerByte = 40;
+  for (const Shape& shape : {Shape{"calls", "", "f()\n", ""}, Shape{"sum", "x = 1", "+1", "\n"},
+                             Shape{"names", "x = a", "+a", "\n"},
+                             Shape{"fields", "t = {", "a=1,", "}\n"},
+                             Shape{"items", "t = {", "f,", "}\n"}}) {
+    double perByte[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      std::string source = shape.head;
+      while (source.size() < (size == 0 ? 64u : 256u) * 1024) source += shape.unit;
+      source += shape.tail;
+      bool ok = false;
+      const std::uint64_t peak = PeakHeap([&] { ok = lua40::Translate(source).ok; });
+      ASSERT_TRUE(ok) << shape.name;
+      perByte[size] = double(peak) / double(source.size());
+      EXPECT_LE(perByte[size], kMostPerByte) << shape.name << " of " << source.size() << " bytes";
+    }
+    // Linear: four times the script costs no more per byte, beyond a block's rounding.
+    EXPECT_LE(perByte[1], perByte[0] * 1.1) << shape.name;
   }
 }
 
