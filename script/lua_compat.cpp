@@ -612,6 +612,55 @@ int ForPrep(lua_State* L) {
   return 3;
 }
 
+// The 4.0 loop's steps for forrange's odd loops (upvalues: the index, the limit, the step, and
+// whether the first index was given).
+int StepLoop(lua_State* L) {
+  lua_Number index = lua_tonumber(L, lua_upvalueindex(1));
+  const lua_Number limit = lua_tonumber(L, lua_upvalueindex(2));
+  const lua_Number step = lua_tonumber(L, lua_upvalueindex(3));
+  if (lua_toboolean(L, lua_upvalueindex(4))) {
+    index += step;
+    if (LoopEmpty(index, limit, step)) return 0;
+    lua_pushnumber(L, index);
+    lua_replace(L, lua_upvalueindex(1));
+  } else {
+    lua_pushboolean(L, 1);
+    lua_replace(L, lua_upvalueindex(4));
+  }
+  lua_pushnumber(L, index);
+  return 1;
+}
+
+// forrange(initial, limit [, step]): the bounds of a 5.1 numeric loop that runs as 4.0's loop
+// runs, for a body that never assigns its variable; checked and converted as forprep does, once.
+// 5.1's loop starts from initial - step and adds step back, and stops at a nan that 4.0's goes
+// on past: where either would show (a nan, an initial value that does not come back bit for
+// bit) it answers a loop that runs until broken, and a stepper that gives 4.0's values.
+int ForRange(lua_State* L) {
+  const int count = ForPrep(L);
+  if (count == 1) {  // empty
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 1);
+    return 3;
+  }
+  const lua_Number index = lua_tonumber(L, -3);
+  const lua_Number limit = lua_tonumber(L, -2);
+  const lua_Number step = lua_tonumber(L, -1);
+  const volatile lua_Number back = index - step;  // as 5.1 stores it, not kept wider
+  const lua_Number first = back + step;
+  if (!std::isnan(limit) && first == index && std::signbit(first) == std::signbit(index)) {
+    return 3;
+  }
+  lua_pushboolean(L, 0);
+  lua_pushcclosure(L, StepLoop, 4);
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushvalue(L, -4);
+  return 4;
+}
+
 // fornext(index, limit, step): the next index, or nil at the end.
 int ForNext(lua_State* L) {
   if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "`for' index must be a number");
@@ -690,6 +739,7 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"table", GiveTableTag},
                                  {"results", Results},
                                  {"forprep", ForPrep},
+                                 {"forrange", ForRange},
                                  {"fornext", ForNext},
                                  {"lforprep", ListForPrep},
                                  {"lfornext", ListForNext},
@@ -887,10 +937,9 @@ void PushCapture(lua_State* L, int index) {
 constexpr struct {
   const char* lua51;
   const char* lua40;
-} kPatternErrors[] = {
-    {"malformed pattern (ends with '%')", "malformed pattern (ends with `%')"},
-    {"malformed pattern (missing ']')", "malformed pattern (missing `]')"},
-    {"missing '[' after '%f' in pattern", "missing `[' after `%f' in pattern"}};
+} kPatternErrors[] = {{"malformed pattern (ends with '%')", "malformed pattern (ends with `%')"},
+                      {"malformed pattern (missing ']')", "malformed pattern (missing `]')"},
+                      {"missing '[' after '%f' in pattern", "missing `[' after `%f' in pattern"}};
 
 // Calls string.find, pushed with its `nargs` arguments, for all its results. Its errors are
 // raised again, a pattern's in 4.0's words.

@@ -759,10 +759,41 @@ class Emitter {
     }
   }
 
-  // 4.0's loop variable is the loop's own counter: the body may change it. The helpers check
-  // and step it as 4.0 does; the body sits in its own block so that a final "break" or
-  // "return" stays last.
+  // 4.0's loop variable is the loop's own counter: the body may change it. Where it does, the
+  // helpers check and step it as 4.0 does; where it does not, 5.1's own loop counts, from
+  // bounds that the runtime checks once as 4.0 does (see its forrange), and steps through the
+  // runtime only in the loops where 5.1 would count otherwise. The body sits in its own block so
+  // that a final "break" or "return" stays last.
   void NumericFor(const Stat* s) {
+    if (!s->counterAssigned) {
+      const std::string_view counter = Name(s->names[0].text);
+      Put(s->line, "do local");
+      Hidden("fi,");
+      Hidden("fl,");
+      Hidden("fs,");
+      Hidden("fo");
+      Word("=");
+      Hidden("R");
+      m_Out += ".forrange(";
+      List(s->values);
+      Word(") for");
+      LocalName(0, counter);
+      Word("=");
+      Hidden("fi,");
+      Hidden("fl,");
+      Hidden("fs");
+      Put(s->line2, "do if");
+      Hidden("fo");
+      Word("then");
+      LocalName(0, counter);
+      Word("=");
+      Hidden("fo() if");
+      LocalName(0, counter);
+      Word("== nil then break end end do");
+      Block(s->body);
+      Put(s->endLine, "end end end");
+      return;
+    }
     Put(s->line, "do local");
     Hidden("fi,");
     Hidden("fl,");

@@ -348,10 +348,11 @@ class Parser {
 
   // --- names --------------------------------------------------------------------------------
   // A new local; `anything` for one whose values cannot be followed.
-  void Declare(std::string_view name, bool anything) {
+  LocalVar* Declare(std::string_view name, bool anything) {
     LocalVar* local = m_Chunk.nodes.New<LocalVar>();
     m_Fs->actives.push_back({name, local});
     if (anything) m_Assignments.push_back({local, nullptr});
+    return local;
   }
 
   // The values of a local statement or an assignment: the i-th target takes the i-th value,
@@ -875,6 +876,7 @@ class Parser {
           field->a = target;
           target = field;
         }
+        if (target->kind == ExprKind::kLocal) target->var->assigned = true;
         s->expr = target;
         s->function = Body(needSelf, line);
         *out = s;
@@ -966,7 +968,9 @@ class Parser {
         s->targets.size(),
         [s](std::size_t i) {
           const Expr* target = s->targets[i];
-          return target->kind == ExprKind::kLocal ? target->var : nullptr;
+          if (target->kind != ExprKind::kLocal) return static_cast<LocalVar*>(nullptr);
+          target->var->assigned = true;
+          return target->var;
         },
         s->values);
     return s;
@@ -1007,10 +1011,12 @@ class Parser {
     const std::size_t actives = m_Fs->actives.size();
     // A numeric loop's variable starts as a number; a table loop's takes the table's keys and
     // values.
+    LocalVar* counter = nullptr;
     for (const Name& variable : s->names) {
-      Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
+      counter = Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
     }
     s->body = LoopBlock();
+    s->counterAssigned = counter->assigned;
     m_Fs->actives.resize(actives);
     s->endLine = T().line;
     CheckMatch(Tok::kEnd, 0, Tok::kFor, 0, line);

@@ -79,6 +79,7 @@ struct Span {
 struct LocalUse;
 struct LocalVar {
   bool mayHoldTable;
+  bool assigned;   // by an assignment or a function statement, after it was declared
   LocalUse* uses;  // the locals given values that pass this one's on
 };
 
@@ -206,6 +207,7 @@ struct IfClause {
 // A statement is eight words; its kind says which members it uses.
 struct Stat {
   StatKind kind;
+  bool counterAssigned;  // kNumFor: whether the body assigns the loop's variable
   int line;
   int line2;  // '=', "do" or "until"; kIf: "else"
   int endLine;

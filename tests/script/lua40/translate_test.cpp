@@ -942,6 +942,32 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
   }
 }
 
+// A numeric loop whose body never assigns its variable counts with 5.1's own loop; it gives the
+// values, the ends and the errors of the loop whose body does (which steps as 4.0 steps), the
+// odd bounds included: a nan, infinities, an initial value that initial - step + step does not
+// give back, -0, texts.
+TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
+  static const char* const kBounds[] = {
+      "1, 3",         "3, 1, -1",        "1, 0",          "1, 2, 0.5",       "'1', '2'",
+      "1, 3, 0",      "0.1, 1e20, 1e20", "-inf, 0, inf",  "1, nan",          "nan, 1",
+      "1, 3, nan",    "z, 1",            "inf, inf",      "1, -inf, -inf",   "2^53, 2^53 + 4",
+      "1, {}",        "nil, 2",          "1, 2, 'x'",     "1e300, 1e300, -1e300"};
+  ASSERT_EQ(Output("nan, inf, z = 0 / 0, 1 / 0, 0\nz = -z"), "");
+  for (const char* bounds : kBounds) {
+    const std::string head = std::string("n = 0\nfor i = ") + bounds + " do write(i, ' ') ";
+    const std::string tail = "n = n + 1 if n == 5 then break end end print(n)";
+    const std::string counted = Output(head + tail);
+    const int countedStatus = m_Status;
+    const std::string stepped = Output(head + "i = i " + tail);
+    EXPECT_EQ(counted, stepped) << bounds;
+    EXPECT_EQ(countedStatus, m_Status) << bounds;
+  }
+  const std::string plain = lua40::Translate("for i = 1, 3 do x = i end").text;
+  EXPECT_NE(plain.find("for i ="), std::string::npos) << plain;
+  const std::string assigned = lua40::Translate("for i = 1, 3 do i = 2 end").text;
+  EXPECT_EQ(assigned.find("for i ="), std::string::npos) << assigned;
+}
+
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
 TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
   std::mt19937 random(7);
