@@ -1313,7 +1313,9 @@ int Getglobal(lua_State* L) {
   return 1;
 }
 
+// 4.0 checks the value before the name.
 int Setglobal(lua_State* L) {
+  luaL_checkany(L, 2);
   const char* name = luaL_checkstring(L, 1);
   lua_settop(L, 2);
   lua_setglobal(L, name);
@@ -1512,7 +1514,14 @@ function appendto(name)
   if file then _OUTPUT = file end
   return file, message
 end
-function openfile(name, mode) return io.open(name, mode) end
+-- 4.0 reads the mode before the name: a call without arguments misses its second.
+function openfile(...)
+  if select("#", ...) == 0 then
+    error([[bad argument #2 to `openfile' (string expected, got no value)]], 0)
+  end
+  local name, mode = ...
+  return io.open(name, mode)
+end
 -- 5.1 answers true where 4.0 answered success.
 local function truth(ok, ...)
   if ok == true then return success end

@@ -342,7 +342,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: bad argument #3 to `strsub' (number expected, got nil)\nnil\n"
                    "E: bad argument #2 to `sort' (function expected, got nil)\nnil\n"
                    "E: bad argument #2 to `tonumber' (number expected, got nil)\nnil\n"
-                   "bc\t255\t10\n"}),
+                   "bc\t255\t10\n"},
+        // setglobal checks its value before its name; openfile its mode before its name.
+        ScriptCase{"ArgumentsCheckedIn40sOrder",
+                   "print(call(setglobal, {'g'}, 'x'))\nprint(call(setglobal, {}, 'x'))\n"
+                   "print(call(setglobal, {nil, 1; n = 2}, 'x'))\n"
+                   "print(call(openfile, {}, 'x'))\nf = function() return openfile() end\n"
+                   "print(call(f, {}, 'x'))",
+                   "E: bad argument #2 to `setglobal' (value expected)\nnil\n"
+                   "E: bad argument #2 to `setglobal' (value expected)\nnil\n"
+                   "E: bad argument #1 to `setglobal' (string expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got no value)\nnil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got no value)\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
