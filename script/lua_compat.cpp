@@ -1730,6 +1730,8 @@ int OpenLua40Libraries(lua_State* L) {
     lua_pushcfunction(L, helper.func);
     lua_setfield(L, -2, helper.name);
   }
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
   lua_pushliteral(L, "");
   lua_getmetatable(L, -1);
   lua_pushvalue(L, -3);

@@ -282,15 +282,31 @@ class Emitter {
       Concat(e);
       return;
     }
+    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) &&
+        IsPlain(e->b)) {
+      // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each
+      // operator (a <= b is not b < a, a nan included); the runtime's flag says which holds.
+      // The operands are written twice, so only those that read a name or a constant.
+      const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
+      const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+      // The flag is read once where the order holds, the case a loop's condition runs most.
+      At(e->line);
+      Word("((not");
+      Hidden("R.ordered and");
+      Word(negate ? "not (" : "(");
+      Emit(swap ? e->b : e->a, Ctx::kValue);
+      Put(e->line2, "<");
+      Emit(swap ? e->a : e->b, Ctx::kValue);
+      Word(") and 1) or (");
+      Hidden("R.ordered and");
+      OrderCall(e);
+      Word(") or nil)");
+      return;
+    }
     if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
       // 4.0 asks the "lt" tag methods of operands of different types too, where 5.1 refuses.
       At(e->line);
-      Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
-      m_Out += '(';
-      Emit(e->a, Ctx::kValue);
-      m_Out += ',';
-      Emit(e->b, Ctx::kValue);
-      Word(")");
+      OrderCall(e);
       return;
     }
     if (e->negativeZero) {
@@ -327,6 +343,30 @@ class Emitter {
       m_Spine.resize(base);
     }
     if (wrap) Word(") and 1 or nil)");
+  }
+
+  // The runtime's lt, le, gt or ge of the comparison's operands.
+  void OrderCall(const Expr* e) {
+    Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
+    m_Out += '(';
+    Emit(e->a, Ctx::kValue);
+    m_Out += ',';
+    Emit(e->b, Ctx::kValue);
+    Word(")");
+  }
+
+  // An operand that reads a name or a constant: written twice, it runs nothing twice.
+  static bool IsPlain(const Expr* e) {
+    switch (e->kind) {
+      case ExprKind::kLocal:
+      case ExprKind::kUpvalue:
+      case ExprKind::kNumber:
+      case ExprKind::kString:
+      case ExprKind::kNil:
+        return true;
+      default:
+        return false;
+    }
   }
 
   // Whether `e` is a left operand of `op` that 5.1 reads without parentheses at the same

@@ -979,6 +979,33 @@ TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
   EXPECT_EQ(assigned.find("for i ="), std::string::npos) << assigned;
 }
 
+// Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
+// they answer what the runtime answers for the same operands (which the parentheses send to it),
+// values, nans and errors alike, before and after the method is set.
+TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
+  ASSERT_EQ(Output("function plain(a, b) return a < b, a <= b, a > b, a >= b end\n"
+                   "function helped(a, b) return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b) end\n"
+                   "nan, ordered = 0 / 0, newtag()\n"
+                   "t, u = settag({}, ordered), settag({}, ordered)"),
+            "");
+  static const char* const kPairs[] = {"1, 2", "2, 1",     "1, 1",        "nan, 1", "1, nan",
+                                       "'a', 'b'", "'b', 'a'", "1, 'a'", "t, u",   "t, 1",
+                                       "{}, {}",   "nil, 1",   "print, print"};
+  const auto compare = [&](const char* when) {
+    for (const char* pair : kPairs) {
+      const std::string args = std::string("{") + pair + "; n = 2}";
+      const std::string plain = Output("print(call(plain, " + args + ", 'x'))");
+      const std::string helped = Output("print(call(helped, " + args + ", 'x'))");
+      EXPECT_EQ(plain, helped) << pair << " " << when;
+    }
+  };
+  compare("before");
+  ASSERT_EQ(Output("settagmethod(ordered, 'lt', function(a, b) return 1 end)"), "");
+  compare("after");
+  EXPECT_NE(lua40::Translate("function f(a, b) return a < b end").text.find("ordered"),
+            std::string::npos);
+}
+
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
 TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
   std::mt19937 random(7);
