@@ -781,8 +781,9 @@ class Parser {
     const std::size_t actives = m_Fs->actives.size();
     bool last = false;
     while (!last && !BlockFollow(T().kind)) {
-      Stat* s = nullptr;
-      last = Statement(&s);
+      Stat* s = Statement();
+      // "return" and "break" end their block.
+      last = s->kind == StatKind::kReturn || s->kind == StatKind::kBreak;
       *tail = s;
       tail = &s->next;
       Optional(';');
@@ -798,145 +799,163 @@ class Parser {
     return block;
   }
 
-  // Answers whether the statement must be the block's last.
-  bool Statement(Stat** out) {
+  // One statement, by its first token.
+  Stat* Statement() {
     const int line = T().line;
     switch (T().kind) {
-      case Tok::kIf: {
-        Stat* s = NewStat(StatKind::kIf, line);
-        const std::size_t mark = m_Clauses.Mark();
-        do {
-          IfClause clause{};
-          clause.line = T().line;
-          Advance();
-          clause.condition = ParseExpr();
-          clause.thenLine = T().line;
-          Check(Tok::kThen);
-          clause.block = ParseChunk();
-          m_Clauses.Push(clause);
-        } while (Is(Tok::kElseif));
-        s->clauses = m_Clauses.Take(mark, m_Chunk.nodes);
-        if (Is(Tok::kElse)) {
-          s->line2 = T().line;
-          Advance();
-          s->body = ParseChunk();
-        }
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kIf, 0, line);
-        *out = s;
-        return false;
-      }
-      case Tok::kWhile: {
-        Stat* s = NewStat(StatKind::kWhile, line);
-        Advance();
-        s->expr = ParseExpr();
-        s->line2 = T().line;
-        Check(Tok::kDo);
-        s->body = LoopBlock();
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kWhile, 0, line);
-        *out = s;
-        return false;
-      }
-      case Tok::kDo: {
-        Stat* s = NewStat(StatKind::kDo, line);
-        Advance();
-        s->body = ParseChunk();
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kDo, 0, line);
-        *out = s;
-        return false;
-      }
+      case Tok::kIf:
+        return If(line);
+      case Tok::kWhile:
+        return While(line);
+      case Tok::kDo:
+        return Do(line);
       case Tok::kFor:
-        *out = For(line);
-        return false;
-      case Tok::kRepeat: {
-        Stat* s = NewStat(StatKind::kRepeat, line);
-        Advance();
-        s->body = LoopBlock();
-        s->line2 = T().line;
-        CheckMatch(Tok::kUntil, 0, Tok::kRepeat, 0, line);
-        s->expr = ParseExpr();
-        *out = s;
-        return false;
-      }
-      case Tok::kFunction: {
-        Stat* s = NewStat(StatKind::kFunction, line);
-        Advance();
-        const int nameLine = T().line;
-        Expr* target = SingleVar(CheckName(), nameLine);
-        bool needSelf = false;
-        if (Is('.') || Is(':')) {
-          needSelf = Is(':');
-          Expr* field = NewExpr(ExprKind::kField, nameLine);
-          field->line2 = T().line;
-          Advance();
-          field->line3 = T().line;
-          field->text = Mark(CheckName());
-          field->a = target;
-          target = field;
-        }
-        if (target->kind == ExprKind::kLocal) target->var->assigned = true;
-        s->expr = target;
-        s->function = Body(needSelf, line);
-        *out = s;
-        return false;
-      }
-      case Tok::kLocal: {
-        Stat* s = NewStat(StatKind::kLocal, line);
-        const std::size_t mark = m_Names.Mark();
-        do {
-          Advance();
-          const int nameLine = T().line;
-          m_Names.Push({Mark(CheckName()), nameLine});
-        } while (Is(','));
-        s->names = m_Names.Take(mark, m_Chunk.nodes);
-        if (Is('=')) {
-          s->line2 = T().line;
-          Advance();
-          s->values = ExpList1Span();
-        }
-        const std::size_t first = m_Fs->actives.size();
-        for (const Name& name : s->names) Declare(m_Chunk.Source(name.text), false);
-        GiveValues(
-            s->names.size(), [&](std::size_t i) { return m_Fs->actives[first + i].var; },
-            s->values);
-        *out = s;
-        return false;
-      }
+        return For(line);
+      case Tok::kRepeat:
+        return Repeat(line);
+      case Tok::kFunction:
+        return FunctionStatement(line);
+      case Tok::kLocal:
+        return Local(line);
       case Tok::kName:
-        *out = NameStatement(line);
-        return false;
+        return NameStatement(line);
       case Tok::kChar:
-        if (Is('%')) {
-          *out = NameStatement(line);
-          return false;
-        }
-        break;
-      case Tok::kReturn: {
-        Stat* s = NewStat(StatKind::kReturn, line);
-        Advance();
-        if (!BlockFollow(T().kind)) s->values = ExpList1Span();
-        if (s->values.size() == 1) {
-          const Expr* value = s->values[0];
-          if (value->kind == ExprKind::kParen) value = value->a;
-          if (value->kind == ExprKind::kCall || value->kind == ExprKind::kMethod) {
-            m_Chunk.uses.tailCalls = true;
-          }
-        }
-        *out = s;
-        return true;
-      }
-      case Tok::kBreak: {
-        if (m_Fs->loops == 0) Error("no loop to break");
-        Advance();
-        *out = NewStat(StatKind::kBreak, line);
-        return true;
-      }
+        if (!Is('%')) break;
+        return NameStatement(line);
+      case Tok::kReturn:
+        return Return(line);
+      case Tok::kBreak:
+        return Break(line);
       default:
         break;
     }
     Error("<statement> expected");
+  }
+
+  // if cond then block {elseif cond then block} [else block] end
+  Stat* If(int line) {
+    Stat* s = NewStat(StatKind::kIf, line);
+    const std::size_t mark = m_Clauses.Mark();
+    do {
+      IfClause clause{};
+      clause.line = T().line;
+      Advance();
+      clause.condition = ParseExpr();
+      clause.thenLine = T().line;
+      Check(Tok::kThen);
+      clause.block = ParseChunk();
+      m_Clauses.Push(clause);
+    } while (Is(Tok::kElseif));
+    s->clauses = m_Clauses.Take(mark, m_Chunk.nodes);
+    if (Is(Tok::kElse)) {
+      s->line2 = T().line;
+      Advance();
+      s->body = ParseChunk();
+    }
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kIf, 0, line);
+    return s;
+  }
+
+  // while cond do block end
+  Stat* While(int line) {
+    Stat* s = NewStat(StatKind::kWhile, line);
+    Advance();
+    s->expr = ParseExpr();
+    s->line2 = T().line;
+    Check(Tok::kDo);
+    s->body = LoopBlock();
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kWhile, 0, line);
+    return s;
+  }
+
+  // do block end
+  Stat* Do(int line) {
+    Stat* s = NewStat(StatKind::kDo, line);
+    Advance();
+    s->body = ParseChunk();
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kDo, 0, line);
+    return s;
+  }
+
+  // repeat block until cond
+  Stat* Repeat(int line) {
+    Stat* s = NewStat(StatKind::kRepeat, line);
+    Advance();
+    s->body = LoopBlock();
+    s->line2 = T().line;
+    CheckMatch(Tok::kUntil, 0, Tok::kRepeat, 0, line);
+    s->expr = ParseExpr();
+    return s;
+  }
+
+  // function name[.field | :method] body
+  Stat* FunctionStatement(int line) {
+    Stat* s = NewStat(StatKind::kFunction, line);
+    Advance();
+    const int nameLine = T().line;
+    Expr* target = SingleVar(CheckName(), nameLine);
+    bool needSelf = false;
+    if (Is('.') || Is(':')) {
+      needSelf = Is(':');
+      Expr* field = NewExpr(ExprKind::kField, nameLine);
+      field->line2 = T().line;
+      Advance();
+      field->line3 = T().line;
+      field->text = Mark(CheckName());
+      field->a = target;
+      target = field;
+    }
+    if (target->kind == ExprKind::kLocal) target->var->assigned = true;
+    s->expr = target;
+    s->function = Body(needSelf, line);
+    return s;
+  }
+
+  // local name {, name} [= explist]
+  Stat* Local(int line) {
+    Stat* s = NewStat(StatKind::kLocal, line);
+    const std::size_t mark = m_Names.Mark();
+    do {
+      Advance();
+      const int nameLine = T().line;
+      m_Names.Push({Mark(CheckName()), nameLine});
+    } while (Is(','));
+    s->names = m_Names.Take(mark, m_Chunk.nodes);
+    if (Is('=')) {
+      s->line2 = T().line;
+      Advance();
+      s->values = ExpList1Span();
+    }
+    const std::size_t first = m_Fs->actives.size();
+    for (const Name& name : s->names) Declare(m_Chunk.Source(name.text), false);
+    GiveValues(
+        s->names.size(), [&](std::size_t i) { return m_Fs->actives[first + i].var; }, s->values);
+    return s;
+  }
+
+  // return [explist]
+  Stat* Return(int line) {
+    Stat* s = NewStat(StatKind::kReturn, line);
+    Advance();
+    if (!BlockFollow(T().kind)) s->values = ExpList1Span();
+    if (s->values.size() == 1) {
+      const Expr* value = s->values[0];
+      if (value->kind == ExprKind::kParen) value = value->a;
+      if (value->kind == ExprKind::kCall || value->kind == ExprKind::kMethod) {
+        m_Chunk.uses.tailCalls = true;
+      }
+    }
+    return s;
+  }
+
+  // break
+  Stat* Break(int line) {
+    if (m_Fs->loops == 0) Error("no loop to break");
+    Advance();
+    return NewStat(StatKind::kBreak, line);
   }
 
   static bool IsCall(const Expr* e) {
