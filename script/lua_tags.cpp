@@ -414,6 +414,13 @@ int Settagmethod(lua_State* L) {
     lua_setfield(L, 4, event->metamethod);
   }
   if (tag == kTagNil) WatchUndefinedGlobals(L);
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
+    if (lua_istable(L, -1)) {
+      lua_pushboolean(L, 1);
+      lua_setfield(L, -2, kOrderedField);
+    }
+  }
   lua_settop(L, 5);
   return 1;
 }

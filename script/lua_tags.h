@@ -8,6 +8,12 @@
 // store through PushTableContents. Tables of other tags pay nothing for it.
 struct lua_State;
 
+// The registry's key of the translated chunks' runtime table. Its field kOrderedField turns true
+// when a tag first gets an "lt" method: until then, 4.0's order of any two values is 5.1's, and
+// the chunks compare without the runtime.
+inline constexpr char kRuntimeRegistryKey[] = "qzr.lua40runtime";
+inline constexpr char kOrderedField[] = "ordered";
+
 // Registers the tag functions as globals and makes the metatable of the tables scripts build.
 void OpenLua40Tags(lua_State* L);
 

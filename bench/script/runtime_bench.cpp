@@ -2,7 +2,7 @@
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons, concatenations, reads and writes of
-// table fields, and a table loop.
+// table fields, a table loop, a mixed program and the string library's calls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -36,6 +36,24 @@ constexpr char kTableLoop[] =
 constexpr char kTableLoop51[] =
     "local t = {}\nlocal i = 0\nwhile i < 1000 do t[i] = i i = i + 1 end\nlocal n = 0\n"
     "i = 0\nwhile i < 100 do for k, v in next, t do n = n + v end i = i + 1 end";
+
+// A program of the game's kind: calls, methods, table constructors and numeric loops.
+constexpr char kMixed[] =
+    "Point = {}\nfunction Point:Length2() return self.x * self.x + self.y * self.y end\n"
+    "function MakePoint(x, y) local p = {x = x, y = y, tags = {1, 2}} p.Length2 = Point.Length2 "
+    "return p end\n"
+    "local total = 0\nfor i = 1, 20000 do local p = MakePoint(i, i + 1)\n"
+    "  for j = 1, 3 do total = total + p:Length2() + p.tags[2] end end";
+// The string library's commonest calls; 5.1's own functions under 4.0's names.
+constexpr char kStrings[] =
+    "local s, n = 'the quick brown fox', 0\n"
+    "for i = 1, 20000 do local a = strsub(s, 5, 9) local b = strfind(s, 'fox') "
+    "local c = format('%d:%s', i, a) n = n + b end";
+constexpr char kStrings51[] =
+    "strsub, strfind, format = string.sub, string.find, string.format\n"
+    "local s, n = 'the quick brown fox', 0\n"
+    "for i = 1, 20000 do local a = strsub(s, 5, 9) local b = strfind(s, 'fox') "
+    "local c = format('%d:%s', i, a) n = n + b end";
 
 // Runs the chunk at `ref` once; answers the time it took.
 std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
@@ -93,5 +111,13 @@ BENCHMARK(BM_TableFields)->Unit(benchmark::kMillisecond);
 
 void BM_TableLoop(benchmark::State& state) { CompareWithPlain(state, kTableLoop, kTableLoop51); }
 BENCHMARK(BM_TableLoop)->Unit(benchmark::kMillisecond);
+
+void BM_MixedProgram(benchmark::State& state) { CompareWithPlain(state, kMixed); }
+BENCHMARK(BM_MixedProgram)->Unit(benchmark::kMillisecond);
+
+void BM_StringLibraryCalls(benchmark::State& state) {
+  CompareWithPlain(state, kStrings, kStrings51);
+}
+BENCHMARK(BM_StringLibraryCalls)->Unit(benchmark::kMillisecond);
 
 }  // namespace

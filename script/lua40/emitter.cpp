@@ -1,7 +1,10 @@
 #include "script/lua40/emitter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+
+#include "script/lua40/syntax_error.h"
 
 namespace lua40 {
 namespace {
@@ -29,28 +32,12 @@ constexpr const char* kOrders[] = {"lt", "le", "gt", "ge"};
 
 bool IsConcat(const Expr* e) { return e->kind == ExprKind::kBinary && e->op == BinaryOp::kConcat; }
 
-// A name no 4.0 identifier of the chunk starts with.
-std::string HiddenPrefix(const TokenList& tokens) {
-  std::string prefix = "_L40";
-  if (!tokens.hasUnderscoreNames) return prefix;
-  for (;;) {
-    bool taken = false;
-    for (const Token& t : tokens.tokens) {
-      if (t.kind == Tok::kName && t.text.substr(0, prefix.size()) == prefix) {
-        taken = true;
-        break;
-      }
-    }
-    if (!taken) return prefix;
-    prefix += '_';
-  }
-}
-
 class Emitter {
  public:
-  Emitter(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize)
-      : m_Chunk(chunk), m_Strings(tokens.strings), m_Prefix(HiddenPrefix(tokens)) {
-    m_Out.reserve(sourceSize + sourceSize / 2 + 64);
+  explicit Emitter(const Chunk& chunk) : m_Chunk(chunk), m_Prefix(chunk.hiddenPrefix) {
+    // Room for a translation twice the script (an operator and its operand get a space each)
+    // without growing, which would hold the old text and the new at once.
+    m_Out.reserve(2 * chunk.source.size() + 64);
   }
 
   std::string Run() {
@@ -247,24 +234,22 @@ class Emitter {
   // other chain goes to the runtime's concat, which joins it as 4.0 does, numbers and tag
   // methods included.
   void Concat(const Expr* e) {
-    const std::size_t base = m_Spine.size();
-    for (const Expr* link = e; IsConcat(link); link = link->b) m_Spine.push_back(link);
-    const Expr* last = m_Spine.back()->b;
-    bool literals = IsLiteral(last);
-    for (std::size_t i = base; i < m_Spine.size(); ++i) {
-      literals = literals && IsLiteral(m_Spine[i]->a);
-    }
+    // The chain nests on the right: it is walked from the top, with no stack.
+    const Expr* last = e;
+    bool literals = true;
+    for (; IsConcat(last); last = last->b) literals = literals && IsLiteral(last->a);
+    literals = literals && IsLiteral(last);
     if (literals) {
-      for (std::size_t i = base; i < m_Spine.size(); ++i) {
-        Literal(m_Spine[i]->a);
-        Put(m_Spine[i]->line2, "..");
+      for (const Expr* link = e; IsConcat(link); link = link->b) {
+        Literal(link->a);
+        Put(link->line2, "..");
       }
       Literal(last);
     } else {
       At(e->line);
       Hidden("s(");
-      for (std::size_t i = base; i < m_Spine.size(); ++i) {
-        Emit(m_Spine[i]->a, Ctx::kValue);
+      for (const Expr* link = e; IsConcat(link); link = link->b) {
+        Emit(link->a, Ctx::kValue);
         m_Out += ',';
       }
       const bool call = IsCallResult(last);  // one value, as every operand
@@ -273,7 +258,6 @@ class Emitter {
       if (call) Word(")");
       Word(")");
     }
-    m_Spine.resize(base);
   }
 
   static bool IsLiteral(const Expr* e) {
@@ -283,11 +267,11 @@ class Emitter {
   void Literal(const Expr* e) {
     At(e->line);
     if (e->kind == ExprKind::kString) {
-      QuotedString(m_Strings[e->index]);
+      QuotedString(m_Chunk.String(e->text));
       return;
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%.16g", std::strtod(std::string(e->text).c_str(), nullptr));
+    std::snprintf(text, sizeof text, "%.16g", NumberOf(e, m_Chunk.source));
     QuotedString(text);
   }
 
@@ -298,15 +282,31 @@ class Emitter {
       Concat(e);
       return;
     }
+    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) &&
+        IsPlain(e->b)) {
+      // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each
+      // operator (a <= b is not b < a, a nan included); the runtime's flag says which holds.
+      // The operands are written twice, so only those that read a name or a constant.
+      const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
+      const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+      // The flag is read once where the order holds, the case a loop's condition runs most.
+      At(e->line);
+      Word("((not");
+      Hidden("R.ordered and");
+      Word(negate ? "not (" : "(");
+      Emit(swap ? e->b : e->a, Ctx::kValue);
+      Put(e->line2, "<");
+      Emit(swap ? e->a : e->b, Ctx::kValue);
+      Word(") and 1) or (");
+      Hidden("R.ordered and");
+      OrderCall(e);
+      Word(") or nil)");
+      return;
+    }
     if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
       // 4.0 asks the "lt" tag methods of operands of different types too, where 5.1 refuses.
       At(e->line);
-      Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
-      m_Out += '(';
-      Emit(e->a, Ctx::kValue);
-      m_Out += ',';
-      Emit(e->b, Ctx::kValue);
-      Word(")");
+      OrderCall(e);
       return;
     }
     if (e->negativeZero) {
@@ -326,6 +326,9 @@ class Emitter {
     } else {
       // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
       const std::size_t base = m_Spine.size();
+      std::size_t length = 1;
+      for (const Expr* child = e->a; InChain(child, e->op); child = child->a) ++length;
+      SpineRoom(length);
       m_Spine.push_back(e);
       for (const Expr* child = e->a; InChain(child, e->op); child = child->a) {
         m_Spine.push_back(child);
@@ -340,6 +343,30 @@ class Emitter {
       m_Spine.resize(base);
     }
     if (wrap) Word(") and 1 or nil)");
+  }
+
+  // The runtime's lt, le, gt or ge of the comparison's operands.
+  void OrderCall(const Expr* e) {
+    Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
+    m_Out += '(';
+    Emit(e->a, Ctx::kValue);
+    m_Out += ',';
+    Emit(e->b, Ctx::kValue);
+    Word(")");
+  }
+
+  // An operand that reads a name or a constant: written twice, it runs nothing twice.
+  static bool IsPlain(const Expr* e) {
+    switch (e->kind) {
+      case ExprKind::kLocal:
+      case ExprKind::kUpvalue:
+      case ExprKind::kNumber:
+      case ExprKind::kString:
+      case ExprKind::kNil:
+        return true;
+      default:
+        return false;
+    }
   }
 
   // Whether `e` is a left operand of `op` that 5.1 reads without parentheses at the same
@@ -357,7 +384,7 @@ class Emitter {
   void RunTimeNumber(const Expr* e) {
     At(e->line);
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", e->number);
+    std::snprintf(text, sizeof text, "%.17g", NumberOf(e, m_Chunk.source));
     QuotedString(text);
   }
 
@@ -427,16 +454,25 @@ class Emitter {
   };
   static constexpr int kMaxDepth = 200;
 
-  static bool IsSuffix(const Expr* e) {
+  bool IsSuffix(const Expr* e) const {
     switch (e->kind) {
       case ExprKind::kIndex:
       case ExprKind::kField:
       case ExprKind::kCall:
         return true;
       case ExprKind::kMethod:
-        return !IsLua51OnlyKeyword(e->text);
+        return !IsLua51OnlyKeyword(Name(e->args->method));
       default:
         return false;
+    }
+  }
+
+  // A long chain's stack costs a word a link, not the two that doubling may leave; chains nested
+  // in a chain's operands grow it by a quarter at least, so that it is copied seldom.
+  void SpineRoom(std::size_t length) {
+    const std::size_t need = m_Spine.size() + length;
+    if (need > m_Spine.capacity()) {
+      m_Spine.reserve(std::max(need, m_Spine.capacity() + m_Spine.capacity() / 4));
     }
   }
 
@@ -448,6 +484,9 @@ class Emitter {
       return;
     }
     const std::size_t base = m_Spine.size();
+    std::size_t length = 0;
+    for (const Expr* link = e; IsSuffix(link); link = link->a) ++length;
+    SpineRoom(length);
     const Expr* bottom = e;
     for (; IsSuffix(bottom); bottom = bottom->a) m_Spine.push_back(bottom);
     Emit(bottom, Ctx::kValue);
@@ -463,7 +502,7 @@ class Emitter {
         Put(suffix->line3, "]");
         return;
       case ExprKind::kField:
-        FieldName(suffix->line3, suffix->text);
+        FieldName(suffix->line3, Name(suffix->text));
         return;
       case ExprKind::kCall:
         Arguments(suffix);
@@ -471,7 +510,7 @@ class Emitter {
       default:
         At(suffix->line2);
         m_Out += ':';
-        m_Out += suffix->text;
+        m_Out += Name(suffix->args->method);
         Arguments(suffix);
         return;
     }
@@ -480,9 +519,10 @@ class Emitter {
   void Arguments(const Expr* call) {
     // The '(' stays on the callee's line: 5.1 refuses a call whose '(' starts a line.
     Word("(");
-    for (std::size_t i = 0; i < call->list.size(); ++i) {
+    const Span<Expr*> list = call->args->list;
+    for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) m_Out += ',';
-      Emit(call->list[i], Ctx::kValue);
+      Emit(list[i], Ctx::kValue);
     }
     if (call->argsWritten) At(call->line3);
     Word(")");
@@ -494,20 +534,20 @@ class Emitter {
         Put(e->line, "nil");
         return;
       case ExprKind::kNumber:
-        Put(e->line, e->text);
+        Put(e->line, Name(e->text));
         return;
       case ExprKind::kString:
         At(e->line);
-        QuotedString(m_Strings[e->index]);
+        QuotedString(m_Chunk.String(e->text));
         return;
       case ExprKind::kFunction:
         FunctionBody(e->function);
         return;
       case ExprKind::kLocal:
-        LocalName(e->line, e->text);
+        LocalName(e->line, Name(e->text));
         return;
       case ExprKind::kGlobal:
-        GlobalName(e->line, e->text);
+        GlobalName(e->line, Name(e->text));
         return;
       case ExprKind::kUpvalue:
         At(e->line);
@@ -519,15 +559,15 @@ class Emitter {
         Suffixes(e);
         return;
       case ExprKind::kMethod:
-        if (IsLua51OnlyKeyword(e->text)) {
+        if (IsLua51OnlyKeyword(Name(e->args->method))) {
           // obj:in(...) has no 5.1 spelling: a helper looks the method up on the one object.
           Hidden("R");
           m_Out += ".method(";
           Emit(e->a, Ctx::kValue);
           m_Out += ",";
           At(e->line2);
-          QuotedString(e->text);
-          for (const Expr* argument : e->list) {
+          QuotedString(Name(e->args->method));
+          for (const Expr* argument : e->args->list) {
             m_Out += ',';
             Emit(argument, Ctx::kValue);
           }
@@ -563,7 +603,7 @@ class Emitter {
         }
         return;
       case ExprKind::kMinus:
-        if (e->literal && e->number == 0) {
+        if (e->literal && NumberOf(e, m_Chunk.source) == 0) {
           Put(e->line, "0");  // 4.0 loads -0 as the integer 0
           return;
         }
@@ -584,12 +624,12 @@ class Emitter {
   void Table(const Expr* e) {
     At(e->line);
     Hidden("t({");
-    for (std::size_t i = 0; i < e->fields.size(); ++i) {
-      const TableField& field = e->fields[i];
-      if (i > 0) m_Out += ',';
-      if (field.key == nullptr && !field.named) {
+    for (const TableField* item = e->fields; item != nullptr; item = item->next) {
+      const TableField& field = *item;
+      if (item != e->fields) m_Out += ',';
+      if (!field.named && field.key == nullptr) {
         // 4.0 takes one value from every item, the last call's too.
-        const bool last = i + 1 == e->fields.size();
+        const bool last = item->next == nullptr;
         const bool call =
             field.value->kind == ExprKind::kCall || field.value->kind == ExprKind::kMethod ||
             (field.value->kind == ExprKind::kParen && (field.value->a->kind == ExprKind::kCall ||
@@ -601,12 +641,13 @@ class Emitter {
       }
       At(field.keyLine);
       if (field.named) {
-        if (IsLua51OnlyKeyword(field.name)) {
+        const std::string_view name = Name(field.name);
+        if (IsLua51OnlyKeyword(name)) {
           Word("[\"");
-          m_Out += field.name;
+          m_Out += name;
           m_Out += "\"]";
         } else {
-          Word(field.name);
+          Word(name);
         }
       } else {
         Word("[");
@@ -632,12 +673,13 @@ class Emitter {
       Word(") return");
     }
     Word("function(");
+    if (f->method) LocalName(f->line, "self");
     for (std::size_t i = 0; i < f->params.size(); ++i) {
-      if (i > 0) m_Out += ',';
-      LocalName(f->paramLines[i], f->params[i]);
+      if (i > 0 || f->method) m_Out += ',';
+      LocalName(f->params[i].line, Name(f->params[i].text));
     }
     if (f->vararg) {
-      if (!f->params.empty()) m_Out += ',';
+      if (!f->params.empty() || f->method) m_Out += ',';
       Word("...");
     }
     Word(")");
@@ -664,15 +706,15 @@ class Emitter {
   }
 
   // --- statements ---------------------------------------------------------------------------
-  void List(const std::vector<Expr*>& list) {
+  void List(Span<Expr*> list) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (i > 0) m_Out += ',';
       Emit(list[i], Ctx::kValue);
     }
   }
 
-  void Block(const lua40::Block* block) {
-    for (const Stat* s : block->stats) Statement(s);
+  void Block(const lua40::Block& block) {
+    for (const Stat* s = block.first; s != nullptr; s = s->next) Statement(s);
   }
 
   void Statement(const Stat* s) {
@@ -681,7 +723,7 @@ class Emitter {
         Put(s->line, "local");
         for (std::size_t i = 0; i < s->names.size(); ++i) {
           if (i > 0) m_Out += ',';
-          LocalName(s->nameLines[i], s->names[i]);
+          LocalName(s->names[i].line, Name(s->names[i].text));
         }
         if (!s->values.empty()) {
           Put(s->line2, "=");
@@ -716,15 +758,16 @@ class Emitter {
         Emit(s->expr, Ctx::kTruth);
         return;
       case StatKind::kIf:
-        for (std::size_t i = 0; i < s->values.size(); ++i) {
-          Put(s->valueLines[i], i == 0 ? "if" : "elseif");
-          Emit(s->values[i], Ctx::kTruth);
-          Put(s->thenLines[i], "then");
-          Block(s->blocks[i]);
+        for (std::size_t i = 0; i < s->clauses.size(); ++i) {
+          const IfClause& clause = s->clauses[i];
+          Put(clause.line, i == 0 ? "if" : "elseif");
+          Emit(clause.condition, Ctx::kTruth);
+          Put(clause.thenLine, "then");
+          Block(clause.block);
         }
-        if (s->elseBody != nullptr) {
-          Put(s->elseLine, "else");
-          Block(s->elseBody);
+        if (s->line2 != 0) {
+          Put(s->line2, "else");
+          Block(s->body);
         }
         Put(s->endLine, "end");
         return;
@@ -735,7 +778,7 @@ class Emitter {
         TableFor(s);
         return;
       case StatKind::kFunction:
-        Emit(s->targets[0], Ctx::kValue);
+        Emit(s->expr, Ctx::kValue);
         Word("=");
         FunctionBody(s->function);
         return;
@@ -756,10 +799,41 @@ class Emitter {
     }
   }
 
-  // 4.0's loop variable is the loop's own counter: the body may change it. The helpers check
-  // and step it as 4.0 does; the body sits in its own block so that a final "break" or
-  // "return" stays last.
+  // 4.0's loop variable is the loop's own counter: the body may change it. Where it does, the
+  // helpers check and step it as 4.0 does; where it does not, 5.1's own loop counts, from
+  // bounds that the runtime checks once as 4.0 does (see its forrange), and steps through the
+  // runtime only in the loops where 5.1 would count otherwise. The body sits in its own block so
+  // that a final "break" or "return" stays last.
   void NumericFor(const Stat* s) {
+    if (!s->counterAssigned) {
+      const std::string_view counter = Name(s->names[0].text);
+      Put(s->line, "do local");
+      Hidden("fi,");
+      Hidden("fl,");
+      Hidden("fs,");
+      Hidden("fo");
+      Word("=");
+      Hidden("R");
+      m_Out += ".forrange(";
+      List(s->values);
+      Word(") for");
+      LocalName(0, counter);
+      Word("=");
+      Hidden("fi,");
+      Hidden("fl,");
+      Hidden("fs");
+      Put(s->line2, "do if");
+      Hidden("fo");
+      Word("then");
+      LocalName(0, counter);
+      Word("=");
+      Hidden("fo() if");
+      LocalName(0, counter);
+      Word("== nil then break end end do");
+      Block(s->body);
+      Put(s->endLine, "end end end");
+      return;
+    }
     Put(s->line, "do local");
     Hidden("fi,");
     Hidden("fl,");
@@ -772,7 +846,7 @@ class Emitter {
     Put(s->line2, "while");
     Hidden("fi");
     Word("do local");
-    LocalName(0, s->names[0]);
+    LocalName(0, Name(s->names[0].text));
     Word("=");
     Hidden("fi");
     Word("do");
@@ -782,7 +856,7 @@ class Emitter {
     Word("=");
     Hidden("R");
     m_Out += ".fornext(";
-    LocalName(0, s->names[0]);
+    LocalName(0, Name(s->names[0].text));
     m_Out += ',';
     Hidden("fl,");
     Hidden("fs) end end");
@@ -801,9 +875,9 @@ class Emitter {
     Put(s->line2, "while");
     Hidden("fk");
     Word("~= nil do local");
-    LocalName(s->nameLines[0], s->names[0]);
+    LocalName(s->names[0].line, Name(s->names[0].text));
     m_Out += ',';
-    LocalName(s->nameLines[1], s->names[1]);
+    LocalName(s->names[1].line, Name(s->names[1].text));
     Word("=");
     Hidden("fk,");
     Hidden("fv");
@@ -816,12 +890,13 @@ class Emitter {
     Hidden("R");
     m_Out += ".lfornext(";
     Hidden("ft,");
-    LocalName(0, s->names[0]);
+    LocalName(0, Name(s->names[0].text));
     Word(") end end");
   }
 
+  std::string_view Name(Text text) const { return m_Chunk.Source(text); }
+
   const Chunk& m_Chunk;
-  const std::vector<std::string>& m_Strings;
   const std::string m_Prefix;
   std::string m_Out;
   int m_Line = 1;
@@ -832,8 +907,6 @@ class Emitter {
 
 }  // namespace
 
-std::string Emit(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize) {
-  return Emitter(chunk, tokens, sourceSize).Run();
-}
+std::string Emit(const Chunk& chunk) { return Emitter(chunk).Run(); }
 
 }  // namespace lua40

@@ -6,7 +6,6 @@
 // calls live in the runtime table that the 4.0 library installs (kRuntimeKey).
 #include <string>
 
-#include "script/lua40/lexer.h"
 #include "script/lua40/syntax.h"
 
 namespace lua40 {
@@ -15,6 +14,6 @@ namespace lua40 {
 // ("")[key]: no script name can hide it.
 inline constexpr char kRuntimeKey[] = "lua40 runtime";
 
-std::string Emit(const Chunk& chunk, const TokenList& tokens, std::size_t sourceSize);
+std::string Emit(const Chunk& chunk);
 
 }  // namespace lua40

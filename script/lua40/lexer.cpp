@@ -1,9 +1,12 @@
 #include "script/lua40/lexer.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace lua40 {
 namespace {
@@ -28,273 +31,267 @@ Tok Reserved(std::string_view name) {
   return Tok::kName;
 }
 
-class Lexer {
- public:
-  explicit Lexer(std::string_view source) : m_Source(source) {
-    m_List.tokens.reserve(source.size() / 4 + 16);
+// Whether strtod reads the whole text, as 4.0 asks of a number.
+bool WholeNumber(std::string_view text) {
+  char small[64];
+  std::string large;
+  const char* bytes = small;
+  if (text.size() < sizeof small) {
+    text.copy(small, text.size());
+    small[text.size()] = '\0';
+  } else {
+    large.assign(text);
+    bytes = large.c_str();
   }
+  char* end = nullptr;
+  std::strtod(bytes, &end);
+  return end == bytes + text.size();
+}
 
-  TokenList Run() {
-    if (Current() == '#') {
-      while (m_Pos < m_Source.size() && m_Source[m_Pos] != '\n') ++m_Pos;
-    }
-    for (;;) {
-      Token token = Next();
-      m_List.tokens.push_back(token);
-      if (token.kind == Tok::kEof) break;
-    }
-    return std::move(m_List);
-  }
-
- private:
-  int Current() const {
-    return m_Pos < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos]) : -1;
-  }
-  int At(std::size_t offset) const {
-    return m_Pos + offset < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos + offset])
-                                            : -1;
-  }
-
-  [[noreturn]] void Fail(const char* message, std::size_t begin) const {
-    throw SyntaxError{message, std::string(m_Source.substr(begin, m_Pos - begin)), m_Line};
-  }
-
-  Token Make(Tok kind, std::size_t begin, int line, char ch = 0) const {
-    Token token;
-    token.kind = kind;
-    token.ch = ch;
-    token.line = line;
-    token.text = m_Source.substr(begin, m_Pos - begin);
-    return token;
-  }
-
-  Token Next() {
-    for (;;) {
-      const std::size_t begin = m_Pos;
-      const int line = m_Line;
-      const int c = Current();
-      switch (c) {
-        case -1:
-          return Make(Tok::kEof, begin, line);
-        case ' ':
-        case '\t':
-        case '\r':
-          ++m_Pos;
-          continue;
-        case '\n':
-          ++m_Pos;
-          ++m_Line;
-          continue;
-        case '-':
-          ++m_Pos;
-          if (Current() != '-') return Make(Tok::kChar, begin, line, '-');
-          while (m_Pos < m_Source.size() && m_Source[m_Pos] != '\n') ++m_Pos;
-          continue;
-        case '[':
-          ++m_Pos;
-          if (Current() != '[') return Make(Tok::kChar, begin, line, '[');
-          return LongString(begin, line);
-        case '=':
-        case '<':
-        case '>':
-        case '~': {
-          ++m_Pos;
-          if (Current() != '=') return Make(Tok::kChar, begin, line, static_cast<char>(c));
-          ++m_Pos;
-          const Tok kind = c == '='   ? Tok::kEq
-                           : c == '<' ? Tok::kLe
-                           : c == '>' ? Tok::kGe
-                                      : Tok::kNe;
-          return Make(kind, begin, line);
-        }
-        case '"':
-        case '\'':
-          return ShortString(begin, line, static_cast<char>(c));
-        case '.':
-          ++m_Pos;
-          if (Current() == '.') {
-            ++m_Pos;
-            if (Current() == '.') {
-              ++m_Pos;
-              return Make(Tok::kDots, begin, line);
-            }
-            return Make(Tok::kConcat, begin, line);
-          }
-          if (!IsDigit(Current())) return Make(Tok::kChar, begin, line, '.');
-          return Number(begin, line);
-        case '$':
-          ++m_Pos;
-          Fail("unexpected `$' (pragmas are no longer supported)", begin);
-        default:
-          if (IsDigit(c)) return Number(begin, line);
-          if (IsNameStart(c)) return Name(begin, line);
-          ++m_Pos;
-          if (std::iscntrl(c)) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(c));
-            throw SyntaxError{"invalid control char", code, m_Line};
-          }
-          return Make(Tok::kChar, begin, line, static_cast<char>(c));
-      }
-    }
-  }
-
-  Token Name(std::size_t begin, int line) {
-    while (IsNameChar(Current())) ++m_Pos;
-    Token token = Make(Tok::kName, begin, line);
-    token.kind = Reserved(token.text);
-    if (token.text[0] == '_') m_List.hasUnderscoreNames = true;
-    return token;
-  }
-
-  // Whether strtod reads the whole text, as 4.0 asks of a number.
-  static bool WholeNumber(std::string_view text) {
-    char small[64];
-    std::string large;
-    const char* bytes = small;
-    if (text.size() < sizeof small) {
-      text.copy(small, text.size());
-      small[text.size()] = '\0';
-    } else {
-      large.assign(text);
-      bytes = large.c_str();
-    }
-    char* end = nullptr;
-    std::strtod(bytes, &end);
-    return end == bytes + text.size();
-  }
-
-  // Called at the first digit or after a leading '.'.
-  Token Number(std::size_t begin, int line) {
-    while (IsDigit(Current())) ++m_Pos;
-    if (Current() == '.') {
-      ++m_Pos;
-      if (Current() == '.') {
-        ++m_Pos;
-        Fail("ambiguous syntax (decimal point x string concatenation)", begin);
-      }
-    }
-    while (IsDigit(Current())) ++m_Pos;
-    if (Current() == 'e' || Current() == 'E') {
-      ++m_Pos;
-      if (Current() == '+' || Current() == '-') ++m_Pos;
-      while (IsDigit(Current())) ++m_Pos;
-    }
-    Token token = Make(Tok::kNumber, begin, line);
-    if (!WholeNumber(token.text)) Fail("malformed number", begin);
-    return token;
-  }
-
-  Token ShortString(std::size_t begin, int line, char delimiter) {
-    ++m_Pos;
-    std::string value;
-    for (;;) {
-      const int c = Current();
-      if (c == delimiter) break;
-      if (c == -1 || c == '\n') Fail("unfinished string", begin);
-      ++m_Pos;
-      if (c != '\\') {
-        value += static_cast<char>(c);
-        continue;
-      }
-      const int e = Current();
-      switch (e) {
-        case 'a':
-          value += '\a';
-          ++m_Pos;
-          break;
-        case 'b':
-          value += '\b';
-          ++m_Pos;
-          break;
-        case 'f':
-          value += '\f';
-          ++m_Pos;
-          break;
-        case 'n':
-          value += '\n';
-          ++m_Pos;
-          break;
-        case 'r':
-          value += '\r';
-          ++m_Pos;
-          break;
-        case 't':
-          value += '\t';
-          ++m_Pos;
-          break;
-        case 'v':
-          value += '\v';
-          ++m_Pos;
-          break;
-        case '\n':
-          value += '\n';
-          ++m_Pos;
-          ++m_Line;
-          break;
-        case -1:
-          Fail("unfinished string", begin);
-        default:
-          if (!IsDigit(e)) {
-            value += static_cast<char>(e);
-            ++m_Pos;
-          } else {
-            int code = 0;
-            int digits = 0;
-            do {
-              code = 10 * code + (Current() - '0');
-              ++m_Pos;
-            } while (++digits < 3 && IsDigit(Current()));
-            if (code > 255) Fail("escape sequence too large", begin);
-            value += static_cast<char>(code);
-          }
-      }
-    }
-    ++m_Pos;
-    return StringToken(begin, line, std::move(value));
-  }
-
-  // "[[" has been read; 4.0 long strings nest and keep a first line break.
-  Token LongString(std::size_t begin, int line) {
-    ++m_Pos;
-    const std::size_t start = m_Pos;
-    int depth = 0;
-    for (;;) {
-      const int c = Current();
-      if (c == -1) Fail("unfinished long string", begin);
-      if (c == '[' && At(1) == '[') {
-        ++depth;
-        m_Pos += 2;
-      } else if (c == ']' && At(1) == ']') {
-        if (depth == 0) break;
-        --depth;
-        m_Pos += 2;
-      } else {
-        if (c == '\n') ++m_Line;
-        ++m_Pos;
-      }
-    }
-    std::string value(m_Source.substr(start, m_Pos - start));
-    m_Pos += 2;
-    return StringToken(begin, line, std::move(value));
-  }
-
-  Token StringToken(std::size_t begin, int line, std::string value) {
-    Token token = Make(Tok::kString, begin, line);
-    token.string = static_cast<std::uint32_t>(m_List.strings.size());
-    m_List.strings.push_back(std::move(value));
-    return token;
-  }
-
-  std::string_view m_Source;
-  std::size_t m_Pos = 0;
-  int m_Line = 1;
-  TokenList m_List;
-};
+constexpr std::string_view kHiddenPrefix = "_L40";
 
 }  // namespace
 
-TokenList Lex(std::string_view source) { return Lexer(source).Run(); }
+Lexer::Lexer(std::string_view source, std::string& strings) : m_Source(source), m_Strings(strings) {
+  if (source.size() > UINT32_MAX) throw SyntaxError{"chunk too long", "", 1};
+  if (Current() == '#') {
+    while (m_Pos < m_Source.size() && m_Source[m_Pos] != '\n') ++m_Pos;
+  }
+}
+
+std::string Lexer::HiddenPrefix() const {
+  return std::string(kHiddenPrefix) + std::string(std::size_t(m_HiddenUnderscores + 1), '_');
+}
+
+int Lexer::Current() const {
+  return m_Pos < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos]) : -1;
+}
+int Lexer::At(std::size_t offset) const {
+  return m_Pos + offset < m_Source.size() ? static_cast<unsigned char>(m_Source[m_Pos + offset])
+                                          : -1;
+}
+
+void Lexer::Fail(const char* message, std::size_t begin) const {
+  throw SyntaxError{message, std::string(m_Source.substr(begin, m_Pos - begin)), m_Line};
+}
+
+Token Lexer::Make(Tok kind, std::size_t begin, int line, char ch) const {
+  Token token;
+  token.kind = kind;
+  token.ch = ch;
+  token.line = line;
+  token.text = m_Source.substr(begin, m_Pos - begin);
+  return token;
+}
+
+Token Lexer::Next() {
+  for (;;) {
+    const std::size_t begin = m_Pos;
+    const int line = m_Line;
+    const int c = Current();
+    switch (c) {
+      case -1:
+        return Make(Tok::kEof, begin, line);
+      case ' ':
+      case '\t':
+      case '\r':
+        ++m_Pos;
+        continue;
+      case '\n':
+        ++m_Pos;
+        ++m_Line;
+        continue;
+      case '-':
+        ++m_Pos;
+        if (Current() != '-') return Make(Tok::kChar, begin, line, '-');
+        while (m_Pos < m_Source.size() && m_Source[m_Pos] != '\n') ++m_Pos;
+        continue;
+      case '[':
+        ++m_Pos;
+        if (Current() != '[') return Make(Tok::kChar, begin, line, '[');
+        return LongString(begin, line);
+      case '=':
+      case '<':
+      case '>':
+      case '~': {
+        ++m_Pos;
+        if (Current() != '=') return Make(Tok::kChar, begin, line, static_cast<char>(c));
+        ++m_Pos;
+        const Tok kind = c == '=' ? Tok::kEq : c == '<' ? Tok::kLe : c == '>' ? Tok::kGe : Tok::kNe;
+        return Make(kind, begin, line);
+      }
+      case '"':
+      case '\'':
+        return ShortString(begin, line, static_cast<char>(c));
+      case '.':
+        ++m_Pos;
+        if (Current() == '.') {
+          ++m_Pos;
+          if (Current() == '.') {
+            ++m_Pos;
+            return Make(Tok::kDots, begin, line);
+          }
+          return Make(Tok::kConcat, begin, line);
+        }
+        if (!IsDigit(Current())) return Make(Tok::kChar, begin, line, '.');
+        return Number(begin, line);
+      case '$':
+        ++m_Pos;
+        Fail("unexpected `$' (pragmas are no longer supported)", begin);
+      default:
+        if (IsDigit(c)) return Number(begin, line);
+        if (IsNameStart(c)) return Name(begin, line);
+        ++m_Pos;
+        if (std::iscntrl(c)) {
+          char code[16];
+          std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(c));
+          throw SyntaxError{"invalid control char", code, m_Line};
+        }
+        return Make(Tok::kChar, begin, line, static_cast<char>(c));
+    }
+  }
+}
+
+Token Lexer::Name(std::size_t begin, int line) {
+  while (IsNameChar(Current())) ++m_Pos;
+  Token token = Make(Tok::kName, begin, line);
+  token.kind = Reserved(token.text);
+  if (token.text.substr(0, kHiddenPrefix.size()) == kHiddenPrefix) {
+    int underscores = 0;
+    while (kHiddenPrefix.size() + underscores < token.text.size() &&
+           token.text[kHiddenPrefix.size() + underscores] == '_') {
+      ++underscores;
+    }
+    m_HiddenUnderscores = std::max(m_HiddenUnderscores, underscores);
+  }
+  return token;
+}
+
+// Called at the first digit or after a leading '.'.
+Token Lexer::Number(std::size_t begin, int line) {
+  while (IsDigit(Current())) ++m_Pos;
+  if (Current() == '.') {
+    ++m_Pos;
+    if (Current() == '.') {
+      ++m_Pos;
+      Fail("ambiguous syntax (decimal point x string concatenation)", begin);
+    }
+  }
+  while (IsDigit(Current())) ++m_Pos;
+  if (Current() == 'e' || Current() == 'E') {
+    ++m_Pos;
+    if (Current() == '+' || Current() == '-') ++m_Pos;
+    while (IsDigit(Current())) ++m_Pos;
+  }
+  Token token = Make(Tok::kNumber, begin, line);
+  if (!WholeNumber(token.text)) Fail("malformed number", begin);
+  return token;
+}
+
+Token Lexer::ShortString(std::size_t begin, int line, char delimiter) {
+  ++m_Pos;
+  const std::size_t start = m_Strings.size();
+  std::string& value = m_Strings;
+  for (;;) {
+    const int c = Current();
+    if (c == delimiter) break;
+    if (c == -1 || c == '\n') Fail("unfinished string", begin);
+    ++m_Pos;
+    if (c != '\\') {
+      value += static_cast<char>(c);
+      continue;
+    }
+    const int e = Current();
+    switch (e) {
+      case 'a':
+        value += '\a';
+        ++m_Pos;
+        break;
+      case 'b':
+        value += '\b';
+        ++m_Pos;
+        break;
+      case 'f':
+        value += '\f';
+        ++m_Pos;
+        break;
+      case 'n':
+        value += '\n';
+        ++m_Pos;
+        break;
+      case 'r':
+        value += '\r';
+        ++m_Pos;
+        break;
+      case 't':
+        value += '\t';
+        ++m_Pos;
+        break;
+      case 'v':
+        value += '\v';
+        ++m_Pos;
+        break;
+      case '\n':
+        value += '\n';
+        ++m_Pos;
+        ++m_Line;
+        break;
+      case -1:
+        Fail("unfinished string", begin);
+      default:
+        if (!IsDigit(e)) {
+          value += static_cast<char>(e);
+          ++m_Pos;
+        } else {
+          int code = 0;
+          int digits = 0;
+          do {
+            code = 10 * code + (Current() - '0');
+            ++m_Pos;
+          } while (++digits < 3 && IsDigit(Current()));
+          if (code > 255) Fail("escape sequence too large", begin);
+          value += static_cast<char>(code);
+        }
+    }
+  }
+  ++m_Pos;
+  return StringToken(begin, line, start);
+}
+
+// "[[" has been read; 4.0 long strings nest and keep a first line break.
+Token Lexer::LongString(std::size_t begin, int line) {
+  ++m_Pos;
+  const std::size_t start = m_Pos;
+  int depth = 0;
+  for (;;) {
+    const int c = Current();
+    if (c == -1) Fail("unfinished long string", begin);
+    if (c == '[' && At(1) == '[') {
+      ++depth;
+      m_Pos += 2;
+    } else if (c == ']' && At(1) == ']') {
+      if (depth == 0) break;
+      --depth;
+      m_Pos += 2;
+    } else {
+      if (c == '\n') ++m_Line;
+      ++m_Pos;
+    }
+  }
+  const std::size_t value = m_Strings.size();
+  m_Strings.append(m_Source.substr(start, m_Pos - start));
+  m_Pos += 2;
+  return StringToken(begin, line, value);
+}
+
+// The decoded value is what `strings` holds from `start` on.
+Token Lexer::StringToken(std::size_t begin, int line, std::size_t start) {
+  Token token = Make(Tok::kString, begin, line);
+  if (m_Strings.size() > UINT32_MAX) throw SyntaxError{"chunk too long", "", line};
+  token.string = {static_cast<std::uint32_t>(start),
+                  static_cast<std::uint32_t>(m_Strings.size() - start)};
+  return token;
+}
 
 std::string TokenName(Tok kind, char ch) {
   switch (kind) {

@@ -35,45 +35,43 @@ bool Fold(BinaryOp op, double a, double b, double* result) {
 
 }  // namespace
 
-void Annotate(Expr* e) {
+double Annotate(Expr* e, std::string_view source, double aNumber, double bNumber) {
   const Expr* a = e->a;
   const Expr* b = e->b;
   switch (e->kind) {
     case ExprKind::kNumber:
-      e->number = std::strtod(std::string(e->text).c_str(), nullptr);
       e->numeral = e->literal = true;
-      return;
+      return NumberOf(e, source);
     case ExprKind::kParen:
       e->numeral = a->numeral;
       e->literal = a->literal;
-      e->number = a->number;
       e->keepsValue = a->keepsValue;
       e->trueKeeps = a->trueKeeps;
       e->falseKeeps = a->falseKeeps;
-      return;
+      return aNumber;
     case ExprKind::kMinus:
       if (a->literal) {
         // 4.0 negates the literal as it loads it: -0 is the integer 0.
         e->literal = e->numeral = true;
-        e->number = a->number == 0 ? 0.0 : -a->number;
-      } else if (a->numeral) {
-        e->negativeZero = a->number == 0;
-        e->numeral = !e->negativeZero;
-        e->number = -a->number;
+        return aNumber == 0 ? 0.0 : -aNumber;
       }
-      return;
+      if (a->numeral) {
+        e->negativeZero = aNumber == 0;
+        e->numeral = !e->negativeZero;
+      }
+      return -aNumber;
     case ExprKind::kNot:
       e->keepsValue = a->falseKeeps;
       e->trueKeeps = a->falseKeeps;
       e->falseKeeps = a->trueKeeps;
-      return;
+      return 0;
     case ExprKind::kBinary:
       if (IsArithmetic(e->op)) {
         double result = 0;
-        if (a->numeral && b->numeral && Fold(e->op, a->number, b->number, &result)) {
+        if (a->numeral && b->numeral && Fold(e->op, aNumber, bNumber, &result)) {
           e->negativeZero = result == 0 && std::signbit(result);
           e->numeral = !e->negativeZero;
-          e->number = result;
+          return result;
         }
       } else if (e->op == BinaryOp::kAnd) {
         e->keepsValue = b->keepsValue;
@@ -86,9 +84,33 @@ void Annotate(Expr* e) {
       } else if (e->op != BinaryOp::kConcat) {
         e->keepsValue = false;  // a comparison: 1 or nil
       }
-      return;
+      return 0;
     default:
-      return;
+      return 0;
+  }
+}
+
+// Walked only where a numeral's value is written (a -0 that 5.1 must not fold): the subtree of a
+// numeral holds no other such place, so each node is walked at most once.
+double NumberOf(const Expr* e, std::string_view source) {
+  switch (e->kind) {
+    case ExprKind::kNumber: {
+      const std::string_view text = source.substr(e->text.offset, e->text.length);
+      return std::strtod(std::string(text).c_str(), nullptr);
+    }
+    case ExprKind::kParen:
+      return NumberOf(e->a, source);
+    case ExprKind::kMinus: {
+      const double a = NumberOf(e->a, source);
+      return e->a->literal && a == 0 ? 0.0 : -a;
+    }
+    case ExprKind::kBinary: {
+      double result = 0;
+      Fold(e->op, NumberOf(e->a, source), NumberOf(e->b, source), &result);
+      return result;
+    }
+    default:
+      return 0;
   }
 }
 
@@ -132,14 +154,14 @@ struct Assignment {
 
 // Marks the locals that may hold a table: those given such a value, then those given a value
 // that passes on the value of a local that may. Every value is walked once.
-void SettleLocals(const std::vector<Assignment>& assignments, Arena<LocalUse>& uses) {
+void SettleLocals(const std::vector<Assignment>& assignments, Arena& nodes) {
   std::vector<LocalVar*> marked;
   for (const Assignment& assignment : assignments) {
     LocalVar* local = assignment.local;
     if (local->mayHoldTable) continue;
     const bool may = assignment.value == nullptr ||
-                     MayPassOnTable(assignment.value, [local, &uses](LocalVar* source) {
-                       LocalUse* use = uses.New();
+                     MayPassOnTable(assignment.value, [local, &nodes](LocalVar* source) {
+                       LocalUse* use = nodes.New<LocalUse>();
                        use->local = local;
                        use->next = source->uses;
                        source->uses = use;
@@ -184,6 +206,7 @@ struct ActiveLocal {
 struct FuncState {
   FuncState* parent = nullptr;
   Function* function = nullptr;
+  std::vector<Upvalue> upvalues;
   std::vector<ActiveLocal> actives;
   int loops = 0;
 
@@ -195,26 +218,57 @@ struct FuncState {
   }
 };
 
+// Lists are gathered on a stack (a list inside a list is finished first) and copied to the
+// arena once their length is known.
+template <class T>
+class ListStack {
+ public:
+  std::size_t Mark() const { return m_Items.size(); }
+  void Push(const T& item) { m_Items.push_back(item); }
+  Span<T> Take(std::size_t mark, Arena& arena) {
+    const Span<T> span = arena.Copy(m_Items.data() + mark, m_Items.size() - mark);
+    m_Items.resize(mark);
+    return span;
+  }
+
+ private:
+  std::vector<T> m_Items;
+};
+
 class Parser {
  public:
-  Parser(const TokenList& tokens, Chunk& chunk) : m_Tokens(tokens.tokens), m_Chunk(chunk) {}
+  Parser(std::string_view source, Chunk& chunk) : m_Lexer(source, chunk.strings), m_Chunk(chunk) {
+    m_Chunk.source = source;
+  }
 
   void Run() {
     FuncState main;
     m_Fs = &main;
+    m_Token = m_Lexer.Next();
     m_Chunk.main = ParseChunk();
     if (T().kind != Tok::kEof) Error("<eof> expected");
-    SettleLocals(m_Assignments, m_Chunk.localUses);
+    SettleLocals(m_Assignments, m_Chunk.nodes);
+    m_Chunk.hiddenPrefix = m_Lexer.HiddenPrefix();
   }
 
  private:
   // --- tokens -------------------------------------------------------------------------------
-  const Token& T() const { return m_Tokens[m_Pos]; }
-  const Token& Ahead() const {
-    return m_Pos + 1 < m_Tokens.size() ? m_Tokens[m_Pos + 1] : m_Tokens.back();
+  const Token& T() const { return m_Token; }
+  const Token& Ahead() {
+    if (!m_HasAhead) {
+      m_Ahead = m_Lexer.Next();
+      m_HasAhead = true;
+    }
+    return m_Ahead;
   }
   void Advance() {
-    if (m_Pos + 1 < m_Tokens.size()) ++m_Pos;
+    if (m_Token.kind == Tok::kEof) return;
+    if (m_HasAhead) {
+      m_Token = m_Ahead;
+      m_HasAhead = false;
+    } else {
+      m_Token = m_Lexer.Next();
+    }
   }
   bool Is(char c) const { return T().kind == Tok::kChar && T().ch == c; }
   bool Is(Tok kind) const { return T().kind == kind; }
@@ -277,31 +331,35 @@ class Parser {
 
   // --- nodes --------------------------------------------------------------------------------
   Expr* NewExpr(ExprKind kind, int line) {
-    Expr* e = m_Chunk.exprs.New();
+    Expr* e = m_Chunk.nodes.New<Expr>();
     e->kind = kind;
     e->line = line;
+    e->keepsValue = true;
+    e->argsWritten = true;
     return e;
   }
   Stat* NewStat(StatKind kind, int line) {
-    Stat* s = m_Chunk.stats.New();
+    Stat* s = m_Chunk.nodes.New<Stat>();
     s->kind = kind;
     s->line = line;
     return s;
   }
+  Text Mark(std::string_view inSource) const { return m_Chunk.Mark(inSource); }
 
   // --- names --------------------------------------------------------------------------------
   // A new local; `anything` for one whose values cannot be followed.
-  void Declare(std::string_view name, bool anything) {
-    LocalVar* local = m_Chunk.locals.New();
+  LocalVar* Declare(std::string_view name, bool anything) {
+    LocalVar* local = m_Chunk.nodes.New<LocalVar>();
     m_Fs->actives.push_back({name, local});
     if (anything) m_Assignments.push_back({local, nullptr});
+    return local;
   }
 
   // The values of a local statement or an assignment: the i-th target takes the i-th value,
   // nil past the last, or the further results of a last call. `local(i)` is the i-th target's
   // local, null for a target that is no local.
   template <class TargetLocal>
-  void GiveValues(std::size_t targets, TargetLocal&& local, const std::vector<Expr*>& values) {
+  void GiveValues(std::size_t targets, TargetLocal&& local, Span<Expr*> values) {
     const bool moreResults = !values.empty() && IsCallResult(values.back());
     for (std::size_t i = 0; i < targets; ++i) {
       LocalVar* target = local(i);
@@ -322,7 +380,7 @@ class Parser {
   Expr* SingleVar(std::string_view name, int line) {
     if (LocalVar* var = m_Fs->FindLocal(name)) {
       Expr* e = NewExpr(ExprKind::kLocal, line);
-      e->text = name;
+      e->text = Mark(name);
       e->var = var;
       return e;
     }
@@ -337,7 +395,7 @@ class Parser {
   Expr* Global(std::string_view name, int line) {
     if (IsLua51OnlyKeyword(name)) m_Chunk.uses.keywordGlobals = true;
     Expr* e = NewExpr(ExprKind::kGlobal, line);
-    e->text = name;
+    e->text = Mark(name);
     return e;
   }
 
@@ -357,7 +415,7 @@ class Parser {
     } else if (level != 1) {
       ErrorAt("upvalue must be global or local to immediately outer scope", name);
     }
-    std::vector<Upvalue>& list = m_Fs->function->upvalues;
+    std::vector<Upvalue>& list = m_Fs->upvalues;
     std::size_t index = 0;
     while (index < list.size() &&
            !(list[index].name == name && list[index].parentLocal == upvalue.parentLocal)) {
@@ -370,7 +428,7 @@ class Parser {
       list.push_back(upvalue);
     }
     Expr* e = NewExpr(ExprKind::kUpvalue, line);
-    e->text = name;
+    e->text = Mark(name);
     e->index = static_cast<std::uint32_t>(index);
     return e;
   }
@@ -430,74 +488,81 @@ class Parser {
     }
   }
 
-  Expr* SubExpr(int limit) {
+  // An expression and, where it is a numeral, its value (which the node does not keep).
+  struct Value {
+    Expr* e;
+    double number;
+  };
+
+  Value SubExpr(int limit) {
     Depth depth(*this);
-    Expr* e = nullptr;
+    Value value{};
     if (Is(Tok::kNot) || Is('-')) {
-      e = NewExpr(Is(Tok::kNot) ? ExprKind::kNot : ExprKind::kMinus, T().line);
+      Expr* e = NewExpr(Is(Tok::kNot) ? ExprKind::kNot : ExprKind::kMinus, T().line);
       Advance();
-      e->a = SubExpr(kUnaryPriority);
-      Annotate(e);
+      const Value operand = SubExpr(kUnaryPriority);
+      e->a = operand.e;
+      value = {e, Annotate(e, m_Chunk.source, operand.number)};
     } else {
-      e = SimpleExp();
+      value = SimpleExp();
     }
     BinaryOp op;
     while (BinaryOf(T(), &op) && kPriorities[static_cast<int>(op)].left > limit) {
-      Expr* binary = NewExpr(ExprKind::kBinary, e->line);
+      Expr* binary = NewExpr(ExprKind::kBinary, value.e->line);
       binary->op = op;
       binary->line2 = T().line;
       Advance();
       if (op == BinaryOp::kConcat) m_Chunk.uses.concat = true;
       if (IsOrder(op)) m_Chunk.uses.order = true;
-      binary->a = e;
-      binary->b = SubExpr(kPriorities[static_cast<int>(op)].right);
-      Annotate(binary);
-      e = binary;
+      binary->a = value.e;
+      const Value right = SubExpr(kPriorities[static_cast<int>(op)].right);
+      binary->b = right.e;
+      value = {binary, Annotate(binary, m_Chunk.source, value.number, right.number)};
     }
-    return e;
+    return value;
   }
 
-  Expr* ParseExpr() { return SubExpr(-1); }
+  Expr* ParseExpr() { return SubExpr(-1).e; }
 
-  Expr* SimpleExp() {
+  Value SimpleExp() {
     const int line = T().line;
     switch (T().kind) {
       case Tok::kNumber: {
         Expr* e = NewExpr(ExprKind::kNumber, line);
-        e->text = T().text;
-        Annotate(e);
+        e->text = Mark(T().text);
+        const double number = Annotate(e, m_Chunk.source);
         Advance();
-        return e;
+        return {e, number};
       }
       case Tok::kString: {
         Expr* e = NewExpr(ExprKind::kString, line);
-        e->index = T().string;
+        e->text = T().string;
         Advance();
-        return e;
+        return {e, 0};
       }
       case Tok::kNil:
         Advance();
-        return NewExpr(ExprKind::kNil, line);
+        return {NewExpr(ExprKind::kNil, line), 0};
       case Tok::kFunction: {
         Advance();
         Expr* e = NewExpr(ExprKind::kFunction, line);
         e->function = Body(false, line);
-        return e;
+        return {e, 0};
       }
       case Tok::kName:
-        return VarOrFunc();
+        return {VarOrFunc(), 0};
       case Tok::kChar:
-        if (Is('{')) return Constructor();
-        if (Is('%')) return VarOrFunc();
+        if (Is('{')) return {Constructor(), 0};
+        if (Is('%')) return {VarOrFunc(), 0};
         if (Is('(')) {
           // 4.0 takes no suffix after a parenthesised expression.
           Expr* e = NewExpr(ExprKind::kParen, line);
           Advance();
-          e->a = ParseExpr();
+          const Value inner = SubExpr(-1);
+          e->a = inner.e;
           e->line3 = T().line;
           Check(')');
-          Annotate(e);
-          return e;
+          return {e, Annotate(e, m_Chunk.source, inner.number)};
         }
         break;
       default:
@@ -525,7 +590,7 @@ class Parser {
         field->line2 = t.line;
         Advance();
         field->line3 = T().line;
-        field->text = CheckName();
+        field->text = Mark(CheckName());
         field->a = e;
         e = field;
       } else if (t.kind == Tok::kChar && t.ch == '[') {
@@ -541,20 +606,20 @@ class Parser {
         Expr* method = NewExpr(ExprKind::kMethod, e->line);
         method->line2 = t.line;
         Advance();
-        method->text = CheckName();
-        if (IsLua51OnlyKeyword(method->text)) {
+        const std::string_view name = CheckName();
+        if (IsLua51OnlyKeyword(name)) {
           // Written as a helper call around the object: it nests.
           m_Chunk.uses.keywordMethods = true;
           ++nested;
           if (++m_Depth > kMaxDepth) Error("chunk has too many syntax levels");
         }
         method->a = e;
-        FuncArgs(method);
+        FuncArgs(method, Mark(name));
         e = method;
       } else if ((t.kind == Tok::kChar && (t.ch == '(' || t.ch == '{')) || t.kind == Tok::kString) {
         Expr* call = NewExpr(ExprKind::kCall, e->line);
         call->a = e;
-        FuncArgs(call);
+        FuncArgs(call, Text{});
         e = call;
       } else {
         m_Depth -= nested;
@@ -563,33 +628,51 @@ class Parser {
     }
   }
 
-  void FuncArgs(Expr* call) {
+  void FuncArgs(Expr* call, Text method) {
     call->line2 = T().line;
+    const std::size_t mark = m_Exprs.Mark();
     if (Is('(')) {
       const int line = T().line;
       Advance();
-      if (!Is(')')) ExpList1(call->list);
+      if (!Is(')')) ExpList1();
       call->line3 = T().line;
       CheckMatch(Tok::kChar, ')', Tok::kChar, '(', line);
     } else if (Is('{')) {
       call->argsWritten = false;
-      call->list.push_back(Constructor());
-      call->line3 = call->list.back()->line3;
+      Expr* table = Constructor();
+      m_Exprs.Push(table);
+      call->line3 = table->line3;
     } else if (Is(Tok::kString)) {
       call->argsWritten = false;
       Expr* text = NewExpr(ExprKind::kString, T().line);
-      text->index = T().string;
-      call->list.push_back(text);
+      text->text = T().string;
+      m_Exprs.Push(text);
       call->line3 = T().line;
       Advance();
     } else {
       Error("function arguments expected");
     }
+    const Span<Expr*> list = m_Exprs.Take(mark, m_Chunk.nodes);
+    if (list.empty() && method.length == 0) {
+      static constexpr CallArgs kNoArguments{};
+      call->args = &kNoArguments;
+      return;
+    }
+    CallArgs* args = m_Chunk.nodes.New<CallArgs>();
+    args->list = list;
+    args->method = method;
+    call->args = args;
   }
 
-  void ExpList1(std::vector<Expr*>& list) {
-    list.push_back(ParseExpr());
-    while (Optional(',')) list.push_back(ParseExpr());
+  // Pushes the expressions on the list stack.
+  void ExpList1() {
+    m_Exprs.Push(ParseExpr());
+    while (Optional(',')) m_Exprs.Push(ParseExpr());
+  }
+  Span<Expr*> ExpList1Span() {
+    const std::size_t mark = m_Exprs.Mark();
+    ExpList1();
+    return m_Exprs.Take(mark, m_Chunk.nodes);
   }
 
   // --- constructors -------------------------------------------------------------------------
@@ -601,9 +684,10 @@ class Parser {
     m_Chunk.uses.tables = true;
     const int line = T().line;
     Check('{');
-    const PartKind first = ConstructorPart(table);
+    TableField** tail = &table->fields;
+    const PartKind first = ConstructorPart(tail);
     if (Optional(';')) {
-      const PartKind second = ConstructorPart(table);
+      const PartKind second = ConstructorPart(tail);
       if (first == second) Error("invalid constructor syntax");
     }
     table->line3 = T().line;
@@ -611,83 +695,75 @@ class Parser {
     return table;
   }
 
-  PartKind ConstructorPart(Expr* table) {
+  // Adds the part's fields after `*tail`, which it leaves at the last.
+  PartKind ConstructorPart(TableField**& tail) {
     if (Is(';')) return kEmptySemicolon;
     if (Is('}')) return kEmptyBrace;
     const bool record =
         Is('[') || (Is(Tok::kName) && Ahead().kind == Tok::kChar && Ahead().ch == '=');
-    if (record) {
-      RecField(table);
-    } else {
-      ListItem(table);
-    }
-    while (Optional(',')) {
-      if (Is(';') || Is('}')) break;
+    for (;;) {
+      TableField* field = m_Chunk.nodes.New<TableField>();
       if (record) {
-        RecField(table);
+        RecField(field);
       } else {
-        ListItem(table);
+        field->value = ParseExpr();
       }
+      *tail = field;
+      tail = &field->next;
+      if (!Optional(',') || Is(';') || Is('}')) break;
     }
     return record ? kRecordPart : kListPart;
   }
 
-  void ListItem(Expr* table) {
-    TableField field;
-    field.value = ParseExpr();
-    table->fields.push_back(field);
-  }
-
-  void RecField(Expr* table) {
-    TableField field;
-    field.keyLine = T().line;
+  void RecField(TableField* field) {
+    field->keyLine = T().line;
     if (Is(Tok::kName)) {
-      field.named = true;
-      field.name = CheckName();
+      field->named = true;
+      field->name = Mark(CheckName());
     } else if (Is('[')) {
       Advance();
-      field.key = ParseExpr();
+      field->key = ParseExpr();
       Check(']');
     } else {
       Error("<name> or `[' expected");
     }
     Check('=');
-    field.value = ParseExpr();
-    table->fields.push_back(field);
+    field->value = ParseExpr();
   }
 
   // --- functions ----------------------------------------------------------------------------
   Function* Body(bool needSelf, int line) {
-    Function* f = m_Chunk.functions.New();
+    Function* f = m_Chunk.nodes.New<Function>();
     f->line = line;
+    f->method = needSelf;
     FuncState fs;
     fs.parent = m_Fs;
     fs.function = f;
     m_Fs = &fs;
     Check('(');
-    if (needSelf) {
-      f->params.push_back("self");
-      f->paramLines.push_back(line);
-    }
+    const std::size_t mark = m_Names.Mark();
     if (!Is(')')) {
       do {
         if (Is(Tok::kDots)) {
           Advance();
           f->vararg = true;
         } else if (Is(Tok::kName)) {
-          f->paramLines.push_back(T().line);
-          f->params.push_back(CheckName());
+          const int paramLine = T().line;
+          m_Names.Push({Mark(CheckName()), paramLine});
         } else {
           Error("<name> or `...' expected");
         }
       } while (!f->vararg && Optional(','));
     }
-    for (std::string_view param : f->params) Declare(param, true);
+    f->params = m_Names.Take(mark, m_Chunk.nodes);
+    if (needSelf) Declare("self", true);
+    for (const Name& param : f->params) Declare(m_Chunk.Source(param.text), true);
     if (f->vararg) Declare("arg", true);
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;
     CheckMatch(Tok::kEnd, 0, Tok::kFunction, 0, line);
+    f->upvalues = m_Chunk.nodes.Copy(fs.upvalues.data(), fs.upvalues.size());
     m_Fs = fs.parent;
     return f;
   }
@@ -698,158 +774,188 @@ class Parser {
            kind == Tok::kEof;
   }
 
-  Block* ParseChunk() {
+  Block ParseChunk() {
     Depth depth(*this);
-    Block* block = m_Chunk.blocks.New();
+    Block block{};
+    Stat** tail = &block.first;
     const std::size_t actives = m_Fs->actives.size();
     bool last = false;
     while (!last && !BlockFollow(T().kind)) {
-      last = Statement(block);
+      Stat* s = Statement();
+      // "return" and "break" end their block.
+      last = s->kind == StatKind::kReturn || s->kind == StatKind::kBreak;
+      *tail = s;
+      tail = &s->next;
       Optional(';');
     }
     m_Fs->actives.resize(actives);
     return block;
   }
 
-  Block* LoopBlock() {
+  Block LoopBlock() {
     ++m_Fs->loops;
-    Block* block = ParseChunk();
+    const Block block = ParseChunk();
     --m_Fs->loops;
     return block;
   }
 
-  // Answers whether the statement must be the block's last.
-  bool Statement(Block* block) {
+  // One statement, by its first token.
+  Stat* Statement() {
     const int line = T().line;
     switch (T().kind) {
-      case Tok::kIf: {
-        Stat* s = NewStat(StatKind::kIf, line);
-        do {
-          s->valueLines.push_back(T().line);
-          Advance();
-          s->values.push_back(ParseExpr());
-          s->thenLines.push_back(T().line);
-          Check(Tok::kThen);
-          s->blocks.push_back(ParseChunk());
-        } while (Is(Tok::kElseif));
-        if (Is(Tok::kElse)) {
-          s->elseLine = T().line;
-          Advance();
-          s->elseBody = ParseChunk();
-        }
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kIf, 0, line);
-        block->stats.push_back(s);
-        return false;
-      }
-      case Tok::kWhile: {
-        Stat* s = NewStat(StatKind::kWhile, line);
-        Advance();
-        s->expr = ParseExpr();
-        s->line2 = T().line;
-        Check(Tok::kDo);
-        s->body = LoopBlock();
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kWhile, 0, line);
-        block->stats.push_back(s);
-        return false;
-      }
-      case Tok::kDo: {
-        Stat* s = NewStat(StatKind::kDo, line);
-        Advance();
-        s->body = ParseChunk();
-        s->endLine = T().line;
-        CheckMatch(Tok::kEnd, 0, Tok::kDo, 0, line);
-        block->stats.push_back(s);
-        return false;
-      }
+      case Tok::kIf:
+        return If(line);
+      case Tok::kWhile:
+        return While(line);
+      case Tok::kDo:
+        return Do(line);
       case Tok::kFor:
-        block->stats.push_back(For(line));
-        return false;
-      case Tok::kRepeat: {
-        Stat* s = NewStat(StatKind::kRepeat, line);
-        Advance();
-        s->body = LoopBlock();
-        s->line2 = T().line;
-        CheckMatch(Tok::kUntil, 0, Tok::kRepeat, 0, line);
-        s->expr = ParseExpr();
-        block->stats.push_back(s);
-        return false;
-      }
-      case Tok::kFunction: {
-        Stat* s = NewStat(StatKind::kFunction, line);
-        Advance();
-        const int nameLine = T().line;
-        Expr* target = SingleVar(CheckName(), nameLine);
-        bool needSelf = false;
-        if (Is('.') || Is(':')) {
-          needSelf = Is(':');
-          Expr* field = NewExpr(ExprKind::kField, nameLine);
-          field->line2 = T().line;
-          Advance();
-          field->line3 = T().line;
-          field->text = CheckName();
-          field->a = target;
-          target = field;
-        }
-        s->targets.push_back(target);
-        s->function = Body(needSelf, line);
-        block->stats.push_back(s);
-        return false;
-      }
-      case Tok::kLocal: {
-        Stat* s = NewStat(StatKind::kLocal, line);
-        do {
-          Advance();
-          s->nameLines.push_back(T().line);
-          s->names.push_back(CheckName());
-        } while (Is(','));
-        if (Is('=')) {
-          s->line2 = T().line;
-          Advance();
-          ExpList1(s->values);
-        }
-        const std::size_t first = m_Fs->actives.size();
-        for (std::string_view name : s->names) Declare(name, false);
-        GiveValues(
-            s->names.size(), [&](std::size_t i) { return m_Fs->actives[first + i].var; },
-            s->values);
-        block->stats.push_back(s);
-        return false;
-      }
+        return For(line);
+      case Tok::kRepeat:
+        return Repeat(line);
+      case Tok::kFunction:
+        return FunctionStatement(line);
+      case Tok::kLocal:
+        return Local(line);
       case Tok::kName:
-        block->stats.push_back(NameStatement(line));
-        return false;
+        return NameStatement(line);
       case Tok::kChar:
-        if (Is('%')) {
-          block->stats.push_back(NameStatement(line));
-          return false;
-        }
-        break;
-      case Tok::kReturn: {
-        Stat* s = NewStat(StatKind::kReturn, line);
-        Advance();
-        if (!BlockFollow(T().kind)) ExpList1(s->values);
-        if (s->values.size() == 1) {
-          const Expr* value = s->values[0];
-          if (value->kind == ExprKind::kParen) value = value->a;
-          if (value->kind == ExprKind::kCall || value->kind == ExprKind::kMethod) {
-            m_Chunk.uses.tailCalls = true;
-          }
-        }
-        block->stats.push_back(s);
-        return true;
-      }
-      case Tok::kBreak: {
-        if (m_Fs->loops == 0) Error("no loop to break");
-        Advance();
-        block->stats.push_back(NewStat(StatKind::kBreak, line));
-        return true;
-      }
+        if (!Is('%')) break;
+        return NameStatement(line);
+      case Tok::kReturn:
+        return Return(line);
+      case Tok::kBreak:
+        return Break(line);
       default:
         break;
     }
     Error("<statement> expected");
+  }
+
+  // if cond then block {elseif cond then block} [else block] end
+  Stat* If(int line) {
+    Stat* s = NewStat(StatKind::kIf, line);
+    const std::size_t mark = m_Clauses.Mark();
+    do {
+      IfClause clause{};
+      clause.line = T().line;
+      Advance();
+      clause.condition = ParseExpr();
+      clause.thenLine = T().line;
+      Check(Tok::kThen);
+      clause.block = ParseChunk();
+      m_Clauses.Push(clause);
+    } while (Is(Tok::kElseif));
+    s->clauses = m_Clauses.Take(mark, m_Chunk.nodes);
+    if (Is(Tok::kElse)) {
+      s->line2 = T().line;
+      Advance();
+      s->body = ParseChunk();
+    }
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kIf, 0, line);
+    return s;
+  }
+
+  // while cond do block end
+  Stat* While(int line) {
+    Stat* s = NewStat(StatKind::kWhile, line);
+    Advance();
+    s->expr = ParseExpr();
+    s->line2 = T().line;
+    Check(Tok::kDo);
+    s->body = LoopBlock();
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kWhile, 0, line);
+    return s;
+  }
+
+  // do block end
+  Stat* Do(int line) {
+    Stat* s = NewStat(StatKind::kDo, line);
+    Advance();
+    s->body = ParseChunk();
+    s->endLine = T().line;
+    CheckMatch(Tok::kEnd, 0, Tok::kDo, 0, line);
+    return s;
+  }
+
+  // repeat block until cond
+  Stat* Repeat(int line) {
+    Stat* s = NewStat(StatKind::kRepeat, line);
+    Advance();
+    s->body = LoopBlock();
+    s->line2 = T().line;
+    CheckMatch(Tok::kUntil, 0, Tok::kRepeat, 0, line);
+    s->expr = ParseExpr();
+    return s;
+  }
+
+  // function name[.field | :method] body
+  Stat* FunctionStatement(int line) {
+    Stat* s = NewStat(StatKind::kFunction, line);
+    Advance();
+    const int nameLine = T().line;
+    Expr* target = SingleVar(CheckName(), nameLine);
+    bool needSelf = false;
+    if (Is('.') || Is(':')) {
+      needSelf = Is(':');
+      Expr* field = NewExpr(ExprKind::kField, nameLine);
+      field->line2 = T().line;
+      Advance();
+      field->line3 = T().line;
+      field->text = Mark(CheckName());
+      field->a = target;
+      target = field;
+    }
+    if (target->kind == ExprKind::kLocal) target->var->assigned = true;
+    s->expr = target;
+    s->function = Body(needSelf, line);
+    return s;
+  }
+
+  // local name {, name} [= explist]
+  Stat* Local(int line) {
+    Stat* s = NewStat(StatKind::kLocal, line);
+    const std::size_t mark = m_Names.Mark();
+    do {
+      Advance();
+      const int nameLine = T().line;
+      m_Names.Push({Mark(CheckName()), nameLine});
+    } while (Is(','));
+    s->names = m_Names.Take(mark, m_Chunk.nodes);
+    if (Is('=')) {
+      s->line2 = T().line;
+      Advance();
+      s->values = ExpList1Span();
+    }
+    const std::size_t first = m_Fs->actives.size();
+    for (const Name& name : s->names) Declare(m_Chunk.Source(name.text), false);
+    GiveValues(
+        s->names.size(), [&](std::size_t i) { return m_Fs->actives[first + i].var; }, s->values);
+    return s;
+  }
+
+  // return [explist]
+  Stat* Return(int line) {
+    Stat* s = NewStat(StatKind::kReturn, line);
+    Advance();
+    if (!BlockFollow(T().kind)) s->values = ExpList1Span();
+    if (s->values.size() == 1) {
+      const Expr* value = s->values[0];
+      if (value->kind == ExprKind::kParen) value = value->a;
+      if (value->kind == ExprKind::kCall || value->kind == ExprKind::kMethod) {
+        m_Chunk.uses.tailCalls = true;
+      }
+    }
+    return s;
+  }
+
+  // break
+  Stat* Break(int line) {
+    if (m_Fs->loops == 0) Error("no loop to break");
+    Advance();
+    return NewStat(StatKind::kBreak, line);
   }
 
   static bool IsCall(const Expr* e) {
@@ -865,17 +971,27 @@ class Parser {
     }
     if (first->kind == ExprKind::kUpvalue) Error("syntax error");
     Stat* s = NewStat(StatKind::kAssign, line);
-    s->targets.push_back(first);
+    const std::size_t mark = m_Exprs.Mark();
+    m_Exprs.Push(first);
     while (Optional(',')) {
       Expr* target = VarOrFunc();
       if (IsCall(target) || target->kind == ExprKind::kUpvalue) Error("syntax error");
-      s->targets.push_back(target);
+      m_Exprs.Push(target);
     }
     s->line2 = T().line;
     Check('=');
-    ExpList1(s->values);
+    const Span<Expr*> values = ExpList1Span();
+    s->targets = m_Exprs.Take(mark, m_Chunk.nodes);
+    s->values = values;
     GiveValues(
-        s->targets.size(), [s](std::size_t i) { return s->targets[i]->var; }, s->values);
+        s->targets.size(),
+        [s](std::size_t i) {
+          const Expr* target = s->targets[i];
+          if (target->kind != ExprKind::kLocal) return static_cast<LocalVar*>(nullptr);
+          target->var->assigned = true;
+          return target->var;
+        },
+        s->values);
     return s;
   }
 
@@ -885,52 +1001,63 @@ class Parser {
     const int nameLine = T().line;
     const std::string_view name = CheckName();
     Stat* s = nullptr;
+    const std::size_t names = m_Names.Mark();
+    const std::size_t values = m_Exprs.Mark();
     if (Is('=')) {
       s = NewStat(StatKind::kNumFor, line);
-      s->names.push_back(name);
-      s->nameLines.push_back(nameLine);
+      m_Names.Push({Mark(name), nameLine});
       Advance();
-      s->values.push_back(ParseExpr());
+      m_Exprs.Push(ParseExpr());
       Check(',');
-      s->values.push_back(ParseExpr());
-      if (Optional(',')) s->values.push_back(ParseExpr());
+      m_Exprs.Push(ParseExpr());
+      if (Optional(',')) m_Exprs.Push(ParseExpr());
     } else if (Is(',')) {
       s = NewStat(StatKind::kListFor, line);
-      s->names.push_back(name);
-      s->nameLines.push_back(nameLine);
+      m_Names.Push({Mark(name), nameLine});
       Advance();
-      s->nameLines.push_back(T().line);
-      s->names.push_back(CheckName());
+      const int valueLine = T().line;
+      m_Names.Push({Mark(CheckName()), valueLine});
       if (!(Is(Tok::kName) && T().text == "in")) Error("`in' expected");
       Advance();
-      s->values.push_back(ParseExpr());
+      m_Exprs.Push(ParseExpr());
     } else {
       Error("`=' or `,' expected");
     }
+    s->names = m_Names.Take(names, m_Chunk.nodes);
+    s->values = m_Exprs.Take(values, m_Chunk.nodes);
     s->line2 = T().line;
     Check(Tok::kDo);
     const std::size_t actives = m_Fs->actives.size();
     // A numeric loop's variable starts as a number; a table loop's takes the table's keys and
     // values.
-    for (std::string_view variable : s->names) Declare(variable, s->kind == StatKind::kListFor);
+    LocalVar* counter = nullptr;
+    for (const Name& variable : s->names) {
+      counter = Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
+    }
     s->body = LoopBlock();
+    s->counterAssigned = counter->assigned;
     m_Fs->actives.resize(actives);
     s->endLine = T().line;
     CheckMatch(Tok::kEnd, 0, Tok::kFor, 0, line);
     return s;
   }
 
-  const std::vector<Token>& m_Tokens;
-  std::size_t m_Pos = 0;
+  Lexer m_Lexer;
+  Token m_Token;
+  Token m_Ahead;
+  bool m_HasAhead = false;
   Chunk& m_Chunk;
   std::vector<Assignment> m_Assignments;
+  ListStack<Expr*> m_Exprs;
+  ListStack<Name> m_Names;
+  ListStack<IfClause> m_Clauses;
   FuncState* m_Fs = nullptr;
   int m_Depth = 0;
 };
 
 }  // namespace
 
-void Parse(const TokenList& tokens, Chunk& chunk) { Parser(tokens, chunk).Run(); }
+void Parse(std::string_view source, Chunk& chunk) { Parser(source, chunk).Run(); }
 
 bool MayHoldTable(const Expr* e) {
   return MayPassOnTable(e, [](const LocalVar* var) { return var->mayHoldTable; });

@@ -8,7 +8,8 @@
 
 namespace lua40 {
 
-// Throws SyntaxError.
-void Parse(const TokenList& tokens, Chunk& chunk);
+// Reads `source`, which must outlive the chunk: the tree marks its names there. Throws
+// SyntaxError.
+void Parse(std::string_view source, Chunk& chunk);
 
 }  // namespace lua40

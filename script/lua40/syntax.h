@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace lua40 {
 
-struct Block;
 struct Function;
 
 enum class BinaryOp : std::uint8_t {
@@ -50,66 +52,106 @@ enum class ExprKind : std::uint8_t {
 };
 
 struct Expr;
+struct Stat;
+
+// Where a name or a numeral stands in the source, or a decoded string in the chunk's strings: a
+// node keeps two numbers where a view would keep a pointer and a size.
+struct Text {
+  std::uint32_t offset;
+  std::uint32_t length;
+};
+
+// A run of items that the chunk's arena holds, made once its length is known.
+template <class T>
+struct Span {
+  T* items;
+  std::uint32_t count;
+  std::size_t size() const { return count; }
+  bool empty() const { return count == 0; }
+  T& operator[](std::size_t i) const { return items[i]; }
+  T& back() const { return items[count - 1]; }
+  T* begin() const { return items; }
+  T* end() const { return items + count; }
+};
 
 // A local variable, for whether it can hold a table: a parameter or a table loop's variable
 // can; any other local only through a value given to it.
 struct LocalUse;
 struct LocalVar {
-  bool mayHoldTable = false;
-  LocalUse* uses = nullptr;  // the locals given values that pass this one's on
+  bool mayHoldTable;
+  bool assigned;   // by an assignment or a function statement, after it was declared
+  LocalUse* uses;  // the locals given values that pass this one's on
 };
 
 struct LocalUse {
-  LocalVar* local = nullptr;
-  LocalUse* next = nullptr;
+  LocalVar* local;
+  LocalUse* next;
 };
 
+// A constructor's items in order, as a list: a table may hold many, each kept once.
 struct TableField {
-  Expr* key = nullptr;  // null for a list item; a kString key for "name = value"
-  Expr* value = nullptr;
-  int keyLine = 0;
-  bool named = false;  // written as "name = value"
-  std::string_view name;
+  union {
+    Expr* key;  // "[key] = value"; null for a list item
+    Text name;  // "name = value"
+  };
+  Expr* value;
+  TableField* next;
+  int keyLine;
+  bool named;
 };
 
-struct Expr {
-  ExprKind kind = ExprKind::kNil;
-  BinaryOp op = BinaryOp::kAdd;
-  int line = 0;   // the first token
-  int line2 = 0;  // the operator, '[', '.', ':', '(' or '{'
-  int line3 = 0;  // ']', ')' or '}'
-  std::string_view text;
-  std::uint32_t index = 0;
-  LocalVar* var = nullptr;  // kLocal
-  Expr* a = nullptr;
-  Expr* b = nullptr;
-  Function* function = nullptr;
-  std::vector<Expr*> list;         // call arguments
-  std::vector<TableField> fields;  // table items in order
-  bool argsWritten = true;         // false for f"text" and f{...}
+// A call's arguments, and a method's name.
+struct CallArgs {
+  Span<Expr*> list;
+  Text method;
+};
 
-  // Numbers: whether 5.1 folds the written expression to the constant `number`; whether 4.0
+// A node is four words: a script may hold one for every two of its bytes ("+1"). What a kind
+// needs beyond them is kept apart (a call's arguments), or derived (a numeral's value: see
+// NumberOf).
+struct Expr {
+  ExprKind kind;
+  BinaryOp op;
+  // Numbers: whether 5.1 folds the written expression to a constant (NumberOf); whether 4.0
   // reads it as a literal (a number under parentheses and minus signs, where -0 is 0); and
   // whether folding would give -0, which 5.1 merges with 0 in its constants.
-  bool numeral = false;
-  bool literal = false;
-  bool negativeZero = false;
-  double number = 0;
-
+  bool numeral : 1;
+  bool literal : 1;
+  bool negativeZero : 1;
   // The values 4.0's jumps keep (see the emitter's "not"): whether the expression's value may
   // be other than 1 when it is true, and whether its true or false exits may carry a tested
   // value.
-  bool keepsValue = true;
-  bool trueKeeps = false;
-  bool falseKeeps = false;
+  bool keepsValue : 1;
+  bool trueKeeps : 1;
+  bool falseKeeps : 1;
+  bool argsWritten : 1;  // false for f"text" and f{...}
+  int line;              // the first token
+  int line2;             // the operator, '[', '.', ':', '(' or '{'
+  int line3;             // ']', ')' or '}'
+  union {
+    Expr* a;              // operand, object or callee
+    LocalVar* var;        // kLocal
+    Function* function;   // kFunction
+    std::uint32_t index;  // kUpvalue: the position in the enclosing function's upvalue list
+  };
+  union {
+    Expr* b;               // kIndex, kBinary
+    Text text;             // names, numerals; kString: the decoded value; kField: the field
+    const CallArgs* args;  // kCall, kMethod
+    TableField* fields;    // kTable
+  };
 };
 
 inline bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
 // < <= > >=, which 4.0 asks the "lt" tag methods for.
 inline bool IsOrder(BinaryOp op) { return op >= BinaryOp::kLt && op <= BinaryOp::kGe; }
 
-// Sets the flags above from the node's operands, which are complete.
-void Annotate(Expr* e);
+// Sets the flags above from the node's operands, which are complete, given the operands'
+// values where they are numerals; answers the node's own value where it is one.
+double Annotate(Expr* e, std::string_view source, double a = 0, double b = 0);
+
+// The value of a numeral expression, as 5.1 folds it.
+double NumberOf(const Expr* e, std::string_view source);
 
 // Whether the value of `e` can be a table, and so have tag methods; false where it can only be
 // a number, a text, nil or a function.
@@ -117,17 +159,27 @@ bool MayHoldTable(const Expr* e);
 
 struct Upvalue {
   std::string_view name;
-  bool parentLocal = false;  // a local of the enclosing function, else a global
+  bool parentLocal;  // a local of the enclosing function, else a global
+};
+
+struct Name {
+  Text text;
+  int line;
+};
+
+// Statements in order, as a list.
+struct Block {
+  Stat* first;
 };
 
 struct Function {
-  int line = 0;  // "function"
-  int endLine = 0;
-  std::vector<std::string_view> params;  // "self" first for methods
-  std::vector<int> paramLines;
-  bool vararg = false;
-  std::vector<Upvalue> upvalues;
-  Block* body = nullptr;
+  int line;  // "function"
+  int endLine;
+  bool method;  // "self" comes before the parameters
+  bool vararg;
+  Span<Name> params;
+  Span<Upvalue> upvalues;
+  Block body;
 };
 
 enum class StatKind : std::uint8_t {
@@ -137,35 +189,42 @@ enum class StatKind : std::uint8_t {
   kDo,        // body
   kWhile,     // expr, body
   kRepeat,    // body, expr
-  kIf,        // values (the conditions) with blocks, elseBody
+  kIf,        // clauses, body (the else part)
   kNumFor,    // names[0] = values[0], values[1] [, values[2]]
   kListFor,   // names[0], names[1] in values[0]
-  kFunction,  // targets[0] = function
+  kFunction,  // expr = function
   kReturn,    // values
   kBreak,
 };
 
-struct Stat {
-  StatKind kind = StatKind::kCall;
-  int line = 0;
-  int line2 = 0;  // '=', "do" or "until"
-  int endLine = 0;
-  std::vector<std::string_view> names;
-  std::vector<int> nameLines;
-  std::vector<Expr*> targets;
-  std::vector<Expr*> values;
-  std::vector<int> valueLines;  // kIf: the line of the "if" and of each "elseif"
-  Expr* expr = nullptr;
-  Block* body = nullptr;
-  Block* elseBody = nullptr;
-  int elseLine = 0;
-  std::vector<Block*> blocks;  // kIf: one per condition
-  std::vector<int> thenLines;
-  Function* function = nullptr;
+struct IfClause {
+  Expr* condition;
+  Block block;
+  int line;  // "if" or "elseif"
+  int thenLine;
 };
 
-struct Block {
-  std::vector<Stat*> stats;
+// A statement is eight words; its kind says which members it uses.
+struct Stat {
+  StatKind kind;
+  bool counterAssigned;  // kNumFor: whether the body assigns the loop's variable
+  int line;
+  int line2;  // '=', "do" or "until"; kIf: "else"
+  int endLine;
+  Stat* next;
+  Block body;
+  union {
+    Span<Expr*> values;
+    Span<IfClause> clauses;
+  };
+  union {
+    Span<Name> names;
+    Span<Expr*> targets;
+    struct {
+      Expr* expr;
+      Function* function;
+    };
+  };
 };
 
 // What the emitter needs beyond the tree: which runtime helpers the chunk uses.
@@ -179,37 +238,67 @@ struct ChunkUses {
   bool keywordMethods = false;
 };
 
-// Nodes live in blocks of many, freed with the chunk: a script has tens of thousands of them.
-template <class T>
+// Nodes of every kind live in blocks of many, freed with the chunk: a script has tens of
+// thousands of them. Every type it holds is trivial: nothing is destroyed one by one.
 class Arena {
  public:
+  template <class T>
   T* New() {
-    if (m_Used == m_Size) {
-      // The first blocks are small: most chunks are one line (a handler's call).
-      m_Size = m_Blocks.empty() ? kFirstBlock : std::min(m_Size * 2, kBlock);
-      m_Blocks.push_back(std::make_unique<T[]>(m_Size));
-      m_Used = 0;
-    }
-    return &m_Blocks.back()[m_Used++];
+    static_assert(std::is_trivially_destructible_v<T>);
+    return new (Take(sizeof(T))) T{};
+  }
+  template <class T>
+  Span<T> Copy(const T* items, std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (count == 0) return {nullptr, 0};
+    T* copy = static_cast<T*>(Take(sizeof(T) * count));
+    std::copy(items, items + count, copy);
+    return {copy, static_cast<std::uint32_t>(count)};
   }
 
  private:
-  static constexpr std::size_t kFirstBlock = 4;
-  static constexpr std::size_t kBlock = 256;
-  std::vector<std::unique_ptr<T[]>> m_Blocks;
+  void* Take(std::size_t size) {
+    size = (size + kWord - 1) / kWord * kWord;
+    if (m_Size - m_Used < size) {
+      // The first blocks are small (most chunks are one line, a handler's call); a run longer
+      // than a block has one of its own.
+      const std::size_t block =
+          std::max(size, m_Blocks.empty() ? kFirstBlock : std::min(m_Size * 2, kBlock));
+      m_Blocks.push_back(
+          std::make_unique_for_overwrite<std::max_align_t[]>((block + kAlign - 1) / kAlign));
+      m_Used = 0;
+      m_Size = block;
+    }
+    void* memory = reinterpret_cast<char*>(m_Blocks.back().get()) + m_Used;
+    m_Used += size;
+    return memory;
+  }
+
+  static constexpr std::size_t kWord = alignof(void*);  // every type held needs no more
+  static constexpr std::size_t kAlign = sizeof(std::max_align_t);
+  static constexpr std::size_t kFirstBlock = 256;
+  static constexpr std::size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<std::max_align_t[]>> m_Blocks;
   std::size_t m_Used = 0;
   std::size_t m_Size = 0;
 };
 
 struct Chunk {
-  Arena<Expr> exprs;
-  Arena<Stat> stats;
-  Arena<Block> blocks;
-  Arena<Function> functions;
-  Arena<LocalVar> locals;
-  Arena<LocalUse> localUses;
-  Block* main = nullptr;
+  std::string_view source;
+  std::string strings;       // the decoded strings, one after the other
+  std::string hiddenPrefix;  // a name no identifier of the chunk starts with
+  Arena nodes;
+  Block main{};
   ChunkUses uses;
+
+  std::string_view Source(Text text) const { return source.substr(text.offset, text.length); }
+  std::string_view String(Text text) const {
+    return std::string_view(strings).substr(text.offset, text.length);
+  }
+  Text Mark(std::string_view inSource) const {
+    return {static_cast<std::uint32_t>(inSource.data() - source.data()),
+            static_cast<std::uint32_t>(inSource.size())};
+  }
 };
 
 // Names that 5.1 reserves and 4.0 does not.

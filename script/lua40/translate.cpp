@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "script/lua40/emitter.h"
-#include "script/lua40/lexer.h"
 #include "script/lua40/parser.h"
 
 namespace lua40 {
@@ -38,10 +37,9 @@ void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
 Translation Translate(std::string_view source) {
   Translation result;
   try {
-    const TokenList tokens = Lex(source);
     Chunk chunk;
-    Parse(tokens, chunk);
-    result.text = Emit(chunk, tokens, source.size());
+    Parse(source, chunk);
+    result.text = Emit(chunk);
     result.ok = true;
   } catch (const SyntaxError& error) {
     result.error = error;

@@ -15,6 +15,7 @@
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "support/allocation_counters.h"
 
 namespace {
 
@@ -341,7 +342,18 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: bad argument #3 to `strsub' (number expected, got nil)\nnil\n"
                    "E: bad argument #2 to `sort' (function expected, got nil)\nnil\n"
                    "E: bad argument #2 to `tonumber' (number expected, got nil)\nnil\n"
-                   "bc\t255\t10\n"}),
+                   "bc\t255\t10\n"},
+        // setglobal checks its value before its name; openfile its mode before its name.
+        ScriptCase{"ArgumentsCheckedIn40sOrder",
+                   "print(call(setglobal, {'g'}, 'x'))\nprint(call(setglobal, {}, 'x'))\n"
+                   "print(call(setglobal, {nil, 1; n = 2}, 'x'))\n"
+                   "print(call(openfile, {}, 'x'))\nf = function() return openfile() end\n"
+                   "print(call(f, {}, 'x'))",
+                   "E: bad argument #2 to `setglobal' (value expected)\nnil\n"
+                   "E: bad argument #2 to `setglobal' (value expected)\nnil\n"
+                   "E: bad argument #1 to `setglobal' (string expected, got nil)\nnil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got no value)\nnil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got no value)\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -875,6 +887,37 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   }
 }
 
+// What the translator holds at once grows with the script as a small multiple of it, on the
+// densest shapes a script can take: a tree node per two bytes costs what 5.1's own compile of the
+// translation costs, not a token, a node and a statement of many lists each.
+TEST(Lua40Translation, HeapIsASmallMultipleOfTheScript) {
+  struct Shape {
+    const char* name;
+    const char* head;
+    const char* unit;
+    const char* tail;
+  };
+  constexpr double kMostPerByte = 40;
+  for (const Shape& shape : {Shape{"calls", "", "f()\n", ""}, Shape{"sum", "x = 1", "+1", "\n"},
+                             Shape{"names", "x = a", "+a", "\n"},
+                             Shape{"fields", "t = {", "a=1,", "}\n"},
+                             Shape{"items", "t = {", "f,", "}\n"}}) {
+    double perByte[2] = {};
+    for (int size = 0; size < 2; ++size) {
+      std::string source = shape.head;
+      while (source.size() < (size == 0 ? 64u : 256u) * 1024) source += shape.unit;
+      source += shape.tail;
+      bool ok = false;
+      const std::uint64_t peak = PeakHeap([&] { ok = lua40::Translate(source).ok; });
+      ASSERT_TRUE(ok) << shape.name;
+      perByte[size] = double(peak) / double(source.size());
+      EXPECT_LE(perByte[size], kMostPerByte) << shape.name << " of " << source.size() << " bytes";
+    }
+    // Linear: four times the script costs no more per byte, beyond a block's rounding.
+    EXPECT_LE(perByte[1], perByte[0] * 1.1) << shape.name;
+  }
+}
+
 // Comparisons go through the runtime only where an operand may be a table: the locals that
 // only ever hold numbers keep 5.1's own operators.
 TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
@@ -908,6 +951,59 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
         << lua_tostring(L, -1);
     lua_close(L);
   }
+}
+
+// A numeric loop whose body never assigns its variable counts with 5.1's own loop; it gives the
+// values, the ends and the errors of the loop whose body does (which steps as 4.0 steps), the
+// odd bounds included: a nan, infinities, an initial value that initial - step + step does not
+// give back, -0, texts.
+TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
+  static const char* const kBounds[] = {
+      "1, 3",         "3, 1, -1",        "1, 0",          "1, 2, 0.5",       "'1', '2'",
+      "1, 3, 0",      "0.1, 1e20, 1e20", "-inf, 0, inf",  "1, nan",          "nan, 1",
+      "1, 3, nan",    "z, 1",            "inf, inf",      "1, -inf, -inf",   "2^53, 2^53 + 4",
+      "1, {}",        "nil, 2",          "1, 2, 'x'",     "1e300, 1e300, -1e300"};
+  ASSERT_EQ(Output("nan, inf, z = 0 / 0, 1 / 0, 0\nz = -z"), "");
+  for (const char* bounds : kBounds) {
+    const std::string head = std::string("n = 0\nfor i = ") + bounds + " do write(i, ' ') ";
+    const std::string tail = "n = n + 1 if n == 5 then break end end print(n)";
+    const std::string counted = Output(head + tail);
+    const int countedStatus = m_Status;
+    const std::string stepped = Output(head + "i = i " + tail);
+    EXPECT_EQ(counted, stepped) << bounds;
+    EXPECT_EQ(countedStatus, m_Status) << bounds;
+  }
+  const std::string plain = lua40::Translate("for i = 1, 3 do x = i end").text;
+  EXPECT_NE(plain.find("for i ="), std::string::npos) << plain;
+  const std::string assigned = lua40::Translate("for i = 1, 3 do i = 2 end").text;
+  EXPECT_EQ(assigned.find("for i ="), std::string::npos) << assigned;
+}
+
+// Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
+// they answer what the runtime answers for the same operands (which the parentheses send to it),
+// values, nans and errors alike, before and after the method is set.
+TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
+  ASSERT_EQ(Output("function plain(a, b) return a < b, a <= b, a > b, a >= b end\n"
+                   "function helped(a, b) return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b) end\n"
+                   "nan, ordered = 0 / 0, newtag()\n"
+                   "t, u = settag({}, ordered), settag({}, ordered)"),
+            "");
+  static const char* const kPairs[] = {"1, 2", "2, 1",     "1, 1",        "nan, 1", "1, nan",
+                                       "'a', 'b'", "'b', 'a'", "1, 'a'", "t, u",   "t, 1",
+                                       "{}, {}",   "nil, 1",   "print, print"};
+  const auto compare = [&](const char* when) {
+    for (const char* pair : kPairs) {
+      const std::string args = std::string("{") + pair + "; n = 2}";
+      const std::string plain = Output("print(call(plain, " + args + ", 'x'))");
+      const std::string helped = Output("print(call(helped, " + args + ", 'x'))");
+      EXPECT_EQ(plain, helped) << pair << " " << when;
+    }
+  };
+  compare("before");
+  ASSERT_EQ(Output("settagmethod(ordered, 'lt', function(a, b) return 1 end)"), "");
+  compare("after");
+  EXPECT_NE(lua40::Translate("function f(a, b) return a < b end").text.find("ordered"),
+            std::string::npos);
 }
 
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.

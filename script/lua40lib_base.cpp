@@ -1,0 +1,488 @@
+// The 4.0 base library over 5.1's: raw access, next, call, dostring and dofile through the
+// translator, tostring and tonumber as 4.0 writes numbers, getglobal and setglobal, globals(t),
+// the garbage collector's two functions, error, assert, _ALERT and the traceback of
+// _ERRORMESSAGE; and the argument helpers the other libraries share.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <lua.hpp>
+
+#include "script/lua40/translate.h"
+#include "script/lua40lib.h"
+#include "script/lua_run.h"
+#include "script/lua_tags.h"
+#include "script/script_number.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace lua40lib {
+namespace {
+
+// next(t, key) under a protected call: the pair after the key, or none.
+int NextPair(lua_State* L) { return lua_next(L, 1) != 0 ? 2 : 0; }
+
+// The answers of dostring and dofile: the chunk's results (success when there are none) or nil
+// and the kind of error.
+int PassResults(lua_State* L, int status, int oldTop) {
+  if (status == 0) {
+    const int results = lua_gettop(L) - oldTop;
+    if (results > 0) return results;
+    PushSuccess(L);
+    return 1;
+  }
+  lua_pushnil(L);
+  switch (status) {
+    case LUA_ERRSYNTAX:
+      lua_pushliteral(L, "syntax error");
+      break;
+    case LUA_ERRMEM:
+      lua_pushliteral(L, "memory error");
+      break;
+    case LUA_ERRERR:
+      lua_pushliteral(L, "error in error handling");
+      break;
+    case LUA_ERRFILE:
+      lua_pushliteral(L, "file error");
+      break;
+    default:
+      lua_pushliteral(L, "run-time error");
+      break;
+  }
+  return 2;
+}
+
+// Adds the value on top to the walk below (popping it) unless it was seen or holds nothing.
+void Reach(lua_State* L, int seen, int pending, int* count) {
+  const int type = lua_type(L, -1);
+  const bool holds = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA;
+  if (!holds) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -1);
+  lua_rawget(L, seen);
+  const bool known = !lua_isnil(L, -1);
+  lua_pop(L, 1);
+  if (known) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, -1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, seen);
+  lua_rawseti(L, pending, ++*count);
+}
+
+// 4.0's functions read their globals through the state, 5.1's through their environment: every
+// Lua function that can still run and whose environment is the table at `from` gets the table
+// at `to`. A function that can run is reachable from the registry, the globals, the stack, the
+// metatables of the basic types, or from a table, function or user value reachable so.
+void MoveEnvironments(lua_State* L, int from, int to) {
+  luaL_checkstack(L, 16, "globals");
+  lua_newtable(L);
+  const int seen = lua_gettop(L);
+  lua_newtable(L);
+  const int pending = lua_gettop(L);
+  int count = 0;
+  lua_pushvalue(L, LUA_REGISTRYINDEX);
+  Reach(L, seen, pending, &count);
+  lua_pushvalue(L, from);
+  Reach(L, seen, pending, &count);
+  lua_pushvalue(L, to);
+  Reach(L, seen, pending, &count);
+  lua_pushliteral(L, "");
+  if (lua_getmetatable(L, -1) != 0) Reach(L, seen, pending, &count);
+  lua_pop(L, 1);
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) Reach(L, seen, pending, &count);
+    if (lua_getinfo(L, "f", &frame) != 0) Reach(L, seen, pending, &count);
+  }
+  while (count > 0) {
+    lua_rawgeti(L, pending, count);
+    lua_pushnil(L);
+    lua_rawseti(L, pending, count--);
+    const int value = lua_gettop(L);
+    if (lua_getmetatable(L, value) != 0) Reach(L, seen, pending, &count);
+    switch (lua_type(L, value)) {
+      case LUA_TTABLE:
+        lua_pushnil(L);
+        while (lua_next(L, value) != 0) {
+          lua_pushvalue(L, -2);
+          Reach(L, seen, pending, &count);
+          Reach(L, seen, pending, &count);
+        }
+        break;
+      case LUA_TFUNCTION:
+        for (int n = 1; lua_getupvalue(L, value, n) != nullptr; ++n) {
+          Reach(L, seen, pending, &count);
+        }
+        lua_getfenv(L, value);
+        if (!lua_iscfunction(L, value) && lua_rawequal(L, -1, from)) {
+          lua_pushvalue(L, to);
+          lua_setfenv(L, value);
+        }
+        Reach(L, seen, pending, &count);
+        break;
+      default:
+        lua_getfenv(L, value);
+        Reach(L, seen, pending, &count);
+        break;
+    }
+    lua_settop(L, value - 1);
+  }
+  lua_settop(L, seen - 1);
+}
+
+// The level of the frame where the script stood: above the host's error handler when the
+// error path called this from a protected call, above the host's own C frame when it called it
+// for a load error, else the caller's.
+int FirstScriptLevel(lua_State* L) {
+  lua_Debug frame;
+  bool hostFrame = false;
+  for (int level = 1; level <= 3 && lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "Sf", &frame);
+    const bool handler = lua_tocfunction(L, -1) == LuaErrorHandler;
+    lua_pop(L, 1);
+    if (handler) return level + 1;
+    if (level == 1) hostFrame = std::strcmp(frame.what, "C") == 0;
+  }
+  return hostFrame ? 2 : 1;
+}
+
+// One line of the traceback, as 4.0 writes it.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
+  char line[300];
+  char chunk[lua40::kChunkIdSize];
+  // 4.0 names the C functions' chunk "C".
+  lua40::DescribeChunk(std::strcmp(frame->what, "C") == 0 ? "=C" : frame->source, chunk);
+  int length = std::snprintf(line, sizeof line, "%4d:  ", number);
+  bool withSource = true;
+  const char* namewhat = frame->namewhat != nullptr ? frame->namewhat : "";
+  if (std::strcmp(namewhat, "global") == 0 || std::strcmp(namewhat, "local") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
+  } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
+    length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
+  } else {
+    withSource = false;
+    if (std::strcmp(frame->what, "main") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "main of %.70s", chunk);
+    } else if (std::strcmp(frame->what, "C") == 0) {
+      length += std::snprintf(line + length, sizeof line - length, "%.70s", chunk);
+    } else {
+      length += std::snprintf(line + length, sizeof line - length, "function <%d:%.70s>",
+                              frame->linedefined, chunk);
+    }
+  }
+  if (frame->currentline > 0) {
+    length += std::snprintf(line + length, sizeof line - length, " at line %d", frame->currentline);
+  }
+  if (withSource) std::snprintf(line + length, sizeof line - length, " [%.70s]", chunk);
+  luaL_addstring(buffer, line);
+  luaL_addchar(buffer, '\n');
+}
+
+// Whether the frame is one that 4.0 has not: the runtime's helpers and the carriers of tag
+// methods stand in for operations of its machine.
+bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
+  if (lua_getinfo(L, "f", frame) == 0) return false;
+  const lua_CFunction function = lua_tocfunction(L, -1);
+  lua_pop(L, 1);
+  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
+}
+
+}  // namespace
+
+// Numbers become text as 4.0 writes them: 16 significant digits.
+void PushNumberText(lua_State* L, lua_Number number) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.16g", number);
+  lua_pushstring(L, text);
+}
+
+// A text argument; a number given there becomes its 4.0 text in place, so that 5.1's own
+// conversion (14 digits) never runs on it.
+const char* CheckText(lua_State* L, int arg, std::size_t* length) {
+  if (lua_type(L, arg) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, arg));
+    lua_replace(L, arg);
+  }
+  return luaL_checklstring(L, arg, length);
+}
+
+const char* OptText(lua_State* L, int arg, const char* fallback) {
+  return lua_isnone(L, arg) ? fallback : CheckText(L, arg, nullptr);
+}
+
+// tonumber(v [, base]) as 4.0 has it; a base other than 10 reads a text of whole digits.
+int Tonumber(lua_State* L) {
+  const int base = OptScriptInteger<int>(L, 2, 10);
+  if (base == 10) {
+    luaL_checkany(L, 1);
+    if (lua_isnumber(L, 1)) {
+      lua_pushnumber(L, lua_tonumber(L, 1));
+      return 1;
+    }
+  } else {
+    const char* text = CheckText(L, 1, nullptr);
+    luaL_argcheck(L, 2 <= base && base <= 36, 2, "base out of range");
+    char* end = nullptr;
+    const unsigned long number = std::strtoul(text, &end, base);
+    if (end != text) {
+      while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+      if (*end == '\0') {
+        lua_pushnumber(L, static_cast<lua_Number>(number));
+        return 1;
+      }
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+// A table argument as raw access sees it: in place of a table that hides its contents (see
+// script/lua_tags.h), the store that holds them.
+void CheckContents(lua_State* L, int arg) {
+  luaL_checktype(L, arg, LUA_TTABLE);
+  PushTableContents(L, arg);
+  lua_replace(L, arg);
+}
+
+int Rawget(lua_State* L) {
+  CheckContents(L, 1);
+  luaL_checkany(L, 2);
+  lua_settop(L, 2);
+  lua_rawget(L, 1);
+  return 1;
+}
+
+// rawset(t, key, value): answers t.
+int Rawset(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  luaL_checkany(L, 2);
+  luaL_checkany(L, 3);
+  lua_settop(L, 3);
+  PushTableContents(L, 1);
+  lua_insert(L, 2);
+  lua_rawset(L, 2);
+  lua_settop(L, 1);
+  return 1;
+}
+
+// next(t [, key]): the pair after the key, or nil. A key the table does not hold is refused in
+// 4.0's words; one whose value was just cleared still leads on, as a walk that clears the
+// fields it passed needs.
+int Next(lua_State* L) {
+  CheckContents(L, 1);
+  lua_settop(L, 2);
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 1);
+  const bool held = lua_isnil(L, 2) || !lua_isnil(L, 3);
+  lua_settop(L, 2);
+  if (held) {
+    if (lua_next(L, 1) != 0) return 2;
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushcfunction(L, NextPair);
+  lua_insert(L, 1);
+  const int status = lua_pcall(L, 2, 2, 0);
+  if (status == LUA_ERRRUN) return luaL_error(L, "invalid key for `next'");
+  if (status != 0) return lua_error(L);
+  if (lua_isnil(L, 1)) lua_settop(L, 1);
+  return lua_gettop(L);
+}
+
+// call(f, args [, mode [, errorhandler]]): always run protected; mode "x" answers nil on an
+// error, otherwise the error goes on without a second message. A given handler (nil too)
+// stands in for _ERRORMESSAGE during the call.
+int Call(lua_State* L) {
+  CheckContents(L, 2);
+  const char* options = OptText(L, 3, "");
+  const bool keepGoing = std::strchr(options, 'x') != nullptr;
+  int savedHandler = 0;
+  if (lua_gettop(L) >= 4) {
+    lua_getglobal(L, "_ERRORMESSAGE");
+    savedHandler = lua_gettop(L);
+    lua_pushvalue(L, 4);
+    lua_setglobal(L, "_ERRORMESSAGE");
+  }
+  const int base = lua_gettop(L);
+  const int n = std::max(GetN(L, 2), 0);
+  luaL_checkstack(L, n + 1, "too many arguments in `call'");
+  lua_pushvalue(L, 1);
+  for (int i = 1; i <= n; ++i) lua_rawgeti(L, 2, i);
+  const int status = LuaCall(L, n, LUA_MULTRET);
+  if (savedHandler != 0) {
+    lua_pushvalue(L, savedHandler);
+    lua_setglobal(L, "_ERRORMESSAGE");
+  }
+  if (status != 0) {
+    lua_pushnil(L);
+    if (keepGoing) return 1;
+    return lua_error(L);  // a nil error object: reported already
+  }
+  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
+  return lua_gettop(L) - base;
+}
+
+// What 4.0's library answers for a success that has no value to answer: a null userdata.
+void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
+
+int Dostring(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = luaL_checklstring(L, 1, &length);
+  const char* chunkName = OptText(L, 2, text);
+  lua_settop(L, 2);
+  return PassResults(L, LuaDoBuffer(L, text, length, chunkName, LUA_MULTRET), 2);
+}
+
+int Dofile(lua_State* L) {
+  const char* path = luaL_checkstring(L, 1);
+  lua_settop(L, 1);
+  return PassResults(L, LuaDoFile(L, path, LUA_MULTRET), 1);
+}
+
+// tostring as 4.0 has it.
+int Tostring(lua_State* L) {
+  switch (lua_type(L, 1)) {
+    case LUA_TNUMBER:
+      PushNumberText(L, lua_tonumber(L, 1));
+      return 1;
+    case LUA_TSTRING:
+      lua_settop(L, 1);
+      return 1;
+    case LUA_TNIL:
+      lua_pushliteral(L, "nil");
+      return 1;
+    case LUA_TNONE:
+      return luaL_argerror(L, 1, "value expected");
+    case LUA_TTABLE:
+      lua_pushfstring(L, "table: %p", lua_topointer(L, 1));
+      return 1;
+    case LUA_TFUNCTION:
+      lua_pushfstring(L, "function: %p", lua_topointer(L, 1));
+      return 1;
+    case LUA_TUSERDATA:
+    case LUA_TLIGHTUSERDATA:
+      lua_pushfstring(L, "userdata(%d): %p", TagOf(L, 1), lua_touserdata(L, 1));
+      return 1;
+    default:
+      lua_pushstring(L, lua_toboolean(L, 1) ? "true" : "false");
+      return 1;
+  }
+}
+
+// error(message): the message goes to _ERRORMESSAGE unchanged, with no position; without one
+// nothing is reported.
+int Error(lua_State* L) {
+  if (lua_isnoneornil(L, 1)) {
+    lua_pushnil(L);
+    return lua_error(L);
+  }
+  CheckText(L, 1, nullptr);
+  lua_settop(L, 1);
+  return lua_error(L);
+}
+
+// assert(v [, message]): only nil fails; nothing is answered.
+int Assert(lua_State* L) {
+  luaL_checkany(L, 1);
+  if (!lua_isnil(L, 1)) return 0;
+  char message[128];
+  std::snprintf(message, sizeof message, "assertion failed!  %.90s", OptText(L, 2, ""));
+  lua_pushstring(L, message);
+  return lua_error(L);
+}
+
+// globals([t]): the table of globals; a table given replaces it for every function.
+int SetGlobals(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  if (lua_isnone(L, 1)) return 1;
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_settop(L, 1);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 2: the old table, answered
+  lua_pushvalue(L, 1);
+  lua_replace(L, LUA_GLOBALSINDEX);
+  MoveEnvironments(L, 2, 1);
+  WatchNewGlobals(L);
+  return 1;
+}
+
+// collectgarbage([limit]): 4.0 sets the collector's threshold in kilobytes; a limit under the
+// memory in use collects at once, as the default 0 does. 5.1 takes option names instead.
+int Collectgarbage(lua_State* L) {
+  const int limit = OptScriptInteger<int>(L, 1, 0);
+  if (limit <= lua_gc(L, LUA_GCCOUNT, 0)) lua_gc(L, LUA_GCCOLLECT, 0);
+  return 0;
+}
+
+// gcinfo(): kilobytes in use and the threshold of the next collection (5.1 collects again
+// once the use has doubled).
+int Gcinfo(lua_State* L) {
+  const int count = lua_gc(L, LUA_GCCOUNT, 0);
+  lua_pushnumber(L, count);
+  lua_pushnumber(L, 2.0 * count);
+  return 2;
+}
+
+int Getglobal(lua_State* L) {
+  lua_getglobal(L, luaL_checkstring(L, 1));
+  return 1;
+}
+
+// 4.0 checks the value before the name.
+int Setglobal(lua_State* L) {
+  luaL_checkany(L, 2);
+  const char* name = luaL_checkstring(L, 1);
+  lua_settop(L, 2);
+  lua_setglobal(L, name);
+  return 0;
+}
+
+int Alert(lua_State* L) {
+  std::fputs(luaL_checkstring(L, 1), stderr);
+  return 0;
+}
+
+// The default _ERRORMESSAGE: the message and the frames of the script, handed to _ALERT; long
+// tracebacks keep their first 11 and last 10 frames.
+int ErrorMessage(lua_State* L) {
+  constexpr int kFirstFrames = 11;
+  constexpr int kLastFrames = 10;
+  const char* message = luaL_checkstring(L, 1);
+  const int base = FirstScriptLevel(L) - 1;
+  lua_getglobal(L, "_ALERT");
+  if (!lua_isfunction(L, -1)) return 0;
+  lua_Debug frame;
+  int frames = 0;
+  for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (!IsMachineFrame(L, &frame)) ++frames;
+  }
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  luaL_addstring(&buffer, "error: ");
+  luaL_addstring(&buffer, message);
+  luaL_addchar(&buffer, '\n');
+  if (frames > 0) luaL_addstring(&buffer, "stack traceback:\n");
+  const bool cut = frames > kFirstFrames + kLastFrames + 1;
+  int number = 0;
+  for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (IsMachineFrame(L, &frame)) continue;
+    ++number;
+    if (cut && number > kFirstFrames && number <= frames - kLastFrames) {
+      if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
+      continue;
+    }
+    lua_getinfo(L, "Snl", &frame);
+    AddTracebackLine(&buffer, number, &frame);
+  }
+  luaL_pushresult(&buffer);
+  lua_call(L, 1, 0);
+  return 0;
+}
+
+}  // namespace lua40lib

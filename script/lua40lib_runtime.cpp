@@ -1,0 +1,261 @@
+// The runtime of translated chunks (script/lua40/emitter.h): the helpers that stand in for the
+// 4.0 machine's own operations (concatenation, order, loops, tables, "return f()"), reached
+// through strings as ("")[key], where no script name reaches them.
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <lua.hpp>
+
+#include "script/lua40/emitter.h"
+#include "script/lua40lib.h"
+#include "script/lua_tags.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace lua40lib {
+namespace {
+
+// The runtime's text(): what ".." makes of a value.
+int Text(lua_State* L) {
+  if (lua_type(L, 1) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, 1));
+    return 1;
+  }
+  lua_settop(L, 1);
+  return 1;
+}
+
+// The value at `index` as ".." takes it: a number becomes its 4.0 text in place. Answers
+// whether it is a text.
+bool ToText(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    PushNumberText(L, lua_tonumber(L, index));
+    lua_replace(L, index);
+  }
+  return lua_type(L, index) == LUA_TSTRING;
+}
+
+// concat(a, b, ...): a .. b .. ... as 4.0 joins it, from the right. The left operand of a pair
+// is made text first and the right one only when that succeeded; a run of texts is joined at
+// once, and any other pair goes to the "concat" method of the left operand's tag, else the
+// right one's, with the operands as they stand.
+int Concat(lua_State* L) {
+  int top = lua_gettop(L);
+  if (top == 0) lua_pushliteral(L, "");
+  while (top > 1) {
+    if (!ToText(L, top - 1) || !ToText(L, top)) {
+      if (!PushOperatorMethod(L, top - 1, top, "concat")) {
+        const int culprit = lua_type(L, top - 1) == LUA_TSTRING ? top : top - 1;
+        return luaL_error(L, "attempt to concat a %s value", luaL_typename(L, culprit));
+      }
+      lua_insert(L, top - 1);
+      lua_pushliteral(L, "concat");
+      lua_call(L, 3, 1);
+      --top;
+      continue;
+    }
+    int run = 2;
+    while (run < top && ToText(L, top - run)) ++run;
+    lua_concat(L, run);
+    top -= run - 1;
+  }
+  return 1;
+}
+
+// The runtime's lt, le, gt and ge: a < b, a <= b, a > b and a >= b, 1 or nil. 4.0 orders by
+// "<" alone: a <= b is not b < a, a > b is b < a, and a >= b is not a < b.
+template <bool kSwap, bool kNot>
+int Order(lua_State* L) {
+  lua_settop(L, 2);
+  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2) != kNot) {
+    lua_pushnumber(L, 1);
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+bool LoopEmpty(lua_Number index, lua_Number limit, lua_Number step) {
+  return step > 0 ? index > limit : index < limit;
+}
+
+// forprep(initial, limit [, step]): the three as numbers, or nil when the loop does not run.
+int ForPrep(lua_State* L) {
+  const bool hasStep = lua_gettop(L) >= 3;
+  if (hasStep && !lua_isnumber(L, 3)) return luaL_error(L, "`for' step must be a number");
+  if (!lua_isnumber(L, 2)) return luaL_error(L, "`for' limit must be a number");
+  if (!lua_isnumber(L, 1)) return luaL_error(L, "`for' initial value must be a number");
+  const lua_Number index = lua_tonumber(L, 1);
+  const lua_Number limit = lua_tonumber(L, 2);
+  const lua_Number step = hasStep ? lua_tonumber(L, 3) : 1;
+  if (LoopEmpty(index, limit, step)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushnumber(L, index);
+  lua_pushnumber(L, limit);
+  lua_pushnumber(L, step);
+  return 3;
+}
+
+// The 4.0 loop's steps for forrange's odd loops (upvalues: the index, the limit, the step, and
+// whether the first index was given).
+int StepLoop(lua_State* L) {
+  lua_Number index = lua_tonumber(L, lua_upvalueindex(1));
+  const lua_Number limit = lua_tonumber(L, lua_upvalueindex(2));
+  const lua_Number step = lua_tonumber(L, lua_upvalueindex(3));
+  if (lua_toboolean(L, lua_upvalueindex(4))) {
+    index += step;
+    if (LoopEmpty(index, limit, step)) return 0;
+    lua_pushnumber(L, index);
+    lua_replace(L, lua_upvalueindex(1));
+  } else {
+    lua_pushboolean(L, 1);
+    lua_replace(L, lua_upvalueindex(4));
+  }
+  lua_pushnumber(L, index);
+  return 1;
+}
+
+// forrange(initial, limit [, step]): the bounds of a 5.1 numeric loop that runs as 4.0's loop
+// runs, for a body that never assigns its variable; checked and converted as forprep does, once.
+// 5.1's loop starts from initial - step and adds step back, and stops at a nan that 4.0's goes
+// on past: where either would show (a nan, an initial value that does not come back bit for
+// bit) it answers a loop that runs until broken, and a stepper that gives 4.0's values.
+int ForRange(lua_State* L) {
+  const int count = ForPrep(L);
+  if (count == 1) {  // empty
+    lua_pushnumber(L, 1);
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 1);
+    return 3;
+  }
+  const lua_Number index = lua_tonumber(L, -3);
+  const lua_Number limit = lua_tonumber(L, -2);
+  const lua_Number step = lua_tonumber(L, -1);
+  const volatile lua_Number back = index - step;  // as 5.1 stores it, not kept wider
+  const lua_Number first = back + step;
+  if (!std::isnan(limit) && first == index && std::signbit(first) == std::signbit(index)) {
+    return 3;
+  }
+  lua_pushboolean(L, 0);
+  lua_pushcclosure(L, StepLoop, 4);
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, 0);
+  lua_pushvalue(L, -4);
+  return 4;
+}
+
+// fornext(index, limit, step): the next index, or nil at the end.
+int ForNext(lua_State* L) {
+  if (lua_type(L, 1) != LUA_TNUMBER) return luaL_error(L, "`for' index must be a number");
+  const lua_Number step = lua_tonumber(L, 3);
+  const lua_Number index = lua_tonumber(L, 1) + step;
+  if (LoopEmpty(index, lua_tonumber(L, 2), step)) {
+    lua_pushnil(L);
+  } else {
+    lua_pushnumber(L, index);
+  }
+  return 1;
+}
+
+// lforprep(t): the table that holds t's contents and its first pair (a nil key when it is
+// empty).
+int ListForPrep(lua_State* L) {
+  if (!lua_istable(L, 1)) return luaL_error(L, "`for' table must be a table");
+  lua_settop(L, 1);
+  PushTableContents(L, 1);
+  lua_replace(L, 1);
+  lua_pushnil(L);
+  if (lua_next(L, 1) == 0) lua_pushnil(L);
+  return lua_gettop(L);
+}
+
+// lfornext(t, key): the pair after the key, or nil. The loop hands it the table of contents
+// that lforprep answered.
+int ListForNext(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);  // a script can reach the helpers through a string
+  lua_settop(L, 2);
+  if (lua_next(L, 1) != 0) return 2;
+  lua_pushnil(L);
+  return 1;
+}
+
+// results(...): its arguments, so that "return f()" is no tail call.
+int Results(lua_State* L) { return lua_gettop(L); }
+
+// method(object, name, ...): object:name(...) for a name that 5.1 cannot write.
+int Method(lua_State* L) {
+  luaL_checkany(L, 2);
+  const int count = lua_gettop(L);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, 1);
+  lua_replace(L, 2);
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 1);
+  lua_replace(L, 2);
+  lua_replace(L, 1);
+  lua_call(L, count - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+// Strings have no methods in 4.0: indexing one fails, except with the key through which
+// translated chunks reach their helpers (upvalue 1).
+int StringIndex(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), lua40::kRuntimeKey) == 0) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
+  }
+  return luaL_error(L, "attempt to index a string value");
+}
+
+int Globals(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  return 1;
+}
+
+// The helpers of translated chunks, which stand in for the 4.0 machine's own operations.
+constexpr luaL_Reg kRuntime[] = {{"text", Text},
+                                 {"concat", Concat},
+                                 {"lt", Order<false, false>},
+                                 {"le", Order<true, true>},
+                                 {"gt", Order<true, false>},
+                                 {"ge", Order<false, true>},
+                                 {"table", GiveTableTag},
+                                 {"results", Results},
+                                 {"forprep", ForPrep},
+                                 {"forrange", ForRange},
+                                 {"fornext", ForNext},
+                                 {"lforprep", ListForPrep},
+                                 {"lfornext", ListForNext},
+                                 {"method", Method},
+                                 {"globals", Globals}};
+
+}  // namespace
+
+bool IsRuntimeHelper(lua_CFunction function) {
+  for (const luaL_Reg& helper : kRuntime) {
+    if (helper.func == function) return true;
+  }
+  return false;
+}
+
+void OpenRuntime(lua_State* L) {
+  lua_newtable(L);
+  for (const luaL_Reg& helper : kRuntime) {
+    lua_pushcfunction(L, helper.func);
+    lua_setfield(L, -2, helper.name);
+  }
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
+  lua_pushliteral(L, "");
+  lua_getmetatable(L, -1);
+  lua_pushvalue(L, -3);
+  lua_pushcclosure(L, StringIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pop(L, 3);
+}
+
+}  // namespace lua40lib

@@ -1,0 +1,374 @@
+// The 4.0 string functions: strlen, strsub, strlower, strupper, strrep, strbyte, strfind and
+// gsub over 5.1's patterns with 4.0's words for their errors, and format with 4.0's numbers.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <lua.hpp>
+
+#include "script/lua40lib.h"
+#include "script/script_number.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace lua40lib {
+namespace {
+
+// A negative position counts from the end of the text. Positions are read as long long: none
+// that a text can have is clamped, and no sum here can overflow.
+long long Position(long long position, std::size_t length) {
+  return position >= 0 ? position : static_cast<long long>(length) + position + 1;
+}
+
+int Lower(int c) { return std::tolower(c); }
+int Upper(int c) { return std::toupper(c); }
+
+template <int (*Convert)(int)>
+int ChangeCase(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (std::size_t i = 0; i < length; ++i) {
+    luaL_addchar(&buffer, static_cast<char>(Convert(static_cast<unsigned char>(text[i]))));
+  }
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+// Longer results are refused before they are built.
+constexpr long long kMaxRepeatedText = 1LL << 26;
+
+// 4.0 has no position captures: "()" captures an empty text.
+void PushCapture(lua_State* L, int index) {
+  if (lua_type(L, index) == LUA_TNUMBER) {
+    lua_pushliteral(L, "");
+  } else {
+    lua_pushvalue(L, index);
+  }
+}
+
+// 5.1's errors of a malformed pattern in 4.0's words.
+constexpr struct {
+  const char* lua51;
+  const char* lua40;
+} kPatternErrors[] = {{"malformed pattern (ends with '%')", "malformed pattern (ends with `%')"},
+                      {"malformed pattern (missing ']')", "malformed pattern (missing `]')"},
+                      {"missing '[' after '%f' in pattern", "missing `[' after `%f' in pattern"}};
+
+// Calls string.find, pushed with its `nargs` arguments, for all its results. Its errors are
+// raised again, a pattern's in 4.0's words.
+void CallFind(lua_State* L, int nargs) {
+  const int status = lua_pcall(L, nargs, LUA_MULTRET, 0);
+  if (status == 0) return;
+  if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING) {
+    const char* message = lua_tostring(L, -1);
+    for (const auto& error : kPatternErrors) {
+      if (std::strcmp(message, error.lua51) == 0) {
+        lua_pushstring(L, error.lua40);
+        break;
+      }
+    }
+  }
+  lua_error(L);
+}
+
+// Adds capture `index` (0-based) of the match whose find results start at `first`.
+void AddCapture(lua_State* L, luaL_Buffer* buffer, int first, int captures, int index) {
+  if (index < 0 || index >= captures) luaL_error(L, "invalid capture index");
+  PushCapture(L, first + 2 + index);
+  luaL_addvalue(buffer);
+}
+
+// %q as 4.0 writes it: only '"', '\', line breaks and zeros are escaped.
+void AddQuoted(lua_State* L, luaL_Buffer* buffer, int arg) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, arg, &length);
+  luaL_addchar(buffer, '"');
+  for (std::size_t i = 0; i < length; ++i) {
+    switch (text[i]) {
+      case '"':
+      case '\\':
+      case '\n':
+        luaL_addchar(buffer, '\\');
+        luaL_addchar(buffer, text[i]);
+        break;
+      case '\0':
+        luaL_addlstring(buffer, "\\000", 4);
+        break;
+      default:
+        luaL_addchar(buffer, text[i]);
+    }
+  }
+  luaL_addchar(buffer, '"');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+int Strlen(lua_State* L) {
+  std::size_t length = 0;
+  CheckText(L, 1, &length);
+  lua_pushnumber(L, static_cast<lua_Number>(length));
+  return 1;
+}
+
+int Strsub(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  const long long size = static_cast<long long>(length);
+  const long long start = std::max(Position(CheckScriptInteger<long long>(L, 2), length), 1LL);
+  const long long end = std::min(Position(OptScriptInteger<long long>(L, 3, -1), length), size);
+  if (start <= end) {
+    lua_pushlstring(L, text + start - 1, static_cast<std::size_t>(end - start + 1));
+  } else {
+    lua_pushliteral(L, "");
+  }
+  return 1;
+}
+
+int Strrep(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  long long count = CheckScriptInteger<long long>(L, 2);
+  if (length == 0 || count <= 0) {
+    lua_pushliteral(L, "");
+    return 1;
+  }
+  if (count > kMaxRepeatedText / static_cast<long long>(length)) {
+    return luaL_error(L, "not enough memory");
+  }
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  while (count-- > 0) luaL_addlstring(&buffer, text, length);
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+// strbyte(s [, i]): one byte; a position outside the text is refused.
+int Strbyte(lua_State* L) {
+  std::size_t length = 0;
+  const char* text = CheckText(L, 1, &length);
+  const long long position = Position(OptScriptInteger<long long>(L, 2, 1), length);
+  luaL_argcheck(L, position > 0 && static_cast<std::size_t>(position) <= length, 2, "out of range");
+  lua_pushnumber(L, static_cast<unsigned char>(text[position - 1]));
+  return 1;
+}
+
+// strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
+// past the end is refused. The search is string.find's (upvalue 1).
+int Strfind(lua_State* L) {
+  std::size_t length = 0;
+  CheckText(L, 1, &length);
+  CheckText(L, 2, nullptr);
+  const long long init = Position(OptScriptInteger<long long>(L, 3, 1), length);
+  luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
+  const bool plain = lua_gettop(L) > 3;
+  lua_settop(L, 2);
+  const int base = 3;
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_pushvalue(L, 2);
+  lua_pushinteger(L, static_cast<lua_Integer>(init));
+  if (plain) lua_pushboolean(L, 1);
+  CallFind(L, plain ? 4 : 3);
+  const int top = lua_gettop(L);
+  for (int i = base + 2; i <= top; ++i) {
+    PushCapture(L, i);
+    lua_replace(L, i);
+  }
+  return top - base + 1;
+}
+
+// gsub(s, pattern, replacement [, n]) as 4.0 has it: a function gets the captures only (none
+// when the pattern has none) and a result that is neither text nor number removes the match;
+// "%1".."%9" in a text name captures; a table is refused. The matching is string.find's
+// (upvalue 1), anchored through its start position.
+int Gsub(lua_State* L) {
+  std::size_t length = 0;
+  const char* source = CheckText(L, 1, &length);
+  const char* pattern = CheckText(L, 2, nullptr);
+  const long long limit = OptScriptInteger<long long>(L, 4, static_cast<long long>(length) + 1);
+  luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
+                "string or function expected");
+  if (!lua_isfunction(L, 3)) CheckText(L, 3, nullptr);
+  const bool anchor = *pattern == '^';
+  lua_settop(L, 3);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  // The buffer may hold stack slots: every value used below is pushed and popped above it.
+  std::size_t position = 0;  // 0-based
+  long long count = 0;
+  while (count < limit) {
+    const int base = lua_gettop(L) + 1;
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushinteger(L, static_cast<lua_Integer>(position) + 1);
+    CallFind(L, 3);
+    const int results = lua_gettop(L) - base + 1;
+    if (lua_isnil(L, base)) {
+      lua_settop(L, base - 1);
+      break;
+    }
+    const std::size_t start = ScriptInteger<std::size_t>(lua_tonumber(L, base)) - 1;
+    const std::size_t end = ScriptInteger<std::size_t>(lua_tonumber(L, base + 1));
+    if (anchor && start != position) {
+      lua_settop(L, base - 1);
+      break;
+    }
+    const int captures = results - 2;
+    // Everything before the match is kept; the buffer takes it before the values above it.
+    lua_pushlstring(L, source + position, start - position);
+    lua_insert(L, base);
+    const int first = base + 1;
+    ++count;
+    if (lua_isfunction(L, 3)) {
+      lua_pushvalue(L, 3);
+      for (int i = 0; i < captures; ++i) PushCapture(L, first + 2 + i);
+      lua_call(L, captures, 1);
+      if (lua_type(L, -1) == LUA_TNUMBER) {
+        const lua_Number number = lua_tonumber(L, -1);
+        lua_pop(L, 1);
+        PushNumberText(L, number);
+      } else if (!lua_isstring(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushliteral(L, "");
+      }
+    } else {
+      std::size_t textLength = 0;
+      const char* text = lua_tolstring(L, 3, &textLength);
+      luaL_Buffer piece;
+      luaL_buffinit(L, &piece);
+      for (std::size_t i = 0; i < textLength; ++i) {
+        if (text[i] != '%') {
+          luaL_addchar(&piece, text[i]);
+        } else if (i + 1 == textLength) {
+          luaL_addchar(&piece, '%');  // 4.0 read past the end here; a lone '%' stays itself
+        } else if (++i, text[i] >= '0' && text[i] <= '9') {
+          AddCapture(L, &piece, first, captures, text[i] - '1');
+        } else {
+          luaL_addchar(&piece, text[i]);
+        }
+      }
+      luaL_pushresult(&piece);
+    }
+    // [before][start end captures...][replacement]: keep the two texts, in order.
+    lua_replace(L, first);
+    lua_settop(L, first);
+    lua_concat(L, 2);
+    luaL_addvalue(&buffer);
+    if (end > start) {
+      position = end;
+    } else if (start < length) {
+      luaL_addchar(&buffer, source[start]);
+      position = start + 1;
+    } else {
+      position = start;
+      break;
+    }
+    if (anchor) break;
+  }
+  if (position < length) luaL_addlstring(&buffer, source + position, length - position);
+  luaL_pushresult(&buffer);
+  lua_pushnumber(L, static_cast<lua_Number>(count));
+  return 2;
+}
+
+// format as 4.0 has it: "%n$" picks the value, a width or precision has at most two digits,
+// %c %d %i take an int and %o %u %x %X an unsigned one, and %s keeps a text of 100 bytes or
+// more whole when it has no precision.
+int Format(lua_State* L) {
+  constexpr std::ptrdiff_t kMaxDirective = 18;  // flags, width and precision
+  std::size_t formatLength = 0;
+  const char* format = CheckText(L, 1, &formatLength);
+  const char* const end = format + formatLength;
+  int arg = 1;
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (const char* c = format; c < end;) {
+    if (*c != '%') {
+      luaL_addchar(&buffer, *c++);
+      continue;
+    }
+    if (++c < end && *c == '%') {
+      luaL_addchar(&buffer, *c++);
+      continue;
+    }
+    if (end - c >= 2 && IsDigit(c[0]) && c[1] == '$') {
+      arg = c[0] - '0';
+      c += 2;
+    }
+    ++arg;
+    const char* const directive = c;
+    while (c < end && std::strchr("-+ #0", *c) != nullptr) ++c;
+    const char* digits = c;
+    while (c < end && IsDigit(*c)) ++c;
+    const bool longWidth = c - digits > 2;
+    if (c < end && *c == '.') ++c;
+    digits = c;
+    while (c < end && IsDigit(*c)) ++c;
+    const std::ptrdiff_t precision = c - digits;
+    if (longWidth || precision > 2 || c - directive > kMaxDirective) {
+      return luaL_error(L, "invalid format (width or precision too long)");
+    }
+    const char conversion = c < end ? *c : '\0';
+    char form[kMaxDirective + 4] = "%";
+    std::memcpy(form + 1, directive, static_cast<std::size_t>(c - directive));
+    form[c - directive + 1] = conversion;
+    form[c - directive + 2] = '\0';
+    if (c < end) ++c;
+    char item[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    switch (conversion) {
+      case 'c':
+      case 'd':
+      case 'i':
+        std::snprintf(item, sizeof item, form, CheckScriptInteger<int>(L, arg));
+        break;
+      case 'o':
+      case 'u':
+      case 'x':
+      case 'X':
+        // Taken modulo 2^32, as 4.0 did: -1 is written ffffffff.
+        std::snprintf(item, sizeof item, form,
+                      static_cast<unsigned>(CheckScriptInteger<long long>(L, arg)));
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'g':
+      case 'G':
+        std::snprintf(item, sizeof item, form, luaL_checknumber(L, arg));
+        break;
+      case 'q':
+        AddQuoted(L, &buffer, arg);
+        continue;
+      case 's': {
+        std::size_t length = 0;
+        const char* text = CheckText(L, arg, &length);
+        if (precision == 0 && length >= 100) {
+          lua_pushvalue(L, arg);
+          luaL_addvalue(&buffer);
+          continue;
+        }
+        std::snprintf(item, sizeof item, form, text);
+        break;
+      }
+      default:
+        return luaL_error(L, "invalid option in `format'");
+    }
+#pragma GCC diagnostic pop
+    luaL_addstring(&buffer, item);
+  }
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
+int Strlower(lua_State* L) { return ChangeCase<Lower>(L); }
+int Strupper(lua_State* L) { return ChangeCase<Upper>(L); }
+
+}  // namespace lua40lib

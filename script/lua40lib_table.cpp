@@ -1,0 +1,287 @@
+// The 4.0 table functions: getn and its "n" field, tinsert, tremove, sort by 4.0's order (and
+// that order itself, which the runtime's comparisons share), foreach and foreachi.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <lua.hpp>
+
+#include "script/lua40lib.h"
+#include "script/lua_tags.h"
+#include "script/script_number.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+namespace lua40lib {
+namespace {
+
+int RawGetN(lua_State* L, int table) {
+  if (table < 0) table = lua_gettop(L) + table + 1;
+  lua_pushliteral(L, "n");
+  lua_rawget(L, table);
+  if (lua_type(L, -1) == LUA_TNUMBER) {
+    const int n = ScriptInteger<int>(lua_tonumber(L, -1));
+    lua_pop(L, 1);
+    return n;
+  }
+  lua_pop(L, 1);
+  lua_Number largest = 0;
+  lua_pushnil(L);
+  while (lua_next(L, table) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TNUMBER) {
+      const lua_Number key = lua_tonumber(L, -1);
+      if (key > largest) largest = key;
+    }
+  }
+  return ScriptInteger<int>(largest);
+}
+
+void SetN(lua_State* L, int table, int n) {
+  lua_pushliteral(L, "n");
+  lua_pushnumber(L, n);
+  lua_rawset(L, table);
+}
+
+// The least and the greatest whole key from `first` to `last` (first <= last) at which the
+// table at index 1 holds a value: a shift of the positions of that range moves nil onto nil
+// outside them. A short range is taken whole; a long one (a position or a count far out, up to
+// 2^32 positions) is narrowed by one walk of the table. False when no key of it holds a value.
+bool UsedRange(lua_State* L, int first, int last, int* least, int* greatest) {
+  constexpr long long kWholeRange = 64;
+  *least = first;
+  *greatest = last;
+  if (static_cast<long long>(last) - first < kWholeRange) return true;
+  bool found = false;
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) != LUA_TNUMBER) continue;
+    const lua_Number key = lua_tonumber(L, -1);
+    if (!(key >= first && key <= last) || key != std::floor(key)) continue;
+    const int index = ScriptInteger<int>(key);
+    if (!found || index < *least) *least = index;
+    if (!found || index > *greatest) *greatest = index;
+    found = true;
+  }
+  return found;
+}
+
+// Whether the value at `a` sorts before the one at `b` (negative indices: pushed values), by
+// the order function at index 2 when there is one, else by 4.0's "<".
+bool SortLess(lua_State* L, int a, int b) {
+  if (lua_isnil(L, 2)) {
+    const int top = lua_gettop(L);
+    return LessThan(L, top + a + 1, top + b + 1);
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
+  lua_pushvalue(L, b - 2);
+  lua_call(L, 2, 1);
+  const bool less = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return less;
+}
+
+// Stores the two values on top as t[i] and t[j] (the top one at j).
+void SortSet2(lua_State* L, int i, int j) {
+  lua_rawseti(L, 1, i);
+  lua_rawseti(L, 1, j);
+}
+
+// A quicksort with the median of three as pivot, recursing on the smaller part. An order
+// function that is not consistent is caught when a scan leaves its part.
+void SortPart(lua_State* L, int l, int u) {
+  while (l < u) {
+    lua_rawgeti(L, 1, l);
+    lua_rawgeti(L, 1, u);
+    if (SortLess(L, -1, -2)) {
+      SortSet2(L, l, u);
+    } else {
+      lua_pop(L, 2);
+    }
+    if (u - l == 1) return;
+    int i = l + (u - l) / 2;
+    lua_rawgeti(L, 1, i);
+    lua_rawgeti(L, 1, l);
+    if (SortLess(L, -2, -1)) {
+      SortSet2(L, i, l);
+    } else {
+      lua_pop(L, 1);
+      lua_rawgeti(L, 1, u);
+      if (SortLess(L, -1, -2)) {
+        SortSet2(L, i, u);
+      } else {
+        lua_pop(L, 2);
+      }
+    }
+    if (u - l == 2) return;
+    lua_rawgeti(L, 1, i);  // the pivot, kept below the scans
+    lua_pushvalue(L, -1);
+    lua_rawgeti(L, 1, u - 1);
+    SortSet2(L, i, u - 1);
+    i = l;
+    int j = u - 1;
+    for (;;) {
+      while (lua_rawgeti(L, 1, ++i), SortLess(L, -1, -2)) {
+        if (i > u) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      while (lua_rawgeti(L, 1, --j), SortLess(L, -3, -1)) {
+        if (j < l) luaL_error(L, "invalid order function for sorting");
+        lua_pop(L, 1);
+      }
+      if (j < i) {
+        lua_pop(L, 3);
+        break;
+      }
+      SortSet2(L, i, j);
+    }
+    lua_rawgeti(L, 1, u - 1);
+    lua_rawgeti(L, 1, i);
+    SortSet2(L, u - 1, i);
+    if (i - l < u - i) {
+      j = l;
+      i = i - 1;
+      l = i + 2;
+    } else {
+      j = i + 1;
+      i = u;
+      u = j - 2;
+    }
+    SortPart(L, j, i);
+  }
+}
+
+}  // namespace
+
+// 4.0's getn: the field n when it is a number (not a numeric text), else the largest numeric
+// key, truncated. Kept
+// below INT_MAX so that n + 1 stays an int.
+int GetN(lua_State* L, int table) {
+  const int n = RawGetN(L, table);
+  return n < INT_MAX ? n : INT_MAX - 1;
+}
+
+int Getn(lua_State* L) {
+  CheckContents(L, 1);
+  lua_pushnumber(L, GetN(L, 1));
+  return 1;
+}
+
+// tinsert(t, [pos,] value): the value is the last argument. Every t[i] from n down to pos moves
+// to t[i + 1]; only the moves between the keys that hold values change anything.
+int Tinsert(lua_State* L) {
+  CheckContents(L, 1);
+  const int value = lua_gettop(L);
+  const int n = GetN(L, 1);
+  const int pos = value == 2 ? n + 1 : CheckScriptInteger<int>(L, 2);
+  SetN(L, 1, n + 1);
+  if (n >= pos) {
+    lua_rawgeti(L, 1, n);
+    lua_rawseti(L, 1, n + 1);
+    int least = 0;
+    int greatest = 0;
+    if (n > pos && UsedRange(L, pos, n, &least, &greatest)) {
+      // The nil before the least moves onto it.
+      const int stop = std::max(pos, least - 1);
+      for (int i = std::min(greatest, n - 1); i >= stop; --i) {
+        lua_rawgeti(L, 1, i);
+        lua_rawseti(L, 1, i + 1);
+      }
+    }
+  }
+  lua_pushvalue(L, value);
+  lua_rawseti(L, 1, pos);
+  return 0;
+}
+
+// tremove(t [, pos]): t[pos], with every t[i + 1] from pos to n - 1 moved to t[i].
+int Tremove(lua_State* L) {
+  CheckContents(L, 1);
+  const int n = GetN(L, 1);
+  const int pos = OptScriptInteger<int>(L, 2, n);
+  if (n <= 0) return 0;
+  lua_rawgeti(L, 1, pos);
+  int least = 0;
+  int greatest = 0;
+  if (pos < n && UsedRange(L, pos, n, &least, &greatest)) {
+    // The nil after the greatest moves onto it.
+    const int stop = std::min(greatest, n - 1);
+    for (int i = std::max(pos, least - 1); i <= stop; ++i) {
+      lua_rawgeti(L, 1, i + 1);
+      lua_rawseti(L, 1, i);
+    }
+  }
+  lua_pushnil(L);
+  lua_rawseti(L, 1, n);
+  SetN(L, 1, n - 1);
+  return 1;
+}
+
+// 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
+// any other pair through the "lt" method of the first operand's tag, else the second's.
+bool LessThan(lua_State* L, int a, int b) {
+  const int typeA = lua_type(L, a);
+  const int typeB = lua_type(L, b);
+  if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
+  if (typeA == LUA_TSTRING && typeB == LUA_TSTRING) return lua_lessthan(L, a, b) != 0;
+  if (!PushOperatorMethod(L, a, b, "lt")) {
+    // The binding's own classes keep the order they define.
+    if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA) return lua_lessthan(L, a, b) != 0;
+    if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
+    luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
+  }
+  lua_pushvalue(L, a);
+  lua_pushvalue(L, b);
+  lua_pushliteral(L, "lt");
+  lua_call(L, 3, 1);
+  const bool less = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return less;
+}
+
+// sort(t [, f]) over getn(t) elements; f answers non-nil for "sorts before".
+int Sort(lua_State* L) {
+  CheckContents(L, 1);
+  const int n = GetN(L, 1);
+  if (!lua_isnone(L, 2)) luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  SortPart(L, 1, n);
+  return 0;
+}
+
+// foreach(t, f): f(key, value) for each pair until f answers non-nil, which is answered.
+int Foreach(lua_State* L) {
+  CheckContents(L, 1);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  lua_pushnil(L);
+  while (lua_next(L, 1) != 0) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, -3);
+    lua_pushvalue(L, -3);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 2);
+  }
+  return 0;
+}
+
+int Foreachi(lua_State* L) {
+  CheckContents(L, 1);
+  luaL_checktype(L, 2, LUA_TFUNCTION);
+  lua_settop(L, 2);
+  const int n = GetN(L, 1);
+  for (int i = 1; i <= n; ++i) {
+    lua_pushvalue(L, 2);
+    lua_pushnumber(L, i);
+    lua_rawgeti(L, 1, i);
+    lua_call(L, 2, 1);
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+  }
+  return 0;
+}
+
+}  // namespace lua40lib
