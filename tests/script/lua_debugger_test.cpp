@@ -721,4 +721,53 @@ TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
                                                   Server::kAcknowledge, Server::kAcknowledge}));
 }
 
+// A breakpoint's file typed with "/" or in small letters reaches the game in the game's own form
+// (a full path, "\\" between capitals), or it would never stop; a path that is not full is
+// refused with a line that says which form is expected, and nothing is sent.
+TEST(DebugPeerSessionTest, BreakpointPathsTakeEitherSeparatorAndRefuseARelativeOne) {
+  const struct {
+    const char* typed;
+    const char* sent;  // null: refused
+  } cases[] = {
+      {"break \\DATA\\SCP\\GLOBAL.SCP 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"break /data/Scp/Global.scp 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"clear /data\\Scp/./Global.scp 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"break Scp/Global.scp 7", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto [game, client] = platform::MakeMemoryConnectionPair();
+    CLuaDebugPeer peer;
+    peer.Adopt(std::move(client));
+    std::vector<std::string> printed;
+    std::vector<std::vector<std::string>> typing = {{c.typed}};
+    game->Send(Server::kClosing, nullptr, 0);
+    peer.RunSession(
+        [&typing] {
+          if (typing.empty()) return std::vector<std::string>{};
+          std::vector<std::string> next = std::move(typing.front());
+          typing.erase(typing.begin());
+          return next;
+        },
+        [&printed](const std::string& line) { printed.push_back(line); });
+    std::vector<std::string> files;
+    platform::SocketFrame frame;
+    while (game->Receive(&frame) == platform::ReceiveResult::kFrame) {
+      LuaStopRecord stop;
+      if (frame.command != Server::kAcknowledge &&
+          LuaStopRecord::Decode(frame.payload.data(), frame.payload.size(), &stop)) {
+        files.push_back(stop.m_File + " " + std::to_string(stop.m_Line));
+      }
+    }
+    if (c.sent != nullptr) {
+      EXPECT_EQ(files, std::vector<std::string>{std::string(c.sent) + " 7"});
+    } else {
+      EXPECT_TRUE(files.empty());
+      EXPECT_EQ(printed,
+                (std::vector<std::string>{"closing", CLuaDebugPeer::NotFullPathLine(c.typed)}));
+      EXPECT_NE(CLuaDebugPeer::NotFullPathLine("").find("/DIR/Scp/NAME.scp"), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
