@@ -688,6 +688,17 @@ TEST_F(DebuggerMemoryLinkTest, RequestsArrivingWhileAnAnswerWaitsAreAnsweredInTu
                                                 "echo h = 2"}));
 }
 
+// What the player types, one turn of lines at each call of the session, then nothing.
+std::function<std::vector<std::string>()> TypedInTurns(
+    std::vector<std::vector<std::string>> turns) {
+  return [turns = std::move(turns)]() mutable {
+    if (turns.empty()) return std::vector<std::string>{};
+    std::vector<std::string> next = std::move(turns.front());
+    turns.erase(turns.begin());
+    return next;
+  };
+}
+
 // The command-line peer runs what was typed before it lets the game go on: a breakpoint typed
 // while the game was starting reaches it before the script it is meant for runs.
 TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
@@ -701,16 +712,9 @@ TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
   game->Send(Server::kClosing, nullptr, 0);
   // The typing comes in late: nothing while the hello is handled, the breakpoint by the time
   // the script is entered.
-  std::vector<std::vector<std::string>> typing = {{}, {}, {"break \\X.LUA 3", "bogus"}};
   std::vector<std::string> printed;
-  peer.RunSession(
-      [&typing] {
-        if (typing.empty()) return std::vector<std::string>{};
-        std::vector<std::string> next = std::move(typing.front());
-        typing.erase(typing.begin());
-        return next;
-      },
-      [&printed](const std::string& line) { printed.push_back(line); });
+  peer.RunSession(TypedInTurns({{}, {}, {"break \\X.LUA 3", "bogus"}}),
+                  [&printed](const std::string& line) { printed.push_back(line); });
   EXPECT_EQ(printed, (std::vector<std::string>{"hello window 0", "entered \\X.LUA",
                                                "unknown command: bogus", "closing"}));
   std::vector<std::uint32_t> commands;
@@ -740,16 +744,9 @@ TEST(DebugPeerSessionTest, BreakpointPathsTakeEitherSeparatorAndRefuseARelativeO
     CLuaDebugPeer peer;
     peer.Adopt(std::move(client));
     std::vector<std::string> printed;
-    std::vector<std::vector<std::string>> typing = {{c.typed}};
     game->Send(Server::kClosing, nullptr, 0);
-    peer.RunSession(
-        [&typing] {
-          if (typing.empty()) return std::vector<std::string>{};
-          std::vector<std::string> next = std::move(typing.front());
-          typing.erase(typing.begin());
-          return next;
-        },
-        [&printed](const std::string& line) { printed.push_back(line); });
+    peer.RunSession(TypedInTurns({{c.typed}}),
+                    [&printed](const std::string& line) { printed.push_back(line); });
     std::vector<std::string> files;
     platform::SocketFrame frame;
     while (game->Receive(&frame) == platform::ReceiveResult::kFrame) {
