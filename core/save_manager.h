@@ -176,8 +176,10 @@ class CSaveManager {
   bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
   // The file a save into an unlisted slot from 0 up writes; false while the name is refused.
   bool NewSavePath(std::int32_t slot, std::string& path) const;
-  // Magic, version, count, description and date; with `thumbnail` also the thumbnail.
-  bool ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
+  // Magic, version, count, description and date; with `thumbnail` also the thumbnail. Null
+  // when read, else what is wrong, as the log line says it: a file that is no save at all is
+  // told apart from a save cut in its header or in its picture.
+  const char* ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail);
   enum class ReadOutcome { kRead, kMissing, kBroken };
   // The header (with the thumbnail when asked) and every record into the pending list, nothing
   // else changed. A file that opens but cannot be read is logged with what is wrong in it,
@@ -195,6 +197,8 @@ class CSaveManager {
   // Whether every pending record can be applied: a refused load then changes nothing.
   bool CheckRecords() const;
   bool ApplyRecords();
+  // After a load: the root interface's object in hand is the loaded game's only in its box.
+  void LetGoOfHeldItem();
   void MakeSurfaces();
 
   std::map<std::string, std::uint8_t> m_Variables;

@@ -332,7 +332,8 @@ bool CCore::CreateWindow() {
       // player's to mend: the start-up fails and says why, rather than end as if they had quit.
       const std::string video = platform::VideoStartProblem();
       if (!video.empty()) {
-        WriteLog("%s\n", video.c_str());
+        // The start-up's box says it on the console: the log keeps it without a second copy.
+        WriteTrace("%s\n", video.c_str());
         AddStartProblem(video);
         return false;
       }

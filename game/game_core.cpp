@@ -23,13 +23,13 @@ constexpr std::int32_t kMenuKey = kKeyEscape;
 constexpr std::int32_t kSkipKey = 57;  // the space bar
 
 // One button's step: a press shows for one frame as current true and previous false; a press the
-// frame consumed (current set to false) stays false while the button is held.
+// frame consumed (current set to false) stays false while the button is held. Between edges the
+// previous state is the current one, not the raw bit: a consumed press held down would otherwise
+// read as a release in every frame (the page a zone opened heard "Release" each frame). The
+// edge up shows as one release, consumed or not, which the message box's buttons act on.
 void StepButton(bool raw, bool& last, bool& current, bool& previous) {
-  previous = last;
-  if (raw != last) {
-    previous = current;
-    current = raw;
-  }
+  previous = raw != last ? last : current;
+  if (raw != last) current = raw;
   last = raw;
 }
 

@@ -12,11 +12,12 @@
 #include "framework/log.h"
 #include "game/game_core.h"
 #include "game/intefaceqz/interface_qz.h"
-#include "platform/text/code_page.h"
 #include "platform/display/display_output.h"
 #include "platform/display/message_box.h"
+#include "platform/display/video_start.h"
 #include "platform/system/program_dir.h"
 #include "platform/system/sync.h"
+#include "platform/text/code_page.h"
 #include "text/language.h"
 
 namespace {
@@ -116,7 +117,10 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
     // What the player can mend goes on lines of its own below the box's text.
     std::string text = "Cannot create core";
     if (!game->StartProblems().empty()) text += "\n" + game->StartProblems();
-    GameServices().ShowMessageBox("Error", text.c_str());
+    // Without a display no box can show: the console gets the one line that says why.
+    const bool noDisplay = !platform::VideoStartProblem().empty();
+    if (noDisplay) text = game->StartProblems();
+    GameServices().ShowMessageBox(noDisplay ? "" : "Error", text.c_str());
     return false;
   }
 

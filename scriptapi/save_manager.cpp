@@ -19,6 +19,7 @@
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
 #include "ui/interface.h"
+#include "ui/item.h"
 
 namespace {
 
@@ -358,10 +359,23 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
       case kInventory: {
         CInterface* root = RootInterface();
         if (root == nullptr) continue;  // no inventory to write
+        // An object in hand belongs to the game as if it lay in its box: an interface that
+        // keeps the boxes lists it there, and one the listing left out goes at the row's end.
+        CItem* held = root->GetDraggedItem();
+        std::vector<CItem*> listed;
         for (const char* item = root->GetNextInventoryItemName(true); item != nullptr;
              item = root->GetNextInventoryItemName(false)) {
           if (!file.WriteByte(kInventory) || !file.WriteText(item)) return -1;
           ++count;
+          listed.push_back(CCore::Installed()->GetRegisteredItem(item));
+          if (held != nullptr && held->GetName() == item) held = nullptr;
+        }
+        if (held != nullptr && !root->IsInventoryItem(held)) {
+          listed.push_back(held);
+          if (root->CanHoldInventory(listed)) {
+            if (!file.WriteByte(kInventory) || !file.WriteText(held->GetName())) return -1;
+            ++count;
+          }
         }
         continue;
       }
@@ -374,30 +388,35 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
   return count;
 }
 
-bool CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) {
+const char* CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) {
+  static constexpr char kNotASave[] = "ce n'est pas une sauvegarde (signature SAV absente) !";
+  static constexpr char kHeaderCut[] = "en-tete coupe ou invalide !";
+  static constexpr char kThumbnailCut[] = "vignette coupee ou invalide !";
   char magic[sizeof kMagic];
   std::uint8_t version = 0;
-  if (!file.Read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
-      !file.ReadByte(version) || !file.ReadU32(header.m_Count) ||
-      !file.ReadText(header.m_Description) || !file.ReadText(header.m_Date)) {
-    return false;
+  if (!file.Read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0) {
+    return kNotASave;
   }
-  if (!thumbnail) return true;
+  if (!file.ReadByte(version) || !file.ReadU32(header.m_Count) ||
+      !file.ReadText(header.m_Description) || !file.ReadText(header.m_Date)) {
+    return kHeaderCut;
+  }
+  if (!thumbnail) return nullptr;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   if (!file.ReadU32(width) || !file.ReadU32(height) || width > kMaxThumbnailSide ||
       height > kMaxThumbnailSide) {
-    return false;
+    return kThumbnailCut;
   }
-  if (!CountFits(std::uint64_t{width} * height, 4, file.Remaining())) return false;
+  if (!CountFits(std::uint64_t{width} * height, 4, file.Remaining())) return kThumbnailCut;
   const std::uint64_t bytes = std::uint64_t{width} * height * 4;
   // A thumbnail of another size (a save made at another screen size) is passed over.
   header.m_HasThumbnail = m_RowBuffer != nullptr && width != 0 && height != 0 &&
                           width == static_cast<std::uint32_t>(m_ThumbnailWidth) &&
                           height == static_cast<std::uint32_t>(m_ThumbnailHeight);
-  if (!header.m_HasThumbnail) return file.Skip(bytes);
+  if (!header.m_HasThumbnail) return file.Skip(bytes) ? nullptr : kThumbnailCut;
   header.m_Rows.resize(static_cast<std::size_t>(bytes));
-  return file.Read(header.m_Rows.data(), header.m_Rows.size());
+  return file.Read(header.m_Rows.data(), header.m_Rows.size()) ? nullptr : kThumbnailCut;
 }
 
 void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
@@ -447,7 +466,20 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
       m_ThumbnailShown = false;
     }
   }
-  return ApplyRecords();
+  const bool applied = ApplyRecords();
+  LetGoOfHeldItem();
+  return applied;
+}
+
+void CSaveManager::LetGoOfHeldItem() {
+  CInterface* root = RootInterface();
+  CItem* held = root != nullptr && !root->IsRetired() ? root->GetDraggedItem() : nullptr;
+  if (held == nullptr) return;
+  // The loaded game holds nothing in hand: what it holds lies in its boxes. A save that set no
+  // inventory keeps the one before, and the object in hand goes back to its box there.
+  const bool keptInventory = m_InventoryNotCleared && !root->IsInventoryItem(held);
+  root->SetDraggedItem(nullptr);
+  if (keptInventory) root->AddInventoryItem(held);
 }
 
 CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool thumbnail,
@@ -455,7 +487,8 @@ CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool t
   m_Pending.clear();
   CSaveFile file;
   if (!file.OpenRead(path)) return ReadOutcome::kMissing;
-  const bool headerRead = ReadHeader(file, header, thumbnail);
+  const char* headerProblem = ReadHeader(file, header, thumbnail);
+  const bool headerRead = headerProblem == nullptr;
   std::uint32_t read = 0;
   while (headerRead && read < header.m_Count && ReadRecord(file) > 0) ++read;
   if (headerRead && read == header.m_Count) return ReadOutcome::kRead;
@@ -463,10 +496,8 @@ CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool t
   // A cut or damaged save would otherwise do nothing when chosen, without a word.
   const std::string name = ShownPath(path);
   if (!headerRead) {
-    WriteLog(
-        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : en-tete ou vignette "
-        "coupe ou invalide !\n",
-        operation, name.c_str());
+    WriteLog("Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : %s\n", operation,
+             name.c_str(), headerProblem);
   } else {
     WriteLog(
         "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : enregistrement %u sur %u "

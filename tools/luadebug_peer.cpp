@@ -6,6 +6,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/debugger/full_path.h"
+
 using Server = CLuaDebuggerServer;
 
 CLuaDebugPeer::CLuaDebugPeer() = default;
@@ -104,10 +106,13 @@ CLuaDebugPeer::CommandResult CLuaDebugPeer::RunCommand(const std::string& line) 
   bool sent = true;
   if (command.empty()) return CommandResult::kDone;
   if (command == "quit") return CommandResult::kQuit;
-  if (command == "break" && words >> name >> number) {
-    sent = SetBreakpoint(name, number);
-  } else if (command == "clear" && words >> name >> number) {
-    sent = ClearBreakpoint(name, number);
+  if ((command == "break" || command == "clear") && words >> name >> number) {
+    // The game names its scripts by their full path, "\" between capitals: a path typed with
+    // "/" or in small letters would never match.
+    const bool full = name.front() == '/' || name.front() == '\\';
+    const std::optional<std::string> file = full ? platform::FullPath(name) : std::nullopt;
+    if (!file) return CommandResult::kNotFullPath;
+    sent = command == "break" ? SetBreakpoint(*file, number) : ClearBreakpoint(*file, number);
   } else if (command == "over") {
     sent = StepOver();
   } else if (command == "into") {
@@ -142,6 +147,9 @@ void CLuaDebugPeer::RunSession(const std::function<std::vector<std::string>()>& 
         case CommandResult::kUnknown:
           print("unknown command: " + line);
           break;
+        case CommandResult::kNotFullPath:
+          print(NotFullPathLine(line));
+          break;
         case CommandResult::kDone:
           break;
       }
@@ -165,6 +173,11 @@ void CLuaDebugPeer::RunSession(const std::function<std::vector<std::string>()>& 
     if (!runTyped()) break;
   }
   m_AutoAcknowledge = autoAcknowledge;
+}
+
+std::string CLuaDebugPeer::NotFullPathLine(const std::string& line) {
+  return "not a full path: " + line +
+         " (FILE is the script's full path, as /DIR/Scp/NAME.scp or \\DIR\\SCP\\NAME.SCP)";
 }
 
 std::string CLuaDebugPeer::Describe(const platform::SocketFrame& frame) {

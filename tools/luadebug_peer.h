@@ -56,8 +56,11 @@ class CLuaDebugPeer {
   static bool IsWaitedOn(std::uint32_t command);
 
   // One typed command: "break FILE LINE", "clear FILE LINE", "over", "into", "continue",
-  // "inspect NAME", "assign NAME VALUE" or "quit".
-  enum class CommandResult { kDone, kUnknown, kQuit, kGameGone };
+  // "inspect NAME", "assign NAME VALUE" or "quit". FILE is the script's full path with either
+  // separator and in any case; it goes to the game in the game's own form (kNotFullPath else).
+  enum class CommandResult { kDone, kUnknown, kQuit, kGameGone, kNotFullPath };
+  // The line printed for kNotFullPath.
+  static std::string NotFullPathLine(const std::string& line);
   CommandResult RunCommand(const std::string& line);
   // The command-line peer with a game taken: prints each frame, runs the typed lines, and
   // runs those typed so far before acknowledging a frame the game waits on. Ends when the

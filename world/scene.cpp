@@ -209,6 +209,10 @@ void CScene::Activate() {
 }
 
 bool CScene::Deactivate() {
+  // The zone or sprite under the mouse is this scene's: it hears its leave from here, and the
+  // next scene starts with nothing hovered instead of telling its own script of this one's.
+  SendFocusReset();
+  Core().m_FocusItem.clear();
   for (CSpwItem* sprite : m_Sprites) sprite->SaveAnimState(m_Decor);
   m_SoundSet.Destroy(m_SoundManager);
   Core().m_ScriptManager.UnInitializeScript(m_ScriptId);
@@ -241,6 +245,8 @@ void CScene::SendFocusReset() {
   if (name.empty()) return;
   CItem* item = FindItem(name.c_str());
   if (item == nullptr) return;
+  // Forgotten before the handler runs: a handler that leaves the scene hears it once.
+  core.m_FocusItem.clear();
   if (item->GetScriptId() != -1) {
     if (sprite) {
       core.m_ScriptManager.SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
@@ -248,7 +254,6 @@ void CScene::SendFocusReset() {
       core.m_ScriptManager.ZoneClicNotifyScript(item->GetScriptId(), name.c_str(), false, false);
     }
   }
-  core.m_FocusItem.clear();
 }
 
 void CScene::Update(std::int32_t time) {

@@ -7,6 +7,7 @@
 // their subtitles in one of three boxes.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "framework/retire.h"
@@ -41,6 +42,9 @@ class InterfaceQZ : public CInterface {
   void SetDraggedItem(CItem* item) override;
   // A deleted object leaves its box and the pane count at once, so no frame draws it.
   void ForgetItem(const CItem* item) override;
+  // The row as a save writes it: an object taken out of its box and still in hand is listed in
+  // that box, before the first object that followed it.
+  const char* GetNextInventoryItemName(bool restart) override;
   // The box's colour replaces the script's; the panel closes whatever the line does.
   bool PlayDialog(const char* name, std::int32_t box, std::int32_t line, std::uint32_t colour,
                   CSoundManagerEx* sounds) override;
@@ -117,8 +121,17 @@ class InterfaceQZ : public CInterface {
   // Tells the open page's script; false when that took the widget out of the tree.
   bool TellPage(CWidget* widget, const char* event, const char* item, const char* text);
 
+  // The object taken out of its box that is still in hand, with the object its box comes
+  // before (null: the row's end); null when nothing in hand goes back to a box.
+  CItem* HeldInItsBox(const CItem** before);
+
   bool m_SkipKeyDown = false;
   // The object last taken out of a box and the objects after it in the row at that moment.
   CWeak<CItem> m_Taken;
   std::vector<CWeak<CItem>> m_TakenFollowers;
+  // The listing of GetNextInventoryItemName: whether the object in hand was listed, and the
+  // row's name its box put off by one call.
+  bool m_HeldListed = false;
+  bool m_HasPutOff = false;
+  std::string m_PutOff;
 };

@@ -90,6 +90,46 @@ void InterfaceQZ::ForgetItem(const CItem* item) {
   if (held) UpdatePaneCount();
 }
 
+CItem* InterfaceQZ::HeldInItsBox(const CItem** before) {
+  *before = nullptr;
+  CItem* held = GetDraggedItem();
+  if (held == nullptr || m_Taken.Get() != held || IsInventoryItem(held) ||
+      FindInventoryItem(held->GetName().c_str()) != nullptr ||
+      std::int32_t(m_Inventory.size()) >= m_Capacity) {
+    return nullptr;
+  }
+  for (const CWeak<CItem>& follower : m_TakenFollowers) {
+    CItem* next = follower.Get();
+    if (next != nullptr && IsInventoryItem(next)) {
+      *before = next;
+      break;
+    }
+  }
+  return held;
+}
+
+const char* InterfaceQZ::GetNextInventoryItemName(bool restart) {
+  if (restart) {
+    m_HeldListed = false;
+    m_HasPutOff = false;
+  }
+  if (m_HasPutOff) {
+    m_HasPutOff = false;
+    return m_PutOff.c_str();
+  }
+  const char* name = CInterface::GetNextInventoryItemName(restart);
+  const CItem* before = nullptr;
+  const CItem* held = m_HeldListed ? nullptr : HeldInItsBox(&before);
+  if (held == nullptr) return name;
+  const bool itsBox =
+      before == nullptr ? name == nullptr : name != nullptr && before->GetName() == name;
+  if (!itsBox) return name;
+  m_HeldListed = true;
+  m_HasPutOff = name != nullptr;
+  if (name != nullptr) m_PutOff = name;
+  return held->GetName().c_str();
+}
+
 std::int32_t InterfaceQZ::BoxIndex(std::int32_t box) const {
   const std::int32_t index = box + kBoxesPerPane * m_CurrentPane;
   return index < std::int32_t(m_Inventory.size()) ? index : -1;

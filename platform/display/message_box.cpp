@@ -23,9 +23,11 @@ bool DisplayUp() {
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
 }
 
-// What a box would have said, for a program without a display.
+// What a box would have said, for a program without a display; a box without a caption is its
+// text alone.
 void WriteToStandardError(const char* caption, const char* text) {
-  std::fprintf(stderr, "%s\n%s\n", caption, text);
+  if (*caption != '\0') std::fprintf(stderr, "%s\n", caption);
+  std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
 }
 

@@ -16,8 +16,8 @@
 #include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
 #include "platform/display/directx_results.h"
-#include "platform/input/keyboard_layout.h"
 #include "platform/display/surface_system.h"
+#include "platform/input/keyboard_layout.h"
 #include "scriptapi/script_globals.h"
 #include "store_fixture.h"
 #include "support/allocation_counters.h"
@@ -260,6 +260,41 @@ TEST_F(SaveManagerTest, EveryRecordTypeAndTheInventoryGoRoundTrip) {
   EXPECT_EQ(saved, "12.5|Anna|1|Key,Map,");
   EXPECT_EQ(m_Interface.clears, 1);
   EXPECT_TRUE(m_Store.IsThumbnailShown());
+}
+
+// An object in hand at a save is saved as held; a load leaves nothing in hand: the loaded game
+// holds its objects in their boxes, and a save without objects keeps the row before, with the
+// object in hand back in it.
+TEST_F(SaveManagerTest, AnObjectInHandIsSavedAsHeldAndALoadLeavesNothingInHand) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    Names savedRow;
+    const char* heldAtSave;
+    Names rowAtLoad;
+    const char* heldAtLoad;
+    Names loaded;
+  };
+  const Case cases[] = {
+      {"held at the save", {"Key"}, "Lamp", {"Key"}, nullptr, {"Key", "Lamp"}},
+      {"held through a load", {"Key", "Map"}, nullptr, {"Map"}, "Key", {"Key", "Map"}},
+      {"held through a load of no objects", {}, nullptr, {"Map"}, "Key", {"Map", "Key"}},
+  };
+  RegisterAll();
+  Lua("Score = 1 Name = 'n' Lit = 0");
+  m_Store.UpdateText("Anna");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Interface.items = c.savedRow;
+    m_Interface.SetDraggedItem(c.heldAtSave ? m_Core->GetRegisteredItem(c.heldAtSave) : nullptr);
+    ASSERT_TRUE(m_Store.SaveGame(-2, "quick"));
+    m_Interface.SetDraggedItem(nullptr);
+    m_Interface.items = c.rowAtLoad;
+    m_Interface.SetDraggedItem(c.heldAtLoad ? m_Core->GetRegisteredItem(c.heldAtLoad) : nullptr);
+    ASSERT_TRUE(m_Store.LoadGame(-2));
+    EXPECT_EQ(m_Interface.GetDraggedItem(), nullptr);
+    EXPECT_EQ(m_Interface.items, c.loaded);
+  }
 }
 
 TEST_F(SaveManagerTest, RecordsAreReadAsTheFormatSays) {
@@ -730,7 +765,10 @@ TEST_F(SaveManagerTest, ASaveThatCannotBeReadIsLoggedWhenChosen) {
     std::string bytes;
     std::string says;  // after "sauvegarde <file> illisible : "
   } cases[] = {
-      {"cut in half", good.substr(0, good.size() / 2), "en-tete ou vignette coupe ou invalide !"},
+      {"random bytes", std::string("\x9e\x31\xd4\x07\x5a\xc2\x88\x13\xf0\x6b\x2e\x41", 12),
+       "ce n'est pas une sauvegarde (signature SAV absente) !"},
+      {"cut in its date", good.substr(0, 30), "en-tete coupe ou invalide !"},
+      {"cut in half", good.substr(0, good.size() / 2), "vignette coupee ou invalide !"},
       {"cut in its last record", good.substr(0, good.size() - 2),
        "enregistrement 2 sur 2 coupe ou invalide !"},
   };

@@ -2,6 +2,7 @@
 // drag out of a box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,6 +35,15 @@ class InventoryTest : public testing::Test {
   }
   void AddObjects(int count) {
     for (int i = 0; i < count; ++i) ASSERT_TRUE(m_Interface->AddInventoryItem(MakeObject()));
+  }
+  // The row as a save lists it.
+  std::vector<std::string> Listed() const {
+    std::vector<std::string> names;
+    for (const char* name = m_Interface->GetNextInventoryItemName(true); name != nullptr;
+         name = m_Interface->GetNextInventoryItemName(false)) {
+      names.push_back(name);
+    }
+    return names;
   }
   std::vector<std::string> Boxes() const {
     std::vector<std::string> names;
@@ -129,7 +139,8 @@ TEST_F(InventoryTest, ADragOutOfBoxThreeShiftsTheLaterObjectsLeft) {
 }
 
 // An object taken out of its box and given back goes back to that box, before the objects that
-// followed it, whatever left the row meanwhile; a load or a new game keeps its own order.
+// followed it, whatever left the row meanwhile; a load or a new game keeps its own order. While
+// it is in hand the row as a save lists it holds it there already; dropped, it is not listed.
 TEST_F(InventoryTest, AnObjectGivenBackGoesBackToItsOwnBox) {
   using Names = std::vector<std::string>;
   struct Case {
@@ -154,7 +165,12 @@ TEST_F(InventoryTest, AnObjectGivenBackGoesBackToItsOwnBox) {
     m_Interface->SetDraggedItem(object);
     for (const std::string& name : c.meanwhile)
       ASSERT_TRUE(m_Interface->RemoveInventoryItem(name.c_str()));
+    EXPECT_EQ(Listed(), c.row);
+    EXPECT_EQ(Listed(), c.row);  // a second listing the same
     m_Interface->SetDraggedItem(nullptr);
+    Names rest = c.row;
+    rest.erase(std::find(rest.begin(), rest.end(), object->GetName()));
+    EXPECT_EQ(Listed(), rest);
     ASSERT_TRUE(m_Interface->AddInventoryItem(object));
     Names row(c.row);
     row.resize(InterfaceQZ::kBoxesPerPane);

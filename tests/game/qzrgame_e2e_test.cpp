@@ -289,6 +289,7 @@ constexpr std::int32_t kEntryX = 400;
 constexpr std::int32_t kNewGameY = 195;
 constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
+constexpr std::int32_t kResumeGameY = 364;
 constexpr std::int32_t kOptionsY = 420;
 
 // Whether the scripts have the function: the demo's objects need "CreateVyxItem". The game's
@@ -797,9 +798,10 @@ Sequence& KeyDropped(Sequence& sequence, std::uint32_t time) {
       .Buttons(0, time + 2220);
 }
 
-// Save shows its disabled frame (grey, at its entry) and takes no click until a game runs: the
-// menu's script enables it when it opens after New game.
-TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
+// Save and Resume show their disabled frame (grey, at their entries) and take no click until a
+// game runs: the menu's script enables them when it opens after New game. Resumed before, the
+// player would face a black screen.
+TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
   constexpr std::uint32_t kDisabledGrey = 0x3C3C3C;
   constexpr std::uint32_t kNormalFill = 0x463418;
   struct Case {
@@ -820,7 +822,8 @@ TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
       // start-up showed over it.
       sequence.Click(kEntryX, kOptionsY, kMenuUp)
           .Click(56, 516, kMenuUp + 1000)
-          .Click(kEntryX, kSaveGameY, kMenuUp + 1500);  // a disabled entry tells no click
+          .Click(kEntryX, kSaveGameY, kMenuUp + 1500)  // a disabled entry tells no click
+          .Click(kEntryX, kResumeGameY, kMenuUp + 1700);
     }
     sequence.Move(100, 100, kMenuUp + 2000);
     m_Dir.Write("data/CMN/CMN/Seq/menu.seq", sequence.Bytes());
@@ -831,9 +834,12 @@ TEST_F(GameProgramTest, TheSaveEntryIsDisabledUntilAGameRuns) {
     const std::vector<std::uint32_t> pixels = LastFrame(png);
     ASSERT_FALSE(pixels.empty());
     const auto at = [&pixels](std::int32_t y) { return pixels[std::size_t(y) * 800 + 300]; };
-    EXPECT_TRUE(Near(pixels, 300, kSaveGameY - 10, c.saveFill)) << std::hex << at(kSaveGameY - 10);
+    for (const std::int32_t y : {kSaveGameY, kResumeGameY}) {
+      EXPECT_TRUE(Near(pixels, 300, y - 10, c.saveFill)) << y << " " << std::hex << at(y - 10);
+    }
     EXPECT_TRUE(Near(pixels, 300, kLoadGameY - 10, kNormalFill)) << std::hex << at(kLoadGameY - 10);
     EXPECT_EQ(run.log.find("Main menu MenuSaveGame"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Main menu MenuResumeGame"), std::string::npos) << run.log;
   }
 }
 
@@ -958,9 +964,14 @@ TEST_F(DemoPlacesTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
   const GameRun run = FromTheHall(
       "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\nmove 400 300\n", png);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
+  // The door's leave goes to the hall, once, as the hall is left; the garden hears of its own
+  // zones only.
   ExpectInOrder(run.log, {"Main menu MenuNewGame\n", "Hall Initialize\n", "Hall enter Door\n",
-                          "Hall click Door\n", "Hall UnInitialize\n", "Garden Initialize\n"});
+                          "Hall click Door\n", "Hall leave Door\n", "Hall UnInitialize\n",
+                          "Garden Initialize\n", "Garden enter ToVault\n"});
   EXPECT_EQ(Count(run.log, "Hall click Door\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Hall leave Door\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "Garden leave Door"), 0u) << run.log;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
@@ -1157,6 +1168,35 @@ TEST_F(DemoPlacesTest, TheTinFromTheInventoryGoesIntoTheWorkshopsCauldron) {
 // The workshop's display case opens its page: two presses on the left button, three on the
 // centre one and two on the right one open the case, which holds on its gold last frame, drawn
 // at the top left of the page. The page has no script, and its opening and running log no error.
+// The workshop's pages fill the screen below the top band that every page leaves (their
+// pictures stand at row 37): the cauldron's shows its iron pot, the cup's the buttons' plinth,
+// and neither leaves a black band at the bottom.
+TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen) {
+  const struct {
+    const char* name;
+    const char* zone;
+    std::int32_t x, y;
+    std::uint32_t shape;
+  } cases[] = {{"cauldron", "225 300", 430, 300, 0x1C1C20}, {"cup", "575 300", 280, 460, 0x372312}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "page.png";
+    const GameRun run = FromTheHall(kToTheWorkshop + "move " + c.zone +
+                                        "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
+                                        "wait 300\nmove 791 30\n",
+                                    png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ASSERT_NE(run.log.find(std::string("Workshop open p_")), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(Near(pixels, c.x, c.y, c.shape)) << std::hex << pixels[c.y * 800 + c.x];
+    const std::uint32_t bottom = pixels[590 * 800 + 400];
+    EXPECT_GT(Red(bottom) + Green(bottom) + Blue(bottom), 0x30u) << std::hex << bottom;
+    EXPECT_TRUE(Near(pixels, 400, 20, 0x000000)) << std::hex << pixels[20 * 800 + 400];
+  }
+}
+
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   std::string moves = kToTheWorkshop + "move 575 300\nwait 500\nclick left\nwait 1000\n";
   for (const char* at :
@@ -1339,27 +1379,37 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
 }
 
 // The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
-// cursor (slot 9, a green ring), elsewhere the arrow.
+// cursor (a green ring), elsewhere the arrow; so does the viewfinder's right-turn zone, which
+// asks the sprites' slot 10.
 TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
   constexpr std::uint32_t kZoneGreen = 0x3CDC78;
+  const std::string toViewfinder =
+      "move 401 300\nwait 500\nclick left\nwait 1500\nmove 400 301\nwait 500\nclick left\n"
+      "wait 1000\n";
   struct Case {
     const char* name;
+    std::string before;  // from the desk
     const char* at;
     std::int32_t x, y;
     bool zone;
-  } const cases[] = {{"over the viewfinder's stand", "400 300", 400, 300, true},
-                     {"over the bare desk", "700 150", 700, 150, false}};
+    bool desk;
+  } const cases[] = {
+      {"over the viewfinder's stand", "", "400 300", 400, 300, true, true},
+      {"over the bare desk", "", "700 150", 700, 150, false, true},
+      {"over the viewfinder's right turn", toViewfinder, "720 300", 720, 300, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     const fs::path png = m_Dir.path() / "pointer.png";
-    const GameRun run = FromTheHall(
-        "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
-        "move " +
-            std::string(c.at) + "\nwait 500\nmove " + c.at + "\n",
-        png);
+    const GameRun run =
+        FromTheHall("move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n" +
+                        c.before + "move " + c.at + "\nwait 500\nmove " + c.at + "\n",
+                    png);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
-    ASSERT_NE(run.log.find("Desk Initialize\n"), std::string::npos) << run.log;
+    ASSERT_NE(
+        run.log.find(c.desk ? "Desk Initialize\n" : "PuzzleBaViewfinderInterface Initialize\n"),
+        std::string::npos)
+        << run.log;
     const std::vector<std::uint32_t> pixels = LastFrame(png);
     ASSERT_EQ(pixels.size(), 800u * 600u);
     int green = 0;
@@ -1372,7 +1422,9 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
       EXPECT_EQ(green, 0);
     }
     // The frame of the viewfinder's zone, light on the dark wood, left of its middle.
-    EXPECT_GT(Red(pixels[300 * 800 + 309]), 0xD0u) << std::hex << pixels[300 * 800 + 309];
+    if (c.desk) {
+      EXPECT_GT(Red(pixels[300 * 800 + 309]), 0xD0u) << std::hex << pixels[300 * 800 + 309];
+    }
   }
 }
 
@@ -1397,6 +1449,50 @@ TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   EXPECT_GT(Count(pixels, kBox0, kKeyGold), 20);
+}
+
+// The lamp taken out of its box in the garden and held through a save is the saved game's, in its
+// box: the save's load gives it back there. Held through that load, it leaves the cursor, since
+// the loaded game holds it in its box only (the garden, unlike the hall, drops nothing itself).
+TEST_F(DemoPlacesTest, AnObjectInHandIsSavedInItsBoxAndNotHeldTwiceAfterALoad) {
+  const std::string garden =
+      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n";
+  const std::string takeLamp =
+      "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
+      "move 400 150\nwait 300\n";
+  const std::string save =
+      kMenuKey + "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
+  const std::string load =
+      kMenuKey + "move 400 252\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
+  const fs::path png = m_Dir.path() / "held.png";
+  const GameRun run =
+      FromTheHall(garden + takeLamp + save + load + "move 300 200\nwait 500\nmove 301 200\n", png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log,
+                {"Garden Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
+                 "Demo state saved: games 1, inventory key\n",
+                 "Demo state loaded: games 1, inventory key lamp\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The lamp back in its own box, the second, of the panel still open; nothing on the cursor.
+  EXPECT_GT(Count(pixels, kBox1, kLampGlow), 20);
+  EXPECT_EQ(Count(pixels, {240, 140, 360, 260}, kLampGlow), 0);
+}
+
+// One press on the viewfinder's zone opens its page and is the zone's: the page hears one
+// release, when the button comes up half a second later, not one in every frame it is held.
+TEST_F(DemoPlacesTest, AHeldClickOnAZoneThatOpensAPageIsReleasedOnce) {
+  const fs::path png = m_Dir.path() / "held.png";
+  const GameRun run = FromTheHall(
+      "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+      "move 401 300\nwait 500\nclick left\nwait 1500\n"
+      "move 400 301\nwait 500\npress left\nwait 500\nrelease left\nwait 500\nmove 401 301\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_NE(run.log.find("PuzzleBaViewfinderInterface Initialize\n"), std::string::npos) << run.log;
+  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface PuzzleZone Release\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface PuzzleZone Clic\n"), 0u) << run.log;
 }
 
 // The thumbnail of a save made from the main menu is the game the player was in, the hall with
@@ -1475,7 +1571,7 @@ TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
   const std::string file = (m_Dir.path() / "Users/player/Save.000").lexically_normal().string();
   ExpectInOrder(run.log,
                 {"Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
-                     " illisible : en-tete ou vignette coupe ou invalide !\n",
+                     " illisible : vignette coupee ou invalide !\n",
                  "Demo slot 1: unreadable\n",
                  "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file + " illisible"});
   EXPECT_EQ(run.log.find("Demo state loaded"), std::string::npos) << run.log;
@@ -1510,7 +1606,7 @@ TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
   ExpectInOrder(run.log,
                 {"Demo slot 1: empty\n", "Demo slot 2: one\n",
                  "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
-                     " illisible : en-tete ou vignette coupe ou invalide !\n",
+                     " illisible : ce n'est pas une sauvegarde (signature SAV absente) !\n",
                  "Demo slot 3: unreadable\n", "Demo slot 4: three\n", "Demo state loaded"});
   EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
   EXPECT_EQ(testsupport::ReadFile(m_Dir.path() / "Users/player/Save.002"), damaged);

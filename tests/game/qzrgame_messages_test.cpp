@@ -180,7 +180,11 @@ TEST_F(ProgramMessagesTest, ANamedDisplayWithoutAWindowEndsTheGameAndSaysWhy) {
   const ProgramRun run = Run("--frames 3", {}, "SDL_VIDEODRIVER= WAYLAND_DISPLAY= DISPLAY=:197");
   EXPECT_EQ(run.exitCode, 1) << run.errors;
   const std::string says = "No window can be opened on the display that DISPLAY=:197 names (";
-  EXPECT_NE(run.errors.find("Cannot create core\n" + says), std::string::npos) << run.errors;
+  // Once, on a line of its own; no bare "Error" or "Cannot create core" with it.
+  EXPECT_EQ(run.errors.find(says), run.errors.rfind(says)) << run.errors;
+  EXPECT_NE(run.errors.find("\n" + says), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("Cannot create core"), std::string::npos) << run.errors;
+  EXPECT_EQ(run.errors.find("Error\n"), std::string::npos) << run.errors;
   EXPECT_NE(run.log.find(says), std::string::npos) << run.log;
 }
 

@@ -688,6 +688,17 @@ TEST_F(DebuggerMemoryLinkTest, RequestsArrivingWhileAnAnswerWaitsAreAnsweredInTu
                                                 "echo h = 2"}));
 }
 
+// What the player types, one turn of lines at each call of the session, then nothing.
+std::function<std::vector<std::string>()> TypedInTurns(
+    std::vector<std::vector<std::string>> turns) {
+  return [turns = std::move(turns)]() mutable {
+    if (turns.empty()) return std::vector<std::string>{};
+    std::vector<std::string> next = std::move(turns.front());
+    turns.erase(turns.begin());
+    return next;
+  };
+}
+
 // The command-line peer runs what was typed before it lets the game go on: a breakpoint typed
 // while the game was starting reaches it before the script it is meant for runs.
 TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
@@ -701,16 +712,9 @@ TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
   game->Send(Server::kClosing, nullptr, 0);
   // The typing comes in late: nothing while the hello is handled, the breakpoint by the time
   // the script is entered.
-  std::vector<std::vector<std::string>> typing = {{}, {}, {"break \\X.LUA 3", "bogus"}};
   std::vector<std::string> printed;
-  peer.RunSession(
-      [&typing] {
-        if (typing.empty()) return std::vector<std::string>{};
-        std::vector<std::string> next = std::move(typing.front());
-        typing.erase(typing.begin());
-        return next;
-      },
-      [&printed](const std::string& line) { printed.push_back(line); });
+  peer.RunSession(TypedInTurns({{}, {}, {"break \\X.LUA 3", "bogus"}}),
+                  [&printed](const std::string& line) { printed.push_back(line); });
   EXPECT_EQ(printed, (std::vector<std::string>{"hello window 0", "entered \\X.LUA",
                                                "unknown command: bogus", "closing"}));
   std::vector<std::uint32_t> commands;
@@ -719,6 +723,48 @@ TEST(DebugPeerSessionTest, TypedCommandsReachTheGameBeforeItsAcknowledgement) {
     commands.push_back(frame.command);
   EXPECT_EQ(commands, (std::vector<std::uint32_t>{Server::kAcknowledge, Server::kSetBreakpoint,
                                                   Server::kAcknowledge, Server::kAcknowledge}));
+}
+
+// A breakpoint's file typed with "/" or in small letters reaches the game in the game's own form
+// (a full path, "\\" between capitals), or it would never stop; a path that is not full is
+// refused with a line that says which form is expected, and nothing is sent.
+TEST(DebugPeerSessionTest, BreakpointPathsTakeEitherSeparatorAndRefuseARelativeOne) {
+  const struct {
+    const char* typed;
+    const char* sent;  // null: refused
+  } cases[] = {
+      {"break \\DATA\\SCP\\GLOBAL.SCP 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"break /data/Scp/Global.scp 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"clear /data\\Scp/./Global.scp 7", "\\DATA\\SCP\\GLOBAL.SCP"},
+      {"break Scp/Global.scp 7", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto [game, client] = platform::MakeMemoryConnectionPair();
+    CLuaDebugPeer peer;
+    peer.Adopt(std::move(client));
+    std::vector<std::string> printed;
+    game->Send(Server::kClosing, nullptr, 0);
+    peer.RunSession(TypedInTurns({{c.typed}}),
+                    [&printed](const std::string& line) { printed.push_back(line); });
+    std::vector<std::string> files;
+    platform::SocketFrame frame;
+    while (game->Receive(&frame) == platform::ReceiveResult::kFrame) {
+      LuaStopRecord stop;
+      if (frame.command != Server::kAcknowledge &&
+          LuaStopRecord::Decode(frame.payload.data(), frame.payload.size(), &stop)) {
+        files.push_back(stop.m_File + " " + std::to_string(stop.m_Line));
+      }
+    }
+    if (c.sent != nullptr) {
+      EXPECT_EQ(files, std::vector<std::string>{std::string(c.sent) + " 7"});
+    } else {
+      EXPECT_TRUE(files.empty());
+      EXPECT_EQ(printed,
+                (std::vector<std::string>{"closing", CLuaDebugPeer::NotFullPathLine(c.typed)}));
+      EXPECT_NE(CLuaDebugPeer::NotFullPathLine("").find("/DIR/Scp/NAME.scp"), std::string::npos);
+    }
+  }
 }
 
 }  // namespace

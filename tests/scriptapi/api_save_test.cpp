@@ -193,7 +193,7 @@ TEST_F(SaveTest, ADamagedSaveNeitherHidesTheSavesAfterItNorIsTakenForAnEmptySlot
   EXPECT_EQ(Answer("r = IsEmptySav(2) .. SelectGameSav(2)"), "0-1");
   const std::string file = (m_Dir.path() / "Users/Anna/Save.002").lexically_normal().string();
   EXPECT_EQ(Log(), "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
-                       " illisible : en-tete ou vignette coupe ou invalide !\n");
+                       " illisible : ce n'est pas une sauvegarde (signature SAV absente) !\n");
 
   EXPECT_EQ(Answer("Score = 0 r = RestaureGameSav(3)"), "0");
   EXPECT_EQ(Global("Score"), "1");

@@ -110,8 +110,8 @@ TEST(ToolProgramsTest, AFullDiskLeavesTheOldOutputAndNoPartialFile) {
   }
 }
 
-// A zone frame of a picture description names its rectangle and its colour; any other form is
-// refused with its line.
+// A zone frame or a filled shape of a picture description names its rectangle and its colour;
+// any other form is refused with its line.
 TEST(ToolProgramsTest, PictureGenTakesZoneFramesAndRefusesBadOnes) {
   const struct {
     const char* zone;
@@ -125,6 +125,8 @@ TEST(ToolProgramsTest, PictureGenTakesZoneFramesAndRefusesBadOnes) {
       {"zone = 10, 10, 60, 50, 250, 240, 160, 1", 1},
       {"zone 10, 10, 60, 50, 250, 240, 160", 1},
       {"zones = 10, 10, 60, 50, 250, 240, 160", 1},
+      {"fill = 10, 10, 60, 50, 20, 20, 20", 0},  // a shape, in the same form
+      {"fill = 10, 10, 60, 50, 20, 20", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.zone);

@@ -557,6 +557,21 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   scene.Deactivate();
 }
 
+// The object under the mouse when a scene is left is that scene's: its leave goes to that
+// scene's script, once, and the next scene finds nothing hovered.
+TEST_F(SceneTest, LeavingASceneSendsItsHoveredObjectsLeaveToItsOwnScript) {
+  CScene& scene = Scene(1, {ProbeItem("door"), ProbeItem("lamp", kItemSpw, "lap")}, HallScript());
+  for (auto [hover, heard] :
+       {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"ZCNghost", ""}}) {
+    scene.Activate();
+    Seen();
+    m_Core->m_FocusItem = hover;
+    scene.Deactivate();
+    EXPECT_EQ(Seen(), std::string(heard) + "UnInit;") << hover;
+    EXPECT_EQ(m_Core->GetPreviousHover(), "") << hover;
+  }
+}
+
 TEST_F(SceneTest, SpriteStateCarriesToAnotherSceneWithTheSameKeyOnly) {
   CScene& first = Scene(1, {ProbeItem("cat", kItemSpw, "cax")});
   CScene& second = Scene(1, {ProbeItem("cat2", kItemSpw, "cax")});

@@ -3,7 +3,7 @@
 // Listens where a game with "DEBUGGER" set looks for its client (see platform/debugger/local_socket.h),
 // takes one game, prints every frame it sends and acknowledges those it waits on. Commands, one
 // a line on standard input:
-//   break FILE LINE    clear FILE LINE    (FILE as the game reports it: full path in capitals)
+//   break FILE LINE    clear FILE LINE    (FILE the script's full path, "/" or "\" between names)
 //   over    into    continue
 //   inspect NAME       (NAME, TABLE.FIELD or a local of the stopped function)
 //   assign NAME VALUE  (VALUE is script text, e.g. 12 or "text")
@@ -28,7 +28,7 @@ constexpr char kHelp[] =
     "Listens where a game with DEBUGGER=1 (and DEVMODE=1) in config.ini looks for its debugger,\n"
     "takes one game, prints every frame it sends and acknowledges those it waits on. Start it\n"
     "before the game. Commands, one a line on standard input:\n"
-    "  break FILE LINE    clear FILE LINE    (FILE as the game reports it: full path in capitals)\n"
+    "  break FILE LINE    clear FILE LINE    (FILE the script's full path, / or \\ between names)\n"
     "  over    into    continue\n"
     "  inspect NAME       (NAME, TABLE.FIELD or a local of the stopped function)\n"
     "  assign NAME VALUE  (VALUE is script text, e.g. 12 or \"text\")\n"
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return lines;
       },
       [](const std::string& line) {
-        if (line.rfind("unknown command: ", 0) == 0) {
+        if (line.rfind("unknown command: ", 0) == 0 || line.rfind("not a full path: ", 0) == 0) {
           std::fprintf(stderr, "luadebug_peer: %s\n", line.c_str());
         } else {
           std::printf("%s\n", line.c_str());

@@ -22,7 +22,10 @@ constexpr char kHelp[] =
     "                    (default 0,0,0 to 255,255,255)\n"
     "  zone              left,top,right,bottom,r,g,b: a frame of that colour drawn just inside\n"
     "                    the rectangle (pixels, right and bottom excluded), where a zone is;\n"
-    "                    as many as wanted\n";
+    "                    as many as wanted\n"
+    "  fill              left,top,right,bottom,r,g,b: the rectangle filled with that colour\n"
+    "                    (a shape of the picture: a pot, a flame); drawn in their order,\n"
+    "                    before the zones' frames\n";
 constexpr int kQuality = 90;
 constexpr int kFrameInset = 8;  // the zone's own edge stays the ramp's
 constexpr int kFrameWidth = 3;
@@ -30,9 +33,10 @@ constexpr int kFrameWidth = 3;
 struct ZoneFrame {
   int left, top, right, bottom;
   std::uint8_t rgb[3];
+  bool filled;  // a "fill" line: the whole rectangle
 };
 
-// Takes the "zone" lines out of the text; false with the line's number on a bad one.
+// Takes the "zone" and "fill" lines out of the text; false with the line's number on a bad one.
 bool TakeZones(std::string& text, std::vector<ZoneFrame>* zones, std::string* error) {
   std::istringstream lines(text);
   std::string line;
@@ -42,7 +46,8 @@ bool TakeZones(std::string& text, std::vector<ZoneFrame>* zones, std::string* er
     ++number;
     const std::string entry = line.substr(0, line.find('#'));
     const std::size_t key = entry.find_first_not_of(" \t");
-    if (key == std::string::npos || entry.compare(key, 4, "zone") != 0) {
+    const bool filled = key != std::string::npos && entry.compare(key, 4, "fill") == 0;
+    if (key == std::string::npos || (!filled && entry.compare(key, 4, "zone") != 0)) {
       rest += line + "\n";
       continue;
     }
@@ -60,21 +65,27 @@ bool TakeZones(std::string& text, std::vector<ZoneFrame>* zones, std::string* er
       *error = "line " + std::to_string(number) + ": bad entry \"" + line + "\"";
       return false;
     }
-    zones->push_back(
-        {v[0], v[1], v[2], v[3], {std::uint8_t(v[4]), std::uint8_t(v[5]), std::uint8_t(v[6])}});
+    zones->push_back({v[0],
+                      v[1],
+                      v[2],
+                      v[3],
+                      {std::uint8_t(v[4]), std::uint8_t(v[5]), std::uint8_t(v[6])},
+                      filled});
     rest += "\n";  // the other lines keep their numbers
   }
   text = rest;
   return true;
 }
 
-// The frame's band: inside the rectangle by the inset, the frame's width thick.
+// The frame's band: inside the rectangle by the inset, the frame's width thick; a fill takes
+// the whole rectangle.
 void DrawZone(const ZoneFrame& zone, int width, int height, std::string& rgb) {
-  const int left = zone.left + kFrameInset, top = zone.top + kFrameInset;
-  const int right = zone.right - kFrameInset, bottom = zone.bottom - kFrameInset;
+  const int inset = zone.filled ? 0 : kFrameInset;
+  const int left = zone.left + inset, top = zone.top + inset;
+  const int right = zone.right - inset, bottom = zone.bottom - inset;
   for (int y = std::max(top, 0); y < std::min(bottom, height); ++y) {
     for (int x = std::max(left, 0); x < std::min(right, width); ++x) {
-      const bool band = x < left + kFrameWidth || x >= right - kFrameWidth ||
+      const bool band = zone.filled || x < left + kFrameWidth || x >= right - kFrameWidth ||
                         y < top + kFrameWidth || y >= bottom - kFrameWidth;
       if (band)
         std::memcpy(&rgb[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3], zone.rgb, 3);
@@ -106,6 +117,9 @@ int main(int argc, char** argv) {
             std::memcpy(&rgb[(std::size_t(row) * picture.width + x) * 3], colour, 3);
           }
         }
+        // Shapes first, in their order; the zones' frames over them.
+        std::stable_partition(zones.begin(), zones.end(),
+                              [](const ZoneFrame& zone) { return zone.filled; });
         for (const ZoneFrame& zone : zones) DrawZone(zone, picture.width, picture.height, rgb);
         bytes = platform::JpegCompress(
             reinterpret_cast<const std::uint8_t*>(rgb.data()), picture.width, picture.height,
