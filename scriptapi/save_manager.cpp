@@ -12,8 +12,8 @@
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_convert.h"
-#include "platform/files/data_path.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/data_path.h"
 #include "platform/input/keyboard_layout.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
@@ -111,7 +111,8 @@ bool CSaveFile::OpenRead(const std::string& path) {
 
 bool CSaveFile::OpenWrite(const std::string& path) {
   Close();
-  m_File = platform::OpenDataFile(path, "wb");
+  // Only ever a save's ".new" neighbour, which CommitFile puts in place.
+  m_File = platform::CreateTemporaryFile(platform::ResolveDataPath(path));
   m_Size = 0;
   m_Position = 0;
   m_Failed = false;
