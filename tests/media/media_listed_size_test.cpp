@@ -61,7 +61,7 @@ TEST_F(MediaListedSizeTest, AWavWholeLoadReportsTheDataThatCame) {
             }),
             kFewBytes);
   ASSERT_EQ(opened, 1);
-  EXPECT_EQ(bytes, 236u);
+  ASSERT_EQ(bytes, 236u);
   std::string samples(bytes, '\0');
   EXPECT_EQ(procs->read(samples.data(), bytes, &source), 1);
   EXPECT_EQ(samples, std::string(236, 'w'));
