@@ -21,6 +21,8 @@ std::uint64_t CLevelFileReader::BytesLeft() const {
   return std::uint64_t(size - position);
 }
 
+bool CLevelFileReader::Ended() const { return m_ReadShort || Files().IsEof(m_Handle); }
+
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   const std::uint32_t read = Files().Read(m_Handle, bytes, count);
   if (read < count) m_ReadShort = true;

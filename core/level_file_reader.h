@@ -18,6 +18,11 @@ class CLevelFileReader {
   // The bytes after the read position: what a count read from the file is checked against. None
   // once a read came short (an archive entry's listed size is a claim its stream may not bear out).
   std::uint64_t BytesLeft() const;
+  // Whether the file's stream has ended: a read through the file manager came short, through
+  // this reader or any other on the handle, and nothing moved the position since. A count's
+  // records are read while it has not: the record the end cuts keeps the defaults of what it
+  // lacks, and no record starts after it, whatever the count claims.
+  bool Ended() const;
 
   // Each answers false, and leaves `value` as it was, when the file ends before the whole value.
   bool ReadU8(std::uint8_t& value);

@@ -39,6 +39,7 @@ class CSaveFile {
 
   // A data path, resolved as every file the program opens.
   bool OpenRead(const std::string& path);
+  // Made new as a temporary for CommitFile: what the name held is removed, never followed.
   bool OpenWrite(const std::string& path);
   // False when a write since the open failed or the file cannot be completed.
   bool Close();

@@ -192,6 +192,37 @@ int WavOpen(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::ui
   return 0;
 }
 
+// A whole load: the library makes its block at the size reported here, and a data chunk's size
+// is a claim (so is an archive entry's listing behind it). The chunk is read first, its buffer
+// growing with what arrives; the size reported is what came, in whole frames.
+int WavOpenWhole(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                 std::uint32_t* channels, void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  if (source == nullptr) return 0;
+  source->data.clear();
+  if (WavOpenFile(*source, name, bytes, rate, bits, channels)) {
+    ReadFileBytes(SoundSourceFiles(*source), source->handle, source->data, source->dataSize);
+    const std::uint32_t frame = ReadLe16(source->format + 12);
+    source->data.resize(source->data.size() - source->data.size() % frame);
+    if (!source->data.empty()) {
+      source->dataSize = static_cast<std::uint32_t>(source->data.size());
+      *bytes = source->dataSize;
+      return 1;
+    }
+    Refuse(*source, "bloc data vide");
+  }
+  source->data = {};
+  CloseFile(*source);
+  return 0;
+}
+
+int WavReadWhole(void* buffer, std::uint32_t count, void* user) {
+  auto* source = static_cast<WavSource*>(user);
+  if (source == nullptr || buffer == nullptr || count > source->data.size()) return 0;
+  std::memcpy(buffer, source->data.data(), count);
+  return 1;
+}
+
 int WavRead(void* buffer, std::uint32_t count, void* user) {
   auto* source = static_cast<WavSource*>(user);
   if (source == nullptr || buffer == nullptr) return 0;
@@ -201,6 +232,7 @@ int WavRead(void* buffer, std::uint32_t count, void* user) {
 int WavClose(void* user) {
   auto* source = static_cast<WavSource*>(user);
   if (source == nullptr) return 0;
+  source->data = {};
   CloseFile(*source);
   return 1;
 }
@@ -536,7 +568,8 @@ int ApcClose(void* user) {
 
 // Rows: WAV, APC, Ogg; whole load, then stream.
 constexpr SoundSourceProcs kSources[3][2] = {
-    {{WavOpen, WavRead, nullptr, WavClose}, {WavOpen, WavRead, SeekSource<WavSource>, WavClose}},
+    {{WavOpenWhole, WavReadWhole, nullptr, WavClose},
+     {WavOpen, WavRead, SeekSource<WavSource>, WavClose}},
     {{ApcOpen, ApcRead, nullptr, ApcClose},
      {ApcStreamOpen, ApcStreamRead, SeekSource<ApcSource>, ApcClose}},
     {{OggOpenWhole, OggRead, OggSeek, OggClose}, {OggOpenStream, OggRead, OggSeek, OggClose}},

@@ -43,6 +43,8 @@ struct WavSource : SoundSourceFile {
   std::uint32_t dataStart = 0;
   // Read as the format record: tag, channels, rate, bytes per second, block align, bits.
   std::uint8_t format[24] = {};
+  // A whole load's data chunk, as far as the file delivered it; empty for a stream.
+  std::vector<std::uint8_t> data;
 };
 
 struct OggVorbisFile;  // the decoder's state, kept out of this header

@@ -113,7 +113,8 @@ bool CSaveFile::OpenRead(const std::string& path) {
 
 bool CSaveFile::OpenWrite(const std::string& path) {
   Close();
-  m_File = platform::OpenDataFile(path, "wb");
+  // Only ever a save's ".new" neighbour, which CommitFile puts in place.
+  m_File = platform::CreateTemporaryFile(platform::ResolveDataPath(path));
   m_Size = 0;
   m_Position = 0;
   m_Failed = false;

@@ -29,8 +29,12 @@ LoaderMap& Loaders() {
 
 CFileManager& Files() { return CCore::Installed()->m_FileManager; }
 
+// A number the file does not hold whole is not read: `value` keeps what it held.
 bool ReadI32(std::uint32_t file, std::int32_t& value) {
-  return Files().Read(file, &value, sizeof value) == sizeof value;
+  std::int32_t read = 0;
+  if (Files().Read(file, &read, sizeof read) != sizeof read) return false;
+  value = read;
+  return true;
 }
 
 // The record comes from a level file: every refusal names it and says why.
@@ -40,10 +44,11 @@ bool Refuse(const std::string& record, const std::string& reason) {
   return false;
 }
 
-// A length-prefixed text of the record; `what` names the field in a refusal.
+// A length-prefixed text of the record; `what` names the field in a refusal. A length past the
+// end of the file reads as 0, the empty text.
 bool ReadText(std::uint32_t file, std::string& text, const char* what, const std::string& record) {
   std::int32_t length = 0;
-  if (!ReadI32(file, length)) return Refuse(record, std::string("fin de fichier avant ") + what);
+  ReadI32(file, length);
   text.clear();
   if (length < 1) return true;
   if (length > CItem::kMaxRecordText) {
@@ -147,7 +152,7 @@ void CItem::SetNotify(bool notify, std::uintptr_t target) {
 void CItem::NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second) {
   if (!m_Notify) return;
   CCore::Installed()->m_ScriptManager.PostActionNotify(m_ScriptId, m_Name.c_str(), event, first,
-                                                         second);
+                                                       second);
 }
 
 void CItem::UpdateRect() {
@@ -167,10 +172,11 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
       !ReadText(file, record->m_TypeName, "le type", record->m_Name)) {
     return false;
   }
-  if (!ReadI32(file, record->m_PayloadSize)) {
-    return Refuse(record->m_Name, "fin de fichier avant la taille");
-  }
-  const std::int32_t size = record->m_PayloadSize;
+  // Past the end of the file the size reads as 0, as the texts read empty: a file that ends
+  // between two records gives a record of no name and no type.
+  std::int32_t size = 0;
+  ReadI32(file, size);
+  record->m_PayloadSize = size;
   if (size < 0) return Refuse(record->m_Name, "taille " + std::to_string(size));
 
   const auto found = Loaders().find(record->m_TypeName);
@@ -180,7 +186,9 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   }
   WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
            record->m_TypeName.c_str());
-  // A skip past the end would leave the file where no next record can be read.
+  // A skip past the end would leave the file where no next record can be read. No skip at all
+  // moves nothing, and leaves a file that ended ended.
+  if (size == 0) return false;
   if (!CountFits(std::uint64_t(size), 1, CLevelFileReader(file).BytesLeft())) {
     return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
   }

@@ -133,9 +133,10 @@ class CItem : public CRetirable {
 
   // Reads one item record from the open file into `record` and hands the payload to the loader
   // of its type. A type without a loader has its payload skipped, so the next record still
-  // reads; a malformed record (a text longer than kMaxRecordText, a negative payload, a record
-  // or payload past the end of the file) is refused. False for those, for an empty registry and
-  // for a failing loader.
+  // reads; a malformed record (a text longer than kMaxRecordText, a negative payload, a text or
+  // payload whose bytes run past the end of the file) is refused. A count or size that the file
+  // ends before reads as 0: past the last record comes one of no name and no type. False for
+  // those, for an empty registry and for a failing loader.
   static bool Create(std::uint32_t file, ITEM* record);
   // False when the type name is already registered. The record size is kept, not used.
   static bool AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,

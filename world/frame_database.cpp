@@ -26,12 +26,13 @@ struct DbFileError {};
 // Reads the file's little-endian fields. The rest of the stream is read first, into memory that
 // grows with the bytes that really come (the size an archive lists for its entry is a claim), and
 // every read and every count is checked against what is left of those bytes, so a cut file or a
-// count beyond the file's end stops the load instead of allocating or reading garbage.
+// count beyond the file's end stops the load instead of allocating or reading garbage. Once the
+// body is read the stream is put back after it: what follows the body is not the reader's.
 class DbReader {
  public:
-  explicit DbReader(std::istream& stream) {
+  explicit DbReader(std::istream& stream) : m_Stream(stream), m_Start(stream.tellg()) {
     std::uint64_t stated = std::numeric_limits<std::uint64_t>::max();
-    const std::istream::pos_type start = stream.tellg();
+    const std::istream::pos_type start = m_Start;
     if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
       const std::istream::pos_type end = stream.tellg();
       stream.seekg(start);
@@ -47,6 +48,13 @@ class DbReader {
   }
 
   std::uint64_t Left() const { return m_Bytes.size() - m_At; }
+
+  // Leaves the stream after the bytes read, where it can be placed.
+  void PlaceStream() {
+    if (m_Start == std::istream::pos_type(-1)) return;
+    m_Stream.clear();
+    m_Stream.seekg(m_Start + static_cast<std::istream::off_type>(m_At));
+  }
 
   void Read(void* out, std::uint64_t bytes) {
     if (!CountFits(bytes, 1, Left())) throw DbFileError{};
@@ -120,6 +128,8 @@ class DbReader {
     return count;
   }
 
+  std::istream& m_Stream;
+  const std::istream::pos_type m_Start;
   std::string m_Bytes;
   std::size_t m_At = 0;
 };
@@ -369,6 +379,7 @@ void CFrameDatabase::Load(std::istream& stream) {
       ReadTable(in, Placements, kPlacementMin, ReadPlacement);
     }
     if (Version >= 3 && Version <= 8) ReadRetiredBlock(in);
+    in.PlaceStream();
   } catch (const DbFileError&) {
     clearTables();
     throw Morwen::CException(kInvalidDbFile);

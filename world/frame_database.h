@@ -13,7 +13,8 @@
 inline constexpr std::uint32_t kFrameDbMaxVersion = 11;
 
 struct CFrameDatabase {
-  // Empties the tables and reads one file from the stream's position. Throws Morwen::CException
+  // Empties the tables and reads one file from the stream's position, leaving the stream after its
+  // body (bytes after the body are not its own). Throws Morwen::CException
   // "Load, invalid .db file" for a version above 11, a file that ends early or a count that
   // cannot fit in the rest of the file; the tables are then empty and Version is what was read.
   void Load(std::istream& stream);

@@ -576,12 +576,13 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   }
   std::uint32_t count = 0;
   reader.ReadU32(count);
-  // Each item record holds at least its name's and its type's counts and its payload size.
-  if (!CountFits(count, 3 * 4, reader.BytesLeft())) {
+  // Each item record holds at least its name's and its type's counts and its payload size, but
+  // the last, which the end of the file may cut anywhere.
+  if (!CountFitsLastCut(count, 3 * 4, reader.BytesLeft())) {
     WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
     return false;
   }
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::uint32_t i = 0; i < count && !reader.Ended(); ++i) {
     auto* record = new (std::nothrow) ItemRecord();
     if (record == nullptr) {
       WriteLog("Erreur( CScene \\ Create ):Erreur allocation structre ITEM !\n");

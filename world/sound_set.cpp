@@ -36,9 +36,10 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
   m_Entries.clear();
   std::uint32_t count = 0;
   reader.ReadU32(count);
-  // Each entry holds at least its name's count and five numbers.
-  if (!CountFits(count, 4 + 5 * 4, reader.BytesLeft())) return false;
-  for (std::uint32_t index = 0; index < count; ++index) {
+  // Each entry holds at least its name's count and five numbers, but the last, which the end of
+  // the file may cut anywhere.
+  if (!CountFitsLastCut(count, 4 + 5 * 4, reader.BytesLeft())) return false;
+  for (std::uint32_t index = 0; index < count && !reader.Ended(); ++index) {
     SoundSetEntry entry;
     std::string name;
     if (!reader.ReadString(name)) return false;

@@ -26,9 +26,9 @@ bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   if (m_PlayOnce) m_Delay = 0;
   std::int32_t count = 0;
   reader.ReadI32(count);
-  // Each name holds at least its count.
-  if (count > 0 && !CountFits(std::uint64_t(count), 4, reader.BytesLeft())) return false;
-  for (; count > 0; --count) {
+  // Each name holds at least its count, but the last, which the end of the file may cut.
+  if (count > 0 && !CountFitsLastCut(std::uint64_t(count), 4, reader.BytesLeft())) return false;
+  for (; count > 0 && !reader.Ended(); --count) {
     std::string name;
     reader.ReadString(name);
     m_Names.insert(name);

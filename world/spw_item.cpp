@@ -124,8 +124,8 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
   reader.ReadU32(count);
   reader.ReadFlag(data->m_Interactive);
   reader.ReadI32(data->m_Behaviour);
-  if (!CountFits(count, kMinAnimationBytes, reader.BytesLeft())) return refuse();
-  for (std::uint32_t i = 0; i < count; ++i) {
+  if (!CountFitsLastCut(count, kMinAnimationBytes, reader.BytesLeft())) return refuse();
+  for (std::uint32_t i = 0; i < count && !reader.Ended(); ++i) {
     std::string name;
     reader.ReadString(name);
     SpwAnimRecord record = ReadAnimation(reader);
@@ -139,11 +139,11 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
     if (!sounds) return refuse();
     std::int32_t transitions = 0;
     reader.ReadI32(transitions);
-    if (transitions > 0 && !CountFits(std::uint64_t(transitions), kMinTransitionBytes,
-                                      reader.BytesLeft())) {
+    if (transitions > 0 &&
+        !CountFitsLastCut(std::uint64_t(transitions), kMinTransitionBytes, reader.BytesLeft())) {
       return refuse();
     }
-    for (std::int32_t n = transitions; n > 0; --n) {
+    for (std::int32_t n = transitions; n > 0 && !reader.Ended(); --n) {
       SpwTransition transition;
       reader.ReadString(transition.m_Target);
       reader.ReadI32(transition.m_Probability);
@@ -181,8 +181,7 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   }
   item->m_Interactive = data->m_Interactive;
   item->m_Behaviour = data->m_Behaviour;
-  CScene* current =
-      CCore::Installed() != nullptr ? CCore::Installed()->GetCurScenePtr() : nullptr;
+  CScene* current = CCore::Installed() != nullptr ? CCore::Installed()->GetCurScenePtr() : nullptr;
   CScene* names = current != nullptr ? current : scene;
   for (auto& [name, record] : data->m_Animations) {
     if (record.m_Sounds == nullptr) continue;

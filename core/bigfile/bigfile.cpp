@@ -112,6 +112,18 @@ bool AnySuperset(std::uint32_t flags, int extra, Visit visit) {
   return false;
 }
 
+// `visit` with the record of each file entry under `directory`, depth first.
+template <class Visit>
+void ForEachRecord(const BigFileDirectory& directory, Visit&& visit) {
+  for (const BigFileEntry& entry : directory.entries) {
+    if (entry.directory) {
+      ForEachRecord(*entry.directory, visit);
+    } else {
+      visit(entry.record);
+    }
+  }
+}
+
 }  // namespace
 
 std::size_t FirstCoveredEntry(std::span<const std::uint32_t> flags, std::uint64_t budget,
@@ -299,7 +311,29 @@ bool CBigFile::LoadTree() {
   m_LoadPosition = m_DirectoryOffset;
   m_Root = std::make_unique<BigFileDirectory>();
   m_Current = m_Root.get();
-  return ReadListing(m_Root.get(), 0);
+  return ReadListing(m_Root.get(), 0) && CheckStreams();
+}
+
+// An entry's stream ends where the next entry's data starts (the nearest greater start in the
+// archive), or at the file's end: a listed size is a claim that this stream must bear out, a
+// stored entry's by its bytes, a compressed entry's by what they can decode to. The data that
+// follows belongs to another entry and bears out nothing.
+bool CBigFile::CheckStreams() {
+  std::vector<std::int64_t> starts;
+  ForEachRecord(*m_Root, [&](const BigFileRecord& record) {
+    starts.push_back(std::int64_t{m_DataBase} + record.offset);
+  });
+  std::sort(starts.begin(), starts.end());
+  bool borne = true;
+  ForEachRecord(*m_Root, [&](const BigFileRecord& record) {
+    const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+    const std::int64_t bytes = (next == starts.end() ? m_FileSize : *next) - start;
+    const std::int64_t holds = record.compressed != 0 ? LzssLargestDecodedSize(bytes) : bytes;
+    if (record.size > holds) borne = false;
+  });
+  if (!borne) Fail(kBigFileReadFailed, kDetailRecord);
+  return borne;
 }
 
 // Every count, name length and record is checked against what the file can hold, and the depth
@@ -316,8 +350,8 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
     Fail(kBigFileReadFailed, kDetailCount);
     return false;
   }
-  // The count is only an upper bound until the entries are read: reserve no more than a little.
-  directory->entries.reserve(static_cast<std::size_t>(std::min(count, 1024)));
+  // The count is only an upper bound until the entries are read, and the directories nested in
+  // this one claim the same bytes: the entries grow as they are read, nothing is reserved.
   for (std::int32_t i = 0; i < count; ++i) {
     std::int32_t nameLength = 0;
     if (!ReadInt(&nameLength, kDetailNameLength)) return false;
@@ -354,12 +388,6 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
       const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
       const std::int64_t stored = record.compressed != 0 ? kLzssHeadSize : record.size;
       if (record.size < 0 || start < 0 || start + stored > m_FileSize) {
-        Fail(kBigFileReadFailed, kDetailRecord);
-        return false;
-      }
-      // A compressed entry's size is a claim: its stream, which may run to the end of the file,
-      // must be able to decode to it.
-      if (record.compressed != 0 && record.size > LzssLargestDecodedSize(m_FileSize - start)) {
         Fail(kBigFileReadFailed, kDetailRecord);
         return false;
       }

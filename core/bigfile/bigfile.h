@@ -6,7 +6,8 @@
 // and 0x1A, the directory count, the file count, the directory offset and the data base; at the
 // directory offset the root's listing, depth first: a count, then per entry the name length, the
 // name, the flags (bit 0 directory, bit 1 file) and either the subdirectory's listing or a file
-// record (size, compressed flag, offset from the data base).
+// record (size, compressed flag, offset from the data base). An entry's stream runs to the next
+// entry's data or to the file's end; opening refuses a listed size that stream cannot give.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -132,6 +133,7 @@ class CBigFile {
  private:
   bool LoadTree();
   bool ReadListing(BigFileDirectory* directory, int depth);
+  bool CheckStreams();
   bool ReadInt(std::int32_t* value, std::int32_t detail);
   const BigFileEntry* Lookup(std::string_view path);
   bool PushDirectory();

@@ -40,15 +40,18 @@ class CCorpus {
     m_Seeds[target].emplace_back(name, bytes);
   }
 
-  // Each of the target's seeds up to 32 KB again as an archive entry that lists its true size.
+  // Each of the target's seeds up to 32 KB again as an archive entry that lists its true size,
+  // and once more followed by another entry's data and listed at ten times its size.
   void AddArchiveForms(const std::string& target) {
     constexpr std::size_t kLargest = 32 << 10;
     const std::vector<std::pair<std::string, std::string>> seeds = m_Seeds[target];
     int form = 0;
     for (const auto& [name, bytes] : seeds) {
       if (bytes.size() > kLargest) continue;
-      Add(target, "archive-" + name,
-          fuzz::ArchiveInput(static_cast<fuzz::EntryForm>(form++ % 3), 0, bytes));
+      const auto entryForm = static_cast<fuzz::EntryForm>(form++ % 3);
+      Add(target, "archive-" + name, fuzz::ArchiveInput(entryForm, 0, bytes));
+      const auto lie = static_cast<std::int32_t>(9 * bytes.size());
+      Add(target, "followed-" + name, fuzz::ArchiveInput(entryForm, lie, bytes, true));
     }
   }
 
@@ -174,30 +177,31 @@ void GamePrograms(CCorpus& corpus) {
   for (std::uint8_t page = 0; page < 50; ++page) {
     Bytes bytes = {1, 3, page};
     bytes.insert(bytes.end(), frames.begin(), frames.end());
-    for (const Bytes& step : {Bytes{1, 7, 0}, Bytes{1, 15, 0}, Bytes{1, 15, 1}, Bytes{1, 9, 0, page},
-                              Bytes{1, 13, 1, 0}, Bytes{1, 4}}) {
+    for (const Bytes& step : {Bytes{1, 7, 0}, Bytes{1, 15, 0}, Bytes{1, 15, 1},
+                              Bytes{1, 9, 0, page}, Bytes{1, 13, 1, 0}, Bytes{1, 4}}) {
       bytes.insert(bytes.end(), step.begin(), step.end());
       bytes.insert(bytes.end(), frames.begin(), frames.begin() + 5);
     }
-    corpus.Add("game_pages", "page" + std::to_string(page), std::string(bytes.begin(), bytes.end()));
+    corpus.Add("game_pages", "page" + std::to_string(page),
+               std::string(bytes.begin(), bytes.end()));
     all.insert(all.end(), bytes.begin(), bytes.end());
   }
   const std::vector<std::pair<const char*, Bytes>> programs = {
-      {"level", {1, 12, 0, 0, 0, 0, 0, 0, 1, 12, 1, 1, 0, 0, 0, 0, 0, 0, 75, 70, 1, 16, 0, 75, 70,
-                 0, 16, 1, 9, 0, 60, 1, 13, 1, 0, 1, 13, 2, 0, 17, 0, 75, 70, 1, 16, 1, 12, 2, 0, 0,
-                 0, 0, 0, 1, 13, 1, 0}},
+      {"level", {1,  12, 0,  0,  0,  0,  0,  0,  1,  12, 1, 1,  0, 0,  0, 0, 0,  0,  75,
+                 70, 1,  16, 0,  75, 70, 0,  16, 1,  9,  0, 60, 1, 13, 1, 0, 1,  13, 2,
+                 0,  17, 0,  75, 70, 1,  16, 1,  12, 2,  0, 0,  0, 0,  0, 1, 13, 1,  0}},
       {"values", {1, 11, 0, 0, 1, 1, 1, 1, 8, 0, 1, 13, 0, 0, 1, 9, 1, 3, 1, 4, 1, 13, 1, 1}},
-      {"numbers", {1, 14, 1, 11, 1, 14, 2, 15, 1, 14, 3, 0, 11, 11, 11, 11, 1, 14, 3, 0, 16, 16, 16,
-                   16, 1, 14, 0, 4, 17, 1, 10, 0, 1, 13, 5, 0, 4, 0, 0, 0, 0, 255}},
+      {"numbers", {1,  14, 1,  11, 1,  14, 2, 15, 1, 14, 3, 0, 11, 11, 11, 11, 1, 14, 3, 0, 16,
+                   16, 16, 16, 1,  14, 0,  4, 17, 1, 10, 0, 1, 13, 5,  0,  4,  0, 0,  0, 0, 255}},
       // A new game, a script file run on its own, and a new game from a page.
-      {"new_game", {1, 22, 0, 10, 10, 0, 50, 50, 0, 16, 1, 22, 1, 10, 10, 1, 3, 20, 10, 1, 22, 0,
-                    10, 10, 10}},
+      {"new_game",
+       {1, 22, 0, 10, 10, 0, 50, 50, 0, 16, 1, 22, 1, 10, 10, 1, 3, 20, 10, 1, 22, 0, 10, 10, 10}},
       // The store: a player, the saved globals, a save by slot and its load, the quick ones.
-      {"saves", {1, 23, 0, 8, 1, 23, 0, 0, 1, 23, 0, 1, 1, 1, 23, 2, 2, 1, 23, 2, 3, 10, 1, 23, 0,
-                 4, 1, 23, 0, 5, 10, 1, 23, 2, 7, 1, 23, 0, 6, 1, 23, 1, 9, 4, 0, 1}},
+      {"saves", {1,  23, 0, 8, 1,  23, 0, 0,  1, 23, 0, 1, 1, 1,  23, 2, 2, 1,  23, 2, 3, 10, 1,
+                 23, 0,  4, 1, 23, 0,  5, 10, 1, 23, 2, 7, 1, 23, 0,  6, 1, 23, 1,  9, 4, 0,  1}},
       // A tone played once and heard to its end, played again and stopped, stopped with all.
-      {"sounds", {1, 24, 67, 1, 24, 6, 10, 10, 1, 24, 130, 0, 50, 50, 0, 100, 10, 10, 1, 24, 5, 1,
-                  24, 4, 1, 24, 1, 10}},
+      {"sounds", {1, 24,  67, 1,  24, 6,  10, 10, 1,  24, 130, 0,  50, 50,
+                  0, 100, 10, 10, 1,  24, 5,  1,  24, 4,  1,   24, 1,  10}},
   };
   // A movie to its end, and the start page's movies: the frames' zero bytes let the movies' clock
   // run while the handlers' steps call nothing that ends them.
@@ -211,8 +215,12 @@ void GamePrograms(CCorpus& corpus) {
   // An object dragged out of a box, after the panel opened and an object came: dropped on
   // another box, the scene, the looking glass, nowhere, with either button.
   for (std::uint8_t target = 0; target < 8; ++target) {
-    Bytes bytes = {5, std::uint8_t(3 + 4 * (target % 4) + 16 * (target / 4)), 0, target, 0, 1,
-                   10, 10, 10, 10, 10, 10};
+    Bytes bytes = {5,  std::uint8_t(3 + 4 * (target % 4) + 16 * (target / 4)),
+                   0,  target,
+                   0,  1,
+                   10, 10,
+                   10, 10,
+                   10, 10};
     bytes.insert(bytes.end(), frames.begin(), frames.end());
     corpus.Add("game_pages", "drag" + std::to_string(target),
                std::string(bytes.begin(), bytes.end()));
@@ -365,8 +373,8 @@ void Texts(CCorpus& corpus) {
     const std::string minute = std::to_string(i / 60 % 60), second = std::to_string(i % 60);
     srt += std::to_string(i) + "\r\n00:" + minute + ":" + second + ",000 --> 00:" + minute + ":" +
            second + ",500\r\nLine " + std::to_string(i) + "\r\n\r\n";
-    frames += "{" + std::to_string(i) + "}{" + std::to_string(i) + ".5}Line|" + std::to_string(i) +
-              "\n";
+    frames +=
+        "{" + std::to_string(i) + "}{" + std::to_string(i) + ".5}Line|" + std::to_string(i) + "\n";
     install += "AddFile(\"F" + std::to_string(i) + ".TXT\"," + std::to_string(i % 3) + ",0)\r\n";
   }
   corpus.Add("text_bank", "many", many.Build());

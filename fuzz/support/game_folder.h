@@ -69,6 +69,9 @@ class CGameFolder {
     if (entry.form == EntryForm::kStoredStream) stored = LzssStore(contents);
     CBigFileWriter writer;
     writer.AddStoredEntry(name, stored, entry.form != EntryForm::kPlain, entry.ListedSize());
+    // Sorted after every input's folder, so its data comes after the entry's.
+    if (entry.followed)
+      writer.AddFile(kFollowingName, std::string(kFollowingEntrySize, 'f'), false);
     const std::string archive = writer.Build();
     std::filesystem::create_directories(ArchivePath().parent_path());
     std::ofstream(ArchivePath(), std::ios::binary | std::ios::trunc)
@@ -115,6 +118,7 @@ class CGameFolder {
   }
 
   static constexpr char kArchiveName[] = "cmn_cmn.bf";
+  static constexpr char kFollowingName[] = "ZZZ\\FOLLOWING.BIN";
 
   std::filesystem::path m_Root;
   CFileManager m_Files;

@@ -13,3 +13,11 @@
 constexpr bool CountFits(std::uint64_t count, std::uint64_t minBytes, std::uint64_t bytesLeft) {
   return minBytes != 0 && count <= bytesLeft / minBytes;
 }
+
+// The one variant, for the records of level files: a file that ends inside its last record (or
+// right before it) gives that record the defaults of what it lacks, so the last record may take
+// no bytes at all; every record before it must fit.
+constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
+                                std::uint64_t bytesLeft) {
+  return count == 0 || CountFits(count - 1, minBytes, bytesLeft);
+}

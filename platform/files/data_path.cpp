@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -128,6 +129,17 @@ bool SyncDataFile(std::FILE* file) {
   if (file == nullptr || std::fflush(file) != 0) return false;
   if (g_SyncObserver != nullptr) g_SyncObserver(false);
   return ::fsync(::fileno(file)) == 0;
+}
+
+std::FILE* CreateTemporaryFile(const std::filesystem::path& temporary) {
+  // unlink removes a link itself, never what it names.
+  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return nullptr;
+  const int descriptor =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (file == nullptr) ::close(descriptor);
+  return file;
 }
 
 bool CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target) {

@@ -19,6 +19,12 @@ bool DataFileExists(std::string_view dataPath);
 
 // Flushes a file written through stdio down to the disk; false when either step failed.
 bool SyncDataFile(std::FILE* file);
+// Creates `temporary`, the neighbour a file is written to before CommitFile puts it in place,
+// new for writing: whatever the name holds is removed first and never followed (a temporary
+// left by a write that was cut off, or a link planted there to turn the write elsewhere), and
+// the file is made exclusively, so a link that appears in between fails the write. The one way
+// the program makes such a file. Null when it cannot be made.
+std::FILE* CreateTemporaryFile(const std::filesystem::path& temporary);
 // Puts `temporary`, written whole and synced, in the place of `target`, then syncs the folder:
 // after a power cut the folder holds the old file or the new one, never a file cut short. The
 // one way the program replaces a file it wrote. False when the rename fails; the temporary is

@@ -160,9 +160,9 @@ class ProfileFile {
   // A new line takes the file's own line end; a last line without one gets it first.
   void Insert(std::size_t position, const std::string& text) {
     const std::size_t newline = m_Body.find('\n');
-    const std::string_view end = newline == m_Body.npos ? "\n"
+    const std::string_view end = newline == m_Body.npos                       ? "\n"
                                  : newline > 0 && m_Body[newline - 1] == '\r' ? "\r\n"
-                                                                               : "\n";
+                                                                              : "\n";
     std::string line = text + std::string(end);
     if (position == m_Body.size() && !m_Body.empty() && m_Body.back() != '\n') {
       line.insert(0, end);
@@ -187,7 +187,7 @@ std::string_view Unquote(std::string_view value) {
 bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::path temporary = path;
   temporary += ".tmp";
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  std::FILE* out = CreateTemporaryFile(temporary);
   if (out == nullptr) return false;
   const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool synced = written && SyncDataFile(out);

@@ -10,6 +10,7 @@
 #include "core/bigfile/bigfile.h"
 #include "core/bigfile/lzss_codec.h"
 #include "framework/log.h"
+#include "support/allocation_counters.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "tools/bigfile_writer.h"
@@ -991,6 +992,90 @@ TEST_F(BigFileWarningTest, ADirectoryOfOneNameTooCostlyToCheckIsRefusedWithALine
       EXPECT_EQ(file.LastError().detail, 6);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Streams that end where the next entry starts ----------------------------------------------------
+
+// "a.bin" holding `stored` as its stream, listed at `listed`, and "b.bin" after it: a megabyte of
+// plain data that a reader of "a.bin" must never count as its own.
+std::string FollowedBy(const std::string& stored, bool compressed, std::int32_t listed) {
+  CBigFileWriter writer;
+  writer.AddStoredEntry("a.bin", stored, compressed, listed);
+  writer.AddFile("b.bin", std::string(1 << 20, 'b'), false);
+  return writer.Build();
+}
+
+TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
+  const std::string level = LzssCompress(std::string(188, 'l'));
+  const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(std::int64_t(level.size())));
+  CBigFileWriter sameStart;
+  sameStart.AddStoredEntry("a.bin", "", false, 0);
+  sameStart.AddFile("b.bin", "bytes", false);
+  CBigFileWriter last;
+  last.AddFile("a.bin", "a", false);
+  last.AddStoredEntry("b.bin", "bytes", false, 5);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"compressed, listed at 140 MB", FollowedBy(level, true, 140000000), false},
+      {"compressed, past its own stream's bound", FollowedBy(level, true, bound + 1), false},
+      {"compressed, at its own stream's bound", FollowedBy(level, true, bound), true},
+      {"stored, listed into the next entry", FollowedBy(std::string(188, 'l'), false, 189), false},
+      {"stored, listed at its bytes", FollowedBy(std::string(188, 'l'), false, 188), true},
+      {"an empty entry where the next one starts", sameStart.Build(), true},
+      {"the last entry runs to the file's end", last.Build(), true},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    const std::string path = dir.Write("followed.bf", c.bytes).string();
+    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.name;
+    if (!c.opens) {
+      EXPECT_EQ(archive.LastError().code, kBigFileReadFailed) << c.name;
+      EXPECT_EQ(archive.LastError().detail, 5) << c.name;
+    }
+  }
+}
+
+TEST(BigFileMalformedTree, NestedDirectoriesHoldNoMoreThanTheirListingGives) {
+  // 255 directories, each the first of 1,024 entries its count claims, over 8 KB of zeros that
+  // each count could take for its entries: every level claims the same bytes.
+  std::string bytes(kBigFileHeader, sizeof kBigFileHeader - 1);
+  bytes += static_cast<char>(kBigFileHeaderEnd);
+  auto put = [&](std::int32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes += static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i));
+  };
+  put(255);
+  put(0);
+  put(32);  // the listing right after these fields
+  put(0);
+  for (int depth = 0; depth < 255; ++depth) {
+    put(1024);
+    put(1);
+    bytes += 'd';
+    put(static_cast<std::int32_t>(kBigFileDirectoryFlag));
+  }
+  bytes += std::string(8192, '\0');
+  TempDir dir;
+  const std::string path = dir.Write("nested.bf", bytes).string();
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  std::uint64_t allocated = 0;
+  {
+    const CountedBytes counted;
+    archive.OpenArchive(path.c_str(), 0);
+    allocated = counted.Bytes();
+  }
+  EXPECT_LT(allocated, 64 * bytes.size()) << bytes.size() << " bytes of archive";
 }
 
 }  // namespace

@@ -71,18 +71,16 @@ class GameFolderTest : public testing::Test {
   }
 
   // An archive of the first disc, registered with `files` (prepared as Prepare does), holding
-  // `name` (written with '\\') compressed from `data` but listed at `listed` bytes, and a plain
-  // megabyte after it, so that the listing stays within what the stream could decode to.
+  // `name` (written with '\\') compressed from `data` but listed at `listed` bytes. The entry's
+  // own stream carries a megabyte of trailing bytes past the codec's end, so that the listing
+  // stays within what the stream could decode to, and another entry follows it.
   void InstallListedEntry(CFileManager& files, const std::string& name, const std::string& data,
                           std::int32_t listed) {
     CBigFileWriter writer;
-    ASSERT_TRUE(writer.AddFile(name, data, true));
-    ASSERT_TRUE(writer.AddFile("ZZ\\PAD.BIN", std::string(1 << 20, 'p'), false));
-    std::string bytes = writer.Build();
-    const std::string leaf = name.substr(name.rfind('\\') + 1);
-    const std::size_t size = bytes.find(leaf) + leaf.size() + 4;
-    for (int i = 0; i < 4; ++i)
-      bytes[size + i] = static_cast<char>(static_cast<std::uint32_t>(listed) >> (8 * i));
+    ASSERT_TRUE(
+        writer.AddStoredEntry(name, LzssCompress(data) + std::string(1 << 20, 'p'), true, listed));
+    ASSERT_TRUE(writer.AddFile("ZZ\\NEXT.BIN", std::string(64, 'n'), false));
+    const std::string bytes = writer.Build();
     Write("cd1\\cmn_cmn.bf", bytes);
     files.SetLanguageIndex(0);
     files.SetDataSetIndex(CFileManager::kDataSetMed);

@@ -8,6 +8,7 @@
 #include "media/sound_sources.h"
 #include "media/subtitles.h"
 #include "support/allocation_counters.h"
+#include "tools/wav_writer.h"
 
 namespace {
 
@@ -42,6 +43,29 @@ TEST_F(MediaListedSizeTest, AnApcWholeLoadHoldsOnlyWhatItsStreamDelivers) {
             }),
             kFewBytes);
   EXPECT_NE(opened, 1);
+}
+
+TEST_F(MediaListedSizeTest, AWavWholeLoadReportsTheDataThatCame) {
+  // 236 bytes of samples behind a data chunk that claims 7,000,000: the library makes its block
+  // at the size the open reports.
+  WavFile header;
+  header.dataSize = 7000000;
+  InstallListedEntry(m_Files, "WAV\\W.WAV", WriteWav(header, std::string(236, 'w')), kListed);
+  WavSource source;
+  source.files = &m_Files;
+  std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
+  const SoundSourceProcs* procs = SoundSourceFor(kSoundFormatWav, false);
+  int opened = 0;
+  EXPECT_LT(LargestAllocation([&] {
+              opened = procs->open("WAV\\W.WAV", &bytes, &rate, &bits, &channels, &source);
+            }),
+            kFewBytes);
+  ASSERT_EQ(opened, 1);
+  ASSERT_EQ(bytes, 236u);
+  std::string samples(bytes, '\0');
+  EXPECT_EQ(procs->read(samples.data(), bytes, &source), 1);
+  EXPECT_EQ(samples, std::string(236, 'w'));
+  procs->close(&source);
 }
 
 }  // namespace

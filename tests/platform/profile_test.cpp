@@ -151,6 +151,32 @@ TEST_F(ProfileTest, UnwritablePlacesFailWithoutHarm) {
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "folder.ini.tmp"));
 }
 
+// The temporary a write goes through is made new: what its name already holds is never written
+// through, and a temporary left by a write that was cut off does not block the next one.
+TEST_F(ProfileTest, AWriteMakesItsTemporaryNewWhateverTheNameHolds) {
+  struct Case {
+    const char* name;
+    bool link;  // a symbolic link to another file, or a leftover file of that name
+  };
+  for (const Case c : {Case{"a link to another file", true}, Case{"a leftover file", false}}) {
+    const std::filesystem::path ini = Ini("[A]\nK=old\n");
+    const std::filesystem::path victim = m_Dir.Write("victim.txt", "untouched");
+    std::filesystem::path temporary = ini;
+    temporary += ".tmp";
+    std::filesystem::remove(temporary);
+    if (c.link) {
+      std::filesystem::create_symlink(victim, temporary);
+    } else {
+      m_Dir.Write("config.ini.tmp", "[A]\nK=cut off\n");
+    }
+    EXPECT_TRUE(WriteProfileString("A", "K", "new", ini)) << c.name;
+    EXPECT_EQ(ReadFile(ini), "[A]\nK=new\n") << c.name;
+    EXPECT_FALSE(std::filesystem::is_symlink(ini)) << c.name;
+    EXPECT_EQ(ReadFile(victim), "untouched") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
+  }
+}
+
 // Reading and writing cost a few times the file, however many lines it holds.
 TEST_F(ProfileTest, AFileOfLineEndsCostsAFewTimesItsBytes) {
   for (const char* end : {"\n", "\r\n"}) {
@@ -192,8 +218,8 @@ TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {
   platform::SetSyncObserver(&RecordSync);
   EXPECT_TRUE(WriteProfileString("A", "K", "new", g_Watched));
   platform::SetSyncObserver(nullptr);
-  EXPECT_EQ(g_Syncs, (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n",
-                                               "folder [A]\nK=new\n|-"}));
+  EXPECT_EQ(g_Syncs,
+            (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n", "folder [A]\nK=new\n|-"}));
 }
 
 }  // namespace

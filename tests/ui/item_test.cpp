@@ -214,10 +214,10 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
        "'door' refuse : le type de 70000"},
       {"negative payload", {"door", "CFour", "ABCD", {}, {}, -1}, 0, false, "door", "taille -1"},
       {"name past the end", door, 6, false, "", "'' refuse : fin de fichier dans le nom"},
-      {"no type length", door, 8, false, "door", "'door' refuse : fin de fichier avant le type"},
+      {"no type length", door, 8, false, "door", "Erreur loader item  introuvable !"},
       {"type past the end", door, 14, false, "door", "'door' refuse : fin de fichier dans le type"},
-      {"no payload size", door, 17, false, "door", "fin de fichier avant la taille"},
-      {"no length at all", door, 3, false, "", "'' refuse : fin de fichier avant le nom"},
+      {"no payload size", door, 17, false, "door", ""},
+      {"no length at all", door, 3, false, "", "Erreur loader item  introuvable !"},
   };
   for (const Case& c : cases) {
     ClearLog();

@@ -160,6 +160,21 @@ TEST(FrameDatabase, TablesAndRetiredBlockByVersion) {
   }
 }
 
+// The body is read and the stream left right after it: bytes that follow are the caller's.
+TEST(FrameDatabase, LoadLeavesTheStreamAfterTheBody) {
+  for (std::uint32_t version = 0; version <= 11; ++version) {
+    SCOPED_TRACE(version);
+    const std::string body = BuildDb(FullFile(version));
+    std::istringstream stream(body + "8 bytes!");
+    CFrameDatabase database;
+    database.Load(stream);
+    EXPECT_EQ(static_cast<std::size_t>(stream.tellg()), body.size());
+    std::string rest(8, '\0');
+    EXPECT_TRUE(stream.read(rest.data(), 8));
+    EXPECT_EQ(rest, "8 bytes!");
+  }
+}
+
 TEST(FrameDatabase, VersionTwelveIsRefusedEvenOverALoadedFile) {
   CFrameDatabase database;
   Load(database, BuildDb(FullFile(11)));

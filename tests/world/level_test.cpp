@@ -163,7 +163,6 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
     std::string bytes;
   } cases[] = {
       {"2^31 sounds", BuildLevel({"level", {manySounds}, {}})},
-      {"the second sound without its numbers", whole.substr(0, whole.size() - 4 - 6 - 20)},
       {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
       {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
   };
@@ -173,6 +172,42 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
     EXPECT_FALSE(Load(c.bytes));
     EXPECT_FALSE(m_Level->SetCurDecor("hall"));
   }
+}
+
+// A file that ends inside its last record, or right before it, reads as far as it goes: what the
+// record lacks takes its defaults, and an item record the file ends before is one of no name and
+// no type, which no loader reads.
+TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
+  DecorFixture sound;
+  sound.name = "hall";
+  sound.sounds.entries = {{"wav\\a.wav", 60, -10, 2, 50, 3}};
+  const std::string withSound = BuildLevel({"level", {sound}, {}});
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  scene.items = {{"a", "Nowhere", "xyz"}};
+  scene.itemCount = 2;
+  DecorFixture items;
+  items.name = "hall";
+  items.scenes = {scene};
+  const std::string withItems = BuildLevel({"level", {items}, {}});
+  // The decor's record ends with its sound-set count or entries and its ".db" name (4 bytes).
+  ASSERT_TRUE(Load(withSound.substr(0, withSound.size() - 4 - 4 * 4))) << "after the volume";
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
+  ASSERT_EQ(set.m_Entries.size(), 1u);
+  const SoundSetEntry& a = set.m_Entries.at(0);
+  EXPECT_EQ(a.m_Name, "wav\\a.wav");
+  EXPECT_EQ(std::vector<std::int32_t>({a.m_Volume, a.m_Pan, a.m_Pitch, a.m_Probability, a.m_Delay}),
+            std::vector<std::int32_t>({60, 0, 0, 100, 0}));
+
+  CItem::ResetLoaders();
+  ASSERT_TRUE(CSpwItem::Register());
+  m_Debugger.clear();
+  ASSERT_TRUE(Load(withItems.substr(0, withItems.size() - 4 - 4))) << "between two items" << Log();
+  EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item Nowhere introuvable !"), 1u);
+  EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item  introuvable !"), 1u);
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 2u);
+  EXPECT_EQ(Count("refuse"), 0u) << Log();
 }
 
 TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {

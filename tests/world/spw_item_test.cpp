@@ -172,7 +172,7 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesRefuseTheP
     std::optional<std::int32_t> sounds;
   } cases[] = {
       {"animations", 0xFFFFFFF0u, {}, {}},
-      {"animations, one more than the bytes hold", 2u, {}, {}},
+      {"animations, two more than the bytes hold", 3u, {}, {}},
       {"transitions", {}, 1000000, {}},
       {"sound names", {}, {}, 1000000},
   };

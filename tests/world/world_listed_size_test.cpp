@@ -2,16 +2,21 @@
 // archive lists for it: its counts meet the bytes there, not the listing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <istream>
 #include <memory>
 #include <string>
 
 #include "core/file_manager_fixture.h"
+#include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "support/allocation_counters.h"
+#include "tools/level_writer.h"
 #include "ui/vyx_sprite.h"
 #include "world/frame_database.h"
+#include "world/sound_set.h"
 #include "world/spw_anim.h"
+#include "world/spw_item.h"
 
 namespace {
 
@@ -55,10 +60,66 @@ TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
             std::size_t{1} << 20);
   EXPECT_FALSE(loaded);
   CVyxSprite sprite;
-  EXPECT_LT(LargestAllocation([&] { loaded = sprite.Load("SPW\\A.SPW"); }),
-            std::size_t{1} << 20);
+  EXPECT_LT(LargestAllocation([&] { loaded = sprite.Load("SPW\\A.SPW"); }), std::size_t{1} << 20);
   EXPECT_FALSE(loaded);
   files.Reset();
+}
+
+// A level's records stop where the stream ends, whatever their counts claim: counts the listing
+// could hold go no further than the bytes that came, the last record cut with its defaults.
+TEST_F(WorldListedSizeTest, LevelRecordsStopWhereTheirStreamEnds) {
+  CFileManager& files = CCore::Installed()->m_FileManager;
+  SoundSetFixture sounds;
+  sounds.entries = {{"wav\\a.wav", 60}};
+  sounds.count = 300000;
+  SpriteAnimationFixture walk;
+  walk.name = "walk";
+  walk.transitions = {{"run"}};
+  walk.transitionCount = 200000;
+  SpriteItemFixture sprite;
+  sprite.name = "s";
+  sprite.file = "spr\\a.spw";
+  sprite.animations = {walk};
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::function<std::size_t(CLevelFileReader&)> read;  // answers the records it made
+  };
+  const Case cases[] = {
+      {"300,000 sound entries", BuildSoundSet(sounds),
+       [](CLevelFileReader& reader) {
+         CSoundSet set;
+         set.Read(reader);
+         return set.m_Entries.size();
+       }},
+      {"200,000 sprite transitions", BuildSpriteItemPayload(sprite),
+       [](CLevelFileReader& reader) {
+         void* loaded = nullptr;
+         CSpwItem::Loader(reader.Handle(), &loaded);
+         auto* data = static_cast<SpwItemLoadData*>(loaded);
+         const std::size_t made = data != nullptr ? data->m_Transitions.size() : 0;
+         delete data;
+         return made;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InstallListedEntry(files, "LVL\\A.LVL", c.bytes, 8000000);
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(files.Open(handle, "LVL\\A.LVL", "rb"));
+    CLevelFileReader reader(handle);
+    std::size_t made = 0;
+    std::uint64_t allocated = 0;
+    {
+      const CountedBytes counted;
+      made = c.read(reader);
+      allocated = counted.Bytes();
+    }
+    files.Close(handle);
+    files.Reset();
+    EXPECT_EQ(made, 2u) << "the record there and the one the end cut";
+    EXPECT_LT(allocated, std::uint64_t{1} << 20);
+  }
 }
 
 }  // namespace
