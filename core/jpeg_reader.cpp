@@ -20,14 +20,33 @@ void CJpegReader::Attach(CFileManager& files, std::uint32_t handle) {
   m_DataSize = size > 0 ? static_cast<std::uint32_t>(size) : 0;
 }
 
+namespace {
+
+// Forgets the picture read before.
+void Restart(platform::JpegProperties& properties, std::uint32_t& width, std::uint32_t& height) {
+  platform::JpegInit(properties);
+  properties.m_JpegData = nullptr;
+  properties.m_JpegSize = 0;
+  width = 0;
+  height = 0;
+}
+
+}  // namespace
+
+int CJpegReader::ReadHeader(const std::uint8_t* data, std::uint32_t size) {
+  FreeData();
+  Restart(m_Properties, m_Width, m_Height);
+  if (data == nullptr) return platform::kJpegBadArgument;
+  m_DataSize = size;
+  m_Properties.m_JpegData = data;
+  m_Properties.m_JpegSize = size;
+  return ReadParameters();
+}
+
 int CJpegReader::ReadHeader() {
   using namespace platform;
   FreeData();
-  m_Width = 0;
-  m_Height = 0;
-  JpegInit(m_Properties);
-  m_Properties.m_JpegData = nullptr;
-  m_Properties.m_JpegSize = 0;
+  Restart(m_Properties, m_Width, m_Height);
 
   // A size set by a container reader is checked against what the file still holds.
   const std::int32_t position = Tell();
@@ -48,6 +67,11 @@ int CJpegReader::ReadHeader() {
   }
   m_Properties.m_JpegData = m_Data.data();
   m_Properties.m_JpegSize = m_DataSize;
+  return ReadParameters();
+}
+
+int CJpegReader::ReadParameters() {
+  using namespace platform;
   // The parameters come only for a picture its data can hold (kJpegTooLarge otherwise).
   const int status = JpegRead(m_Properties, JpegReadMode::kParameters);
   if (status != kJpegOk) return status;
@@ -112,7 +136,7 @@ bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
                     buffer.m_Width >= m_Width && buffer.m_Height >= m_Height &&
                     buffer.m_Pitch >= static_cast<std::int32_t>(m_Width);
   BandTarget bands{&buffer, m_Width, m_Height, layout == Layout::kBands565};
-  if (fits && !m_Data.empty()) {
+  if (fits && m_Properties.m_JpegData != nullptr && m_Properties.m_JpegSize != 0) {
     const bool banded = layout == Layout::kBands565 || layout == Layout::kBands555;
     // Bands come with a fourth byte a pixel too, which their conversion takes in vector lanes.
     const bool four = layout == Layout::kBgrx32 || banded;

@@ -30,6 +30,9 @@ class CJpegReader {
   // Answers the decoder's status, 0 for success; data that the file cannot hold from the
   // current position, and pictures above the decoder's pixel limit, are refused unread.
   int ReadHeader();
+  // The same from `size` bytes in memory, which stay there until ReadImage (a container read
+  // whole); null data is refused as data the file cannot hold.
+  int ReadHeader(const std::uint8_t* data, std::uint32_t size);
   // Decodes into the buffer's pixels, at least the picture's size (a wider pitch is skipped
   // over), top row first: 24-bit blue-green-red; or converted as it is decoded, into
   // "a8r8g8b8" (alpha 255), 5:6:5 or 5:5:5, exactly as the movie converters convert 24-bit
@@ -54,6 +57,8 @@ class CJpegReader {
 
  private:
   void FreeData();
+  // Reads the parameters of the data m_Properties points at.
+  int ReadParameters();
 
   std::uint32_t m_Width = 0;
   std::uint32_t m_Height = 0;

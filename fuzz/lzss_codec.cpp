@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* stream = file.Ok() ? std::fopen(file.Path().c_str(), "rb") : nullptr;
   if (stream == nullptr) return 0;
   CCompressedEntry entry;
-  if (entry.Open(stream)) {
+  if (entry.Open(fileno(stream), 0, static_cast<std::int64_t>(size))) {
     std::vector<std::uint8_t> buffer(4096);
     // A corrupt stream may claim endless output: read a bounded amount, in chunks.
     std::int32_t total = 0;

@@ -5,10 +5,10 @@
 
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "core/file_reads.h"
 #include "core/jpeg_reader.h"
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
-#include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
 namespace jp6 {
@@ -122,6 +122,8 @@ bool CJP6Loader::CheckVersion(const char* text) {
 void CJP6Loader::ReleaseFile() {
   m_FaceIndex = 0;
   m_Jpeg.reset();
+  std::vector<std::uint8_t>().swap(m_Bytes);
+  m_Position = 0;
   if (m_Handle != 0 && m_Files != nullptr) m_Files->Close(m_Handle);
   m_Handle = 0;
 }
@@ -148,16 +150,18 @@ bool CJP6Loader::Open(const char* name) {
   const std::int32_t size = m_Jpeg->GetSize();
   m_FileSize = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   m_Header = Header{};
+  // The stated size is a claim: what a cut file delivers is kept, and reads past it fail.
+  ReadFileBytes(*m_Files, m_Handle, m_Bytes, m_FileSize);
 
   std::uint8_t version[4];
-  if (!m_Jpeg->Seek(4, false) || !m_Jpeg->ReadBytes(version, 4) || !m_Jpeg->Seek(0, false)) {
-    return false;
-  }
+  MoveTo(4);
+  if (!Take(version, 4)) return false;
+  MoveTo(0);
   const std::uint32_t fileVersion = ReadLe32(version);
   std::array<std::uint32_t, kFaceCount> order{};
   if (fileVersion == kVersion1) {
     std::uint8_t bytes[kVersion1HeaderSize];
-    if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+    if (!Take(bytes, sizeof bytes)) return false;
     if (std::memcmp(bytes, "JP6", 3) != 0 || ReadLe32(bytes + 4) != kVersion1) return false;
     std::memcpy(m_Header.m_Magic, bytes, 4);
     m_Header.m_Version = kVersion1;
@@ -171,7 +175,7 @@ bool CJP6Loader::Open(const char* name) {
     order = kVersion1ReadOrder;
   } else if (fileVersion == kVersion20 || fileVersion == kVersion21) {
     std::uint8_t bytes[kHeaderSize];
-    if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+    if (!Take(bytes, sizeof bytes)) return false;
     m_Header = UnpackHeader(bytes);
     if (std::memcmp(m_Header.m_Magic, "JP6", 3) != 0 || m_Header.m_Version > kVersion21) {
       return false;
@@ -197,9 +201,22 @@ bool CJP6Loader::AreaInsideFile(const jp6::FaceRecord& record) const {
   return std::uint64_t{record.m_Offset} + record.m_Size <= m_FileSize;
 }
 
+const std::uint8_t* CJP6Loader::Next(std::uint64_t count) {
+  if (m_Position > m_Bytes.size() || count > m_Bytes.size() - m_Position) return nullptr;
+  const std::uint8_t* at = m_Bytes.data() + m_Position;
+  m_Position += count;
+  return at;
+}
+
+bool CJP6Loader::Take(void* out, std::uint64_t count) {
+  const std::uint8_t* at = Next(count);
+  if (at != nullptr) std::memcpy(out, at, count);
+  return at != nullptr;
+}
+
 bool CJP6Loader::ReadChunkHeader() {
   std::uint8_t bytes[8];
-  if (!m_Jpeg->ReadBytes(bytes, sizeof bytes)) return false;
+  if (!Take(bytes, sizeof bytes)) return false;
   std::memcpy(m_ChunkTag, bytes, 4);
   m_ChunkTag[3] = '\0';  // compared as text: a tag without its zero stops at three letters
   m_ChunkValue = static_cast<std::int32_t>(ReadLe32(bytes + 4));
@@ -217,7 +234,7 @@ bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
     return false;
   };
   if (!AreaInsideFile(record)) return skipFace();
-  if (!m_Jpeg->Seek(static_cast<std::int32_t>(record.m_Offset), false)) return false;
+  MoveTo(record.m_Offset);
   std::uint32_t length = record.m_Size;
   if (m_Header.m_Version & kChunkedBit) {
     if (!ReadChunkHeader() || std::strcmp(m_ChunkTag, "JPG") != 0) return false;
@@ -225,8 +242,8 @@ bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
     if (m_ChunkValue < 4 || std::uint64_t(m_ChunkValue) + 4 > record.m_Size) return skipFace();
     length = static_cast<std::uint32_t>(m_ChunkValue) - 4;
   }
-  m_Jpeg->SetDataSize(length);
-  const int status = m_Jpeg->ReadHeader();
+  // Bytes the file did not deliver read as a picture that fails to decode.
+  const int status = m_Jpeg->ReadHeader(Next(length), length);
   ++m_FaceIndex;
   // ReadImage logs its own line for a picture it cannot decode into the buffer.
   // A broken stream is reported by that line alone; a picture too large for the buffer is refused.
@@ -254,9 +271,8 @@ bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {
   }
   if ((m_Header.m_Version & kChunkedBit) == 0) return false;
   if (kind != kZPlane && kind != kAlpha) return false;
-  if (!AreaInsideFile(record) || !m_Jpeg->Seek(static_cast<std::int32_t>(record.m_Offset), false)) {
-    return false;
-  }
+  if (!AreaInsideFile(record)) return false;
+  MoveTo(record.m_Offset);
   std::uint64_t walked = 0;
   while (walked < record.m_Size) {
     if (!ReadChunkHeader()) return false;
@@ -265,16 +281,12 @@ bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {
     const std::uint32_t dataSize = static_cast<std::uint32_t>(m_ChunkValue) - 4;
     if (kind == kAlpha && std::strcmp(m_ChunkTag, "AL") == 0) {
       if (!alphaTarget) return false;
-      // The chunk's size is a claim: the pairs grow with the bytes that really come.
-      std::vector<std::uint8_t> pairs;
-      const bool whole = ReadGrowing(pairs, dataSize, [&](void* at, std::size_t count) {
-        return m_Jpeg->ReadBytes(at, static_cast<std::uint32_t>(count)) ? count : 0;
-      });
-      if (!whole) return false;
-      DecodeAlphaRuns(pairs.data(), pairs.size(), buffer.m_Pixels, buffer.m_Width, buffer.m_Height,
+      const std::uint8_t* pairs = Next(dataSize);
+      if (pairs == nullptr) return false;
+      DecodeAlphaRuns(pairs, dataSize, buffer.m_Pixels, buffer.m_Width, buffer.m_Height,
                       buffer.m_Pitch);
-    } else if (!m_Jpeg->Seek(static_cast<std::int32_t>(dataSize), true)) {
-      return false;
+    } else {
+      MoveTo(m_Position + dataSize);
     }
     walked += 4 + std::uint64_t(m_ChunkValue);
   }

@@ -4,6 +4,8 @@
 // alpha plane ("AL", run coded) and a second plane ("ZBF") beside its picture. Faces are handed
 // out in the panorama's order (ahead, behind, above, below, left, right), whatever order the
 // file keeps them in. Files go through the file manager, so they may lie in folders or archives.
+// A file being read is read whole when it opens, in one pass: a face is then a place in memory,
+// and the faces' order costs no seeks (backwards in a compressed archive entry, a decode again).
 //
 // Reading: CheckVersion("v2.00.00"), Open, six ReadFace (each optionally followed by ReadChunk),
 // Close. Writing: CheckVersion, Create, six times WriteChunk(64) and optionally WriteChunk(128)
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CFileManager;
 class CJpegReader;
@@ -107,12 +110,20 @@ class CJP6Loader {
   // A face area the file holds wholly.
   bool AreaInsideFile(const jp6::FaceRecord& record) const;
   bool ReadChunkHeader();
+  // Reading: the next `count` bytes of the file read whole, or false when it holds fewer; and
+  // moving to `position`, which may lie past them (the next read fails).
+  bool Take(void* out, std::uint64_t count);
+  const std::uint8_t* Next(std::uint64_t count);
+  void MoveTo(std::uint64_t position) { m_Position = position; }
   void ReleaseFile();
 
   jp6::Header m_Header;
   std::uint32_t m_FaceCount = jp6::kFaceCount;
   std::uint32_t m_FaceIndex = 0;
-  std::uint32_t m_FileSize = 0;
+  std::uint32_t m_FileSize = 0;  // as the file manager states it
+  // While reading: the bytes the file delivered, and the read position in them.
+  std::vector<std::uint8_t> m_Bytes;
+  std::uint64_t m_Position = 0;
   char m_ChunkTag[4] = {};
   std::int32_t m_ChunkValue = 0;  // size after a read; start position while writing
   std::uint32_t m_Handle = 0;

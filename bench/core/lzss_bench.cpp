@@ -1,5 +1,6 @@
 // Decoding a 4 MB compressed entry against zlib's inflate of the same 4 MB and a plain copy;
-// reading a plain 4 MB archive entry against reading the same bytes from a file.
+// reading a plain 4 MB archive entry against reading the same bytes from a file; opening, reading
+// and closing 256 small compressed entries against zlib's uncompress of each.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -209,5 +211,75 @@ void BM_FileRead4MB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kSize));
 }
 BENCHMARK(BM_FileRead4MB)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// 256 entries of 4 KB, compressed, as a game's scripts and small pictures are: each open costs a
+// lookup, a decoder's start and its first reads, next to decoding 4 KB.
+constexpr int kSmallCount = 256;
+constexpr std::size_t kSmallSize = 4096;
+
+struct SmallEntries {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / "qzr-small-entries-bench";
+  std::filesystem::path archive = folder / "small.bf";
+  std::vector<std::string> names;
+  std::vector<std::string> deflated;
+  SmallEntries() {
+    std::filesystem::create_directories(folder);
+    CBigFileWriter writer;
+    for (int i = 0; i < kSmallCount; ++i) {
+      const std::string bytes = Data().data.substr(std::size_t(i) * kSmallSize, kSmallSize);
+      names.push_back("data/e" + std::to_string(i) + ".bin");
+      writer.AddFile(names.back(), bytes, true);
+      uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+      std::string out(size, '\0');
+      compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uLong>(bytes.size()), 6);
+      out.resize(size);
+      deflated.push_back(std::move(out));
+    }
+    writer.WriteTo(archive);
+  }
+  ~SmallEntries() { std::filesystem::remove_all(folder); }
+};
+
+// Both in turn in every iteration: entries_vs_uncompress 1.3 means the archive takes 1.3 times
+// as long as zlib.
+void BM_SmallEntriesOverUncompress(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  static const SmallEntries entries;
+  CBigFile archive;
+  archive.Init(kBigFileLibraryVersion);
+  archive.OpenArchive(entries.archive.c_str(), 0);
+  std::vector<char> out(kSmallSize);
+  Clock::duration ours{};
+  Clock::duration zlib{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    for (const std::string& name : entries.names) {
+      int handle = 0;
+      std::uint32_t got = 0;
+      archive.Open(name.c_str(), &handle, kBigFileBinaryMode);
+      if (archive.Read(handle, out.data(), kSmallSize, &got) != 1 || got != kSmallSize) {
+        state.SkipWithError("short read");
+      }
+      archive.Close(handle);
+      benchmark::DoNotOptimize(out.data());
+    }
+    const auto t1 = Clock::now();
+    for (const std::string& stream : entries.deflated) {
+      if (!Inflate(stream, out)) state.SkipWithError("uncompress failed");
+      benchmark::DoNotOptimize(out.data());
+    }
+    const auto t2 = Clock::now();
+    ours += t1 - t0;
+    zlib += t2 - t1;
+  }
+  state.counters["entries_vs_uncompress"] =
+      std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(zlib).count();
+}
+BENCHMARK(BM_SmallEntriesOverUncompress)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

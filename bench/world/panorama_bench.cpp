@@ -1,7 +1,8 @@
 // The panorama's two hot paths. A 1024 x 768 frame of the cube drawn through the warp (5:6:5 and
 // 32-bit, ahead and turned 45 degrees) against SDL converting a 1024 x 768 32-bit frame to 5:6:5;
-// and a JP6 load (Open and six ReadFace of 768-pixel faces, loose and from an archive) against
-// six bare libjpeg-turbo decodes of the same streams from memory into BGR rows. Each ratio
+// and a JP6 load (Open and six ReadFace of 768-pixel faces, loose, from an archive and from a
+// compressed archive entry) against six bare libjpeg-turbo decodes of the same streams from memory
+// into BGR rows. Each ratio
 // benchmark times both in every iteration; a ratio of 1.5 means ours takes 1.5 times as long.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -113,10 +114,21 @@ std::vector<std::uint8_t> FaceRows(std::uint32_t k) {
   return bgr;
 }
 
+// Where the load reads the file: loose, a plain archive entry, a compressed one.
+constexpr const char* kJp6Names[] = {"PANO\\LOOSE.JP6", "PANO\\PACKED.JP6", "PANO\\SQUEEZED.JP6"};
+
 struct Jp6Fixture {
   std::filesystem::path root;
   std::array<std::string, 6> streams;
   CFileManager files;
+
+  // The loose file, the archive and its two entries, in `manager`.
+  void Register(CFileManager& manager) const {
+    manager.AddFile(kJp6Names[0], CFileManager::kLooseLocation, 0);
+    manager.AddBigFile("cmn_cmn.bf", 0, 1);
+    manager.AddFile(kJp6Names[1], 0, 1);
+    manager.AddFile(kJp6Names[2], 0, 1);
+  }
 
   Jp6Fixture() {
     root = std::filesystem::temp_directory_path() / "qzr_jp6_bench";
@@ -131,12 +143,11 @@ struct Jp6Fixture {
     const std::string data = BuildJp6(file);
     std::ofstream(root / "CMN" / "CMN" / "PANO" / "LOOSE.JP6", std::ios::binary) << data;
     CBigFileWriter archive;
-    archive.AddFile("PANO\\PACKED.JP6", data, false);
+    archive.AddFile(kJp6Names[1], data, false);
+    archive.AddFile(kJp6Names[2], data, true);
     archive.WriteTo(root / "cd1" / "cmn_cmn.bf");
     files.SetRoot(root.string().c_str());
-    files.AddFile("PANO\\LOOSE.JP6", CFileManager::kLooseLocation, 0);
-    files.AddBigFile("cmn_cmn.bf", 0, 1);
-    files.AddFile("PANO\\PACKED.JP6", 0, 1);
+    Register(files);
   }
   ~Jp6Fixture() {
     files.Reset();
@@ -163,8 +174,7 @@ void DecodeBare(const std::string& stream, CPixelBuffer& out) {
 
 void BM_Jp6Load(benchmark::State& state) {
   Jp6Fixture fixture;
-  const bool packed = state.range(0) != 0;
-  const char* name = packed ? "PANO\\PACKED.JP6" : "PANO\\LOOSE.JP6";
+  const char* name = kJp6Names[state.range(0)];
   CMemoryPixelBuffer face(768, 768, CPixelFormat(kPixelFormatR8G8B8));
   Clock::duration ours{}, reference{};
   for (auto _ : state) {
@@ -187,26 +197,31 @@ void BM_Jp6Load(benchmark::State& state) {
   }
   state.counters["load_vs_bare_decode"] = Seconds(ours) / Seconds(reference);
 }
-BENCHMARK(BM_Jp6Load)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Jp6Load)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-// The panorama item's whole load of the same loose file: the six decodes and the conversion into
-// the face textures of the core's panorama format (0: 5:6:5, 1: 32-bit).
+// The panorama item's whole load of the same file: the six decodes and the conversion into the
+// face textures of the core's panorama format (first argument 0: 5:6:5, 1: 32-bit), the file read
+// as the second argument says (kJp6Names).
 void BM_Loadpanorama(benchmark::State& state) {
   Jp6Fixture fixture;
-  std::ofstream(fixture.root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
+  std::ofstream(fixture.root / "config.ini") << "[OPTION]\nDEVMODE=0\n";
   CCore* core = new CCore(fixture.root / "config.ini");
   CCore::SetInstance(core);
   core->m_FileManager.SetRoot((fixture.root.string() + "/").c_str());
   core->m_FileManager.Init(nullptr);
+  fixture.Register(core->m_FileManager);
+  const char* name = kJp6Names[state.range(1)];
   core->m_PanoramaTextureFormat =
       CPixelFormat(state.range(0) == 0 ? kPixelFormatR5G6B5 : kPixelFormatA8R8G8B8);
   CMemoryPixelBuffer face(768, 768, CPixelFormat(kPixelFormatR8G8B8));
   {
     CWarpItem item;
+    // The faces exist before the timed loads, as the reference's buffer does.
+    if (!item.Loadpanorama(name)) state.SkipWithError("the panorama does not load");
     Clock::duration ours{}, reference{};
     for (auto _ : state) {
       const auto t0 = Clock::now();
-      if (!item.Loadpanorama("PANO\\LOOSE.JP6")) {
+      if (!item.Loadpanorama(name)) {
         state.SkipWithError("the panorama does not load");
         break;
       }
@@ -223,6 +238,6 @@ void BM_Loadpanorama(benchmark::State& state) {
   CWarpItem::ResetStatics();
   CCore::SetInstance(nullptr);
 }
-BENCHMARK(BM_Loadpanorama)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Loadpanorama)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -520,10 +520,19 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
 
   if (opened->record.compressed != 0) {
     if (mode == kBigFileTextMode) return fail(kBigFileCompressedText, slot);
-    if (fseeko(m_Stream, opened->start, SEEK_SET) != 0) return fail(kBigFilePosition, slot);
     opened->decoder.reset(new (std::nothrow) CCompressedEntry);
     if (!opened->decoder) return fail(kBigFileOutOfMemory, slot);
-    if (!opened->decoder->Open(m_Stream)) return fail(kBigFileDecoderFailed, slot);
+    // Handles of one entry share what they decode, so that together they hold it once.
+    const CCompressedEntry* sibling = nullptr;
+    for (const auto& other : m_Slots) {
+      if (other && other->decoder && other.get() != opened && other->start == opened->start) {
+        sibling = other->decoder.get();
+        break;
+      }
+    }
+    if (!opened->decoder->Open(fileno(m_Stream), opened->start, m_FileSize, sibling)) {
+      return fail(kBigFileDecoderFailed, slot);
+    }
   }
   PopDirectory();
   Trace("Opening file [%s] in mode %d handle %d\n", path, mode, slot);

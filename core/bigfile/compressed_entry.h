@@ -1,8 +1,12 @@
 #pragma once
 // The reader of one open compressed archive entry: the codec fed from the archive file.
+//
+// Opening one costs about what decoding a small entry costs unless it stays cheap: the entry
+// reads the archive's own descriptor at explicit offsets (no descriptor, seek or size query of its
+// own), and its input block grows to the largest request its decoder makes, which a small entry
+// keeps small.
 #include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <memory>
 
 #include "core/bigfile/lzss_codec.h"
 
@@ -15,8 +19,11 @@ class CCompressedEntry {
   CCompressedEntry(const CCompressedEntry&) = delete;
   CCompressedEntry& operator=(const CCompressedEntry&) = delete;
 
-  // Starts decoding the stream at the archive stream's current position; false on any failure.
-  bool Open(std::FILE* archiveStream);
+  // Starts decoding the stream at `start` in the open file `file`, which stays open until Close;
+  // the stream's bytes end at `end` at the latest (reads past it give zeros). An open `sibling` on
+  // the same stream of the same file shares what either decodes. False on any failure.
+  bool Open(int file, std::int64_t start, std::int64_t end,
+            const CCompressedEntry* sibling = nullptr);
 
   // The codec's answer: the number of bytes not produced, or a negative code.
   std::int32_t Read(void* buffer, std::int32_t count);
@@ -30,12 +37,13 @@ class CCompressedEntry {
   static void Restart(std::int32_t position, void* user);
 
   CLzssCodec m_Codec;
-  std::vector<std::uint8_t> m_Block;
-  // Reads go to a descriptor of its own at explicit offsets, so no other handle of the archive
-  // can move this entry's place in the file.
+  std::unique_ptr<std::uint8_t[]> m_Block;
+  std::int32_t m_BlockCapacity = 0;
+  // Reads go to explicit offsets, so no other handle of the archive can move this entry's place
+  // in the file. The descriptor is the archive's.
   int m_File = -1;
   std::int64_t m_Base = 0;
   std::int64_t m_Offset = 0;
-  // Where the archive file ended when the entry was opened, from the base.
+  // Where the stream's bytes end at the latest, from the base.
   std::int64_t m_FileEnd = 0;
 };

@@ -40,7 +40,10 @@ std::int32_t CLzssCodec::Begin(std::int32_t direction) {
   if (direction == kLzssDecode) {
     Forget();
     const std::int32_t size = m_Decoder.Begin();
-    if (size >= 0) m_Kind = m_Decoder.Stored() ? 2 : 1;
+    if (size >= 0) {
+      m_Kind = m_Decoder.Stored() ? 2 : 1;
+      m_Decoded = std::make_shared<LzssDecodedStream>();
+    }
     return size;
   }
   if (direction != kLzssEncode && direction != kLzssEncodeStored) return kLzssNotDecoding;
@@ -56,11 +59,17 @@ std::int32_t CLzssCodec::Read(void* buffer, std::int32_t count) {
   return Produce<true>(static_cast<std::uint8_t*>(buffer), count);
 }
 
+bool CLzssCodec::ShareWith(const CLzssCodec& other) {
+  if (!Decoding() || !m_Decoder.Started() || !other.Decoding() || !other.m_Decoder.Started() ||
+      m_Decoder.Produced() != 0 || m_Keeping || other.m_Checkpointed != m_Checkpointed) {
+    return false;
+  }
+  m_Decoded = other.m_Decoded;
+  return true;
+}
+
 void CLzssCodec::Forget() {
-  m_Checkpoints.clear();
-  m_Checkpoints.shrink_to_fit();
-  m_Blocks.clear();
-  m_Blocks.shrink_to_fit();
+  m_Decoded.reset();
   m_Keeping = false;
   m_Position = 0;
 }
@@ -87,14 +96,16 @@ std::int32_t CLzssCodec::ReadKept(std::uint8_t* out, std::int32_t count) {
 
 const std::vector<std::uint8_t>* CLzssCodec::KeptBlock(std::int64_t k, std::int32_t* error) {
   const auto index = static_cast<std::size_t>(k);
-  if (index < m_Blocks.size() && m_Blocks[index]) return &*m_Blocks[index];
+  auto& blocks = m_Decoded->blocks;
+  const auto& checkpoints = m_Decoded->checkpoints;
+  if (index < blocks.size() && blocks[index]) return &*blocks[index];
   const std::int64_t start = k * kLzssCheckpointSpacing;
   std::vector<std::uint8_t> bytes;
   if (m_Decoder.Produced() != start) {
     const std::int64_t nearest =
-        std::min<std::int64_t>(k, static_cast<std::int64_t>(m_Checkpoints.size())) - 1;
+        std::min<std::int64_t>(k, static_cast<std::int64_t>(checkpoints.size())) - 1;
     const LzssCheckpoint* from =
-        nearest >= 0 ? &m_Checkpoints[static_cast<std::size_t>(nearest)] : nullptr;
+        nearest >= 0 ? &checkpoints[static_cast<std::size_t>(nearest)] : nullptr;
     const std::int64_t fromPosition = from != nullptr ? from->produced : 0;
     if (m_Decoder.Produced() > start || m_Decoder.Produced() < fromPosition) {
       *error = Restart(from);
@@ -116,18 +127,20 @@ const std::vector<std::uint8_t>* CLzssCodec::KeptBlock(std::int64_t k, std::int3
     *error = missing;
     return nullptr;
   }
-  if (m_Blocks.size() <= index) m_Blocks.resize(index + 1);
-  m_Blocks[index] = std::move(bytes);
-  return &*m_Blocks[index];
+  if (blocks.size() <= index) blocks.resize(index + 1);
+  blocks[index] = std::move(bytes);
+  return &*blocks[index];
 }
 
 template <bool kOutput>
 std::int32_t CLzssCodec::Produce(std::uint8_t* out, std::int32_t count) {
   std::int32_t left = std::max(count, 0);
+  auto& checkpoints = m_Decoded->checkpoints;
   while (left > 0) {
-    // Reads stop at the next checkpoint's place, so that it is taken there.
+    // Reads stop at the next checkpoint's place, so that it is taken there. A codec sharing the
+    // checkpoints stops only at the first none of them has taken yet.
     const std::int64_t mark =
-        (static_cast<std::int64_t>(m_Checkpoints.size()) + 1) * kLzssCheckpointSpacing;
+        (static_cast<std::int64_t>(checkpoints.size()) + 1) * kLzssCheckpointSpacing;
     const std::int64_t before = m_Decoder.Produced();
     const std::int32_t step =
         m_Checkpointed && mark > before
@@ -137,8 +150,8 @@ std::int32_t CLzssCodec::Produce(std::uint8_t* out, std::int32_t count) {
     s_DecodedBytes.fetch_add(m_Decoder.Produced() - before, std::memory_order_relaxed);
     if (missing < 0) return missing;
     if (m_Checkpointed && m_Decoder.Produced() == mark) {
-      m_Checkpoints.emplace_back();
-      m_Decoder.Save(m_Checkpoints.back());
+      checkpoints.emplace_back();
+      m_Decoder.Save(checkpoints.back());
     }
     if (missing > 0) return left - (step - missing);
     left -= step;

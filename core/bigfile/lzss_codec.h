@@ -10,8 +10,11 @@
 // the work stays in proportion to the entry. A reader that never goes back keeps only the
 // checkpoints; one that does keeps at most the entry's decoded bytes, never more than its stream
 // really decodes to. Checkpoints alone would leave the re-reads, decoding the whole entry up front
-// would cost its size for every reader.
+// would cost its size for every reader. Codecs reading one stream from one source (handles of one
+// archive entry) share the checkpoints and the kept blocks, so that every reader of an entry
+// together holds its decoded bytes once.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +28,15 @@ inline constexpr std::int32_t kLzssCheckpointSpacing = 65536;
 inline constexpr std::int32_t kLzssEncode = 0;
 inline constexpr std::int32_t kLzssDecode = 1;
 inline constexpr std::int32_t kLzssEncodeStored = 3;
+
+// What the codecs decoding one stream share. Not locked: the codecs that share one are called one
+// at a time (an archive's handles, under the archive's lock).
+struct LzssDecodedStream {
+  // The checkpoint at (k + 1) * kLzssCheckpointSpacing decoded bytes is the k-th.
+  std::vector<LzssCheckpoint> checkpoints;
+  // The 64 KB blocks decoded since some codec's first seek backwards.
+  std::vector<std::optional<std::vector<std::uint8_t>>> blocks;
+};
 
 class CLzssCodec {
  public:
@@ -59,6 +71,11 @@ class CLzssCodec {
   // Encoding: the number of bytes written; decoding: 0; -6 when not started.
   std::int32_t End();
 
+  // Decoding, before any read: takes `other`'s checkpoints and kept blocks as this codec's own from
+  // now on. `other` decodes the same stream from a source that gives the same bytes, in blocks of
+  // the same size. False, sharing nothing, when either is not decoding or this one has read.
+  bool ShareWith(const CLzssCodec& other);
+
   std::int32_t Size() const { return m_Decoder.Size(); }
   // The bytes every codec of the program has decoded, read or passed over: the work that the
   // tests of seeking count.
@@ -83,14 +100,13 @@ class CLzssCodec {
   void Forget();
 
   CLzssDecoder m_Decoder;
-  // The checkpoint at (k + 1) * kLzssCheckpointSpacing decoded bytes is the k-th. Kept only when
-  // blocks are whole words, which resuming needs.
-  std::vector<LzssCheckpoint> m_Checkpoints;
+  // Checkpoints are kept only when blocks are whole words, which resuming needs.
   bool m_Checkpointed = false;
-  // From the first seek backwards: where the reader stands, and the blocks decoded since.
+  // While decoding: the checkpoints and blocks, this codec's alone or shared.
+  std::shared_ptr<LzssDecodedStream> m_Decoded;
+  // From the first seek backwards: where the reader stands; reads go through the kept blocks.
   bool m_Keeping = false;
   std::int64_t m_Position = 0;
-  std::vector<std::optional<std::vector<std::uint8_t>>> m_Blocks;
   CLzssEncoder m_Encoder;
   LzssRestartCallback m_Restart = nullptr;
   void* m_User = nullptr;

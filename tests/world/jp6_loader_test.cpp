@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bigfile/lzss_codec.h"
 #include "core/file_manager_fixture.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
@@ -373,6 +374,42 @@ TEST_F(Jp6Test, FromAnArchive) {
     EXPECT_EQ(FaceIn(face), int(k));
   }
   loader.Close();
+}
+
+TEST_F(Jp6Test, FromACompressedArchiveEntryEachByteIsDecodedOnce) {
+  // Faces of noise, so that the file spans several of the decoder's 64 KB blocks; the reads go
+  // 2, 0, 5, 1, 3, 4 through the file's records. Measured: 1.19 decoded bytes per byte of the
+  // entry when every face seeks to its place; now 1.
+  constexpr std::uint32_t kLarge = 256;
+  Jp6File file = Panorama(0x20001);
+  file.width = file.height = kLarge;
+  std::uint32_t noise = 1;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    std::vector<std::uint8_t> bgr(kLarge * kLarge * 3);
+    const std::vector<std::uint8_t> colour = FaceColour(k);
+    for (std::uint32_t i = 0; i < bgr.size(); ++i) {
+      noise = noise * 1103515245u + 12345u;
+      const std::uint32_t x = i / 3 % kLarge, y = i / 3 / kLarge;
+      bgr[i] = x < 32 && y < 32 ? colour[i % 3] : static_cast<std::uint8_t>(noise >> 16);
+    }
+    file.faces[k].chunks = {{"JPG", JpegFace(bgr, kLarge, kLarge)}};
+  }
+  const std::string data = BuildJp6(file);
+  ASSERT_GT(data.size(), 4u * 65536);
+  WriteArchive("cd1\\cmn_cmn.bf", {{"PANO\\PACKED.JP6", data, true}});
+  ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+  ASSERT_TRUE(m_Files.AddFile("PANO\\PACKED.JP6", 0, 1));
+  CJP6Loader loader(m_Files);
+  ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+  const std::int64_t before = CLzssCodec::DecodedBytes();
+  ASSERT_TRUE(loader.Open("PANO\\PACKED.JP6"));
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    CMemoryPixelBuffer face(kLarge, kLarge, Bgr24());
+    ASSERT_TRUE(loader.ReadFace(face));
+    EXPECT_EQ(FaceIn(face), int(k));
+  }
+  loader.Close();
+  EXPECT_LE(double(CLzssCodec::DecodedBytes() - before) / double(data.size()), 1.01);
 }
 
 TEST_F(Jp6Test, WrittenFilesReadBack) {
