@@ -114,8 +114,8 @@ bool AnySuperset(std::uint32_t flags, int extra, Visit visit) {
 
 // `visit` with the record of each file entry under `directory`, depth first.
 template <class Visit>
-void ForEachRecord(const BigFileDirectory& directory, Visit&& visit) {
-  for (const BigFileEntry& entry : directory.entries) {
+void ForEachRecord(BigFileDirectory& directory, Visit&& visit) {
+  for (BigFileEntry& entry : directory.entries) {
     if (entry.directory) {
       ForEachRecord(*entry.directory, visit);
     } else {
@@ -320,15 +320,16 @@ bool CBigFile::LoadTree() {
 // follows belongs to another entry and bears out nothing.
 bool CBigFile::CheckStreams() {
   std::vector<std::int64_t> starts;
-  ForEachRecord(*m_Root, [&](const BigFileRecord& record) {
+  ForEachRecord(*m_Root, [&](BigFileRecord& record) {
     starts.push_back(std::int64_t{m_DataBase} + record.offset);
   });
   std::sort(starts.begin(), starts.end());
   bool borne = true;
-  ForEachRecord(*m_Root, [&](const BigFileRecord& record) {
+  ForEachRecord(*m_Root, [&](BigFileRecord& record) {
     const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-    const std::int64_t bytes = (next == starts.end() ? m_FileSize : *next) - start;
+    record.streamEnd = next == starts.end() ? m_FileSize : *next;
+    const std::int64_t bytes = record.streamEnd - start;
     const std::int64_t holds = record.compressed != 0 ? LzssLargestDecodedSize(bytes) : bytes;
     if (record.size > holds) borne = false;
   });
@@ -530,7 +531,7 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
         break;
       }
     }
-    if (!opened->decoder->Open(fileno(m_Stream), opened->start, m_FileSize, sibling)) {
+    if (!opened->decoder->Open(fileno(m_Stream), opened->start, opened->record.streamEnd, sibling)) {
       return fail(kBigFileDecoderFailed, slot);
     }
   }

@@ -58,6 +58,7 @@ struct BigFileRecord {
   std::int32_t size = 0;  // decoded size for a compressed entry
   std::int32_t compressed = 0;
   std::int32_t offset = 0;  // from the data base
+  std::int64_t streamEnd = 0;  // where the next entry's data starts, or the file's end
 };
 
 struct BigFileDirectory;
