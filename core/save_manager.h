@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/retire.h"
+
 class CDirectDrawSurface;
 class CMemoryPixelBuffer;
 
@@ -113,7 +115,7 @@ class CSaveManager {
 
   // False when the name is already registered.
   bool AddVariable(const char* name, std::uint8_t type);
-  void ReInit() { m_Variables.clear(); }
+  void ReInit();
 
   // Makes the name the current player's and lists slot 0 and the unbroken run of files from
   // slot 1, a file that is no save among them (without a description). A name that could leave the
@@ -203,6 +205,9 @@ class CSaveManager {
   void MakeSurfaces();
 
   std::map<std::string, std::uint8_t> m_Variables;
+  // Every reading or writing of a saved global may run a script (a tag method) that registers
+  // globals or re-initialises the game: a save or a load stops when the list changed under it.
+  CChangeCount m_VariablesChanges;
   std::int32_t m_ThumbnailWidth = 0;
   std::int32_t m_ThumbnailHeight = 0;
   std::int32_t m_Capacity = 0;

@@ -9,8 +9,10 @@
 // page, interface, item, sound manager or scene that called it. A program also starts a new game,
 // runs script files, saves and loads into the fuzz game folder's store, drags objects out of the
 // inventory's boxes with the mouse and drops them on another box, the scene or nowhere, plays
-// sounds that end (their end's handler runs the next step) and movies (so does theirs). The
-// sanitizers see any touch of what was ended, and any number that reaches an integer unchecked.
+// sounds that end (their end's handler runs the next step) and movies (so does theirs), and
+// installs tag methods that run where the engine reads or writes a global or a table's field,
+// which end the page, start a new game, save or load from there. The sanitizers see any touch of
+// what was ended, and any number that reaches an integer unchecked.
 //
 // What no input changes (the game folder, fonts, the script state and its functions, the sound
 // device) is made once; each input gets its interface, menu and save store anew, and what it
@@ -194,11 +196,71 @@ std::string SaveCall() {
   }
 }
 
+// The tag of the tables whose fields run a script as they are read and written, made once.
+int g_FieldTag = 0;
+
+// A tag method that runs a script where the engine reads or writes a global or a table's field:
+// the nil tag's getglobal and setglobal (a global that is nil, as a saved global may be), the
+// fuzz tag's gettable and settable (given to a script's table, whose handlers the engine looks
+// up, or to the kept values), and the table tag's index (an absent field of any table, such as a
+// handler a script does not define). Its body ends the page, starts a new game, saves or loads,
+// or runs the program's next step; TM.n keeps a method set off by its own body from running again
+// within itself. The saved global may be made nil, so that the save's walk runs the method.
+std::string TagMethod() {
+  fuzz::CScriptProgram& p = g_Program;
+  static constexpr const char* kBodies[] = {
+      "StopPuzzleIm()",      "ReInitGame()",       "QuickSaveSav()", "QuickLoadSav()",
+      "SaveGameSav(0, 'd')", "RestaureGameSav(0)", "StopPuzzle()",   "Step('TAG')"};
+  const std::string body = kBodies[p.Byte() % std::size(kBodies)];
+  const std::string guarded = "if TM.n < 2 then TM.n = TM.n + 1 " + body + " TM.n = TM.n - 1 end ";
+  const std::string tag = std::to_string(g_FieldTag);
+  std::string chunk;
+  switch (p.Byte() % 5) {
+    case 0:
+      chunk = "settagmethod(tag(nil), 'getglobal', function(n, v) " + guarded +
+              "return rawget(globals(), n) end)";
+      break;
+    case 1:
+      chunk = "settagmethod(tag(nil), 'setglobal', function(n, o, v) " + guarded +
+              "rawset(globals(), n, v) end)";
+      break;
+    case 2:
+      chunk = "settagmethod(" + tag + ", 'gettable', function(t, k) " + guarded +
+              "return rawget(t, k) end)";
+      break;
+    case 3:
+      chunk = "settagmethod(" + tag + ", 'settable', function(t, k, v) " + guarded +
+              "rawset(t, k, v) end)";
+      break;
+    default:
+      chunk = "settagmethod(tag({}), 'index', function(t, k) " + guarded + "return nil end)";
+      break;
+  }
+  const std::uint8_t more = p.Byte();
+  if (more % 4 == 1) chunk += " settag(V, " + tag + ")";
+  if (more % 4 == 2 && !g_Tables.empty()) {
+    chunk += " settag(" + g_Tables[p.Byte() % g_Tables.size()] + ", " + tag + ")";
+  }
+  if (more / 4 % 2 == 1) chunk += " FuzzN = nil";
+  return chunk;
+}
+
+// Takes every tag method away, first of all at an input's end: what the end runs reads globals.
+void RemoveTagMethods(lua_State* L) {
+  const std::string tag = std::to_string(g_FieldTag);
+  luaL_dostring(L, ("settagmethod(tag(nil), 'getglobal', nil) "
+                    "settagmethod(tag(nil), 'setglobal', nil) "
+                    "settagmethod(tag({}), 'index', nil) settagmethod(" +
+                    tag + ", 'gettable', nil) settagmethod(" + tag + ", 'settable', nil)")
+                       .c_str());
+  lua_settop(L, 0);
+}
+
 // One step of the program, as a chunk of script, or empty for the fuzzer's own operations.
 std::string NextCall() {
   fuzz::CScriptProgram& p = g_Program;
   const std::uint8_t op = p.Byte();
-  switch (op % 26) {
+  switch (op % 27) {
     case 0:
     case 1:
     case 2:
@@ -304,6 +366,8 @@ std::string NextCall() {
       return SaveCall();
     case 24:
       return "FuzzSounds(" + std::to_string(p.Byte()) + ")";
+    case 26:
+      return TagMethod();
     default:
       switch (p.Byte() % 3) {
         case 0:
@@ -563,6 +627,9 @@ bool SetUp() {
   lua_register(L, "FuzzItem", &FuzzItem);
   lua_register(L, "FuzzWidget", &FuzzWidget);
   lua_register(L, "FuzzSounds", &FuzzSounds);
+  if (luaL_dostring(L, "return newtag()") != 0 || !lua_isnumber(L, -1)) return false;
+  g_FieldTag = static_cast<int>(lua_tointeger(L, -1));
+  lua_settop(L, 0);
   for (const ScriptApiEntry* entry = ScriptApiBegin(); entry != ScriptApiEnd(); ++entry) {
     bool out = entry->m_Wrapper == nullptr;
     for (const char* name : kLeftOut) out = out || std::string(name) == entry->m_Name;
@@ -658,6 +725,7 @@ void RunProgram(lua_State* L) {
 // Everything the input made goes, so that no input leans on an earlier one.
 void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   g_Program = {};
+  RemoveTagMethods(L);
   if (core.m_Video) core.m_Video->Stop();
   core.m_Video.reset();
   core.m_VideoPlaying = core.m_StopVideoRequested = false;
@@ -705,7 +773,7 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
     lua_pushnil(L);
     lua_setglobal(L, table.c_str());
   }
-  for (const char* global : {"V", "FuzzN", "MAIN"}) {
+  for (const char* global : {"V", "TM", "FuzzN", "MAIN"}) {
     lua_pushnil(L);
     lua_setglobal(L, global);
   }
@@ -719,7 +787,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!ready) return 0;
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   lua_State* L = core.m_ScriptManager.GetState();
-  luaL_dostring(L, "V = {}");
+  luaL_dostring(L, "V = {} TM = {n = 0}");
   const std::int32_t firstScript = CScriptManager::NewHandle();
 
   // Every input starts at the in-game interface over no page, with the menu screen built and a

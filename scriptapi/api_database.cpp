@@ -107,18 +107,22 @@ constexpr Level kLevels[] = {{"INDEX", 0}, {"CHAPTER", 1}, {"SUBCHAPTER", 2}, {"
 
 }  // namespace
 
+// Raw writes: a setglobal tag method must not run here, outside any protected call, as the host
+// opens or closes.
 void RegisterDatabaseFunctions(lua_State* L) {
   g_DatabaseState = L;
   for (const PlainFunction& f : kPlainFunctions) {
+    lua_pushstring(L, f.name);
     lua_pushcfunction(L, f.function);
-    lua_setglobal(L, f.name);
+    lua_rawset(L, LUA_GLOBALSINDEX);
   }
 }
 
 void UnregisterDatabaseFunctions(lua_State* L) {
   for (const PlainFunction& f : kPlainFunctions) {
+    lua_pushstring(L, f.name);
     lua_pushnil(L);
-    lua_setglobal(L, f.name);
+    lua_rawset(L, LUA_GLOBALSINDEX);
   }
   if (g_DatabaseState == L) g_DatabaseState = nullptr;
 }

@@ -115,12 +115,13 @@ std::int32_t ScriptSaveWarpState() { return SaveWarpState(Core()); }
 std::int32_t ScriptSaveWarpStateOf(const char* levelFile, const char* level, const char* decor,
                                    const char* scene, CQuaternion* orientation, C3DVector* position,
                                    float fieldOfView) {
+  // Copied before the first write, whose tag method may run a script.
+  const CQuaternion q = orientation != nullptr ? *orientation : CQuaternion();
+  const C3DVector p = position != nullptr ? *position : C3DVector();
   SetScriptGlobalString("CurLevelFile", levelFile);
   SetScriptGlobalString("CurLevel", level);
   SetScriptGlobalString("CurDecor", decor);
   SetScriptGlobalString("CurScene", scene);
-  const CQuaternion q = orientation != nullptr ? *orientation : CQuaternion();
-  const C3DVector p = position != nullptr ? *position : C3DVector();
   const std::pair<const char*, float> values[] = {
       {"CurViewQuaternion0", q.x},  {"CurViewQuaternion1", q.y},  {"CurViewQuaternion2", q.z},
       {"CurViewQuaternion3", q.w},  {"CurViewTranslation0", p.x}, {"CurViewTranslation1", p.y},

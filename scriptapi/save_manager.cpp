@@ -335,25 +335,27 @@ bool CSaveManager::WriteSave(const std::string& path, std::int32_t slot, const c
 }
 
 std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
+  const std::uint32_t mark = m_VariablesChanges.Mark();
+  const auto goesOn = [&] { return !m_VariablesChanges.ChangedSince(mark); };
   std::int32_t count = 0;
   for (const auto& [name, type] : m_Variables) {
     bool written = false;
     switch (type) {
       case kNumber: {
         float value = 0.0f;
-        written = GetScriptGlobalNumber(name.c_str(), value) && file.WriteByte(kNumber) &&
-                  file.WriteText(name) && file.WriteFloat(value);
+        written = GetScriptGlobalNumber(name.c_str(), value) && goesOn() &&
+                  file.WriteByte(kNumber) && file.WriteText(name) && file.WriteFloat(value);
         break;
       }
       case kText: {
         std::string value;
-        written = GetScriptGlobalString(name.c_str(), value) && file.WriteByte(kText) &&
+        written = GetScriptGlobalString(name.c_str(), value) && goesOn() && file.WriteByte(kText) &&
                   file.WriteText(name) && file.WriteText(value);
         break;
       }
       case kFlag: {
         bool value = false;
-        written = GetScriptGlobalBool(name.c_str(), value) && file.WriteByte(kFlag) &&
+        written = GetScriptGlobalBool(name.c_str(), value) && goesOn() && file.WriteByte(kFlag) &&
                   file.WriteText(name) && file.WriteByte(value ? 1 : 0);
         break;
       }
@@ -383,7 +385,8 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
       default:
         break;
     }
-    if (!written) return -1;
+    // A read that failed, or one whose tag method changed the list: nothing of the walk is used.
+    if (!written || !goesOn()) return -1;
     ++count;
   }
   return count;
@@ -618,6 +621,7 @@ bool CSaveManager::CheckRecords() const {
 bool CSaveManager::ApplyRecords() {
   const std::string records = std::move(m_Pending);
   m_Pending.clear();
+  const std::uint32_t mark = m_VariablesChanges.Mark();
   return ForEachPending(records, [&](const CRecord& record) {
     bool applied = false;
     switch (record.m_Type) {
@@ -639,6 +643,13 @@ bool CSaveManager::ApplyRecords() {
         break;
       default:
         break;
+    }
+    if (m_VariablesChanges.ChangedSince(mark)) {
+      // A tag method run by the write re-initialised the game: the rest belongs to the game
+      // that went.
+      WriteLog("Erreur ( CSaveManager \\ LoadGame ) : chargement interrompu apres %s\n",
+               record.m_Name);
+      return false;
     }
     if (!applied) {
       // Only a script that refuses a value it accepted before gets here.
@@ -708,8 +719,14 @@ bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
 }
 
 bool CSaveManager::AddVariable(const char* name, std::uint8_t type) {
-  if (name == nullptr) return false;
-  return m_Variables.try_emplace(name, type).second;
+  if (name == nullptr || !m_Variables.try_emplace(name, type).second) return false;
+  m_VariablesChanges.Changed();
+  return true;
+}
+
+void CSaveManager::ReInit() {
+  m_Variables.clear();
+  m_VariablesChanges.Changed();
 }
 
 void CSaveManager::UpdateText(const char* playerName) {

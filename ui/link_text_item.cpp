@@ -9,6 +9,7 @@
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
 #include "framework/truncate.h"
+#include "platform/files/count_rule.h"
 #include "text/font_manager.h"
 #include "text/language.h"
 #include "text/text_step.h"
@@ -143,6 +144,12 @@ void CLinkTextItem::SetColors(std::uint32_t selected, std::uint32_t link, std::u
   m_PlainLinkColour = plainLink;
 }
 
+bool CLinkTextItem::RefuseSurface() {
+  WriteLog(kSurfaceLine);
+  m_Entries.clear();
+  return false;
+}
+
 bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
                                   std::int32_t vertical) {
   m_Source = text != nullptr ? text : "";
@@ -169,11 +176,18 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   const float screenWidth = float(core->m_ScreenWidth);
   const float screenHeight = float(core->m_ScreenHeight);
   const std::int32_t pixelWidth = Nearest(screenWidth * m_Width);
+  // A size that no page needs is refused as a surface that cannot be made: the width before the
+  // text is laid out at it, the height once the text gave it.
+  const auto fits = [&](std::int32_t height) {
+    return ScriptSurfaceFits(pixelWidth, height, core->m_ScreenWidth, core->m_ScreenHeight);
+  };
+  if (!fits(0)) return RefuseSurface();
   m_TextHeight = fonts.GetTextHeight(pixelWidth, m_Target, m_Displayed.c_str(), m_Font, horizontal,
                                      vertical, false, nullptr);
   if (screenHeight * m_Height > float(m_TextHeight)) {
     m_TextHeight = TruncateToInt32(screenHeight * m_Height);
   }
+  if (!fits(m_TextHeight)) return RefuseSurface();
 
   m_Tool.Reset();
   if (!m_Tool.Create("Txt", m_Displayed.c_str(), m_Font, &m_SelectedColour, 0.0f, 0.0f, horizontal,
@@ -196,11 +210,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   } catch (const std::exception&) {
     m_Surface.Destroy();
   }
-  if (m_Surface.GetInterface() == nullptr) {
-    WriteLog(kSurfaceLine);
-    m_Entries.clear();
-    return false;
-  }
+  if (m_Surface.GetInterface() == nullptr) return RefuseSurface();
   m_HasSurface = true;
   m_Tool.SetTarget(&m_Surface);
   m_Surface.Clear(kTransparent);

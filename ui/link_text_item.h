@@ -81,6 +81,8 @@ class CLinkTextItem : public CItem {
   std::int32_t m_ScrollOffset = 0;  // surface rows skipped at the top
 
  private:
+  // The surface's failure: its log line, no links, and false.
+  bool RefuseSurface();
   void ReleaseSurface();
   // Gives the entry's state to its neighbours of the same card; answers the last index covered.
   std::size_t Spread(std::size_t index);

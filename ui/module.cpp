@@ -1,6 +1,7 @@
 #include "ui/module.h"
 
 #include "core/core.h"
+#include "framework/script_calls.h"
 #include "script/script_manager.h"
 
 // The base Destroy runs here, not a derived one: the derived parts are gone by now.
@@ -23,7 +24,17 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
     return true;
   }
   m_ScriptId = CScriptManager::NewHandle();
-  return m_ScriptManager->CreateScript(this, m_ScriptId, m_ScriptFile.c_str());
+  // The script's file runs as it loads, and a tag method may run at its first assignments: either
+  // may end the module, whose maker must then stop.
+  bool created = false;
+  if (LivesOn(*this, [&] {
+        created = m_ScriptManager->CreateScript(this, m_ScriptId, m_ScriptFile.c_str());
+      })) {
+    return created;
+  }
+  // The module's teardown ran before its script was filed: the script goes now.
+  core->m_ScriptManager.DestroyScript(m_ScriptId);
+  return false;
 }
 
 void CModule::Destroy() {

@@ -73,7 +73,10 @@ bool CScene::Create(CDecor* decor, const char* name, const char* scriptFile, flo
   return true;
 }
 
-void CScene::AddItem(ItemRecord* record) { m_Records.push_back(record); }
+void CScene::AddItem(ItemRecord* record) {
+  m_Records.push_back(record);
+  m_ItemsChanges.Changed();
+}
 
 void CScene::SendProgress(const char* command, const char* value) {
   CCore* core = CCore::Installed();
@@ -83,6 +86,7 @@ void CScene::SendProgress(const char* command, const char* value) {
 }
 
 void CScene::FileItem(const ItemRecord& record, CItem* item) {
+  m_ItemsChanges.Changed();
   switch (item->GetType()) {
     case kItemSpw:
       if (auto* sprite = dynamic_cast<CSpwItem*>(item)) {
@@ -111,6 +115,7 @@ void CScene::FileItem(const ItemRecord& record, CItem* item) {
 }
 
 void CScene::Unfile(CItem* item) {
+  m_ItemsChanges.Changed();
   std::erase(m_Sprites, item);
   std::erase(m_Others, item);
   if (m_ViewItem == item) {
@@ -140,7 +145,6 @@ bool CScene::CreateItems() {
         Unfile(record->m_Item);
         Retire(record->m_Item);
         record->m_Item = nullptr;
-        m_ItemsChanges.Changed();
       }
     } else if (record->m_Item == nullptr && record->m_Creater != nullptr) {
       CItem* item = record->m_Creater(record->m_LoadedRecord, this);
@@ -180,6 +184,7 @@ void CScene::Destroy() {
     delete record;
   }
   m_Records.clear();
+  m_ItemsChanges.Changed();
 }
 
 void CScene::Activate() {

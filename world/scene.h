@@ -93,6 +93,9 @@ class CScene : public CModule {
   const std::vector<ItemRecord*>& Records() const { return m_Records; }
   const std::vector<CSpwItem*>& Sprites() const { return m_Sprites; }
   const std::vector<CItem*>& OtherItems() const { return m_Others; }
+  // Moves with every change of the items and the lists above: a walk over them that calls
+  // something which may run a script stops when it moved.
+  const CChangeCount& ItemsChanges() const { return m_ItemsChanges; }
   CViewItem* FindView(const std::string& name) const;
 
   // The names of the sounds its sprites' animations registered, each to itself; kept for the
@@ -123,7 +126,9 @@ class CScene : public CModule {
   const C3DCamera* m_SceneCamera = nullptr;
   bool m_CameraLookedUp = false;
   std::int32_t m_LastUpdate = -1;
-  // The deletions of item objects, so that an update knows its copies went stale.
+  // Every change of the records, their items and the lists they are filed in, counted where the
+  // change is made (AddItem, FileItem, Unfile, ReleaseItems, Destroy), so that a walk that runs
+  // scripts knows its copies went stale without its callers having to say so.
   CChangeCount m_ItemsChanges;
 
  private:

@@ -4,6 +4,7 @@
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "game/menus/menu_page.h"
 #include "ui/button_item.h"
 #include "ui/jpeg_item.h"
@@ -105,11 +106,15 @@ void DebugMenuInterface::AddButton(const char* widget, float x, float y, std::in
 }
 
 void DebugMenuInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  // A widget's handler may have closed the page, and this interface with it.
-  if (IsRetired()) return;
-  CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
-                                                     static_cast<std::uint32_t>(milliseconds));
+  // A widget's handler or the interface script's update may close the page, and this interface
+  // with it.
+  if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
+  if (!LivesOn(*this, [&] {
+        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
+            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+      })) {
+    return;
+  }
   SetMenuCursorOverride(true);
 }
 

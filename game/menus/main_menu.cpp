@@ -2,6 +2,7 @@
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "ui/txt_item.h"
@@ -83,18 +84,23 @@ bool MainMenuInterface::Create(const char* scriptFile) {
 }
 
 void MainMenuInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  // A widget's handler may have closed the page, and this interface with it.
-  if (IsRetired()) return;
-  // The entries' handlers may end entries, or close the page.
+  // Each step may run a script that ends entries, or closes the page and this interface with it:
+  // the widgets' handlers, the entries' handlers and the interface script's update.
+  if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    if (CVyxItem* sprite = Sprite(i)) sprite->Update(milliseconds);
-    if (IsRetired()) return;
-    if (CTxtItem* text = Text(i)) text->Update(milliseconds);
+    CVyxItem* sprite = Sprite(i);
+    if (sprite != nullptr && !LivesOn(*this, [&] { sprite->Update(milliseconds); })) return;
+    CTxtItem* text = Text(i);
+    if (text != nullptr && !LivesOn(*this, [&] { text->Update(milliseconds); })) return;
   }
-  if (CTxtItem* title = Title()) title->Update(milliseconds);
-  CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
-                                                     static_cast<std::uint32_t>(milliseconds));
+  CTxtItem* title = Title();
+  if (title != nullptr && !LivesOn(*this, [&] { title->Update(milliseconds); })) return;
+  if (!LivesOn(*this, [&] {
+        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
+            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+      })) {
+    return;
+  }
   SetMenuCursorOverride(true);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "framework/input.h"
+#include "framework/script_calls.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "media/sound_manager_ex.h"
@@ -160,9 +161,9 @@ void OptionsMenuInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std
 }
 
 void OptionsMenuInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  // A widget's handler may have closed the page, and this interface with it.
-  if (IsRetired()) return;
+  // Each step that may run a script may close the page, and this interface with it: the
+  // widgets' handlers, their items' handlers and the interface script's update.
+  if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   CCore& core = *CCore::GetInstance();
   CVyxItem* fullBar = FullBar();
   CWidget* slider = SliderWidget();
@@ -179,12 +180,14 @@ void OptionsMenuInterface::Update(std::int32_t milliseconds) {
     m_Volume = ratio < left || width <= 0.0f ? 0.0f : std::min((ratio - left) / width, 1.0f);
     TheSystemMixer().SetWaveOutVolume(m_Volume);
   }
-  // The widgets' items may run handlers that end the widgets, or close the page.
-  if (CWidget* bar = m_BarWidget.Get()) bar->Update(milliseconds);
-  if (IsRetired()) return;
-  if (CWidget* sliderNow = m_SliderWidget.Get()) sliderNow->Update(milliseconds);
-  if (IsRetired()) return;
-  core.m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+  for (const CWeak<CWidget>& widget : {m_BarWidget, m_SliderWidget}) {
+    if (widget && !LivesOn(*this, [&] { widget->Update(milliseconds); })) return;
+  }
+  if (!LivesOn(*this, [&] {
+        core.m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+      })) {
+    return;
+  }
   SetMenuCursorOverride(true);
 }
 

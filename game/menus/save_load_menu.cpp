@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/core.h"
+#include "framework/script_calls.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "ui/button_item.h"
@@ -85,17 +86,20 @@ bool SaveLoadMenuInterface::Create(const char* scriptFile) {
 }
 
 void SaveLoadMenuInterface::Update(std::int32_t milliseconds) {
-  CInterface::Update(milliseconds);
-  // A widget's handler may have closed the page, and this interface with it.
-  if (IsRetired()) return;
+  // Each step may run a script that ends items, or closes the page and this interface with it:
+  // the widgets' handlers, the items' handlers and the interface script's update.
+  if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   for (const CWeak<CItem>& item : std::array<CWeak<CItem>, 6>{
            m_NameBox.Get(), m_Mask.Get(), m_Thumbnail.Get(), m_Up.Get(), m_Down.Get(),
            m_NameText.get()}) {
-    if (item) item->Update(milliseconds);
-    if (IsRetired()) return;
+    if (item && !LivesOn(*this, [&] { item->Update(milliseconds); })) return;
   }
-  CCore::GetInstance()->m_ScriptManager.ScriptUpdate(m_ScriptId,
-                                                     static_cast<std::uint32_t>(milliseconds));
+  if (!LivesOn(*this, [&] {
+        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
+            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+      })) {
+    return;
+  }
   SetMenuCursorOverride(true);
 }
 

@@ -1,5 +1,6 @@
 #include "game/puzzles/cauldron_fishbot.h"
 
+#include "framework/script_calls.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "scriptapi/script_globals.h"
 #include "ui/vyx_item.h"
@@ -155,6 +156,8 @@ CPuzzleBeFishbotInterface::CPuzzleBeFishbotInterface(CInterface* previous, std::
                  previous, kShiny) {}
 
 void CPuzzleBeFishbotInterface::OnItemGiven() {
-  SetScriptGlobalBool(kLaunchEelVideo, true);
+  // The write may run a script (a tag method) that closes this page or ends the interface below:
+  // the object is taken from that one only while both live on.
+  if (!LivesOn(*this, [] { SetScriptGlobalBool(kLaunchEelVideo, true); })) return;
   drop::ConsumeItem(GetPrevious(), m_Item);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/core.h"
+#include "framework/script_calls.h"
 #include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/txt_item.h"
@@ -153,6 +154,14 @@ void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {
 }
 
 void CPuzzleEvDiaryInterface::FollowGlobals() {
+  // Each read may run a script (a tag method) that closes the page or ends its sprites: the
+  // panel's parts are looked up only after both.
+  bool powered = false;
+  float number = 0.0f;
+  if (!LivesOn(*this, [&] { GetScriptGlobalBool(kPowered, powered); }) ||
+      !LivesOn(*this, [&] { GetScriptGlobalNumber(kPageGlobal, number); })) {
+    return;
+  }
   CVyxItem* screen = Sprite(kScreen);
   CVyxItem* previousPage = Sprite(kPreviousPage);
   CVyxItem* nextPage = Sprite(kNextPage);
@@ -160,13 +169,9 @@ void CPuzzleEvDiaryInterface::FollowGlobals() {
       nextPage == nullptr) {
     return;
   }
-  bool powered = false;
-  GetScriptGlobalBool(kPowered, powered);
   m_PageWidget->SetVisible(powered);
   for (CItem* item : {previousPage, nextPage, screen}) item->SetVisible(powered);
 
-  float number = 0.0f;
-  GetScriptGlobalNumber(kPageGlobal, number);
   m_Page = diary::PageNumber(number);
   if (!s_LastPageShown.has_value()) s_LastPageShown = m_Page;
   if (powered) {

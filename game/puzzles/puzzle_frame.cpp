@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "framework/directdraw_window.h"
+#include "framework/script_calls.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
@@ -261,7 +262,14 @@ bool CInterfacePage::Init() {
   }
   CCore& core = Core();
   m_Previous = core.m_CurInterface;
-  m_Interface = MakeInterface(m_Previous);
+  // A class's interface may write a script global as it is made (a tag method may run there and
+  // close the page): one made for a page that went is ended here, as no teardown saw it.
+  CInterface* made = nullptr;
+  if (!LivesOn(*this, [&] { made = MakeInterface(m_Previous); })) {
+    puzzle::EndInterface(made);
+    return false;
+  }
+  m_Interface = made;
   if (m_Interface == nullptr) return false;
   const bool created = m_Interface->Create(m_Shape.m_InterfaceScript);
   // The interface script's Initialize may have closed the page, and the interface with it.

@@ -160,12 +160,13 @@ void TSpritePanel<Base>::RestoreDisplay() {
 template <class Base>
 bool TSpritePanel<Base>::PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
                                     std::uint32_t colour, CSoundManagerEx* sounds) {
-  return puzzle::PassDialog(m_Previous, m_Table.m_PassesDialogs, name, panel, line, colour, sounds);
+  return puzzle::PassDialog(m_Previous.Get(), m_Table.m_PassesDialogs, name, panel, line, colour,
+                            sounds);
 }
 
 template <class Base>
 void TSpritePanel<Base>::StopDialog() {
-  puzzle::PassStopDialog(m_Previous, m_Table.m_PassesDialogs);
+  puzzle::PassStopDialog(m_Previous.Get(), m_Table.m_PassesDialogs);
 }
 
 template <class Base>
@@ -284,7 +285,8 @@ void RunItem(PanelOp op, CWeak<Item>& held, std::int32_t ms) {
 template <class Base>
 void TSpritePanel<Base>::RunPrevious(PanelOp op, std::int32_t ms) {
   // An interface puzzle opened with no interface below has nothing to pass on to.
-  if (m_Previous == nullptr || RunFrame<&CInterface::Draw>(op, *m_Previous, ms)) return;
+  CInterface* previous = m_Previous.Get();
+  if (previous == nullptr || RunFrame<&CInterface::Draw>(op, *previous, ms)) return;
   if (op == PanelOp::kDestroy) m_Previous = nullptr;
 }
 

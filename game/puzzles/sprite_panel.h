@@ -149,7 +149,8 @@ class TSpritePanel : public Base {
   void StopDialog() override;
   void OnWidgetEvent(CWidget*, std::int32_t, std::uintptr_t) override {}
 
-  CInterface* GetPrevious() const { return m_Previous; }
+  // Null once the interface below was ended.
+  CInterface* GetPrevious() const { return m_Previous.Get(); }
   std::int32_t GetVariant() const { return m_Variant; }
   const puzzle::PanelSpec& Table() const { return m_Table; }
   // By table index; null before Create, after Destroy and once a script ended the item.
@@ -187,7 +188,7 @@ class TSpritePanel : public Base {
   CContainerWidget* ParentOf(std::size_t index) const;
 
   puzzle::PanelSpec m_Table;
-  CInterface* m_Previous;  // not owned
+  CWeak<CInterface> m_Previous;  // not owned
   std::int32_t m_Variant;
   bool m_ScriptInitialised = false;
   const char* m_ScriptFile = nullptr;  // during Create only

@@ -21,3 +21,14 @@ constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
                                 std::uint64_t bytesLeft) {
   return count == 0 || CountFits(count - 1, minBytes, bytesLeft);
 }
+
+// A size that a script gives rather than a file states is bounded by what the game's pages need,
+// so a script's absurd number is refused before anything is allocated for it. Listed here as the
+// one variant of the rule: a link-text item's surface, as wide as the item and as tall as its
+// text at that width, is never wider than the screen, and no page scrolls a text through more
+// than kScriptSurfaceScreens screens. Sizes at or below zero are left to the caller.
+inline constexpr std::int64_t kScriptSurfaceScreens = 8;
+constexpr bool ScriptSurfaceFits(std::int64_t width, std::int64_t height, std::int64_t screenWidth,
+                                 std::int64_t screenHeight) {
+  return width <= screenWidth && height <= screenHeight * kScriptSurfaceScreens;
+}

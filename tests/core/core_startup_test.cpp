@@ -8,6 +8,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/display/directx_system.h"
 #include "print/print_manager.h"
+#include "script/lua_run.h"
 #include "startup_fixture.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
@@ -459,6 +460,30 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
   ASSERT_TRUE(core.ResetDisplay());
   EXPECT_FALSE(m_Log.Has("FreePanorama"));
   EXPECT_TRUE(m_Log.Has("Scene.Release"));
+}
+
+// The display reset saves the game before it releases the display: a saved global that is nil
+// runs the script's getglobal tag method there, which re-initialises the game and so clears the
+// list of saved globals under the save's walk. The save is refused with its line, and the reset
+// goes on to its end.
+TEST_F(StartupTest, DisplayRebuildWhoseSaveReInitialisesTheGameRefusesTheSave) {
+  TestCore& core = CreatedCore();
+  AddCurrentLevel("hall");
+  m_Services.m_RealSaves = true;
+  lua_State* L = core.m_ScriptManager.GetState();
+  ASSERT_EQ(LuaDoString(L,
+                        "Gone = 1 Kept = 2 AddVariableSav('Gone') AddVariableSav('Kept') "
+                        "Gone = nil Once = {} "
+                        "settagmethod(tag(nil), 'getglobal', function(name) "
+                        "if Once[1] == nil then Once[1] = 1 ReInitGame() end return 0 end)"),
+            0)
+      << Log();
+  m_Log.Clear();
+  ASSERT_TRUE(core.ResetDisplay());
+  EXPECT_TRUE(Logged("Erreur ( CSaveManager \\ SaveGame ) : ecriture de")) << Log();
+  EXPECT_TRUE(m_Log.Has("Root.Restore"));
+  EXPECT_TRUE(m_Log.Has("LoadGame -1"));
+  LuaDoString(L, "settagmethod(tag(nil), 'getglobal', nil)");
 }
 
 TEST_F(StartupTest, DisplayRebuildThatCannotReopenLeavesEverythingReleased) {

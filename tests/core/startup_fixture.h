@@ -332,11 +332,15 @@ class RecordingServices : public CCoreServices {
   bool CreateSaveStore(CSaveManager&, std::int32_t capacity, float scale) override {
     return Answer("CreateSaveStore " + std::to_string(capacity));
   }
-  bool SaveGame(CSaveManager&, std::int32_t slot, const char* description) override {
-    return Answer("SaveGame " + std::to_string(slot) + (description ? " named" : " temporary"));
+  // With m_RealSaves the store saves and loads too, and its answer is the one given.
+  bool SaveGame(CSaveManager& store, std::int32_t slot, const char* description) override {
+    const bool answer =
+        Answer("SaveGame " + std::to_string(slot) + (description ? " named" : " temporary"));
+    return m_RealSaves ? CCoreServices::SaveGame(store, slot, description) : answer;
   }
-  bool LoadGame(CSaveManager&, std::int32_t slot) override {
-    return Answer("LoadGame " + std::to_string(slot));
+  bool LoadGame(CSaveManager& store, std::int32_t slot) override {
+    const bool answer = Answer("LoadGame " + std::to_string(slot));
+    return m_RealSaves ? CCoreServices::LoadGame(store, slot) : answer;
   }
   void ReleaseSaveDisplay(CSaveManager&) override { m_Log.Add("SaveStore.Release"); }
   void RestoreSaveDisplay(CSaveManager&) override { m_Log.Add("SaveStore.Restore"); }
@@ -381,6 +385,7 @@ class RecordingServices : public CCoreServices {
   void ExitApplication(int code) override { m_Log.Add("ExitApplication"); }
 
   std::set<std::string> m_Failing;
+  bool m_RealSaves = false;
   bool m_CanDraw = true;
   double m_Now = 100.0;
   CPixelFormat m_DisplayFormat;  // empty: the format asked for

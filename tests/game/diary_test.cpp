@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "game/page_factory.h"
+#include "script/lua_run.h"
 #include "tests/game/puzzle_page_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/txt_item.h"
@@ -115,6 +116,25 @@ TEST_F(DiaryTest, PowerAndPageDecideWhatShows) {
   }
   EXPECT_TRUE(Item("VYX_Button")->IsVisible());
   EXPECT_TRUE(Item("VYX_Marble")->IsVisible());
+}
+
+// The frame reads the power first: its getglobal tag method (the global is nil) closes the page.
+// The page that went reads no more of its globals.
+TEST_F(DiaryTest, ADiaryClosedByTheReadOfItsPowerReadsNoMore) {
+  OpenDiary();
+  ASSERT_TRUE(SetScriptGlobalString("bEVJournalPowered", nullptr));
+  ASSERT_TRUE(SetScriptGlobalString("bEVJournalPage", nullptr));
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  ASSERT_EQ(LuaDoString(L, "Reads = '' settagmethod(tag(nil), 'getglobal', function(n, v) "
+                           "Reads = Reads .. n .. ';' StopPuzzleIm() end)"),
+            0);
+  Frame();
+  LuaDoString(L, "settagmethod(tag(nil), 'getglobal', nil)");
+  std::string reads;
+  GetScriptGlobalString("Reads", reads);
+  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_NE(reads.find("bEVJournalPowered;"), std::string::npos) << reads;
+  EXPECT_EQ(reads.find("bEVJournalPage;"), std::string::npos) << reads;
 }
 
 TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {

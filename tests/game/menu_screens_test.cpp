@@ -140,6 +140,19 @@ class MenuScreensTest : public uitest::SpriteTest {
     m_Core->m_SaveManager = std::make_unique<CSaveManager>();
     ASSERT_TRUE(m_Core->m_SaveManager->Create(4, 0.25f));
   }
+  // Opens the menu page through the core with an interface script whose one handler besides
+  // UnInitialize is `handler`; answers the current interface, which should be the page's.
+  CInterface* OpenScripted(const char* menu, const std::string& handler) {
+    const MenuPageRow& row = *FindMenuPage(menu);
+    std::string table = std::string(menu) + "INTERFACE";
+    for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
+    WriteSprite(row.m_InterfaceScript, table + " = {}\nfunction " + table +
+                                           ".UnInitialize() end\nfunction " + table + "." +
+                                           handler + "\n");
+    m_Core->QueuePuzzle(MakePage(row.m_Key));
+    m_Core->RunCommandQueue();
+    return m_Core->m_CurInterface;
+  }
 
   CInterface m_Root;
 };
@@ -312,15 +325,8 @@ TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) 
 TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
   for (const char* menu : {"MainMenu", "DebugMenu"}) {
     SCOPED_TRACE(menu);
-    const MenuPageRow& row = *FindMenuPage(menu);
-    std::string table = std::string(menu) + "INTERFACE";
-    for (char& c : table) c = char(std::toupper(static_cast<unsigned char>(c)));
-    WriteSprite(row.m_InterfaceScript,
-                table + " = {}\nfunction " + table + ".UnInitialize() end\nfunction " + table +
-                    ".WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend\n");
-    m_Core->QueuePuzzle(MakePage(row.m_Key));
-    m_Core->RunCommandQueue();
-    CInterface* face = m_Core->m_CurInterface;
+    CInterface* face = OpenScripted(
+        menu, "WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend");
     ASSERT_NE(face, &m_Root);
     m_Core->m_CursorOverride = false;
     MousePosition = {10, 10};
@@ -329,6 +335,23 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
     EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+    FreeRetired();
+  }
+}
+
+// Every menu page's own interface script closes the page from its update: the menu cursor stays
+// off after it, as the page's end left it.
+TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMenuCursorOff) {
+  MakeSaveStore();
+  for (const char* menu : {"MainMenu", "OptionsMenu", "LoadMenu", "SaveMenu", "DebugMenu"}) {
+    SCOPED_TRACE(menu);
+    CInterface* face = OpenScripted(menu, "Update(ms) StopPuzzleIm() end");
+    ASSERT_NE(face, &m_Root);
+    m_Core->m_CursorOverride = false;
+    face->Update(40);
+    EXPECT_EQ(m_Core->m_CurPage, nullptr);
+    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_FALSE(m_Core->m_CursorOverride);
     FreeRetired();
   }
 }

@@ -97,6 +97,26 @@ TEST_F(ScriptLifetimesTest, ASpriteEndedByNameIsNeitherDrawnNorUpdatedByItsPage)
   EXPECT_EQ(m_Core->GetRegisteredItem("DhRingBG"), nullptr);
 }
 
+// The page's script file assigns its table as it loads: the script's setglobal tag method closes
+// the page there, before the page built anything. Nothing of the page is made after it went, and
+// the interface below keeps what it showed.
+TEST_F(ScriptLifetimesTest, APageClosedAsItsScriptLoadsBuildsNothing) {
+  ASSERT_NE(m_Below.GetRoot(), nullptr);
+  CItem* shown = m_Below.GetRoot()->m_Item.Get();
+  ASSERT_EQ(Run("settagmethod(tag(nil), 'setglobal', function(n, o, v) rawset(globals(), n, v) "
+                "StopPuzzleIm() end)"),
+            0);
+  CModule* page = MakePage(kFountain);
+  ASSERT_NE(page, nullptr);
+  Open(page);
+  Run("settagmethod(tag(nil), 'setglobal', nil)");
+  ExpectClosed();
+  EXPECT_EQ(m_Core->GetRegisteredItem("DhRingBG"), nullptr);
+  EXPECT_EQ(m_Below.GetRoot()->m_Item.Get(), shown);
+  // Its script went with it: no handler of a page that is gone is left to run.
+  EXPECT_EQ(m_Core->m_ScriptManager.FindScript(page->GetScriptId()), nullptr);
+}
+
 TEST_F(ScriptLifetimesTest, APageScriptClosingItsPageFromASpritesEventStopsThePagesUpdate) {
   ScriptOf("CPuzzleDhAlienFountain", false, "SpriteNotify(n, a, b) StopPuzzleIm() end");
   CModule* page = OpenPage(kFountain);

@@ -176,4 +176,16 @@ TEST_F(DatabaseApiTest, RawFunctionsLiveAsLongAsTheHost) {
   EXPECT_EQ(Answer("r = type(GetCard)"), "function");
 }
 
+// A script that took one away and watches its globals' writes: the host's own writes of them, as
+// it closes, run no script (an error there would have nothing to catch it).
+TEST_F(DatabaseApiTest, TheHostsWritesOfItsFunctionsRunNoTagMethod) {
+  ASSERT_EQ(Run("GetCard = nil settagmethod(tag(nil), 'setglobal', "
+                "function(n, o, v) error('caught ' .. n) end)"),
+            0);
+  UnregisterDatabaseFunctions(L());
+  RegisterDatabaseFunctions(L());
+  EXPECT_EQ(Answer("settagmethod(tag(nil), 'setglobal', nil) r = type(GetCard)"), "function");
+  EXPECT_EQ(Log().find("caught"), std::string::npos) << Log();
+}
+
 }  // namespace

@@ -213,6 +213,49 @@ TEST_F(SaveTest, ADamagedSaveNeitherHidesTheSavesAfterItNorIsTakenForAnEmptySlot
   EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. GetTextSav(2)"), "0again");
 }
 
+// Reading a saved global that is nil runs the script's getglobal tag method, and writing one that
+// is nil its setglobal tag method; the method here re-initialises the game once, which clears the
+// store's list of saved globals while the save or the load walks it. The save is refused and
+// leaves the previous one as it was; the load stops, and what came after it in the file stays.
+TEST_F(SaveTest, ATagMethodThatReInitialisesTheGameStopsTheSaveOrTheLoadThatRanIt) {
+  const std::string reInitOnce =
+      "Once = {} function ReInitOnce(name) if Once[1] == nil then Once[1] = 1 ReInitGame() end "
+      "return 0 end ";
+  const struct {
+    const char* what;
+    const char* call;
+    const char* event;
+    const char* logged;
+  } cases[] = {
+      {"a save into a slot", "SaveGameSav(1, 'b')", "getglobal", "ecriture de"},
+      {"the quick save", "QuickSaveSav()", "getglobal", "ecriture de"},
+      {"a load from a slot", "RestaureGameSav(0)", "setglobal", "chargement interrompu apres Gone"},
+      {"the quick load", "RestaureGameSav(-1)", "setglobal", "chargement interrompu apres Gone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(Answer("settagmethod(tag(nil), 'getglobal', nil) "
+                     "settagmethod(tag(nil), 'setglobal', nil) "
+                     "Gone = 1 Kept = 2 r = UpdateTextSav('Anna') .. AddVariableSav('Gone') .. "
+                     "AddVariableSav('Kept') .. SaveGameSav(0, 'a') .. QuickSaveSav() .. "
+                     "UpdateTextSav('Anna')"),
+              "000000");
+    const std::string slot0 = UserFile("Save.000");
+    const std::string temporary = TemporaryFile();
+    ClearLog();
+    // "Gone" comes first in name order: its tag method runs before "Kept" is reached.
+    EXPECT_EQ(Answer(reInitOnce + "Gone = nil Kept = 5 settagmethod(tag(nil), '" + c.event +
+                     "', ReInitOnce) r = " + c.call),
+              "-1");
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+    EXPECT_EQ(Global("Kept"), "5");
+    EXPECT_EQ(UserFile("Save.000"), slot0);
+    EXPECT_EQ(TemporaryFile(), temporary);
+    EXPECT_FALSE(std::filesystem::exists(m_Dir / "Users/Anna/Save.001"));
+  }
+  Run("settagmethod(tag(nil), 'getglobal', nil) settagmethod(tag(nil), 'setglobal', nil)");
+}
+
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
   m_Core->m_SaveManager.reset();
   const struct {

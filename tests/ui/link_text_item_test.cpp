@@ -228,6 +228,29 @@ TEST_F(LinkTextTest, CardNumbersTooLongOrTooLargeAreRefusedWithTheirLines) {
   EXPECT_EQ(item.GetEntries()[0].m_Card, 2147483647);
 }
 
+// The script sizes the surface: past what a page needs (wider than the screen, taller than eight
+// screens) it is refused before it is made, with the surface's line, as one that cannot be made.
+TEST_F(LinkTextTest, ASurfaceSizedPastWhatAPageNeedsIsRefusedWithTheSurfacesLine) {
+  const struct {
+    float width, height;
+    bool made;
+  } cases[] = {
+      {1.0f, 8.0f, true},   {1.01f, 0.25f, false}, {1e5f, 0.25f, false},
+      {0.5f, 8.01f, false}, {0.5f, 1e5f, false},   {0.5f, 0.25f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::size_t before = Log().size();
+    CLinkTextItem item;
+    EXPECT_EQ(item.Create("Lnk", "@1[one]", 0, 0.0f, 0.0f, c.width, c.height), c.made);
+    EXPECT_EQ(item.HasSurface(), c.made);
+    EXPECT_EQ(item.GetEntries().size(), c.made ? 1u : 0u);
+    EXPECT_EQ(
+        Log().substr(before),
+        c.made ? "" : "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur createur surface !\n");
+  }
+}
+
 TEST_F(LinkTextTest, AShortTextGetsASurfaceAsTallAsTheItem) {
   CLinkTextItem item;
   ASSERT_TRUE(Make(item, "short"));

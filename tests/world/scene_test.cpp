@@ -414,6 +414,35 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
   m_Core->ResetIgnoredItemsList();
 }
 
+// Every change of the scene's items moves its change count, the making of an item as its end, so a
+// walk that runs scripts over them stops at either.
+TEST_F(SceneTest, TheItemsChangeCountMovesWhenAnItemIsMadeOrEnded) {
+  m_Core->AddIgnoredItem("o1");
+  CScene& scene = Scene(0, {ProbeItem("o1"), ProbeItem("o2")});
+  scene.Activate();
+  const struct {
+    const char* what;
+    const char* ignored;  // the one item ignored at the next draw; null: none
+    bool moves;
+  } cases[] = {
+      {"the ignored item made", nullptr, true},
+      {"nothing ignored anew", nullptr, false},
+      {"an item ended", "o2", true},
+      {"the same item still ignored", "o2", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Core->ResetIgnoredItemsList();
+    if (c.ignored != nullptr) m_Core->AddIgnoredItem(c.ignored);
+    m_Core->m_IgnoredItemsChanged = true;
+    const std::uint32_t mark = scene.ItemsChanges().Mark();
+    scene.Draw();
+    EXPECT_EQ(scene.ItemsChanges().ChangedSince(mark), c.moves);
+  }
+  scene.Deactivate();
+  m_Core->ResetIgnoredItemsList();
+}
+
 // An ignored panorama goes while the scene is shown; its zones stop testing through it.
 TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
   const ZonePayloadFixture door = Door({-10, -10, 100, 10, -10, 100, 10, 10, 100, -10, 10, 100});
