@@ -12,6 +12,7 @@
 #include "platform/system/clock.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
+#include "script/script_number.h"
 
 CLuaDebuggerServer* g_pLuaDebuggerServer = nullptr;
 
@@ -480,7 +481,7 @@ void CLuaDebuggerServer::FillVariable(LuaVariableRecord* record) {
     case LUA_TNUMBER: {
       record->m_Kind = LuaVariableRecord::kNumber;
       record->m_Length = 4;
-      PutI32(record->m_Value.data(), std::bit_cast<std::int32_t>(static_cast<float>(lua_tonumber(L, -1))));
+      PutI32(record->m_Value.data(), std::bit_cast<std::int32_t>(ScriptFloat(lua_tonumber(L, -1))));
       break;
     }
     case LUA_TBOOLEAN:
