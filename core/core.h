@@ -406,8 +406,6 @@ class CCore : public CEngineInterface {
   platform::WindowHandle m_WindowHandle = 0;
   // While set, the cursor of the override slot is shown instead of the current one.
   bool m_CursorOverride = false;
-  // Set beside the override by the menu screen's showing; nothing in the core reads it.
-  bool m_CursorOverrideMenu = false;
   std::int32_t m_CursorOverrideSlot = 14;
   bool m_MenuMusicPausedForVideo = false;
   CFontManager m_FontManager;
@@ -492,7 +490,17 @@ class CCore : public CEngineInterface {
   // these can be opened. Each page's mouse centring from before it opened.
   std::map<std::uintptr_t, CModule*> m_CreatedPages;
   std::map<const CModule*, bool> m_SavedMouseCentring;
-  std::int32_t m_ZoneTransitionState = 0;  // 0, 5, 7, 10, 15 or 20; kept between sequences
+  // The zone transition's steps, by the numbers they are known by.
+  enum class ZoneTransitionState : std::int32_t {
+    kApproach = 0,       // turn to the approach view
+    kSettling = 5,       // wait for the view to settle
+    kChangePlace = 7,    // change the place
+    kRequestMovie = 10,  // ask for the movie
+    kMoviePlaying = 15,  // wait for it to end
+    kFinish = 20,        // end the transition
+  };
+  // Kept between sequences: a new one goes on from where the last one stood.
+  ZoneTransitionState m_ZoneTransitionState = ZoneTransitionState::kApproach;
 
  protected:
   // Runs command `index` of the queue; true when it ends the pass (a movie item was created).

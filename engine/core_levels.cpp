@@ -20,16 +20,6 @@ constexpr std::int32_t kPlaceTransition = 1;
 constexpr std::int32_t kCameraTransition = 5;
 constexpr std::int32_t kViewTransition = 20;
 
-// The states of the zone transition.
-enum ZoneState : std::int32_t {
-  kApproach = 0,
-  kSettling = 5,
-  kChangePlace = 7,
-  kRequestMovie = 10,
-  kMoviePlaying = 15,
-  kFinish = 20,
-};
-
 const char* TextOf(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
@@ -268,6 +258,7 @@ void CCore::DrawInterface() {
 
 std::int32_t CCore::ZoneTransitionStep() {
   if (!m_ZoneTransition) return 0;
+  using enum ZoneTransitionState;
   switch (m_ZoneTransitionState) {
     case kApproach:
       if (CScene* scene = CurScene()) {

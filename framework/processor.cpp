@@ -167,9 +167,9 @@ CProcessorClock& ProcessorClock() {
   return clock;
 }
 
-std::uint32_t GetProcessorMHz() {
+std::uint32_t GetProcessorMHz(CClockProbe& probe) {
   if (!HasCpuid() || !(GetCpuFeatures() & kTimeStampCounter)) return 0;
-  return ProcessorClock().Measure().mhzRounded;
+  return MeasureCpuClock(probe).mhzRounded;
 }
 
 std::uint32_t GetDXVersion() { return platform::kInstalledDirectXVersion; }

@@ -71,8 +71,8 @@ CClockProbe& SystemClockProbe();
 // three passes agree within 1 MHz (at least 3, at most 20 passes).
 CpuClockMeasure MeasureCpuClock(CClockProbe& probe = SystemClockProbe());
 
-// The processor clock measured once, when first asked, and kept: the program's clock and the
-// megahertz the core records read one measurement, which takes a fifth of a second.
+// The processor clock measured once, when first asked, and kept: the program's clock reads
+// that one measurement, which takes a fifth of a second.
 class CProcessorClock {
  public:
   explicit CProcessorClock(CClockProbe& probe) : m_Probe(probe) {}
@@ -87,8 +87,9 @@ class CProcessorClock {
 // This processor's, over the system probe.
 CProcessorClock& ProcessorClock();
 
-// The rounded processor clock in MHz, or 0 without a time-stamp counter.
-std::uint32_t GetProcessorMHz();
+// The rounded processor clock in MHz of a new measurement on each call, or 0 without a
+// time-stamp counter.
+std::uint32_t GetProcessorMHz(CClockProbe& probe = SystemClockProbe());
 
 // The DirectX version the display layer provides (0x700).
 extern std::uint32_t DirectXVersion;

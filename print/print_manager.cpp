@@ -35,6 +35,168 @@ constexpr QualityRow kQualities[] = {
     {3, platform::DMRES_DRAFT},
 };
 
+// Where each part of a card goes on its page, in the page's units: the sides keep 2 % of the
+// width free, the top and bottom 2 % of the height, which also parts the picture, the title and
+// the body; a caption or note line is 1.6 % of the height.
+struct CardGeometry {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::int32_t side = 0;
+  std::int32_t margin = 0;
+  std::int32_t line = 0;
+  Rect page{};
+  Rect chapterLine{};
+  Rect subChapterLine{};
+  Rect titleLine{};
+  Rect picture{};
+  Rect caption{};
+  Rect note{};
+  Rect body{};          // the body's first page
+  Rect continuation{};  // the body's later pages
+};
+
+// The headings at the top, then the title line; the body fills the rest of the page.
+CardGeometry PlaceHeadings(std::int32_t width, std::int32_t height, const char* chapter,
+                           const char* subChapter) {
+  CardGeometry g;
+  g.width = width;
+  g.height = height;
+  g.side = Per1000(width, 20);
+  g.margin = Per1000(height, 20);
+  g.line = Per1000(height, 16);
+  g.page = {0, 0, width, height};
+  std::int32_t titleTop = g.margin;
+  if (chapter) {
+    g.chapterLine = {g.side, g.margin, width - g.side, g.margin + Per1000(height, 36)};
+    std::int32_t last = g.chapterLine.bottom;
+    if (subChapter) {
+      g.subChapterLine = {g.side, last, width - g.side, last + Per1000(height, 30)};
+      last = g.subChapterLine.bottom;
+    }
+    titleTop = last + 2 * g.margin;
+  }
+  g.titleLine = {g.side, titleTop, width - g.side, titleTop + Per1000(height, 26)};
+  g.body = {g.side, g.titleLine.bottom + g.margin, width - g.side, height - g.margin};
+  g.continuation = {g.side, g.margin, width - g.side, height - g.margin};
+  return g;
+}
+
+// The picture of the given proportions, centred, below the title or alone on the page (then
+// centred with its caption and note too), its caption box under it growing a line at a time up
+// to four lines in the caption font, its note line under that; the body goes below them.
+void PlacePicture(CardGeometry& g, double ratio, bool alone, const char* caption,
+                  platform::IPrintContext& dc, platform::IPrintFont* captionFont) {
+  const std::int32_t free = g.height - 2 * g.margin;
+  std::int32_t height = alone ? free - g.line - (caption ? 4 * g.line : 0) : Per1000(g.height, 316);
+  std::int32_t width = static_cast<std::int32_t>(height * ratio);
+  if (width > g.width - 2 * g.side) {
+    width = g.width - 2 * g.side;
+    height = static_cast<std::int32_t>(width / ratio);
+  }
+  const std::int32_t left = (g.width - width) / 2;
+  const std::int32_t top = alone ? g.margin : g.titleLine.bottom + g.margin;
+  g.picture = {left, top, left + width, top + height};
+  std::int32_t lines = 0;
+  g.caption = {left, g.picture.bottom, left + width, g.picture.bottom};
+  if (caption) {
+    platform::IPrintFont* previous = dc.SelectFont(captionFont);
+    for (lines = 1;; ++lines) {
+      g.caption.bottom = g.caption.top + lines * g.line;
+      Rect measured = g.caption;
+      dc.DrawText(caption, -1, &measured,
+                  platform::DT_CALCRECT | platform::DT_NOCLIP | platform::DT_WORDBREAK);
+      if (measured.bottom <= g.caption.bottom || lines == 4) break;
+    }
+    dc.SelectFont(previous);
+  }
+  if (alone) {
+    const std::int32_t shift = std::max(0, (free - height - g.line - lines * g.line) / 2);
+    g.picture.top += shift;
+    g.picture.bottom += shift;
+    g.caption.top += shift;
+    g.caption.bottom += shift;
+  }
+  g.note = {left, g.caption.bottom, left + width, g.caption.bottom + g.line};
+  g.body = {g.side, g.note.bottom + g.margin, g.width - g.side, g.height - g.margin};
+}
+
+// The card's fonts, all Arial: the caption's first, as placing the picture measures in it, the
+// others once the page is laid out.
+struct CardFonts {
+  CardFonts(platform::IPrintContext& dc, std::uint32_t charSet, std::int32_t pageHeight) {
+    desc.weight = 400;
+    desc.charSet = charSet;
+    desc.quality = kNonAntialiased;
+    desc.pitchAndFamily = kVariablePitch;
+    desc.faceName = "Arial";
+    caption = Make(dc, Per1000(pageHeight, 14));
+  }
+  void MakeTheRest(platform::IPrintContext& dc, const CardGeometry& g) {
+    chapter = Make(dc, Per1000(g.height, 36));
+    subChapter = Make(dc, Per1000(g.height, 28));
+    title = Make(dc, Per1000(g.height, 26));
+    note = Make(dc, Per1000(g.height, 14));
+    body = Make(dc, g.margin);
+  }
+  std::unique_ptr<platform::IPrintFont> Make(platform::IPrintContext& dc, std::int32_t height) {
+    desc.height = height;
+    return dc.CreateFont(desc);
+  }
+
+  platform::LogFont desc;
+  std::unique_ptr<platform::IPrintFont> caption, chapter, subChapter, title, note, body;
+};
+
+// A page's worth of the body: its start and length in bytes.
+struct BodyChunk {
+  std::size_t start;
+  std::size_t length;
+};
+
+// The body cut into the pieces that fit its box on the first page and the later pages' box,
+// at most kMaxChunks pages.
+std::vector<BodyChunk> SplitBody(const std::string& body, platform::IPrintContext& dc,
+                                 const CardGeometry& g, platform::IPrintFont* font,
+                                 const platform::CodePage& codePage) {
+  std::vector<BodyChunk> chunks;
+  const char* text = body.c_str();
+  while (text && *text && chunks.size() < std::size_t(CPrintManager::kMaxChunks)) {
+    std::size_t length = 0;
+    const char* rest = nullptr;
+    FitText(text, dc, chunks.empty() ? g.body : g.continuation, font, codePage, &length, &rest);
+    if (length == 0) break;
+    chunks.push_back({std::size_t(text - body.c_str()), length});
+    text = rest;
+  }
+  return chunks;
+}
+
+constexpr std::uint32_t kOneLine = platform::DT_SINGLELINE | platform::DT_VCENTER;
+constexpr std::uint32_t kCentredLine = kOneLine | platform::DT_CENTER;
+constexpr std::uint32_t kWrapped = platform::DT_WORDBREAK | platform::DT_NOCLIP;
+
+// Draws a card's pages: a white page in a black frame, texts each in its font.
+struct CardPainter {
+  platform::IPrintContext& dc;
+  const CardGeometry& geometry;
+
+  void StartPage() const {
+    dc.StartPage();
+    dc.FillRect(geometry.page, kWhite);
+    dc.FrameRect(geometry.page, kBlack);
+  }
+  void Text(platform::IPrintFont* font, const char* text, Rect rect, std::uint32_t flags,
+            std::int32_t bytes = -1) const {
+    platform::IPrintFont* previous = dc.SelectFont(font);
+    dc.DrawText(text, bytes, &rect, flags);
+    dc.SelectFont(previous);
+  }
+  void Chunk(platform::IPrintFont* font, const std::string& body, const BodyChunk& chunk,
+             const Rect& box) const {
+    Text(font, body.c_str() + chunk.start, box, kWrapped, std::int32_t(chunk.length));
+  }
+};
+
 }  // namespace
 
 std::int16_t QualityFromScript(std::int32_t value) {
@@ -215,155 +377,48 @@ bool CPrintManager::PrintCardPage(const CardTexts& card) {
   const bool picturePart = card.picture && card.note;
   if (!textPart && !picturePart) return false;
 
-  const std::int32_t W = dc.Width();
-  const std::int32_t H = dc.Height();
-  const std::int32_t t = Per1000(W, 20);
-  const std::int32_t m = Per1000(H, 20);
-  const std::int32_t u = Per1000(H, 16);
-  const Rect page{0, 0, W, H};
-
-  // Headings and title line.
-  Rect chapterLine{};
-  Rect subChapterLine{};
-  std::int32_t titleTop = m;
-  if (card.chapter) {
-    chapterLine = {t, m, W - t, m + Per1000(H, 36)};
-    std::int32_t last = chapterLine.bottom;
-    if (card.subChapter) {
-      subChapterLine = {t, last, W - t, last + Per1000(H, 30)};
-      last = subChapterLine.bottom;
-    }
-    titleTop = last + 2 * m;
-  }
-  const Rect titleLine{t, titleTop, W - t, titleTop + Per1000(H, 26)};
-
-  platform::LogFont desc;
-  desc.weight = 400;
-  desc.charSet = m_Sources->CharSet();
-  desc.quality = kNonAntialiased;
-  desc.pitchAndFamily = kVariablePitch;
-  desc.faceName = "Arial";
-  auto makeFont = [&](std::int32_t height) {
-    desc.height = height;
-    return dc.CreateFont(desc);
-  };
-  std::unique_ptr<platform::IPrintFont> captionFont = makeFont(Per1000(H, 14));
-
+  CardGeometry geometry = PlaceHeadings(dc.Width(), dc.Height(), card.chapter, card.subChapter);
+  CardFonts fonts(dc, m_Sources->CharSet(), geometry.height);
   CPrintPicture picture;
-  Rect pictureRect{};
-  Rect captionBox{};
-  Rect noteLine{};
-  Rect bodyBox{t, titleLine.bottom + m, W - t, H - m};
   const bool hasCaption = card.caption && *card.caption;
   if (picturePart) {
     if (!LoadPicture(card.picture, m_Greyscale, picture)) return false;
-    const double ratio = double(picture.m_Width) / double(picture.m_Height);
-    const bool alone = !textPart;
-    const std::int32_t free = H - 2 * m;
-    std::int32_t height = alone ? free - u - (hasCaption ? 4 * u : 0) : Per1000(H, 316);
-    std::int32_t width = static_cast<std::int32_t>(height * ratio);
-    if (width > W - 2 * t) {
-      width = W - 2 * t;
-      height = static_cast<std::int32_t>(width / ratio);
-    }
-    const std::int32_t left = (W - width) / 2;
-    const std::int32_t top = alone ? m : titleLine.bottom + m;
-    pictureRect = {left, top, left + width, top + height};
-    // The caption box grows a line at a time up to four lines.
-    std::int32_t lines = 0;
-    captionBox = {left, pictureRect.bottom, left + width, pictureRect.bottom};
-    if (hasCaption) {
-      platform::IPrintFont* previous = dc.SelectFont(captionFont.get());
-      for (lines = 1;; ++lines) {
-        captionBox.bottom = captionBox.top + lines * u;
-        Rect measured = captionBox;
-        dc.DrawText(card.caption, -1, &measured,
-                    platform::DT_CALCRECT | platform::DT_NOCLIP | platform::DT_WORDBREAK);
-        if (measured.bottom <= captionBox.bottom || lines == 4) break;
-      }
-      dc.SelectFont(previous);
-    }
-    if (alone) {
-      const std::int32_t shift = std::max(0, (free - height - u - lines * u) / 2);
-      pictureRect.top += shift;
-      pictureRect.bottom += shift;
-      captionBox.top += shift;
-      captionBox.bottom += shift;
-    }
-    noteLine = {left, captionBox.bottom, left + width, captionBox.bottom + u};
-    bodyBox = {t, noteLine.bottom + m, W - t, H - m};
+    PlacePicture(geometry, double(picture.m_Width) / double(picture.m_Height), !textPart,
+                 hasCaption ? card.caption : nullptr, dc, fonts.caption.get());
   }
+  fonts.MakeTheRest(dc, geometry);
 
-  std::unique_ptr<platform::IPrintFont> chapterFont = makeFont(Per1000(H, 36));
-  std::unique_ptr<platform::IPrintFont> subChapterFont = makeFont(Per1000(H, 28));
-  std::unique_ptr<platform::IPrintFont> titleFont = makeFont(Per1000(H, 26));
-  std::unique_ptr<platform::IPrintFont> noteFont = makeFont(Per1000(H, 14));
-  std::unique_ptr<platform::IPrintFont> bodyFont = makeFont(m);
-
-  // The body in page-sized chunks.
   std::string body;
-  struct Chunk {
-    std::size_t start;
-    std::size_t length;
-  };
-  std::vector<Chunk> chunks;
-  const Rect continuation{t, m, W - t, H - m};
+  std::vector<BodyChunk> chunks;
   if (textPart) {
     body = card.body;
     const platform::CodePage& codePage = platform::CodePage::Get(m_Sources->CodePage());
     StripLinkMarkup(body, codePage);  // on failure the body prints as it was
-    const char* text = body.c_str();
-    while (text && *text && chunks.size() < std::size_t(kMaxChunks)) {
-      std::size_t length = 0;
-      const char* rest = nullptr;
-      FitText(text, dc, chunks.empty() ? bodyBox : continuation, bodyFont.get(), codePage, &length,
-              &rest);
-      if (length == 0) break;
-      chunks.push_back({std::size_t(text - body.c_str()), length});
-      text = rest;
-    }
+    chunks = SplitBody(body, dc, geometry, fonts.body.get(), codePage);
   }
 
-  auto drawText = [&](platform::IPrintFont* font, const char* text, std::int32_t bytes, Rect rect,
-                      std::uint32_t flags) {
-    platform::IPrintFont* previous = dc.SelectFont(font);
-    dc.DrawText(text, bytes, &rect, flags);
-    dc.SelectFont(previous);
-  };
-  auto startPage = [&] {
-    dc.StartPage();
-    dc.FillRect(page, kWhite);
-    dc.FrameRect(page, kBlack);
-  };
-  const std::uint32_t oneLine = platform::DT_SINGLELINE | platform::DT_VCENTER;
-  const std::uint32_t wrapped = platform::DT_WORDBREAK | platform::DT_NOCLIP;
-
-  startPage();
+  const CardPainter paint{dc, geometry};
+  paint.StartPage();
   if (textPart) {
     if (card.chapter) {
-      drawText(chapterFont.get(), card.chapter, -1, chapterLine, oneLine | platform::DT_CENTER);
+      paint.Text(fonts.chapter.get(), card.chapter, geometry.chapterLine, kCentredLine);
       if (card.subChapter) {
-        drawText(subChapterFont.get(), card.subChapter, -1, subChapterLine,
-                 oneLine | platform::DT_CENTER);
+        paint.Text(fonts.subChapter.get(), card.subChapter, geometry.subChapterLine, kCentredLine);
       }
     }
-    drawText(titleFont.get(), card.title, -1, titleLine, oneLine);
-    if (!chunks.empty()) {
-      drawText(bodyFont.get(), body.c_str() + chunks[0].start, std::int32_t(chunks[0].length),
-               bodyBox, wrapped);
-    }
+    paint.Text(fonts.title.get(), card.title, geometry.titleLine, kOneLine);
+    if (!chunks.empty()) paint.Chunk(fonts.body.get(), body, chunks[0], geometry.body);
   }
   if (picturePart) {
-    dc.StretchPicture(pictureRect, picture.View());
-    dc.FrameRect(pictureRect, kBlack);
-    if (hasCaption) drawText(captionFont.get(), card.caption, -1, captionBox, wrapped);
-    drawText(noteFont.get(), card.note, -1, noteLine, oneLine);
+    dc.StretchPicture(geometry.picture, picture.View());
+    dc.FrameRect(geometry.picture, kBlack);
+    if (hasCaption) paint.Text(fonts.caption.get(), card.caption, geometry.caption, kWrapped);
+    paint.Text(fonts.note.get(), card.note, geometry.note, kOneLine);
   }
   dc.EndPage();
   for (std::size_t i = 1; i < chunks.size(); ++i) {
-    startPage();
-    drawText(bodyFont.get(), body.c_str() + chunks[i].start, std::int32_t(chunks[i].length),
-             continuation, wrapped);
+    paint.StartPage();
+    paint.Chunk(fonts.body.get(), body, chunks[i], geometry.continuation);
     dc.EndPage();
   }
   return true;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstring>
 #include <lua.hpp>
 
@@ -14,6 +13,7 @@
 #include "platform/system/clock.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
+#include "script/script_number.h"
 
 CLuaDebuggerServer* g_pLuaDebuggerServer = nullptr;
 
@@ -60,13 +60,6 @@ void PutText(std::uint8_t* out, std::size_t fieldSize, const std::string& text) 
   const std::size_t length = std::min(text.size(), fieldSize - 1);
   std::memcpy(out, text.data(), length);
   std::memset(out + length, 0, fieldSize - length);
-}
-
-bool IsIdentifier(std::string_view text) {
-  if (text.empty() || std::isdigit(static_cast<unsigned char>(text.front()))) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) {
-    return c == '_' || std::isalnum(static_cast<unsigned char>(c));
-  });
 }
 
 // A variable's name: the global (or local) and, after the first ".", a field up to the next.
@@ -409,14 +402,10 @@ void CLuaDebuggerServer::Request(std::uint32_t command, const LuaVariableRecord&
 }
 
 void CLuaDebuggerServer::RunRequest(std::uint32_t command, const LuaVariableRecord& request) {
-  // The variable and its echo go out together; requests meanwhile wait their turn.
+  // The variable and its echo go out together; requests meanwhile wait their turn. An
+  // assignment whose chunk fails is not answered: its error is in the log.
   m_Answering = true;
-  std::string error;
-  if (command == kAssign && !Assign(request, &error)) {
-    AnswerError(request, error);
-  } else {
-    Answer(request);
-  }
+  if (command != kAssign || Assign(request)) Answer(request);
   m_Answering = false;
 }
 
@@ -431,35 +420,11 @@ void CLuaDebuggerServer::RunDeferred() {
   m_RunningDeferred = false;
 }
 
-bool CLuaDebuggerServer::Assign(const LuaVariableRecord& request, std::string* error) {
-  const NameParts parts = SplitName(request.m_Name);
-  // The name is spliced into the chunk: it may only be a name or a table's field.
-  const bool wellFormed = IsIdentifier(parts.m_First) &&
-                          (!parts.m_Field || (IsIdentifier(*parts.m_Field) &&
-                                              request.m_Name.size() == parts.m_First.size() + 1 +
-                                                                           parts.m_Field->size()));
-  if (!wellFormed) {
-    WriteLog("Lua Debugger Server : assignment to '%s' refused, not a variable name\n",
-             request.m_Name.c_str());
-    *error = "not a variable name";
-    return false;
-  }
+bool CLuaDebuggerServer::Assign(const LuaVariableRecord& request) {
+  // The client is the developer's own tool on a link only this user can open: its name and
+  // value are script text, run as written.
   const std::string chunk = request.m_Name + " = " + request.ValueText();
-  if (LuaDoString(m_State, chunk.c_str()) == 0) return true;
-  *error = LastReportedLuaError();
-  return false;
-}
-
-void CLuaDebuggerServer::AnswerError(const LuaVariableRecord& request, const std::string& error) {
-  LuaVariableRecord answer = request;
-  const std::size_t length = std::min(error.size(), LuaVariableRecord::kMaxText);
-  answer.m_Kind = LuaVariableRecord::kError;
-  answer.m_Length = static_cast<std::int32_t>(length);
-  answer.m_Value.fill(0);
-  std::memcpy(answer.m_Value.data(), error.data(), length);
-  const auto bytes = answer.Encode();
-  Send(kVariable, static_cast<std::uint32_t>(bytes.size()), bytes.data());
-  SendNoWait(kAcknowledge, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+  return LuaDoString(m_State, chunk.c_str()) == 0;
 }
 
 void CLuaDebuggerServer::Answer(const LuaVariableRecord& request) {
@@ -513,8 +478,7 @@ void CLuaDebuggerServer::FillVariable(LuaVariableRecord* record) {
     case LUA_TNUMBER: {
       record->m_Kind = LuaVariableRecord::kNumber;
       record->m_Length = 4;
-      PutI32(record->m_Value.data(),
-             std::bit_cast<std::int32_t>(static_cast<float>(lua_tonumber(L, -1))));
+      PutI32(record->m_Value.data(), std::bit_cast<std::int32_t>(ScriptFloat(lua_tonumber(L, -1))));
       break;
     }
     case LUA_TBOOLEAN:

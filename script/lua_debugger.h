@@ -49,8 +49,6 @@ struct LuaVariableRecord {
   static constexpr std::int32_t kText = 5;
   static constexpr std::int32_t kNil = 6;
   static constexpr std::int32_t kUserValue = 7;
-  // An assignment refused: the value holds the reason as text.
-  static constexpr std::int32_t kError = 8;
   static constexpr std::size_t kMaxText = 4096;
 
   std::int32_t m_Kind = 0;
@@ -129,10 +127,9 @@ class CLuaDebuggerServer {
   void RunRequest(std::uint32_t command, const LuaVariableRecord& request);
   void RunDeferred();
   void Answer(const LuaVariableRecord& request);
-  void AnswerError(const LuaVariableRecord& request, const std::string& error);
   void FillVariable(LuaVariableRecord* record);
-  // False with the reason when the name is refused or the script rejects the value.
-  bool Assign(const LuaVariableRecord& request, std::string* error);
+  // Runs "name = value"; false when the chunk fails (the engine has logged why).
+  bool Assign(const LuaVariableRecord& request);
   void SetBreakpoint(const LuaStopRecord& stop);
   // The capitalised full path of a chunk's file, cached by chunk name; empty when too long.
   const std::string& CachedFullPath(const char* file);

@@ -42,7 +42,6 @@ struct ErrorRun {
   std::uint64_t m_NextLine = 10;  // the count at which the next line is written
 };
 
-std::string s_LastError;
 std::unordered_map<std::string, ErrorRun> s_Runs;
 
 void WriteRepeats(const std::string& key, ErrorRun& run) {
@@ -77,10 +76,9 @@ void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
   if (message == nullptr) return;
   if (position == nullptr) position = "";
   try {
-    s_LastError = std::string(position) + message;
     // A counted repeat goes to neither the log nor _ERRORMESSAGE, whose default prints it too.
     const LuaErrorSource* source = LuaErrorSource::Current();
-    if (source != nullptr && !CountError(source->Key(), s_LastError)) return;
+    if (source != nullptr && !CountError(source->Key(), std::string(position) + message)) return;
   } catch (const std::bad_alloc&) {
     // Without memory for the bookkeeping the error is written in full.
   }
@@ -115,8 +113,6 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
 }
 
 }  // namespace
-
-const std::string& LastReportedLuaError() { return s_LastError; }
 
 std::string LuaErrorSource::Key() const { return m_Table + "." + m_Handler; }
 

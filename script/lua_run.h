@@ -12,9 +12,6 @@ struct lua_State;
 // then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
 void ReportLuaError(lua_State* L, const char* message);
 
-// The message of the last error reported (empty before the first).
-const std::string& LastReportedLuaError();
-
 // Names the script handler whose errors are reported while it lives ("TABLE.Handler"). A handler
 // that fails the same way again and again (an Update each frame) has its first
 // kFullErrorReports errors in a row written in full and handed to _ERRORMESSAGE; later ones are

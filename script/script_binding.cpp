@@ -149,7 +149,7 @@ int SetField(lua_State* L) {
   if (!tolua_isnumber(L, 2, 0, &error)) {
     tolua_error(L, "#vinvalid type in variable assignment.", &error);
   }
-  self->*Member = script_binding::ToFloat(tolua_tonumber(L, 2, 0));
+  self->*Member = ScriptFloat(tolua_tonumber(L, 2, 0));
   return 0;
 }
 

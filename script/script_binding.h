@@ -133,13 +133,6 @@ void ForgetRetiredValues(lua_State* L, const void* address);
 
 namespace script_binding {
 
-// Beyond the float range the value becomes an infinity, as the processor would make it.
-inline float ToFloat(lua_Number value) {
-  if (value > FLT_MAX) return INFINITY;
-  if (value < -FLT_MAX) return -INFINITY;
-  return static_cast<float>(value);
-}
-
 template <class T, class Enable = void>
 struct Argument;
 
@@ -176,7 +169,7 @@ struct Argument<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     return CheckNumber(L, index, error);
   }
   static T Get(lua_State* L, int index) {
-    if constexpr (std::is_same_v<T, float>) return ToFloat(GetNumber(L, index));
+    if constexpr (std::is_same_v<T, float>) return ScriptFloat(GetNumber(L, index));
     return static_cast<T>(GetNumber(L, index));
   }
 };

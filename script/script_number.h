@@ -4,7 +4,10 @@
 // library: truncated toward zero; a number below the type's range and minus infinity give its
 // least value, one above it and plus infinity its greatest (a clamp); NaN gives the least value
 // too, as the processor's own conversion does, so every range a function checks refuses it.
-// Never undefined behaviour, whatever the script computed.
+// Never undefined behaviour, whatever the script computed. A script number becomes a float
+// through ScriptFloat alone, for the same reason.
+#include <cfloat>
+#include <cmath>
 #include <limits>
 #include <lua.hpp>
 #include <type_traits>
@@ -19,6 +22,13 @@ constexpr T ScriptInteger(double value) {
   if (!(value >= kLeast)) return Limits::min();
   if (value >= kBeyond) return Limits::max();
   return static_cast<T>(value);
+}
+
+// Beyond the float range the value becomes an infinity, as the processor would make it.
+inline float ScriptFloat(lua_Number value) {
+  if (value > FLT_MAX) return INFINITY;
+  if (value < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(value);
 }
 
 // A number argument of a library function through the same rule: a number or a numeric text,

@@ -93,7 +93,6 @@ std::int32_t ScriptDisplayMenu(std::int32_t flag) {
   CCore& core = Core();
   core.m_MenuShown = flag == 1;
   core.m_CursorOverride = flag == 1;
-  core.m_CursorOverrideMenu = flag == 1;
   return 0;
 }
 

@@ -86,7 +86,7 @@ bool GetScriptGlobalBool(const char* name, bool& flag) {
 bool GetScriptGlobalNumber(const char* name, float& value) {
   GlobalAccess access{name, GlobalAccess::kNumber, false};
   if (!Run(access)) return false;
-  value = script_binding::ToFloat(access.m_Number);
+  value = ScriptFloat(access.m_Number);
   return true;
 }
 

@@ -223,10 +223,6 @@ std::string CLuaDebugPeer::Describe(const platform::SocketFrame& frame) {
                  std::string(reinterpret_cast<const char*>(variable.m_Value.data()), length) + '"';
         case LuaVariableRecord::kNil:
           return text + "nil";
-        case LuaVariableRecord::kError:
-          return (frame.command == Server::kVariable ? "refused " : "echo refused ") +
-                 variable.m_Name + ": " +
-                 std::string(reinterpret_cast<const char*>(variable.m_Value.data()), length);
         case LuaVariableRecord::kUserValue: {
           std::uint32_t pointer = 0;
           std::memcpy(&pointer, variable.m_Value.data(), sizeof pointer);

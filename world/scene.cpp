@@ -235,10 +235,15 @@ void CScene::SortSprites(const C3DFrame& reference) {
     sprite->GetFrame(frame);
     return std::sqrt((frame.GetPosition(*RootFrame) - from).LengthSquared());
   };
-  // Stable: sprites at the same distance keep their order from frame to frame.
-  std::stable_sort(
-      m_Sprites.begin(), m_Sprites.end(),
-      [&distance](const CSpwItem* a, const CSpwItem* b) { return distance(a) < distance(b); });
+  // Stable, so sprites at the same distance keep their order from frame to frame, and without the
+  // buffer a stable sort allocates: an insertion sort, which finds them nearly in order each frame.
+  for (std::size_t i = 1; i < m_Sprites.size(); ++i) {
+    CSpwItem* const sprite = m_Sprites[i];
+    const float away = distance(sprite);
+    std::size_t at = i;
+    for (; at > 0 && away < distance(m_Sprites[at - 1]); --at) m_Sprites[at] = m_Sprites[at - 1];
+    m_Sprites[at] = sprite;
+  }
 }
 
 void CScene::SendFocusReset() {
@@ -280,9 +285,9 @@ void CScene::Update(std::int32_t time) {
     if (!goesOn()) return;
   }
   core.m_FocusZone.clear();
-  // Copies: a handler run by an item may not change the lists, but it must not be able to.
-  const std::vector<CSpwItem*> sprites = m_Sprites;
-  for (CSpwItem* sprite : sprites) {
+  // The lists themselves, as the records above: a handler that changes them moves the count, and
+  // the walk ends before it reads them again.
+  for (CSpwItem* sprite : m_Sprites) {
     if (sprite->m_UsesBank != 0) continue;
     sprite->Update(time);
     if (!goesOn()) return;
@@ -294,7 +299,7 @@ void CScene::Update(std::int32_t time) {
       if (!goesOn()) return;
     }
   }
-  for (CSpwItem* sprite : sprites) {
+  for (CSpwItem* sprite : m_Sprites) {
     if (sprite->m_UsesBank == 0) continue;
     sprite->Update(time);
     if (!goesOn()) return;

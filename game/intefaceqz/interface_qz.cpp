@@ -1,7 +1,6 @@
 // The in-game interface's widget tree and its per-frame update.
 #include "game/intefaceqz/interface_qz.h"
 
-#include <cstdlib>
 #include <string>
 
 #include "core/core.h"
@@ -9,6 +8,7 @@
 #include "framework/input.h"
 #include "framework/key_press.h"
 #include "framework/trace.h"
+#include "game/game_options.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/api_interface.h"
 #include "ui/button_item.h"
@@ -272,11 +272,7 @@ bool InterfaceQZ::PlayDialog(const char* name, std::int32_t box, std::int32_t li
   CWidget* widget = m_Dialogs[index];
   auto* text = widget != nullptr ? dynamic_cast<CTxtItem*>(widget->m_Item.Get()) : nullptr;
   CCore* core = CCore::GetInstance();
-  std::string subtitles;
-  if (text == nullptr || !core->GetOption("bSubtitles", subtitles) ||
-      std::atoi(subtitles.c_str()) == 0) {
-    return true;
-  }
+  if (text == nullptr || NumberOption(kSubtitlesOption) == 0) return true;
   widget->SetVisible(true);
   const std::string& words = core->m_StringManager.GetText(std::uint32_t(line));
   text->Create(kDialogBoxes[index].m_Text, words.c_str(), m_DialogFont,

@@ -1,13 +1,14 @@
 #include "game/menus/options_menu.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
 #include "core/core.h"
+#include "framework/config_number.h"
 #include "framework/input.h"
 #include "framework/script_calls.h"
+#include "game/game_options.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "media/sound_manager_ex.h"
@@ -28,20 +29,9 @@ constexpr std::int32_t kVolumeTextId = 421;
 constexpr std::int32_t kSubtitleTextId = 420;
 constexpr std::uint32_t kTextShadow = 0xFF323232;
 
-// The option's text read as an integer: leading blanks and a sign, then digits; 0 otherwise.
-long long OptionNumber(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  long long value = 0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
-  return value;
-}
-
-std::string ReadOption(const char* key) {
-  std::string text;
-  CCore::GetInstance()->GetOption(key, text);
-  return text;
-}
+// A whole percentage as a volume of 0 to 1: a hand-edited value outside the range would place
+// the clip off the slider.
+float VolumeOf(std::int32_t percent) { return float(std::clamp(percent, 0, 100)) * 0.01f; }
 
 CTxtItem* MakeLabel(const char* name, std::int32_t textId) {
   CTxtItem* text = menuscreen::MakeText(name, textId, 0, 0.0f, 0.0f, 0, 0, -1.0f, -1.0f);
@@ -53,13 +43,12 @@ CTxtItem* MakeLabel(const char* name, std::int32_t textId) {
 }  // namespace
 
 float OptionsMenuInterface::VolumeFromOption(std::string_view text) {
-  // A hand-edited value outside the range would place the clip off the slider.
-  return float(std::clamp(OptionNumber(text), 0LL, 100LL)) * 0.01f;
+  return VolumeOf(ConfigNumber(text));
 }
 
 OptionsMenuInterface::OptionsMenuInterface()
-    : m_Volume(VolumeFromOption(ReadOption(kVolumeOption))),
-      m_Subtitles(static_cast<std::int32_t>(OptionNumber(ReadOption(kSubtitlesOption)))) {}
+    : m_Volume(VolumeOf(NumberOption(kVolumeOption))),
+      m_Subtitles(NumberOption(kSubtitlesOption)) {}
 
 OptionsMenuInterface::~OptionsMenuInterface() {
   if (!IsRetired()) OptionsMenuInterface::OnRetire();

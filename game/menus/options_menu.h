@@ -11,8 +11,6 @@ class CVyxItem;
 
 class OptionsMenuInterface : public CInterface {
  public:
-  static constexpr char kVolumeOption[] = "nVolume";
-  static constexpr char kSubtitlesOption[] = "bSubtitles";
   // Both the empty bar's widget and the check box's carry this name.
   static constexpr char kBarWidget[] = "VolumeSliderBgWidget";
   static constexpr char kSliderWidget[] = "VolumeSliderWidget";

@@ -40,18 +40,17 @@ std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface*
   // The logging one: these are trace lines like the library's own, written only while it traces.
   if (library == nullptr || !library->IsTraceOn()) return 1;
   char text[128];
-  std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...\n",
+  std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...",
                 SurfaceTag(surface));
   platform::OutputDebugText(text);
   static constexpr struct {
     std::uint32_t flag;
     const char* text;
   } kNeeds[] = {
-      {kDDNeedsReload, "\tSurface only need to be reloaded in surface\n"},
-      {kDDNeedsRecreate, "\tSurface need to be deleted, recreated and bitmap reloaded\n"},
-      {kDDNeedsColorKey, "\tSurface need color key to be redefined\n"},
-      {kDDNeedsColorKeyIfAny,
-       "\tSurface need color key to be redefined if any was defined before\n"},
+      {kDDNeedsReload, "\tSurface only need to be reloaded in surface"},
+      {kDDNeedsRecreate, "\tSurface need to be deleted, recreated and bitmap reloaded"},
+      {kDDNeedsColorKey, "\tSurface need color key to be redefined"},
+      {kDDNeedsColorKeyIfAny, "\tSurface need color key to be redefined if any was defined before"},
   };
   for (const auto& need : kNeeds) {
     if (flags & need.flag) platform::OutputDebugText(need.text);
@@ -59,11 +58,26 @@ std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface*
   return 1;
 }
 
-CDDLibrary::CDDLibrary() : m_RestoreFunction(DDDefaultRestore) { ResetState(); }
+CDDLibrary::CDDLibrary() {
+  ResetSettings();
+  ResetState();
+}
 
 CDDLibrary::~CDDLibrary() { Release(); }
 
+void CDDLibrary::ResetSettings() {
+  m_Trace = false;
+  m_ErrorCode = kDDOk;
+  m_ErrorDetail = 0;
+  m_Subclass = true;
+  m_RestoreFunction = DDDefaultRestore;
+  m_AfterMode = nullptr;
+}
+
 void CDDLibrary::ResetState() {
+  m_FrameCount = 0;
+  m_SecondStart = 0;
+  m_FramesPerSecond = 0;
   m_Active = false;
   m_Open = false;
   m_OpenFlags = 0;
@@ -84,17 +98,15 @@ void CDDLibrary::ResetState() {
   m_BitmapSurfaces.clear();
   m_Window = 0;
   m_SavedStyle = 0;
+  m_SavedTopmost = false;
   m_DeviceIndex = -1;
   m_SavedProcedure = nullptr;
   m_Subclassed = false;
-  m_FrameCount = 0;
-  m_FramesPerSecond = 0;
 }
 
 std::int32_t CDDLibrary::Fail(std::int32_t code, std::int32_t detail) {
   m_ErrorCode = code;
   m_ErrorDetail = detail;
-  Trace("DDLibrary error %d (%d)\n", code, detail);
   return 0;
 }
 
@@ -141,7 +153,7 @@ std::int32_t CDDLibrary::EnumerateDevices() {
         if (guid) record.m_Guid = *guid;
         record.m_Description = description ? description : "";
         record.m_DriverName = name ? name : "";
-        Trace("Found device %s, driver %s, lpguid %x\n", record.m_Description.c_str(),
+        Trace("Found device %s, driver %s, lpguid %x", record.m_Description.c_str(),
               record.m_DriverName.c_str(), guid ? guid->data1 : 0u);
         m_Devices.push_back(std::move(record));
         return true;
@@ -180,7 +192,7 @@ std::int32_t CDDLibrary::EnumerateDevices() {
           record.m_DriverName = name ? name : "";
           if (hardware) record.m_Hardware = *hardware;
           if (software) record.m_Software = *software;
-          Trace("Found 3D device %s, driver %s, lpguid %x\n", record.m_Description.c_str(),
+          Trace("Found 3D device %s, driver %s, lpguid %x", record.m_Description.c_str(),
                 record.m_DriverName.c_str(), record.m_Guid.data1);
           device.m_3DDevices.push_back(std::move(record));
           return true;
@@ -216,7 +228,7 @@ std::int32_t CDDLibrary::OpenDevice(platform::WindowHandle window, const DDDevic
   for (std::size_t i = 0; i < m_Devices.size(); ++i) {
     if (&m_Devices[i] == device) index = std::int32_t(i);
   }
-  Trace("Selected device = %s\n", device->m_Description.c_str());
+  Trace("Selected device = %s", device->m_Description.c_str());
   const HResult made = platform::DirectXSystem().CreateDisplayDriver(
       device->m_Guid ? &*device->m_Guid : nullptr, &m_Driver);
   if (platform::Failed(made) || !m_Driver) {
@@ -237,8 +249,9 @@ std::int32_t CDDLibrary::OpenDevice(platform::WindowHandle window, const DDDevic
   m_Window = window;
   m_Open = true;
   if (!SetCooperativeLevel(window, type) || !SetDisplayMode(640, 480, 16, 0)) {
+    // Closed again, with the settings the caller made before opening.
     const std::int32_t code = m_ErrorCode, detail = m_ErrorDetail;
-    Close();
+    Shut();
     return Fail(code, detail);
   }
   m_Active = platform::IsAppActive();
@@ -248,6 +261,13 @@ std::int32_t CDDLibrary::OpenDevice(platform::WindowHandle window, const DDDevic
 }
 
 void CDDLibrary::Close() {
+  // Everything back to its constructed value but what Init found (banner, driver version,
+  // devices), which Release frees.
+  Shut();
+  ResetSettings();
+}
+
+void CDDLibrary::Shut() {
   if (m_Driver && m_Window != 0) m_Driver->SetCooperativeLevel(m_Window, platform::DDSCL_NORMAL);
   if (m_FullScreen && m_Window != 0) {
     platform::SetWindowStyle(m_Window, m_SavedStyle);
@@ -350,6 +370,10 @@ std::int32_t CDDLibrary::FindBestMode(std::uint32_t maxWidth, std::uint32_t maxH
   return *width != 0 ? 1 : 0;
 }
 
+platform::DDPixelFormat CDDLibrary::ModeFormat() const {
+  return m_Mode.m_BitsPerPixel == 16 ? platform::R5G6B5Format() : platform::X8R8G8B8Format();
+}
+
 std::shared_ptr<platform::IDirectDrawSurface> CDDLibrary::NewSurface(std::uint32_t width,
                                                                      std::uint32_t height,
                                                                      std::uint32_t caps) {
@@ -359,8 +383,7 @@ std::shared_ptr<platform::IDirectDrawSurface> CDDLibrary::NewSurface(std::uint32
   desc.width = width;
   desc.height = height;
   desc.caps.caps = caps;
-  desc.pixelFormat =
-      m_Mode.m_BitsPerPixel == 16 ? platform::R5G6B5Format() : platform::X8R8G8B8Format();
+  desc.pixelFormat = ModeFormat();
   std::shared_ptr<platform::IDirectDrawSurface> surface;
   if (platform::Failed(platform::SurfaceSystem().CreateSurface(desc, &surface)) || !surface) {
     return nullptr;
@@ -538,7 +561,7 @@ std::uint32_t CDDLibrary::ColorToPixel(platform::IDirectDrawSurface* surface, st
              masks[i];
   }
   if (total != std::int32_t(format.bitCount)) {
-    Trace("\twarning : Surface total r(%d)g(%d)b(%d)a(%d) count differs from rgbcount (%d)\n",
+    Trace("\twarning : Surface total r(%d)g(%d)b(%d)a(%d) count differs from rgbcount (%d)",
           counts[0], counts[1], counts[2], counts[3], format.bitCount);
   }
   return pixel;
@@ -620,7 +643,7 @@ CDDSURFACE* CDDLibrary::CreateSurface(std::uint32_t width, std::uint32_t height,
   if (caps != 0) {
     if (!(caps & platform::DDSCAPS_TEXTURE)) caps |= platform::DDSCAPS_OFFSCREENPLAIN;
     surface = NewSurface(width, height, caps);
-    if (surface) Trace("\tSurface %x created where user asked\n", SurfaceTag(surface.get()));
+    if (surface) Trace("\tSurface %x created where user asked", SurfaceTag(surface.get()));
   } else {
     struct Place {
       std::uint32_t caps;
@@ -628,10 +651,10 @@ CDDSURFACE* CDDLibrary::CreateSurface(std::uint32_t width, std::uint32_t height,
     };
     static constexpr Place kPlaces[] = {
         {platform::DDSCAPS_VIDEOMEMORY | platform::DDSCAPS_LOCALVIDMEM,
-         "\tSurface %x created in video memory\n"},
+         "\tSurface %x created in video memory"},
         {platform::DDSCAPS_VIDEOMEMORY | platform::DDSCAPS_NONLOCALVIDMEM,
-         "\tSurface %x created in agp memory\n"},
-        {platform::DDSCAPS_SYSTEMMEMORY, "\tSurface %x created in system memory\n"},
+         "\tSurface %x created in agp memory"},
+        {platform::DDSCAPS_SYSTEMMEMORY, "\tSurface %x created in system memory"},
     };
     for (const Place& place : kPlaces) {
       caps = place.caps | platform::DDSCAPS_OFFSCREENPLAIN;
@@ -755,7 +778,7 @@ platform::IDirectDrawSurface* CDDLibrary::GetSurface(const CDDSURFACE* record) c
 void CDDLibrary::Recreate(CDDSURFACE* record) {
   const std::string name = record->m_FileName;
   if (record->m_Reload != nullptr) {
-    Trace("\tCDDSURFACE so Recreate surface at %x and ask user to reload bitmap %s \n",
+    Trace("\tCDDSURFACE so Recreate surface at %x and ask user to reload bitmap %s ",
           SurfaceTag(record->m_Surface.get()), name.c_str());
     CDDSURFACE* made = record->m_Reload(this, nullptr, name.c_str(), 2, record->m_Caps);
     if (IsRecord(made) && made != record) {
@@ -763,7 +786,7 @@ void CDDLibrary::Recreate(CDDSURFACE* record) {
       DeleteBitmapSurface(made);
     }
   } else {
-    Trace("\tCDDSURFACE so Recreate surface at %x and reload bitmap %s \n",
+    Trace("\tCDDSURFACE so Recreate surface at %x and reload bitmap %s ",
           SurfaceTag(record->m_Surface.get()), name.c_str());
     std::shared_ptr<platform::IDirectDrawSurface> surface =
         LoadBitmap(nullptr, name.c_str(), record->m_Caps);
@@ -775,60 +798,88 @@ void CDDLibrary::Recreate(CDDSURFACE* record) {
   }
 }
 
-void CDDLibrary::RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurface>& surface) {
-  CDDSURFACE* record = FindRecord(surface.get());
-  const bool chain = !m_SeparateBackBuffer && surface == m_BackBuffer;
-  if (surface->IsLost() == platform::DDERR_SURFACELOST) {
-    Trace("\tRestoring Surface : %x\n", SurfaceTag(surface.get()));
+bool CDDLibrary::MadeForAnotherDepth(platform::IDirectDrawSurface* surface) const {
+  if (!m_BitDepthChanged) return false;
+  platform::DDSurfaceDesc desc;
+  if (platform::Failed(surface->GetSurfaceDesc(&desc))) return false;
+  return !(desc.caps.caps & platform::DDSCAPS_SYSTEMMEMORY) &&
+         desc.pixelFormat.bitCount != ModeFormat().bitCount;
+}
+
+void CDDLibrary::RestoreSurface(platform::IDirectDrawSurface* plain) {
+  const bool primary = plain == nullptr;
+  const void* tag = primary ? static_cast<const void*>(m_Primary.get()) : plain;
+  const bool backBuffer = !primary && plain == m_BackBuffer.get();
+  const bool chain = !m_SeparateBackBuffer && (primary || backBuffer);
+  CDDSURFACE* record = primary ? nullptr : FindRecord(plain);
+  // Our surface service keeps a video-memory surface through a depth change, where a display
+  // loses it and refuses to restore it in the new mode: such a surface is taken as that one.
+  const bool anotherDepth = !primary && !backBuffer && MadeForAnotherDepth(plain);
+  const HResult lost = anotherDepth ? platform::DDERR_SURFACELOST
+                       : primary    ? m_Primary->IsLost()
+                                    : plain->IsLost();
+  if (lost == platform::DDERR_SURFACELOST) {
+    Trace("\tRestoring Surface : %x", SurfaceTag(tag));
+    const HResult restored = anotherDepth ? platform::DDERR_WRONGMODE
+                             : primary    ? m_Primary->Restore()
+                                          : plain->Restore();
     if (chain) {
-      Trace("\tThis surface is part of complex flipping chain...\n");
+      Trace("\tThis surface is part of complex flipping chain...");
       return;
     }
-    const HResult restored = surface->Restore();
     if (restored == platform::DDERR_WRONGMODE) {
       if (record) {
         Recreate(record);
       } else {
-        Trace("\tIt's not a CDDSURFACE can't recreate and reload bitmap\n");
-        m_RestoreFunction(this, surface.get(),
+        Trace("\tIt's not a CDDSURFACE can't recreate and reload bitmap");
+        m_RestoreFunction(this, plain,
                           kDDMadeForAnotherMode | kDDNeedsColorKeyIfAny | kDDNeedsRecreate);
       }
     } else if (platform::Succeeded(restored)) {
       if (record && record->m_Reload) {
-        Trace("\tCDDSURFACE so ask user Reloading bitmap %s\n", record->m_FileName.c_str());
+        Trace("\tCDDSURFACE so ask user Reloading bitmap %s", record->m_FileName.c_str());
         record->m_Reload(this, record, record->m_FileName.c_str(), 1, record->m_Caps);
       } else if (record) {
-        Trace("\tCDDSURFACE so Reloading bitmap %s\n", record->m_FileName.c_str());
+        Trace("\tCDDSURFACE so Reloading bitmap %s", record->m_FileName.c_str());
         LoadBitmapSurface(record, record->m_FileName.c_str(), record->m_Caps);
       } else {
-        Trace("\tIt's not a CDDSURFACE can't reload bitmap\n");
-        m_RestoreFunction(this, surface.get(), kDDNeedsReload);
+        Trace("\tIt's not a CDDSURFACE can't reload bitmap");
+        m_RestoreFunction(this, plain, kDDNeedsReload);
       }
     }
     return;
   }
-  Trace("\tSurface : %x is not lost\n", SurfaceTag(surface.get()));
-  if (!m_BitDepthChanged || !(CapsOf(surface.get()) & platform::DDSCAPS_SYSTEMMEMORY)) return;
-  if (chain || surface == m_BackBuffer) return;
-  Trace("\tbut it's a system memory surface and bpp has changed\n");
+  Trace("\tSurface : %x is not lost", SurfaceTag(tag));
+  if (primary || backBuffer) return;
+  if (!m_BitDepthChanged || !(CapsOf(plain) & platform::DDSCAPS_SYSTEMMEMORY)) return;
+  Trace("\tbut it's a system memory surface and bpp has changed");
   if (record) {
     Recreate(record);
   } else {
     platform::DDColorKey key;
-    const bool keyed = platform::Succeeded(surface->GetColorKey(platform::DDCKEY_SRCBLT, &key));
-    m_RestoreFunction(this, surface.get(), kDDNeedsRecreate | (keyed ? kDDNeedsColorKey : 0u));
+    const bool keyed = platform::Succeeded(plain->GetColorKey(platform::DDCKEY_SRCBLT, &key));
+    m_RestoreFunction(this, plain, kDDNeedsRecreate | (keyed ? kDDNeedsColorKey : 0u));
   }
 }
 
 std::int32_t CDDLibrary::RestoreSurfaces() {
-  std::vector<std::shared_ptr<platform::IDirectDrawSurface>> surfaces;
+  // Every surface of the device: the primary, the flip chain's back buffer, and the plain
+  // surfaces made here (a separate back buffer among them). Held for the pass, as a reload may
+  // make others.
+  std::vector<std::shared_ptr<platform::IDirectDrawSurface>> plain;
+  if (m_BackBuffer && !m_SeparateBackBuffer) plain.push_back(m_BackBuffer);
   for (const auto& made : m_Made) {
-    if (auto surface = made.lock()) surfaces.push_back(std::move(surface));
+    if (auto surface = made.lock()) plain.push_back(std::move(surface));
   }
-  Trace("\nThere are %d surfaces used\n", int(surfaces.size()));
-  for (std::size_t i = 0; i < surfaces.size(); ++i) {
-    Trace("Processing surface %d\n", int(i));
-    RestoreSurface(surfaces[i]);
+  const int primaries = m_Primary ? 1 : 0;
+  Trace("\nThere are %d surfaces used", primaries + int(plain.size()));
+  if (m_Primary) {
+    Trace("Processing surface %d", 0);
+    RestoreSurface(nullptr);
+  }
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    Trace("Processing surface %d", primaries + int(i));
+    RestoreSurface(plain[i].get());
   }
   m_BitDepthChanged = false;
   return 1;

@@ -115,7 +115,8 @@ struct DDDeviceRecord {
 // surface again (record none) and answers it.
 using DDReloadFunction = CDDSURFACE* (*)(CDDLibrary* library, CDDSURFACE* record, const char* name,
                                          std::int32_t phase, std::uint32_t caps);
-// Called for a surface the library cannot rebuild itself (flags: kDDNeeds*).
+// Called for a surface the library cannot rebuild itself (flags: kDDNeeds*); the surface is none
+// for the primary, which is no plain surface.
 using DDRestoreFunction = std::int32_t (*)(CDDLibrary* library,
                                            platform::IDirectDrawSurface* surface,
                                            std::uint32_t flags);
@@ -131,6 +132,11 @@ struct CDDSURFACE {
   std::uint8_t m_KeyRed = 0, m_KeyGreen = 0, m_KeyBlue = 0, m_KeyAlpha = 0;
   std::uint32_t m_Caps = 0;
 };
+
+// The restore function a library starts with: it only says, while the library's trace is on,
+// what the surface would need.
+std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface* surface,
+                              std::uint32_t flags);
 
 class CDDLibrary {
  public:
@@ -223,10 +229,19 @@ class CDDLibrary {
                                                            std::uint32_t caps);
   CDDSURFACE* AddRecord();
   CDDSURFACE* FindRecord(const platform::IDirectDrawSurface* surface) const;
-  void RestoreSurface(const std::shared_ptr<platform::IDirectDrawSurface>& surface);
+  // The pixel format of the surfaces made in the current mode.
+  platform::DDPixelFormat ModeFormat() const;
+  // A video-memory surface of another depth than the mode's, after a depth change.
+  bool MadeForAnotherDepth(platform::IDirectDrawSurface* surface) const;
+  // One surface of a restore pass; none is the primary.
+  void RestoreSurface(platform::IDirectDrawSurface* plain);
   void Recreate(CDDSURFACE* record);
   platform::LResult WindowProc(const platform::Message& message);
+  // Closes the device and its window's ties; the settings stay.
+  void Shut();
+  // The device's state, and the settings a caller makes (trace, functions, subclass, last error).
   void ResetState();
+  void ResetSettings();
 
   const char* m_Banner = nullptr;
   std::string m_VersionText;
@@ -241,7 +256,7 @@ class CDDLibrary {
   std::int32_t m_ErrorDetail = 0;
   std::uint32_t m_OpenFlags = 0;
   bool m_Subclass = true;
-  DDRestoreFunction m_RestoreFunction;
+  DDRestoreFunction m_RestoreFunction = DDDefaultRestore;
   DDAfterModeFunction m_AfterMode = nullptr;
   bool m_BitDepthChanged = true;
   DDModeRecord m_Mode;
@@ -267,8 +282,3 @@ class CDDLibrary {
   platform::WindowProcedure m_SavedProcedure;
   bool m_Subclassed = false;
 };
-
-// The restore function a library starts with: it only says, while the library's trace is on,
-// what the surface would need.
-std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface* surface,
-                              std::uint32_t flags);

@@ -53,6 +53,9 @@ class IPrimarySurface {
   virtual HResult Blt(const Rect* destRect, IDirectDrawSurface* source, const Rect* sourceRect,
                       std::uint32_t flags) = 0;
   virtual HResult SetClipper(std::shared_ptr<IClipper> clipper) = 0;
+  // The SDL screen keeps its picture through a mode change or a switch away: never lost.
+  virtual HResult IsLost() { return DD_OK; }
+  virtual HResult Restore() { return DD_OK; }
 };
 
 // The SDL stand-in's screen; one per display object.

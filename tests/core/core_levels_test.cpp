@@ -308,10 +308,10 @@ TEST_F(LevelsTest, AZoneTransitionRunsThroughItsStates) {
   EXPECT_EQ(m_Log.Only({"Warp_1.SetView door 1", "entry.UpdateSounds"}),
             (Entries{"entry.UpdateSounds", "Warp_1.SetView door 1"}));
   Frame();  // 5: the view is still moving
-  EXPECT_EQ(core.m_ZoneTransitionState, 5);
+  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kSettling);
   approach.m_Settled = true;
   Frame();  // 5: settled
-  EXPECT_EQ(core.m_ZoneTransitionState, 7);
+  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kChangePlace);
   Frame();  // 7: the change of place
   EXPECT_TRUE(core.m_PlaceChangePending);
   EXPECT_FALSE(m_Log.Has("hall.SetCurDecor garden"));
@@ -332,11 +332,11 @@ TEST_F(LevelsTest, AZoneTransitionRunsThroughItsStates) {
   Frame();          // the movie asks to stop
   frame = Frame();  // stopped: 15 sees no movie
   EXPECT_TRUE(Has(frame, "Movie.Stop"));
-  EXPECT_EQ(core.m_ZoneTransitionState, 20);
+  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kFinish);
   EXPECT_TRUE(core.m_ZoneTransition);
   Frame();  // 20: done
   EXPECT_FALSE(core.m_ZoneTransition);
-  EXPECT_EQ(core.m_ZoneTransitionState, 0);
+  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kApproach);
   Frame();
   EXPECT_FALSE(m_Log.Has("garden.UpdateSounds"));  // only while a sequence runs
 }
@@ -345,14 +345,14 @@ TEST_F(LevelsTest, AZoneTransitionWaitsForASceneAndTakesNewTextsWhereItStands) {
   PlacesCore& bare = Core();
   bare.StartZoneTransition("garden", "Warp_1", "west", "vid\\walk.hnm", "door");
   Frames(3);
-  EXPECT_EQ(bare.m_ZoneTransitionState, 0);  // no scene to turn
+  EXPECT_EQ(bare.m_ZoneTransitionState, CCore::ZoneTransitionState::kApproach);  // no scene to turn
 
   PlacesCore& core = Core();
   FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
   hall.Scene("entry", "Warp_1").m_Settled = false;
   core.StartZoneTransition("garden", "Warp_1", "west", "vid\\walk.hnm", "door");
   Frame();
-  ASSERT_EQ(core.m_ZoneTransitionState, 5);
+  ASSERT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kSettling);
   core.StartZoneTransition("entry", "Warp_2", "", "vid\\stairs.hnm", "stairs");
   hall.Scene("entry", "Warp_1").m_Settled = true;
   Frames(2);

@@ -165,15 +165,23 @@ TEST(ProcessorClock, IsMeasuredOnceAndKept) {
   EXPECT_EQ(probe.m_Levels.size(), 6u);  // three passes, once
 }
 
-// The program's clock and the megahertz the core records read the one measurement.
-TEST(ProcessorClock, TheClockAndTheMegahertzShareOneMeasurement) {
+// The program's clock reads the kept measurement.
+TEST(ProcessorClock, TheClockReadsTheKeptMeasurement) {
   const CpuClockMeasure& measure = ProcessorClock().Measure();
   const CWin32Clock& clock = ProcessClock();
   if (clock.UsesTimeStampCounter()) {
     EXPECT_EQ(clock.Frequency(), double(measure.mhzTruncated) * 1e6);
-    EXPECT_EQ(GetProcessorMHz(), measure.mhzRounded);
   }
   EXPECT_EQ(&ProcessorClock().Measure(), &measure);
+}
+
+// The megahertz the core records come from a measurement of their own, made on each call.
+TEST(ProcessorClock, TheMegahertzAreMeasuredAgainOnEachCall) {
+  FakeProbe probe({500, 501, 500, 733.6, 733.6, 733.6});
+  const bool counter = HasCpuid() && (GetCpuFeatures() & kTimeStampCounter);
+  EXPECT_EQ(GetProcessorMHz(probe), counter ? 500u : 0u);
+  EXPECT_EQ(GetProcessorMHz(probe), counter ? 734u : 0u);
+  EXPECT_EQ(probe.m_Levels.size(), counter ? 12u : 0u);  // three passes, twice
 }
 
 TEST(MeasureCpuClock, FastProcessorTotalsDoNotOverflow) {

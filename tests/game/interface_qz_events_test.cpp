@@ -11,8 +11,10 @@
 #include "core/core_services.h"
 #include "framework/input.h"
 #include "framework/trace.h"
+#include "game/game_options.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "media/sound_manager_ex.h"
+#include "tests/game/switch_texts.h"
 #include "tools/text_bank_writer.h"
 #include "ui/module.h"
 #include "ui/sprite_fixture.h"
@@ -463,6 +465,17 @@ TEST_F(InterfaceEventsTest, WithoutSubtitlesOrWhenTheLineFailsNoBoxShows) {
   EXPECT_FALSE(m_Interface->m_PanelOpen);
   EXPECT_FALSE(m_Interface->IsDialogPlaying());
   EXPECT_FALSE(Widget("DialogA")->m_Visible);
+}
+
+TEST_F(InterfaceEventsTest, TheSubtitlesSwitchIsReadAsTheOptionsPageReadsIt) {
+  Calls calls;
+  RecordingSounds sounds(calls, "scene");
+  for (const SwitchText& text : kSwitchTexts) {
+    m_Core->SetOption(kSubtitlesOption, text.stored);
+    ASSERT_TRUE(m_Interface->PlayDialog("Anna", 1, 7, 0, &sounds)) << Log();
+    EXPECT_EQ(Widget("DialogA")->m_Visible, text.on) << '"' << text.stored << '"';
+    m_Interface->StopDialog();
+  }
 }
 
 TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {

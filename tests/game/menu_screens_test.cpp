@@ -12,6 +12,7 @@
 #include "core/save_manager.h"
 #include "framework/input.h"
 #include "game/game_core.h"
+#include "game/game_options.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/options_menu.h"
@@ -19,6 +20,7 @@
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "platform/picture/jpeg.h"
+#include "tests/game/switch_texts.h"
 #include "tests/ui/sprite_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/jpeg_item.h"
@@ -435,7 +437,7 @@ TEST_F(OptionsMenuTest, AStoredVolumeOutsideTheRangeIsKeptInside) {
     float volume;
   };
   for (const Row& row : {Row{"250", 1.0f}, Row{"-5", 0.0f}, Row{"", 0.0f}, Row{"abc", 0.0f},
-                         Row{" 30", 0.3f}, Row{"99999999999999999999", 0.0f}}) {
+                         Row{" 30", 0.3f}, Row{"99999999999999999999", 1.0f}}) {
     EXPECT_FLOAT_EQ(OptionsMenuInterface::VolumeFromOption(row.stored), row.volume) << row.stored;
   }
   m_Core->SetOption("nVolume", "250");
@@ -507,6 +509,15 @@ TEST_F(OptionsMenuTest, TheBackGemReturnsToTheMainMenuWithEitherButton) {
     EXPECT_EQ(m_Core->m_Commands[0].m_Type, CoreCommand::kClosePage);
     EXPECT_EQ(m_Core->m_Commands[1].m_Type, CoreCommand::kOpenPage);
     m_Core->m_Commands.clear();
+  }
+}
+
+TEST_F(OptionsMenuTest, TheSubtitlesSwitchIsReadAsTheDialogueLinesReadIt) {
+  for (const SwitchText& text : kSwitchTexts) {
+    m_Core->SetOption(kSubtitlesOption, text.stored);
+    auto face = Open<OptionsMenuInterface>("OptionsMenu");
+    EXPECT_EQ(face->Subtitles() != 0, text.on) << '"' << text.stored << '"';
+    EXPECT_EQ(face->CheckBox()->m_CurrentFrame, text.on ? 1 : 0) << '"' << text.stored << '"';
   }
 }
 

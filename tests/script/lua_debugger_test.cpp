@@ -340,16 +340,18 @@ TEST_F(DebuggerTest, InspectionReadsWhatATableWithAccessMethodsHolds) {
   EXPECT_EQ(TextOf(seen.variables[0]), "f");
 }
 
-TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresAnswerTheirReason) {
+// An assignment runs "name = value" as written and answers the name as an inspection does; one
+// whose chunk fails gets no answer, its error is in the log.
+TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresGetNoAnswer) {
   const fs::path file = WriteFile("values.lua", kValues);
   const std::string full = Full(file);
   StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
             [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
               if (frame.command != Server::kStopped) return;
               peer.Assign("g", "42");
-              peer.Assign("g", "(");          // does not compile: the error answers
-              peer.Assign("g = 1 g", "2");    // not a name: refused
-              peer.Assign("t.field.x", "1");  // only name or name.name
+              peer.Assign("g", "(");                // does not compile
+              peer.Assign("t.field.x", "1");        // indexes a text
+              peer.Assign("g = g + 1 g", "g * 2");  // two statements: g = 43, then 86
               peer.Assign("t.field", "\"new\"");
               peer.Assign("name", "\"changed\"");  // the global; the local still shows
               peer.Continue();
@@ -358,24 +360,23 @@ TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresAnswerTheirReason) {
   Sync();
   ASSERT_EQ(RunFile(file), 0);
   const Transcript seen = Finish();
-  ASSERT_EQ(seen.variables.size(), 6u);
   const std::vector<LuaVariableRecord>& v = seen.variables;
+  ASSERT_EQ(v.size(), 4u);
   EXPECT_EQ(v[0].m_Name, "g");
   EXPECT_EQ(FloatOf(v[0]), 42.0f);
-  for (int i : {1, 2, 3}) EXPECT_EQ(v[i].m_Kind, LuaVariableRecord::kError) << v[i].m_Name;
-  EXPECT_NE(TextOf(v[1]).find("g = ("), std::string::npos) << TextOf(v[1]);  // the script's error
-  EXPECT_EQ(TextOf(v[2]), "not a variable name");
-  EXPECT_EQ(v[3].m_Name, "t.field.x");
-  EXPECT_EQ(TextOf(v[4]), "new");
-  EXPECT_EQ(TextOf(v[5]), "local");
-  EXPECT_NE(std::find_if(seen.lines.begin(), seen.lines.end(),
-                         [](const std::string& line) { return line.rfind("refused g: ", 0) == 0; }),
-            seen.lines.end());
-  EXPECT_EQ(Global("after"), "42");
+  EXPECT_EQ(v[1].m_Name, "g = g + 1 g");
+  EXPECT_EQ(v[1].m_Kind, LuaVariableRecord::kNil);
+  EXPECT_EQ(TextOf(v[2]), "new");
+  EXPECT_EQ(TextOf(v[3]), "local");
+  for (const LuaVariableRecord& answer : v) {
+    EXPECT_GE(answer.m_Kind, LuaVariableRecord::kNumber) << answer.m_Name;
+    EXPECT_LE(answer.m_Kind, LuaVariableRecord::kUserValue) << answer.m_Name;
+  }
+  EXPECT_EQ(Global("after"), "86");
   EXPECT_EQ(Global("name"), "changed");
-  EXPECT_NE(Log().find("assignment to 'g = 1 g' refused"), std::string::npos);
-  EXPECT_NE(Log().find("assignment to 't.field.x' refused"), std::string::npos);
-  EXPECT_NE(Log().find("LUA ERROR"), std::string::npos);  // the failed chunk's own report
+  const std::string log = Log();
+  EXPECT_NE(log.find("g = ("), std::string::npos) << log;  // the failed chunks' own reports
+  EXPECT_NE(log.find("t.field.x = 1"), std::string::npos) << log;
 }
 
 TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {

@@ -139,7 +139,6 @@ TEST_F(ApiPagesTest, TheMenuIsShownOnlyForTheFlagOne) {
     EXPECT_EQ(m_Core->m_MenuShown, shown) << flag;
     // The menu's cursor is the override slot's, on and off with the menu.
     EXPECT_EQ(m_Core->m_CursorOverride, shown) << flag;
-    EXPECT_EQ(m_Core->m_CursorOverrideMenu, shown) << flag;
   }
 }
 

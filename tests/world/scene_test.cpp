@@ -17,6 +17,7 @@
 #include "core/level_file_reader.h"
 #include "framework/input.h"
 #include "script_hook.h"
+#include "support/allocation_counters.h"
 #include "tools/db_writer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
@@ -32,6 +33,7 @@
 namespace {
 
 std::vector<std::string> g_Calls;
+bool g_Quiet = false;  // the probes keep no calls
 
 template <class Base>
 class Probe : public Base {
@@ -52,7 +54,9 @@ class Probe : public Base {
   }
   void OnPaint() override { Log(".Draw"); }
   void RestoreDisplay() override { Log(".Restore"); }
-  void Log(const std::string& what) const { g_Calls.push_back(this->GetName() + what); }
+  void Log(const std::string& what) const {
+    if (!g_Quiet) g_Calls.push_back(this->GetName() + what);
+  }
 };
 
 class ProbeSprite : public Probe<CSpwItem> {
@@ -391,6 +395,23 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
             (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0", "bankFar.Draw saved 0",
                    "bankNear.Draw saved 0", "o1.Draw", "o2.Draw"}));
   m_Core->m_HardwareRendering = false;
+  scene.Deactivate();
+}
+
+// A frame's update walks the items and sorts the sprites without allocating.
+TEST_F(SceneTest, AnUpdateAllocatesNothing) {
+  CScene& scene = Scene(0, {ProbeItem("far", kItemSpw, "fa", 10.0f), ProbeItem("pano", kItemWarp),
+                            ProbeItem("bank", kItemSpw, "ba", 5.0f, 1),
+                            ProbeItem("near", kItemSpw, "ne", 3.0f), ProbeItem("o1")});
+  scene.Activate();
+  scene.Update(100);
+  g_Quiet = true;
+  g_Allocations = 0;
+  g_CountAllocations = true;
+  for (const std::int32_t time : {140, 180, 220}) scene.Update(time);
+  g_CountAllocations = false;
+  g_Quiet = false;
+  EXPECT_EQ(g_Allocations.load(), 0);
   scene.Deactivate();
 }
 

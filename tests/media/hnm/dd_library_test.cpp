@@ -38,8 +38,9 @@ platform::DisplayModeDesc Mode(std::uint32_t width, std::uint32_t height, std::u
 // The scripted screen with a mode list of the test's own.
 class ModesDisplay final : public platform::IDisplayDriver {
  public:
-  ModesDisplay(fakescreen::Screen& screen, const std::vector<platform::DisplayModeDesc>& modes)
-      : m_Inner(screen), m_Modes(modes) {}
+  ModesDisplay(fakescreen::Screen& screen, const std::vector<platform::DisplayModeDesc>& modes,
+               platform::IPrimarySurface*& primary)
+      : m_Inner(screen), m_Modes(modes), m_Primary(primary) {}
   HResult GetCaps(platform::DDCaps* hardware, platform::DDCaps* emulation) override {
     return m_Inner.GetCaps(hardware, emulation);
   }
@@ -61,7 +62,9 @@ class ModesDisplay final : public platform::IDisplayDriver {
   }
   HResult CreatePrimarySurface(const platform::PrimarySurfaceDesc& desc,
                                std::shared_ptr<platform::IPrimarySurface>* surface) override {
-    return m_Inner.CreatePrimarySurface(desc, surface);
+    const HResult made = m_Inner.CreatePrimarySurface(desc, surface);
+    m_Primary = surface->get();
+    return made;
   }
   HResult CreateClipper(std::shared_ptr<platform::IClipper>* clipper) override {
     return m_Inner.CreateClipper(clipper);
@@ -71,6 +74,7 @@ class ModesDisplay final : public platform::IDisplayDriver {
  private:
   fakescreen::Display m_Inner;
   std::vector<platform::DisplayModeDesc> m_Modes;
+  platform::IPrimarySurface*& m_Primary;
 };
 
 class ModesSystem final : public platform::IDirectXSystem {
@@ -81,7 +85,7 @@ class ModesSystem final : public platform::IDirectXSystem {
   }
   HResult CreateDisplayDriver(const platform::Guid*,
                               std::shared_ptr<platform::IDisplayDriver>* driver) override {
-    *driver = std::make_shared<ModesDisplay>(screen, modes);
+    *driver = std::make_shared<ModesDisplay>(screen, modes, primary);
     return platform::DD_OK;
   }
   HResult CreateInput(std::uint32_t, std::shared_ptr<platform::IInputSystem>*) override {
@@ -89,7 +93,15 @@ class ModesSystem final : public platform::IDirectXSystem {
   }
   fakescreen::Screen screen;
   std::vector<platform::DisplayModeDesc> modes = {Mode(640, 480, 16), Mode(640, 480, 32)};
+  platform::IPrimarySurface* primary = nullptr;  // the last one made
 };
+
+// A surface as the traces name it.
+std::string Tag(const void* surface) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%x", unsigned(reinterpret_cast<std::uintptr_t>(surface)));
+  return text;
+}
 
 struct Rgb {
   std::uint8_t red, green, blue;
@@ -195,8 +207,11 @@ TEST_F(DDLibraryTest, OpenTwiceAnswersAlreadyOpen) {
   EXPECT_TRUE(m_Library.IsOpen());
   EXPECT_EQ(m_Library.GetMode().m_Width, 640u);
   EXPECT_EQ(m_Library.GetMode().m_BitsPerPixel, 16u);
+  m_Library.SetTrace(true);
+  testsupport::DebugCapture traces;
   EXPECT_EQ(Open(kDDFullScreen), 0);
   EXPECT_EQ(m_Library.GetLastError(), kDDAlreadyOpen);
+  EXPECT_TRUE(traces.lines().empty()) << traces.lines()[0];  // a failure is no trace line
 }
 
 TEST_F(DDLibraryTest, OpenRefusesBadArguments) {
@@ -342,25 +357,26 @@ TEST_F(DDLibraryTest, TheDefaultRestoreFunctionWritesWhatTheSurfaceNeeds) {
     std::vector<const char*> lines;
   };
   const Case cases[] = {
-      {kDDNeedsReload, {"\tSurface only need to be reloaded in surface\n"}},
+      {kDDNeedsReload, {"\tSurface only need to be reloaded in surface"}},
       {kDDNeedsRecreate | kDDNeedsColorKey,
-       {"\tSurface need to be deleted, recreated and bitmap reloaded\n",
-        "\tSurface need color key to be redefined\n"}},
+       {"\tSurface need to be deleted, recreated and bitmap reloaded",
+        "\tSurface need color key to be redefined"}},
       {kDDNeedsColorKeyIfAny,
-       {"\tSurface need color key to be redefined if any was defined before\n"}},
+       {"\tSurface need color key to be redefined if any was defined before"}},
   };
   for (const Case& c : cases) {
     {
-      testsupport::DebugCapture capture;
+      testsupport::DebugCapture traces;
       EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
-      EXPECT_EQ(capture.text(), "") << c.flags;
+      EXPECT_TRUE(traces.lines().empty()) << c.flags;
     }
     m_Library.SetTrace(true);
-    testsupport::DebugCapture capture;
+    testsupport::DebugCapture traces;
     EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
-    std::string expected = "\tCannot restore surface 0 and no user function defined...\n";
-    for (const char* line : c.lines) expected += line;
-    EXPECT_EQ(capture.text(), expected) << c.flags;
+    std::vector<std::string> expected = {
+        "\tCannot restore surface 0 and no user function defined..."};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(traces.lines(), expected) << c.flags;
     m_Library.SetTrace(false);
   }
 }
@@ -525,32 +541,105 @@ TEST_F(DDLibraryTest, ColorToPixelPacksByTheSurfaceMasks) {
   EXPECT_EQ(m_Library.ColorToPixel(s32.get(), 0x12, 0x34, 0x56, 0xff), 0x123456u);
 }
 
+// A bitmap record is made again in the new depth with its picture and key, whether it was made
+// in system memory (kept through the change) or where the library chose (lost with the mode).
 TEST_F(DDLibraryTest, BitmapSurfacesAreLoadedAndRemadeAfterADepthChange) {
   testsupport::TempDir dir;
   const std::string file = dir.Write("Logo.bmp", SolidBmp(8, 4, 255, 0, 255)).string();
-  ASSERT_EQ(Open(kDDFullScreen), 1);
-  CDDSURFACE* record =
-      m_Library.LoadBitmapSurface(nullptr, file.c_str(), platform::DDSCAPS_SYSTEMMEMORY);
-  ASSERT_NE(record, nullptr);
-  EXPECT_EQ(record->m_FileName, file);
-  EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3), 0xF81Fu);
-  EXPECT_EQ(m_Library.SetColorKeyRGB(record, DDCKEY_SRCBLT, 1, 2, 3, 0), 1);
-  const platform::IDirectDrawSurface* before = m_Library.GetSurface(record);
+  for (const std::uint32_t caps : {platform::DDSCAPS_SYSTEMMEMORY, 0u}) {
+    SCOPED_TRACE(caps);
+    ASSERT_EQ(Open(kDDFullScreen), 1);
+    CDDSURFACE* record = m_Library.LoadBitmapSurface(nullptr, file.c_str(), caps);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_FileName, file);
+    EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3), 0xF81Fu);
+    EXPECT_EQ(m_Library.SetColorKeyRGB(record, DDCKEY_SRCBLT, 1, 2, 3, 0), 1);
+    const platform::IDirectDrawSurface* before = m_Library.GetSurface(record);
 
-  ASSERT_EQ(m_Library.SetDisplayMode(640, 480, 32, 0), 1);
-  EXPECT_FALSE(m_Library.BitDepthChanged());
-  ASSERT_NE(m_Library.GetSurface(record), before);
-  EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3) & 0xffffff, 0xFF00FFu);
-  EXPECT_TRUE(record->m_KeySet);
-  EXPECT_EQ(record->m_KeyGreen, 2);
+    ASSERT_EQ(m_Library.SetDisplayMode(640, 480, 32, 0), 1);
+    EXPECT_FALSE(m_Library.BitDepthChanged());
+    ASSERT_NE(m_Library.GetSurface(record), before);
+    EXPECT_EQ(PixelAt(m_Library.GetSurface(record), 7, 3) & 0xffffff, 0xFF00FFu);
+    EXPECT_TRUE(record->m_KeySet);
+    EXPECT_EQ(record->m_KeyGreen, 2);
+    EXPECT_EQ(m_Library.BlitBitmapSurface(0, 0, record, 100, 100), 1);
+    m_Library.Close();
+  }
 
   // A record of the wrong size is refused.
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  CDDSURFACE* record = m_Library.LoadBitmapSurface(nullptr, file.c_str(), 0);
   CDDSURFACE stranger;
   stranger.m_Size = 39;
   EXPECT_EQ(m_Library.GetSurface(&stranger), nullptr);
   EXPECT_EQ(m_Library.BlitBitmapSurface(0, 0, &stranger, 100, 100), 0);
   m_Library.DeleteBitmapSurface(record);
   EXPECT_EQ(m_Library.GetBitmapSurfaceCount(), 0u);
+}
+
+// A restore pass visits every surface of the device, the primary and the back buffer among
+// them; a lost surface of the flip chain is restored with the chain.
+TEST_F(DDLibraryTest, ARestorePassVisitsEverySurfaceOfTheDevice) {
+  ScriptedSurfaces surfaces;
+  platform::SetSurfaceSystem(&surfaces);
+  for (const std::int32_t type : {kDDFullScreen, kDDWindowed}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(Open(type), 1);
+    m_Library.SetRestoreFunction(RecordRestore);
+    auto& back = static_cast<ScriptedSurface&>(*m_Library.GetBackBuffer());
+    back.lost = platform::DDERR_SURFACELOST;
+    const std::string primary = Tag(m_System.primary), backTag = Tag(&back);
+    std::vector<std::string> expected = {"\nThere are 2 surfaces used", "Processing surface 0",
+                                         "\tSurface : " + primary + " is not lost",
+                                         "Processing surface 1",
+                                         "\tRestoring Surface : " + backTag};
+    // The separate back buffer is a plain surface the library cannot reload.
+    expected.push_back(type == kDDFullScreen ? "\tThis surface is part of complex flipping chain..."
+                                             : "\tIt's not a CDDSURFACE can't reload bitmap");
+    m_Library.SetTrace(true);
+    g_Restores.clear();
+    {
+      testsupport::DebugCapture traces;
+      EXPECT_EQ(m_Library.RestoreSurfaces(), 1);
+      EXPECT_EQ(traces.lines(), expected);
+    }
+    EXPECT_EQ(g_Restores.size(), type == kDDFullScreen ? 0u : 1u);
+    m_Library.Close();
+  }
+}
+
+// Close leaves the library as constructed but for what Init found.
+TEST_F(DDLibraryTest, CloseLeavesTheSettingsAsConstructed) {
+  static int afterMode = 0;
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  m_Library.SetTrace(true);
+  m_Library.SetRestoreFunction(RecordRestore);
+  m_Library.SetAfterModeFunction([](CDDLibrary*) { ++afterMode; });
+  m_Library.SetSubclass(false);
+  EXPECT_EQ(m_Library.ResizeBackBuffer(320, 240), 1);
+  ASSERT_EQ(afterMode, 1);
+  EXPECT_EQ(Open(kDDFullScreen), 0);
+  m_Library.Close();
+  EXPECT_FALSE(m_Library.IsTraceOn());
+  EXPECT_EQ(m_Library.GetLastError(), kDDOk);
+  EXPECT_FALSE(m_Library.GetDevices().empty());
+
+  testsupport::TempDir dir;
+  const std::string file = dir.Write("plain.bmp", SolidBmp(4, 4, 255, 0, 0)).string();
+  testsupport::DebugCapture traces;
+  g_Restores.clear();
+  ASSERT_EQ(Open(kDDFullScreen), 1);
+  const auto plain = m_Library.LoadBitmap(nullptr, file.c_str(), platform::DDSCAPS_SYSTEMMEMORY);
+  ASSERT_NE(plain, nullptr);
+  ASSERT_EQ(m_Library.SetDisplayMode(640, 480, 32, 0), 1);
+  EXPECT_TRUE(traces.lines().empty());
+  EXPECT_TRUE(g_Restores.empty());  // the default restore function took the plain surface
+  EXPECT_EQ(afterMode, 1);
+  // Subclassed again: the library follows activation.
+  platform::SendAppMessage(m_Window, platform::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_FALSE(m_Library.IsActive());
+  platform::SendAppMessage(m_Window, platform::WM_ACTIVATEAPP, 1, 0);
+  EXPECT_TRUE(m_Library.IsActive());
 }
 
 TEST_F(DDLibraryTest, BitmapBlitScalesAndLeavesKeyedPixelsOut) {
@@ -633,13 +722,11 @@ TEST_F(DDLibraryTest, AKeyedBlitStretchesLikeAnUnkeyedOne) {
 TEST_F(DDLibraryTest, TracesNameTheirSurface) {
   ASSERT_EQ(Open(kDDFullScreen), 1);
   m_Library.SetTrace(true);
-  testsupport::DebugCapture capture;
+  testsupport::DebugCapture traces;
   CDDSURFACE* made = m_Library.CreateSurface(4, 4, platform::DDSCAPS_SYSTEMMEMORY);
   ASSERT_NE(made, nullptr);
-  char line[64];
-  std::snprintf(line, sizeof line, "\tSurface %x created where user asked\n",
-                unsigned(reinterpret_cast<std::uintptr_t>(made->m_Surface.get())));
-  EXPECT_NE(capture.text().find(line), std::string::npos) << capture.text();
+  EXPECT_EQ(traces.lines(), std::vector<std::string>{"\tSurface " + Tag(made->m_Surface.get()) +
+                                                     " created where user asked"});
   m_Library.SetTrace(false);
 }
 

@@ -1,0 +1,12 @@
+#include "game/game_options.h"
+
+#include <string>
+
+#include "core/core.h"
+#include "framework/config_number.h"
+
+std::int32_t NumberOption(const char* key) {
+  std::string text;
+  CCore::GetInstance()->GetOption(key, text);
+  return ConfigNumber(text);
+}
