@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "framework/directdraw_surface.h"
+#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
@@ -112,10 +113,9 @@ std::int32_t CDDLibrary::Fail(std::int32_t code, std::int32_t detail) {
 
 void CDDLibrary::Trace(const char* format, ...) const {
   if (!m_Trace) return;
-  char text[512];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  const std::string text = FormatTextV(format, args);
   va_end(args);
   platform::OutputDebugText(text);
 }
