@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
 namespace {
@@ -72,8 +73,9 @@ bool CLevelFileReader::ReadString(std::string& text) {
   text.clear();
   if (count < 1) return true;
   if (count > kMaxLevelString || !CountFits(std::uint64_t(count), 1, BytesLeft())) return false;
-  text.resize(static_cast<std::size_t>(count));
-  text.resize(ReadBytes(text.data(), static_cast<std::uint32_t>(text.size())));
+  ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
+    return ReadBytes(at, static_cast<std::uint32_t>(n));
+  });
   text.resize(std::strlen(text.c_str()));
   return true;
 }

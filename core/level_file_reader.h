@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files/count_rule.h"
+
 // The largest string count: the bytes go through the file manager's 65536-byte reading buffer.
-inline constexpr std::int32_t kMaxLevelString = 65535;
+inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
 
 class CLevelFileReader {
  public:

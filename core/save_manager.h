@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/retire.h"
+#include "platform/files/count_rule.h"
 
 class CDirectDrawSurface;
 class CMemoryPixelBuffer;
@@ -66,7 +67,7 @@ class CSaveFile {
   bool Seek(std::int64_t position);
   std::uint64_t Remaining() const;
 
-  static constexpr std::uint32_t kMaxTextLength = 1u << 20;
+  static constexpr std::uint32_t kMaxTextLength = kCeilingSaveText;
 
  private:
   std::FILE* m_File = nullptr;
@@ -84,7 +85,7 @@ class CSaveManager {
   // The highest slot number a file name is made for.
   static constexpr std::int64_t kLastSlot = 0x7fffffff;
   // Thumbnails read from a file are bounded by this many pixels a side.
-  static constexpr std::uint32_t kMaxThumbnailSide = 4096;
+  static constexpr std::uint32_t kMaxThumbnailSide = kCeilingThumbnailSide;
 
   CSaveManager();
   virtual ~CSaveManager();

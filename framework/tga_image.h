@@ -11,6 +11,7 @@
 #include <istream>
 
 #include "framework/pixel_format.h"
+#include "platform/files/count_rule.h"
 
 class CPixelBuffer;
 
@@ -42,7 +43,7 @@ struct TgaHeader {
 class CTgaImage {
  public:
   // Pictures with more pixels than this are refused by ReadHeader.
-  static constexpr std::uint32_t kMaxPixels = 1u << 26;
+  static constexpr std::uint32_t kMaxPixels = kCeilingTgaPixels;
 
   // Reads the header and skips the image ID. False for a short header, an image type or a depth
   // that ReadPixels does not read, a picture above kMaxPixels, or one that the rest of a sized

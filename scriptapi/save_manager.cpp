@@ -14,6 +14,7 @@
 #include "framework/pixel_convert.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
+#include "platform/files/growing_read.h"
 #include "platform/input/keyboard_layout.h"
 #include "platform/system/byte_order.h"
 #include "scriptapi/api_interface.h"
@@ -419,8 +420,10 @@ const char* CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thum
                           width == static_cast<std::uint32_t>(m_ThumbnailWidth) &&
                           height == static_cast<std::uint32_t>(m_ThumbnailHeight);
   if (!header.m_HasThumbnail) return file.Skip(bytes) ? nullptr : kThumbnailCut;
-  header.m_Rows.resize(static_cast<std::size_t>(bytes));
-  return file.Read(header.m_Rows.data(), header.m_Rows.size()) ? nullptr : kThumbnailCut;
+  const bool whole = ReadGrowing(header.m_Rows, bytes, [&](auto* at, std::size_t n) {
+    return file.Read(at, n) ? n : std::size_t{0};
+  });
+  return whole ? nullptr : kThumbnailCut;
 }
 
 void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {

@@ -9,6 +9,7 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ bool ReadText(std::uint32_t file, std::string& text, const char* what, const std
   if (!CountFits(std::uint64_t(length), 1, CLevelFileReader(file).BytesLeft())) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
-  text.resize(static_cast<std::size_t>(length));
-  if (Files().Read(file, text.data(), static_cast<std::uint32_t>(length)) !=
-      static_cast<std::uint32_t>(length)) {
+  if (!ReadGrowing(text, static_cast<std::uint64_t>(length), [&](char* at, std::size_t n) {
+        return Files().Read(file, at, static_cast<std::uint32_t>(n));
+      })) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
   return true;

@@ -15,6 +15,7 @@
 
 #include "framework/retire.h"
 #include "framework/truncate.h"
+#include "platform/files/count_rule.h"
 
 class CDirectDrawSurface;
 class CItem;
@@ -76,7 +77,7 @@ struct ITEM {
 class CItem : public CRetirable {
  public:
   // The longest name or type name an item record may carry.
-  static constexpr std::int32_t kMaxRecordText = 65535;
+  static constexpr std::int32_t kMaxRecordText = kCeilingItemRecordText;
 
   explicit CItem(std::int32_t type);
   virtual ~CItem();

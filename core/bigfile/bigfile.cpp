@@ -19,6 +19,7 @@
 #include "framework/log.h"
 #include "platform/display/message_box.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 
@@ -363,8 +364,8 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
       return false;
     }
     BigFileEntry entry;
-    entry.name.resize(static_cast<std::size_t>(nameLength));
-    if (std::fread(entry.name.data(), 1, entry.name.size(), m_Stream) != entry.name.size()) {
+    if (!ReadGrowing(entry.name, static_cast<std::uint64_t>(nameLength),
+                     [&](char* at, std::size_t n) { return std::fread(at, 1, n, m_Stream); })) {
       Fail(kBigFileReadFailed, kDetailName);
       return false;
     }
@@ -531,7 +532,8 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
         break;
       }
     }
-    if (!opened->decoder->Open(fileno(m_Stream), opened->start, opened->record.streamEnd, sibling)) {
+    if (!opened->decoder->Open(fileno(m_Stream), opened->start, opened->record.streamEnd,
+                               sibling)) {
       return fail(kBigFileDecoderFailed, slot);
     }
   }

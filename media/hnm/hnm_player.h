@@ -20,8 +20,9 @@
 #include "media/hnm/hnm_format.h"
 #include "media/hnm/hnm_picture.h"
 #include "media/hnm/hnm_source.h"
-#include "platform/picture/jpeg.h"
+#include "platform/files/count_rule.h"
 #include "platform/movie/mpeg4.h"
+#include "platform/picture/jpeg.h"
 #include "platform/system/sync.h"
 
 namespace platform {
@@ -97,7 +98,7 @@ class CHnmPlayer {
  public:
   // Frames with more pixels are refused at the header as out of memory: the player makes its
   // buffers from the header before any frame is read.
-  static constexpr std::int64_t kMaxPixels = std::int64_t{2048} * 2048;
+  static constexpr std::int64_t kMaxPixels = kCeilingMoviePixels;
 
   CHnmPlayer();
   ~CHnmPlayer();

@@ -10,15 +10,14 @@
 #include <new>
 
 #include "media/sound/sound_manager.h"
+#include "platform/files/count_rule.h"
 #include "platform/system/clock.h"
 #include "platform/system/timer.h"
 
 namespace {
 
 constexpr std::uint32_t kStreamBlocks = 32;
-// A stream's buffer holds seconds of sound; a larger one comes from a header's nonsense (the
-// buffer, its first fill and the mixer's copy would each take that much).
-constexpr std::uint64_t kMaxStreamBufferBytes = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxStreamBufferBytes = kCeilingStreamBufferBytes;
 
 std::uint32_t TraceId(const void* pointer) {
   return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(pointer));

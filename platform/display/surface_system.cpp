@@ -14,12 +14,13 @@
 #endif
 
 #include "platform/display/directx_results.h"
+#include "platform/files/count_rule.h"
 #include "platform/text/text_system.h"
 
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kMaxSide = 16384;
+constexpr std::uint32_t kMaxSide = kCeilingPictureSide;
 constexpr std::size_t kMaxBytes = std::size_t(1) << 28;
 constexpr std::size_t kAlignment = 64;
 

@@ -22,9 +22,30 @@ constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
   return count == 0 || CountFits(count - 1, minBytes, bytesLeft);
 }
 
+// The ceilings: sizes that the bytes left could bear out but that no data of the game comes near,
+// refused above their bound because what a reader builds from them costs far more than the bytes
+// (pixels become buffers, a text becomes a string in every record that names it). One each, here.
+// Movie frames: the player makes its buffers from the header before any frame is read.
+inline constexpr std::int64_t kCeilingMoviePixels = std::int64_t{2048} * 2048;
+// TGA pictures: 64 M pixels, 256 MB at 32 bits; the largest page picture is a few megapixels.
+inline constexpr std::uint32_t kCeilingTgaPixels = 1u << 26;
+// A text in a save (a global's value, a description): the game saves names and short texts.
+inline constexpr std::uint32_t kCeilingSaveText = 1u << 20;
+// A save's thumbnail, a side: thumbnails are a fraction of the screen.
+inline constexpr std::uint32_t kCeilingThumbnailSide = 4096;
+// A sound stream's buffer holds seconds of sound; a larger one comes from a header's nonsense
+// (the buffer, its first fill and the mixer's copy would each take that much).
+inline constexpr std::uint64_t kCeilingStreamBufferBytes = std::uint64_t{64} << 20;
+// A level file's string: its bytes go through the file manager's 65536-byte reading buffer.
+inline constexpr std::int32_t kCeilingLevelString = 65535;
+// An item record's name or type name, read by the same rule as a level's strings.
+inline constexpr std::int32_t kCeilingItemRecordText = 65535;
+// A picture's side in the surface service and the PNG writer: beyond any display or page.
+inline constexpr std::int32_t kCeilingPictureSide = 16384;
+
 // A size that a script gives rather than a file states is bounded by what the game's pages need,
-// so a script's absurd number is refused before anything is allocated for it. Listed here as the
-// one variant of the rule: a link-text item's surface, as wide as the item and as tall as its
+// so a script's absurd number is refused before anything is allocated for it. The script's
+// variant of the rule: a link-text item's surface, as wide as the item and as tall as its
 // text at that width, is never wider than the screen, and no page scrolls a text through more
 // than kScriptSurfaceScreens screens. Sizes at or below zero are left to the caller.
 inline constexpr std::int64_t kScriptSurfaceScreens = 8;

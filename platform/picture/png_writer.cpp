@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
 
 namespace platform {
 
 namespace {
 
-constexpr std::int32_t kMaxSide = 16384;
+constexpr std::int32_t kMaxSide = kCeilingPictureSide;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
