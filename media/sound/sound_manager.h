@@ -17,8 +17,8 @@
 
 #include "media/sound/sound_records.h"
 #include "platform/audio/audio_system.h"
-#include "platform/display/directx_types.h"
 #include "platform/audio/sound_mixer.h"
+#include "platform/display/directx_types.h"
 #include "platform/display/window_system.h"
 
 // The version of the library's interface that callers are built against.
@@ -297,6 +297,12 @@ class CSoundManager {
   int PlayStream(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
                  CSMStream** out, SmOpenProc open, SmReadProc read, SmSeekProc seek,
                  SmCloseProc close, void* user);
+  bool OpenStream(const char* name, std::uint32_t playFlags, CSMStream& stream,
+                  platform::PcmFormat& format);
+  bool PlayWholeStream(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
+                       CSMStream& stream);
+  bool StartStreamBuffer(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
+                         CSMStream& stream, const platform::PcmFormat& format);
   static void RefillHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
   static void EndHandler(CSoundManager* manager, CSMBuffer* buffer, std::uint32_t argument);
   void FreeStream(CSMStream* stream);

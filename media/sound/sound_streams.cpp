@@ -267,55 +267,81 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
   stream->seek = seek;
   stream->close = close;
   stream->user = user;
-  std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
-  if (!open(name, &bytes, &rate, &bits, &channels, user)) {
-    SetLastError(kSmUserInfoFailed);
+  platform::PcmFormat format{};
+  if (!OpenStream(name, playFlags, *stream, format)) return 0;
+  // Shorter than one buffer: the whole sound, played as one.
+  const bool whole = stream->dataBytes < stream->blockCount * stream->blockSize;
+  if (whole ? !PlayWholeStream(name, params, playFlags, *stream)
+            : !StartStreamBuffer(name, params, playFlags, *stream, format)) {
     return 0;
   }
-  const platform::PcmFormat format{static_cast<std::uint16_t>(channels),
-                                   static_cast<std::uint16_t>(bits), rate};
+  if (!whole) m_Streams.push_back(stream.get());
+  *out = stream.release();
+  return 1;
+}
+
+// Opens the source and sizes the stream's buffer from its header; the source is closed again on
+// any refusal.
+bool CSoundManager::OpenStream(const char* name, std::uint32_t playFlags, CSMStream& stream,
+                               platform::PcmFormat& format) {
+  std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
+  if (!stream.open(name, &bytes, &rate, &bits, &channels, stream.user)) {
+    SetLastError(kSmUserInfoFailed);
+    return false;
+  }
+  format = {static_cast<std::uint16_t>(channels), static_cast<std::uint16_t>(bits), rate};
   // A header the mixer cannot play never sizes a buffer, as a device would refuse it.
   if (bits != format.bits || channels != format.channels || !format.Mixable()) {
-    close(user);
+    stream.close(stream.user);
     SetLastError(kSmAllocateBuffer);
-    return 0;
+    return false;
   }
   if (playFlags & kSmPlayConfiguredBlocks) {
-    stream->blockCount = m_StreamBlockCount;
-    stream->blockSize = m_StreamBlockSize;
+    stream.blockCount = m_StreamBlockCount;
+    stream.blockSize = m_StreamBlockSize;
   } else {
-    stream->blockCount = kStreamBlocks;
-    stream->blockSize = ((bits / 8 * rate * channels + 31) / 32 + 3) / 4 * 4;
+    stream.blockCount = kStreamBlocks;
+    stream.blockSize = ((bits / 8 * rate * channels + 31) / 32 + 3) / 4 * 4;
   }
-  const std::uint64_t bufferBytes = std::uint64_t{stream->blockCount} * stream->blockSize;
+  const std::uint64_t bufferBytes = std::uint64_t{stream.blockCount} * stream.blockSize;
   if (bufferBytes == 0 || bufferBytes > kMaxStreamBufferBytes) {
-    close(user);
+    stream.close(stream.user);
     SetLastError(kSmAllocateBuffer);
-    return 0;
+    return false;
   }
-  const auto total = static_cast<std::uint32_t>(bufferBytes);
-  stream->dataBytes = bytes;
-  stream->bufferMs = static_cast<std::uint32_t>(bufferBytes * 1000 / (rate * format.BlockAlign()));
+  stream.dataBytes = bytes;
+  stream.bufferMs = static_cast<std::uint32_t>(bufferBytes * 1000 / (rate * format.BlockAlign()));
+  return true;
+}
 
-  // Shorter than one buffer: the whole sound, played as one.
-  if (bytes < total) {
-    close(user);
-    stream->sound = std::make_unique<CSMSound>();
-    if (!LoadSoundUser(name, stream->sound.get(), open, read, close, user, 0)) return 0;
-    const std::uint32_t flags = playFlags | (playFlags & kSmPlayLoopStream ? kSmPlayLoop : 0);
-    const int played = params ? PlaySound3D(stream->sound.get(), params, flags)
-                              : PlaySound2D(stream->sound.get(), flags);
-    if (!played) {
-      const SoundManagerError code = static_cast<SoundManagerError>(LastErrorCode());
-      const std::uint32_t detail = LastErrorDetail();
-      ReleaseSound(stream->sound.get());
-      SetLastError(code, detail);
-      return 0;
-    }
-    *out = stream.release();
-    return 1;
+// A sound shorter than the stream's buffer is loaded whole and played as a plain sound.
+bool CSoundManager::PlayWholeStream(const char* name, const CSM3DParams* params,
+                                    std::uint32_t playFlags, CSMStream& stream) {
+  stream.close(stream.user);
+  stream.sound = std::make_unique<CSMSound>();
+  if (!LoadSoundUser(name, stream.sound.get(), stream.open, stream.read, stream.close, stream.user,
+                     0)) {
+    return false;
   }
+  const std::uint32_t flags = playFlags | (playFlags & kSmPlayLoopStream ? kSmPlayLoop : 0);
+  const int played = params ? PlaySound3D(stream.sound.get(), params, flags)
+                            : PlaySound2D(stream.sound.get(), flags);
+  if (!played) {
+    const SoundManagerError code = static_cast<SoundManagerError>(LastErrorCode());
+    const std::uint32_t detail = LastErrorDetail();
+    ReleaseSound(stream.sound.get());
+    SetLastError(code, detail);
+    return false;
+  }
+  return true;
+}
 
+// A longer sound plays from a looping buffer of the stream's blocks, each refilled from the
+// source at its cue; the end's cue counts the laps.
+bool CSoundManager::StartStreamBuffer(const char* name, const CSM3DParams* params,
+                                      std::uint32_t playFlags, CSMStream& stream,
+                                      const platform::PcmFormat& format) {
+  const std::uint32_t total = stream.blockCount * stream.blockSize;
   const std::uint32_t kind =
       params ? (m_Flags & kSmEmulate3D ? kSmSelect2D | kSmSelectEmulated : kSmSelect3D)
              : kSmSelect2D;
@@ -323,49 +349,49 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
   auto fail = [&](std::int32_t code, std::uint32_t detail) {
     const std::int32_t kept = code ? code : LastErrorCode();
     const std::uint32_t keptDetail = code ? detail : LastErrorDetail();
-    close(user);
+    stream.close(stream.user);
     if (buffer != nullptr) {
       ReleaseBuffer(buffer);
       FreeRecord(buffer);
     }
     SetLastError(kept, keptDetail);
-    return 0;
+    return false;
   };
   if (buffer == nullptr) return fail(0, 0);
   buffer->flags |= kSmBufferStream | kSmBufferReserved;
-  stream->buffer = buffer;
+  stream.buffer = buffer;
 
-  stream->dataStart = seek(0, kSmSeekCurrent, user);
+  stream.dataStart = stream.seek(0, kSmSeekCurrent, stream.user);
   std::vector<std::uint8_t> first;
   try {
     first.resize(total);
-    stream->block.resize(stream->blockSize);
+    stream.block.resize(stream.blockSize);
   } catch (const std::bad_alloc&) {
     return fail(kSmOutOfMemory, 0);
   }
-  if (!read(first.data(), total, user)) return fail(kSmReadFailed, 0);
-  stream->delivered = total;
+  if (!stream.read(first.data(), total, stream.user)) return fail(kSmReadFailed, 0);
+  stream.delivered = total;
 
-  std::vector<SoundCue> cues(stream->blockCount + 1);
-  for (std::uint32_t i = 0; i < stream->blockCount; ++i) {
-    cues[i] = {kSmCueAbsolute, stream->blockSize * (i + 1) - 1, &RefillHandler, stream.get(), 0};
+  std::vector<SoundCue> cues(stream.blockCount + 1);
+  for (std::uint32_t i = 0; i < stream.blockCount; ++i) {
+    cues[i] = {kSmCueAbsolute, stream.blockSize * (i + 1) - 1, &RefillHandler, &stream, 0};
   }
-  std::uint32_t end = bytes % total;
-  if (end > 0 && (end + 1) % stream->blockSize == 0) --end;  // never on a block's cue
-  cues.back() = {kSmCueAbsolute, end, &EndHandler, stream.get(), 0};
-  stream->lapsLeft = static_cast<std::int32_t>(bytes / total);
+  std::uint32_t end = stream.dataBytes % total;
+  if (end > 0 && (end + 1) % stream.blockSize == 0) --end;  // never on a block's cue
+  cues.back() = {kSmCueAbsolute, end, &EndHandler, &stream, 0};
+  stream.lapsLeft = static_cast<std::int32_t>(stream.dataBytes / total);
   if (!WriteBuffer(buffer, 0, first.data(), total)) return fail(0, 0);
 
-  stream->flags = playFlags;
+  stream.flags = playFlags;
   if (playFlags & kSmPlayLoop) {
-    stream->flags |= kSmPlayLoopStream;
+    stream.flags |= kSmPlayLoopStream;
     buffer->flags |= kSmPlayLoopStream;
   }
   if (params) {
     CommitListener();
     SetBuffer3D(buffer, *params);
   }
-  stream->lastRefill = platform::TimeGetTime();
+  stream.lastRefill = platform::TimeGetTime();
   {
     // The first tick may come at once: it sees the buffer playing with its flags whole.
     std::lock_guard lock(m_NotificationLock);
@@ -376,9 +402,7 @@ int CSoundManager::PlayStream(const char* name, const CSM3DParams* params, std::
     PlayBuffer(buffer, playFlags | kSmPlayLoop, kind & kSmSelectEmulated ? 3 : 0);
   }
   if (!params) Trace("Streaming file %s : %x", name, TraceId(buffer));
-  m_Streams.push_back(stream.get());
-  *out = stream.release();
-  return 1;
+  return true;
 }
 
 namespace {
