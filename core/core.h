@@ -558,6 +558,13 @@ class CCore : public CEngineInterface {
   // The start-up's checks of the configuration file and the data folder.
   void CheckConfigFile();
   void CheckDataFolder();
+  // Create's steps, in their order; each false return is a refused start-up, already logged.
+  void StartLogAndOptions();
+  bool OpenGameData(const char* devDataPath, const char* textBank);
+  bool OpenWindowAndInput();
+  bool CreateManagers(const CCreateParams& params, std::unique_ptr<CSaveManager> saveStore);
+  bool CreateRootInterface();
+  void FinishStartUp();
 };
 
 // The installed core, for code that runs only while one is: pages, items, script functions.

@@ -169,7 +169,6 @@ void CCore::CheckDataFolder() {
 }
 
 bool CCore::Create(const CCreateParams& params) {
-  CCoreServices& services = CoreServices();
   // Taken at once, so that no refusal below leaves it to nobody.
   std::unique_ptr<CSaveManager> saveStore(params.m_SaveManager);
   if (m_Created) {
@@ -185,6 +184,17 @@ bool CCore::Create(const CCreateParams& params) {
   m_RootInterface = params.m_Interface;
   InitialisalizeLoader();
 
+  StartLogAndOptions();
+  if (!OpenGameData(params.m_DataPath, params.m_TextBank)) return false;
+  if (!OpenWindowAndInput()) return false;
+  if (!CreateManagers(params, std::move(saveStore))) return false;
+  if (!CreateRootInterface()) return false;
+  m_Created = true;
+  FinishStartUp();
+  return true;
+}
+
+void CCore::StartLogAndOptions() {
   ApplyLogOption();
   // Traces reach the debugger output only in a run under the script debugger: elsewhere that
   // output is the console, which they would fill.
@@ -202,9 +212,11 @@ bool CCore::Create(const CCreateParams& params) {
     WriteLog("Erreur( CCore \\ Create ) : dataset %s inconnu, LOW par defaut !\n", option.c_str());
   }
   m_FileManager.SetDataSetIndex(dataSet);
+}
 
+bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
   m_FileManager.SetDataFolder("datas");
-  m_FileManager.SetRoot(m_DevMode ? params.m_DataPath : m_InstallPath.c_str());
+  m_FileManager.SetRoot(m_DevMode ? devDataPath : m_InstallPath.c_str());
   if (!m_FileManager.Init(m_DevMode ? nullptr : kInstallDescription)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur création file manager !\n");
     CheckDataFolder();
@@ -214,16 +226,21 @@ bool CCore::Create(const CCreateParams& params) {
     }
     return false;
   }
-  if (params.m_TextBank == nullptr || !m_StringManager.Load(m_FileManager, params.m_TextBank)) {
+  if (textBank == nullptr || !m_StringManager.Load(m_FileManager, textBank)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n");
     CheckDataFolder();
-    if (params.m_TextBank != nullptr) {
-      AddStartProblem(std::string("The text bank ") + params.m_TextBank +
+    if (textBank != nullptr) {
+      AddStartProblem(std::string("The text bank ") + textBank +
                       " cannot be read from the game data in " + DataFolder().string() + ".");
     }
     return false;
   }
+  return true;
+}
+
+bool CCore::OpenWindowAndInput() {
   AllocTabCursor();
+  std::string option;
   GetOption("bCenterMouse", option);
   m_CenterMouseOption = option == "1";
 
@@ -232,7 +249,7 @@ bool CCore::Create(const CCreateParams& params) {
     WriteLog(kWindowLine);
     return false;
   }
-  services.InitializeVyxLib();
+  CoreServices().InitializeVyxLib();
   m_MouseCentring = m_CenterMouseOption;
   m_FrameTask.m_StepCallback = CTaskCallback([](CTask*) { ProcessFrame(); });
   m_FrameTask.StartNow();
@@ -243,7 +260,11 @@ bool CCore::Create(const CCreateParams& params) {
   KeyPressCallback = CKeyCallback([](CKeyEvent*) {
     if (Installed() != nullptr && F4UnderAlt()) CoreServices().ExitApplication(0);
   });
+  return true;
+}
 
+bool CCore::CreateManagers(const CCreateParams& params, std::unique_ptr<CSaveManager> saveStore) {
+  CCoreServices& services = CoreServices();
   if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n");
     return false;
@@ -269,7 +290,10 @@ bool CCore::Create(const CCreateParams& params) {
   }
   services.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
   services.SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
+  return true;
+}
 
+bool CCore::CreateRootInterface() {
   CInterface& root = *m_RootInterface;
   if (!root.PreCreate(kInterfaceScript)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur precreate interface !\n");
@@ -283,14 +307,17 @@ bool CCore::Create(const CCreateParams& params) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur postcreate interface !\n");
     return false;
   }
-  m_Created = true;
+  return true;
+}
 
+void CCore::FinishStartUp() {
+  CCoreServices& services = CoreServices();
   m_InputRecorder = std::make_unique<CInputRecorder>();
   SetDataFileAccess(CDataFileAccess::Of(m_FileManager));
   if (m_HardwareRendering) CreateWorkTextures();
   m_Renderer.reset(services.NewRenderer());
   m_Renderer->InitDevice();
-  SetUpCamera(m_InterfaceCamera, root.AreaWidth(), root.AreaHeight());
+  SetUpCamera(m_InterfaceCamera, m_RootInterface->AreaWidth(), m_RootInterface->AreaHeight());
   SetUpCamera(m_ScreenCamera, m_ScreenWidth, m_ScreenHeight);
   m_ProcessorMHz = services.ProcessorMHz();
   platform::SetWindowTitle(m_WindowHandle, s_WindowTitle);
@@ -299,7 +326,6 @@ bool CCore::Create(const CCreateParams& params) {
   DisplayRestoreCallback = CCallback<CDirectDrawWindow*>([](CDirectDrawWindow*) {
     if (CCore* core = Installed()) core->OnDisplayRestore();
   });
-  return true;
 }
 
 bool CCore::CreateWindow() {
