@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "framework/log.h"
+#include "script/lua40/translate.h"
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
@@ -137,6 +138,7 @@ void CScriptManager::Destroy() {
     lua_close(m_State);
     m_State = nullptr;
   }
+  lua40::ReleaseSpareMemory();  // no script is read again before the next state opens
   m_ActionQueue.clear();
 }
 

@@ -242,6 +242,11 @@ struct ChunkUses {
 // thousands of them. Every type it holds is trivial: nothing is destroyed one by one.
 class Arena {
  public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena();
+
   template <class T>
   T* New() {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -256,6 +261,14 @@ class Arena {
     return {copy, static_cast<std::uint32_t>(count)};
   }
 
+  // Full-sized blocks outlive their arena in a stock of the thread's, for the next chunk: a
+  // level loads many scripts, and memory handed back to the system costs a page fault a page
+  // when it comes back.
+  static constexpr std::size_t kBlock = 64 * 1024;
+  using Memory = std::unique_ptr<std::max_align_t[]>;
+  static Memory TakeBlock();
+  static void KeepBlock(Memory block);
+
  private:
   void* Take(std::size_t size) {
     size = (size + kWord - 1) / kWord * kWord;
@@ -263,22 +276,27 @@ class Arena {
       // The first blocks are small (most chunks are one line, a handler's call); a run longer
       // than a block has one of its own.
       const std::size_t block =
-          std::max(size, m_Blocks.empty() ? kFirstBlock : std::min(m_Size * 2, kBlock));
-      m_Blocks.push_back(
-          std::make_unique_for_overwrite<std::max_align_t[]>((block + kAlign - 1) / kAlign));
+          std::max(size, m_Current == nullptr ? kFirstBlock : std::min(m_Size * 2, kBlock));
+      std::vector<Memory>& blocks = block == kBlock ? m_FullBlocks : m_OtherBlocks;
+      blocks.push_back(block == kBlock ? TakeBlock() : NewMemory(block));
+      m_Current = reinterpret_cast<char*>(blocks.back().get());
       m_Used = 0;
       m_Size = block;
     }
-    void* memory = reinterpret_cast<char*>(m_Blocks.back().get()) + m_Used;
+    void* memory = m_Current + m_Used;
     m_Used += size;
     return memory;
+  }
+  static Memory NewMemory(std::size_t bytes) {
+    return std::make_unique_for_overwrite<std::max_align_t[]>((bytes + kAlign - 1) / kAlign);
   }
 
   static constexpr std::size_t kWord = alignof(void*);  // every type held needs no more
   static constexpr std::size_t kAlign = sizeof(std::max_align_t);
   static constexpr std::size_t kFirstBlock = 256;
-  static constexpr std::size_t kBlock = 64 * 1024;
-  std::vector<std::unique_ptr<std::max_align_t[]>> m_Blocks;
+  std::vector<Memory> m_FullBlocks;   // of kBlock bytes: the sizes double up to it, then stay
+  std::vector<Memory> m_OtherBlocks;  // the first, smaller ones and a long run's own
+  char* m_Current = nullptr;
   std::size_t m_Used = 0;
   std::size_t m_Size = 0;
 };

@@ -2,11 +2,52 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "script/lua40/emitter.h"
 #include "script/lua40/parser.h"
+#include "script/lua40/syntax.h"
 
 namespace lua40 {
+namespace {
+
+// At most 8 MB kept: what the largest scripts need, while a larger one pays for its excess.
+constexpr std::size_t kMostStockBlocks = 128;
+
+std::vector<Arena::Memory>& Stock() {
+  // Room for every block kept from the start: keeping one, in a destructor, cannot throw.
+  thread_local std::vector<Arena::Memory> stock = [] {
+    std::vector<Arena::Memory> blocks;
+    blocks.reserve(kMostStockBlocks);
+    return blocks;
+  }();
+  return stock;
+}
+
+}  // namespace
+
+Arena::~Arena() {
+  for (Memory& block : m_FullBlocks) KeepBlock(std::move(block));
+}
+
+Arena::Memory Arena::TakeBlock() {
+  std::vector<Memory>& stock = Stock();
+  if (stock.empty()) return NewMemory(kBlock);
+  Memory block = std::move(stock.back());
+  stock.pop_back();
+  return block;
+}
+
+void Arena::KeepBlock(Memory block) {
+  std::vector<Memory>& stock = Stock();
+  if (stock.size() < kMostStockBlocks) stock.push_back(std::move(block));
+}
+
+void ReleaseSpareMemory() {
+  Stock().clear();  // the room stays, for KeepBlock
+}
+
 void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
   if (source == nullptr) source = "?";
   if (*source == '=') {

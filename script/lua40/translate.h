@@ -19,6 +19,10 @@ struct Translation {
 
 Translation Translate(std::string_view source);
 
+// The translator keeps the memory of its trees for the next translation on the same thread;
+// this hands it back, for a caller done loading scripts for a while.
+void ReleaseSpareMemory();
+
 // How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
 inline constexpr std::size_t kChunkIdSize = 80;
 void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);

@@ -908,6 +908,8 @@ TEST(Lua40Translation, HeapIsASmallMultipleOfTheScript) {
       while (source.size() < (size == 0 ? 64u : 256u) * 1024) source += shape.unit;
       source += shape.tail;
       bool ok = false;
+      // What the translation takes, not what an earlier one left for it.
+      lua40::ReleaseSpareMemory();
       const std::uint64_t peak = PeakHeap([&] { ok = lua40::Translate(source).ok; });
       ASSERT_TRUE(ok) << shape.name;
       perByte[size] = double(peak) / double(source.size());
@@ -916,6 +918,20 @@ TEST(Lua40Translation, HeapIsASmallMultipleOfTheScript) {
     // Linear: four times the script costs no more per byte, beyond a block's rounding.
     EXPECT_LE(perByte[1], perByte[0] * 1.1) << shape.name;
   }
+}
+
+// A level loads many scripts in a row: the tree memory of one serves the next, where memory handed
+// back to the system would cost a page fault a page again. Released, the next one allocates anew.
+TEST(Lua40Translation, TheTreeMemoryOfOneTranslationServesTheNext) {
+  std::string source;
+  while (source.size() < 256 * 1024) source += "x = a + b * c\n";
+  const auto translate = [&] { EXPECT_TRUE(lua40::Translate(source).ok); };
+  lua40::ReleaseSpareMemory();
+  const std::uint64_t first = PeakHeap(translate);
+  const std::uint64_t second = PeakHeap(translate);
+  EXPECT_LT(second, first / 2) << "first " << first << ", second " << second;
+  lua40::ReleaseSpareMemory();
+  EXPECT_EQ(PeakHeap(translate), first);
 }
 
 // Comparisons go through the runtime only where an operand may be a table: the locals that
