@@ -217,10 +217,9 @@ int Strfind(lua_State* L) {
   lua_settop(L, 3);
   lua_pushinteger(L, static_cast<lua_Integer>(init));
   lua_replace(L, 3);
-  if (kind.safe) {
-    // No captures and no error: string.find answers in this frame, on these three arguments.
-    return lua_tocfunction(L, lua_upvalueindex(1))(L);
-  }
+  // No captures and no error: string.find answers in this frame, on these three arguments.
+  const lua_CFunction find = lua_tocfunction(L, lua_upvalueindex(1));
+  if (kind.safe && find != nullptr) return find(L);
   const int base = 4;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
