@@ -2,9 +2,11 @@
 // gsub over 5.1's patterns with 4.0's words for their errors, and format with 4.0's numbers.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <lua.hpp>
+#include <string_view>
 
 #include "script/lua40lib.h"
 #include "script/script_number.h"
@@ -157,23 +159,73 @@ int Strbyte(lua_State* L) {
   return 1;
 }
 
+// What string.find makes of a pattern, read as it reads one, up to its first zero byte: with
+// none of "^$*+?.([%-" it searches for plain text; with none of "%[()" it cannot fail.
+struct PatternKind {
+  bool plain = true;
+  bool safe = true;
+};
+
+PatternKind KindOf(const char* pattern) {
+  PatternKind kind;
+  for (const char* c = pattern; *c != '\0'; ++c) {
+    switch (*c) {
+      case '%':
+      case '[':
+      case '(':
+      case ')':
+        return {false, false};
+      case '^':
+      case '$':
+      case '*':
+      case '+':
+      case '?':
+      case '.':
+      case '-':
+        kind.plain = false;
+        break;
+      default:
+        break;
+    }
+  }
+  return kind;
+}
+
 // strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
-// past the end is refused. The search is string.find's (upvalue 1).
+// past the end is refused. A plain search answers here, as string.find would; a pattern is
+// string.find's (upvalue 1).
 int Strfind(lua_State* L) {
   std::size_t length = 0;
-  CheckText(L, 1, &length);
-  CheckText(L, 2, nullptr);
+  const char* text = CheckText(L, 1, &length);
+  std::size_t patternLength = 0;
+  const char* pattern = CheckText(L, 2, &patternLength);
   const long long init = Position(OptScriptInteger<long long>(L, 3, 1), length);
   luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
-  const bool plain = lua_gettop(L) > 3;
-  lua_settop(L, 2);
-  const int base = 3;
+  const PatternKind kind = KindOf(pattern);
+  if (lua_gettop(L) > 3 || kind.plain) {
+    const std::string_view rest(text + init - 1, length - static_cast<std::size_t>(init - 1));
+    const std::size_t found = rest.find(std::string_view(pattern, patternLength));
+    if (found == std::string_view::npos) {
+      lua_pushnil(L);
+      return 1;
+    }
+    const long long first = init + static_cast<long long>(found);
+    lua_pushinteger(L, static_cast<lua_Integer>(first));
+    lua_pushinteger(L, static_cast<lua_Integer>(first + static_cast<long long>(patternLength) - 1));
+    return 2;
+  }
+  lua_settop(L, 3);
+  lua_pushinteger(L, static_cast<lua_Integer>(init));
+  lua_replace(L, 3);
+  // No captures and no error: string.find answers in this frame, on these three arguments.
+  const lua_CFunction find = lua_tocfunction(L, lua_upvalueindex(1));
+  if (kind.safe && find != nullptr) return find(L);
+  const int base = 4;
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_pushvalue(L, 1);
   lua_pushvalue(L, 2);
-  lua_pushinteger(L, static_cast<lua_Integer>(init));
-  if (plain) lua_pushboolean(L, 1);
-  CallFind(L, plain ? 4 : 3);
+  lua_pushvalue(L, 3);
+  CallFind(L, 3);
   const int top = lua_gettop(L);
   for (int i = base + 2; i <= top; ++i) {
     PushCapture(L, i);
@@ -290,7 +342,10 @@ int Format(lua_State* L) {
   luaL_buffinit(L, &buffer);
   for (const char* c = format; c < end;) {
     if (*c != '%') {
-      luaL_addchar(&buffer, *c++);
+      const void* percent = std::memchr(c, '%', static_cast<std::size_t>(end - c));
+      const char* const next = percent != nullptr ? static_cast<const char*>(percent) : end;
+      luaL_addlstring(&buffer, c, static_cast<std::size_t>(next - c));
+      c = next;
       continue;
     }
     if (++c < end && *c == '%') {
@@ -315,6 +370,26 @@ int Format(lua_State* L) {
       return luaL_error(L, "invalid format (width or precision too long)");
     }
     const char conversion = c < end ? *c : '\0';
+    // The commonest directives, bare "%d" and "%s", written here as the C library writes them.
+    if (c == directive && (conversion == 'd' || conversion == 's')) {
+      ++c;
+      if (conversion == 'd') {
+        char digits[16];
+        const auto written =
+            std::to_chars(digits, digits + sizeof digits, CheckScriptInteger<int>(L, arg));
+        luaL_addlstring(&buffer, digits, static_cast<std::size_t>(written.ptr - digits));
+      } else {
+        std::size_t length = 0;
+        const char* text = CheckText(L, arg, &length);
+        if (length >= 100) {
+          lua_pushvalue(L, arg);
+          luaL_addvalue(&buffer);
+        } else {
+          luaL_addstring(&buffer, text);  // up to a zero byte, as "%s" writes it
+        }
+      }
+      continue;
+    }
     char form[kMaxDirective + 4] = "%";
     std::memcpy(form + 1, directive, static_cast<std::size_t>(c - directive));
     form[c - directive + 1] = conversion;

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <lua.hpp>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
@@ -1083,6 +1085,103 @@ TEST_F(Lua40State, AndOrGroupFromTheLeft) {
     lua_pop(m_L, 1);
     EXPECT_EQ(Output("print(" + text + ")"), expected + "\n") << text;
   }
+}
+
+// strfind answers a plain search itself and gives a pattern that cannot fail to string.find
+// unprotected: every answer is plain 5.1's string.find's (in a state of its own) from every start
+// 4.0 allows, with and without the fourth argument; a zero byte ends what string.find reads of a
+// pattern's specials, and a number is searched as its 4.0 text.
+TEST_F(Lua40State, StrfindAnswersAsTheLibrarysFind) {
+  using namespace std::string_view_literals;
+  static constexpr std::string_view kSubjects[] = {
+      ""sv, "a"sv, "the quick brown fox"sv, "aaa"sv, "a.b+c"sv, "a\0.b\0."sv, "0.5"sv};
+  static constexpr std::string_view kPatterns[] = {
+      ""sv,     "a"sv,   "fox"sv,  "o"sv,   "xyz"sv,   "aaaa"sv,   "a.b"sv, "."sv,  "+"sv,
+      "aa"sv,   "a$"sv,  "^the"sv, "q.i"sv, "x*"sv,    "a-"sv,     "b?"sv,  "\0"sv, "\0."sv,
+      "a\0."sv, ".\0"sv, "(b)"sv,  "%a+"sv, "[ab]+"sv, "(a)(.)"sv, "0.5"sv};
+  lua_State* plain = luaL_newstate();
+  ASSERT_NE(plain, nullptr);
+  luaL_openlibs(plain);
+  lua_getglobal(plain, "string");
+  lua_getfield(plain, -1, "find");
+  lua_replace(plain, 1);
+  lua_settop(plain, 1);
+  // Calls the function at index 1 of `L` on the case; answers its results or its error.
+  const auto answers = [](lua_State* L, std::string_view subject, std::string_view pattern,
+                          int init, bool plainSearch) {
+    lua_pushvalue(L, 1);
+    lua_pushlstring(L, subject.data(), subject.size());
+    lua_pushlstring(L, pattern.data(), pattern.size());
+    lua_pushinteger(L, init);
+    if (plainSearch) lua_pushboolean(L, 1);
+    const int status = lua_pcall(L, plainSearch ? 4 : 3, LUA_MULTRET, 0);
+    std::string out = status == 0 ? "" : "error ";
+    for (int i = 2; i <= lua_gettop(L); ++i) {
+      std::size_t length = 0;
+      const char* text = lua_type(L, i) == LUA_TNIL ? "nil" : lua_tolstring(L, i, &length);
+      out += lua_typename(L, lua_type(L, i));
+      out += ':';
+      out.append(text, lua_type(L, i) == LUA_TNIL ? 3 : length);
+      out += ' ';
+    }
+    lua_settop(L, 1);
+    return out;
+  };
+  lua_getglobal(m_L, "strfind");
+  for (std::string_view subject : kSubjects) {
+    const int length = static_cast<int>(subject.size());
+    for (std::string_view pattern : kPatterns) {
+      for (int init = -length; init <= length + 1; ++init) {
+        if (init == 0) continue;  // 4.0 refuses it
+        for (bool plainSearch : {false, true}) {
+          EXPECT_EQ(answers(m_L, subject, pattern, init, plainSearch),
+                    answers(plain, subject, pattern, init, plainSearch))
+              << subject << " / " << pattern << " from " << init << (plainSearch ? " plain" : "");
+        }
+      }
+    }
+  }
+  lua_settop(m_L, 0);
+  lua_close(plain);
+  EXPECT_EQ(Output("_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
+                   "print(strfind(12345, 34))\nprint(strfind('a', 'a', 1, nil))\n"
+                   "print(call(strfind, {'x', '(x'}, 'x'))\nprint(call(strfind, {'a'}, 'x'))"),
+            "3\t4\n1\t1\nE: unfinished capture\nnil\n"
+            "E: bad argument #2 to `strfind' (string expected, got no value)\nnil\n");
+}
+
+// A bare "%d" or "%s" is written without the C library: it answers what the same directive
+// with a flag that changes nothing answers through it, for every kind of value, errors alike.
+TEST_F(Lua40State, BareDirectivesOfFormatAnswerAsTheLibrary) {
+  ASSERT_EQ(Output("_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
+                   "nan, inf = 0 / 0, 1 / 0\nlong = strrep('x', 99)"),
+            "");
+  // Each bare directive, the same with a flag that changes nothing, and the values it is given.
+  static const struct {
+    const char* bare;
+    const char* flagged;
+    std::initializer_list<const char*> values;
+  } kDirectives[] = {
+      {"%d", "%0d", {"0",      "-0",      "1",           "-1",    "3.7",  "-3.7", "2 ^ 31 - 1",
+                     "2 ^ 31", "-2 ^ 31", "-2 ^ 31 - 1", "1e300", "-inf", "inf",  "nan",
+                     "'12'",   "' 7 '",   "'1e3'",       "'x'",   "{}",   "nil"}},
+      {"%s",
+       "%-s",
+       {"''", "'abc'", "1 / 3", "12", "'a\\0b'", "long", "long .. 'y'", "long .. '\\0y'",
+        "'\\0' .. long", "{}", "nil"}}};
+  for (const auto& directive : kDirectives) {
+    for (const char* value : directive.values) {
+      const std::string args = std::string(">', ") + value + "; n = 2}, 'x'))";
+      EXPECT_EQ(Output(std::string("print(call(format, {'<") + directive.bare + args),
+                Output(std::string("print(call(format, {'<") + directive.flagged + args))
+          << directive.bare << " " << value;
+    }
+  }
+  EXPECT_EQ(Output("print(format('a%d%sb%%c%2$d', 1, 2), format('%d', 7), format('x%%'))\n"
+                   "print(call(format, {'%d'}, 'x'))\nprint(call(format, {'%d%', 1}, 'x'))"),
+            "a12b%c2\t7\tx%\n"
+            "E: bad argument #2 to `format' (number expected, got no value)\nnil\n"
+            "E: invalid option in `format'\nnil\n");
 }
 
 TEST(Lua40Translation, KeepsEveryStatementOnItsLine) {
