@@ -477,10 +477,18 @@ void OpenLua40Tags(lua_State* L) {
 }
 
 int GiveTableTag(lua_State* L) {
+  // A script can reach the helpers through a string: a metatable given to a value of another
+  // type would go to every value of that type.
+  luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_pushvalue(L, lua_upvalueindex(1));
   lua_setmetatable(L, 1);
   return 1;
+}
+
+void PushGiveTableTag(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_pushcclosure(L, GiveTableTag, 1);
 }
 
 int TagOf(lua_State* L, int index) {

@@ -19,6 +19,9 @@ void OpenLua40Tags(lua_State* L);
 
 // The runtime's table(t): a table that a script built gets the table tag's methods.
 int GiveTableTag(lua_State* L);
+// Pushes GiveTableTag with the metatable it gives as its upvalue, which it would otherwise look
+// up by name for every table.
+void PushGiveTableTag(lua_State* L);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);

@@ -1,6 +1,7 @@
 #include "script/lua40/emitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -802,9 +803,20 @@ class Emitter {
   // 4.0's loop variable is the loop's own counter: the body may change it. Where it does, the
   // helpers check and step it as 4.0 does; where it does not, 5.1's own loop counts, from
   // bounds that the runtime checks once as 4.0 does (see its forrange), and steps through the
-  // runtime only in the loops where 5.1 would count otherwise. The body sits in its own block so
-  // that a final "break" or "return" stays last.
+  // runtime only in the loops where 5.1 would count otherwise; bounds that are constants are
+  // checked here, and need nothing of the runtime. The body sits in its own block, after the
+  // stepper's check, so that a final "break" or "return" stays last.
   void NumericFor(const Stat* s) {
+    if (!s->counterAssigned && ConstantRange(s->values)) {
+      Put(s->line, "for");
+      LocalName(0, Name(s->names[0].text));
+      Word("=");
+      List(s->values);
+      Put(s->line2, "do");
+      Block(s->body);
+      Put(s->endLine, "end");
+      return;
+    }
     if (!s->counterAssigned) {
       const std::string_view counter = Name(s->names[0].text);
       Put(s->line, "do local");
@@ -862,6 +874,17 @@ class Emitter {
     Hidden("fs) end end");
   }
 
+  // Bounds that 5.1 folds to numbers and from which its own loop counts as 4.0's: the checks
+  // that forrange makes when the loop starts are made here once.
+  bool ConstantRange(Span<Expr*> values) const {
+    for (const Expr* value : values) {
+      if (!value->numeral) return false;
+    }
+    const double step = values.size() > 2 ? NumberOf(values[2], m_Chunk.source) : 1;
+    return CountsAs40(NumberOf(values[0], m_Chunk.source), NumberOf(values[1], m_Chunk.source),
+                      step);
+  }
+
   void TableFor(const Stat* s) {
     Put(s->line, "do local");
     Hidden("ft,");
@@ -908,5 +931,11 @@ class Emitter {
 }  // namespace
 
 std::string Emit(const Chunk& chunk) { return Emitter(chunk).Run(); }
+
+bool CountsAs40(double initial, double limit, double step) {
+  const volatile double back = initial - step;  // as 5.1 stores it, not kept wider
+  const double first = back + step;
+  return !std::isnan(limit) && first == initial && std::signbit(first) == std::signbit(initial);
+}
 
 }  // namespace lua40

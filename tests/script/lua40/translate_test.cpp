@@ -979,6 +979,65 @@ TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
   EXPECT_EQ(assigned.find("for i ="), std::string::npos) << assigned;
 }
 
+// Bounds that are constants are checked when the chunk is translated: a loop from them needs
+// nothing of the runtime where 5.1's own loop counts as 4.0's, and goes through forrange where
+// it would not (an initial value that initial - step + step does not give back, a -0). Either
+// way it gives what the loop that steps as 4.0 steps gives.
+TEST_F(Lua40State, ConstantLoopBoundsAreCheckedOnceWhenTranslated) {
+  static const struct {
+    const char* bounds;
+    bool plain;  // counted by 5.1's loop alone
+  } kCases[] = {{"1, 3", true},
+                {"-1, -3, -1", true},
+                {"3, 1", true},
+                {"1, 3, 0", true},
+                {"1, 3, -0", true},
+                {"-0, 2", true},
+                {"2^53, 2^53 + 4", true},
+                {"1, 2 * 3, 1.5", true},
+                {"0.1, 1, 0.3", true},
+                {"1e300, 1e300, -1e300", true},
+                {"0.1, 1e20, 1e20", false},
+                {"1e-20, 3", false},
+                {"1 / 0, 1 / 0", false},  // 5.1 does not fold a division by 0
+                {"0 * -1, 2", false},
+                {"1, 0 * -1, -1", false},
+                {"1, 3, (2 - 2) * -1", false}};
+  for (const auto& c : kCases) {
+    const std::string head = std::string("n = 0\nfor i = ") + c.bounds + " do write(i, ' ') ";
+    const std::string tail = "n = n + 1 if n == 5 then break end end print(n)";
+    const std::string translation = lua40::Translate(head + tail).text;
+    EXPECT_EQ(translation.find("forrange") == std::string::npos, c.plain)
+        << c.bounds << ": " << translation;
+    const std::string counted = Output(head + tail);
+    const int countedStatus = m_Status;
+    EXPECT_EQ(counted, Output(head + "i = i " + tail)) << c.bounds;
+    EXPECT_EQ(countedStatus, m_Status) << c.bounds;
+  }
+}
+
+// The runtime's table() is reachable through a string: it tags tables and refuses any other
+// value, whose type a metatable would reach as a whole.
+TEST_F(Lua40State, TableHelperTakesOnlyTables) {
+  EXPECT_EQ(Output("s = ''\nR = s['lua40 runtime']\n"
+                   "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                   "print(R.table(rawset({}, 'a', 1)).b)\n"
+                   "for i, v in {5, 'text', print} do print(call(R.table, {v}, 'x')) end\n"
+                   "print(call(R.table, {}, 'x'))"),
+            "no b\nnil\nnil\nnil\nnil\n");
+  lua_pushnumber(m_L, 5);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushnil(m_L);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushcfunction(m_L, lua_gettop);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushliteral(m_L, "text");
+  ASSERT_EQ(lua_getmetatable(m_L, -1), 1);
+  lua_getfield(m_L, -1, "__index");
+  EXPECT_TRUE(lua_iscfunction(m_L, -1));  // the runtime's own, not the table tag's "index"
+  lua_settop(m_L, 0);
+}
+
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
 // they answer what the runtime answers for the same operands (which the parentheses send to it),
 // values, nans and errors alike, before and after the method is set.
