@@ -214,6 +214,7 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"le", Order<true, true>},
                                  {"gt", Order<true, false>},
                                  {"ge", Order<false, true>},
+                                 {"watch", WatchOrder},
                                  {"results", Results},
                                  {"forprep", ForPrep},
                                  {"forrange", ForRange},
@@ -241,8 +242,6 @@ void OpenRuntime(lua_State* L) {
   }
   PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time
   lua_setfield(L, -2, "table");
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
   lua_pushliteral(L, "");
   lua_getmetatable(L, -1);
   lua_pushvalue(L, -3);

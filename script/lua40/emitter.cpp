@@ -66,6 +66,19 @@ class Emitter {
           m_Out += order;
           m_Out += ';';
         }
+        // The chunk's flag of whether a tag has an "lt" method, set by the runtime through the
+        // watcher, which each function that reads the flag holds (see Binary).
+        Word("local");
+        Hidden("o;");
+        Word("local");
+        Hidden("w");
+        Word("= function() return");
+        Hidden("o");
+        Word("end;");
+        Hidden("o");
+        Word("=");
+        Hidden("R.watch(");
+        Hidden("w);");
       }
       if (uses.tailCalls) {
         Word("local");
@@ -286,21 +299,22 @@ class Emitter {
     if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) &&
         IsPlain(e->b)) {
       // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each
-      // operator (a <= b is not b < a, a nan included); the runtime's flag says which holds.
-      // The operands are written twice, so only those that read a name or a constant.
+      // operator (a <= b is not b < a, a nan included); the chunk's flag, an upvalue, says which
+      // holds. The operands are written twice, so only those that read a name or a constant.
       const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
       const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
       // The flag is read once where the order holds, the case a loop's condition runs most.
       At(e->line);
       Word("((not");
-      Hidden("R.ordered and");
+      Hidden("o and");
       Word(negate ? "not (" : "(");
       Emit(swap ? e->b : e->a, Ctx::kValue);
       Put(e->line2, "<");
       Emit(swap ? e->a : e->b, Ctx::kValue);
       Word(") and 1) or (");
-      Hidden("R.ordered and");
-      OrderCall(e);
+      Hidden("o and");
+      // The watcher rides along, ignored, so that every function that reads the flag keeps it.
+      OrderCall(e, true);
       Word(") or nil)");
       return;
     }
@@ -347,12 +361,16 @@ class Emitter {
   }
 
   // The runtime's lt, le, gt or ge of the comparison's operands.
-  void OrderCall(const Expr* e) {
+  void OrderCall(const Expr* e, bool watcher = false) {
     Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
     m_Out += '(';
     Emit(e->a, Ctx::kValue);
     m_Out += ',';
     Emit(e->b, Ctx::kValue);
+    if (watcher) {
+      m_Out += ',';
+      Hidden("w");
+    }
     Word(")");
   }
 

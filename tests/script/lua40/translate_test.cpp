@@ -530,6 +530,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: attempt to concat a table value\nnil\n"}),
     CaseName);
 
+// Orders of values that may be tables read a flag of their chunk's, which the runtime sets
+// when a tag first gets an "lt" method: in the function that sets it, in a chunk still running,
+// in functions that only a table or a closure holds after a collection, in chunks loaded after.
+INSTANTIATE_TEST_SUITE_P(
+    OrdersAfterAnLtMethodIsSet, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"SetInsideTheComparingFunction",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function f(a, b, set)\n"
+                   "  if set then settagmethod(T, 'lt', function(x, y) return 'm' end) end\n"
+                   "  return a < b, b < a\nend\n"
+                   "print(call(f, {t, 1}, 'x'))\nprint(f(t, 1, 1))",
+                   "E: attempt to compare table with number\nnil\n1\t1\n"},
+        ScriptCase{"ByTheChunkThatCompares",
+                   "T = newtag() t = settag({}, T)\nlocal a, b = t, 2\n"
+                   "print(call(function(x, y) return x < y end, {t, 2}, 'x'))\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\n"
+                   "print(a < b, b > a, b <= a)",
+                   "E: attempt to compare table with number\nnil\n1\t1\tnil\n"},
+        ScriptCase{"FunctionsHeldOnlyByATableOrAClosure",
+                   "T = newtag() t = settag({}, T)\n"
+                   "dostring('keep = {f = function(a, b) return a < b end}')\n"
+                   "dostring('function make(k) return function(a) return a >= %k end end')\n"
+                   "atLeastT = make(t) make = nil\ncollectgarbage()\n"
+                   "settagmethod(T, 'lt', function(x, y) return nil end)\n"
+                   "print(keep.f(t, 1), keep.f(1, 2), keep.f(2, 1), atLeastT(1))",
+                   "nil\t1\tnil\t1\n"},
+        ScriptCase{"ChunksLoadedAfter",
+                   "T = newtag() t = settag({}, T)\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\n"
+                   "dostring('function g(a, b) return a > b end')\n"
+                   "print(g(1, t), g(2, 1), g('a', 'b'))",
+                   "1\t1\tnil\n"},
+        ScriptCase{"MethodTakenAwayAgain",
+                   "T = newtag() t = settag({}, T)\nfunction f(a, b) return a < b end\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\nprint(f(t, 1))\n"
+                   "settagmethod(T, 'lt', nil)\nprint(call(f, {t, 1}, 'x'))\nprint(f(1, 2))",
+                   "1\nE: attempt to compare table with number\nnil\n1\n"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     LibraryCorners, Lua40Scripts,
     testing::Values(
@@ -1059,10 +1099,14 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
     }
   };
   compare("before");
-  ASSERT_EQ(Output("settagmethod(ordered, 'lt', function(a, b) return 1 end)"), "");
+  // The functions outlive the chunk that made them, and a collection comes first.
+  ASSERT_EQ(Output("collectgarbage()\nsettagmethod(ordered, 'lt', function(a, b) return 1 end)"),
+            "");
   compare("after");
-  EXPECT_NE(lua40::Translate("function f(a, b) return a < b end").text.find("ordered"),
-            std::string::npos);
+  // The flag is the chunk's own upvalue: the function reads nothing of the runtime's table.
+  const std::string text = lua40::Translate("function f(a, b) return a < b end").text;
+  ASSERT_NE(text.find("watch("), std::string::npos) << text;
+  EXPECT_EQ(text.find("R.", text.find("function( a")), std::string::npos) << text;
 }
 
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
