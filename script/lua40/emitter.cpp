@@ -296,26 +296,17 @@ class Emitter {
       Concat(e);
       return;
     }
-    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) &&
-        IsPlain(e->b)) {
-      // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each
-      // operator (a <= b is not b < a, a nan included); the chunk's flag, an upvalue, says which
-      // holds. The operands are written twice, so only those that read a name or a constant.
-      const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
-      const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+    if (IsFlaggedOrder(e)) {
       // The flag is read once where the order holds, the case a loop's condition runs most.
       At(e->line);
       Word("((not");
       Hidden("o and");
-      Word(negate ? "not (" : "(");
-      Emit(swap ? e->b : e->a, Ctx::kValue);
-      Put(e->line2, "<");
-      Emit(swap ? e->a : e->b, Ctx::kValue);
-      Word(") and 1) or (");
+      PlainOrder(e);
+      if (ctx == Ctx::kValue) Word("and 1");
+      Word(") or (");
       Hidden("o and");
-      // The watcher rides along, ignored, so that every function that reads the flag keeps it.
       OrderCall(e, true);
-      Word(") or nil)");
+      Word(ctx == Ctx::kValue ? ") or nil)" : "))");
       return;
     }
     if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
@@ -358,6 +349,25 @@ class Emitter {
       m_Spine.resize(base);
     }
     if (wrap) Word(") and 1 or nil)");
+  }
+
+  // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each operator
+  // (a <= b is not b < a, a nan included); the chunk's flag, an upvalue, says which holds. The
+  // operands are written twice, so only those that read a name or a constant.
+  static bool IsFlaggedOrder(const Expr* e) {
+    return e->kind == ExprKind::kBinary && IsOrder(e->op) &&
+           (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) && IsPlain(e->b);
+  }
+
+  // 5.1's "<" for a flagged order, as a truth.
+  void PlainOrder(const Expr* e) {
+    const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
+    const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+    Word(negate ? "not (" : "(");
+    Emit(swap ? e->b : e->a, Ctx::kValue);
+    Put(e->line2, "<");
+    Emit(swap ? e->a : e->b, Ctx::kValue);
+    Word(")");
   }
 
   // The runtime's lt, le, gt or ge of the comparison's operands.
@@ -802,6 +812,11 @@ class Emitter {
         FunctionBody(s->function);
         return;
       case StatKind::kReturn:
+        if (s->values.size() == 1 && s->values[0]->kind == ExprKind::kBinary &&
+            IsComparison(s->values[0]->op)) {
+          ReturnComparison(s);
+          return;
+        }
         Put(s->line, "return");
         if (s->values.size() == 1 && IsCallResult(s->values[0])) {
           // 4.0 has no tail calls: the returning function stays in the traceback.
@@ -816,6 +831,22 @@ class Emitter {
         Put(s->line, "break");
         return;
     }
+  }
+
+  // "return a < b" as statements, which 5.1 runs with fewer steps than the value 1 or nil: a
+  // flagged order asks the flag first, then tests the comparison as a condition.
+  void ReturnComparison(const Stat* s) {
+    const Expr* e = s->values[0];
+    Put(s->line, "if");
+    if (IsFlaggedOrder(e)) {
+      Hidden("o then return");
+      OrderCall(e, true);
+      Word("end if");
+      PlainOrder(e);
+    } else {
+      Emit(e, Ctx::kTruth);
+    }
+    Word("then return 1 end return nil");
   }
 
   // 4.0's loop variable is the loop's own counter: the body may change it. Where it does, the

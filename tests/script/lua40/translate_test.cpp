@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <lua.hpp>
 #include <random>
 #include <sstream>
@@ -109,7 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "if 1 == 1 then print('eq') end\nwhile 1 > 2 do end\n"
                    "if not (1 == 2) then print('ne') end",
                    "eq\nne\n"},
-        ScriptCase{"ChainedFromTheLeft", "print(1 < 2 == 1, (1 < 2) == 1)", "1\t1\n"}),
+        ScriptCase{"ChainedFromTheLeft", "print(1 < 2 == 1, (1 < 2) == 1)", "1\t1\n"},
+        ScriptCase{"ReturnedAsOneValue",
+                   "function eq(a, b) return a == b end\nfunction ne(a, b) return a ~= b end\n"
+                   "function lt(a, b) local x, y = a + 0, b + 0 return x < y end\n"
+                   "t = {v = 1}\nfunction field(a) return t.v >= a end\n"
+                   "print(eq(1, 1), eq('10', 10), ne(1, 2), ne(t, t), lt(1, 2), lt(2, 1))\n"
+                   "print(field(1), field(2), type(eq(1, 1)), call(eq, {1, 2}))\n"
+                   "print(call(function() return %t < 1 end, {}, 'x'))",
+                   "1\tnil\t1\tnil\t1\tnil\n1\tnil\tnumber\tnil\n"
+                   "E: attempt to compare table with number\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1080,22 +1090,44 @@ TEST_F(Lua40State, TableHelperTakesOnlyTables) {
 
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
 // they answer what the runtime answers for the same operands (which the parentheses send to it),
-// values, nans and errors alike, before and after the method is set.
+// values, nans and errors alike, before and after the method is set; as values, as conditions
+// and as the one value returned.
 TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
-  ASSERT_EQ(Output("function plain(a, b) return a < b, a <= b, a > b, a >= b end\n"
-                   "function helped(a, b) return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b) end\n"
-                   "nan, ordered = 0 / 0, newtag()\n"
-                   "t, u = settag({}, ordered), settag({}, ordered)"),
-            "");
+  static const struct {
+    const char* plain;
+    const char* helped;
+  } kForms[] = {
+      {"return a < b, a <= b, a > b, a >= b",
+       "return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b)"},
+      {"return a < b", "return (a) < (b)"},
+      {"return a <= b", "return (a) <= (b)"},
+      {"return a > b", "return (a) > (b)"},
+      {"return a >= b", "return (a) >= (b)"},
+      {"if a < b then return 'y' end return 'n'", "if (a) < (b) then return 'y' end return 'n'"},
+      {"while a <= b do return 'y' end return 'n'",
+       "while (a) <= (b) do return 'y' end return 'n'"},
+      {"if not (a > b) then return 'y' end", "if not ((a) > (b)) then return 'y' end"},
+      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"}};
+  std::string functions =
+      "nan, ordered = 0 / 0, newtag()\nt, u = settag({}, ordered), settag({}, ordered)\n"
+      "plain, helped = {}, {}\n";
+  for (const auto& form : kForms) {
+    functions += std::string("tinsert(plain, function(a, b) ") + form.plain + " end)\n";
+    functions += std::string("tinsert(helped, function(a, b) ") + form.helped + " end)\n";
+  }
+  ASSERT_EQ(Output(functions), "");
   static const char* const kPairs[] = {"1, 2", "2, 1",     "1, 1",        "nan, 1", "1, nan",
                                        "'a', 'b'", "'b', 'a'", "1, 'a'", "t, u",   "t, 1",
                                        "{}, {}",   "nil, 1",   "print, print"};
   const auto compare = [&](const char* when) {
-    for (const char* pair : kPairs) {
-      const std::string args = std::string("{") + pair + "; n = 2}";
-      const std::string plain = Output("print(call(plain, " + args + ", 'x'))");
-      const std::string helped = Output("print(call(helped, " + args + ", 'x'))");
-      EXPECT_EQ(plain, helped) << pair << " " << when;
+    for (std::size_t i = 1; i <= std::size(kForms); ++i) {
+      for (const char* pair : kPairs) {
+        const std::string args = std::string("{") + pair + "; n = 2}";
+        const std::string index = std::to_string(i);
+        const std::string plain = Output("print(call(plain[" + index + "], " + args + ", 'x'))");
+        const std::string helped = Output("print(call(helped[" + index + "], " + args + ", 'x'))");
+        EXPECT_EQ(plain, helped) << kForms[i - 1].plain << " of " << pair << " " << when;
+      }
     }
   };
   compare("before");
