@@ -494,8 +494,10 @@ void OpenLua40Tags(lua_State* L) {
 int GiveTableTag(lua_State* L) {
   // A script can reach the helpers through a string: a metatable given to a value of another
   // type would go to every value of that type.
-  luaL_checktype(L, 1, LUA_TTABLE);
-  lua_settop(L, 1);
+  if (lua_gettop(L) != 1 || lua_type(L, 1) != LUA_TTABLE) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+  }
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_setmetatable(L, 1);
   return 1;
