@@ -2,7 +2,6 @@
 // 4.0 machine's own operations (concatenation, order, loops, tables, "return f()"), reached
 // through strings as ("")[key], where no script name reaches them.
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <lua.hpp>
 
@@ -120,9 +119,8 @@ int StepLoop(lua_State* L) {
 
 // forrange(initial, limit [, step]): the bounds of a 5.1 numeric loop that runs as 4.0's loop
 // runs, for a body that never assigns its variable; checked and converted as forprep does, once.
-// 5.1's loop starts from initial - step and adds step back, and stops at a nan that 4.0's goes
-// on past: where either would show (a nan, an initial value that does not come back bit for
-// bit) it answers a loop that runs until broken, and a stepper that gives 4.0's values.
+// Where 5.1's loop would count otherwise (lua40::CountsAs40) it answers a loop that runs until
+// broken, and a stepper that gives 4.0's values.
 int ForRange(lua_State* L) {
   const int count = ForPrep(L);
   if (count == 1) {  // empty
@@ -131,14 +129,7 @@ int ForRange(lua_State* L) {
     lua_pushnumber(L, 1);
     return 3;
   }
-  const lua_Number index = lua_tonumber(L, -3);
-  const lua_Number limit = lua_tonumber(L, -2);
-  const lua_Number step = lua_tonumber(L, -1);
-  const volatile lua_Number back = index - step;  // as 5.1 stores it, not kept wider
-  const lua_Number first = back + step;
-  if (!std::isnan(limit) && first == index && std::signbit(first) == std::signbit(index)) {
-    return 3;
-  }
+  if (lua40::CountsAs40(lua_tonumber(L, -3), lua_tonumber(L, -2), lua_tonumber(L, -1))) return 3;
   lua_pushboolean(L, 0);
   lua_pushcclosure(L, StepLoop, 4);
   lua_pushnumber(L, 0);
@@ -223,7 +214,7 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"le", Order<true, true>},
                                  {"gt", Order<true, false>},
                                  {"ge", Order<false, true>},
-                                 {"table", GiveTableTag},
+                                 {"watch", WatchOrder},
                                  {"results", Results},
                                  {"forprep", ForPrep},
                                  {"forrange", ForRange},
@@ -236,6 +227,7 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
 }  // namespace
 
 bool IsRuntimeHelper(lua_CFunction function) {
+  if (function == GiveTableTag) return true;
   for (const luaL_Reg& helper : kRuntime) {
     if (helper.func == function) return true;
   }
@@ -248,8 +240,8 @@ void OpenRuntime(lua_State* L) {
     lua_pushcfunction(L, helper.func);
     lua_setfield(L, -2, helper.name);
   }
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
+  PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time
+  lua_setfield(L, -2, "table");
   lua_pushliteral(L, "");
   lua_getmetatable(L, -1);
   lua_pushvalue(L, -3);

@@ -393,6 +393,27 @@ int NamedTagMethod(lua_State* L) {
   return 1;
 }
 
+// Until a tag has an "lt" method the registry holds the weak set of the chunks' watchers under
+// kOrderWatchers; after, true.
+constexpr char kOrderWatchers[] = "qzr.orderwatchers";
+
+// A tag got an "lt" method: every chunk's flag is set, and chunks loaded later read it so.
+void EndPlainOrder(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
+  if (lua_istable(L, -1)) {
+    const int watchers = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, watchers) != 0) {
+      lua_pushboolean(L, 1);
+      if (lua_setupvalue(L, -3, 1) == nullptr) lua_pop(L, 1);
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
+}
+
 // settagmethod(tag, event, f): answers the method it replaces.
 int Settagmethod(lua_State* L) {
   const int tag = CheckScriptInteger<int>(L, 1);
@@ -414,13 +435,7 @@ int Settagmethod(lua_State* L) {
     lua_setfield(L, 4, event->metamethod);
   }
   if (tag == kTagNil) WatchUndefinedGlobals(L);
-  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kRuntimeRegistryKey);
-    if (lua_istable(L, -1)) {
-      lua_pushboolean(L, 1);
-      lua_setfield(L, -2, kOrderedField);
-    }
-  }
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) EndPlainOrder(L);
   lua_settop(L, 5);
   return 1;
 }
@@ -477,10 +492,42 @@ void OpenLua40Tags(lua_State* L) {
 }
 
 int GiveTableTag(lua_State* L) {
-  lua_settop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  // A script can reach the helpers through a string: a metatable given to a value of another
+  // type would go to every value of that type.
+  if (lua_gettop(L) != 1 || lua_type(L, 1) != LUA_TTABLE) {
+    luaL_checktype(L, 1, LUA_TTABLE);
+    lua_settop(L, 1);
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
   lua_setmetatable(L, 1);
   return 1;
+}
+
+int WatchOrder(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, kOrderWatchers);  // 2
+  if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;
+  if (!lua_istable(L, 2)) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "k");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
+  }
+  lua_pushvalue(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, 2);
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+void PushGiveTableTag(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_pushcclosure(L, GiveTableTag, 1);
 }
 
 int TagOf(lua_State* L, int index) {

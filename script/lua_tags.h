@@ -8,17 +8,21 @@
 // store through PushTableContents. Tables of other tags pay nothing for it.
 struct lua_State;
 
-// The registry's key of the translated chunks' runtime table. Its field kOrderedField turns true
-// when a tag first gets an "lt" method: until then, 4.0's order of any two values is 5.1's, and
-// the chunks compare without the runtime.
-inline constexpr char kRuntimeRegistryKey[] = "qzr.lua40runtime";
-inline constexpr char kOrderedField[] = "ordered";
+// The runtime's watch(f), called by every translated chunk that orders values that may be
+// tables: until a tag first gets an "lt" method, 4.0's order of any two values is 5.1's, and the
+// chunk compares with 5.1's operators, reading a flag of its own that is f's first upvalue.
+// Answers whether a tag has one; until one does, f is kept (weakly: the chunk's functions that
+// compare hold it), and the flag of every f kept is set when a tag gets one.
+int WatchOrder(lua_State* L);
 
 // Registers the tag functions as globals and makes the metatable of the tables scripts build.
 void OpenLua40Tags(lua_State* L);
 
 // The runtime's table(t): a table that a script built gets the table tag's methods.
 int GiveTableTag(lua_State* L);
+// Pushes GiveTableTag with the metatable it gives as its upvalue, which it would otherwise look
+// up by name for every table.
+void PushGiveTableTag(lua_State* L);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);

@@ -1,6 +1,7 @@
 #include "script/lua40/emitter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,6 +66,19 @@ class Emitter {
           m_Out += order;
           m_Out += ';';
         }
+        // The chunk's flag of whether a tag has an "lt" method, set by the runtime through the
+        // watcher, which each function that reads the flag holds (see Binary).
+        Word("local");
+        Hidden("o;");
+        Word("local");
+        Hidden("w");
+        Word("= function() return");
+        Hidden("o");
+        Word("end;");
+        Hidden("o");
+        Word("=");
+        Hidden("R.watch(");
+        Hidden("w);");
       }
       if (uses.tailCalls) {
         Word("local");
@@ -282,25 +296,17 @@ class Emitter {
       Concat(e);
       return;
     }
-    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) &&
-        IsPlain(e->b)) {
-      // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each
-      // operator (a <= b is not b < a, a nan included); the runtime's flag says which holds.
-      // The operands are written twice, so only those that read a name or a constant.
-      const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
-      const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+    if (IsFlaggedOrder(e)) {
       // The flag is read once where the order holds, the case a loop's condition runs most.
       At(e->line);
       Word("((not");
-      Hidden("R.ordered and");
-      Word(negate ? "not (" : "(");
-      Emit(swap ? e->b : e->a, Ctx::kValue);
-      Put(e->line2, "<");
-      Emit(swap ? e->a : e->b, Ctx::kValue);
-      Word(") and 1) or (");
-      Hidden("R.ordered and");
-      OrderCall(e);
-      Word(") or nil)");
+      Hidden("o and");
+      PlainOrder(e);
+      if (ctx == Ctx::kValue) Word("and 1");
+      Word(") or (");
+      Hidden("o and");
+      OrderCall(e, true);
+      Word(ctx == Ctx::kValue ? ") or nil)" : "))");
       return;
     }
     if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
@@ -345,13 +351,36 @@ class Emitter {
     if (wrap) Word(") and 1 or nil)");
   }
 
+  // Until a tag has an "lt" method, 4.0's order is 5.1's "<" written as 4.0 reads each operator
+  // (a <= b is not b < a, a nan included); the chunk's flag, an upvalue, says which holds. The
+  // operands are written twice, so only those that read a name or a constant.
+  static bool IsFlaggedOrder(const Expr* e) {
+    return e->kind == ExprKind::kBinary && IsOrder(e->op) &&
+           (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) && IsPlain(e->b);
+  }
+
+  // 5.1's "<" for a flagged order, as a truth.
+  void PlainOrder(const Expr* e) {
+    const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
+    const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+    Word(negate ? "not (" : "(");
+    Emit(swap ? e->b : e->a, Ctx::kValue);
+    Put(e->line2, "<");
+    Emit(swap ? e->a : e->b, Ctx::kValue);
+    Word(")");
+  }
+
   // The runtime's lt, le, gt or ge of the comparison's operands.
-  void OrderCall(const Expr* e) {
+  void OrderCall(const Expr* e, bool watcher = false) {
     Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
     m_Out += '(';
     Emit(e->a, Ctx::kValue);
     m_Out += ',';
     Emit(e->b, Ctx::kValue);
+    if (watcher) {
+      m_Out += ',';
+      Hidden("w");
+    }
     Word(")");
   }
 
@@ -783,6 +812,11 @@ class Emitter {
         FunctionBody(s->function);
         return;
       case StatKind::kReturn:
+        if (s->values.size() == 1 && s->values[0]->kind == ExprKind::kBinary &&
+            IsComparison(s->values[0]->op)) {
+          ReturnComparison(s);
+          return;
+        }
         Put(s->line, "return");
         if (s->values.size() == 1 && IsCallResult(s->values[0])) {
           // 4.0 has no tail calls: the returning function stays in the traceback.
@@ -799,12 +833,39 @@ class Emitter {
     }
   }
 
+  // "return a < b" as statements, which 5.1 runs with fewer steps than the value 1 or nil: a
+  // flagged order asks the flag first, then tests the comparison as a condition.
+  void ReturnComparison(const Stat* s) {
+    const Expr* e = s->values[0];
+    Put(s->line, "if");
+    if (IsFlaggedOrder(e)) {
+      Hidden("o then return");
+      OrderCall(e, true);
+      Word("end if");
+      PlainOrder(e);
+    } else {
+      Emit(e, Ctx::kTruth);
+    }
+    Word("then return 1 end return nil");
+  }
+
   // 4.0's loop variable is the loop's own counter: the body may change it. Where it does, the
   // helpers check and step it as 4.0 does; where it does not, 5.1's own loop counts, from
   // bounds that the runtime checks once as 4.0 does (see its forrange), and steps through the
-  // runtime only in the loops where 5.1 would count otherwise. The body sits in its own block so
-  // that a final "break" or "return" stays last.
+  // runtime only in the loops where 5.1 would count otherwise; bounds that are constants are
+  // checked here, and need nothing of the runtime. The body sits in its own block, after the
+  // stepper's check, so that a final "break" or "return" stays last.
   void NumericFor(const Stat* s) {
+    if (!s->counterAssigned && ConstantRange(s->values)) {
+      Put(s->line, "for");
+      LocalName(0, Name(s->names[0].text));
+      Word("=");
+      List(s->values);
+      Put(s->line2, "do");
+      Block(s->body);
+      Put(s->endLine, "end");
+      return;
+    }
     if (!s->counterAssigned) {
       const std::string_view counter = Name(s->names[0].text);
       Put(s->line, "do local");
@@ -862,6 +923,17 @@ class Emitter {
     Hidden("fs) end end");
   }
 
+  // Bounds that 5.1 folds to numbers and from which its own loop counts as 4.0's: the checks
+  // that forrange makes when the loop starts are made here once.
+  bool ConstantRange(Span<Expr*> values) const {
+    for (const Expr* value : values) {
+      if (!value->numeral) return false;
+    }
+    const double step = values.size() > 2 ? NumberOf(values[2], m_Chunk.source) : 1;
+    return CountsAs40(NumberOf(values[0], m_Chunk.source), NumberOf(values[1], m_Chunk.source),
+                      step);
+  }
+
   void TableFor(const Stat* s) {
     Put(s->line, "do local");
     Hidden("ft,");
@@ -908,5 +980,11 @@ class Emitter {
 }  // namespace
 
 std::string Emit(const Chunk& chunk) { return Emitter(chunk).Run(); }
+
+bool CountsAs40(double initial, double limit, double step) {
+  const volatile double back = initial - step;  // as 5.1 stores it, not kept wider
+  const double first = back + step;
+  return !std::isnan(limit) && first == initial && std::signbit(first) == std::signbit(initial);
+}
 
 }  // namespace lua40

@@ -16,4 +16,10 @@ inline constexpr char kRuntimeKey[] = "lua40 runtime";
 
 std::string Emit(const Chunk& chunk);
 
+// Whether 5.1's numeric loop from these bounds, already checked as 4.0 checks them, gives the
+// values and the end that 4.0's loop gives: 5.1 starts from initial - step and adds step back,
+// and stops at a nan limit that 4.0's loop runs past. The runtime's forrange asks it of bounds
+// it gets; the emitter of bounds that are constants.
+bool CountsAs40(double initial, double limit, double step);
+
 }  // namespace lua40

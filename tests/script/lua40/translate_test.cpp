@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <lua.hpp>
 #include <random>
 #include <sstream>
@@ -111,7 +112,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "if 1 == 1 then print('eq') end\nwhile 1 > 2 do end\n"
                    "if not (1 == 2) then print('ne') end",
                    "eq\nne\n"},
-        ScriptCase{"ChainedFromTheLeft", "print(1 < 2 == 1, (1 < 2) == 1)", "1\t1\n"}),
+        ScriptCase{"ChainedFromTheLeft", "print(1 < 2 == 1, (1 < 2) == 1)", "1\t1\n"},
+        ScriptCase{"ReturnedAsOneValue",
+                   "function eq(a, b) return a == b end\nfunction ne(a, b) return a ~= b end\n"
+                   "function lt(a, b) local x, y = a + 0, b + 0 return x < y end\n"
+                   "t = {v = 1}\nfunction field(a) return t.v >= a end\n"
+                   "print(eq(1, 1), eq('10', 10), ne(1, 2), ne(t, t), lt(1, 2), lt(2, 1))\n"
+                   "print(field(1), field(2), type(eq(1, 1)), call(eq, {1, 2}))\n"
+                   "print(call(function() return %t < 1 end, {}, 'x'))",
+                   "1\tnil\t1\tnil\t1\tnil\n1\tnil\tnumber\tnil\n"
+                   "E: attempt to compare table with number\nnil\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -530,6 +540,46 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(function() return settag({}, newtag()) .. 1 end, {}, 'x'))",
                    "E: attempt to concat a nil value\nnil\n"
                    "E: attempt to concat a table value\nnil\n"}),
+    CaseName);
+
+// Orders of values that may be tables read a flag of their chunk's, which the runtime sets
+// when a tag first gets an "lt" method: in the function that sets it, in a chunk still running,
+// in functions that only a table or a closure holds after a collection, in chunks loaded after.
+INSTANTIATE_TEST_SUITE_P(
+    OrdersAfterAnLtMethodIsSet, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"SetInsideTheComparingFunction",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function f(a, b, set)\n"
+                   "  if set then settagmethod(T, 'lt', function(x, y) return 'm' end) end\n"
+                   "  return a < b, b < a\nend\n"
+                   "print(call(f, {t, 1}, 'x'))\nprint(f(t, 1, 1))",
+                   "E: attempt to compare table with number\nnil\n1\t1\n"},
+        ScriptCase{"ByTheChunkThatCompares",
+                   "T = newtag() t = settag({}, T)\nlocal a, b = t, 2\n"
+                   "print(call(function(x, y) return x < y end, {t, 2}, 'x'))\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\n"
+                   "print(a < b, b > a, b <= a)",
+                   "E: attempt to compare table with number\nnil\n1\t1\tnil\n"},
+        ScriptCase{"FunctionsHeldOnlyByATableOrAClosure",
+                   "T = newtag() t = settag({}, T)\n"
+                   "dostring('keep = {f = function(a, b) return a < b end}')\n"
+                   "dostring('function make(k) return function(a) return a >= %k end end')\n"
+                   "atLeastT = make(t) make = nil\ncollectgarbage()\n"
+                   "settagmethod(T, 'lt', function(x, y) return nil end)\n"
+                   "print(keep.f(t, 1), keep.f(1, 2), keep.f(2, 1), atLeastT(1))",
+                   "nil\t1\tnil\t1\n"},
+        ScriptCase{"ChunksLoadedAfter",
+                   "T = newtag() t = settag({}, T)\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\n"
+                   "dostring('function g(a, b) return a > b end')\n"
+                   "print(g(1, t), g(2, 1), g('a', 'b'))",
+                   "1\t1\tnil\n"},
+        ScriptCase{"MethodTakenAwayAgain",
+                   "T = newtag() t = settag({}, T)\nfunction f(a, b) return a < b end\n"
+                   "settagmethod(T, 'lt', function(x, y) return 'm' end)\nprint(f(t, 1))\n"
+                   "settagmethod(T, 'lt', nil)\nprint(call(f, {t, 1}, 'x'))\nprint(f(1, 2))",
+                   "1\nE: attempt to compare table with number\nnil\n1\n"}),
     CaseName);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -997,31 +1047,116 @@ TEST_F(Lua40State, NumericLoopsCountAs40CountsThem) {
   EXPECT_EQ(assigned.find("for i ="), std::string::npos) << assigned;
 }
 
+// Bounds that are constants are checked when the chunk is translated: a loop from them needs
+// nothing of the runtime where 5.1's own loop counts as 4.0's, and goes through forrange where
+// it would not (an initial value that initial - step + step does not give back, a -0). Either
+// way it gives what the loop that steps as 4.0 steps gives.
+TEST_F(Lua40State, ConstantLoopBoundsAreCheckedOnceWhenTranslated) {
+  static const struct {
+    const char* bounds;
+    bool plain;  // counted by 5.1's loop alone
+  } kCases[] = {{"1, 3", true},
+                {"-1, -3, -1", true},
+                {"3, 1", true},
+                {"1, 3, 0", true},
+                {"1, 3, -0", true},
+                {"-0, 2", true},
+                {"2^53, 2^53 + 4", true},
+                {"1, 2 * 3, 1.5", true},
+                {"0.1, 1, 0.3", true},
+                {"1e300, 1e300, -1e300", true},
+                {"0.1, 1e20, 1e20", false},
+                {"1e-20, 3", false},
+                {"1 / 0, 1 / 0", false},  // 5.1 does not fold a division by 0
+                {"0 * -1, 2", false},
+                {"1, 0 * -1, -1", false},
+                {"1, 3, (2 - 2) * -1", false}};
+  for (const auto& c : kCases) {
+    const std::string head = std::string("n = 0\nfor i = ") + c.bounds + " do write(i, ' ') ";
+    const std::string tail = "n = n + 1 if n == 5 then break end end print(n)";
+    const std::string translation = lua40::Translate(head + tail).text;
+    EXPECT_EQ(translation.find("forrange") == std::string::npos, c.plain)
+        << c.bounds << ": " << translation;
+    const std::string counted = Output(head + tail);
+    const int countedStatus = m_Status;
+    EXPECT_EQ(counted, Output(head + "i = i " + tail)) << c.bounds;
+    EXPECT_EQ(countedStatus, m_Status) << c.bounds;
+  }
+}
+
+// The runtime's table() is reachable through a string: it tags tables and refuses any other
+// value, whose type a metatable would reach as a whole.
+TEST_F(Lua40State, TableHelperTakesOnlyTables) {
+  EXPECT_EQ(Output("s = ''\nR = s['lua40 runtime']\n"
+                   "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                   "print(R.table(rawset({}, 'a', 1)).b)\n"
+                   "for i, v in {5, 'text', print} do print(call(R.table, {v}, 'x')) end\n"
+                   "print(call(R.table, {}, 'x'))"),
+            "no b\nnil\nnil\nnil\nnil\n");
+  lua_pushnumber(m_L, 5);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushnil(m_L);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushcfunction(m_L, lua_gettop);
+  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  lua_pushliteral(m_L, "text");
+  ASSERT_EQ(lua_getmetatable(m_L, -1), 1);
+  lua_getfield(m_L, -1, "__index");
+  EXPECT_TRUE(lua_iscfunction(m_L, -1));  // the runtime's own, not the table tag's "index"
+  lua_settop(m_L, 0);
+}
+
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
 // they answer what the runtime answers for the same operands (which the parentheses send to it),
-// values, nans and errors alike, before and after the method is set.
+// values, nans and errors alike, before and after the method is set; as values, as conditions
+// and as the one value returned.
 TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
-  ASSERT_EQ(Output("function plain(a, b) return a < b, a <= b, a > b, a >= b end\n"
-                   "function helped(a, b) return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b) end\n"
-                   "nan, ordered = 0 / 0, newtag()\n"
-                   "t, u = settag({}, ordered), settag({}, ordered)"),
-            "");
+  static const struct {
+    const char* plain;
+    const char* helped;
+  } kForms[] = {
+      {"return a < b, a <= b, a > b, a >= b",
+       "return (a) < (b), (a) <= (b), (a) > (b), (a) >= (b)"},
+      {"return a < b", "return (a) < (b)"},
+      {"return a <= b", "return (a) <= (b)"},
+      {"return a > b", "return (a) > (b)"},
+      {"return a >= b", "return (a) >= (b)"},
+      {"if a < b then return 'y' end return 'n'", "if (a) < (b) then return 'y' end return 'n'"},
+      {"while a <= b do return 'y' end return 'n'",
+       "while (a) <= (b) do return 'y' end return 'n'"},
+      {"if not (a > b) then return 'y' end", "if not ((a) > (b)) then return 'y' end"},
+      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"}};
+  std::string functions =
+      "nan, ordered = 0 / 0, newtag()\nt, u = settag({}, ordered), settag({}, ordered)\n"
+      "plain, helped = {}, {}\n";
+  for (const auto& form : kForms) {
+    functions += std::string("tinsert(plain, function(a, b) ") + form.plain + " end)\n";
+    functions += std::string("tinsert(helped, function(a, b) ") + form.helped + " end)\n";
+  }
+  ASSERT_EQ(Output(functions), "");
   static const char* const kPairs[] = {"1, 2", "2, 1",     "1, 1",        "nan, 1", "1, nan",
                                        "'a', 'b'", "'b', 'a'", "1, 'a'", "t, u",   "t, 1",
                                        "{}, {}",   "nil, 1",   "print, print"};
   const auto compare = [&](const char* when) {
-    for (const char* pair : kPairs) {
-      const std::string args = std::string("{") + pair + "; n = 2}";
-      const std::string plain = Output("print(call(plain, " + args + ", 'x'))");
-      const std::string helped = Output("print(call(helped, " + args + ", 'x'))");
-      EXPECT_EQ(plain, helped) << pair << " " << when;
+    for (std::size_t i = 1; i <= std::size(kForms); ++i) {
+      for (const char* pair : kPairs) {
+        const std::string args = std::string("{") + pair + "; n = 2}";
+        const std::string index = std::to_string(i);
+        const std::string plain = Output("print(call(plain[" + index + "], " + args + ", 'x'))");
+        const std::string helped = Output("print(call(helped[" + index + "], " + args + ", 'x'))");
+        EXPECT_EQ(plain, helped) << kForms[i - 1].plain << " of " << pair << " " << when;
+      }
     }
   };
   compare("before");
-  ASSERT_EQ(Output("settagmethod(ordered, 'lt', function(a, b) return 1 end)"), "");
+  // The functions outlive the chunk that made them, and a collection comes first.
+  ASSERT_EQ(Output("collectgarbage()\nsettagmethod(ordered, 'lt', function(a, b) return 1 end)"),
+            "");
   compare("after");
-  EXPECT_NE(lua40::Translate("function f(a, b) return a < b end").text.find("ordered"),
-            std::string::npos);
+  // The flag is the chunk's own upvalue: the function reads nothing of the runtime's table.
+  const std::string text = lua40::Translate("function f(a, b) return a < b end").text;
+  ASSERT_NE(text.find("watch("), std::string::npos) << text;
+  EXPECT_EQ(text.find("R.", text.find("function( a")), std::string::npos) << text;
 }
 
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
