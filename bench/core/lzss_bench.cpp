@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "core/bigfile/bigfile.h"
 #include "core/bigfile/lzss_codec.h"
 #include "tools/bigfile_writer.h"
@@ -160,7 +161,7 @@ BENCHMARK(BM_LzssOverZlib)->Unit(benchmark::kMillisecond);
 // The plain entry as an archive on disc (in the page cache once read), and the same bytes as a
 // loose file.
 struct Files {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "qzr-lzss-bench";
+  std::filesystem::path folder = NewScratchFolder("lzss-bench");
   std::filesystem::path archive = folder / "plain.bf";
   std::filesystem::path loose = folder / "plain.raw";
   Files() {
@@ -222,7 +223,7 @@ constexpr int kSmallCount = 256;
 constexpr std::size_t kSmallSize = 4096;
 
 struct SmallEntries {
-  std::filesystem::path folder = std::filesystem::temp_directory_path() / "qzr-small-entries-bench";
+  std::filesystem::path folder = NewScratchFolder("small-entries-bench");
   std::filesystem::path archive = folder / "small.bf";
   std::vector<std::string> names;
   std::vector<std::string> deflated;

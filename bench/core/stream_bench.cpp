@@ -2,7 +2,6 @@
 // archive entry, against std::ifstream on a loose file of the same bytes. Each ratio benchmark
 // times both readers in every iteration; a ratio of 1.5 means the stream takes 1.5 times as long.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "core/file_manager.h"
 #include "tools/bigfile_writer.h"
 
@@ -20,8 +20,7 @@ constexpr std::size_t kSize = 1 << 20;
 constexpr std::size_t kChunk = 4096;
 
 struct GameFolder {
-  std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("qzr-stream-bench-" + std::to_string(getpid()));
+  std::filesystem::path root = NewScratchFolder("stream-bench");
   std::string data;
   CFileManager files;
 

@@ -3,7 +3,6 @@
 // disk, and a whole WAV load from an archive entry against a copy of its data. The paired
 // benchmarks time both sides in every iteration and report the ratio.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <vorbis/vorbisfile.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "media/sound_sources.h"
@@ -32,8 +32,7 @@ struct Fixture {
   CFileManager files;
 
   Fixture() {
-    root =
-        std::filesystem::temp_directory_path() / ("qzr-bench-sources-" + std::to_string(getpid()));
+    root = NewScratchFolder("sources-bench");
     std::filesystem::create_directories(root / "game/cd1");
     std::ofstream(root / "config.ini") << "[OPTION]\r\nDEVMODE=0\r\n";
     CCore::SetInstance(new CCore(root / "config.ini"));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <lua.hpp>
 
+#include "bench/scratch_folder.h"
 #include "core/core.h"
 #include "script/script.h"
 #include "script/script_manager.h"
@@ -20,7 +21,7 @@ constexpr int kCalls = 1000;
 // nothing.
 struct Host {
   Host() {
-    root = std::filesystem::temp_directory_path() / "qzr_handler_bench";
+    root = NewScratchFolder("handler-bench");
     std::filesystem::create_directories(root / "CMN/CMN/scp");
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     std::ofstream(root / "CMN/CMN/scp/Bench.scp")

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "bench_display.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -28,7 +29,7 @@ inline constexpr const char* kSansBold =
 
 struct Stage {
   explicit Stage(std::uint32_t format) {
-    root = std::filesystem::temp_directory_path() / "qzr_item_bench";
+    root = NewScratchFolder("item-bench");
     std::filesystem::create_directories(root / "CMN/CMN/Vyx");
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     core = new CCore(root / "config.ini");

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "bench_stage.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -59,7 +60,7 @@ std::string MakeJpeg() {
 // the given format through the display object.
 struct Stage {
   explicit Stage(std::uint32_t format) {
-    root = std::filesystem::temp_directory_path() / "qzr_transition_bench";
+    root = NewScratchFolder("transition-bench");
     std::filesystem::create_directories(root / "CMN/CMN");
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     jpeg = MakeJpeg();

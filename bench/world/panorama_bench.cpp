@@ -18,6 +18,7 @@
 #include <fstream>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "core/core.h"
 #include "core/file_manager.h"
 #include "framework/pixel_buffer.h"
@@ -131,7 +132,7 @@ struct Jp6Fixture {
   }
 
   Jp6Fixture() {
-    root = std::filesystem::temp_directory_path() / "qzr_jp6_bench";
+    root = NewScratchFolder("jp6-bench");
     std::filesystem::create_directories(root / "CMN" / "CMN" / "PANO");
     std::filesystem::create_directories(root / "cd1");
     Jp6File file;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "core/core.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_surface.h"
@@ -59,7 +60,7 @@ ZonePayloadFixture Zone(const char* name, int axis) {
 // decor "house" whose current scene "Warp_1" is active, at its view "Front".
 struct Stage {
   explicit Stage(std::uint32_t format) {
-    root = std::filesystem::temp_directory_path() / "qzr_scene_bench";
+    root = NewScratchFolder("scene-bench");
     std::filesystem::create_directories(root / "CMN/CMN/Pano");
     std::filesystem::create_directories(root / "CMN/CMN/db");
     std::filesystem::create_directories(root / "CMN/CMN/lvl");

@@ -13,6 +13,7 @@
 #include <numbers>
 #include <string>
 
+#include "bench/scratch_folder.h"
 #include "bench_display.h"
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -41,7 +42,7 @@ constexpr std::int32_t kFace = 768;
 // the hardware path the sprites are ARGB textures.
 struct Stage {
   Stage(int x, int y, int w, int h, bool hardware = false) {
-    root = std::filesystem::temp_directory_path() / "qzr_sprite_bench";
+    root = NewScratchFolder("sprite-bench");
     std::filesystem::create_directories(root / "CMN/CMN/spr");
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     core = new CCore(root / "config.ini");
