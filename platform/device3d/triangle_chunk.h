@@ -134,6 +134,20 @@ struct Texture {
 
 struct DrawSetup;
 
+// One attribute's plane over the screen: value at (x, y) = base + dx * x + dy * y.
+struct Plane {
+  double base = 0, dx = 0, dy = 0;
+  float At(double x, double y) const { return float(base + dx * x + dy * y); }
+};
+
+// A triangle's planes, by attribute: depth, 1/w, u/w and v/w, then the diffuse channels.
+enum Attribute { kZ, kRhw, kUw, kVw, kA, kR, kG, kB, kAttributeCount };
+
+// The pixels left to right of one row, both ends drawn.
+struct RowSpan {
+  std::int32_t y, left, right;
+};
+
 // A chunk's interpolated values as the row walk gives them: lane i of each is start + step * i
 // (Ramp). Depth where the draw call tests it, texture coordinates where it samples.
 struct ChunkRamps {
@@ -152,6 +166,11 @@ using DepthWriter = void (*)(const Chunk& k, std::uint8_t* depth);
 // depth buffer, every lane kept in registers from operation to operation.
 using ChunkDrawer = void (*)(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels,
                              std::uint8_t* depth, const DrawSetup& s);
+// Rows of one triangle of a single diffuse colour (k.diffuse), chunk by chunk as DrawRow goes,
+// each chunk's ramps made from the planes as DrawRow makes them: the state the chunk drawer is
+// made for, with the rows' set-up in the same pass.
+using RowsDrawer = void (*)(Chunk& k, const Plane* planes, const RowSpan* rows, int count,
+                            const DrawSetup& s);
 
 struct Stage {
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -184,6 +203,7 @@ struct DrawSetup {
   Combiner combine = nullptr;
   Writer write = nullptr;
   ChunkDrawer drawChunk = nullptr;  // null: the operations above, one after another
+  RowsDrawer drawRows = nullptr;    // null: row by row; else for flat-shaded triangles
 };
 
 // An argument's channels: the diffuse colour, the current one (`current`), the texel or the
@@ -214,6 +234,8 @@ Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint
 // 5:6:5 target. The caller checks the states; the texture's rows must be addressable in 31 bits
 // (TexelOffsetsFit).
 ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address);
+// The same state's rows drawer.
+RowsDrawer BuiltRowsDrawer(TexelLayout layout, Address address);
 bool TexelOffsetsFit(const RasterImage& texture);
 
 }  // namespace platform::triangles

@@ -5,7 +5,9 @@
 // and the depth write. Every kind of operation has a general form here, which reads the states
 // it depends on lane by lane, and built forms in vector lanes (triangle_lanes.cpp) for the states
 // the engine sets; a state without a built form takes the general one. The state most drawing
-// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer).
+// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer),
+// and for flat-shaded triangles a rows drawer that also makes each chunk's ramps, a batch of a
+// triangle's rows a call (ChooseRowsDrawer).
 // The general forms are the reference the built ones must match exactly
 // (DrawTriangleListGeneral).
 #include "platform/device3d/triangle_drawer.h"
@@ -316,14 +318,6 @@ constexpr Writer kGeneralWriters[2][3] = {
 
 // --- Triangles --------------------------------------------------------------------------------
 
-// One attribute's plane over the screen: value at (x, y) = base + dx * x + dy * y.
-struct Plane {
-  double base = 0, dx = 0, dy = 0;
-  float At(double x, double y) const { return float(base + dx * x + dy * y); }
-};
-
-enum Attribute { kZ, kRhw, kUw, kVw, kA, kR, kG, kB, kAttributeCount };
-
 std::uint32_t ChannelOf(std::uint32_t argb, int shift) { return (argb >> shift) & 255; }
 
 std::uint32_t Channel(float value) {
@@ -569,13 +563,30 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
   if (top > bottom) return;
   EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) walks[i] = EdgeWalk(outline.edges[i], top);
+  // A flat triangle in the common state goes to its rows drawer a batch of rows at a time.
+  const bool batched = s.drawRows != nullptr && !shading.gouraud;
+  constexpr int kBatch = 32;
+  RowSpan rows[kBatch];
+  int pending = 0;
   for (std::int32_t y = top; y <= bottom; ++y) {
     std::int64_t left = s.clip.left;
     std::int64_t right = s.clip.right - 1;
     for (const EdgeWalk& walk : walks) walk.Bound(left, right);
-    if (left <= right) DrawRow(s, k, shading, y, left, right);
+    if (left <= right) {
+      if (!batched) {
+        DrawRow(s, k, shading, y, left, right);
+      } else {
+        // Inside the clip, so both ends fit 32 bits.
+        rows[pending++] = {y, std::int32_t(left), std::int32_t(right)};
+        if (pending == kBatch) {
+          s.drawRows(k, shading.planes, rows, pending, s);
+          pending = 0;
+        }
+      }
+    }
     for (int i = 0; i < 3; ++i) walks[i].NextRow(outline.edges[i].dx);
   }
+  if (pending > 0) s.drawRows(k, shading.planes, rows, pending, s);
 }
 
 bool Usable(const TransformedVertex& v) {
@@ -624,6 +635,13 @@ ChunkDrawer ChooseChunkDrawer(const DrawSetup& s, Target format, bool blending) 
     return nullptr;
   }
   return BuiltChunkDrawer(t.layout, AddressOf(t));
+}
+
+// The one-pass drawer's rows drawer where the states are those it is built for, else null.
+RowsDrawer ChooseRowsDrawer(const DrawSetup& s) {
+  if (s.drawChunk == nullptr) return nullptr;
+  const Texture& t = s.stages[0].texture;
+  return BuiltRowsDrawer(t.layout, AddressOf(t));
 }
 
 // The draw call's setup with its operations.
@@ -711,7 +729,10 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
                    BuiltWriter(format, blending, both ? D3DBlend::kSourceAlpha : s.sourceBlend,
                                both ? D3DBlend::kInverseSourceAlpha : s.destinationBlend),
                    kGeneralWriters[blending][int(format)]);
-  if (!general) s.drawChunk = ChooseChunkDrawer(s, format, blending);
+  if (!general) {
+    s.drawChunk = ChooseChunkDrawer(s, format, blending);
+    s.drawRows = ChooseRowsDrawer(s);
+  }
   return true;
 }
 

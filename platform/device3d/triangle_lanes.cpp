@@ -579,11 +579,37 @@ V GatherOffsets(const std::uint8_t* texels, V offsets) {
       _mm_unpacklo_epi32(TexelAt<L, 2>(texels, offsets), TexelAt<L, 3>(texels, offsets)));
 }
 
+// What every chunk of a draw call in the common state reads, made once: the depth function's
+// outcomes as masks, the texture's sizes and its first texel.
+struct CommonState {
+  V less, equal, greater;
+  F width, height;
+  V pitch;
+  std::int32_t textureWidth, textureHeight;
+  const std::uint8_t* texels;
+  bool writesDepth;
+
+  explicit CommonState(const DrawSetup& s) {
+    const Texture& t = s.stages[0].texture;
+    less = Set16(s.zTest.less ? -1 : 0);
+    equal = Set16(s.zTest.equal ? -1 : 0);
+    greater = Set16(s.zTest.greater ? -1 : 0);
+    width = _mm_set1_ps(float(t.width));
+    height = _mm_set1_ps(float(t.height));
+    pitch = Set32(t.image->pitch);
+    textureWidth = t.width;
+    textureHeight = t.height;
+    texels = t.image->pixels;
+    writesDepth = s.writeDepth != nullptr;
+  }
+};
+
 // Halves: of the chunk's two halves of eight lanes, how many hold lanes below the count; the
 // lanes past the count are never written, so a short chunk skips its second half.
 template <TexelLayout L, Address A, int Halves>
-void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
-                const DrawSetup& s) {
+[[gnu::always_inline]] inline void DrawHalves(const Chunk& k, const ChunkRamps& ramps,
+                                              std::uint8_t* pixels, std::uint8_t* depth,
+                                              const CommonState& c) {
   constexpr int quarters = 2 * Halves, halves = Halves;
   // The depth test, as TestDepth16 makes it with the function's outcomes as masks.
   Lanes16<Halves> stored;
@@ -595,35 +621,30 @@ void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::ui
     values[q] =
         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
   }
-  const V less = Set16(s.zTest.less ? -1 : 0), equal = Set16(s.zTest.equal ? -1 : 0);
-  const V greater = Set16(s.zTest.greater ? -1 : 0);
   V keep[2] = {}, depths[2] = {};
   for (int h = 0; h < halves; ++h) {
     const V value = Flipped16(values[2 * h], values[2 * h + 1]);
     const V reference = _mm_xor_si128(stored.half[h], Set16(0x8000));
     const V accepted =
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(less, _mm_cmplt_epi16(value, reference)),
-                                  _mm_and_si128(equal, _mm_cmpeq_epi16(value, reference))),
-                     _mm_and_si128(greater, _mm_cmpgt_epi16(value, reference)));
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(c.less, _mm_cmplt_epi16(value, reference)),
+                                  _mm_and_si128(c.equal, _mm_cmpeq_epi16(value, reference))),
+                     _mm_and_si128(c.greater, _mm_cmpgt_epi16(value, reference)));
     keep[h] = _mm_and_si128(accepted, InChunk16(k, h));
     depths[h] = _mm_xor_si128(value, Set16(0x8000));
   }
   if (_mm_movemask_epi8(_mm_or_si128(keep[0], keep[1])) == 0) return;
 
   // The texels, as SamplePoint addresses them, read at offsets made in the lanes.
-  const Texture& t = s.stages[0].texture;
-  const F width = _mm_set1_ps(float(t.width)), height = _mm_set1_ps(float(t.height));
-  const V pitch = Set32(t.image->pitch);
   Channels4 texel[4] = {};
   for (int q = 0; q < quarters; ++q) {
-    const V x =
-        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), width)), t.width);
-    const V y =
-        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), height)), t.height);
+    const V x = AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
+                                c.textureWidth);
+    const V y = AddressLanes<A>(
+        FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)), c.textureHeight);
     // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
     const V offsets =
-        _mm_add_epi32(_mm_madd_epi16(y, pitch), _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1));
-    texel[q] = Unpack4<L>(GatherOffsets<L>(t.image->pixels, offsets));
+        _mm_add_epi32(_mm_madd_epi16(y, c.pitch), _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1));
+    texel[q] = Unpack4<L>(GatherOffsets<L>(c.texels, offsets));
   }
 
   // Modulated by the diffuse colour and packed, into the kept lanes.
@@ -645,26 +666,120 @@ void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::ui
     target.half[h] = whole ? packed : Select(keep[h], packed, target.half[h]);
   }
   target.Write(k, pixels);
-  if (s.writeDepth) {
+  if (c.writesDepth) {
     for (int h = 0; h < halves; ++h) stored.half[h] = Select(keep[h], depths[h], stored.half[h]);
     stored.Write(k, depth);
   }
 }
 
 template <TexelLayout L, Address A>
-void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
-                     const DrawSetup& s) {
+[[gnu::always_inline]] inline void DrawCommon(const Chunk& k, const ChunkRamps& ramps,
+                                              std::uint8_t* pixels, std::uint8_t* depth,
+                                              const CommonState& c) {
   if (k.count <= kLanes / 2) {
-    DrawHalves<L, A, 1>(k, ramps, pixels, depth, s);
+    DrawHalves<L, A, 1>(k, ramps, pixels, depth, c);
   } else {
-    DrawHalves<L, A, 2>(k, ramps, pixels, depth, s);
+    DrawHalves<L, A, 2>(k, ramps, pixels, depth, c);
   }
 }
 
+template <TexelLayout L, Address A>
+void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
+                     const DrawSetup& s) {
+  DrawCommon<L, A>(k, ramps, pixels, depth, CommonState(s));
+}
+
+// Two ends of a row's span of one plane at once, in double as Plane::At evaluates them:
+// (base + dx * x) + dy * y, with dy * y made once a row.
+struct PlanePair {
+  __m128d base, dx, dy;
+  explicit PlanePair(const Plane& p)
+      : base(_mm_set1_pd(p.base)), dx(_mm_set1_pd(p.dx)), dy(_mm_set1_pd(p.dy)) {}
+  __m128d Row(__m128d y) const { return _mm_mul_pd(dy, y); }
+  // The two ends in float, in the two low lanes.
+  F At(__m128d xs, __m128d row) const {
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(base, _mm_mul_pd(dx, xs)), row));
+  }
+};
+
+template <TexelLayout L, Address A>
+void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int count,
+                    const DrawSetup& s) {
+  const CommonState c(s);
+  const RasterImage& target = *s.target;
+  const RasterImage& depthImage = *s.depth;
+  const PlanePair rhw(planes[kRhw]), uw(planes[kUw]), vw(planes[kVw]);
+  const Plane z = planes[kZ];
+  const float dz = float(z.dx);
+  const std::int64_t rowEnd = s.rowEnd;
+  for (int n = 0; n < count; ++n) {
+    const RowSpan row = rows[n];
+    const double y = double(row.y);
+    const __m128d ys = _mm_set1_pd(y);
+    const __m128d rhwRow = rhw.Row(ys), uwRow = uw.Row(ys), vwRow = vw.Row(ys);
+    std::uint8_t* pixel = target.pixels + std::int64_t(row.y) * target.pitch + 2 * row.left;
+    std::uint8_t* depth = depthImage.pixels + std::int64_t(row.y) * depthImage.pitch + 2 * row.left;
+    for (std::int32_t x = row.left; x <= row.right; x += kLanes) {
+      k.count = std::min(kLanes, row.right + 1 - x);
+      k.room = rowEnd - x;
+      // DrawRow's ramps: u and v exact at both ends of the chunk (one division gives both ends'
+      // 1/rhw, one both steps), linear between them.
+      const __m128d xs = _mm_setr_pd(double(x), double(x + k.count));
+      const F ends = rhw.At(xs, rhwRow);  // at the start, at the end
+      const F both = _mm_movelh_ps(ends, ends);
+      const F w = _mm_and_ps(_mm_cmpneq_ps(both, _mm_setzero_ps()),
+                             _mm_div_ps(_mm_set1_ps(1.0f), both));
+      const F uv = _mm_mul_ps(_mm_movelh_ps(uw.At(xs, uwRow), vw.At(xs, vwRow)), w);
+      const F starts = _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 0, 2, 0));
+      const F difference = _mm_sub_ps(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(3, 1, 3, 1)), starts);
+      // A whole chunk divides by a power of two: the same as multiplying by its inverse.
+      const F steps = k.count == kLanes
+                          ? _mm_mul_ps(difference, _mm_set1_ps(1.0f / kLanes))
+                          : _mm_div_ps(difference, _mm_set1_ps(float(k.count)));
+      ChunkRamps ramps;
+      ramps.z = z.At(double(x), y);
+      ramps.dz = dz;
+      ramps.u = _mm_cvtss_f32(starts);
+      ramps.v = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(1, 1, 1, 1)));
+      ramps.du = _mm_cvtss_f32(steps);
+      ramps.dv = _mm_cvtss_f32(_mm_shuffle_ps(steps, steps, _MM_SHUFFLE(1, 1, 1, 1)));
+      DrawCommon<L, A>(k, ramps, pixel, depth, c);
+      pixel += 2 * kLanes;
+      depth += 2 * kLanes;
+    }
+  }
+}
+
+struct CommonDrawers {
+  ChunkDrawer chunk;
+  RowsDrawer rows;
+};
+
 // By texel layout, then address pair (wrap over a power of two, clamp).
+template <TexelLayout L, Address A>
+constexpr CommonDrawers kCommonDrawersOf = {DrawChunkCommon<L, A>, DrawRowsCommon<L, A>};
 template <TexelLayout L>
-constexpr ChunkDrawer kChunkDrawersOf[2] = {DrawChunkCommon<L, Address::kWrapPowerOfTwo>,
-                                            DrawChunkCommon<L, Address::kClamp>};
+constexpr CommonDrawers kCommonDrawersByAddress[2] = {kCommonDrawersOf<L, Address::kWrapPowerOfTwo>,
+                                                      kCommonDrawersOf<L, Address::kClamp>};
+
+// The common state's drawers for a texel layout and an address pair, or null.
+const CommonDrawers* CommonDrawersFor(TexelLayout layout, Address address) {
+  if (address == Address::kAny) return nullptr;
+  const int a = address == Address::kWrapPowerOfTwo ? 0 : 1;
+  switch (layout) {
+    case TexelLayout::kA8R8G8B8:
+      return &kCommonDrawersByAddress<TexelLayout::kA8R8G8B8>[a];
+    case TexelLayout::kX8R8G8B8:
+      return &kCommonDrawersByAddress<TexelLayout::kX8R8G8B8>[a];
+    case TexelLayout::kR5G6B5:
+      return &kCommonDrawersByAddress<TexelLayout::kR5G6B5>[a];
+    case TexelLayout::kA1R5G5B5:
+      return &kCommonDrawersByAddress<TexelLayout::kA1R5G5B5>[a];
+    case TexelLayout::kNone:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -715,21 +830,13 @@ Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint
 }
 
 ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address) {
-  if (address == Address::kAny) return nullptr;
-  const int a = address == Address::kWrapPowerOfTwo ? 0 : 1;
-  switch (layout) {
-    case TexelLayout::kA8R8G8B8:
-      return kChunkDrawersOf<TexelLayout::kA8R8G8B8>[a];
-    case TexelLayout::kX8R8G8B8:
-      return kChunkDrawersOf<TexelLayout::kX8R8G8B8>[a];
-    case TexelLayout::kR5G6B5:
-      return kChunkDrawersOf<TexelLayout::kR5G6B5>[a];
-    case TexelLayout::kA1R5G5B5:
-      return kChunkDrawersOf<TexelLayout::kA1R5G5B5>[a];
-    case TexelLayout::kNone:
-      break;
-  }
-  return nullptr;
+  const CommonDrawers* drawers = CommonDrawersFor(layout, address);
+  return drawers ? drawers->chunk : nullptr;
+}
+
+RowsDrawer BuiltRowsDrawer(TexelLayout layout, Address address) {
+  const CommonDrawers* drawers = CommonDrawersFor(layout, address);
+  return drawers ? drawers->rows : nullptr;
 }
 
 #else  // no vector unit: every operation takes its general form
@@ -740,6 +847,7 @@ Sampler BuiltSampler(TexelLayout, Filter, Address) { return nullptr; }
 Combiner BuiltCombiner(std::uint32_t, std::uint32_t) { return nullptr; }
 Writer BuiltWriter(Target, bool, std::uint32_t, std::uint32_t) { return nullptr; }
 ChunkDrawer BuiltChunkDrawer(TexelLayout, Address) { return nullptr; }
+RowsDrawer BuiltRowsDrawer(TexelLayout, Address) { return nullptr; }
 
 #endif
 
