@@ -563,20 +563,17 @@ F RampLanes(float start, float step, int q) {
   return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(_mm_set1_ps(step), index));
 }
 
-// The texel at lane `Lane`'s byte offset from the texture's first one, in a register's low lane.
-template <TexelLayout L, int Lane>
-V TexelAt(const std::uint8_t* texels, V offsets) {
-  const std::int32_t offset = _mm_cvtsi128_si32(_mm_shuffle_epi32(offsets, Lane * 0x55));
-  return _mm_cvtsi32_si128(kTexelBytes<L> == 4 ? int(Load<std::uint32_t>(texels + offset))
-                                               : int(Load<std::uint16_t>(texels + offset)));
-}
-
-// Four texels at byte offsets from the texture's first one.
+// Four texels at byte offsets from the texture's first one, the offsets read from memory into
+// general registers: moving each out of a vector register would take the vector unit's time,
+// which the chunk's other work keeps busy.
 template <TexelLayout L>
-V GatherOffsets(const std::uint8_t* texels, V offsets) {
-  return _mm_unpacklo_epi64(
-      _mm_unpacklo_epi32(TexelAt<L, 0>(texels, offsets), TexelAt<L, 1>(texels, offsets)),
-      _mm_unpacklo_epi32(TexelAt<L, 2>(texels, offsets), TexelAt<L, 3>(texels, offsets)));
+V GatherOffsets(const std::uint8_t* texels, const std::int32_t* offsets) {
+  const auto texel = [&](int i) {
+    return _mm_cvtsi32_si128(kTexelBytes<L> == 4 ? int(Load<std::uint32_t>(texels + offsets[i]))
+                                                 : int(Load<std::uint16_t>(texels + offsets[i])));
+  };
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
+                            _mm_unpacklo_epi32(texel(2), texel(3)));
 }
 
 // What every chunk of a draw call in the common state reads, made once: the depth function's
@@ -604,18 +601,19 @@ struct CommonState {
   }
 };
 
-// Halves: of the chunk's two halves of eight lanes, how many hold lanes below the count; the
-// lanes past the count are never written, so a short chunk skips its second half.
-template <TexelLayout L, Address A, int Halves>
-[[gnu::always_inline]] inline void DrawHalves(const Chunk& k, const ChunkRamps& ramps,
-                                              std::uint8_t* pixels, std::uint8_t* depth,
-                                              const CommonState& c) {
-  constexpr int quarters = 2 * Halves, halves = Halves;
+// Quarters: of the chunk's four quarters of four lanes, how many hold lanes below the count; the
+// lanes past the count are never written, so a short chunk skips the quarters past it. The
+// depth buffer and the target go in and out a half (eight lanes) at a time.
+template <TexelLayout L, Address A, int Quarters>
+[[gnu::always_inline]] inline void DrawQuarters(const Chunk& k, const ChunkRamps& ramps,
+                                                const std::int32_t* offsets, std::uint8_t* pixels,
+                                                std::uint8_t* depth, const CommonState& c) {
+  constexpr int halves = (Quarters + 1) / 2;
   // The depth test, as TestDepth16 makes it with the function's outcomes as masks.
-  Lanes16<Halves> stored;
+  Lanes16<halves> stored;
   stored.Read(k, depth);
   V values[4] = {};
-  for (int q = 0; q < quarters; ++q) {
+  for (int q = 0; q < Quarters; ++q) {
     F z = RampLanes(ramps.z, ramps.dz, q);
     z = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     values[q] =
@@ -634,23 +632,15 @@ template <TexelLayout L, Address A, int Halves>
   }
   if (_mm_movemask_epi8(_mm_or_si128(keep[0], keep[1])) == 0) return;
 
-  // The texels, as SamplePoint addresses them, read at offsets made in the lanes.
   Channels4 texel[4] = {};
-  for (int q = 0; q < quarters; ++q) {
-    const V x = AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
-                                c.textureWidth);
-    const V y = AddressLanes<A>(
-        FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)), c.textureHeight);
-    // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
-    const V offsets =
-        _mm_add_epi32(_mm_madd_epi16(y, c.pitch), _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1));
-    texel[q] = Unpack4<L>(GatherOffsets<L>(c.texels, offsets));
+  for (int q = 0; q < Quarters; ++q) {
+    texel[q] = Unpack4<L>(GatherOffsets<L>(c.texels, offsets + 4 * q));
   }
 
   // Modulated by the diffuse colour and packed, into the kept lanes.
   const bool whole =
       k.count == kLanes && _mm_movemask_epi8(_mm_and_si128(keep[0], keep[1])) == 0xFFFF;
-  Lanes16<Halves> target;
+  Lanes16<halves> target;
   if (!whole) target.Read(k, pixels);
   for (int h = 0; h < halves; ++h) {
     const int at = 8 * h;
@@ -674,19 +664,43 @@ template <TexelLayout L, Address A, int Halves>
 
 template <TexelLayout L, Address A>
 [[gnu::always_inline]] inline void DrawCommon(const Chunk& k, const ChunkRamps& ramps,
-                                              std::uint8_t* pixels, std::uint8_t* depth,
-                                              const CommonState& c) {
-  if (k.count <= kLanes / 2) {
-    DrawHalves<L, A, 1>(k, ramps, pixels, depth, c);
-  } else {
-    DrawHalves<L, A, 2>(k, ramps, pixels, depth, c);
+                                              const std::int32_t* offsets, std::uint8_t* pixels,
+                                              std::uint8_t* depth, const CommonState& c) {
+  switch ((k.count + 3) / 4) {
+    case 1:
+      return DrawQuarters<L, A, 1>(k, ramps, offsets, pixels, depth, c);
+    case 2:
+      return DrawQuarters<L, A, 2>(k, ramps, offsets, pixels, depth, c);
+    case 3:
+      return DrawQuarters<L, A, 3>(k, ramps, offsets, pixels, depth, c);
+    default:
+      return DrawQuarters<L, A, 4>(k, ramps, offsets, pixels, depth, c);
+  }
+}
+
+// The byte offsets from the texture's first texel of the texels the quarters of a chunk below
+// its count read, as SamplePoint addresses them.
+template <TexelLayout L, Address A>
+[[gnu::always_inline]] inline void TexelOffsets(const ChunkRamps& ramps, int count,
+                                                const CommonState& c, std::int32_t* offsets) {
+  for (int q = 0; q < (count + 3) / 4; ++q) {
+    const V x = AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
+                                c.textureWidth);
+    const V y = AddressLanes<A>(
+        FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)), c.textureHeight);
+    // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
+    StoreV(offsets + 4 * q, _mm_add_epi32(_mm_madd_epi16(y, c.pitch),
+                                          _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1)));
   }
 }
 
 template <TexelLayout L, Address A>
 void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
                      const DrawSetup& s) {
-  DrawCommon<L, A>(k, ramps, pixels, depth, CommonState(s));
+  const CommonState c(s);
+  alignas(16) std::int32_t offsets[kLanes];
+  TexelOffsets<L, A>(ramps, k.count, c, offsets);
+  DrawCommon<L, A>(k, ramps, offsets, pixels, depth, c);
 }
 
 // Two ends of a row's span of one plane at once, in double as Plane::At evaluates them:
@@ -702,6 +716,20 @@ struct PlanePair {
   }
 };
 
+// One chunk of a row as the rows drawer's first pass leaves it for the second.
+struct ChunkJob {
+  ChunkRamps ramps;
+  std::uint8_t* pixels;
+  std::uint8_t* depth;
+  std::int64_t room;
+  int count;
+  alignas(16) std::int32_t offsets[kLanes];  // of its texels, made in the second pass
+};
+
+// Each batch of chunks in three passes: every chunk's ramps, whose divisions do not wait on one
+// another, with a prefetch of its pixels and depths; every chunk's texel offsets; then the
+// chunks. Made and drawn in turn, each chunk would wait through the whole chain from its
+// divisions to its texels before the next could start.
 template <TexelLayout L, Address A>
 void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int count,
                     const DrawSetup& s) {
@@ -712,6 +740,21 @@ void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int coun
   const Plane z = planes[kZ];
   const float dz = float(z.dx);
   const std::int64_t rowEnd = s.rowEnd;
+  constexpr int kJobs = 64;
+  ChunkJob jobs[kJobs];
+  int pending = 0;
+  const auto drawJobs = [&] {
+    for (int j = 0; j < pending; ++j) {
+      TexelOffsets<L, A>(jobs[j].ramps, jobs[j].count, c, jobs[j].offsets);
+    }
+    for (int j = 0; j < pending; ++j) {
+      const ChunkJob& job = jobs[j];
+      k.count = job.count;
+      k.room = job.room;
+      DrawCommon<L, A>(k, job.ramps, job.offsets, job.pixels, job.depth, c);
+    }
+    pending = 0;
+  };
   for (int n = 0; n < count; ++n) {
     const RowSpan row = rows[n];
     const double y = double(row.y);
@@ -720,11 +763,18 @@ void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int coun
     std::uint8_t* pixel = target.pixels + std::int64_t(row.y) * target.pitch + 2 * row.left;
     std::uint8_t* depth = depthImage.pixels + std::int64_t(row.y) * depthImage.pitch + 2 * row.left;
     for (std::int32_t x = row.left; x <= row.right; x += kLanes) {
-      k.count = std::min(kLanes, row.right + 1 - x);
-      k.room = rowEnd - x;
+      ChunkJob& job = jobs[pending++];
+      job.count = std::min(kLanes, row.right + 1 - x);
+      job.room = rowEnd - x;
+      job.pixels = pixel;
+      job.depth = depth;
+      for (const std::uint8_t* line : {pixel, pixel + 2 * job.count - 1, depth,
+                                       depth + 2 * job.count - 1}) {
+        _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+      }
       // DrawRow's ramps: u and v exact at both ends of the chunk (one division gives both ends'
       // 1/rhw, one both steps), linear between them.
-      const __m128d xs = _mm_setr_pd(double(x), double(x + k.count));
+      const __m128d xs = _mm_setr_pd(double(x), double(x + job.count));
       const F ends = rhw.At(xs, rhwRow);  // at the start, at the end
       const F both = _mm_movelh_ps(ends, ends);
       const F w = _mm_and_ps(_mm_cmpneq_ps(both, _mm_setzero_ps()),
@@ -733,21 +783,22 @@ void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int coun
       const F starts = _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 0, 2, 0));
       const F difference = _mm_sub_ps(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(3, 1, 3, 1)), starts);
       // A whole chunk divides by a power of two: the same as multiplying by its inverse.
-      const F steps = k.count == kLanes
+      const F steps = job.count == kLanes
                           ? _mm_mul_ps(difference, _mm_set1_ps(1.0f / kLanes))
-                          : _mm_div_ps(difference, _mm_set1_ps(float(k.count)));
-      ChunkRamps ramps;
+                          : _mm_div_ps(difference, _mm_set1_ps(float(job.count)));
+      ChunkRamps& ramps = job.ramps;
       ramps.z = z.At(double(x), y);
       ramps.dz = dz;
       ramps.u = _mm_cvtss_f32(starts);
       ramps.v = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(1, 1, 1, 1)));
       ramps.du = _mm_cvtss_f32(steps);
       ramps.dv = _mm_cvtss_f32(_mm_shuffle_ps(steps, steps, _MM_SHUFFLE(1, 1, 1, 1)));
-      DrawCommon<L, A>(k, ramps, pixel, depth, c);
+      if (pending == kJobs) drawJobs();
       pixel += 2 * kLanes;
       depth += 2 * kLanes;
     }
   }
+  drawJobs();
 }
 
 struct CommonDrawers {
