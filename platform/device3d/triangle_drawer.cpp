@@ -6,8 +6,8 @@
 // it depends on lane by lane, and built forms in vector lanes (triangle_lanes.cpp) for the states
 // the engine sets; a state without a built form takes the general one. The state most drawing
 // uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer),
-// and for flat-shaded triangles a rows drawer that also makes each chunk's ramps, a batch of a
-// triangle's rows a call (ChooseRowsDrawer).
+// and for flat-shaded triangles a queue of chunks whose ramps are made as their rows arrive and
+// whose pixels are drawn a queue at a time (ChooseChunkQueue).
 // The general forms are the reference the built ones must match exactly
 // (DrawTriangleListGeneral).
 #include "platform/device3d/triangle_drawer.h"
@@ -550,7 +550,7 @@ void DrawRow(const DrawSetup& s, Chunk& k, const Shading& shading, std::int32_t 
   }
 }
 
-void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
+void DrawTriangle(const DrawSetup& s, Chunk& k, ChunkQueue& queue, const TransformedVertex* v[3]) {
   Outline outline;
   if (!OutlineOf(v, outline)) return;
   Shading shading;
@@ -563,8 +563,10 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
   if (top > bottom) return;
   EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) walks[i] = EdgeWalk(outline.edges[i], top);
-  // A flat triangle in the common state goes to its rows drawer a batch of rows at a time.
-  const bool batched = s.drawRows != nullptr && !shading.gouraud;
+  // A flat triangle in the common state goes into the queue a batch of rows at a time; anything
+  // else is drawn after what the queue holds.
+  const bool batched = s.queueRows != nullptr && !shading.gouraud;
+  if (!batched && queue.count > 0) s.drawQueue(queue, s);
   constexpr int kBatch = 32;
   RowSpan rows[kBatch];
   int pending = 0;
@@ -579,14 +581,14 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
         // Inside the clip, so both ends fit 32 bits.
         rows[pending++] = {y, std::int32_t(left), std::int32_t(right)};
         if (pending == kBatch) {
-          s.drawRows(k, shading.planes, rows, pending, s);
+          s.queueRows(queue, shading.planes, v[0]->diffuse, rows, pending, s);
           pending = 0;
         }
       }
     }
     for (int i = 0; i < 3; ++i) walks[i].NextRow(outline.edges[i].dx);
   }
-  if (pending > 0) s.drawRows(k, shading.planes, rows, pending, s);
+  if (pending > 0) s.queueRows(queue, shading.planes, v[0]->diffuse, rows, pending, s);
 }
 
 bool Usable(const TransformedVertex& v) {
@@ -637,11 +639,14 @@ ChunkDrawer ChooseChunkDrawer(const DrawSetup& s, Target format, bool blending) 
   return BuiltChunkDrawer(t.layout, AddressOf(t));
 }
 
-// The one-pass drawer's rows drawer where the states are those it is built for, else null.
-RowsDrawer ChooseRowsDrawer(const DrawSetup& s) {
-  if (s.drawChunk == nullptr) return nullptr;
+// The one-pass drawer's queue of chunks where the states are those it is built for.
+void ChooseChunkQueue(DrawSetup& s) {
   const Texture& t = s.stages[0].texture;
-  return BuiltRowsDrawer(t.layout, AddressOf(t));
+  if (s.drawChunk == nullptr ||
+      !BuiltChunkQueue(t.layout, AddressOf(t), &s.queueRows, &s.drawQueue)) {
+    s.queueRows = nullptr;
+    s.drawQueue = nullptr;
+  }
 }
 
 // The draw call's setup with its operations.
@@ -731,7 +736,7 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
                    kGeneralWriters[blending][int(format)]);
   if (!general) {
     s.drawChunk = ChooseChunkDrawer(s, format, blending);
-    s.drawRows = ChooseRowsDrawer(s);
+    ChooseChunkQueue(s);
   }
   return true;
 }
@@ -743,6 +748,7 @@ void DrawList(const RasterStates& states, const RasterImage& target, const Raste
   const std::uint32_t cull = states.Render(D3DRenderState::kCullMode);
   Chunk chunk;
   chunk.factor.Fill(s.factor);
+  ChunkQueue queue;
   for (std::uint32_t i = 0; i + 3 <= count; i += 3) {
     const TransformedVertex* corners[3] = {&vertices[i], &vertices[i + 1], &vertices[i + 2]};
     if (!Usable(*corners[0]) || !Usable(*corners[1]) || !Usable(*corners[2])) continue;
@@ -752,8 +758,9 @@ void DrawList(const RasterStates& states, const RasterImage& target, const Raste
         (double(corners[2]->x) - corners[0]->x) * (double(corners[1]->y) - corners[0]->y);
     if (cull == D3DCull::kClockwise && area > 0) continue;
     if (cull == D3DCull::kCounterClockwise && area < 0) continue;
-    DrawTriangle(s, chunk, corners);
+    DrawTriangle(s, chunk, queue, corners);
   }
+  if (queue.count > 0) s.drawQueue(queue, s);
 }
 
 }  // namespace

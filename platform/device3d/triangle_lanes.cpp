@@ -604,9 +604,19 @@ struct CommonState {
 // Quarters: of the chunk's four quarters of four lanes, how many hold lanes below the count; the
 // lanes past the count are never written, so a short chunk skips the quarters past it. The
 // depth buffer and the target go in and out a half (eight lanes) at a time.
+// Where a chunk's diffuse red, green and blue lanes are: planes of sixteen, or eight lanes that
+// both halves share (`half` 0).
+struct DiffuseLanes {
+  const std::uint16_t* red;
+  const std::uint16_t* green;
+  const std::uint16_t* blue;
+  int half;
+};
+
 template <TexelLayout L, Address A, int Quarters>
 [[gnu::always_inline]] inline void DrawQuarters(const Chunk& k, const ChunkRamps& ramps,
-                                                const std::int32_t* offsets, std::uint8_t* pixels,
+                                                const std::int32_t* offsets,
+                                                const DiffuseLanes& diffuse, std::uint8_t* pixels,
                                                 std::uint8_t* depth, const CommonState& c) {
   constexpr int halves = (Quarters + 1) / 2;
   // The depth test, as TestDepth16 makes it with the function's outcomes as masks.
@@ -643,13 +653,13 @@ template <TexelLayout L, Address A, int Quarters>
   Lanes16<halves> target;
   if (!whole) target.Read(k, pixels);
   for (int h = 0; h < halves; ++h) {
-    const int at = 8 * h;
+    const int at = diffuse.half * h;
     const V r =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].r, texel[2 * h + 1].r), LoadV(k.diffuse.r + at));
-    const V g =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].g, texel[2 * h + 1].g), LoadV(k.diffuse.g + at));
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].r, texel[2 * h + 1].r), LoadV(diffuse.red + at));
+    const V g = MulDiv255x8(_mm_packs_epi32(texel[2 * h].g, texel[2 * h + 1].g),
+                            LoadV(diffuse.green + at));
     const V b =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].b, texel[2 * h + 1].b), LoadV(k.diffuse.b + at));
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].b, texel[2 * h + 1].b), LoadV(diffuse.blue + at));
     const V packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
                                                _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
                                   _mm_srli_epi16(b, 3));
@@ -664,17 +674,18 @@ template <TexelLayout L, Address A, int Quarters>
 
 template <TexelLayout L, Address A>
 [[gnu::always_inline]] inline void DrawCommon(const Chunk& k, const ChunkRamps& ramps,
-                                              const std::int32_t* offsets, std::uint8_t* pixels,
+                                              const std::int32_t* offsets,
+                                              const DiffuseLanes& diffuse, std::uint8_t* pixels,
                                               std::uint8_t* depth, const CommonState& c) {
   switch ((k.count + 3) / 4) {
     case 1:
-      return DrawQuarters<L, A, 1>(k, ramps, offsets, pixels, depth, c);
+      return DrawQuarters<L, A, 1>(k, ramps, offsets, diffuse, pixels, depth, c);
     case 2:
-      return DrawQuarters<L, A, 2>(k, ramps, offsets, pixels, depth, c);
+      return DrawQuarters<L, A, 2>(k, ramps, offsets, diffuse, pixels, depth, c);
     case 3:
-      return DrawQuarters<L, A, 3>(k, ramps, offsets, pixels, depth, c);
+      return DrawQuarters<L, A, 3>(k, ramps, offsets, diffuse, pixels, depth, c);
     default:
-      return DrawQuarters<L, A, 4>(k, ramps, offsets, pixels, depth, c);
+      return DrawQuarters<L, A, 4>(k, ramps, offsets, diffuse, pixels, depth, c);
   }
 }
 
@@ -700,7 +711,8 @@ void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, st
   const CommonState c(s);
   alignas(16) std::int32_t offsets[kLanes];
   TexelOffsets<L, A>(ramps, k.count, c, offsets);
-  DrawCommon<L, A>(k, ramps, offsets, pixels, depth, c);
+  DrawCommon<L, A>(k, ramps, offsets, {k.diffuse.r, k.diffuse.g, k.diffuse.b, 8}, pixels, depth,
+                   c);
 }
 
 // Two ends of a row's span of one plane at once, in double as Plane::At evaluates them:
@@ -716,45 +728,41 @@ struct PlanePair {
   }
 };
 
-// One chunk of a row as the rows drawer's first pass leaves it for the second.
-struct ChunkJob {
-  ChunkRamps ramps;
-  std::uint8_t* pixels;
-  std::uint8_t* depth;
-  std::int64_t room;
-  int count;
-  alignas(16) std::int32_t offsets[kLanes];  // of its texels, made in the second pass
-};
-
-// Each batch of chunks in three passes: every chunk's ramps, whose divisions do not wait on one
-// another, with a prefetch of its pixels and depths; every chunk's texel offsets; then the
-// chunks. Made and drawn in turn, each chunk would wait through the whole chain from its
-// divisions to its texels before the next could start.
+// The queue's chunks in two passes: every chunk's texel offsets, then the chunks. Made and
+// drawn in turn, each chunk would wait through the whole chain from its ramps to its texels
+// before the next could start.
 template <TexelLayout L, Address A>
-void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int count,
-                    const DrawSetup& s) {
+void DrawQueueCommon(ChunkQueue& queue, const DrawSetup& s) {
   const CommonState c(s);
+  Chunk k;
+  for (int j = 0; j < queue.count; ++j) {
+    QueuedChunk& chunk = queue.chunks[j];
+    TexelOffsets<L, A>(chunk.ramps, chunk.count, c, chunk.offsets);
+  }
+  for (int j = 0; j < queue.count; ++j) {
+    const QueuedChunk& chunk = queue.chunks[j];
+    k.count = chunk.count;
+    k.room = chunk.room;
+    DrawCommon<L, A>(k, chunk.ramps, chunk.offsets,
+                     {chunk.diffuse[0], chunk.diffuse[1], chunk.diffuse[2], 0}, chunk.pixels,
+                     chunk.depth, c);
+  }
+  queue.count = 0;
+}
+
+// The chunks' ramps, whose divisions do not wait on one another, made as their rows arrive,
+// with a prefetch of their pixels and depths.
+template <TexelLayout L, Address A>
+void QueueRowsCommon(ChunkQueue& queue, const Plane* planes, std::uint32_t diffuse,
+                     const RowSpan* rows, int count, const DrawSetup& s) {
   const RasterImage& target = *s.target;
   const RasterImage& depthImage = *s.depth;
   const PlanePair rhw(planes[kRhw]), uw(planes[kUw]), vw(planes[kVw]);
   const Plane z = planes[kZ];
   const float dz = float(z.dx);
   const std::int64_t rowEnd = s.rowEnd;
-  constexpr int kJobs = 64;
-  ChunkJob jobs[kJobs];
-  int pending = 0;
-  const auto drawJobs = [&] {
-    for (int j = 0; j < pending; ++j) {
-      TexelOffsets<L, A>(jobs[j].ramps, jobs[j].count, c, jobs[j].offsets);
-    }
-    for (int j = 0; j < pending; ++j) {
-      const ChunkJob& job = jobs[j];
-      k.count = job.count;
-      k.room = job.room;
-      DrawCommon<L, A>(k, job.ramps, job.offsets, job.pixels, job.depth, c);
-    }
-    pending = 0;
-  };
+  const V red = Set16(int((diffuse >> 16) & 255)), green = Set16(int((diffuse >> 8) & 255));
+  const V blue = Set16(int(diffuse & 255));
   for (int n = 0; n < count; ++n) {
     const RowSpan row = rows[n];
     const double y = double(row.y);
@@ -763,18 +771,21 @@ void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int coun
     std::uint8_t* pixel = target.pixels + std::int64_t(row.y) * target.pitch + 2 * row.left;
     std::uint8_t* depth = depthImage.pixels + std::int64_t(row.y) * depthImage.pitch + 2 * row.left;
     for (std::int32_t x = row.left; x <= row.right; x += kLanes) {
-      ChunkJob& job = jobs[pending++];
-      job.count = std::min(kLanes, row.right + 1 - x);
-      job.room = rowEnd - x;
-      job.pixels = pixel;
-      job.depth = depth;
-      for (const std::uint8_t* line : {pixel, pixel + 2 * job.count - 1, depth,
-                                       depth + 2 * job.count - 1}) {
+      QueuedChunk& chunk = queue.chunks[queue.count];
+      chunk.count = std::min(kLanes, row.right + 1 - x);
+      chunk.room = rowEnd - x;
+      chunk.pixels = pixel;
+      chunk.depth = depth;
+      StoreV(chunk.diffuse[0], red);
+      StoreV(chunk.diffuse[1], green);
+      StoreV(chunk.diffuse[2], blue);
+      for (const std::uint8_t* line : {pixel, pixel + 2 * chunk.count - 1, depth,
+                                       depth + 2 * chunk.count - 1}) {
         _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
       }
       // DrawRow's ramps: u and v exact at both ends of the chunk (one division gives both ends'
       // 1/rhw, one both steps), linear between them.
-      const __m128d xs = _mm_setr_pd(double(x), double(x + job.count));
+      const __m128d xs = _mm_setr_pd(double(x), double(x + chunk.count));
       const F ends = rhw.At(xs, rhwRow);  // at the start, at the end
       const F both = _mm_movelh_ps(ends, ends);
       const F w = _mm_and_ps(_mm_cmpneq_ps(both, _mm_setzero_ps()),
@@ -783,32 +794,33 @@ void DrawRowsCommon(Chunk& k, const Plane* planes, const RowSpan* rows, int coun
       const F starts = _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 0, 2, 0));
       const F difference = _mm_sub_ps(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(3, 1, 3, 1)), starts);
       // A whole chunk divides by a power of two: the same as multiplying by its inverse.
-      const F steps = job.count == kLanes
+      const F steps = chunk.count == kLanes
                           ? _mm_mul_ps(difference, _mm_set1_ps(1.0f / kLanes))
-                          : _mm_div_ps(difference, _mm_set1_ps(float(job.count)));
-      ChunkRamps& ramps = job.ramps;
+                          : _mm_div_ps(difference, _mm_set1_ps(float(chunk.count)));
+      ChunkRamps& ramps = chunk.ramps;
       ramps.z = z.At(double(x), y);
       ramps.dz = dz;
       ramps.u = _mm_cvtss_f32(starts);
       ramps.v = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(1, 1, 1, 1)));
       ramps.du = _mm_cvtss_f32(steps);
       ramps.dv = _mm_cvtss_f32(_mm_shuffle_ps(steps, steps, _MM_SHUFFLE(1, 1, 1, 1)));
-      if (pending == kJobs) drawJobs();
+      if (++queue.count == ChunkQueue::kCapacity) DrawQueueCommon<L, A>(queue, s);
       pixel += 2 * kLanes;
       depth += 2 * kLanes;
     }
   }
-  drawJobs();
 }
 
 struct CommonDrawers {
   ChunkDrawer chunk;
-  RowsDrawer rows;
+  RowsQueuer queueRows;
+  QueueDrawer drawQueue;
 };
 
 // By texel layout, then address pair (wrap over a power of two, clamp).
 template <TexelLayout L, Address A>
-constexpr CommonDrawers kCommonDrawersOf = {DrawChunkCommon<L, A>, DrawRowsCommon<L, A>};
+constexpr CommonDrawers kCommonDrawersOf = {DrawChunkCommon<L, A>, QueueRowsCommon<L, A>,
+                                            DrawQueueCommon<L, A>};
 template <TexelLayout L>
 constexpr CommonDrawers kCommonDrawersByAddress[2] = {kCommonDrawersOf<L, Address::kWrapPowerOfTwo>,
                                                       kCommonDrawersOf<L, Address::kClamp>};
@@ -885,9 +897,13 @@ ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address) {
   return drawers ? drawers->chunk : nullptr;
 }
 
-RowsDrawer BuiltRowsDrawer(TexelLayout layout, Address address) {
+bool BuiltChunkQueue(TexelLayout layout, Address address, RowsQueuer* queueRows,
+                     QueueDrawer* drawQueue) {
   const CommonDrawers* drawers = CommonDrawersFor(layout, address);
-  return drawers ? drawers->rows : nullptr;
+  if (drawers == nullptr) return false;
+  *queueRows = drawers->queueRows;
+  *drawQueue = drawers->drawQueue;
+  return true;
 }
 
 #else  // no vector unit: every operation takes its general form
@@ -898,7 +914,7 @@ Sampler BuiltSampler(TexelLayout, Filter, Address) { return nullptr; }
 Combiner BuiltCombiner(std::uint32_t, std::uint32_t) { return nullptr; }
 Writer BuiltWriter(Target, bool, std::uint32_t, std::uint32_t) { return nullptr; }
 ChunkDrawer BuiltChunkDrawer(TexelLayout, Address) { return nullptr; }
-RowsDrawer BuiltRowsDrawer(TexelLayout, Address) { return nullptr; }
+bool BuiltChunkQueue(TexelLayout, Address, RowsQueuer*, QueueDrawer*) { return false; }
 
 #endif
 

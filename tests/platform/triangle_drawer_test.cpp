@@ -566,11 +566,13 @@ TEST(TriangleDrawer, TheCommonStateDrawsWhatTheGeneralOperationsDraw) {
   }
 }
 
-// Flat-shaded triangles in the common state go a batch of rows at a time through one drawer that
-// also makes each chunk's ends: the cases where its set-up could part from the general row walk's
-// (one-pixel triangles and rows, corners on a line, rows over several chunks, rows cut by the clip
-// and by the target's right edge, more rows than a batch, 1/w of zero or below) must draw what the
-// general operations draw, byte for byte, in the target and the depth buffer and around them.
+// Flat-shaded triangles in the common state go into a queue of chunks whose ends are made as
+// their rows arrive and whose pixels are drawn later: the cases where its set-up could part from
+// the general row walk's (one-pixel triangles and rows, corners on a line, rows over several
+// chunks, rows cut by the clip and by the target's right edge, more rows than a batch and more
+// chunks than the queue holds, 1/w of zero or below) and where its order could (a triangle of
+// another kind between queued ones) must draw what the general operations draw, byte for byte,
+// in the target and the depth buffer and around them.
 TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
   constexpr std::uint32_t kWidth = 61, kHeight = 71;
   const std::uint32_t colour = 0xC080A0F0;
@@ -604,6 +606,11 @@ TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
       // 1/w = 1 - x / 16 exactly: zero where the rows' first chunks end.
       {"1/w of zero at a chunk's end", triangle(0.0f, 0.0f, 32.0f, 0.0f, 0.0f, 32.0f, 1, -1, 1)},
       {"1/w below zero", triangle(2.0f, 3.0f, 50.0f, 9.0f, 20.0f, 60.0f, 1.0f, -0.7f, 0.4f)},
+      // Over the same pixels at one depth, which the last drawn passes.
+      {"a Gouraud-shaded triangle between flat ones",
+       {V(1, 1, colour, 0, 0), V(50, 4, colour, 1, 0), V(9, 60, colour, 0, 1),
+        V(3, 2, 0xFF00FF00, 0, 0), V(55, 9, 0xFF0000FF, 2, 0), V(5, 66, 0xFFFF0000, 0, 2),
+        V(0, 0, 0xFF102030, 1, 1), V(40, 2, 0xFF102030, 0, 1), V(12, 50, 0xFF102030, 1, 0)}},
   };
   Picture texture(8, 8, Argb8888());
   for (std::uint32_t i = 0; i < 64; ++i) texture.Set(i % 8, i / 8, 0xFF000000u | (i * 2654435761u));
@@ -626,9 +633,10 @@ TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
         generalDepth.Set(x, y, depth);
       }
     }
-    DrawTriangleList(states, chosen.image, &chosenDepth.image, c.clip, c.triangles.data(), 3);
+    const std::uint32_t count = std::uint32_t(c.triangles.size());
+    DrawTriangleList(states, chosen.image, &chosenDepth.image, c.clip, c.triangles.data(), count);
     DrawTriangleListGeneral(states, general.image, &generalDepth.image, c.clip,
-                            c.triangles.data(), 3);
+                            c.triangles.data(), count);
     EXPECT_EQ(chosen.storage, general.storage);
     EXPECT_EQ(chosenDepth.storage, generalDepth.storage);
   }
