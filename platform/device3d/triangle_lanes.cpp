@@ -145,12 +145,16 @@ constexpr DepthTest kDepthTests16[] = {
 
 // --- Texture coordinates ----------------------------------------------------------------------
 
+// Four lanes rounded down, each known to lie strictly inside FloorIndex's bounds.
+V FloorInside4(F f) {
+  const V truncated = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(truncated))));
+}
+
 // Four lanes of FloorIndex: NaN as 0, bounded to a billion either way, rounded down.
 V FloorIndex4(F f) {
   f = _mm_and_ps(f, _mm_cmpord_ps(f, f));
-  f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f));
-  const V truncated = _mm_cvttps_epi32(f);
-  return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(truncated))));
+  return FloorInside4(_mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f)));
 }
 
 template <Address A>
@@ -691,17 +695,39 @@ template <TexelLayout L, Address A>
 
 // The byte offsets from the texture's first texel of the texels the quarters of a chunk below
 // its count read, as SamplePoint addresses them.
-template <TexelLayout L, Address A>
-[[gnu::always_inline]] inline void TexelOffsets(const ChunkRamps& ramps, int count,
-                                                const CommonState& c, std::int32_t* offsets) {
-  for (int q = 0; q < (count + 3) / 4; ++q) {
-    const V x = AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
+template <TexelLayout L, Address A, bool Inside>
+[[gnu::always_inline]] inline void TexelOffsetsOf(const ChunkRamps& ramps, int quarters,
+                                                  const CommonState& c, std::int32_t* offsets) {
+  const auto floor = [](F f) { return Inside ? FloorInside4(f) : FloorIndex4(f); };
+  for (int q = 0; q < quarters; ++q) {
+    const V x = AddressLanes<A>(floor(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
                                 c.textureWidth);
-    const V y = AddressLanes<A>(
-        FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)), c.textureHeight);
+    const V y = AddressLanes<A>(floor(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)),
+                                c.textureHeight);
     // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
     StoreV(offsets + 4 * q, _mm_add_epi32(_mm_madd_epi16(y, c.pitch),
                                           _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1)));
+  }
+}
+
+template <TexelLayout L, Address A>
+[[gnu::always_inline]] inline void TexelOffsets(const ChunkRamps& ramps, int count,
+                                                const CommonState& c, std::int32_t* offsets) {
+  const int quarters = (count + 3) / 4;
+  // Texel coordinates of the first lane and the last one read, made as RampLanes makes them:
+  // each lane's lies between those two (every step of a ramp rounds monotonically), so when both
+  // are numbers inside FloorIndex's bounds, no lane needs them.
+  const F ends = _mm_mul_ps(
+      _mm_add_ps(_mm_setr_ps(ramps.u, ramps.u, ramps.v, ramps.v),
+                 _mm_mul_ps(_mm_setr_ps(ramps.du, ramps.du, ramps.dv, ramps.dv),
+                            _mm_setr_ps(0.0f, float(4 * quarters - 1), 0.0f,
+                                        float(4 * quarters - 1)))),
+      _mm_shuffle_ps(c.width, c.height, 0));
+  const F magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+  if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1e9f))) == 0xF) {
+    TexelOffsetsOf<L, A, true>(ramps, quarters, c, offsets);
+  } else {
+    TexelOffsetsOf<L, A, false>(ramps, quarters, c, offsets);
   }
 }
 

@@ -570,9 +570,10 @@ TEST(TriangleDrawer, TheCommonStateDrawsWhatTheGeneralOperationsDraw) {
 // their rows arrive and whose pixels are drawn later: the cases where its set-up could part from
 // the general row walk's (one-pixel triangles and rows, corners on a line, rows over several
 // chunks, rows cut by the clip and by the target's right edge, more rows than a batch and more
-// chunks than the queue holds, 1/w of zero or below) and where its order could (a triangle of
-// another kind between queued ones) must draw what the general operations draw, byte for byte,
-// in the target and the depth buffer and around them.
+// chunks than the queue holds, 1/w of zero or below, texel coordinates past the bounds a texel
+// index is held to) and where its order could (a triangle of another kind between queued ones)
+// must draw what the general operations draw, byte for byte, in the target and the depth buffer
+// and around them.
 TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
   constexpr std::uint32_t kWidth = 61, kHeight = 71;
   const std::uint32_t colour = 0xC080A0F0;
@@ -606,6 +607,13 @@ TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
       // 1/w = 1 - x / 16 exactly: zero where the rows' first chunks end.
       {"1/w of zero at a chunk's end", triangle(0.0f, 0.0f, 32.0f, 0.0f, 0.0f, 32.0f, 1, -1, 1)},
       {"1/w below zero", triangle(2.0f, 3.0f, 50.0f, 9.0f, 20.0f, 60.0f, 1.0f, -0.7f, 0.4f)},
+      // Lanes past a billion texels read the last column where clamped, the first where not
+      // bounded: rows that start inside and end past it.
+      {"texel coordinates past a billion, clamped",
+       {V(2, 2, colour, 0.1f, 0.3f), V(58, 3, colour, 4e9f, 0.5f), V(4, 60, colour, 0.2f, -3e9f)},
+       kEverywhere,
+       true,
+       D3DAddress::kClamp},
       // Over the same pixels at one depth, which the last drawn passes.
       {"a Gouraud-shaded triangle between flat ones",
        {V(1, 1, colour, 0, 0), V(50, 4, colour, 1, 0), V(9, 60, colour, 0, 1),
