@@ -1,6 +1,7 @@
 #pragma once
 // What the triangle drawer's two halves share: the chunk of pixels every operation takes, lane by
-// lane, the draw call's setup that holds the chosen operations, and the built operations' tables.
+// lane, the draw call's setup that holds the chosen operations, the queue of chunks the common
+// state's flat-shaded triangles wait in, and the built operations' tables.
 // triangle_drawer.cpp walks the triangles, holds the general form of each operation and chooses;
 // triangle_lanes.cpp holds the built forms, which work in vector lanes.
 #include <algorithm>
