@@ -1,6 +1,7 @@
 #pragma once
 // What the triangle drawer's two halves share: the chunk of pixels every operation takes, lane by
-// lane, the draw call's setup that holds the chosen operations, and the built operations' tables.
+// lane, the draw call's setup that holds the chosen operations, the queue of chunks the common
+// state's flat-shaded triangles wait in, and the built operations' tables.
 // triangle_drawer.cpp walks the triangles, holds the general form of each operation and chooses;
 // triangle_lanes.cpp holds the built forms, which work in vector lanes.
 #include <algorithm>
@@ -134,6 +135,20 @@ struct Texture {
 
 struct DrawSetup;
 
+// One attribute's plane over the screen: value at (x, y) = base + dx * x + dy * y.
+struct Plane {
+  double base = 0, dx = 0, dy = 0;
+  float At(double x, double y) const { return float(base + dx * x + dy * y); }
+};
+
+// A triangle's planes, by attribute: depth, 1/w, u/w and v/w, then the diffuse channels.
+enum Attribute { kZ, kRhw, kUw, kVw, kA, kR, kG, kB, kAttributeCount };
+
+// The pixels left to right of one row, both ends drawn.
+struct RowSpan {
+  std::int32_t y, left, right;
+};
+
 // A chunk's interpolated values as the row walk gives them: lane i of each is start + step * i
 // (Ramp). Depth where the draw call tests it, texture coordinates where it samples.
 struct ChunkRamps {
@@ -152,6 +167,36 @@ using DepthWriter = void (*)(const Chunk& k, std::uint8_t* depth);
 // depth buffer, every lane kept in registers from operation to operation.
 using ChunkDrawer = void (*)(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels,
                              std::uint8_t* depth, const DrawSetup& s);
+
+// A chunk of a flat-shaded row waiting in a ChunkQueue: its ramps, where it goes, its diffuse
+// colour's red, green and blue (each over eight lanes) and, once the queue is drawn, the offsets
+// of its texels.
+struct QueuedChunk {
+  ChunkRamps ramps;
+  std::uint8_t* pixels;
+  std::uint8_t* depth;
+  std::int64_t room;
+  int count;
+  alignas(16) std::uint16_t diffuse[3][8];
+  alignas(16) std::int32_t offsets[kLanes];
+};
+
+// Chunks of flat-shaded triangles in the state the chunk drawer is made for, drawn in the order
+// they came when the queue fills, before anything else is drawn and when the draw call ends.
+// Their ramps are made as their rows arrive: a run of small triangles' set-up does not wait on
+// the drawing of each.
+struct ChunkQueue {
+  static constexpr int kCapacity = 64;
+  QueuedChunk chunks[kCapacity];
+  int count = 0;
+};
+
+// Rows of one triangle of a single diffuse colour into the queue, chunk by chunk as DrawRow
+// goes, each chunk's ramps made from the planes as DrawRow makes them; a full queue is drawn.
+using RowsQueuer = void (*)(ChunkQueue& queue, const Plane* planes, std::uint32_t diffuse,
+                            const RowSpan* rows, int count, const DrawSetup& s);
+// The queue's chunks drawn, and the queue emptied.
+using QueueDrawer = void (*)(ChunkQueue& queue, const DrawSetup& s);
 
 struct Stage {
   std::uint32_t colourOp, colourArg1, colourArg2, alphaOp, alphaArg1, alphaArg2;
@@ -184,6 +229,9 @@ struct DrawSetup {
   Combiner combine = nullptr;
   Writer write = nullptr;
   ChunkDrawer drawChunk = nullptr;  // null: the operations above, one after another
+  // Null, or both set: flat-shaded triangles go through the queue.
+  RowsQueuer queueRows = nullptr;
+  QueueDrawer drawQueue = nullptr;
 };
 
 // An argument's channels: the diffuse colour, the current one (`current`), the texel or the
@@ -214,6 +262,9 @@ Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint
 // 5:6:5 target. The caller checks the states; the texture's rows must be addressable in 31 bits
 // (TexelOffsetsFit).
 ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address);
+// The same state's queue of chunks: false where none is built.
+bool BuiltChunkQueue(TexelLayout layout, Address address, RowsQueuer* queueRows,
+                     QueueDrawer* drawQueue);
 bool TexelOffsetsFit(const RasterImage& texture);
 
 }  // namespace platform::triangles

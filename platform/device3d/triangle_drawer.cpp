@@ -5,7 +5,9 @@
 // and the depth write. Every kind of operation has a general form here, which reads the states
 // it depends on lane by lane, and built forms in vector lanes (triangle_lanes.cpp) for the states
 // the engine sets; a state without a built form takes the general one. The state most drawing
-// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer).
+// uses has one more: a built chunk drawer that does all of it in one pass (ChooseChunkDrawer),
+// and for flat-shaded triangles a queue of chunks whose ramps are made as their rows arrive and
+// whose pixels are drawn a queue at a time (ChooseChunkQueue).
 // The general forms are the reference the built ones must match exactly
 // (DrawTriangleListGeneral).
 #include "platform/device3d/triangle_drawer.h"
@@ -316,14 +318,6 @@ constexpr Writer kGeneralWriters[2][3] = {
 
 // --- Triangles --------------------------------------------------------------------------------
 
-// One attribute's plane over the screen: value at (x, y) = base + dx * x + dy * y.
-struct Plane {
-  double base = 0, dx = 0, dy = 0;
-  float At(double x, double y) const { return float(base + dx * x + dy * y); }
-};
-
-enum Attribute { kZ, kRhw, kUw, kVw, kA, kR, kG, kB, kAttributeCount };
-
 std::uint32_t ChannelOf(std::uint32_t argb, int shift) { return (argb >> shift) & 255; }
 
 std::uint32_t Channel(float value) {
@@ -556,7 +550,7 @@ void DrawRow(const DrawSetup& s, Chunk& k, const Shading& shading, std::int32_t 
   }
 }
 
-void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
+void DrawTriangle(const DrawSetup& s, Chunk& k, ChunkQueue& queue, const TransformedVertex* v[3]) {
   Outline outline;
   if (!OutlineOf(v, outline)) return;
   Shading shading;
@@ -569,13 +563,32 @@ void DrawTriangle(const DrawSetup& s, Chunk& k, const TransformedVertex* v[3]) {
   if (top > bottom) return;
   EdgeWalk walks[3];
   for (int i = 0; i < 3; ++i) walks[i] = EdgeWalk(outline.edges[i], top);
+  // A flat triangle in the common state goes into the queue a batch of rows at a time; anything
+  // else is drawn after what the queue holds.
+  const bool batched = s.queueRows != nullptr && !shading.gouraud;
+  if (!batched && queue.count > 0) s.drawQueue(queue, s);
+  constexpr int kBatch = 32;
+  RowSpan rows[kBatch];
+  int pending = 0;
   for (std::int32_t y = top; y <= bottom; ++y) {
     std::int64_t left = s.clip.left;
     std::int64_t right = s.clip.right - 1;
     for (const EdgeWalk& walk : walks) walk.Bound(left, right);
-    if (left <= right) DrawRow(s, k, shading, y, left, right);
+    if (left <= right) {
+      if (!batched) {
+        DrawRow(s, k, shading, y, left, right);
+      } else {
+        // Inside the clip, so both ends fit 32 bits.
+        rows[pending++] = {y, std::int32_t(left), std::int32_t(right)};
+        if (pending == kBatch) {
+          s.queueRows(queue, shading.planes, v[0]->diffuse, rows, pending, s);
+          pending = 0;
+        }
+      }
+    }
     for (int i = 0; i < 3; ++i) walks[i].NextRow(outline.edges[i].dx);
   }
+  if (pending > 0) s.queueRows(queue, shading.planes, v[0]->diffuse, rows, pending, s);
 }
 
 bool Usable(const TransformedVertex& v) {
@@ -624,6 +637,16 @@ ChunkDrawer ChooseChunkDrawer(const DrawSetup& s, Target format, bool blending) 
     return nullptr;
   }
   return BuiltChunkDrawer(t.layout, AddressOf(t));
+}
+
+// The one-pass drawer's queue of chunks where the states are those it is built for.
+void ChooseChunkQueue(DrawSetup& s) {
+  const Texture& t = s.stages[0].texture;
+  if (s.drawChunk == nullptr ||
+      !BuiltChunkQueue(t.layout, AddressOf(t), &s.queueRows, &s.drawQueue)) {
+    s.queueRows = nullptr;
+    s.drawQueue = nullptr;
+  }
 }
 
 // The draw call's setup with its operations.
@@ -711,7 +734,10 @@ bool Prepare(const RasterStates& states, const RasterImage& target, const Raster
                    BuiltWriter(format, blending, both ? D3DBlend::kSourceAlpha : s.sourceBlend,
                                both ? D3DBlend::kInverseSourceAlpha : s.destinationBlend),
                    kGeneralWriters[blending][int(format)]);
-  if (!general) s.drawChunk = ChooseChunkDrawer(s, format, blending);
+  if (!general) {
+    s.drawChunk = ChooseChunkDrawer(s, format, blending);
+    ChooseChunkQueue(s);
+  }
   return true;
 }
 
@@ -722,6 +748,7 @@ void DrawList(const RasterStates& states, const RasterImage& target, const Raste
   const std::uint32_t cull = states.Render(D3DRenderState::kCullMode);
   Chunk chunk;
   chunk.factor.Fill(s.factor);
+  ChunkQueue queue;
   for (std::uint32_t i = 0; i + 3 <= count; i += 3) {
     const TransformedVertex* corners[3] = {&vertices[i], &vertices[i + 1], &vertices[i + 2]};
     if (!Usable(*corners[0]) || !Usable(*corners[1]) || !Usable(*corners[2])) continue;
@@ -731,8 +758,9 @@ void DrawList(const RasterStates& states, const RasterImage& target, const Raste
         (double(corners[2]->x) - corners[0]->x) * (double(corners[1]->y) - corners[0]->y);
     if (cull == D3DCull::kClockwise && area > 0) continue;
     if (cull == D3DCull::kCounterClockwise && area < 0) continue;
-    DrawTriangle(s, chunk, corners);
+    DrawTriangle(s, chunk, queue, corners);
   }
+  if (queue.count > 0) s.drawQueue(queue, s);
 }
 
 }  // namespace

@@ -145,12 +145,16 @@ constexpr DepthTest kDepthTests16[] = {
 
 // --- Texture coordinates ----------------------------------------------------------------------
 
+// Four lanes rounded down, each known to lie strictly inside FloorIndex's bounds.
+V FloorInside4(F f) {
+  const V truncated = _mm_cvttps_epi32(f);
+  return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(truncated))));
+}
+
 // Four lanes of FloorIndex: NaN as 0, bounded to a billion either way, rounded down.
 V FloorIndex4(F f) {
   f = _mm_and_ps(f, _mm_cmpord_ps(f, f));
-  f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f));
-  const V truncated = _mm_cvttps_epi32(f);
-  return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmplt_ps(f, _mm_cvtepi32_ps(truncated))));
+  return FloorInside4(_mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f)));
 }
 
 template <Address A>
@@ -563,108 +567,308 @@ F RampLanes(float start, float step, int q) {
   return _mm_add_ps(_mm_set1_ps(start), _mm_mul_ps(_mm_set1_ps(step), index));
 }
 
-// The texel at lane `Lane`'s byte offset from the texture's first one, in a register's low lane.
-template <TexelLayout L, int Lane>
-V TexelAt(const std::uint8_t* texels, V offsets) {
-  const std::int32_t offset = _mm_cvtsi128_si32(_mm_shuffle_epi32(offsets, Lane * 0x55));
-  return _mm_cvtsi32_si128(kTexelBytes<L> == 4 ? int(Load<std::uint32_t>(texels + offset))
-                                               : int(Load<std::uint16_t>(texels + offset)));
-}
-
-// Four texels at byte offsets from the texture's first one.
+// Four texels at byte offsets from the texture's first one, the offsets read from memory into
+// general registers: moving each out of a vector register would take the vector unit's time,
+// which the chunk's other work keeps busy.
 template <TexelLayout L>
-V GatherOffsets(const std::uint8_t* texels, V offsets) {
-  return _mm_unpacklo_epi64(
-      _mm_unpacklo_epi32(TexelAt<L, 0>(texels, offsets), TexelAt<L, 1>(texels, offsets)),
-      _mm_unpacklo_epi32(TexelAt<L, 2>(texels, offsets), TexelAt<L, 3>(texels, offsets)));
+V GatherOffsets(const std::uint8_t* texels, const std::int32_t* offsets) {
+  const auto texel = [&](int i) {
+    return _mm_cvtsi32_si128(kTexelBytes<L> == 4 ? int(Load<std::uint32_t>(texels + offsets[i]))
+                                                 : int(Load<std::uint16_t>(texels + offsets[i])));
+  };
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(texel(0), texel(1)),
+                            _mm_unpacklo_epi32(texel(2), texel(3)));
 }
 
-// Halves: of the chunk's two halves of eight lanes, how many hold lanes below the count; the
-// lanes past the count are never written, so a short chunk skips its second half.
-template <TexelLayout L, Address A, int Halves>
-void DrawHalves(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
-                const DrawSetup& s) {
-  constexpr int quarters = 2 * Halves, halves = Halves;
+// What every chunk of a draw call in the common state reads, made once: the depth function's
+// outcomes as masks, the texture's sizes and its first texel.
+struct CommonState {
+  V less, equal, greater;
+  F width, height;
+  V pitch;
+  std::int32_t textureWidth, textureHeight;
+  const std::uint8_t* texels;
+  bool writesDepth;
+
+  explicit CommonState(const DrawSetup& s) {
+    const Texture& t = s.stages[0].texture;
+    less = Set16(s.zTest.less ? -1 : 0);
+    equal = Set16(s.zTest.equal ? -1 : 0);
+    greater = Set16(s.zTest.greater ? -1 : 0);
+    width = _mm_set1_ps(float(t.width));
+    height = _mm_set1_ps(float(t.height));
+    pitch = Set32(t.image->pitch);
+    textureWidth = t.width;
+    textureHeight = t.height;
+    texels = t.image->pixels;
+    writesDepth = s.writeDepth != nullptr;
+  }
+};
+
+// Quarters: of the chunk's four quarters of four lanes, how many hold lanes below the count; the
+// lanes past the count are never written, so a short chunk skips the quarters past it. The
+// depth buffer and the target go in and out a half (eight lanes) at a time.
+// Where a chunk's diffuse red, green and blue lanes are: planes of sixteen, or eight lanes that
+// both halves share (`half` 0).
+struct DiffuseLanes {
+  const std::uint16_t* red;
+  const std::uint16_t* green;
+  const std::uint16_t* blue;
+  int half;
+};
+
+template <TexelLayout L, Address A, int Quarters>
+[[gnu::always_inline]] inline void DrawQuarters(const Chunk& k, const ChunkRamps& ramps,
+                                                const std::int32_t* offsets,
+                                                const DiffuseLanes& diffuse, std::uint8_t* pixels,
+                                                std::uint8_t* depth, const CommonState& c) {
+  constexpr int halves = (Quarters + 1) / 2;
   // The depth test, as TestDepth16 makes it with the function's outcomes as masks.
-  Lanes16<Halves> stored;
+  Lanes16<halves> stored;
   stored.Read(k, depth);
   V values[4] = {};
-  for (int q = 0; q < quarters; ++q) {
+  for (int q = 0; q < Quarters; ++q) {
     F z = RampLanes(ramps.z, ramps.dz, q);
     z = _mm_min_ps(_mm_max_ps(z, _mm_setzero_ps()), _mm_set1_ps(1.0f));
     values[q] =
         _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, _mm_set1_ps(65535.0f)), _mm_set1_ps(0.5f)));
   }
-  const V less = Set16(s.zTest.less ? -1 : 0), equal = Set16(s.zTest.equal ? -1 : 0);
-  const V greater = Set16(s.zTest.greater ? -1 : 0);
   V keep[2] = {}, depths[2] = {};
   for (int h = 0; h < halves; ++h) {
     const V value = Flipped16(values[2 * h], values[2 * h + 1]);
     const V reference = _mm_xor_si128(stored.half[h], Set16(0x8000));
     const V accepted =
-        _mm_or_si128(_mm_or_si128(_mm_and_si128(less, _mm_cmplt_epi16(value, reference)),
-                                  _mm_and_si128(equal, _mm_cmpeq_epi16(value, reference))),
-                     _mm_and_si128(greater, _mm_cmpgt_epi16(value, reference)));
+        _mm_or_si128(_mm_or_si128(_mm_and_si128(c.less, _mm_cmplt_epi16(value, reference)),
+                                  _mm_and_si128(c.equal, _mm_cmpeq_epi16(value, reference))),
+                     _mm_and_si128(c.greater, _mm_cmpgt_epi16(value, reference)));
     keep[h] = _mm_and_si128(accepted, InChunk16(k, h));
     depths[h] = _mm_xor_si128(value, Set16(0x8000));
   }
   if (_mm_movemask_epi8(_mm_or_si128(keep[0], keep[1])) == 0) return;
 
-  // The texels, as SamplePoint addresses them, read at offsets made in the lanes.
-  const Texture& t = s.stages[0].texture;
-  const F width = _mm_set1_ps(float(t.width)), height = _mm_set1_ps(float(t.height));
-  const V pitch = Set32(t.image->pitch);
   Channels4 texel[4] = {};
-  for (int q = 0; q < quarters; ++q) {
-    const V x =
-        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), width)), t.width);
-    const V y =
-        AddressLanes<A>(FloorIndex4(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), height)), t.height);
-    // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
-    const V offsets =
-        _mm_add_epi32(_mm_madd_epi16(y, pitch), _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1));
-    texel[q] = Unpack4<L>(GatherOffsets<L>(t.image->pixels, offsets));
+  for (int q = 0; q < Quarters; ++q) {
+    texel[q] = Unpack4<L>(GatherOffsets<L>(c.texels, offsets + 4 * q));
   }
 
   // Modulated by the diffuse colour and packed, into the kept lanes.
   const bool whole =
       k.count == kLanes && _mm_movemask_epi8(_mm_and_si128(keep[0], keep[1])) == 0xFFFF;
-  Lanes16<Halves> target;
+  Lanes16<halves> target;
   if (!whole) target.Read(k, pixels);
   for (int h = 0; h < halves; ++h) {
-    const int at = 8 * h;
+    const int at = diffuse.half * h;
     const V r =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].r, texel[2 * h + 1].r), LoadV(k.diffuse.r + at));
-    const V g =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].g, texel[2 * h + 1].g), LoadV(k.diffuse.g + at));
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].r, texel[2 * h + 1].r), LoadV(diffuse.red + at));
+    const V g = MulDiv255x8(_mm_packs_epi32(texel[2 * h].g, texel[2 * h + 1].g),
+                            LoadV(diffuse.green + at));
     const V b =
-        MulDiv255x8(_mm_packs_epi32(texel[2 * h].b, texel[2 * h + 1].b), LoadV(k.diffuse.b + at));
+        MulDiv255x8(_mm_packs_epi32(texel[2 * h].b, texel[2 * h + 1].b), LoadV(diffuse.blue + at));
     const V packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
                                                _mm_slli_epi16(_mm_srli_epi16(g, 2), 5)),
                                   _mm_srli_epi16(b, 3));
     target.half[h] = whole ? packed : Select(keep[h], packed, target.half[h]);
   }
   target.Write(k, pixels);
-  if (s.writeDepth) {
+  if (c.writesDepth) {
     for (int h = 0; h < halves; ++h) stored.half[h] = Select(keep[h], depths[h], stored.half[h]);
     stored.Write(k, depth);
   }
 }
 
 template <TexelLayout L, Address A>
-void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
-                     const DrawSetup& s) {
-  if (k.count <= kLanes / 2) {
-    DrawHalves<L, A, 1>(k, ramps, pixels, depth, s);
-  } else {
-    DrawHalves<L, A, 2>(k, ramps, pixels, depth, s);
+[[gnu::always_inline]] inline void DrawCommon(const Chunk& k, const ChunkRamps& ramps,
+                                              const std::int32_t* offsets,
+                                              const DiffuseLanes& diffuse, std::uint8_t* pixels,
+                                              std::uint8_t* depth, const CommonState& c) {
+  switch ((k.count + 3) / 4) {
+    case 1:
+      return DrawQuarters<L, A, 1>(k, ramps, offsets, diffuse, pixels, depth, c);
+    case 2:
+      return DrawQuarters<L, A, 2>(k, ramps, offsets, diffuse, pixels, depth, c);
+    case 3:
+      return DrawQuarters<L, A, 3>(k, ramps, offsets, diffuse, pixels, depth, c);
+    default:
+      return DrawQuarters<L, A, 4>(k, ramps, offsets, diffuse, pixels, depth, c);
   }
 }
 
+// The byte offsets from the texture's first texel of the texels the quarters of a chunk below
+// its count read, as SamplePoint addresses them.
+template <TexelLayout L, Address A, bool Inside>
+[[gnu::always_inline]] inline void TexelOffsetsOf(const ChunkRamps& ramps, int quarters,
+                                                  const CommonState& c, std::int32_t* offsets) {
+  const auto floor = [](F f) { return Inside ? FloorInside4(f) : FloorIndex4(f); };
+  for (int q = 0; q < quarters; ++q) {
+    const V x = AddressLanes<A>(floor(_mm_mul_ps(RampLanes(ramps.u, ramps.du, q), c.width)),
+                                c.textureWidth);
+    const V y = AddressLanes<A>(floor(_mm_mul_ps(RampLanes(ramps.v, ramps.dv, q), c.height)),
+                                c.textureHeight);
+    // y and the pitch are below 32768 (TexelOffsetsFit): one 16-bit product a lane.
+    StoreV(offsets + 4 * q, _mm_add_epi32(_mm_madd_epi16(y, c.pitch),
+                                          _mm_slli_epi32(x, kTexelBytes<L> == 4 ? 2 : 1)));
+  }
+}
+
+template <TexelLayout L, Address A>
+[[gnu::always_inline]] inline void TexelOffsets(const ChunkRamps& ramps, int count,
+                                                const CommonState& c, std::int32_t* offsets) {
+  const int quarters = (count + 3) / 4;
+  // Texel coordinates of the first lane and the last one read, made as RampLanes makes them:
+  // each lane's lies between those two (every step of a ramp rounds monotonically), so when both
+  // are numbers inside FloorIndex's bounds, no lane needs them.
+  const F ends = _mm_mul_ps(
+      _mm_add_ps(_mm_setr_ps(ramps.u, ramps.u, ramps.v, ramps.v),
+                 _mm_mul_ps(_mm_setr_ps(ramps.du, ramps.du, ramps.dv, ramps.dv),
+                            _mm_setr_ps(0.0f, float(4 * quarters - 1), 0.0f,
+                                        float(4 * quarters - 1)))),
+      _mm_shuffle_ps(c.width, c.height, 0));
+  const F magnitude = _mm_andnot_ps(_mm_set1_ps(-0.0f), ends);
+  if (_mm_movemask_ps(_mm_cmplt_ps(magnitude, _mm_set1_ps(1e9f))) == 0xF) {
+    TexelOffsetsOf<L, A, true>(ramps, quarters, c, offsets);
+  } else {
+    TexelOffsetsOf<L, A, false>(ramps, quarters, c, offsets);
+  }
+}
+
+template <TexelLayout L, Address A>
+void DrawChunkCommon(Chunk& k, const ChunkRamps& ramps, std::uint8_t* pixels, std::uint8_t* depth,
+                     const DrawSetup& s) {
+  const CommonState c(s);
+  alignas(16) std::int32_t offsets[kLanes];
+  TexelOffsets<L, A>(ramps, k.count, c, offsets);
+  DrawCommon<L, A>(k, ramps, offsets, {k.diffuse.r, k.diffuse.g, k.diffuse.b, 8}, pixels, depth,
+                   c);
+}
+
+// Two ends of a row's span of one plane at once, in double as Plane::At evaluates them:
+// (base + dx * x) + dy * y, with dy * y made once a row.
+struct PlanePair {
+  __m128d base, dx, dy;
+  explicit PlanePair(const Plane& p)
+      : base(_mm_set1_pd(p.base)), dx(_mm_set1_pd(p.dx)), dy(_mm_set1_pd(p.dy)) {}
+  __m128d Row(__m128d y) const { return _mm_mul_pd(dy, y); }
+  // The two ends in float, in the two low lanes.
+  F At(__m128d xs, __m128d row) const {
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_add_pd(base, _mm_mul_pd(dx, xs)), row));
+  }
+};
+
+// The queue's chunks in two passes: every chunk's texel offsets, then the chunks. Made and
+// drawn in turn, each chunk would wait through the whole chain from its ramps to its texels
+// before the next could start.
+template <TexelLayout L, Address A>
+void DrawQueueCommon(ChunkQueue& queue, const DrawSetup& s) {
+  const CommonState c(s);
+  Chunk k;
+  for (int j = 0; j < queue.count; ++j) {
+    QueuedChunk& chunk = queue.chunks[j];
+    TexelOffsets<L, A>(chunk.ramps, chunk.count, c, chunk.offsets);
+  }
+  for (int j = 0; j < queue.count; ++j) {
+    const QueuedChunk& chunk = queue.chunks[j];
+    k.count = chunk.count;
+    k.room = chunk.room;
+    DrawCommon<L, A>(k, chunk.ramps, chunk.offsets,
+                     {chunk.diffuse[0], chunk.diffuse[1], chunk.diffuse[2], 0}, chunk.pixels,
+                     chunk.depth, c);
+  }
+  queue.count = 0;
+}
+
+// The chunks' ramps, whose divisions do not wait on one another, made as their rows arrive,
+// with a prefetch of their pixels and depths.
+template <TexelLayout L, Address A>
+void QueueRowsCommon(ChunkQueue& queue, const Plane* planes, std::uint32_t diffuse,
+                     const RowSpan* rows, int count, const DrawSetup& s) {
+  const RasterImage& target = *s.target;
+  const RasterImage& depthImage = *s.depth;
+  const PlanePair rhw(planes[kRhw]), uw(planes[kUw]), vw(planes[kVw]);
+  const Plane z = planes[kZ];
+  const float dz = float(z.dx);
+  const std::int64_t rowEnd = s.rowEnd;
+  const V red = Set16(int((diffuse >> 16) & 255)), green = Set16(int((diffuse >> 8) & 255));
+  const V blue = Set16(int(diffuse & 255));
+  for (int n = 0; n < count; ++n) {
+    const RowSpan row = rows[n];
+    const double y = double(row.y);
+    const __m128d ys = _mm_set1_pd(y);
+    const __m128d rhwRow = rhw.Row(ys), uwRow = uw.Row(ys), vwRow = vw.Row(ys);
+    std::uint8_t* pixel = target.pixels + std::int64_t(row.y) * target.pitch + 2 * row.left;
+    std::uint8_t* depth = depthImage.pixels + std::int64_t(row.y) * depthImage.pitch + 2 * row.left;
+    for (std::int32_t x = row.left; x <= row.right; x += kLanes) {
+      QueuedChunk& chunk = queue.chunks[queue.count];
+      chunk.count = std::min(kLanes, row.right + 1 - x);
+      chunk.room = rowEnd - x;
+      chunk.pixels = pixel;
+      chunk.depth = depth;
+      StoreV(chunk.diffuse[0], red);
+      StoreV(chunk.diffuse[1], green);
+      StoreV(chunk.diffuse[2], blue);
+      for (const std::uint8_t* line : {pixel, pixel + 2 * chunk.count - 1, depth,
+                                       depth + 2 * chunk.count - 1}) {
+        _mm_prefetch(reinterpret_cast<const char*>(line), _MM_HINT_T0);
+      }
+      // DrawRow's ramps: u and v exact at both ends of the chunk (one division gives both ends'
+      // 1/rhw, one both steps), linear between them.
+      const __m128d xs = _mm_setr_pd(double(x), double(x + chunk.count));
+      const F ends = rhw.At(xs, rhwRow);  // at the start, at the end
+      const F both = _mm_movelh_ps(ends, ends);
+      const F w = _mm_and_ps(_mm_cmpneq_ps(both, _mm_setzero_ps()),
+                             _mm_div_ps(_mm_set1_ps(1.0f), both));
+      const F uv = _mm_mul_ps(_mm_movelh_ps(uw.At(xs, uwRow), vw.At(xs, vwRow)), w);
+      const F starts = _mm_shuffle_ps(uv, uv, _MM_SHUFFLE(2, 0, 2, 0));
+      const F difference = _mm_sub_ps(_mm_shuffle_ps(uv, uv, _MM_SHUFFLE(3, 1, 3, 1)), starts);
+      // A whole chunk divides by a power of two: the same as multiplying by its inverse.
+      const F steps = chunk.count == kLanes
+                          ? _mm_mul_ps(difference, _mm_set1_ps(1.0f / kLanes))
+                          : _mm_div_ps(difference, _mm_set1_ps(float(chunk.count)));
+      ChunkRamps& ramps = chunk.ramps;
+      ramps.z = z.At(double(x), y);
+      ramps.dz = dz;
+      ramps.u = _mm_cvtss_f32(starts);
+      ramps.v = _mm_cvtss_f32(_mm_shuffle_ps(starts, starts, _MM_SHUFFLE(1, 1, 1, 1)));
+      ramps.du = _mm_cvtss_f32(steps);
+      ramps.dv = _mm_cvtss_f32(_mm_shuffle_ps(steps, steps, _MM_SHUFFLE(1, 1, 1, 1)));
+      if (++queue.count == ChunkQueue::kCapacity) DrawQueueCommon<L, A>(queue, s);
+      pixel += 2 * kLanes;
+      depth += 2 * kLanes;
+    }
+  }
+}
+
+struct CommonDrawers {
+  ChunkDrawer chunk;
+  RowsQueuer queueRows;
+  QueueDrawer drawQueue;
+};
+
 // By texel layout, then address pair (wrap over a power of two, clamp).
+template <TexelLayout L, Address A>
+constexpr CommonDrawers kCommonDrawersOf = {DrawChunkCommon<L, A>, QueueRowsCommon<L, A>,
+                                            DrawQueueCommon<L, A>};
 template <TexelLayout L>
-constexpr ChunkDrawer kChunkDrawersOf[2] = {DrawChunkCommon<L, Address::kWrapPowerOfTwo>,
-                                            DrawChunkCommon<L, Address::kClamp>};
+constexpr CommonDrawers kCommonDrawersByAddress[2] = {kCommonDrawersOf<L, Address::kWrapPowerOfTwo>,
+                                                      kCommonDrawersOf<L, Address::kClamp>};
+
+// The common state's drawers for a texel layout and an address pair, or null.
+const CommonDrawers* CommonDrawersFor(TexelLayout layout, Address address) {
+  if (address == Address::kAny) return nullptr;
+  const int a = address == Address::kWrapPowerOfTwo ? 0 : 1;
+  switch (layout) {
+    case TexelLayout::kA8R8G8B8:
+      return &kCommonDrawersByAddress<TexelLayout::kA8R8G8B8>[a];
+    case TexelLayout::kX8R8G8B8:
+      return &kCommonDrawersByAddress<TexelLayout::kX8R8G8B8>[a];
+    case TexelLayout::kR5G6B5:
+      return &kCommonDrawersByAddress<TexelLayout::kR5G6B5>[a];
+    case TexelLayout::kA1R5G5B5:
+      return &kCommonDrawersByAddress<TexelLayout::kA1R5G5B5>[a];
+    case TexelLayout::kNone:
+      break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -715,21 +919,17 @@ Writer BuiltWriter(Target target, bool blending, std::uint32_t source, std::uint
 }
 
 ChunkDrawer BuiltChunkDrawer(TexelLayout layout, Address address) {
-  if (address == Address::kAny) return nullptr;
-  const int a = address == Address::kWrapPowerOfTwo ? 0 : 1;
-  switch (layout) {
-    case TexelLayout::kA8R8G8B8:
-      return kChunkDrawersOf<TexelLayout::kA8R8G8B8>[a];
-    case TexelLayout::kX8R8G8B8:
-      return kChunkDrawersOf<TexelLayout::kX8R8G8B8>[a];
-    case TexelLayout::kR5G6B5:
-      return kChunkDrawersOf<TexelLayout::kR5G6B5>[a];
-    case TexelLayout::kA1R5G5B5:
-      return kChunkDrawersOf<TexelLayout::kA1R5G5B5>[a];
-    case TexelLayout::kNone:
-      break;
-  }
-  return nullptr;
+  const CommonDrawers* drawers = CommonDrawersFor(layout, address);
+  return drawers ? drawers->chunk : nullptr;
+}
+
+bool BuiltChunkQueue(TexelLayout layout, Address address, RowsQueuer* queueRows,
+                     QueueDrawer* drawQueue) {
+  const CommonDrawers* drawers = CommonDrawersFor(layout, address);
+  if (drawers == nullptr) return false;
+  *queueRows = drawers->queueRows;
+  *drawQueue = drawers->drawQueue;
+  return true;
 }
 
 #else  // no vector unit: every operation takes its general form
@@ -740,6 +940,7 @@ Sampler BuiltSampler(TexelLayout, Filter, Address) { return nullptr; }
 Combiner BuiltCombiner(std::uint32_t, std::uint32_t) { return nullptr; }
 Writer BuiltWriter(Target, bool, std::uint32_t, std::uint32_t) { return nullptr; }
 ChunkDrawer BuiltChunkDrawer(TexelLayout, Address) { return nullptr; }
+bool BuiltChunkQueue(TexelLayout, Address, RowsQueuer*, QueueDrawer*) { return false; }
 
 #endif
 

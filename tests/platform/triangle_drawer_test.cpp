@@ -566,6 +566,90 @@ TEST(TriangleDrawer, TheCommonStateDrawsWhatTheGeneralOperationsDraw) {
   }
 }
 
+// Flat-shaded triangles in the common state go into a queue of chunks whose ends are made as
+// their rows arrive and whose pixels are drawn later: the cases where its set-up could part from
+// the general row walk's (one-pixel triangles and rows, corners on a line, rows over several
+// chunks, rows cut by the clip and by the target's right edge, more rows than a batch and more
+// chunks than the queue holds, 1/w of zero or below, texel coordinates past the bounds a texel
+// index is held to) and where its order could (a triangle of another kind between queued ones)
+// must draw what the general operations draw, byte for byte, in the target and the depth buffer
+// and around them.
+TEST(TriangleDrawer, TheCommonStateRowsDrawWhatTheGeneralRowsDraw) {
+  constexpr std::uint32_t kWidth = 61, kHeight = 71;
+  const std::uint32_t colour = 0xC080A0F0;
+  const auto triangle = [&](float x0, float y0, float x1, float y1, float x2, float y2,
+                            float rhw0 = 1.0f, float rhw1 = 0.8f, float rhw2 = 0.5f) {
+    return std::vector<TransformedVertex>{V(x0, y0, colour, 0.1f, 0.2f, 0.2f, rhw0),
+                                          V(x1, y1, colour, 1.7f, 0.4f, 0.5f, rhw1),
+                                          V(x2, y2, colour, 0.6f, 2.3f, 0.9f, rhw2)};
+  };
+  struct Case {
+    const char* name;
+    std::vector<TransformedVertex> triangles;
+    Rect clip = kEverywhere;
+    bool writesDepth = true;
+    std::uint32_t address = D3DAddress::kWrap;
+  };
+  const Case cases[] = {
+      {"one pixel", triangle(3.4f, 2.4f, 4.6f, 2.4f, 4.0f, 3.6f)},
+      {"one-pixel rows, more than a batch of them", triangle(10.1f, 0.3f, 10.9f, 0.3f, 10.5f, 70.6f)},
+      {"corners on a line", triangle(1.0f, 1.0f, 20.0f, 20.0f, 40.0f, 40.0f)},
+      {"a corner twice", triangle(5.0f, 5.0f, 5.0f, 5.0f, 30.0f, 9.0f)},
+      {"rows over several chunks", triangle(0.2f, 0.7f, 58.6f, 3.1f, 2.5f, 66.4f)},
+      {"rows one pixel past a chunk", triangle(4.0f, 2.0f, 21.0f, 2.0f, 4.0f, 12.0f)},
+      {"rows cut by the clip", triangle(-9.0f, -5.0f, 80.0f, 10.0f, 12.0f, 90.0f), {7, 5, 43, 51}},
+      {"rows to the target's right edge", triangle(30.3f, 1.2f, 75.0f, 20.0f, 44.0f, 68.8f)},
+      {"rows to the clip's right edge, no depth write",
+       triangle(30.3f, 1.2f, 75.0f, 20.0f, 44.0f, 68.8f), {0, 0, 52, 71}, false},
+      {"clamped", triangle(0.2f, 0.7f, 58.6f, 3.1f, 2.5f, 66.4f), kEverywhere, true,
+       D3DAddress::kClamp},
+      {"1/w of zero at a corner", triangle(2.0f, 3.0f, 50.0f, 9.0f, 20.0f, 60.0f, 0.0f)},
+      // 1/w = 1 - x / 16 exactly: zero where the rows' first chunks end.
+      {"1/w of zero at a chunk's end", triangle(0.0f, 0.0f, 32.0f, 0.0f, 0.0f, 32.0f, 1, -1, 1)},
+      {"1/w below zero", triangle(2.0f, 3.0f, 50.0f, 9.0f, 20.0f, 60.0f, 1.0f, -0.7f, 0.4f)},
+      // Lanes past a billion texels read the last column where clamped, the first where not
+      // bounded: rows that start inside and end past it.
+      {"texel coordinates past a billion, clamped",
+       {V(2, 2, colour, 0.1f, 0.3f), V(58, 3, colour, 4e9f, 0.5f), V(4, 60, colour, 0.2f, -3e9f)},
+       kEverywhere,
+       true,
+       D3DAddress::kClamp},
+      // Over the same pixels at one depth, which the last drawn passes.
+      {"a Gouraud-shaded triangle between flat ones",
+       {V(1, 1, colour, 0, 0), V(50, 4, colour, 1, 0), V(9, 60, colour, 0, 1),
+        V(3, 2, 0xFF00FF00, 0, 0), V(55, 9, 0xFF0000FF, 2, 0), V(5, 66, 0xFFFF0000, 0, 2),
+        V(0, 0, 0xFF102030, 1, 1), V(40, 2, 0xFF102030, 0, 1), V(12, 50, 0xFF102030, 1, 0)}},
+  };
+  Picture texture(8, 8, Argb8888());
+  for (std::uint32_t i = 0; i < 64; ++i) texture.Set(i % 8, i / 8, 0xFF000000u | (i * 2654435761u));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RasterStates states = Textured(texture.image);
+    SetStage(states, D3DStageState::kColourOperation, D3DOperation::kModulate);
+    SetStage(states, D3DStageState::kColourArgument2, D3DArgument::kDiffuse);
+    SetStage(states, D3DStageState::kAddressU, c.address);
+    SetStage(states, D3DStageState::kAddressV, c.address);
+    SetRender(states, D3DRenderState::kZEnable, 1);
+    SetRender(states, D3DRenderState::kZWriteEnable, c.writesDepth);
+    Picture chosen(kWidth, kHeight, k565), general(kWidth, kHeight, k565);
+    Picture chosenDepth(kWidth, kHeight, Depth(16)), generalDepth(kWidth, kHeight, Depth(16));
+    // A depth that every other pixel passes.
+    for (std::uint32_t y = 0; y < kHeight; ++y) {
+      for (std::uint32_t x = 0; x < kWidth; ++x) {
+        const std::uint32_t depth = (x + y) % 2 ? 0xFFFF : 0x5000;
+        chosenDepth.Set(x, y, depth);
+        generalDepth.Set(x, y, depth);
+      }
+    }
+    const std::uint32_t count = std::uint32_t(c.triangles.size());
+    DrawTriangleList(states, chosen.image, &chosenDepth.image, c.clip, c.triangles.data(), count);
+    DrawTriangleListGeneral(states, general.image, &generalDepth.image, c.clip,
+                            c.triangles.data(), count);
+    EXPECT_EQ(chosen.storage, general.storage);
+    EXPECT_EQ(chosenDepth.storage, generalDepth.storage);
+  }
+}
+
 TEST(TriangleDrawer, SecondStageModulatesTheFirst) {
   SmallTexture texture;
   RasterStates states = Textured(texture.picture.image);
