@@ -1,5 +1,6 @@
 #include "platform/picture/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -135,10 +136,12 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
     const std::size_t stride = SinkStride(properties);
     while (info.output_scanline < info.output_height) {
       const std::uint32_t first = info.output_scanline;
+      // Several rows a call: the decoder hands out what its row group holds.
+      JSAMPROW rows[kSinkBandRows];
+      for (std::uint32_t i = 0; i < kSinkBandRows; ++i) rows[i] = band + stride * i;
       std::uint32_t count = 0;
       while (count < kSinkBandRows && info.output_scanline < info.output_height) {
-        JSAMPROW row = band + stride * count;
-        count += jpeg_read_scanlines(&info, &row, 1);
+        count += jpeg_read_scanlines(&info, rows + count, kSinkBandRows - count);
       }
       properties.m_RowSink(properties.m_RowSinkContext, band, stride, first, count);
     }
@@ -147,8 +150,13 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
     const std::size_t stride =
         std::size_t{properties.m_DibWidth} * channels + properties.m_DibPadBytes;
     while (info.output_scanline < info.output_height) {
-      JSAMPROW row = properties.m_DibPixels + stride * info.output_scanline;
-      jpeg_read_scanlines(&info, &row, 1);
+      JSAMPROW rows[kSinkBandRows];
+      const std::uint32_t first = info.output_scanline;
+      const std::uint32_t count = std::min(kSinkBandRows, info.output_height - first);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        rows[i] = properties.m_DibPixels + stride * (first + i);
+      }
+      jpeg_read_scanlines(&info, rows, count);
     }
   }
   jpeg_finish_decompress(&info);
