@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -64,18 +65,20 @@ const RowTable<Layout, ColumnMask>& TableOf(std::uint32_t phase) {
 }
 
 #if defined(__SSE2__) && defined(__GNUC__)
-// Eight four-byte pixels dithered and packed into 16-bit pixels biased into the signed range
-// (below 65536, less 0x8000), in 32-bit lanes, as pixelsimd::DitherTo16 makes them.
+// Eight four-byte pixels dithered and packed into 16-bit pixels, one in the low half of each
+// 32-bit lane. Each channel keeps its top bits in place; one byte multiply-add puts blue and green
+// side by side in the low word, eight times their packed value, and a word multiply-add adds red
+// moved to its place, also eight times: the pixel is the lane's sum shifted down by 3.
 template <bool k565>
 [[gnu::target("avx2")]] __m256i DitherAvx2(__m256i v, __m256i offset) {
   v = _mm256_subs_epu8(_mm256_adds_epu8(v, offset), _mm256_set1_epi32(0x00030303));
-  const __m256i blue = _mm256_and_si256(_mm256_srli_epi32(v, 3), _mm256_set1_epi32(0x1f));
-  const __m256i green = k565 ? _mm256_and_si256(_mm256_srli_epi32(v, 5), _mm256_set1_epi32(0x7e0))
-                             : _mm256_and_si256(_mm256_srli_epi32(v, 6), _mm256_set1_epi32(0x3e0));
-  const __m256i red = k565 ? _mm256_and_si256(_mm256_srli_epi32(v, 8), _mm256_set1_epi32(0xf800))
-                           : _mm256_and_si256(_mm256_srli_epi32(v, 9), _mm256_set1_epi32(0x7c00));
-  return _mm256_sub_epi32(_mm256_or_si256(_mm256_or_si256(blue, green), red),
-                          _mm256_set1_epi32(0x8000));
+  // Bytes blue, green, red, unused: masks and multipliers in that order (green x 64 or x 32).
+  const __m256i kept = _mm256_and_si256(v, _mm256_set1_epi32(k565 ? 0x00f8fcf8 : 0x00f8f8f8));
+  const __m256i words =
+      _mm256_maddubs_epi16(kept, _mm256_set1_epi32(k565 ? 0x00014001 : 0x00012001));
+  // Low word x 1, red's word x 2048 or x 1024.
+  const __m256i sum = _mm256_madd_epi16(words, _mm256_set1_epi32(k565 ? 0x08000001 : 0x04000001));
+  return _mm256_srli_epi32(sum, 3);
 }
 
 // Four-byte pixels into a 16-bit layout sixteen at a time where the processor has 256-bit integer
@@ -92,15 +95,16 @@ template <bool k565>
     const __m256i high = DitherAvx2<k565>(
         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x * 4 + 32)), offset);
     // The pack works within each 128-bit half; the quarters go back into order after it.
-    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(low, high), 0xd8);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + x * 2),
-                        _mm256_xor_si256(packed, _mm256_set1_epi16(static_cast<short>(0x8000))));
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(low, high), 0xd8));
   }
   return x;
 }
 
 const bool kAvx2 = __builtin_cpu_supports("avx2");
 #endif
+
+std::atomic<RowConvertPath> s_WidestPath{RowConvertPath::kWide};
 
 // `rowsLeft`: the rows still to convert from the first one given, this one included (the rows
 // of a band and those after it); the dither's row follows it.
@@ -111,6 +115,7 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
   const auto* src = static_cast<const std::uint8_t*>(source);
   auto* dst = static_cast<std::uint8_t*>(destination);
   constexpr std::ptrdiff_t kTargetBytes = Layout == Target::k32 ? 4 : 2;
+  const RowConvertPath widest = s_WidestPath.load(std::memory_order_relaxed);
   for (std::uint32_t y = 0; y < rows; ++y) {
     const std::uint8_t* s = src + std::ptrdiff_t(y) * sourceStride;
     std::uint8_t* d = dst + std::ptrdiff_t(y) * pitch * kTargetBytes;
@@ -123,12 +128,12 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
     if constexpr (SourceBytes == 4 && Layout != Target::k32) {
       const __m128i offset = pixelsimd::DitherOffsets(offsets, ColumnMask);
 #if defined(__GNUC__)
-      if (kAvx2) {
+      if (kAvx2 && widest == RowConvertPath::kWide) {
         x = DitherRowAvx2<Layout == Target::k565>(s, d, width, offset);
         s += x * 4;
       }
 #endif
-      for (; x + 8 <= width; x += 8, s += 32) {
+      for (; widest != RowConvertPath::kPixelLoop && x + 8 <= width; x += 8, s += 32) {
         pixelsimd::Store(d + x * 2, pixelsimd::DitherTo16<Layout == Target::k565>(
                                         pixelsimd::Load(s), pixelsimd::Load(s + 16), offset));
       }
@@ -142,7 +147,8 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
         v |= 0xff000000u;
         std::memcpy(d + x * 4, &v, 4);
       }
-    } else if (x < width && std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
+    } else if (x < width && widest != RowConvertPath::kPixelLoop &&
+               std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
       const auto& bits = TableOf<Layout, ColumnMask>(phase).bits;
       for (; x < width; ++x, s += SourceBytes) {
         const auto& column = bits[x & ColumnMask];
@@ -248,4 +254,8 @@ void ConvertArgb32To555(const void* source, void* destination, std::uint32_t wid
   } else {
     ConvertRows<4, Target::k555, 3>(source, destination, width, rows, pitch, sourceStride, rows);
   }
+}
+
+RowConvertPath LimitRowConvertPath(RowConvertPath widest) {
+  return s_WidestPath.exchange(widest, std::memory_order_relaxed);
 }

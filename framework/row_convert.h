@@ -40,6 +40,13 @@ void ConvertRgbx32To565Band(const void* source, void* destination, std::uint32_t
 void ConvertRgbx32To555Band(const void* source, void* destination, std::uint32_t width,
                             std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride,
                             std::uint32_t rowsLeft);
+// The widest path the dithered converters may take, so that tests hold each one to the pixel
+// loop on the same processor: kPixelLoop alone; kNarrow adds the per-row tables of large pictures
+// and 128-bit lanes; kWide (the default) adds 256-bit lanes where the processor has them. Answers
+// the limit before.
+enum class RowConvertPath { kPixelLoop, kNarrow, kWide };
+RowConvertPath LimitRowConvertPath(RowConvertPath widest);
+
 void ConvertArgb32To32(const void* source, void* destination, std::uint32_t width,
                        std::uint32_t rows, std::int32_t pitch, std::int32_t sourceStride = 0);
 void ConvertArgb32To565(const void* source, void* destination, std::uint32_t width,

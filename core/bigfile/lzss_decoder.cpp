@@ -10,6 +10,32 @@ namespace {
 
 constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
 
+// A copy's bytes (1 to kLzssLongestCopy) between places that do not overlap, in a few word moves
+// instead of a library call: a copy is mostly 2 to 5 bytes, and the call cost more than the move.
+inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+  static_assert(kLzssLongestCopy <= 24);
+  if (n >= 8) {
+    std::uint64_t a, b, c;
+    std::memcpy(&a, from, 8);
+    std::memcpy(&b, from + (n > 16 ? 8 : n - 8), 8);
+    std::memcpy(&c, from + n - 8, 8);
+    std::memcpy(to, &a, 8);
+    std::memcpy(to + (n > 16 ? 8 : n - 8), &b, 8);
+    std::memcpy(to + n - 8, &c, 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    std::memcpy(&a, from, 4);
+    std::memcpy(&b, from + n - 4, 4);
+    std::memcpy(to, &a, 4);
+    std::memcpy(to + n - 4, &b, 4);
+  } else if (n > 0) {
+    // 1 to 3 bytes: the first, the middle and the last.
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 }  // namespace
 
 std::int32_t CLzssDecoder::Init(std::int32_t version) {
@@ -158,8 +184,8 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
     const std::uint32_t distance = (w - p) & kWindowMask;
     const auto n = static_cast<std::uint32_t>(k);
     if (p + n <= kLzssWindowSize && w + n <= kLzssWindowSize && (distance == 0 || distance >= n)) {
-      if constexpr (kOutput) std::memcpy(dst, window + p, n);
-      if (distance != 0) std::memmove(window + w, window + p, n);
+      if constexpr (kOutput) CopyShort(dst, window + p, n);
+      if (distance != 0) CopyShort(window + w, window + p, n);
       w = (w + n) & kWindowMask;
     } else {
       for (std::uint32_t i = 0; i < n; ++i) {
@@ -219,14 +245,29 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
   };
 
   while (produced < wanted && inLeft > 0) {
-    if (bits >= kLzssCopyTokenBits) {
-      // Enough bits for any token: fields are cut straight from the buffer.
-      if ((bitBuffer >> 63) != 0) {
+    if ((bitBuffer >> 63) != 0 && bits > 0 && (bits >= 9 || inLeft >= 4)) {
+      // A run of literals, nearly every token of data that does not compress (pictures, sound).
+      // A literal takes a whole word when its 9 bits run past the bits left, as need() would;
+      // the run ends where the token loop would: the output full, the block's last word taken,
+      // another kind of token, or a short last word, which need() reads.
+      bool more = true;
+      do {
+        if (bits < 9) {
+          if (inLeft < 4) break;
+          bitBuffer |= std::uint64_t{ReadLe32(in)} << (32 - bits);
+          bits += 32;
+          in += 4;
+          inLeft -= 4;
+          more = inLeft > 0;
+        }
         literal(static_cast<std::uint8_t>(bitBuffer >> 55));
         bitBuffer <<= 9;
         bits -= 9;
-        continue;
-      }
+      } while (more && produced < wanted && (bitBuffer >> 63) != 0);
+      continue;
+    }
+    if (bits >= kLzssCopyTokenBits && (bitBuffer >> 63) == 0) {
+      // Enough bits for a copy: fields are cut straight from the buffer.
       const auto p = static_cast<std::uint32_t>(bitBuffer >> 53) & kWindowMask;
       if (p == 0) {
         take(11);

@@ -1,6 +1,8 @@
 #include "platform/picture/jpeg.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -97,6 +99,16 @@ std::size_t SinkBytes(const JpegProperties& properties) {
   return properties.m_DibColor == JpegColor::kBgrx ? 4 : 3;
 }
 
+// The decoder's colour conversion writes rows that start on a vector boundary past the cache
+// (non-temporal stores), which suits a picture's rows but makes the sink read its band back from
+// memory: a band's rows start a few bytes past a boundary instead, so that they stay in the cache.
+constexpr std::size_t kSinkAlignment = 32;
+constexpr std::size_t kSinkRowShift = 4;
+std::size_t SinkStride(const JpegProperties& properties) {
+  const std::size_t bytes = std::size_t{properties.m_DibWidth} * SinkBytes(properties);
+  return (bytes + kSinkAlignment - 1) / kSinkAlignment * kSinkAlignment;
+}
+
 int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, ErrorTrap& trap,
                    std::uint8_t* band) {
   if (setjmp(trap.m_Jump) != 0) {
@@ -121,13 +133,15 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
   if (sink && properties.m_DibColor == JpegColor::kRgb) info.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&info);
   if (sink) {
-    const std::size_t stride = std::size_t{properties.m_DibWidth} * SinkBytes(properties);
+    const std::size_t stride = SinkStride(properties);
     while (info.output_scanline < info.output_height) {
       const std::uint32_t first = info.output_scanline;
+      // Several rows a call: the decoder hands out what its row group holds.
+      JSAMPROW rows[kSinkBandRows];
+      for (std::uint32_t i = 0; i < kSinkBandRows; ++i) rows[i] = band + stride * i;
       std::uint32_t count = 0;
       while (count < kSinkBandRows && info.output_scanline < info.output_height) {
-        JSAMPROW row = band + stride * count;
-        count += jpeg_read_scanlines(&info, &row, 1);
+        count += jpeg_read_scanlines(&info, rows + count, kSinkBandRows - count);
       }
       properties.m_RowSink(properties.m_RowSinkContext, band, stride, first, count);
     }
@@ -136,8 +150,13 @@ int ReadWholeImage(JpegProperties& properties, jpeg_decompress_struct& info, Err
     const std::size_t stride =
         std::size_t{properties.m_DibWidth} * channels + properties.m_DibPadBytes;
     while (info.output_scanline < info.output_height) {
-      JSAMPROW row = properties.m_DibPixels + stride * info.output_scanline;
-      jpeg_read_scanlines(&info, &row, 1);
+      JSAMPROW rows[kSinkBandRows];
+      const std::uint32_t first = info.output_scanline;
+      const std::uint32_t count = std::min(kSinkBandRows, info.output_height - first);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        rows[i] = properties.m_DibPixels + stride * (first + i);
+      }
+      jpeg_read_scanlines(&info, rows, count);
     }
   }
   jpeg_finish_decompress(&info);
@@ -158,11 +177,13 @@ int JpegRead(JpegProperties& properties, JpegReadMode mode) {
     // Made before the decoder's trap is armed: the jump must leave nothing to destroy.
     std::vector<std::uint8_t> band;
     try {
-      band.resize(std::size_t{properties.m_DibWidth} * SinkBytes(properties) * kSinkBandRows);
+      band.resize(SinkStride(properties) * kSinkBandRows + kSinkAlignment + kSinkRowShift);
     } catch (const std::bad_alloc&) {
       return kJpegOutOfMemory;
     }
-    return ReadWholeImage(properties, decoder->m_Info, decoder->m_Trap, band.data());
+    const auto address = reinterpret_cast<std::uintptr_t>(band.data());
+    const std::size_t shift = (kSinkRowShift - address % kSinkAlignment) % kSinkAlignment;
+    return ReadWholeImage(properties, decoder->m_Info, decoder->m_Trap, band.data() + shift);
   }
   const std::uint32_t channels = properties.m_DibColor == JpegColor::kBgrx ? 4 : 3;
   if (properties.m_DibPixels == nullptr || properties.m_DibChannels != channels) {

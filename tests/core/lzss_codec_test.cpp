@@ -327,6 +327,81 @@ TEST(LzssDecoder, HandBuiltStreams) {
   }
 }
 
+// Tokens and the bytes they decode to, by the format's window alone (zeroed, written from place 1,
+// a copy reading each byte after the one it has just written).
+class Script {
+ public:
+  Script& Literals(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Put(static_cast<char>('a' + (m_Bytes.size() * 7) % 26));
+    return *this;
+  }
+  Script& Put(char c) {
+    m_Tokens.Literal(c);
+    Window(c);
+    return *this;
+  }
+  // A copy of `length` (2 to 17) bytes from `back` places behind the next one, or one place
+  // further where that is place 0 (the end token).
+  Script& Copy(std::uint32_t back, std::uint32_t length) {
+    std::uint32_t p = (m_Write - back) & 1023;
+    if (p == 0) p = 1023;
+    m_Tokens.Copy(p, length - 2);
+    for (std::uint32_t i = 0; i < length; ++i) Window(m_Window[(p + i) & 1023]);
+    return *this;
+  }
+  std::string Stream() const { return m_Tokens.Stream(static_cast<std::int32_t>(m_Bytes.size())); }
+  const std::string& Bytes() const { return m_Bytes; }
+
+ private:
+  void Window(char c) {
+    m_Bytes += c;
+    m_Window[m_Write] = c;
+    m_Write = (m_Write + 1) & 1023;
+  }
+  Tokens m_Tokens;
+  std::string m_Bytes;
+  char m_Window[1024] = {};
+  std::uint32_t m_Write = 1;
+};
+
+// Runs of literals go through in one loop and copies in word moves; the bytes must be those of
+// the window model wherever a run or a copy starts or ends: at the stream's end, at the end of a
+// block (blocks of 17 to 20 bytes end inside a word), at the end of a read, right before a copy,
+// and copies of every length, overlapping what they write, wrapping the window's end.
+TEST(LzssDecoder, LiteralRunsAndCopiesGiveTheWindowsBytes) {
+  std::vector<std::pair<std::string, Script>> cases;
+  for (std::size_t run = 1; run <= 40; ++run) {
+    cases.emplace_back("run of " + std::to_string(run) + " ends the stream",
+                       Script().Literals(run));
+  }
+  for (std::uint32_t length = 2; length <= 17; ++length) {
+    for (std::size_t run : {1, 7, 8, 9}) {
+      for (std::uint32_t back : {1u, 2u, length - 1, length, 300u}) {
+        // The run stands between two copies.
+        cases.emplace_back("copy of " + std::to_string(length) + " from " + std::to_string(back) +
+                               " after " + std::to_string(run),
+                           Script().Literals(20).Copy(3, 17).Literals(run).Copy(back, length));
+      }
+    }
+  }
+  // Past the window's end: copies that read across place 1023 to 0, and write across it.
+  Script wrapping;
+  wrapping.Literals(1015);
+  for (std::uint32_t i = 0; i < 24; ++i) wrapping.Copy(1000 + i, 2 + i % 16).Literals(i % 9);
+  cases.emplace_back("wrapping", wrapping);
+
+  for (const auto& [name, script] : cases) {
+    const std::string stream = script.Stream();
+    for (const std::int32_t block : {20, 24, 16384}) {
+      for (const std::int32_t chunk : {1, 3, 8, 9, 1 << 20}) {
+        Decoder decoder(stream, block);
+        ASSERT_EQ(decoder.ReadAll(chunk), script.Bytes())
+            << name << ", blocks of " << block << ", reads of " << chunk;
+      }
+    }
+  }
+}
+
 TEST(LzssDecoder, ReadOfZeroBytesAnswersZero) {
   Decoder decoder(Tokens().Stream(0));
   char c = 'x';
