@@ -25,7 +25,12 @@ TEST_F(DataPathTest, MatchesEveryComponentWithoutRegardToCase) {
   for (const Case c : {Case{"\\data\\loc\\fr\\med\\scp\\GLOBAL.SCP", "/Data/LOC/FR/MED/SCP/Global.scp"},
                        Case{"/DATA/Loc/fr/MED/scp/global.Scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
                        Case{"\\Data\\LOC\\FR\\MED\\SCP\\Global.scp", "/Data/LOC/FR/MED/SCP/Global.scp"},
-                       Case{"\\data\\loc\\", "/Data/LOC/"}}) {
+                       Case{"\\data\\loc\\", "/Data/LOC/"},
+                       // Written as on disc or not, a path comes back the same: doubled separators
+                       // made one, "." and ".." kept, a folder's separator kept.
+                       Case{"\\Data\\\\LOC\\.\\FR\\..\\FR\\MED\\", "/Data/LOC/./FR/../FR/MED/"},
+                       Case{"\\data\\\\loc\\.\\fr\\..\\FR\\med\\", "/Data/LOC/./FR/../FR/MED/"},
+                       Case{"/Data//LOC/FR", "/Data/LOC/FR"}}) {
     EXPECT_EQ(platform::ResolveDataPath(Under(c.asked)).string(), Under(c.expected)) << c.asked;
   }
 }
