@@ -504,7 +504,10 @@ int GiveTableTag(lua_State* L) {
 }
 
 int WatchOrder(lua_State* L) {
+  // A script reaches the helpers too: the upvalue of a C function set to true would break what
+  // the engine keeps there (the table helper's metatable, a binding's own values).
   luaL_checktype(L, 1, LUA_TFUNCTION);
+  if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
   lua_settop(L, 1);
   lua_getfield(L, LUA_REGISTRYINDEX, kOrderWatchers);  // 2
   if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;

@@ -1106,6 +1106,20 @@ TEST_F(Lua40State, TableHelperTakesOnlyTables) {
   lua_settop(m_L, 0);
 }
 
+// The order watchers are the chunks' own functions: a C function handed to watch by a script is
+// refused, so a tag's first "lt" method leaves the engine's upvalues (here the table helper's
+// metatable) as they were.
+TEST_F(Lua40State, OrderWatchersAreScriptFunctionsOnly) {
+  EXPECT_EQ(Output("s = ''\nR = s['lua40 runtime']\n"
+                   "print(call(R.watch, {R.table}, 'x'))\n"
+                   "print(call(R.watch, {print}, 'x'))\n"
+                   "print(R.watch(function() return w end))\n"
+                   "settagmethod(newtag(), 'lt', function() return 1 end)\n"
+                   "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                   "print(R.table({}).b)"),
+            "nil\nnil\nfalse\nno b\n");
+}
+
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
 // they answer what the runtime answers for the same operands (which the parentheses send to it),
 // values, nans and errors alike, before and after the method is set; as values, as conditions
