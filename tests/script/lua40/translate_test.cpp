@@ -1120,6 +1120,33 @@ TEST_F(Lua40State, OrderWatchersAreScriptFunctionsOnly) {
             "nil\nnil\nfalse\nno b\n");
 }
 
+// Scripts reach the runtime's helpers through a string too: each, given any of these arguments,
+// answers or raises a script error, before a tag has an "lt" method and after; the state works
+// on. A helper added later is called here without naming it.
+TEST_F(Lua40State, EveryRuntimeHelperTakesAnyArgumentsFromAScript) {
+  const std::string calls =
+      "s = ''\nR = s['lua40 runtime']\n"
+      "args = {{}, {1}, {-1, 1e308, 0}, {'a', 'b', 'c', 'd'}, {{}, {}}, {print}, {R.table},\n"
+      "        {R.watch}, {R}, {function() return 1 end}, {nil, 2}, {0/0, 1}, {R.forrange, 1, 2}}\n"
+      "function all() for name, helper in R do for i, a in args do call(helper, a, 'x') end end end\n";
+  EXPECT_EQ(Output(calls + "all()\n"
+                           "settagmethod(newtag(), 'lt', function() return 1 end)\n"
+                           "all()\n"
+                           "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                           "local t = {}\nprint(t.b, 1 < 2, 'a' .. 1)"),
+            "no b\t1\ta1\n");
+  for (const int type : {LUA_TNUMBER, LUA_TNIL, LUA_TBOOLEAN, LUA_TFUNCTION}) {
+    switch (type) {
+      case LUA_TNUMBER: lua_pushnumber(m_L, 1); break;
+      case LUA_TNIL: lua_pushnil(m_L); break;
+      case LUA_TBOOLEAN: lua_pushboolean(m_L, 1); break;
+      default: lua_pushcfunction(m_L, lua_gettop); break;
+    }
+    EXPECT_EQ(lua_getmetatable(m_L, -1), 0) << lua_typename(m_L, type);
+    lua_settop(m_L, 0);
+  }
+}
+
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
 // they answer what the runtime answers for the same operands (which the parentheses send to it),
 // values, nans and errors alike, before and after the method is set; as values, as conditions
