@@ -178,21 +178,46 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
   std::int32_t inLeft = m_InLeft;
   std::int32_t produced = 0;
 
+  // Reading, the bytes go straight to `out`, which is the history for what this call produced;
+  // the window holds the rest and takes the last of `out` at the end. Passing over, the window
+  // is written as it goes. Every byte advances the write place by one, so it follows `produced`.
+  const std::uint32_t w0 = w;
+  auto place = [&] {
+    if constexpr (kOutput) return (w0 + static_cast<std::uint32_t>(produced)) & kWindowMask;
+    return w;
+  };
+
   // Copies k bytes from window place p; a copy may read what it has just written.
   auto copy = [&](std::uint32_t p, std::int32_t k) {
-    std::uint8_t* dst = kOutput ? out + produced : nullptr;
-    const std::uint32_t distance = (w - p) & kWindowMask;
     const auto n = static_cast<std::uint32_t>(k);
-    if (p + n <= kLzssWindowSize && w + n <= kLzssWindowSize && (distance == 0 || distance >= n)) {
-      if constexpr (kOutput) CopyShort(dst, window + p, n);
-      if (distance != 0) CopyShort(window + w, window + p, n);
-      w = (w + n) & kWindowMask;
+    if constexpr (kOutput) {
+      std::uint8_t* const dst = out + produced;
+      // Place p was last written `back` bytes before the next one (a whole window at distance 0).
+      const std::int32_t back = static_cast<std::int32_t>((place() - p - 1) & kWindowMask) + 1;
+      const std::int32_t from = produced - back;
+      if (from >= 0 && back >= k) {
+        CopyShort(dst, out + from, n);
+      } else if (from + k <= 0 && p + n <= kLzssWindowSize) {
+        CopyShort(dst, window + p, n);
+      } else {
+        // Across the read's start, or reading what it writes: byte by byte, each from where
+        // its place was written last.
+        for (std::int32_t i = 0; i < k; ++i) {
+          dst[i] = from + i >= 0 ? out[from + i]
+                                 : window[(p + static_cast<std::uint32_t>(i)) & kWindowMask];
+        }
+      }
     } else {
-      for (std::uint32_t i = 0; i < n; ++i) {
-        const std::uint8_t c = window[(p + i) & kWindowMask];
-        if constexpr (kOutput) dst[i] = c;
-        window[w] = c;
-        w = (w + 1) & kWindowMask;
+      const std::uint32_t distance = (w - p) & kWindowMask;
+      if (p + n <= kLzssWindowSize && w + n <= kLzssWindowSize &&
+          (distance == 0 || distance >= n)) {
+        if (distance != 0) CopyShort(window + w, window + p, n);
+        w = (w + n) & kWindowMask;
+      } else {
+        for (std::uint32_t i = 0; i < n; ++i) {
+          window[w] = window[(p + i) & kWindowMask];
+          w = (w + 1) & kWindowMask;
+        }
       }
     }
     produced += k;
@@ -230,9 +255,12 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
   };
 
   auto literal = [&](std::uint8_t c) {
-    if constexpr (kOutput) out[produced] = c;
-    window[w] = c;
-    w = (w + 1) & kWindowMask;
+    if constexpr (kOutput) {
+      out[produced] = c;
+    } else {
+      window[w] = c;
+      w = (w + 1) & kWindowMask;
+    }
     ++produced;
   };
   auto startCopy = [&](std::uint32_t p, std::int32_t length) {
@@ -295,6 +323,17 @@ std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) 
     startCopy(p, static_cast<std::int32_t>(take(4)) + 2);
   }
 
+  if constexpr (kOutput) {
+    // The window takes the last bytes produced, ending at the write place.
+    w = place();
+    const std::int32_t kept = std::min(produced, kLzssWindowSize);
+    const std::uint8_t* last = out + produced - kept;
+    const std::uint32_t start = (w - static_cast<std::uint32_t>(kept)) & kWindowMask;
+    const std::uint32_t first =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(kept), kLzssWindowSize - start);
+    std::memcpy(window + start, last, first);
+    std::memcpy(window, last + first, static_cast<std::size_t>(kept) - first);
+  }
   m_WritePos = w;
   m_BitBuffer = bitBuffer;
   m_Bits = bits;

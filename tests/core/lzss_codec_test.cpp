@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -398,6 +399,93 @@ TEST(LzssDecoder, LiteralRunsAndCopiesGiveTheWindowsBytes) {
         ASSERT_EQ(decoder.ReadAll(chunk), script.Bytes())
             << name << ", blocks of " << block << ", reads of " << chunk;
       }
+    }
+  }
+}
+
+// The bytes of `stream` read in the cycled `reads` sizes, stopping at the first short read; after
+// `seekAfter` bytes (when > 0) the reader seeks back to `seekTo` once, and `soughtAt` tells where.
+std::string ReadInSteps(const std::string& stream, std::int32_t block,
+                        const std::vector<std::int32_t>& reads, std::int32_t seekAfter = 0,
+                        std::int32_t seekTo = 0, std::size_t* soughtAt = nullptr) {
+  Decoder decoder(stream, block);
+  std::string got;
+  bool sought = seekAfter <= 0;
+  for (std::size_t i = 0;; ++i) {
+    if (!sought && static_cast<std::int32_t>(got.size()) >= seekAfter) {
+      EXPECT_EQ(decoder.codec().Seek(seekTo, 0), seekTo);
+      if (soughtAt != nullptr) *soughtAt = got.size();
+      sought = true;
+    }
+    const std::int32_t count = reads[i % reads.size()];
+    std::string buffer(static_cast<std::size_t>(count), '\0');
+    const std::int32_t missing = decoder.codec().Read(buffer.data(), count);
+    EXPECT_GE(missing, 0);
+    if (missing < 0) break;
+    got += buffer.substr(0, static_cast<std::size_t>(count - missing));
+    if (missing > 0) break;
+  }
+  return got;
+}
+
+// A read decodes straight into the caller's buffer and takes its earlier bytes as the history;
+// the window is rebuilt from them at the read's end. The bytes must be those of reading one at a
+// time wherever a read starts or ends: around the window's size, across a checkpoint, after a
+// seek back, at a stream cut inside a token, and with copies that reach back across the read's
+// start into the window (reads of a few bytes in the wrapping script and in mixed data).
+TEST(LzssDecoder, ReadsIntoTheBufferGiveTheBytesOfReadingOneAtATime) {
+  Script wrapping;
+  wrapping.Literals(1015);
+  for (std::uint32_t i = 0; i < 60; ++i) {
+    wrapping.Copy(1 + (i * 37) % 1023, 2 + i % 16).Literals(i % 5).Copy(1, 17);
+  }
+  const std::string mixed = LzssCompress(MixedData(140000, 21));
+  std::string cut = mixed.substr(0, mixed.size() / 2 + 3);  // ends inside a token word
+  struct Case {
+    const char* name;
+    std::string stream;
+    std::vector<std::int32_t> reads;
+    std::int32_t seekAfter = 0;
+    std::int32_t seekTo = 0;
+  };
+  const Case cases[] = {
+      {"wrapping, one read", wrapping.Stream(), {1 << 20}},
+      {"wrapping, reads of 2 and 5", wrapping.Stream(), {2, 5}},
+      {"wrapping, reads of 1023 and 1025", wrapping.Stream(), {1023, 1025}},
+      {"mixed, reads of 1", mixed, {1}},
+      {"mixed, reads of the window's size less one", mixed, {1023}},
+      {"mixed, reads of the window's size", mixed, {1024}},
+      {"mixed, reads of the window's size and one", mixed, {1025}},
+      {"mixed, reads straddling a checkpoint", mixed, {65530, 13, 65536, 7}},
+      {"mixed, reads of 3 and 1021", mixed, {3, 1021}},
+      {"mixed, whole", mixed, {1 << 20}},
+      {"mixed, seek back into the first block", mixed, {4000}, 100000, 777},
+      {"mixed, seek back across a checkpoint", mixed, {1500, 9}, 131000, 65000},
+      {"cut inside a token, whole", cut, {1 << 20}},
+      {"cut inside a token, reads of 1025", cut, {1025}},
+  };
+  std::map<std::pair<const std::string*, std::int32_t>, std::string> bytewise;
+  for (const Case& c : cases) {
+    for (const std::int32_t block : {20, 16384}) {
+      // Streams are compared by their text, so the one-at-a-time read of each is made once.
+      const std::string* key = &c.stream;
+      for (const Case& other : cases) {
+        if (other.stream == c.stream) {
+          key = &other.stream;
+          break;
+        }
+      }
+      auto [at, added] = bytewise.try_emplace({key, block});
+      if (added) at->second = ReadInSteps(c.stream, block, {1});
+      std::size_t soughtAt = 0;
+      const std::string got =
+          ReadInSteps(c.stream, block, c.reads, c.seekAfter, c.seekTo, &soughtAt);
+      const std::string expected = c.seekAfter > 0
+                                       ? at->second.substr(0, soughtAt) +
+                                             at->second.substr(static_cast<std::size_t>(c.seekTo))
+                                       : at->second;
+      ASSERT_EQ(got.size(), expected.size()) << c.name << ", blocks of " << block;
+      EXPECT_TRUE(got == expected) << c.name << ", blocks of " << block;
     }
   }
 }
