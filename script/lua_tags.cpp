@@ -74,6 +74,15 @@ void CheckTag(lua_State* L, int tag) {
   lua_pop(L, 1);
 }
 
+// A new table whose keys do not keep their values alive: a set of what lives elsewhere.
+void PushWeakSet(lua_State* L) {
+  lua_newtable(L);
+  lua_newtable(L);
+  lua_pushliteral(L, "k");
+  lua_setfield(L, -2, "__mode");
+  lua_setmetatable(L, -2);
+}
+
 // Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
 int Newtag(lua_State* L) {
   PushTagRegistry(L);
@@ -81,11 +90,7 @@ int Newtag(lua_State* L) {
   lua_newtable(L);
   lua_pushnumber(L, tag);
   lua_setfield(L, -2, kTagField);
-  lua_newtable(L);
-  lua_newtable(L);
-  lua_pushliteral(L, "k");
-  lua_setfield(L, -2, "__mode");
-  lua_setmetatable(L, -2);
+  PushWeakSet(L);
   lua_setfield(L, -2, kTablesField);
   lua_rawseti(L, -2, tag - kFirstNewTag + 1);
   lua_pushnumber(L, tag);
@@ -513,11 +518,7 @@ int WatchOrder(lua_State* L) {
   if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;
   if (!lua_istable(L, 2)) {
     lua_pop(L, 1);
-    lua_newtable(L);
-    lua_newtable(L);
-    lua_pushliteral(L, "k");
-    lua_setfield(L, -2, "__mode");
-    lua_setmetatable(L, -2);
+    PushWeakSet(L);
     lua_pushvalue(L, -1);
     lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
   }

@@ -266,10 +266,10 @@ class Arena {
   // when it comes back.
   static constexpr std::size_t kBlock = 64 * 1024;
   using Memory = std::unique_ptr<std::max_align_t[]>;
-  static Memory TakeBlock();
-  static void KeepBlock(Memory block);
 
  private:
+  static Memory TakeBlock();
+  static void KeepBlock(Memory block);
   void* Take(std::size_t size) {
     size = (size + kWord - 1) / kWord * kWord;
     if (m_Size - m_Used < size) {
