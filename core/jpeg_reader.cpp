@@ -128,6 +128,12 @@ bool CJpegReader::DecodesInto(const CPixelFormat& format) {
 }
 
 bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
+  const int status = DecodeImage(buffer);
+  if (status != platform::kJpegOk) WriteLog("Jpg %d\n", status);
+  return status == platform::kJpegOk;
+}
+
+int CJpegReader::DecodeImage(CPixelBuffer& buffer) {
   using namespace platform;
   int status = kJpegBadArgument;
   const Layout layout = LayoutOf(buffer.m_Format);
@@ -151,14 +157,13 @@ bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
     m_Properties.m_RowSinkContext = banded ? &bands : nullptr;
     status = JpegRead(m_Properties, JpegReadMode::kWholeImage);
   }
-  if (status != kJpegOk) WriteLog("Jpg %d\n", status);
   JpegFree(m_Properties);
   m_Properties.m_DibPixels = nullptr;
   m_Properties.m_RowSink = nullptr;
   m_Properties.m_RowSinkContext = nullptr;
   m_Properties.m_JpegData = nullptr;
   FreeData();
-  return status == kJpegOk;
+  return status;
 }
 
 void CJpegReader::FreeData() { std::vector<std::uint8_t>().swap(m_Data); }

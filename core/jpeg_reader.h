@@ -39,6 +39,9 @@ class CJpegReader {
   // rows. A failure logs "Jpg %d" with the status and answers false. The data is freed
   // whatever happens.
   bool ReadImage(CPixelBuffer& buffer);
+  // ReadImage without its log line: answers the status (0 for success). Readers on several
+  // threads at once (each its own reader) log afterwards, in their pictures' order.
+  int DecodeImage(CPixelBuffer& buffer);
   // Whether ReadImage writes buffers of this format.
   static bool DecodesInto(const CPixelFormat& format);
 

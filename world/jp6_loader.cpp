@@ -7,6 +7,7 @@
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "core/jpeg_reader.h"
+#include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
 #include "platform/system/byte_order.h"
@@ -95,6 +96,23 @@ void DecodeAlphaRuns(const std::uint8_t* pairs, std::size_t size, std::uint8_t* 
 
 }  // namespace jp6
 
+namespace {
+
+// One file's buffer outlives its loader for the next load on the thread: panoramas come one
+// after another, and a fresh buffer each time is paged in again. Kept up to this size.
+constexpr std::size_t kSpareLimit = std::size_t{16} << 20;
+thread_local ReadBytes t_Spare;
+
+void TakeBackSpare(ReadBytes& bytes) {
+  bytes.clear();
+  if (bytes.capacity() <= kSpareLimit && bytes.capacity() > t_Spare.capacity()) {
+    t_Spare.swap(bytes);
+  }
+  ReadBytes().swap(bytes);
+}
+
+}  // namespace
+
 CJP6Loader::CJP6Loader() {
   if (CCore* core = CCore::Installed()) m_Files = &core->m_FileManager;
 }
@@ -122,7 +140,7 @@ bool CJP6Loader::CheckVersion(const char* text) {
 void CJP6Loader::ReleaseFile() {
   m_FaceIndex = 0;
   m_Jpeg.reset();
-  std::vector<std::uint8_t>().swap(m_Bytes);
+  TakeBackSpare(m_Bytes);
   m_Position = 0;
   if (m_Handle != 0 && m_Files != nullptr) m_Files->Close(m_Handle);
   m_Handle = 0;
@@ -151,6 +169,7 @@ bool CJP6Loader::Open(const char* name) {
   m_FileSize = size > 0 ? static_cast<std::uint32_t>(size) : 0;
   m_Header = Header{};
   // The stated size is a claim: what a cut file delivers is kept, and reads past it fail.
+  m_Bytes.swap(t_Spare);
   ReadFileBytes(*m_Files, m_Handle, m_Bytes, m_FileSize);
 
   std::uint8_t version[4];
@@ -223,7 +242,7 @@ bool CJP6Loader::ReadChunkHeader() {
   return true;
 }
 
-bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
+bool CJP6Loader::NextFace(jp6::FaceStream& stream) {
   using namespace jp6;
   if (!m_VersionAccepted || m_FaceIndex >= m_FaceCount || m_Handle == 0) return false;
   const FaceRecord& record = m_Header.m_Faces[m_FaceIndex];
@@ -243,14 +262,27 @@ bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
     length = static_cast<std::uint32_t>(m_ChunkValue) - 4;
   }
   // Bytes the file did not deliver read as a picture that fails to decode.
-  const int status = m_Jpeg->ReadHeader(Next(length), length);
+  stream = {Next(length), length};
   ++m_FaceIndex;
-  // ReadImage logs its own line for a picture it cannot decode into the buffer.
-  // A broken stream is reported by that line alone; a picture too large for the buffer is refused.
+  return true;
+}
+
+jp6::FaceDecode jp6::DecodeFace(const FaceStream& stream, CPixelBuffer& buffer) {
+  CJpegReader jpeg;
+  const int header = jpeg.ReadHeader(stream.m_Data, stream.m_Size);
+  // A broken stream is reported by its status alone; a picture too large for the buffer is
+  // refused.
   const bool tooLarge =
-      status == 0 && (m_Jpeg->GetWidth() > buffer.m_Width || m_Jpeg->GetHeight() > buffer.m_Height);
-  m_Jpeg->ReadImage(buffer);
-  return !tooLarge;
+      header == 0 && (jpeg.GetWidth() > buffer.m_Width || jpeg.GetHeight() > buffer.m_Height);
+  return {!tooLarge, jpeg.DecodeImage(buffer)};
+}
+
+bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
+  jp6::FaceStream stream;
+  if (!NextFace(stream)) return false;
+  const jp6::FaceDecode decode = jp6::DecodeFace(stream, buffer);
+  if (decode.m_Status != 0) WriteLog("Jpg %d\n", decode.m_Status);
+  return decode.m_Read;
 }
 
 bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {

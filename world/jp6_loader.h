@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/growing_read.h"
+
 class CFileManager;
 class CJpegReader;
 class CPixelBuffer;
@@ -68,6 +70,24 @@ Header UnpackHeader(const std::uint8_t* bytes);
 void DecodeAlphaRuns(const std::uint8_t* pairs, std::size_t size, std::uint8_t* pixels,
                      std::uint32_t width, std::uint32_t height, std::int32_t pitch);
 
+// A face's JPEG stream in the file read whole; null data for bytes the file did not deliver.
+struct FaceStream {
+  const std::uint8_t* m_Data = nullptr;
+  std::uint32_t m_Size = 0;
+};
+
+// How a face's decode went: whether the face counts as read (a picture larger than the buffer
+// does not; a broken stream does, its rows left as the decode left them), and the JPEG reader's
+// status, which the caller logs ("Jpg %d") when it is not 0.
+struct FaceDecode {
+  bool m_Read = false;
+  int m_Status = 0;
+};
+
+// Decodes one face into the buffer as ReadFace does, on any thread: the stream stays valid until
+// the loader closes, and each call has its own decoder.
+FaceDecode DecodeFace(const FaceStream& stream, CPixelBuffer& buffer);
+
 }  // namespace jp6
 
 class CJP6Loader {
@@ -93,6 +113,9 @@ class CJP6Loader {
   // Decodes the next face into the buffer, in any format the JPEG reader writes (24-bit blue,
   // green, red; or converted while decoding). A face refused here is passed over all the same.
   virtual bool ReadFace(CPixelBuffer& buffer);
+  // ReadFace in two steps, for faces decoded side by side: the next face's stream, or false
+  // where ReadFace answers false before decoding; then jp6::DecodeFace.
+  bool NextFace(jp6::FaceStream& stream);
   // The "ZBF" (128) or "AL" (256) chunk of the face read last; "AL" goes into the fourth byte of
   // each pixel of a 32-bit buffer, and a face without one is made opaque.
   virtual bool ReadChunk(CPixelBuffer& buffer, std::uint32_t kind);
@@ -122,7 +145,7 @@ class CJP6Loader {
   std::uint32_t m_FaceIndex = 0;
   std::uint32_t m_FileSize = 0;  // as the file manager states it
   // While reading: the bytes the file delivered, and the read position in them.
-  std::vector<std::uint8_t> m_Bytes;
+  ReadBytes m_Bytes;
   std::uint64_t m_Position = 0;
   char m_ChunkTag[4] = {};
   std::int32_t m_ChunkValue = 0;  // size after a read; start position while writing

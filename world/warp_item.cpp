@@ -1,10 +1,14 @@
 #include "world/warp_item.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <new>
-#include <optional>
+#include <thread>
+#include <vector>
 
 #include "core/core.h"
 #include "core/jpeg_reader.h"
@@ -67,6 +71,70 @@ void CopyFace(CPixelBuffer& from, CPixelBuffer& to, std::int32_t side) {
   const std::size_t bytes = std::size_t(side) * to.BytesPerPixel();
   for (std::int32_t y = 0; y < side; ++y) {
     std::memcpy(to.PixelAddress(0, y), from.PixelAddress(0, y), bytes);
+  }
+}
+
+// The faces decoded side by side into buffers of a format the JPEG reader writes: the streams
+// are located in order, the decodes shared between helper threads and this one, which keeps the
+// sounds going between faces as a load of one face after another does. Then, in face order,
+// each face's log line, a face that failed given the one before it (the first one black), and
+// `finish(face, read)`.
+template <class UpdateSounds, class Finish>
+void DecodeFacesTogether(CJP6Loader& loader,
+                         const std::array<CPixelBuffer*, CPanoramaCube::kFaces>& faces,
+                         std::int32_t side, bool clear, UpdateSounds&& updateSounds,
+                         Finish&& finish) {
+  constexpr std::uint32_t kFaces = CPanoramaCube::kFaces;
+  std::array<jp6::FaceStream, kFaces> streams;
+  std::array<bool, kFaces> located{};
+  std::array<jp6::FaceDecode, kFaces> decodes{};
+  for (std::uint32_t i = 0; i < kFaces; ++i) {
+    faces[i]->Lock(0);
+    if (clear) ClearFace(*faces[i], side);
+    located[i] = loader.NextFace(streams[i]);
+  }
+  std::atomic<std::uint32_t> next{0};
+  // Answers false once every face is taken.
+  const auto decodeOne = [&] {
+    const std::uint32_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= kFaces) return false;
+    if (located[i]) decodes[i] = jp6::DecodeFace(streams[i], *faces[i]);
+    return true;
+  };
+  {
+    std::vector<std::jthread> helpers;
+    const std::uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, kFaces);
+    try {
+      helpers.reserve(threads - 1);
+      for (std::uint32_t k = 1; k < threads; ++k) {
+        helpers.emplace_back([&decodeOne] {
+          while (decodeOne()) {
+          }
+        });
+      }
+    } catch (const std::exception&) {
+      // Fewer helpers: this thread decodes what they do not.
+    }
+    for (std::uint32_t i = 0; i < kFaces; ++i) {
+      updateSounds();
+      decodeOne();
+    }
+  }  // the helpers are done
+  CPixelBuffer* previous = nullptr;
+  for (std::uint32_t i = 0; i < kFaces; ++i) {
+    CPixelBuffer& face = *faces[i];
+    if (located[i] && decodes[i].m_Status != 0) WriteLog("Jpg %d\n", decodes[i].m_Status);
+    const bool read = located[i] && decodes[i].m_Read;
+    if (!read && previous != nullptr) {
+      CopyFace(*previous, face, side);
+    } else if (!read) {
+      CMemoryPixelBuffer black(side, side, CPixelFormat(kPixelFormatR8G8B8));
+      std::memset(black.m_Pixels, 0, std::size_t(side) * side * 3);
+      ConvertFace(black, face);
+    }
+    face.Unlock();
+    finish(i, read);
+    previous = &face;
   }
 }
 
@@ -184,49 +252,45 @@ bool CWarpItem::Loadpanorama(const char* file) {
   // Faces of a format the reader writes are converted as they are decoded; any other goes
   // through a 24-bit picture.
   const bool direct = CJpegReader::DecodesInto(format);
-  std::optional<CMemoryPixelBuffer> image;
-  const auto picture = [&image, side]() -> CMemoryPixelBuffer& {
-    if (!image) image.emplace(side, side, CPixelFormat(kPixelFormatR8G8B8));
-    return *image;
-  };
-  CPixelBuffer* previous = nullptr;
-  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+  const auto updateSounds = [core] {
     if (core != nullptr && core->GetCurDecorPtr() != nullptr)
       core->GetCurDecorPtr()->UpdateSounds();
-    s.m_WarpCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+  };
+  std::array<CPixelBuffer*, CPanoramaCube::kFaces> faces{};
+  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     CFaceTexture& texture = s.m_Faces[i];
-    CPixelBuffer* face = &texture.m_SoftTexture;
+    faces[i] = &texture.m_SoftTexture;
     if (hardware) {
       const std::uint32_t size = side == 768 ? kDeviceTexture : std::uint32_t(side);
       if (side != 768) s.m_DeviceCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
       if (changed) texture.m_Surface.Initialize(size, size, format, kTextureFlags);
-      face = &texture.m_Surface;
+      faces[i] = &texture.m_Surface;
     } else if (changed) {
       texture.m_SoftTexture.Create(side, side, format, side + kSoftPadding, 1);
     }
-    face->Lock(0);
-    if (changed) ClearFace(*face, side);
-    bool read = true;
-    if (!direct) {
-      read = loader->ReadFace(picture());  // a face that fails keeps the previous picture
-      ConvertFace(picture(), *face);
-    } else if (!loader->ReadFace(*face)) {
-      read = false;
-      // As through a picture: a face that fails shows the one before it, the first one black.
-      if (previous != nullptr) {
-        CopyFace(*previous, *face, side);
-      } else {
-        std::memset(picture().m_Pixels, 0, std::size_t(side) * side * 3);
-        ConvertFace(picture(), *face);
-      }
-    }
-    face->Unlock();
-    // The player sees a wrong wall; the log says which.
+  }
+  s.m_WarpCube.SetGeometry(CPanoramaCube::kLow, CPanoramaCube::kHighWhole);
+  // The player sees a wrong wall; the log says which.
+  const auto finish = [&s, hardware, file](std::uint32_t i, bool read) {
     if (!read)
       WriteLog("Erreur( CWarpItem \\ Loadpanorama ) : face %u de %s illisible !\n", i + 1,
                file != nullptr ? file : "");
-    if (hardware) s.m_DeviceFaces[i] = texture.m_Surface.GetTextureShared();
-    previous = face;
+    if (hardware) s.m_DeviceFaces[i] = s.m_Faces[i].m_Surface.GetTextureShared();
+  };
+  if (direct) {
+    DecodeFacesTogether(*loader, faces, side, changed, updateSounds, finish);
+    return true;
+  }
+  CMemoryPixelBuffer picture(side, side, CPixelFormat(kPixelFormatR8G8B8));
+  for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
+    updateSounds();
+    CPixelBuffer& face = *faces[i];
+    face.Lock(0);
+    if (changed) ClearFace(face, side);
+    const bool read = loader->ReadFace(picture);  // a face that fails keeps the previous picture
+    ConvertFace(picture, face);
+    face.Unlock();
+    finish(i, read);
   }
   return true;
 }

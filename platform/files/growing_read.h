@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <vector>
 
 inline constexpr std::size_t kGrowingReadFirstPiece = 65536;
 
@@ -26,3 +29,27 @@ bool ReadGrowing(Bytes& bytes, std::uint64_t count, Read&& read) {
   }
   return true;
 }
+
+// An allocator whose resize leaves new bytes as they are: a read writes them at once, and
+// zeroing first costs as much again as the read of a large file.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <class U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* at) noexcept {
+    ::new (static_cast<void*>(at)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* at, Args&&... args) {
+    ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Bytes read from a file.
+using ReadBytes = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/bigfile/lzss_codec.h"
@@ -330,6 +331,45 @@ TEST_F(Jp6Test, APictureLargerThanTheBufferIsNotDecoded) {
   EXPECT_EQ(face.PixelAddress(0, 0)[0], 0);
   EXPECT_NE(m_Log.text().find("Jpg "), std::string::npos);
   loader->Close();
+}
+
+// The buffer of a file read whole serves the next file: a cut copy read after the whole file
+// must not find the whole file's faces where its own bytes end, and answers as on a thread that
+// never read anything.
+TEST_F(Jp6Test, ACutFileAfterTheWholeOneSeesOnlyItsOwnBytes) {
+  const std::string whole = BuildJp6(Panorama(0x20001));
+  Jp6File cutFile = Panorama(0x20001);
+  cutFile.truncateTo = static_cast<std::uint32_t>(whole.size() / 2);
+  const std::string cut = BuildJp6(cutFile);
+  WriteLoose("PANO\\WHOLE.JP6", whole);
+  WriteLoose("PANO\\CUT.JP6", cut);
+  // The faces of the cut file as one thread reads them: -1 for a face that fails.
+  const auto readCut = [this] {
+    std::vector<int> faces;
+    CJP6Loader loader(m_Files);
+    EXPECT_TRUE(loader.CheckVersion("v2.00.00"));
+    EXPECT_TRUE(loader.Open("PANO\\CUT.JP6"));
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      CMemoryPixelBuffer face(kSide, kSide, Bgr24());
+      std::memset(face.m_Pixels, 0, kSide * kSide * 3);
+      faces.push_back(loader.ReadFace(face) ? FaceIn(face) : -1);
+    }
+    loader.Close();
+    return faces;
+  };
+  std::vector<int> fresh;
+  std::thread([&] { fresh = readCut(); }).join();
+  {
+    CJP6Loader loader(m_Files);
+    ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+    ASSERT_TRUE(loader.Open("PANO\\WHOLE.JP6"));
+    CMemoryPixelBuffer face(kSide, kSide, Bgr24());
+    for (std::uint32_t k = 0; k < 6; ++k) ASSERT_TRUE(loader.ReadFace(face));
+    loader.Close();
+  }
+  EXPECT_EQ(readCut(), fresh);
+  // The faces past the cut do not read as their colours.
+  EXPECT_NE(fresh, std::vector<int>({0, 1, 2, 3, 4, 5}));
 }
 
 TEST_F(Jp6Test, ErrorTexts) {

@@ -272,6 +272,79 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
   }
 }
 
+// The faces are decoded side by side; what each shows and the log lines come as a load of one
+// face after another gives them, in face order: a face passed over (1) is black, a broken
+// stream (3) logs its status and keeps what it had, a picture larger than the face (5) logs its
+// status and its face and shows face 4; the others are decoded whole.
+TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
+  constexpr std::uint32_t kSide = 48;
+  Jp6File file;
+  file.width = file.height = kSide;
+  std::vector<std::string> streams;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    const std::vector<std::uint8_t> bgr(kSide * kSide * 3, std::uint8_t(30 + 35 * k));
+    streams.push_back(JpegFace(bgr, kSide, kSide));
+    file.faces[k].chunks = {{"JPG", streams[k]}};
+  }
+  file.faces[0].chunks = {{"JPG", streams[0], 3}};             // passed over: size 3
+  file.faces[2].chunks = {{"JPG", std::string(200, '\x11')}};  // not a JPEG stream
+  const std::vector<std::uint8_t> large(2 * kSide * 2 * kSide * 3, 90);
+  file.faces[4].chunks = {{"JPG", JpegFace(large, 2 * kSide, 2 * kSide)}};
+  WriteData("Pano\\S.jp6", BuildJp6(file));
+  for (const CPixelFormat& format :
+       {CPixelFormat(kPixelFormatR5G6B5), CPixelFormat(kPixelFormatA8R8G8B8)}) {
+    SCOPED_TRACE(format.m_GreenMask);
+    CWarpItem::ResetStatics();
+    m_Core->m_PanoramaTextureFormat = format;
+    m_Item = std::make_unique<CWarpItem>();
+    ClearLog();
+    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\S.jp6"));
+    // The log: face 1, the broken stream's status, the large picture's status and face 5.
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = Log().find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = Log().substr(at, end - at);
+      if (line.rfind("Jpg ", 0) == 0 || line.find("illisible") != std::string::npos) {
+        lines.push_back(line.rfind("Jpg ", 0) == 0 ? "Jpg" : line);
+      }
+    }
+    const std::vector<std::string> expected = {
+        "Erreur( CWarpItem \\ Loadpanorama ) : face 1 de Pano\\S.jp6 illisible !", "Jpg", "Jpg",
+        "Erreur( CWarpItem \\ Loadpanorama ) : face 5 de Pano\\S.jp6 illisible !"};
+    EXPECT_EQ(lines, expected) << Log();
+    // Each face against what ReadFace gives one face at a time into a zeroed buffer, as a new
+    // face starts; a face passed over is a black picture converted.
+    CJP6Loader loader;
+    ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+    ASSERT_TRUE(loader.Open("Pano\\S.jp6"));
+    CMemoryPixelBuffer black(kSide, kSide, CPixelFormat(kPixelFormatR8G8B8));
+    std::memset(black.m_Pixels, 0, kSide * kSide * 3);
+    CMemoryPixelBuffer previous(kSide, kSide, format);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      SCOPED_TRACE(k);
+      CMemoryPixelBuffer one(kSide, kSide, format);
+      CMemoryPixelBuffer blank(kSide, kSide, format);
+      const Rgb24RowConverter convert = Rgb24ConverterFor(format);
+      std::memset(one.m_Pixels, 0, std::size_t(one.m_Pitch) * kSide * one.BytesPerPixel());
+      convert(black.m_Pixels, blank.m_Pixels, kSide, kSide, blank.m_Pitch, 0);
+      EXPECT_EQ(loader.ReadFace(one), k != 0 && k != 4);
+      const CPixelBuffer& wanted = k == 0 ? blank : k == 4 ? previous : one;
+      const CSoftTexture& face = CWarpItem::Statics().m_Faces[k].m_SoftTexture;
+      const std::size_t bytes = kSide * face.BytesPerPixel();
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        ASSERT_EQ(std::memcmp(face.PixelAddress(0, std::int32_t(y)),
+                              wanted.PixelAddress(0, std::int32_t(y)), bytes),
+                  0)
+            << "row " << y;
+      }
+      if (k != 4) {
+        std::memcpy(previous.m_Pixels, wanted.m_Pixels,
+                    std::size_t(previous.m_Pitch) * kSide * previous.BytesPerPixel());
+      }
+    }
+    loader.Close();
+  }
+}
+
 TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
   m_Core->m_HardwareRendering = true;
   MakeItem(768);
