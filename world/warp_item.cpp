@@ -7,6 +7,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -88,8 +89,11 @@ void DecodeFacesTogether(CJP6Loader& loader,
   std::array<jp6::FaceStream, kFaces> streams;
   std::array<bool, kFaces> located{};
   std::array<jp6::FaceDecode, kFaces> decodes{};
+  // Every face stays locked while the decodes write it; a lock or an unlock that throws leaves
+  // none locked.
+  std::array<std::optional<CPixelBufferLock>, kFaces> locks;
   for (std::uint32_t i = 0; i < kFaces; ++i) {
-    faces[i]->Lock(0);
+    locks[i].emplace(*faces[i], PixelBufferFlag::kLockedDestination);
     if (clear) ClearFace(*faces[i], side);
     located[i] = loader.NextFace(streams[i]);
   }
@@ -132,7 +136,7 @@ void DecodeFacesTogether(CJP6Loader& loader,
       std::memset(black.m_Pixels, 0, std::size_t(side) * side * 3);
       ConvertFace(black, face);
     }
-    face.Unlock();
+    locks[i]->Release();
     finish(i, read);
     previous = &face;
   }
