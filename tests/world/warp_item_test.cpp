@@ -73,6 +73,17 @@ class WarpItemTest : public uitest::SpriteTest {
     return C3DMatrix(q).Transform(C3DVector(0, 0, 1));
   }
   static float Yaw() { return std::atan2(Forward().x, Forward().z); }
+  // The first `side` rows and columns of soft face k hold those of `expected`.
+  static void ExpectFaceRows(std::uint32_t k, const CPixelBuffer& expected, std::uint32_t side) {
+    const CSoftTexture& face = CWarpItem::Statics().m_Faces[k].m_SoftTexture;
+    const std::size_t bytes = side * face.BytesPerPixel();
+    for (std::uint32_t y = 0; y < side; ++y) {
+      ASSERT_EQ(std::memcmp(face.PixelAddress(0, std::int32_t(y)),
+                            expected.PixelAddress(0, std::int32_t(y)), bytes),
+                0)
+          << "row " << y;
+    }
+  }
   // Updates once with the mouse at screen fraction (x, y), 100 ms after the previous update.
   void Step(float x, float y) {
     MousePosition = {std::int32_t(x * 800), std::int32_t(y * 600)};
@@ -259,14 +270,7 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
       SCOPED_TRACE(k);
       EXPECT_EQ(loader.ReadFace(picture), k != 3);
       c.convert(picture.m_Pixels, expected.m_Pixels, kSide, kSide, expected.m_Pitch, 0);
-      const CSoftTexture& face = CWarpItem::Statics().m_Faces[k].m_SoftTexture;
-      const std::size_t bytes = kSide * face.BytesPerPixel();
-      for (std::uint32_t y = 0; y < kSide; ++y) {
-        ASSERT_EQ(std::memcmp(face.PixelAddress(0, std::int32_t(y)),
-                              expected.PixelAddress(0, std::int32_t(y)), bytes),
-                  0)
-            << "row " << y;
-      }
+      ExpectFaceRows(k, expected, kSide);
     }
     loader.Close();
   }
@@ -328,14 +332,7 @@ TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
       convert(black.m_Pixels, blank.m_Pixels, kSide, kSide, blank.m_Pitch, 0);
       EXPECT_EQ(loader.ReadFace(one), k != 0 && k != 4);
       const CPixelBuffer& wanted = k == 0 ? blank : k == 4 ? previous : one;
-      const CSoftTexture& face = CWarpItem::Statics().m_Faces[k].m_SoftTexture;
-      const std::size_t bytes = kSide * face.BytesPerPixel();
-      for (std::uint32_t y = 0; y < kSide; ++y) {
-        ASSERT_EQ(std::memcmp(face.PixelAddress(0, std::int32_t(y)),
-                              wanted.PixelAddress(0, std::int32_t(y)), bytes),
-                  0)
-            << "row " << y;
-      }
+      ExpectFaceRows(k, wanted, kSide);
       if (k != 4) {
         std::memcpy(previous.m_Pixels, wanted.m_Pixels,
                     std::size_t(previous.m_Pitch) * kSide * previous.BytesPerPixel());
