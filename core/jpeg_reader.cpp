@@ -129,8 +129,12 @@ bool CJpegReader::DecodesInto(const CPixelFormat& format) {
 
 bool CJpegReader::ReadImage(CPixelBuffer& buffer) {
   const int status = DecodeImage(buffer);
-  if (status != platform::kJpegOk) WriteLog("Jpg %d\n", status);
+  LogFailure(status);
   return status == platform::kJpegOk;
+}
+
+void CJpegReader::LogFailure(int status) {
+  if (status != platform::kJpegOk) WriteLog("Jpg %d\n", status);
 }
 
 int CJpegReader::DecodeImage(CPixelBuffer& buffer) {

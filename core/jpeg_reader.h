@@ -40,8 +40,11 @@ class CJpegReader {
   // whatever happens.
   bool ReadImage(CPixelBuffer& buffer);
   // ReadImage without its log line: answers the status (0 for success). Readers on several
-  // threads at once (each its own reader) log afterwards, in their pictures' order.
+  // threads at once (each its own reader) log afterwards, in their pictures' order, with
+  // LogFailure.
   int DecodeImage(CPixelBuffer& buffer);
+  // ReadImage's log line, "Jpg %d", for a status other than 0.
+  static void LogFailure(int status);
   // Whether ReadImage writes buffers of this format.
   static bool DecodesInto(const CPixelFormat& format);
 

@@ -7,7 +7,6 @@
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "core/jpeg_reader.h"
-#include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
 #include "platform/system/byte_order.h"
@@ -281,7 +280,7 @@ bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {
   jp6::FaceStream stream;
   if (!NextFace(stream)) return false;
   const jp6::FaceDecode decode = jp6::DecodeFace(stream, buffer);
-  if (decode.m_Status != 0) WriteLog("Jpg %d\n", decode.m_Status);
+  CJpegReader::LogFailure(decode.m_Status);
   return decode.m_Read;
 }
 

@@ -127,7 +127,7 @@ void DecodeFacesTogether(CJP6Loader& loader,
   CPixelBuffer* previous = nullptr;
   for (std::uint32_t i = 0; i < kFaces; ++i) {
     CPixelBuffer& face = *faces[i];
-    if (located[i] && decodes[i].m_Status != 0) WriteLog("Jpg %d\n", decodes[i].m_Status);
+    if (located[i]) CJpegReader::LogFailure(decodes[i].m_Status);
     const bool read = located[i] && decodes[i].m_Read;
     if (!read && previous != nullptr) {
       CopyFace(*previous, face, side);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 inline constexpr std::size_t kGrowingReadFirstPiece = 65536;
