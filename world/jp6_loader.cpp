@@ -233,7 +233,7 @@ bool CJP6Loader::Take(void* out, std::uint64_t count) {
 }
 
 bool CJP6Loader::ReadChunkHeader() {
-  std::uint8_t bytes[8];
+  std::uint8_t bytes[jp6::kChunkHeaderSize];
   if (!Take(bytes, sizeof bytes)) return false;
   std::memcpy(m_ChunkTag, bytes, 4);
   m_ChunkTag[3] = '\0';  // compared as text: a tag without its zero stops at three letters
@@ -356,7 +356,7 @@ bool CJP6Loader::BeginChunk(const char* tag) {
   std::memset(m_ChunkTag, 0, sizeof m_ChunkTag);
   std::memcpy(m_ChunkTag, tag, std::strlen(tag));
   m_ChunkValue = m_Jpeg->Tell();
-  std::uint8_t bytes[8];
+  std::uint8_t bytes[jp6::kChunkHeaderSize];
   std::memcpy(bytes, m_ChunkTag, 4);
   WriteLe32(bytes + 4, static_cast<std::uint32_t>(m_ChunkValue));
   m_Jpeg->WriteBytes(bytes, sizeof bytes);
