@@ -305,6 +305,15 @@ bool CoverageReadable(std::uint32_t flags, bool wide) {
   return !(flags & flag::kPixels16) && (flags & flag::kPixels32);
 }
 
+// The shadow entry: as the other coverage entries, except that in the 32-bit mode its own choice
+// takes index rows by bit 6 and then 32-bit pixels by bit 8 alone, so a body that also carries
+// bit 7 is drawn there (the mask and lightening entries refuse it as one of 16-bit pixels).
+bool ShadowReadable(std::uint32_t flags, bool wide) {
+  if (!wide) return CoverageReadable(flags, wide);
+  if (!(flags & flag::kAlpha) || !HasRows(flags)) return false;
+  return (flags & (flag::kIndexStream | flag::kPixels32)) != 0;
+}
+
 // The transparent entries draw palettised alpha and shadow frames only; 16-bit palettes not in
 // the 32-bit mode.
 bool TransparentReadable(std::uint32_t flags, bool wide) {
@@ -397,9 +406,8 @@ int32_t Vyx_Ombre(const void* body, const VyxTarget* target, int32_t x, int32_t 
                   int32_t red, int32_t green, int32_t blue) {
   using namespace vyx;
   if (const std::int32_t table = UseShadowTable(); table != 0) return table;
-  return DrawFlat<ChannelOp16, ChannelOp32<false>>(GroupedTest::kBeforeEmpty, &CoverageReadable,
-                                                   body, target, x, y, frame,
-                                                   LevelsOf(red, green, blue));
+  return DrawFlat<ChannelOp16, ChannelOp32<false>>(GroupedTest::kBeforeEmpty, &ShadowReadable, body,
+                                                   target, x, y, frame, LevelsOf(red, green, blue));
 }
 
 }  // extern "C"

@@ -9,8 +9,9 @@
 
 namespace {
 
-// A generic slot whose span has not been written draws nothing.
-void StandInSpan() {}
+// Not constexpr: a generic record whose name no span carries stops the table's constant build,
+// so no record of the table can draw nothing for want of its routine.
+RasterRoutine NoSpanNamed(std::string_view) { return nullptr; }
 
 struct FamilyRoutines {
   RasterRoutine polygon;
@@ -18,13 +19,13 @@ struct FamilyRoutines {
   RasterRoutine span;
 };
 
-// A generic record's span by its name; the stand-in until its routine exists.
-constexpr RasterRoutine GenericSpanOf(std::string_view name, RasterRoutine standIn) {
+// A generic record's span by its name.
+constexpr RasterRoutine GenericSpanOf(std::string_view name) {
   for (const NamedSpan& entry : kUntexturedSpans)
     if (entry.name == name) return entry.span;
   for (const textured::Member& member : textured::kMembers)
     if (member.name == name) return member.span;
-  return standIn;
+  return NoSpanNamed(name);
 }
 
 // The routines of a record: its processor family's pair for the state's mode, and the family's
@@ -51,7 +52,7 @@ constexpr FamilyRoutines RoutinesOf(std::size_t record, std::uint32_t mask, std:
     case DriverMask::kClassPentiumII | DriverMask::kClassPentiumIII:
       return Tuned<PentiumFamily, tuned::X87Spans>(flags, mask, ShadowFlatPIII);
     default:
-      return {DrawPolygonC, DrawTriangleC, GenericSpanOf(name, StandInSpan)};
+      return {DrawPolygonC, DrawTriangleC, GenericSpanOf(name)};
   }
 }
 

@@ -143,30 +143,43 @@ TEST(CoverageTest, WhichBodiesEachModeAccepts) {
     const char* what;
     std::uint32_t flags;
     bool narrow, wide;  // drawn in the 16-bit modes, in the 32-bit mode
+    bool wideShadow;    // drawn by the shadow entry in the 32-bit mode
   };
   const Kind kinds[] = {
-      {"index alpha frame", kinds::kIndex32 | flag::kAlpha, true, true},
-      {"index alpha frame, 16-bit palette", kinds::kIndex16 | flag::kAlpha, true, true},
-      {"index shadow frame", kinds::kIndex32 | flag::kAlpha | flag::kShadow, true, true},
-      {"16-bit pixels", kinds::kPixels16Body | flag::kAlpha, true, false},
-      {"32-bit pixels", kinds::kPixels32Body | flag::kAlpha, false, true},
-      {"no alpha flag", kinds::kIndex32, false, false},
-      {"shadow flag without the alpha flag", kinds::kIndex32 | flag::kShadow, false, false},
+      {"index alpha frame", kinds::kIndex32 | flag::kAlpha, true, true, true},
+      {"index alpha frame, 16-bit palette", kinds::kIndex16 | flag::kAlpha, true, true, true},
+      {"index shadow frame", kinds::kIndex32 | flag::kAlpha | flag::kShadow, true, true, true},
+      {"16-bit pixels", kinds::kPixels16Body | flag::kAlpha, true, false, false},
+      {"32-bit pixels", kinds::kPixels32Body | flag::kAlpha, false, true, true},
+      // The mask and lightening tables take it as 16-bit pixels first; the shadow entry's own
+      // choice in the 32-bit mode asks for bit 8 alone.
+      {"16- and 32-bit pixel bits", kinds::kPixels32Body | flag::kPixels16 | flag::kAlpha, true,
+       false, true},
+      {"no alpha flag", kinds::kIndex32, false, false, false},
+      {"shadow flag without the alpha flag", kinds::kIndex32 | flag::kShadow, false, false, false},
   };
-  const Entry entries[] = {Mask(), Light(31, 31, 31), Shadow(16, 16, 16)};
+  struct Drawer {
+    const char* what;
+    Entry entry;
+    bool shadow;
+  };
+  const Drawer drawers[] = {{"mask", Mask(), false},
+                            {"light", Light(31, 31, 31), false},
+                            {"shadow", Shadow(16, 16, 16), true}};
   for (int mode : {0, 2}) {
     for (const Kind& k : kinds) {
-      for (const Entry& entry : entries) {
+      for (const Drawer& d : drawers) {
         InitMode(mode);
         const std::vector<std::uint8_t> body = Loaded(Plan(k.flags));
         const std::uint32_t background = 0x7BEF7BEF;
         Canvas<std::uint32_t> canvas(3, 1, background);
         VyxTarget target = canvas.Target();
         if (mode != 2) target.pitch *= 2;
-        const bool drawn = mode == 2 ? k.wide : k.narrow;
-        EXPECT_EQ(entry(body.data(), &target), drawn ? VYX_OK : VYX_ERR_SPRITE_TYPE)
-            << k.what << ", mode " << mode;
-        EXPECT_EQ(canvas.At(0, 0) != background, drawn) << k.what << ", mode " << mode;
+        const bool drawn = mode != 2 ? k.narrow : d.shadow ? k.wideShadow : k.wide;
+        EXPECT_EQ(d.entry(body.data(), &target), drawn ? VYX_OK : VYX_ERR_SPRITE_TYPE)
+            << k.what << ", " << d.what << ", mode " << mode;
+        EXPECT_EQ(canvas.At(0, 0) != background, drawn)
+            << k.what << ", " << d.what << ", mode " << mode;
       }
     }
   }
