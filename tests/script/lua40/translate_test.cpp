@@ -939,6 +939,36 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   }
 }
 
+// A call of 251 arguments and a return of 300 values are beyond 4.0's registers as beyond 5.1's:
+// the translation is refused when it loads, with 4.0's message, a limit and no translator fault;
+// one value fewer than the limit loads.
+TEST(Lua40Translation, CallsAndReturnsBeyondTheRegistersAreRefusedAsALimit) {
+  struct Case {
+    const char* head;
+    int count;
+    const char* tail;
+    bool loads;
+  };
+  for (const Case& c : {Case{"f(", 251, ")", false}, Case{"return ", 300, "", false},
+                        Case{"f(", 200, ")", true}, Case{"return ", 200, "", true}}) {
+    std::string source = c.head;
+    for (int i = 0; i < c.count; ++i) source += i == 0 ? "1" : ", 1";
+    source += c.tail;
+    const lua40::Translation translation = lua40::Translate(source);
+    ASSERT_TRUE(translation.ok) << source;
+    lua_State* L = luaL_newstate();
+    const int status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t");
+    EXPECT_EQ(status == 0, c.loads) << c.head << c.count;
+    if (status != 0) {
+      const std::string message = lua_tostring(L, -1);
+      EXPECT_NE(message.find("function or expression too complex"), std::string::npos) << message;
+      EXPECT_TRUE(lua40::IsLoadLimit(message)) << message;
+    }
+    lua_close(L);
+  }
+  EXPECT_FALSE(lua40::IsLoadLimit("t:1: unexpected symbol near 'end'"));
+}
+
 // What the translator holds at once grows with the script as a small multiple of it, on the
 // densest shapes a script can take: a tree node per two bytes costs what 5.1's own compile of the
 // translation costs, not a token, a node and a statement of many lists each.
