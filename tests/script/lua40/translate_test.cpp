@@ -437,9 +437,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "events = {'add', 'sub', 'mul', 'div', 'pow', 'unm', 'lt', 'concat'}\n"
                    "for i = 1, getn(events) do settagmethod(tag(nil), events[i], m(events[i])) "
                    "end\nx = nil\nprint(x + 1, 2 - x, x * 3, x / 4, x ^ 5)\n"
-                   "print(-x, x < 1, x .. 'a', 'a' .. x)",
+                   "print(-x, x < 1, x .. 'a', 'a' .. x)\n"
+                   "local y = nil\nprint(y < 1, (2 < 1) < 3, nil < 1)",
                    "add:nil,number\tsub:number,nil\tmul:nil,number\tdiv:nil,number\t"
-                   "pow:nil,number\nunm:nil,nil\t1\tconcat:nil,string\tconcat:string,nil\n"},
+                   "pow:nil,number\nunm:nil,nil\t1\tconcat:nil,string\tconcat:string,nil\n"
+                   "1\t1\t1\n"},
         ScriptCase{"AccessAndCallsOfNil",
                    "settagmethod(tag(nil), 'gettable', function(t, k) return 'get ' .. k end)\n"
                    "settagmethod(tag(nil), 'settable', function(t, k, v) print('set', k, v) end)\n"
@@ -1156,9 +1158,14 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
   for (int i = 0; i < 100000; ++i) fields += i % 2 == 0 ? ".t" : "['t']";
   std::string logic = "x = 1";
   for (int i = 0; i < 100000; ++i) logic += " and 2";
-  for (const std::string* source : {&sum, &fields, &logic}) {
+  // A loop's statements are walked for whether they can run a script, a long chain among them.
+  std::string loop = "function f(a, b) local x = 0 while x < 0 do if a < b then x = 1";
+  for (int i = 0; i < 100000; ++i) loop += " + 1";
+  loop += " end end end";
+  for (const std::string* source : {&sum, &fields, &logic, &loop}) {
     const lua40::Translation translation = lua40::Translate(*source);
     ASSERT_TRUE(translation.ok) << translation.error.message;
+    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, source == &loop);
     lua_State* L = luaL_newstate();
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
@@ -1311,7 +1318,13 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
       {"while a <= b do return 'y' end return 'n'",
        "while (a) <= (b) do return 'y' end return 'n'"},
       {"if not (a > b) then return 'y' end", "if not ((a) > (b)) then return 'y' end"},
-      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"}};
+      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"},
+      {"if a < b then return 'y' elseif a >= b then return 'z' end return 'n'",
+       "if (a) < (b) then return 'y' elseif (a) >= (b) then return 'z' end return 'n'"},
+      {"if a <= b and not (a > b) or b < a then return 'y' end return 'n'",
+       "if (a) <= (b) and not ((a) > (b)) or (b) < (a) then return 'y' end return 'n'"},
+      {"local i = 0 while i < 2 do if a > b then return 'y' end i = i + 1 end return 'n'",
+       "local i = 0 while i < 2 do if (a) > (b) then return 'y' end i = i + 1 end return 'n'"}};
   std::string functions =
       "nan, ordered = 0 / 0, newtag()\nt, u = settag({}, ordered), settag({}, ordered)\n"
       "plain, helped = {}, {}\n";
@@ -1343,6 +1356,27 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
   const std::string text = lua40::Translate("function f(a, b) return a < b end").text;
   ASSERT_NE(text.find("watch("), std::string::npos) << text;
   EXPECT_EQ(text.find("R.", text.find("function( a")), std::string::npos) << text;
+}
+
+// A loop that can run no script reads its own copy of the "lt" flag, made before it starts; a
+// loop that can (a call here) reads the chunk's flag at each order, so that a method set in the
+// loop reaches the orders after it: a table against a number asks it, where 5.1 refuses.
+TEST_F(Lua40State, LoopsCopyTheOrderFlagOnlyWhereNoScriptRuns) {
+  const char* const kLoops =
+      "function quiet(a, b) local n, i = 0, 0 while i < 3 do if a < b then n = n + 1 end "
+      "i = i + 1 end return n end\n"
+      "function busy(a, b) local r, i = nil, 0\n"
+      "  while i < 1 do settagmethod(T, 'lt', function() return 1 end)\n"
+      "    if a < b then r = 'y' end i = i + 1 end\n  return r\nend\n";
+  const std::string text = lua40::Translate(kLoops).text;
+  const std::size_t busy = text.find("busy =");
+  ASSERT_NE(busy, std::string::npos) << text;
+  EXPECT_LT(text.find("local _L40x = _L40o while"), busy) << text;
+  EXPECT_EQ(text.find("_L40x", busy), std::string::npos) << text;
+  EXPECT_EQ(Output(std::string("T = newtag()\nt = settag({}, T)\n") + kLoops +
+                   "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
+            "3\t0\ny\n3\n");
+  EXPECT_EQ(m_Status, 0);
 }
 
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
