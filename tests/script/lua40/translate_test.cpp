@@ -509,6 +509,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "setglobal('v', 2)\nprint(v, tag(rawget(globals(), 'v')) == V)\n"
                    "w = 3\nprint(w)",
                    "read v\tread v\nwrite\tv\t1\nwrite\tv\t2\nread v\t1\n3\n"},
+        ScriptCase{"MethodsFollowTheGlobalsReplaced",
+                   "settagmethod(tag(nil), 'add', function(a, b) return x end)\n"
+                   "settagmethod(tag(1), 'function', function(n) return x end)\n"
+                   "x = 'old'\nt = {x = 'new', print = print, tostring = tostring, globals = globals}\n"
+                   "old = globals(t)\nn = 1\nprint(nothing + 1, n())\nglobals(old)\n"
+                   "print(nothing + 1, n)",
+                   "new\tnew\nold\tnil\n"},
         ScriptCase{"FilesCarryTheirTag",
                    "settagmethod(tag(_STDOUT), 'concat', function(a, b) return 'file ' .. b "
                    "end)\n"
