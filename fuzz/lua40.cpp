@@ -33,14 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lua_State* L = luaL_newstate();
   if (luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=fuzz") != 0) {
     const std::string_view message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
-    // 5.1's own limits (too many locals, upvalues, syntax levels, a jump or a table too long)
-    // are refusals it makes by itself, as 4.0 has its own; anything else means the
-    // translation is not a 5.1 chunk.
-    static constexpr std::string_view kRefusals[] = {"too many", "has more than", "overflow",
-                                                     "too long", "not enough memory"};
-    bool limit = false;
-    for (std::string_view words : kRefusals) limit = limit || message.find(words) != message.npos;
-    if (!limit) {
+    if (!lua40::IsLoadLimit(message)) {
       std::fprintf(stderr, "translation does not compile: %.*s\n", int(message.size()),
                    message.data());
       std::abort();

@@ -79,7 +79,8 @@ void Reach(lua_State* L, int seen, int pending, int* count) {
 // 4.0's functions read their globals through the state, 5.1's through their environment: every
 // Lua function that can still run and whose environment is the table at `from` gets the table
 // at `to`. A function that can run is reachable from the registry, the globals, the stack, the
-// metatables of the basic types, or from a table, function or user value reachable so.
+// metatables of the basic types (their tags' methods), or from a table, function or user value
+// reachable so.
 void MoveEnvironments(lua_State* L, int from, int to) {
   luaL_checkstack(L, 16, "globals");
   lua_newtable(L);
@@ -93,9 +94,16 @@ void MoveEnvironments(lua_State* L, int from, int to) {
   Reach(L, seen, pending, &count);
   lua_pushvalue(L, to);
   Reach(L, seen, pending, &count);
+  // The types' own metatables, which hold the methods of the basic tags; a function's is reached
+  // with every function.
+  lua_pushnil(L);
+  lua_pushnumber(L, 0);
   lua_pushliteral(L, "");
-  if (lua_getmetatable(L, -1) != 0) Reach(L, seen, pending, &count);
-  lua_pop(L, 1);
+  lua_pushboolean(L, 0);
+  for (int basic = lua_gettop(L) - 3; basic <= lua_gettop(L); ++basic) {
+    if (lua_getmetatable(L, basic) != 0) Reach(L, seen, pending, &count);
+  }
+  lua_pop(L, 4);
   lua_Debug frame;
   for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
     for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) Reach(L, seen, pending, &count);

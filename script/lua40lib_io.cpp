@@ -7,6 +7,9 @@ namespace lua40lib {
 extern const char kIoFunctions[] = R"(
 local success = ...
 local io, select, unpack = io, select, unpack
+-- The files' methods, kept here: the files' metatable is their tag's, whose access a script may
+-- take over with tag methods.
+local FILE = getmetatable(io.stdout).__index
 local text = ("")["lua40 runtime"].text
 local function isfile(value) return io.type(value) == "file" end
 -- Numbers are written as 4.0 writes them.
@@ -20,7 +23,7 @@ _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = io.stdin, io.stdout
 local function redirect(name, mode, current, standard)
   if name == nil then
-    if isfile(current) and current ~= standard then current:close() end
+    if isfile(current) and current ~= standard then FILE.close(current) end
     return standard
   end
   local file, message = io.open(name, mode)
@@ -57,32 +60,32 @@ local function truth(ok, ...)
 end
 function closefile(file)
   if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
-  return truth(file:close())
+  return truth(FILE.close(file))
 end
-function seek(file, whence, offset) return file:seek(whence, offset) end
-function flush(file) return truth((file or _OUTPUT):flush()) end
+function seek(file, whence, offset) return FILE.seek(file, whence, offset) end
+function flush(file) return truth(FILE.flush(file or _OUTPUT)) end
 -- "*w" reads a word: blanks are skipped, and the blank after the word is left unread.
 local find = string.find
 local function readword(file)
-  local c = file:read(1)
-  while c and find(c, "^%s") do c = file:read(1) end
+  local c = FILE.read(file, 1)
+  while c and find(c, "^%s") do c = FILE.read(file, 1) end
   if not c then return nil end
   local word = c
-  c = file:read(1)
+  c = FILE.read(file, 1)
   while c and not find(c, "^%s") do
     word = word .. c
-    c = file:read(1)
+    c = FILE.read(file, 1)
   end
-  if c then file:seek("cur", -1) end
+  if c then FILE.seek(file, "cur", -1) end
   return word
 end
 local function readfile(file, ...)
   local n = select("#", ...)
-  if n == 0 then return file:read() end
+  if n == 0 then return FILE.read(file) end
   local values = {}
   for i = 1, n do
     local format = select(i, ...)
-    if format == "*w" then values[i] = readword(file) else values[i] = file:read(format) end
+    if format == "*w" then values[i] = readword(file) else values[i] = FILE.read(file, format) end
     if values[i] == nil then return unpack(values, 1, i) end
   end
   return unpack(values, 1, n)
@@ -99,9 +102,9 @@ end
 function write(...)
   if isfile((...)) then
     local file = ...
-    return written(file, file:write(texts(select(2, ...))))
+    return written(file, FILE.write(file, texts(select(2, ...))))
   end
-  return written(_OUTPUT, _OUTPUT:write(texts(...)))
+  return written(_OUTPUT, FILE.write(_OUTPUT, texts(...)))
 end
 )";
 

@@ -2,7 +2,6 @@
 // 4.0 machine's own operations (concatenation, order, loops, tables, "return f()"), reached
 // through strings as ("")[key], where no script name reaches them.
 #include <cctype>
-#include <cstring>
 #include <lua.hpp>
 
 #include "script/lua40/emitter.h"
@@ -190,16 +189,6 @@ int Method(lua_State* L) {
   lua_replace(L, 1);
   lua_call(L, count - 1, LUA_MULTRET);
   return lua_gettop(L);
-}
-
-// Strings have no methods in 4.0: indexing one fails, except with the key through which
-// translated chunks reach their helpers (upvalue 1).
-int StringIndex(lua_State* L) {
-  if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), lua40::kRuntimeKey) == 0) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    return 1;
-  }
-  return luaL_error(L, "attempt to index a string value");
 }
 
 int Globals(lua_State* L) {

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <lua.hpp>
 
+#include "script/lua40/emitter.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -20,7 +21,7 @@ constexpr int kTagTable = 4;
 constexpr int kTagFunction = 5;
 constexpr int kFirstNewTag = 6;
 // 4.0's io library made two tags of its own when it opened (its files, open and closed), so a
-// script's first new tag is 8.
+// script's first new tag is 8. 5.1's files share one metatable, which is the first one's.
 constexpr int kLibraryTags = 2;
 constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
                                          "string",   "table", "function"};
@@ -29,9 +30,14 @@ constexpr const char* kTagTypeNames[] = {"userdata", "nil",   "number",
 constexpr char kTagField[] = "__tag40";
 constexpr char kTablesField[] = "__tables40";
 constexpr char kTagRegistry[] = "qzr.tags";
-// The metatable of the tables that scripts build, which holds the table tag's methods.
+// The metatable of the tables that scripts build, which holds the table tag's methods. The
+// methods of the nil, number, string and function tags live in the metatable 5.1 keeps for the
+// whole type, made when the tag gets its first method.
 constexpr char kTableTagMethods[] = "qzr.tabletag";
-constexpr char kNilTagMethods[] = "qzr.niltags";
+// Set once a tag other than nil's gets a "getglobal" or "setglobal" method: from then on the
+// globals keep their contents in a hidden store, so that every read and write asks the tag of
+// the value it finds.
+constexpr char kGlobalsWatched[] = "qzr.globalswatched";
 
 // The key of a table's hidden store: a value that no script can build or reach.
 const char kStoreKey = 0;
@@ -83,17 +89,25 @@ void PushWeakSet(lua_State* L) {
   lua_setmetatable(L, -2);
 }
 
-// Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
-int Newtag(lua_State* L) {
+// Makes the table at the top of the stack the metatable of the next new tag, and pops it;
+// answers the tag.
+int EnterNewTag(lua_State* L) {
   PushTagRegistry(L);
-  const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -1));
-  lua_newtable(L);
+  lua_insert(L, -2);
+  const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -2));
   lua_pushnumber(L, tag);
   lua_setfield(L, -2, kTagField);
   PushWeakSet(L);
   lua_setfield(L, -2, kTablesField);
   lua_rawseti(L, -2, tag - kFirstNewTag + 1);
-  lua_pushnumber(L, tag);
+  lua_pop(L, 1);
+  return tag;
+}
+
+// Tags live on as metatables: newtag makes one, settag gives it to a table, tag reads it back.
+int Newtag(lua_State* L) {
+  lua_newtable(L);
+  lua_pushnumber(L, EnterNewTag(L));
   return 1;
 }
 
@@ -270,27 +284,44 @@ void RouteAccess(lua_State* L, int metatable) {
   lua_pop(L, 1);
 }
 
-// Tag methods. A new tag's methods live in its metatable under their 4.0 event names, which
-// gettagmethod answers, and each under the 5.1 metamethod that carries its event; "gettable",
-// "settable" and "index" are carried together (RouteAccess). The nil tag's "getglobal" and
-// "setglobal" (what scripts use to catch undefined globals) become the metatable of the table
-// of globals. The table tag's "index" lives in the metatable that every table a script builds
-// gets. The number tag's "pow" is kept only: 5.1 has "^" built in.
+// Tag methods. A tag's methods live in its metatable under their 4.0 event names, which
+// gettagmethod answers, and each under the 5.1 metamethod that carries its event. For a new tag
+// and the table tag "gettable", "settable" and "index" are carried together (RouteAccess); the
+// values of the other basic types have no contents, and 5.1 asks their __index and __newindex
+// on every access, as 4.0 asks "gettable" and "settable" (a string's __index stays the one that
+// leads translated chunks to their helpers, and asks "gettable" itself: StringIndex). The
+// "getglobal" and "setglobal" methods of every tag are asked by the metatable of the table of
+// globals (WatchGlobals). A few are kept only: "pow" of the numbers (5.1 has "^" built in for
+// two numbers), "index" of nil (4.0 asks it of tables alone), "gc" of a new tag.
 struct TagEvent {
   const char* event;
-  const char* metamethod;  // null: kept, with no 5.1 counterpart of its own
+  const char* metamethod;  // null: no 5.1 counterpart of its own
   bool named;              // the method gets the event's name after its operands
   bool access;             // one of the three that RouteAccess carries
+  unsigned basicTags;      // the basic tags (1 << tag) that take it
 };
+constexpr unsigned kNil = 1u << kTagNil;
+constexpr unsigned kNumber = 1u << kTagNumber;
+constexpr unsigned kString = 1u << kTagString;
+constexpr unsigned kTable = 1u << kTagTable;
+constexpr unsigned kFunction = 1u << kTagFunction;
+constexpr unsigned kOperands = kNil | kTable | kFunction;
 constexpr TagEvent kTagEvents[] = {
-    {"gettable", nullptr, false, true},   {"settable", nullptr, false, true},
-    {"index", nullptr, false, true},      {"getglobal", nullptr, false, false},
-    {"setglobal", nullptr, false, false}, {"add", "__add", true, false},
-    {"sub", "__sub", true, false},        {"mul", "__mul", true, false},
-    {"div", "__div", true, false},        {"pow", "__pow", true, false},
-    {"unm", "__unm", true, false},        {"lt", "__lt", true, false},
-    {"concat", "__concat", true, false},  {"gc", nullptr, false, false},
-    {"function", "__call", false, false}};
+    {"gettable", "__index", false, true, kNil | kNumber | kString | kFunction},
+    {"settable", "__newindex", false, true, kNil | kNumber | kString | kFunction},
+    {"index", nullptr, false, true, kNil | kTable},
+    {"getglobal", nullptr, false, false, kNil},
+    {"setglobal", nullptr, false, false, kNil | kFunction},
+    {"add", "__add", true, false, kOperands},
+    {"sub", "__sub", true, false, kOperands},
+    {"mul", "__mul", true, false, kOperands},
+    {"div", "__div", true, false, kOperands},
+    {"pow", "__pow", true, false, kOperands | kNumber},
+    {"unm", "__unm", true, false, kOperands},
+    {"lt", "__lt", true, false, kOperands},
+    {"concat", "__concat", true, false, kOperands},
+    {"gc", nullptr, false, false, 0},
+    {"function", "__call", false, false, kNil | kNumber | kString | kTable}};
 
 const TagEvent* FindTagEvent(lua_State* L, const char* event) {
   for (const TagEvent& e : kTagEvents) {
@@ -306,17 +337,45 @@ bool IsGlobalEvent(const TagEvent& event) {
 
 // Whether a tag of this number can have a method for the event.
 bool Allowed(int tag, const TagEvent& event) {
-  if (tag >= kFirstNewTag) return !IsGlobalEvent(event);
+  if (tag >= kFirstNewTag) return true;
+  return tag >= kTagUserdata && (event.basicTags & (1u << tag)) != 0;
+}
+
+// Pushes a value of the basic type whose tag is `tag` (nil, number, string or function).
+void PushValueOfType(lua_State* L, int tag) {
   switch (tag) {
     case kTagNil:
-      return IsGlobalEvent(event);
+      lua_pushnil(L);
+      return;
     case kTagNumber:
-      return std::strcmp(event.event, "pow") == 0;
-    case kTagTable:
-      return std::strcmp(event.event, "index") == 0;
+      lua_pushnumber(L, 0);
+      return;
+    case kTagString:
+      lua_pushliteral(L, "");
+      return;
     default:
-      return false;
+      lua_pushcfunction(L, Newtag);
+      return;
   }
+}
+
+// Pushes the metatable that 5.1 keeps for a basic type (nil, number, string or function), made
+// when `make` and it has none; false, with nothing pushed, when there is none.
+bool PushTypeMetatable(lua_State* L, int tag, bool make) {
+  PushValueOfType(L, tag);
+  if (lua_getmetatable(L, -1) != 0) {
+    lua_remove(L, -2);
+    return true;
+  }
+  if (!make) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_newtable(L);
+  lua_pushvalue(L, -1);
+  lua_setmetatable(L, -3);
+  lua_remove(L, -2);
+  return true;
 }
 
 // Pushes the table that keeps the tag's methods, or raises for a tag that cannot have `event`.
@@ -332,47 +391,74 @@ void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
   }
   if (tag >= kFirstNewTag) {
     PushNewTag(L, tag);
-    return;
-  }
-  if (tag == kTagTable) {
+  } else if (tag == kTagTable) {
     lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-    return;
+  } else {
+    PushTypeMetatable(L, tag, true);
   }
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  lua_newtable(L);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
 }
 
-// The globals' __index and __newindex while the nil tag has its methods.
+// Pushes the table of the methods of the value at `index`'s tag; false, with nothing pushed,
+// for a value whose tag has none. A userdata's metatable is a tag's only where it says so: the
+// binding's classes have their own.
+bool PushValueMethods(lua_State* L, int index) {
+  if (lua_getmetatable(L, index) == 0) return false;
+  if (lua_type(L, index) != LUA_TUSERDATA) return true;
+  lua_pushstring(L, kTagField);
+  lua_rawget(L, -2);
+  const bool tagged = !lua_isnil(L, -1);
+  lua_pop(L, tagged ? 1 : 2);
+  return tagged;
+}
+
+// Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
+// it has none.
+bool PushValueMethod(lua_State* L, int index, const char* event) {
+  if (!PushValueMethods(L, index)) return false;
+  lua_pushstring(L, event);
+  lua_rawget(L, -2);
+  lua_remove(L, -2);
+  if (lua_isfunction(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
+}
+
+// The globals' __index and __newindex while a tag has "getglobal" or "setglobal" methods: the
+// value found (nil for a name that has none) asks its tag's method. While only nil's tag has
+// them, the globals hold their contents themselves and 5.1 asks these for absent names alone;
+// after another tag got one, they are in a hidden store and every access asks.
 int UndefinedGlobal(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  lua_getfield(L, -1, "getglobal");
-  if (!lua_isfunction(L, -1)) return 0;
+  lua_settop(L, 2);
+  PushTableContents(L, 1);  // 3
   lua_pushvalue(L, 2);
-  lua_pushnil(L);
+  lua_rawget(L, 3);  // 4: the value
+  if (!PushValueMethod(L, 4, "getglobal")) return 1;
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 4);
   lua_call(L, 2, 1);
   return 1;
 }
 
 int SetUndefinedGlobal(lua_State* L) {
   lua_settop(L, 3);
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  lua_getfield(L, -1, "setglobal");
-  if (!lua_isfunction(L, -1)) {
-    lua_settop(L, 3);
-    lua_rawset(L, 1);
+  PushTableContents(L, 1);  // 4
+  lua_pushvalue(L, 2);
+  lua_rawget(L, 4);  // 5: the old value
+  if (!PushValueMethod(L, 5, "setglobal")) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_rawset(L, 4);
     return 0;
   }
   lua_pushvalue(L, 2);
-  lua_pushnil(L);
+  lua_pushvalue(L, 5);
   lua_pushvalue(L, 3);
   lua_call(L, 3, 0);
   return 0;
 }
 
+// Gives the table of globals the metatable that asks the tags' "getglobal" and "setglobal"
+// methods, and its contents a hidden store once a tag other than nil's has one.
 void WatchUndefinedGlobals(lua_State* L) {
   if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
   lua_pushcfunction(L, UndefinedGlobal);
@@ -380,6 +466,20 @@ void WatchUndefinedGlobals(lua_State* L) {
   lua_pushcfunction(L, SetUndefinedGlobal);
   lua_setfield(L, -2, "__newindex");
   lua_setmetatable(L, LUA_GLOBALSINDEX);
+  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
+  const bool hide = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  if (hide) PlaceContents(L, LUA_GLOBALSINDEX, true);
+}
+
+// A tag got a "getglobal" or "setglobal" method.
+void WatchGlobals(lua_State* L, int tag) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
+  const bool hidden = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  lua_pushboolean(L, hidden || tag != kTagNil);
+  lua_setfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
+  WatchUndefinedGlobals(L);
 }
 
 // An operator's method as 4.0 calls it: the two operands (the one operand and nil for "unm")
@@ -419,27 +519,39 @@ void EndPlainOrder(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
 }
 
+// Carries the method at index 3 for `event` into the metamethods of the tag's table at index 4.
+void CarryMethod(lua_State* L, int tag, const TagEvent& event) {
+  const bool tables = tag >= kFirstNewTag || tag == kTagTable;
+  if (event.access && tables) {
+    RouteAccess(L, 4);
+    return;
+  }
+  const bool stringIndex = tag == kTagString && std::strcmp(event.event, "gettable") == 0;
+  if (event.metamethod == nullptr || stringIndex) return;
+  lua_pushvalue(L, 3);
+  if (event.named && !lua_isnil(L, 3)) {
+    lua_pushstring(L, event.event);
+    lua_pushcclosure(L, NamedTagMethod, 2);
+  }
+  lua_setfield(L, 4, event.metamethod);
+}
+
 // settagmethod(tag, event, f): answers the method it replaces.
 int Settagmethod(lua_State* L) {
   const int tag = CheckScriptInteger<int>(L, 1);
-  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  const char* name = luaL_checkstring(L, 2);
   luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
+  if (std::strcmp(name, "gc") == 0) {
+    return luaL_error(L, "deprecated use: cannot set the `gc' tag method from Lua");
+  }
+  const TagEvent* event = FindTagEvent(L, name);
   lua_settop(L, 3);
   PushTagMethods(L, tag, *event);    // 4
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
-  const bool metatable = tag >= kFirstNewTag || tag == kTagTable;
-  if (metatable && event->access) RouteAccess(L, 4);
-  if (metatable && event->metamethod != nullptr) {
-    lua_pushvalue(L, 3);
-    if (event->named && !lua_isnil(L, 3)) {
-      lua_pushstring(L, event->event);
-      lua_pushcclosure(L, NamedTagMethod, 2);
-    }
-    lua_setfield(L, 4, event->metamethod);
-  }
-  if (tag == kTagNil) WatchUndefinedGlobals(L);
+  CarryMethod(L, tag, *event);
+  if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
   if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) EndPlainOrder(L);
   lua_settop(L, 5);
   return 1;
@@ -453,15 +565,15 @@ int Gettagmethod(lua_State* L) {
   return 1;
 }
 
-// copytagmethods(to, from): every method of `from` that `to` can have given to `to`; answers
-// `to`. Both must be tags.
+// copytagmethods(to, from): every method of `from` that `to` can have given to `to`, "gc" left
+// where it is as no script sets it; answers `to`. Both must be tags.
 int Copytagmethods(lua_State* L) {
   const int to = CheckScriptInteger<int>(L, 1);
   const int from = CheckScriptInteger<int>(L, 2);
   CheckTag(L, to);
   CheckTag(L, from);
   for (const TagEvent& event : kTagEvents) {
-    if (!Allowed(to, event) || !Allowed(from, event)) continue;
+    if (!Allowed(to, event) || !Allowed(from, event) || event.basicTags == 0) continue;
     lua_pushcfunction(L, Settagmethod);
     lua_pushnumber(L, to);
     lua_pushstring(L, event.event);
@@ -490,9 +602,16 @@ void OpenLua40Tags(lua_State* L) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   luaL_register(L, nullptr, functions);
   lua_pop(L, 1);
-  for (int i = 0; i < kLibraryTags; ++i) {
-    Newtag(L);
+  // The io library's tags: its files' metatable is the first one's.
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  if (!lua_istable(L, -1)) {
     lua_pop(L, 1);
+    lua_newtable(L);
+  }
+  EnterNewTag(L);
+  for (int i = 1; i < kLibraryTags; ++i) {
+    lua_newtable(L);
+    EnterNewTag(L);
   }
 }
 
@@ -575,20 +694,24 @@ void PushTableContents(lua_State* L, int index) {
 }
 
 bool PushOperatorMethod(lua_State* L, int a, int b, const char* event) {
-  for (const int operand : {a, b}) {
-    if (lua_type(L, operand) != LUA_TTABLE || lua_getmetatable(L, operand) == 0) continue;
-    lua_pushstring(L, event);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    if (lua_isfunction(L, -1)) return true;
-    lua_pop(L, 1);
+  return PushValueMethod(L, a, event) || PushValueMethod(L, b, event);
+}
+
+int StringIndex(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TSTRING && std::strcmp(lua_tostring(L, 2), lua40::kRuntimeKey) == 0) {
+    lua_pushvalue(L, lua_upvalueindex(1));
+    return 1;
   }
-  return false;
+  lua_settop(L, 2);
+  if (!PushValueMethod(L, 1, "gettable")) return luaL_error(L, "attempt to index a string value");
+  lua_insert(L, 1);
+  lua_call(L, 2, 1);
+  return 1;
 }
 
 bool CarriesTagMethod(lua_CFunction function) {
-  for (const lua_CFunction carrier :
-       {HiddenGet, HiddenSet, NamedTagMethod, UndefinedGlobal, SetUndefinedGlobal}) {
+  for (const lua_CFunction carrier : {HiddenGet, HiddenSet, NamedTagMethod, UndefinedGlobal,
+                                      SetUndefinedGlobal, StringIndex}) {
     if (function == carrier) return true;
   }
   return false;
@@ -596,8 +719,8 @@ bool CarriesTagMethod(lua_CFunction function) {
 
 void WatchNewGlobals(lua_State* L) {
   const int top = lua_gettop(L);
-  lua_getfield(L, LUA_REGISTRYINDEX, kNilTagMethods);
-  const bool watched = lua_istable(L, -1) && lua_getmetatable(L, LUA_GLOBALSINDEX) == 0;
+  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
+  const bool watched = !lua_isnil(L, -1) && lua_getmetatable(L, LUA_GLOBALSINDEX) == 0;
   lua_settop(L, top);
   if (watched) WatchUndefinedGlobals(L);
 }

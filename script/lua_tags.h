@@ -5,7 +5,9 @@
 // metamethods. 5.1 asks __index and __newindex only for absent keys, where 4.0 calls "gettable"
 // and "settable" on every read and write: a table whose tag has one of them keeps its contents
 // in a hidden store and stays empty itself, and raw reads, raw writes and traversals reach the
-// store through PushTableContents. Tables of other tags pay nothing for it.
+// store through PushTableContents. Tables of other tags pay nothing for it. The nil, number,
+// string and function tags keep their methods in the metatable 5.1 has for the whole type; the
+// io library's files carry its first tag, whose metatable is theirs.
 struct lua_State;
 
 // The runtime's watch(f), called by every translated chunk that orders values that may be
@@ -31,10 +33,15 @@ int TagOf(lua_State* L, int index);
 // hidden store, or the table itself.
 void PushTableContents(lua_State* L, int index);
 
-// Pushes the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`:
-// the first operand's tag's, else the second's. False, with nothing pushed, when neither tag
+// Pushes the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`,
+// of any type: the first operand's tag's, else the second's. False, with nothing pushed, when neither tag
 // has one.
 bool PushOperatorMethod(lua_State* L, int a, int b, const char* event);
+
+// The strings' __index, with the runtime's table as its upvalue: the key through which
+// translated chunks reach their helpers answers it; any other key asks the string tag's
+// "gettable" method, and without one fails as 4.0 fails.
+int StringIndex(lua_State* L);
 
 // Whether the function is one of those that carry tag methods to 5.1, which 4.0 calls from its
 // machine without a frame of their own.

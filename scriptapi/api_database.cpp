@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "core/database.h"
 #include "print/print_manager.h"
+#include "script/lua_tags.h"
 #include "script/script_number.h"
 #include "script/script_functions.h"
 #include "ui/interface.h"
@@ -107,23 +108,28 @@ constexpr Level kLevels[] = {{"INDEX", 0}, {"CHAPTER", 1}, {"SUBCHAPTER", 2}, {"
 
 }  // namespace
 
-// Raw writes: a setglobal tag method must not run here, outside any protected call, as the host
-// opens or closes.
+// Raw writes, to where the globals keep their contents (a hidden store once a tag watches them):
+// a setglobal tag method must not run here, outside any protected call, as the host opens or
+// closes.
 void RegisterDatabaseFunctions(lua_State* L) {
   g_DatabaseState = L;
+  PushTableContents(L, LUA_GLOBALSINDEX);
   for (const PlainFunction& f : kPlainFunctions) {
     lua_pushstring(L, f.name);
     lua_pushcfunction(L, f.function);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, -3);
   }
+  lua_pop(L, 1);
 }
 
 void UnregisterDatabaseFunctions(lua_State* L) {
+  PushTableContents(L, LUA_GLOBALSINDEX);
   for (const PlainFunction& f : kPlainFunctions) {
     lua_pushstring(L, f.name);
     lua_pushnil(L);
-    lua_rawset(L, LUA_GLOBALSINDEX);
+    lua_rawset(L, -3);
   }
+  lua_pop(L, 1);
   if (g_DatabaseState == L) g_DatabaseState = nullptr;
 }
 

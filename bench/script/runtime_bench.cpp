@@ -1,8 +1,8 @@
 // What the 4.0 runtime adds to common operations of translated scripts, against the same loop
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
-// tail calls, where 5.1 makes a tail call), comparisons, concatenations, reads and writes of
-// table fields, a table loop, a mixed program and the string library's calls.
+// tail calls, where 5.1 makes a tail call), comparisons, conditions, concatenations, reads and
+// writes of table fields, a table loop, a mixed program and the string library's calls.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +24,11 @@ constexpr char kLocalComparisons[] =
     "local i, n = 0, 0\nwhile i < 100000 do if i <= 50000 then n = n + 1 end i = i + 1 end";
 constexpr char kParameterComparisons[] =
     "function less(a, b) return a < b end\nlocal i = 0\nwhile less(i, 100000) do i = i + 1 end";
+// Two tests on parameters in a loop's body, both false: what an "if" pays for the flag.
+constexpr char kParameterConditions[] =
+    "function count(a, lo, hi)\n  local n, i = 0, 0\n  while i < 100000 do\n"
+    "    if a < lo then n = n + 1 end\n    if a > hi then n = n - 1 end\n    i = i + 1\n"
+    "  end\n  return n\nend\ncount(5, 1, 10)";
 constexpr char kConcatenations[] =
     "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
     "i = i + 1 end";
@@ -102,6 +107,11 @@ void BM_ComparisonsOfParameters(benchmark::State& state) {
   CompareWithPlain(state, kParameterComparisons);
 }
 BENCHMARK(BM_ComparisonsOfParameters)->Unit(benchmark::kMillisecond);
+
+void BM_ConditionsOnParameters(benchmark::State& state) {
+  CompareWithPlain(state, kParameterConditions);
+}
+BENCHMARK(BM_ConditionsOnParameters)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
 BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);

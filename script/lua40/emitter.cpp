@@ -10,7 +10,9 @@
 namespace lua40 {
 namespace {
 
-enum class Ctx { kValue, kTruth };
+// kTruth: a loop's condition, which holds more often than it fails; kBranch: an "if" clause's,
+// which fails more often than it holds.
+enum class Ctx { kValue, kTruth, kBranch };
 
 struct Priority {
   int left;
@@ -296,15 +298,31 @@ class Emitter {
       Concat(e);
       return;
     }
+    if (IsFlaggedOrder(e) && ctx == Ctx::kBranch) {
+      // The flag is read once where the order fails, the case an "if" runs most.
+      At(e->line);
+      Word("((");
+      Hidden(Flag());
+      Word("or");
+      PlainOrder(e);
+      Word(") and (not");
+      Hidden(Flag());
+      Word("or");
+      OrderCall(e, true);
+      Word("))");
+      return;
+    }
     if (IsFlaggedOrder(e)) {
       // The flag is read once where the order holds, the case a loop's condition runs most.
       At(e->line);
       Word("((not");
-      Hidden("o and");
+      Hidden(Flag());
+      Word("and");
       PlainOrder(e);
       if (ctx == Ctx::kValue) Word("and 1");
       Word(") or (");
-      Hidden("o and");
+      Hidden(Flag());
+      Word("and");
       OrderCall(e, true);
       Word(ctx == Ctx::kValue ? ") or nil)" : "))");
       return;
@@ -382,6 +400,105 @@ class Emitter {
       Hidden("w");
     }
     Word(")");
+  }
+
+  // The flag that orders read: the chunk's upvalue, or inside a loop that runs no script (see
+  // HoistsFlag) the loop's own copy, a register.
+  const char* Flag() const { return m_LoopFlag ? "x" : "o"; }
+
+  // What a loop's statements can do, for HoistsFlag.
+  struct Reach {
+    bool runsScript = false;  // a call, a global, a field, an operator that may ask a tag method
+    bool orders = false;      // a flagged order
+  };
+
+  // Whether the statements of a loop can run no script but through the flagged orders' own "lt"
+  // calls, which a set flag makes and which come after it is set: the flag, set only from false
+  // to true and only by a script, cannot change while the loop runs, and the loop reads a copy of
+  // it made before it starts, a register, where 5.1 reads an upvalue far slower. Only for a loop
+  // that has orders to read it. The walk stops at the first statement that may run a script.
+  static bool HoistsFlag(const Stat* loop) {
+    Reach reach;
+    Walk(loop, reach);
+    return !reach.runsScript && reach.orders;
+  }
+
+  static void Walk(const lua40::Block& block, Reach& reach) {
+    for (const Stat* s = block.first; s != nullptr && !reach.runsScript; s = s->next) {
+      Walk(s, reach);
+    }
+  }
+
+  static void Walk(const Stat* s, Reach& reach) {
+    switch (s->kind) {
+      case StatKind::kAssign:
+        for (const Expr* target : s->targets) {
+          if (target->kind != ExprKind::kLocal) reach.runsScript = true;
+        }
+        [[fallthrough]];
+      case StatKind::kLocal:
+      case StatKind::kReturn:
+      case StatKind::kNumFor:
+      case StatKind::kListFor:
+        for (const Expr* value : s->values) Walk(value, reach);
+        break;
+      case StatKind::kWhile:
+      case StatKind::kRepeat:
+        Walk(s->expr, reach);
+        break;
+      case StatKind::kIf:
+        for (const IfClause& clause : s->clauses) {
+          Walk(clause.condition, reach);
+          Walk(clause.block, reach);
+        }
+        break;
+      case StatKind::kDo:
+      case StatKind::kBreak:
+        break;
+      case StatKind::kCall:
+      case StatKind::kFunction:
+        reach.runsScript = true;
+        return;
+    }
+    Walk(s->body, reach);
+  }
+
+  // Left operands, which the parser reads in loops without nesting, are walked in a loop; the
+  // right ones nest only as deep as the parser lets them.
+  static void Walk(const Expr* e, Reach& reach) {
+    while (!reach.runsScript) {
+      switch (e->kind) {
+        case ExprKind::kNil:
+        case ExprKind::kNumber:
+        case ExprKind::kString:
+        case ExprKind::kLocal:
+        case ExprKind::kUpvalue:
+          return;
+        case ExprKind::kParen:
+        case ExprKind::kNot:
+          e = e->a;
+          continue;
+        case ExprKind::kMinus:
+          reach.runsScript = MayHoldTable(e->a);
+          e = e->a;
+          continue;
+        case ExprKind::kBinary:
+          if (IsFlaggedOrder(e)) {
+            reach.orders = true;
+            return;
+          }
+          reach.runsScript = e->op == BinaryOp::kConcat ||
+                             (e->op != BinaryOp::kAnd && e->op != BinaryOp::kOr &&
+                              e->op != BinaryOp::kEq && e->op != BinaryOp::kNe &&
+                              (MayHoldTable(e->a) || MayHoldTable(e->b)));
+          Walk(e->b, reach);
+          e = e->a;
+          continue;
+        default:
+          reach.runsScript = true;
+          return;
+      }
+    }
   }
 
   // An operand that reads a name or a constant: written twice, it runs nothing twice.
@@ -747,6 +864,22 @@ class Emitter {
   }
 
   void Statement(const Stat* s) {
+    const bool loop = s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
+                      s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
+    if (loop && !m_LoopFlag && m_Chunk.uses.order && HoistsFlag(s)) {
+      Put(s->line, "do local");
+      Hidden("x =");
+      Hidden("o");
+      m_LoopFlag = true;
+      Statement40(s);
+      m_LoopFlag = false;
+      Word("end");
+      return;
+    }
+    Statement40(s);
+  }
+
+  void Statement40(const Stat* s) {
     switch (s->kind) {
       case StatKind::kLocal:
         Put(s->line, "local");
@@ -790,7 +923,7 @@ class Emitter {
         for (std::size_t i = 0; i < s->clauses.size(); ++i) {
           const IfClause& clause = s->clauses[i];
           Put(clause.line, i == 0 ? "if" : "elseif");
-          Emit(clause.condition, Ctx::kTruth);
+          Emit(clause.condition, Ctx::kBranch);
           Put(clause.thenLine, "then");
           Block(clause.block);
         }
@@ -975,6 +1108,7 @@ class Emitter {
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
+  bool m_LoopFlag = false;  // orders read the loop's copy of the flag
 };
 
 }  // namespace

@@ -116,18 +116,16 @@ double NumberOf(const Expr* e, std::string_view source) {
 
 namespace {
 
-// Walks the operands whose values `e` may pass on: answers true as soon as one can hold a table
-// by its kind, or `local` answers true for a local among them. The left operands of a chain are
-// walked in a loop; the right ones nest only as deep as the parser lets them.
+// Walks the operands whose values `e` may pass on: answers true as soon as one can be other than
+// a number or a text by its kind (nil, a function, "not" and a comparison's nil included: their
+// tags take "lt" methods too), or `local` answers true for a local among them. The left operands
+// of a chain are walked in a loop; the right ones nest only as deep as the parser lets them.
 template <class OnLocal>
 bool MayPassOnTable(const Expr* e, OnLocal&& local) {
   for (;;) {
     switch (e->kind) {
-      case ExprKind::kNil:
       case ExprKind::kNumber:
       case ExprKind::kString:
-      case ExprKind::kFunction:
-      case ExprKind::kNot:
         return false;
       case ExprKind::kLocal:
         return local(e->var);
@@ -136,7 +134,7 @@ bool MayPassOnTable(const Expr* e, OnLocal&& local) {
         e = e->a;
         continue;
       case ExprKind::kBinary:
-        if (IsComparison(e->op)) return false;  // 1 or nil
+        if (IsComparison(e->op)) return true;  // 1 or nil
         if (MayPassOnTable(e->b, local)) return true;
         e = e->a;
         continue;

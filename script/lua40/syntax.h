@@ -153,8 +153,8 @@ double Annotate(Expr* e, std::string_view source, double a = 0, double b = 0);
 // The value of a numeral expression, as 5.1 folds it.
 double NumberOf(const Expr* e, std::string_view source);
 
-// Whether the value of `e` can be a table, and so have tag methods; false where it can only be
-// a number, a text, nil or a function.
+// Whether the value of `e` can be other than a number or a text (a table, nil, a function), and
+// so have tag methods; false where it can only be a number or a text.
 bool MayHoldTable(const Expr* e);
 
 struct Upvalue {

@@ -95,4 +95,13 @@ std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName)
          "' at line " + std::to_string(error.line) + " in " + chunk;
 }
 
+bool IsLoadLimit(std::string_view message) {
+  static constexpr std::string_view kLimits[] = {"too many", "has more than", "overflow",
+                                                 "too long", "too complex", "not enough memory"};
+  for (const std::string_view words : kLimits) {
+    if (message.find(words) != message.npos) return true;
+  }
+  return false;
+}
+
 }  // namespace lua40

@@ -31,4 +31,10 @@ void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);
 // \"...\"", for a chunk named as lua_load names it ("@file", "=name" or the text itself).
 std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName);
 
+// Whether 5.1's message for a translation it would not load names one of its own limits (too
+// many locals or upvalues, too deep, a jump or a table too long, a call's arguments or a return's
+// values beyond its registers: "function or expression too complex"), which it refuses by itself
+// as 4.0 refuses its own. Any other message means the translation is not a 5.1 chunk.
+bool IsLoadLimit(std::string_view message);
+
 }  // namespace lua40

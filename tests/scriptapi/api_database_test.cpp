@@ -188,4 +188,18 @@ TEST_F(DatabaseApiTest, TheHostsWritesOfItsFunctionsRunNoTagMethod) {
   EXPECT_EQ(Log().find("caught"), std::string::npos) << Log();
 }
 
+// A method on the functions' "setglobal" keeps the globals in a hidden store: the host's writes
+// reach it, so that the functions go when the host closes and come back when it opens, again
+// with no method run.
+TEST_F(DatabaseApiTest, TheHostsWritesOfItsFunctionsReachGlobalsKeptHidden) {
+  ASSERT_EQ(Run("settagmethod(tag(print), 'setglobal', function(n, o, v) error('caught ' .. n) "
+                "end)"),
+            0);
+  UnregisterDatabaseFunctions(L());
+  EXPECT_EQ(Answer("r = type(GetCard)"), "nil");
+  RegisterDatabaseFunctions(L());
+  EXPECT_EQ(Answer("r = type(GetCard)"), "function");
+  EXPECT_EQ(Log().find("caught"), std::string::npos) << Log();
+}
+
 }  // namespace

@@ -396,8 +396,132 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(true, t['true'])",
                    "new\tnew\n1\tnil\told\n6\n5\t6\n"},
         ScriptCase{"OtherEventsOfThePlainTablesStayRefused",
-                   "print(call(settagmethod, {tag({}), 'add', print}, 'x'))",
-                   "E: cannot change `add' tag method for type `table'\nnil\n"}),
+                   "print(call(settagmethod, {tag({}), 'gettable', print}, 'x'))",
+                   "E: cannot change `gettable' tag method for type `table'\nnil\n"}),
+    CaseName);
+
+// The tags of the basic types take the events 4.0 takes for each, and their methods run where
+// 4.0 runs them; "gc" is refused from a script for every tag, anything else in 4.0's words.
+INSTANTIATE_TEST_SUITE_P(
+    TagMethodsOfTheBasicTypes, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"EventsEachTagTakes",
+                   "events = {'gettable', 'settable', 'index', 'getglobal', 'setglobal', 'add', "
+                   "'sub', 'mul', 'div', 'pow', 'unm', 'lt', 'concat', 'gc', 'function'}\n"
+                   "state = {}\n_ERRORMESSAGE = function(m) state.failed = 1 end\n"
+                   "function row(t)\n  local s = ''\n  for i = 1, getn(events) do\n"
+                   "    state.failed = nil\n"
+                   "    call(settagmethod, {t, events[i], function() end}, 'x')\n"
+                   "    if state.failed then s = s .. '-' else\n"
+                   "      settagmethod(t, events[i], nil) s = s .. 'y' end\n"
+                   "  end\n  return s\nend\n"
+                   "print(row(tag(nil)), row(tag(1)), row(tag('')))\n"
+                   "print(row(tag({})), row(tag(print)), row(newtag()))\n"
+                   "print(tag(_STDOUT), tag(_STDIN) == tag(_STDERR), newtag())",
+                   "yyyyyyyyyyyyy-y\tyy-------y----y\tyy------------y\n"
+                   "--y--yyyyyyyy-y\tyy--yyyyyyyyy--\tyyyyyyyyyyyyy-y\n6\t1\t9\n"},
+        ScriptCase{"RefusedAs40RefusesThem",
+                   "print(call(settagmethod, {newtag(), 'gc', print}, 'x'))\n"
+                   "print(call(settagmethod, {tag({}), 'gc', print}, 'x'))\n"
+                   "print(call(settagmethod, {tag(print), 'function', print}, 'x'))\n"
+                   "print(call(settagmethod, {tag(''), 'lt', print}, 'x'))\n"
+                   "print(call(settagmethod, {tag(2), 'getglobal', print}, 'x'))",
+                   "E: deprecated use: cannot set the `gc' tag method from Lua\nnil\n"
+                   "E: deprecated use: cannot set the `gc' tag method from Lua\nnil\n"
+                   "E: cannot change `function' tag method for type `function'\nnil\n"
+                   "E: cannot change `lt' tag method for type `string'\nnil\n"
+                   "E: cannot change `getglobal' tag method for type `number'\nnil\n"},
+        ScriptCase{"OperatorsOfNil",
+                   "function m(e) return function(a, b)\n"
+                   "  return %e .. ':' .. type(a) .. ',' .. type(b) end end\n"
+                   "events = {'add', 'sub', 'mul', 'div', 'pow', 'unm', 'lt', 'concat'}\n"
+                   "for i = 1, getn(events) do settagmethod(tag(nil), events[i], m(events[i])) "
+                   "end\nx = nil\nprint(x + 1, 2 - x, x * 3, x / 4, x ^ 5)\n"
+                   "print(-x, x < 1, x .. 'a', 'a' .. x)\n"
+                   "local y = nil\nprint(y < 1, (2 < 1) < 3, nil < 1)",
+                   "add:nil,number\tsub:number,nil\tmul:nil,number\tdiv:nil,number\t"
+                   "pow:nil,number\nunm:nil,nil\t1\tconcat:nil,string\tconcat:string,nil\n"
+                   "1\t1\t1\n"},
+        ScriptCase{"AccessAndCallsOfNil",
+                   "settagmethod(tag(nil), 'gettable', function(t, k) return 'get ' .. k end)\n"
+                   "settagmethod(tag(nil), 'settable', function(t, k, v) print('set', k, v) end)\n"
+                   "settagmethod(tag(nil), 'function', function(f, a) return 'called ' .. a end)\n"
+                   "print(x.field, x[2], x(7))\nx.y = 3\nlocal t = {}\nt.a.b = 4\n"
+                   "settagmethod(tag(nil), 'gettable', nil)\nprint(call(function() return x.z "
+                   "end, {}, 'x'))",
+                   "get field\tget 2\tcalled 7\nset\ty\t3\nset\tb\t4\n"
+                   "E: attempt to index global `x' (a nil value)\nnil\n"},
+        ScriptCase{"Numbers",
+                   "settagmethod(tag(1), 'gettable', function(n, k) return n .. '.' .. k end)\n"
+                   "settagmethod(tag(1), 'settable', function(n, k, v) print('set', n, k, v) "
+                   "end)\n"
+                   "settagmethod(tag(1), 'function', function(n, a) return n * a end)\n"
+                   "settagmethod(tag(1), 'pow', function(a, b, e) return e .. ' ' .. type(b) "
+                   "end)\nn = 5\nprint(n.x, n[2], n(3), n ^ {})\nn.y = 1",
+                   "5.x\t5.2\t15\tpow table\nset\t5\ty\t1\n"},
+        ScriptCase{"Strings",
+                   "settagmethod(tag(''), 'gettable', function(s, k) return s .. '[' .. k .. ']' "
+                   "end)\n"
+                   "settagmethod(tag(''), 'settable', function(s, k, v) print('set', s, k, v) "
+                   "end)\n"
+                   "settagmethod(tag(''), 'function', function(s, a) return s .. a end)\n"
+                   "s = 'ab'\nprint(s.x, s[1], s('c'), strlen(s .. 1))\ns.y = 2\n"
+                   "settagmethod(tag(''), 'gettable', nil)\n"
+                   "print(call(function() return s.x end, {}, 'x'))",
+                   "ab[x]\tab[1]\tabc\t3\nset\tab\ty\t2\n"
+                   "E: attempt to index a string value\nnil\n"},
+        ScriptCase{"TheTableTag",
+                   "function m(e) return function(a, b)\n"
+                   "  return %e .. ':' .. type(a) .. ',' .. type(b) end end\n"
+                   "events = {'add', 'sub', 'mul', 'div', 'pow', 'unm', 'concat'}\n"
+                   "for i = 1, getn(events) do settagmethod(tag({}), events[i], m(events[i])) "
+                   "end\n"
+                   "settagmethod(tag({}), 'lt', function(a, b) return a.v < b.v end)\n"
+                   "settagmethod(tag({}), 'function', function(t, a) return t.v + a end)\n"
+                   "a, b = {v = 1}, {v = 2}\nprint(a + 1, 2 - a, a * b, a / a, a ^ 2)\n"
+                   "print(-a, a .. 'x', a < b, b < a, a <= b, a(10))",
+                   "add:table,number\tsub:number,table\tmul:table,table\tdiv:table,table\t"
+                   "pow:table,number\nunm:table,nil\tconcat:table,string\t1\tnil\t1\t11\n"},
+        ScriptCase{"Functions",
+                   "function m(e) return function(a, b)\n"
+                   "  return %e .. ':' .. type(a) .. ',' .. type(b) end end\n"
+                   "events = {'add', 'sub', 'mul', 'div', 'pow', 'unm', 'lt', 'concat'}\n"
+                   "for i = 1, getn(events) do settagmethod(tag(print), events[i], m(events[i])) "
+                   "end\n"
+                   "settagmethod(tag(print), 'gettable', function(f, k) return 'get ' .. k end)\n"
+                   "settagmethod(tag(print), 'settable', function(f, k, v) print('set', k, v) "
+                   "end)\nf = print\n"
+                   "print(f + 1, 1 - f, f * f, f / 1, f ^ 1)\nprint(-f, f < f, f .. 'x', f.y)\n"
+                   "f.z = 5\n"
+                   "settagmethod(tag(print), 'setglobal', function(name, old, new)\n"
+                   "  print('setglobal', name, type(old), new) rawset(globals(), name, new) end)\n"
+                   "f = 1\nf = 2\nprint(f)",
+                   "add:function,number\tsub:number,function\tmul:function,function\t"
+                   "div:function,number\tpow:function,number\n"
+                   "unm:function,nil\t1\tconcat:function,string\tget y\nset\tz\t5\n"
+                   "setglobal\tf\tfunction\t1\n2\n"},
+        ScriptCase{"GlobalsOfANewTag",
+                   "V = newtag()\n"
+                   "settagmethod(V, 'getglobal', function(name, value) return 'read ' .. name "
+                   "end)\n"
+                   "settagmethod(V, 'setglobal', function(name, old, new) print('write', name, "
+                   "new) end)\nv = settag({}, V)\nprint(v, getglobal('v'))\nv = 1\n"
+                   "setglobal('v', 2)\nprint(v, tag(rawget(globals(), 'v')) == V)\n"
+                   "w = 3\nprint(w)",
+                   "read v\tread v\nwrite\tv\t1\nwrite\tv\t2\nread v\t1\n3\n"},
+        ScriptCase{"MethodsFollowTheGlobalsReplaced",
+                   "settagmethod(tag(nil), 'add', function(a, b) return x end)\n"
+                   "settagmethod(tag(1), 'function', function(n) return x end)\n"
+                   "x = 'old'\nt = {x = 'new', print = print, tostring = tostring, globals = globals}\n"
+                   "old = globals(t)\nn = 1\nprint(nothing + 1, n())\nglobals(old)\n"
+                   "print(nothing + 1, n)",
+                   "new\tnew\nold\tnil\n"},
+        ScriptCase{"FilesCarryTheirTag",
+                   "settagmethod(tag(_STDOUT), 'concat', function(a, b) return 'file ' .. b "
+                   "end)\n"
+                   "settagmethod(tag(_STDOUT), 'gettable', function(f, k) return k end)\n"
+                   "print(_STDOUT .. 'x', _STDOUT.y)\nwrite('still written\\n')",
+                   "file x\ty\nstill written\n"}),
     CaseName);
 
 // "gettable" and "settable" run on every read and write of a table of their tag, present key
@@ -939,6 +1063,36 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   }
 }
 
+// A call of 251 arguments and a return of 300 values are beyond 4.0's registers as beyond 5.1's:
+// the translation is refused when it loads, with 4.0's message, a limit and no translator fault;
+// one value fewer than the limit loads.
+TEST(Lua40Translation, CallsAndReturnsBeyondTheRegistersAreRefusedAsALimit) {
+  struct Case {
+    const char* head;
+    int count;
+    const char* tail;
+    bool loads;
+  };
+  for (const Case& c : {Case{"f(", 251, ")", false}, Case{"return ", 300, "", false},
+                        Case{"f(", 200, ")", true}, Case{"return ", 200, "", true}}) {
+    std::string source = c.head;
+    for (int i = 0; i < c.count; ++i) source += i == 0 ? "1" : ", 1";
+    source += c.tail;
+    const lua40::Translation translation = lua40::Translate(source);
+    ASSERT_TRUE(translation.ok) << source;
+    lua_State* L = luaL_newstate();
+    const int status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t");
+    EXPECT_EQ(status == 0, c.loads) << c.head << c.count;
+    if (status != 0) {
+      const std::string message = lua_tostring(L, -1);
+      EXPECT_NE(message.find("function or expression too complex"), std::string::npos) << message;
+      EXPECT_TRUE(lua40::IsLoadLimit(message)) << message;
+    }
+    lua_close(L);
+  }
+  EXPECT_FALSE(lua40::IsLoadLimit("t:1: unexpected symbol near 'end'"));
+}
+
 // What the translator holds at once grows with the script as a small multiple of it, on the
 // densest shapes a script can take: a tree node per two bytes costs what 5.1's own compile of the
 // translation costs, not a token, a node and a statement of many lists each.
@@ -1011,9 +1165,14 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
   for (int i = 0; i < 100000; ++i) fields += i % 2 == 0 ? ".t" : "['t']";
   std::string logic = "x = 1";
   for (int i = 0; i < 100000; ++i) logic += " and 2";
-  for (const std::string* source : {&sum, &fields, &logic}) {
+  // A loop's statements are walked for whether they can run a script, a long chain among them.
+  std::string loop = "function f(a, b) local x = 0 while x < 0 do if a < b then x = 1";
+  for (int i = 0; i < 100000; ++i) loop += " + 1";
+  loop += " end end end";
+  for (const std::string* source : {&sum, &fields, &logic, &loop}) {
     const lua40::Translation translation = lua40::Translate(*source);
     ASSERT_TRUE(translation.ok) << translation.error.message;
+    EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, source == &loop);
     lua_State* L = luaL_newstate();
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
@@ -1166,7 +1325,13 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
       {"while a <= b do return 'y' end return 'n'",
        "while (a) <= (b) do return 'y' end return 'n'"},
       {"if not (a > b) then return 'y' end", "if not ((a) > (b)) then return 'y' end"},
-      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"}};
+      {"return a >= b and 'y' or 'n'", "return (a) >= (b) and 'y' or 'n'"},
+      {"if a < b then return 'y' elseif a >= b then return 'z' end return 'n'",
+       "if (a) < (b) then return 'y' elseif (a) >= (b) then return 'z' end return 'n'"},
+      {"if a <= b and not (a > b) or b < a then return 'y' end return 'n'",
+       "if (a) <= (b) and not ((a) > (b)) or (b) < (a) then return 'y' end return 'n'"},
+      {"local i = 0 while i < 2 do if a > b then return 'y' end i = i + 1 end return 'n'",
+       "local i = 0 while i < 2 do if (a) > (b) then return 'y' end i = i + 1 end return 'n'"}};
   std::string functions =
       "nan, ordered = 0 / 0, newtag()\nt, u = settag({}, ordered), settag({}, ordered)\n"
       "plain, helped = {}, {}\n";
@@ -1198,6 +1363,27 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
   const std::string text = lua40::Translate("function f(a, b) return a < b end").text;
   ASSERT_NE(text.find("watch("), std::string::npos) << text;
   EXPECT_EQ(text.find("R.", text.find("function( a")), std::string::npos) << text;
+}
+
+// A loop that can run no script reads its own copy of the "lt" flag, made before it starts; a
+// loop that can (a call here) reads the chunk's flag at each order, so that a method set in the
+// loop reaches the orders after it: a table against a number asks it, where 5.1 refuses.
+TEST_F(Lua40State, LoopsCopyTheOrderFlagOnlyWhereNoScriptRuns) {
+  const char* const kLoops =
+      "function quiet(a, b) local n, i = 0, 0 while i < 3 do if a < b then n = n + 1 end "
+      "i = i + 1 end return n end\n"
+      "function busy(a, b) local r, i = nil, 0\n"
+      "  while i < 1 do settagmethod(T, 'lt', function() return 1 end)\n"
+      "    if a < b then r = 'y' end i = i + 1 end\n  return r\nend\n";
+  const std::string text = lua40::Translate(kLoops).text;
+  const std::size_t busy = text.find("busy =");
+  ASSERT_NE(busy, std::string::npos) << text;
+  EXPECT_LT(text.find("local _L40x = _L40o while"), busy) << text;
+  EXPECT_EQ(text.find("_L40x", busy), std::string::npos) << text;
+  EXPECT_EQ(Output(std::string("T = newtag()\nt = settag({}, T)\n") + kLoops +
+                   "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
+            "3\t0\ny\n3\n");
+  EXPECT_EQ(m_Status, 0);
 }
 
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
