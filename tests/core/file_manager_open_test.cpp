@@ -1,5 +1,6 @@
 // Opening data files by name and using them through handles.
 #include <atomic>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +208,32 @@ TEST_F(ArchiveSearchTest, PatchArchiveFailureEndsTheSearch) {
   EXPECT_EQ(ReadAll("A.TXT"), "<missing>");  // no patch.bf
   WriteArchive("LOC\\FR\\patch.bf", {{"B.TXT", "b"}});
   EXPECT_EQ(ReadAll("A.TXT"), "<missing>");  // patch.bf without the entry
+}
+
+// One damaged entry is refused alone: the other files of its archive open, by handle and as
+// streams.
+TEST_F(ArchiveSearchTest, ADamagedEntryIsRefusedAloneAndItsArchiveServesTheOthers) {
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("SCP\\GLOBAL.SCP", "global", false));
+  ASSERT_TRUE(writer.AddStoredEntry("TXT\\QZR_NEW.BIN", "bank", false, 4000));
+  ASSERT_TRUE(writer.AddStoredEntry("TXT\\PACKED.BIN", LzssCompress("bank"), true, 4000));
+  ASSERT_TRUE(writer.AddFile("VYX\\ICON.VYX", std::string(300, 'i'), true));
+  Write("cd1\\cmn_cmn.bf", writer.Build());
+  ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+  for (const char* name :
+       {"SCP\\GLOBAL.SCP", "TXT\\QZR_NEW.BIN", "TXT\\PACKED.BIN", "VYX\\ICON.VYX"}) {
+    ASSERT_TRUE(m_Files.AddFile(name, 0, 1));
+  }
+  EXPECT_EQ(ReadAll("SCP\\GLOBAL.SCP"), "global");
+  EXPECT_EQ(ReadAll("TXT\\QZR_NEW.BIN"), "<missing>");
+  EXPECT_EQ(ReadAll("TXT\\PACKED.BIN"), "<missing>");
+  EXPECT_EQ(ReadAll("VYX\\ICON.VYX"), std::string(300, 'i'));
+  const auto mode = std::ios::in | std::ios::binary;
+  EXPECT_EQ(m_Files.OpenStream("TXT\\QZR_NEW.BIN", mode), nullptr);
+  EXPECT_EQ(m_Files.OpenStream("TXT\\PACKED.BIN", mode), nullptr);
+  const auto stream = m_Files.OpenStream("SCP\\GLOBAL.SCP", mode);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "global");
 }
 
 TEST_F(ArchiveSearchTest, EntriesAreBytesWhateverTheMode) {
