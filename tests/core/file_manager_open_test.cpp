@@ -2,12 +2,12 @@
 #include <atomic>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "file_manager_fixture.h"
 #include "framework/log.h"
-#include "platform/files/data_path.h"
 #include "support/debug_capture.h"
 
 namespace {
@@ -157,9 +157,9 @@ TEST_F(ArchiveSearchTest, ArchivesOfTheDiscAreTriedInOrder) {
   }
 }
 
-// A listed archive that is missing or is no archive is named in the log, with the path tried,
-// once however often it is asked for.
-TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedIsNamedOnce) {
+// A listed archive that is missing or is no archive ends the search, however often it is asked
+// for; the file manager logs nothing, its caller says what it could not open.
+TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedFailsTheOpenWithoutALogLine) {
   const struct {
     const char* name;
     const char* bytes;  // nullptr: no file
@@ -180,12 +180,10 @@ TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedIsNamedOnce) {
     // As a missing one, an unreadable archive ends the search.
     EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
     EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+    EXPECT_EQ(m_Files.OpenStream("A.TXT", std::ios::in | std::ios::binary), nullptr);
     SetLogSwitch(false);
     ResetLog();
-    const std::string line =
-        "Erreur( CFileManager ) : archive cmn_med.bf introuvable ou illisible (" +
-        platform::ResolveDataPath(Root() + "\\cd1\\cmn_med.bf").string() + ") !\n";
-    EXPECT_EQ(log.text(), line);
+    EXPECT_EQ(log.text(), "");
   }
 }
 
@@ -297,7 +295,10 @@ TEST_F(HandleTest, ReadSeekTellSizeAndEndOnEachKindOfFile) {
     EXPECT_EQ(std::string(buffer, 10), m_Data.substr(990));
     EXPECT_TRUE(m_Files.IsEof(handle));
 
-    EXPECT_FALSE(m_Files.Seek(handle, 0, 3));
+    // An origin other than 0 to 2: a loose file refuses it; an archive entry stands at its start.
+    const bool loose = std::string_view(c.name) == "LOOSE.BIN";
+    EXPECT_EQ(m_Files.Seek(handle, 5, 3), !loose);
+    EXPECT_EQ(m_Files.Tell(handle), loose ? 1000 : 0);
     EXPECT_EQ(m_Files.Read(handle, nullptr, 10), 0u);
     EXPECT_EQ(m_Files.Read(handle, buffer, 0), 0u);
     m_Files.Close(handle);
