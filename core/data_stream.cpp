@@ -130,6 +130,9 @@ CBigFileBuf::pos_type CBigFileBuf::seekoff(off_type offset, std::ios::seekdir or
     offset -= egptr() - gptr();
     archiveOrigin = 1;
   } else if (origin == std::ios::end) {
+    // A stream adds the offset to the end; the archive counts its offset back from the end.
+    if (offset == std::numeric_limits<off_type>::min()) return kBadPosition;
+    offset = -offset;
     archiveOrigin = 2;
   } else {
     return kBadPosition;

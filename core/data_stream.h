@@ -9,8 +9,9 @@
 class CBigFile;
 
 // Reads one entry of an archive through the archive's handle operations, into a get area of its
-// own. Bytes pass through unconverted. Seeking from the end counts the offset back from the
-// end, as the archive does: seekoff(10, end) stands 10 bytes before the end.
+// own. Bytes pass through unconverted. Seeks answer as a file stream's do: seekoff(-3, end) stands
+// 3 bytes before the end (the offset is turned for the archive, which counts back from the end).
+// A target past the entry's end fails, as the archive has no position there.
 class CBigFileBuf : public std::streambuf {
  public:
   explicit CBigFileBuf(std::shared_ptr<CBigFile> archive);

@@ -11,7 +11,6 @@
 #include "core/bigfile/bigfile.h"
 #include "core/core.h"
 #include "core/data_stream.h"
-#include "framework/log.h"
 #include "platform/files/data_path.h"
 
 namespace {
@@ -231,7 +230,9 @@ bool CFileManager::Init(const char* name) {
     next();
   }
   while (more && ScanStatement(line, "AddFile", entry, number, flag)) {
-    AddFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0);
+    if (!AddFileLocked(entry.c_str(), static_cast<std::uint8_t>(number), flag != 0)) {
+      return false;
+    }
     next();
   }
   return true;
@@ -331,15 +332,9 @@ bool CFileManager::Locate(const char* name, bool slashes, LooseAttempt loose, En
       path = disc + archiveName;
     }
     if (!archive.m_Archive) {
+      // The open fails at once; its caller says what it could not open.
       archive.m_Archive = OpenArchiveFile(path);
-      if (!archive.m_Archive) {
-        if (!archive.m_Reported) {
-          archive.m_Reported = true;
-          WriteLog("Erreur( CFileManager ) : archive %s introuvable ou illisible (%s) !\n",
-                   archiveName.c_str(), platform::ResolveDataPath(path).c_str());
-        }
-        return false;
-      }
+      if (!archive.m_Archive) return false;
     }
     if (entry(archive.m_Archive, entryName)) return true;
   }
@@ -412,11 +407,12 @@ std::int32_t CFileManager::Write(std::uint32_t handle, const void* buffer, std::
 }
 
 bool CFileManager::Seek(std::uint32_t handle, std::int32_t offset, int origin) {
-  if (origin < 0 || origin > 2) return false;
   const RecordPtr record = FindRecord(handle);
   if (!record) return false;
   if (record->m_File != nullptr) {
+    // As fseek, which refuses an origin it does not know.
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return false;
     return fseeko(record->m_File, offset, kWhence[origin]) == 0;
   }
   return record->m_Archive->Seek(record->m_ArchiveHandle, offset, origin) != 0;

@@ -43,7 +43,6 @@ class CFileManager {
   struct ArchiveEntry {
     std::uint8_t m_Installed = 0;
     std::shared_ptr<CBigFile> m_Archive;  // opened on first use
-    bool m_Reported = false;              // an archive that cannot be opened is logged once
   };
 
   CFileManager();
@@ -73,8 +72,9 @@ class CFileManager {
 
   // Takes the installed core's development flag; in development mode nothing is read. Otherwise
   // reads the install description `name` (a loose file in the four folders under the root),
-  // handing its game version to the core. False when it cannot be read, when it lists an archive
-  // on a disc above 2, or when a description was already read.
+  // handing its game version to the core. False when it cannot be read, when a statement is
+  // refused (an archive on a disc above 2, a file at an unknown location), or when a description
+  // was already read. Nothing is logged here: the caller says what failed.
   bool Init(const char* name);
   bool AddBigFile(const char* name, std::uint8_t disc, std::uint8_t installed);
   bool AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive);
@@ -90,7 +90,8 @@ class CFileManager {
   // -1 for an unknown handle.
   std::int32_t Write(std::uint32_t handle, const void* buffer, std::uint32_t count);
   // Origin 0 start, 1 current, 2 end. For an archive entry origin 2 counts the offset back from
-  // the end (size - offset); for a loose file it is added to the end as fseek does.
+  // the end (size - offset) and any other origin stands at the start, as the archive does; for a
+  // loose file the offset is added to the end and another origin fails, as fseek does.
   bool Seek(std::uint32_t handle, std::int32_t offset, int origin);
   std::int32_t Tell(std::uint32_t handle);     // -1 for an unknown handle
   std::int32_t GetSize(std::uint32_t handle);  // 0 for an unknown handle

@@ -312,34 +312,41 @@ bool CBigFile::LoadTree() {
   m_LoadPosition = m_DirectoryOffset;
   m_Root = std::make_unique<BigFileDirectory>();
   m_Current = m_Root.get();
-  return ReadListing(m_Root.get(), 0) && CheckStreams();
+  if (!ReadListing(m_Root.get(), 0)) return false;
+  CheckStreams();
+  return true;
 }
 
 // An entry's stream ends where the next entry's data starts (the nearest greater start in the
 // archive), or at the file's end: a listed size is a claim that this stream must bear out, a
 // stored entry's by its bytes, a compressed entry's by what they can decode to. The data that
-// follows belongs to another entry and bears out nothing.
-bool CBigFile::CheckStreams() {
+// follows belongs to another entry and bears out nothing. A claim that fails refuses its entry
+// when it is opened; the archive and its other entries serve as before.
+void CBigFile::CheckStreams() {
+  auto startOf = [&](const BigFileRecord& record) {
+    return std::int64_t{m_DataBase} + record.offset;
+  };
+  auto inFile = [&](std::int64_t start) { return start >= 0 && start <= m_FileSize; };
   std::vector<std::int64_t> starts;
   ForEachRecord(*m_Root, [&](BigFileRecord& record) {
-    starts.push_back(std::int64_t{m_DataBase} + record.offset);
+    if (inFile(startOf(record))) starts.push_back(startOf(record));
   });
   std::sort(starts.begin(), starts.end());
-  bool borne = true;
   ForEachRecord(*m_Root, [&](BigFileRecord& record) {
-    const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
+    const std::int64_t start = startOf(record);
     const auto next = std::upper_bound(starts.begin(), starts.end(), start);
     record.streamEnd = next == starts.end() ? m_FileSize : *next;
     const std::int64_t bytes = record.streamEnd - start;
     const std::int64_t holds = record.compressed != 0 ? LzssLargestDecodedSize(bytes) : bytes;
-    if (record.size > holds) borne = false;
+    const std::int64_t head = record.compressed != 0 ? kLzssHeadSize : 0;
+    record.borne =
+        inFile(start) && start + head <= m_FileSize && record.size >= 0 && record.size <= holds;
   });
-  if (!borne) Fail(kBigFileReadFailed, kDetailRecord);
-  return borne;
 }
 
-// Every count, name length and record is checked against what the file can hold, and the depth
-// against the directory stack, so a broken or hostile archive fails here instead of later.
+// Every count and name length is checked against what the file can hold, and the depth against
+// the directory stack, so a broken or hostile listing fails here instead of later. A record is
+// its entry's business (CheckStreams).
 bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
   if (depth >= kDirectoryStackSize) {
     Fail(kBigFileStackFull, 0);
@@ -385,12 +392,6 @@ bool CBigFile::ReadListing(BigFileDirectory* directory, int depth) {
       BigFileRecord& record = entry.record;
       if (!ReadInt(&record.size, kDetailRecord) || !ReadInt(&record.compressed, kDetailRecord) ||
           !ReadInt(&record.offset, kDetailRecord)) {
-        return false;
-      }
-      const std::int64_t start = std::int64_t{m_DataBase} + record.offset;
-      const std::int64_t stored = record.compressed != 0 ? kLzssHeadSize : record.size;
-      if (record.size < 0 || start < 0 || start + stored > m_FileSize) {
-        Fail(kBigFileReadFailed, kDetailRecord);
         return false;
       }
       ++m_FileCount;
@@ -522,6 +523,8 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
 
   if (opened->record.compressed != 0) {
     if (mode == kBigFileTextMode) return fail(kBigFileCompressedText, slot);
+    // A stream that cannot decode to the listed size: its decoder does not open.
+    if (!opened->record.borne) return fail(kBigFileDecoderFailed, slot);
     opened->decoder.reset(new (std::nothrow) CCompressedEntry);
     if (!opened->decoder) return fail(kBigFileOutOfMemory, slot);
     // Handles of one entry share what they decode, so that together they hold it once.
@@ -536,6 +539,9 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
                                sibling)) {
       return fail(kBigFileDecoderFailed, slot);
     }
+  } else if (!opened->record.borne) {
+    // Bytes that cannot hold the listed size: the entry's data cannot be read as listed.
+    return fail(kBigFileReadFailed, slot);
   }
   PopDirectory();
   Trace("Opening file [%s] in mode %d handle %d\n", path, mode, slot);

@@ -7,7 +7,10 @@
 // directory offset the root's listing, depth first: a count, then per entry the name length, the
 // name, the flags (bit 0 directory, bit 1 file) and either the subdirectory's listing or a file
 // record (size, compressed flag, offset from the data base). An entry's stream runs to the next
-// entry's data or to the file's end; opening refuses a listed size that stream cannot give.
+// entry's data or to the file's end. A listed size that this stream cannot give (data past the
+// file's end or before its start, a compressed stream too short to decode to it) refuses that
+// entry when it is opened (-5110, or -5570 for a compressed one); the archive and its other
+// entries serve as before.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +60,9 @@ struct BigFileError {
 struct BigFileRecord {
   std::int32_t size = 0;  // decoded size for a compressed entry
   std::int32_t compressed = 0;
-  std::int32_t offset = 0;  // from the data base
+  std::int32_t offset = 0;     // from the data base
   std::int64_t streamEnd = 0;  // where the next entry's data starts, or the file's end
+  bool borne = false;          // that stream can give the listed size
 };
 
 struct BigFileDirectory;
@@ -134,7 +138,7 @@ class CBigFile {
  private:
   bool LoadTree();
   bool ReadListing(BigFileDirectory* directory, int depth);
-  bool CheckStreams();
+  void CheckStreams();
   bool ReadInt(std::int32_t* value, std::int32_t detail);
   const BigFileEntry* Lookup(std::string_view path);
   bool PushDirectory();

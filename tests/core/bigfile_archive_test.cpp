@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/bigfile/bigfile.h"
@@ -573,10 +576,6 @@ std::vector<Malformed> MalformedArchives() {
       {"count_beyond_file", with(32, 0x7fffffff), {kBigFileReadFailed, 1}},
       {"name_length_negative", with(36, -3), {kBigFileReadFailed, 2}},
       {"name_length_beyond_file", with(36, 0x7ffffff0), {kBigFileReadFailed, 2}},
-      {"size_negative", with(49, -1), {kBigFileReadFailed, 5}},
-      {"data_past_end", with(49, 0x7fff0000), {kBigFileReadFailed, 5}},
-      {"offset_negative", with(57, -0x100000), {kBigFileReadFailed, 5}},
-      {"data_base_past_end", with(28, size), {kBigFileReadFailed, 5}},
       {"listing_cut_in_record", good.substr(0, 55), {kBigFileReadFailed, 5}},
       {"listing_cut_below_its_count", good.substr(0, 47), {kBigFileReadFailed, 1}},
       {"same_name_any_case", duplicate, {kBigFileReadFailed, 6}},
@@ -603,6 +602,127 @@ TEST_P(BigFileMalformed, FailsToOpenWithItsError) {
 INSTANTIATE_TEST_SUITE_P(Archives, BigFileMalformed, testing::ValuesIn(MalformedArchives()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A record that its data cannot bear out is its entry's fault: the listing reads, so the archive
+// opens and serves its other entries. Entries of each kind, in folders and at the root, around one
+// damaged entry "Data/Bad.bin".
+class BigFileOneDamagedEntry : public testing::Test {
+ protected:
+  struct Good {
+    std::string path;
+    std::string data;
+    std::string stored;  // the compressed stream, made once; empty for a plain entry
+  };
+  const std::vector<Good> m_Good = {
+      {"readme.txt", kReadme, ""},
+      {"Data/Scripts/Global.scp", kScript, LzssCompress(kScript)},
+      {"Data/Pics/Sky.raw", kSky, ""},
+      {"Data/Pics/Small.raw", Pixels(2000, 9), LzssCompress(Pixels(2000, 9))},
+  };
+
+  // `stored` as the bad entry's bytes, listed at `listed`; `patch` then damages the archive,
+  // given the offset of the bad entry's record.
+  std::string Build(const std::string& stored, bool compressed, std::int32_t listed,
+                    const std::function<void(std::string&, std::size_t)>& patch = {}) const {
+    CBigFileWriter writer;
+    for (const Good& good : m_Good) {
+      const bool packed = !good.stored.empty();
+      EXPECT_TRUE(writer.AddStoredEntry(good.path, packed ? good.stored : good.data, packed,
+                                        static_cast<std::int32_t>(good.data.size())));
+    }
+    EXPECT_TRUE(writer.AddStoredEntry("Data/Bad.bin", stored, compressed, listed));
+    std::string bytes = writer.Build();
+    if (patch) patch(bytes, bytes.find("Bad.bin") + 7 + 4);
+    return bytes;
+  }
+};
+
+TEST_F(BigFileOneDamagedEntry, EveryGoodEntryReadsAndTheDamagedOneFailsWithItsCode) {
+  const std::string plain(188, 'l');
+  const std::string packed = LzssCompress(plain);
+  const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(std::int64_t(packed.size())));
+  auto offset = [](std::int32_t value) {
+    return [value](std::string& bytes, std::size_t record) { StoreI32(&bytes, record + 8, value); };
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    BigFileError error;
+  };
+  const Case cases[] = {
+      {"stored, listed past its bytes", Build(plain, false, 189), {kBigFileReadFailed, 0}},
+      {"stored, a negative size", Build(plain, false, -1), {kBigFileReadFailed, 0}},
+      {"stored, data past the file's end",
+       Build(plain, false, 188, offset(0x7ff00000)),
+       {kBigFileReadFailed, 0}},
+      {"stored, data before the file's start",
+       Build(plain, false, 188, offset(-0x100000)),
+       {kBigFileReadFailed, 0}},
+      {"stored, data right past the file's end",
+       Build(plain, false, 0,
+             [](std::string& bytes, std::size_t record) {
+               StoreI32(&bytes, record + 8, static_cast<std::int32_t>(bytes.size()));
+             }),
+       {kBigFileReadFailed, 0}},
+      {"compressed, past what its stream can decode to",
+       Build(packed, true, bound + 1),
+       {kBigFileDecoderFailed, 0}},
+      {"compressed, listed at 140 MB", Build(packed, true, 140000000), {kBigFileDecoderFailed, 0}},
+      {"compressed, its head past the file's end",
+       Build(packed, true, 188, offset(0x7ff00000)),
+       {kBigFileDecoderFailed, 0}},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    ASSERT_EQ(archive.OpenArchive(dir.Write("one_damaged.bf", c.bytes).c_str(), 0), 1);
+    int bad = -1;
+    EXPECT_EQ(archive.Open("data\\bad.bin", &bad, kBigFileBinaryMode), 0);
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(archive.LastError().code, c.error.code);
+    EXPECT_EQ(archive.LastError().detail, c.error.detail);
+    for (const Good& good : m_Good) {
+      int handle = 0;
+      ASSERT_EQ(archive.Open(good.path.c_str(), &handle, kBigFileBinaryMode), 1) << good.path;
+      std::string read(good.data.size() + 10, '\0');
+      std::uint32_t got = 0;
+      EXPECT_EQ(archive.Read(handle, read.data(), static_cast<std::uint32_t>(read.size()), &got),
+                1);
+      read.resize(got);
+      EXPECT_EQ(read, good.data) << good.path;
+      EXPECT_EQ(archive.IsEof(handle), 1);
+      archive.Close(handle);
+    }
+  }
+  // A data base past the file's end: every entry is refused, the archive still opens.
+  {
+    std::string bytes = Build(plain, false, 188);
+    StoreI32(&bytes, 28, static_cast<std::int32_t>(bytes.size()));
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    ASSERT_EQ(archive.OpenArchive(dir.Write("no_data.bf", bytes).c_str(), 0), 1);
+    for (const Good& good : m_Good) {
+      int handle = -1;
+      EXPECT_EQ(archive.Open(good.path.c_str(), &handle, kBigFileBinaryMode), 0) << good.path;
+      EXPECT_EQ(handle, 0);
+    }
+  }
+  // The same entry listed at what its bytes hold opens and reads.
+  for (const auto& [stored, compressed] : {std::pair{plain, false}, std::pair{packed, true}}) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    ASSERT_EQ(archive.OpenArchive(dir.Write("sound.bf", Build(stored, compressed, 188)).c_str(), 0),
+              1);
+    int handle = 0;
+    ASSERT_EQ(archive.Open("Data/Bad.bin", &handle, kBigFileBinaryMode), 1);
+    std::string read(188, '\0');
+    std::uint32_t got = 0;
+    EXPECT_EQ(archive.Read(handle, read.data(), 188, &got), 1);
+    EXPECT_EQ(read, plain);
+  }
+}
+
 // Listed sizes of compressed entries ------------------------------------------------------------
 
 // An archive of one compressed entry `path` holding `data`, listed at `listed` bytes.
@@ -626,14 +746,15 @@ TEST(BigFileListedSize, ACompressedEntryMayClaimNoMoreThanItsStreamCanDecodeTo) 
   const auto bound = static_cast<std::int32_t>(LzssLargestDecodedSize(std::int64_t(text.size())));
   struct Case {
     const char* name;
+    const char* path;
     std::string bytes;
     bool opens;
   };
   const Case cases[] = {
-      {"subtitles", ListedAt("MOVIES/Movie.srt", empty, 2147483000), false},
-      {"text_bank", ListedAt("Txt/qzr_new.bin", header, 2147483000), false},
-      {"at_the_bound", ListedAt("a.bin", text, bound), true},
-      {"past_the_bound", ListedAt("a.bin", text, bound + 1), false},
+      {"subtitles", "MOVIES/Movie.srt", ListedAt("MOVIES/Movie.srt", empty, 2147483000), false},
+      {"text_bank", "Txt/qzr_new.bin", ListedAt("Txt/qzr_new.bin", header, 2147483000), false},
+      {"at_the_bound", "a.bin", ListedAt("a.bin", text, bound), true},
+      {"past_the_bound", "a.bin", ListedAt("a.bin", text, bound + 1), false},
   };
   EXPECT_EQ(cases[0].bytes.size(), 91u);
   TempDir dir;
@@ -641,10 +762,12 @@ TEST(BigFileListedSize, ACompressedEntryMayClaimNoMoreThanItsStreamCanDecodeTo) 
     CBigFile archive;
     archive.Init(kBigFileLibraryVersion);
     const std::string path = dir.Write(std::string(c.name) + ".bf", c.bytes).string();
-    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.name;
+    ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1) << c.name;
+    int handle = 0;
+    EXPECT_EQ(archive.Open(c.path, &handle, kBigFileBinaryMode), c.opens ? 1 : 0) << c.name;
     if (!c.opens) {
-      EXPECT_EQ(archive.LastError().code, kBigFileReadFailed) << c.name;
-      EXPECT_EQ(archive.LastError().detail, 5) << c.name;
+      EXPECT_EQ(archive.LastError().code, kBigFileDecoderFailed) << c.name;
+      EXPECT_EQ(archive.LastError().detail, 0) << c.name;
     }
   }
 }
@@ -1037,11 +1160,18 @@ TEST(BigFileListedSize, AnEntrysStreamEndsWhereTheNextEntrysDataStarts) {
     CBigFile archive;
     archive.Init(kBigFileLibraryVersion);
     const std::string path = dir.Write("followed.bf", c.bytes).string();
-    EXPECT_EQ(archive.OpenArchive(path.c_str(), 0), c.opens ? 1 : 0) << c.name;
+    ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1) << c.name;
+    int handle = 0;
+    EXPECT_EQ(archive.Open("a.bin", &handle, kBigFileBinaryMode), c.opens ? 1 : 0) << c.name;
     if (!c.opens) {
-      EXPECT_EQ(archive.LastError().code, kBigFileReadFailed) << c.name;
-      EXPECT_EQ(archive.LastError().detail, 5) << c.name;
+      const bool compressed = std::string_view(c.name).starts_with("compressed");
+      EXPECT_EQ(archive.LastError().code, compressed ? kBigFileDecoderFailed : kBigFileReadFailed)
+          << c.name;
+      EXPECT_EQ(archive.LastError().detail, 0) << c.name;
     }
+    // The next entry serves whatever its neighbour claims.
+    ASSERT_EQ(archive.Open("b.bin", &handle, kBigFileBinaryMode), 1) << c.name;
+    EXPECT_GT(archive.GetSize(handle), 0) << c.name;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/bigfile/bigfile.h"
 #include "file_manager_fixture.h"
@@ -94,8 +95,7 @@ TEST_F(DataStreamTest, SeekAndTellOverAnArchiveEntry) {
     stream->seekg(-1001, std::ios::cur);
     EXPECT_EQ(stream->tellg(), 29000);
     EXPECT_EQ(stream->get(), static_cast<unsigned char>(m_Data[29000]));
-    // The archive counts an offset from the end backwards.
-    stream->seekg(10, std::ios::end);
+    stream->seekg(-10, std::ios::end);
     EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(m_Data.size() - 10));
     stream->read(buffer, 8);
     EXPECT_EQ(std::string(buffer, 8), m_Data.substr(m_Data.size() - 10, 8));
@@ -103,6 +103,76 @@ TEST_F(DataStreamTest, SeekAndTellOverAnArchiveEntry) {
     EXPECT_TRUE(stream->fail());
     stream->clear();
     EXPECT_EQ(stream->tellg(), static_cast<std::streamoff>(m_Data.size() - 2));
+  }
+}
+
+// Seeks from each origin, one after the other on one stream: an archive entry, plain or
+// compressed, answers each as the stream over the loose file does (the position, the byte there,
+// and whether the seek failed).
+TEST_F(DataStreamTest, SeeksOnAnArchiveEntryAnswerAsOnALooseFile) {
+  const std::streamoff size = static_cast<std::streamoff>(m_Data.size());
+  struct Seek {
+    std::streamoff offset;
+    std::ios::seekdir origin;
+  };
+  const Seek seeks[] = {
+      {0, std::ios::beg},        {-3, std::ios::end},     {0, std::ios::end},
+      {-1, std::ios::end},       {-size, std::ios::end},  {-size - 1, std::ios::end},
+      {30000, std::ios::beg},    {-10, std::ios::end},    {-7, std::ios::cur},
+      {-25, std::ios::cur},      {-20000, std::ios::cur}, {-size, std::ios::cur},
+      {size - 1, std::ios::beg}, {0, std::ios::cur},      {-16385, std::ios::end},
+      {16384, std::ios::cur},    {-1, std::ios::beg},     {3, std::ios::beg},
+      {25, std::ios::cur},
+  };
+  struct Answer {
+    bool failed;
+    std::streamoff position;
+    int next;
+    bool operator==(const Answer&) const = default;
+  };
+  auto answers = [&](const char* name) {
+    auto stream = Open(name);
+    EXPECT_NE(stream, nullptr) << name;
+    std::vector<Answer> out;
+    if (stream == nullptr) return out;
+    for (const Seek& seek : seeks) {
+      stream->seekg(seek.offset, seek.origin);
+      Answer answer{stream->fail(), 0, 0};
+      stream->clear();
+      answer.position = stream->tellg();
+      answer.next = stream->get();
+      stream->clear();
+      out.push_back(answer);
+    }
+    return out;
+  };
+  const std::vector<Answer> loose = answers("TEX\\LOOSE.TGA");
+  ASSERT_EQ(loose.size(), std::size(seeks));
+  // -3 from the end stands 3 bytes before it.
+  EXPECT_EQ(loose[1],
+            (Answer{false, size - 3, static_cast<unsigned char>(m_Data[m_Data.size() - 3])}));
+  EXPECT_EQ(loose[2], (Answer{false, size, std::char_traits<char>::eof()}));
+  EXPECT_TRUE(loose[5].failed);
+  for (const char* name : {"TEX\\PLAIN.TGA", "TEX\\PACKED.TGA"}) {
+    const std::vector<Answer> entry = answers(name);
+    ASSERT_EQ(entry.size(), loose.size()) << name;
+    for (std::size_t i = 0; i < loose.size(); ++i) {
+      EXPECT_EQ(entry[i], loose[i]) << name << ", seek " << i << ": " << seeks[i].offset;
+    }
+  }
+}
+
+// An entry has no position past its end: a seek there fails and the position stays.
+TEST_F(DataStreamTest, ASeekPastAnEntrysEndFails) {
+  for (const char* name : {"TEX\\PLAIN.TGA", "TEX\\PACKED.TGA"}) {
+    SCOPED_TRACE(name);
+    auto stream = Open(name);
+    ASSERT_NE(stream, nullptr);
+    stream->seekg(100);
+    stream->seekg(3, std::ios::end);
+    EXPECT_TRUE(stream->fail());
+    stream->clear();
+    EXPECT_EQ(stream->tellg(), 100);
   }
 }
 

@@ -110,6 +110,13 @@ TEST_F(InstallDescriptionTest, InitFailures) {
   WriteInstall("AddBigFile(\"a.bf\")\n");
   EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));
 
+  // A file at a location other than a disc, the patch archive or a loose file fails Init as a
+  // disc above 2 does.
+  m_Files.Reset();
+  WriteInstall("AddFile(\"A.TXT\",255,0)\nAddFile(\"B.TXT\",7,0)\nAddFile(\"C.TXT\",255,0)\n");
+  EXPECT_FALSE(m_Files.Init("INS\\Install.ins"));
+  EXPECT_EQ(ReadAll("C.TXT"), "<missing>");
+
   m_Files.Reset();
   WriteInstall("AddFile(\"A.TXT\",255,0)\n");
   ASSERT_TRUE(m_Files.Init("ins\\install.INS"));   // any case on disk

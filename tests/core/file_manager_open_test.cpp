@@ -1,12 +1,13 @@
 // Opening data files by name and using them through handles.
 #include <atomic>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "file_manager_fixture.h"
 #include "framework/log.h"
-#include "platform/files/data_path.h"
 #include "support/debug_capture.h"
 
 namespace {
@@ -156,9 +157,9 @@ TEST_F(ArchiveSearchTest, ArchivesOfTheDiscAreTriedInOrder) {
   }
 }
 
-// A listed archive that is missing or is no archive is named in the log, with the path tried,
-// once however often it is asked for.
-TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedIsNamedOnce) {
+// A listed archive that is missing or is no archive ends the search, however often it is asked
+// for; the file manager logs nothing, its caller says what it could not open.
+TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedFailsTheOpenWithoutALogLine) {
   const struct {
     const char* name;
     const char* bytes;  // nullptr: no file
@@ -179,12 +180,10 @@ TEST_F(ArchiveSearchTest, AnArchiveThatCannotBeOpenedIsNamedOnce) {
     // As a missing one, an unreadable archive ends the search.
     EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
     EXPECT_EQ(ReadAll("A.TXT"), "<missing>");
+    EXPECT_EQ(m_Files.OpenStream("A.TXT", std::ios::in | std::ios::binary), nullptr);
     SetLogSwitch(false);
     ResetLog();
-    const std::string line =
-        "Erreur( CFileManager ) : archive cmn_med.bf introuvable ou illisible (" +
-        platform::ResolveDataPath(Root() + "\\cd1\\cmn_med.bf").string() + ") !\n";
-    EXPECT_EQ(log.text(), line);
+    EXPECT_EQ(log.text(), "");
   }
 }
 
@@ -207,6 +206,32 @@ TEST_F(ArchiveSearchTest, PatchArchiveFailureEndsTheSearch) {
   EXPECT_EQ(ReadAll("A.TXT"), "<missing>");  // no patch.bf
   WriteArchive("LOC\\FR\\patch.bf", {{"B.TXT", "b"}});
   EXPECT_EQ(ReadAll("A.TXT"), "<missing>");  // patch.bf without the entry
+}
+
+// One damaged entry is refused alone: the other files of its archive open, by handle and as
+// streams.
+TEST_F(ArchiveSearchTest, ADamagedEntryIsRefusedAloneAndItsArchiveServesTheOthers) {
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("SCP\\GLOBAL.SCP", "global", false));
+  ASSERT_TRUE(writer.AddStoredEntry("TXT\\QZR_NEW.BIN", "bank", false, 4000));
+  ASSERT_TRUE(writer.AddStoredEntry("TXT\\PACKED.BIN", LzssCompress("bank"), true, 4000));
+  ASSERT_TRUE(writer.AddFile("VYX\\ICON.VYX", std::string(300, 'i'), true));
+  Write("cd1\\cmn_cmn.bf", writer.Build());
+  ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+  for (const char* name :
+       {"SCP\\GLOBAL.SCP", "TXT\\QZR_NEW.BIN", "TXT\\PACKED.BIN", "VYX\\ICON.VYX"}) {
+    ASSERT_TRUE(m_Files.AddFile(name, 0, 1));
+  }
+  EXPECT_EQ(ReadAll("SCP\\GLOBAL.SCP"), "global");
+  EXPECT_EQ(ReadAll("TXT\\QZR_NEW.BIN"), "<missing>");
+  EXPECT_EQ(ReadAll("TXT\\PACKED.BIN"), "<missing>");
+  EXPECT_EQ(ReadAll("VYX\\ICON.VYX"), std::string(300, 'i'));
+  const auto mode = std::ios::in | std::ios::binary;
+  EXPECT_EQ(m_Files.OpenStream("TXT\\QZR_NEW.BIN", mode), nullptr);
+  EXPECT_EQ(m_Files.OpenStream("TXT\\PACKED.BIN", mode), nullptr);
+  const auto stream = m_Files.OpenStream("SCP\\GLOBAL.SCP", mode);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "global");
 }
 
 TEST_F(ArchiveSearchTest, EntriesAreBytesWhateverTheMode) {
@@ -270,7 +295,10 @@ TEST_F(HandleTest, ReadSeekTellSizeAndEndOnEachKindOfFile) {
     EXPECT_EQ(std::string(buffer, 10), m_Data.substr(990));
     EXPECT_TRUE(m_Files.IsEof(handle));
 
-    EXPECT_FALSE(m_Files.Seek(handle, 0, 3));
+    // An origin other than 0 to 2: a loose file refuses it; an archive entry stands at its start.
+    const bool loose = std::string_view(c.name) == "LOOSE.BIN";
+    EXPECT_EQ(m_Files.Seek(handle, 5, 3), !loose);
+    EXPECT_EQ(m_Files.Tell(handle), loose ? 1000 : 0);
     EXPECT_EQ(m_Files.Read(handle, nullptr, 10), 0u);
     EXPECT_EQ(m_Files.Read(handle, buffer, 0), 0u);
     m_Files.Close(handle);
