@@ -15,8 +15,9 @@
 //   slot n >= 0: U\Save.%03d; slot n < -1: U\Save%03d.tmp with -n; temporary save: the install
 //   path\Save.tmp. Slot -1 has no file of its own.
 // A save is written to a file beside its target and renamed over it once complete, so a failed
-// write leaves the previous save as it was. A load reads the whole file before it changes
-// anything.
+// write leaves the previous save as it was; that file is the writer's own ("<save>.<unique>.new"),
+// so two games saving one slot at once leave one whole save. A load reads the whole file before it
+// changes anything.
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -28,6 +29,7 @@
 
 #include "framework/retire.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/partial_file.h"
 
 class CDirectDrawSurface;
 class CMemoryPixelBuffer;
@@ -42,9 +44,13 @@ class CSaveFile {
 
   // A data path, resolved as every file the program opens.
   bool OpenRead(const std::string& path);
-  // Made new as a temporary for CommitFile: what the name held is removed, never followed.
-  bool OpenWrite(const std::string& path);
-  // False when a write since the open failed or the file cannot be completed.
+  // A partial file of this writer's own beside the data path `target`, which Commit puts in
+  // its place.
+  bool OpenWrite(const std::string& target);
+  // Puts a file open for writing in its target's place; false, with the target untouched, when
+  // a write since the open failed or the file cannot be completed.
+  bool Commit();
+  // A file open for writing is dropped; false when it was or when a read failed to complete.
   bool Close();
   bool IsOpen() const { return m_File != nullptr; }
 
@@ -71,7 +77,8 @@ class CSaveFile {
 
  private:
   std::FILE* m_File = nullptr;
-  std::uint64_t m_Size = 0;      // of a file open for reading
+  platform::PartialFile m_Partial;  // of a file open for writing
+  std::uint64_t m_Size = 0;         // of a file open for reading
   std::uint64_t m_Position = 0;  // of a file open for reading
   bool m_Failed = false;
   bool m_Writing = false;
@@ -207,8 +214,10 @@ class CSaveManager {
 
   std::map<std::string, std::uint8_t> m_Variables;
   // Every reading or writing of a saved global may run a script (a tag method) that registers
-  // globals or re-initialises the game: a save or a load stops when the list changed under it.
-  CChangeCount m_VariablesChanges;
+  // globals, re-initialises the game, or saves or loads a game of its own: counted here are the
+  // changes of the list and every save, load and re-initialisation started, and a save's or a
+  // load's walk stops when the count moved under it, so that no game is two games mixed.
+  CChangeCount m_StoreChanges;
   std::int32_t m_ThumbnailWidth = 0;
   std::int32_t m_ThumbnailHeight = 0;
   std::int32_t m_Capacity = 0;

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr char kMagic[3] = {'S', 'A', 'V'};
 constexpr const char* kTemporaryDescription = "temporaire";
-// Every save file's name starts so; its partial copy is written under the name with the suffix.
+// Every save file's name starts so; its partial copies end so.
 constexpr const char* kPartialPrefix = "Save";
 constexpr const char* kPartialSuffix = ".new";
 constexpr std::uint32_t kThumbnailFormat = kPixelFormatA8R8G8B8;
@@ -79,19 +80,6 @@ std::string ShownPath(const std::string& path) {
   return (error ? real : whole).lexically_normal().string();
 }
 
-// A save cut off before its rename (the game killed while it wrote) leaves its ".new" file
-// behind; nothing reads one, so the next save clears them away.
-void RemovePartialSaves(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    const std::string name = entries->path().filename().string();
-    if (name.rfind(kPartialPrefix, 0) != 0 || !name.ends_with(kPartialSuffix)) continue;
-    std::error_code removed;
-    std::filesystem::remove(entries->path(), removed);
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -112,25 +100,38 @@ bool CSaveFile::OpenRead(const std::string& path) {
   return true;
 }
 
-bool CSaveFile::OpenWrite(const std::string& path) {
+bool CSaveFile::OpenWrite(const std::string& target) {
   Close();
-  // Only ever a save's ".new" neighbour, which CommitFile puts in place.
-  m_File = platform::CreateTemporaryFile(platform::ResolveDataPath(path));
+  if (!m_Partial.Create(platform::ResolveDataPath(target), kPartialSuffix)) return false;
+  m_File = m_Partial.File();
   m_Size = 0;
   m_Position = 0;
   m_Failed = false;
   m_Writing = true;
-  return m_File != nullptr;
+  return true;
+}
+
+bool CSaveFile::Commit() {
+  if (m_File == nullptr || !m_Writing) return false;
+  m_File = nullptr;
+  m_Writing = false;
+  if (m_Failed) {
+    m_Partial.Discard();
+    return false;
+  }
+  // Synced to the disk before it replaces the old save.
+  return m_Partial.Commit();
 }
 
 bool CSaveFile::Close() {
   if (m_File == nullptr) return false;
-  // A written save is on the disk before it replaces the old one.
-  const bool flushed = m_Writing ? platform::SyncDataFile(m_File) : std::fflush(m_File) == 0;
-  const bool closed = std::fclose(m_File) == 0;
-  m_File = nullptr;
-  m_Writing = false;
-  return flushed && closed && !m_Failed;
+  std::FILE* file = std::exchange(m_File, nullptr);
+  if (m_Writing) {
+    m_Writing = false;
+    m_Partial.Discard();
+    return false;
+  }
+  return std::fclose(file) == 0 && !m_Failed;
 }
 
 bool CSaveFile::Write(const void* bytes, std::size_t count) {
@@ -260,6 +261,7 @@ std::string CSaveManager::TemporaryPath() const {
 }
 
 bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
+  m_StoreChanges.Changed();  // stops a walk that a tag method ran this save from
   std::string path;
   if (slot < -1) {
     if (!SlotPath(slot, path)) {
@@ -284,19 +286,16 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
   }
-  RemovePartialSaves(folder);
-  // The new save replaces the old one only once it is complete.
-  const std::string partial = path + kPartialSuffix;
+  // A save cut off before its rename (the game killed while it wrote) leaves its partial file
+  // behind; nothing reads one, so the next save clears those whose writer is gone.
+  platform::RemoveLeftovers(folder, kPartialPrefix, kPartialSuffix);
   bool written = false;
   try {
-    written = WriteSave(partial, slot, description);
+    written = WriteSave(path, slot, description);
   } catch (const std::exception&) {
     written = false;
   }
-  const std::filesystem::path partialPath = platform::ResolveDataPath(partial);
-  std::error_code error;
-  if (written && platform::CommitFile(partialPath, platform::ResolveDataPath(path))) return true;
-  std::filesystem::remove(partialPath, error);
+  if (written) return true;
   // A read-only folder or a full disk: the player learns which file did not come.
   WriteLog("Erreur ( CSaveManager \\ SaveGame ) : ecriture de %s impossible !\n",
            ShownPath(path).c_str());
@@ -332,31 +331,32 @@ bool CSaveManager::WriteSave(const std::string& path, std::int32_t slot, const c
   }
   const std::int32_t count = WriteRecords(file);
   if (count < 0) return false;
-  return file.Seek(countAt) && file.WriteU32(static_cast<std::uint32_t>(count)) && file.Close();
+  return file.Seek(countAt) && file.WriteU32(static_cast<std::uint32_t>(count)) && file.Commit();
 }
 
 std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
-  const std::uint32_t mark = m_VariablesChanges.Mark();
-  const auto goesOn = [&] { return !m_VariablesChanges.ChangedSince(mark); };
+  const std::uint32_t mark = m_StoreChanges.Mark();
   std::int32_t count = 0;
-  for (const auto& [name, type] : m_Variables) {
+  for (const auto& [registered, type] : m_Variables) {
+    // A copy: a re-initialisation run by a tag method empties the list under the walk.
+    const std::string name = registered;
     bool written = false;
     switch (type) {
       case kNumber: {
         float value = 0.0f;
-        written = GetScriptGlobalNumber(name.c_str(), value) && goesOn() &&
-                  file.WriteByte(kNumber) && file.WriteText(name) && file.WriteFloat(value);
+        written = GetScriptGlobalNumber(name.c_str(), value) && file.WriteByte(kNumber) &&
+                  file.WriteText(name) && file.WriteFloat(value);
         break;
       }
       case kText: {
         std::string value;
-        written = GetScriptGlobalString(name.c_str(), value) && goesOn() && file.WriteByte(kText) &&
+        written = GetScriptGlobalString(name.c_str(), value) && file.WriteByte(kText) &&
                   file.WriteText(name) && file.WriteText(value);
         break;
       }
       case kFlag: {
         bool value = false;
-        written = GetScriptGlobalBool(name.c_str(), value) && goesOn() && file.WriteByte(kFlag) &&
+        written = GetScriptGlobalBool(name.c_str(), value) && file.WriteByte(kFlag) &&
                   file.WriteText(name) && file.WriteByte(value ? 1 : 0);
         break;
       }
@@ -386,8 +386,14 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
       default:
         break;
     }
-    // A read that failed, or one whose tag method changed the list: nothing of the walk is used.
-    if (!written || !goesOn()) return -1;
+    if (m_StoreChanges.ChangedSince(mark)) {
+      // A tag method run by the read started a save, a load or a re-initialisation: nothing of
+      // the walk is used, the rest belonging to a game that is no longer the one saved.
+      WriteLog("Erreur ( CSaveManager \\ SaveGame ) : sauvegarde interrompue apres %s\n",
+               name.c_str());
+      return -1;
+    }
+    if (!written) return -1;
     ++count;
   }
   return count;
@@ -441,6 +447,7 @@ void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
 }
 
 bool CSaveManager::LoadGame(std::int32_t slot) {
+  m_StoreChanges.Changed();  // stops a walk that a tag method ran this load from
   m_InventoryNotCleared = true;
   std::string path;
   if (slot >= 0) {
@@ -473,7 +480,11 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
       m_ThumbnailShown = false;
     }
   }
+  const std::uint32_t mark = m_StoreChanges.Mark();
   const bool applied = ApplyRecords();
+  // What a tag method started inside the load (a save, a load, a re-initialisation) has the
+  // game from there on, the inventory's state included.
+  if (m_StoreChanges.ChangedSince(mark)) return false;
   LetGoOfHeldItem();
   return applied;
 }
@@ -624,7 +635,7 @@ bool CSaveManager::CheckRecords() const {
 bool CSaveManager::ApplyRecords() {
   const std::string records = std::move(m_Pending);
   m_Pending.clear();
-  const std::uint32_t mark = m_VariablesChanges.Mark();
+  const std::uint32_t mark = m_StoreChanges.Mark();
   return ForEachPending(records, [&](const CRecord& record) {
     bool applied = false;
     switch (record.m_Type) {
@@ -647,9 +658,9 @@ bool CSaveManager::ApplyRecords() {
       default:
         break;
     }
-    if (m_VariablesChanges.ChangedSince(mark)) {
-      // A tag method run by the write re-initialised the game: the rest belongs to the game
-      // that went.
+    if (m_StoreChanges.ChangedSince(mark)) {
+      // A tag method run by the write started a save, a load or a re-initialisation: the rest
+      // belongs to a game that is no longer the one loaded.
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : chargement interrompu apres %s\n",
                record.m_Name);
       return false;
@@ -723,13 +734,13 @@ bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
 
 bool CSaveManager::AddVariable(const char* name, std::uint8_t type) {
   if (name == nullptr || !m_Variables.try_emplace(name, type).second) return false;
-  m_VariablesChanges.Changed();
+  m_StoreChanges.Changed();
   return true;
 }
 
 void CSaveManager::ReInit() {
   m_Variables.clear();
-  m_VariablesChanges.Changed();
+  m_StoreChanges.Changed();
 }
 
 void CSaveManager::UpdateText(const char* playerName) {

@@ -9,6 +9,7 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/log.h"
+#include "framework/retire.h"
 #include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/module.h"
@@ -89,9 +90,16 @@ void InterfaceQZ::ZoomCommand(const char* value) {
 
 void InterfaceQZ::StopPuzzleCommand(const char*) {
   CCore* core = CCore::GetInstance();
+  // One command closes one page, the one on top when it came: the script told first may close
+  // that page itself (or open another), and a second close would take the page beneath too.
+  CModule* const before = core->m_CurPage;
+  const CWeak<CModule> page = before;
   if (m_ScriptId != -1)
     core->m_ScriptManager.WidgetNotifyScript(m_ScriptId, "Root", "Clic", "", "1");
-  core->StopPuzzleIm();
+  const bool stillOnTop = before == nullptr
+                              ? core->m_CurPage == nullptr
+                              : page.Get() != nullptr && core->m_CurPage == page.Get();
+  if (stillOnTop) core->StopPuzzleIm();
 }
 
 void InterfaceQZ::ZoomItem(const char* name) {

@@ -131,32 +131,14 @@ bool SyncDataFile(std::FILE* file) {
   return ::fsync(::fileno(file)) == 0;
 }
 
-std::FILE* CreateTemporaryFile(const std::filesystem::path& temporary) {
-  // unlink removes a link itself, never what it names.
-  if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return nullptr;
-  const int descriptor =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = ::fdopen(descriptor, "wb");
-  if (file == nullptr) ::close(descriptor);
-  return file;
-}
-
-bool CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target) {
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  // Failures here are ignored: the new file is in place either way.
-  const std::filesystem::path folder = target.parent_path();
+bool SyncFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.parent_path();
   const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (descriptor < 0) return true;
+  if (descriptor < 0) return false;
   if (g_SyncObserver != nullptr) g_SyncObserver(true);
-  ::fsync(descriptor);
+  const bool synced = ::fsync(descriptor) == 0;
   ::close(descriptor);
-  return true;
+  return synced;
 }
 
 void SetSyncObserver(SyncObserver observer) { g_SyncObserver = observer; }
@@ -167,6 +149,20 @@ bool FileLock::Take(const std::filesystem::path& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) return true;
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  m_Descriptor = descriptor;
+  return true;
+}
+
+bool FileLock::Wait(const std::filesystem::path& path) {
+  Release();
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (descriptor < 0) return false;
+  int locked = ::flock(descriptor, LOCK_EX);
+  while (locked != 0 && errno == EINTR) locked = ::flock(descriptor, LOCK_EX);
+  if (locked != 0) {
     ::close(descriptor);
     return false;
   }

@@ -19,24 +19,16 @@ bool DataFileExists(std::string_view dataPath);
 
 // Flushes a file written through stdio down to the disk; false when either step failed.
 bool SyncDataFile(std::FILE* file);
-// Creates `temporary`, the neighbour a file is written to before CommitFile puts it in place,
-// new for writing: whatever the name holds is removed first and never followed (a temporary
-// left by a write that was cut off, or a link planted there to turn the write elsewhere), and
-// the file is made exclusively, so a link that appears in between fails the write. The one way
-// the program makes such a file. Null when it cannot be made.
-std::FILE* CreateTemporaryFile(const std::filesystem::path& temporary);
-// Puts `temporary`, written whole and synced, in the place of `target`, then syncs the folder:
-// after a power cut the folder holds the old file or the new one, never a file cut short. The
-// one way the program replaces a file it wrote. False when the rename fails; the temporary is
-// then removed.
-bool CommitFile(const std::filesystem::path& temporary, const std::filesystem::path& target);
+// Syncs the folder that holds `file`, so that a rename into it survives a power cut; false
+// when the folder cannot be opened or synced.
+bool SyncFolderOf(const std::filesystem::path& file);
 // Told of each sync as it is made (a file's, or a folder's after a rename), so that the tests can
 // see what reaches the disk and when. None by default.
 using SyncObserver = void (*)(bool folder);
 void SetSyncObserver(SyncObserver observer);
 
 // An advisory lock on one file at a time, kept until released or destroyed: tells a second
-// process that the file is in use.
+// process, or a second holder in this one, that the file is in use.
 class FileLock {
  public:
   FileLock() = default;
@@ -47,6 +39,9 @@ class FileLock {
   // Lets the file held before go, then locks this one (made when missing) without waiting:
   // false when another process holds it. A file that cannot be opened answers true.
   bool Take(const std::filesystem::path& path);
+  // The same, waiting while another holder keeps it (a process, or another open of the file in
+  // this one); false when the file cannot be opened or locked.
+  bool Wait(const std::filesystem::path& path);
   void Release();
 
  private:

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/files/data_path.h"
+#include "platform/files/partial_file.h"
 
 namespace platform {
 
@@ -182,21 +183,16 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-// Replaces the file through a neighbour, so that a failed write or a power cut leaves the old
-// file whole.
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::string_view kLockSuffix = ".lock";
+
+// Replaces the file through a neighbour of this write's own, so that a failed write or a power
+// cut leaves the old file whole.
 bool ReplaceFile(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::path temporary = path;
-  temporary += ".tmp";
-  std::FILE* out = CreateTemporaryFile(temporary);
-  if (out == nullptr) return false;
-  const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const bool synced = written && SyncDataFile(out);
-  if (std::fclose(out) != 0 || !synced) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
-  return CommitFile(temporary, path);
+  PartialFile out;
+  if (!out.Create(path, kTemporarySuffix)) return false;
+  if (std::fwrite(text.data(), 1, text.size(), out.File()) != text.size()) return false;
+  return out.Commit();
 }
 
 }  // namespace
@@ -227,6 +223,14 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
       trimmedKey.starts_with(';')) {
     return false;
   }
+  // Another game run from the same folder may change another key at the same time: the file is
+  // read, changed and replaced under a lock beside it, so that no write undoes another. The
+  // lock's own file is never replaced, as the profile is.
+  std::filesystem::path lockPath = file;
+  lockPath += kLockSuffix;
+  FileLock lock;
+  if (!lock.Wait(lockPath)) return false;
+  RemoveLeftovers(file.parent_path(), file.filename().native() + ".", kTemporarySuffix);
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
   if (!profile) return false;
   profile->Set(section, key, value);

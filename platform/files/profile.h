@@ -24,7 +24,9 @@ std::string GetProfileString(std::string_view section, std::string_view key,
 // section's last line, or the section is appended; the file is created when missing. Every other
 // line stays byte for byte. False, with the file untouched, when it cannot be written or when
 // the text would not read back as the same key (a line break anywhere, an empty key, '=' in the
-// key or a key that starts like a section or a comment, ']' in the section).
+// key or a key that starts like a section or a comment, ']' in the section). Writers of one file
+// at once, threads or processes, keep every key they set: each read, change and replacement
+// holds an advisory lock on "<file>.lock" beside it.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file);
 

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/files/partial_file.h"
 #include "platform/text/code_page.h"
 #include "platform/text/font_match.h"
 #include "platform/text/freetype_font.h"
@@ -33,6 +34,7 @@ constexpr double kA4HeightMm = 297.0;
 constexpr double kMmPerInch = 25.4;
 constexpr char kDriverCups[] = "cups";
 constexpr int kMaxFileNumber = 999;
+constexpr std::string_view kPartialSuffix = ".part";
 
 struct QualityRow {
   std::int16_t quality;
@@ -151,26 +153,26 @@ std::string SafeName(const std::string& name) {
   return out.empty() ? "document" : out;
 }
 
-// A new "<name>-NNN.pdf" of the folder; an existing file is never opened.
+// A new "<name>-NNN.pdf" of the folder, which appears whole; an existing file is never opened
+// nor replaced, so two games printing at once each keep their document.
 std::filesystem::path WriteNewFile(const std::filesystem::path& folder, const std::string& name,
                                    const std::string& bytes) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+  const std::string base = SafeName(name);
+  // Left by a print cut off before its document was in place.
+  platform::RemoveLeftovers(folder, base + ".pdf.", kPartialSuffix);
+  platform::PartialFile file;
+  if (!file.Create(folder / (base + ".pdf"), kPartialSuffix) ||
+      std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
+    return {};
+  }
   for (int n = 1; n <= kMaxFileNumber; ++n) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "-%03d.pdf", n);
-    const std::filesystem::path path = folder / (SafeName(name) + suffix);
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-    if (!file) {
-      if (errno == EEXIST) continue;
-      return {};
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (std::fclose(file) != 0 || !written) {
-      std::filesystem::remove(path, error);
-      return {};
-    }
-    return path;
+    const std::filesystem::path path = folder / (base + suffix);
+    if (file.CommitNew(path)) return path;
+    if (errno != EEXIST) return {};
   }
   return {};
 }

@@ -3,6 +3,7 @@
 // manager, and an object deleted through the registry leaving its box at once.
 #include <gtest/gtest.h>
 
+#include <lua.hpp>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -48,8 +49,14 @@ class PageCore : public CCore {
     m_Pages.push_back(name);
     return nullptr;
   }
-  void StopPuzzleIm() override { m_Pages.push_back("stop now"); }
+  // Closes the page on top: the one below, if any, comes back.
+  void StopPuzzleIm() override {
+    m_Pages.push_back("stop now");
+    m_CurPage = m_Below.empty() ? nullptr : m_Below.back();
+    if (!m_Below.empty()) m_Below.pop_back();
+  }
   Calls m_Pages;
+  std::vector<CModule*> m_Below;
 };
 
 class PageStub : public CModule {
@@ -260,6 +267,42 @@ TEST_F(InterfaceEventsTest, StopPuzzleTellsTheOwnScriptARootClickThenClosesThePa
   m_Interface->OnCommand("SendStopPuzzle", "");
   EXPECT_EQ(Seen(), "Root Clic  1;");
   EXPECT_EQ(Core().m_Pages, (Calls{"stop now"}));
+}
+
+// With two pages stacked, one command closes one page: the upper one, whether the interface's
+// script closed it itself on the root's click or the command closes it after.
+TEST_F(InterfaceEventsTest, StopPuzzleClosesOnlyThePageOnTopWhenItCame) {
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_register(L, "ClosePage", [](lua_State*) {
+    CCore::Installed()->StopPuzzleIm();
+    return 0;
+  });
+  const struct {
+    const char* what;
+    const char* handler;
+    Calls pages;
+  } cases[] = {
+      {"the command closes it", "", Calls{"stop now"}},
+      {"the script closes it", "ClosePage()", Calls{"stop now"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(
+        luaL_dostring(
+            L,
+            (std::string("function IFACE.WidgetNotify(w, e, i, t) ") + c.handler + " end").c_str()),
+        0);
+    PageStub lower(-1);
+    PageStub upper(-1);
+    Core().m_Pages.clear();
+    Core().m_Below = {&lower};
+    m_Core->m_CurPage = &upper;
+    m_Interface->OnCommand("SendStopPuzzle", "");
+    EXPECT_EQ(Core().m_Pages, c.pages);
+    EXPECT_EQ(m_Core->m_CurPage, &lower);
+    m_Core->m_CurPage = nullptr;
+    Core().m_Below.clear();
+  }
 }
 
 TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBack) {

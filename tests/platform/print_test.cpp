@@ -202,6 +202,10 @@ TEST(PrintSystem, PdfFilesAreNumberedAndNeverOverwritten) {
                                                (folder / "PrintCard-001.pdf").string()}));
   EXPECT_EQ(testsupport::ReadFile(folder / "Screenshot-001.pdf"), "mine");
   EXPECT_EQ(testsupport::PdfPageCount(folder / "PrintCard-001.pdf"), 1);
+  // Each document appears whole under its name: nothing partial is left beside them.
+  EXPECT_EQ(testsupport::FolderNames(folder),
+            (std::vector<std::string>{"PrintCard-001.pdf", "Screenshot-001.pdf",
+                                      "Screenshot-002.pdf", "Screenshot-003.pdf"}));
 }
 
 // The player's folder lies beside the data root ("data\..\Users\Player"): the file is named

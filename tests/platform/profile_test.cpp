@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "platform/files/data_path.h"
+#include "support/child_processes.h"
 #include "support/count_allocations.h"
 #include "support/temp_dir.h"
 
@@ -18,6 +24,7 @@ class ProfileTest : public testing::Test {
     return m_Dir.Write("config.ini", contents);
   }
   std::filesystem::path MissingIni() const { return m_Dir / "config.ini"; }
+  std::vector<std::string> FolderNames() const { return testsupport::FolderNames(m_Dir.path()); }
 
   testsupport::TempDir m_Dir;
 };
@@ -110,7 +117,7 @@ TEST_F(ProfileTest, WriteCreatesTheFileAndReadsBack) {
   EXPECT_TRUE(WriteProfileString("Option", "nVolume", "80", ini));
   EXPECT_EQ(ReadFile(ini), "[OPTION]\nbUse32BitsScreen=1\nnVolume=80\n[INSTALL]\nPATH=/opt/game\n");
   EXPECT_EQ(GetProfileString("option", "BUSE32BITSSCREEN", "", ini), "1");
-  EXPECT_FALSE(std::filesystem::exists(m_Dir / "config.ini.tmp"));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
 }
 
 TEST_F(ProfileTest, RefusesTextThatWouldNotReadBack) {
@@ -148,33 +155,83 @@ TEST_F(ProfileTest, UnwritablePlacesFailWithoutHarm) {
   EXPECT_FALSE(WriteProfileString("A", "K", "1", m_Dir / "folder.ini"));
   EXPECT_TRUE(std::filesystem::is_directory(m_Dir / "folder.ini"));
   EXPECT_EQ(GetProfileString("A", "K", "d", m_Dir / "folder.ini"), "d");
-  EXPECT_FALSE(std::filesystem::exists(m_Dir / "folder.ini.tmp"));
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"folder.ini", "folder.ini.lock"}));
 }
 
-// The temporary a write goes through is made new: what its name already holds is never written
-// through, and a temporary left by a write that was cut off does not block the next one.
+// The temporary a write goes through is this write's own and made new: a link planted at a name
+// of temporaries is never written through, a temporary left by a write that was cut off does not
+// block the next one and is cleared, and a link at the fixed name earlier writes used is left be.
 TEST_F(ProfileTest, AWriteMakesItsTemporaryNewWhateverTheNameHolds) {
   struct Case {
     const char* name;
-    bool link;  // a symbolic link to another file, or a leftover file of that name
+    const char* planted;
+    bool link;     // a symbolic link to another file, or a leftover file of that name
+    bool cleared;  // gone after the write
   };
-  for (const Case c : {Case{"a link to another file", true}, Case{"a leftover file", false}}) {
+  const Case cases[] = {
+      {"a link at the fixed name", "config.ini.tmp", true, false},
+      {"a link at a temporary's name", "config.ini.1-2.tmp", true, true},
+      {"a leftover of a write cut off", "config.ini.1-2.tmp", false, true},
+  };
+  for (const Case& c : cases) {
     const std::filesystem::path ini = Ini("[A]\nK=old\n");
     const std::filesystem::path victim = m_Dir.Write("victim.txt", "untouched");
-    std::filesystem::path temporary = ini;
-    temporary += ".tmp";
-    std::filesystem::remove(temporary);
+    const std::filesystem::path planted = m_Dir / c.planted;
+    std::filesystem::remove(planted);
     if (c.link) {
-      std::filesystem::create_symlink(victim, temporary);
+      std::filesystem::create_symlink(victim, planted);
     } else {
-      m_Dir.Write("config.ini.tmp", "[A]\nK=cut off\n");
+      m_Dir.Write(c.planted, "[A]\nK=cut off\n");
     }
     EXPECT_TRUE(WriteProfileString("A", "K", "new", ini)) << c.name;
     EXPECT_EQ(ReadFile(ini), "[A]\nK=new\n") << c.name;
     EXPECT_FALSE(std::filesystem::is_symlink(ini)) << c.name;
     EXPECT_EQ(ReadFile(victim), "untouched") << c.name;
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary))) << c.name;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(planted)), !c.cleared)
+        << c.name;
+    std::filesystem::remove(planted);
   }
+}
+
+// Writers of one file at once, threads of one game or games side by side, each set keys of
+// their own: every key whose write answered true is in the file.
+TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
+  constexpr int kWriters = 8;
+  constexpr int kKeys = 12;
+  const auto ini = Ini("[OPTION]\nLOG=1\n");
+  const auto writeKeys = [&](const std::string& who, int writer) {
+    bool all = true;
+    for (int key = 0; key < kKeys; ++key) {
+      const std::string name = who + std::to_string(writer) + "_" + std::to_string(key);
+      all =
+          WriteProfileString(key % 2 == 0 ? "OPTION" : who, name, std::to_string(key), ini) && all;
+    }
+    return all;
+  };
+  std::atomic<int> refused{0};
+  std::vector<std::thread> threads;
+  for (int writer = 0; writer < kWriters; ++writer) {
+    threads.emplace_back([&, writer] {
+      if (!writeKeys("thread", writer)) ++refused;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(refused, 0);
+  EXPECT_TRUE(testsupport::RunInChildren(kWriters,
+                                         [&](int writer) { return writeKeys("process", writer); }));
+
+  for (const std::string who : {"thread", "process"}) {
+    for (int writer = 0; writer < kWriters; ++writer) {
+      for (int key = 0; key < kKeys; ++key) {
+        const std::string name = who + std::to_string(writer) + "_" + std::to_string(key);
+        EXPECT_EQ(GetProfileString(key % 2 == 0 ? "OPTION" : who, name, "lost", ini),
+                  std::to_string(key))
+            << name;
+      }
+    }
+  }
+  EXPECT_EQ(GetProfileString("OPTION", "LOG", "lost", ini), "1");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
 }
 
 // Reading and writing cost a few times the file, however many lines it holds.
@@ -206,10 +263,15 @@ std::vector<std::string> g_Syncs;
 std::filesystem::path g_Watched;
 
 void RecordSync(bool folder) {
-  std::filesystem::path temporary = g_Watched;
-  temporary += ".tmp";
+  std::string temporaries;
+  for (const auto& entry : std::filesystem::directory_iterator(g_Watched.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with("config.ini.") && name.ends_with(".tmp")) {
+      temporaries += ReadFile(entry.path());
+    }
+  }
   g_Syncs.push_back(std::string(folder ? "folder" : "file") + " " + ReadFile(g_Watched) + "|" +
-                    (std::filesystem::exists(temporary) ? ReadFile(temporary) : "-"));
+                    (temporaries.empty() ? "-" : temporaries));
 }
 
 TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {

@@ -3,11 +3,15 @@
 // load, the listing, and the answers without a store.
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "api_fixture.h"
+#include "platform/files/partial_file.h"
+#include "support/child_processes.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -254,6 +258,118 @@ TEST_F(SaveTest, ATagMethodThatReInitialisesTheGameStopsTheSaveOrTheLoadThatRanI
     EXPECT_FALSE(std::filesystem::exists(m_Dir / "Users/Anna/Save.001"));
   }
   Run("settagmethod(tag(nil), 'getglobal', nil) settagmethod(tag(nil), 'setglobal', nil)");
+}
+
+// A tag method run while a save or a load walks its globals may start a save, a load or a
+// re-initialisation of its own: that one runs whole, and the walk that ran it stops there with its
+// line and answers failure, so that no file and no game state is two games mixed.
+TEST_F(SaveTest, ASaveALoadOrAReInitialisationStartedByATagMethodStopsTheWalkThatRanIt) {
+  const struct {
+    const char* what;
+    const char* call;
+    const char* event;
+    const char* logged;
+  } outers[] = {
+      {"a load from a slot", "RestaureGameSav(1)", "setglobal", "chargement interrompu apres Gone"},
+      {"the quick load", "RestaureGameSav(-1)", "setglobal", "chargement interrompu apres Gone"},
+      {"a save into a slot", "SaveGameSav(1, 'c')", "getglobal",
+       "sauvegarde interrompue apres Gone"},
+      {"the quick save", "QuickSaveSav()", "getglobal", "sauvegarde interrompue apres Gone"},
+  };
+  const struct {
+    const char* what;
+    const char* call;
+    const char* kept;  // "Kept" afterwards: what the inner one left, never the outer's value
+  } inners[] = {
+      {"a re-initialisation", "ReInitGame()", "5"},
+      {"a load", "RestaureGameSav(0)", "2"},
+      {"a save", "SaveGameSav(2, 'inner')", "5"},
+  };
+  for (const auto& outer : outers) {
+    for (const auto& inner : inners) {
+      SCOPED_TRACE(std::string(inner.what) + " in " + outer.what);
+      // Slot 0 holds Kept 2, the temporary save 3, slot 1 4.
+      // An inner re-initialisation emptied the list; the others left it as it was.
+      Run("Gone = 1 Kept = 2 AddVariableSav('Gone') AddVariableSav('Kept')");
+      ASSERT_EQ(Answer("r = UpdateTextSav('Anna') .. SaveGameSav(0, 'a') Kept = 3 r = r .. "
+                       "QuickSaveSav() Kept = 4 r = r .. SaveGameSav(1, 'b') .. "
+                       "UpdateTextSav('Anna')"),
+                "00000");
+      const std::string files = UserFile("Save.000") + UserFile("Save.001") + TemporaryFile();
+      ClearLog();
+      // "Gone" comes first in name order: its tag method runs before "Kept" is reached.
+      EXPECT_EQ(
+          Answer(
+              std::string("Once = {} function Nested(name) if Once[1] == nil then Once[1] = 1 ") +
+              inner.call + " end return 0 end Gone = nil Kept = 5 settagmethod(tag(nil), '" +
+              outer.event + "', Nested) r = " + outer.call),
+          "-1");
+      EXPECT_NE(Log().find(outer.logged), std::string::npos) << Log();
+      EXPECT_EQ(Global("Kept"), inner.kept);
+      EXPECT_EQ(UserFile("Save.000") + UserFile("Save.001") + TemporaryFile(), files);
+      std::filesystem::remove(m_Dir / "Users/Anna/Save.002");
+      Run("settagmethod(tag(nil), 'getglobal', nil) settagmethod(tag(nil), 'setglobal', nil)");
+    }
+  }
+}
+
+// Slot 0 holds A, B, C = 1, 1, 1 and slot 1 2, 2, 2; B is nil when slot 1 loads, and its
+// setglobal method loads slot 0: the load of slot 1 answers failure and leaves slot 0's game,
+// never a success with C of slot 1 over slot 0's A and B.
+TEST_F(SaveTest, ALoadInsideALoadNeverAnswersSuccessWithTwoGamesMixed) {
+  ASSERT_EQ(Answer("A = 1 B = 1 C = 1 r = UpdateTextSav('Anna') .. AddVariableSav('A') .. "
+                   "AddVariableSav('B') .. AddVariableSav('C') .. SaveGameSav(0, 'ones') "
+                   "A = 2 B = 2 C = 2 r = r .. SaveGameSav(1, 'twos') .. UpdateTextSav('Anna')"),
+            "0000000");
+  ClearLog();
+  EXPECT_EQ(Answer("Once = {} function LoadOnes(name, old, new) if Once[1] == nil then Once[1] = 1 "
+                   "RestaureGameSav(0) end end B = nil "
+                   "settagmethod(tag(nil), 'setglobal', LoadOnes) r = RestaureGameSav(1)"),
+            "-1");
+  Run("settagmethod(tag(nil), 'setglobal', nil)");
+  EXPECT_NE(Log().find("chargement interrompu apres B"), std::string::npos) << Log();
+  // Slot 0's A and C, loaded whole inside (the method took B's assignments, as 4.0's does).
+  EXPECT_EQ(Global("A") + Global("C"), "11");
+}
+
+// Games side by side saving one player's slot at once: every save answers true, and the slot
+// then holds one whole save of one of them, with no partial file left beside it.
+TEST_F(SaveTest, ManyGamesSavingOneSlotLeaveOneWholeSave) {
+  ASSERT_EQ(Answer("Score = 0 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(0, 'a') .. SaveGameSav(1, 'b') .. UpdateTextSav('Anna')"),
+            "00000");
+  constexpr int kGames = 6;
+  EXPECT_TRUE(testsupport::RunInChildren(kGames, [&](int game) {
+    for (int round = 0; round < 4; ++round) {
+      const std::string score = std::to_string(100 + game);
+      if (Run("Score = " + score + " r = SaveGameSav(1, 'game " + score + "')") != 0 ||
+          Global("r") != "0") {
+        return false;
+      }
+    }
+    return true;
+  }));
+  EXPECT_EQ(Answer("Score = 0 r = UpdateTextSav('Anna') .. RestaureGameSav(1)"), "00");
+  const int score = std::stoi(Global("Score"));
+  EXPECT_TRUE(score >= 100 && score < 100 + kGames) << score;
+  EXPECT_EQ(Answer("r = GetTextSav(1)"), "game " + std::to_string(score));
+  EXPECT_EQ(testsupport::FolderNames(m_Dir / "Users/Anna"),
+            (std::vector<std::string>{"Save.000", "Save.001"}));
+}
+
+// A save clears the partial files that writers cut off left in the player's folder (a dead
+// writer's, and one of the fixed name earlier saves used), never one that a game still writes.
+TEST_F(SaveTest, ASaveClearsThePartialSavesNoGameStillWrites) {
+  ASSERT_EQ(Answer("Score = 3 r = UpdateTextSav('Anna') .. AddVariableSav('Score') .. "
+                   "SaveGameSav(0, 'a')"),
+            "000");
+  m_Dir.Write("Users/Anna/Save.001.new", "cut off");
+  m_Dir.Write("Users/Anna/Save.001.1f-2a.new", "cut off");
+  platform::PartialFile writing;
+  ASSERT_TRUE(writing.Create(m_Dir / "Users/Anna/Save.002", ".new"));
+  EXPECT_EQ(Answer("r = SaveGameSav(0, 'again')"), "0");
+  EXPECT_EQ(testsupport::FolderNames(m_Dir / "Users/Anna"),
+            (std::vector<std::string>{"Save.000", writing.Path().filename().string()}));
 }
 
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {

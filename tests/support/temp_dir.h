@@ -2,6 +2,7 @@
 // A folder of its own for one test, removed with everything in it afterwards.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -23,5 +24,7 @@ class TempDir {
 };
 
 std::string ReadFile(const std::filesystem::path& path);
+// The names of a folder's entries, sorted: what a write left beside its file.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 }  // namespace testsupport

@@ -1,0 +1,170 @@
+#include "platform/files/partial_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "platform/files/data_path.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kCreateAttempts = 64;
+
+// The process id keeps children forked with the same generator apart; the random part keeps
+// threads, and a reused process id, apart.
+std::string UniquePart() {
+  static std::mutex mutex;
+  static std::mt19937_64 random(std::random_device{}());
+  std::uint64_t value = 0;
+  {
+    std::lock_guard lock(mutex);
+    value = random();
+  }
+  char text[48];
+  std::snprintf(text, sizeof text, "%x-%012" PRIx64, static_cast<unsigned>(::getpid()),
+                static_cast<std::uint64_t>(value & 0xffffffffffffULL));
+  return text;
+}
+
+// Whether `path` still names the file open as `descriptor`: a cleaner may have removed it.
+bool Names(const std::filesystem::path& path, int descriptor) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+bool Matches(std::string_view name, std::string_view prefix, std::string_view suffix) {
+  return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
+         name.ends_with(suffix);
+}
+
+}  // namespace
+
+bool PartialFile::Create(const std::filesystem::path& target, std::string_view suffix) {
+  Discard();
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::filesystem::path path = target;
+    path += "." + UniquePart() + std::string(suffix);
+    // Exclusive, so a link planted at the name fails the open instead of turning the write.
+    const int descriptor =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    // Between the open and the lock a cleaner may take the new file for a dead writer's.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !Names(path, descriptor)) {
+      ::close(descriptor);
+      continue;
+    }
+    const int stream = ::dup(descriptor);
+    std::FILE* file = stream < 0 ? nullptr : ::fdopen(stream, "wb");
+    if (file == nullptr) {
+      if (stream >= 0) ::close(stream);
+      ::unlink(path.c_str());
+      ::close(descriptor);
+      return false;
+    }
+    m_File = file;
+    m_Lock = descriptor;
+    m_Path = std::move(path);
+    m_Target = target;
+    return true;
+  }
+  return false;
+}
+
+bool PartialFile::Complete() {
+  if (m_File == nullptr) return !m_Path.empty();
+  const bool synced = SyncDataFile(m_File);
+  const bool closed = std::fclose(m_File) == 0;
+  m_File = nullptr;
+  return synced && closed;
+}
+
+bool PartialFile::Commit() {
+  if (!Complete() || ::rename(m_Path.c_str(), m_Target.c_str()) != 0) {
+    Discard();
+    return false;
+  }
+  m_Path.clear();
+  // A failure here is ignored: the file is in place either way.
+  SyncFolderOf(m_Target);
+  Release();
+  return true;
+}
+
+bool PartialFile::CommitNew(const std::filesystem::path& target) {
+  if (!Complete()) {
+    Discard();
+    return false;
+  }
+  int result = ::renameat2(AT_FDCWD, m_Path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && errno != EEXIST) {
+    // A file system without the no-replace rename: a link is as exclusive.
+    result = ::link(m_Path.c_str(), target.c_str());
+    if (result == 0) ::unlink(m_Path.c_str());
+  }
+  if (result != 0) {
+    const int error = errno;
+    if (error != EEXIST) Discard();
+    errno = error;
+    return false;
+  }
+  m_Path.clear();
+  SyncFolderOf(target);
+  Release();
+  return true;
+}
+
+void PartialFile::Discard() {
+  if (m_File != nullptr) std::fclose(m_File);
+  m_File = nullptr;
+  // Removed while still locked, so no cleaner sees it unheld.
+  if (!m_Path.empty()) ::unlink(m_Path.c_str());
+  m_Path.clear();
+  Release();
+}
+
+void PartialFile::Release() {
+  if (m_Lock >= 0) ::close(m_Lock);
+  m_Lock = -1;
+}
+
+void RemoveLeftovers(const std::filesystem::path& folder, std::string_view prefix,
+                     std::string_view suffix) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder.empty() ? "." : folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::filesystem::path& path = entries->path();
+    if (!Matches(path.filename().native(), prefix, suffix)) continue;
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0) continue;
+    if (S_ISLNK(named.st_mode)) {
+      ::unlink(path.c_str());
+      continue;
+    }
+    if (!S_ISREG(named.st_mode)) continue;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    // A writer holds its file until it is in place or gone; one that died let go.
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && Names(path, descriptor)) {
+      ::unlink(path.c_str());
+    }
+    ::close(descriptor);
+  }
+}
+
+}  // namespace platform
