@@ -16,52 +16,56 @@ bool Matches(const TextStep& step, const char* p, std::span<const std::string_vi
 
 }  // namespace
 
-const char* CWesternLineBreaker::FindBreak(const char* start, const char* overflow,
-                                           std::int32_t* skip) const {
+const char* CWesternLineBreaker::FindBreak(const char* paragraph, const char* line,
+                                           const char* overflow, std::int32_t* skip) const {
   const TextStep step = m_Font->Step();
   const char blank = char(m_Font->m_Blank);
   const char tab = char(m_Font->m_Tab);
   auto isSpace = [&](const char* p) { return *p == blank || *p == tab; };
   *skip = 0;
-  const char* r = step.Previous(start, overflow);
-  if (!r) return start;
+  const char* r = step.Previous(line, overflow);
+  if (!r) return line;
   // A mark that would start the next line stays with its word: the run before it is passed.
   const char* mark = r;
   while (*mark == blank && !step.AtEnd(mark)) mark = step.Next(mark);
   bool guarded = *mark == '?' || *mark == '!' || *mark == ':';
   for (;;) {
-    if (r == start) return start;
+    if (r == line) return line;
     if (isSpace(r)) {
       std::int32_t passed = 0;
-      while (r != start && isSpace(r)) {
+      while (r != line && isSpace(r)) {
         ++passed;
-        r = step.Previous(start, r);
+        r = step.Previous(line, r);
       }
       if (!guarded) {
+        // A run that reaches a later line's start goes on before it: no break point on the line.
+        if (r == line && isSpace(r) && line != paragraph) return line;
+        // One that reaches the paragraph's start breaks after it: an indented first word that
+        // overflows goes to the next line whole.
         *skip = passed;
-        return isSpace(r) ? r : step.Next(r);
+        return step.Next(r);
       }
       guarded = false;
       continue;
     }
-    r = step.Previous(start, r);
+    r = step.Previous(line, r);
   }
 }
 
-const char* CEastAsianLineBreaker::FindBreak(const char* start, const char* overflow,
-                                             std::int32_t* skip) const {
+const char* CEastAsianLineBreaker::FindBreak(const char* /*paragraph*/, const char* line,
+                                             const char* overflow, std::int32_t* skip) const {
   const TextStep step = m_Font->Step();
   *skip = 0;
-  const char* r = step.Previous(start, overflow);
-  if (!r) return start;
+  const char* r = step.Previous(line, overflow);
+  if (!r) return line;
   if (Matches(step, r, m_Tables.m_Hanging)) return step.Next(r);
-  for (const char* before = step.Previous(start, r);
-       before && Matches(step, before, m_Tables.m_NoEnd); before = step.Previous(start, r)) {
+  for (const char* before = step.Previous(line, r);
+       before && Matches(step, before, m_Tables.m_NoEnd); before = step.Previous(line, r)) {
     r = before;
   }
   while (Matches(step, r, m_Tables.m_NoBegin)) {
-    if (r == start) return start;
-    r = step.Previous(start, r);
+    if (r == line) return line;
+    r = step.Previous(line, r);
   }
   return r;
 }

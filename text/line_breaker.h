@@ -14,9 +14,11 @@ class CLineBreaker {
  public:
   explicit CLineBreaker(const CTextFont* font) : m_Font(font) {}
   virtual ~CLineBreaker() = default;
-  // start: the paragraph; overflow: just past the character that overflows the line. Answers
-  // the break position and the characters to skip there.
-  virtual const char* FindBreak(const char* start, const char* overflow,
+  // paragraph: where the paragraph begins; line: where the overflowing line begins, which bounds
+  // every walk back (what lies before it can only say that the line has no break point);
+  // overflow: just past the character that overflows. Answers the break position and the
+  // characters to skip there.
+  virtual const char* FindBreak(const char* paragraph, const char* line, const char* overflow,
                                 std::int32_t* skip) const = 0;
 
  protected:
@@ -26,7 +28,8 @@ class CLineBreaker {
 class CWesternLineBreaker final : public CLineBreaker {
  public:
   using CLineBreaker::CLineBreaker;
-  const char* FindBreak(const char* start, const char* overflow, std::int32_t* skip) const override;
+  const char* FindBreak(const char* paragraph, const char* line, const char* overflow,
+                        std::int32_t* skip) const override;
 };
 
 // The three tables of an East Asian script, entries of one or two bytes in its code page.
@@ -45,7 +48,8 @@ class CEastAsianLineBreaker : public CLineBreaker {
  public:
   CEastAsianLineBreaker(const CTextFont* font, const LineBreakTables& tables)
       : CLineBreaker(font), m_Tables(tables) {}
-  const char* FindBreak(const char* start, const char* overflow, std::int32_t* skip) const override;
+  const char* FindBreak(const char* paragraph, const char* line, const char* overflow,
+                        std::int32_t* skip) const override;
 
  private:
   const LineBreakTables& m_Tables;

@@ -292,7 +292,7 @@ void CTextLayout::BuildParagraph(const TextParagraph& paragraph, std::int32_t& l
       return;
     }
     std::int32_t skip = 0;
-    const char* B = m_Font.m_LineBreaker ? m_Font.m_LineBreaker->FindBreak(L, c, &skip) : L;
+    const char* B = m_Font.m_LineBreaker ? m_Font.m_LineBreaker->FindBreak(P, L, c, &skip) : L;
     const char* next;
     if (B > L) {
       addRun(L, B, false);

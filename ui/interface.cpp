@@ -489,10 +489,9 @@ bool CInterface::ShowBox() {
   if (CInterface* owner = CMsgBox::GetOwner(); owner != nullptr && owner != this) {
     owner->CloseMsgBox();
   }
-  const auto& children = m_Root->Children();
-  if (std::find(children.begin(), children.end(), box) == children.end()) {
-    m_Root->AddWidget(box, false);
-  }
+  // The last child, drawn on top; a box the root holds already moves there, never held twice.
+  m_Root->RemoveWidget(box);
+  m_Root->AddWidget(box, false);
   CMsgBox::SetOwner(this);
   m_MsgBoxShown = true;
   m_Modal = box;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <new>
 
 #include "core/core.h"
 #include "framework/log.h"
@@ -16,17 +17,30 @@
 
 namespace {
 
-constexpr char kDigitsLine[] =
-    "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 16 "
-    "chiffres !";
+// Every line of the build names it first.
+#define BUILD_LINE(text) "Erreur ( CLinkTextItem \\ BuildTextLink ) : " text
+constexpr char kDigitsLine[] = BUILD_LINE("Erreur parsing card index de fiche > 16 chiffres !");
 // A number of up to 15 digits may still be past what a card number holds.
-constexpr char kRangeLine[] =
-    "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur parsing card index de fiche > 2147483647 !";
-constexpr char kToolLine[] =
-    "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur createur objet texte !";
-constexpr char kSurfaceLine[] =
-    "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur createur surface !";
+constexpr char kRangeLine[] = BUILD_LINE("Erreur parsing card index de fiche > 2147483647 !");
+constexpr char kToolLine[] = BUILD_LINE("Erreur createur objet texte !");
+constexpr char kSurfaceLine[] = BUILD_LINE("Erreur createur surface !");
+constexpr char kBufferLine[] = BUILD_LINE("Erreur allocation buffer texte !");
+constexpr char kTableLine[] = BUILD_LINE("Erreur allocation tableau de link !");
+constexpr char kStringLine[] = BUILD_LINE("Erreur allocation chaîne de link !");
+#undef BUILD_LINE
 constexpr std::size_t kMaxDigits = 15;
+
+// Memory that runs out while `make` runs fails the build with the line of what it was making.
+template <class Make>
+bool Allocated(const char* line, Make make) {
+  try {
+    make();
+    return true;
+  } catch (const std::bad_alloc&) {
+    WriteLog("%s", line);
+    return false;
+  }
+}
 
 std::int32_t Nearest(float value) { return TruncateToInt32(value + 0.5f); }
 
@@ -152,7 +166,6 @@ bool CLinkTextItem::RefuseSurface() {
 
 bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
                                   std::int32_t vertical) {
-  m_Source = text != nullptr ? text : "";
   std::int32_t selected = -1;
   if (m_RememberSelection) {
     for (std::size_t i = 0; i < m_Entries.size(); ++i) {
@@ -163,11 +176,16 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
     }
   }
   CParsedLinkText parsed;
-  if (!ParseLinkText(m_Source.c_str(), parsed)) {
+  bool readable = false;
+  if (!Allocated(kBufferLine, [&] {
+        m_Source = text != nullptr ? text : "";
+        readable = ParseLinkText(m_Source.c_str(), parsed);
+        if (readable) m_Displayed = parsed.m_Text;
+      }) ||
+      !readable) {
     m_Entries.clear();
     return false;
   }
-  m_Displayed = parsed.m_Text;
   m_Horizontal = horizontal;
   m_Vertical = vertical;
 
@@ -218,28 +236,37 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
 
   TextBox box{0, 0, pixelWidth, m_TextHeight};
   TextRunList runs;
-  for (const CParsedLinkText::Link& link : parsed.m_Links) {
-    TextRunRect& run = runs.emplace_back();
-    run.m_Value = std::int32_t(&link - parsed.m_Links.data());
-    run.m_Text = m_Displayed.c_str() + link.m_Start;
-    run.m_Count = link.m_Count;
-  }
   m_Entries.clear();
-  if (!runs.empty() && fonts.GetRunRects(&box, &m_Surface, m_Displayed.c_str(), &runs, m_Font,
-                                         horizontal, vertical, false)) {
-    for (const TextRunRect& run : runs) {
-      const CParsedLinkText::Link& link = parsed.m_Links[std::size_t(run.m_Value)];
-      Entry entry;
-      entry.m_Text = run.m_Text != nullptr ? run.m_Text : "";
-      entry.m_Card = link.m_Card;
-      entry.m_Left = run.m_Rect.left;
-      entry.m_Top = run.m_Rect.top;
-      entry.m_Right = run.m_Rect.right;
-      entry.m_Bottom = run.m_Rect.bottom;
-      entry.m_BaseState = link.m_Marker == '_' ? kPlainLink : kLink;
-      entry.m_State = entry.m_BaseState;
-      m_Entries.push_back(std::move(entry));
+  bool placed = false;
+  if (!Allocated(kTableLine, [&] {
+        for (const CParsedLinkText::Link& link : parsed.m_Links) {
+          TextRunRect& run = runs.emplace_back();
+          run.m_Value = std::int32_t(&link - parsed.m_Links.data());
+          run.m_Text = m_Displayed.c_str() + link.m_Start;
+          run.m_Count = link.m_Count;
+        }
+        placed = !runs.empty() && fonts.GetRunRects(&box, &m_Surface, m_Displayed.c_str(), &runs,
+                                                    m_Font, horizontal, vertical, false);
+        if (placed) m_Entries.reserve(runs.size());
+      })) {
+    return false;
+  }
+  if (!placed) runs.clear();
+  for (const TextRunRect& run : runs) {
+    const CParsedLinkText::Link& link = parsed.m_Links[std::size_t(run.m_Value)];
+    Entry entry;
+    if (!Allocated(kStringLine, [&] { entry.m_Text = run.m_Text != nullptr ? run.m_Text : ""; })) {
+      m_Entries.clear();
+      return false;
     }
+    entry.m_Card = link.m_Card;
+    entry.m_Left = run.m_Rect.left;
+    entry.m_Top = run.m_Rect.top;
+    entry.m_Right = run.m_Rect.right;
+    entry.m_Bottom = run.m_Rect.bottom;
+    entry.m_BaseState = link.m_Marker == '_' ? kPlainLink : kLink;
+    entry.m_State = entry.m_BaseState;
+    m_Entries.push_back(std::move(entry));
   }
   if (selected >= 0 && std::size_t(selected) < m_Entries.size()) {
     m_Entries[std::size_t(selected)].m_State = kSelected;

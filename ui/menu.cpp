@@ -64,7 +64,7 @@ void CMenu::KeepRefusedPage(CPage* page) {
 
 bool CMenu::ActivePage(const char* name) {
   CCore::Installed()->StartTransition(kPageTransition);
-  CPage* page = name != nullptr ? FindPagePtr(name) : nullptr;
+  CPage* page = FindPage(name);
   if (page == nullptr) {
     WriteLog("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !\n");
     return false;
@@ -75,23 +75,27 @@ bool CMenu::ActivePage(const char* name) {
   return true;
 }
 
+CPage* CMenu::FindPage(const char* name) const {
+  const auto found = m_Pages.find(name != nullptr ? name : "");
+  return found != m_Pages.end() ? found->second.get() : nullptr;
+}
+
 CPage* CMenu::FindPagePtr(const char* name) const {
-  const std::string key = name != nullptr ? name : "";
-  const auto found = m_Pages.find(key);
-  if (found == m_Pages.end()) {
-    WriteLog("Erreur( CMenu \\ FindPagePtr ) : Erreur page %s inexistant !\n", key.c_str());
-    return nullptr;
+  CPage* page = FindPage(name);
+  if (page == nullptr) {
+    WriteLog("Erreur( CMenu \\ FindPagePtr ) : Erreur page %s inexistant !\n",
+             name != nullptr ? name : "");
   }
-  return found->second.get();
+  return page;
 }
 
 void CMenu::ChangeScriptPage(const char* name, const char* scriptFile) {
-  const auto found = m_Pages.find(name != nullptr ? name : "");
-  if (found == m_Pages.end()) {
+  CPage* page = FindPage(name);
+  if (page == nullptr) {
     WriteLog("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !\n");
     return;
   }
-  found->second->ChangeScript(scriptFile);
+  page->ChangeScript(scriptFile);
 }
 
 void CMenu::PauseSound(const char* name) {

@@ -40,6 +40,9 @@ class CMenu : public CScreen {
   CPage* GetActivePage() const { return m_ActivePage; }
 
  private:
+  // The page of that exact name, or null, without a word: each caller logs its own line.
+  CPage* FindPage(const char* name) const;
+
   std::map<std::string, RetiredPtr<CPage>> m_Pages;  // exact names
   CPage* m_ActivePage = nullptr;
   std::vector<RetiredPtr<CPage>> m_RefusedPages;

@@ -309,6 +309,20 @@ TEST_F(InterfaceTest, AnUnknownBoxTypeShowsTheKeptBoxOnceInOneRoot) {
   EXPECT_EQ(CMsgBox::GetBox(), nullptr);
 }
 
+// A box shown again is the root's last child, drawn over what was added since, and held once.
+TEST_F(InterfaceTest, ABoxShownAgainComesBackOnTopOfWhatWasAddedSince) {
+  m_Interface->ShowMsgBox(1, 0, "Saved", 0.6f, 0.2f, nullptr, 0, 0);
+  CContainerWidget* box = CMsgBox::GetBox();
+  ASSERT_NE(box, nullptr);
+  AddWidget("A", 0.0f, 0.0f, 1.0f, 1.0f);
+  m_Interface->ShowMsgBox(1, 9, "Nothing", 0.6f, 0.2f, nullptr, 0, 0);
+  const auto& children = m_Interface->GetRoot()->Children();
+  ASSERT_EQ(children.size(), 2u);
+  EXPECT_EQ(children.front()->GetName(), "A");
+  EXPECT_EQ(children.back(), box);
+  m_Interface->CloseMsgBox();
+}
+
 TEST_F(InterfaceTest, ReloadingMakesTheInterfaceAgainFromItsScript) {
   AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
   NamedItem key("Key");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text/code_page.h"
+#include "support/count_allocations.h"
 #include "text/language.h"
 #include "ui/sprite_fixture.h"
 
@@ -226,6 +227,25 @@ TEST_F(LinkTextTest, CardNumbersTooLongOrTooLargeAreRefusedWithTheirLines) {
   EXPECT_TRUE(Make(item, "@2147483647[x]"));
   ASSERT_EQ(item.GetEntries().size(), 1u);
   EXPECT_EQ(item.GetEntries()[0].m_Card, 2147483647);
+}
+
+// Memory that runs out while the text is copied fails the build with that line, as a refusal, not
+// as an exception out of the item; the item then has no links.
+TEST_F(LinkTextTest, MemoryThatRunsOutFailsTheBuildWithItsLine) {
+  CLinkTextItem item;
+  ASSERT_TRUE(Make(item, "@3[first]"));
+  ASSERT_FALSE(item.GetEntries().empty());
+  const std::size_t before = Log().size();
+  g_FailAllocations = 1;
+  bool built = true;
+  EXPECT_NO_THROW(built = item.SetText("A text long enough to need the heap, @4[and a link]", 3, 0));
+  g_FailAllocations = 0;
+  EXPECT_FALSE(built);
+  EXPECT_EQ(Log().substr(before),
+            "Erreur ( CLinkTextItem \\ BuildTextLink ) : Erreur allocation buffer texte !\n");
+  EXPECT_TRUE(item.GetEntries().empty());
+  EXPECT_TRUE(item.SetText("@5[again]", 3, 0));
+  EXPECT_EQ(item.GetEntries().size(), 1u);
 }
 
 // The script sizes the surface: past what a page needs (wider than the screen, taller than eight

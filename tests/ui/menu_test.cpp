@@ -111,6 +111,17 @@ TEST_F(MenuTest, AMissingPageLeavesTheActiveOneAndLogs) {
   EXPECT_EQ(m_Menu.GetActivePage(), page);
   EXPECT_NE(Log().find("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !"),
             std::string::npos);
+  // The activation's own line alone: the lookup behind it says nothing.
+  EXPECT_EQ(Log().find("FindPagePtr"), std::string::npos);
+  ClearLog();
+  m_Menu.ChangeScriptPage("Gone", "scp\\Page.scp");
+  EXPECT_NE(Log().find("Erreur( CMenu \\ ChangeScriptPage ) : Erreur page inexistant !"),
+            std::string::npos);
+  EXPECT_EQ(Log().find("FindPagePtr"), std::string::npos);
+  ClearLog();
+  EXPECT_EQ(m_Menu.FindPagePtr("Gone"), nullptr);
+  EXPECT_NE(Log().find("Erreur( CMenu \\ FindPagePtr ) : Erreur page Gone inexistant !"),
+            std::string::npos);
 }
 
 TEST_F(MenuTest, TheUpdateStopsWhenAHandlerChangesThePage) {

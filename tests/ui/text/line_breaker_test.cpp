@@ -48,6 +48,9 @@ TEST(LineBreaker, BreaksByTheRulesOfEachScript) {
       {"blanks and tabs", Rule::kWestern, 1252, "ab \t cd", 7, 2, 3},
       {"question mark", Rule::kWestern, 1252, "Oui ou non ?", 12, 6, 1},
       {"no blank", Rule::kWestern, 1252, "abcdefgh", 5, 0, 0},
+      // The blanks that open the paragraph are a run like any other.
+      {"indented first word", Rule::kWestern, 1252, "  abcdef", 6, 1, 1},
+      {"indented by a tab", Rule::kWestern, 1252, "\t abcdef", 6, 1, 1},
       {"hanging period", Rule::kJapanese, 932, "\x82\xA0\x82\xA2\x81\x42", 6, 6, 0},
       {"closing bracket", Rule::kJapanese, 932, "\x82\xA0\x82\xA2\x81\x76", 6, 2, 0},
       {"opening bracket", Rule::kJapanese, 932, "\x82\xA0\x81\x75\x82\xA2", 6, 2, 0},
@@ -68,7 +71,7 @@ TEST(LineBreaker, BreaksByTheRulesOfEachScript) {
     std::unique_ptr<CLineBreaker> breaker = Make(c.rule, &font);
     std::int32_t skip = -1;
     const char* start = c.text.c_str();
-    const char* at = breaker->FindBreak(start, start + c.overflow, &skip);
+    const char* at = breaker->FindBreak(start, start, start + c.overflow, &skip);
     EXPECT_EQ(std::size_t(at - start), c.expected);
     EXPECT_EQ(skip, c.skip);
   }
@@ -81,7 +84,19 @@ TEST(LineBreaker, TheFontsBlankAndTabAreTheBreakCharacters) {
   CWesternLineBreaker breaker(&font);
   const char* text = "ab_|cd ef";
   std::int32_t skip = 0;
-  EXPECT_EQ(breaker.FindBreak(text, text + 8, &skip), text + 2);
+  EXPECT_EQ(breaker.FindBreak(text, text, text + 8, &skip), text + 2);
+  EXPECT_EQ(skip, 2);
+}
+
+// A later line that starts inside a run of blanks has no break point on that run: the run goes
+// on before the line. The paragraph's own first line breaks after its first blank.
+TEST(LineBreaker, ARunReachingALaterLinesStartIsNoBreak) {
+  CTextFont font;
+  CWesternLineBreaker breaker(&font);
+  const char* text = "ab   cdef";
+  std::int32_t skip = -1;
+  EXPECT_EQ(breaker.FindBreak(text, text + 3, text + 8, &skip), text + 3);
+  EXPECT_EQ(breaker.FindBreak(text + 2, text + 2, text + 8, &skip), text + 3);
   EXPECT_EQ(skip, 2);
 }
 

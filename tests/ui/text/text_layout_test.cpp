@@ -128,6 +128,8 @@ TEST_F(TextLayoutTest, LinesBreakAtBlanksAndCutLongWords) {
       {"blanks at the break", "abc   def", 55, true, {"abc", "def"}},
       {"leading blanks stay", "  ab", 100, true, {"  ab"}},
       {"leading blanks before a break", "  ab cd", 55, true, {"  ab", "cd"}},
+      // An indented first word that overflows breaks after the first blank and goes down whole.
+      {"an indented word moves down", "  abcd", 45, true, {" ", "abcd"}},
       {"a long word is cut", "abcdefghij", 45, true, {"abcd", "efgh", "ij"}},
       {"a long word after a short one", "ab cdefghijk", 45, true, {"ab", "cdef", "ghij", "k"}},
       // Without cutting, a line without a break point runs to the next blank.
@@ -369,14 +371,15 @@ class ParagraphStartBreaker final : public CLineBreaker {
         m_Layout(layout),
         m_Rule(std::move(rule)),
         m_FromParagraph(fromParagraph) {}
-  const char* FindBreak(const char* start, const char* overflow,
+  const char* FindBreak(const char* paragraphStart, const char* start, const char* overflow,
                         std::int32_t* skip) const override {
     m_Walk += overflow - start;
-    if (!m_FromParagraph) return m_Rule->FindBreak(start, overflow, skip);
+    if (!m_FromParagraph) return m_Rule->FindBreak(paragraphStart, start, overflow, skip);
     for (const TextParagraph& paragraph : m_Layout.m_Paragraphs) {
       const char* p = m_Layout.ParagraphText(paragraph);
       if (start >= p && start < p + paragraph.m_Bytes) {
-        return m_Rule->FindBreak(p, overflow, skip);
+        EXPECT_EQ(paragraphStart, p);
+        return m_Rule->FindBreak(p, p, overflow, skip);
       }
     }
     ADD_FAILURE() << "a search outside the paragraphs";
