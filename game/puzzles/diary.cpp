@@ -80,8 +80,17 @@ constexpr PanelStep kDrawOrder[] = {
 constexpr PanelStep kDisplayOrder[] = {
     kBase,       Sprite(S::kButton),   Sprite(S::kMarble),       kAllZones,
     kPageWidget, Sprite(S::kNextPage), Sprite(S::kPreviousPage), Sprite(S::kScreen)};
-constexpr PanelStep kDestroyOrder[] = {kAllZones, kPageWidget, kAllSprites, kAllPictures,
-                                       kScript,   kPrevious,   kBase};
+constexpr PanelStep kDestroyOrder[] = {kAllZones,
+                                       kPageWidget,
+                                       Sprite(S::kButton),
+                                       Sprite(S::kMarble),
+                                       Sprite(S::kScreen),
+                                       Sprite(S::kPreviousPage),
+                                       Sprite(S::kNextPage),
+                                       kAllPictures,
+                                       kScript,
+                                       kPrevious,
+                                       kBase};
 
 }  // namespace
 
@@ -155,22 +164,21 @@ void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {
 
 void CPuzzleEvDiaryInterface::FollowGlobals() {
   // Each read may run a script (a tag method) that closes the page or ends its sprites: the
-  // panel's parts are looked up only after both.
+  // panel's parts are looked up after each read, and a page that went reads no more. The power
+  // shows or hides the screen before the page is read, so what that read's script shows stays.
   bool powered = false;
-  float number = 0.0f;
-  if (!LivesOn(*this, [&] { GetScriptGlobalBool(kPowered, powered); }) ||
-      !LivesOn(*this, [&] { GetScriptGlobalNumber(kPageGlobal, number); })) {
-    return;
+  if (!LivesOn(*this, [&] { GetScriptGlobalBool(kPowered, powered); })) return;
+  if (m_PageWidget == nullptr) return;
+  m_PageWidget->SetVisible(powered);
+  for (CItem* item : {Sprite(kPreviousPage), Sprite(kNextPage), Sprite(kScreen)}) {
+    if (item != nullptr) item->SetVisible(powered);
   }
-  CVyxItem* screen = Sprite(kScreen);
+
+  float number = 0.0f;
+  if (!LivesOn(*this, [&] { GetScriptGlobalNumber(kPageGlobal, number); })) return;
   CVyxItem* previousPage = Sprite(kPreviousPage);
   CVyxItem* nextPage = Sprite(kNextPage);
-  if (m_PageWidget == nullptr || screen == nullptr || previousPage == nullptr ||
-      nextPage == nullptr) {
-    return;
-  }
-  m_PageWidget->SetVisible(powered);
-  for (CItem* item : {previousPage, nextPage, screen}) item->SetVisible(powered);
+  if (m_PageWidget == nullptr || previousPage == nullptr || nextPage == nullptr) return;
 
   m_Page = diary::PageNumber(number);
   if (!s_LastPageShown.has_value()) s_LastPageShown = m_Page;

@@ -30,7 +30,7 @@ std::int32_t Counter::Sum(const std::array<std::int32_t, kButtonCount>& values) 
 }
 
 Counter::Press Counter::PressButton(std::size_t button) {
-  if (button >= kButtonCount || Matches() || Locked()) return Press::kIgnored;
+  if (button >= kButtonCount) return Press::kIgnored;
   ++m_Counts[button];
   if (Matches()) return Press::kOpened;
   if (Sum(m_Counts) > Sum(m_Targets)) {

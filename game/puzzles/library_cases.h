@@ -47,9 +47,9 @@ class Counter {
 
   explicit Counter(const std::array<std::int32_t, kButtonCount>& targets) : m_Targets(targets) {}
 
-  // Button 0 left, 1 centre, 2 right. Presses while the case is open or locked are ignored:
-  // its buttons are disabled then, and only a release carried over from another button reaches
-  // it.
+  // Button 0 left, 1 centre, 2 right. Every press counts: the buttons are disabled while the
+  // case is open or locked, but a release carried over from another button still presses one,
+  // and then the sum has passed the targets' (a new failure, its lock counted afresh).
   Press PressButton(std::size_t button);
   // The frame's countdown; true in the frame that re-arms the buttons.
   bool CountDown();

@@ -137,6 +137,23 @@ TEST_F(DiaryTest, ADiaryClosedByTheReadOfItsPowerReadsNoMore) {
   EXPECT_EQ(reads.find("bEVJournalPage;"), std::string::npos) << reads;
 }
 
+// The power is applied before the page is read: a script that the page's read runs (its
+// getglobal tag method, the global being nil) shows the screen of an unpowered diary, and the
+// screen stays shown for that frame.
+TEST_F(DiaryTest, ThePowerIsAppliedBeforeThePageIsRead) {
+  CPuzzleEvDiaryInterface& face = OpenDiary();
+  ASSERT_TRUE(SetScriptGlobalString("bEVJournalPage", nullptr));
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  ASSERT_EQ(LuaDoString(L,
+                        "settagmethod(tag(nil), 'getglobal', function(n, v) "
+                        "if n == 'bEVJournalPage' then SetVisibleItem('VYX_Screen', 1) end end)"),
+            0);
+  Frame();
+  LuaDoString(L, "settagmethod(tag(nil), 'getglobal', nil)");
+  EXPECT_EQ(Shown(face), "1000");
+  EXPECT_EQ(face.GetPage(), 0);
+}
+
 TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {
   CPuzzleEvDiaryInterface& face = OpenDiary();
   SetPower(true, 3);

@@ -41,9 +41,11 @@ TEST(LibraryCaseCounter, EveryVariantOpensOnItsExactCountsInAnyOrder) {
       }
       ASSERT_EQ(counter.PressButton(presses.back()), Press::kOpened);
       EXPECT_TRUE(counter.Matches());
-      // Open: the buttons take nothing more.
-      EXPECT_EQ(counter.PressButton(0), Press::kIgnored);
       EXPECT_EQ(counter.Counts(), variant.m_Targets);
+      // Open, the buttons are disabled; a press carried over to one still counts, and fails.
+      EXPECT_EQ(counter.PressButton(0), Press::kFailed);
+      EXPECT_EQ(counter.Counts()[0], variant.m_Targets[0] + 1);
+      EXPECT_TRUE(counter.Locked());
     } while (std::next_permutation(presses.begin(), presses.end()));
   }
   EXPECT_EQ(libcase::FindVariant(-1), nullptr);
@@ -86,15 +88,26 @@ TEST(LibraryCaseCounter, TheLockLastsFortyEightFramesFromTheFailingOne) {
   for (std::size_t b : {0, 0, 0, 0}) counter.PressButton(b);
   ASSERT_EQ(counter.PressButton(0), Press::kFailed);
   // The failing frame is the first of the 48.
-  for (int frame = 1; frame < 48; ++frame) {
-    ASSERT_FALSE(counter.CountDown()) << frame;
-    EXPECT_EQ(counter.PressButton(1), Press::kIgnored);
-  }
+  for (int frame = 1; frame < 48; ++frame) ASSERT_FALSE(counter.CountDown()) << frame;
   EXPECT_TRUE(counter.CountDown());
   EXPECT_EQ(counter.Failure(), 0);
   EXPECT_EQ(counter.Counts(), (std::array<std::int32_t, 3>{0, 0, 0}));
   EXPECT_FALSE(counter.CountDown());  // no lock, no count
   EXPECT_EQ(counter.PressButton(1), Press::kCounted);
+}
+
+// Locked, the buttons are disabled; a press carried over to one counts, fails again and starts
+// the lock afresh.
+TEST(LibraryCaseCounter, APressDuringTheLockFailsAgainAndRestartsIt) {
+  Counter counter(libcase::kVariants[4].m_Targets);
+  for (std::size_t b : {0, 0, 0, 0}) counter.PressButton(b);
+  ASSERT_EQ(counter.PressButton(0), Press::kFailed);
+  for (int frame = 1; frame < 10; ++frame) ASSERT_FALSE(counter.CountDown());
+  EXPECT_EQ(counter.PressButton(1), Press::kFailed);
+  EXPECT_EQ(counter.Counts(), (std::array<std::int32_t, 3>{5, 1, 0}));
+  EXPECT_EQ(counter.Failure(), libcase::kFailStart);
+  for (int frame = 1; frame < 48; ++frame) ASSERT_FALSE(counter.CountDown()) << frame;
+  EXPECT_TRUE(counter.CountDown());
 }
 
 TEST(LibraryCaseCounter, FrameThirtyHoldsTheOpenCaseAndClosesTheSolvedOne) {
@@ -276,13 +289,16 @@ TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {
 
 TEST_F(LibraryCaseTest, APressReleasedOverAnotherButtonCountsBothThePressedOneFirst) {
   WriteCase("medallion");
-  // Counts (1, 1, 1): right then left opens; left then right would fail.
+  // Counts (1, 1, 1): the right button's press opens the case, then the left one's counts too,
+  // past the targets' sum: the case fails.
   CPuzzleMpLibInterface& face = OpenCase("p_mp_libmedallion");
   for (std::size_t b : {0, 1, 2}) PressButton(b);
+  m_Sounds.clear();
   Click(kButtonX[2], kButtonY[2], kButtonX[0], kButtonY[0]);
-  EXPECT_TRUE(face.GetCounter().Matches());
-  EXPECT_EQ(face.GetCounter().Failure(), 0);
-  EXPECT_EQ(face.GetCounter().Counts(), (std::array<std::int32_t, 3>{1, 1, 2}));
+  EXPECT_EQ(face.GetCounter().Counts(), (std::array<std::int32_t, 3>{2, 1, 2}));
+  EXPECT_TRUE(face.GetCounter().Locked());
+  EXPECT_EQ(m_Sounds,
+            (puzzletest::Calls{"play LibButton 1", "play LibTurntable 1", "play LibFail 1"}));
 
   m_Core->StopPuzzleIm();
   m_Core->ShowCursor(true);
