@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "core/core.h"
 #include "framework/script_calls.h"
@@ -26,9 +25,6 @@ constexpr std::uint32_t kTextColour = 0xFFF0F0F0;
 constexpr std::uint32_t kShadowColour = 0xFF323232;
 constexpr std::int32_t kTextLayout = 3;
 constexpr std::int32_t kNoAnimation = -1;
-
-// Every diary of the run reads and writes it; empty until the first diary reads a page number.
-std::optional<std::int32_t> s_LastPageShown;
 
 using namespace puzzle::steps;
 using puzzle::PanelStep;
@@ -99,8 +95,6 @@ std::int32_t PageNumber(float value) {
   if (!(value >= kLow && value < kHigh)) return 0;
   return static_cast<std::int32_t>(value);
 }
-
-void ResetLastPageShown() { s_LastPageShown.reset(); }
 
 }  // namespace diary
 
@@ -173,15 +167,14 @@ void CPuzzleEvDiaryInterface::FollowGlobals() {
   for (CItem* item : {previousPage, nextPage, screen}) item->SetVisible(powered);
 
   m_Page = diary::PageNumber(number);
-  if (!s_LastPageShown.has_value()) s_LastPageShown = m_Page;
   if (powered) {
     // Unsigned, so a negative page counts as a very high one.
     const auto page = static_cast<std::uint32_t>(m_Page);
     previousPage->SetVisible(page >= 2);
     nextPage->SetVisible(page <= 12);
   }
-  if (m_Page != *s_LastPageShown) {
-    s_LastPageShown = m_Page;
+  if (m_Page != m_PageShown) {
+    m_PageShown = m_Page;
     ShowPage(diary::PageText(m_Page));
   }
 }
