@@ -1,5 +1,5 @@
 #pragma once
-// Traces: what a part does step by step (a widget entered, the inventory listed). They go to the
+// Traces: what a part does step by step (a widget entered, a zoom asked for). They go to the
 // log file like every log line, but to the debugger output only while the trace switch is on:
 // outside a debugger that output is the console of the run, which they would fill.
 #include "framework/log.h"

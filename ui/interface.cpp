@@ -134,6 +134,15 @@ bool CInterface::Deliver(std::string widget, const char* event, std::string item
   return Deliver(widget, event, item, text, [] { return true; });
 }
 
+bool CInterface::Shown(const CWidget* widget) const {
+  if (widget == nullptr || widget->IsRetired()) return false;
+  if (m_Root != nullptr && m_Root->Shows(widget)) return true;
+  if (const auto* modal = dynamic_cast<const CContainerWidget*>(m_Modal)) {
+    return modal->Shows(widget);
+  }
+  return widget == m_Modal && m_Modal->m_Visible;
+}
+
 bool CInterface::InTree(const CWidget* widget) const {
   if (widget == nullptr || widget->IsRetired() || m_Root == nullptr) return false;
   return widget == m_Root || m_Root->Contains(widget);
@@ -273,7 +282,7 @@ void CInterface::ShowHint() {
   CCore& core = Core();
   CWidget* hovered = GetHoveredWidget();
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
-  if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !hovered->m_Visible || !mouse ||
+  if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !Shown(hovered) || !mouse ||
       hovered->m_Item == nullptr || !hovered->m_Item->IsVisible()) {
     return;
   }

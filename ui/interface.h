@@ -138,6 +138,9 @@ class CInterface : public CModule {
   // After a handler, on an interface that goes on: the widget, taken in this frame, is not
   // retired and still in the tree.
   bool InTree(const CWidget* widget) const;
+  // In the root's tree or the modal one, and drawn there: it and each container on the way
+  // visible.
+  bool Shown(const CWidget* widget) const;
   std::int32_t FirstRecipient() const;
   void SetHovered(CWidget* widget);
   bool ShowBox();

@@ -359,6 +359,17 @@ bool CContainerWidget::Contains(const CWidget* widget) const {
   return false;
 }
 
+bool CContainerWidget::Shows(const CWidget* widget) const {
+  if (!m_Visible) return false;
+  if (widget == this) return true;
+  for (CWidget* child : m_Children) {
+    if (child == widget) return child->m_Visible;
+    const auto* container = dynamic_cast<const CContainerWidget*>(child);
+    if (container != nullptr && container->Contains(widget)) return container->Shows(widget);
+  }
+  return false;
+}
+
 void CContainerWidget::Draw() {
   if (!m_Visible) return;
   CWidget::Draw();
@@ -387,11 +398,6 @@ CWidget* CContainerWidget::HitTest(float x, float y) {
     if (CWidget* hit = WithChildPlaced(widget, [&] { return widget.HitTest(x, y); })) return hit;
   }
   return CWidget::HitTest(x, y);
-}
-
-void CContainerWidget::SetVisible(bool visible) {
-  CWidget::SetVisible(visible);
-  for (CWidget* child : m_Children) child->SetVisible(visible);
 }
 
 void CContainerWidget::Update(std::int32_t milliseconds) {

@@ -124,7 +124,9 @@ class CContainerWidget : public CWidget {
   void OnNotify(std::int32_t kind, std::uintptr_t value) override;
   // The child drawn last is tested first; the container itself when no child answers.
   CWidget* HitTest(float x, float y) override;
-  void SetVisible(bool visible) override;
+  // A container's own visibility is its own: hidden, it draws none of its children, and shown
+  // again each child is as its owner left it (a hidden dialogue box stays hidden). So the
+  // children are not told; what the tree shows is asked of Shows.
   // An item's handler may end any widget of the tree, this one included: the children ended or
   // taken out meanwhile are passed over, and the walk stops when this container is retired.
   void Update(std::int32_t milliseconds) override;
@@ -147,6 +149,9 @@ class CContainerWidget : public CWidget {
   // Anywhere below this container. Only for a widget whose memory is valid: one taken in this
   // frame, or held through a CWeak.
   bool Contains(const CWidget* child) const;
+  // The widget is this container or below it, and it and every container on the way are
+  // visible. The same rule of memory as Contains.
+  bool Shows(const CWidget* widget) const;
 
   const std::deque<CWidget*>& Children() const { return m_Children; }
 

@@ -214,8 +214,8 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
 }
 
 bool InterfaceQZ::SceneDeaf() {
-  return IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen || IsMsgBoxShown() ||
-         GetDraggedItem() != nullptr;
+  // An object in hand leaves the scene hearing: a zone's script may take it used on the zone.
+  return IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen || IsMsgBoxShown();
 }
 
 void InterfaceQZ::UpdateOpenPanel() {

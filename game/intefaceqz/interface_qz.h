@@ -33,11 +33,11 @@ class InterfaceQZ : public CInterface {
   void Destroy() override;
   void Update(std::int32_t milliseconds) override;
 
-  // An object taken out of its box and given back (a drop on the panel or the looking glass,
-  // a script's AddInventoryItem after its use) goes back to that box, not to the row's end.
+  // Every object added, one given back after it was taken out of its box too, goes at the
+  // row's end.
   bool AddInventoryItem(CItem* item) override;
   bool RemoveInventoryItem(const char* name) override;
-  // A load or a new game fills the row in its own order: no object goes back to a box.
+  // A load or a new game fills the row in its own order.
   void ClearInventory() override;
   void SetDraggedItem(CItem* item) override;
   // A deleted object leaves its box and the pane count at once, so no frame draws it.
@@ -89,14 +89,14 @@ class InterfaceQZ : public CInterface {
 
  private:
   void UpdatePaneCount();
-  // Remembers the object's box in the row before it leaves it; the given-back object then goes
-  // before the first of the objects that followed it which the row still holds.
+  // Remembers the object's box in the row before it leaves it: while it is in hand a save lists
+  // it there, before the first of the objects that followed it which the row still holds.
   void RememberBox(CItem* item);
-  void PutBackInItsBox(CItem* item);
+  void ForgetTakenBox();
   void UpdateOpenPanel();
   void UpdateGem(std::int32_t milliseconds);
-  // The scene must not hear the mouse: a press the interface takes (a box, a widget, the drop
-  // of a dragged object) would reach the places' zones as well.
+  // The scene must not hear the mouse: a press the interface takes (a box, a widget, a message
+  // box) would reach the places' zones as well.
   bool SceneDeaf();
   void SkipDialogLine();
   void ForgetTree();

@@ -4,13 +4,12 @@
 #include "core/core.h"
 #include "core/core_services.h"
 #include "framework/log.h"
-#include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 
 bool InterfaceQZ::AddInventoryItem(CItem* item) {
-  WriteTrace("Inventory panes before additem: %d\n", m_PaneCount);
+  WriteLog("Inventory panes before additem: %d\n", m_PaneCount);
   // The gem announces the attempt, so even a refused object makes it pulse.
   if (!m_PanelOpen) {
     if (m_PulseGem != nullptr) {
@@ -25,25 +24,25 @@ bool InterfaceQZ::AddInventoryItem(CItem* item) {
     if (sprite->m_FrameCount > 1) sprite->m_CurrentFrame = 1;
   }
   if (!CInterface::AddInventoryItem(item)) return false;
-  if (m_Taken.Get() == item) PutBackInItsBox(item);
+  // Given back, it goes at the row's end like any object: its box is forgotten.
+  if (m_Taken.Get() == item) ForgetTakenBox();
   UpdatePaneCount();
-  WriteTrace("Inventory panes after additem: %d\n", m_PaneCount);
+  WriteLog("Inventory panes after additem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after AddInventoryItem: --- ");
   return true;
 }
 
 bool InterfaceQZ::RemoveInventoryItem(const char* name) {
-  WriteTrace("Inventory panes before supitem: %d\n", m_PaneCount);
+  WriteLog("Inventory panes before supitem: %d\n", m_PaneCount);
   if (!CInterface::RemoveInventoryItem(name)) return false;
   UpdatePaneCount();
-  WriteTrace("Inventory panes after supitem: %d\n", m_PaneCount);
+  WriteLog("Inventory panes after supitem: %d\n", m_PaneCount);
   LogInventory("--- Inventory after SupInventoryItem: --- ");
   return true;
 }
 
 void InterfaceQZ::ClearInventory() {
-  m_Taken = {};
-  m_TakenFollowers.clear();
+  ForgetTakenBox();
   CInterface::ClearInventory();
 }
 
@@ -51,7 +50,7 @@ void InterfaceQZ::SetDraggedItem(CItem* item) {
   CInterface::SetDraggedItem(item);
   if (item == nullptr) return;
   CoreServices().SetZonesEnabled(false);
-  // The object leaves the inventory at once; a drop puts it back where it belongs.
+  // The object leaves the inventory at once; a save still lists it in its box while it is held.
   if (IsInventoryItem(item)) {
     RememberBox(item);
     RemoveInventoryItem(item->GetName().c_str());
@@ -65,16 +64,7 @@ void InterfaceQZ::RememberBox(CItem* item) {
   m_TakenFollowers.assign(at + 1, m_Inventory.end());
 }
 
-void InterfaceQZ::PutBackInItsBox(CItem* item) {
-  // Just added, the object is last in the row.
-  const auto added = m_Inventory.end() - 1;
-  for (const CWeak<CItem>& follower : m_TakenFollowers) {
-    CItem* next = follower.Get();
-    const auto at = next != nullptr ? std::find(m_Inventory.begin(), added, next) : added;
-    if (at == added) continue;
-    std::rotate(at, added, m_Inventory.end());
-    break;
-  }
+void InterfaceQZ::ForgetTakenBox() {
   m_Taken = {};
   m_TakenFollowers.clear();
 }
@@ -154,6 +144,6 @@ void InterfaceQZ::UpdatePaneCount() {
 }
 
 void InterfaceQZ::LogInventory(const char* title) const {
-  WriteTrace("%s\n", title);
-  for (const CItem* item : m_Inventory) WriteTrace("--> %s\n", item->GetName().c_str());
+  WriteLog("%s\n", title);
+  for (const CItem* item : m_Inventory) WriteLog("--> %s\n", item->GetName().c_str());
 }

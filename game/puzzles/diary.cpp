@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "core/core.h"
 #include "framework/script_calls.h"
@@ -26,9 +25,6 @@ constexpr std::uint32_t kTextColour = 0xFFF0F0F0;
 constexpr std::uint32_t kShadowColour = 0xFF323232;
 constexpr std::int32_t kTextLayout = 3;
 constexpr std::int32_t kNoAnimation = -1;
-
-// Every diary of the run reads and writes it; empty until the first diary reads a page number.
-std::optional<std::int32_t> s_LastPageShown;
 
 using namespace puzzle::steps;
 using puzzle::PanelStep;
@@ -109,8 +105,6 @@ std::int32_t PageNumber(float value) {
   return static_cast<std::int32_t>(value);
 }
 
-void ResetLastPageShown() { s_LastPageShown.reset(); }
-
 }  // namespace diary
 
 CPuzzleEvDiaryInterface::CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant)
@@ -181,15 +175,14 @@ void CPuzzleEvDiaryInterface::FollowGlobals() {
   if (m_PageWidget == nullptr || previousPage == nullptr || nextPage == nullptr) return;
 
   m_Page = diary::PageNumber(number);
-  if (!s_LastPageShown.has_value()) s_LastPageShown = m_Page;
   if (powered) {
     // Unsigned, so a negative page counts as a very high one.
     const auto page = static_cast<std::uint32_t>(m_Page);
     previousPage->SetVisible(page >= 2);
     nextPage->SetVisible(page <= 12);
   }
-  if (m_Page != *s_LastPageShown) {
-    s_LastPageShown = m_Page;
+  if (m_Page != m_PageShown) {
+    m_PageShown = m_Page;
     ShowPage(diary::PageText(m_Page));
   }
 }

@@ -2,8 +2,10 @@
 // The diary: a device whose screen shows one page of text while the scripts keep it powered.
 // The program only follows two script globals each frame, the power and the page number, and
 // swaps the page text when the number changes; the arrows' clicks and the page turning are the
-// scripts'. The last page shown is one value for the whole run, shared by every diary opened.
+// scripts'. Each diary shows its page's text from its first frame: a diary opened again on the
+// page shown last shows that page, not the first page's text it was built with.
 #include <cstdint>
+#include <optional>
 
 #include "game/puzzles/sprite_panel.h"
 
@@ -20,8 +22,6 @@ std::uint32_t PageText(std::int32_t page);
 // "bEVJournalPage" as the page number: the number truncated, 0 when it is not a finite number
 // in the signed 32-bit range (the truncation would be undefined) or is missing.
 std::int32_t PageNumber(float value);
-// Tests start a run afresh.
-void ResetLastPageShown();
 
 }  // namespace diary
 
@@ -49,6 +49,8 @@ class CPuzzleEvDiaryInterface : public CSpritePanel {
   CWidget* m_PageWidget = nullptr;  // in the root; owns the page text
   CTxtItem* m_PageText = nullptr;
   std::int32_t m_Page = 1;
+  // The page whose text shows; none until the first frame reads the page number.
+  std::optional<std::int32_t> m_PageShown;
 };
 
 class CPuzzleEvDiary : public CPanelPage<CPuzzleEvDiaryInterface> {

@@ -66,12 +66,7 @@ class DiaryTest : public puzzletest::PuzzlePageTest {
     WriteFrames("vyx\\p_ev_diary_button.VYX", 2);
     WriteFrames("vyx\\p_ev_diary_marble.VYX", 2);
     MakeRecordingBelow();
-    diary::ResetLastPageShown();
     SetPower(false, 1.0f);
-  }
-  void TearDown() override {
-    diary::ResetLastPageShown();
-    PuzzlePageTest::TearDown();
   }
   void SetPower(bool powered, float page) {
     SetScriptGlobalBool("bEVJournalPowered", powered);
@@ -156,10 +151,11 @@ TEST_F(DiaryTest, ThePowerIsAppliedBeforeThePageIsRead) {
 
 TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {
   CPuzzleEvDiaryInterface& face = OpenDiary();
+  EXPECT_EQ(Text(face), "text 494");  // as built
   SetPower(true, 3);
   Frame();
-  // The first diary of the run takes page 3 as shown: Create's text stays.
-  EXPECT_EQ(Text(face), "text 494");
+  // Its first frame shows page 3's text, not the first page's it was built with.
+  EXPECT_EQ(Text(face), "text 496");
   SetPower(true, 4);
   Frame();
   EXPECT_EQ(Text(face), "text 497");
@@ -177,21 +173,24 @@ TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {
   EXPECT_EQ(face.GetPage(), 0);
 }
 
-TEST_F(DiaryTest, TheLastPageShownCarriesOverToTheNextOpening) {
-  SetPower(true, 6);
-  OpenDiary();
-  Frame();
-  SetPower(true, 5);
-  Frame();
-  EXPECT_EQ(Text(*static_cast<CPuzzleEvDiaryInterface*>(Face())), "text 498");
-  m_Core->StopPuzzleIm();
-  // Opened again on the page last shown: Create's text until the number changes.
-  CPuzzleEvDiaryInterface& again = OpenDiary();
-  Frame();
-  EXPECT_EQ(Text(again), "text 494");
-  SetPower(true, 6);
-  Frame();
-  EXPECT_EQ(Text(again), "text 499");
+// A diary opened again on the page shown last shows that page's text, as one opened on any
+// other page does: the first page's text it is built with lasts until its first frame only.
+TEST_F(DiaryTest, ADiaryOpenedAgainOnThePageShownLastShowsThatPage) {
+  for (const float page : {5.0f, 6.0f, 1.0f, 0.0f}) {
+    SCOPED_TRACE(page);
+    SetPower(true, 6);
+    OpenDiary();
+    Frame();
+    SetPower(true, 5);
+    Frame();
+    EXPECT_EQ(Text(*static_cast<CPuzzleEvDiaryInterface*>(Face())), "text 498");
+    m_Core->StopPuzzleIm();
+    SetPower(true, page);
+    CPuzzleEvDiaryInterface& again = OpenDiary();
+    Frame();
+    EXPECT_EQ(Text(again), "text " + std::to_string(diary::PageText(std::int32_t(page))));
+    m_Core->StopPuzzleIm();
+  }
 }
 
 TEST_F(DiaryTest, ThePageTextIsTheWidgetsItemInItsFontColourLayoutAndShadow) {

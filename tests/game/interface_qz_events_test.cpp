@@ -5,6 +5,7 @@
 
 #include <lua.hpp>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -329,8 +330,9 @@ TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBa
   EXPECT_EQ(Seen(), "InvZoomGem Enter  0;");
 }
 
-// The interface's traces (widgets entered and pressed, the inventory listed) go to the log file
-// always and to the debugger output, a run's console, only while the trace switch is on.
+// The interface's traces (widgets entered and pressed) go to the log file always and to the
+// debugger output, a run's console, only while the trace switch is on; the inventory's lines are
+// log lines, there with the switch off too.
 TEST_F(InterfaceEventsTest, TracesReachTheDebuggerOutputOnlyWhileTheirSwitchIsOn) {
   InterfaceQZ& ui = *m_Interface;
   for (const bool on : {false, true}) {
@@ -346,9 +348,18 @@ TEST_F(InterfaceEventsTest, TracesReachTheDebuggerOutputOnlyWhileTheirSwitchIsOn
     }
     EXPECT_EQ(Logged("ENTERING WIDGET intefaceqz: InvZoomGem\n"), on);
     EXPECT_EQ(Logged("CLICK DOWN WIDGET intefaceqz: Root\n"), on);
-    EXPECT_EQ(Logged("--- Inventory after AddInventoryItem: --- \n"), on);
+    EXPECT_TRUE(Logged("Inventory panes before additem: "));
+    EXPECT_TRUE(Logged("Inventory panes after additem: "));
+    EXPECT_TRUE(Logged("--- Inventory after AddInventoryItem: --- \n"));
+    const std::string last = "--> t" + std::to_string(on) + "2\n";
+    EXPECT_TRUE(Logged(last));
     if (!on) {
-      EXPECT_EQ(Log(), "");
+      // Nothing else: the widgets' traces stay off the console.
+      const std::string log = Log();
+      std::istringstream lines(log);
+      for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.rfind("Inventory panes ", 0) == 0 || line.rfind("--", 0) == 0) << line;
+      }
     }
   }
 }

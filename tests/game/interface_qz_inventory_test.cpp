@@ -138,24 +138,45 @@ TEST_F(InventoryTest, ADragOutOfBoxThreeShiftsTheLaterObjectsLeft) {
   m_Interface->SetDraggedItem(nullptr);
 }
 
-// An object taken out of its box and given back goes back to that box, before the objects that
-// followed it, whatever left the row meanwhile; a load or a new game keeps its own order. While
-// it is in hand the row as a save lists it holds it there already; dropped, it is not listed.
-TEST_F(InventoryTest, AnObjectGivenBackGoesBackToItsOwnBox) {
+// An object taken out of its box and given back goes at the row's end, like any object added,
+// whatever left the row meanwhile. While it is in hand the row as a save lists it holds it in
+// its box still; dropped, it is not listed.
+TEST_F(InventoryTest, AnObjectGivenBackGoesAtTheRowsEnd) {
   using Names = std::vector<std::string>;
   struct Case {
     const char* what;
     std::size_t taken;                   // of obj0 to obj4
     std::vector<std::string> meanwhile;  // removed while it is held
+    Names listed;                        // while it is held
     Names row;                           // after it is given back
   };
   const Case cases[] = {
-      {"from the second box", 1, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
-      {"from the first box", 0, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
-      {"from the last box", 4, {}, {"obj0", "obj1", "obj2", "obj3", "obj4"}},
-      {"the one before it used up", 2, {"obj1"}, {"obj0", "obj2", "obj3", "obj4"}},
-      {"the one after it used up", 1, {"obj2"}, {"obj0", "obj1", "obj3", "obj4"}},
-      {"every later one used up", 1, {"obj2", "obj3", "obj4"}, {"obj0", "obj1"}},
+      {"from the second box",
+       1,
+       {},
+       {"obj0", "obj1", "obj2", "obj3", "obj4"},
+       {"obj0", "obj2", "obj3", "obj4", "obj1"}},
+      {"from the first box",
+       0,
+       {},
+       {"obj0", "obj1", "obj2", "obj3", "obj4"},
+       {"obj1", "obj2", "obj3", "obj4", "obj0"}},
+      {"from the last box",
+       4,
+       {},
+       {"obj0", "obj1", "obj2", "obj3", "obj4"},
+       {"obj0", "obj1", "obj2", "obj3", "obj4"}},
+      {"the one before it used up",
+       2,
+       {"obj1"},
+       {"obj0", "obj2", "obj3", "obj4"},
+       {"obj0", "obj3", "obj4", "obj2"}},
+      {"the one after it used up",
+       1,
+       {"obj2"},
+       {"obj0", "obj1", "obj3", "obj4"},
+       {"obj0", "obj3", "obj4", "obj1"}},
+      {"every later one used up", 1, {"obj2", "obj3", "obj4"}, {"obj0", "obj1"}, {"obj0", "obj1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,16 +186,23 @@ TEST_F(InventoryTest, AnObjectGivenBackGoesBackToItsOwnBox) {
     m_Interface->SetDraggedItem(object);
     for (const std::string& name : c.meanwhile)
       ASSERT_TRUE(m_Interface->RemoveInventoryItem(name.c_str()));
-    EXPECT_EQ(Listed(), c.row);
-    EXPECT_EQ(Listed(), c.row);  // a second listing the same
+    EXPECT_EQ(Listed(), c.listed);
+    EXPECT_EQ(Listed(), c.listed);  // a second listing the same
     m_Interface->SetDraggedItem(nullptr);
-    Names rest = c.row;
+    Names rest = c.listed;
     rest.erase(std::find(rest.begin(), rest.end(), object->GetName()));
     EXPECT_EQ(Listed(), rest);
     ASSERT_TRUE(m_Interface->AddInventoryItem(object));
+    EXPECT_EQ(Listed(), c.row);
     Names row(c.row);
     row.resize(InterfaceQZ::kBoxesPerPane);
     EXPECT_EQ(Boxes(), row);
+    // Taken again and given back at once: the end again, its old box forgotten.
+    m_Interface->SetDraggedItem(m_Interface->Inventory()[0]);
+    CItem* first = m_Interface->GetDraggedItem();
+    m_Interface->SetDraggedItem(nullptr);
+    ASSERT_TRUE(m_Interface->AddInventoryItem(first));
+    EXPECT_EQ(Listed().back(), first->GetName());
     TearDown();
     m_Objects.clear();
   }

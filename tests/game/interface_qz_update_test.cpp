@@ -53,8 +53,8 @@ class InterfaceUpdateTest : public testing::Test {
   std::unique_ptr<InterfaceQZ> m_Interface;
 };
 
-// The pointer over a widget (the greeting box, the jetpack) or an object being dragged keeps the
-// scene deaf with the panel closed too: a press on the box, or the drop, reaches no zone.
+// The pointer over a widget (the greeting box, the jetpack) keeps the scene deaf with the panel
+// closed too: a press on the box reaches no zone. An object in hand does not.
 TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
   struct Case {
     const char* name;
@@ -76,11 +76,24 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
        false,
        {"zones off", "sprites off", "zones off", "camera 0101"},
        true},
+      // An object in hand over the scene: the zones hear it, so a zone's script may take it.
       {"closed, an object dragged",
        false,
        false,
-       {"zones off", "sprites off", "zones off", "camera 0101"},
+       {"zones on", "sprites on", "camera 0101", "zones on", "camera 0101"},
        false,
+       true},
+      {"open, an object dragged",
+       true,
+       false,
+       {"zones on", "sprites on", "camera 0101"},
+       false,
+       true},
+      {"open, an object dragged over a widget",
+       true,
+       false,
+       {"zones off", "sprites off"},
+       true,
        true},
   };
   CVyxItem object;

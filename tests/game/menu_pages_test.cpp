@@ -255,10 +255,16 @@ TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
 }
 
 // The interface under the credits (the game's, with its inventory bar) is drawn after the page:
-// it is hidden while they show and comes back with them closed; one hidden before stays so.
+// it is hidden while they show and comes back with them closed; one hidden before stays so, and
+// so does a box of it hidden before (an ended subtitle), while a shown one shows again.
 TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsHiddenWhileTheyShow) {
-  CWidget* root = m_Root.GetRoot();
+  CContainerWidget* root = m_Root.GetRoot();
   ASSERT_NE(root, nullptr);
+  auto* ended = new CWidget("DialogA", 0.2f, 0.8f, 0.5f, 0.1f, 0, -1, true, false);
+  auto* shown = new CWidget("Jetpack", 0.9f, 0.1f, 0.05f, 0.05f, 0, -1, true, false);
+  ended->SetVisible(false);
+  root->AddWidget(ended, false);
+  root->AddWidget(shown, false);
   for (const bool shownBefore : {true, false}) {
     SCOPED_TRACE(shownBefore ? "shown before" : "hidden before");
     root->SetVisible(shownBefore);
@@ -266,8 +272,12 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsHiddenWhileTheyShow) {
       CPuzzleCredits page(0);
       ASSERT_TRUE(page.Init());
       EXPECT_FALSE(root->m_Visible);
+      EXPECT_FALSE(root->Shows(shown));
     }
     EXPECT_EQ(root->m_Visible, shownBefore);
+    EXPECT_FALSE(ended->m_Visible);
+    EXPECT_FALSE(root->Shows(ended));
+    EXPECT_EQ(root->Shows(shown), shownBefore);
   }
 }
 

@@ -434,7 +434,9 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
       {"Seq\\lamp_zoom.rec",
        {{kZoomer, kLampGlow, true}, {kDialogA, 0, false}},
        {"DROP WIDGET intefaceqz: InvZoomGem\n", "Zoom Image Name: vyx\\GZ_lamp.vyx \n",
-        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n"}},
+        // Given back after the zoom, at the row's end.
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n--> map\n"
+        "--> kraklenut\n--> lamp\n"}},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
@@ -1278,9 +1280,9 @@ const std::string kToTheDesk =
 
 // A press that the interface takes does not reach the zone behind it. The greeting box stands
 // over the hall's door: the click that brings it up and the one that closes it open no door.
-// At the desk the lamp, which has no use there, is dropped on the viewfinder's zone: the desk
-// stays, and the lamp stays on the cursor; the inventory opened with the right button takes it
-// back into its own box with a click on its panel, and then the same zone leads to the viewfinder.
+// At the desk the lamp, which has no use there, is dropped on the viewfinder's zone: the
+// interface's script leaves it in hand, the zone's script takes it, gives it back to the
+// inventory at the row's end and keeps the desk; the same zone then leads to the viewfinder.
 TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
   const fs::path png = m_Dir.path() / "taken.png";
   GameRun run = AfterNewGame(
@@ -1303,23 +1305,71 @@ TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
                         "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
                         "move 400 200\nclick right\nwait 300\nmove 400 300\nwait 300\n"
                         "click left\nwait 1000\n"
-                        "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
-                        "move 400 200\nclick right\nwait 300\n"
-                        "move 400 300\nwait 300\nclick left\nwait 1500\nmove 401 300\n",
+                        "move 401 300\nwait 300\nclick left\nwait 1500\nmove 400 300\n",
                     png);
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ExpectInOrder(
       run.log,
       {"Desk Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
-       "DROP WIDGET intefaceqz: Root\n", "DROP WIDGET intefaceqz: Inv2Box0\n",
-       // Put back in its own box, the second.
-       "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n--> scroll\n"
-       "--> map\n--> kraklenut\n",
+       "Desk enter ToFinder\n", "DROP WIDGET intefaceqz: Root\n", "Desk use lamp on ToFinder\n",
+       "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n--> map\n"
+       "--> kraklenut\n--> lamp\n",
        "Desk click ToFinder\n", "Finder Initialize\n"});
-  const std::size_t putBack = run.log.find("DROP WIDGET intefaceqz: Inv2Box0\n");
-  EXPECT_GT(run.log.find("Desk click ToFinder"), putBack) << run.log;
   EXPECT_EQ(Count(run.log, "Desk click ToFinder"), 1u) << run.log;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// An object in hand is heard by the zones as the mouse is: entering the hall's door with the
+// lamp tells the hall's script, and the press that drops it reaches the interface's script on
+// the scene first (which leaves the lamp in hand), then the door's. The lamp has no use there:
+// the hall's script gives it back to the inventory, at the row's end, and the hall stays.
+TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
+  const fs::path png = m_Dir.path() / "used.png";
+  const GameRun run = FromTheHall(
+      "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
+      "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 500\n"
+      "move 401 300\nwait 300\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(
+      run.log,
+      {"Hall Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
+       "Hall enter Door\n", "DROP WIDGET intefaceqz: Root\n", "Hall use lamp on Door\n",
+       "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
+       "--> map\n--> kraklenut\n--> lamp\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Garden Initialize"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // Still the hall: its door beside the mouse; nothing on the cursor.
+  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
+  EXPECT_EQ(Count(pixels, {380, 280, 480, 380}, kLampGlow), 0);
+}
+
+// A subtitle ended stays ended. The key's line plays to its end; the scroll then opens the
+// credits, which hide the interface while they run and show it again when a click leaves them
+// for the main menu; New game enters the hall. The line's box, hidden at its end, stays hidden
+// through all of it.
+TEST_F(DemoPlacesTest, ASubtitleEndedDoesNotComeBackAfterTheCredits) {
+  const auto dropFromBox = [](std::int32_t box) {
+    return "move 400 150\nclick right\nwait 400\nmove " + std::to_string(174 + 66 * box) +
+           " 519\nclick left\nwait 300\nmove 400 200\nclick right\nwait 300\n"
+           "move 250 350\nwait 300\npress left\nwait 20\nrelease left\n";
+  };
+  // The key leaves the row: the scroll, fourth before, is third then.
+  const fs::path png = m_Dir.path() / "after.png";
+  const GameRun run = FromTheHall(dropFromBox(0) + "wait 2500\n" + dropFromBox(2) +
+                                      "wait 1500\nclick left\nwait 1500\n"
+                                      "move 400 195\nclick left\nwait 1500\nmove 401 195\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Hall Initialize\n", "Credits open\n", "Main menu open\n",
+                          "Demo state new: games 2", "Hall Initialize\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_EQ(Count(pixels, kDialogA, 0), 0);
 }
 
 // The zoomer's red square closes it: the lamp opened on the looking glass leaves the screen.

@@ -55,8 +55,8 @@ class HintTest : public uitest::SpriteTest {
 // The hover's delay counts across the wrap of the engine's 32-bit millisecond clock.
 TEST_F(HintTest, TheHintArmsAcrossTheClocksWrap) {
   MousePosition = {100, 100};
-  m_Interface.Update(2147483000);   // the hover starts 647 ms before the wrap
-  m_Interface.Update(2147483500);   // 500 ms later: not yet
+  m_Interface.Update(2147483000);  // the hover starts 647 ms before the wrap
+  m_Interface.Update(2147483500);  // 500 ms later: not yet
   EXPECT_FALSE(m_Interface.IsHintArmed());
   m_Interface.Update(-2147482796);  // 1500 ms after the start, past the wrap
   EXPECT_TRUE(m_Interface.IsHintArmed());
@@ -92,6 +92,16 @@ TEST_F(HintTest, TheHintSitsBelowAndRightOfTheCursorAndStaysOnTheScreen) {
   CWidget* before = HintAt(64, 48);
   EXPECT_EQ(m_Interface.GetHintWidget(), before);  // not rebuilt
   m_Door->m_Item->SetVisible(true);
+  // Nor for a widget whose container is hidden, though the widget's own flag is set.
+  auto* panel = new CContainerWidget("Panel", 0.0f, 0.0f, 1.0f, 1.0f, 0, -1, true, false);
+  m_Interface.GetRoot()->RemoveWidget(m_Door);
+  panel->AddWidget(m_Door, false);
+  m_Interface.GetRoot()->AddWidget(panel, false);
+  panel->SetVisible(false);
+  EXPECT_EQ(HintAt(64, 48), before);
+  EXPECT_TRUE(m_Door->m_Visible);
+  panel->SetVisible(true);
+  EXPECT_NE(HintAt(64, 48), before);
   m_Door->m_HasHint = false;
   m_Interface.Update(5000);
   EXPECT_FALSE(m_Interface.IsHintArmed());

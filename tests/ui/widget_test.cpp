@@ -305,10 +305,77 @@ TEST_F(WidgetTest, SwitchesReachChildrenOnlyOnChange) {
   EXPECT_EQ(log, std::vector<std::string>{"disable"});
   EXPECT_FALSE(child->m_Enabled);
   root.SetVisible(false);
-  EXPECT_FALSE(child->m_Visible);
   log.clear();
   root.Draw();
   EXPECT_TRUE(log.empty());
+}
+
+// A container hidden and shown again gives each widget below it the visibility its owner left
+// it: a hidden box stays hidden, a shown one shows, at any depth, whichever container of the way
+// is hidden and in whichever order they come back. A widget shown while its container is hidden
+// shows once the container does.
+TEST_F(WidgetTest, HidingAndShowingAContainerKeepsEachChildsOwnVisibility) {
+  std::vector<std::string> log;
+  CContainerWidget root = Root();
+  auto* panel = new CContainerWidget("panel", 0, 0, 1.0f, 0.5f, 0, -1, true, false);
+  auto* shown = new CWidget("shown", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
+  auto* hidden = new CWidget("hidden", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
+  auto* deep = new CWidget("deep", 0.5f, 0, 0.5f, 0.5f, 0, -1, true, false);
+  shown->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "shown"));
+  hidden->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "hidden"));
+  deep->m_Item.Own(new ProbeItem(kItemTxt, 0.1f, 0.1f, &log, "deep"));
+  root.AddWidget(shown, false);
+  root.AddWidget(hidden, false);
+  root.AddWidget(panel, false);
+  panel->AddWidget(deep, false);
+  hidden->SetVisible(false);
+  const auto drawn = [&] {
+    log.clear();
+    root.Draw();
+    return log;
+  };
+  using Lines = std::vector<std::string>;
+  const Lines all = {"paint shown", "paint deep"};
+  EXPECT_EQ(drawn(), all);
+
+  struct Step {
+    CWidget* widget;
+    bool visible;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+    Lines drawn;
+  } cases[] = {
+      {"the root hidden", {{&root, false}}, {}},
+      {"the root hidden and shown", {{&root, false}, {&root, true}}, all},
+      {"the panel hidden and shown", {{panel, false}, {panel, true}}, all},
+      {"both hidden, the root shown first",
+       {{panel, false}, {&root, false}, {&root, true}},
+       {"paint shown"}},
+      {"both hidden and shown in either order",
+       {{panel, false}, {&root, false}, {&root, true}, {panel, true}},
+       all},
+      {"shown under a hidden root",
+       {{&root, false}, {hidden, true}, {&root, true}},
+       {"paint shown", "paint hidden", "paint deep"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Step& step : c.steps) step.widget->SetVisible(step.visible);
+    EXPECT_EQ(drawn(), c.drawn);
+    EXPECT_EQ(root.Shows(deep), root.m_Visible && panel->m_Visible);
+    // Back to the start for the next case.
+    root.SetVisible(true);
+    panel->SetVisible(true);
+    hidden->SetVisible(false);
+    EXPECT_EQ(drawn(), all);
+  }
+  EXPECT_TRUE(root.Shows(&root));
+  EXPECT_TRUE(root.Shows(shown));
+  EXPECT_FALSE(root.Shows(hidden));
+  CWidget outside("outside", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
+  EXPECT_FALSE(root.Shows(&outside));
 }
 
 TEST_F(WidgetTest, HintTextsComeFromTheTextBank) {
