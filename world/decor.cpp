@@ -96,7 +96,6 @@ void CDecor::LoadFrames() {
   }
   if (!loaded) {
     WriteLog("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n");
-    WriteLog("Erreur( CDecor \\ LoadFrames ) : fichier %s\n", m_FrameDatabase.c_str());
     return;
   }
   for (const auto& [key, record] : database.Frames) {

@@ -23,18 +23,14 @@ constexpr struct {
 } kErrorTexts[] = {
     {-8101, "Erreur de lecture !"},
     {-8102, "Erreur allocation buffer de lecture !"},
-    {-8103, "Erreur Lecture des donn\xe9s impossible !"},
-    {-8104,
-     "Erreur decompression des donn\xe9"
-     "es impossible !"},
+    {-8103, "Erreur Lecture des donnés impossible !"},
+    {-8104, "Erreur decompression des données impossible !"},
     {-8105, "Erreur interne !"},
-    {-8106, "Erreur Source de donn\xe9 inconnu !"},
+    {-8106, "Erreur Source de donné inconnu !"},
     {-8107, "Erreur Format de couleur inconnu !"},
     {-8108, "Erreur pointeur de fichier null !"},
     {-8109, "Erreur flux invalide !"},
-    {-8110,
-     "Erreur d'\xe9"
-     "criture !"},
+    {-8110, "Erreur d'écriture !"},
 };
 
 }  // namespace

@@ -5,11 +5,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <new>
 #include <optional>
 #include <thread>
-#include <vector>
 
 #include "core/core.h"
 #include "core/jpeg_reader.h"
@@ -76,12 +74,12 @@ void CopyFace(CPixelBuffer& from, CPixelBuffer& to, std::int32_t side) {
 }
 
 // The faces decoded side by side into buffers of a format the JPEG reader writes: the streams
-// are located in order, the decodes shared between helper threads and this one, which keeps the
-// sounds going between faces as a load of one face after another does. Then, in face order,
-// each face's log line, a face that failed given the one before it (the first one black), and
-// `finish(face, read)`.
+// are located in order, the decodes shared between the kept helper threads and this one, which
+// keeps the sounds going between faces as a load of one face after another does. Then, in face
+// order, each face's log line, a face that failed given the one before it (the first one black),
+// and `finish(face, read)`.
 template <class UpdateSounds, class Finish>
-void DecodeFacesTogether(CJP6Loader& loader,
+void DecodeFacesTogether(CDecodeHelpers& helpers, CJP6Loader& loader,
                          const std::array<CPixelBuffer*, CPanoramaCube::kFaces>& faces,
                          std::int32_t side, bool clear, UpdateSounds&& updateSounds,
                          Finish&& finish) {
@@ -105,25 +103,16 @@ void DecodeFacesTogether(CJP6Loader& loader,
     if (located[i]) decodes[i] = jp6::DecodeFace(streams[i], *faces[i]);
     return true;
   };
-  {
-    std::vector<std::jthread> helpers;
-    const std::uint32_t threads = std::clamp(std::thread::hardware_concurrency(), 1u, kFaces);
-    try {
-      helpers.reserve(threads - 1);
-      for (std::uint32_t k = 1; k < threads; ++k) {
-        helpers.emplace_back([&decodeOne] {
-          while (decodeOne()) {
-          }
-        });
-      }
-    } catch (const std::exception&) {
-      // Fewer helpers: this thread decodes what they do not.
+  const auto decodeRest = [&decodeOne] {
+    while (decodeOne()) {
     }
+  };
+  helpers.Run(decodeRest, [&] {
     for (std::uint32_t i = 0; i < kFaces; ++i) {
       updateSounds();
       decodeOne();
     }
-  }  // the helpers are done
+  });  // the helpers are done
   CPixelBuffer* previous = nullptr;
   for (std::uint32_t i = 0; i < kFaces; ++i) {
     CPixelBuffer& face = *faces[i];
@@ -282,7 +271,12 @@ bool CWarpItem::Loadpanorama(const char* file) {
     if (hardware) s.m_DeviceFaces[i] = s.m_Faces[i].m_Surface.GetTextureShared();
   };
   if (direct) {
-    DecodeFacesTogether(*loader, faces, side, changed, updateSounds, finish);
+    if (s.m_DecodeHelpers == nullptr) {
+      const std::uint32_t threads =
+          std::clamp(std::thread::hardware_concurrency(), 1u, CPanoramaCube::kFaces);
+      s.m_DecodeHelpers = std::make_unique<CDecodeHelpers>(threads - 1);
+    }
+    DecodeFacesTogether(*s.m_DecodeHelpers, *loader, faces, side, changed, updateSounds, finish);
     return true;
   }
   CMemoryPixelBuffer picture(side, side, CPixelFormat(kPixelFormatR8G8B8));

@@ -19,6 +19,7 @@
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "render3d/vertex_batch.h"
+#include "world/decode_helpers.h"
 #include "world/face_blocks.h"
 #include "world/panorama_cube.h"
 #include "world/scene_item.h"
@@ -88,6 +89,8 @@ struct CWarpStatics {
   CInputRecorder m_Recorder;
   bool m_SpaceMovement = false;
   std::int32_t m_SpaceDivisor = 0;
+  // The threads that share a load's faces out: made by the first load, ended with the statics.
+  std::unique_ptr<CDecodeHelpers> m_DecodeHelpers;
 };
 
 class CWarpItem : public CSceneItem {

@@ -4,12 +4,16 @@
 // compressed archive entry) against six bare libjpeg-turbo decodes of the same streams from memory
 // into BGR rows. Each ratio
 // benchmark times both in every iteration; a ratio of 1.5 means ours takes 1.5 times as long.
+// The panorama item's load also gives its processor time (every thread's) against the bare
+// decodes', since its helper threads share the six faces out.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 // clang-format off
 #include <cstdio>
 #include <jpeglib.h>
 // clang-format on
+
+#include <time.h>
 
 #include <chrono>
 #include <cmath>
@@ -36,6 +40,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time of every thread of the process, in seconds: a load whose helpers cost more
+// than they save shows here, not on the wall clock.
+double ProcessSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 void SdlFrame(const std::vector<std::uint32_t>& from, std::vector<std::uint16_t>& to) {
   SDL_ConvertPixels(1024, 768, SDL_PIXELFORMAT_ARGB8888, from.data(), 1024 * 4,
@@ -220,7 +232,9 @@ void BM_Loadpanorama(benchmark::State& state) {
     // The faces exist before the timed loads, as the reference's buffer does.
     if (!item.Loadpanorama(name)) state.SkipWithError("the panorama does not load");
     Clock::duration ours{}, reference{};
+    double oursCpu = 0, referenceCpu = 0;
     for (auto _ : state) {
+      const double c0 = ProcessSeconds();
       const auto t0 = Clock::now();
       if (!item.Loadpanorama(name)) {
         state.SkipWithError("the panorama does not load");
@@ -228,13 +242,18 @@ void BM_Loadpanorama(benchmark::State& state) {
       }
       benchmark::ClobberMemory();
       const auto t1 = Clock::now();
+      const double c1 = ProcessSeconds();
       for (const std::string& stream : fixture.streams) DecodeBare(stream, face);
       benchmark::ClobberMemory();
       const auto t2 = Clock::now();
+      const double c2 = ProcessSeconds();
       ours += t1 - t0;
       reference += t2 - t1;
+      oursCpu += c1 - c0;
+      referenceCpu += c2 - c1;
     }
     state.counters["load_vs_bare_decode"] = Seconds(ours) / Seconds(reference);
+    state.counters["cpu_vs_bare_decode"] = oursCpu / referenceCpu;
   }
   CWarpItem::ResetStatics();
   CCore::SetInstance(nullptr);

@@ -142,8 +142,8 @@ TEST_F(ProgramMessagesTest, AStartUpWithoutItsDataSaysWhereItLooked) {
       << run.errors;
 }
 
-// A broken file of the first place is named in the log; the game goes on without it. New game
-// enters the place once the intro's movies have ended.
+// A broken file of the first place is reported in the log (the panorama and the level by name);
+// the game goes on without it. New game enters the place once the intro's movies have ended.
 TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
   std::string error;
   const std::optional<std::string> newGame =
@@ -156,7 +156,7 @@ TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
     const char* says;
   } cases[] = {
       {"Pano/Hall.jp6", 8, "de Pano\\Hall.jp6 illisible !\n"},
-      {"db/house.db", 0, "Erreur( CDecor \\ LoadFrames ) : fichier house\n"},
+      {"db/house.db", 0, "Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"},
       {"Lvl/Demo.lvl", 0, "Erreur( CLevel \\ Create ) : fichier Lvl\\Demo.lvl vide !\n"},
   };
   for (const auto& c : cases) {

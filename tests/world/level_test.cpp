@@ -290,9 +290,9 @@ TEST_F(LevelTest, MissingOrRefusedDatabaseLeavesNoFrames) {
     SCOPED_TRACE(database);
     m_Debugger.clear();
     CDecor& decor = LoadDecor(database);
+    // The one line, and no other of LoadFrames.
     EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 1u);
-    EXPECT_EQ(Count(std::string("Erreur( CDecor \\ LoadFrames ) : fichier ") + database + "\n"),
-              1u);
+    EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames )"), 1u) << Log();
     EXPECT_TRUE(decor.Frames().empty());
     EXPECT_TRUE(decor.Cameras().empty());
     ASSERT_TRUE(decor.AddScene("Warp_3", new SceneDouble(m_Calls, "Warp_3")));

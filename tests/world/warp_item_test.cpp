@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 #include "framework/input.h"
@@ -340,6 +343,30 @@ TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
     }
     loader.Close();
   }
+}
+
+// The threads that share the faces out are made by the first load, serve every load after it,
+// and end with the statics.
+TEST_F(WarpItemTest, LoadsKeepTheirHelperThreadsUntilTheStaticsEnd) {
+  const auto threads = [] {
+    const std::filesystem::directory_iterator tasks("/proc/self/task");
+    return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+  };
+  const auto before = threads();
+  MakeItem(48);
+  const CDecodeHelpers* helpers = CWarpItem::Statics().m_DecodeHelpers.get();
+  ASSERT_NE(helpers, nullptr);
+  const auto count = std::ptrdiff_t(helpers->Count());
+  EXPECT_EQ(count, std::clamp<std::ptrdiff_t>(std::thread::hardware_concurrency(), 1, 6) - 1);
+  EXPECT_EQ(threads(), before + count);
+  for (int load = 0; load < 3; ++load) {
+    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));
+    EXPECT_EQ(CWarpItem::Statics().m_DecodeHelpers.get(), helpers);
+    EXPECT_EQ(threads(), before + count);
+  }
+  m_Item.reset();
+  CWarpItem::ResetStatics();
+  EXPECT_EQ(threads(), before);
 }
 
 TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
