@@ -1,24 +1,44 @@
 #pragma once
-// The program's clock: the time-stamp counter at the measured processor clock, or the
-// system's monotonic counter.
+// The program's clock: the time-stamp counter at the measured processor clock where that
+// counter is a steady clock on this machine, else the system's monotonic counter.
+//
+// The time it answers never goes back, whatever its counter does: a reading behind the last
+// one answers the last, and the time goes on from there with the counter's steps forward. A
+// scheduler whose tasks are due at its last time would otherwise wait, spinning, until the
+// counter came back (hours on a virtual machine whose counter stepped back).
 #include <cstdint>
+#include <functional>
+#include <limits>
+#include <mutex>
 
 class CWin32Clock {
  public:
   // Takes the processor clock's one measurement (ProcessorClock, about 0.2 s the first time)
-  // when the time-stamp counter is usable.
+  // when the processor has a time-stamp counter.
   // Throws Morwen::CException when no counter is available.
   CWin32Clock();
 
-  // Seconds since an arbitrary origin.
+  // A clock over another source of seconds (tests, and a scheduler driven by a test's time).
+  explicit CWin32Clock(std::function<double()> seconds);
+
+  // Seconds since an arbitrary origin; never less than an earlier answer.
   double GetTime() const;
 
   bool UsesTimeStampCounter() const { return m_UseTimeStampCounter; }
   double Frequency() const { return m_Frequency; }
 
  private:
+  double ReadSource() const;
+
   bool m_UseTimeStampCounter = false;
   double m_Frequency = 0.0;  // counts per second
+  std::function<double()> m_Seconds;
+
+  // The last time answered and how far the source has stepped back in all; readers on any
+  // thread.
+  mutable std::mutex m_Lock;
+  mutable double m_LastTime = std::numeric_limits<double>::lowest();
+  mutable double m_StepsBack = 0.0;
 };
 
 // The process-wide clock, made on first use.

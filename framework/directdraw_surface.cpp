@@ -293,14 +293,16 @@ void CDirectDrawSurface::Lock(std::uint32_t level) {
   }
   m_LevelSurface = std::move(held);
   m_LockedLevel = level;
+  // Saved in both cases, so that Unlock always restores the size the surface had.
   m_SavedWidth = m_Width;
   m_SavedHeight = m_Height;
-  m_Width = desc.width;
-  m_Height = desc.height;
   if (desc.flags & DDSD_LINEARSIZE) {
+    // A compressed level publishes its size in bytes; the buffer keeps the surface's size.
     m_Pitch = static_cast<std::int32_t>(desc.linearSize);
-  } else if (m_BytesPerPixel != 0) {
-    m_Pitch = desc.pitch / static_cast<std::int32_t>(m_BytesPerPixel);
+  } else {
+    m_Width = desc.width;
+    m_Height = desc.height;
+    if (m_BytesPerPixel != 0) m_Pitch = desc.pitch / static_cast<std::int32_t>(m_BytesPerPixel);
   }
   m_Pixels = static_cast<std::uint8_t*>(desc.surface);
 }

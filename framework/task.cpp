@@ -1,6 +1,7 @@
 #include "framework/task.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/clock.h"
 
@@ -13,9 +14,10 @@ struct Scheduler {
   double now = 0.0;
   double startTime = 0.0;
   bool running = false;
-  std::function<double()> clock;
+  std::unique_ptr<CWin32Clock> testClock;
 
-  double ClockTime() const { return clock ? clock() : ProcessClock().GetTime(); }
+  // Every time source is read through a clock, whose time never goes back.
+  double ClockTime() const { return (testClock ? *testClock : ProcessClock()).GetTime(); }
 };
 
 Scheduler& TheScheduler() {
@@ -107,7 +109,9 @@ double SchedulerNow() { return TheScheduler().now; }
 
 std::size_t ScheduledTaskCount() { return TheScheduler().tasks.size(); }
 
-void SetSchedulerClock(std::function<double()> clock) { TheScheduler().clock = std::move(clock); }
+void SetSchedulerClock(std::function<double()> clock) {
+  TheScheduler().testClock = clock ? std::make_unique<CWin32Clock>(std::move(clock)) : nullptr;
+}
 
 void ResetScheduler() {
   Scheduler& scheduler = TheScheduler();

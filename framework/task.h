@@ -67,7 +67,8 @@ double SchedulerNow();
 // How many tasks are scheduled.
 std::size_t ScheduledTaskCount();
 
-// Replaces the time source of the scheduler (tests drive it with a fake clock); an empty
+// Replaces the time source of the scheduler (tests drive it with a fake clock), read through a
+// clock of its own, so the scheduler's time never goes back whatever the source does; an empty
 // function restores the process clock.
 void SetSchedulerClock(std::function<double()> clock);
 

@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cstdio>
 
 #include "core/core_services.h"
 #include "framework/directdraw_window.h"
@@ -107,9 +106,7 @@ void CGameCore::PresentFrame(bool completed) {
   if (m_InputRecorder && m_InputRecorder->IsPlaying()) return;
   if (++m_FramesShown != switches.m_FrameBound) return;
   if (!switches.m_Snapshot.empty() && !WriteBackBufferPng(switches.m_Snapshot)) {
-    WriteLog("The snapshot %s could not be written\n", switches.m_Snapshot.c_str());
-    std::fprintf(stderr, "qzrgame: the snapshot %s could not be written\n",
-                 switches.m_Snapshot.c_str());
+    SayRunProblem("The snapshot " + switches.m_Snapshot + " could not be written");
     CoreServices().ExitApplication(1);
     return;
   }

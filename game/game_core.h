@@ -30,6 +30,9 @@ class CGameCore : public CCore {
   // Starts the replay the switches name, if any; answers why it cannot be played (empty when it
   // plays or when there is none).
   static std::string StartReplay();
+  // A run that cannot go on as its switches ask says why once on its standard error, where
+  // whoever ran it looks ("qzrgame: " and the text), and in report.log.
+  static void SayRunProblem(const std::string& problem);
 
   // The eight fonts of the game, referred to by index by every page and item.
   static constexpr std::int32_t kFontCount = 8;

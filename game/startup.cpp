@@ -10,6 +10,7 @@
 #include "framework/application.h"
 #include "framework/input_recorder.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "game/game_core.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "platform/display/display_output.h"
@@ -160,10 +161,15 @@ void GameStartup(CApplication* application) {
   // A replay that cannot be played would leave a run that shows something else.
   const std::string problem = CGameCore::StartReplay();
   if (!problem.empty()) {
-    WriteLog("%s\n", problem.c_str());
-    std::fprintf(stderr, "qzrgame: %s\n", problem.c_str());
+    CGameCore::SayRunProblem(problem);
     CoreServices().ExitApplication(1);
   }
+}
+
+void CGameCore::SayRunProblem(const std::string& problem) {
+  // A trace: the log's own copy on the console would say it a second time.
+  WriteTrace("%s\n", problem.c_str());
+  std::fprintf(stderr, "qzrgame: %s\n", problem.c_str());
 }
 
 std::string CGameCore::StartReplay() {

@@ -1,5 +1,8 @@
 #include "platform/system/cpu.h"
 
+#include <fstream>
+#include <string>
+
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -36,5 +39,11 @@ bool SseUsable() { return false; }
 std::uint64_t ReadTimeStampCounter() { return 0; }
 
 #endif
+
+bool TimeStampCounterIsSteady(const char* clockSourceFile) {
+  std::ifstream file(clockSourceFile);
+  std::string source;
+  return HasCpuid() && std::getline(file, source) && source == "tsc";
+}
 
 }  // namespace platform

@@ -24,4 +24,13 @@ bool SseUsable();
 // The time-stamp counter; 0 where the processor has none.
 std::uint64_t ReadTimeStampCounter();
 
+// The file in which the system names the clock it keeps time with.
+inline constexpr const char* kClockSourceFile =
+    "/sys/devices/system/clocksource/clocksource0/current_clocksource";
+
+// Whether the time-stamp counter is a steady clock on this machine: the system keeps its own
+// time with it. The system leaves the counter when it finds it unstable (it drifts or steps
+// back between processors, as on many virtual machines); an unreadable file answers false.
+bool TimeStampCounterIsSteady(const char* clockSourceFile = kClockSourceFile);
+
 }  // namespace platform

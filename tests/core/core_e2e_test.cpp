@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
@@ -168,9 +169,19 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   std::string why;
   ASSERT_TRUE(peer.Listen(&why)) << why;
   std::vector<std::string> seen;
+  // The game connects during its start-up and ends the link when it is destroyed, however long
+  // a loaded machine takes for either: the client waits for those events, not for a time. The
+  // bound on a frame is only a safety net against a game that neither sends nor ends.
+  std::atomic<bool> startUpReturned{false};
+  constexpr int kAcceptSliceMs = 100;
+  constexpr int kSafetyNetMs = 10 * 60 * 1000;
   std::thread client([&] {
-    if (!peer.Accept(10000, &why)) return;
-    while (auto frame = peer.Next(20000)) {
+    for (;;) {
+      const bool noMoreConnection = startUpReturned;
+      if (peer.Accept(kAcceptSliceMs, &why)) break;
+      if (noMoreConnection) return;
+    }
+    while (auto frame = peer.Next(kSafetyNetMs)) {
       seen.push_back(CLuaDebugPeer::Describe(*frame));
       if (frame->command == CLuaDebuggerServer::kHello) peer.SetBreakpoint(global, 2);
       if (frame->command == CLuaDebuggerServer::kStopped) {
@@ -193,6 +204,7 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   params.m_FontCount = 1;
   params.m_Fonts = kFonts;
   const bool created = core->Create(params);
+  startUpReturned = true;
   core->Destroy();
   CCore::SetInstance(nullptr);
   client.join();

@@ -306,6 +306,24 @@ TEST_F(DirectDrawSurfaceTest, LockingAMipLevelPublishesThatLevel) {
   texture.Unlock();
 }
 
+// A compressed level's lock publishes its size in bytes as the pitch and leaves the buffer's
+// width and height at the surface's own, which Unlock finds unchanged.
+TEST_F(DirectDrawSurfaceTest, LockingACompressedLevelKeepsTheSurfacesSize) {
+  CDirectDrawSurface texture(256, 128, CPixelFormat(kPixelFormatDxt1),
+                             kTexture | kMipChain | kSystemMemory);
+  ASSERT_EQ(texture.m_Levels, 8u);
+  texture.m_Flags |= kLockedDestination;
+  texture.Lock(1);
+  EXPECT_EQ(texture.m_Width, 256u);
+  EXPECT_EQ(texture.m_Height, 128u);
+  EXPECT_EQ(texture.m_Pitch, 128 / 4 * 64 / 4 * 8);  // the level's 4 x 4 blocks of 8 bytes
+  ASSERT_NE(texture.m_Pixels, nullptr);
+  texture.m_Flags &= kUnlockMask;
+  texture.Unlock();
+  EXPECT_EQ(texture.m_Width, 256u);
+  EXPECT_EQ(texture.m_Height, 128u);
+}
+
 TEST_F(DirectDrawSurfaceTest, ATextureThatCannotBeLockedGoesThroughAStagingCopy) {
   m_Surfaces.videoTexturesUnlockable = true;
   CDirectDrawSurface texture(256, 128, CPixelFormat(kPixelFormatR5G6B5),

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -491,6 +494,36 @@ TEST_F(DisplayWindowTest, ClosingTheWindowEndsTheProgramThroughTheExitCallback) 
         },
         testing::ExitedWithCode(0), "exit callback ran");
   }
+}
+
+// SIGTERM ends the program as the window's close does, through the quit message and the exit
+// callback, also when the clock has just stepped far back: the scheduler's time holds, so the
+// input task that takes the signal's quit runs on the next tick.
+TEST_F(DisplayWindowTest, TheTermSignalEndsTheRunThroughTheExitCallbackAfterTheClockStepsBack) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        alarm(30);  // a run that never takes the signal is killed rather than left spinning
+        // One second a reading; from the third, a trillion seconds behind.
+        static int reads = 0;
+        SetSchedulerClock([] {
+          ++reads;
+          return reads < 3 ? double(reads) : reads - 1e12;
+        });
+        Open(640, 480, kR5G6B5, 0);
+        static CTask raiser;
+        raiser.m_StepCallback = CTaskCallback([](CTask* self) {
+          self->Stop();
+          std::raise(SIGTERM);
+        });
+        raiser.StartNow();
+        SetExitCallback(CApplicationCallback(
+            [](CApplication*) { std::fputs("exit callback ran\n", stderr); }));
+        CApplication().Run();
+        std::fputs("the run returned\n", stderr);
+        std::exit(5);
+      },
+      testing::ExitedWithCode(0), "exit callback ran");
 }
 
 // ---- on a scripted display driver and input devices

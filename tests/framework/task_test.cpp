@@ -246,6 +246,17 @@ TEST_F(TaskTest, RunTasksLoopsUntilNoTaskIsLeftAndRunsOnce) {
   task.Stop();
 }
 
+// The scheduler's time never goes back, whatever its clock reads: a reading behind the last
+// holds the last (nothing is due in that tick), and the tasks step again on the next.
+TEST_F(TaskTest, AClockThatStepsBackHoldsTheTimeAndTheTasksRunOn) {
+  CTask task;
+  Record(task, "t");
+  task.StartNow();
+  for (const double time : {1.0, 2.0, 2.0 - 11886.0, 3.0 - 11886.0, 4.0 - 11886.0}) TickAt(time);
+  EXPECT_EQ(m_Journal, (Journal{"t:start@1", "t:step@1", "t:step@2", "t:step@3", "t:step@4"}));
+  EXPECT_EQ(SchedulerNow(), 4.0);
+}
+
 TEST_F(TaskTest, RunTasksWithNoTaskReturnsAtOnce) {
   RunTasks();
   EXPECT_EQ(ScheduledTaskCount(), 0u);

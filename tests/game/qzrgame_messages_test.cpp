@@ -101,20 +101,31 @@ TEST_F(ProgramMessagesTest, BadSwitchesAreRefusedBeforeTheGameStarts) {
   }
 }
 
+// The file is named once on the standard error, with its reason, and in report.log; so is a
+// snapshot that cannot be written.
 TEST_F(ProgramMessagesTest, AReplayThatCannotBePlayedIsReported) {
   m_Dir.Write("data/CMN/CMN/Seq/empty.rec", "");
+  // A folder where the picture should go: its folder exists, and no file can be written there.
+  const std::string badSnapshot = (m_Dir.path() / "shot.png").string();
+  fs::create_directories(badSnapshot);
   const struct {
-    const char* replay;
-    const char* says;
+    std::string arguments;
+    std::string file;
+    std::string says;
   } cases[] = {
-      {"Seq\\none.rec", "The replay Seq\\none.rec cannot be read from the data files"},
-      {"Seq\\empty.rec", "The replay Seq\\empty.rec is empty"},
+      {"--replay 'Seq\\none.rec' --frames 3", "Seq\\none.rec",
+       "The replay Seq\\none.rec cannot be read from the data files"},
+      {"--replay 'Seq\\empty.rec' --frames 3", "Seq\\empty.rec",
+       "The replay Seq\\empty.rec is empty"},
+      {"--frames 3 --snapshot '" + badSnapshot + "'", badSnapshot,
+       "The snapshot " + badSnapshot + " could not be written"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.replay);
-    const ProgramRun run = Run(std::string("--replay '") + c.replay + "' --frames 3");
+    SCOPED_TRACE(c.arguments);
+    const ProgramRun run = Run(c.arguments);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find(c.says), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find("qzrgame: " + c.says), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(c.file), run.errors.rfind(c.file)) << run.errors;
     EXPECT_NE(run.log.find(c.says), std::string::npos) << run.log;
   }
 }

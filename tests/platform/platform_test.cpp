@@ -8,6 +8,7 @@
 #include "platform/system/program_dir.h"
 #include "platform/system/thread_priority.h"
 #include "support/debug_capture.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -31,6 +32,23 @@ TEST(PlatformCpu, IdentificationIsConsistent) {
   EXPECT_EQ(platform::Cpuid(0x7fffffffu).eax, 0u);  // beyond it: zeros
   const std::uint64_t a = platform::ReadTimeStampCounter();
   EXPECT_GE(platform::ReadTimeStampCounter(), a);
+}
+
+// The counter is trusted as a clock only where the system keeps its own time with it.
+TEST(PlatformCpu, TheTimeStampCounterIsSteadyOnlyWhereTheSystemKeepsTimeWithIt) {
+  const testsupport::TempDir dir;
+  const struct {
+    const char* source;
+    bool steady;
+  } cases[] = {{"tsc\n", true},       {"tsc", true},         {"kvm-clock\n", false},
+               {"hpet\n", false},     {"acpi_pm\n", false}, {"tsc-early\n", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    const std::string file = dir.Write("clocksource", c.source).string();
+    EXPECT_EQ(platform::TimeStampCounterIsSteady(file.c_str()), c.steady && platform::HasCpuid())
+        << c.source;
+  }
+  EXPECT_FALSE(platform::TimeStampCounterIsSteady((dir / "missing").string().c_str()));
 }
 
 TEST(PlatformDebugOutput, SinkReceivesTextAndCanBeRestored) {
