@@ -169,8 +169,11 @@ void CCore::CheckDataFolder() {
 }
 
 bool CCore::Create(const CCreateParams& params) {
-  // Taken at once, so that no refusal below leaves it to nobody.
-  std::unique_ptr<CSaveManager> saveStore(params.m_SaveManager);
+  // Taken at once, so that no refusal below leaves it to nobody; the store the core holds
+  // already (the same block handed again) stays the core's and is not taken a second time.
+  const bool heldStore =
+      params.m_SaveManager != nullptr && params.m_SaveManager == m_SaveManager.get();
+  std::unique_ptr<CSaveManager> saveStore(heldStore ? nullptr : params.m_SaveManager);
   if (m_Created) {
     WriteLog(
         "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n");
@@ -187,7 +190,9 @@ bool CCore::Create(const CCreateParams& params) {
   StartLogAndOptions();
   if (!OpenGameData(params.m_DataPath, params.m_TextBank)) return false;
   if (!OpenWindowAndInput()) return false;
-  if (!CreateManagers(params, std::move(saveStore))) return false;
+  if (!CreateManagers(params, heldStore ? std::move(m_SaveManager) : std::move(saveStore))) {
+    return false;
+  }
   if (!CreateRootInterface()) return false;
   m_Created = true;
   FinishStartUp();

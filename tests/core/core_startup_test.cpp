@@ -209,6 +209,22 @@ TEST_F(StartupTest, RefusesASecondCreateAndAMissingInterfaceOrStore) {
   EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n"));
 }
 
+TEST_F(StartupTest, ASecondCreateWithTheSameBlockLeavesTheCoresStore) {
+  WriteConfig();
+  TestCore& core = NewCore();
+  const CCore::CCreateParams params = Params();
+  ASSERT_TRUE(core.Create(params)) << Log();
+  m_Log.Clear();
+  EXPECT_FALSE(core.Create(params));
+  EXPECT_TRUE(Logged(
+      "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n"));
+  // The refusal deletes nothing: the store is still the core's, and goes once, at shut-down.
+  ASSERT_FALSE(m_Log.Has("SaveStore.Delete"));
+  EXPECT_EQ(core.m_SaveManager.get(), params.m_SaveManager);
+  core.Destroy();
+  EXPECT_EQ(m_Log.Only({"SaveStore.Delete"}).size(), 1u);
+}
+
 TEST_F(StartupTest, LanguageSelectsIndexCodePageAndCharsetButNotNumbers) {
   struct Case {
     const char* code;
