@@ -258,8 +258,10 @@ CItem* ScriptCreateTgaItem(const char* name, const char* file, float x, float y,
 
 CItem* ScriptCreateVyxItem(const char* name, const char* file, std::int32_t animation, float x,
                            float y, std::int32_t) {
-  if (!Given("CreateVyxItem", {name, file})) return nullptr;
+  // The name alone decides whether one is made: a registered one is answered whatever the file.
+  if (!Given("CreateVyxItem", {name})) return nullptr;
   if (CItem* existing = Core().GetRegisteredItem(name)) return existing;
+  if (!Given("CreateVyxItem", {file})) return nullptr;
   const CInterface* current = Core().m_CurInterface;
   const std::int32_t width =
       current != nullptr ? current->ReferenceWidth() : kDefaultReferenceWidth;

@@ -110,6 +110,8 @@ TEST_F(ApiItemsTest, VyxItemsAreMadeOnceByNameAgainstTheInterfacesReferenceSize)
             "1");
   EXPECT_EQ(m_Core->m_RegisteredItems.size(), 1u);
   EXPECT_EQ(gem->m_FrameCount, 4);
+  // The name is looked up before the file is read at all: even no file answers the first item.
+  EXPECT_EQ(Answer("c = CreateVyxItem('gem', nil, 0, 0, 0, 0)\nr = (a == c) and 1"), "1");
 
   CInterface game;  // laid out for 800 x 600
   m_Core->m_CurInterface = &game;
