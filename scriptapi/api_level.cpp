@@ -12,7 +12,6 @@
 #include "render3d/matrix.h"
 #include "script/script_functions.h"
 #include "scriptapi/api_interface.h"
-#include "scriptapi/api_program.h"
 #include "scriptapi/script_globals.h"
 #include "ui/interface.h"
 #include "world/scene.h"
@@ -68,8 +67,9 @@ std::int32_t ScriptSetStateLevel(const char* level, const char* decor, const cha
   return 0;
 }
 
+// A nil name is refused without a line: the level functions log only the core's own failures.
 std::int32_t ScriptDestroyLevel(const char* name) {
-  if (!ScriptTextGiven("DestroyLevel", name)) return -1;
+  if (name == nullptr) return -1;
   return ScriptResult(Core().DestroyLevel(name));
 }
 
@@ -98,13 +98,9 @@ std::optional<std::string> ScriptGetLevelName() {
 
 void ScriptResetIgnoredItemsList() { Core().ResetIgnoredItemsList(); }
 
-void ScriptAddIgnoredItem(const char* name) {
-  if (ScriptTextGiven("AddIgnoredItem", name)) Core().AddIgnoredItem(name);
-}
-
-void ScriptRemoveIgnoredItem(const char* name) {
-  if (ScriptTextGiven("RemoveIgnoredItem", name)) Core().RemoveIgnoredItem(name);
-}
+// The core's list ignores a nil name.
+void ScriptAddIgnoredItem(const char* name) { Core().AddIgnoredItem(name); }
+void ScriptRemoveIgnoredItem(const char* name) { Core().RemoveIgnoredItem(name); }
 
 std::int32_t ScriptIsIgnoredItem(const char* name) {
   return name != nullptr && Core().IsIgnoredItem(name) ? 1 : 0;
@@ -222,8 +218,7 @@ std::int32_t ScriptSetStateTransition(std::int32_t flag) {
 
 std::int32_t ScriptIsTransitionRunning() { return Core().IsTransitionRunning() ? 1 : 0; }
 
-void ScriptCreateMask(const char* file) {
-  if (ScriptTextGiven("CreateMask", file)) Core().CreateMask(file);
-}
+// A nil file reaches the core, which drops the old mask and makes one of a missing picture.
+void ScriptCreateMask(const char* file) { Core().CreateMask(file); }
 
 void ScriptDestroyMask() { Core().DestroyMask(); }

@@ -187,10 +187,10 @@ void ScriptResetFocus() {
   if (CCore* core = CCore::Installed()) core->m_ResetFocus = true;
 }
 
+// A nil file reaches the recorder too: it ends a recording and starts no replay, silently.
 void ScriptPlaySequence(const char* file) {
   CCore* core = CCore::Installed();
-  if (core == nullptr || !ScriptTextGiven("PlaySequence", file)) return;
-  if (core->m_InputRecorder) core->m_InputRecorder->PlaySequence(file);
+  if (core != nullptr && core->m_InputRecorder) core->m_InputRecorder->PlaySequence(file);
 }
 
 std::int32_t ScriptIsSequenceRunning() {

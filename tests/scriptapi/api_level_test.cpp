@@ -149,6 +149,19 @@ TEST_F(ApiLevelTest, LevelFunctionsWithNilAndWithoutALevel) {
   EXPECT_EQ(Answer("r = CenterCameraOn('lamp')"), "-1");
 }
 
+// Only the core's own failures are logged; a nil mask file is the core's to handle, as a missing
+// picture is.
+TEST_F(ApiLevelTest, NilNamesAreRefusedWithoutALineAndANilMaskFileReachesTheCore) {
+  ClearLog();
+  EXPECT_EQ(Answer("r = DestroyLevel(nil)"), "-1");
+  EXPECT_EQ(Run("AddIgnoredItem(nil) RemoveIgnoredItem(nil)"), 0);
+  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_EQ(Log().find("CScriptFunction"), std::string::npos) << Log();
+  ASSERT_EQ(Run("CreateMask(nil)"), 0);
+  EXPECT_NE(m_Core->m_Mask.get(), nullptr);
+  EXPECT_EQ(Log().find("CScriptFunction"), std::string::npos) << Log();
+}
+
 TEST_F(ApiLevelTest, GetLevelNameComparesWithoutRegardToCase) {
   CurrentPlace("memphis");
   EXPECT_EQ(Answer("r = GetLevelName()"), m_Core->m_StringManager.GetText(4531));

@@ -379,9 +379,12 @@ TEST_F(ApiTest, PlaySequenceReplaysARecordedFile) {
   InputEvent().Store(reinterpret_cast<std::uint8_t*>(bytes.data()) + InputEvent::kSize);
   WriteData("Seq\\Demo.seq", bytes);
 
+  // The recorder's answer to a nil file: the recording ends, no replay starts, no line.
+  m_Core->m_InputRecorder->StartRecording(true);
+  ClearLog();
   EXPECT_EQ(Answer("PlaySequence(nil) r = IsSequenceRunning()"), "0");
-  EXPECT_NE(Log().find("Erreur ( CScriptFunction \\ PlaySequence ) : Argument invalide !"),
-            std::string::npos);
+  EXPECT_FALSE(m_Core->m_InputRecorder->IsRecording());
+  EXPECT_EQ(Log().find("PlaySequence"), std::string::npos) << Log();
   EXPECT_EQ(Answer("PlaySequence('Seq\\\\Missing.seq') r = IsSequenceRunning()"), "0");
   EXPECT_EQ(Answer("PlaySequence('Seq\\\\Demo.seq') r = IsSequenceRunning()"), "1");
   EXPECT_EQ(m_Core->m_InputRecorder->Events().size(), 2u);
