@@ -1357,9 +1357,13 @@ TEST_F(DemoPlacesTest, ASubtitleEndedDoesNotComeBackAfterTheCredits) {
            " 519\nclick left\nwait 300\nmove 400 200\nclick right\nwait 300\n"
            "move 250 350\nwait 300\npress left\nwait 20\nrelease left\n";
   };
-  // The key leaves the row: the scroll, fourth before, is third then.
+  // The key leaves the row: the scroll, fourth before, is third then. The key's line is ended
+  // with Space: the sound plays in real time, which a stepped run's frames do not follow.
   const fs::path png = m_Dir.path() / "after.png";
-  const GameRun run = FromTheHall(dropFromBox(0) + "wait 2500\n" + dropFromBox(2) +
+  const GameRun run = FromTheHall(dropFromBox(0) +
+                                      "wait 500\nkey down space\nwait 200\nkey up space\n"
+                                      "wait 1800\n" +
+                                      dropFromBox(2) +
                                       "wait 1500\nclick left\nwait 1500\n"
                                       "move 400 195\nclick left\nwait 1500\nmove 401 195\n",
                                   png);
