@@ -183,7 +183,7 @@ constexpr TeardownCase kCases[] = {
     {"p_mp_libcup", "CPuzzleMpLib",
      "-ButtonLeft;-ButtonCenter;-ButtonRight;-PuzzleZone;~0;~1;~2;~3;~4;-root;gocloser;end;"},
     {"p_ev_diary", "CPuzzleEvDiary",
-     "-PuzzleZone;-W_DiaryPage;~1;~2;~3;~4;~5;~0;uninit;-root;gocloser;end;"},
+     "-PuzzleZone;-W_DiaryPage;~4;~5;~1;~2;~3;~0;uninit;-root;gocloser;end;"},
     {"p_ja_rowboat", "CPuzzleJaRowboatMap",
      "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;-root;cursor 8 off;gocloser;end;"},
     {"p_sp_bargemap", "CPuzzleSpBargeMap",

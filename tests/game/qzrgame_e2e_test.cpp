@@ -302,8 +302,8 @@ bool ScriptsHave(const std::string& name) {
 }
 
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
-// its pictures and a screenshot, then goes back to its own box. Without a CUPS server both go to
-// PDF files in the player's folder, each named in report.log.
+// its pictures and a screenshot, then goes back to the end of the row. Without a CUPS server both
+// go to PDF files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
@@ -321,9 +321,10 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
   }
   const std::string inventory = run.log.substr(at, run.log.find("\n\n", at) - at);
   EXPECT_NE(inventory.find("--> book\n"), std::string::npos) << inventory;
-  // In its own box, the third, not at the end of the row.
+  // Given back, it goes at the end of the row, as any object added.
   const std::string row =
-      "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> book\n";
+      "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> scroll\n--> map\n"
+      "--> kraklenut\n--> book\n";
   EXPECT_EQ(run.log.compare(at, row.size(), row), 0) << run.log.substr(at, 200);
 
   std::vector<fs::path> pdfs;
