@@ -25,6 +25,9 @@ int Tostring(lua_State* L);
 int Error(lua_State* L);
 int Assert(lua_State* L);
 int SetGlobals(lua_State* L);
+// Every Lua function that can still run and reads its globals from the table at `from` reads
+// them from the table at `to`.
+void MoveEnvironments(lua_State* L, int from, int to);
 int Collectgarbage(lua_State* L);
 int Gcinfo(lua_State* L);
 int Getglobal(lua_State* L);

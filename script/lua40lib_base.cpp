@@ -76,6 +76,8 @@ void Reach(lua_State* L, int seen, int pending, int* count) {
   lua_rawseti(L, pending, ++*count);
 }
 
+}  // namespace
+
 // 4.0's functions read their globals through the state, 5.1's through their environment: every
 // Lua function that can still run and whose environment is the table at `from` gets the table
 // at `to`. A function that can run is reachable from the registry, the globals, the stack, the
@@ -144,6 +146,8 @@ void MoveEnvironments(lua_State* L, int from, int to) {
   }
   lua_settop(L, seen - 1);
 }
+
+namespace {
 
 // The level of the frame where the script stood: above the host's error handler when the
 // error path called this from a protected call, above the host's own C frame when it called it
@@ -408,15 +412,17 @@ int Assert(lua_State* L) {
 
 // globals([t]): the table of globals; a table given replaces it for every function.
 int SetGlobals(lua_State* L) {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  PushVisibleGlobals(L);
   if (lua_isnone(L, 1)) return 1;
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 1);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 2: the old table, answered
+  PushVisibleGlobals(L);               // 2: the old table, answered
+  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 3: where the functions read it
   lua_pushvalue(L, 1);
   lua_replace(L, LUA_GLOBALSINDEX);
-  MoveEnvironments(L, 2, 1);
+  MoveEnvironments(L, 3, 1);
   WatchNewGlobals(L);
+  lua_settop(L, 2);
   return 1;
 }
 

@@ -136,7 +136,8 @@ int OpenLua40Libraries(lua_State* L) {
   lua_pop(L, 1);
 
   PushSuccess(L);
-  RunChunk(L, kIoFunctions, std::strlen(kIoFunctions), "=lua40io", 1);
+  PushFileMethods(L);
+  RunChunk(L, kIoFunctions, std::strlen(kIoFunctions), "=lua40io", 2);
   RunChunk(L, kDebugFunctions, std::strlen(kDebugFunctions), "=lua40debug");
 
   lua_newtable(L);
