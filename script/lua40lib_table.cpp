@@ -226,9 +226,11 @@ bool LessThan(lua_State* L, int a, int b) {
   const int typeB = lua_type(L, b);
   if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
   if (typeA == LUA_TSTRING && typeB == LUA_TSTRING) return lua_lessthan(L, a, b) != 0;
+  // The binding's own classes keep the order they define, before tag 0's.
+  if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA && TagOf(L, a) == 0 && TagOf(L, b) == 0) {
+    return lua_lessthan(L, a, b) != 0;
+  }
   if (!PushOperatorMethod(L, a, b, "lt")) {
-    // The binding's own classes keep the order they define.
-    if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA) return lua_lessthan(L, a, b) != 0;
     if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
     luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
   }
