@@ -1,11 +1,14 @@
-// The 4.0 io library: a chunk of Lua that the opener runs (kIoFunctions).
+// The 4.0 io library: a chunk of Lua that its opening runs.
 #include "script/lua40lib.h"
+#include "script/lua_tags.h"
 
 namespace lua40lib {
+namespace {
+
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files. The
 // chunk gets the value that answers a success and 5.1's methods of the files, which the files no
 // longer offer: their metatable is their tag's, whose access only tag methods give.
-extern const char kIoFunctions[] = R"lua(
+constexpr char kIoFunctions[] = R"lua(
 local success, FILE = ...
 local io, select, unpack, type, error, format, sub = io, select, unpack, type, error, string.format, string.sub
 local rawget, globals, setglobal, tonumber = rawget, globals, setglobal, tonumber
@@ -188,5 +191,15 @@ function write(...)
   return nil, message, code
 end
 )lua";
+
+void OpenIo(lua_State* L) {
+  PushSuccess(L);
+  PushFileMethods(L);
+  RunChunk(L, kIoFunctions, "=lua40io", 2);
+}
+
+}  // namespace
+
+extern const Library kIoLibrary = {nullptr, OpenIo};
 
 }  // namespace lua40lib
