@@ -76,6 +76,8 @@ void Reach(lua_State* L, int seen, int pending, int* count) {
   lua_rawseti(L, pending, ++*count);
 }
 
+}  // namespace
+
 // 4.0's functions read their globals through the state, 5.1's through their environment: every
 // Lua function that can still run and whose environment is the table at `from` gets the table
 // at `to`. A function that can run is reachable from the registry, the globals, the stack, the
@@ -144,6 +146,8 @@ void MoveEnvironments(lua_State* L, int from, int to) {
   }
   lua_settop(L, seen - 1);
 }
+
+namespace {
 
 // The level of the frame where the script stood: above the host's error handler when the
 // error path called this from a protected call, above the host's own C frame when it called it
@@ -225,6 +229,34 @@ const char* OptText(lua_State* L, int arg, const char* fallback) {
   return lua_isnone(L, arg) ? fallback : CheckText(L, arg, nullptr);
 }
 
+// A table argument as raw access sees it: in place of a table that hides its contents (see
+// script/lua_tags.h), the store that holds them.
+void CheckContents(lua_State* L, int arg) {
+  luaL_checktype(L, arg, LUA_TTABLE);
+  PushTableContents(L, arg);
+  lua_replace(L, arg);
+}
+
+// What 4.0's library answers for a success that has no value to answer: a null userdata.
+void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
+
+// Runs a chunk of the library's own with the `nargs` values on top as its arguments.
+void RunChunk(lua_State* L, const char* text, const char* name, int nargs) {
+  if (luaL_loadbuffer(L, text, std::strlen(text), name) != 0) lua_error(L);
+  lua_insert(L, -1 - nargs);
+  lua_call(L, nargs, 0);
+}
+
+// Makes the field `from` of 5.1's library table `library` the global `to`.
+void Alias(lua_State* L, const char* library, const char* from, const char* to) {
+  lua_getglobal(L, library);
+  lua_getfield(L, -1, from);
+  lua_setglobal(L, to);
+  lua_pop(L, 1);
+}
+
+namespace {
+
 // tonumber(v [, base]) as 4.0 has it; a base other than 10 reads a text of whole digits.
 int Tonumber(lua_State* L) {
   const int base = OptScriptInteger<int>(L, 2, 10);
@@ -249,14 +281,6 @@ int Tonumber(lua_State* L) {
   }
   lua_pushnil(L);
   return 1;
-}
-
-// A table argument as raw access sees it: in place of a table that hides its contents (see
-// script/lua_tags.h), the store that holds them.
-void CheckContents(lua_State* L, int arg) {
-  luaL_checktype(L, arg, LUA_TTABLE);
-  PushTableContents(L, arg);
-  lua_replace(L, arg);
 }
 
 int Rawget(lua_State* L) {
@@ -337,9 +361,6 @@ int Call(lua_State* L) {
   return lua_gettop(L) - base;
 }
 
-// What 4.0's library answers for a success that has no value to answer: a null userdata.
-void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
-
 int Dostring(lua_State* L) {
   std::size_t length = 0;
   const char* text = luaL_checklstring(L, 1, &length);
@@ -408,15 +429,17 @@ int Assert(lua_State* L) {
 
 // globals([t]): the table of globals; a table given replaces it for every function.
 int SetGlobals(lua_State* L) {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  PushVisibleGlobals(L);
   if (lua_isnone(L, 1)) return 1;
   luaL_checktype(L, 1, LUA_TTABLE);
   lua_settop(L, 1);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 2: the old table, answered
+  PushVisibleGlobals(L);               // 2: the old table, answered
+  lua_pushvalue(L, LUA_GLOBALSINDEX);  // 3: where the functions read it
   lua_pushvalue(L, 1);
   lua_replace(L, LUA_GLOBALSINDEX);
-  MoveEnvironments(L, 2, 1);
+  MoveEnvironments(L, 3, 1);
   WatchNewGlobals(L);
+  lua_settop(L, 2);
   return 1;
 }
 
@@ -492,5 +515,31 @@ int ErrorMessage(lua_State* L) {
   lua_call(L, 1, 0);
   return 0;
 }
+
+constexpr luaL_Reg kFunctions[] = {{"rawget", Rawget},
+                                   {"rawgettable", Rawget},  // 4.0's older names
+                                   {"rawset", Rawset},
+                                   {"rawsettable", Rawset},
+                                   {"next", Next},
+                                   {"call", Call},
+                                   {"dostring", Dostring},
+                                   {"dofile", Dofile},
+                                   {"collectgarbage", Collectgarbage},
+                                   {"gcinfo", Gcinfo},
+                                   {"getglobal", Getglobal},
+                                   {"setglobal", Setglobal},
+                                   {"_ALERT", Alert},
+                                   {"_ERRORMESSAGE", ErrorMessage},
+                                   {"tostring", Tostring},
+                                   {"tonumber", Tonumber},
+                                   {"error", Error},
+                                   {"assert", Assert},
+                                   {"globals", SetGlobals},
+                                   {nullptr, nullptr}};
+
+}  // namespace
+
+// The tags' functions are the base library's too, as in 4.0.
+extern const Library kBaseLibrary = {kFunctions, OpenLua40Tags};
 
 }  // namespace lua40lib

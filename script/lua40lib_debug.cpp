@@ -1,10 +1,12 @@
-// The 4.0 debug library: a chunk of Lua that the opener runs (kDebugFunctions).
+// The 4.0 debug library: a chunk of Lua that its opening runs.
 #include "script/lua40lib.h"
 
 namespace lua40lib {
+namespace {
+
 // 4.0's debug functions over 5.1's: the levels count alike; the call and line hooks share
 // 5.1's one hook, and get what 4.0 hands them (the event, the line).
-extern const char kDebugFunctions[] = R"(
+constexpr char kDebugFunctions[] = R"(
 local debug = debug
 getinfo, getlocal, setlocal = debug.getinfo, debug.getlocal, debug.setlocal
 local callhook, linehook
@@ -33,5 +35,11 @@ function setlinehook(f)
   return old
 end
 )";
+
+void OpenDebug(lua_State* L) { RunChunk(L, kDebugFunctions, "=lua40debug", 0); }
+
+}  // namespace
+
+extern const Library kDebugLibrary = {nullptr, OpenDebug};
 
 }  // namespace lua40lib

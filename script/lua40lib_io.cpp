@@ -1,57 +1,89 @@
-// The 4.0 io library: a chunk of Lua that the opener runs (kIoFunctions).
+// The 4.0 io library: a chunk of Lua that its opening runs.
 #include "script/lua40lib.h"
+#include "script/lua_tags.h"
 
 namespace lua40lib {
+namespace {
+
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files. The
-// chunk gets the value that answers a success.
-extern const char kIoFunctions[] = R"(
-local success = ...
-local io, select, unpack = io, select, unpack
--- The files' methods, kept here: the files' metatable is their tag's, whose access a script may
--- take over with tag methods.
-local FILE = getmetatable(io.stdout).__index
+// chunk gets the value that answers a success and 5.1's methods of the files, which the files no
+// longer offer: their metatable is their tag's, whose access only tag methods give.
+constexpr char kIoFunctions[] = R"lua(
+local success, FILE = ...
+local io, select, unpack, type, error, format, sub = io, select, unpack, type, error, string.format, string.sub
+local rawget, globals, setglobal, tonumber = rawget, globals, setglobal, tonumber
 local text = ("")["lua40 runtime"].text
-local function isfile(value) return io.type(value) == "file" end
--- Numbers are written as 4.0 writes them.
-local function texts(...)
-  local n = select("#", ...)
-  local values = {...}
-  for i = 1, n do values[i] = text(values[i]) end
-  return unpack(values, 1, n)
-end
 _STDIN, _STDOUT, _STDERR = io.stdin, io.stdout, io.stderr
 _INPUT, _OUTPUT = io.stdin, io.stdout
-local function redirect(name, mode, current, standard)
-  if name == nil then
-    if isfile(current) and current ~= standard then FILE.close(current) end
-    return standard
+-- The argument errors in 4.0's words, numbered as the script passed the arguments: a file given
+-- first counts.
+local function argerror(name, n, message)
+  error(format("bad argument #%d to `%s' (%s)", n, name, message))
+end
+-- A text, as 4.0 takes one (a number passes); `count` is how many arguments were passed.
+local function checktext(name, n, count, value)
+  local kind = type(value)
+  if kind ~= "string" and kind ~= "number" then
+    argerror(name, n, "string expected, got " .. (n > count and "no value" or kind))
   end
-  local file, message = io.open(name, mode)
-  if not file then return nil, message end
+  return value
+end
+-- A number, or a text that reads as one, as 4.0 takes a number.
+local function number(value)
+  if type(value) == "number" then return value end
+  if type(value) == "string" then return tonumber(value) end
+end
+-- Whether the value is a file; a closed one is an error.
+local function isfile(value)
+  local kind = io.type(value)
+  if kind == "closed file" then error("cannot access a closed file") end
+  return kind == "file"
+end
+local function checkfile(name, n, value)
+  if not isfile(value) then argerror(name, n, "invalid file handle") end
+  return value
+end
+-- _INPUT or _OUTPUT, read raw, as 4.0 reads them.
+local function current(slot)
+  local file = rawget(globals(), slot)
+  if not isfile(file) then error(format("global variable `%s' is not a file handle", slot)) end
   return file
 end
-function readfrom(name)
-  local file, message = redirect(name, "r", _INPUT, io.stdin)
-  if file then _INPUT = file end
-  return file, message
+-- 4.0 leaves the standard files open, and answers success.
+local function close(file)
+  if file == io.stdin or file == io.stdout or file == io.stderr then return true end
+  return FILE.close(file)
 end
-function writeto(name)
-  local file, message = redirect(name, "w", _OUTPUT, io.stdout)
-  if file then _OUTPUT = file end
-  return file, message
-end
-function appendto(name)
-  local file, message = redirect(name, "a", _OUTPUT, io.stdout)
-  if file then _OUTPUT = file end
-  return file, message
-end
--- 4.0 reads the mode before the name: a call without arguments misses its second.
-function openfile(...)
-  if select("#", ...) == 0 then
-    error([[bad argument #2 to `openfile' (string expected, got no value)]], 0)
+-- readfrom and writeto: no argument closes the current file and takes the standard one back; a
+-- file (4.0's older form) becomes the current one; anything else names the file to open.
+local function redirect(name, slot, mode, standard, count, value)
+  local file, message
+  if count == 0 then
+    close(current(slot))
+    file = standard
+  elseif io.type(value) == "file" then
+    file = value
+  else
+    file, message = io.open(checktext(name, 1, count, value), mode)
+    if not file then return nil, message end
   end
+  setglobal(slot, file)
+  return file
+end
+function readfrom(...) return redirect("readfrom", "_INPUT", "r", io.stdin, select("#", ...), ...) end
+function writeto(...) return redirect("writeto", "_OUTPUT", "w", io.stdout, select("#", ...), ...) end
+function appendto(...)
+  local file, message = io.open(checktext("appendto", 1, select("#", ...), (...)), "a")
+  if not file then return nil, message end
+  _OUTPUT = file
+  return file
+end
+-- 4.0 reads the mode before the name.
+function openfile(...)
+  local count = select("#", ...)
   local name, mode = ...
-  return io.open(name, mode)
+  checktext("openfile", 2, count, mode)
+  return io.open(checktext("openfile", 1, count, name), mode)
 end
 -- 5.1 answers true where 4.0 answered success.
 local function truth(ok, ...)
@@ -59,11 +91,32 @@ local function truth(ok, ...)
   return ok, ...
 end
 function closefile(file)
+  checkfile("closefile", 1, file)
   if file == _INPUT then _INPUT = io.stdin elseif file == _OUTPUT then _OUTPUT = io.stdout end
-  return truth(FILE.close(file))
+  return truth(close(file))
 end
-function seek(file, whence, offset) return FILE.seek(file, whence, offset) end
-function flush(file) return truth(FILE.flush(file or _OUTPUT)) end
+local modes = {set = true, cur = true, ["end"] = true}
+function seek(...)
+  local count = select("#", ...)
+  local file, whence, offset = ...
+  checkfile("seek", 1, file)
+  if count < 2 then whence = "cur" else checktext("seek", 2, count, whence) end
+  if count < 3 then
+    offset = 0
+  elseif number(offset) == nil then
+    argerror("seek", 3, "number expected, got " .. type(offset))
+  end
+  if not modes[whence] then argerror("seek", 2, "invalid mode") end
+  return FILE.seek(file, whence, offset)
+end
+-- Without a file 4.0 flushes every file, and fails for none.
+function flush(...)
+  if select("#", ...) == 0 then
+    if io.type(_OUTPUT) == "file" then FILE.flush(_OUTPUT) end
+    return success
+  end
+  return truth(FILE.flush(checkfile("flush", 1, (...))))
+end
 -- "*w" reads a word: blanks are skipped, and the blank after the word is left unread.
 local find = string.find
 local function readword(file)
@@ -79,33 +132,74 @@ local function readword(file)
   if c then FILE.seek(file, "cur", -1) end
   return word
 end
-local function readfile(file, ...)
-  local n = select("#", ...)
-  if n == 0 then return FILE.read(file) end
-  local values = {}
-  for i = 1, n do
-    local format = select(i, ...)
-    if format == "*w" then values[i] = readword(file) else values[i] = FILE.read(file, format) end
-    if values[i] == nil then return unpack(values, 1, i) end
+-- The formats from argument `first` on, each checked when its turn comes: a count, or "*" and a
+-- letter. A read that fails ends the answers, without one of its own.
+local function readfile(file, first, count, ...)
+  if count < first then
+    local line = FILE.read(file)
+    if line == nil then return end
+    return line
   end
-  return unpack(values, 1, n)
+  local values = {}
+  for n = first, count do
+    local format = select(n, ...)
+    local value
+    if number(format) ~= nil then
+      value = FILE.read(file, number(format))
+    elseif type(format) ~= "string" then
+      argerror("read", n, "string expected, got " .. type(format))
+    elseif sub(format, 1, 1) ~= "*" then
+      error("read patterns are deprecated")
+    else
+      local option = sub(format, 2, 2)
+      if option == "w" then
+        value = readword(file)
+      elseif option == "l" or option == "n" or option == "a" then
+        value = FILE.read(file, "*" .. option)
+      else
+        argerror("read", n, "invalid format")
+      end
+    end
+    if value == nil then return unpack(values, 1, n - first) end
+    values[n - first + 1] = value
+  end
+  return unpack(values, 1, count - first + 1)
 end
 function read(...)
-  if isfile((...)) then return readfile(...) end
-  return readfile(_INPUT, ...)
+  local count = select("#", ...)
+  if count > 0 and isfile((...)) then return readfile((...), 2, count, ...) end
+  return readfile(current("_INPUT"), 1, count, ...)
 end
--- write answers the file it wrote to.
-local function written(file, ok, ...)
-  if ok then return file end
-  return ok, ...
-end
+-- Numbers are written as 4.0 writes them; every argument is checked, and those before a failed
+-- write are written.
 function write(...)
-  if isfile((...)) then
-    local file = ...
-    return written(file, FILE.write(file, texts(select(2, ...))))
+  local count = select("#", ...)
+  local file, first = ..., 2
+  if count == 0 or not isfile(file) then file, first = current("_OUTPUT"), 1 end
+  local ok, message, code = true
+  for n = first, count do
+    local value = select(n, ...)
+    local kind = type(value)
+    if kind == "number" then
+      value = text(value)
+    elseif kind ~= "string" then
+      argerror("write", n, "string expected, got " .. kind)
+    end
+    if ok then ok, message, code = FILE.write(file, value) end
   end
-  return written(_OUTPUT, FILE.write(_OUTPUT, texts(...)))
+  if ok then return success end
+  return nil, message, code
 end
-)";
+)lua";
+
+void OpenIo(lua_State* L) {
+  PushSuccess(L);
+  PushFileMethods(L);
+  RunChunk(L, kIoFunctions, "=lua40io", 2);
+}
+
+}  // namespace
+
+extern const Library kIoLibrary = {nullptr, OpenIo};
 
 }  // namespace lua40lib

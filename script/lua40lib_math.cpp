@@ -1,6 +1,7 @@
 // The 4.0 mathematical functions that differ from 5.1's: mod, the trigonometry in degrees,
 // random and randomseed over the host's generator.
 #include <cmath>
+#include <initializer_list>
 #include <lua.hpp>
 
 #include "platform/system/crt_random.h"
@@ -14,8 +15,6 @@ namespace lua40lib {
 namespace {
 
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
-
-}  // namespace
 
 int Mod(lua_State* L) {
   lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
@@ -90,5 +89,24 @@ int Randomseed(lua_State* L) {
   platform::CrtSrand(static_cast<std::uint32_t>(CheckScriptInteger<int>(L, 1)));
   return 0;
 }
+
+constexpr luaL_Reg kFunctions[] = {
+    {"mod", Mod},      {"sin", Sin},   {"cos", Cos},       {"tan", Tan},
+    {"asin", Asin},    {"acos", Acos}, {"atan", Atan},     {"atan2", Atan2},
+    {"deg", Deg},      {"rad", Rad},   {"random", Random}, {"randomseed", Randomseed},
+    {nullptr, nullptr}};
+
+// The rest are 5.1's own, under 4.0's names, and PI.
+void OpenMath(lua_State* L) {
+  for (const char* name :
+       {"abs", "floor", "ceil", "sqrt", "min", "max", "log", "log10", "exp", "frexp", "ldexp"}) {
+    Alias(L, LUA_MATHLIBNAME, name, name);
+  }
+  Alias(L, LUA_MATHLIBNAME, "pi", "PI");
+}
+
+}  // namespace
+
+extern const Library kMathLibrary = {kFunctions, OpenMath};
 
 }  // namespace lua40lib

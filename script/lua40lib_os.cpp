@@ -29,8 +29,6 @@ int FileResult(lua_State* L, bool ok) {
   return 3;
 }
 
-}  // namespace
-
 int Date(lua_State* L) {
   const char* format = OptText(L, 1, "%c");
   const std::time_t now = std::time(nullptr);
@@ -86,5 +84,13 @@ int Getenv(lua_State* L) {
   }
   return 1;
 }
+
+constexpr luaL_Reg kFunctions[] = {{"date", Date},     {"clock", Clock},     {"remove", Remove},
+                                   {"rename", Rename}, {"tmpname", Tmpname}, {"getenv", Getenv},
+                                   {nullptr, nullptr}};
+
+}  // namespace
+
+extern const Library kOsLibrary = {kFunctions, nullptr};
 
 }  // namespace lua40lib

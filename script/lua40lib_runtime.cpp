@@ -223,6 +223,9 @@ bool IsRuntimeHelper(lua_CFunction function) {
   return false;
 }
 
+namespace {
+
+// Makes the runtime table of translated chunks and the string metatable's index that reaches it.
 void OpenRuntime(lua_State* L) {
   lua_newtable(L);
   for (const luaL_Reg& helper : kRuntime) {
@@ -238,5 +241,9 @@ void OpenRuntime(lua_State* L) {
   lua_setfield(L, -2, "__index");
   lua_pop(L, 3);
 }
+
+}  // namespace
+
+extern const Library kRuntimeLibrary = {nullptr, OpenRuntime};
 
 }  // namespace lua40lib

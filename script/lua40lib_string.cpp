@@ -108,8 +108,6 @@ void AddQuoted(lua_State* L, luaL_Buffer* buffer, int arg) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
 int Strlen(lua_State* L) {
   std::size_t length = 0;
   CheckText(L, 1, &length);
@@ -445,5 +443,27 @@ int Format(lua_State* L) {
 
 int Strlower(lua_State* L) { return ChangeCase<Lower>(L); }
 int Strupper(lua_State* L) { return ChangeCase<Upper>(L); }
+
+constexpr luaL_Reg kFunctions[] = {
+    {"strlen", Strlen},     {"strsub", Strsub}, {"strlower", Strlower},
+    {"strupper", Strupper}, {"strrep", Strrep}, {"strbyte", Strbyte},
+    {"ascii", Strbyte},     {"format", Format}, {nullptr, nullptr}};
+
+// strchar is 5.1's string.char; gsub and strfind stand on 5.1's string.find, their upvalue.
+void OpenString(lua_State* L) {
+  Alias(L, LUA_STRLIBNAME, "char", "strchar");
+  constexpr luaL_Reg kOnFind[] = {{"gsub", Gsub}, {"strfind", Strfind}};
+  lua_getglobal(L, LUA_STRLIBNAME);
+  for (const luaL_Reg& onFind : kOnFind) {
+    lua_getfield(L, -1, "find");
+    lua_pushcclosure(L, onFind.func, 1);
+    lua_setglobal(L, onFind.name);
+  }
+  lua_pop(L, 1);
+}
+
+}  // namespace
+
+extern const Library kStringLibrary = {kFunctions, OpenString};
 
 }  // namespace lua40lib

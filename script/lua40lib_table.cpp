@@ -163,6 +163,32 @@ int GetN(lua_State* L, int table) {
   return n < INT_MAX ? n : INT_MAX - 1;
 }
 
+// 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
+// any other pair through the "lt" method of the first operand's tag, else the second's.
+bool LessThan(lua_State* L, int a, int b) {
+  const int typeA = lua_type(L, a);
+  const int typeB = lua_type(L, b);
+  if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
+  if (typeA == LUA_TSTRING && typeB == LUA_TSTRING) return lua_lessthan(L, a, b) != 0;
+  // The binding's own classes keep the order they define, before tag 0's.
+  if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA && TagOf(L, a) == 0 && TagOf(L, b) == 0) {
+    return lua_lessthan(L, a, b) != 0;
+  }
+  if (!PushOperatorMethod(L, a, b, "lt")) {
+    if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
+    luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
+  }
+  lua_pushvalue(L, a);
+  lua_pushvalue(L, b);
+  lua_pushliteral(L, "lt");
+  lua_call(L, 3, 1);
+  const bool less = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return less;
+}
+
+namespace {
+
 int Getn(lua_State* L) {
   CheckContents(L, 1);
   lua_pushnumber(L, GetN(L, 1));
@@ -219,28 +245,6 @@ int Tremove(lua_State* L) {
   return 1;
 }
 
-// 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
-// any other pair through the "lt" method of the first operand's tag, else the second's.
-bool LessThan(lua_State* L, int a, int b) {
-  const int typeA = lua_type(L, a);
-  const int typeB = lua_type(L, b);
-  if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
-  if (typeA == LUA_TSTRING && typeB == LUA_TSTRING) return lua_lessthan(L, a, b) != 0;
-  if (!PushOperatorMethod(L, a, b, "lt")) {
-    // The binding's own classes keep the order they define.
-    if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA) return lua_lessthan(L, a, b) != 0;
-    if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
-    luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
-  }
-  lua_pushvalue(L, a);
-  lua_pushvalue(L, b);
-  lua_pushliteral(L, "lt");
-  lua_call(L, 3, 1);
-  const bool less = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
-  return less;
-}
-
 // sort(t [, f]) over getn(t) elements; f answers non-nil for "sorts before".
 int Sort(lua_State* L) {
   CheckContents(L, 1);
@@ -283,5 +287,13 @@ int Foreachi(lua_State* L) {
   }
   return 0;
 }
+
+constexpr luaL_Reg kFunctions[] = {{"getn", Getn},    {"tinsert", Tinsert}, {"tremove", Tremove},
+                                   {"sort", Sort},    {"foreach", Foreach}, {"foreachi", Foreachi},
+                                   {nullptr, nullptr}};
+
+}  // namespace
+
+extern const Library kTableLibrary = {kFunctions, nullptr};
 
 }  // namespace lua40lib

@@ -1,10 +1,8 @@
 #include "script/lua_compat.h"
 
-#include <cstring>
 #include <lua.hpp>
 
 #include "script/lua40lib.h"
-#include "script/lua_tags.h"
 
 namespace {
 
@@ -17,30 +15,22 @@ constexpr const char* kLua51Names[] = {
     "coroutine", "string",     "io",       "math",         "debug"};
 constexpr char kLua51Globals[] = "qzr.lua51";
 
-// Runs a chunk of the library's own with the `nargs` values on top as its arguments.
-void RunChunk(lua_State* L, const char* text, std::size_t size, const char* name, int nargs = 0) {
-  if (luaL_loadbuffer(L, text, size, name) != 0) lua_error(L);
-  lua_insert(L, -1 - nargs);
-  lua_call(L, nargs, 0);
-}
-
-void Alias(lua_State* L, const char* library, const char* from, const char* to) {
-  lua_getglobal(L, library);
-  lua_getfield(L, -1, from);
-  lua_setglobal(L, to);
-  lua_pop(L, 1);
-}
-
 void OpenLibrary(lua_State* L, lua_CFunction opener, const char* name) {
   lua_pushcfunction(L, opener);
   lua_pushstring(L, name);
   lua_call(L, 1, 0);
 }
 
+// The 4.0 libraries in the order their openings need: the runtime's before io's, whose chunk
+// writes numbers with it.
+constexpr const lua40lib::Library* kLibraries[] = {
+    &lua40lib::kBaseLibrary, &lua40lib::kTableLibrary, &lua40lib::kStringLibrary,
+    &lua40lib::kMathLibrary, &lua40lib::kOsLibrary,    &lua40lib::kRuntimeLibrary,
+    &lua40lib::kIoLibrary,   &lua40lib::kDebugLibrary};
+
 }  // namespace
 
 int OpenLua40Libraries(lua_State* L) {
-  using namespace lua40lib;  // the libraries' functions, registered here
   OpenLibrary(L, luaopen_base, "");
   OpenLibrary(L, luaopen_io, LUA_IOLIBNAME);
   OpenLibrary(L, luaopen_string, LUA_STRLIBNAME);
@@ -53,91 +43,13 @@ int OpenLua40Libraries(lua_State* L) {
   lua_setfield(L, -2, "popen");
   lua_pop(L, 1);
 
-  static const luaL_Reg functions[] = {{"rawget", Rawget},
-                                       {"rawgettable", Rawget},  // 4.0's older names
-                                       {"rawset", Rawset},
-                                       {"rawsettable", Rawset},
-                                       {"next", Next},
-                                       {"getn", Getn},
-                                       {"tinsert", Tinsert},
-                                       {"tremove", Tremove},
-                                       {"sort", Sort},
-                                       {"foreach", Foreach},
-                                       {"foreachi", Foreachi},
-                                       {"call", Call},
-                                       {"dostring", Dostring},
-                                       {"dofile", Dofile},
-                                       {"mod", Mod},
-                                       {"sin", Sin},
-                                       {"cos", Cos},
-                                       {"tan", Tan},
-                                       {"asin", Asin},
-                                       {"acos", Acos},
-                                       {"atan", Atan},
-                                       {"atan2", Atan2},
-                                       {"deg", Deg},
-                                       {"rad", Rad},
-                                       {"random", Random},
-                                       {"randomseed", Randomseed},
-                                       {"date", Date},
-                                       {"clock", Clock},
-                                       {"collectgarbage", Collectgarbage},
-                                       {"gcinfo", Gcinfo},
-                                       {"remove", Remove},
-                                       {"rename", Rename},
-                                       {"tmpname", Tmpname},
-                                       {"getenv", Getenv},
-                                       {"getglobal", Getglobal},
-                                       {"setglobal", Setglobal},
-                                       {"_ALERT", Alert},
-                                       {"_ERRORMESSAGE", ErrorMessage},
-                                       {"tostring", Tostring},
-                                       {"tonumber", Tonumber},
-                                       {"strlen", Strlen},
-                                       {"strsub", Strsub},
-                                       {"strlower", Strlower},
-                                       {"strupper", Strupper},
-                                       {"strrep", Strrep},
-                                       {"strbyte", Strbyte},
-                                       {"ascii", Strbyte},
-                                       {"format", Format},
-                                       {"error", Error},
-                                       {"assert", Assert},
-                                       {"globals", SetGlobals},
-                                       {nullptr, nullptr}};
-  for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
-    lua_pushcfunction(L, f->func);
-    lua_setglobal(L, f->name);
+  for (const lua40lib::Library* library : kLibraries) {
+    for (const luaL_Reg* f = library->functions; f != nullptr && f->name != nullptr; ++f) {
+      lua_pushcfunction(L, f->func);
+      lua_setglobal(L, f->name);
+    }
+    if (library->open != nullptr) library->open(L);
   }
-  OpenLua40Tags(L);
-
-  Alias(L, LUA_STRLIBNAME, "char", "strchar");
-  // The 4.0 versions that stand on a 5.1 function.
-  static const struct {
-    const char* base;
-    const char* name;
-    lua_CFunction function;
-  } wrapped[] = {{"find", "gsub", Gsub}, {"find", "strfind", Strfind}};
-  lua_getglobal(L, LUA_STRLIBNAME);
-  for (const auto& w : wrapped) {
-    lua_getfield(L, -1, w.base);
-    lua_pushcclosure(L, w.function, 1);
-    lua_setglobal(L, w.name);
-  }
-  lua_pop(L, 1);
-  lua40lib::OpenRuntime(L);
-
-  static const char* const mathNames[] = {"abs", "floor", "ceil", "sqrt",  "min",  "max",
-                                          "log", "log10", "exp",  "frexp", "ldexp"};
-  for (const char* name : mathNames) Alias(L, LUA_MATHLIBNAME, name, name);
-  lua_getglobal(L, LUA_MATHLIBNAME);
-  lua_getfield(L, -1, "pi");
-  lua_setglobal(L, "PI");
-  lua_pop(L, 1);
-
-  PushSuccess(L);
-  RunChunk(L, kIoFunctions, std::strlen(kIoFunctions), "=lua40io", 1);
-  RunChunk(L, kDebugFunctions, std::strlen(kDebugFunctions), "=lua40debug");
 
   lua_newtable(L);
   for (const char* name : kLua51Names) {

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 
 #include "script/lua40/emitter.h"
+#include "script/lua40lib.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -38,11 +39,26 @@ constexpr char kTableTagMethods[] = "qzr.tabletag";
 // globals keep their contents in a hidden store, so that every read and write asks the tag of
 // the value it finds.
 constexpr char kGlobalsWatched[] = "qzr.globalswatched";
+// The metatable that the globals' watch makes for them carries this field: no other table shares
+// it. Its value is kProxy on the metatable of a table that stands in front of globals that keep
+// the metatable of a tag (see GuardGlobals).
+constexpr char kOwnWatchField[] = "__globals40";
+constexpr lua_Number kProxy = 2;
+// Tag 0's methods: 4.0's tag of user values, and the tag whose operator methods any operands
+// fall back to. The script API's values have it but keep their own metatables: this table is no
+// value's metatable.
+constexpr char kTagZeroMethods[] = "qzr.tag0";
+// 5.1's methods of the files, which the files' metatable no longer offers: 4.0's files have no
+// fields, and their tag's "gettable" and "settable" methods take every access.
+constexpr char kFileMethods[] = "qzr.filemethods";
 
 // The key of a table's hidden store: a value that no script can build or reach.
 const char kStoreKey = 0;
 
 void PushStoreKey(lua_State* L) { lua_pushlightuserdata(L, const_cast<char*>(&kStoreKey)); }
+
+void GuardGlobals(lua_State* L);
+void CarryFallbacks(lua_State* L, int metatable);
 
 int Absolute(lua_State* L, int index) {
   return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
@@ -92,6 +108,7 @@ void PushWeakSet(lua_State* L) {
 // Makes the table at the top of the stack the metatable of the next new tag, and pops it;
 // answers the tag.
 int EnterNewTag(lua_State* L) {
+  CarryFallbacks(L, -1);
   PushTagRegistry(L);
   lua_insert(L, -2);
   const int tag = kFirstNewTag + static_cast<int>(lua_objlen(L, -2));
@@ -130,10 +147,17 @@ bool HidesContents(lua_State* L, int metatable) {
   return HasMethod(L, metatable, "gettable") || HasMethod(L, metatable, "settable");
 }
 
+// Only a table has contents and a store: the store's entry points (PushTableContents and
+// PlaceContents) refuse anything else here, once, before a raw read could take it for a table.
+void CheckHasContents(lua_State* L, int index) {
+  if (!lua_istable(L, index)) luaL_error(L, "attempt to index a %s value", luaL_typename(L, index));
+}
+
 // Moves the contents of the table at `t` into a new hidden store (hide) or back out of the one
 // it has; nothing when they are where they should be.
 void PlaceContents(lua_State* L, int t, bool hide) {
   t = Absolute(L, t);
+  CheckHasContents(L, t);
   PushStoreKey(L);
   lua_rawget(L, t);
   if (lua_istable(L, -1) == hide) {
@@ -202,6 +226,7 @@ int Settag(lua_State* L) {
   lua_pushvalue(L, 3);
   lua_setmetatable(L, 1);
   SetMember(L, 3, 1, true);
+  if (lua_rawequal(L, 1, LUA_GLOBALSINDEX)) GuardGlobals(L);
   lua_settop(L, 1);
   return 1;
 }
@@ -270,6 +295,11 @@ void RouteAccess(lua_State* L, int metatable) {
     lua_pushnil(L);
   }
   lua_rawset(L, metatable);
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) != 0) {
+    const bool globals = lua_rawequal(L, -1, metatable) != 0;
+    lua_pop(L, 1);
+    if (globals) GuardGlobals(L);
+  }
   if (hide == hidden) return;
   lua_pushstring(L, kTablesField);
   lua_rawget(L, metatable);
@@ -289,10 +319,14 @@ void RouteAccess(lua_State* L, int metatable) {
 // and the table tag "gettable", "settable" and "index" are carried together (RouteAccess); the
 // values of the other basic types have no contents, and 5.1 asks their __index and __newindex
 // on every access, as 4.0 asks "gettable" and "settable" (a string's __index stays the one that
-// leads translated chunks to their helpers, and asks "gettable" itself: StringIndex). The
-// "getglobal" and "setglobal" methods of every tag are asked by the metatable of the table of
-// globals (WatchGlobals). A few are kept only: "pow" of the numbers (5.1 has "^" built in for
-// two numbers), "index" of nil (4.0 asks it of tables alone), "gc" of a new tag.
+// leads translated chunks to their helpers, and asks "gettable" itself: StringIndex). The files
+// are such values too: their metatable is a second one of their tag, which keeps the same
+// methods (Settagmethod). An operator's metamethod finds the method as 4.0 does, falling back to
+// tag 0's (OperatorEvent). The "getglobal" and "setglobal" methods of every tag are asked by the
+// metatable of the table of globals (WatchGlobals). A few are kept only: "pow" of the numbers
+// (5.1 has "^" built in for two numbers), "index" of nil and of the files' tag (4.0 asks it of
+// tables alone), "gc" of a new tag, and tag 0's access and call methods (its values, the script
+// API's, keep their own metatables).
 struct TagEvent {
   const char* event;
   const char* metamethod;  // null: no 5.1 counterpart of its own
@@ -300,15 +334,16 @@ struct TagEvent {
   bool access;             // one of the three that RouteAccess carries
   unsigned basicTags;      // the basic tags (1 << tag) that take it
 };
+constexpr unsigned kUserdata = 1u << kTagUserdata;
 constexpr unsigned kNil = 1u << kTagNil;
 constexpr unsigned kNumber = 1u << kTagNumber;
 constexpr unsigned kString = 1u << kTagString;
 constexpr unsigned kTable = 1u << kTagTable;
 constexpr unsigned kFunction = 1u << kTagFunction;
-constexpr unsigned kOperands = kNil | kTable | kFunction;
+constexpr unsigned kOperands = kUserdata | kNil | kTable | kFunction;
 constexpr TagEvent kTagEvents[] = {
-    {"gettable", "__index", false, true, kNil | kNumber | kString | kFunction},
-    {"settable", "__newindex", false, true, kNil | kNumber | kString | kFunction},
+    {"gettable", "__index", false, true, kUserdata | kNil | kNumber | kString | kFunction},
+    {"settable", "__newindex", false, true, kUserdata | kNil | kNumber | kString | kFunction},
     {"index", nullptr, false, true, kNil | kTable},
     {"getglobal", nullptr, false, false, kNil},
     {"setglobal", nullptr, false, false, kNil | kFunction},
@@ -321,7 +356,7 @@ constexpr TagEvent kTagEvents[] = {
     {"lt", "__lt", true, false, kOperands},
     {"concat", "__concat", true, false, kOperands},
     {"gc", nullptr, false, false, 0},
-    {"function", "__call", false, false, kNil | kNumber | kString | kTable}};
+    {"function", "__call", false, false, kUserdata | kNil | kNumber | kString | kTable}};
 
 const TagEvent* FindTagEvent(lua_State* L, const char* event) {
   for (const TagEvent& e : kTagEvents) {
@@ -385,7 +420,9 @@ void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
     if (tag < kTagUserdata || tag >= kFirstNewTag) {
       luaL_error(L, "%d is not a valid tag", tag);
     } else {
-      luaL_error(L, "cannot change `%s' tag method for type `%s'", event.event, kTagTypeNames[tag]);
+      luaL_error(L, "cannot change `%s' tag method for type `%s'%s", event.event,
+                 kTagTypeNames[tag],
+                 tag == kTagTable || tag == kTagUserdata ? " with default tag" : "");
     }
     return;
   }
@@ -393,28 +430,44 @@ void PushTagMethods(lua_State* L, int tag, const TagEvent& event) {
     PushNewTag(L, tag);
   } else if (tag == kTagTable) {
     lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  } else if (tag == kTagUserdata) {
+    lua_getfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
   } else {
     PushTypeMetatable(L, tag, true);
   }
 }
 
-// Pushes the table of the methods of the value at `index`'s tag; false, with nothing pushed,
-// for a value whose tag has none. A userdata's metatable is a tag's only where it says so: the
-// binding's classes have their own.
-bool PushValueMethods(lua_State* L, int index) {
-  if (lua_getmetatable(L, index) == 0) return false;
-  if (lua_type(L, index) != LUA_TUSERDATA) return true;
-  lua_pushstring(L, kTagField);
-  lua_rawget(L, -2);
-  const bool tagged = !lua_isnil(L, -1);
-  lua_pop(L, tagged ? 1 : 2);
-  return tagged;
+// Pushes the files' metatable when `tag` is theirs; false, with nothing pushed, otherwise.
+bool PushFilesMetatable(lua_State* L, int tag) {
+  if (tag != kFirstNewTag) return false;
+  luaL_getmetatable(L, LUA_FILEHANDLE);
+  if (lua_istable(L, -1)) return true;
+  lua_pop(L, 1);
+  return false;
 }
 
-// Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
-// it has none.
-bool PushValueMethod(lua_State* L, int index, const char* event) {
-  if (!PushValueMethods(L, index)) return false;
+// Pushes the table of the methods of the value at `index`'s tag; false, with nothing pushed,
+// for a value whose tag has none. A user value's metatable is a tag's only where it says so: the
+// binding's classes have their own, and their values have tag 0, as the library's success value.
+bool PushValueMethods(lua_State* L, int index) {
+  const int type = lua_type(L, index);
+  const bool user = type == LUA_TUSERDATA || type == LUA_TLIGHTUSERDATA;
+  if (lua_getmetatable(L, index) != 0) {
+    if (!user) return true;
+    lua_pushstring(L, kTagField);
+    lua_rawget(L, -2);
+    const bool tagged = !lua_isnil(L, -1);
+    lua_pop(L, tagged ? 1 : 2);
+    if (tagged) return true;
+  }
+  if (!user) return false;
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
+  return true;
+}
+
+// Pushes the method for `event` of the table of methods on top, which it pops; false, with
+// nothing pushed, when it has none.
+bool PushMethodOf(lua_State* L, const char* event) {
   lua_pushstring(L, event);
   lua_rawget(L, -2);
   lua_remove(L, -2);
@@ -423,10 +476,17 @@ bool PushValueMethod(lua_State* L, int index, const char* event) {
   return false;
 }
 
-// The globals' __index and __newindex while a tag has "getglobal" or "setglobal" methods: the
-// value found (nil for a name that has none) asks its tag's method. While only nil's tag has
-// them, the globals hold their contents themselves and 5.1 asks these for absent names alone;
-// after another tag got one, they are in a hidden store and every access asks.
+// Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
+// it has none.
+bool PushValueMethod(lua_State* L, int index, const char* event) {
+  return PushValueMethods(L, index) && PushMethodOf(L, event);
+}
+
+// The globals' __index and __newindex while a tag has "getglobal" or "setglobal" methods, or in
+// front of globals that keep a tag's metatable: the value found (nil for a name that has none)
+// asks its tag's method. While only nil's tag has them, globals of their own hold their contents
+// themselves and 5.1 asks these for absent names alone; after another tag got one, they are in a
+// hidden store and every access asks.
 int UndefinedGlobal(lua_State* L) {
   lua_settop(L, 2);
   PushTableContents(L, 1);  // 3
@@ -457,18 +517,64 @@ int SetUndefinedGlobal(lua_State* L) {
   return 0;
 }
 
-// Gives the table of globals the metatable that asks the tags' "getglobal" and "setglobal"
-// methods, and its contents a hidden store once a tag other than nil's has one.
-void WatchUndefinedGlobals(lua_State* L) {
-  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) lua_newtable(L);
-  lua_pushcfunction(L, UndefinedGlobal);
-  lua_setfield(L, -2, "__index");
-  lua_pushcfunction(L, SetUndefinedGlobal);
-  lua_setfield(L, -2, "__newindex");
-  lua_setmetatable(L, LUA_GLOBALSINDEX);
+// The kOwnWatchField of the table of globals' metatable: 0 when it has no metatable of its own.
+lua_Number OwnWatch(lua_State* L) {
+  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) return 0;
+  lua_pushstring(L, kOwnWatchField);
+  lua_rawget(L, -2);
+  const lua_Number own = lua_tonumber(L, -1);
+  lua_pop(L, 2);
+  return own;
+}
+
+// Puts a new table, whose store is the table of globals, in its place for every function.
+void PutProxyInFront(lua_State* L) {
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  const int globals = lua_gettop(L);
+  lua_newtable(L);
+  const int proxy = lua_gettop(L);
+  PushStoreKey(L);
+  lua_pushvalue(L, globals);
+  lua_rawset(L, proxy);
+  lua_pushvalue(L, proxy);
+  lua_replace(L, LUA_GLOBALSINDEX);
+  lua40lib::MoveEnvironments(L, globals, proxy);
+  lua_settop(L, globals - 1);
+}
+
+// 4.0 reads and writes globals raw, but for the "getglobal" and "setglobal" methods. Globals
+// with no metatable get one of their own, once a tag has such a method, that asks them. Globals
+// that keep a tag's metatable, shared with other tables, would take its watch or its access
+// methods for their own: once either applies, a table with a metatable of its own goes in front
+// of them, which keeps them as its contents. A watched table of globals keeps its contents in a
+// hidden store once a tag other than nil's has such a method.
+void GuardGlobals(lua_State* L) {
+  const int top = lua_gettop(L);
   lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
+  const bool watched = !lua_isnil(L, -1);
   const bool hide = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
+  lua_settop(L, top);
+  if (OwnWatch(L) == 0) {
+    bool shared = false;
+    if (lua_getmetatable(L, LUA_GLOBALSINDEX) != 0) {
+      lua_getfield(L, -1, "__index");
+      lua_getfield(L, -2, "__newindex");
+      shared = watched || !lua_isnil(L, -1) || !lua_isnil(L, -2);
+      lua_settop(L, top);
+      if (!shared) return;
+      PutProxyInFront(L);
+    } else if (!watched) {
+      return;
+    }
+    lua_newtable(L);
+    lua_pushnumber(L, shared ? kProxy : 1);
+    lua_setfield(L, -2, kOwnWatchField);
+    lua_pushcfunction(L, UndefinedGlobal);
+    lua_setfield(L, -2, "__index");
+    lua_pushcfunction(L, SetUndefinedGlobal);
+    lua_setfield(L, -2, "__newindex");
+    lua_setmetatable(L, LUA_GLOBALSINDEX);
+  }
   if (hide) PlaceContents(L, LUA_GLOBALSINDEX, true);
 }
 
@@ -479,23 +585,96 @@ void WatchGlobals(lua_State* L, int tag) {
   lua_pop(L, 1);
   lua_pushboolean(L, hidden || tag != kTagNil);
   lua_setfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
-  WatchUndefinedGlobals(L);
+  GuardGlobals(L);
 }
 
-// An operator's method as 4.0 calls it: the two operands (the one operand and nil for "unm")
-// and the event's name. Upvalues: the method and the name.
-int NamedTagMethod(lua_State* L) {
-  const bool unary = std::strcmp(lua_tostring(L, lua_upvalueindex(2)), "unm") == 0;
+bool IsUnm(const TagEvent& event) { return std::strcmp(event.event, "unm") == 0; }
+
+// Pushes tag 0's method for `event`; false, with nothing pushed, when it has none.
+bool PushTagZeroMethod(lua_State* L, const char* event) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
+  if (lua_istable(L, -1)) return PushMethodOf(L, event);
+  lua_pop(L, 1);
+  return false;
+}
+
+// An operator's metamethod, the event's name its upvalue: the method 4.0 calls, of the first
+// operand's tag, else the second's (nil for "unm", whose operand 5.1 gives twice), else tag 0's,
+// with the two operands and the event's name. It is a tag's metamethod only while one of them
+// has a method (CarryOperator).
+int OperatorEvent(lua_State* L) {
+  const char* event = lua_tostring(L, lua_upvalueindex(1));
   lua_settop(L, 2);
-  if (unary) {
+  if (std::strcmp(event, "unm") == 0) {
     lua_pushnil(L);
     lua_replace(L, 2);
   }
-  lua_pushvalue(L, lua_upvalueindex(1));
+  if (!PushOperatorMethod(L, 1, 2, event)) {
+    return luaL_error(L, "attempt to perform arithmetic on a %s value", luaL_typename(L, 1));
+  }
   lua_insert(L, 1);
-  lua_pushvalue(L, lua_upvalueindex(2));
+  lua_pushvalue(L, lua_upvalueindex(1));
   lua_call(L, 3, 1);
   return 1;
+}
+
+// Whether an operator finds a method when neither operand's tag has one: tag 0's, and for "unm"
+// nil's, the tag of its missing second operand.
+bool HasFallback(lua_State* L, const TagEvent& event) {
+  if (PushTagZeroMethod(L, event.event)) {
+    lua_pop(L, 1);
+    return true;
+  }
+  if (!IsUnm(event) || !PushTypeMetatable(L, kTagNil, false)) return false;
+  const bool has = PushMethodOf(L, event.event);
+  if (has) lua_pop(L, 1);
+  return has;
+}
+
+// Sets the operator's metamethod in the tag's metatable at `metatable`: OperatorEvent while the
+// tag or a fallback has a method for it, else none, so that 5.1 raises its own error.
+void CarryOperator(lua_State* L, int metatable, const TagEvent& event, bool fallback) {
+  if (fallback || HasMethod(L, metatable, event.event)) {
+    lua_pushstring(L, event.event);
+    lua_pushcclosure(L, OperatorEvent, 1);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_setfield(L, metatable, event.metamethod);
+}
+
+void CarryFallbacks(lua_State* L, int metatable) {
+  metatable = Absolute(L, metatable);
+  for (const TagEvent& event : kTagEvents) {
+    if (event.named && HasFallback(L, event)) CarryOperator(L, metatable, event, true);
+  }
+}
+
+// A fallback's method changed: every tag's metatable carries the operator, or stops carrying it.
+// The basic types that have no metatable get one only for a fallback to carry.
+void CarryEverywhere(lua_State* L, const TagEvent& event) {
+  const bool fallback = HasFallback(L, event);
+  for (const int tag : {kTagNil, kTagNumber, kTagString, kTagFunction}) {
+    if (!PushTypeMetatable(L, tag, fallback)) continue;
+    CarryOperator(L, lua_gettop(L), event, fallback);
+    lua_pop(L, 1);
+  }
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  CarryOperator(L, lua_gettop(L), event, fallback);
+  lua_pop(L, 1);
+  if (PushFilesMetatable(L, kFirstNewTag)) {
+    CarryOperator(L, lua_gettop(L), event, fallback);
+    lua_pop(L, 1);
+  }
+  PushTagRegistry(L);
+  const int tags = lua_gettop(L);
+  const int count = static_cast<int>(lua_objlen(L, tags));
+  for (int i = 1; i <= count; ++i) {
+    lua_rawgeti(L, tags, i);
+    CarryOperator(L, tags + 1, event, fallback);
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
 }
 
 // Until a tag has an "lt" method the registry holds the weak set of the chunks' watchers under
@@ -519,21 +698,26 @@ void EndPlainOrder(lua_State* L) {
   lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
 }
 
-// Carries the method at index 3 for `event` into the metamethods of the tag's table at index 4.
-void CarryMethod(lua_State* L, int tag, const TagEvent& event) {
-  const bool tables = tag >= kFirstNewTag || tag == kTagTable;
+// Carries the tag's method for `event`, kept in the metatable at `metatable`, into its
+// metamethods; `tables` for a metatable of tables, which hide their contents for access methods.
+void CarryMethod(lua_State* L, int metatable, int tag, const TagEvent& event, bool tables) {
+  if (event.named) {
+    if (tag == kTagUserdata || (tag == kTagNil && IsUnm(event))) {
+      CarryEverywhere(L, event);
+    } else {
+      CarryOperator(L, metatable, event, HasFallback(L, event));
+    }
+    return;
+  }
+  if (tag == kTagUserdata) return;
   if (event.access && tables) {
-    RouteAccess(L, 4);
+    RouteAccess(L, metatable);
     return;
   }
   const bool stringIndex = tag == kTagString && std::strcmp(event.event, "gettable") == 0;
   if (event.metamethod == nullptr || stringIndex) return;
-  lua_pushvalue(L, 3);
-  if (event.named && !lua_isnil(L, 3)) {
-    lua_pushstring(L, event.event);
-    lua_pushcclosure(L, NamedTagMethod, 2);
-  }
-  lua_setfield(L, 4, event.metamethod);
+  lua_getfield(L, metatable, event.event);
+  lua_setfield(L, metatable, event.metamethod);
 }
 
 // settagmethod(tag, event, f): answers the method it replaces.
@@ -550,16 +734,31 @@ int Settagmethod(lua_State* L) {
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
-  CarryMethod(L, tag, *event);
+  CarryMethod(L, 4, tag, *event, tag == kTagTable || tag >= kFirstNewTag);
+  if (PushFilesMetatable(L, tag)) {  // 6
+    lua_pushvalue(L, 3);
+    lua_setfield(L, 6, event->event);
+    CarryMethod(L, 6, tag, *event, false);
+  }
   if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
   if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) EndPlainOrder(L);
   lua_settop(L, 5);
   return 1;
 }
 
+// gettagmethod(tag, event): nil for an event the tag cannot have.
 int Gettagmethod(lua_State* L) {
   const int tag = CheckScriptInteger<int>(L, 1);
-  const TagEvent* event = FindTagEvent(L, luaL_checkstring(L, 2));
+  const char* name = luaL_checkstring(L, 2);
+  if (std::strcmp(name, "gc") == 0) {
+    return luaL_error(L, "deprecated use: cannot get the `gc' tag method from Lua");
+  }
+  const TagEvent* event = FindTagEvent(L, name);
+  CheckTag(L, tag);
+  if (!Allowed(tag, *event)) {
+    lua_pushnil(L);
+    return 1;
+  }
   PushTagMethods(L, tag, *event);
   lua_getfield(L, -1, event->event);
   return 1;
@@ -592,6 +791,8 @@ int Copytagmethods(lua_State* L) {
 void OpenLua40Tags(lua_State* L) {
   lua_newtable(L);
   lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_newtable(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
   static const luaL_Reg functions[] = {{"newtag", Newtag},
                                        {"tag", Tag},
                                        {"settag", Settag},
@@ -602,18 +803,24 @@ void OpenLua40Tags(lua_State* L) {
   lua_pushvalue(L, LUA_GLOBALSINDEX);
   luaL_register(L, nullptr, functions);
   lua_pop(L, 1);
-  // The io library's tags: its files' metatable is the first one's.
-  luaL_getmetatable(L, LUA_FILEHANDLE);
-  if (!lua_istable(L, -1)) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-  }
-  EnterNewTag(L);
-  for (int i = 1; i < kLibraryTags; ++i) {
+  // The io library's tags. The files keep 5.1's metatable, by which its functions know a file;
+  // it becomes a second metatable of the first tag, for them alone.
+  for (int i = 0; i < kLibraryTags; ++i) {
     lua_newtable(L);
     EnterNewTag(L);
   }
+  if (PushFilesMetatable(L, kFirstNewTag)) {
+    lua_getfield(L, -1, "__index");
+    lua_setfield(L, LUA_REGISTRYINDEX, kFileMethods);
+    lua_pushnil(L);
+    lua_setfield(L, -2, "__index");
+    lua_pushnumber(L, kFirstNewTag);
+    lua_setfield(L, -2, kTagField);
+    lua_pop(L, 1);
+  }
 }
+
+void PushFileMethods(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kFileMethods); }
 
 int GiveTableTag(lua_State* L) {
   // A script can reach the helpers through a string: a metatable given to a value of another
@@ -685,16 +892,21 @@ int TagOf(lua_State* L, int index) {
 }
 
 void PushTableContents(lua_State* L, int index) {
-  index = Absolute(L, index);
-  PushStoreKey(L);
-  lua_rawget(L, index);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
+  CheckHasContents(L, index);
   lua_pushvalue(L, index);
+  // A proxy's store is the table of globals, which may hide its contents in a store of its own.
+  for (;;) {
+    PushStoreKey(L);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) break;
+    lua_remove(L, -2);
+  }
+  lua_pop(L, 1);
 }
 
 bool PushOperatorMethod(lua_State* L, int a, int b, const char* event) {
-  return PushValueMethod(L, a, event) || PushValueMethod(L, b, event);
+  return PushValueMethod(L, a, event) || PushValueMethod(L, b, event) ||
+         PushTagZeroMethod(L, event);
 }
 
 int StringIndex(lua_State* L) {
@@ -710,17 +922,20 @@ int StringIndex(lua_State* L) {
 }
 
 bool CarriesTagMethod(lua_CFunction function) {
-  for (const lua_CFunction carrier : {HiddenGet, HiddenSet, NamedTagMethod, UndefinedGlobal,
-                                      SetUndefinedGlobal, StringIndex}) {
+  for (const lua_CFunction carrier :
+       {HiddenGet, HiddenSet, OperatorEvent, UndefinedGlobal, SetUndefinedGlobal, StringIndex}) {
     if (function == carrier) return true;
   }
   return false;
 }
 
-void WatchNewGlobals(lua_State* L) {
-  const int top = lua_gettop(L);
-  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
-  const bool watched = !lua_isnil(L, -1) && lua_getmetatable(L, LUA_GLOBALSINDEX) == 0;
-  lua_settop(L, top);
-  if (watched) WatchUndefinedGlobals(L);
+void WatchNewGlobals(lua_State* L) { GuardGlobals(L); }
+
+void PushVisibleGlobals(lua_State* L) {
+  if (OwnWatch(L) == kProxy) {
+    PushStoreKey(L);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+  } else {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+  }
 }

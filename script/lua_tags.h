@@ -7,7 +7,8 @@
 // in a hidden store and stays empty itself, and raw reads, raw writes and traversals reach the
 // store through PushTableContents. Tables of other tags pay nothing for it. The nil, number,
 // string and function tags keep their methods in the metatable 5.1 has for the whole type; the
-// io library's files carry its first tag, whose metatable is theirs.
+// io library's files carry its first tag, which has a second metatable for them, 5.1's own.
+// Tag 0's methods are kept apart: its values, the script API's, keep their own metatables.
 struct lua_State;
 
 // The runtime's watch(f), called by every translated chunk that orders values that may be
@@ -30,12 +31,12 @@ void PushGiveTableTag(lua_State* L);
 int TagOf(lua_State* L, int index);
 
 // Pushes the table that raw reads, raw writes and traversals of the table at `index` go to: its
-// hidden store, or the table itself.
+// hidden store, or the table itself. Raises for any other value: the one way to contents.
 void PushTableContents(lua_State* L, int index);
 
 // Pushes the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`,
-// of any type: the first operand's tag's, else the second's. False, with nothing pushed, when neither tag
-// has one.
+// of any type: the first operand's tag's, else the second's, else tag 0's. False, with nothing
+// pushed, when none of them has one.
 bool PushOperatorMethod(lua_State* L, int a, int b, const char* event);
 
 // The strings' __index, with the runtime's table as its upvalue: the key through which
@@ -47,6 +48,14 @@ int StringIndex(lua_State* L);
 // machine without a frame of their own.
 bool CarriesTagMethod(int (*function)(lua_State*));
 
-// After the table of globals was replaced: the nil tag's "getglobal" and "setglobal" watch the
-// new table too, unless it has a tag of its own.
+// After the table of globals was replaced: the tags' "getglobal" and "setglobal" methods watch
+// the new table too; a table that keeps a tag's metatable gets a table in front of it for that.
 void WatchNewGlobals(lua_State* L);
+
+// Pushes the table of globals as a script sees it (globals()): the table of globals, or the
+// table that a table in front of it keeps.
+void PushVisibleGlobals(lua_State* L);
+
+// Pushes 5.1's methods of the files, which their metatable no longer offers to scripts (4.0's
+// files have no fields): the io library's own functions call them.
+void PushFileMethods(lua_State* L);

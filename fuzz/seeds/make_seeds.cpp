@@ -101,6 +101,16 @@ void Scripts(CCorpus& corpus) {
       "if a == nil then b = \"s\" .. 'q' elseif c ~= 2 then d = [[long\nstring]] else e = -1 end\n",
       "for k, v in t do print(k, v) end\nrepeat x = x - 1 until x <= 0\n",
       "t = {f = function(s) return s.a end, [1] = 2,}\nreturn t:f() and not nil or 3\n",
+      // Values of every type where the tags' methods meet them: fields, raw access, walks,
+      // operators, the globals and the io functions.
+      "x = _STDOUT.missing\n_STDOUT.k = 1\ny = print.x\nfor k, v in _STDOUT do end\n"
+      "z = rawget(_STDOUT, 1)\nnext(print)\nforeach(1, print)\n",
+      "t = settag({}, newtag())\nlocal s, n = 'x', 1\n"
+      "print(t + 1, 'a' < 1, s < n, -'x', -{}, nil .. 1, {} < {}, t.x, t(2), rawget(t, 1))\n",
+      "old = globals({print = print, tostring = tostring})\nprint(nothing)\nglobals(old)\n"
+      "settag(globals(), tag({}))\nx = 1\nsettagmethod(tag(nil), 'getglobal', print)\n",
+      "settagmethod(0, 'add', function(a, b) return a end)\nprint('x' + 1)\n"
+      "write(_STDOUT, 1, {})\nseek(_STDOUT, 'bogus')\nflush(2)\n",
   };
   int n = 0;
   for (const char* script : kScripts) corpus.Add("lua40", "s" + std::to_string(n++), script);

@@ -327,7 +327,7 @@ class Emitter {
       Word(ctx == Ctx::kValue ? ") or nil)" : "))");
       return;
     }
-    if (IsOrder(e->op) && (MayHoldTable(e->a) || MayHoldTable(e->b))) {
+    if (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) {
       // 4.0 asks the "lt" tag methods of operands of different types too, where 5.1 refuses.
       At(e->line);
       OrderCall(e);
@@ -373,8 +373,8 @@ class Emitter {
   // (a <= b is not b < a, a nan included); the chunk's flag, an upvalue, says which holds. The
   // operands are written twice, so only those that read a name or a constant.
   static bool IsFlaggedOrder(const Expr* e) {
-    return e->kind == ExprKind::kBinary && IsOrder(e->op) &&
-           (MayHoldTable(e->a) || MayHoldTable(e->b)) && IsPlain(e->a) && IsPlain(e->b);
+    return e->kind == ExprKind::kBinary && IsOrder(e->op) && OrderMayAskMethod(e->a, e->b) &&
+           IsPlain(e->a) && IsPlain(e->b);
   }
 
   // 5.1's "<" for a flagged order, as a truth.
@@ -479,7 +479,7 @@ class Emitter {
           e = e->a;
           continue;
         case ExprKind::kMinus:
-          reach.runsScript = MayHoldTable(e->a);
+          reach.runsScript = ArithmeticMayAskMethod(e->a, nullptr);
           e = e->a;
           continue;
         case ExprKind::kBinary:
@@ -488,9 +488,8 @@ class Emitter {
             return;
           }
           reach.runsScript = e->op == BinaryOp::kConcat ||
-                             (e->op != BinaryOp::kAnd && e->op != BinaryOp::kOr &&
-                              e->op != BinaryOp::kEq && e->op != BinaryOp::kNe &&
-                              (MayHoldTable(e->a) || MayHoldTable(e->b)));
+                             (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
+                             (IsArithmetic(e->op) && ArithmeticMayAskMethod(e->a, e->b));
           Walk(e->b, reach);
           e = e->a;
           continue;

@@ -8,8 +8,6 @@ namespace lua40 {
 
 namespace {
 
-bool IsArithmetic(BinaryOp op) { return op <= BinaryOp::kPow; }
-
 // 5.1's constant folding of `a op b`, or false where it leaves the operation to run time.
 bool Fold(BinaryOp op, double a, double b, double* result) {
   switch (op) {
@@ -116,66 +114,132 @@ double NumberOf(const Expr* e, std::string_view source) {
 
 namespace {
 
-// Walks the operands whose values `e` may pass on: answers true as soon as one can be other than
-// a number or a text by its kind (nil, a function, "not" and a comparison's nil included: their
-// tags take "lt" methods too), or `local` answers true for a local among them. The left operands
-// of a chain are walked in a loop; the right ones nest only as deep as the parser lets them.
+// What a value's kinds become on `path`.
+unsigned Apply(ValuePath path, unsigned kinds) {
+  switch (path) {
+    case ValuePath::kSame:
+      return kinds;
+    case ValuePath::kArithmetic:
+      return (kinds & ~kNumberValue) != 0 ? kAnyValue : kNumberValue;
+    case ValuePath::kConcat:
+      return (kinds & kOtherValue) != 0 ? kAnyValue : kTextValue;
+    case ValuePath::kConcatOfArithmetic:
+      return (kinds & ~kNumberValue) != 0 ? kAnyValue : kTextValue;
+  }
+  return kAnyValue;
+}
+
+// The path of a value that takes `inner`, then `outer`; false where the value can be anything
+// whatever it was (arithmetic of a concatenation).
+bool Then(ValuePath outer, ValuePath inner, ValuePath* path) {
+  if (inner == ValuePath::kSame) {
+    *path = outer;
+    return true;
+  }
+  switch (outer) {
+    case ValuePath::kSame:
+      *path = inner;
+      return true;
+    case ValuePath::kArithmetic:
+      *path = inner;
+      return inner == ValuePath::kArithmetic;
+    case ValuePath::kConcat:
+      *path = inner == ValuePath::kConcat ? inner : ValuePath::kConcatOfArithmetic;
+      return true;
+    case ValuePath::kConcatOfArithmetic:
+      *path = outer;
+      return inner == ValuePath::kArithmetic;
+  }
+  return false;
+}
+
+// The kinds of the values that `e` may pass on along `path`, each local among its operands
+// answering through `local(var, path)`; the walk stops once anything is possible. Comparisons
+// and "not" give 1 or nil; arithmetic a number, or what a tag method answers; a concatenation a
+// text, or what a tag method answers. The left operands of a chain are walked in a loop; the
+// right ones nest only as deep as the parser lets them.
 template <class OnLocal>
-bool MayPassOnTable(const Expr* e, OnLocal&& local) {
+unsigned KindsPassedOn(const Expr* e, ValuePath path, OnLocal&& local) {
+  unsigned kinds = 0;
   for (;;) {
     switch (e->kind) {
       case ExprKind::kNumber:
+        return kinds | Apply(path, kNumberValue);
       case ExprKind::kString:
-        return false;
+        return kinds | Apply(path, kTextValue);
       case ExprKind::kLocal:
-        return local(e->var);
+        return kinds | local(e->var, path);
       case ExprKind::kParen:
+        e = e->a;
+        continue;
       case ExprKind::kMinus:
+        if (!Then(path, ValuePath::kArithmetic, &path)) return kAnyValue;
         e = e->a;
         continue;
-      case ExprKind::kBinary:
-        if (IsComparison(e->op)) return true;  // 1 or nil
-        if (MayPassOnTable(e->b, local)) return true;
+      case ExprKind::kBinary: {
+        if (IsComparison(e->op)) return kinds | Apply(path, kNumberValue | kOtherValue);
+        ValuePath operands = path;
+        if (e->op == BinaryOp::kConcat) {
+          if (!Then(path, ValuePath::kConcat, &operands)) return kAnyValue;
+        } else if (e->op != BinaryOp::kAnd && e->op != BinaryOp::kOr) {
+          if (!Then(path, ValuePath::kArithmetic, &operands)) return kAnyValue;
+        }
+        kinds |= KindsPassedOn(e->b, operands, local);
+        if (kinds == kAnyValue) return kinds;
+        path = operands;
         e = e->a;
         continue;
+      }
       default:
-        return true;
+        return kAnyValue;
     }
   }
 }
 
-// A value given to a local; null for one that may be anything.
+unsigned KindsOf(const Expr* e) {
+  return KindsPassedOn(e, ValuePath::kSame,
+                       [](const LocalVar* var, ValuePath path) { return Apply(path, var->kinds); });
+}
+
+// A value given to a local; with no expression, the kinds it gives.
 struct Assignment {
   LocalVar* local;
   const Expr* value;
+  unsigned char kinds;
 };
 
-// Marks the locals that may hold a table: those given such a value, then those given a value
-// that passes on the value of a local that may. Every value is walked once.
+// Settles what each local can hold: what the values given to it can be, those that pass on
+// other locals' values followed from those locals as they grow. Every value is walked once; a
+// local grows at most once a kind.
 void SettleLocals(const std::vector<Assignment>& assignments, Arena& nodes) {
-  std::vector<LocalVar*> marked;
+  std::vector<LocalVar*> grown;
+  const auto give = [&grown](LocalVar* local, unsigned kinds) {
+    if ((local->kinds | kinds) == local->kinds) return;
+    local->kinds = static_cast<unsigned char>(local->kinds | kinds);
+    grown.push_back(local);
+  };
   for (const Assignment& assignment : assignments) {
     LocalVar* local = assignment.local;
-    if (local->mayHoldTable) continue;
-    const bool may = assignment.value == nullptr ||
-                     MayPassOnTable(assignment.value, [local, &nodes](LocalVar* source) {
-                       LocalUse* use = nodes.New<LocalUse>();
-                       use->local = local;
-                       use->next = source->uses;
-                       source->uses = use;
-                       return source->mayHoldTable;
-                     });
-    if (!may) continue;
-    local->mayHoldTable = true;
-    marked.push_back(local);
+    if (local->kinds == kAnyValue) continue;
+    if (assignment.value == nullptr) {
+      give(local, assignment.kinds);
+      continue;
+    }
+    give(local, KindsPassedOn(assignment.value, ValuePath::kSame,
+                              [local, &nodes](LocalVar* source, ValuePath path) {
+                                LocalUse* use = nodes.New<LocalUse>();
+                                use->local = local;
+                                use->path = path;
+                                use->next = source->uses;
+                                source->uses = use;
+                                return Apply(path, source->kinds);
+                              }));
   }
-  while (!marked.empty()) {
-    const LocalVar* local = marked.back();
-    marked.pop_back();
-    for (const LocalUse* use = local->uses; use != nullptr; use = use->next) {
-      if (use->local->mayHoldTable) continue;
-      use->local->mayHoldTable = true;
-      marked.push_back(use->local);
+  while (!grown.empty()) {
+    const LocalVar* source = grown.back();
+    grown.pop_back();
+    for (const LocalUse* use = source->uses; use != nullptr; use = use->next) {
+      give(use->local, Apply(use->path, source->kinds));
     }
   }
 }
@@ -349,7 +413,7 @@ class Parser {
   LocalVar* Declare(std::string_view name, bool anything) {
     LocalVar* local = m_Chunk.nodes.New<LocalVar>();
     m_Fs->actives.push_back({name, local});
-    if (anything) m_Assignments.push_back({local, nullptr});
+    if (anything) m_Assignments.push_back({local, nullptr, kAnyValue});
     return local;
   }
 
@@ -363,9 +427,9 @@ class Parser {
       LocalVar* target = local(i);
       if (target == nullptr) continue;
       if (i < values.size()) {
-        m_Assignments.push_back({target, values[i]});
-      } else if (moreResults) {
-        m_Assignments.push_back({target, nullptr});
+        m_Assignments.push_back({target, values[i], 0});
+      } else {
+        m_Assignments.push_back({target, nullptr, moreResults ? kAnyValue : kOtherValue});
       }
     }
   }
@@ -906,7 +970,10 @@ class Parser {
       field->a = target;
       target = field;
     }
-    if (target->kind == ExprKind::kLocal) target->var->assigned = true;
+    if (target->kind == ExprKind::kLocal) {
+      target->var->assigned = true;
+      m_Assignments.push_back({target->var, nullptr, kOtherValue});
+    }
     s->expr = target;
     s->function = Body(needSelf, line);
     return s;
@@ -1032,6 +1099,7 @@ class Parser {
     for (const Name& variable : s->names) {
       counter = Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
     }
+    if (s->kind == StatKind::kNumFor) m_Assignments.push_back({counter, nullptr, kNumberValue});
     s->body = LoopBlock();
     s->counterAssigned = counter->assigned;
     m_Fs->actives.resize(actives);
@@ -1057,8 +1125,14 @@ class Parser {
 
 void Parse(std::string_view source, Chunk& chunk) { Parser(source, chunk).Run(); }
 
-bool MayHoldTable(const Expr* e) {
-  return MayPassOnTable(e, [](const LocalVar* var) { return var->mayHoldTable; });
+bool OrderMayAskMethod(const Expr* a, const Expr* b) {
+  const unsigned kinds = KindsOf(a) | KindsOf(b);
+  return kinds != kNumberValue && kinds != kTextValue;
+}
+
+bool ArithmeticMayAskMethod(const Expr* a, const Expr* b) {
+  const unsigned kinds = KindsOf(a) | (b != nullptr ? KindsOf(b) : 0);
+  return (kinds & ~kNumberValue) != 0;
 }
 
 }  // namespace lua40

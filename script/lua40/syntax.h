@@ -74,18 +74,34 @@ struct Span {
   T* end() const { return items + count; }
 };
 
-// A local variable, for whether it can hold a table: a parameter or a table loop's variable
-// can; any other local only through a value given to it.
+// What the translation can tell of a value: whether it may be a number, a text, or anything
+// else (nil, a table, a function: a value whose tag takes operator methods). An operator asks no
+// method of a number and a number, nor "lt" of a text and a text.
+enum ValueKinds : unsigned char {
+  kNumberValue = 1,
+  kTextValue = 2,
+  kOtherValue = 4,
+  kAnyValue = kNumberValue | kTextValue | kOtherValue,
+};
+
+// How a value reaches what it is given to: as it is, through arithmetic (a number, or anything
+// a tag method answers), through a concatenation (a text, or anything), or through arithmetic
+// then a concatenation.
+enum class ValuePath : unsigned char { kSame, kArithmetic, kConcat, kConcatOfArithmetic };
+
+// A local variable, for what it can hold: a parameter or a table loop's variable anything; any
+// other local what the values given to it can be.
 struct LocalUse;
 struct LocalVar {
-  bool mayHoldTable;
-  bool assigned;   // by an assignment or a function statement, after it was declared
-  LocalUse* uses;  // the locals given values that pass this one's on
+  unsigned char kinds;  // ValueKinds
+  bool assigned;        // by an assignment or a function statement, after it was declared
+  LocalUse* uses;       // the locals given values that pass this one's on
 };
 
 struct LocalUse {
   LocalVar* local;
   LocalUse* next;
+  ValuePath path;
 };
 
 // A constructor's items in order, as a list: a table may hold many, each kept once.
@@ -145,6 +161,8 @@ struct Expr {
 inline bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
 // < <= > >=, which 4.0 asks the "lt" tag methods for.
 inline bool IsOrder(BinaryOp op) { return op >= BinaryOp::kLt && op <= BinaryOp::kGe; }
+// + - * / ^
+inline bool IsArithmetic(BinaryOp op) { return op <= BinaryOp::kPow; }
 
 // Sets the flags above from the node's operands, which are complete, given the operands'
 // values where they are numerals; answers the node's own value where it is one.
@@ -153,9 +171,12 @@ double Annotate(Expr* e, std::string_view source, double a = 0, double b = 0);
 // The value of a numeral expression, as 5.1 folds it.
 double NumberOf(const Expr* e, std::string_view source);
 
-// Whether the value of `e` can be other than a number or a text (a table, nil, a function), and
-// so have tag methods; false where it can only be a number or a text.
-bool MayHoldTable(const Expr* e);
+// Whether `a < b` (or <=, >, >=) may ask an "lt" method: unless both are numbers or both texts.
+bool OrderMayAskMethod(const Expr* a, const Expr* b);
+
+// Whether arithmetic of `a` and `b` (of `a` alone for a unary minus, `b` null) may ask a tag
+// method: unless all are numbers. A text that is no numeral falls back to tag 0's method.
+bool ArithmeticMayAskMethod(const Expr* a, const Expr* b);
 
 struct Upvalue {
   std::string_view name;

@@ -76,4 +76,22 @@ TEST_F(ScriptTest, TostringOfATextRaisesAScriptError) {
       << Log();
 }
 
+// The script API's values have tag 0 but keep their classes' metatables: a field, a write, the
+// class's own arithmetic and order stay the class's, and tag 0's operator methods answer where
+// the class asks none (a number first, a concatenation).
+TEST_F(ScriptTest, TagZeroLeavesTheClassesTheirOwnMetatables) {
+  ASSERT_EQ(Run("v = Vector3D:new()\nv.y = 2\n"
+                "function zero(a, b, e) return 'zero ' .. (e or 'access') end\n"
+                "settagmethod(0, 'add', zero) settagmethod(0, 'concat', zero)\n"
+                "settagmethod(0, 'gettable', zero) settagmethod(0, 'settable', zero)\n"
+                "settagmethod(0, 'lt', zero)\n"
+                "v.z = 7\nr = tag(v) .. ' ' .. v.y .. ' ' .. v.z"),
+            0);
+  EXPECT_EQ(Global("r"), "0 2 7");
+  ASSERT_EQ(Run("r = (1 + v) .. ', ' .. (v .. 'x')"), 0);
+  EXPECT_EQ(Global("r"), "zero add, zero concat");
+  EXPECT_NE(Run("r = v + 1"), 0);
+  EXPECT_NE(Run("r = v < Vector3D:new()"), 0);
+}
+
 }  // namespace

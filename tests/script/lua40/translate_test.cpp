@@ -397,7 +397,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "new\tnew\n1\tnil\told\n6\n5\t6\n"},
         ScriptCase{"OtherEventsOfThePlainTablesStayRefused",
                    "print(call(settagmethod, {tag({}), 'gettable', print}, 'x'))",
-                   "E: cannot change `gettable' tag method for type `table'\nnil\n"}),
+                   "E: cannot change `gettable' tag method for type `table' with default tag\n"
+                   "nil\n"}),
     CaseName);
 
 // The tags of the basic types take the events 4.0 takes for each, and their methods run where
@@ -417,9 +418,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "  end\n  return s\nend\n"
                    "print(row(tag(nil)), row(tag(1)), row(tag('')))\n"
                    "print(row(tag({})), row(tag(print)), row(newtag()))\n"
+                   "print(row(0), row(tag(_STDOUT)), row(tag(_STDOUT) + 1))\n"
                    "print(tag(_STDOUT), tag(_STDIN) == tag(_STDERR), newtag())",
                    "yyyyyyyyyyyyy-y\tyy-------y----y\tyy------------y\n"
-                   "--y--yyyyyyyy-y\tyy--yyyyyyyyy--\tyyyyyyyyyyyyy-y\n6\t1\t9\n"},
+                   "--y--yyyyyyyy-y\tyy--yyyyyyyyy--\tyyyyyyyyyyyyy-y\n"
+                   "yy---yyyyyyyy-y\tyyyyyyyyyyyyy-y\tyyyyyyyyyyyyy-y\n6\t1\t9\n"},
         ScriptCase{"RefusedAs40RefusesThem",
                    "print(call(settagmethod, {newtag(), 'gc', print}, 'x'))\n"
                    "print(call(settagmethod, {tag({}), 'gc', print}, 'x'))\n"
@@ -522,6 +525,482 @@ INSTANTIATE_TEST_SUITE_P(
                    "settagmethod(tag(_STDOUT), 'gettable', function(f, k) return k end)\n"
                    "print(_STDOUT .. 'x', _STDOUT.y)\nwrite('still written\\n')",
                    "file x\ty\nstill written\n"}),
+    CaseName);
+
+// Only a table reaches the hidden store's reads: a field of a file, a function or any other value
+// with a "settable" method, and every raw path, for a value of each type.
+INSTANTIATE_TEST_SUITE_P(
+    StoreTakesOnlyTables, Lua40Scripts,
+    testing::Values(
+        ScriptCase{
+            "AFileFieldWithASettableMethod",
+            "settagmethod(tag(_STDOUT), 'settable', function(f, k, v) print('set', k, v) end)\n"
+            "print(call(function() local x = _STDOUT.missing return x end, {}, 'x'))\n"
+            "_STDERR.k = 1\n"
+            "settagmethod(tag(print), 'settable', function(f, k, v) print('set', k, v) end)\n"
+            "print(call(function() return print.x end, {}, 'x'))",
+            "E: attempt to index global `_STDOUT' (a userdata value)\n"
+            "nil\n"
+            "set\tk\t1\n"
+            "E: attempt to index global `print' (a function value)\n"
+            "nil\n"},
+        ScriptCase{
+            "EveryPathTakesAValueOfEachType",
+            "T = newtag()\n"
+            "settagmethod(T, 'gettable', function(t, k) return 'T ' .. k end)\n"
+            "settagmethod(tag(_STDOUT), 'settable', function(f, k, v) print('set file', k, v) "
+            "end)\n"
+            "settagmethod(tag(print), 'settable', function(f, k, v) print('set function', k, v) "
+            "end)\n"
+            "settagmethod(tag(nil), 'settable', function(f, k, v) print('set nil', k, v) end)\n"
+            "values = {1, print, _STDOUT, settag({}, T), {}}\n"
+            "function try(f, v) local r = call(f, {v}, 'x') if r then print(r) end end\n"
+            "for i = 1, getn(values) do\n"
+            "  local v = values[i]\n"
+            "  try(function(v) return v.missing end, v)\n"
+            "  try(function(v) v.k = 1 return 'written' end, v)\n"
+            "  try(function(v) return rawget(v, 'k') end, v)\n"
+            "  try(function(v) return rawset(v, 'k', 2) and 'rawset' end, v)\n"
+            "  try(function(v) return next(v, nil) or 'empty' end, v)\n"
+            "  try(function(v) return foreach(v, function(k, x) end) or 'each' end, v)\n"
+            "  try(function(v) return getn(v) end, v)\n"
+            "  try(function(v) for k, x in v do return k end return 'walked' end, v)\n"
+            "end\n"
+            "try(function() return rawget('a', 1) end)\n"
+            "try(function() return next(nothing) end)\n"
+            "print(call(function() return nothing.missing end, {}, 'x'))",
+            "E: attempt to index local `v' (a number value)\n"
+            "E: attempt to index local `v' (a number value)\n"
+            "E: bad argument #1 to `rawget' (table expected, got number)\n"
+            "E: bad argument #1 to `rawset' (table expected, got number)\n"
+            "E: bad argument #1 to `next' (table expected, got number)\n"
+            "E: bad argument #1 to `foreach' (table expected, got number)\n"
+            "E: bad argument #1 to `getn' (table expected, got number)\n"
+            "E: `for' table must be a table\n"
+            "E: attempt to index local `v' (a function value)\n"
+            "set function\tk\t1\n"
+            "written\n"
+            "E: bad argument #1 to `rawget' (table expected, got function)\n"
+            "E: bad argument #1 to `rawset' (table expected, got function)\n"
+            "E: bad argument #1 to `next' (table expected, got function)\n"
+            "E: bad argument #1 to `foreach' (table expected, got function)\n"
+            "E: bad argument #1 to `getn' (table expected, got function)\n"
+            "E: `for' table must be a table\n"
+            "E: attempt to index local `v' (a userdata value)\n"
+            "set file\tk\t1\n"
+            "written\n"
+            "E: bad argument #1 to `rawget' (table expected, got userdata)\n"
+            "E: bad argument #1 to `rawset' (table expected, got userdata)\n"
+            "E: bad argument #1 to `next' (table expected, got userdata)\n"
+            "E: bad argument #1 to `foreach' (table expected, got userdata)\n"
+            "E: bad argument #1 to `getn' (table expected, got userdata)\n"
+            "E: `for' table must be a table\n"
+            "T missing\n"
+            "written\n"
+            "1\n"
+            "rawset\n"
+            "k\n"
+            "each\n"
+            "0\n"
+            "k\n"
+            "written\n"
+            "1\n"
+            "rawset\n"
+            "k\n"
+            "each\n"
+            "0\n"
+            "k\n"
+            "E: bad argument #1 to `rawget' (table expected, got string)\n"
+            "E: bad argument #1 to `next' (table expected, got nil)\n"
+            "E: attempt to index global `nothing' (a nil value)\n"
+            "nil\n"}),
+    CaseName);
+
+// The globals' "getglobal" and "setglobal" watch never changes a metatable another table shares:
+// globals that keep a tag's metatable get a table of their own in front of them.
+INSTANTIATE_TEST_SUITE_P(
+    GlobalsKeepTheirOwnWatch, Lua40Scripts,
+    testing::Values(
+        ScriptCase{
+            "AnAbsentGlobalOfAConstructedTable",
+            "settagmethod(tag(nil), 'getglobal', function(name) return 'undefined ' .. name end)\n"
+            "old = globals({print = print, tostring = tostring, globals = globals})\n"
+            "print(nothing)\n"
+            "globals(old)\n"
+            "print(nothing)",
+            "undefined nothing\n"
+            "undefined nothing\n"},
+        ScriptCase{"GlobalsOfATagWithAccessMethods",
+                   "T = newtag()\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 'T ' .. k end)\n"
+                   "local g = settag({print = print, tostring = tostring, rawget = rawget, globals "
+                   "= globals, x = 1}, T)\n"
+                   "old = globals(g)\n"
+                   "print(x, nothing, g.x, rawget(g, 'x'))\n"
+                   "y = 2\n"
+                   "print(y, rawget(g, 'y'), globals() == g)\n"
+                   "globals(old)\n"
+                   "print(g.y, rawget(g, 'y'))",
+                   "1\tnil\tT x\t1\n"
+                   "2\t2\t1\n"
+                   "T y\t2\n"},
+        ScriptCase{"TheGlobalsGivenATag",
+                   "old = globals({print = print, tostring = tostring, settag = settag, globals = "
+                   "globals, newtag = newtag,\n"
+                   "               settagmethod = settagmethod, rawget = rawget})\n"
+                   "T = newtag()\n"
+                   "settagmethod(T, 'settable', function(t, k, v) print('settable', k, v) end)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return 'T ' .. k end)\n"
+                   "settag(globals(), T)\n"
+                   "z = 3\n"
+                   "print(z, globals().z, rawget(globals(), 'z'))",
+                   "3\tT z\t3\n"},
+        ScriptCase{
+            "TheMethodAfterTheTable",
+            "old = globals({print = print, tostring = tostring, globals = globals, settagmethod = "
+            "settagmethod, tag = tag})\n"
+            "settagmethod(tag(nil), 'getglobal', function(name) return 'undefined ' .. name end)\n"
+            "local t = {}\n"
+            "print(t.absent, nothing)",
+            "nil\tundefined nothing\n"},
+        ScriptCase{
+            "TheTableTagsIndexStaysTheTables",
+            "settagmethod(tag({}), 'index', function(t, k) return 'index ' .. k end)\n"
+            "old = globals({print = print, tostring = tostring, globals = globals, settagmethod = "
+            "settagmethod, tag = tag,\n"
+            "               rawget = rawget})\n"
+            "print(nothing)\n"
+            "settagmethod(tag(nil), 'getglobal', function(name) return 'undefined ' .. name end)\n"
+            "local t = {}\n"
+            "print(t.absent, nothing, globals().absent)\n"
+            "x = 5\n"
+            "print(x, rawget(globals(), 'x'), globals() == old)\n"
+            "globals(old)\n"
+            "local u = {}\n"
+            "print(nothing, u.y)",
+            "nil\n"
+            "index absent\tundefined nothing\tindex absent\n"
+            "5\t5\tnil\n"
+            "undefined nothing\tindex y\n"}),
+    CaseName);
+
+// Tag 0 takes 4.0's events of user values; arithmetic, concatenation, order and unary minus fall
+// back to its methods when neither operand's tag has one, for operands of any kind.
+INSTANTIATE_TEST_SUITE_P(
+    TagZero, Lua40Scripts,
+    testing::Values(ScriptCase{"AnOperandsOwnTagComesFirst",
+                               "settagmethod(0, 'add', function(a, b, e) return 'zero' end)\n"
+                               "T = newtag()\n"
+                               "settagmethod(T, 'add', function(a, b, e) return 'T' end)\n"
+                               "t = settag({}, T)\n"
+                               "print(t + 1, 1 + t, 'x' + t, t + t, {} + t, {} + 1)\n"
+                               "print(gettagmethod(0, 'add') ~= nil, call(settag, {{}, 0}, 'x'))\n"
+                               "settagmethod(0, 'add', nil)\n"
+                               "print(call(function() return 'x' + 1 end, {}, 'x'))\n"
+                               "print(2 + 3, '10' + 1, 2 < 3, 'a' < 'b', 'a' .. 1)",
+                               "T\tT\tT\tT\tT\tzero\n"
+                               "E: tag 0 was not created by `newtag'\n"
+                               "1\tnil\n"
+                               "E: attempt to perform arithmetic on a string value\n"
+                               "nil\n"
+                               "5\t11\t1\t1\ta1\n"},
+                    ScriptCase{"ComparisonsOfLocalsOfAnyKind",
+                               "settagmethod(0, 'lt', function(a, b) return 1 end)\n"
+                               "local a, b, c, d = 'a', 1, nil, 2\n"
+                               "if a < b then print('text < number') end\n"
+                               "local e = 'x' .. b\n"
+                               "if e > b then print('joined > number') end\n"
+                               "local i = 0\n"
+                               "while i < 'z' do i = i + 1 if i > 2 then break end end\n"
+                               "print(i, c < d, b < d, a < 'b')",
+                               "text < number\n"
+                               "joined > number\n"
+                               "3\t1\t1\t1\n"},
+                    ScriptCase{"GettagmethodAnswersNilForAnEventATagCannotHave",
+                               "print(gettagmethod(0, 'index'), gettagmethod(tag(1), 'add'), "
+                               "gettagmethod(tag({}), 'gettable'))\n"
+                               "print(call(gettagmethod, {1, 'gc'}, 'x'))\n"
+                               "print(call(gettagmethod, {99, 'add'}, 'x'))\n"
+                               "settagmethod(0, 'gettable', print)\n"
+                               "print(gettagmethod(0, 'gettable') == print)",
+                               "nil\tnil\tnil\n"
+                               "E: deprecated use: cannot get the `gc' tag method from Lua\n"
+                               "nil\n"
+                               "E: 99 is not a valid tag\n"
+                               "nil\n"
+                               "1\n"},
+                    ScriptCase{
+                        "OperatorsFallBackToIt",
+                        "function m(e) return function(a, b, e) return e .. ':' .. type(a) .. ',' "
+                        ".. type(b) end end\n"
+                        "events = {'add', 'sub', 'mul', 'div', 'unm', 'lt', 'concat'}\n"
+                        "for i = 1, getn(events) do settagmethod(0, events[i], m(events[i])) end\n"
+                        "local s, n = 'x', 1\n"
+                        "print('x' + 1, 2 - 'y', {} * 3, nil / 4, print + print)\n"
+                        "print(s + n, n - s, -s, -{}, -nil, -print)\n"
+                        "print('a' < 1, 1 < 'a', s < n, {} < {}, nil < 1, print < print)\n"
+                        "print({} .. 'x', nil .. 1, s .. {})",
+                        "add:string,number\tsub:number,string\tmul:table,number\tdiv:nil,"
+                        "number\tadd:function,function\n"
+                        "add:string,number\tsub:number,string\tunm:string,nil\tunm:table,nil\tunm:"
+                        "nil,nil\tunm:function,nil\n"
+                        "1\t1\t1\t1\t1\t1\n"
+                        "concat:table,string\tconcat:nil,number\tconcat:string,table\n"}),
+    CaseName);
+
+// A unary minus asks its operand's tag, then nil's (its second operand), then tag 0's.
+INSTANTIATE_TEST_SUITE_P(UnaryMinus, Lua40Scripts,
+                         testing::Values(ScriptCase{
+                             "AsksNilsTagThenTagZero",
+                             "settagmethod(tag(nil), 'unm', function(a, b, e) return 'nil ' .. e "
+                             ".. ' ' .. type(a) .. ' ' .. type(b) end)\n"
+                             "local s = 'x'\n"
+                             "print(-'x', -{}, -nil, -print, -s, -'5')\n"
+                             "T = newtag()\n"
+                             "settagmethod(T, 'unm', function(a, b, e) return 'T' end)\n"
+                             "print(-settag({}, T))\n"
+                             "settagmethod(tag(nil), 'unm', nil)\n"
+                             "settagmethod(0, 'unm', function(a, b, e) return 'zero' end)\n"
+                             "print(-'x', -{}, -nil)\n"
+                             "settagmethod(0, 'unm', nil)\n"
+                             "print(call(function() return -{} end, {}, 'x'))",
+                             "nil unm string nil\tnil unm table nil\tnil unm nil nil\tnil unm "
+                             "function nil\tnil unm string nil\t-5\n"
+                             "T\n"
+                             "zero\tzero\tzero\n"
+                             "E: attempt to perform arithmetic on a table value\n"
+                             "nil\n"}),
+                         CaseName);
+
+// Files have no fields: their tag is asked "gettable" and "settable", never "index", and the
+// library's own calls reach the files whatever methods the tag has.
+INSTANTIATE_TEST_SUITE_P(
+    Files, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"HaveNoFields",
+                   "print(call(function() return _STDOUT.missing end, {}, 'x'))\n"
+                   "print(call(function() return _STDOUT.write end, {}, 'x'))\n"
+                   "print(call(function() _STDOUT.y = 1 end, {}, 'x'))",
+                   "E: attempt to index global `_STDOUT' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to index global `_STDOUT' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to index global `_STDOUT' (a userdata value)\n"
+                   "nil\n"},
+        ScriptCase{"TheLibraryKeepsItsCalls",
+                   "F = tag(_STDOUT)\n"
+                   "settagmethod(F, 'gettable', function(f, k) return 'get ' .. k end)\n"
+                   "settagmethod(F, 'settable', function(f, k, v) error('no ' .. k) end)\n"
+                   "settagmethod(F, 'function', function(f) return 'called' end)\n"
+                   "name = tmpname()\n"
+                   "f = openfile(name, 'w+')\n"
+                   "print(tag(f) == F, f.x, f())\n"
+                   "write(f, 'one\\n', 2, '\\n')\n"
+                   "flush(f)\n"
+                   "seek(f, 'set')\n"
+                   "print(read(f, '*l', '*n'))\n"
+                   "closefile(f)\n"
+                   "writeto(name)\n"
+                   "write('three')\n"
+                   "writeto()\n"
+                   "readfrom(name)\n"
+                   "print(read())\n"
+                   "readfrom()\n"
+                   "appendto(name)\n"
+                   "write('!')\n"
+                   "closefile(_OUTPUT)\n"
+                   "print(call(read, {openfile(name, 'r'), '*a'}))\n"
+                   "remove(name)",
+                   "1\tget x\tcalled\n"
+                   "one\t2\n"
+                   "three\n"
+                   "three!\n"},
+        ScriptCase{
+            "TheirTagIsAskedGettableAndSettableOnly",
+            "settagmethod(tag(_STDOUT), 'gettable', function(f, k) return 'get ' .. k end)\n"
+            "settagmethod(tag(_STDOUT), 'index', function(f, k) return 'index ' .. k end)\n"
+            "print(_STDOUT.missing, _STDIN.write)\n"
+            "settagmethod(tag(_STDOUT), 'gettable', nil)\n"
+            "print(call(function() return _STDIN.missing end, {}, 'x'))\n"
+            "settagmethod(tag(_STDOUT), 'settable', function(f, k, v) print('set', k, v) end)\n"
+            "_STDERR.z = 3\n"
+            "local t = settag({a = 1}, tag(_STDOUT))\n"
+            "print(t.a, t.b, tag(t) == tag(_STDOUT))\n"
+            "t.c = 5\n"
+            "print(rawget(t, 'c'))",
+            "get missing\tget write\n"
+            "E: attempt to index global `_STDIN' (a userdata value)\n"
+            "nil\n"
+            "set\tz\t3\n"
+            "1\tindex b\t1\n"
+            "set\tc\t5\n"
+            "nil\n"}),
+    CaseName);
+
+// The io functions number their arguments as 4.0 does, a file given first counting, and answer
+// as 4.0 answers.
+INSTANTIATE_TEST_SUITE_P(
+    IoArguments, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"MissingNilAndClosedFiles",
+                   "function try(f, ...) print(call(f, arg, 'x')) end\n"
+                   "try(appendto)\n"
+                   "try(appendto, nil)\n"
+                   "try(read, 'x')\n"
+                   "try(read, '*')\n"
+                   "try(write, nil)\n"
+                   "try(seek, _STDOUT, 1)\n"
+                   "try(seek, _STDOUT, 'set', {})\n"
+                   "try(openfile, {}, {})\n"
+                   "name = tmpname()\n"
+                   "f = openfile(name, 'w')\n"
+                   "closefile(f)\n"
+                   "try(read, f)\n"
+                   "try(write, f, 'x')\n"
+                   "try(seek, f)\n"
+                   "try(closefile, f)\n"
+                   "try(readfrom, f)\n"
+                   "try(flush, nil)\n"
+                   "_INPUT = 1\n"
+                   "try(read)\n"
+                   "_OUTPUT = {}\n"
+                   "try(write, 'x')\n"
+                   "try(readfrom)\n"
+                   "try(writeto)\n"
+                   "_INPUT = _STDIN _OUTPUT = _STDOUT\n"
+                   "remove(name)",
+                   "E: bad argument #1 to `appendto' (string expected, got no value)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `appendto' (string expected, got nil)\n"
+                   "nil\n"
+                   "E: read patterns are deprecated\n"
+                   "nil\n"
+                   "E: bad argument #1 to `read' (invalid format)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `write' (string expected, got nil)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `seek' (invalid mode)\n"
+                   "nil\n"
+                   "E: bad argument #3 to `seek' (number expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got table)\n"
+                   "nil\n"
+                   "E: cannot access a closed file\n"
+                   "nil\n"
+                   "E: cannot access a closed file\n"
+                   "nil\n"
+                   "E: cannot access a closed file\n"
+                   "nil\n"
+                   "E: cannot access a closed file\n"
+                   "nil\n"
+                   "E: bad argument #1 to `readfrom' (string expected, got userdata)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `flush' (invalid file handle)\n"
+                   "nil\n"
+                   "E: global variable `_INPUT' is not a file handle\n"
+                   "nil\n"
+                   "E: global variable `_OUTPUT' is not a file handle\n"
+                   "nil\n"
+                   "E: global variable `_INPUT' is not a file handle\n"
+                   "nil\n"
+                   "E: global variable `_OUTPUT' is not a file handle\n"
+                   "nil\n"},
+        ScriptCase{"NumberedAs40NumbersThem",
+                   "function try(f, ...) print(call(f, arg, 'x')) end\n"
+                   "name = tmpname()\n"
+                   "f = openfile(name, 'w+')\n"
+                   "write(f, 'hello world\\n12 rest\\n')\n"
+                   "seek(f, 'set')\n"
+                   "try(read, '*z')\n"
+                   "try(read, f, '*z')\n"
+                   "try(read, f, '*l', '*z')\n"
+                   "try(read, {})\n"
+                   "try(read, f, {})\n"
+                   "try(read, f, 1.5, '*z')\n"
+                   "try(write, {})\n"
+                   "try(write, f, {})\n"
+                   "try(write, f, 'a', {})\n"
+                   "try(seek, f, 'bogus')\n"
+                   "try(seek, 'x')\n"
+                   "try(seek, f, 'set', 'x')\n"
+                   "try(seek)\n"
+                   "try(closefile, 'x')\n"
+                   "try(flush, 'x')\n"
+                   "try(readfrom, {})\n"
+                   "try(writeto, {})\n"
+                   "try(appendto, {})\n"
+                   "try(openfile, {}, 'r')\n"
+                   "try(openfile, name, {})\n"
+                   "try(openfile)\n"
+                   "try(remove, {})\n"
+                   "try(rename, 'x', {})\n"
+                   "closefile(f)\n"
+                   "remove(name)",
+                   "E: bad argument #1 to `read' (invalid format)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `read' (invalid format)\n"
+                   "nil\n"
+                   "E: bad argument #3 to `read' (invalid format)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `read' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `read' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #3 to `read' (invalid format)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `write' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `write' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #3 to `write' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `seek' (invalid mode)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `seek' (invalid file handle)\n"
+                   "nil\n"
+                   "E: bad argument #3 to `seek' (number expected, got string)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `seek' (invalid file handle)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `closefile' (invalid file handle)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `flush' (invalid file handle)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `readfrom' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `writeto' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `appendto' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `openfile' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `openfile' (string expected, got no value)\n"
+                   "nil\n"
+                   "E: bad argument #1 to `remove' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `rename' (string expected, got table)\n"
+                   "nil\n"},
+        ScriptCase{"ReadsAndWritesAnswerAs40",
+                   "name = tmpname()\n"
+                   "f = openfile(name, 'w+')\n"
+                   "print(tag(write(f, 'a', 1, 2.5, '\\n')), tag(write(f, 'second line\\n')))\n"
+                   "seek(f, 'set')\n"
+                   "print(read(f, '*l'))\n"
+                   "print(read(f, '*l', '*l'))\n"
+                   "print(read(f))\n"
+                   "print(read(f, '*n'))\n"
+                   "print(read(f, 5))\n"
+                   "print(closefile(f) ~= nil, tag(closefile(_STDOUT)))\n"
+                   "remove(name)",
+                   "0\t0\n"
+                   "a12.5\n"
+                   "second line\n"
+                   "\n"
+                   "\n"
+                   "\n"
+                   "1\t0\n"}),
     CaseName);
 
 // "gettable" and "settable" run on every read and write of a table of their tag, present key
@@ -744,8 +1223,9 @@ INSTANTIATE_TEST_SUITE_P(
             "f = tmpname()\nwriteto(f)\nwrite('  hello world\\nnext')\nwriteto()\n"
             "readfrom(f)\nprint(read('*w', '*w'))\nprint(read('*l'), read('*w'), read('*w'))\n"
             "readfrom()\nremove(f)",
-            "hello\tworld\n\tnext\tnil\n"},
-        ScriptCase{"WriteAnswersItsFile", "print(write('w', 1, '\\n') == _STDOUT)", "w1\n1\n"}),
+            "hello\tworld\n\tnext\n"},
+        ScriptCase{"WriteAnswersSuccess", "print(write('w', 1, '\\n') == _STDOUT, tag(write('')))",
+                   "w1\nnil\t0\n"}),
     CaseName);
 
 // Every number the library takes as an integer is truncated, and clamped to the integer's range
@@ -1146,7 +1626,7 @@ TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
   const std::string numbers =
       lua40::Translate(
           "local i, n = 0, 10\nwhile i < n do i = i + 1 end\n"
-          "for j = 1, 3 do local k = -j * 2 if j >= i or k <= n .. '' then x = 1 end end")
+          "for j = 1, 3 do local k = -j * 2 if j >= i or k <= n * 2 then x = 1 end end")
           .text;
   for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
     EXPECT_EQ(numbers.find(helper), std::string::npos) << helper << " in " << numbers;
