@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -1220,6 +1221,31 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   EXPECT_LT(gold & 0xFF, 80u) << std::hex << gold;
 }
 
+// The lamp dropped on the workshop's cup case goes back to the row as the case's page opens: the
+// panel left open under the page shows it at the row's end, though the page draws the inventory
+// without updating it.
+TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
+  const fs::path png = m_Dir.path() / "row.png";
+  const GameRun run = FromTheHall(kToTheWorkshop +
+                                      "move 400 150\nclick right\nwait 400\nmove 240 519\n"
+                                      "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
+                                      "wait 1000\nmove 576 300\nwait 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log,
+                {"Workshop Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
+                 "Workshop use lamp on CupCase\n",
+                 "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
+                 "--> map\n--> kraklenut\n--> lamp\n",
+                 "Workshop open p_mp_libcup\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The case's plinth above the panel, and the lamp in the sixth box.
+  EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
+  EXPECT_GT(Count(pixels, {472, 487, 536, 551}, kLampGlow), 20);
+}
+
 // Four seconds in the left margin turn the garden to its pulsing lamp, some 100 degrees left of
 // the view ahead; the mouse on it, then a click, reach the garden's script, the click once. The
 // turn may sweep the lamp under the mouse in the margin before.
@@ -1348,6 +1374,113 @@ TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
   EXPECT_EQ(Count(pixels, {380, 280, 480, 380}, kLampGlow), 0);
 }
 
+// One press acts once. The book, the scroll and the map are the interface's: dropped on a zone,
+// the interface's script takes each (the book prints, the scroll opens the credits, the map the
+// debug page) and the zone behind hears nothing of the press, neither as a click nor as an object
+// used on it. The credits stay up though the button that dropped the scroll is held a while, and
+// nothing waits for a later click: the menu key and Resume go back to the place, from the credits
+// opened under a button held through the menu key as from the debug page, and no page opens
+// again.
+TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
+  // Takes the object out of its box with the panel open, then drops it at `at` with a press
+  // held `held` milliseconds.
+  const auto dropFromBox = [](std::int32_t box, const char* at, const char* held) {
+    return "move 400 150\nclick right\nwait 400\nmove " + std::to_string(174 + 66 * box) +
+           " 519\nclick left\nwait 300\nmove " + at + "\nwait 300\npress left\nwait " + held +
+           "\nrelease left\nwait 1000\n";
+  };
+  const auto red = [](std::uint32_t p) { return Red(p) > 0xA0 && Green(p) < 0x50; };
+  struct Case {
+    const char* name;
+    std::string moves;
+    std::vector<std::string> lines;
+    std::vector<std::string> never;
+    std::string once;
+    std::function<bool(const std::vector<std::uint32_t>&)> picture;
+  };
+  const Case cases[] = {
+      {"the book on the hall's door",
+       dropFromBox(2, "400 300", "20") + "move 401 300\nwait 300\n",
+       {"Hall enter Door\n", "document imprim",
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> scroll\n--> map\n"
+        "--> kraklenut\n--> book\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize"},
+       "Hall enter Door\n",
+       // Still the hall, its door beside the mouse.
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"the scroll on the hall's door, the button held",
+       dropFromBox(3, "400 300", "1500") + "wait 1000\nmove 401 300\n",
+       {"Hall enter Door\n", "Credits open\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize", "Main menu open"},
+       "Credits open\n",
+       // The credits' blue background, not the hall's bricks.
+       [](const std::vector<std::uint32_t>& pixels) {
+         const std::uint32_t corner = pixels[10 * 800 + 10];
+         return Blue(corner) > Red(corner) && Blue(corner) > 0x20;
+       }},
+      // The button still down as the menu key opens the menu: its release is the menu's, and
+      // Resume's release opens nothing left over.
+      {"the scroll on the hall's door, the button held through the menu key, then Resume",
+       "move 400 150\nclick right\nwait 400\nmove 372 519\nclick left\nwait 300\n"
+       "move 400 300\nwait 300\npress left\nwait 300\n" +
+           kMenuKey +
+           "move 700 100\nwait 300\nrelease left\nwait 500\nmove 400 364\nclick left\n"
+           "wait 1500\nmove 401 300\nwait 300\n",
+       {"Hall enter Door\n", "Credits open\n", "Main menu open\n", "Main menu MenuResumeGame\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize"},
+       "Credits open\n",
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"the map on the workshop's cup case, then the menu and Resume",
+       kToTheWorkshop + dropFromBox(4, "575 300", "20") + kMenuKey +
+           "move 400 364\nclick left\nwait 1500\nmove 401 300\nwait 300\n",
+       {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Debug page open\n",
+        "Main menu open\n", "Main menu MenuResumeGame\n"},
+       {"Workshop open", "Workshop use"},
+       "Debug page open\n",
+       // The workshop's ramp from edge to edge, not a page's black band.
+       [](const std::vector<std::uint32_t>& pixels) {
+         return Near(pixels, 400, 3, 0x3C3228) && Near(pixels, 600, 596, 0x0F0C0A);
+       }},
+  };
+  // No printer can be reached: the book prints to PDF files.
+  ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "taken.png";
+    const GameRun run = FromTheHall(c.moves, png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectInOrder(run.log, c.lines);
+    // Nothing of the kind from the place the object was used on.
+    const std::size_t there = run.log.find(c.lines.front());
+    for (const std::string& line : c.never)
+      EXPECT_EQ(run.log.find(line, there), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(Count(run.log, c.once), 1u) << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(c.picture(pixels));
+  }
+  ::unsetenv("CUPS_SERVER");
+}
+
+// A line hides the cursor and the scene stops hearing the mouse: the hall's door, under the
+// pointer when the key dropped on it starts the key's line, hears its leave as the line starts and
+// its enter again after the line, however the line ends (skipped or played out).
+TEST_F(DemoPlacesTest, TheZoneUnderThePointerHearsItsLeaveAsALineStarts) {
+  const fs::path png = m_Dir.path() / "line.png";
+  const GameRun run = FromTheHall(
+      "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+      "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 300\n"
+      "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\nwait 300\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
+                          "Hall enter Door\n", "Hall leave Door\n", "Hall enter Door\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
 // A subtitle ended stays ended. The key's line plays to its end; the scroll then opens the
 // credits, which hide the interface while they run and show it again when a click leaves them
 // for the main menu; New game enters the hall. The line's box, hidden at its end, stays hidden
@@ -1395,6 +1528,29 @@ TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // Above the panel, where the lamp is back in its box.
   EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
+}
+
+// The zoomer's frame is no widget of its own: a right press on it is the scene's, which closes
+// the panel and the zoomer with it, the lamp back in its box under the closed panel.
+TEST_F(GameProgramTest, ARightPressOnTheZoomersFrameClosesThePanelAndTheZoomer) {
+  WriteSequence(m_Dir, "frame.rec",
+                "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
+                "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
+                "wait 500\nmove 400 460\nwait 300\nclick right\nwait 500\nmove 400 300\n"
+                "wait 300\n");
+  const fs::path png = m_Dir.path() / "closed.png";
+  const GameRun run = Start("--no-intro --replay 'Seq\\frame.rec' --frames 3 --snapshot '" +
+                            png.string() + "'" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::size_t zoomed = run.log.find("Zoom Image Name: vyx\\GZ_lamp.vyx \n");
+  ASSERT_NE(zoomed, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("CLICK DOWN WIDGET intefaceqz: Root\n", zoomed), std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.log.find("InventoryZoomer\n", zoomed), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
+  EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
 }
 
 // The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
