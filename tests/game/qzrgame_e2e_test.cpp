@@ -38,6 +38,7 @@
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
+#include "tools/apc_writer.h"
 #include "tools/input_sequence_writer.h"
 #include "tools/luadebug_peer.h"
 #include "tools/movie_gen.h"
@@ -71,6 +72,14 @@ class GameProgramTest : public testing::Test {
     ASSERT_NE(at, std::string::npos) << text;
     text.erase(at, call.size());
     m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+  }
+  // The key's line (text 3000) a minute long: a run that must end while the line plays (its
+  // subtitle in the last frame) ends by its frame bound long before; the 1 s line of the demo
+  // would race the run's frames, which do not follow the sound's real time.
+  void LongKeyLine() {
+    std::vector<std::int16_t> samples(std::size_t(60) * 22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 64 * 16 - 512);
+    m_Dir.Write("data/CMN/CMN/Apc/hello.apc", EncodeApc(ApcFile{}, samples).file);
   }
   GameRun Start(const std::string& arguments) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
@@ -252,6 +261,10 @@ class Sequence {
   // To the point, then a press 200 ms later and its release 300 ms after that.
   Sequence& Click(std::int32_t x, std::int32_t y, std::uint32_t time, std::uint8_t buttons = 1) {
     return Move(x, y, time).Buttons(buttons, time + 200).Buttons(0, time + 500);
+  }
+  Sequence& KeyDown(std::int32_t index, bool down, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, down ? 1 : 0, 0, time});
+    return *this;
   }
   Sequence& Key(std::int32_t index, std::uint32_t time) {
     m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 1, 0, time});
@@ -443,6 +456,8 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
     Fresh();
+    // The subtitle shows in the last frame while the line plays.
+    if (std::string(run.replay) == "Seq\\key_scene.rec") LongKeyLine();
     const fs::path png = m_Dir.path() / "last.png";
     const GameRun game = Start(std::string("--no-intro --replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
@@ -793,13 +808,14 @@ Sequence& NewGameGreeted(Sequence& sequence, std::uint32_t time) {
 }
 
 // The inventory opened on the bare scene, the key taken from box 0 and dropped on the scene with
-// a short press: the key is used up and its line starts.
-Sequence& KeyDropped(Sequence& sequence, std::uint32_t time) {
-  return sequence.Click(400, 150, time, 2)
-      .Click(174, 519, time + 1000)
-      .Move(400, 200, time + 2000)
-      .Buttons(1, time + 2200)
-      .Buttons(0, time + 2220);
+// a short press: the key is used up and its line starts. With `skipped` the space bar is held down
+// from before the drop, so the line is skipped as soon as it starts, whatever its sound's time.
+Sequence& KeyDropped(Sequence& sequence, std::uint32_t time, bool skipped = false) {
+  sequence.Click(400, 150, time, 2).Click(174, 519, time + 1000).Move(400, 200, time + 2000);
+  if (skipped) sequence.KeyDown(kKeySpace, true, time + 2100);
+  sequence.Buttons(1, time + 2200).Buttons(0, time + 2220);
+  if (skipped) sequence.KeyDown(kKeySpace, false, time + 2400);
+  return sequence;
 }
 
 // Save and Resume show their disabled frame (grey, at their entries) and take no click until a
@@ -852,9 +868,11 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  for (const bool off : {true}) {
+  for (const bool off : {true, false}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
+    // The line still plays in the last frame.
+    LongKeyLine();
     Sequence sequence;
     sequence.Click(kEntryX, kOptionsY, kMenuUp);
     if (off) sequence.Click(435, 310, kMenuUp + 1000);
@@ -894,10 +912,9 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
   sequence.Key(kKeyEscape, kMenuUp + 3000)
       .Click(kEntryX, kSaveGameY, kMenuUp + 4000)
       .Click(kSelectX, kSelectY, kMenuUp + 5000);
-  KeyDropped(sequence, kMenuUp + 6000);
-  // The line is skipped first: the menu key waits for the end of a line.
-  sequence.Key(kKeySpace, kMenuUp + 8500)
-      .Key(kKeyEscape, kMenuUp + 9000)
+  // The line is skipped as it starts: the menu key waits for the end of a line.
+  KeyDropped(sequence, kMenuUp + 6000, true);
+  sequence.Key(kKeyEscape, kMenuUp + 9000)
       .Click(kEntryX, kLoadGameY, kMenuUp + 10000)
       .Click(kSelectX, kSelectY, kMenuUp + 11000)
       .Click(400, 150, kMenuUp + 12000, 2);
@@ -1640,13 +1657,15 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
 }
 
 // The key used up in one game is back for the next: New game starts with the objects the game
-// gives at its start, the key in the first box.
+// gives at its start, the key in the first box. The key's line is skipped as it starts (the space
+// bar held down from before the drop), so the menu key after it finds no line playing whatever
+// time the line's sound takes.
 TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
   const fs::path png = m_Dir.path() / "again.png";
   const GameRun run = FromTheHall(
       "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
-      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 500\n"
-      "key down space\nwait 200\nkey up space\nwait 500\n"
+      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\n"
+      "key down space\nwait 100\nclick left\nwait 300\nkey up space\nwait 500\n"
       "key down escape\nwait 200\nkey up escape\nwait 1000\n"
       "move 400 195\nclick left\nwait 1000\n"
       "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"
