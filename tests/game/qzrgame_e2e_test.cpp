@@ -1606,6 +1606,74 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
+// What the menu key does where PLAYING.md says: during a voice line nothing (the line keeps it;
+// Space skips the line), on a puzzle page the page closes for the main menu, and the credits the
+// scroll opened end on the main menu too; from either menu Resume goes back to the place.
+TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
+  const std::string resume = "move 400 364\nclick left\nwait 1500\n";
+  const auto red = [](std::uint32_t p) { return Red(p) > 0xA0 && Green(p) < 0x50; };
+  struct Case {
+    const char* name;
+    std::string moves;
+    const char* from;  // the line from which on the lines below are looked for
+    std::vector<std::string> lines;
+    const char* after;  // none of these after that line
+    std::vector<std::string> never;
+    std::function<bool(const std::vector<std::uint32_t>&)> picture;
+  };
+  const Case cases[] = {
+      {"during a voice line",
+       "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+       "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 500\n" +
+           kMenuKey + "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\n",
+       "Hall Initialize\n",
+       {"--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n"},
+       "Hall Initialize\n",
+       {"Main menu open"},
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"on the viewfinder's page",
+       kToTheDesk +
+           "move 401 300\nwait 500\nclick left\nwait 1500\nmove 400 301\nwait 500\nclick left\n"
+           "wait 1000\n" +
+           kMenuKey + resume + "move 401 300\nwait 300\n",
+       "Finder Initialize\n",
+       {"PuzzleBaViewfinderInterface Initialize\n", "PuzzleBaViewfinderInterface UnInitialize\n",
+        "Main menu open\n", "Main menu MenuResumeGame\n"},
+       "Main menu MenuResumeGame\n",
+       {"PuzzleBaViewfinderInterface Initialize", "Finder Initialize"},
+       // The viewfinder's place to the top of the screen, not a page under its black band.
+       [](const std::vector<std::uint32_t>& pixels) { return !Near(pixels, 400, 20, 0x000000); }},
+      {"after the credits the scroll opened",
+       "move 400 150\nclick right\nwait 400\nmove 372 519\nclick left\nwait 300\n"
+       "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 1500\n" +
+           kMenuKey + resume + "move 401 300\nwait 300\n",
+       "Hall Initialize\n",
+       {"Credits open\n", "Main menu open\n", "Main menu MenuResumeGame\n"},
+       "Main menu MenuResumeGame\n",
+       {"Credits open", "Hall Initialize"},
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    // A line that plays through the menu key.
+    LongKeyLine();
+    const fs::path png = m_Dir.path() / "menu.png";
+    const GameRun run = FromTheHall(c.moves, png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::size_t from = run.log.find(c.from);
+    ASSERT_NE(from, std::string::npos) << run.log;
+    ExpectInOrder(run.log.substr(from), c.lines);
+    const std::size_t after = run.log.find(c.after, from);
+    for (const std::string& line : c.never)
+      EXPECT_EQ(run.log.find(line, after), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(c.picture(pixels));
+  }
+}
+
 // The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
 // cursor (a green ring), elsewhere the arrow; so does the viewfinder's right-turn zone, which
 // asks the sprites' slot 10.
