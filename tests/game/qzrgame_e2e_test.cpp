@@ -1450,8 +1450,8 @@ TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
       {"the map on the workshop's cup case, then the menu and Resume",
        kToTheWorkshop + dropFromBox(4, "575 300", "20") + kMenuKey +
            "move 400 364\nclick left\nwait 1500\nmove 401 300\nwait 300\n",
-       {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Debug page open\n",
-        "Main menu open\n", "Main menu MenuResumeGame\n"},
+       {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Debug page open\n", "Main menu open\n",
+        "Main menu MenuResumeGame\n"},
        {"Workshop open", "Workshop use"},
        "Debug page open\n",
        // The workshop's ramp from edge to edge, not a page's black band.
