@@ -400,6 +400,11 @@ CWidget* CContainerWidget::HitTest(float x, float y) {
   return CWidget::HitTest(x, y);
 }
 
+void CContainerWidget::SetVisible(bool visible) {
+  CWidget::SetVisible(visible);
+  for (CWidget* child : m_Children) child->SetVisible(visible);
+}
+
 void CContainerWidget::Update(std::int32_t milliseconds) {
   CWidget::Update(milliseconds);
   if (IsRetired()) return;

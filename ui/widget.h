@@ -124,9 +124,10 @@ class CContainerWidget : public CWidget {
   void OnNotify(std::int32_t kind, std::uintptr_t value) override;
   // The child drawn last is tested first; the container itself when no child answers.
   CWidget* HitTest(float x, float y) override;
-  // A container's own visibility is its own: hidden, it draws none of its children, and shown
-  // again each child is as its owner left it (a hidden dialogue box stays hidden). So the
-  // children are not told; what the tree shows is asked of Shows.
+  // Itself and every child: shown again, the whole tree shows, whatever a child's owner had
+  // hidden in it. Whoever hides a tree for a while and wants its children as they were keeps
+  // the tree from drawing instead.
+  void SetVisible(bool visible) override;
   // An item's handler may end any widget of the tree, this one included: the children ended or
   // taken out meanwhile are passed over, and the walk stops when this container is retired.
   void Update(std::int32_t milliseconds) override;

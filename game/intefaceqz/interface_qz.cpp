@@ -7,6 +7,7 @@
 #include "core/core_services.h"
 #include "framework/input.h"
 #include "framework/key_press.h"
+#include "framework/script_calls.h"
 #include "framework/trace.h"
 #include "game/game_options.h"
 #include "media/sound_manager_ex.h"
@@ -102,8 +103,8 @@ bool InterfaceQZ::Create(const char* scriptFile) {
                    0.0f, 4);
   closeGem->SetScriptId(GetScriptId());
   closeGem->SetNotify(true, 0);
-  m_Zoomer->AddWidget(
-      NewWidget("ZoomerCloseGem", 0.8730159f, 0.0529101f, -1.0f, -1.0f, closeGem, true), false);
+  m_ZoomerGem = NewWidget("ZoomerCloseGem", 0.8730159f, 0.0529101f, -1.0f, -1.0f, closeGem, true);
+  m_Zoomer->AddWidget(m_ZoomerGem, false);
   m_Zoomer->SetEnabled(false);
   m_Zoomer->SetVisible(false);
   m_Root->AddWidget(m_Zoomer, false);
@@ -153,13 +154,17 @@ void InterfaceQZ::ForgetTree() {
   m_Dialogs = {};
   m_Boxes = {};
   m_Jetpack = m_Zoomer = m_Panel = m_BoxContainer = nullptr;
-  m_ZoomerObject = m_GemWidget = m_Loupe = m_ScrollLeft = m_ScrollRight = nullptr;
+  m_ZoomerObject = m_ZoomerGem = m_GemWidget = m_Loupe = m_ScrollLeft = m_ScrollRight = nullptr;
   m_JetpackSprite = m_PulseGem = nullptr;
 }
 
 void InterfaceQZ::Update(std::int32_t milliseconds) {
   CCore* core = CCore::GetInstance();
   CCoreServices& world = CoreServices();
+  // This frame's press as the interface meets it, and the drag it may end or start.
+  const bool pressed = core->m_LeftButton && !core->m_PreviousLeftButton;
+  const bool capturedBefore = MouseCaptured();
+  const CWidget* const dragBefore = m_DragWidget;
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
   world.SetSpritesEnabled(!sceneBlocked);
@@ -176,7 +181,10 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
     Enable(m_Panel, false);
     Show(m_Loupe, false);
     m_ZoomOpen = false;
-    world.SetZonesEnabled(!sceneBlocked);
+    // On for the scene, while a line plays too (its hidden cursor keeps the zones quiet, and the
+    // zone under the pointer heard its leave as the line started); not while the pointer rests on
+    // a widget of the interface or a message box, where the zone's cursor must not show.
+    world.SetZonesEnabled(!m_PointerOverInterface && !IsMsgBoxShown());
     world.SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
   }
   core->CenterView(centring);
@@ -192,9 +200,10 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
     m_ZoomerObject->m_Item.Show(m_ZoomOpen ? m_ZoomSprite : nullptr);
     Show(m_ZoomerObject, m_ZoomOpen);
     Show(m_Zoomer, m_ZoomOpen);
-    // Made disabled, the zoomer's close gem could never be hit: it answers the mouse while
-    // the zoomer shows, and nothing hidden takes the clicks meant for the scene.
-    Enable(m_Zoomer, m_ZoomOpen);
+    // Made disabled, the zoomer's close gem could never be hit: the gem alone answers the mouse
+    // while the zoomer shows. The zoomer itself stays disabled, so a press on its frame is the
+    // root's, whose right button closes the panel and the zoomer with it.
+    Enable(m_ZoomerGem, m_ZoomOpen);
     if (m_ZoomOpen) world.SetZonesEnabled(false);
   }
 
@@ -202,20 +211,38 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (m_JetpackSprite != nullptr) m_JetpackSprite->Update(milliseconds);
   if (m_Jetpack != nullptr) m_Jetpack->Update(milliseconds);
 
-  CInterface::Update(milliseconds);
-  // A box that a click brought up takes that click: the zone under it is not pressed too.
-  if (!sceneBlocked && SceneDeaf()) {
-    world.SetZonesEnabled(false);
-    world.SetSpritesEnabled(false);
+  if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
+  // A press the interface took is consumed here, before the scene's zones and sprites and the
+  // page's sprites are updated: one press acts once.
+  if (pressed &&
+      (capturedBefore || MouseCaptured() || OverOwnWidget() || m_DragWidget != dragBefore)) {
+    core->m_LeftButton = false;
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.
   if (IsDialogPlaying() && TakeKeyPress(kSkipKey, m_SkipKeyDown)) SkipDialogLine();
 }
 
+void InterfaceQZ::Draw() {
+  if (m_PanelOpen) UpdateOpenPanel();
+  CInterface::Draw();
+}
+
 bool InterfaceQZ::SceneDeaf() {
   // An object in hand leaves the scene hearing: a zone's script may take it used on the zone.
   return IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen || IsMsgBoxShown();
+}
+
+bool InterfaceQZ::MouseCaptured() { return IsDialogPlaying() || m_ZoomOpen || IsMsgBoxShown(); }
+
+bool InterfaceQZ::OverOwnWidget() {
+  // A page's zones, which the pages put in the root, are the page's.
+  const CWidget* hovered = GetHoveredWidget();
+  if (hovered == nullptr) return false;
+  for (const CContainerWidget* own : {m_Panel, m_Zoomer, m_Jetpack}) {
+    if (own != nullptr && (hovered == own || own->Contains(hovered))) return true;
+  }
+  return false;
 }
 
 void InterfaceQZ::UpdateOpenPanel() {
@@ -268,6 +295,10 @@ bool InterfaceQZ::PlayDialog(const char* name, std::int32_t box, std::int32_t li
   const bool played = CInterface::PlayDialog(name, box, line, kLineGrey, sounds);
   m_PanelOpen = false;
   if (!played) return false;
+  // The scene stops hearing the mouse as the line starts, not at the next update: the zone or
+  // sprite under the pointer hears its leave now, before the hidden cursor lets its hover go.
+  CoreServices().SetZonesEnabled(false);
+  CoreServices().SetSpritesEnabled(false);
   const std::size_t index = DialogBoxIndex(box);
   CWidget* widget = m_Dialogs[index];
   auto* text = widget != nullptr ? dynamic_cast<CTxtItem*>(widget->m_Item.Get()) : nullptr;

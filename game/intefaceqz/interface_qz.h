@@ -32,6 +32,10 @@ class InterfaceQZ : public CInterface {
   // The boxes let go of the objects first: the scripts own them.
   void Destroy() override;
   void Update(std::int32_t milliseconds) override;
+  // The open panel's boxes show what the inventory holds as it is drawn: an object given back by
+  // a handler after the update filled them, or while a page draws this interface over itself
+  // without updating it, is in its box.
+  void Draw() override;
 
   // Every object added, one given back after it was taken out of its box too, goes at the
   // row's end.
@@ -77,6 +81,7 @@ class InterfaceQZ : public CInterface {
   CVyxItem* m_JetpackSprite = nullptr;
   CContainerWidget* m_Zoomer = nullptr;
   CWidget* m_ZoomerObject = nullptr;
+  CWidget* m_ZoomerGem = nullptr;
   CVyxItem* m_ZoomSprite = nullptr;  // the zoomed object; the interface's own
   CContainerWidget* m_Panel = nullptr;
   CWidget* m_GemWidget = nullptr;
@@ -95,9 +100,15 @@ class InterfaceQZ : public CInterface {
   void ForgetTakenBox();
   void UpdateOpenPanel();
   void UpdateGem(std::int32_t milliseconds);
-  // The scene must not hear the mouse: a press the interface takes (a box, a widget, a message
-  // box) would reach the places' zones as well.
+  // The scene must not hear the mouse: the pointer over an interface widget, a line, the zoomer
+  // or a message box. An object in hand does not make it deaf.
   bool SceneDeaf();
+  // A press is the interface's when a line, the zoomer or a message box has the mouse (before
+  // or after it), when it lands on one of the interface's own widgets, or when it ends or starts
+  // a drag (an object taken where it was dropped). The update consumes such a press, so no zone,
+  // scene sprite or page sprite acts on it again.
+  bool MouseCaptured();
+  bool OverOwnWidget();
   void SkipDialogLine();
   void ForgetTree();
   void LogInventory(const char* title) const;

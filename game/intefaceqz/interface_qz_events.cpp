@@ -118,7 +118,8 @@ void InterfaceQZ::ZoomItem(const char* name) {
 void InterfaceQZ::CloseZoomer() {
   m_ZoomOpen = false;
   if (m_Zoomer != nullptr) m_Zoomer->SetVisible(false);
-  // The press on the close gem is the interface's: the zone under the gem stays deaf to it.
+  // On for the scene, unless the pointer still rests on the interface (its widgets entered
+  // while the zoomer showed): a zone under it would claim the hover for a frame.
   CoreServices().SetZonesEnabled(!SceneDeaf());
   CoreServices().SetCameraScreen(0.0f, 1.0f, 0.0f, 1.0f);
 }

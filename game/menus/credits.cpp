@@ -8,8 +8,6 @@
 #include "core/core.h"
 #include "framework/clock.h"
 #include "media/sound_manager_ex.h"
-#include "ui/interface.h"
-#include "ui/widget.h"
 
 namespace {
 
@@ -78,7 +76,10 @@ void CCreditsScrollItem::OnPaint() {
 // ---------------------------------------------------------------------------------------------
 // The page
 
-CPuzzleCredits::CPuzzleCredits(std::int32_t variant) : m_Variant(variant) {}
+CPuzzleCredits::CPuzzleCredits(std::int32_t variant) : m_Variant(variant) {
+  // Drawn after the page, the interface under it would cover the text with its inventory bar.
+  m_CoversInterface = true;
+}
 
 CPuzzleCredits::~CPuzzleCredits() { CPuzzleCredits::Destroy(); }
 
@@ -87,12 +88,6 @@ bool CPuzzleCredits::Init() {
   CCore& core = Core();
   m_CursorShown = core.m_CursorVisibility.m_Shown;
   m_Created = true;
-  // Drawn after the page, the interface under it would cover the text with its inventory bar.
-  CWidget* root = core.m_CurInterface != nullptr ? core.m_CurInterface->GetRoot() : nullptr;
-  if (root != nullptr && root->m_Visible) {
-    root->SetVisible(false);
-    m_HiddenInterface = root;
-  }
   const std::string text = core.m_StringManager.GetText(kCreditsText);
   m_SoundManager = new (std::nothrow) CSoundManagerEx();
   if (m_SoundManager == nullptr) return false;
@@ -146,8 +141,6 @@ void CPuzzleCredits::Destroy() {
     core.ShowCursor(m_CursorShown);
     m_Created = false;
   }
-  if (CWidget* root = m_HiddenInterface.Get()) root->SetVisible(true);
-  m_HiddenInterface = {};
   m_Scroll.Reset();
   m_Background.Reset();
   if (m_SoundManager != nullptr) {

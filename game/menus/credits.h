@@ -3,20 +3,18 @@
 // below the screen at 25 pixels a second, with the cursor hidden. It ends, opening the main
 // menu, when the text has left the top or on a mouse button; Escape, the game's menu key, does
 // the same through the game's input step. It has a script and a sound manager of its own (its
-// music) and no interface: the interface under it (the game's, with its inventory bar) is hidden
-// while it shows, as a menu page's own interface hides it. Variant 0 is the credits of the main
-// menu, 1 the credits at the end of the game.
+// music) and no interface: the interface under it (the game's, with its inventory bar) is not
+// drawn over it, as a menu page's own interface hides it, and its widgets stay as they were.
+// Variant 0 is the credits of the main menu, 1 the credits at the end of the game.
 #include <cstdint>
 #include <string>
 
-#include "framework/retire.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 #include "ui/txt_item.h"
 
 class CDirectDrawWindow;
-class CWidget;
 
 // The scrolled text: a text item placed by the running time. The first frame puts it a whole
 // start offset further down, off screen, so nothing shows before the clock runs.
@@ -79,8 +77,6 @@ class CPuzzleCredits : public CModule {
   std::int32_t m_Variant;
   bool m_Created = false;
   bool m_CursorShown = true;
-  // The widget tree of the interface under the page, hidden while the credits show.
-  CWeak<CWidget> m_HiddenInterface;
   std::int32_t m_Counter1 = 5;
   std::int32_t m_Counter2 = 0;
   std::int32_t m_Counter3 = -1;

@@ -480,7 +480,10 @@ TEST_F(InterfaceEventsTest, DialogueLinesShowTheirSubtitleInTheBoxesColour) {
   for (const Case& c : {Case{1, "DialogA", 0xFFF0F0F0}, Case{2, "DialogB", 0xFF75977B},
                         Case{3, "DialogC", 0xFF8C7597}, Case{0, "DialogC", 0xFF8C7597}}) {
     m_Interface->m_PanelOpen = true;
+    m_World.m_Calls.clear();
     ASSERT_TRUE(m_Interface->PlayDialog("Anna", c.box, 7, 0xFF0000FF, &sounds)) << Log();
+    // The scene stops hearing the mouse as the line starts.
+    EXPECT_EQ(m_World.m_Calls, (Calls{"zones off", "sprites off"}));
     EXPECT_FALSE(m_Interface->m_PanelOpen);
     EXPECT_TRUE(m_Interface->IsDialogPlaying());
     CWidget* box = Widget(c.widget);
@@ -626,6 +629,90 @@ TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToT
   FreeRetired();
   ASSERT_NE(m_Core->GetRegisteredItem("Key"), nullptr);
   EXPECT_TRUE(ui.AddInventoryItemByName("Key"));
+  m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
+}
+
+// The open panel's boxes show the row as it is when drawn: an object given back after the update
+// filled them (a handler later in the frame, or while a page draws the interface over itself
+// without updating it) is in its box, and one taken away has left it.
+TEST_F(InterfaceEventsTest, TheOpenPanelDrawsTheRowAsItIsThen) {
+  InterfaceQZ& ui = *m_Interface;
+  AddObjects(2);
+  ui.m_PanelOpen = true;
+  ui.Update(16);
+  CVyxItem* given = Object("given");
+  ASSERT_TRUE(ui.AddInventoryItem(given));
+  ui.Draw();
+  EXPECT_EQ(ui.m_Boxes[2]->GetItem(), given);
+  ASSERT_TRUE(ui.RemoveInventoryItem("o0"));
+  ui.Draw();
+  EXPECT_EQ(ui.m_Boxes[1]->GetItem(), given);
+  EXPECT_EQ(ui.m_Boxes[2]->GetItem(), nullptr);
+}
+
+// One press acts once: a left press the in-game interface takes is consumed in its update, before
+// the scene's zones and sprites or a page's sprites see it. It takes a press on its own widgets,
+// one that ends or starts a drag (the jetpack dropped on the scene comes back), and any press
+// while the zoomer shows; a press on the bare scene, on a page's zone in the root, or that drops
+// an object the scene may take (still in hand) is left to what comes after.
+TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndThePages) {
+  InterfaceQZ& ui = *m_Interface;
+  CVyxItem* lamp = Object("lamp");
+  CVyxItem* jetpack = Object("jetp");
+  ASSERT_TRUE(ui.AddInventoryItem(Object("key")));
+  // The first box in the panel along the bottom of the 640 x 480 screen, and the scene above.
+  constexpr std::int32_t kBoxX = 139;
+  constexpr std::int32_t kPanelY = 415;
+  constexpr std::int32_t kSceneX = 320;
+  constexpr std::int32_t kSceneY = 100;
+  const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
+    MousePosition = {x, y};
+    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
+    m_Core->m_LeftButton = left;
+    ui.Update(16);
+  };
+  struct Case {
+    const char* name;
+    bool panelOpen;
+    bool zoomOpen;
+    bool pageZone;
+    CItem* inHand;
+    std::int32_t x, y;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the bare scene", false, false, false, nullptr, kSceneX, kSceneY, false},
+      {"a box of the open panel", true, false, false, nullptr, kBoxX, kPanelY, true},
+      {"a page's zone in the root", false, false, true, nullptr, kSceneX, kSceneY, false},
+      {"an object dropped on the scene, still in hand", false, false, false, lamp, kSceneX, kSceneY,
+       false},
+      {"the jetpack dropped on the scene, back in the row", false, false, false, jetpack, kSceneX,
+       kSceneY, true},
+      {"the scene while the zoomer shows", true, true, false, nullptr, kSceneX, kSceneY, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* zone = c.pageZone ? new CWidget("PuzzleZone", 0.1f, 0.1f, 0.8f, 0.5f, 0, -1, true, false)
+                            : nullptr;
+    if (zone != nullptr) ui.GetRoot()->AddWidget(zone, false);
+    ui.m_PanelOpen = c.panelOpen;
+    ui.m_ZoomOpen = c.zoomOpen;
+    ui.SetDraggedItem(c.inHand);
+    frame(c.x, c.y, false);
+    frame(c.x, c.y, true);
+    EXPECT_EQ(m_Core->m_LeftButton, !c.taken);
+    // Held on, a consumed press stays consumed and a free one is no fresh press again.
+    frame(c.x, c.y, m_Core->m_LeftButton);
+    frame(c.x, c.y, false);
+    ui.SetDraggedItem(nullptr);
+    if (ui.FindInventoryItem("jetp") != nullptr) ui.RemoveInventoryItem("jetp");
+    if (ui.FindInventoryItem("key") == nullptr) ASSERT_TRUE(ui.AddInventoryItemByName("key"));
+    if (zone != nullptr) {
+      ui.GetRoot()->RemoveWidget(zone);
+      Retire(zone);
+    }
+  }
+  ui.m_PanelOpen = ui.m_ZoomOpen = false;
   m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
 }
 

@@ -35,13 +35,19 @@ class PageStub : public CModule {
   void RestoreDisplay() override {}
 };
 
+// The interface with a line said to play, without its sound.
+class LineInterface : public InterfaceQZ {
+ public:
+  void SetLinePlaying(bool playing) { m_DialogPlaying = playing; }
+};
+
 class InterfaceUpdateTest : public testing::Test {
  protected:
   void SetUp() override {
     CCore::SetInstance(nullptr);
     CCore::SetInstance(new CCore(m_Dir.path() / "config.ini"));
     SetCoreServices(&m_World);
-    m_Interface = std::make_unique<InterfaceQZ>();
+    m_Interface = std::make_unique<LineInterface>();
   }
   void TearDown() override {
     m_Interface.reset();
@@ -50,11 +56,13 @@ class InterfaceUpdateTest : public testing::Test {
   }
   testsupport::TempDir m_Dir;
   RecordingWorld m_World;
-  std::unique_ptr<InterfaceQZ> m_Interface;
+  std::unique_ptr<LineInterface> m_Interface;
 };
 
-// The pointer over a widget (the greeting box, the jetpack) keeps the scene deaf with the panel
-// closed too: a press on the box reaches no zone. An object in hand does not.
+// The pointer over a widget (the greeting box, the jetpack) keeps the zones off with the panel
+// closed too: the zone under the widget would show its cursor there. An object in hand does not,
+// nor does a line: with the panel closed the zones are on again while it plays (its hidden cursor
+// keeps them quiet).
 TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
   struct Case {
     const char* name;
@@ -63,6 +71,7 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
     std::vector<std::string> calls;
     bool pointerOver = false;
     bool dragging = false;
+    bool line = false;
   };
   const std::vector<Case> cases = {
       {"closed",
@@ -95,6 +104,20 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
        {"zones off", "sprites off"},
        true,
        true},
+      {"closed, a line playing",
+       false,
+       false,
+       {"zones off", "sprites off", "zones on", "camera 0101"},
+       false,
+       false,
+       true},
+      {"closed, a line playing, the pointer over a widget",
+       false,
+       false,
+       {"zones off", "sprites off", "zones off", "camera 0101"},
+       true,
+       false,
+       true},
   };
   CVyxItem object;
   for (const Case& c : cases) {
@@ -102,6 +125,7 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
     m_Interface->m_ZoomOpen = c.zoomOpen;
     m_Interface->m_PointerOverInterface = c.pointerOver;
     m_Interface->SetDraggedItem(c.dragging ? &object : nullptr);
+    m_Interface->SetLinePlaying(c.line);
     m_World.m_Calls.clear();
     m_Interface->Update(16);
     EXPECT_EQ(m_World.m_Calls, c.calls) << c.name;

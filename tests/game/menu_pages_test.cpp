@@ -22,6 +22,7 @@
 #include "tests/ui/screen_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"
+#include "ui/module.h"
 #include "ui/widget.h"
 
 namespace {
@@ -254,31 +255,56 @@ TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
   EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
 }
 
-// The interface under the credits (the game's, with its inventory bar) is drawn after the page:
-// it is hidden while they show and comes back with them closed; one hidden before stays so, and
-// so does a box of it hidden before (an ended subtitle), while a shown one shows again.
-TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsHiddenWhileTheyShow) {
-  CContainerWidget* root = m_Root.GetRoot();
-  ASSERT_NE(root, nullptr);
+// The interface under the credits (the game's, with its inventory bar) would be drawn after the
+// page: it is not drawn while they show, under another page it is, and its widgets stay as their
+// owner left them, so a box hidden before (an ended subtitle) stays hidden after them.
+class DrawCountingInterface : public CInterface {
+ public:
+  void Draw() override {
+    ++m_Draws;
+    CInterface::Draw();
+  }
+  int m_Draws = 0;
+};
+
+class PlainPage : public CModule {
+ public:
+  bool Init() override { return true; }
+  void Update(std::int32_t) override {}
+  void Draw() override {}
+  void RestoreDisplay() override {}
+};
+
+TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeepsItsWidgets) {
+  DrawCountingInterface under;
+  ASSERT_TRUE(under.Create(nullptr));
+  CContainerWidget* root = under.GetRoot();
   auto* ended = new CWidget("DialogA", 0.2f, 0.8f, 0.5f, 0.1f, 0, -1, true, false);
   auto* shown = new CWidget("Jetpack", 0.9f, 0.1f, 0.05f, 0.05f, 0, -1, true, false);
   ended->SetVisible(false);
   root->AddWidget(ended, false);
   root->AddWidget(shown, false);
-  for (const bool shownBefore : {true, false}) {
-    SCOPED_TRACE(shownBefore ? "shown before" : "hidden before");
-    root->SetVisible(shownBefore);
-    {
-      CPuzzleCredits page(0);
-      ASSERT_TRUE(page.Init());
-      EXPECT_FALSE(root->m_Visible);
-      EXPECT_FALSE(root->Shows(shown));
-    }
-    EXPECT_EQ(root->m_Visible, shownBefore);
+  m_Core->m_CurInterface = &under;
+  const struct {
+    const char* what;
+    CModule* page;
+    int draws;
+  } cases[] = {{"the credits", new CPuzzleCredits(0), 0}, {"another page", new PlainPage(), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    under.m_Draws = 0;
+    m_Core->QueuePuzzle(c.page);
+    m_Core->RunCommandQueue();
+    ASSERT_EQ(m_Core->m_CurPage, c.page);
+    m_Core->PageStep();
+    EXPECT_EQ(under.m_Draws, c.draws);
+    m_Core->StopPuzzleIm();
+    EXPECT_TRUE(root->m_Visible);
     EXPECT_FALSE(ended->m_Visible);
-    EXPECT_FALSE(root->Shows(ended));
-    EXPECT_EQ(root->Shows(shown), shownBefore);
+    EXPECT_TRUE(root->Shows(shown));
   }
+  m_Core->m_CurInterface = &m_Root;
+  under.Destroy();
 }
 
 TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -37,6 +38,7 @@
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
+#include "tools/apc_writer.h"
 #include "tools/input_sequence_writer.h"
 #include "tools/luadebug_peer.h"
 #include "tools/movie_gen.h"
@@ -70,6 +72,14 @@ class GameProgramTest : public testing::Test {
     ASSERT_NE(at, std::string::npos) << text;
     text.erase(at, call.size());
     m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+  }
+  // The key's line (text 3000) a minute long: a run that must end while the line plays (its
+  // subtitle in the last frame) ends by its frame bound long before; the 1 s line of the demo
+  // would race the run's frames, which do not follow the sound's real time.
+  void LongKeyLine() {
+    std::vector<std::int16_t> samples(std::size_t(60) * 22050);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 64 * 16 - 512);
+    m_Dir.Write("data/CMN/CMN/Apc/hello.apc", EncodeApc(ApcFile{}, samples).file);
   }
   GameRun Start(const std::string& arguments) {
     const fs::path errors = m_Dir.path() / "stderr.txt";
@@ -251,6 +261,10 @@ class Sequence {
   // To the point, then a press 200 ms later and its release 300 ms after that.
   Sequence& Click(std::int32_t x, std::int32_t y, std::uint32_t time, std::uint8_t buttons = 1) {
     return Move(x, y, time).Buttons(buttons, time + 200).Buttons(0, time + 500);
+  }
+  Sequence& KeyDown(std::int32_t index, bool down, std::uint32_t time) {
+    m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, down ? 1 : 0, 0, time});
+    return *this;
   }
   Sequence& Key(std::int32_t index, std::uint32_t time) {
     m_Events.push_back({InputEvent::kKey, std::uint8_t(index), 0, 1, 0, time});
@@ -442,6 +456,8 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
   for (const Run& run : runs) {
     SCOPED_TRACE(run.replay);
     Fresh();
+    // The subtitle shows in the last frame while the line plays.
+    if (std::string(run.replay) == "Seq\\key_scene.rec") LongKeyLine();
     const fs::path png = m_Dir.path() / "last.png";
     const GameRun game = Start(std::string("--no-intro --replay '") + run.replay +
                                "' --frames 3 --snapshot '" + png.string() + "'");
@@ -792,13 +808,14 @@ Sequence& NewGameGreeted(Sequence& sequence, std::uint32_t time) {
 }
 
 // The inventory opened on the bare scene, the key taken from box 0 and dropped on the scene with
-// a short press: the key is used up and its line starts.
-Sequence& KeyDropped(Sequence& sequence, std::uint32_t time) {
-  return sequence.Click(400, 150, time, 2)
-      .Click(174, 519, time + 1000)
-      .Move(400, 200, time + 2000)
-      .Buttons(1, time + 2200)
-      .Buttons(0, time + 2220);
+// a short press: the key is used up and its line starts. With `skipped` the space bar is held down
+// from before the drop, so the line is skipped as soon as it starts, whatever its sound's time.
+Sequence& KeyDropped(Sequence& sequence, std::uint32_t time, bool skipped = false) {
+  sequence.Click(400, 150, time, 2).Click(174, 519, time + 1000).Move(400, 200, time + 2000);
+  if (skipped) sequence.KeyDown(kKeySpace, true, time + 2100);
+  sequence.Buttons(1, time + 2200).Buttons(0, time + 2220);
+  if (skipped) sequence.KeyDown(kKeySpace, false, time + 2400);
+  return sequence;
 }
 
 // Save and Resume show their disabled frame (grey, at their entries) and take no click until a
@@ -851,9 +868,11 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  for (const bool off : {true}) {
+  for (const bool off : {true, false}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
+    // The line still plays in the last frame.
+    LongKeyLine();
     Sequence sequence;
     sequence.Click(kEntryX, kOptionsY, kMenuUp);
     if (off) sequence.Click(435, 310, kMenuUp + 1000);
@@ -893,10 +912,9 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
   sequence.Key(kKeyEscape, kMenuUp + 3000)
       .Click(kEntryX, kSaveGameY, kMenuUp + 4000)
       .Click(kSelectX, kSelectY, kMenuUp + 5000);
-  KeyDropped(sequence, kMenuUp + 6000);
-  // The line is skipped first: the menu key waits for the end of a line.
-  sequence.Key(kKeySpace, kMenuUp + 8500)
-      .Key(kKeyEscape, kMenuUp + 9000)
+  // The line is skipped as it starts: the menu key waits for the end of a line.
+  KeyDropped(sequence, kMenuUp + 6000, true);
+  sequence.Key(kKeyEscape, kMenuUp + 9000)
       .Click(kEntryX, kLoadGameY, kMenuUp + 10000)
       .Click(kSelectX, kSelectY, kMenuUp + 11000)
       .Click(400, 150, kMenuUp + 12000, 2);
@@ -1220,6 +1238,31 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   EXPECT_LT(gold & 0xFF, 80u) << std::hex << gold;
 }
 
+// The lamp dropped on the workshop's cup case goes back to the row as the case's page opens: the
+// panel left open under the page shows it at the row's end, though the page draws the inventory
+// without updating it.
+TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
+  const fs::path png = m_Dir.path() / "row.png";
+  const GameRun run = FromTheHall(kToTheWorkshop +
+                                      "move 400 150\nclick right\nwait 400\nmove 240 519\n"
+                                      "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
+                                      "wait 1000\nmove 576 300\nwait 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log,
+                {"Workshop Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
+                 "Workshop use lamp on CupCase\n",
+                 "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
+                 "--> map\n--> kraklenut\n--> lamp\n",
+                 "Workshop open p_mp_libcup\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The case's plinth above the panel, and the lamp in the sixth box.
+  EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
+  EXPECT_GT(Count(pixels, {472, 487, 536, 551}, kLampGlow), 20);
+}
+
 // Four seconds in the left margin turn the garden to its pulsing lamp, some 100 degrees left of
 // the view ahead; the mouse on it, then a click, reach the garden's script, the click once. The
 // turn may sweep the lamp under the mouse in the margin before.
@@ -1348,6 +1391,113 @@ TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
   EXPECT_EQ(Count(pixels, {380, 280, 480, 380}, kLampGlow), 0);
 }
 
+// One press acts once. The book, the scroll and the map are the interface's: dropped on a zone,
+// the interface's script takes each (the book prints, the scroll opens the credits, the map the
+// debug page) and the zone behind hears nothing of the press, neither as a click nor as an object
+// used on it. The credits stay up though the button that dropped the scroll is held a while, and
+// nothing waits for a later click: the menu key and Resume go back to the place, from the credits
+// opened under a button held through the menu key as from the debug page, and no page opens
+// again.
+TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
+  // Takes the object out of its box with the panel open, then drops it at `at` with a press
+  // held `held` milliseconds.
+  const auto dropFromBox = [](std::int32_t box, const char* at, const char* held) {
+    return "move 400 150\nclick right\nwait 400\nmove " + std::to_string(174 + 66 * box) +
+           " 519\nclick left\nwait 300\nmove " + at + "\nwait 300\npress left\nwait " + held +
+           "\nrelease left\nwait 1000\n";
+  };
+  const auto red = [](std::uint32_t p) { return Red(p) > 0xA0 && Green(p) < 0x50; };
+  struct Case {
+    const char* name;
+    std::string moves;
+    std::vector<std::string> lines;
+    std::vector<std::string> never;
+    std::string once;
+    std::function<bool(const std::vector<std::uint32_t>&)> picture;
+  };
+  const Case cases[] = {
+      {"the book on the hall's door",
+       dropFromBox(2, "400 300", "20") + "move 401 300\nwait 300\n",
+       {"Hall enter Door\n", "document imprim",
+        "--- Inventory after AddInventoryItem: --- \n--> key\n--> lamp\n--> scroll\n--> map\n"
+        "--> kraklenut\n--> book\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize"},
+       "Hall enter Door\n",
+       // Still the hall, its door beside the mouse.
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"the scroll on the hall's door, the button held",
+       dropFromBox(3, "400 300", "1500") + "wait 1000\nmove 401 300\n",
+       {"Hall enter Door\n", "Credits open\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize", "Main menu open"},
+       "Credits open\n",
+       // The credits' blue background, not the hall's bricks.
+       [](const std::vector<std::uint32_t>& pixels) {
+         const std::uint32_t corner = pixels[10 * 800 + 10];
+         return Blue(corner) > Red(corner) && Blue(corner) > 0x20;
+       }},
+      // The button still down as the menu key opens the menu: its release is the menu's, and
+      // Resume's release opens nothing left over.
+      {"the scroll on the hall's door, the button held through the menu key, then Resume",
+       "move 400 150\nclick right\nwait 400\nmove 372 519\nclick left\nwait 300\n"
+       "move 400 300\nwait 300\npress left\nwait 300\n" +
+           kMenuKey +
+           "move 700 100\nwait 300\nrelease left\nwait 500\nmove 400 364\nclick left\n"
+           "wait 1500\nmove 401 300\nwait 300\n",
+       {"Hall enter Door\n", "Credits open\n", "Main menu open\n", "Main menu MenuResumeGame\n"},
+       {"Hall click Door", "Hall use", "Garden Initialize"},
+       "Credits open\n",
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"the map on the workshop's cup case, then the menu and Resume",
+       kToTheWorkshop + dropFromBox(4, "575 300", "20") + kMenuKey +
+           "move 400 364\nclick left\nwait 1500\nmove 401 300\nwait 300\n",
+       {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Debug page open\n", "Main menu open\n",
+        "Main menu MenuResumeGame\n"},
+       {"Workshop open", "Workshop use"},
+       "Debug page open\n",
+       // The workshop's ramp from edge to edge, not a page's black band.
+       [](const std::vector<std::uint32_t>& pixels) {
+         return Near(pixels, 400, 3, 0x3C3228) && Near(pixels, 600, 596, 0x0F0C0A);
+       }},
+  };
+  // No printer can be reached: the book prints to PDF files.
+  ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    const fs::path png = m_Dir.path() / "taken.png";
+    const GameRun run = FromTheHall(c.moves, png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    ExpectInOrder(run.log, c.lines);
+    // Nothing of the kind from the place the object was used on.
+    const std::size_t there = run.log.find(c.lines.front());
+    for (const std::string& line : c.never)
+      EXPECT_EQ(run.log.find(line, there), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(Count(run.log, c.once), 1u) << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(c.picture(pixels));
+  }
+  ::unsetenv("CUPS_SERVER");
+}
+
+// A line hides the cursor and the scene stops hearing the mouse: the hall's door, under the
+// pointer when the key dropped on it starts the key's line, hears its leave as the line starts and
+// its enter again after the line, however the line ends (skipped or played out).
+TEST_F(DemoPlacesTest, TheZoneUnderThePointerHearsItsLeaveAsALineStarts) {
+  const fs::path png = m_Dir.path() / "line.png";
+  const GameRun run = FromTheHall(
+      "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+      "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 300\n"
+      "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\nwait 300\n",
+      png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
+                          "Hall enter Door\n", "Hall leave Door\n", "Hall enter Door\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
 // A subtitle ended stays ended. The key's line plays to its end; the scroll then opens the
 // credits, which hide the interface while they run and show it again when a click leaves them
 // for the main menu; New game enters the hall. The line's box, hidden at its end, stays hidden
@@ -1397,6 +1547,29 @@ TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
   EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
 }
 
+// The zoomer's frame is no widget of its own: a right press on it is the scene's, which closes
+// the panel and the zoomer with it, the lamp back in its box under the closed panel.
+TEST_F(GameProgramTest, ARightPressOnTheZoomersFrameClosesThePanelAndTheZoomer) {
+  WriteSequence(m_Dir, "frame.rec",
+                "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
+                "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
+                "wait 500\nmove 400 460\nwait 300\nclick right\nwait 500\nmove 400 300\n"
+                "wait 300\n");
+  const fs::path png = m_Dir.path() / "closed.png";
+  const GameRun run = Start("--no-intro --replay 'Seq\\frame.rec' --frames 3 --snapshot '" +
+                            png.string() + "'" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::size_t zoomed = run.log.find("Zoom Image Name: vyx\\GZ_lamp.vyx \n");
+  ASSERT_NE(zoomed, std::string::npos) << run.log;
+  EXPECT_NE(run.log.find("CLICK DOWN WIDGET intefaceqz: Root\n", zoomed), std::string::npos)
+      << run.log;
+  EXPECT_EQ(run.log.find("InventoryZoomer\n", zoomed), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
+  EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
+}
+
 // The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
 // place does.
 TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
@@ -1431,6 +1604,74 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
   EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 1u) << run.log;
   EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// What the menu key does where PLAYING.md says: during a voice line nothing (the line keeps it;
+// Space skips the line), on a puzzle page the page closes for the main menu, and the credits the
+// scroll opened end on the main menu too; from either menu Resume goes back to the place.
+TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
+  const std::string resume = "move 400 364\nclick left\nwait 1500\n";
+  const auto red = [](std::uint32_t p) { return Red(p) > 0xA0 && Green(p) < 0x50; };
+  struct Case {
+    const char* name;
+    std::string moves;
+    const char* from;  // the line from which on the lines below are looked for
+    std::vector<std::string> lines;
+    const char* after;  // none of these after that line
+    std::vector<std::string> never;
+    std::function<bool(const std::vector<std::uint32_t>&)> picture;
+  };
+  const Case cases[] = {
+      {"during a voice line",
+       "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+       "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 500\n" +
+           kMenuKey + "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\n",
+       "Hall Initialize\n",
+       {"--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n"},
+       "Hall Initialize\n",
+       {"Main menu open"},
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+      {"on the viewfinder's page",
+       kToTheDesk +
+           "move 401 300\nwait 500\nclick left\nwait 1500\nmove 400 301\nwait 500\nclick left\n"
+           "wait 1000\n" +
+           kMenuKey + resume + "move 401 300\nwait 300\n",
+       "Finder Initialize\n",
+       {"PuzzleBaViewfinderInterface Initialize\n", "PuzzleBaViewfinderInterface UnInitialize\n",
+        "Main menu open\n", "Main menu MenuResumeGame\n"},
+       "Main menu MenuResumeGame\n",
+       {"PuzzleBaViewfinderInterface Initialize", "Finder Initialize"},
+       // The viewfinder's place to the top of the screen, not a page under its black band.
+       [](const std::vector<std::uint32_t>& pixels) { return !Near(pixels, 400, 20, 0x000000); }},
+      {"after the credits the scroll opened",
+       "move 400 150\nclick right\nwait 400\nmove 372 519\nclick left\nwait 300\n"
+       "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 1500\n" +
+           kMenuKey + resume + "move 401 300\nwait 300\n",
+       "Hall Initialize\n",
+       {"Credits open\n", "Main menu open\n", "Main menu MenuResumeGame\n"},
+       "Main menu MenuResumeGame\n",
+       {"Credits open", "Hall Initialize"},
+       [&red](const std::vector<std::uint32_t>& pixels) { return red(pixels[280 * 800 + 430]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    // A line that plays through the menu key.
+    LongKeyLine();
+    const fs::path png = m_Dir.path() / "menu.png";
+    const GameRun run = FromTheHall(c.moves, png);
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    const std::size_t from = run.log.find(c.from);
+    ASSERT_NE(from, std::string::npos) << run.log;
+    ExpectInOrder(run.log.substr(from), c.lines);
+    const std::size_t after = run.log.find(c.after, from);
+    for (const std::string& line : c.never)
+      EXPECT_EQ(run.log.find(line, after), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+    const std::vector<std::uint32_t> pixels = LastFrame(png);
+    ASSERT_EQ(pixels.size(), 800u * 600u);
+    EXPECT_TRUE(c.picture(pixels));
+  }
 }
 
 // The desk shows a frame where each of its zones is, and over a zone the pointer is the zone
@@ -1484,13 +1725,15 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
 }
 
 // The key used up in one game is back for the next: New game starts with the objects the game
-// gives at its start, the key in the first box.
+// gives at its start, the key in the first box. The key's line is skipped as it starts (the space
+// bar held down from before the drop), so the menu key after it finds no line playing whatever
+// time the line's sound takes.
 TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
   const fs::path png = m_Dir.path() / "again.png";
   const GameRun run = FromTheHall(
       "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
-      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\nclick left\nwait 500\n"
-      "key down space\nwait 200\nkey up space\nwait 500\n"
+      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\n"
+      "key down space\nwait 100\nclick left\nwait 300\nkey up space\nwait 500\n"
       "key down escape\nwait 200\nkey up escape\nwait 1000\n"
       "move 400 195\nclick left\nwait 1000\n"
       "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"

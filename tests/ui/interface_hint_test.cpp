@@ -98,8 +98,8 @@ TEST_F(HintTest, TheHintSitsBelowAndRightOfTheCursorAndStaysOnTheScreen) {
   panel->AddWidget(m_Door, false);
   m_Interface.GetRoot()->AddWidget(panel, false);
   panel->SetVisible(false);
+  m_Door->SetVisible(true);
   EXPECT_EQ(HintAt(64, 48), before);
-  EXPECT_TRUE(m_Door->m_Visible);
   panel->SetVisible(true);
   EXPECT_NE(HintAt(64, 48), before);
   m_Door->m_HasHint = false;

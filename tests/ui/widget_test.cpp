@@ -305,16 +305,17 @@ TEST_F(WidgetTest, SwitchesReachChildrenOnlyOnChange) {
   EXPECT_EQ(log, std::vector<std::string>{"disable"});
   EXPECT_FALSE(child->m_Enabled);
   root.SetVisible(false);
+  EXPECT_FALSE(child->m_Visible);
   log.clear();
   root.Draw();
   EXPECT_TRUE(log.empty());
 }
 
-// A container hidden and shown again gives each widget below it the visibility its owner left
-// it: a hidden box stays hidden, a shown one shows, at any depth, whichever container of the way
-// is hidden and in whichever order they come back. A widget shown while its container is hidden
-// shows once the container does.
-TEST_F(WidgetTest, HidingAndShowingAContainerKeepsEachChildsOwnVisibility) {
+// A container's visibility reaches every widget below it, at any depth: hidden, none of them
+// draws, and shown again all of them do, one its owner had hidden before too. Hiding a child
+// alone leaves its container and the others alone. What the tree shows is asked of Shows: a
+// widget shown again under a hidden container does not show.
+TEST_F(WidgetTest, AContainersVisibilityReachesEveryWidgetBelowIt) {
   std::vector<std::string> log;
   CContainerWidget root = Root();
   auto* panel = new CContainerWidget("panel", 0, 0, 1.0f, 0.5f, 0, -1, true, false);
@@ -328,15 +329,13 @@ TEST_F(WidgetTest, HidingAndShowingAContainerKeepsEachChildsOwnVisibility) {
   root.AddWidget(hidden, false);
   root.AddWidget(panel, false);
   panel->AddWidget(deep, false);
-  hidden->SetVisible(false);
   const auto drawn = [&] {
     log.clear();
     root.Draw();
     return log;
   };
   using Lines = std::vector<std::string>;
-  const Lines all = {"paint shown", "paint deep"};
-  EXPECT_EQ(drawn(), all);
+  const Lines all = {"paint shown", "paint hidden", "paint deep"};
 
   struct Step {
     CWidget* widget;
@@ -346,33 +345,41 @@ TEST_F(WidgetTest, HidingAndShowingAContainerKeepsEachChildsOwnVisibility) {
     const char* what;
     std::vector<Step> steps;
     Lines drawn;
+    std::vector<bool> flags;  // root, panel, shown, hidden, deep
   } cases[] = {
-      {"the root hidden", {{&root, false}}, {}},
-      {"the root hidden and shown", {{&root, false}, {&root, true}}, all},
-      {"the panel hidden and shown", {{panel, false}, {panel, true}}, all},
-      {"both hidden, the root shown first",
-       {{panel, false}, {&root, false}, {&root, true}},
-       {"paint shown"}},
-      {"both hidden and shown in either order",
-       {{panel, false}, {&root, false}, {&root, true}, {panel, true}},
-       all},
-      {"shown under a hidden root",
-       {{&root, false}, {hidden, true}, {&root, true}},
-       {"paint shown", "paint hidden", "paint deep"}},
+      {"a child hidden alone",
+       {{hidden, false}},
+       {"paint shown", "paint deep"},
+       {true, true, true, false, true}},
+      {"the root hidden", {{&root, false}}, {}, {false, false, false, false, false}},
+      {"a child hidden, then the root hidden and shown",
+       {{hidden, false}, {&root, false}, {&root, true}},
+       all,
+       {true, true, true, true, true}},
+      {"the panel hidden",
+       {{panel, false}},
+       {"paint shown", "paint hidden"},
+       {true, false, true, true, false}},
+      {"shown again under a hidden root",
+       {{&root, false}, {deep, true}},
+       {},
+       {false, false, false, false, true}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const Step& step : c.steps) step.widget->SetVisible(step.visible);
     EXPECT_EQ(drawn(), c.drawn);
-    EXPECT_EQ(root.Shows(deep), root.m_Visible && panel->m_Visible);
+    const std::vector<bool> flags = {root.m_Visible, panel->m_Visible, shown->m_Visible,
+                                     hidden->m_Visible, deep->m_Visible};
+    EXPECT_EQ(flags, c.flags);
+    EXPECT_EQ(root.Shows(deep), root.m_Visible && panel->m_Visible && deep->m_Visible);
     // Back to the start for the next case.
     root.SetVisible(true);
-    panel->SetVisible(true);
-    hidden->SetVisible(false);
     EXPECT_EQ(drawn(), all);
   }
   EXPECT_TRUE(root.Shows(&root));
   EXPECT_TRUE(root.Shows(shown));
+  hidden->SetVisible(false);
   EXPECT_FALSE(root.Shows(hidden));
   CWidget outside("outside", 0, 0, 0.5f, 0.5f, 0, -1, true, false);
   EXPECT_FALSE(root.Shows(&outside));
