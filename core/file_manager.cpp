@@ -1,10 +1,7 @@
 #include "core/file_manager.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -12,6 +9,7 @@
 #include "core/core.h"
 #include "core/data_stream.h"
 #include "platform/files/data_path.h"
+#include "platform/files/partial_file.h"
 
 namespace {
 
@@ -28,6 +26,8 @@ constexpr int kArchiveSlots = 256;
 // kMaxName characters: the sizes of the path buffers the data was made for.
 constexpr std::size_t kLineSize = 4096;
 constexpr std::size_t kMaxName = 259;
+// The suffix of the file a writing handle fills before it is put in place.
+constexpr std::string_view kPartialSuffix = ".part";
 
 std::string UpperCase(std::string_view text, bool slashes) {
   std::string upper(text);
@@ -43,24 +43,10 @@ std::string WithBackslash(std::string text) {
   return text;
 }
 
-// A folder opens like a file here, but it is never a data file.
-bool IsFolder(const std::filesystem::path& path) {
-  struct stat info {};
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::FILE* OpenLoose(const std::string& dataPath, const char* mode) {
-  const std::filesystem::path real = platform::ResolveDataPath(dataPath);
-  if (IsFolder(real)) return nullptr;
-  return std::fopen(real.c_str(), mode);
-}
-
 std::shared_ptr<CBigFile> OpenArchiveFile(const std::string& dataPath) {
   auto archive = std::make_shared<CBigFile>(kArchiveSlots);
   archive->Init(kBigFileLibraryVersion);
   const std::filesystem::path real = platform::ResolveDataPath(dataPath);
-  struct stat info {};
-  if (stat(real.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return nullptr;
   if (archive->OpenArchive(real.c_str(), 0) == 0) return nullptr;
   return archive;
 }
@@ -132,13 +118,35 @@ struct CFileManager::HandleRecord {
   std::shared_ptr<CBigFile> m_Archive;
   int m_ArchiveHandle = -1;
   std::FILE* m_File = nullptr;
+  // A loose file opened by a writing mode is written beside its place and put there whole when
+  // closed; m_File is its stream.
+  std::unique_ptr<platform::PartialFile> m_Written;
 
   HandleRecord() = default;
   HandleRecord(const HandleRecord&) = delete;
   HandleRecord& operator=(const HandleRecord&) = delete;
   ~HandleRecord() {
-    if (m_File != nullptr) std::fclose(m_File);
+    if (m_Written) {
+      m_Written->Commit();
+    } else if (m_File != nullptr) {
+      std::fclose(m_File);
+    }
     if (m_Archive && m_ArchiveHandle > 0) m_Archive->Close(m_ArchiveHandle);
+  }
+
+  // A loose file under the data path `path`; false when none opens there. Only a regular file
+  // is a data file: a folder, a FIFO or a link of the name is passed over as a name that holds
+  // nothing, and never waited on.
+  bool OpenLoose(const std::string& path, const char* mode) {
+    if (mode[0] != 'w') {
+      m_File = platform::OpenDataFile(path, mode);
+      return m_File != nullptr;
+    }
+    auto written = std::make_unique<platform::PartialFile>();
+    if (!written->Create(platform::ResolveDataPath(path), kPartialSuffix)) return false;
+    m_File = written->File();
+    m_Written = std::move(written);
+    return true;
   }
 };
 
@@ -204,7 +212,7 @@ bool CFileManager::Init(const char* name) {
 
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, &std::fclose);
   SearchFolders(m_Root, name, [&](const std::string& path) {
-    file.reset(OpenLoose(path, "rt"));
+    file.reset(platform::OpenDataFile(path, "rt"));
     return file != nullptr;
   });
   if (!file) return false;
@@ -359,10 +367,7 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   handle = TakeHandle();
   // Registered only once something opened: a failed open leaves no record behind.
   auto record = std::make_shared<HandleRecord>();
-  auto loose = [&](const std::string& path) {
-    record->m_File = OpenLoose(path, mode);
-    return record->m_File != nullptr;
-  };
+  auto loose = [&](const std::string& path) { return record->OpenLoose(path, mode); };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
     int archiveHandle = 0;
     if (archive->Open(entryName.c_str(), &archiveHandle, kBigFileBinaryMode) == 0 ||
@@ -468,8 +473,7 @@ bool CFileManager::FindFile(std::string& path, const char* name) {
   auto probe = [&](const std::string& dataPath) {
     const std::filesystem::path real = platform::ResolveDataPath(dataPath);
     path = real.string();
-    if (IsFolder(real)) return false;
-    std::FILE* file = std::fopen(real.c_str(), "r");
+    std::FILE* file = platform::OpenRegularFile(real, "r");
     if (file == nullptr) return false;
     std::fclose(file);
     return true;
@@ -489,12 +493,8 @@ std::unique_ptr<std::istream> CFileManager::OpenStream(const char* name, std::io
   if (name == nullptr) return nullptr;
   std::unique_ptr<std::istream> stream;
   auto loose = [&](const std::string& dataPath) {
-    const std::filesystem::path real = platform::ResolveDataPath(dataPath);
-    if (IsFolder(real)) return false;
-    auto file = std::make_unique<std::ifstream>(real, mode | std::ios::in);
-    if (!file->is_open()) return false;
-    stream = std::move(file);
-    return true;
+    stream = platform::OpenRegularStream(platform::ResolveDataPath(dataPath), mode);
+    return stream != nullptr;
   };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
     auto entryStream = std::make_unique<CBigFileStream>(archive);

@@ -80,9 +80,10 @@ class CFileManager {
   bool AddFile(const char* name, std::uint8_t location, std::uint8_t inArchive);
 
   // Opens a data file. The handle number is taken even when the open fails (numbers count up
-  // from 1 and are not reused until Reset). The mode goes to fopen for loose files, so "wb"
-  // creates the file in the first candidate folder that exists; archive entries are read as
-  // bytes whatever the mode.
+  // from 1 and are not reused until Reset). The mode is fopen's for loose files, which must be
+  // regular files (a folder, a FIFO or a link of the name is passed over, never waited on); a
+  // writing mode ("wb") writes a new file in the first candidate folder that exists, put in
+  // place whole when the handle is closed. Archive entries are read as bytes whatever the mode.
   bool Open(std::uint32_t& handle, const char* name, const char* mode);
   // Bytes delivered; 0 for an unknown handle, a null buffer or a count of 0.
   std::uint32_t Read(std::uint32_t handle, void* buffer, std::uint32_t count);

@@ -50,6 +50,10 @@ class CSaveFile {
   // Puts a file open for writing in its target's place; false, with the target untouched, when
   // a write since the open failed or the file cannot be completed.
   bool Commit();
+  // As Commit, for a save that must replace no file: false with errno EEXIST, the file kept for
+  // another target, when a file stands at `target` (a data path) already; false, with the file
+  // dropped, on any other failure.
+  bool CommitNew(const std::string& target);
   // A file open for writing is dropped; false when it was or when a read failed to complete.
   bool Close();
   bool IsOpen() const { return m_File != nullptr; }
@@ -106,6 +110,8 @@ class CSaveManager {
   // A null description writes the temporary save (no thumbnail) whatever the slot. A listed
   // slot replaces its listed file, readable or not; a slot beyond the list writes its own file
   // when no file holds that number, else the first number from the list's end that none holds.
+  // Such a new save never replaces a file: when another game made one under its name meanwhile,
+  // it takes the next number none holds.
   bool SaveGame(std::int32_t slot, const char* description);
   // Slots from 0 up must be listed; -1 reads the temporary save.
   bool LoadGame(std::int32_t slot);
@@ -113,8 +119,8 @@ class CSaveManager {
   // whole save is read: one that cannot be loaded shows nothing, is logged and, when asked,
   // reported as `unreadable`.
   bool SelectGame(std::int32_t slot, bool* unreadable = nullptr);
-  // True when no file holds the slot (for slots from 0 up, none was listed there); a file that
-  // cannot be read is no empty slot. Slot -1 answers false.
+  // True when nothing stands at the slot's name (for slots from 0 up, none was listed there); a
+  // file that cannot be read, or a name that is no file, is no empty slot. Slot -1 answers false.
   bool IsEmpty(std::int32_t slot);
   // The player's folder of the data files (data root, "..\Users\", player name). Virtual, as
   // is DrawThumbnail: the store is implemented with the script functions, above the printing
@@ -125,10 +131,11 @@ class CSaveManager {
   bool AddVariable(const char* name, std::uint8_t type);
   void ReInit();
 
-  // Makes the name the current player's and lists slot 0 and the unbroken run of files from
-  // slot 1, a file that is no save among them (without a description). A name that could leave the
-  // user folder ('\', '/', "..", ':', control characters) is refused with a log line; the saves of
-  // the player's folder are then out of reach until a good name is given.
+  // Makes the name the current player's and lists slot 0 and the unbroken run of names taken
+  // from slot 1, a file that is no save or a name that is no file among them (without a
+  // description). A name that could leave the user folder ('\', '/', "..", ':', control
+  // characters) is refused with a log line; the saves of the player's folder are then out of
+  // reach until a good name is given.
   void UpdateText(const char* playerName);
   // The description of a listed save; null outside the list.
   const char* GetText(std::uint32_t index) const;
@@ -184,9 +191,12 @@ class CSaveManager {
     std::vector<std::uint8_t> m_Rows;
   };
 
-  bool WriteSave(const std::string& path, std::int32_t slot, const char* description);
+  // `fresh`: a new save, committed without replacing a file; `path` becomes the name it took.
+  bool WriteSave(std::string& path, std::int32_t slot, const char* description, bool fresh);
   // The file a save into an unlisted slot from 0 up writes; false while the name is refused.
   bool NewSavePath(std::int32_t slot, std::string& path) const;
+  // The first save file from the list's end whose name nothing holds; false when none is left.
+  bool FreeSavePath(std::string& path) const;
   // Magic, version, count, description and date; with `thumbnail` also the thumbnail. Null
   // when read, else what is wrong, as the log line says it: a file that is no save at all is
   // told apart from a save cut in its header or in its picture.

@@ -133,9 +133,8 @@ void CCore::AddStartProblem(const std::string& line) {
 }
 
 void CCore::CheckConfigFile() {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(m_ConfigPath, error);
-  std::FILE* file = error ? nullptr : std::fopen(m_ConfigPath.c_str(), "rb");
+  std::FILE* file = platform::OpenRegularFile(m_ConfigPath, "rb");
+  const std::uint64_t size = platform::OpenFileSize(file);
   if (file != nullptr) std::fclose(file);
   if (file == nullptr) {
     AddStartProblem("The configuration file " + m_ConfigPath.string() +

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 
 #include "framework/input.h"
+#include "framework/log.h"
 #include "platform/files/data_path.h"
+#include "platform/files/partial_file.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 
@@ -36,9 +37,8 @@ bool SetKey(std::uint8_t index, std::int32_t pressed) {
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// The replay is written under a name of its own beside its place, then put there.
+constexpr std::string_view kPartialSuffix = ".part";
 
 }  // namespace
 
@@ -215,13 +215,24 @@ void CInputRecorder::StopAndSave(const char* name) {
   if (m_Recording) {
     m_Events.push_back(InputEvent{});
     if (name != nullptr) {
-      std::unique_ptr<std::FILE, FileCloser> file(platform::OpenDataFile(name, "wb"));
-      if (!file) return;
+      // Written whole beside its place: a replay cut short would play another sequence.
+      const std::filesystem::path target = platform::ResolveDataPath(name);
+      platform::PartialFile file;
+      if (!file.Create(target, kPartialSuffix)) {
+        WriteLog("Erreur( CInputRecorder \\ StopAndSave ) : creation de %s impossible !\n",
+                 target.c_str());
+        return;
+      }
+      bool written = true;
       std::uint8_t record[InputEvent::kSize];
       for (const InputEvent& event : m_Events) {
         event.Store(record);
-        std::fwrite(record, 1, sizeof(record), file.get());
+        written = written && std::fwrite(record, 1, sizeof(record), file.File()) == sizeof record;
         if (event.m_Type == InputEvent::kEnd) break;
+      }
+      if (!written || !file.Commit()) {
+        WriteLog("Erreur( CInputRecorder \\ StopAndSave ) : ecriture de %s impossible !\n",
+                 target.c_str());
       }
     }
     m_Recording = false;

@@ -72,8 +72,8 @@ class CInputRecorder {
   // Recording and replay off; nothing is written.
   void Stop();
   // While recording: appends the closing record and, with a name, writes the events to that file
-  // on disk (not through the data files); a file that cannot be made leaves the recording on.
-  // A replay is stopped either way.
+  // on disk (not through the data files), whole or not at all; a file that cannot be made leaves
+  // the recording on. Either failure is said in the log. A replay is stopped either way.
   void StopAndSave(const char* name);
 
   bool IsPlaying() const { return m_Playing; }

@@ -101,7 +101,7 @@ void Write(bool trace, const char* format, va_list args) {
     if (needsNewline) platform::OutputDebugText("\n");
   }
   if (log.fileOutput) {
-    std::FILE* file = log.path.empty() ? nullptr : std::fopen(log.path.c_str(), "a");
+    std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a");
     if (file == nullptr) return;
     std::fwrite(text.data(), 1, text.size(), file);
     if (needsNewline) std::fputc('\n', file);
@@ -146,8 +146,9 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     } else {
       log.fileLock.Release();
     }
+    // Emptied only as a file of its own: a link there is never followed, a FIFO never waited on.
     if (!shared) {
-      if (std::FILE* file = std::fopen(path, "w")) std::fclose(file);
+      if (std::FILE* file = platform::OpenRegularFile(path, "w")) std::fclose(file);
     }
     log.path = path;
     log.fileOutput = fileOutput;

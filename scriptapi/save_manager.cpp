@@ -1,6 +1,7 @@
 #include "core/save_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -31,6 +32,8 @@ constexpr const char* kTemporaryDescription = "temporaire";
 constexpr const char* kPartialPrefix = "Save";
 constexpr const char* kPartialSuffix = ".new";
 constexpr std::uint32_t kThumbnailFormat = kPixelFormatA8R8G8B8;
+// A new save whose name another game took first tries the next free one, this many times.
+constexpr int kNewNameAttempts = 64;
 
 // A player name becomes a folder name: nothing in it may lead out of the user folder.
 bool IsSafePlayerName(const char* name) {
@@ -49,6 +52,11 @@ std::string Numbered(const char* format, std::int64_t number) {
   std::snprintf(name, sizeof name, format, static_cast<long long>(number));
   return name;
 }
+
+// A save's name holds its slot whatever stands there: a file that is no save, a folder, a FIFO, a
+// link. The listing runs over such a name, a new save never goes to it, and a slot is empty only
+// where nothing stands: every save that answers true is one the listing shows.
+bool HoldsSlot(const std::string& path) { return platform::DataNameTaken(path); }
 
 // The file of save number `number` in the player's folder `folder`.
 std::string SaveFileIn(const std::string& folder, std::int64_t number) {
@@ -87,14 +95,10 @@ std::string ShownPath(const std::string& path) {
 
 bool CSaveFile::OpenRead(const std::string& path) {
   Close();
-  const std::filesystem::path real = platform::ResolveDataPath(path);
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(real, error)) return false;
-  m_File = std::fopen(real.c_str(), "rb");
+  m_File = platform::OpenDataFile(path, "rb");
   if (m_File == nullptr) return false;
   m_Writing = false;
-  const std::uintmax_t size = std::filesystem::file_size(real, error);
-  m_Size = error ? 0 : size;
+  m_Size = platform::OpenFileSize(m_File);
   m_Position = 0;
   m_Failed = false;
   return true;
@@ -112,7 +116,7 @@ bool CSaveFile::OpenWrite(const std::string& target) {
 }
 
 bool CSaveFile::Commit() {
-  if (m_File == nullptr || !m_Writing) return false;
+  if (!m_Writing) return false;
   m_File = nullptr;
   m_Writing = false;
   if (m_Failed) {
@@ -123,15 +127,33 @@ bool CSaveFile::Commit() {
   return m_Partial.Commit();
 }
 
+bool CSaveFile::CommitNew(const std::string& target) {
+  if (!m_Writing) return false;
+  m_File = nullptr;  // the partial file closes its stream
+  if (m_Failed) {
+    m_Writing = false;
+    m_Partial.Discard();
+    errno = EIO;
+    return false;
+  }
+  if (m_Partial.CommitNew(platform::ResolveDataPath(target))) {
+    m_Writing = false;
+    return true;
+  }
+  // A target taken meanwhile keeps the file for another one; any other failure dropped it.
+  if (errno != EEXIST) m_Writing = false;
+  return false;
+}
+
 bool CSaveFile::Close() {
-  if (m_File == nullptr) return false;
-  std::FILE* file = std::exchange(m_File, nullptr);
   if (m_Writing) {
+    m_File = nullptr;
     m_Writing = false;
     m_Partial.Discard();
     return false;
   }
-  return std::fclose(file) == 0 && !m_Failed;
+  if (m_File == nullptr) return false;
+  return std::fclose(std::exchange(m_File, nullptr)) == 0 && !m_Failed;
 }
 
 bool CSaveFile::Write(const void* bytes, std::size_t count) {
@@ -263,6 +285,7 @@ std::string CSaveManager::TemporaryPath() const {
 bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   m_StoreChanges.Changed();  // stops a walk that a tag method ran this save from
   std::string path;
+  bool fresh = false;  // a new save that must replace no file
   if (slot < -1) {
     if (!SlotPath(slot, path)) {
       WriteLog("Erreur ( CSaveManager \\ SaveGame ) : nom de joueur invalide !");
@@ -278,6 +301,8 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   } else if (!NewSavePath(slot, path)) {
     WriteLog("Erreur ( CSaveManager \\ SaveGame ) : nom de joueur invalide !");
     return false;
+  } else {
+    fresh = true;
   }
 
   const std::filesystem::path folder = platform::ResolveDataPath(path).parent_path();
@@ -291,7 +316,7 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   platform::RemoveLeftovers(folder, kPartialPrefix, kPartialSuffix);
   bool written = false;
   try {
-    written = WriteSave(path, slot, description);
+    written = WriteSave(path, slot, description, fresh);
   } catch (const std::exception&) {
     written = false;
   }
@@ -302,7 +327,8 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   return false;
 }
 
-bool CSaveManager::WriteSave(const std::string& path, std::int32_t slot, const char* description) {
+bool CSaveManager::WriteSave(std::string& path, std::int32_t slot, const char* description,
+                             bool fresh) {
   CSaveFile file;
   if (!file.OpenWrite(path)) return false;
   const bool header = file.Write(kMagic, sizeof kMagic) && file.WriteByte(kVersion);
@@ -331,7 +357,15 @@ bool CSaveManager::WriteSave(const std::string& path, std::int32_t slot, const c
   }
   const std::int32_t count = WriteRecords(file);
   if (count < 0) return false;
-  return file.Seek(countAt) && file.WriteU32(static_cast<std::uint32_t>(count)) && file.Commit();
+  if (!file.Seek(countAt) || !file.WriteU32(static_cast<std::uint32_t>(count))) return false;
+  if (!fresh) return file.Commit();
+  // Another game may have saved under the same new name meanwhile: this save then takes the
+  // next name no file holds instead of replacing that one.
+  for (int attempt = 0; attempt < kNewNameAttempts; ++attempt) {
+    if (file.CommitNew(path)) return true;
+    if (errno != EEXIST || !FreeSavePath(path)) return false;
+  }
+  return false;
 }
 
 std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
@@ -504,7 +538,15 @@ CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool t
                                                  CHeader& header, const char* operation) {
   m_Pending.clear();
   CSaveFile file;
-  if (!file.OpenRead(path)) return ReadOutcome::kMissing;
+  if (!file.OpenRead(path)) {
+    if (!HoldsSlot(path)) return ReadOutcome::kMissing;
+    // Listed as a save that cannot be read: choosing it says so.
+    WriteLog(
+        "Erreur ( CSaveManager \\ %s ) : sauvegarde %s illisible : ce n'est pas un "
+        "fichier lisible !\n",
+        operation, ShownPath(path).c_str());
+    return ReadOutcome::kBroken;
+  }
   const char* headerProblem = ReadHeader(file, header, thumbnail);
   const bool headerRead = headerProblem == nullptr;
   std::uint32_t read = 0;
@@ -715,19 +757,22 @@ bool CSaveManager::IsEmpty(std::int32_t slot) {
   }
   // A file that is there holds the slot even when it cannot be read: selecting or loading it
   // says what is wrong, and a save meant for an empty slot never lands on it.
-  CSaveFile file;
-  return !file.OpenRead(path);
+  return !HoldsSlot(path);
 }
 
 bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
   if (!SlotPath(slot, path)) return false;
-  if (!platform::DataFileExists(path)) return true;
+  if (!HoldsSlot(path)) return true;
   // The slot's own file was not listed (it lies past the end of the run of saves, or came
   // after the listing): the page showed an empty slot, so the save goes where no file is.
+  return FreeSavePath(path);
+}
+
+bool CSaveManager::FreeSavePath(std::string& path) const {
   const std::int64_t first = std::max<std::int64_t>(1, std::int64_t(m_Paths.size()));
   for (std::int64_t number = first; number <= kLastSlot; ++number) {
     path = SaveFileIn(UserFolder(), number);
-    if (!platform::DataFileExists(path)) return true;
+    if (!HoldsSlot(path)) return true;
   }
   return false;
 }
@@ -759,20 +804,21 @@ void CSaveManager::UpdateText(const char* playerName) {
 
   m_Descriptions.emplace_back();
   m_Paths.push_back(SaveFileIn(folder, 0));
-  std::error_code error;
-  m_Slot0Exists = std::filesystem::is_regular_file(platform::ResolveDataPath(m_Paths[0]), error);
+  m_Slot0Exists = HoldsSlot(m_Paths[0]);
 
   // The run of saves from slot 1 ends at the first number no file holds. A file that is no
-  // save, or whose description cannot be read, stays in the run without a description: the
-  // page shows it as a save that cannot be read, and the saves after it are still listed.
+  // save, or whose description cannot be read, and a name that is no file at all, stay in the
+  // run without a description: the page shows it as a save that cannot be read, and the saves
+  // after it are still listed, so that the one rule of HoldsSlot lists every save written.
   for (std::int64_t slot = 1; slot <= kLastSlot; ++slot) {
     const std::string path = SaveFileIn(folder, slot);
+    if (!HoldsSlot(path)) break;
     CSaveFile file;
-    if (!file.OpenRead(path)) break;
     char magic[sizeof kMagic];
     std::string description;
-    if (!file.Read(magic, sizeof magic) || std::memcmp(magic, kMagic, sizeof kMagic) != 0 ||
-        !file.Skip(5) || !file.ReadText(description)) {
+    if (!file.OpenRead(path) || !file.Read(magic, sizeof magic) ||
+        std::memcmp(magic, kMagic, sizeof kMagic) != 0 || !file.Skip(5) ||
+        !file.ReadText(description)) {
       description.clear();
     }
     m_Descriptions.push_back(std::move(description));

@@ -19,6 +19,7 @@
 #include "framework/log.h"
 #include "platform/display/message_box.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/data_path.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
@@ -218,7 +219,8 @@ int CBigFile::OpenArchive(const char* path, std::int32_t flags) {
   m_StreamKnown = false;
   m_DirectoryDepth = 0;
 
-  m_Stream = std::fopen(path, "rb");
+  // Only a regular file is an archive: a FIFO there fails at once instead of blocking the open.
+  m_Stream = platform::OpenRegularFile(path, "rb");
   if (m_Stream == nullptr) {
     m_Open = false;
     m_Path.clear();

@@ -1,10 +1,11 @@
 #pragma once
-// A game folder for readers that take a data name: a scratch root made once a process, a core
-// installed over its config.ini (installed mode, as a player's game runs), and a file manager
-// prepared as the core's start-up prepares it, as is the core's own for the readers that go
-// through the core. Each input is written under the name the reader asks for, as a loose file of
-// the common folder or, in the archive form (fuzz/support/archive_input.h), as the one entry of
-// an installed archive of disc 1 that the file managers' install tables list it in.
+// A game folder for readers that take a data name: a scratch root made once a process and
+// removed at its normal end, a core installed over its config.ini (installed mode, as a player's
+// game runs), and a file manager prepared as the core's start-up prepares it, as is the core's
+// own for the readers that go through the core. Each input is written under the name the reader
+// asks for, as a loose file of the common folder or, in the archive form
+// (fuzz/support/archive_input.h), as the one entry of an installed archive of disc 1 that the
+// file managers' install tables list it in.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "core/bigfile/bigfile.h"
 #include "core/core.h"
@@ -109,12 +111,18 @@ class CGameFolder {
     std::string pattern = (std::filesystem::temp_directory_path() / "qzr-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     m_Root = pattern;
-    std::atexit([] { std::filesystem::remove_all(Get().m_Root); });
     std::filesystem::create_directories(m_Root / "game");
     std::ofstream(m_Root / "config.ini") << "[OPTION]\r\nDEVMODE=0\r\n";
     CCore::SetInstance(new CCore(m_Root / "config.ini"));
     Prepare(m_Files);
     Prepare(CCore::GetInstance()->m_FileManager);
+  }
+
+  // Run at the process's normal end, as the static is destroyed. (A handler registered with
+  // atexit while the static is still being made runs after it is gone, and removed nothing.)
+  ~CGameFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(m_Root, error);
   }
 
   static constexpr char kArchiveName[] = "cmn_cmn.bf";

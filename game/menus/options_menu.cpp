@@ -48,7 +48,13 @@ float OptionsMenuInterface::VolumeFromOption(std::string_view text) {
 
 OptionsMenuInterface::OptionsMenuInterface()
     : m_Volume(VolumeOf(NumberOption(kVolumeOption))),
-      m_Subtitles(NumberOption(kSubtitlesOption)) {}
+      m_Subtitles(NumberOption(kSubtitlesOption)),
+      m_OpenedPercent(VolumePercent()),
+      m_OpenedSubtitles(m_Subtitles) {}
+
+std::int32_t OptionsMenuInterface::VolumePercent() const {
+  return static_cast<std::int32_t>(std::lround(m_Volume * 100.0f));
+}
 
 OptionsMenuInterface::~OptionsMenuInterface() {
   if (!IsRetired()) OptionsMenuInterface::OnRetire();
@@ -60,9 +66,15 @@ void OptionsMenuInterface::OnRetire() {
 }
 
 void OptionsMenuInterface::StoreSettings() {
+  // Only what the player changed here: another game run from the same folder may have changed
+  // the other setting since this page read it.
   CCore& core = *CCore::GetInstance();
-  core.SetOption(kVolumeOption, std::to_string(std::lround(m_Volume * 100.0f)));
-  core.SetOption(kSubtitlesOption, std::to_string(m_Subtitles));
+  if (VolumePercent() != m_OpenedPercent) {
+    core.SetOption(kVolumeOption, std::to_string(VolumePercent()));
+  }
+  if (m_Subtitles != m_OpenedSubtitles) {
+    core.SetOption(kSubtitlesOption, std::to_string(m_Subtitles));
+  }
 }
 
 CWidget* OptionsMenuInterface::AddChild(const char* name, float x, float y, CItem* item,

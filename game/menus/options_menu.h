@@ -1,7 +1,8 @@
 #pragma once
 // The options screen: a volume slider that sets the game's master volume while it is dragged,
-// and a subtitles check box. Both settings come from the option store when the screen is made
-// and go back to it when it is deleted, so closing the page by any way keeps them.
+// and a subtitles check box. Both settings come from the option store when the screen is made;
+// each one the player changed goes back to it when the screen is deleted, so closing the page by
+// any way keeps it, and a setting left alone keeps what another game stored meanwhile.
 #include <cstdint>
 #include <string_view>
 
@@ -44,6 +45,8 @@ class OptionsMenuInterface : public CInterface {
 
  private:
   void StoreSettings();
+  // The volume as the option stores it: a whole percentage.
+  std::int32_t VolumePercent() const;
   // The full bar shows the volume's share of the slider.
   void PlaceClip();
   void ShowCheckBox();
@@ -52,6 +55,9 @@ class OptionsMenuInterface : public CInterface {
 
   float m_Volume = 0.0f;
   std::int32_t m_Subtitles = 0;
+  // The settings as the page opened with them.
+  std::int32_t m_OpenedPercent = 0;
+  std::int32_t m_OpenedSubtitles = 0;
   bool m_Dragging = false;
   bool m_OverSlider = false;
   // The root's children and their items, ended with the root (also by a reload).

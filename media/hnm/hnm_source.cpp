@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/bigfile/bigfile.h"
+#include "platform/files/data_path.h"
 
 namespace {
 constexpr std::int32_t kBinaryMode = 0x8000;
@@ -22,7 +23,7 @@ bool CHnmSource::Open(const char* name) {
   if (name == nullptr) return false;
   switch (m_Kind) {
     case HnmSourceKind::kFile:
-      m_File = std::fopen(name, "rb");
+      m_File = platform::OpenRegularFile(name, "rb");
       return m_File != nullptr;
     case HnmSourceKind::kArchive: {
       int handle = 0;

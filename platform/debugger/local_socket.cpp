@@ -16,6 +16,7 @@
 #include <deque>
 #include <mutex>
 
+#include "platform/files/data_path.h"
 #include "platform/system/byte_order.h"
 
 namespace platform {
@@ -297,7 +298,7 @@ std::unique_ptr<CLocalListener> CLocalListener::Listen(const std::filesystem::pa
   // The lock beside the socket is held while a listener lives (the system drops it when the
   // process ends): a second listener must not take the socket from under the first.
   const std::filesystem::path lockPath = socket.string() + ".lock";
-  const int lock = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int lock = OpenRegular(lockPath, O_RDWR | O_CREAT, 0600);
   if (lock < 0) {
     *why = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
     return nullptr;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ext/stdio_filebuf.h>
 #include <map>
 #include <mutex>
 #include <string>
@@ -18,6 +19,49 @@ namespace platform {
 namespace {
 
 SyncObserver g_SyncObserver = nullptr;
+
+// A lock whose name was removed or replaced under it is opened again this many times.
+constexpr int kLockAttempts = 64;
+
+// open(2)'s flags for an fopen mode, and the mode fdopen is given (fdopen neither creates nor
+// empties, and knows no 'x'); false for a mode that is none of fopen's.
+bool ParseMode(const char* mode, int& flags, std::string& streamMode) {
+  if (mode == nullptr) return false;
+  switch (mode[0]) {
+    case 'r':
+      flags = O_RDONLY;
+      break;
+    case 'w':
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    default:
+      return false;
+  }
+  streamMode.assign(1, mode[0]);
+  for (const char* c = mode + 1; *c != '\0'; ++c) {
+    if (*c == '+') {
+      flags = (flags & ~O_ACCMODE) | O_RDWR;
+      streamMode += '+';
+    } else if (*c == 'x') {
+      flags |= O_EXCL;
+    }
+  }
+  return true;
+}
+
+class RegularFileStream final : public std::istream {
+ public:
+  RegularFileStream(int descriptor, std::ios::openmode mode)
+      : std::istream(nullptr), m_Buffer(descriptor, mode) {
+    rdbuf(&m_Buffer);
+  }
+
+ private:
+  __gnu_cxx::stdio_filebuf<char> m_Buffer;  // closes the descriptor
+};
 
 std::string FoldCase(std::string_view name) {
   std::string folded(name);
@@ -116,13 +160,83 @@ std::filesystem::path ResolveDataPath(std::string_view dataPath) {
   return resolved;
 }
 
+int OpenRegular(const std::filesystem::path& path, int flags, unsigned permissions) {
+  // Not blocking, so that a FIFO's open comes back at once; not emptying, before the type is
+  // known.
+  const int descriptor =
+      ::open(path.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+             static_cast<mode_t>(permissions));
+  if (descriptor < 0) return -1;
+  struct stat info {};
+  int error = 0;
+  int status = -1;
+  if (::fstat(descriptor, &info) != 0) {
+    error = errno;
+  } else if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  } else if ((status = ::fcntl(descriptor, F_GETFL)) < 0 ||
+             ::fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0 ||
+             ((flags & O_TRUNC) != 0 && ::ftruncate(descriptor, 0) != 0)) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(descriptor);
+    errno = error;
+    return -1;
+  }
+  return descriptor;
+}
+
+std::FILE* OpenRegularFile(const std::filesystem::path& path, const char* mode) {
+  int flags = 0;
+  std::string streamMode;
+  if (!ParseMode(mode, flags, streamMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int descriptor = OpenRegular(path, flags);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, streamMode.c_str());
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(descriptor);
+    errno = error;
+  }
+  return file;
+}
+
+std::unique_ptr<std::istream> OpenRegularStream(const std::filesystem::path& path,
+                                                std::ios::openmode mode) {
+  const int descriptor = OpenRegular(path, O_RDONLY);
+  if (descriptor < 0) return nullptr;
+  return std::make_unique<RegularFileStream>(descriptor, mode | std::ios::in);
+}
+
+bool NamesOpenFile(const std::filesystem::path& path, int descriptor) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+std::uint64_t OpenFileSize(std::FILE* file) {
+  struct stat info {};
+  if (file == nullptr || ::fstat(::fileno(file), &info) != 0 || info.st_size < 0) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 std::FILE* OpenDataFile(std::string_view dataPath, const char* mode) {
   if (mode == nullptr) return nullptr;
-  return std::fopen(ResolveDataPath(dataPath).c_str(), mode);
+  return OpenRegularFile(ResolveDataPath(dataPath), mode);
 }
 
 bool DataFileExists(std::string_view dataPath) {
   return Exists(ResolveDataPath(dataPath).string());
+}
+
+bool DataNameTaken(std::string_view dataPath) {
+  struct stat info {};
+  return ::lstat(ResolveDataPath(dataPath).c_str(), &info) == 0;
 }
 
 bool SyncDataFile(std::FILE* file) {
@@ -146,28 +260,42 @@ void SetSyncObserver(SyncObserver observer) { g_SyncObserver = observer; }
 bool FileLock::Take(const std::filesystem::path& path) {
   // A lock belongs to its open file: one kept from before would clash with this one.
   Release();
-  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  if (descriptor < 0) return true;
-  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
+    if (descriptor < 0) return true;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      ::close(descriptor);
+      return false;
+    }
+    if (NamesOpenFile(path, descriptor)) {
+      m_Descriptor = descriptor;
+      return true;
+    }
     ::close(descriptor);
-    return false;
   }
-  m_Descriptor = descriptor;
   return true;
 }
 
 bool FileLock::Wait(const std::filesystem::path& path) {
   Release();
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (descriptor < 0) return false;
-  int locked = ::flock(descriptor, LOCK_EX);
-  while (locked != 0 && errno == EINTR) locked = ::flock(descriptor, LOCK_EX);
-  if (locked != 0) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int descriptor = OpenRegular(path, O_RDONLY | O_CREAT);
+    if (descriptor < 0) return false;
+    int locked = ::flock(descriptor, LOCK_EX);
+    while (locked != 0 && errno == EINTR) locked = ::flock(descriptor, LOCK_EX);
+    if (locked != 0) {
+      ::close(descriptor);
+      return false;
+    }
+    // The holder this one waited for may have removed the name (a cleaner locks before it
+    // removes): the next writer makes a new file there, and that one is the lock.
+    if (NamesOpenFile(path, descriptor)) {
+      m_Descriptor = descriptor;
+      return true;
+    }
     ::close(descriptor);
-    return false;
   }
-  m_Descriptor = descriptor;
-  return true;
+  return false;
 }
 
 void FileLock::Release() {

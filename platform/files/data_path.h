@@ -1,8 +1,11 @@
 #pragma once
 // Data paths as the game writes them ("..\Data\SCP\Global.scp", mixed case, '\' or '/') turned
 // into real paths on a case-sensitive file system. Every file the program opens goes through here.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <istream>
+#include <memory>
 #include <string_view>
 
 namespace platform {
@@ -12,10 +15,33 @@ namespace platform {
 // are kept as written, so a file created through the result lands in the existing folders.
 std::filesystem::path ResolveDataPath(std::string_view dataPath);
 
-// fopen on the resolved path; the mode is passed on unchanged.
+// The one way a file is opened by its name. A second game or another user may leave anything at
+// a name the game uses: only a regular file opens, never through a link at the name itself, and
+// a FIFO or a device is refused at once instead of waited on. `flags` are open(2)'s: the access,
+// with O_CREAT, O_EXCL, O_APPEND and O_TRUNC as wanted (O_TRUNC empties the file only once it is
+// known to be regular). The descriptor, closed on exec, or -1 with errno set (ELOOP for a link,
+// EISDIR for a folder, EINVAL for anything else that is no regular file). A file that replaces
+// another or must appear whole is written through PartialFile (partial_file.h), which opens here.
+int OpenRegular(const std::filesystem::path& path, int flags, unsigned permissions = 0666);
+// The same as a stdio stream, with fopen's modes ("rb", "rt", "r+", "wb", "ab", "a+"...); null
+// when nothing opened or the mode is none of fopen's.
+std::FILE* OpenRegularFile(const std::filesystem::path& path, const char* mode);
+// The same as an input stream (`mode` adds std::ios::in); null when nothing opened.
+std::unique_ptr<std::istream> OpenRegularStream(const std::filesystem::path& path,
+                                                std::ios::openmode mode);
+// Whether `path` still names the file open as `descriptor`: another holder may have removed or
+// replaced the name since it was opened.
+bool NamesOpenFile(const std::filesystem::path& path, int descriptor);
+
+// The size of a file open as `file`; 0 when it cannot be told.
+std::uint64_t OpenFileSize(std::FILE* file);
+
+// OpenRegularFile on the resolved path.
 std::FILE* OpenDataFile(std::string_view dataPath, const char* mode);
 
 bool DataFileExists(std::string_view dataPath);
+// Whether anything at all stands at the name: a file, a folder, a FIFO, a link even to nothing.
+bool DataNameTaken(std::string_view dataPath);
 
 // Flushes a file written through stdio down to the disk; false when either step failed.
 bool SyncDataFile(std::FILE* file);
@@ -28,7 +54,9 @@ using SyncObserver = void (*)(bool folder);
 void SetSyncObserver(SyncObserver observer);
 
 // An advisory lock on one file at a time, kept until released or destroyed: tells a second
-// process, or a second holder in this one, that the file is in use.
+// process, or a second holder in this one, that the file is in use. The lock file is opened as
+// every file is (OpenRegular), and it is held only while its name still leads to it: a lock on a
+// file whose name was removed meanwhile (by a holder that cleared it) keeps no one else out.
 class FileLock {
  public:
   FileLock() = default;
@@ -37,10 +65,12 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Lets the file held before go, then locks this one (made when missing) without waiting:
-  // false when another process holds it. A file that cannot be opened answers true.
+  // false when another process holds it. A file that cannot be opened answers true, holding
+  // nothing.
   bool Take(const std::filesystem::path& path);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
-  // this one); false when the file cannot be opened or locked.
+  // this one); false when the file cannot be opened or locked, or when its name keeps leading
+  // elsewhere once locked.
   bool Wait(const std::filesystem::path& path);
   void Release();
 

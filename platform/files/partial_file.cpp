@@ -37,14 +37,6 @@ std::string UniquePart() {
   return text;
 }
 
-// Whether `path` still names the file open as `descriptor`: a cleaner may have removed it.
-bool Names(const std::filesystem::path& path, int descriptor) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 bool Matches(std::string_view name, std::string_view prefix, std::string_view suffix) {
   return name.size() >= prefix.size() + suffix.size() && name.starts_with(prefix) &&
          name.ends_with(suffix);
@@ -58,14 +50,13 @@ bool PartialFile::Create(const std::filesystem::path& target, std::string_view s
     std::filesystem::path path = target;
     path += "." + UniquePart() + std::string(suffix);
     // Exclusive, so a link planted at the name fails the open instead of turning the write.
-    const int descriptor =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return false;
     }
     // Between the open and the lock a cleaner may take the new file for a dead writer's.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !Names(path, descriptor)) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(path, descriptor)) {
       ::close(descriptor);
       continue;
     }
@@ -156,11 +147,10 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view prefi
       ::unlink(path.c_str());
       continue;
     }
-    if (!S_ISREG(named.st_mode)) continue;
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = OpenRegular(path, O_RDONLY);
     if (descriptor < 0) continue;
     // A writer holds its file until it is in place or gone; one that died let go.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && Names(path, descriptor)) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(path, descriptor)) {
       ::unlink(path.c_str());
     }
     ::close(descriptor);

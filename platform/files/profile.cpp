@@ -1,10 +1,10 @@
 #include "platform/files/profile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <memory>
 #include <optional>
-#include <system_error>
 
 #include "platform/files/data_path.h"
 #include "platform/files/partial_file.h"
@@ -70,19 +70,18 @@ class ProfileFile {
   // write never replaces a file it could not read.
   static std::optional<ProfileFile> Load(const std::filesystem::path& path) {
     ProfileFile profile;
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return profile;
-    if (error || status.type() != std::filesystem::file_type::regular) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (!error) profile.m_Body.reserve(static_cast<std::size_t>(size));
-    char block[4096];
-    while (in.read(block, sizeof block) || in.gcount() > 0) {
-      profile.m_Body.append(block, static_cast<std::size_t>(in.gcount()));
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenRegularFile(path, "rb"), &std::fclose);
+    if (!in) {
+      if (errno == ENOENT || errno == ENOTDIR) return profile;
+      return std::nullopt;
     }
-    if (in.bad()) return std::nullopt;
+    profile.m_Body.reserve(static_cast<std::size_t>(OpenFileSize(in.get())));
+    char block[4096];
+    std::size_t read = 0;
+    while ((read = std::fread(block, 1, sizeof block, in.get())) > 0) {
+      profile.m_Body.append(block, read);
+    }
+    if (std::ferror(in.get()) != 0) return std::nullopt;
     if (std::string_view(profile.m_Body).starts_with(kUtf8Mark)) {
       profile.m_Mark = kUtf8Mark;
       profile.m_Body.erase(0, kUtf8Mark.size());

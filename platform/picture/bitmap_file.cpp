@@ -3,10 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "platform/files/count_rule.h"
+#include "platform/files/data_path.h"
 
 namespace platform {
 namespace {
@@ -17,13 +18,12 @@ std::uint32_t Le(const std::uint8_t* p, int bytes) {
   return value;
 }
 
-bool HeaderFitsFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
+// Leaves the file at its start.
+bool HeaderFitsFile(std::FILE* file) {
   std::uint8_t header[kBitmapHeaderBytes] = {};
-  if (!file.read(reinterpret_cast<char*>(header), sizeof header)) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  return size >= 0 && BitmapSizeFits(header, std::uint64_t(size));
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
+  std::rewind(file);
+  return BitmapSizeFits(header, OpenFileSize(file));
 }
 
 }  // namespace
@@ -52,8 +52,20 @@ bool BitmapSizeFits(const std::uint8_t (&header)[kBitmapHeaderBytes], std::uint6
 }
 
 bool LoadBitmapFile(const std::string& path, BitmapImage* image) {
-  if (image == nullptr || !HeaderFitsFile(path)) return false;
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  if (image == nullptr) return false;
+  std::FILE* file = OpenRegularFile(path, "rb");
+  if (file == nullptr) return false;
+  if (!HeaderFitsFile(file)) {
+    std::fclose(file);
+    return false;
+  }
+  // The one open file is read, not the name again: it may lead elsewhere by now.
+  SDL_RWops* stream = SDL_RWFromFP(file, SDL_TRUE);
+  if (stream == nullptr) {
+    std::fclose(file);
+    return false;
+  }
+  SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
   if (loaded == nullptr) return false;
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);

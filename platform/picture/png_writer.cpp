@@ -9,12 +9,14 @@
 
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
+#include "platform/files/partial_file.h"
 
 namespace platform {
 
 namespace {
 
 constexpr std::int32_t kMaxSide = kCeilingPictureSide;
+constexpr std::string_view kPartialSuffix = ".part";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -92,15 +94,18 @@ bool WritePng(const std::string& path, const PngSource& source) {
       std::int64_t(source.pitch) < std::int64_t(source.width) * source.bytesPerPixel) {
     return false;
   }
-  File file(OpenDataFile(path, "wb"));
-  if (!file) return false;
+  // Written whole beside its place, so that a failed write leaves no picture cut short.
+  const std::filesystem::path target = ResolveDataPath(path);
+  RemoveLeftovers(target.parent_path(), target.filename().native() + ".", kPartialSuffix);
+  PartialFile file;
+  if (!file.Create(target, kPartialSuffix)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   std::vector<png_byte> row(std::size_t(source.width) * 3);
-  const bool written = info != nullptr && WriteRows(png, info, file.get(), source, row.data());
+  const bool written = info != nullptr && WriteRows(png, info, file.File(), source, row.data());
   png_destroy_write_struct(&png, info ? &info : nullptr);
-  return std::fclose(file.release()) == 0 && written;
+  return written && file.Commit();
 }
 
 bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, std::int32_t* width,

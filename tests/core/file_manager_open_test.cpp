@@ -6,9 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/bigfile/bigfile.h"
 #include "file_manager_fixture.h"
 #include "framework/log.h"
+#include "support/child_processes.h"
 #include "support/debug_capture.h"
+#include "support/planted_names.h"
 
 namespace {
 
@@ -70,6 +73,50 @@ TEST_F(FileSearchTest, AFolderOfTheNameDoesNotHideTheFile) {
   std::string path;
   EXPECT_TRUE(m_Files.FindFile(path, "X.TXT"));
   EXPECT_NE(m_Files.OpenStream("X.TXT", std::ios::binary), nullptr);
+}
+
+// What a second game or another user left at a data file's name holds nothing, as a folder of
+// the name: the search goes on past it at once, a FIFO never waited on, a link never followed.
+// An archive that is no regular file fails its open with the archive's "cannot open" code.
+TEST_F(FileSearchTest, WhatIsNoRegularFileIsPassedOverWithoutWaiting) {
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    testsupport::TempDir other;
+    const auto victim = other.Write("victim.txt", "not the game's");
+
+    Prepare(true);
+    ASSERT_TRUE(m_Files.Init(nullptr));
+    const auto file = Write("CMN\\CMN\\X.TXT", "file");
+    ASSERT_TRUE(testsupport::Plant(c.kind, m_Dir.path() / "game/LOC/FR/MED/X.TXT", victim));
+    ASSERT_TRUE(testsupport::Plant(c.kind, m_Dir.path() / "game/LOC/FR/MED/Y.TXT", victim));
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      std::string path;
+      const auto stream = m_Files.OpenStream("X.TXT", std::ios::binary);
+      return ReadAll("X.TXT") == "file" && m_Files.FindFile(path, "X.TXT") &&
+             std::filesystem::path(path) == file && stream != nullptr &&
+             std::string(std::istreambuf_iterator<char>(*stream), {}) == "file" &&
+             ReadAll("Y.TXT") == "<missing>" && !m_Files.FindFile(path, "Y.TXT") &&
+             m_Files.OpenStream("Y.TXT", std::ios::binary) == nullptr;
+    }));
+    m_Files.Reset();
+
+    Prepare(false);
+    const std::filesystem::path archive = m_Dir.path() / "game/cd1/cmn_cmn.bf";
+    ASSERT_TRUE(testsupport::Plant(c.kind, archive, victim));
+    ASSERT_TRUE(m_Files.AddBigFile("cmn_cmn.bf", 0, 1));
+    ASSERT_TRUE(m_Files.AddFile("PIC.JPG", 0, 1));
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      CBigFile alone(8);
+      alone.Init(kBigFileLibraryVersion);
+      return ReadAll("PIC.JPG") == "<missing>" &&
+             m_Files.OpenStream("PIC.JPG", std::ios::binary) == nullptr &&
+             alone.OpenArchive(archive.c_str(), 0) == 0 &&
+             alone.LastError().code == kBigFileCannotOpen;
+    }));
+    m_Files.Reset();
+    EXPECT_EQ(testsupport::ReadFile(victim), "not the game's");
+    std::filesystem::remove_all(m_Dir.path() / "game");
+  }
 }
 
 TEST_F(FileSearchTest, InstalledModeTurnsSlashesOnlyForHandles) {

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <lua.hpp>
+#include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/directdraw_surface.h"
@@ -21,6 +24,8 @@
 #include "scriptapi/script_globals.h"
 #include "store_fixture.h"
 #include "support/allocation_counters.h"
+#include "support/child_processes.h"
+#include "support/planted_names.h"
 #include "ui/interface.h"
 #include "ui/item.h"
 
@@ -455,6 +460,94 @@ TEST_F(SaveManagerTest, ListingStopsAtTheFirstGap) {
   WriteSave("Save.000", SaveImage{}.Build());
   m_Store.UpdateText("Anna");
   EXPECT_FALSE(m_Store.IsEmpty(0));
+}
+
+// What a second game or another user left at a save's name holds its slot as a save that cannot
+// be read: the listing runs on past it, so that every save that answers true is one it shows,
+// and choosing that slot says it cannot be read.
+TEST_F(SaveManagerTest, WhatStandsAtASaveNameHoldsItsSlot) {
+  testsupport::TempDir other;
+  const auto victim = other.Write("Save.001", SaveImage{"someone else's"}.Build());
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(UserDir());
+    ASSERT_TRUE(testsupport::Plant(c.kind, UserDir() / "Save.001", victim));
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      m_Store.UpdateText("Anna");
+      bool unreadable = false;
+      const bool held = m_Store.GetListSize() == 2 && std::string(m_Store.GetText(1)).empty() &&
+                        !m_Store.IsEmpty(1) && !m_Store.SelectGame(1, &unreadable) && unreadable;
+      // A new slot, then the slot of the planted name: each save that answers true is listed.
+      std::vector<std::string> saved;
+      for (const auto& [slot, description] :
+           {std::pair{2, "two"}, std::pair{1, "one"}, std::pair{3, "three"}}) {
+        if (m_Store.SaveGame(slot, description)) saved.push_back(description);
+      }
+      m_Store.UpdateText("Anna");
+      std::vector<std::string> listed;
+      for (std::uint32_t i = 0; i < m_Store.GetListSize(); ++i)
+        listed.push_back(m_Store.GetText(i));
+      bool shown = true;
+      for (const std::string& description : saved) {
+        shown = shown && std::find(listed.begin(), listed.end(), description) != listed.end();
+      }
+      // Only a folder cannot be replaced by a save.
+      return held && shown && saved.size() == (c.kind == testsupport::Planted::kFolder ? 2u : 3u);
+    }));
+    EXPECT_EQ(testsupport::ReadFile(victim), SaveImage{"someone else's"}.Build());
+  }
+}
+
+// A store whose next save runs another game's save in the middle of its own, after both chose
+// the same new name and before either put its file there.
+class InterleavedStore : public CSaveManager {
+ public:
+  std::function<void()> m_During;
+
+ protected:
+  std::int32_t WriteRecords(CSaveFile& file) override {
+    if (const std::function<void()> during = std::exchange(m_During, nullptr)) during();
+    return CSaveManager::WriteRecords(file);
+  }
+};
+
+// Games saving into a new slot at once all answer true, and each save is kept and listed: the
+// later ones take the next free names instead of replacing the first.
+TEST_F(SaveManagerTest, GamesSavingANewSlotAtOnceKeepEverySave) {
+  WriteSave("Save.001", SaveImage{"one"}.Build());
+  for (const int games : {2, 3}) {
+    SCOPED_TRACE(games);
+    for (const char* name : {"Save.002", "Save.003", "Save.004"}) {
+      std::filesystem::remove(UserDir() / name);
+    }
+    std::vector<std::unique_ptr<InterleavedStore>> stores;
+    std::vector<bool> answers(static_cast<std::size_t>(games), false);
+    for (int game = 0; game < games; ++game) {
+      stores.push_back(std::make_unique<InterleavedStore>());
+      ASSERT_TRUE(stores.back()->Create(20, 0.42f));
+      stores.back()->UpdateText("Anna");
+      ASSERT_EQ(stores.back()->GetListSize(), 2u);
+    }
+    // Each game's save runs the next one's inside it; the last commits first.
+    for (int game = 0; game + 1 < games; ++game) {
+      stores[game]->m_During = [&, game] {
+        const std::string description = "game " + std::to_string(game + 1);
+        answers[game + 1] = stores[game + 1]->SaveGame(2, description.c_str());
+      };
+    }
+    answers[0] = stores[0]->SaveGame(2, "game 0");
+    m_Store.UpdateText("Anna");
+    ASSERT_EQ(m_Store.GetListSize(), 2u + games);
+    std::vector<std::string> listed;
+    for (std::uint32_t i = 2; i < m_Store.GetListSize(); ++i) listed.push_back(m_Store.GetText(i));
+    std::sort(listed.begin(), listed.end());
+    std::vector<std::string> expected;
+    for (int game = 0; game < games; ++game) {
+      EXPECT_TRUE(answers[game]) << game;
+      expected.push_back("game " + std::to_string(game));
+    }
+    EXPECT_EQ(listed, expected);
+  }
 }
 
 TEST_F(SaveManagerTest, TheDateOrderFollowsTheKeyboardLayout) {

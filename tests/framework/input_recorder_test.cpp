@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "framework/input.h"
+#include "framework/log.h"
+#include "support/child_processes.h"
+#include "support/debug_capture.h"
+#include "support/planted_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -247,6 +251,44 @@ TEST_F(InputRecorderTest, AFileThatCannotBeMadeKeepsTheRecordingOn) {
   m_Recorder.StopAndSave(path.c_str());
   EXPECT_FALSE(m_Recorder.IsRecording());
   EXPECT_EQ(testsupport::ReadFile(path).size(), 2 * InputEvent::kSize);  // up to the first one
+}
+
+// A replay is written whole beside its name and put there: a link at the name is replaced, not
+// written through, and a FIFO not waited on. A replay that cannot be put in place (a folder of
+// the name) or cannot be begun (no folder) is said once in the log.
+TEST_F(InputRecorderTest, AReplayIsWrittenWholeWhateverStandsAtItsName) {
+  SetLogSwitch(true);
+  constexpr std::size_t kSaved = 2 * InputEvent::kSize;
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    const auto victim = m_Dir.Write("victim.txt", "untouched");
+    const std::filesystem::path replay = m_Dir / "x.rec";
+    ASSERT_TRUE(testsupport::Plant(c.kind, replay, victim));
+    const bool folder = c.kind == testsupport::Planted::kFolder;
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      testsupport::DebugCapture log;
+      m_Recorder.StartRecording(true);
+      KeyState[1] = 1;
+      At(5);
+      m_Recorder.StopAndSave(replay.c_str());
+      return !m_Recorder.IsRecording() && log.lines().size() == (folder ? 1u : 0u);
+    }));
+    EXPECT_EQ(testsupport::ReadFile(victim), "untouched");
+    if (!folder) {
+      ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(replay)));
+      EXPECT_EQ(testsupport::ReadFile(replay).size(), kSaved);
+    }
+    EXPECT_EQ(testsupport::FolderNames(m_Dir.path()),
+              (std::vector<std::string>{"victim.txt", "x.rec"}));
+    std::filesystem::remove_all(replay);
+  }
+
+  testsupport::DebugCapture log;
+  m_Recorder.StartRecording(true);
+  m_Recorder.StopAndSave((m_Dir / "no/such/folder/x.rec").c_str());
+  EXPECT_TRUE(m_Recorder.IsRecording());
+  EXPECT_EQ(log.lines().size(), 1u);
+  SetLogSwitch(false);
 }
 
 TEST_F(InputRecorderTest, StoppingWritesNothing) {

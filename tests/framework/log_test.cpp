@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/files/data_path.h"
+#include "support/child_processes.h"
 #include "support/debug_capture.h"
+#include "support/planted_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -116,6 +121,25 @@ TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
   OpenLog((m_Dir / "missing-folder" / "report.log").c_str(), true, true);
   WriteLog("still reaches the debugger");
   EXPECT_NE(m_Debugger.text().find("still reaches the debugger\n"), std::string::npos);
+}
+
+// What a second game or another user left at report.log is neither written through nor waited
+// on: a link's target (here the configuration) keeps its text, a FIFO does not hold the start-up,
+// and the lines still reach the debugger.
+TEST_F(LogTest, TheLogOpensOnlyAFileOfItsOwn) {
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    const auto config = m_Dir.Write("config.ini", "[OPTION]\nLOG=1\n");
+    ASSERT_TRUE(testsupport::Plant(c.kind, m_Path, config));
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      OpenLog(m_Path.c_str(), true, true);
+      WriteLog("still reaches the debugger");
+      return m_Debugger.text().find("still reaches the debugger\n") != std::string::npos;
+    }));
+    EXPECT_EQ(ReadFile(config), "[OPTION]\nLOG=1\n");
+    EXPECT_NE(std::filesystem::symlink_status(m_Path).type(), std::filesystem::file_type::regular);
+    std::filesystem::remove_all(m_Path);
+  }
 }
 
 std::string g_Lines;

@@ -444,7 +444,13 @@ TEST_F(OptionsMenuTest, AStoredVolumeOutsideTheRangeIsKeptInside) {
   auto face = Open<OptionsMenuInterface>("OptionsMenu");
   EXPECT_EQ(ClipEdge(*face), 425 + 200);
   face.reset();
-  EXPECT_EQ(Option("nVolume"), "100");
+  // The player changed nothing: the stored text stays, and reads as 100 again.
+  EXPECT_EQ(Option("nVolume"), "250");
+  face = Open<OptionsMenuInterface>("OptionsMenu");
+  EXPECT_FLOAT_EQ(face->Volume(), 1.0f);
+  Drag(*face, 100);
+  face.reset();
+  EXPECT_EQ(Option("nVolume"), "0");
 }
 
 TEST_F(OptionsMenuTest, DraggingSetsTheVolumeAndTheMasterGain) {
@@ -530,7 +536,48 @@ TEST_F(OptionsMenuTest, TheOptionsAreWrittenWhenThePageIsDeleted) {
   EXPECT_EQ(Option("bSubtitles"), "");
   page.reset();
   EXPECT_EQ(Option("bSubtitles"), "1");
-  EXPECT_EQ(Option("nVolume"), "0");
+  EXPECT_EQ(Option("nVolume"), "");  // left alone on the page
+}
+
+// Two games run from one folder, each with its options page open: a page writes back only what
+// the player changed on it, so closing one page untouched keeps what the other game stored.
+TEST_F(OptionsMenuTest, APageWritesOnlyWhatThePlayerChangedOnIt) {
+  enum Change { kNone, kVolume, kSubtitles };
+  struct Row {
+    Change second;  // made on the page opened second, closed first
+    Change first;
+    const char* volume;
+    const char* subtitles;
+  };
+  const Row kRows[] = {
+      {kVolume, kNone, "90", "0"},
+      {kSubtitles, kNone, "30", "1"},
+      {kVolume, kSubtitles, "90", "1"},
+      {kSubtitles, kVolume, "90", "1"},
+      {kNone, kNone, "30", "0"},
+  };
+  const auto make = [&](OptionsMenuInterface& face, Change change) {
+    if (change == kVolume) {
+      Drag(face, 605);  // 90 % along the slider
+      face.OnWidgetEvent(face.SliderWidget(), CInterface::kRelease, 0);
+    } else if (change == kSubtitles) {
+      face.OnWidgetEvent(face.CheckBoxWidget(), CInterface::kClic, 1);
+    }
+  };
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(std::to_string(row.second) + " then " + std::to_string(row.first));
+    m_Core->SetOption("nVolume", "30");
+    m_Core->SetOption("bSubtitles", "0");
+    auto first = Open<OptionsMenuInterface>("OptionsMenu");
+    auto second = Open<OptionsMenuInterface>("OptionsMenu");
+    make(*second, row.second);
+    second.reset();
+    make(*first, row.first);
+    first.reset();
+    EXPECT_EQ(Option("nVolume"), row.volume);
+    EXPECT_EQ(Option("bSubtitles"), row.subtitles);
+  }
+  CSystemMixer::WriteLine(kMixerLineWaveOut, 0xFFFF);
 }
 
 TEST_F(OptionsMenuTest, RestoringTheDisplayPlacesTheClipAgain) {

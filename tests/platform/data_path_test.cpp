@@ -4,6 +4,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <iterator>
+#include <string>
+
+#include "support/child_processes.h"
+#include "support/planted_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -81,6 +87,51 @@ TEST_F(DataPathTest, NothingToOpenIsAFailureNotACrash) {
   EXPECT_EQ(platform::OpenDataFile(Under("\\nowhere\\x"), "rb"), nullptr);
   EXPECT_EQ(platform::OpenDataFile(Under("\\x"), nullptr), nullptr);
   EXPECT_EQ(platform::ResolveDataPath("").string(), "");
+}
+
+// Every open by name, for reading, writing, appending or locking, opens only a regular file:
+// what a second game or another user left at the name is refused at once, a FIFO never waited
+// on, a link never followed, and nothing is created or emptied elsewhere.
+TEST_F(DataPathTest, OnlyARegularFileOpensByName) {
+  const std::filesystem::path name = m_Dir / "data.bin";
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    const auto victim = m_Dir.Write("victim.txt", "untouched");
+    ASSERT_TRUE(testsupport::Plant(c.kind, name, victim));
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      bool refused = true;
+      for (const char* mode : {"rb", "rt", "r+", "wb", "ab", "a+"}) {
+        std::FILE* file = platform::OpenRegularFile(name, mode);
+        refused = refused && file == nullptr;
+        if (file != nullptr) std::fclose(file);
+      }
+      platform::FileLock lock;
+      return refused && platform::OpenDataFile(name.string(), "rb") == nullptr &&
+             platform::OpenRegularStream(name, std::ios::binary) == nullptr && !lock.Wait(name);
+    }));
+    EXPECT_EQ(ReadFile(victim), "untouched");
+    std::filesystem::remove_all(name);
+  }
+
+  // A regular file opens with each mode as fopen would: emptied by "w", added to by "a".
+  m_Dir.Write("data.bin", "abc");
+  for (const char* mode : {"rb", "r+", "ab"}) {
+    std::FILE* file = platform::OpenRegularFile(name, mode);
+    ASSERT_NE(file, nullptr) << mode;
+    std::fclose(file);
+  }
+  std::FILE* file = platform::OpenRegularFile(name, "ab");
+  ASSERT_NE(file, nullptr);
+  std::fputs("d", file);
+  std::fclose(file);
+  auto stream = platform::OpenRegularStream(name, std::ios::binary);
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(*stream), {}), "abcd");
+  file = platform::OpenRegularFile(name, "wb");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  EXPECT_EQ(ReadFile(name), "");
+  EXPECT_EQ(platform::OpenRegularFile(name, "q"), nullptr);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
+#include "support/child_processes.h"
+#include "support/planted_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -107,6 +111,32 @@ TEST(PngWriter, FilesThatAreNotPngAreNotRead) {
   const std::string bytes = testsupport::ReadFile(whole);
   const auto cut = dir.Write("cut.png", bytes.substr(0, 40));
   EXPECT_FALSE(platform::ReadPng(cut.string(), &pixels, &w, &h));
+}
+
+// A snapshot is written whole beside its name and put there: a link at the name is replaced, not
+// written through, a FIFO is not waited on, and a folder there fails the write, leaving nothing.
+TEST(PngWriter, WhatStandsAtTheNameIsNeverWrittenThroughOrWaitedOn) {
+  const testsupport::TempDir dir;
+  std::uint8_t raw[2 * 2 * 4] = {};
+  const platform::PngSource source{raw, 2, 2, 8, 4, 0xff0000, 0xff00, 0xff};
+  for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+    SCOPED_TRACE(c.what);
+    const auto victim = dir.Write("victim.txt", "untouched");
+    const std::filesystem::path shot = dir / "shot.png";
+    std::filesystem::remove_all(shot);
+    ASSERT_TRUE(testsupport::Plant(c.kind, shot, victim));
+    const bool folder = c.kind == testsupport::Planted::kFolder;
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      return platform::WritePng(shot.string(), source) != folder;
+    }));
+    EXPECT_EQ(testsupport::ReadFile(victim), "untouched");
+    const bool regular = std::filesystem::is_regular_file(std::filesystem::symlink_status(shot));
+    EXPECT_EQ(regular, !folder);
+    std::vector<std::uint32_t> pixels;
+    if (regular) EXPECT_TRUE(platform::ReadPng(shot.string(), &pixels, nullptr, nullptr));
+    EXPECT_EQ(testsupport::FolderNames(dir.path()),
+              (std::vector<std::string>{"shot.png", "victim.txt"}));
+  }
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "platform/files/profile.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/files/data_path.h"
 #include "support/child_processes.h"
 #include "support/count_allocations.h"
+#include "support/planted_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -232,6 +236,74 @@ TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
   }
   EXPECT_EQ(GetProfileString("OPTION", "LOG", "lost", ini), "1");
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
+}
+
+// A second game's cleaner may remove the lock file between writers: it takes the lock before it
+// removes the name, as every holder does, so a writer that waited on the removed file and one
+// that made the new file never write at once. Every key whose write answered true is kept.
+TEST_F(ProfileTest, WritersLoseNoKeyWhileTheLockFileIsRemovedBetweenThem) {
+  constexpr int kWriters = 6;
+  constexpr int kKeys = 20;
+  const auto ini = Ini("[OPTION]\nLOG=1\n");
+  std::filesystem::path lockPath = ini;
+  lockPath += ".lock";
+  // Shared with the children: how many writers are done.
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* done = new (shared) std::atomic<int>(0);
+  EXPECT_TRUE(testsupport::RunInChildren(kWriters + 1, [&](int child) {
+    if (child == kWriters) {
+      while (done->load() < kWriters) {
+        platform::FileLock lock;
+        if (!lock.Wait(lockPath)) return false;
+        std::filesystem::remove(lockPath);
+      }
+      return true;
+    }
+    bool all = true;
+    for (int key = 0; key < kKeys; ++key) {
+      const std::string name = "writer" + std::to_string(child) + "_" + std::to_string(key);
+      all = WriteProfileString("OPTION", name, std::to_string(key), ini) && all;
+    }
+    ++*done;
+    return all;
+  }));
+  for (int writer = 0; writer < kWriters; ++writer) {
+    for (int key = 0; key < kKeys; ++key) {
+      const std::string name = "writer" + std::to_string(writer) + "_" + std::to_string(key);
+      EXPECT_EQ(GetProfileString("OPTION", name, "lost", ini), std::to_string(key)) << name;
+    }
+  }
+  ::munmap(shared, sizeof(std::atomic<int>));
+}
+
+// A second game or another user may leave anything at the file or at its lock: a write there
+// is refused at once, without waiting on a FIFO or writing through a link, and reads give the
+// default.
+TEST_F(ProfileTest, WhatStandsAtTheFileOrItsLockIsRefusedWithoutWaiting) {
+  for (const char* name : {"config.ini.lock", "config.ini"}) {
+    for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
+      SCOPED_TRACE(std::string(name) + ": " + c.what);
+      const auto victim = m_Dir.Write("victim.txt", "[A]\nK=victim\n");
+      const std::filesystem::path planted = m_Dir / name;
+      const std::filesystem::path ini = m_Dir / "config.ini";
+      if (planted != ini) Ini("[A]\nK=old\n");
+      ASSERT_TRUE(testsupport::Plant(c.kind, planted, victim));
+      EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+        return !WriteProfileString("A", "K", "new", ini) &&
+               GetProfileString("A", "K", "default", ini) == (planted == ini ? "default" : "old");
+      }));
+      EXPECT_EQ(ReadFile(victim), "[A]\nK=victim\n");
+      EXPECT_EQ(std::filesystem::symlink_status(planted).type(),
+                c.kind == testsupport::Planted::kFifo   ? std::filesystem::file_type::fifo
+                : c.kind == testsupport::Planted::kLink ? std::filesystem::file_type::symlink
+                                                        : std::filesystem::file_type::directory);
+      for (const std::filesystem::path& path : {ini, std::filesystem::path(ini) += ".lock"}) {
+        std::filesystem::remove_all(path);
+      }
+    }
+  }
 }
 
 // Reading and writing cost a few times the file, however many lines it holds.

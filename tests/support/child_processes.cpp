@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <vector>
 
 namespace testsupport {
@@ -28,6 +29,25 @@ bool RunInChildren(int count, const std::function<bool(int)>& body) {
     passed = passed && waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   return passed;
+}
+
+bool RunInChildWithin(unsigned seconds, const std::function<bool()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // The alarm's default action ends the child, even inside a call that blocks.
+    ::signal(SIGALRM, SIG_DFL);
+    sigset_t alarm;
+    ::sigemptyset(&alarm);
+    ::sigaddset(&alarm, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &alarm, nullptr);
+    ::alarm(seconds);
+    ::_exit(body() ? 0 : 1);
+  }
+  if (child < 0) return false;
+  int status = 0;
+  pid_t waited = ::waitpid(child, &status, 0);
+  while (waited < 0 && errno == EINTR) waited = ::waitpid(child, &status, 0);
+  return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace testsupport
