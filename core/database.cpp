@@ -1,10 +1,10 @@
 #include "core/database.h"
 
-#include <cstdio>
 #include <new>
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "platform/system/format_text.h"
 
 namespace {
 
@@ -16,9 +16,7 @@ const std::string& TitleText(std::int32_t title) {
 // kept whole, however long.
 void AppendLine(std::string& text, bool link, std::int32_t handle, const std::string& title) {
   if (link) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "@%d[", handle);
-    text += prefix;
+    text += FormatText("@%d[", handle);
     text += title;
     text += "]\r\n";
   } else {

@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "core/core_services.h"
+#include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "engine/script_host.h"
+#include "framework/config_number.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/clock.h"
@@ -24,8 +26,6 @@
 #include "world/level.h"
 
 namespace {
-
-constexpr std::string_view kOptionSection = "OPTION";
 
 // The renderer's view of the engine: display size, path, formats and the data files.
 C3DRendererContext RendererContext() {
@@ -74,17 +74,18 @@ CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFi
   CFontManager::SetScreenSource(&FontScreen);
 
   using platform::GetProfileString;
-  m_DevMode = GetProfileString(kOptionSection, "DEVMODE", "0", m_ConfigPath) == "1";
+  m_DevMode =
+      ConfigSwitchIsOne(GetProfileString(kOptionSection, kDevModeOption, "0", m_ConfigPath));
   if (m_DevMode) {
     std::error_code error;
     m_InstallPath = std::filesystem::current_path(error).string();
   } else {
-    GetConfigString("INSTALL", "PATH", m_InstallPath);
+    GetConfigString(kInstallSection, kInstallPathKey, m_InstallPath);
   }
   m_ScriptDebugger =
-      ConfigNumber(GetProfileString(kOptionSection, "DEBUGGER", "0", m_ConfigPath)) != 0;
+      ConfigNumber(GetProfileString(kOptionSection, kDebuggerOption, "0", m_ConfigPath)) != 0;
   std::string fullScreen;
-  GetOption("bFullScreen", fullScreen);
+  GetOption(kFullScreenOption, fullScreen);
   m_FullScreen = ConfigNumber(fullScreen) != 0;
 
   platform::CrtSrand(platform::TimeGetTime());
@@ -135,8 +136,8 @@ void CCore::SetLogSwitch(bool on) {
 
 void CCore::ApplyLogOption() {
   std::string value;
-  GetOption("LOG", value);
-  SetLogSwitch(value == "1");
+  GetOption(kLogOption, value);
+  SetLogSwitch(ConfigSwitchIsOne(value));
 }
 
 void CCore::OnGameReInit() { CoreServices().ClearSpriteAnimations(); }

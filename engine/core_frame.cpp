@@ -1,5 +1,4 @@
 // The core's frame, its queue of deferred commands, the game clock and the window procedure.
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "framework/draw2d.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
+#include "platform/system/format_text.h"
 #include "script/lua_debugger.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -276,19 +276,18 @@ std::int32_t CCore::ShowFps(CFrameRate& record) {
   if (!m_DevMode || !IsKeyDown(kKeyS)) return 0;
   BackBuffer.m_Flags |= PixelBufferFlag::kLockedDestination | PixelBufferFlag::kLockedLong;
   BackBuffer.Lock(0);
-  char text[32];
-  std::snprintf(text, sizeof text, "fps %6.2f", m_ShownFrameRate);
+  const std::string text = FormatText("fps %6.2f", m_ShownFrameRate);
   const double width = m_ScreenWidth;
   const double height = m_ScreenHeight;
   // A two-pixel shadow at 1024 x 768.
   DrawText(
       BackBuffer,
       {static_cast<std::int32_t>(width * 10 / 1024), static_cast<std::int32_t>(height * 10 / 768)},
-      text, kOpaqueBlack);
+      text.c_str(), kOpaqueBlack);
   DrawText(
       BackBuffer,
       {static_cast<std::int32_t>(width * 8 / 1024), static_cast<std::int32_t>(height * 8 / 768)},
-      text, kOpaqueWhite);
+      text.c_str(), kOpaqueWhite);
   BackBuffer.m_Flags &= PixelBufferFlag::kUnlockMask;
   BackBuffer.Unlock();
   return 0;

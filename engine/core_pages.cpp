@@ -10,6 +10,7 @@
 #include "core/core_services.h"
 #include "scriptapi/warp_state.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/module.h"
@@ -101,9 +102,9 @@ void CCore::InitPuzzle() {
   m_PageStack.pop_back();
   CModule* page = m_CurPage;
   if (page == nullptr) return;
-  const bool opened = page->Init();
-  // A script of the opening closed the page at once: there is nothing more to open.
-  if (page->IsRetired()) return;
+  bool opened = false;
+  // A script of the opening may close the page at once: there is nothing more to open then.
+  if (!LivesOn(*page, [&] { opened = page->Init(); })) return;
   if (opened) {
     ResumePuzzle();
     m_PageOpen = true;

@@ -7,7 +7,9 @@
 
 #include "core/core.h"
 #include "core/core_services.h"
+#include "core/option_keys.h"
 #include "core/save_manager.h"
+#include "framework/config_number.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
@@ -208,9 +210,9 @@ void CCore::StartLogAndOptions() {
   CheckConfigFile();
 
   std::string option;
-  GetOption("LOC", option);
+  GetOption(kLanguageOption, option);
   m_FileManager.SetLanguageIndex(ApplyLanguage(option));
-  GetOption("dataset", option);
+  GetOption(kDataSetOption, option);
   std::int32_t dataSet = 0;
   if (!DataSetIndex(option, dataSet)) {
     WriteLog("Erreur( CCore \\ Create ) : dataset %s inconnu, LOW par defaut !\n", option.c_str());
@@ -245,8 +247,8 @@ bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
 bool CCore::OpenWindowAndInput() {
   AllocTabCursor();
   std::string option;
-  GetOption("bCenterMouse", option);
-  m_CenterMouseOption = option == "1";
+  GetOption(kCenterMouseOption, option);
+  m_CenterMouseOption = ConfigSwitchIsOne(option);
 
   if (!PreCreateWindow()) return false;
   if (!CreateWindow()) {
@@ -337,16 +339,17 @@ bool CCore::CreateWindow() {
   m_ApplicationActive = false;
 
   std::string option;
-  GetOption("bScreenResolution", option);
+  GetOption(kScreenResolutionOption, option);
   const ScreenSize size = ResolutionOf(ConfigNumber(option));
   m_ScreenWidth = size.width;
   m_ScreenHeight = size.height;
   if (size.width != 640 || size.height != 480) m_HighResolution = true;
 
-  GetOption("bUseHardware", option);
-  m_HardwareRendering = option == "1";
-  GetOption("bUse32BitsScreen", option);
-  m_ScreenFormat = CPixelFormat(option == "1" ? kPixelFormatX8R8G8B8 : kPixelFormatR5G6B5);
+  GetOption(kUseHardwareOption, option);
+  m_HardwareRendering = ConfigSwitchIsOne(option);
+  GetOption(kUse32BitsScreenOption, option);
+  m_ScreenFormat =
+      CPixelFormat(ConfigSwitchIsOne(option) ? kPixelFormatX8R8G8B8 : kPixelFormatR5G6B5);
 
   if (m_HardwareRendering && services.SelectDisplayDevice(kDisplayDriver, kHardwareDevice)) {
     const std::uint32_t flags = m_FullScreen ? kFullScreen | kDirect3D : kDirect3D;
@@ -389,8 +392,8 @@ bool CCore::CreateWindow() {
 
   if (!m_FullScreen) {
     const std::uint32_t depth = m_ScreenFormat.m_BitsPerPixel;
-    if (depth == 15 || depth == 16) SetOption("bUse32BitsScreen", "0");
-    if (depth == 32) SetOption("bUse32BitsScreen", "1");
+    if (depth == 15 || depth == 16) SetOption(kUse32BitsScreenOption, "0");
+    if (depth == 32) SetOption(kUse32BitsScreenOption, "1");
   }
   const CPixelFormat textures =
       m_HardwareRendering ? CPixelFormat(kPixelFormatA8R8G8B8) : m_ScreenFormat;

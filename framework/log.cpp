@@ -12,6 +12,7 @@
 
 #include "platform/files/data_path.h"
 #include "platform/system/debug_output.h"
+#include "platform/system/format_text.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ void Write(bool trace, const char* format, va_list args) {
   LogState& log = Log();
   std::lock_guard lock(log.mutex);
 
-  const int written = std::vsnprintf(log.buffer, sizeof log.buffer, format, args);
+  const int written = FormatTextIntoV(log.buffer, sizeof log.buffer, format, args);
   if (written < 0) return;
   const std::size_t length =
       std::min<std::size_t>(static_cast<std::size_t>(written), sizeof log.buffer - 1);

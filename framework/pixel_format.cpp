@@ -2,7 +2,7 @@
 
 #include <bit>
 
-#include "framework/format_text.h"
+#include "platform/system/format_text.h"
 
 using namespace PixelFormatFlag;
 

@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "media/sound/sound_manager.h"
 #include "render3d/frame.h"
 #include "render3d/quaternion.h"
@@ -145,8 +146,9 @@ bool CSoundManagerEx::StopSound(const char* name) {
   CancelFade(sound);
   const bool stopped = sound->Stop();
   const bool autoDestroy = sound->IsAutoDestroy();
-  Notify(key.c_str(), false, true, sound->GetCategory());
-  if (autoDestroy && !IsRetired()) DestroyIfSame(key, sound);
+  const bool livesOn =
+      LivesOn(*this, [&] { Notify(key.c_str(), false, true, sound->GetCategory()); });
+  if (livesOn && autoDestroy) DestroyIfSame(key, sound);
   return stopped;
 }
 
@@ -301,8 +303,10 @@ void CSoundManagerEx::DestroyAllSounds() {
 
 void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t category) {
   const auto value = static_cast<std::uint32_t>(category);
-  if (m_ScriptHandle != -1) g_Notify(m_ScriptHandle, name, a, b, value);
-  if (IsRetired()) return;  // the owner's handler ended the manager
+  const bool livesOn = LivesOn(*this, [&] {
+    if (m_ScriptHandle != -1) g_Notify(m_ScriptHandle, name, a, b, value);
+  });
+  if (!livesOn) return;  // the owner's handler ended the manager
   // The current interface hears every manager's sounds too, once when it is the owner. Without
   // an interface, or one without a script, there is nobody more to tell.
   const std::int32_t handle = CCore::Installed()->GetCurInterfaceScriptId();
@@ -364,14 +368,14 @@ void CSoundManagerEx::ScanSounds() {
       } else {
         sound->Play(-1, false);
       }
-      Notify(name.c_str(), true, false, category);
+      // The handler may end the manager.
+      if (!LivesOn(*this, [&] { Notify(name.c_str(), true, false, category); })) return;
     } else {
       sound->Stop();
       const bool autoDestroy = sound->IsAutoDestroy();
-      Notify(name.c_str(), false, true, category);
-      if (autoDestroy && !IsRetired()) DestroyIfSame(name, sound);
+      if (!LivesOn(*this, [&] { Notify(name.c_str(), false, true, category); })) return;
+      if (autoDestroy) DestroyIfSame(name, sound);
     }
-    if (IsRetired()) return;  // the handler ended the manager
     it = m_Sounds.upper_bound(name);
   }
 }
@@ -431,8 +435,7 @@ void CSoundManagerEx::PlaceListener() {
 }
 
 void CSoundManagerEx::Update(std::int32_t frameTime) {
-  ScanSounds();
-  if (IsRetired()) return;
+  if (!LivesOn(*this, [this] { ScanSounds(); })) return;
   AdvanceFades(frameTime);
   PlaceListener();
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/option_keys.h"
 #include "framework/log.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
@@ -43,7 +44,8 @@ constexpr std::uint32_t kFlagsSoftware = kFlags3D | kSmSoftwareBuffers;         
 std::uint32_t OpenFlags() {
   std::string mixing;
   CCore* core = CCore::Installed();
-  if (core != nullptr && core->GetOption("Mixing", mixing) && (mixing == "s" || mixing == "S")) {
+  if (core != nullptr && core->GetOption(kMixingOption, mixing) &&
+      (mixing == "s" || mixing == "S")) {
     return kFlagsSoftware;
   }
   return kFlags3D;

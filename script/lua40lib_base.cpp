@@ -9,6 +9,7 @@
 #include <cstring>
 #include <lua.hpp>
 
+#include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/lua_run.h"
@@ -171,28 +172,29 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
   char chunk[lua40::kChunkIdSize];
   // 4.0 names the C functions' chunk "C".
   lua40::DescribeChunk(std::strcmp(frame->what, "C") == 0 ? "=C" : frame->source, chunk);
-  int length = std::snprintf(line, sizeof line, "%4d:  ", number);
+  int length = FormatTextInto(line, sizeof line, "%4d:  ", number);
   bool withSource = true;
   const char* namewhat = frame->namewhat != nullptr ? frame->namewhat : "";
   if (std::strcmp(namewhat, "global") == 0 || std::strcmp(namewhat, "local") == 0) {
-    length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
+    length += FormatTextInto(line + length, sizeof line - length, "function `%.50s'", frame->name);
   } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
-    length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
+    length += FormatTextInto(line + length, sizeof line - length, "method `%.50s'", frame->name);
   } else {
     withSource = false;
     if (std::strcmp(frame->what, "main") == 0) {
-      length += std::snprintf(line + length, sizeof line - length, "main of %.70s", chunk);
+      length += FormatTextInto(line + length, sizeof line - length, "main of %.70s", chunk);
     } else if (std::strcmp(frame->what, "C") == 0) {
-      length += std::snprintf(line + length, sizeof line - length, "%.70s", chunk);
+      length += FormatTextInto(line + length, sizeof line - length, "%.70s", chunk);
     } else {
-      length += std::snprintf(line + length, sizeof line - length, "function <%d:%.70s>",
-                              frame->linedefined, chunk);
+      length += FormatTextInto(line + length, sizeof line - length, "function <%d:%.70s>",
+                               frame->linedefined, chunk);
     }
   }
   if (frame->currentline > 0) {
-    length += std::snprintf(line + length, sizeof line - length, " at line %d", frame->currentline);
+    length +=
+        FormatTextInto(line + length, sizeof line - length, " at line %d", frame->currentline);
   }
-  if (withSource) std::snprintf(line + length, sizeof line - length, " [%.70s]", chunk);
+  if (withSource) FormatTextInto(line + length, sizeof line - length, " [%.70s]", chunk);
   luaL_addstring(buffer, line);
   luaL_addchar(buffer, '\n');
 }
@@ -211,7 +213,7 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
 // Numbers become text as 4.0 writes them: 16 significant digits.
 void PushNumberText(lua_State* L, lua_Number number) {
   char text[40];
-  std::snprintf(text, sizeof text, "%.16g", number);
+  FormatTextInto(text, sizeof text, "%.16g", number);
   lua_pushstring(L, text);
 }
 
@@ -422,7 +424,7 @@ int Assert(lua_State* L) {
   luaL_checkany(L, 1);
   if (!lua_isnil(L, 1)) return 0;
   char message[128];
-  std::snprintf(message, sizeof message, "assertion failed!  %.90s", OptText(L, 2, ""));
+  FormatTextInto(message, sizeof message, "assertion failed!  %.90s", OptText(L, 2, ""));
   lua_pushstring(L, message);
   return lua_error(L);
 }

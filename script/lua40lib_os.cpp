@@ -8,6 +8,7 @@
 #include <lua.hpp>
 #include <random>
 
+#include "platform/system/format_text.h"
 #include "script/lua40lib.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -59,8 +60,8 @@ int Tmpname(lua_State* L) {
     static std::mt19937 random(std::random_device{}());
     const std::string folder = std::filesystem::temp_directory_path().string();
     for (int attempt = 0; attempt < 100 && !made; ++attempt) {
-      std::snprintf(name, sizeof name, "%s/lua40_%08x", folder.c_str(),
-                    static_cast<unsigned>(random()));
+      FormatTextInto(name, sizeof name, "%s/lua40_%08x", folder.c_str(),
+                     static_cast<unsigned>(random()));
       std::FILE* file = std::fopen(name, "wx");  // fails when the name is taken
       if (file != nullptr) {
         std::fclose(file);

@@ -8,6 +8,7 @@
 #include <lua.hpp>
 #include <string_view>
 
+#include "platform/system/format_text.h"
 #include "script/lua40lib.h"
 #include "script/script_number.h"
 
@@ -400,22 +401,22 @@ int Format(lua_State* L) {
       case 'c':
       case 'd':
       case 'i':
-        std::snprintf(item, sizeof item, form, CheckScriptInteger<int>(L, arg));
+        FormatTextInto(item, sizeof item, form, CheckScriptInteger<int>(L, arg));
         break;
       case 'o':
       case 'u':
       case 'x':
       case 'X':
         // Taken modulo 2^32, as 4.0 did: -1 is written ffffffff.
-        std::snprintf(item, sizeof item, form,
-                      static_cast<unsigned>(CheckScriptInteger<long long>(L, arg)));
+        FormatTextInto(item, sizeof item, form,
+                       static_cast<unsigned>(CheckScriptInteger<long long>(L, arg)));
         break;
       case 'e':
       case 'E':
       case 'f':
       case 'g':
       case 'G':
-        std::snprintf(item, sizeof item, form, luaL_checknumber(L, arg));
+        FormatTextInto(item, sizeof item, form, luaL_checknumber(L, arg));
         break;
       case 'q':
         AddQuoted(L, &buffer, arg);
@@ -428,7 +429,7 @@ int Format(lua_State* L) {
           luaL_addvalue(&buffer);
           continue;
         }
-        std::snprintf(item, sizeof item, form, text);
+        FormatTextInto(item, sizeof item, form, text);
         break;
       }
       default:

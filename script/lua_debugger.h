@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/display/window_system.h"
+#include "platform/files/count_rule.h"
 
 struct lua_State;
 struct lua_Debug;
@@ -110,9 +111,9 @@ class CLuaDebuggerServer {
   // Frames taken from the socket in one poll: a flooding client cannot hold the frame.
   static constexpr int kFramesPerPoll = 32;
   // Inspections and assignments held while an answer waits for its acknowledgement.
-  static constexpr std::size_t kMaxDeferred = 64;
+  static constexpr std::size_t kMaxDeferred = kCeilingDebuggerWaitingRequests;
   // Lines with a breakpoint, all files together.
-  static constexpr std::size_t kMaxBreakpoints = 10000;
+  static constexpr std::size_t kMaxBreakpoints = kCeilingDebuggerBreakpoints;
 
  private:
   // Waits, pumping messages and polling the socket, until the flag is set, the link is lost or

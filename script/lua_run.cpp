@@ -10,6 +10,7 @@
 
 #include "framework/log.h"
 #include "platform/files/data_path.h"
+#include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
 #include "script/lua_tags.h"
 
@@ -135,7 +136,7 @@ const char* AfterPosition(lua_State* L, int level, const char* message) {
   if (frame.currentline <= 0) return nullptr;
   char where[LUA_IDSIZE + 24];
   const int length =
-      std::snprintf(where, sizeof where, "%s:%d: ", frame.short_src, frame.currentline);
+      FormatTextInto(where, sizeof where, "%s:%d: ", frame.short_src, frame.currentline);
   if (length <= 0 || static_cast<std::size_t>(length) >= sizeof where) return nullptr;
   return std::strncmp(message, where, static_cast<std::size_t>(length)) == 0 ? message + length
                                                                              : nullptr;

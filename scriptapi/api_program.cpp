@@ -1,15 +1,16 @@
 #include "scriptapi/api_program.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string_view>
 
 #include "core/core.h"
+#include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "framework/log.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
 #include "platform/files/data_path.h"
+#include "platform/system/format_text.h"
 #include "script/script_source.h"
 #include "ui/interface.h"
 
@@ -115,10 +116,8 @@ void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t b
 std::string ScriptGetGameVersion() {
   const CCore* core = CCore::Installed();
   if (core == nullptr) return "0.0.0";
-  char text[48];
-  std::snprintf(text, sizeof text, "%1d.%1d.%1d", core->m_GameVersionMajor,
-                core->m_GameVersionMinor, core->m_GameVersionBuild);
-  return text;
+  return FormatText("%1d.%1d.%1d", core->m_GameVersionMajor, core->m_GameVersionMinor,
+                    core->m_GameVersionBuild);
 }
 
 std::optional<std::string> ScriptBuildCmnPath(const char* name) {
@@ -159,10 +158,10 @@ std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32
                                    std::int32_t /*unused*/) {
   CCore* core = CCore::Installed();
   if (core == nullptr) return 1;
-  core->SetOption("bUseHardware", std::to_string(hardware));
-  core->SetOption("bUse32BitsSprites", std::to_string(sprites32));
-  core->SetOption("bUse32BitsScreen", std::to_string(screen32));
-  core->SetOption("bScreenResolution", std::to_string(resolution));
+  core->SetOption(kUseHardwareOption, std::to_string(hardware));
+  core->SetOption(kUse32BitsSpritesOption, std::to_string(sprites32));
+  core->SetOption(kUse32BitsScreenOption, std::to_string(screen32));
+  core->SetOption(kScreenResolutionOption, std::to_string(resolution));
   // Deferred: the display is rebuilt at the start of the next frame, not under the script.
   core->RequestDisplayReset();
   return 1;

@@ -19,6 +19,7 @@
 #include "platform/files/growing_read.h"
 #include "platform/input/keyboard_layout.h"
 #include "platform/system/byte_order.h"
+#include "platform/system/format_text.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
 #include "ui/interface.h"
@@ -47,12 +48,6 @@ bool IsSafePlayerName(const char* name) {
   return true;
 }
 
-std::string Numbered(const char* format, std::int64_t number) {
-  char name[32];
-  std::snprintf(name, sizeof name, format, static_cast<long long>(number));
-  return name;
-}
-
 // A save's name holds its slot whatever stands there: a file that is no save, a folder, a FIFO, a
 // link. The listing runs over such a name, a new save never goes to it, and a slot is empty only
 // where nothing stands: every save that answers true is one the listing shows.
@@ -60,7 +55,7 @@ bool HoldsSlot(const std::string& path) { return platform::DataNameTaken(path); 
 
 // The file of save number `number` in the player's folder `folder`.
 std::string SaveFileIn(const std::string& folder, std::int64_t number) {
-  return folder + Numbered("\\Save.%03lld", number);
+  return folder + FormatText("\\Save.%03lld", static_cast<long long>(number));
 }
 
 bool LocalTime(std::tm& time) {
@@ -271,7 +266,7 @@ bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
   if (slot >= 0) {
     path = SaveFileIn(UserFolder(), slot);
   } else {
-    path = UserFolder() + Numbered("\\Save%03lld.tmp", -std::int64_t{slot});
+    path = UserFolder() + FormatText("\\Save%03lld.tmp", -static_cast<long long>(slot));
   }
   return true;
 }
@@ -836,23 +831,19 @@ std::string CSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, 
                         language == 0x140C || language == 0x180C;
   const int day = time.tm_mday;
   const int month = time.tm_mon + 1;
-  char text[64];
   if (seconds) {
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", dayFirst ? day : month,
-                  dayFirst ? month : day, time.tm_year + 1900, time.tm_hour, time.tm_min,
-                  time.tm_sec);
-  } else {
-    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", dayFirst ? day : month,
-                  dayFirst ? month : day, time.tm_year + 1900, time.tm_hour, time.tm_min);
+    return FormatText("%02d/%02d/%02d %02d:%02d:%02d", dayFirst ? day : month,
+                      dayFirst ? month : day, time.tm_year + 1900, time.tm_hour, time.tm_min,
+                      time.tm_sec);
   }
-  return text;
+  return FormatText("%02d/%02d/%02d %02d:%02d", dayFirst ? day : month, dayFirst ? month : day,
+                    time.tm_year + 1900, time.tm_hour, time.tm_min);
 }
 
 const char* CSaveManager::GetSaveTime() {
-  static char s_Text[64];
-  const std::string date = CurrentDate(false);
-  std::snprintf(s_Text, sizeof s_Text, "%s", date.c_str());
-  return s_Text;
+  static std::string s_Text;
+  s_Text = CurrentDate(false);
+  return s_Text.c_str();
 }
 
 bool CSaveManager::UpdateGame() {

@@ -10,6 +10,7 @@
 #include "core/core_services.h"
 #include "framework/clock.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "media/sound.h"
 #include "media/sound_manager_ex.h"
 #include "ui/cursor_item.h"
@@ -116,15 +117,16 @@ bool CInterface::Deliver(std::string widget, const char* event, std::string item
   const std::int32_t first = FirstRecipient();
   const std::int32_t second = m_ScriptId;
   CScriptManager& scripts = Core().m_ScriptManager;
+  const auto tell = [&](std::int32_t script) {
+    return LivesOn(*this, [&] {
+      scripts.WidgetNotifyScript(script, widget.c_str(), event, item.c_str(), text);
+    });
+  };
   // Without a script there is nobody to tell.
-  if (first != -1) {
-    scripts.WidgetNotifyScript(first, widget.c_str(), event, item.c_str(), text);
-    if (IsRetired()) return false;
-  }
+  if (first != -1 && !tell(first)) return false;
   // A reload in the first handler took the interface's script away with the widget.
   if (second != first && second != -1 && second == m_ScriptId && secondWhile()) {
-    scripts.WidgetNotifyScript(second, widget.c_str(), event, item.c_str(), text);
-    if (IsRetired()) return false;
+    return tell(second);
   }
   return true;
 }
@@ -151,15 +153,20 @@ bool CInterface::InTree(const CWidget* widget) const {
 void CInterface::SetHovered(CWidget* widget) { m_Hovered = widget; }
 
 void CInterface::Update(std::int32_t milliseconds) {
-  if (m_SoundManager != nullptr) m_SoundManager->Update(milliseconds);
-  // A sound's handler may have ended the interface.
-  if (IsRetired()) return;
+  const auto updateSounds = [&] {
+    if (m_SoundManager != nullptr) m_SoundManager->Update(milliseconds);
+  };
+  // A sound's handler may end the interface.
+  if (!LivesOn(*this, updateSounds)) return;
   const bool interactive = Core().m_CursorVisibility.m_Shown;
   if (interactive && !MouseEvents(milliseconds)) return;
   CWidget* tree = interactive && m_Modal != nullptr ? m_Modal : m_Root;
-  if (tree != nullptr) tree->Update(milliseconds);
-  // An item's handler in the tree may have ended the interface.
-  if (!IsRetired() && m_BaseDocOpen) UpdateBaseDoc(milliseconds);
+  const auto updateTree = [&] {
+    if (tree != nullptr) tree->Update(milliseconds);
+  };
+  // An item's handler in the tree may end the interface.
+  if (!LivesOn(*this, updateTree)) return;
+  if (m_BaseDocOpen) UpdateBaseDoc(milliseconds);
 }
 
 bool CInterface::MouseEvents(std::int32_t milliseconds) {
@@ -169,6 +176,10 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The widget hit stays valid memory for the whole frame, whatever the handlers end.
   CWidget* hit = mouse ? top->HitTest(mouse->x, mouse->y) : nullptr;
+  // A widget's own answer to an event, after which the interface may be gone.
+  const auto widgetEvent = [this](CWidget* widget, std::int32_t kind, std::uintptr_t value) {
+    return LivesOn(*this, [&] { OnWidgetEvent(widget, kind, value); });
+  };
 
   // A hovered widget ended since the last frame is forgotten without a word.
   if (CWidget* old = GetHoveredWidget(); hit != old) {
@@ -176,20 +187,17 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
       SetHovered(nullptr);
       m_HoverStart = 0;
       m_HintArmed = false;
-      if (!Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0")) return false;
-      if (!old->IsRetired()) {
-        OnWidgetEvent(old, kLeave, 0);
-        if (IsRetired()) return false;
-      }
+      bool delivered = false;
+      const bool oldLivesOn = LivesOn(
+          *old, [&] { delivered = Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0"); });
+      if (!delivered) return false;
+      if (oldLivesOn && !widgetEvent(old, kLeave, 0)) return false;
     }
     if (InTree(hit)) {
       m_HoverStart = 0;
       m_HintArmed = false;
       if (!Deliver(hit->GetName(), "Enter", ItemName(hit->m_Item), "0")) return false;
-      if (InTree(hit)) {
-        OnWidgetEvent(hit, kEnter, 0);
-        if (IsRetired()) return false;
-      }
+      if (InTree(hit) && !widgetEvent(hit, kEnter, 0)) return false;
       core.SelectCursor(8);
     }
     SetHovered(InTree(hit) ? hit : nullptr);
@@ -205,16 +213,13 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
                    dragging)) {
         return false;
       }
-      if (dragging() && InTree(hit)) {
-        OnWidgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged));
-        if (IsRetired()) return false;
+      if (dragging() && InTree(hit) &&
+          !widgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged))) {
+        return false;
       }
     } else if (core.m_LeftButton) {
       if (!Deliver(hit->GetName(), "Clic", ItemName(hit->m_Item), "1")) return false;
-      if (InTree(hit)) {
-        OnWidgetEvent(hit, kClic, 1);
-        if (IsRetired()) return false;
-      }
+      if (InTree(hit) && !widgetEvent(hit, kClic, 1)) return false;
       if (InTree(hit) && hit->m_Draggable && hit->m_Item != nullptr) {
         CItem* item = hit->m_Item;
         SetDraggedItem(item);
@@ -226,10 +231,7 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
       }
     } else {
       if (!Deliver(hit->GetName(), "Release", ItemName(hit->m_Item), "1")) return false;
-      if (InTree(hit)) {
-        OnWidgetEvent(hit, kRelease, 1);
-        if (IsRetired()) return false;
-      }
+      if (InTree(hit) && !widgetEvent(hit, kRelease, 1)) return false;
     }
   }
 
@@ -238,10 +240,7 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
     if (!Deliver(hit->GetName(), pressed ? "Clic" : "Release", ItemName(hit->m_Item), "2")) {
       return false;
     }
-    if (InTree(hit)) {
-      OnWidgetEvent(hit, pressed ? kClic : kRelease, 2);
-      if (IsRetired()) return false;
-    }
+    if (InTree(hit) && !widgetEvent(hit, pressed ? kClic : kRelease, 2)) return false;
   }
 
   if (m_HoverStart == 0) {
@@ -255,9 +254,10 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
 
 void CInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
   if (m_MsgBoxShown) {
-    CMsgBox::OnButton(widget, kind, value);
-    // The box's callback may have closed or rebuilt the box under the widget.
-    if (IsRetired() || !InTree(widget)) return;
+    // The box's callback may close or rebuild the box under the widget.
+    if (!LivesOn(*this, [&] { CMsgBox::OnButton(widget, kind, value); }) || !InTree(widget)) {
+      return;
+    }
   }
   widget->OnNotify(kind, value);
 }

@@ -5,6 +5,7 @@
 
 #include "core/core.h"
 #include "framework/input.h"
+#include "framework/script_calls.h"
 #include "framework/truncate.h"
 #include "text/font_manager.h"
 
@@ -345,11 +346,8 @@ void CLstBoxItem::Clic() { NotifyScript("Clic", m_NotifyTarget, 0); }
 void CLstBoxItem::Update(std::int32_t milliseconds) {
   if (!m_Enabled) return;
   CLstItem::Update(milliseconds);
-  if (m_Background) {
-    // Any item may be the background, and its handler may end the list.
-    m_Background->Update(milliseconds);
-    if (IsRetired()) return;
-  }
+  // Any item may be the background, and its handler may end the list.
+  if (m_Background && !LivesOn(*this, [&] { m_Background->Update(milliseconds); })) return;
   if (m_ScrollBar) {
     m_ScrollBar->Update(milliseconds);
     m_FirstVisible = m_ScrollBar->GetPos();

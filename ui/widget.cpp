@@ -14,6 +14,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_buffer.h"
+#include "framework/script_calls.h"
 #include "framework/truncate.h"
 #include "ui/item.h"
 
@@ -305,16 +306,14 @@ auto CContainerWidget::WithChildPlaced(CWidget& child, Operation operation) {
   child.Scale(m_Width, m_Height);
   // An update may end the child; only one that goes on gets its values back.
   auto restore = [&] {
-    if (child.IsRetired()) return;
     child.SetSize(width, height);
     child.SetPosition(x, y);
   };
   if constexpr (std::is_void_v<decltype(operation())>) {
-    operation();
-    restore();
+    if (LivesOn(child, operation)) restore();
   } else {
-    auto answer = operation();
-    restore();
+    decltype(operation()) answer{};
+    if (LivesOn(child, [&] { answer = operation(); })) restore();
     return answer;
   }
 }
@@ -406,8 +405,7 @@ void CContainerWidget::SetVisible(bool visible) {
 }
 
 void CContainerWidget::Update(std::int32_t milliseconds) {
-  CWidget::Update(milliseconds);
-  if (IsRetired()) return;
+  if (!LivesOn(*this, [&] { CWidget::Update(milliseconds); })) return;
   // The children as they were when the update began, on a list every container's update uses as
   // a stack: a nested update puts its own above and takes them back, and the list keeps its
   // storage from frame to frame. Every one stays valid memory until the frame's end. Not the
@@ -426,8 +424,8 @@ void CContainerWidget::Update(std::int32_t milliseconds) {
         std::find(m_Children.begin(), m_Children.end(), child) == m_Children.end()) {
       continue;
     }
-    WithChildPlaced(*child, [child, milliseconds] { child->Update(milliseconds); });
-    if (IsRetired()) return;
+    const auto update = [child, milliseconds] { child->Update(milliseconds); };
+    if (!LivesOn(*this, [&] { WithChildPlaced(*child, update); })) return;
   }
 }
 

@@ -1,8 +1,8 @@
 // Start-up, shut-down, file callbacks and messages of the library.
 #include <bit>
-#include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/format_text.h"
 #include "vyx/frame_cache.h"
 #include "vyx/state.h"
 #include "vyx/vyx.h"
@@ -150,7 +150,7 @@ void Spw_FlushComp(void) { vyx::FlushFrameCache(); }
 void Vyx_GetErrorString(int32_t code, char* buffer) {
   if (!buffer || code < 0 || code > 9) return;
   // The name is at most 255 characters, so the longest message fits the documented bound.
-  std::snprintf(buffer, VYX_ERROR_STRING_MAX, vyx::kMessages[code], vyx::Lib().lastName);
+  FormatTextInto(buffer, VYX_ERROR_STRING_MAX, vyx::kMessages[code], vyx::Lib().lastName);
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
+#include "platform/system/format_text.h"
 #include "ui/interface.h"
 #include "world/frame_database.h"
 #include "world/log_named.h"
@@ -220,15 +221,15 @@ FoundFrame CDecor::FindFrame(const char* name) const {
   return result;
 }
 
+FoundFrame CDecor::FindWarpFrame(const std::string& sceneName) const {
+  int number = 0;
+  if (std::sscanf(sceneName.c_str(), "Warp_%d", &number) != 1) return {};
+  return FindFrame(FormatText("warp%03d", number).c_str());
+}
+
 C3DFrame CDecor::GetCurWarpFrame() {
   const CScene* scene = CurScene();
-  int number = 0;
-  if (scene == nullptr || std::sscanf(scene->GetName().c_str(), "Warp_%d", &number) != 1) {
-    return {};
-  }
-  char frame[32];
-  std::snprintf(frame, sizeof frame, "warp%03d", number);
-  return FindFrame(frame).m_Frame;
+  return scene != nullptr ? FindWarpFrame(scene->GetName()).m_Frame : C3DFrame{};
 }
 
 const C3DCamera* CDecor::FindCamera(const char* name) const {

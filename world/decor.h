@@ -62,8 +62,10 @@ class CDecor {
   // The same, logging when there is none.
   CScene* GetCurScenePtr();
   FoundFrame FindFrame(const char* name) const;
-  // The frame "warp%03d" numbered after the current scene's name "Warp_%d"; a default frame when
-  // the name has no number or the decor has no such frame.
+  // The frame "warp%03d" numbered after a scene's name "Warp_%d": where the scene's camera
+  // stands. Not found when the name has no number or the decor has no such frame.
+  FoundFrame FindWarpFrame(const std::string& sceneName) const;
+  // The current scene's warp frame; a default frame when it has none.
   virtual C3DFrame GetCurWarpFrame();
   // The first camera of exactly that name, or null.
   const C3DCamera* FindCamera(const char* name) const;

@@ -1,16 +1,16 @@
 #pragma once
-// The world's log lines that carry names from a level file: one snprintf into the log's 260-byte
-// line, so that a long name is cut instead of making a longer line.
-#include <cstdio>
+// The world's log lines that carry names from a level file: cut to the log's 260-byte line, so
+// that a long name is cut instead of making a longer line.
+#include <cstdarg>
 
 #include "framework/log.h"
+#include "platform/system/format_text.h"
 
-// `format` takes one or two "%s".
-inline void LogNamed(const char* format, const char* first, const char* second = "") {
+__attribute__((format(printf, 1, 2))) inline void LogNamed(const char* format, ...) {
   char line[260];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::snprintf(line, sizeof line, format, first, second);
-#pragma GCC diagnostic pop
+  va_list args;
+  va_start(args, format);
+  FormatTextIntoV(line, sizeof line, format, args);
+  va_end(args);
   WriteLog("%s", line);
 }

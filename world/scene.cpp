@@ -4,7 +4,6 @@
 #include <bit>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <new>
 #include <optional>
 #include <set>
@@ -14,8 +13,10 @@
 #include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/format_text.h"
 #include "render3d/geometry.h"
 #include "ui/interface.h"
 #include "vyx/vyx.h"
@@ -135,9 +136,8 @@ void CScene::BindViewItem() {
 }
 
 bool CScene::CreateItems() {
-  char count[16];
-  std::snprintf(count, sizeof count, "%d", static_cast<int>(m_Records.size()));
-  SendProgress("SetProgressBarRange", count);
+  const std::string count = FormatText("%d", static_cast<int>(m_Records.size()));
+  SendProgress("SetProgressBarRange", count.c_str());
   CCore& core = Core();
   for (ItemRecord* record : m_Records) {
     if (core.IsIgnoredItem(record->m_Name.c_str())) {
@@ -158,7 +158,7 @@ bool CScene::CreateItems() {
     }
     SendProgress("UpdateProgressBar", "1");
   }
-  SendProgress("CloseProgressBar", count);
+  SendProgress("CloseProgressBar", count.c_str());
   return true;
 }
 
@@ -271,43 +271,43 @@ void CScene::Update(std::int32_t time) {
   // The items' handlers and the script may end this scene or its items: the frame ends as soon
   // as either happens.
   const std::uint32_t mark = m_ItemsChanges.Mark();
-  const auto goesOn = [&] { return !IsRetired() && !m_ItemsChanges.ChangedSince(mark); };
+  const auto goesOn = [&](auto call) {
+    return LivesOn(*this, call) && !m_ItemsChanges.ChangedSince(mark);
+  };
   SortSprites(*GetViewFrame());
   for (ItemRecord* record : m_Records) {
     if (record->m_Item != nullptr && record->m_Item->GetType() == kItemWarp) {
-      record->m_Item->Update(time);
-      if (!goesOn()) return;
+      if (!goesOn([&] { record->m_Item->Update(time); })) return;
     }
   }
   if (core.m_ResetFocus) {
-    SendFocusReset();
+    const bool on = goesOn([this] { SendFocusReset(); });
     core.m_ResetFocus = false;
-    if (!goesOn()) return;
+    if (!on) return;
   }
   core.m_FocusZone.clear();
   // The lists themselves, as the records above: a handler that changes them moves the count, and
   // the walk ends before it reads them again.
   for (CSpwItem* sprite : m_Sprites) {
     if (sprite->m_UsesBank != 0) continue;
-    sprite->Update(time);
-    if (!goesOn()) return;
+    if (!goesOn([&] { sprite->Update(time); })) return;
   }
   for (ItemRecord* record : m_Records) {
     CItem* item = record->m_Item;
     if (item != nullptr && item->GetType() != kItemSpw && item->GetType() != kItemWarp) {
-      item->Update(time);
-      if (!goesOn()) return;
+      if (!goesOn([&] { item->Update(time); })) return;
     }
   }
   for (CSpwItem* sprite : m_Sprites) {
     if (sprite->m_UsesBank == 0) continue;
-    sprite->Update(time);
-    if (!goesOn()) return;
+    if (!goesOn([&] { sprite->Update(time); })) return;
   }
   if (m_ScriptManager != nullptr && m_ScriptId != -1) {
     const std::int32_t elapsed = m_LastUpdate == -1 ? 0 : ElapsedMs(time, m_LastUpdate);
-    m_ScriptManager->ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(elapsed));
-    if (IsRetired()) return;
+    const auto update = [&] {
+      m_ScriptManager->ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(elapsed));
+    };
+    if (!LivesOn(*this, update)) return;
   }
   core.m_FocusItem = core.m_FocusZone;
   m_SoundSet.Update(m_SoundManager, time);
@@ -486,13 +486,7 @@ bool CWarpScene::SetView(const char* view, std::int32_t smooth) {
     turned = true;
   }
   // The view chooses where the camera looks; the scene's own number where it stands.
-  int number = 0;
-  FoundFrame frame;
-  if (m_Decor != nullptr && std::sscanf(m_Name.c_str(), "Warp_%d", &number) == 1) {
-    char name[32];
-    std::snprintf(name, sizeof name, "warp%03d", number);
-    frame = m_Decor->FindFrame(name);
-  }
+  const FoundFrame frame = m_Decor != nullptr ? m_Decor->FindWarpFrame(m_Name) : FoundFrame{};
   if (frame.m_Found) {
     GetViewFrame()->SetPosition(*RootFrame, frame.m_Frame.GetPosition(*RootFrame));
   } else {

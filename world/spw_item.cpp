@@ -7,6 +7,7 @@
 #include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "platform/files/count_rule.h"
 #include "render3d/camera.h"
 #include "render3d/renderer.h"
@@ -392,8 +393,7 @@ template <class Call>
 bool CSpwItem::Survives(Call call) {
   CCore* core = CCore::Installed();
   if (core == nullptr) return true;
-  call(core->m_ScriptManager);
-  return !IsRetired();
+  return LivesOn(*this, [&] { call(core->m_ScriptManager); });
 }
 
 bool CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {

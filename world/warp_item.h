@@ -12,6 +12,7 @@
 
 #include "framework/input_recorder.h"
 #include "framework/pixel_buffer.h"
+#include "platform/files/count_rule.h"
 #include "raster/generic/span_region.h"
 #include "render3d/camera.h"
 #include "render3d/face_texture.h"
@@ -108,7 +109,7 @@ class CWarpItem : public CSceneItem {
     kCentre
   };
   // Largest face side: the texture routines take texel coordinates below 1024.
-  static constexpr std::int32_t kMaxFace = 1024;
+  static constexpr std::int32_t kMaxFace = kCeilingPanoramaFaceSide;
   // The item's own field of view, in degrees; a view record's (CWarpView) is in radians.
   static constexpr float kFov = 76.0f;
 

@@ -6,6 +6,7 @@
 #include "core/level_file_reader.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "raster/truncation.h"
 #include "render3d/geometry.h"
 #include "render3d/matrix.h"
@@ -114,8 +115,8 @@ void CZoneItem::Update(std::int32_t milliseconds) {
   if (!core.m_FocusZone.empty()) return;
   core.m_FocusZone = hover;
   if (core.m_LeftButton && !core.m_PreviousLeftButton) {
-    const bool accepted = !scripted || Notify(m_Name.c_str(), true, true);
-    if (IsRetired()) {
+    bool accepted = true;
+    if (!LivesOn(*this, [&] { accepted = !scripted || Notify(m_Name.c_str(), true, true); })) {
       // The handler ended this zone, and with it the destination it would have gone to.
       core.m_LeftButton = false;
       return;
@@ -135,12 +136,14 @@ void CZoneItem::Update(std::int32_t milliseconds) {
   if (!scripted || previous == hover) return;
   if (!previous.empty()) {
     const std::string left = previous.substr(std::min<std::size_t>(3, previous.size()));
-    if (previous.compare(0, 3, "SPW") == 0) {
-      core.m_ScriptManager.SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
-    } else {
-      Notify(left.c_str(), false, false);
-    }
-    if (IsRetired()) return;
+    const auto leave = [&] {
+      if (previous.compare(0, 3, "SPW") == 0) {
+        core.m_ScriptManager.SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
+      } else {
+        Notify(left.c_str(), false, false);
+      }
+    };
+    if (!LivesOn(*this, leave)) return;
   }
   const std::string name = m_Name;
   Notify(name.c_str(), true, false);

@@ -14,7 +14,6 @@
 
 #include "core/bigfile/compressed_entry.h"
 #include "core/bigfile/lzss_decoder.h"
-#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "framework/log.h"
 #include "platform/display/message_box.h"
@@ -23,6 +22,7 @@
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
+#include "platform/system/format_text.h"
 
 namespace {
 
@@ -293,10 +293,9 @@ bool CBigFile::LoadTree() {
   }
   if (std::memcmp(header + kVersionAt, kFormatVersion, sizeof kFormatVersion - 1) != 0) {
     const std::string fileHeader(header, strnlen(header, sizeof header));
-    char text[256];
-    std::snprintf(text, sizeof text, "Current version : \n%15s\nBigfile version : \n%15s",
-                  kBigFileHeader, fileHeader.c_str());
-    Warn("BIGFILE FILE VERSION WARNING...", text);
+    Warn("BIGFILE FILE VERSION WARNING...",
+         FormatText("Current version : \n%15s\nBigfile version : \n%15s", kBigFileHeader,
+                    fileHeader.c_str()));
   }
   m_LoadPosition = sizeof header;
   std::int32_t directoryCount = 0;

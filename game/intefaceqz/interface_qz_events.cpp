@@ -10,6 +10,7 @@
 #include "core/core_services.h"
 #include "framework/log.h"
 #include "framework/retire.h"
+#include "framework/script_calls.h"
 #include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/module.h"
@@ -128,9 +129,11 @@ bool InterfaceQZ::TellPage(CWidget* widget, const char* event, const char* item,
   const CModule* page = OpenPage();
   if (page == nullptr || page->GetScriptId() == -1) return true;
   const std::string name = widget->GetName();
-  CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(page->GetScriptId(), name.c_str(), event,
-                                                           item, text);
-  return !IsRetired() && InTree(widget);
+  const auto tell = [&] {
+    CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(page->GetScriptId(), name.c_str(),
+                                                             event, item, text);
+  };
+  return LivesOn(*this, tell) && InTree(widget);
 }
 
 void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value) {
@@ -195,9 +198,10 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   WriteTrace("DROP WIDGET intefaceqz: %s\n", name.c_str());
   // The page's script may end the drag, and the dragged item with it.
   const CWidget* drag = m_DragWidget;
-  if (!TellPage(widget, "Drop", draggedName.c_str(), "") || drag == nullptr || drag->IsRetired()) {
-    return false;
-  }
+  bool told = false;
+  const auto tell = [&] { told = TellPage(widget, "Drop", draggedName.c_str(), ""); };
+  const bool dragGoesOn = drag != nullptr ? LivesOn(*drag, tell) : (tell(), false);
+  if (!told || !dragGoesOn) return false;
   if (widget == m_Root) {
     WriteTrace("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.

@@ -1,10 +1,8 @@
 #include "game/puzzles/diary.h"
 
-#include <cmath>
-#include <limits>
-
 #include "core/core.h"
 #include "framework/script_calls.h"
+#include "script/script_number.h"
 #include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/txt_item.h"
@@ -97,14 +95,6 @@ std::uint32_t PageText(std::int32_t page) {
   return kNoPageText + static_cast<std::uint32_t>(page);
 }
 
-std::int32_t PageNumber(float value) {
-  // The range test fails for NaN too; the upper bound is the first float past the range.
-  constexpr float kLow = static_cast<float>(std::numeric_limits<std::int32_t>::min());
-  constexpr float kHigh = -kLow;
-  if (!(value >= kLow && value < kHigh)) return 0;
-  return static_cast<std::int32_t>(value);
-}
-
 }  // namespace diary
 
 CPuzzleEvDiaryInterface::CPuzzleEvDiaryInterface(CInterface* previous, std::int32_t variant)
@@ -174,7 +164,8 @@ void CPuzzleEvDiaryInterface::FollowGlobals() {
   CVyxItem* nextPage = Sprite(kNextPage);
   if (m_PageWidget == nullptr || previousPage == nullptr || nextPage == nullptr) return;
 
-  m_Page = diary::PageNumber(number);
+  // Truncated as every script number that becomes an integer is.
+  m_Page = ScriptInteger<std::int32_t>(number);
   if (powered) {
     // Unsigned, so a negative page counts as a very high one.
     const auto page = static_cast<std::uint32_t>(m_Page);

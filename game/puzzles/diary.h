@@ -19,9 +19,6 @@ inline constexpr std::uint32_t kFirstText = 494;  // what Create puts in, page 1
 
 // The text bank id of a page: 493 + page for 1 to 13, 493 for anything else.
 std::uint32_t PageText(std::int32_t page);
-// "bEVJournalPage" as the page number: the number truncated, 0 when it is not a finite number
-// in the signed 32-bit range (the truncation would be undefined) or is missing.
-std::int32_t PageNumber(float value);
 
 }  // namespace diary
 

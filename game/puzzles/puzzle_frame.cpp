@@ -119,9 +119,8 @@ bool CPagePuzzle::Init() {
   }
   BuildItems();
   RegisterBuiltSprites();
-  Core().m_ScriptManager.InitializeScript(m_ScriptId);
-  // The script's Initialize may have closed the page at once.
-  return !IsRetired();
+  // The script's Initialize may close the page at once.
+  return LivesOn(*this, [this] { Core().m_ScriptManager.InitializeScript(m_ScriptId); });
 }
 
 void CPagePuzzle::RegisterBuiltSprites() {
@@ -216,8 +215,10 @@ void CPagePuzzle::Update(std::int32_t milliseconds) {
   // A sprite's handler may end sprites, or close this page. Weak references by index: a frame
   // allocates nothing.
   for (std::size_t i = 0; i < m_Sprites.size(); ++i) {
-    if (CVyxItem* sprite = m_Sprites[i].Get()) sprite->Update(milliseconds);
-    if (IsRetired()) return;
+    const auto update = [&] {
+      if (CVyxItem* sprite = m_Sprites[i].Get()) sprite->Update(milliseconds);
+    };
+    if (!LivesOn(*this, update)) return;
   }
   Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
 }
@@ -271,9 +272,11 @@ bool CInterfacePage::Init() {
   }
   m_Interface = made;
   if (m_Interface == nullptr) return false;
-  const bool created = m_Interface->Create(m_Shape.m_InterfaceScript);
-  // The interface script's Initialize may have closed the page, and the interface with it.
-  if (IsRetired()) return false;
+  bool created = false;
+  // The interface script's Initialize may close the page, and the interface with it.
+  if (!LivesOn(*this, [&] { created = m_Interface->Create(m_Shape.m_InterfaceScript); })) {
+    return false;
+  }
   if (!created && m_Interface->GetRoot() == nullptr) {
     // Without a root the interface can be neither updated nor drawn: the page closes and the
     // previous interface stays.

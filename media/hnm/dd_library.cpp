@@ -2,17 +2,16 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <exception>
 
 #include "framework/directdraw_surface.h"
-#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
 #include "platform/display/directx_version.h"
 #include "platform/system/clock.h"
 #include "platform/system/debug_output.h"
+#include "platform/system/format_text.h"
 
 using platform::HResult;
 
@@ -40,10 +39,8 @@ std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface*
                               std::uint32_t flags) {
   // The logging one: these are trace lines like the library's own, written only while it traces.
   if (library == nullptr || !library->IsTraceOn()) return 1;
-  char text[128];
-  std::snprintf(text, sizeof text, "\tCannot restore surface %x and no user function defined...",
-                SurfaceTag(surface));
-  platform::OutputDebugText(text);
+  platform::OutputDebugText(FormatText(
+      "\tCannot restore surface %x and no user function defined...", SurfaceTag(surface)));
   static constexpr struct {
     std::uint32_t flag;
     const char* text;
@@ -136,12 +133,7 @@ std::int32_t CDDLibrary::Init(std::int32_t version, bool checkVersion) {
 
 std::int32_t CDDLibrary::GetDDrawVersion() {
   m_VersionText = platform::kDisplayDriverFileVersion;
-  std::fill(std::begin(m_Version), std::end(m_Version), 0u);
-  unsigned parts[4] = {};
-  const int read =
-      std::sscanf(m_VersionText.c_str(), "%u.%u.%u.%u", &parts[0], &parts[1], &parts[2], &parts[3]);
-  if (read < 1) return Fail(kDDVersionNotParsed);
-  std::copy(std::begin(parts), std::end(parts), m_Version);
+  if (ReadDottedVersion(m_VersionText, m_Version) == 0) return Fail(kDDVersionNotParsed);
   return 1;
 }
 

@@ -214,7 +214,7 @@ class CDDLibrary {
 
  private:
   std::int32_t Fail(std::int32_t code, std::int32_t detail = 0);
-  void Trace(const char* format, ...) const;
+  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   // ColorToPixel on a colour-mapped surface: the exact colour's index in its palette, 0 when
   // absent.
   std::uint32_t PaletteIndex(platform::IDirectDrawSurface* surface, std::uint8_t red,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -13,6 +12,7 @@
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/debug_output.h"
+#include "platform/system/format_text.h"
 #include "platform/system/timer.h"
 
 namespace {
@@ -197,9 +197,7 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
   m_Started.Clear();
 
   if (!m_DecodeThread.Start([this] { return DecodeThread(); })) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Erreur Thread no %d,%d,%d\n", errno, 0, 0);
-    platform::OutputDebugText(text);
+    platform::OutputDebugText(FormatText("Erreur Thread no %d,%d,%d\n", errno, 0, 0));
     m_Error = kHnmThread;
     Close();
     return kHnmThread;

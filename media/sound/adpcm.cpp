@@ -10,6 +10,7 @@
 #include "platform/audio/sound_mixer.h"
 #include "platform/files/count_rule.h"
 #include "platform/system/byte_order.h"
+#include "platform/system/format_text.h"
 
 namespace {
 
@@ -267,6 +268,6 @@ int Adpcm_GetErrorString(int code, char* text, std::size_t size) {
   if (!g_Initialized) return kAdpcmNotInitialized;
   if (code < 0 || code > kAdpcmTextNull) return kAdpcmUnknownCode;
   if (text == nullptr || size == 0) return kAdpcmTextNull;
-  std::snprintf(text, size, "Adpcm Error : %s", kMessages[code]);
+  FormatTextInto(text, size, "Adpcm Error : %s", kMessages[code]);
   return kAdpcmOk;
 }

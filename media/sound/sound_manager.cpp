@@ -1,14 +1,14 @@
 #include "media/sound/sound_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
-#include "framework/format_text.h"
 #include "framework/library_version.h"
 #include "platform/system/debug_output.h"
+#include "platform/system/format_text.h"
 
 namespace {
 
@@ -159,23 +159,12 @@ int CSoundManager::QueryDirectSoundVersion() {
     return 0;
   }
   m_VersionText = text;
-  std::uint32_t parts[4] = {};
-  const char* p = text.c_str();
-  for (int i = 0; i < 4; ++i) {
-    char* end = nullptr;
-    const unsigned long value = std::strtoul(p, &end, 10);
-    if (end == p) {
-      if (i == 0) {
-        SetLastError(kSmBadVersionDetail);
-        return 0;
-      }
-      break;
-    }
-    parts[i] = static_cast<std::uint32_t>(value);
-    if (*end != '.') break;
-    p = end + 1;
+  std::uint32_t parts[4];
+  if (ReadDottedVersion(text, parts) == 0) {
+    SetLastError(kSmBadVersionDetail);
+    return 0;
   }
-  std::memcpy(m_Version, parts, sizeof parts);
+  std::copy(std::begin(parts), std::end(parts), m_Version);
   return 1;
 }
 
@@ -304,11 +293,8 @@ const char* CSoundManager::GetErrorString() {
   thread_local std::string text;
   const std::uint64_t pair = m_LastError.load();  // code and detail of the same error
   const auto code = static_cast<std::int32_t>(static_cast<std::uint32_t>(pair >> 32));
-  char prefix[48];
-  std::snprintf(prefix, sizeof prefix, "SoundManager Error %4d\t", static_cast<int>(code));
-  char line[256];
-  std::snprintf(line, sizeof line, TextOf(code), prefix, static_cast<std::uint32_t>(pair));
-  text = line;
+  const std::string prefix = FormatText("SoundManager Error %4d\t", static_cast<int>(code));
+  text = FormatText(TextOf(code), prefix.c_str(), static_cast<std::uint32_t>(pair));
   return text.c_str();
 }
 

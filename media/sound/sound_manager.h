@@ -257,7 +257,7 @@ class CSoundManager {
 
  private:
   void ResetState();
-  void Trace(const char* format, ...) const;
+  void Trace(const char* format, ...) const __attribute__((format(printf, 2, 3)));
   int QueryDirectSoundVersion();
   void EnumerateDevices();
   void ReleaseDevice();

@@ -14,10 +14,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/count_rule.h"
+
 namespace platform {
 
 // A larger frame means the stream can no longer be trusted: the connection counts as lost.
-inline constexpr std::uint32_t kMaxFramePayload = 64 * 1024;
+inline constexpr std::uint32_t kMaxFramePayload = kCeilingDebuggerFrame;
 
 struct SocketFrame {
   std::uint32_t command = 0;

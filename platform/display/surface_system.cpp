@@ -21,7 +21,7 @@ namespace platform {
 namespace {
 
 constexpr std::uint32_t kMaxSide = kCeilingPictureSide;
-constexpr std::size_t kMaxBytes = std::size_t(1) << 28;
+constexpr std::uint64_t kMaxBytes = kCeilingSurfaceBytes;
 constexpr std::size_t kAlignment = 64;
 
 struct AlignedDelete {

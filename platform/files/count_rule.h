@@ -42,6 +42,20 @@ inline constexpr std::int32_t kCeilingLevelString = 65535;
 inline constexpr std::int32_t kCeilingItemRecordText = 65535;
 // A picture's side in the surface service and the PNG writer: beyond any display or page.
 inline constexpr std::int32_t kCeilingPictureSide = 16384;
+// A surface's bytes in the surface service: two sides within the ceiling above would still ask
+// for gigabytes; the largest screen or page takes a few megabytes.
+inline constexpr std::uint64_t kCeilingSurfaceBytes = std::uint64_t{1} << 28;
+// A panorama face's side: the warp's texture routines address texels below 1024, which the high
+// data set's faces reach.
+inline constexpr std::int32_t kCeilingPanoramaFaceSide = 1024;
+// A frame of the script debugger's link, as its peer states the size: the records it carries are
+// a few kilobytes; a larger size means the stream can no longer be trusted.
+inline constexpr std::uint32_t kCeilingDebuggerFrame = 64 * 1024;
+// What the debugger's peer may leave the game holding, one request at a time: lines with a
+// breakpoint (all files together), and inspections or assignments that wait while an answer
+// waits for its acknowledgement.
+inline constexpr std::uint64_t kCeilingDebuggerBreakpoints = 10000;
+inline constexpr std::uint64_t kCeilingDebuggerWaitingRequests = 64;
 
 // A size that a script gives rather than a file states is bounded by what the game's pages need,
 // so a script's absurd number is refused before anything is allocated for it. The script's

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/files/data_path.h"
+#include "platform/system/format_text.h"
 
 namespace platform {
 
@@ -31,10 +32,8 @@ std::string UniquePart() {
     std::lock_guard lock(mutex);
     value = random();
   }
-  char text[48];
-  std::snprintf(text, sizeof text, "%x-%012" PRIx64, static_cast<unsigned>(::getpid()),
-                static_cast<std::uint64_t>(value & 0xffffffffffffULL));
-  return text;
+  return FormatText("%x-%012" PRIx64, static_cast<unsigned>(::getpid()),
+                    static_cast<std::uint64_t>(value & 0xffffffffffffULL));
 }
 
 bool Matches(std::string_view name, std::string_view prefix, std::string_view suffix) {

@@ -22,6 +22,7 @@
 #include <system_error>
 
 #include "platform/files/partial_file.h"
+#include "platform/system/format_text.h"
 #include "platform/text/code_page.h"
 #include "platform/text/font_match.h"
 #include "platform/text/freetype_font.h"
@@ -168,9 +169,7 @@ std::filesystem::path WriteNewFile(const std::filesystem::path& folder, const st
     return {};
   }
   for (int n = 1; n <= kMaxFileNumber; ++n) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "-%03d.pdf", n);
-    const std::filesystem::path path = folder / (base + suffix);
+    const std::filesystem::path path = folder / (base + FormatText("-%03d.pdf", n));
     if (file.CommitNew(path)) return path;
     if (errno != EEXIST) return {};
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/format_text.h"
 #include "script/lua40/syntax_error.h"
 
 namespace lua40 {
@@ -190,7 +191,7 @@ class Emitter {
         default:
           if (byte < 32 || byte == 127) {
             char code[8];
-            std::snprintf(code, sizeof code, "\\%03u", static_cast<unsigned>(byte));
+            FormatTextInto(code, sizeof code, "\\%03u", static_cast<unsigned>(byte));
             m_Out += code;
           } else {
             m_Out += c;
@@ -287,7 +288,7 @@ class Emitter {
       return;
     }
     char text[40];
-    std::snprintf(text, sizeof text, "%.16g", NumberOf(e, m_Chunk.source));
+    FormatTextInto(text, sizeof text, "%.16g", NumberOf(e, m_Chunk.source));
     QuotedString(text);
   }
 
@@ -529,7 +530,7 @@ class Emitter {
   void RunTimeNumber(const Expr* e) {
     At(e->line);
     char text[40];
-    std::snprintf(text, sizeof text, "%.17g", NumberOf(e, m_Chunk.source));
+    FormatTextInto(text, sizeof text, "%.17g", NumberOf(e, m_Chunk.source));
     QuotedString(text);
   }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/system/format_text.h"
+
 namespace lua40 {
 namespace {
 
@@ -144,7 +146,7 @@ Token Lexer::Next() {
         ++m_Pos;
         if (std::iscntrl(c)) {
           char code[16];
-          std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(c));
+          FormatTextInto(code, sizeof code, "0x%02X", static_cast<unsigned>(c));
           throw SyntaxError{"invalid control char", code, m_Line};
         }
         return Make(Tok::kChar, begin, line, static_cast<char>(c));

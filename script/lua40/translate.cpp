@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/format_text.h"
 #include "script/lua40/emitter.h"
 #include "script/lua40/parser.h"
 #include "script/lua40/syntax.h"
@@ -51,7 +52,7 @@ void ReleaseSpareMemory() {
 void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
   if (source == nullptr) source = "?";
   if (*source == '=') {
-    std::snprintf(out, sizeof out, "%s", source + 1);
+    FormatTextInto(out, sizeof out, "%s", source + 1);
     return;
   }
   if (*source == '@') {
@@ -59,9 +60,9 @@ void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
     const std::size_t length = std::strlen(path);
     const std::size_t room = kChunkIdSize - sizeof("file `...%s'");
     if (length > room) {
-      std::snprintf(out, sizeof out, "file `...%s'", path + (length - room));
+      FormatTextInto(out, sizeof out, "file `...%s'", path + (length - room));
     } else {
-      std::snprintf(out, sizeof out, "file `%s'", path);
+      FormatTextInto(out, sizeof out, "file `%s'", path);
     }
     return;
   }
@@ -69,9 +70,9 @@ void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
   const std::size_t room = kChunkIdSize - sizeof("string \"%.*s...\"");
   if (length > room) length = room;
   if (source[length] != '\0') {
-    std::snprintf(out, sizeof out, "string \"%.*s...\"", static_cast<int>(length), source);
+    FormatTextInto(out, sizeof out, "string \"%.*s...\"", static_cast<int>(length), source);
   } else {
-    std::snprintf(out, sizeof out, "string \"%s\"", source);
+    FormatTextInto(out, sizeof out, "string \"%s\"", source);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/core.h"
+#include "framework/config_number.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,24 @@ TEST(ConfigNumberTest, ReadsLikeTheRuntimeConversion) {
       {"-99999999999", INT_MIN},
   };
   for (const Case& c : cases) EXPECT_EQ(ConfigNumber(c.text), c.value) << '"' << c.text << '"';
+}
+
+// The exact switches and the number switches part on every text but "1" and the zeros.
+TEST(ConfigNumberTest, AnExactSwitchTakesOnlyTheTextOne) {
+  struct Case {
+    const char* text;
+    bool exact;
+    bool number;
+  };
+  const Case cases[] = {
+      {"1", true, true},    {"0", false, false},  {"", false, false},   {" 1", false, true},
+      {"1 ", false, true},  {"01", false, true},  {"2", false, true},   {"1a", false, true},
+      {"one", false, false}, {"-1", false, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConfigSwitchIsOne(c.text), c.exact) << '"' << c.text << '"';
+    EXPECT_EQ(ConfigNumber(c.text) != 0, c.number) << '"' << c.text << '"';
+  }
 }
 
 TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {

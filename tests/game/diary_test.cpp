@@ -26,25 +26,6 @@ TEST(DiaryPages, TheTextOfEachPage) {
   }
 }
 
-TEST(DiaryPages, TheGlobalTruncatedOrZeroWhenNoIntegerHoldsIt) {
-  const struct {
-    float value;
-    std::int32_t page;
-  } cases[] = {
-      {3.7f, 3},
-      {-2.5f, -2},
-      {0.0f, 0},
-      {std::nanf(""), 0},
-      {1e20f, 0},
-      {-1e20f, 0},
-      {std::numeric_limits<float>::infinity(), 0},
-      {2147483648.0f, 0},
-      {2147483520.0f, 2147483520},
-      {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(diary::PageNumber(c.value), c.page) << c.value;
-}
-
 class DiaryTest : public puzzletest::PuzzlePageTest {
  protected:
   void SetUp() override {
@@ -149,6 +130,34 @@ TEST_F(DiaryTest, ThePowerIsAppliedBeforeThePageIsRead) {
   EXPECT_EQ(face.GetPage(), 0);
 }
 
+// The page global becomes an integer as every script number does: truncated, and held to the
+// 32-bit range where no integer holds it, NaN giving the least.
+TEST_F(DiaryTest, ThePageGlobalIsTruncatedAsEveryScriptNumber) {
+  constexpr std::int32_t kLeast = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kGreatest = std::numeric_limits<std::int32_t>::max();
+  const struct {
+    float value;
+    std::int32_t page;
+  } cases[] = {
+      {3.7f, 3},
+      {-2.5f, -2},
+      {0.0f, 0},
+      {std::nanf(""), kLeast},
+      {1e20f, kGreatest},
+      {-1e20f, kLeast},
+      {std::numeric_limits<float>::infinity(), kGreatest},
+      {2147483648.0f, kGreatest},
+      {2147483520.0f, 2147483520},
+      {-2147483648.0f, kLeast},
+  };
+  CPuzzleEvDiaryInterface& face = OpenDiary();
+  for (const auto& c : cases) {
+    SetPower(true, c.value);
+    Frame();
+    EXPECT_EQ(face.GetPage(), c.page) << c.value;
+  }
+}
+
 TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {
   CPuzzleEvDiaryInterface& face = OpenDiary();
   EXPECT_EQ(Text(face), "text 494");  // as built
@@ -165,12 +174,12 @@ TEST_F(DiaryTest, ThePageTextFollowsThePageNumber) {
   SetPower(true, 0);
   Frame();
   EXPECT_EQ(Text(face), "text 493");
-  SetPower(true, std::nanf(""));  // as 0: no change
+  SetPower(true, std::nanf(""));  // no page either: the same text
   Frame();
   EXPECT_EQ(Text(face), "text 493");
   SetPower(true, 1e20f);
   Frame();
-  EXPECT_EQ(face.GetPage(), 0);
+  EXPECT_EQ(Text(face), "text 493");
 }
 
 // A diary opened again on the page shown last shows that page's text, as one opened on any
