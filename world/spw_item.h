@@ -198,7 +198,9 @@ class CSpwItem : public CItem {
   // The frame steps of one update; false when the update ends there.
   bool Step();
   // One frame step of the current animation `anim` in each of its parts, and the end of an
-  // animation whose last part ended.
+  // animation whose last part ended. A step goes on (this or another animation plays), ends the
+  // animation (its end part, or its start part when that was all of it), or ends the update (a
+  // handler deleted the sprite).
   enum class PartStep { kGoOn, kDone, kDoneInStart, kUpdateEnds };
   PartStep StepStart(SpwAnimMap::iterator anim);
   PartStep StepLoop(SpwAnimMap::iterator anim);
