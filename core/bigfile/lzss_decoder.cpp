@@ -14,9 +14,9 @@ constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
 // A copy's bytes (1 to kLzssLongestCopy) between places that do not overlap, in a few word moves
 // instead of a library call: a copy is mostly 2 to 5 bytes, and the call cost more than the move.
 inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
+  static_assert(kLzssLongestCopy <= 24);
   using platform::unaligned::Load;
   using platform::unaligned::Store;
-  static_assert(kLzssLongestCopy <= 24);
   if (n >= 8) {
     const std::uint32_t middle = n > 16 ? 8 : n - 8;
     const auto a = Load<std::uint64_t>(from);
