@@ -1,12 +1,12 @@
 #pragma once
-// The display the tests of items, pages and saves draw on: the fake system of
-// framework/fake_directx.h with one driver, "display", selected on a fresh display layer, so that
-// every surface is a memory surface. A fixture installs it in its SetUp and removes it in its
-// TearDown.
+// The display the tests of items, pages and saves, and the fuzz targets that draw, draw on: the
+// fake system of tests/framework/fake_directx.h with one driver, "display", selected on a fresh
+// display layer, so that every surface is a memory surface. A fixture installs it in its SetUp
+// and removes it in its TearDown.
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
 #include "platform/display/directx_system.h"
+#include "tests/framework/fake_directx.h"
 
 namespace testsupport {
 
