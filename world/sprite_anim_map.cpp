@@ -93,10 +93,10 @@ void CSpwItem::SaveAnimState(CDecor* decor) {
   if (const SpwAnimRecord* record = CurrentAnim()) {
     SpwStateRecord& state = table[m_Key.Text()];
     state.m_Animation = m_Current->first;
-    const std::int32_t mode = record->m_Mode;
-    state.m_Frame = record->m_Frame - (mode >= 1 && mode <= 3 ? record->PartFirst(mode) : 0);
+    const SpwPart part = record->m_Mode;
+    state.m_Frame = record->m_Frame - (IsPart(part) ? record->PartFirst(part) : 0);
     state.m_Loop = record->m_LoopCounter;
-    state.m_Mode = mode;
+    state.m_Mode = static_cast<std::int32_t>(part);
   }
   // Every sprite of the character takes this one's visibility.
   for (auto& [key, state] : table) {
@@ -114,8 +114,8 @@ void CSpwItem::RestoreAnimState(CDecor* decor) {
   m_Current = it;
   SpwAnimRecord& record = it->second;
   record.m_LoopCounter = state.m_Loop;
-  record.m_Mode = state.m_Mode;
+  record.m_Mode = static_cast<SpwPart>(state.m_Mode);
   m_Visible = state.m_Visible;
-  const std::int32_t mode = state.m_Mode;
-  record.m_Frame = (mode >= 1 && mode <= 3 ? record.PartFirst(mode) : 0) + state.m_Frame;
+  const SpwPart part = record.m_Mode;
+  record.m_Frame = (IsPart(part) ? record.PartFirst(part) : 0) + state.m_Frame;
 }

@@ -29,7 +29,7 @@ struct SpwStateRecord {
   std::string m_Animation;
   std::int32_t m_Frame = 0;  // frame minus the first frame of the part
   std::int32_t m_Loop = 0;   // loop rounds done
-  std::int32_t m_Mode = 0;
+  std::int32_t m_Mode = 0;  // the part's number (SpwPart)
   bool m_Visible = true;
 };
 

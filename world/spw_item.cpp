@@ -30,22 +30,32 @@ constexpr std::uint64_t kMinTransitionBytes = 3 * 4;
 
 // The parts in the order an animation plays them: start, loop, end.
 struct Part {
+  SpwPart part;
   bool SpwAnimRecord::*has;
   std::int32_t SpwAnimRecord::*first;
   std::int32_t SpwAnimRecord::*last;
+  bool SpwAnimRecord::*notify;
 };
 constexpr Part kParts[] = {
-    {&SpwAnimRecord::m_HasStart, &SpwAnimRecord::m_StartFirst, &SpwAnimRecord::m_StartLast},
-    {&SpwAnimRecord::m_HasLoop, &SpwAnimRecord::m_LoopFirst, &SpwAnimRecord::m_LoopLast},
-    {&SpwAnimRecord::m_HasEnd, &SpwAnimRecord::m_EndFirst, &SpwAnimRecord::m_EndLast},
+    {SpwPart::kStart, &SpwAnimRecord::m_HasStart, &SpwAnimRecord::m_StartFirst,
+     &SpwAnimRecord::m_StartLast, &SpwAnimRecord::m_NotifyStart},
+    {SpwPart::kLoop, &SpwAnimRecord::m_HasLoop, &SpwAnimRecord::m_LoopFirst,
+     &SpwAnimRecord::m_LoopLast, &SpwAnimRecord::m_NotifyLoop},
+    {SpwPart::kEnd, &SpwAnimRecord::m_HasEnd, &SpwAnimRecord::m_EndFirst, &SpwAnimRecord::m_EndLast,
+     &SpwAnimRecord::m_NotifyEnd},
 };
 
-// The mode of the first part present (1 start, 2 loop, 3 end); 0 without parts.
-std::int32_t FirstPartMode(const SpwAnimRecord& record) {
-  for (std::int32_t mode = 1; mode <= 3; ++mode) {
-    if (record.*kParts[mode - 1].has) return mode;
+// The fields of a part; null for no part.
+const Part* PartOf(SpwPart part) {
+  return IsPart(part) ? &kParts[static_cast<std::int32_t>(part) - 1] : nullptr;
+}
+
+// The first part present; none without parts.
+SpwPart FirstPart(const SpwAnimRecord& record) {
+  for (const Part& part : kParts) {
+    if (record.*part.has) return part.part;
   }
-  return 0;
+  return SpwPart::kNone;
 }
 
 bool IsSpwFile(const std::string& file) {
@@ -78,8 +88,9 @@ SpwAnimRecord ReadAnimation(CLevelFileReader& reader) {
 
 }  // namespace
 
-std::int32_t SpwAnimRecord::PartFirst(std::int32_t mode) const {
-  return mode >= 1 && mode <= 3 ? this->*kParts[mode - 1].first : m_Frame;
+std::int32_t SpwAnimRecord::PartFirst(SpwPart part) const {
+  const Part* fields = PartOf(part);
+  return fields != nullptr ? this->*fields->first : m_Frame;
 }
 
 SpwItemLoadData::~SpwItemLoadData() {
@@ -177,8 +188,8 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   item->m_HasCurrent = item->m_Current != data->m_Animations.end();
   if (item->m_HasCurrent) {
     SpwAnimRecord& record = item->m_Current->second;
-    record.m_Mode = FirstPartMode(record);
-    record.m_Frame = item->GetPartFirstFrame(data->m_InitialAnimation.c_str(), record.m_Mode);
+    record.m_Mode = FirstPart(record);
+    record.m_Frame = record.PartFirst(record.m_Mode);
   }
   item->m_Interactive = data->m_Interactive;
   item->m_Behaviour = data->m_Behaviour;
@@ -262,7 +273,7 @@ CSoundManagerEx* CSpwItem::SoundManager() const {
 
 void CSpwItem::OnPaint() {
   SpwAnimRecord* record = CurrentAnim();
-  if (!IsVisible() || record == nullptr || record->m_Mode == 0) return;
+  if (!IsVisible() || record == nullptr || record->m_Mode == SpwPart::kNone) return;
   if (!m_UsesBank) {
     m_Anim.Draw(record->m_Frame);
     return;
@@ -282,7 +293,8 @@ void CSpwItem::OnPaint() {
 
 void CSpwItem::Prepare() {
   SpwAnimRecord* record = CurrentAnim();
-  if (!m_UsesBank && record != nullptr && record->m_Mode != 0) m_Anim.MarkDirty(record->m_Frame);
+  if (!m_UsesBank && record != nullptr && record->m_Mode != SpwPart::kNone)
+    m_Anim.MarkDirty(record->m_Frame);
 }
 
 void CSpwItem::SetPosition(float x, float y) {
@@ -334,12 +346,12 @@ bool CSpwItem::PlayAnim(const char* name, std::int32_t startFrame, std::int32_t 
   m_HasCurrent = m_Current != m_Animations->end();
   if (!m_HasCurrent) return false;
   SpwAnimRecord& record = m_Current->second;
-  const std::int32_t mode = FirstPartMode(record);
-  if (mode == 0) {
-    record.m_Mode = 0;
+  const SpwPart mode = FirstPart(record);
+  if (mode == SpwPart::kNone) {
+    record.m_Mode = SpwPart::kNone;
     return false;
   }
-  const Part& part = kParts[mode - 1];
+  const Part& part = *PartOf(mode);
   const bool inside =
       startFrame >= 0 && startFrame >= record.*part.first && startFrame <= record.*part.last;
   record.m_Frame = inside ? startFrame : record.*part.first;
@@ -380,9 +392,10 @@ std::int32_t CSpwItem::StopAnimNotify() {
   if (const SpwAnimRecord* record = CurrentAnim(); record != nullptr && !m_StopNotifying) {
     m_StopNotifying = true;
     const std::string name = m_Current->first;
-    const bool flags[3] = {record->m_NotifyStart, record->m_NotifyLoop, record->m_NotifyEnd};
-    for (int i = 0; i < 3; ++i) {
-      if (flags[i] && !Notify(name.c_str(), i == 0, i == 1, i == 2)) return 0;
+    // The flags as they were: a handler may change them.
+    const SpwAnimRecord flags = *record;
+    for (const Part& part : kParts) {
+      if (flags.*part.notify && !Notify(name.c_str(), part.part)) return 0;
     }
     m_StopNotifying = false;
   }
@@ -396,10 +409,12 @@ bool CSpwItem::Survives(Call call) {
   return LivesOn(*this, [&] { call(core->m_ScriptManager); });
 }
 
-bool CSpwItem::Notify(const char* animation, bool start, bool loop, bool end) {
+bool CSpwItem::Notify(const char* animation, SpwPart part) {
   const std::string name = GetName(), copy = animation;
   return Survives([&](CScriptManager& scripts) {
-    scripts.SpriteAnimNotifyScript(GetScriptId(), name.c_str(), copy.c_str(), start, loop, end);
+    scripts.SpriteAnimNotifyScript(GetScriptId(), name.c_str(), copy.c_str(),
+                                   part == SpwPart::kStart, part == SpwPart::kLoop,
+                                   part == SpwPart::kEnd);
   });
 }
 
@@ -422,11 +437,11 @@ std::int32_t CSpwItem::SetAnimMode(const char* name, std::int32_t mode) {
   auto it = m_Animations->find(name != nullptr ? name : "");
   if (it == m_Animations->end()) return 0;
   SpwAnimRecord& record = it->second;
-  const std::int32_t previous = record.m_Mode;
-  record.m_Mode = mode;
+  const auto previous = static_cast<std::int32_t>(record.m_Mode);
+  record.m_Mode = static_cast<SpwPart>(mode);
   record.m_HasStart = record.m_HasLoop = record.m_HasEnd = false;
-  if (mode == 0) record.m_Default = true;
-  if (mode >= 1 && mode <= 3) record.*kParts[mode - 1].has = true;
+  if (record.m_Mode == SpwPart::kNone) record.m_Default = true;
+  if (const Part* part = PartOf(record.m_Mode)) record.*part->has = true;
   return previous;
 }
 
@@ -440,14 +455,14 @@ bool CSpwItem::SetAnimFrame(const char* name, std::int32_t frame) {
 
 std::int32_t CSpwItem::GetCurrentAnimFrame() const {
   const SpwAnimRecord* record = CurrentAnim();
-  if (record == nullptr || record->m_Mode < 1 || record->m_Mode > 3) return -1;
+  if (record == nullptr || !IsPart(record->m_Mode)) return -1;
   return record->m_Frame - record->PartFirst(record->m_Mode);
 }
 
 std::int32_t CSpwItem::GetPartFirstFrame(const char* name, std::int32_t mode) const {
   if (m_Animations == nullptr) return 0;
   auto it = m_Animations->find(name != nullptr ? name : "");
-  return it == m_Animations->end() ? 0 : it->second.PartFirst(mode);
+  return it == m_Animations->end() ? 0 : it->second.PartFirst(static_cast<SpwPart>(mode));
 }
 
 const CSM3DParams* CSpwItem::FindAnimSoundParams(const char* name) const {

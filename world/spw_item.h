@@ -29,6 +29,11 @@ class CScriptManager;
 class CSpriteAnimSounds;
 struct CSM3DParams;
 
+// The part of an animation that plays. Scripts set and read it as a number (SetAnimMode) and a
+// decor keeps that number for the sprite's return; any other number is kept and plays no part.
+enum class SpwPart : std::int32_t { kNone = 0, kStart = 1, kLoop = 2, kEnd = 3 };
+constexpr bool IsPart(SpwPart part) { return part >= SpwPart::kStart && part <= SpwPart::kEnd; }
+
 // One named animation of a sprite item, with its playing state.
 struct SpwAnimRecord {
   bool m_Default = false;
@@ -45,13 +50,13 @@ struct SpwAnimRecord {
   bool m_NotifyStart = false;
   bool m_NotifyLoop = false;
   bool m_NotifyEnd = false;
-  std::int32_t m_Mode = 0;  // 0 none, 1 start, 2 loop, 3 end
+  SpwPart m_Mode = SpwPart::kNone;
   std::int32_t m_Frame = 0;
   std::int32_t m_LoopCounter = 0;
   CSpriteAnimSounds* m_Sounds = nullptr;  // owned by the loaded record
 
-  // The first frame of the part of that mode; the current frame for any other mode.
-  std::int32_t PartFirst(std::int32_t mode) const;
+  // The first frame of that part; the current frame for no part.
+  std::int32_t PartFirst(SpwPart part) const;
 };
 
 using SpwAnimMap = std::map<std::string, SpwAnimRecord>;
@@ -180,15 +185,34 @@ class CSpwItem : public CItem {
   CSoundManagerEx* SoundManager() const;
   CDecor* Decor() const;
   // Each answers false when the handler deleted this sprite: the caller then returns at once.
-  [[nodiscard]] bool Notify(const char* animation, bool start, bool loop, bool end);
+  // Notify tells the scene's script that a part of the animation ended.
+  [[nodiscard]] bool Notify(const char* animation, SpwPart part);
   [[nodiscard]] bool NotifySprite(const char* name, bool a, bool b);
   [[nodiscard]] bool NotifyZone(const char* name);
   // Runs a script call; false when its handler deleted this sprite.
   template <class Call>
   bool Survives(Call call);
   void FallBackToDefault();
+  // No animation is current.
+  void ClearCurrent();
   // The frame steps of one update; false when the update ends there.
   bool Step();
+  // One frame step of the current animation `anim` in each of its parts, and the end of an
+  // animation whose last part ended. A step goes on (this or another animation plays), ends the
+  // animation (its end part, or its start part when that was all of it), or ends the update (a
+  // handler deleted the sprite).
+  enum class PartStep { kGoOn, kDone, kDoneInStart, kUpdateEnds };
+  PartStep StepStart(SpwAnimMap::iterator anim);
+  PartStep StepLoop(SpwAnimMap::iterator anim);
+  PartStep StepEnd(SpwAnimMap::iterator anim);
+  [[nodiscard]] bool FinishAnimation(const SpwAnimRecord& anim, PartStep done);
+  // Whether the step's frame is still in the part that ends at `last`.
+  bool InPart(const SpwAnimRecord& anim, std::int32_t last) const;
+  // After a handler: `anim` is still current; a handler that left none current stops the sprite.
+  bool StillCurrent(SpwAnimMap::iterator anim);
+  void StopIfNoneCurrent();
+  // The time, as the time spent in this update so far moves it on.
+  std::int32_t UpdateNow() const;
   void HandleMouse();
 
   CSpwAnim m_Anim;

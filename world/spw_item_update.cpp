@@ -46,128 +46,156 @@ void CSpwItem::Update(std::int32_t milliseconds) {
     return;
   }
   const SpwAnimRecord* record = CurrentAnim();
-  if (record == nullptr || record->m_Mode == 0 || m_Paused) return;
+  if (record == nullptr || record->m_Mode == SpwPart::kNone || m_Paused) return;
   m_StepTimer = m_StepTimer == -1 ? m_FramePeriod : m_StepTimer - GetElapsed();
   if (!Step()) return;
   HandleMouse();
 }
 
 bool CSpwItem::Step() {
-  // Now, as the time spent in this update so far moves it on.
-  auto now = [this] {
-    return AdvanceMs(m_UpdateTime, platform::TimeGetTime() - m_UpdateStart);
-  };
   SpwAnimRecord* last = nullptr;
   const bool hadCurrent = CurrentAnim() != nullptr;
-  auto stop = [this] {
-    if (m_Animations != nullptr) m_Current = m_Animations->end();
-    m_HasCurrent = false;
-  };
   while (m_StepTimer <= 0 && m_FramePeriod != 0 && CurrentAnim() != nullptr) {
-    const SpwAnimMap::iterator stepAnim = m_Current;
-    const std::string name = stepAnim->first;
-    SpwAnimRecord& anim = stepAnim->second;
-    last = &anim;
-    auto changed = [&] { return CurrentAnim() == nullptr || m_Current != stepAnim; };
+    const SpwAnimMap::iterator anim = m_Current;
+    last = &anim->second;
     m_StepTimer += m_FramePeriod;
     if (m_FirstStep)
       m_FirstStep = false;
     else
-      anim.m_Frame += 1;
-    auto goesOn = [&](std::int32_t partLast) {
-      return std::uint32_t(anim.m_Frame) <= std::uint32_t(partLast) &&
-             std::uint32_t(anim.m_Frame) < m_FrameCount;
-    };
-    bool followUp = false;
-    bool endedStart = false;
-    switch (anim.m_Mode) {
-      case 1:
-        if (goesOn(anim.m_StartLast)) continue;
-        if (anim.m_NotifyStart && !Notify(name.c_str(), true, false, false)) return false;
-        if (anim.m_NotifyEnd && !Notify(name.c_str(), false, false, true)) return false;
-        if (CurrentAnim() == nullptr) {
-          stop();
-          continue;
-        }
-        if (changed()) continue;
-        if (anim.m_HasLoop) {
-          anim.m_LoopCounter = 0;
-          anim.m_Frame = anim.m_LoopFirst;
-          anim.m_Mode = 2;
-        } else if (anim.m_HasEnd) {
-          anim.m_Frame = anim.m_EndFirst;
-          anim.m_Mode = 3;
-        } else {
-          followUp = endedStart = true;
-        }
+      anim->second.m_Frame += 1;
+    PartStep step = PartStep::kGoOn;
+    switch (anim->second.m_Mode) {
+      case SpwPart::kStart:
+        step = StepStart(anim);
         break;
-      case 2:
-        if (goesOn(anim.m_LoopLast)) continue;
-        if (anim.m_LoopCount == -1) {
-          if (CSpriteAnimMap::ChooseTransition(*this, now())) continue;
-          if (anim.m_NotifyLoop && !Notify(name.c_str(), false, true, false)) return false;
-          if (CurrentAnim() == nullptr) {
-            stop();
-            continue;
-          }
-          if (changed()) continue;
-          anim.m_Frame = anim.m_LoopFirst;
-          continue;
-        }
-        anim.m_LoopCounter += 1;
-        if (anim.m_LoopCounter < anim.m_LoopCount) {
-          anim.m_Frame = anim.m_LoopFirst;
-          if (anim.m_NotifyLoop && !Notify(name.c_str(), false, true, false)) return false;
-          if (CurrentAnim() == nullptr) stop();
-          continue;
-        }
-        if (anim.m_HasEnd) {
-          anim.m_Frame = anim.m_EndFirst;
-          anim.m_Mode = 3;
-        } else if (anim.m_NotifyLoop) {
-          stop();
-        } else {
-          FallBackToDefault();
-        }
-        continue;
-      case 3:
-        if (goesOn(anim.m_EndLast)) continue;
-        if (anim.m_NotifyEnd && !Notify(name.c_str(), false, false, true)) return false;
-        if (CurrentAnim() == nullptr) {
-          stop();
-          continue;
-        }
-        if (changed()) continue;
-        followUp = true;
+      case SpwPart::kLoop:
+        step = StepLoop(anim);
+        break;
+      case SpwPart::kEnd:
+        step = StepEnd(anim);
         break;
       default:
         // A handler made an animation without parts current: nothing more this frame.
         return false;
     }
-    if (!followUp) continue;
-    if (CSpriteAnimMap::ReturnFromTransition(*this, now())) {
-      if (const SpwAnimRecord* back = CurrentAnim(); back != nullptr && back->m_NotifyLoop) {
-        const std::string returned = m_Current->first;
-        if (!Notify(returned.c_str(), false, true, false)) return false;
-      }
-      if (CurrentAnim() == nullptr) stop();
-      continue;
-    }
-    if (anim.m_NotifyEnd || (endedStart && anim.m_NotifyStart)) {
-      stop();
-      continue;
-    }
-    FallBackToDefault();
+    if (step == PartStep::kUpdateEnds) return false;
+    if (step != PartStep::kGoOn && !FinishAnimation(anim->second, step)) return false;
   }
 
   if (SpwAnimRecord* record = CurrentAnim()) {
     PlaceOnTrack(record->m_Frame);
-    if (record->m_Sounds != nullptr) record->m_Sounds->Update(SoundManager(), m_Position3D, now());
+    if (record->m_Sounds != nullptr) {
+      record->m_Sounds->Update(SoundManager(), m_Position3D, UpdateNow());
+    }
   } else if (hadCurrent && last != nullptr && last->m_Sounds != nullptr &&
              !last->m_Sounds->PlaysOnce()) {
     last->m_Sounds->StopSounds(SoundManager());
   }
   return true;
+}
+
+// At the end of the start part: its notifications (the end's too, for a start without more),
+// then the loop or the end part, or the animation is done.
+CSpwItem::PartStep CSpwItem::StepStart(SpwAnimMap::iterator anim) {
+  SpwAnimRecord& record = anim->second;
+  if (InPart(record, record.m_StartLast)) return PartStep::kGoOn;
+  const std::string name = anim->first;
+  if (record.m_NotifyStart && !Notify(name.c_str(), SpwPart::kStart)) return PartStep::kUpdateEnds;
+  if (record.m_NotifyEnd && !Notify(name.c_str(), SpwPart::kEnd)) return PartStep::kUpdateEnds;
+  if (!StillCurrent(anim)) return PartStep::kGoOn;
+  if (record.m_HasLoop) {
+    record.m_LoopCounter = 0;
+    record.m_Frame = record.m_LoopFirst;
+    record.m_Mode = SpwPart::kLoop;
+  } else if (record.m_HasEnd) {
+    record.m_Frame = record.m_EndFirst;
+    record.m_Mode = SpwPart::kEnd;
+  } else {
+    return PartStep::kDoneInStart;
+  }
+  return PartStep::kGoOn;
+}
+
+// At the end of a loop round: an endless loop may hand over to a sibling (a transition) or
+// notifies and goes round again; a counted one goes round until its count, then goes to the end
+// part, stops (when it notifies) or falls back to the default animation.
+CSpwItem::PartStep CSpwItem::StepLoop(SpwAnimMap::iterator anim) {
+  SpwAnimRecord& record = anim->second;
+  if (InPart(record, record.m_LoopLast)) return PartStep::kGoOn;
+  const std::string name = anim->first;
+  if (record.m_LoopCount == -1) {
+    if (CSpriteAnimMap::ChooseTransition(*this, UpdateNow())) return PartStep::kGoOn;
+    if (record.m_NotifyLoop && !Notify(name.c_str(), SpwPart::kLoop)) return PartStep::kUpdateEnds;
+    if (StillCurrent(anim)) record.m_Frame = record.m_LoopFirst;
+    return PartStep::kGoOn;
+  }
+  record.m_LoopCounter += 1;
+  if (record.m_LoopCounter < record.m_LoopCount) {
+    record.m_Frame = record.m_LoopFirst;
+    if (record.m_NotifyLoop && !Notify(name.c_str(), SpwPart::kLoop)) return PartStep::kUpdateEnds;
+    StopIfNoneCurrent();
+    return PartStep::kGoOn;
+  }
+  if (record.m_HasEnd) {
+    record.m_Frame = record.m_EndFirst;
+    record.m_Mode = SpwPart::kEnd;
+  } else if (record.m_NotifyLoop) {
+    ClearCurrent();
+  } else {
+    FallBackToDefault();
+  }
+  return PartStep::kGoOn;
+}
+
+// At the end of the end part: its notification, and the animation is done.
+CSpwItem::PartStep CSpwItem::StepEnd(SpwAnimMap::iterator anim) {
+  SpwAnimRecord& record = anim->second;
+  if (InPart(record, record.m_EndLast)) return PartStep::kGoOn;
+  const std::string name = anim->first;
+  if (record.m_NotifyEnd && !Notify(name.c_str(), SpwPart::kEnd)) return PartStep::kUpdateEnds;
+  return StillCurrent(anim) ? PartStep::kDone : PartStep::kGoOn;
+}
+
+// A done animation returns from the transition that started it, stops when its end was notified,
+// or falls back to the default animation.
+bool CSpwItem::FinishAnimation(const SpwAnimRecord& anim, PartStep done) {
+  if (CSpriteAnimMap::ReturnFromTransition(*this, UpdateNow())) {
+    if (const SpwAnimRecord* back = CurrentAnim(); back != nullptr && back->m_NotifyLoop) {
+      const std::string returned = m_Current->first;
+      if (!Notify(returned.c_str(), SpwPart::kLoop)) return false;
+    }
+    StopIfNoneCurrent();
+    return true;
+  }
+  if (anim.m_NotifyEnd || (done == PartStep::kDoneInStart && anim.m_NotifyStart)) {
+    ClearCurrent();
+  } else {
+    FallBackToDefault();
+  }
+  return true;
+}
+
+bool CSpwItem::InPart(const SpwAnimRecord& anim, std::int32_t last) const {
+  return std::uint32_t(anim.m_Frame) <= std::uint32_t(last) &&
+         std::uint32_t(anim.m_Frame) < m_FrameCount;
+}
+
+bool CSpwItem::StillCurrent(SpwAnimMap::iterator anim) {
+  StopIfNoneCurrent();
+  return CurrentAnim() != nullptr && m_Current == anim;
+}
+
+void CSpwItem::StopIfNoneCurrent() {
+  if (CurrentAnim() == nullptr) ClearCurrent();
+}
+
+std::int32_t CSpwItem::UpdateNow() const {
+  return AdvanceMs(m_UpdateTime, platform::TimeGetTime() - m_UpdateStart);
+}
+
+void CSpwItem::ClearCurrent() {
+  if (m_Animations != nullptr) m_Current = m_Animations->end();
+  m_HasCurrent = false;
 }
 
 void CSpwItem::FallBackToDefault() {
@@ -178,8 +206,7 @@ void CSpwItem::FallBackToDefault() {
       return;
     }
   }
-  m_Current = m_Animations->end();
-  m_HasCurrent = false;
+  ClearCurrent();
 }
 
 void CSpwItem::HandleMouse() {

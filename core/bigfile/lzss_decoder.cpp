@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/system/byte_order.h"
+#include "platform/system/unaligned.h"
 
 namespace {
 
@@ -14,26 +15,218 @@ constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
 // instead of a library call: a copy is mostly 2 to 5 bytes, and the call cost more than the move.
 inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
   static_assert(kLzssLongestCopy <= 24);
+  using platform::unaligned::Load;
+  using platform::unaligned::Store;
   if (n >= 8) {
-    std::uint64_t a, b, c;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + (n > 16 ? 8 : n - 8), 8);
-    std::memcpy(&c, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + (n > 16 ? 8 : n - 8), &b, 8);
-    std::memcpy(to + n - 8, &c, 8);
+    const std::uint32_t middle = n > 16 ? 8 : n - 8;
+    const auto a = Load<std::uint64_t>(from);
+    const auto b = Load<std::uint64_t>(from + middle);
+    const auto c = Load<std::uint64_t>(from + n - 8);
+    Store(to, a);
+    Store(to + middle, b);
+    Store(to + n - 8, c);
   } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    const auto a = Load<std::uint32_t>(from);
+    const auto b = Load<std::uint32_t>(from + n - 4);
+    Store(to, a);
+    Store(to + n - 4, b);
   } else if (n > 0) {
     // 1 to 3 bytes: the first, the middle and the last.
     to[0] = from[0];
     to[n / 2] = from[n / 2];
     to[n - 1] = from[n - 1];
   }
+}
+
+// The token words of a block, read from the top bit down: the unused bits of the words taken,
+// left-aligned, and the block's bytes not taken yet.
+struct TokenBits {
+  std::uint64_t buffer;
+  std::int32_t bits;
+  const std::uint8_t* in;
+  std::int32_t inLeft;
+
+  bool LiteralNext() const { return (buffer >> 63) != 0; }
+  std::uint32_t Peek(std::int32_t k) const {
+    return static_cast<std::uint32_t>(buffer >> (64 - k));
+  }
+  std::uint32_t Take(std::int32_t k) {
+    const std::uint32_t value = Peek(k);
+    buffer <<= k;
+    bits -= k;
+    return value;
+  }
+  void TakeWord() {
+    Append(ReadLe32(in));
+    in += 4;
+    inLeft -= 4;
+  }
+  // A word is taken only when a field runs past the bits left, as the format's reader does; a
+  // short last word of a block reads as if padded with zeros, never past the block.
+  void Need(std::int32_t k) {
+    if (bits >= k) return;
+    if (inLeft >= 4) {
+      TakeWord();
+      return;
+    }
+    std::uint8_t last[4] = {};
+    std::memcpy(last, in, static_cast<std::size_t>(inLeft));
+    Append(ReadLe32(last));
+    in += inLeft;
+    inLeft = 0;
+  }
+  // A run of literals may start: the next token is one, and its 9 bits are there or a whole word.
+  bool LiteralRunStarts() const { return LiteralNext() && bits > 0 && (bits >= 9 || inLeft >= 4); }
+
+ private:
+  void Append(std::uint32_t word) {
+    buffer |= std::uint64_t{word} << (32 - bits);
+    bits += 32;
+  }
+};
+
+// Where the decoded bytes of one read go. Reading, they go straight to `out`, which is the
+// history for what the read produced; the window holds the rest and takes the last of `out` at
+// the end. Every byte advances the window's write place by one, so it follows `produced`.
+template <bool kOutput>
+struct TokenSink {
+  std::uint8_t* window;
+  std::uint32_t start;
+  std::uint8_t* out;
+  std::int32_t produced = 0;
+
+  std::uint32_t Place() const {
+    return (start + static_cast<std::uint32_t>(produced)) & kWindowMask;
+  }
+  void Literal(std::uint8_t c) { out[produced++] = c; }
+  // Copies k bytes from window place p; a copy may read what it has just written.
+  void Copy(std::uint32_t p, std::int32_t k) {
+    std::uint8_t* const to = out + produced;
+    // Place p was last written `back` bytes before the next one (a whole window at distance 0).
+    const std::int32_t back = static_cast<std::int32_t>((Place() - p - 1) & kWindowMask) + 1;
+    const std::int32_t from = produced - back;
+    const auto n = static_cast<std::uint32_t>(k);
+    if (from >= 0 && back >= k) {
+      CopyShort(to, out + from, n);
+    } else if (from + k <= 0 && p + n <= kLzssWindowSize) {
+      CopyShort(to, window + p, n);
+    } else {
+      // Across the read's start, or reading what it writes: byte by byte, each from where its
+      // place was written last.
+      for (std::int32_t i = 0; i < k; ++i) {
+        to[i] = from + i >= 0 ? out[from + i]
+                              : window[(p + static_cast<std::uint32_t>(i)) & kWindowMask];
+      }
+    }
+    produced += k;
+  }
+  // The window takes the last bytes produced, ending at the write place, which it answers.
+  std::uint32_t Finish() {
+    const std::uint32_t end = Place();
+    const std::int32_t kept = std::min(produced, kLzssWindowSize);
+    const std::uint8_t* last = out + produced - kept;
+    const std::uint32_t first = (end - static_cast<std::uint32_t>(kept)) & kWindowMask;
+    const std::uint32_t before =
+        std::min<std::uint32_t>(static_cast<std::uint32_t>(kept), kLzssWindowSize - first);
+    std::memcpy(window + first, last, before);
+    std::memcpy(window, last + before, static_cast<std::size_t>(kept) - before);
+    return end;
+  }
+};
+
+// Passing over, the bytes go to the window only, as they come.
+template <>
+struct TokenSink<false> {
+  std::uint8_t* window;
+  std::uint32_t place;
+  std::int32_t produced = 0;
+
+  TokenSink(std::uint8_t* window, std::uint32_t start, std::uint8_t*)
+      : window(window), place(start) {}
+  void Literal(std::uint8_t c) {
+    window[place] = c;
+    place = (place + 1) & kWindowMask;
+    ++produced;
+  }
+  void Copy(std::uint32_t p, std::int32_t k) {
+    const auto n = static_cast<std::uint32_t>(k);
+    const std::uint32_t distance = (place - p) & kWindowMask;
+    if (p + n <= kLzssWindowSize && place + n <= kLzssWindowSize &&
+        (distance == 0 || distance >= n)) {
+      if (distance != 0) CopyShort(window + place, window + p, n);
+      place = (place + n) & kWindowMask;
+    } else {
+      for (std::uint32_t i = 0; i < n; ++i) {
+        window[place] = window[(p + i) & kWindowMask];
+        place = (place + 1) & kWindowMask;
+      }
+    }
+    produced += k;
+  }
+  std::uint32_t Finish() const { return place; }
+};
+
+// Literals for as long as they come: nearly every token of data that does not compress (pictures,
+// sound). A literal takes a whole word when its 9 bits run past the bits left, as Need would; the
+// run ends where the token loop would: the output full, the block's last word taken, another kind
+// of token, or a short last word, which Need reads.
+template <class Sink>
+void DecodeLiteralRun(TokenBits& bits, Sink& sink, std::int32_t wanted) {
+  bool more = true;
+  do {
+    if (bits.bits < 9) {
+      if (bits.inLeft < 4) break;
+      bits.TakeWord();
+      more = bits.inLeft > 0;
+    }
+    sink.Literal(static_cast<std::uint8_t>(bits.Take(9)));
+  } while (more && sink.produced < wanted && bits.LiteralNext());
+}
+
+// A copy token's bytes that did not fit in the read: they go on at the next one.
+struct CutCopy {
+  std::int32_t& left;
+  std::uint32_t& place;
+};
+
+// Copies what fits in the read of `length` bytes from window place p.
+template <class Sink>
+void StartCopy(Sink& sink, std::uint32_t p, std::int32_t length, std::int32_t wanted, CutCopy cut) {
+  const std::int32_t k = std::min(length, wanted - sink.produced);
+  sink.Copy(p, k);
+  if (k < length) {
+    cut.left = length - k;
+    cut.place = (p + static_cast<std::uint32_t>(k)) & kWindowMask;
+  }
+}
+
+// Decodes the next token other than a run of literals; false at the end token.
+template <class Sink>
+bool DecodeToken(TokenBits& bits, Sink& sink, std::int32_t wanted, CutCopy cut) {
+  if (bits.bits >= kLzssCopyTokenBits && !bits.LiteralNext()) {
+    // Enough bits for a copy: its fields are cut straight from the buffer.
+    const std::uint32_t place = bits.Peek(11) & kWindowMask;
+    if (place == 0) {
+      bits.Take(11);
+      return false;
+    }
+    const auto length = static_cast<std::int32_t>(bits.Take(kLzssCopyTokenBits) & 0xf) + 2;
+    StartCopy(sink, place, length, wanted, cut);
+    return true;
+  }
+  // Field by field, each taking a word when it runs past the bits left.
+  bits.Need(1);
+  if (bits.Take(1) != 0) {
+    bits.Need(8);
+    sink.Literal(static_cast<std::uint8_t>(bits.Take(8)));
+    return true;
+  }
+  bits.Need(10);
+  const std::uint32_t place = bits.Take(10);
+  if (place == 0) return false;
+  bits.Need(4);
+  StartCopy(sink, place, static_cast<std::int32_t>(bits.Take(4)) + 2, wanted, cut);
+  return true;
 }
 
 }  // namespace
@@ -170,174 +363,30 @@ std::int32_t CLzssDecoder::CopyStored(std::uint8_t* out, std::int32_t wanted) {
 
 template <bool kOutput>
 std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) {
-  std::uint8_t* const window = m_Window;
-  std::uint32_t w = m_WritePos;
-  std::uint64_t bitBuffer = m_BitBuffer;
-  std::int32_t bits = m_Bits;
-  const std::uint8_t* in = m_In;
-  std::int32_t inLeft = m_InLeft;
-  std::int32_t produced = 0;
-
-  // Reading, the bytes go straight to `out`, which is the history for what this call produced;
-  // the window holds the rest and takes the last of `out` at the end. Passing over, the window
-  // is written as it goes. Every byte advances the write place by one, so it follows `produced`.
-  const std::uint32_t w0 = w;
-  auto place = [&] {
-    if constexpr (kOutput) return (w0 + static_cast<std::uint32_t>(produced)) & kWindowMask;
-    return w;
-  };
-
-  // Copies k bytes from window place p; a copy may read what it has just written.
-  auto copy = [&](std::uint32_t p, std::int32_t k) {
-    const auto n = static_cast<std::uint32_t>(k);
-    if constexpr (kOutput) {
-      std::uint8_t* const dst = out + produced;
-      // Place p was last written `back` bytes before the next one (a whole window at distance 0).
-      const std::int32_t back = static_cast<std::int32_t>((place() - p - 1) & kWindowMask) + 1;
-      const std::int32_t from = produced - back;
-      if (from >= 0 && back >= k) {
-        CopyShort(dst, out + from, n);
-      } else if (from + k <= 0 && p + n <= kLzssWindowSize) {
-        CopyShort(dst, window + p, n);
-      } else {
-        // Across the read's start, or reading what it writes: byte by byte, each from where
-        // its place was written last.
-        for (std::int32_t i = 0; i < k; ++i) {
-          dst[i] = from + i >= 0 ? out[from + i]
-                                 : window[(p + static_cast<std::uint32_t>(i)) & kWindowMask];
-        }
-      }
-    } else {
-      const std::uint32_t distance = (w - p) & kWindowMask;
-      if (p + n <= kLzssWindowSize && w + n <= kLzssWindowSize &&
-          (distance == 0 || distance >= n)) {
-        if (distance != 0) CopyShort(window + w, window + p, n);
-        w = (w + n) & kWindowMask;
-      } else {
-        for (std::uint32_t i = 0; i < n; ++i) {
-          window[w] = window[(p + i) & kWindowMask];
-          w = (w + 1) & kWindowMask;
-        }
-      }
-    }
-    produced += k;
-  };
+  TokenBits bits{m_BitBuffer, m_Bits, m_In, m_InLeft};
+  TokenSink<kOutput> sink{m_Window, m_WritePos, out};
 
   if (m_CopyLeft > 0) {
     const std::int32_t k = std::min(m_CopyLeft, wanted);
-    copy(m_CopyPos, k);
+    sink.Copy(m_CopyPos, k);
     m_CopyLeft -= k;
     m_CopyPos = (m_CopyPos + static_cast<std::uint32_t>(k)) & kWindowMask;
   }
-
-  // A new word is taken only when a field runs past the bits left, as the format's reader does;
-  // a short last word of a block reads as if padded with zeros, never past the block.
-  auto need = [&](std::int32_t k) {
-    if (bits >= k) return;
-    std::uint32_t word = 0;
-    if (inLeft >= 4) {
-      word = ReadLe32(in);
-      in += 4;
-      inLeft -= 4;
-    } else {
-      for (std::int32_t i = 0; i < inLeft; ++i) word |= std::uint32_t{in[i]} << (8 * i);
-      in += inLeft;
-      inLeft = 0;
-    }
-    bitBuffer |= std::uint64_t{word} << (32 - bits);
-    bits += 32;
-  };
-  auto take = [&](std::int32_t k) {
-    const auto v = static_cast<std::uint32_t>(bitBuffer >> (64 - k));
-    bitBuffer <<= k;
-    bits -= k;
-    return v;
-  };
-
-  auto literal = [&](std::uint8_t c) {
-    if constexpr (kOutput) {
-      out[produced] = c;
-    } else {
-      window[w] = c;
-      w = (w + 1) & kWindowMask;
-    }
-    ++produced;
-  };
-  auto startCopy = [&](std::uint32_t p, std::int32_t length) {
-    const std::int32_t k = std::min(length, wanted - produced);
-    copy(p, k);
-    if (k < length) {
-      m_CopyLeft = length - k;
-      m_CopyPos = (p + static_cast<std::uint32_t>(k)) & kWindowMask;
-    }
-  };
-
-  while (produced < wanted && inLeft > 0) {
-    if ((bitBuffer >> 63) != 0 && bits > 0 && (bits >= 9 || inLeft >= 4)) {
-      // A run of literals, nearly every token of data that does not compress (pictures, sound).
-      // A literal takes a whole word when its 9 bits run past the bits left, as need() would;
-      // the run ends where the token loop would: the output full, the block's last word taken,
-      // another kind of token, or a short last word, which need() reads.
-      bool more = true;
-      do {
-        if (bits < 9) {
-          if (inLeft < 4) break;
-          bitBuffer |= std::uint64_t{ReadLe32(in)} << (32 - bits);
-          bits += 32;
-          in += 4;
-          inLeft -= 4;
-          more = inLeft > 0;
-        }
-        literal(static_cast<std::uint8_t>(bitBuffer >> 55));
-        bitBuffer <<= 9;
-        bits -= 9;
-      } while (more && produced < wanted && (bitBuffer >> 63) != 0);
+  while (sink.produced < wanted && bits.inLeft > 0) {
+    if (bits.LiteralRunStarts()) {
+      DecodeLiteralRun(bits, sink, wanted);
       continue;
     }
-    if (bits >= kLzssCopyTokenBits && (bitBuffer >> 63) == 0) {
-      // Enough bits for a copy: fields are cut straight from the buffer.
-      const auto p = static_cast<std::uint32_t>(bitBuffer >> 53) & kWindowMask;
-      if (p == 0) {
-        take(11);
-        m_EndToken = true;
-        break;
-      }
-      const auto length = static_cast<std::int32_t>((bitBuffer >> 49) & 0xf) + 2;
-      take(kLzssCopyTokenBits);
-      startCopy(p, length);
-      continue;
-    }
-    need(1);
-    if (take(1) != 0) {
-      need(8);
-      literal(static_cast<std::uint8_t>(take(8)));
-      continue;
-    }
-    need(10);
-    const std::uint32_t p = take(10);
-    if (p == 0) {
+    if (!DecodeToken(bits, sink, wanted, CutCopy{m_CopyLeft, m_CopyPos})) {
       m_EndToken = true;
       break;
     }
-    need(4);
-    startCopy(p, static_cast<std::int32_t>(take(4)) + 2);
   }
 
-  if constexpr (kOutput) {
-    // The window takes the last bytes produced, ending at the write place.
-    w = place();
-    const std::int32_t kept = std::min(produced, kLzssWindowSize);
-    const std::uint8_t* last = out + produced - kept;
-    const std::uint32_t start = (w - static_cast<std::uint32_t>(kept)) & kWindowMask;
-    const std::uint32_t first =
-        std::min<std::uint32_t>(static_cast<std::uint32_t>(kept), kLzssWindowSize - start);
-    std::memcpy(window + start, last, first);
-    std::memcpy(window, last + first, static_cast<std::size_t>(kept) - first);
-  }
-  m_WritePos = w;
-  m_BitBuffer = bitBuffer;
-  m_Bits = bits;
-  m_In = in;
-  m_InLeft = inLeft;
-  return produced;
+  m_WritePos = sink.Finish();
+  m_BitBuffer = bits.buffer;
+  m_Bits = bits.bits;
+  m_In = bits.in;
+  m_InLeft = bits.inLeft;
+  return sink.produced;
 }

@@ -7,9 +7,7 @@
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
-#include "platform/display/directx_system.h"
-#include "tests/framework/fake_directx.h"
+#include "tests/support/fake_display.h"
 #include "tests/support/fake_text.h"
 
 namespace fuzz {
@@ -28,14 +26,9 @@ class QuietText : public texttest::FakeTextSystem {
 // Installs the fake display and text service and gives the core the screen's size and format.
 inline void OpenFakeScreen(CCore& core, std::uint16_t width = 640, std::uint16_t height = 480) {
   // Never destroyed: the display layer lets go of its devices at exit, after the statics.
-  static auto& directX = *new fakedx::System;
+  static auto& display = *new testsupport::FakeDisplay;
   static auto& text = *new QuietText;
-  ResetDirectXLayer();
-  fakedx::Driver driver;
-  driver.name = "display";
-  directX.drivers = {driver};
-  platform::SetDirectXSystem(&directX);
-  CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+  display.Install();
   platform::SetTextSystem(&text);
   const CPixelFormat format(kPixelFormatX8R8G8B8);
   core.m_ScreenWidth = width;

@@ -4,13 +4,11 @@
 #include <vector>
 
 #include "framework/directdraw_surface.h"
-#include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
 #include "media/sound_manager_ex.h"
 #include "places_fixture.h"
-#include "platform/display/directx_system.h"
 #include "platform/system/timer.h"
 #include "print/print_manager.h"
+#include "support/fake_display.h"
 #include "tools/hnm_writer.h"
 #include "ui/tga_item.h"
 #include "ui/video_item.h"
@@ -45,20 +43,14 @@ class CoreVideoTest : public PlacesTest {
     PlacesTest::SetUp();
     SetCoreServices(&m_Movies);
     // A back buffer of fake surfaces for the item to draw into.
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
   }
   void TearDown() override {
     PlacesTest::TearDown();
     SetCoreServices(nullptr);
     BackBuffer.Destroy();
-    ResetDirectXLayer();
-    platform::SetDirectXSystem(nullptr);
+    m_Display.Remove();
   }
   // Frames on the movie's clock until the movie item is gone; answers whether it went.
   bool PlayToTheEnd(PlacesCore& core) {
@@ -71,7 +63,7 @@ class CoreVideoTest : public PlacesTest {
   }
 
   static constexpr platform::WindowHandle kWindow = 7;  // the item needs a window to play in
-  fakedx::System m_DirectX;
+  testsupport::FakeDisplay m_Display;
   platform::ManualClock m_Clock;
   MovieServices m_Movies{m_Log};
 };

@@ -15,8 +15,6 @@
 
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
 #include "platform/display/directx_results.h"
 #include "platform/display/surface_system.h"
@@ -25,6 +23,7 @@
 #include "store_fixture.h"
 #include "support/allocation_counters.h"
 #include "support/child_processes.h"
+#include "support/fake_display.h"
 #include "support/planted_names.h"
 #include "ui/interface.h"
 #include "ui/item.h"
@@ -145,12 +144,7 @@ class SaveManagerTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
 
     m_Core->m_ScreenWidth = 640;
     m_Core->m_ScreenHeight = 480;
@@ -166,8 +160,7 @@ class SaveManagerTest : public storetest::StoreTest {
   void TearDown() override {
     m_Core->m_RootInterface = nullptr;
     m_Core->m_ScriptManager.Destroy();
-    ResetDirectXLayer();
-    platform::SetDirectXSystem(nullptr);
+    m_Display.Remove();
     platform::SetSurfaceSystem(nullptr);
     StoreTest::TearDown();
   }
@@ -207,7 +200,7 @@ class SaveManagerTest : public storetest::StoreTest {
     return std::string(reinterpret_cast<const char*>(copy->PixelAddress(x, y)), 4);
   }
 
-  fakedx::System m_DirectX;
+  testsupport::FakeDisplay m_Display;
   InventoryInterface m_Interface;
   CSaveManager m_Store;
 };

@@ -11,10 +11,8 @@
 #include "core/store_fixture.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
-#include "platform/display/directx_system.h"
+#include "support/fake_display.h"
 
 namespace {
 
@@ -26,12 +24,7 @@ class SaveItemTest : public storetest::StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
     m_Core->m_ScreenWidth = 640;
     m_Core->m_ScreenHeight = 480;
     m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
@@ -42,8 +35,7 @@ class SaveItemTest : public storetest::StoreTest {
     BackBuffer.Destroy();
     m_Core->m_SaveManager.reset();
     m_Core->m_ScriptManager.Destroy();
-    ResetDirectXLayer();
-    platform::SetDirectXSystem(nullptr);
+    m_Display.Remove();
     StoreTest::TearDown();
   }
 
@@ -67,7 +59,7 @@ class SaveItemTest : public storetest::StoreTest {
     return value & 0xffffff;
   }
 
-  fakedx::System m_DirectX;
+  testsupport::FakeDisplay m_Display;
 };
 
 TEST_F(SaveItemTest, WithoutAStoreThereIsNoItem) {

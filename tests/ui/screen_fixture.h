@@ -13,9 +13,7 @@
 #include "core/core_fixture.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
-#include "platform/display/directx_system.h"
+#include "support/fake_display.h"
 #include "support/fake_text.h"
 #include "text/font_manager.h"
 
@@ -50,12 +48,7 @@ class ScreenTest : public coretest::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
     platform::SetTextSystem(&m_Text);
     ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
     OpenScreen(CPixelFormat(kPixelFormatX8R8G8B8));
@@ -65,8 +58,7 @@ class ScreenTest : public coretest::CoreTest {
     BackBuffer.Destroy();
     m_Core->m_ScriptManager.Destroy();
     platform::SetTextSystem(nullptr);
-    ResetDirectXLayer();
-    platform::SetDirectXSystem(nullptr);
+    m_Display.Remove();
     CoreTest::TearDown();
   }
 
@@ -97,7 +89,7 @@ class ScreenTest : public coretest::CoreTest {
     return value;
   }
 
-  fakedx::System m_DirectX;
+  testsupport::FakeDisplay m_Display;
   SharedTextSystem m_Text;
 };
 

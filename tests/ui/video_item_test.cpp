@@ -54,12 +54,7 @@ class VideoItemTest : public uitest::ScreenTest {
     m_Core->SetLogSwitch(true);
     m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
     m_Core->m_FileManager.Init(nullptr);
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
     platform::SetTextSystem(&m_Text);
     ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
     OpenScreen(CPixelFormat(kPixelFormatX8R8G8B8));

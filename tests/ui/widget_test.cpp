@@ -12,10 +12,8 @@
 #include "core/core_fixture.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "framework/directx_layer.h"
-#include "framework/fake_directx.h"
 #include "framework/pixel_buffer.h"
-#include "platform/display/directx_system.h"
+#include "support/fake_display.h"
 #include "ui/item.h"
 
 namespace {
@@ -403,19 +401,13 @@ class WidgetOutlineTest : public WidgetTest {
  protected:
   void SetUp() override {
     WidgetTest::SetUp();
-    ResetDirectXLayer();
-    fakedx::Driver driver;
-    driver.name = "display";
-    m_DirectX.drivers = {driver};
-    platform::SetDirectXSystem(&m_DirectX);
-    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    m_Display.Install();
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
     BackBuffer.Clear(0xff000000);
   }
   void TearDown() override {
     BackBuffer.Destroy();
-    ResetDirectXLayer();
-    platform::SetDirectXSystem(nullptr);
+    m_Display.Remove();
     WidgetTest::TearDown();
   }
   static std::uint32_t Pixel(int x, int y) {
@@ -424,7 +416,7 @@ class WidgetOutlineTest : public WidgetTest {
     std::memcpy(&value, BackBuffer.PixelAddress(x, y), 4);
     return value & 0xffffff;
   }
-  fakedx::System m_DirectX;
+  testsupport::FakeDisplay m_Display;
 };
 
 TEST_F(WidgetOutlineTest, FramesAreYellowWhenEnabledAndRedWhenNot) {

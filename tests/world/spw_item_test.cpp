@@ -65,7 +65,7 @@ TEST_F(SpwItemTest, PlayAnimStartsInsideTheFirstPartPresent) {
   for (auto [start, frame] : {std::pair{7, 10}, {15, 15}, {-1, 10}, {20, 20}, {21, 10}}) {
     ASSERT_TRUE(item->PlayAnim("walk", start, true)) << start;
     EXPECT_EQ(item->CurrentAnim()->m_Frame, frame) << start;
-    EXPECT_EQ(item->CurrentAnim()->m_Mode, 2);
+    EXPECT_EQ(item->CurrentAnim()->m_Mode, SpwPart::kLoop);
     EXPECT_EQ(item->GetCurrentAnimFrame(), frame - 10);
   }
   EXPECT_FALSE(item->PlayAnim("run", -1, true));
@@ -90,6 +90,9 @@ TEST_F(SpwItemTest, AnimModeKeepsOnlyThatPartAndModeZeroMakesADefaultWithoutPart
   EXPECT_NE(item->CurrentAnim(), nullptr) << "it stays current, in mode 0";
   EXPECT_EQ(item->GetCurrentAnimFrame(), -1);
   EXPECT_EQ(item->SetAnimMode("none", 2), 0);
+  EXPECT_EQ(item->SetAnimMode("full", 7), 0);
+  EXPECT_EQ(item->GetCurrentAnimFrame(), -1) << "7 names no part";
+  EXPECT_EQ(item->SetAnimMode("full", 2), 7) << "the script reads back the number it gave";
   EXPECT_FALSE(item->SetAnimFrame("full", 30));
   EXPECT_FALSE(item->SetAnimFrame("full", -1));
   EXPECT_TRUE(item->SetAnimFrame("full", 29));
