@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/unaligned.h"
 #include "vyx/body.h"
 #include "vyx/quantiser.h"
 #include "vyx/row_code.h"
@@ -12,6 +13,9 @@
 #include "vyx/vyx.h"
 
 namespace vyx {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 namespace {
 
@@ -24,21 +28,32 @@ class Writer {
  public:
   Writer(std::uint8_t* data, std::size_t capacity) : m_Data(data), m_Capacity(capacity) {}
 
-  void Put8(std::uint32_t v) { Put(&v, 1); }
-  void Put16(std::uint32_t v) { Put(&v, 2); }
-  void Put32(std::uint32_t v) { Put(&v, 4); }
+  void Put8(std::uint32_t v) {
+    const auto byte = static_cast<std::uint8_t>(v);
+    Put(&byte, 1);
+  }
+  void Put16(std::uint32_t v) {
+    std::uint8_t bytes[2];
+    WriteLe16(bytes, static_cast<std::uint16_t>(v));
+    Put(bytes, sizeof bytes);
+  }
+  void Put32(std::uint32_t v) {
+    std::uint8_t bytes[4];
+    WriteLe32(bytes, v);
+    Put(bytes, sizeof bytes);
+  }
   void Put(const void* bytes, std::size_t n) {
     if (!m_Ok || n > m_Capacity - m_Size) {
       m_Ok = false;
       return;
     }
-    std::memcpy(m_Data + m_Size, bytes, n);  // little-endian host
+    std::memcpy(m_Data + m_Size, bytes, n);
     m_Size += n;
   }
   void Set32(std::size_t at, std::uint32_t v) {
-    if (m_Ok && at + 4 <= m_Size) StoreU32(m_Data + at, v);
+    if (m_Ok && at + 4 <= m_Size) WriteLe32(m_Data + at, v);
   }
-  std::uint32_t Get32(std::size_t at) const { return LoadU32(m_Data + at); }
+  std::uint32_t Get32(std::size_t at) const { return ReadLe32(m_Data + at); }
 
   bool Ok() const { return m_Ok; }
   std::size_t Size() const { return m_Size; }
@@ -161,7 +176,7 @@ class Encoder {
   std::uint32_t PixelAt(int x, int y) const {
     const std::uint8_t* p =
         m_R.image + (static_cast<std::size_t>(y) * m_R.pitch + x) * m_R.pixelBytes;
-    return m_R.pixelBytes == 2 ? LoadU16(p) : LoadU32(p);
+    return m_R.pixelBytes == 2 ? Load<std::uint16_t>(p) : Load<std::uint32_t>(p);
   }
 
   // The pixel's three 5-bit channel values, the largest of them.
@@ -297,7 +312,16 @@ class Encoder {
     }
   }
 
-  void PutPixel(Writer& w, std::uint32_t p) const { m_R.pixelBytes == 2 ? w.Put16(p) : w.Put32(p); }
+  // A cell holds its pixel as the image did.
+  void PutPixel(Writer& w, std::uint32_t p) const {
+    std::uint8_t cell[4];
+    if (m_R.pixelBytes == 2) {
+      Store(cell, static_cast<std::uint16_t>(p));
+    } else {
+      Store(cell, p);
+    }
+    w.Put(cell, m_R.pixelBytes);
+  }
 
   const Request& m_R;
   int m_RedShift = 11;
