@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/system/byte_order.h"
+#include "platform/system/unaligned.h"
 
 namespace {
 
@@ -14,20 +15,21 @@ constexpr std::uint32_t kWindowMask = kLzssWindowSize - 1;
 // instead of a library call: a copy is mostly 2 to 5 bytes, and the call cost more than the move.
 inline void CopyShort(std::uint8_t* to, const std::uint8_t* from, std::uint32_t n) {
   static_assert(kLzssLongestCopy <= 24);
+  using platform::unaligned::Load;
+  using platform::unaligned::Store;
   if (n >= 8) {
-    std::uint64_t a, b, c;
-    std::memcpy(&a, from, 8);
-    std::memcpy(&b, from + (n > 16 ? 8 : n - 8), 8);
-    std::memcpy(&c, from + n - 8, 8);
-    std::memcpy(to, &a, 8);
-    std::memcpy(to + (n > 16 ? 8 : n - 8), &b, 8);
-    std::memcpy(to + n - 8, &c, 8);
+    const std::uint32_t middle = n > 16 ? 8 : n - 8;
+    const auto a = Load<std::uint64_t>(from);
+    const auto b = Load<std::uint64_t>(from + middle);
+    const auto c = Load<std::uint64_t>(from + n - 8);
+    Store(to, a);
+    Store(to + middle, b);
+    Store(to + n - 8, c);
   } else if (n >= 4) {
-    std::uint32_t a, b;
-    std::memcpy(&a, from, 4);
-    std::memcpy(&b, from + n - 4, 4);
-    std::memcpy(to, &a, 4);
-    std::memcpy(to + n - 4, &b, 4);
+    const auto a = Load<std::uint32_t>(from);
+    const auto b = Load<std::uint32_t>(from + n - 4);
+    Store(to, a);
+    Store(to + n - 4, b);
   } else if (n > 0) {
     // 1 to 3 bytes: the first, the middle and the last.
     to[0] = from[0];
