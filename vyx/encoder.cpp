@@ -29,26 +29,21 @@ class Writer {
   Writer(std::uint8_t* data, std::size_t capacity) : m_Data(data), m_Capacity(capacity) {}
 
   void Put8(std::uint32_t v) {
-    const auto byte = static_cast<std::uint8_t>(v);
-    Put(&byte, 1);
+    if (std::uint8_t* at = Take(1)) *at = static_cast<std::uint8_t>(v);
   }
   void Put16(std::uint32_t v) {
-    std::uint8_t bytes[2];
-    WriteLe16(bytes, static_cast<std::uint16_t>(v));
-    Put(bytes, sizeof bytes);
+    if (std::uint8_t* at = Take(2)) WriteLe16(at, static_cast<std::uint16_t>(v));
   }
   void Put32(std::uint32_t v) {
-    std::uint8_t bytes[4];
-    WriteLe32(bytes, v);
-    Put(bytes, sizeof bytes);
+    if (std::uint8_t* at = Take(4)) WriteLe32(at, v);
+  }
+  // A cell holds its pixel as the image did.
+  template <class Pixel>
+  void PutPixel(Pixel p) {
+    if (std::uint8_t* at = Take(sizeof p)) Store(at, p);
   }
   void Put(const void* bytes, std::size_t n) {
-    if (!m_Ok || n > m_Capacity - m_Size) {
-      m_Ok = false;
-      return;
-    }
-    std::memcpy(m_Data + m_Size, bytes, n);
-    m_Size += n;
+    if (std::uint8_t* at = Take(n)) std::memcpy(at, bytes, n);
   }
   void Set32(std::size_t at, std::uint32_t v) {
     if (m_Ok && at + 4 <= m_Size) WriteLe32(m_Data + at, v);
@@ -60,6 +55,17 @@ class Writer {
   const std::uint8_t* Data() const { return m_Data; }
 
  private:
+  // Where the next n bytes go, or null once they would not fit.
+  std::uint8_t* Take(std::size_t n) {
+    if (!m_Ok || n > m_Capacity - m_Size) {
+      m_Ok = false;
+      return nullptr;
+    }
+    std::uint8_t* at = m_Data + m_Size;
+    m_Size += n;
+    return at;
+  }
+
   std::uint8_t* m_Data;
   std::size_t m_Capacity;
   std::size_t m_Size = 0;
@@ -312,15 +318,8 @@ class Encoder {
     }
   }
 
-  // A cell holds its pixel as the image did.
   void PutPixel(Writer& w, std::uint32_t p) const {
-    std::uint8_t cell[4];
-    if (m_R.pixelBytes == 2) {
-      Store(cell, static_cast<std::uint16_t>(p));
-    } else {
-      Store(cell, p);
-    }
-    w.Put(cell, m_R.pixelBytes);
+    m_R.pixelBytes == 2 ? w.PutPixel(static_cast<std::uint16_t>(p)) : w.PutPixel(p);
   }
 
   const Request& m_R;
