@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "core/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
+#include "platform/system/unaligned.h"
 #include "render3d/renderer.h"
 
 namespace {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 struct BlendRow {
   int greenBits;
@@ -33,16 +36,12 @@ void BlendRows(CPixelBuffer& buffer, std::int32_t left, std::int32_t top, std::i
   for (std::int32_t y = top; y < top + height; ++y) {
     std::uint8_t* row = buffer.PixelAddress(left, y);
     for (std::int32_t w = 0; w < words; ++w) {
-      std::uint64_t pixels;
-      std::memcpy(&pixels, row + w * 8, 8);
-      pixels = ((pixels >> 1) & wideMask) + wideHalf;
-      std::memcpy(row + w * 8, &pixels, 8);
+      const auto pixels = Load<std::uint64_t>(row + w * 8);
+      Store(row + w * 8, ((pixels >> 1) & wideMask) + wideHalf);
     }
     for (std::int32_t x = words * kPerWord; x < width; ++x) {
-      Pixel pixel;
-      std::memcpy(&pixel, row + x * std::int32_t(sizeof(Pixel)), sizeof(Pixel));
-      pixel = Pixel(((pixel >> 1) & mask) + half);
-      std::memcpy(row + x * std::int32_t(sizeof(Pixel)), &pixel, sizeof(Pixel));
+      std::uint8_t* at = row + x * std::int32_t(sizeof(Pixel));
+      Store(at, Pixel(((Load<Pixel>(at) >> 1) & mask) + half));
     }
   }
 }

@@ -1,9 +1,11 @@
 #pragma once
-// Reading and writing single pixels of 1 to 4 bytes (a 24-bit pixel is three bytes, lowest
-// first), and choosing a loop by pixel size once per call.
+// Reading and writing single pixels of 1 to 4 bytes by size, through the one unaligned access
+// header (a 24-bit pixel is three bytes, lowest first), and choosing a loop by pixel size once
+// per call.
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
+
+#include "platform/system/unaligned.h"
 
 namespace pixelaccess {
 
@@ -12,15 +14,11 @@ inline std::uint32_t Read(const std::uint8_t* p) {
   if constexpr (kBytes == 1) {
     return *p;
   } else if constexpr (kBytes == 2) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
+    return platform::unaligned::Load<std::uint16_t>(p);
   } else if constexpr (kBytes == 3) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
+    return platform::unaligned::Load24(p);
   } else {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
+    return platform::unaligned::Load<std::uint32_t>(p);
   }
 }
 
@@ -30,14 +28,11 @@ inline void Write(std::uint8_t* p, std::uint32_t v) {
   if constexpr (kBytes == 1) {
     *p = static_cast<std::uint8_t>(v);
   } else if constexpr (kBytes == 2) {
-    const auto w = static_cast<std::uint16_t>(v);
-    std::memcpy(p, &w, 2);
+    platform::unaligned::Store(p, static_cast<std::uint16_t>(v));
   } else if constexpr (kBytes == 3) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
+    platform::unaligned::Store24(p, v);
   } else {
-    std::memcpy(p, &v, 4);
+    platform::unaligned::Store(p, v);
   }
 }
 

@@ -17,6 +17,7 @@ namespace {
 using pixelaccess::BySize;
 using pixelaccess::Read;
 using pixelaccess::Write;
+using platform::unaligned::Load;
 
 int PixelBytes(const CPixelFormat& format) {
   const std::uint32_t bits = format.m_BitsPerPixel;
@@ -348,12 +349,6 @@ std::int64_t Truncate(double value) {
   return static_cast<std::int64_t>(value);
 }
 
-float ReadFloat(const std::uint8_t* p) {
-  float f;
-  std::memcpy(&f, p, 4);
-  return f;
-}
-
 // A 5-bit exponent (the position of the highest set bit) above the 11 bits below that bit.
 std::uint16_t DepthCode(float f) {
   const auto v = static_cast<std::uint32_t>(Truncate(double(f) * 2147483648.0));
@@ -410,18 +405,18 @@ void ConvertDepth(CPixelBuffer& destination, const CPixelBuffer& source) {
     if (from.m_BitsPerPixel != 32) return;
     if (to.m_BitsPerPixel == 32) {
       EachPixel(destination, 4, source, 4, area, [](std::uint8_t* d, const std::uint8_t* s) {
-        Write<4>(d, static_cast<std::uint32_t>(Truncate(double(ReadFloat(s)) * 2147483648.0)));
+        Write<4>(d, static_cast<std::uint32_t>(Truncate(double(Load<float>(s)) * 2147483648.0)));
       });
     } else if (to.m_BitsPerPixel == 16) {
       EachPixel(destination, 2, source, 4, area, [](std::uint8_t* d, const std::uint8_t* s) {
-        Write<2>(d, static_cast<std::uint32_t>(Truncate(double(ReadFloat(s)) * 65535.0)));
+        Write<2>(d, static_cast<std::uint32_t>(Truncate(double(Load<float>(s)) * 65535.0)));
       });
     }
     return;
   }
   if (from.m_BitsPerPixel != 32 || to.m_BitsPerPixel != 16) return;
   EachPixel(destination, 2, source, 4, area,
-            [](std::uint8_t* d, const std::uint8_t* s) { Write<2>(d, DepthCode(ReadFloat(s))); });
+            [](std::uint8_t* d, const std::uint8_t* s) { Write<2>(d, DepthCode(Load<float>(s))); });
 }
 
 void ConvertPixels(CPixelBuffer& destination, const CPixelBuffer& source,

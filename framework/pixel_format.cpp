@@ -2,16 +2,12 @@
 
 #include <bit>
 
+#include "platform/system/byte_order.h"
 #include "platform/system/format_text.h"
 
 using namespace PixelFormatFlag;
 
 namespace {
-
-constexpr std::uint32_t FourCC(const char (&code)[5]) {
-  return std::uint32_t(std::uint8_t(code[0])) | std::uint32_t(std::uint8_t(code[1])) << 8 |
-         std::uint32_t(std::uint8_t(code[2])) << 16 | std::uint32_t(std::uint8_t(code[3])) << 24;
-}
 
 // One row in the order of its columns: flags before bits per pixel.
 constexpr PixelFormatRow Row(std::uint32_t id, const char* name, std::uint32_t flags,

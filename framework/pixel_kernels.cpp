@@ -5,9 +5,9 @@
 #if defined(__SSE2__)
 
 #include <algorithm>
-#include <cstring>
 
 #include "framework/pixel_simd.h"
+#include "platform/system/unaligned.h"
 
 namespace {
 
@@ -184,9 +184,9 @@ void Horizontal54(const std::uint8_t* in, std::uint8_t* out) {
     std::uint8_t* o = out + step * 20;
     const auto first0 = static_cast<std::uint16_t>(_mm_cvtsi128_si32(s));
     const auto first4 = static_cast<std::uint16_t>(_mm_extract_epi16(s, 4));
-    std::memcpy(o, &first0, 2);
+    platform::unaligned::Store(o, first0);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 2), last);
-    std::memcpy(o + 10, &first4, 2);
+    platform::unaligned::Store(o + 10, first4);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), _mm_srli_si128(last, 8));
   }
 }
@@ -274,8 +274,7 @@ void Horizontal54x32(const std::uint8_t* in, std::uint8_t* out) {
   for (int m = 0; m < kSourceWidth / 4; ++m) {
     const __m128i s = Group4<kBytes>(in, m);
     std::uint8_t* o = out + m * 20;
-    const int first = _mm_cvtsi128_si32(s);
-    std::memcpy(o, &first, 4);
+    platform::unaligned::Store(o, _mm_cvtsi128_si32(s));
     Store(o + 4, LastFour<4>(s, _mm_srli_si128(s, 4), avg));
   }
 }
@@ -288,8 +287,7 @@ void Horizontal85x32(const std::uint8_t* in, std::uint8_t* out) {
   for (int m = 0; m < kSourceWidth / 5; ++m) {
     const std::uint8_t* s = in + m * 20;
     const __m128i p = Load(s);
-    int last;
-    std::memcpy(&last, s + 16, 4);
+    const int last = platform::unaligned::Load<int>(s + 16);
     const __m128i twice[5] = {
         Bytes16Lo(_mm_shuffle_epi32(p, 0x00)), Bytes16Lo(_mm_shuffle_epi32(p, 0x55)),
         Bytes16Lo(_mm_shuffle_epi32(p, 0xaa)), Bytes16Lo(_mm_shuffle_epi32(p, 0xff)),

@@ -45,6 +45,7 @@ struct Layout32 {
 };
 
 using platform::unaligned::Load;
+using platform::unaligned::Load24;
 using platform::unaligned::Store;
 
 // Source readers: pixel x of a packed 640-pixel row, in the enlarger's layout.
@@ -64,10 +65,7 @@ struct From24To565 {
 };
 struct From24 {
   static constexpr int kBytes = 3;
-  static std::uint32_t Read(const std::uint8_t* row, int x) {
-    const std::uint8_t* p = row + x * 3;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-  }
+  static std::uint32_t Read(const std::uint8_t* row, int x) { return Load24(row + x * 3); }
 };
 struct From32 {
   static constexpr int kBytes = 4;

@@ -1,7 +1,8 @@
 #include "framework/processor.h"
 
-#include <cstring>
+#include <string>
 
+#include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
 #include "platform/display/directx_version.h"
 #include "platform/system/thread_priority.h"
@@ -65,13 +66,12 @@ bool HasCpuid(const CCpuidSource& cpu) { return cpu.HasCpuid(); }
 int GetCpuVendor(const CCpuidSource& cpu) {
   if (!cpu.HasCpuid()) return kVendorUnknown;
   const platform::CpuidRegisters r = cpu.Query(0);
-  char vendor[13] = {};
-  std::memcpy(vendor + 0, &r.ebx, 4);
-  std::memcpy(vendor + 4, &r.edx, 4);
-  std::memcpy(vendor + 8, &r.ecx, 4);
-  if (std::strcmp(vendor, "GenuineIntel") == 0) return kVendorIntel;
-  if (std::strcmp(vendor, "CyrixInstead") == 0) return kVendorCyrix;
-  if (std::strcmp(vendor, "AuthenticAMD") == 0) return kVendorAmd;
+  // The vendor's twelve characters, each register's lowest byte first.
+  std::string vendor;
+  for (std::uint32_t part : {r.ebx, r.edx, r.ecx}) AppendLe32(vendor, part);
+  if (vendor == "GenuineIntel") return kVendorIntel;
+  if (vendor == "CyrixInstead") return kVendorCyrix;
+  if (vendor == "AuthenticAMD") return kVendorAmd;
   return kVendorUnknown;
 }
 

@@ -10,12 +10,16 @@
 #include "framework/pixel_format.h"
 #include "framework/pixel_kernels.h"
 #include "framework/pixel_simd.h"
+#include "platform/system/unaligned.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
 namespace {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 enum class Target { k32, k565, k555 };
 
@@ -142,18 +146,14 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
     if constexpr (Layout == Target::k32) {
       // A whole-word read of each pixel but the row's last, which may end the source.
       for (; x + 1 < width; ++x, s += SourceBytes) {
-        std::uint32_t v;
-        std::memcpy(&v, s, 4);
-        v |= 0xff000000u;
-        std::memcpy(d + x * 4, &v, 4);
+        Store(d + x * 4, Load<std::uint32_t>(s) | 0xff000000u);
       }
     } else if (x < width && widest != RowConvertPath::kPixelLoop &&
                std::uint64_t{width} * rowsLeft >= kRowTablePixels) {
       const auto& bits = TableOf<Layout, ColumnMask>(phase).bits;
       for (; x < width; ++x, s += SourceBytes) {
         const auto& column = bits[x & ColumnMask];
-        const auto v = std::uint16_t(column[0][s[0]] | column[1][s[1]] | column[2][s[2]]);
-        std::memcpy(d + x * 2, &v, 2);
+        Store(d + x * 2, std::uint16_t(column[0][s[0]] | column[1][s[1]] | column[2][s[2]]));
       }
     }
     for (; x < width; ++x, s += SourceBytes) {
@@ -165,7 +165,7 @@ void ConvertRows(const void* source, void* destination, std::uint32_t width, std
         const std::uint16_t v = Layout == Target::k565
                                     ? std::uint16_t(b >> 3 | (g >> 2) << 5 | (r >> 3) << 11)
                                     : std::uint16_t(b >> 3 | (g >> 3) << 5 | (r >> 3) << 10);
-        std::memcpy(d + x * 2, &v, 2);
+        Store(d + x * 2, v);
       }
     }
   }

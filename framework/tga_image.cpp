@@ -6,6 +6,7 @@
 
 #include "framework/pixel_buffer.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 namespace {
 
@@ -13,10 +14,6 @@ constexpr std::uint8_t kColorMapped = 1;
 constexpr std::uint8_t kTrueColor = 2;
 constexpr std::uint8_t kRunLengthColorMapped = 9;
 constexpr std::uint8_t kRunLengthTrueColor = 10;
-
-std::uint16_t Word(const unsigned char* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
-}
 
 bool IsColorMapped(std::uint8_t type) {
   return type == kColorMapped || type == kRunLengthColorMapped;
@@ -111,13 +108,13 @@ bool CTgaImage::ReadHeader(std::istream& stream, TgaHeader& header) {
   header.m_IdLength = bytes[0];
   header.m_ColorMapType = bytes[1];
   header.m_ImageType = bytes[2];
-  header.m_ColorMapFirst = Word(bytes + 3);
-  header.m_ColorMapLength = Word(bytes + 5);
+  header.m_ColorMapFirst = ReadLe16(bytes + 3);
+  header.m_ColorMapLength = ReadLe16(bytes + 5);
   header.m_ColorMapEntryBits = bytes[7];
-  header.m_XOrigin = Word(bytes + 8);
-  header.m_YOrigin = Word(bytes + 10);
-  header.m_Width = Word(bytes + 12);
-  header.m_Height = Word(bytes + 14);
+  header.m_XOrigin = ReadLe16(bytes + 8);
+  header.m_YOrigin = ReadLe16(bytes + 10);
+  header.m_Width = ReadLe16(bytes + 12);
+  header.m_Height = ReadLe16(bytes + 14);
   header.m_PixelDepth = bytes[16];
   header.m_Descriptor = bytes[17];
   Skip(stream, header.m_IdLength);

@@ -10,6 +10,7 @@
 #include "platform/files/data_path.h"
 #include "platform/display/display_output.h"
 #include "platform/picture/jpeg.h"
+#include "platform/system/unaligned.h"
 #include "print/print_manager.h"
 #include "text/language.h"
 
@@ -67,11 +68,7 @@ class CCorePrintSources final : public CPrintSources {
     for (std::int32_t y = 0; y < height; ++y) {
       const std::uint32_t* from = pixels.data() + std::size_t(width) * std::size_t(y);
       std::uint8_t* to = picture.m_Pixels.data() + rowBytes * std::size_t(height - 1 - y);
-      for (std::int32_t x = 0; x < width; ++x, to += 3) {
-        to[0] = std::uint8_t(from[x]);
-        to[1] = std::uint8_t(from[x] >> 8);
-        to[2] = std::uint8_t(from[x] >> 16);
-      }
+      for (std::int32_t x = 0; x < width; ++x, to += 3) platform::unaligned::Store24(to, from[x]);
     }
     return true;
   }

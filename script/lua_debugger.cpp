@@ -11,6 +11,7 @@
 #include "platform/display/message_box.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/clock.h"
+#include "platform/system/unaligned.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_number.h"
@@ -510,7 +511,7 @@ void CLuaDebuggerServer::FillVariable(LuaVariableRecord* record) {
       // A bound object's block holds its pointer; the field has room for its low 32 bits only.
       const void* pointer = lua_touserdata(L, -1);
       if (type == LUA_TUSERDATA && lua_objlen(L, -1) >= sizeof(void*)) {
-        std::memcpy(&pointer, pointer, sizeof pointer);
+        pointer = platform::unaligned::Load<const void*>(static_cast<const std::uint8_t*>(pointer));
       }
       record->m_Kind = LuaVariableRecord::kUserValue;
       record->m_Length = 4;

@@ -1,6 +1,7 @@
 #include "core/save_manager.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
@@ -163,11 +164,7 @@ bool CSaveFile::WriteU32(std::uint32_t value) {
   return Write(bytes, sizeof bytes);
 }
 
-bool CSaveFile::WriteFloat(float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  return WriteU32(bits);
-}
+bool CSaveFile::WriteFloat(float value) { return WriteU32(std::bit_cast<std::uint32_t>(value)); }
 
 bool CSaveFile::WriteText(std::string_view text) {
   if (text.size() > kMaxTextLength) return false;
@@ -191,7 +188,7 @@ bool CSaveFile::ReadU32(std::uint32_t& value) {
 bool CSaveFile::ReadFloat(float& value) {
   std::uint32_t bits;
   if (!ReadU32(bits)) return false;
-  std::memcpy(&value, &bits, sizeof value);
+  value = std::bit_cast<float>(bits);
   return true;
 }
 
@@ -600,7 +597,7 @@ void CSaveManager::AddPending(const CRecord& record) {
   m_Pending.append(record.m_Name, std::strlen(record.m_Name) + 1);
   switch (record.m_Type) {
     case kNumber:
-      m_Pending.append(reinterpret_cast<const char*>(&record.m_Number), sizeof record.m_Number);
+      AppendLe32(m_Pending, std::bit_cast<std::uint32_t>(record.m_Number));
       break;
     case kText:
       m_Pending.append(record.m_Text, std::strlen(record.m_Text) + 1);
@@ -623,8 +620,9 @@ bool CSaveManager::ForEachPending(const std::string& pending, Visit visit) {
     at += std::strlen(record.m_Name) + 1;
     switch (record.m_Type) {
       case kNumber:
-        std::memcpy(&record.m_Number, pending.data() + at, sizeof record.m_Number);
-        at += sizeof record.m_Number;
+        record.m_Number = std::bit_cast<float>(
+            ReadLe32(reinterpret_cast<const std::uint8_t*>(pending.data() + at)));
+        at += 4;
         break;
       case kText:
         record.m_Text = pending.c_str() + at;

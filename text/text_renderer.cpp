@@ -4,6 +4,7 @@
 #include <climits>
 #include <utility>
 
+#include "platform/system/byte_order.h"
 #include "text/text_font.h"
 
 using platform::AbcWidth;
@@ -75,7 +76,7 @@ std::int32_t CAbcTextRenderer::GetWidths(IDeviceContext* dc, const char* text, s
   for (std::int32_t i = 0; i < bytes;) {
     const std::int32_t n = CharBytesAt(step, text, i, bytes);
     const auto* u = reinterpret_cast<const std::uint8_t*>(text + i);
-    const AbcWidth& abc = Abc(dc, n == 2 ? std::uint32_t(u[0]) << 8 | u[1] : u[0]);
+    const AbcWidth& abc = Abc(dc, n == 2 ? ReadBe16(u) : u[0]);
     const std::int32_t slot = i + n - 1;
     if (n == 2) advances[i] = 0;
     advances[slot] = abc.a + std::int32_t(abc.b) + abc.c;
@@ -87,7 +88,7 @@ std::int32_t CAbcTextRenderer::GetWidths(IDeviceContext* dc, const char* text, s
   const std::int32_t lastSlot = last + CharBytesAt(step, text, last, bytes) - 1;
   const std::int32_t lastCode = lastSlot == last
                                     ? std::uint8_t(text[last])
-                                    : std::uint8_t(text[last]) << 8 | std::uint8_t(text[lastSlot]);
+                                    : ReadBe16(reinterpret_cast<const std::uint8_t*>(text + last));
   const AbcWidth firstAbc = Abc(dc, std::uint8_t(text[first]));
   const AbcWidth lastAbc = Abc(dc, std::uint32_t(lastCode));
   // The overhangs at the ends of a run stay inside it.

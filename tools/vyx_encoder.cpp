@@ -103,16 +103,16 @@ std::optional<std::string> EncodeVyxStrip(const CPicture& strip, int frames, CVy
     const std::string frameHead = file->substr(8, tables.countOffset);
     if (frame == 0) head = frameHead;
     if (frameHead != head) return fail("the frames need different palettes");
-    const std::size_t record = tables.countOffset + 4 + vyx::LoadU32(tables.table);
+    const std::size_t record = tables.countOffset + 4 + ReadLe32(tables.table);
     records.push_back(file->substr(8 + record));
   }
   std::string file = std::string(kMagic) + head;
   std::string table(4 + 4 * records.size(), '\0');
   auto* at = reinterpret_cast<std::uint8_t*>(table.data());
-  vyx::StoreU32(at, std::uint32_t(records.size()));
+  WriteLe32(at, std::uint32_t(records.size()));
   std::uint32_t offset = std::uint32_t(4 * records.size());  // from the table's start
   for (std::size_t i = 0; i < records.size(); ++i) {
-    vyx::StoreU32(at + 4 + 4 * i, offset);
+    WriteLe32(at + 4 + 4 * i, offset);
     offset += std::uint32_t(records[i].size());
   }
   file += table;

@@ -1,26 +1,18 @@
 #pragma once
 // Reading a sprite body in memory: its flags, palette, frame tables and frame records. Every
-// offset is relative to a place inside the body; numbers are little-endian and may be unaligned.
+// offset is relative to a place inside the body; its numbers (flags, counts, offsets, frame
+// headers, positions) are little-endian and may be unaligned, read and written through
+// platform/system/byte_order.h. Its colours (palette entries and pixel cells) are pixels that the
+// drawing copies straight to a surface: they are loaded and stored as a surface holds them,
+// through platform/system/unaligned.h.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "platform/system/byte_order.h"
 
 namespace vyx {
 
-inline std::uint16_t LoadU16(const std::uint8_t* p) {
-  std::uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline std::uint32_t LoadU32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
 inline const std::uint8_t* AsBytes(const void* p) { return static_cast<const std::uint8_t*>(p); }
-
-inline void StoreU16(std::uint8_t* p, std::uint16_t v) { std::memcpy(p, &v, 2); }
-inline void StoreU32(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 // Body flags.
 namespace flag {
@@ -78,9 +70,9 @@ struct BodyTables {
 
 inline BodyTables ReadTables(const std::uint8_t* body) {
   BodyTables t;
-  t.flags = LoadU32(body);
+  t.flags = ReadLe32(body);
   t.countOffset = 4 + PaletteBytes(t.flags);
-  t.count = LoadU32(body + t.countOffset);
+  t.count = ReadLe32(body + t.countOffset);
   t.table = body + t.countOffset + 4;
   return t;
 }
@@ -99,7 +91,7 @@ inline FrameRef FindFrame(const std::uint8_t* body, std::int32_t index) {
   const BodyTables t = ReadTables(body);
   FrameRef ref;
   if (static_cast<std::uint32_t>(index) >= t.count) return ref;
-  const std::uint32_t offset = LoadU32(t.table + 4 * static_cast<std::size_t>(index));
+  const std::uint32_t offset = ReadLe32(t.table + 4 * static_cast<std::size_t>(index));
   if (offset == 0) {
     ref.status = Lookup::kEmpty;
     return ref;
@@ -117,7 +109,7 @@ inline FrameRef FindFrame(const std::uint8_t* body, std::int32_t index) {
 inline const std::uint8_t* FindGroup(const std::uint8_t* body, std::int32_t group) {
   const BodyTables t = ReadTables(body);
   if (static_cast<std::uint32_t>(group) >= t.count) return nullptr;
-  return t.table + LoadU32(t.table + 4 * static_cast<std::size_t>(group));
+  return t.table + ReadLe32(t.table + 4 * static_cast<std::size_t>(group));
 }
 
 // Slot `slot` of group `group` of the grouped layout. Slots outside 0 to 5 are missing.
@@ -125,7 +117,7 @@ inline FrameRef FindGroupFrame(const std::uint8_t* body, std::int32_t group, std
   FrameRef ref;
   const std::uint8_t* frames = FindGroup(body, group);
   if (!frames || static_cast<std::uint32_t>(slot) >= kGroupSlots) return ref;
-  const std::uint32_t offset = LoadU32(frames + 4 * static_cast<std::size_t>(slot));
+  const std::uint32_t offset = ReadLe32(frames + 4 * static_cast<std::size_t>(slot));
   if (offset == 0) {
     ref.status = Lookup::kEmpty;
     return ref;
@@ -145,7 +137,7 @@ struct FrameView {
   const std::uint8_t* rows;
 
   const std::uint8_t* Row(std::int32_t r) const {
-    return rows + LoadU32(rowTable + 4 * static_cast<std::size_t>(r));
+    return rows + ReadLe32(rowTable + 4 * static_cast<std::size_t>(r));
   }
 };
 
@@ -157,10 +149,10 @@ inline std::int32_t Place(std::int32_t position, std::int32_t hotSpot) {
 
 inline FrameView ViewFrame(const std::uint8_t* header) {
   FrameView f;
-  f.width = LoadU16(header);
-  f.height = LoadU16(header + 2);
-  f.hotX = static_cast<std::int16_t>(LoadU16(header + 4));
-  f.hotY = static_cast<std::int16_t>(LoadU16(header + 6));
+  f.width = ReadLe16(header);
+  f.height = ReadLe16(header + 2);
+  f.hotX = static_cast<std::int16_t>(ReadLe16(header + 4));
+  f.hotY = static_cast<std::int16_t>(ReadLe16(header + 6));
   f.rowTable = header + kFrameHeaderBytes;
   f.rows = f.rowTable + 4 * static_cast<std::size_t>(f.height);
   return f;

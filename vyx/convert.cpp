@@ -2,12 +2,16 @@
 
 #include <unordered_set>
 
+#include "platform/system/unaligned.h"
 #include "vyx/body.h"
 #include "vyx/row_code.h"
 #include "vyx/run_data.h"
 #include "vyx/state.h"
 
 namespace vyx {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 namespace {
 
@@ -35,7 +39,7 @@ void ForEachRow(std::uint8_t* header, std::uint32_t flags,
   for (std::int32_t r = 0; r < frame.height; ++r) {
     auto* row = const_cast<std::uint8_t*>(frame.Row(r));
     if (!seen.insert(row).second) continue;
-    const std::uint8_t* codes = row + LoadU32(row);
+    const std::uint8_t* codes = row + ReadLe32(row);
     const std::size_t count = kind == FrameKind::kPlain
                                   ? CountRowPixels<Coding::kPlain>(codes, kind)
                                   : CountRowPixels<Coding::kFive>(codes, kind);
@@ -53,7 +57,7 @@ void ForEachRecord(std::uint8_t* body, F&& f) {
       if (t.flags & flag::kCompressed) return;
       const std::uint8_t* frames = FindGroup(body, static_cast<std::int32_t>(i));
       for (std::size_t slot = kGroupSlots; slot-- > 0;) {
-        const std::uint32_t offset = LoadU32(frames + 4 * slot);
+        const std::uint32_t offset = ReadLe32(frames + 4 * slot);
         if (offset != 0) f(const_cast<std::uint8_t*>(frames + offset));
       }
     } else {
@@ -72,14 +76,14 @@ void PackCells(std::uint8_t* cells, std::size_t count) {
     const std::uint32_t value = std::uint32_t{cell[2]} >> bl << (16 - bl - gl) |
                                 std::uint32_t{cell[1]} >> gl << (8 - bl) |
                                 std::uint32_t{cell[0]} >> bl;
-    StoreU32(cell, value);
+    Store(cell, value);
   }
 }
 
 void WidenCells(std::uint8_t* cells, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
-    const std::uint16_t p = LoadU16(cells + 2 * i);
-    StoreU16(cells + 2 * i, static_cast<std::uint16_t>((p & 0x1F) | ((p & 0xFFE0) << 1)));
+    const auto p = Load<std::uint16_t>(cells + 2 * i);
+    Store(cells + 2 * i, static_cast<std::uint16_t>((p & 0x1F) | ((p & 0xFFE0) << 1)));
   }
 }
 
@@ -87,7 +91,7 @@ using CellConverter = void (*)(std::uint8_t*, std::size_t);
 
 // Converts the whole body when it has run-length rows of the given depth.
 void ConvertBody(std::uint8_t* body, int depth, CellConverter convert) {
-  const std::uint32_t flags = LoadU32(body);
+  const std::uint32_t flags = ReadLe32(body);
   if (!(flags & flag::kRows) || DepthCode(flags) != depth) return;
   std::unordered_set<const std::uint8_t*> seen;
   ForEachRecord(body, [&](std::uint8_t* header) { ForEachRow(header, flags, seen, convert); });

@@ -67,7 +67,7 @@ int32_t Spw_Aff(const void* body, const VyxTarget* target, int32_t group, int32_
   const std::uint8_t* header = FindGroupRecord(body, group, frame);
   if (!header) return VYX_ERR_SPRITE_TYPE;
   const bool drawn =
-      PlainRoutine(LoadU32(AsBytes(body)))(ViewFrame(header), *target, 0, 0, PaletteOf(body));
+      PlainRoutine(ReadLe32(AsBytes(body)))(ViewFrame(header), *target, 0, 0, PaletteOf(body));
   return drawn ? VYX_OK : VYX_ERR_SPRITE_TYPE;
 }
 

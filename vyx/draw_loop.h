@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/system/unaligned.h"
 #include "vyx/body.h"
 #include "vyx/draw.h"
 #include "vyx/row_code.h"
@@ -34,13 +35,6 @@ inline constexpr int kMaxRun = 256;
 // run's level. Copy and Blend hand pixels [skip, skip + n) of the current run to an operation;
 // CopyColour, BlendColour and BlendLevel read pixel k of it; Skip steps over what a whole run
 // carries, as the table of run data says.
-
-template <class Pixel>
-inline Pixel LoadPixel(const std::uint8_t* p) {
-  Pixel v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
 
 // Palette indices interleaved with the codes; a palette entry is kEntry bytes, of which the
 // low sizeof(Pixel) bytes are the colour.
@@ -89,7 +83,9 @@ class IndexRow {
   }
 
  private:
-  Pixel Colour(std::uint8_t index) const { return LoadPixel<Pixel>(m_Palette + kEntry * index); }
+  Pixel Colour(std::uint8_t index) const {
+    return platform::unaligned::Load<Pixel>(m_Palette + kEntry * index);
+  }
 
   const std::uint8_t* m_S;
   const std::uint8_t* m_Palette;
@@ -103,7 +99,7 @@ class CellRow {
   static constexpr RowLayout kLayout = RowLayout::kTwoStreams;
 
   CellRow(const std::uint8_t* row, const std::uint8_t*)
-      : m_Codes(row + LoadU32(row)), m_Cells(row + 4) {}
+      : m_Codes(row + ReadLe32(row)), m_Cells(row + 4) {}
 
   std::uint8_t NextCode() { return *m_Codes++; }
   std::uint8_t Level() const { return *m_Codes; }
@@ -114,8 +110,8 @@ class CellRow {
     m_Cells += kCell * kData.cellsPerPixel * static_cast<std::size_t>(n);
   }
 
-  Pixel CopyColour(int k) const { return LoadPixel<Pixel>(m_Cells + kCell * k); }
-  Pixel BlendColour(int k) const { return LoadPixel<Pixel>(m_Cells + kCell * k); }
+  Pixel CopyColour(int k) const { return platform::unaligned::Load<Pixel>(m_Cells + kCell * k); }
+  Pixel BlendColour(int k) const { return platform::unaligned::Load<Pixel>(m_Cells + kCell * k); }
   std::uint8_t BlendLevel(int k) const { return m_Codes[k]; }
 
   template <class Op>
@@ -151,7 +147,7 @@ class CellRow {
     if constexpr (kCell == sizeof(Pixel)) {
       std::memcpy(out, cells, sizeof(Pixel) * static_cast<std::size_t>(n));
     } else {
-      for (int i = 0; i < n; ++i) out[i] = LoadPixel<Pixel>(cells + kCell * i);
+      for (int i = 0; i < n; ++i) out[i] = platform::unaligned::Load<Pixel>(cells + kCell * i);
     }
   }
 
@@ -329,7 +325,7 @@ inline FlatFrame FindFlatFrame(const void* body, std::int32_t frame, std::int32_
                                GroupedTest order) {
   FlatFrame f;
   if (!body) return f;
-  f.flags = LoadU32(AsBytes(body));
+  f.flags = ReadLe32(AsBytes(body));
   const bool grouped = (f.flags & flag::kGrouped) != 0;
   const FrameRef ref = FindFrame(AsBytes(body), frame);
   if (ref.status == Lookup::kMissing) return f;
@@ -340,8 +336,8 @@ inline FlatFrame FindFlatFrame(const void* body, std::int32_t frame, std::int32_
   }
   if (grouped) return f;
   if (ref.stored && x == VYX_STORED_POSITION) {
-    x = LoadU16(ref.stored);
-    y = LoadU16(ref.stored + 2);
+    x = ReadLe16(ref.stored);
+    y = ReadLe16(ref.stored + 2);
   }
   f.draw = true;
   f.result = VYX_OK;

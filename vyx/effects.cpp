@@ -24,7 +24,7 @@ class LevelProduct {
 
 template <class P>
 P Load(const std::uint8_t* colours, int i) {
-  return LoadPixel<P>(colours + sizeof(P) * static_cast<std::size_t>(i));
+  return platform::unaligned::Load<P>(colours + sizeof(P) * static_cast<std::size_t>(i));
 }
 
 // Operations that read colours and change every pixel they cover.
@@ -392,7 +392,7 @@ int32_t Spw_Ecl(const void* body, const VyxTarget* target, int32_t group, int32_
   using namespace vyx;
   if (const std::int32_t table = UseLightingTable(); table != 0) return table;
   if (!body) return VYX_ERR_SPRITE_TYPE;
-  const std::uint32_t flags = LoadU32(AsBytes(body));
+  const std::uint32_t flags = ReadLe32(AsBytes(body));
   // Frames are drawn as they lie in the body: compressed ones cannot be.
   if (!(flags & flag::kGrouped) || (flags & flag::kCompressed)) return VYX_ERR_SPRITE_TYPE;
   const FrameRef ref = FindGroupFrame(AsBytes(body), group, frame);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system/unaligned.h"
 #include "vyx/body.h"
 #include "vyx/quantiser.h"
 #include "vyx/row_code.h"
@@ -12,6 +13,9 @@
 #include "vyx/vyx.h"
 
 namespace vyx {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 namespace {
 
@@ -24,27 +28,44 @@ class Writer {
  public:
   Writer(std::uint8_t* data, std::size_t capacity) : m_Data(data), m_Capacity(capacity) {}
 
-  void Put8(std::uint32_t v) { Put(&v, 1); }
-  void Put16(std::uint32_t v) { Put(&v, 2); }
-  void Put32(std::uint32_t v) { Put(&v, 4); }
+  void Put8(std::uint32_t v) {
+    if (std::uint8_t* at = Take(1)) *at = static_cast<std::uint8_t>(v);
+  }
+  void Put16(std::uint32_t v) {
+    if (std::uint8_t* at = Take(2)) WriteLe16(at, static_cast<std::uint16_t>(v));
+  }
+  void Put32(std::uint32_t v) {
+    if (std::uint8_t* at = Take(4)) WriteLe32(at, v);
+  }
+  // A cell holds its pixel as the image did.
+  template <class Pixel>
+  void PutPixel(Pixel p) {
+    if (std::uint8_t* at = Take(sizeof p)) Store(at, p);
+  }
   void Put(const void* bytes, std::size_t n) {
-    if (!m_Ok || n > m_Capacity - m_Size) {
-      m_Ok = false;
-      return;
-    }
-    std::memcpy(m_Data + m_Size, bytes, n);  // little-endian host
-    m_Size += n;
+    if (std::uint8_t* at = Take(n)) std::memcpy(at, bytes, n);
   }
   void Set32(std::size_t at, std::uint32_t v) {
-    if (m_Ok && at + 4 <= m_Size) StoreU32(m_Data + at, v);
+    if (m_Ok && at + 4 <= m_Size) WriteLe32(m_Data + at, v);
   }
-  std::uint32_t Get32(std::size_t at) const { return LoadU32(m_Data + at); }
+  std::uint32_t Get32(std::size_t at) const { return ReadLe32(m_Data + at); }
 
   bool Ok() const { return m_Ok; }
   std::size_t Size() const { return m_Size; }
   const std::uint8_t* Data() const { return m_Data; }
 
  private:
+  // Where the next n bytes go, or null once they would not fit.
+  std::uint8_t* Take(std::size_t n) {
+    if (!m_Ok || n > m_Capacity - m_Size) {
+      m_Ok = false;
+      return nullptr;
+    }
+    std::uint8_t* at = m_Data + m_Size;
+    m_Size += n;
+    return at;
+  }
+
   std::uint8_t* m_Data;
   std::size_t m_Capacity;
   std::size_t m_Size = 0;
@@ -161,7 +182,7 @@ class Encoder {
   std::uint32_t PixelAt(int x, int y) const {
     const std::uint8_t* p =
         m_R.image + (static_cast<std::size_t>(y) * m_R.pitch + x) * m_R.pixelBytes;
-    return m_R.pixelBytes == 2 ? LoadU16(p) : LoadU32(p);
+    return m_R.pixelBytes == 2 ? Load<std::uint16_t>(p) : Load<std::uint32_t>(p);
   }
 
   // The pixel's three 5-bit channel values, the largest of them.
@@ -297,7 +318,9 @@ class Encoder {
     }
   }
 
-  void PutPixel(Writer& w, std::uint32_t p) const { m_R.pixelBytes == 2 ? w.Put16(p) : w.Put32(p); }
+  void PutPixel(Writer& w, std::uint32_t p) const {
+    m_R.pixelBytes == 2 ? w.PutPixel(static_cast<std::uint16_t>(p)) : w.PutPixel(p);
+  }
 
   const Request& m_R;
   int m_RedShift = 11;

@@ -48,7 +48,7 @@ std::uint8_t* ReadMemory(std::int32_t count, void*) {
 // The unpacked size of a stream: its head, or minus the head for a stored stream; -1 for a head
 // that gives no size.
 std::int64_t UnpackedSize(const std::uint8_t* stream) {
-  const auto head = static_cast<std::int32_t>(LoadU32(stream));
+  const auto head = static_cast<std::int32_t>(ReadLe32(stream));
   if (head == std::numeric_limits<std::int32_t>::min()) return -1;
   return head < 0 ? -std::int64_t{head} : std::int64_t{head};
 }
@@ -75,7 +75,7 @@ bool Unpack(LzCodec& codec, const std::uint8_t* record, std::int64_t size, std::
 // takes a word only when it needs one of its bits.
 std::size_t CompressedExtent(const std::uint8_t* stream, std::size_t available, std::int64_t size) {
   std::size_t next = 8;  // head and first token word
-  std::uint64_t bits = std::uint64_t{LoadU32(stream + 4)} << 32;
+  std::uint64_t bits = std::uint64_t{ReadLe32(stream + 4)} << 32;
   int count = 32;
   bool ok = true;
   auto take = [&](int k) -> std::uint32_t {
@@ -84,7 +84,7 @@ std::size_t CompressedExtent(const std::uint8_t* stream, std::size_t available, 
         ok = false;
         return 0;
       }
-      bits |= std::uint64_t{LoadU32(stream + next)} << (32 - count);
+      bits |= std::uint64_t{ReadLe32(stream + next)} << (32 - count);
       next += 4;
       count += 32;
     }
@@ -144,7 +144,7 @@ const std::uint8_t* UnpackFrame(const std::uint8_t* record, std::int32_t group, 
 }
 
 const std::uint8_t* FindGroupRecord(const void* body, std::int32_t group, std::int32_t slot) {
-  const std::uint32_t flags = LoadU32(AsBytes(body));
+  const std::uint32_t flags = ReadLe32(AsBytes(body));
   if (!(flags & flag::kGrouped)) return nullptr;
   const FrameRef ref = FindGroupFrame(AsBytes(body), group, slot);
   if (ref.status != Lookup::kFound) return nullptr;
@@ -165,7 +165,7 @@ bool CheckCompressedFrame(const std::uint8_t* record, const std::uint8_t* end,
   const auto available = static_cast<std::size_t>(end - stream);
   const std::int64_t size = UnpackedSize(stream);
   if (size < 0) return false;
-  const bool stored = static_cast<std::int32_t>(LoadU32(stream)) < 0;
+  const bool stored = static_cast<std::int32_t>(ReadLe32(stream)) < 0;
   if (stored ? static_cast<std::uint64_t>(size) > available - 4
              : CompressedExtent(stream, available, size) == 0) {
     return false;

@@ -8,7 +8,7 @@ namespace {
 
 // A frame of a flat body; grouped bodies have none for these queries.
 FrameRef FlatFrame(const void* body, std::int32_t frame) {
-  if (!body || (LoadU32(AsBytes(body)) & flag::kGrouped)) return FrameRef{};
+  if (!body || (ReadLe32(AsBytes(body)) & flag::kGrouped)) return FrameRef{};
   return FindFrame(AsBytes(body), frame);
 }
 
@@ -76,8 +76,8 @@ void Vyx_Modoff(void* body, int32_t x, int32_t y, int32_t frame) {
   const FrameRef ref = FlatFrame(body, frame);
   if (ref.status != Lookup::kFound) return;
   auto* header = const_cast<std::uint8_t*>(ref.header);
-  StoreU16(header + 4, static_cast<std::uint16_t>(x));
-  StoreU16(header + 6, static_cast<std::uint16_t>(y));
+  WriteLe16(header + 4, static_cast<std::uint16_t>(x));
+  WriteLe16(header + 6, static_cast<std::uint16_t>(y));
 }
 
 void Vyx_Getcoord(const void* body, int32_t frame, VyxPoint* position) {
@@ -87,8 +87,8 @@ void Vyx_Getcoord(const void* body, int32_t frame, VyxPoint* position) {
   position->y = 0;
   const FrameRef ref = FlatFrame(body, frame);
   if (ref.status != Lookup::kFound || !ref.stored) return;
-  position->x = LoadU16(ref.stored);
-  position->y = LoadU16(ref.stored + 2);
+  position->x = ReadLe16(ref.stored);
+  position->y = ReadLe16(ref.stored + 2);
 }
 
 void Vyx_Getz(const void* body, const VyxTarget* target, int32_t x, int32_t y, int32_t frame,
@@ -100,8 +100,8 @@ void Vyx_Getz(const void* body, const VyxTarget* target, int32_t x, int32_t y, i
   const FrameRef ref = FlatFrame(body, frame);
   if (!target || ref.status != Lookup::kFound) return;
   if (ref.stored && x == VYX_STORED_POSITION) {
-    x = LoadU16(ref.stored);
-    y = LoadU16(ref.stored + 2);
+    x = ReadLe16(ref.stored);
+    y = ReadLe16(ref.stored + 2);
   }
   const FrameView view = ViewFrame(ref.header);
   // Positions are 16-bit signed values.
@@ -119,7 +119,7 @@ void Spw_Getz(const void* body, const VyxTarget* target, int32_t group, int32_t 
   if (!rect) return;
   rect->width = 0;
   rect->height = 0;
-  if (!body || !target || !(LoadU32(AsBytes(body)) & flag::kGrouped)) return;
+  if (!body || !target || !(ReadLe32(AsBytes(body)) & flag::kGrouped)) return;
   // The header of a compressed record is plain: no unpacking needed.
   const FrameRef ref = FindGroupFrame(AsBytes(body), group, frame);
   if (ref.status != Lookup::kFound) return;

@@ -12,7 +12,7 @@ namespace {
 // Whether column `o` of a row falls on a copy or blend run.
 template <Coding C>
 bool HitsRow(const std::uint8_t* row, std::int64_t o, RowLayout layout, FrameKind kind) {
-  const std::uint8_t* codes = layout == RowLayout::kOneStream ? row : row + LoadU32(row);
+  const std::uint8_t* codes = layout == RowLayout::kOneStream ? row : row + ReadLe32(row);
   RowDecoder<C> decoder;
   std::int64_t column = 0;
   for (;;) {
@@ -50,12 +50,12 @@ int32_t Vyx_Collision(const void* body, const VyxPoint* point, int32_t x, int32_
                       int32_t frame) {
   using namespace vyx;
   if (!body || !point) return 0;
-  const std::uint32_t flags = LoadU32(AsBytes(body));
+  const std::uint32_t flags = ReadLe32(AsBytes(body));
   const FrameRef ref = FindFrame(AsBytes(body), frame);
   if (ref.status != Lookup::kFound || (flags & flag::kGrouped)) return 0;
   if (ref.stored && x == VYX_STORED_POSITION) {
-    x = LoadU16(ref.stored);
-    y = LoadU16(ref.stored + 2);
+    x = ReadLe16(ref.stored);
+    y = ReadLe16(ref.stored + 2);
   }
   return HitsFrame(ref.header, flags, *point, x, y);
 }
@@ -63,7 +63,7 @@ int32_t Vyx_Collision(const void* body, const VyxPoint* point, int32_t x, int32_
 int32_t Spw_Collision(const void* body, const VyxPoint* point, int32_t group, int32_t frame) {
   using namespace vyx;
   if (!body || !point) return 0;
-  const std::uint32_t flags = LoadU32(AsBytes(body));
+  const std::uint32_t flags = ReadLe32(AsBytes(body));
   if (!(flags & flag::kGrouped)) return 0;
   // Group frames of 16-bit pixels never hit.
   if (DepthCode(flags) == 1) return 0;

@@ -123,7 +123,7 @@ void DisarmBody(std::uint8_t* body, std::size_t size) {
 }
 
 void ConvertLoadedBody(std::uint8_t* body) {
-  const std::uint32_t flags = LoadU32(body);
+  const std::uint32_t flags = ReadLe32(body);
   const int mode = Lib().format.mode;
   if ((flags & flag::kPixels32) && mode != 2) PackBody32To16(body);
   if ((flags & flag::kPixels16) && mode == 0) WidenBody555(body);

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/system/unaligned.h"
 #include "vyx/body.h"
 #include "vyx/state.h"
 #include "vyx/vyx.h"
 
 namespace vyx {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 namespace {
 
@@ -38,14 +42,14 @@ const std::uint8_t* DefaultSource(std::uint8_t* palette, std::uint32_t flags) {
 // Rewrites the lower 16 bits of entries [first, 256) with f(source pixel).
 template <class F>
 void RewriteEntries(void* body, const void* source, int first, F f) {
-  const std::uint32_t flags = LoadU32(static_cast<std::uint8_t*>(body));
+  const std::uint32_t flags = ReadLe32(static_cast<std::uint8_t*>(body));
   const std::size_t step = EntryBytes(flags);
   if (step == 0) return;
   std::uint8_t* palette = PaletteOf(body);
   const auto* src =
       source ? static_cast<const std::uint8_t*>(source) : DefaultSource(palette, flags);
   for (int i = first; i < kEntries; ++i) {
-    StoreU16(palette + step * i, static_cast<std::uint16_t>(f(LoadU16(src + step * i))));
+    Store(palette + step * i, static_cast<std::uint16_t>(f(Load<std::uint16_t>(src + step * i))));
   }
 }
 
@@ -57,15 +61,15 @@ extern "C" {
 
 void Vyx_Convpal32(void* body) {
   using namespace vyx;
-  if (!body || !(LoadU32(static_cast<std::uint8_t*>(body)) & flag::kPalette16)) return;
+  if (!body || !(ReadLe32(static_cast<std::uint8_t*>(body)) & flag::kPalette16)) return;
   const VyxPixelFormat& f = Lib().format;
   std::uint8_t* palette = PaletteOf(body);
   for (int i = 0; i < kEntries; ++i) {
-    const std::uint32_t e = LoadU16(palette + 2 * i);
+    const std::uint32_t e = Load<std::uint16_t>(palette + 2 * i);
     const std::uint32_t v = Fit5(e & 31, f.blue_loss) << f.blue_shift |
                             Fit5((e >> 5) & 31, f.green_loss) << f.green_shift |
                             Fit5((e >> 10) & 31, f.red_loss) << f.red_shift;
-    StoreU16(palette + 2 * i, static_cast<std::uint16_t>(v));
+    Store(palette + 2 * i, static_cast<std::uint16_t>(v));
   }
 }
 
@@ -73,7 +77,7 @@ void Vyx_Convpal16(void* body) {
   using namespace vyx;
   if (!body) return;
   auto* bytes = static_cast<std::uint8_t*>(body);
-  const std::uint32_t flags = LoadU32(bytes);
+  const std::uint32_t flags = ReadLe32(bytes);
   if (!(flags & flag::kPalette32)) return;
   const VyxPixelFormat& f = Lib().format;
   std::uint8_t* palette = PaletteOf(body);
@@ -82,14 +86,14 @@ void Vyx_Convpal16(void* body) {
     const std::uint32_t v = std::uint32_t{e[0]} >> f.blue_loss << f.blue_shift |
                             std::uint32_t{e[1]} >> f.green_loss << f.green_shift |
                             std::uint32_t{e[2]} >> f.red_loss << f.red_shift;
-    StoreU32(e, v | v << 16);
+    Store(e, v | v << 16);
   }
-  StoreU32(bytes, flags | flag::kPaletteConverted);
+  WriteLe32(bytes, flags | flag::kPaletteConverted);
 }
 
 void Vyx_TexturePal32(void* body) {
   using namespace vyx;
-  if (!body || !(LoadU32(static_cast<std::uint8_t*>(body)) & flag::kPalette32)) return;
+  if (!body || !(ReadLe32(static_cast<std::uint8_t*>(body)) & flag::kPalette32)) return;
   std::uint8_t* palette = PaletteOf(body);
   for (int i = 0; i < kEntries; ++i) palette[4 * i + 3] = 0xFF;
 }
@@ -97,16 +101,16 @@ void Vyx_TexturePal32(void* body) {
 void Vyx_TexturePal16(void* body) {
   using namespace vyx;
   if (!body) return;
-  const std::uint32_t flags = LoadU32(static_cast<std::uint8_t*>(body));
+  const std::uint32_t flags = ReadLe32(static_cast<std::uint8_t*>(body));
   const std::size_t step = EntryBytes(flags);
   std::uint8_t* palette = PaletteOf(body);
   for (int i = 0; step != 0 && i < kEntries; ++i) {
     std::uint8_t* e = palette + step * i;
-    const std::uint16_t low = static_cast<std::uint16_t>(LoadU16(e) | 0xF000);
+    const std::uint16_t low = static_cast<std::uint16_t>(Load<std::uint16_t>(e) | 0xF000);
     if (step == 4) {
-      StoreU32(e, low);
+      Store(e, std::uint32_t{low});
     } else {
-      StoreU16(e, low);
+      Store(e, low);
     }
   }
 }
@@ -116,13 +120,15 @@ void Vyx_SavPal(const void* body, void* destination) {
   if (!body || !destination) return;
   const auto* palette = static_cast<const std::uint8_t*>(body) + 4;
   auto* out = static_cast<std::uint8_t*>(destination);
-  const std::uint32_t flags = LoadU32(static_cast<const std::uint8_t*>(body));
+  const std::uint32_t flags = ReadLe32(static_cast<const std::uint8_t*>(body));
   if (flags & flag::kPalette32) {
     if (!(flags & flag::kPaletteConverted)) {
       std::memcpy(out, palette, 1024);
       return;
     }
-    for (int i = 0; i < kEntries; ++i) StoreU32(out + 4 * i, LoadU16(palette + 4 * i + 2));
+    for (int i = 0; i < kEntries; ++i) {
+      Store(out + 4 * i, std::uint32_t{Load<std::uint16_t>(palette + 4 * i + 2)});
+    }
   } else if (flags & flag::kPalette16) {
     std::memcpy(out, palette, 512);
   }
@@ -131,7 +137,7 @@ void Vyx_SavPal(const void* body, void* destination) {
 void Vyx_RestoPal(void* body, const void* source) {
   using namespace vyx;
   if (!body) return;
-  const std::uint32_t flags = LoadU32(static_cast<std::uint8_t*>(body));
+  const std::uint32_t flags = ReadLe32(static_cast<std::uint8_t*>(body));
   std::uint8_t* palette = PaletteOf(body);
   if ((flags & flag::kPalette32) && (flags & flag::kPaletteConverted)) {
     RewriteEntries(body, source, 0, [](std::uint16_t p) { return p; });

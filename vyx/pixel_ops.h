@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/system/unaligned.h"
 #include "vyx/state.h"
 
 namespace vyx {
@@ -206,8 +207,7 @@ class PlainOp16 : public PlainShades16 {
     }
 #endif
     for (; i < n; ++i) {
-      Pixel c;
-      std::memcpy(&c, colours + 2 * i, 2);
+      const auto c = platform::unaligned::Load<Pixel>(colours + 2 * i);
       out[i] = static_cast<Pixel>(c + Darken(levels[i], out[i]));
     }
   }
@@ -236,8 +236,7 @@ class PlainOp32 : public PlainShades32 {
     }
 #endif
     for (; i < n; ++i) {
-      Pixel c;
-      std::memcpy(&c, colours + 4 * i, 4);
+      const auto c = platform::unaligned::Load<Pixel>(colours + 4 * i);
       out[i] = bytes::AddSaturated(c, bytes::Scale(out[i], 31 - (levels[i] & 31)));
     }
   }

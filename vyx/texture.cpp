@@ -22,13 +22,13 @@ class TextureOp {
 
   void Copy(Pixel* out, const std::uint8_t* colours, int n) const {
     for (int i = 0; i < n; ++i) {
-      const Pixel c = LoadPixel<Pixel>(colours + kBytes * i);
+      const Pixel c = platform::unaligned::Load<Pixel>(colours + kBytes * i);
       out[i] = static_cast<Pixel>(kIndexed ? c : c | kOpaque);
     }
   }
   void Blend(Pixel* out, const std::uint8_t* colours, const std::uint8_t* levels, int n) const {
     for (int i = 0; i < n; ++i) {
-      const Pixel c = LoadPixel<Pixel>(colours + kBytes * i);
+      const Pixel c = platform::unaligned::Load<Pixel>(colours + kBytes * i);
       const unsigned level = levels[i] & 31;
       out[i] = static_cast<Pixel>(kIndexed ? c ^ (kOpaque - Alpha(level)) : c | Alpha(level));
     }
@@ -136,7 +136,7 @@ int32_t Spw_AffTexture(const void* body, const VyxTarget* target, int32_t x, int
   const std::uint8_t* header = FindGroupRecord(body, group, frame);
   if (!header) return VYX_ERR_SPRITE_TYPE;
   const bool drawn =
-      TextureRoutine(LoadU32(AsBytes(body)))(ViewFrame(header), *target, x, y, PaletteOf(body));
+      TextureRoutine(ReadLe32(AsBytes(body)))(ViewFrame(header), *target, x, y, PaletteOf(body));
   return drawn ? VYX_OK : VYX_ERR_SPRITE_TYPE;
 }
 

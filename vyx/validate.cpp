@@ -101,7 +101,7 @@ bool CheckRow(const std::uint8_t* row, const std::uint8_t* end, std::int32_t wid
   if (layout == RowLayout::kOneStream) return codes(row, pixels);
 
   if (Left(row, end) < 4) return false;
-  const std::uint32_t codeOffset = LoadU32(row);
+  const std::uint32_t codeOffset = ReadLe32(row);
   if (codeOffset >= Left(row, end)) return false;
   if (!codes(row + codeOffset, pixels)) return false;
   const std::size_t cell = DepthCode(flags) == 1 ? 2 : 4;
@@ -121,7 +121,7 @@ bool CheckFrameRecord(const std::uint8_t* header, const std::uint8_t* end, std::
   extents.Structure(frame.rowTable, 4 * static_cast<std::size_t>(frame.height));
   if (!HasRows(flags)) return true;
   for (std::int32_t r = 0; r < frame.height; ++r) {
-    const std::uint32_t offset = LoadU32(frame.rowTable + 4 * static_cast<std::size_t>(r));
+    const std::uint32_t offset = ReadLe32(frame.rowTable + 4 * static_cast<std::size_t>(r));
     if (offset >= Left(frame.rows, end)) return false;
     if (!CheckRow(frame.rows + offset, end, frame.width, flags, extents)) return false;
   }
@@ -134,7 +134,7 @@ class BodyChecker {
 
   bool Check() {
     if (m_Size < 4) return false;
-    const std::uint32_t flags = LoadU32(m_Body);
+    const std::uint32_t flags = ReadLe32(m_Body);
     m_Flags = flags;
     if ((flags & flag::kPalette16) && (flags & flag::kPalette32)) return false;
     // Drawing picks one-stream rows by the depth, the hit test by bit 6: they must agree.
@@ -143,13 +143,13 @@ class BodyChecker {
     }
     const std::size_t countOffset = 4 + PaletteBytes(flags);
     if (countOffset + 4 > m_Size) return false;
-    const std::uint32_t count = LoadU32(m_Body + countOffset);
+    const std::uint32_t count = ReadLe32(m_Body + countOffset);
     m_Table = countOffset + 4;
     if (!CountFits(count, 4, m_Size - m_Table)) return false;
     m_Extents.Structure(m_Body + m_Table, 4 * std::size_t{count});
 
     for (std::uint32_t i = 0; i < count; ++i) {
-      const std::uint32_t offset = LoadU32(m_Body + m_Table + 4 * std::size_t{i});
+      const std::uint32_t offset = ReadLe32(m_Body + m_Table + 4 * std::size_t{i});
       if (flags & flag::kGrouped) {
         if (!CheckGroup(m_Table + offset)) return false;
       } else if (offset != 0) {
@@ -166,7 +166,7 @@ class BodyChecker {
     if (frames > m_Size || m_Size - frames < 4 * kGroupSlots) return false;
     m_Extents.Structure(m_Body + frames, 4 * kGroupSlots);
     for (std::size_t slot = 0; slot < kGroupSlots; ++slot) {
-      const std::uint32_t offset = LoadU32(m_Body + frames + 4 * slot);
+      const std::uint32_t offset = ReadLe32(m_Body + frames + 4 * slot);
       if (offset != 0 && !CheckRecord(frames + offset, (m_Flags & flag::kCompressed) != 0)) {
         return false;
       }

@@ -39,10 +39,8 @@ std::array<std::uint8_t, kHeaderSize> PackHeader(const Header& header) {
   std::array<std::uint8_t, kHeaderSize> bytes{};
   std::memcpy(bytes.data(), header.m_Magic, 4);
   WriteLe32(&bytes[4], header.m_Version);
-  bytes[8] = static_cast<std::uint8_t>(header.m_FaceWidth);
-  bytes[9] = static_cast<std::uint8_t>(header.m_FaceWidth >> 8);
-  bytes[10] = static_cast<std::uint8_t>(header.m_FaceHeight);
-  bytes[11] = static_cast<std::uint8_t>(header.m_FaceHeight >> 8);
+  WriteLe16(&bytes[8], header.m_FaceWidth);
+  WriteLe16(&bytes[10], header.m_FaceHeight);
   bytes[12] = header.m_BitsPerPixel;
   bytes[13] = header.m_FaceCount;
   for (std::uint32_t i = 0; i < kFaceCount; ++i) {
@@ -59,8 +57,8 @@ Header UnpackHeader(const std::uint8_t* bytes) {
   Header header;
   std::memcpy(header.m_Magic, bytes, 4);
   header.m_Version = ReadLe32(bytes + 4);
-  header.m_FaceWidth = static_cast<std::uint16_t>(bytes[8] | bytes[9] << 8);
-  header.m_FaceHeight = static_cast<std::uint16_t>(bytes[10] | bytes[11] << 8);
+  header.m_FaceWidth = ReadLe16(bytes + 8);
+  header.m_FaceHeight = ReadLe16(bytes + 10);
   header.m_BitsPerPixel = bytes[12];
   header.m_FaceCount = bytes[13];
   for (std::uint32_t i = 0; i < kFaceCount; ++i) {

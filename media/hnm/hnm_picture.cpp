@@ -4,8 +4,12 @@
 #include <cstring>
 
 #include "framework/pixel_kernels.h"
+#include "platform/system/unaligned.h"
 
 namespace hnm {
+
+using platform::unaligned::Load;
+using platform::unaligned::Store;
 
 std::int32_t PixelTypeOfGreenBits(std::int32_t greenBits) {
   for (std::size_t type = 0; type < kPixelLayouts.size(); ++type) {
@@ -47,11 +51,9 @@ struct Mix16 {
     const auto& high = m_Tables->m_High[level];
     const auto& low = m_Tables->m_Low[level];
     for (std::int32_t i = 0; i < count; ++i) {
-      std::uint16_t s, d;
-      std::memcpy(&s, source + i * 2, 2);
-      std::memcpy(&d, destination + i * 2, 2);
-      const auto mixed = static_cast<std::uint16_t>(s + high[d >> 8] + low[d & 0xff]);
-      std::memcpy(destination + i * 2, &mixed, 2);
+      const auto s = Load<std::uint16_t>(source + i * 2);
+      const auto d = Load<std::uint16_t>(destination + i * 2);
+      Store(destination + i * 2, static_cast<std::uint16_t>(s + high[d >> 8] + low[d & 0xff]));
     }
   }
 };
@@ -182,8 +184,7 @@ template <class Pack>
 void Convert24(const std::uint8_t* source, std::size_t pixels, std::uint8_t* destination) {
   const Pack pack;
   for (std::size_t i = 0; i < pixels; ++i, source += 3) {
-    const typename Pack::Pixel pixel = pack(source[0], source[1], source[2]);
-    std::memcpy(destination + i * sizeof pixel, &pixel, sizeof pixel);
+    Store(destination + i * sizeof(typename Pack::Pixel), pack(source[0], source[1], source[2]));
   }
 }
 

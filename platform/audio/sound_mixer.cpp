@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/system/unaligned.h"
+
 namespace platform {
 
 namespace {
@@ -29,9 +31,7 @@ std::int32_t ReadSample(const std::uint8_t* p) {
   if constexpr (Bits == 8) {
     return (static_cast<std::int32_t>(*p) - 128) * 256;
   } else {
-    std::int16_t sample;
-    std::memcpy(&sample, p, sizeof sample);
-    return sample;
+    return unaligned::Load<std::int16_t>(p);
   }
 }
 

@@ -15,6 +15,8 @@
 
 #include "platform/display/directx_results.h"
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/unaligned.h"
 #include "platform/text/text_system.h"
 
 namespace platform {
@@ -35,17 +37,12 @@ Storage Allocate(std::size_t bytes) {
   return Storage(p);
 }
 
-constexpr std::uint32_t FourCC(char a, char b, char c, char d) {
-  return std::uint32_t(std::uint8_t(a)) | std::uint32_t(std::uint8_t(b)) << 8 |
-         std::uint32_t(std::uint8_t(c)) << 16 | std::uint32_t(std::uint8_t(d)) << 24;
-}
-
 // Bytes of one 4 x 4 block of a compressed format; 0 for a format that is not one.
 std::uint32_t BlockBytes(const DDPixelFormat& format) {
   if (!(format.flags & DDPF_FOURCC)) return 0;
-  if (format.fourCC == FourCC('D', 'X', 'T', '1')) return 8;
-  for (char n : {'2', '3', '4', '5'}) {
-    if (format.fourCC == FourCC('D', 'X', 'T', n)) return 16;
+  if (format.fourCC == FourCC("DXT1")) return 8;
+  for (std::uint32_t code : {FourCC("DXT2"), FourCC("DXT3"), FourCC("DXT4"), FourCC("DXT5")}) {
+    if (format.fourCC == code) return 16;
   }
   return 0;
 }
@@ -376,7 +373,7 @@ class MemorySurface final : public IDirectDrawSurface,
     const std::size_t rowBytes = std::size_t(r.right - r.left) * m_BytesPerPixel;
     const std::size_t rows = std::size_t(r.bottom - r.top);
     std::uint8_t bytes[4];
-    std::memcpy(bytes, &value, 4);
+    unaligned::Store(bytes, value);
     const bool sameBytes =
         std::all_of(bytes, bytes + m_BytesPerPixel, [&](std::uint8_t b) { return b == bytes[0]; });
     std::uint8_t* first = At(r.left, r.top);
@@ -468,8 +465,7 @@ class MemorySurface final : public IDirectDrawSurface,
   template <class P>
   static std::uint32_t ValueOf(const P& pixel) {
     if constexpr (std::is_same_v<P, Pixel24>) {
-      return std::uint32_t{pixel.bytes[0]} | std::uint32_t{pixel.bytes[1]} << 8 |
-             std::uint32_t{pixel.bytes[2]} << 16;
+      return unaligned::Load24(pixel.bytes);
     } else {
       return pixel;
     }

@@ -8,15 +8,10 @@
 
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
+#include "platform/system/byte_order.h"
 
 namespace platform {
 namespace {
-
-std::uint32_t Le(const std::uint8_t* p, int bytes) {
-  std::uint32_t value = 0;
-  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | p[i];
-  return value;
-}
 
 // Leaves the file at its start.
 bool HeaderFitsFile(std::FILE* file) {
@@ -31,17 +26,17 @@ bool HeaderFitsFile(std::FILE* file) {
 // An uncompressed row takes its stored bytes; a run-length code gives at most 255 pixels for
 // two bytes.
 bool BitmapSizeFits(const std::uint8_t (&header)[kBitmapHeaderBytes], std::uint64_t fileSize) {
-  const std::uint32_t pixelsAt = Le(header + 10, 4);
+  const std::uint32_t pixelsAt = ReadLe32(header + 10);
   if (fileSize < pixelsAt) return false;
   const std::uint64_t left = fileSize - pixelsAt;
   // The old header has 16-bit sizes and no compression.
-  const bool old = Le(header + 14, 4) == 12;
+  const bool old = ReadLe32(header + 14) == 12;
   const std::int64_t width =
-      old ? std::int16_t(Le(header + 18, 2)) : std::int32_t(Le(header + 18, 4));
+      old ? std::int16_t(ReadLe16(header + 18)) : std::int32_t(ReadLe32(header + 18));
   const std::int64_t height =
-      old ? std::int16_t(Le(header + 20, 2)) : std::int32_t(Le(header + 22, 4));
-  const std::uint32_t bits = Le(header + (old ? 24 : 28), 2);
-  const std::uint32_t compression = old ? 0 : Le(header + 30, 4);
+      old ? std::int16_t(ReadLe16(header + 20)) : std::int32_t(ReadLe32(header + 22));
+  const std::uint32_t bits = ReadLe16(header + (old ? 24 : 28));
+  const std::uint32_t compression = old ? 0 : ReadLe32(header + 30);
   if (width <= 0 || height == 0) return false;
   const std::uint64_t rows = std::uint64_t(height < 0 ? -height : height);
   if (compression == 1 || compression == 2) {

@@ -10,6 +10,8 @@
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
 #include "platform/files/partial_file.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/unaligned.h"
 
 namespace platform {
 
@@ -31,6 +33,12 @@ std::uint8_t Channel(std::uint32_t pixel, std::uint32_t mask) {
   return std::uint8_t(((pixel & mask) >> shift) * 255u / max);
 }
 
+// A pixel of 2, 3 or 4 bytes as a surface holds it.
+std::uint32_t PixelAt(const std::uint8_t* at, std::uint32_t bytes) {
+  if (bytes == 2) return unaligned::Load<std::uint16_t>(at);
+  return bytes == 3 ? unaligned::Load24(at) : unaligned::Load<std::uint32_t>(at);
+}
+
 // Errors end the call quietly (the caller answers false); warnings are dropped.
 [[noreturn]] void Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void Ignore(png_structp, png_const_charp) {}
@@ -48,9 +56,7 @@ bool WriteRows(png_structp png, png_infop info, std::FILE* file, const PngSource
   for (std::int32_t y = 0; y < source.height; ++y) {
     const std::uint8_t* in = source.pixels + std::ptrdiff_t(y) * source.pitch;
     for (std::int32_t x = 0; x < source.width; ++x, in += source.bytesPerPixel) {
-      std::uint32_t pixel = 0;
-      for (std::uint32_t b = 0; b < source.bytesPerPixel; ++b)
-        pixel |= std::uint32_t(in[b]) << (8 * b);
+      const std::uint32_t pixel = PixelAt(in, source.bytesPerPixel);
       row[3 * x] = Channel(pixel, source.redMask);
       row[3 * x + 1] = Channel(pixel, source.greenMask);
       row[3 * x + 2] = Channel(pixel, source.blueMask);
@@ -130,8 +136,8 @@ bool ReadPng(const std::string& path, std::vector<std::uint32_t>* pixels, std::i
   pixels->resize(std::size_t(w) * h);
   for (std::size_t i = 0; i < pixels->size(); ++i) {
     const png_byte* p = &bytes[4 * i];
-    (*pixels)[i] =
-        std::uint32_t(p[3]) << 24 | std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+    // RGBA in the file's order, turned to ARGB.
+    (*pixels)[i] = std::rotr(ReadBe32(p), 8);
   }
   if (width) *width = std::int32_t(w);
   if (height) *height = std::int32_t(h);

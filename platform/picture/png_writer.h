@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// A picture in memory: rows from the top, pixels of 2, 3 or 4 bytes, little-endian, whose
-// colour channels the masks give.
+// A picture in memory: rows from the top, pixels of 2, 3 or 4 bytes as the surfaces hold them
+// (a 3-byte pixel lowest byte first), whose colour channels the masks give.
 struct PngSource {
   const std::uint8_t* pixels = nullptr;
   std::int32_t width = 0;

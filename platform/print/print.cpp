@@ -23,6 +23,7 @@
 
 #include "platform/files/partial_file.h"
 #include "platform/system/format_text.h"
+#include "platform/system/unaligned.h"
 #include "platform/text/code_page.h"
 #include "platform/text/font_match.h"
 #include "platform/text/freetype_font.h"
@@ -330,7 +331,7 @@ class CairoContext final : public IPrintContext {
       const std::uint8_t* from = picture.pixels + rowBytes * std::size_t(picture.height - 1 - y);
       auto* to = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(stride) * y);
       for (std::int32_t x = 0; x < picture.width; ++x, from += 3) {
-        to[x] = std::uint32_t(from[2]) << 16 | std::uint32_t(from[1]) << 8 | from[0];
+        to[x] = unaligned::Load24(from);
       }
     }
     cairo_surface_mark_dirty(image);

@@ -19,7 +19,12 @@ void Store(std::uint8_t* at, T value) {
   std::memcpy(at, &value, sizeof value);
 }
 
-// A 24-bit pixel's blue, green and red bytes, in this order, from the value's low three bytes.
+// A 24-bit pixel's blue, green and red bytes, in this order, as the value's low three bytes.
+inline std::uint32_t Load24(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16;
+}
+
+// The same bytes from the value's low three bytes.
 inline void Store24(std::uint8_t* at, std::uint32_t value) {
   at[0] = std::uint8_t(value);
   at[1] = std::uint8_t(value >> 8);

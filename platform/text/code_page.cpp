@@ -68,7 +68,7 @@ CodePage::CodePage(std::int32_t id, bool doubleByte, const char* iconvName)
     if (!m_Lead[lead]) continue;
     for (unsigned trail = 0x40; trail < 256; ++trail) {
       const std::uint8_t pair[2] = {std::uint8_t(lead), std::uint8_t(trail)};
-      m_Characters[lead << 8 | trail] = Convert(cd, pair, 2);
+      m_Characters[ReadBe16(pair)] = Convert(cd, pair, 2);
     }
   }
   iconv_close(cd);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/system/byte_order.h"
+
 namespace platform {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
@@ -33,7 +35,7 @@ class CodePage {
   // The code of the character at text, as taken by ToUnicode.
   std::uint32_t CodeAt(const char* text, std::size_t bytes) const {
     const auto* p = reinterpret_cast<const std::uint8_t*>(text);
-    return bytes == 2 ? std::uint32_t(p[0]) << 8 | p[1] : p[0];
+    return bytes == 2 ? ReadBe16(p) : p[0];
   }
 
   // Built by Find; public for std::make_unique.

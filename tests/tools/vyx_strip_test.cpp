@@ -35,9 +35,9 @@ std::string Record(const std::string& file, std::int32_t index) {
   const auto* body = reinterpret_cast<const std::uint8_t*>(file.data() + 8);
   const vyx::BodyTables tables = vyx::ReadTables(body);
   const std::size_t table = tables.countOffset + 4;
-  const std::size_t start = table + vyx::LoadU32(tables.table + 4 * index);
+  const std::size_t start = table + ReadLe32(tables.table + 4 * index);
   const std::size_t end = std::uint32_t(index + 1) < tables.count
-                              ? table + vyx::LoadU32(tables.table + 4 * (index + 1))
+                              ? table + ReadLe32(tables.table + 4 * (index + 1))
                               : file.size() - 8;
   return file.substr(8 + start, end - start);
 }

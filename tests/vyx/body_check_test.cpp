@@ -67,7 +67,7 @@ std::vector<BodyCase> SampleBodies() {
 // border must stay untouched.
 template <class Pixel>
 void ExerciseBody(const std::vector<std::uint8_t>& body, const std::string& what) {
-  const bool grouped = vyx::LoadU32(body.data()) & flag::kGrouped;
+  const bool grouped = ReadLe32(body.data()) & flag::kGrouped;
   const std::uint32_t count = Vyx_GetNb(body.data());
   for (std::uint32_t i = 0; i < count + 1; ++i) {
     const auto index = static_cast<std::int32_t>(i);

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace vyxtest;
-using vyx::LoadU32;
 
 // Little-endian bytes, as a body holds them.
 class Bytes {
@@ -50,8 +49,8 @@ std::vector<std::uint8_t> RowCodes(const std::vector<std::uint8_t>& body, int r,
   const std::uint8_t* frame = body.data() + 12;
   const int height = frame[2] | frame[3] << 8;
   const std::uint8_t* rows = frame + 8 + 4 * height;
-  const std::uint8_t* row = rows + LoadU32(frame + 8 + 4 * r);
-  const std::uint8_t* codes = row + LoadU32(row);
+  const std::uint8_t* row = rows + ReadLe32(frame + 8 + 4 * r);
+  const std::uint8_t* codes = row + ReadLe32(row);
   return std::vector<std::uint8_t>(codes, codes + n);
 }
 
@@ -129,10 +128,10 @@ TEST(EncoderTest, BrightnessIsAlpha) {
   ASSERT_GT(Vyx_CreatAlpha(image.data(), out.data(), 2, 2, 0), 0);
   EXPECT_EQ(RowCodes(out, 0, 4), (std::vector<std::uint8_t>{0x04, 0x01, 2, 0x02}));
   EXPECT_EQ(RowCodes(out, 1, 2), (std::vector<std::uint8_t>{0x04, 0x00}));
-  EXPECT_EQ(LoadU32(out.data()), 0x130u);
+  EXPECT_EQ(ReadLe32(out.data()), 0x130u);
   // Row 0's pixels follow its code offset.
-  EXPECT_EQ(LoadU32(out.data() + 12 + 8 + 8 + 4), 0x00F80000u);
-  EXPECT_EQ(LoadU32(out.data() + 12 + 8 + 8 + 8), 0x00100000u);
+  EXPECT_EQ(ReadLe32(out.data() + 12 + 8 + 8 + 4), 0x00F80000u);
+  EXPECT_EQ(ReadLe32(out.data() + 12 + 8 + 8 + 8), 0x00100000u);
 }
 
 TEST(EncoderTest, TransparentMarginsAreTrimmedAway) {
@@ -144,13 +143,13 @@ TEST(EncoderTest, TransparentMarginsAreTrimmedAway) {
   std::vector<std::uint8_t> out = Output(5, 4);
   ASSERT_GT(Vyx_CreatAlpha(image.data(), out.data(), 5, 4, 5), 0);
   const std::uint8_t* frame = out.data() + 12;
-  EXPECT_EQ(vyx::LoadU16(frame), 2);
-  EXPECT_EQ(vyx::LoadU16(frame + 2), 2);
-  EXPECT_EQ(LoadU32(frame + 4), 0u) << "hot spot (0, 0)";
+  EXPECT_EQ(ReadLe16(frame), 2);
+  EXPECT_EQ(ReadLe16(frame + 2), 2);
+  EXPECT_EQ(ReadLe32(frame + 4), 0u) << "hot spot (0, 0)";
   // The same image opaque keeps every pixel.
   ASSERT_GT(Vyx_CreatBlock(image.data(), out.data(), 5, 4, 5), 0);
-  EXPECT_EQ(vyx::LoadU16(frame), 5);
-  EXPECT_EQ(vyx::LoadU16(frame + 2), 4);
+  EXPECT_EQ(ReadLe16(frame), 5);
+  EXPECT_EQ(ReadLe16(frame + 2), 4);
 }
 
 TEST(EncoderTest, FramesNarrowerOrLowerThanTwoPixelsFail) {
@@ -193,7 +192,7 @@ TEST(EncoderTest, LongRowsSplitByTheLengthEachPrefixLeaves) {
   ASSERT_GT(Vyx_CreatBlock(image.data(), out.data(), 300, 2, 0), 0);
   // Copy 64 from the row start (k 2), then copies of 128 and 108 after a copy (k 1).
   EXPECT_EQ(RowCodes(out, 1, 4), (std::vector<std::uint8_t>{0xFE, 0xFF, 0xD7, 0x00}));
-  EXPECT_EQ(LoadU32(out.data()), 0x120u);
+  EXPECT_EQ(ReadLe32(out.data()), 0x120u);
 }
 
 TEST(EncoderTest, OddFrameLengthsCountOneMoreByte) {

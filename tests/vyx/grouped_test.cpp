@@ -10,7 +10,6 @@ namespace {
 
 using namespace vyxtest;
 namespace flag = vyx::flag;
-using vyx::LoadU32;
 
 // A w x h frame of one colour, hot spot at its top-left corner.
 CVyxFrame Solid(int w, int h, std::uint32_t pixel) {
@@ -21,9 +20,9 @@ CVyxFrame Solid(int w, int h, std::uint32_t pixel) {
 
 // The stream of a compressed slot inside a loaded grouped body.
 std::uint8_t* StreamOf(std::vector<std::uint8_t>& body, int group, int slot) {
-  std::uint8_t* table = body.data() + 8 + vyx::PaletteBytes(LoadU32(body.data()));
-  std::uint8_t* frames = table + LoadU32(table + 4 * group);
-  return frames + LoadU32(frames + 4 * slot) + 8;
+  std::uint8_t* table = body.data() + 8 + vyx::PaletteBytes(ReadLe32(body.data()));
+  std::uint8_t* frames = table + ReadLe32(table + 4 * group);
+  return frames + ReadLe32(frames + 4 * slot) + 8;
 }
 
 // Draws slot `slot` of group 0 at the origin of a w x h canvas; answers the result and the pixels.
@@ -114,7 +113,7 @@ class FrameCacheTest : public ::testing::Test {
   }
 
   // Breaks a slot's stream in the body: its first token word becomes the end token.
-  void Break(int group, int slot) { vyx::StoreU32(StreamOf(m_Body, group, slot) + 4, 0); }
+  void Break(int group, int slot) { WriteLe32(StreamOf(m_Body, group, slot) + 4, 0); }
 
   bool DrawsRed(int slot = 0) {
     const auto [result, pixels] = Draw<std::uint16_t>(m_Body, 40, 30, slot);

@@ -21,7 +21,7 @@ std::uint32_t ConvertedProbe() {
   body[5] = 0x80;  // green
   body[6] = 0xFF;  // red
   Vyx_Convpal16(body.data());
-  return vyx::LoadU32(body.data() + 4) & 0xFFFF;
+  return ReadLe32(body.data() + 4) & 0xFFFF;
 }
 
 constexpr std::uint32_t kProbeMode0 = 0xFC08;

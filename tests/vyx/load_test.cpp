@@ -10,8 +10,6 @@
 namespace {
 
 using namespace vyxtest;
-using vyx::LoadU16;
-using vyx::LoadU32;
 namespace flag = vyx::flag;
 
 CVyxBodyPlan OnePixelBody(std::uint32_t flags, std::uint32_t pixel) {
@@ -22,10 +20,10 @@ CVyxBodyPlan OnePixelBody(std::uint32_t flags, std::uint32_t pixel) {
 
 // The first pixel cell of frame 0 of a loaded flat body (a two-stream row).
 std::uint32_t FirstCell(const std::vector<std::uint8_t>& body, std::size_t cellBytes) {
-  const std::uint8_t* header = body.data() + 8 + vyx::PaletteBytes(LoadU32(body.data())) +
-                               LoadU32(body.data() + 8 + vyx::PaletteBytes(LoadU32(body.data())));
+  const std::uint8_t* header = body.data() + 8 + vyx::PaletteBytes(ReadLe32(body.data())) +
+                               ReadLe32(body.data() + 8 + vyx::PaletteBytes(ReadLe32(body.data())));
   const std::uint8_t* row = header + 8 + 4;  // one row
-  return cellBytes == 2 ? LoadU16(row + 4) : LoadU32(row + 4);
+  return cellBytes == 2 ? ReadLe16(row + 4) : ReadLe32(row + 4);
 }
 
 TEST(LoadTest, MagicsDecideWhichLoaderTakesAFile) {
@@ -171,12 +169,12 @@ TEST(ConversionTest, PixelsAndPalettesAtLoad) {
   for (const Case& c : cases) {
     InitMode(c.mode);
     const std::vector<std::uint8_t> body = Loaded(OnePixelBody(c.flags, c.fileValue));
-    const std::uint32_t flags = LoadU32(body.data());
+    const std::uint32_t flags = ReadLe32(body.data());
     std::uint32_t value;
     if (c.flags & flag::kPalette16) {
-      value = LoadU16(body.data() + 4 + 2);
+      value = ReadLe16(body.data() + 4 + 2);
     } else if (c.flags & flag::kPalette32) {
-      value = LoadU32(body.data() + 4 + 4);
+      value = ReadLe32(body.data() + 4 + 4);
       EXPECT_EQ((flags & flag::kPaletteConverted) != 0, c.mode < 2);
     } else {
       value = FirstCell(body, c.flags & flag::kPixels16 ? 2 : 4);
@@ -232,8 +230,8 @@ TEST(ConversionTest, ExportsLeaveOtherBodiesAlone) {
 }
 
 std::uint32_t Entry(const std::vector<std::uint8_t>& body, int i) {
-  return (LoadU32(body.data()) & flag::kPalette32) ? LoadU32(body.data() + 4 + 4 * i)
-                                                   : LoadU16(body.data() + 4 + 2 * i);
+  return (ReadLe32(body.data()) & flag::kPalette32) ? ReadLe32(body.data() + 4 + 4 * i)
+                                                    : ReadLe16(body.data() + 4 + 2 * i);
 }
 
 TEST(PaletteTest, ShadowAndRestoreOfAConvertedPalette) {
@@ -318,11 +316,11 @@ TEST(PaletteTest, RepalTintsTheLastEntriesByBrightness) {
 TEST(PaletteTest, TexturePalettes) {
   InitMode(0);
   std::vector<std::uint8_t> body32 = Loaded({kinds::kIndex32, {0x00123456}, {}});
-  vyx::StoreU32(body32.data() + 4, 0x12341234);
+  WriteLe32(body32.data() + 4, 0x12341234);
   Vyx_TexturePal16(body32.data());
   EXPECT_EQ(Entry(body32, 0), 0x0000F234u);
   std::vector<std::uint8_t> body16 = Loaded({kinds::kIndex16, {}, {}});
-  vyx::StoreU16(body16.data() + 4, 0x0234);
+  WriteLe16(body16.data() + 4, 0x0234);
   Vyx_TexturePal16(body16.data());
   EXPECT_EQ(Entry(body16, 0), 0xF234u);
   const std::vector<std::uint8_t> before = body16;

@@ -12,7 +12,6 @@
 namespace {
 
 using namespace vyxtest;
-using vyx::LoadU32;
 
 struct Palettised {
   int32_t length = 0;
@@ -27,14 +26,14 @@ Palettised Encode(const std::vector<std::uint32_t>& image, int width, int height
   Palettised p;
   p.length = Vyx_CreatBlockPal(image.data(), out.data(), width, height, 0);
   if (p.length <= 0) return p;
-  EXPECT_EQ(LoadU32(out.data()), 0x68u);
-  for (int i = 0; i < 256; ++i) p.palette[i] = LoadU32(out.data() + 4 + 4 * i);
-  EXPECT_EQ(LoadU32(out.data() + 1028), 1u);
-  EXPECT_EQ(LoadU32(out.data() + 1032), 4u);
+  EXPECT_EQ(ReadLe32(out.data()), 0x68u);
+  for (int i = 0; i < 256; ++i) p.palette[i] = ReadLe32(out.data() + 4 + 4 * i);
+  EXPECT_EQ(ReadLe32(out.data() + 1028), 1u);
+  EXPECT_EQ(ReadLe32(out.data() + 1032), 4u);
   const std::uint8_t* frame = out.data() + 1036;
   const std::uint8_t* rows = frame + 8 + 4 * height;
   for (int r = 0; r < height; ++r) {
-    const std::uint8_t* s = rows + LoadU32(frame + 8 + 4 * r);
+    const std::uint8_t* s = rows + ReadLe32(frame + 8 + 4 * r);
     const std::uint8_t* start = s;
     vyx::RowDecoder<vyx::Coding::kPlain> decoder;
     std::vector<int> row;

@@ -21,8 +21,7 @@ std::string Bytes(std::initializer_list<int> values) {
 // The code stream of the only row of a two-stream frame.
 std::string CodesOfOneRow(std::uint32_t flags, const CVyxRow& row, int width) {
   const std::string rows = BuildVyxRows(flags, CVyxFrame::Of(width, {row}));
-  const std::uint32_t codeOffset =
-      vyx::LoadU32(reinterpret_cast<const std::uint8_t*>(rows.data()) + 4);
+  const std::uint32_t codeOffset = ReadLe32(reinterpret_cast<const std::uint8_t*>(rows.data()) + 4);
   return rows.substr(4 + codeOffset);
 }
 
@@ -209,7 +208,7 @@ TEST(RowCodeTest, TheRunDataTableMatchesWhatTheWriterLaysOut) {
           EXPECT_EQ(data.cellsPerPixel, 0);
         } else {
           const std::uint32_t codeOffset =
-              vyx::LoadU32(reinterpret_cast<const std::uint8_t*>(row.data()));
+              ReadLe32(reinterpret_cast<const std::uint8_t*>(row.data()));
           EXPECT_EQ(codeOffset, 4 + 4 * (3 * data.cellsPerPixel + copy.cellsPerPixel));
           EXPECT_EQ(row.size() - codeOffset, codes);
         }
