@@ -55,6 +55,7 @@ int Strupper(lua_State* L);
 
 // --- math ----------------------------------------------------------------------------------------
 int Mod(lua_State* L);
+int Pow(lua_State* L);
 // The trigonometry in degrees, as 4.0 has it.
 int Sin(lua_State* L);
 int Cos(lua_State* L);
@@ -80,6 +81,7 @@ int Getenv(lua_State* L);
 extern const char kIoFunctions[];
 
 // --- debug ---------------------------------------------------------------------------------------
+int Getinfo(lua_State* L);
 extern const char kDebugFunctions[];
 
 // --- runtime -------------------------------------------------------------------------------------

@@ -1,5 +1,5 @@
 // The 4.0 mathematical functions that differ from 5.1's: mod, the trigonometry in degrees,
-// random and randomseed over the host's generator.
+// random and randomseed over the host's generator, and "^" (the number tag's "pow" method).
 #include <cmath>
 #include <lua.hpp>
 
@@ -19,6 +19,12 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 int Mod(lua_State* L) {
   lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+  return 1;
+}
+
+// The number tag's "pow" method, which answers every "^" of two numbers.
+int Pow(lua_State* L) {
+  lua_pushnumber(L, std::pow(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
   return 1;
 }
 

@@ -104,6 +104,7 @@ int OpenLua40Libraries(lua_State* L) {
                                        {"error", Error},
                                        {"assert", Assert},
                                        {"globals", SetGlobals},
+                                       {"getinfo", Getinfo},
                                        {nullptr, nullptr}};
   for (const luaL_Reg* f = functions; f->name != nullptr; ++f) {
     lua_pushcfunction(L, f->func);
@@ -134,6 +135,14 @@ int OpenLua40Libraries(lua_State* L) {
   lua_getfield(L, -1, "pi");
   lua_setglobal(L, "PI");
   lua_pop(L, 1);
+  // 4.0's math library answers "^" as the number tag's "pow" method.
+  lua_getglobal(L, "settagmethod");
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, TagOf(L, -1));
+  lua_replace(L, -2);
+  lua_pushliteral(L, "pow");
+  lua_pushcfunction(L, Pow);
+  lua_call(L, 3, 0);
 
   PushSuccess(L);
   RunChunk(L, kIoFunctions, std::strlen(kIoFunctions), "=lua40io", 1);

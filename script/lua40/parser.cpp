@@ -26,9 +26,8 @@ bool Fold(BinaryOp op, double a, double b, double* result) {
       if (b == 0) return false;
       *result = a / b;
       break;
-    default:
-      *result = std::pow(a, b);
-      break;
+    default:  // "^" is the "pow" event, whose method a script may change
+      return false;
   }
   return !std::isnan(*result);
 }
@@ -134,7 +133,8 @@ bool MayPassOnTable(const Expr* e, OnLocal&& local) {
         e = e->a;
         continue;
       case ExprKind::kBinary:
-        if (IsComparison(e->op)) return true;  // 1 or nil
+        // A comparison gives 1 or nil; "^" whatever the "pow" method answers.
+        if (IsComparison(e->op) || e->op == BinaryOp::kPow) return true;
         if (MayPassOnTable(e->b, local)) return true;
         e = e->a;
         continue;
@@ -512,6 +512,7 @@ class Parser {
       Advance();
       if (op == BinaryOp::kConcat) m_Chunk.uses.concat = true;
       if (IsOrder(op)) m_Chunk.uses.order = true;
+      if (op == BinaryOp::kPow) m_Chunk.uses.pow = true;
       binary->a = value.e;
       const Value right = SubExpr(kPriorities[static_cast<int>(op)].right);
       binary->b = right.e;
@@ -756,7 +757,10 @@ class Parser {
     f->params = m_Names.Take(mark, m_Chunk.nodes);
     if (needSelf) Declare("self", true);
     for (const Name& param : f->params) Declare(m_Chunk.Source(param.text), true);
-    if (f->vararg) Declare("arg", true);
+    if (f->vararg) {
+      Declare("arg", true);
+      m_Chunk.uses.tables = true;  // the vararg table gets the table tag too
+    }
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;

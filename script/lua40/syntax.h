@@ -231,6 +231,7 @@ struct Stat {
 struct ChunkUses {
   bool concat = false;
   bool order = false;  // < <= > >=
+  bool pow = false;    // ^
   bool loops = false;
   bool tables = false;
   bool tailCalls = false;  // "return f()"
