@@ -642,12 +642,15 @@ void EndPlainOrder(lua_State* L) {
 // --- The walk of everything reachable ---------------------------------------------------------
 
 // The roles in which the walk reaches a table's contents: the engine's (the registry and what it
-// holds, metatables, the C functions' upvalues and environments) or a script's (the globals, the
-// hidden stores, the user values' own tables, the Lua functions' environments, and the tables a
-// script can hold). A table a script can hold is one reached as a script's value: a key or a
-// value among a script's contents, a slot of a running frame, an upvalue of a Lua function.
+// holds, metatables, the C functions' upvalues and environments) or a script's (the Lua
+// functions' environments and the tables a script can hold), and among those the engine's own
+// tables of a script's contents (the globals, the hidden stores, the user values' own tables),
+// which stay the engine's wherever else they are found. A table a script can hold is one reached
+// as a script's value: a key or a value among a script's contents, a slot of a running frame, an
+// upvalue of a Lua function.
 constexpr int kEngineContents = 1;
 constexpr int kScriptContents = 2;
+constexpr int kScriptContentsOnly = 3;
 
 struct Walk {
   int seen;     // value -> the role its contents were walked in (a non-table: 1)
@@ -697,12 +700,12 @@ void WalkValue(lua_State* L, Walk& walk, int value) {
     case LUA_TTABLE: {
       lua_pushvalue(L, value);
       lua_rawget(L, walk.seen);
-      const int role = lua_tonumber(L, -1) == kScriptContents ? kScriptContents : kEngineContents;
+      const int role = lua_tonumber(L, -1) >= kScriptContents ? kScriptContents : kEngineContents;
       lua_pop(L, 1);
       lua_pushnil(L);
       while (lua_next(L, value) != 0) {
         if (IsStoreKey(L, -2)) {
-          Reach(L, walk, kScriptContents, false);
+          Reach(L, walk, kScriptContentsOnly, false);
           continue;
         }
         lua_pushvalue(L, -2);
@@ -726,7 +729,7 @@ void WalkValue(lua_State* L, Walk& walk, int value) {
       if (lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
         lua_pop(L, 1);
       } else {
-        Reach(L, walk, kScriptContents, false);
+        Reach(L, walk, kScriptContentsOnly, false);
       }
       return;
     default:
@@ -745,7 +748,7 @@ void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
   lua_pushvalue(L, LUA_REGISTRYINDEX);
   Reach(L, walk, kEngineContents, false);
   lua_pushvalue(L, LUA_GLOBALSINDEX);
-  Reach(L, walk, kScriptContents, false);
+  Reach(L, walk, kScriptContentsOnly, false);
   if (extraRoot != 0) {
     lua_pushvalue(L, extraRoot);
     Reach(L, walk, kScriptContents, false);
@@ -790,8 +793,9 @@ void BeginWalk(lua_State* L, Walk& walk) {
 // constructors make none until then) gets the tag's, if a script can hold it. Not the engine's
 // own: the tables that existed before the first script was loaded (the libraries', the
 // runtime's, the script API's), the registry's own values (the script objects' tables, a hook's
-// table), the hidden stores and the table of globals, which asks "getglobal" and "setglobal" of
-// the values' tags instead.
+// table), the hidden stores, the user values' own tables (tolua's, which it reads through
+// metamethods) and the table of globals, which asks "getglobal" and "setglobal" of the values'
+// tags instead.
 void GiveTheTableTagToEveryTable(lua_State* L) {
   const int top = lua_gettop(L);
   Walk walk{};
@@ -822,8 +826,11 @@ void GiveTheTableTagToEveryTable(lua_State* L) {
     lua_pushvalue(L, t);
     lua_rawget(L, registryValues);
     const bool registered = !lua_isnil(L, -1);
-    lua_pop(L, 1);
-    if (registered || lua_rawequal(L, t, LUA_GLOBALSINDEX) || InRegistrySet(L, kEngineTables, t) ||
+    lua_pushvalue(L, t);
+    lua_rawget(L, walk.seen);
+    const bool engines = lua_tonumber(L, -1) == kScriptContentsOnly;
+    lua_pop(L, 2);
+    if (registered || engines || InRegistrySet(L, kEngineTables, t) ||
         InRegistrySet(L, kStores, t)) {
       continue;
     }
