@@ -168,9 +168,20 @@ bool PushGlobalName(lua_State* L, int level) {
   return false;
 }
 
+// Pushes the event of a tag method that the function at `level` is, as 4.0 names a function
+// that no caller and no global names; false, with nothing pushed, when it is none.
+bool PushMethodEvent(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
+  const bool found = PushEventOfMethod(L, lua_gettop(L));
+  lua_remove(L, found ? -2 : -1);
+  return found;
+}
+
 // Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
 // the position in the traceback), names quoted as `name' in the run-time errors and the
-// argument errors, and a function that 5.1 names '?' named by its global. Pushes the position it
+// argument errors, and a function that 5.1 names '?' named by its global, else by the event of
+// the tag method it is. Pushes the position it
 // took away ("" when there was none).
 void RewordAs40(lua_State* L, int index) {
   const char* message = lua_tostring(L, index);
@@ -190,7 +201,8 @@ void RewordAs40(lua_State* L, int index) {
     return;
   }
   const bool named = StartsWith(body, "bad argument #") &&
-                     std::strstr(body, " to '?' (") != nullptr && PushGlobalName(L, 1);
+                     std::strstr(body, " to '?' (") != nullptr &&
+                     (PushGlobalName(L, 1) || PushMethodEvent(L, 1));
   const int name = lua_gettop(L);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
@@ -264,6 +276,8 @@ int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data) {
 }
 
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
+  // The tables that exist before the first script are the engine's.
+  NoteEngineTablesOnce(L);
   int status = 0;
   try {
     const lua40::Translation translation = lua40::Translate(std::string_view(bytes, size));
