@@ -98,8 +98,9 @@ int FirstScriptLevel(lua_State* L) {
   return hostFrame ? 2 : 1;
 }
 
-// One line of the traceback, as 4.0 writes it.
-void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
+// One line of the traceback, as 4.0 writes it; `event`: the tag method's event that the frame
+// runs as, else empty.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const char* event) {
   char line[300];
   char chunk[lua40::kChunkIdSize];
   // 4.0 names the C functions' chunk "C".
@@ -111,6 +112,8 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
     length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
   } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
     length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
+  } else if (*event != '\0') {
+    length += std::snprintf(line + length, sizeof line - length, "`%.50s' tag method", event);
   } else {
     withSource = false;
     if (std::strcmp(frame->what, "main") == 0) {
@@ -137,6 +140,23 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
   return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
+}
+
+// Copies into `event` the event of the tag method that the function at `level` runs as: one
+// that the machine called (4.0 names it so); empty for any other.
+void TagMethodEvent(lua_State* L, int level, char (&event)[16]) {
+  event[0] = '\0';
+  lua_Debug frame;
+  lua_Debug caller;
+  if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller) ||
+      lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) {
+    return;
+  }
+  if (PushEventOfMethod(L, lua_gettop(L))) {
+    std::snprintf(event, sizeof event, "%s", lua_tostring(L, -1));
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
 }
 
 }  // namespace
@@ -441,8 +461,10 @@ int ErrorMessage(lua_State* L) {
       if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
       continue;
     }
+    char event[16];
+    TagMethodEvent(L, level, event);
     lua_getinfo(L, "Snl", &frame);
-    AddTracebackLine(&buffer, number, &frame);
+    AddTracebackLine(&buffer, number, &frame, event);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);

@@ -66,7 +66,7 @@ int Concat(lua_State* L) {
 template <bool kSwap, bool kNot>
 int Order(lua_State* L) {
   lua_settop(L, 2);
-  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2) != kNot) {
+  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2, kSwap) != kNot) {
     lua_pushnumber(L, 1);
   } else {
     lua_pushnil(L);

@@ -414,9 +414,13 @@ bool Allowed(int tag, const TagEvent& event) {
   return tag >= kTagUserdata && (event.basicTags & (1u << tag)) != 0;
 }
 
-// Pushes a value of the basic type whose tag is `tag` (nil, number, string or function).
+// Pushes a value of the basic type whose tag is `tag` (nil, number, string or function; for tag
+// 0 a light user value, as the library's success value).
 void PushValueOfType(lua_State* L, int tag) {
   switch (tag) {
+    case kTagUserdata:
+      lua_pushlightuserdata(L, nullptr);
+      return;
     case kTagNil:
       lua_pushnil(L);
       return;
@@ -432,8 +436,9 @@ void PushValueOfType(lua_State* L, int tag) {
   }
 }
 
-// Pushes the metatable that 5.1 keeps for a basic type (nil, number, string or function), made
-// when `make` and it has none; false, with nothing pushed, when there is none.
+// Pushes the metatable that 5.1 keeps for a basic type (nil, number, string, function, or the
+// light user values for tag 0), made when `make` and it has none; false, with nothing pushed,
+// when there is none.
 bool PushTypeMetatable(lua_State* L, int tag, bool make) {
   PushValueOfType(L, tag);
   if (lua_getmetatable(L, -1) != 0) {
@@ -693,7 +698,7 @@ void CarryFallbacks(lua_State* L, int metatable) {
 void CarryEverywhere(lua_State* L, const TagEvent& event) {
   const bool fallback = HasFallback(L, event);
   if (fallback) TagEveryTableOnce(L);  // the tables' metatable carries it too
-  for (const int tag : {kTagNil, kTagNumber, kTagString, kTagFunction}) {
+  for (const int tag : {kTagUserdata, kTagNil, kTagNumber, kTagString, kTagFunction}) {
     if (!PushTypeMetatable(L, tag, fallback)) continue;
     CarryOperator(L, lua_gettop(L), event, fallback);
     lua_pop(L, 1);
@@ -939,10 +944,11 @@ void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
   lua_pushnumber(L, 0);
   lua_pushliteral(L, "");
   lua_pushboolean(L, 0);
-  for (int basic = lua_gettop(L) - 3; basic <= lua_gettop(L); ++basic) {
+  lua_pushlightuserdata(L, nullptr);
+  for (int basic = lua_gettop(L) - 4; basic <= lua_gettop(L); ++basic) {
     if (lua_getmetatable(L, basic) != 0) Reach(L, walk, kEngineContents, false);
   }
-  lua_pop(L, 4);
+  lua_pop(L, 5);
   lua_Debug frame;
   for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
     for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
@@ -972,12 +978,12 @@ void BeginWalk(lua_State* L, Walk& walk) {
 }
 
 // The table tag's metatable got its first method: every table made before it without a
-// metatable (the constructors make none until then) gets the tag's, if a script can hold it. Not the engine's
-// own: the tables that existed before the first script was loaded (the libraries', the
-// runtime's, the script API's), the registry's own values (the script objects' tables, a hook's
-// table), the hidden stores, the user values' own tables (tolua's, which it reads through
-// metamethods) and the table of globals, which asks "getglobal" and "setglobal" of the values'
-// tags instead.
+// metatable (the constructors make none until then) gets the tag's, if a script can hold it.
+// Not the engine's own: the tables that existed before the first script was loaded (the
+// libraries', the runtime's, the script API's), the registry's own values (the script objects'
+// tables, a hook's table), the hidden stores, the user values' own tables (tolua's, which it
+// reads through metamethods) and the table of globals, which asks "getglobal" and "setglobal"
+// of the values' tags instead.
 void GiveTheTableTagToEveryTable(lua_State* L) {
   const int top = lua_gettop(L);
   Walk walk{};
@@ -1030,6 +1036,20 @@ void TagEveryTableOnce(lua_State* L) {
   RaiseFlag(L, kTableWatchers);
 }
 
+// Tag 0's access and call methods reach the user values that have no metatable of their own,
+// the light ones (the library's success value), through the metatable 5.1 keeps for them all,
+// made for the first. The script API's values keep their classes' metatables.
+void CarryToLightValues(lua_State* L, const TagEvent& event) {
+  if (event.metamethod == nullptr) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
+  lua_getfield(L, -1, event.event);
+  if (PushTypeMetatable(L, kTagUserdata, !lua_isnil(L, -1))) {
+    lua_insert(L, -2);
+    lua_setfield(L, -2, event.metamethod);
+  }
+  lua_settop(L, lua_gettop(L) - 2);
+}
+
 // Carries the tag's method for `event`, kept in the metatable at `metatable`, into its
 // metamethods; `tables` for a metatable of tables, which hide their contents for access methods.
 void CarryMethod(lua_State* L, int metatable, int tag, const TagEvent& event, bool tables) {
@@ -1041,7 +1061,10 @@ void CarryMethod(lua_State* L, int metatable, int tag, const TagEvent& event, bo
     }
     return;
   }
-  if (tag == kTagUserdata) return;
+  if (tag == kTagUserdata) {
+    CarryToLightValues(L, event);
+    return;
+  }
   if (event.access && tables) {
     RouteAccess(L, metatable);
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "script/lua40/syntax_error.h"
 
@@ -374,8 +375,7 @@ class Emitter {
     if (wrap) Word("((");
     if (!InChain(e->a, e->op)) {
       Operand(e->a, operands, e->op, true);
-      Put(e->line2, kOperators[static_cast<int>(e->op)]);
-      Operand(e->b, operands, e->op, false);
+      RightOperand(e, operands);
     } else {
       // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
       const std::size_t base = m_Spine.size();
@@ -388,11 +388,7 @@ class Emitter {
       }
       const Expr* bottom = m_Spine.back();
       Operand(bottom->a, operands, bottom->op, true);
-      for (std::size_t i = m_Spine.size(); i-- > base;) {
-        const Expr* node = m_Spine[i];
-        Put(node->line2, kOperators[static_cast<int>(node->op)]);
-        Operand(node->b, operands, node->op, false);
-      }
+      for (std::size_t i = m_Spine.size(); i-- > base;) RightOperand(m_Spine[i], operands);
       m_Spine.resize(base);
     }
     if (wrap) Word(") and 1 or nil)");
@@ -404,6 +400,33 @@ class Emitter {
   static bool IsFlaggedOrder(const Expr* e) {
     return e->kind == ExprKind::kBinary && IsOrder(e->op) && OrderMayAskMethod(e->a, e->b) &&
            IsPlain(e->a) && IsPlain(e->b);
+  }
+
+  // The operator of a binary node and its right operand. 4.0 loads a - k, for a literal k of a
+  // whole value that fits its instruction, as a + -k: its "add" event, with -k as the second
+  // operand (the sum of two numbers is the same).
+  void RightOperand(const Expr* e, Ctx operands) {
+    if (e->op != BinaryOp::kSub || !LoadsAsImmediate(e->b)) {
+      Put(e->line2, kOperators[static_cast<int>(e->op)]);
+      Operand(e->b, operands, e->op, false);
+      return;
+    }
+    const int added = -static_cast<int>(NumberOf(e->b, m_Chunk.source));
+    Put(e->line2, "+");
+    At(e->b->line);
+    Word(added < 0 ? "(" : "");
+    m_Out += std::to_string(added);
+    if (added < 0) m_Out += ')';
+  }
+
+  // Whether 4.0 loads `e` within its instruction: a literal (under parentheses and minus signs)
+  // of a whole value up to the immediate operand's largest.
+  bool LoadsAsImmediate(const Expr* e) const {
+    if (!e->literal) return false;
+    while (e->kind != ExprKind::kNumber) e = e->a;
+    constexpr double kLargestImmediate = (1 << 25) - 1;
+    const double value = NumberOf(e, m_Chunk.source);
+    return value <= kLargestImmediate && value == std::floor(value);
   }
 
   // 5.1's "<" for a flagged order, as a truth.

@@ -1358,6 +1358,170 @@ INSTANTIATE_TEST_SUITE_P(
                         "6\n"}),
     CaseName);
 
+// Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
+// made before the first such method too, and "^" asks tag 0's after the operands' tags; a light
+// user value (the library's success value) takes tag 0's access, call and operator methods.
+INSTANTIATE_TEST_SUITE_P(
+    FallbacksReachEveryTable, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ALightUserValueTakesTagZerosMethods",
+                   "ok = write('')\n"
+                   "print(tag(ok))\n"
+                   "settagmethod(0, 'gettable', function(u, k) return 'get ' .. k end)\n"
+                   "settagmethod(0, 'settable', function(u, k, v) print('set', k, v) end)\n"
+                   "settagmethod(0, 'function', function(u, a) return 'called ' .. a end)\n"
+                   "settagmethod(0, 'unm', function(x, y, e) return 'zero ' .. e end)\n"
+                   "settagmethod(0, 'lt', function(x, y, e) return 1 end)\n"
+                   "ok.x = 2\n"
+                   "print(ok.k, ok(3), -ok, ok < ok, ok < 1)\n"
+                   "settagmethod(0, 'gettable', nil)\n"
+                   "settagmethod(0, 'function', nil)\n"
+                   "settagmethod(0, 'lt', nil)\n"
+                   "print(call(function() return ok.k end, {}, 'x'))\n"
+                   "print(call(function() return ok(1) end, {}, 'x'))\n"
+                   "print(call(function() return ok < _STDOUT end, {}, 'x'))",
+                   "0\n"
+                   "set\tx\t2\n"
+                   "get k\tcalled 3\tzero unm\t1\t1\n"
+                   "E: attempt to index global `ok' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to call global `ok' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to compare two userdata values\n"
+                   "nil\n"},
+        ScriptCase{"APowersResultMayBeAnything",
+                   "settagmethod(tag(1), 'pow', function(x, y) return {} end)\n"
+                   "settagmethod(tag({}), 'lt', function(a, b) return 1 end)\n"
+                   "settagmethod(tag({}), 'unm', function(a, b, e) return e end)\n"
+                   "function f()\n"
+                   "  local a = 2 ^ 2\n"
+                   "  local b = -a\n"
+                   "  return a < 1, 1 > a, b\n"
+                   "end\n"
+                   "print(f())",
+                   "1\t1\tunm\n"},
+        ScriptCase{"PowAsksTagZeroAfterTheOperands",
+                   "settagmethod(0, 'pow', function(x, y, e) return 'zero ' .. e end)\n"
+                   "print(call(function() return {} ^ 2 end, {}, 'x'))\n"
+                   "print({} ^ {}, 'x' ^ 'y', nil ^ print)\n"
+                   "print(2 ^ 3, gettagmethod(0, 'pow') ~= nil)\n"
+                   "settagmethod(tag(1), 'pow', nil)\n"
+                   "print(2 ^ 3, {} ^ 2)",
+                   "E: bad argument #1 to `pow' (number expected, got table)\n"
+                   "nil\n"
+                   "zero pow\tzero pow\tzero pow\n"
+                   "8\t1\n"
+                   "zero pow\tzero pow\n"},
+        ScriptCase{"TablesMadeBeforeNilsUnaryMinus",
+                   "function va(...) return arg end\n"
+                   "local l = {}\n"
+                   "function held() return %l end\n"
+                   "t = {n = {}}\n"
+                   "a = va()\n"
+                   "settagmethod(tag(nil), 'unm', function(x, y, e) return 'nil ' .. e end)\n"
+                   "print(-t, -t.n, -held(), -a, -{})",
+                   "nil unm\tnil unm\tnil unm\tnil unm\tnil unm\n"},
+        ScriptCase{"TablesMadeBeforeTagZerosFirstMethod",
+                   "function va(...) return arg end\n"
+                   "t = {}\n"
+                   "u = {{}}\n"
+                   "a = va(1, 2)\n"
+                   "i = getinfo(1)\n"
+                   "settagmethod(0, 'add', function(x, y, e) return 'zero ' .. e end)\n"
+                   "print(t + 1, u[1] + t, a + i, {} + {}, tag(t) == tag({}))\n"
+                   "settagmethod(0, 'add', nil)\n"
+                   "print(call(function() return t + 1 end, {}, 'x'))",
+                   "zero add\tzero add\tzero add\tzero add\t1\n"
+                   "E: attempt to perform arithmetic on global `t' (a table value)\n"
+                   "nil\n"}),
+    CaseName);
+
+// Errors as 4.0 gives them: no upvalue is named, an order names its operands as written, a C
+// function that is tag 0's method is named by its event, a failed open answers the system's
+// message and number; and a - k, for a whole literal k, is 4.0's addition of -k.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorsAs40GivesThem, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ACFunctionMethodOfTagZeroIsNamedByItsEvent",
+                   "settagmethod(0, 'concat', strrep)\n"
+                   "strrep = nil\n"
+                   "print(call(function() return {} .. 'x' end, {}, 'x'))\n"
+                   "print(call(function() return 'x' .. print end, {}, 'x'))",
+                   "E: bad argument #1 to `concat' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `concat' (number expected, got function)\n"
+                   "nil\n"},
+        ScriptCase{"AFailedOpenAnswersTheSystemsMessage",
+                   "print(readfrom('/nonexistent/x'))\n"
+                   "print(writeto('/nonexistent/x'))\n"
+                   "print(appendto('/nonexistent/x'))\n"
+                   "print(openfile('/nonexistent/x', 'r'))\n"
+                   "print(_INPUT == _STDIN, _OUTPUT == _STDOUT)",
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "1\t1\n"},
+        ScriptCase{"AnOrderNamesItsOperandsAsWritten",
+                   "settagmethod(tag(nil), 'lt', function() return 1 end)\n"
+                   "settagmethod(tag(nil), 'lt', nil)\n"
+                   "function try(f) print(call(f, {}, 'x')) end\n"
+                   "t = {}\n"
+                   "try(function() return 2.5 > t end)\n"
+                   "try(function() return t <= 2.5 end)\n"
+                   "try(function() return 'a' >= t end)\n"
+                   "try(function() return t < 'a' end)\n"
+                   "try(function() return write('') < _STDOUT end)",
+                   "E: attempt to compare number with table\n"
+                   "nil\n"
+                   "E: attempt to compare table with number\n"
+                   "nil\n"
+                   "E: attempt to compare string with table\n"
+                   "nil\n"
+                   "E: attempt to compare table with string\n"
+                   "nil\n"
+                   "E: attempt to compare two userdata values\n"
+                   "nil\n"},
+        ScriptCase{"NoUpvalueIsNamed",
+                   "local x = nil\n"
+                   "local t = {}\n"
+                   "function index() return %x.y end\n"
+                   "function add() return %x + 1 end\n"
+                   "function call1() return %x() end\n"
+                   "function minus() return -%t end\n"
+                   "function set() %x.y = 1 end\n"
+                   "print(call(index, {}, 'x'))\n"
+                   "print(call(add, {}, 'x'))\n"
+                   "print(call(call1, {}, 'x'))\n"
+                   "print(call(minus, {}, 'x'))\n"
+                   "print(call(set, {}, 'x'))",
+                   "E: attempt to index a nil value\n"
+                   "nil\n"
+                   "E: attempt to perform arithmetic on a nil value\n"
+                   "nil\n"
+                   "E: attempt to call a nil value\n"
+                   "nil\n"
+                   "E: attempt to perform arithmetic on a table value\n"
+                   "nil\n"
+                   "E: attempt to index a nil value\n"
+                   "nil\n"},
+        ScriptCase{
+            "SubtractingAWholeLiteralIsAnAddition",
+            "settagmethod(tag({}), 'add', function(a, b, e) return e .. ' ' .. b end)\n"
+            "settagmethod(tag({}), 'sub', function(a, b, e) return e .. ' ' .. b end)\n"
+            "t = {}\n"
+            "print(t - 1, t - -2, t - (3), t - 0, t - 1.5, t - 40000000, t - '1', t - 2 ^ 2)\n"
+            "print(5 - 2, '7' - 1, -0 - 0)\n"
+            "settagmethod(tag({}), 'add', nil)\n"
+            "print(call(function() return t - 1 end, {}, 'x'))\n"
+            "print(t - 1.5)",
+            "add -1\tadd 2\tadd -3\tadd 0\tsub 1.5\tsub 40000000\tsub 1\tsub 4\n"
+            "3\t6\t0\n"
+            "E: attempt to perform arithmetic on global `t' (a table value)\n"
+            "nil\n"
+            "sub 1.5\n"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     LibraryCorners, Lua40Scripts,
     testing::Values(
@@ -1616,12 +1780,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"InAGettableMethod",
                  "T = newtag()\nsettagmethod(T, 'gettable', function(t, k)\n  local x = nil\n"
                  "  return x.y\nend)\nt = settag({}, T)\nfunction f() return t.x end\nf()",
-                 "   1:  function <2:test> at line 4\n   2:  function `f' at line 7 [test]\n"
-                 "   3:  main of test at line 8\n"},
+                 "   1:  `gettable' tag method at line 4 [test]\n"
+                 "   2:  function `f' at line 7 [test]\n   3:  main of test at line 8\n"},
         LineCase{"InAnArithmeticMethod",
                  "T = newtag()\nsettagmethod(T, 'add', function(a, b)\n  return nil + 1\nend)\n"
                  "t = settag({}, T)\nx = t + 1",
-                 "   1:  function <2:test> at line 3\n   2:  main of test at line 6\n"},
+                 "   1:  `add' tag method at line 3 [test]\n   2:  main of test at line 6\n"},
+        LineCase{"InACFunctionThatIsAMethod",
+                 "settagmethod(0, 'concat', strrep)\nstrrep = nil\n"
+                 "function f() return {} .. 'x' end\nf()",
+                 "   1:  `concat' tag method [C]\n   2:  function `f' at line 3 [test]\n"
+                 "   3:  main of test at line 4\n"},
         LineCase{
             "ReturnOfACallKeepsTheCaller",
             "function g()\n  local t = nil\n  return t.x\nend\nfunction f() return g() end\nf()",
