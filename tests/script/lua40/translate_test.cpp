@@ -2266,8 +2266,8 @@ TEST_F(Lua40State, EveryTableTheLibraryAnswersCarriesTheTableTag) {
 }
 
 // The table tag's first method reaches the tables that a script holds, not the engine's own:
-// the table of globals, the runtime's table, the libraries' (the files' methods), the registry's
-// own values and a hidden store, even where a script holds them, keep having none.
+// the table of globals, the runtime's table, the libraries' (the files' methods and metatable),
+// the registry's own values and a hidden store, even where a script holds them, keep having none.
 TEST_F(Lua40State, TheTableTagsFirstMethodLeavesTheEnginesTablesAlone) {
   ASSERT_EQ(Output("s = ''\nR = s['lua40 runtime']\nT = newtag()\nu = settag({}, T)\n"
                    "settagmethod(T, 'gettable', function(t, k) return rawget(t, k) end)\n"
@@ -2298,6 +2298,9 @@ TEST_F(Lua40State, TheTableTagsFirstMethodLeavesTheEnginesTablesAlone) {
   }
   EXPECT_FALSE(hasMetatable(LUA_GLOBALSINDEX));
   PushFileMethods(m_L);
+  ASSERT_TRUE(lua_istable(m_L, -1));
+  EXPECT_FALSE(hasMetatable(-1));
+  luaL_getmetatable(m_L, LUA_FILEHANDLE);  // the files' own, a second one of their tag
   ASSERT_TRUE(lua_istable(m_L, -1));
   EXPECT_FALSE(hasMetatable(-1));
   lua_pushnil(m_L);
