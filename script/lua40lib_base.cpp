@@ -99,7 +99,7 @@ int FirstScriptLevel(lua_State* L) {
 }
 
 // One line of the traceback, as 4.0 writes it; `event`: the tag method's event that the frame
-// runs as, else empty.
+// runs as, else null.
 void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const char* event) {
   char line[300];
   char chunk[lua40::kChunkIdSize];
@@ -112,7 +112,7 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const c
     length += std::snprintf(line + length, sizeof line - length, "function `%.50s'", frame->name);
   } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
     length += std::snprintf(line + length, sizeof line - length, "method `%.50s'", frame->name);
-  } else if (*event != '\0') {
+  } else if (event != nullptr) {
     length += std::snprintf(line + length, sizeof line - length, "`%.50s' tag method", event);
   } else {
     withSource = false;
@@ -142,21 +142,18 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
 }
 
-// Copies into `event` the event of the tag method that the function at `level` runs as: one
-// that the machine called (4.0 names it so); empty for any other.
-void TagMethodEvent(lua_State* L, int level, char (&event)[16]) {
-  event[0] = '\0';
+// The event of the tag method that the function at `level` runs as: one that the machine
+// called (4.0 names it so); null for any other.
+const char* TagMethodEvent(lua_State* L, int level) {
   lua_Debug frame;
   lua_Debug caller;
   if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller) ||
       lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) {
-    return;
+    return nullptr;
   }
-  if (PushEventOfMethod(L, lua_gettop(L))) {
-    std::snprintf(event, sizeof event, "%s", lua_tostring(L, -1));
-    lua_pop(L, 1);
-  }
+  const char* event = EventOfMethod(L, lua_gettop(L));
   lua_pop(L, 1);
+  return event;
 }
 
 }  // namespace
@@ -461,8 +458,7 @@ int ErrorMessage(lua_State* L) {
       if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
       continue;
     }
-    char event[16];
-    TagMethodEvent(L, level, event);
+    const char* event = TagMethodEvent(L, level);
     lua_getinfo(L, "Snl", &frame);
     AddTracebackLine(&buffer, number, &frame, event);
   }

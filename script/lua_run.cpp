@@ -173,9 +173,10 @@ bool PushGlobalName(lua_State* L, int level) {
 bool PushMethodEvent(lua_State* L, int level) {
   lua_Debug frame;
   if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
-  const bool found = PushEventOfMethod(L, lua_gettop(L));
-  lua_remove(L, found ? -2 : -1);
-  return found;
+  const char* event = EventOfMethod(L, lua_gettop(L));
+  lua_pop(L, 1);
+  if (event != nullptr) lua_pushstring(L, event);
+  return event != nullptr;
 }
 
 // Pushes a run-time error's message without the upvalue that 5.1 names in it: 4.0 names no

@@ -1352,7 +1352,7 @@ bool PushMethodsOfTag(lua_State* L, int tag) {
 
 }  // namespace
 
-bool PushEventOfMethod(lua_State* L, int function) {
+const char* EventOfMethod(lua_State* L, int function) {
   for (const TagEvent& event : kTagEvents) {
     for (int tag = kTagUserdata;; ++tag) {
       if (!PushMethodsOfTag(L, tag)) {
@@ -1363,11 +1363,8 @@ bool PushEventOfMethod(lua_State* L, int function) {
       lua_rawget(L, -2);
       const bool found = lua_rawequal(L, -1, function) != 0;
       lua_pop(L, 2);
-      if (found) {
-        lua_pushstring(L, event.event);
-        return true;
-      }
+      if (found) return event.event;
     }
   }
-  return false;
+  return nullptr;
 }

@@ -57,9 +57,10 @@ void WalkReachable(lua_State* L, int extraRoot,
 // value on top, which it pops.
 void SetGlobalRaw(lua_State* L, const char* name);
 
-// Pushes the name of the first event (in 4.0's order) for which some tag has the function at
-// `function` (absolute) as its method; false, with nothing pushed, when none has.
-bool PushEventOfMethod(lua_State* L, int function);
+// The name of the first event (in 4.0's order) for which some tag has the function at
+// `function` (absolute) as its method, a text that lives as long as the program; null when
+// none has.
+const char* EventOfMethod(lua_State* L, int function);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);
