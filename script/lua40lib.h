@@ -39,7 +39,9 @@ void Alias(lua_State* L, const char* library, const char* from, const char* to);
 
 // --- table ---------------------------------------------------------------------------------------
 int GetN(lua_State* L, int table);
-bool LessThan(lua_State* L, int a, int b);
+// 4.0's a < b; `swapped`: the script wrote them the other way round (b > a), and its error names
+// them as written.
+bool LessThan(lua_State* L, int a, int b, bool swapped = false);
 
 // --- runtime -------------------------------------------------------------------------------------
 bool IsRuntimeHelper(lua_CFunction function);

@@ -55,97 +55,30 @@ int PassResults(lua_State* L, int status, int oldTop) {
   return 2;
 }
 
-// Adds the value on top to the walk below (popping it) unless it was seen or holds nothing.
-void Reach(lua_State* L, int seen, int pending, int* count) {
-  const int type = lua_type(L, -1);
-  const bool holds = type == LUA_TTABLE || type == LUA_TFUNCTION || type == LUA_TUSERDATA;
-  if (!holds) {
-    lua_pop(L, 1);
-    return;
+// 4.0's functions read their globals through the state, 5.1's through their environment: every
+// Lua function that can still run and whose environment is the table at `from` gets the table
+// at `to` (both absolute).
+struct Move {
+  int from;
+  int to;
+};
+
+void MoveEnvironment(lua_State* L, int function, void* data) {
+  const Move& move = *static_cast<const Move*>(data);
+  if (lua_iscfunction(L, function)) return;
+  lua_getfenv(L, function);
+  if (lua_rawequal(L, -1, move.from)) {
+    lua_pushvalue(L, move.to);
+    lua_setfenv(L, function);
   }
-  lua_pushvalue(L, -1);
-  lua_rawget(L, seen);
-  const bool known = !lua_isnil(L, -1);
   lua_pop(L, 1);
-  if (known) {
-    lua_pop(L, 1);
-    return;
-  }
-  lua_pushvalue(L, -1);
-  lua_pushboolean(L, 1);
-  lua_rawset(L, seen);
-  lua_rawseti(L, pending, ++*count);
 }
 
 }  // namespace
 
-// 4.0's functions read their globals through the state, 5.1's through their environment: every
-// Lua function that can still run and whose environment is the table at `from` gets the table
-// at `to`. A function that can run is reachable from the registry, the globals, the stack, the
-// metatables of the basic types (their tags' methods), or from a table, function or user value
-// reachable so.
 void MoveEnvironments(lua_State* L, int from, int to) {
-  luaL_checkstack(L, 16, "globals");
-  lua_newtable(L);
-  const int seen = lua_gettop(L);
-  lua_newtable(L);
-  const int pending = lua_gettop(L);
-  int count = 0;
-  lua_pushvalue(L, LUA_REGISTRYINDEX);
-  Reach(L, seen, pending, &count);
-  lua_pushvalue(L, from);
-  Reach(L, seen, pending, &count);
-  lua_pushvalue(L, to);
-  Reach(L, seen, pending, &count);
-  // The types' own metatables, which hold the methods of the basic tags; a function's is reached
-  // with every function.
-  lua_pushnil(L);
-  lua_pushnumber(L, 0);
-  lua_pushliteral(L, "");
-  lua_pushboolean(L, 0);
-  for (int basic = lua_gettop(L) - 3; basic <= lua_gettop(L); ++basic) {
-    if (lua_getmetatable(L, basic) != 0) Reach(L, seen, pending, &count);
-  }
-  lua_pop(L, 4);
-  lua_Debug frame;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) Reach(L, seen, pending, &count);
-    if (lua_getinfo(L, "f", &frame) != 0) Reach(L, seen, pending, &count);
-  }
-  while (count > 0) {
-    lua_rawgeti(L, pending, count);
-    lua_pushnil(L);
-    lua_rawseti(L, pending, count--);
-    const int value = lua_gettop(L);
-    if (lua_getmetatable(L, value) != 0) Reach(L, seen, pending, &count);
-    switch (lua_type(L, value)) {
-      case LUA_TTABLE:
-        lua_pushnil(L);
-        while (lua_next(L, value) != 0) {
-          lua_pushvalue(L, -2);
-          Reach(L, seen, pending, &count);
-          Reach(L, seen, pending, &count);
-        }
-        break;
-      case LUA_TFUNCTION:
-        for (int n = 1; lua_getupvalue(L, value, n) != nullptr; ++n) {
-          Reach(L, seen, pending, &count);
-        }
-        lua_getfenv(L, value);
-        if (!lua_iscfunction(L, value) && lua_rawequal(L, -1, from)) {
-          lua_pushvalue(L, to);
-          lua_setfenv(L, value);
-        }
-        Reach(L, seen, pending, &count);
-        break;
-      default:
-        lua_getfenv(L, value);
-        Reach(L, seen, pending, &count);
-        break;
-    }
-    lua_settop(L, value - 1);
-  }
-  lua_settop(L, seen - 1);
+  Move move{from, to};
+  WalkReachable(L, from, MoveEnvironment, &move);
 }
 
 namespace {
@@ -166,8 +99,9 @@ int FirstScriptLevel(lua_State* L) {
   return hostFrame ? 2 : 1;
 }
 
-// One line of the traceback, as 4.0 writes it.
-void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
+// One line of the traceback, as 4.0 writes it; `event`: the tag method's event that the frame
+// runs as, else null.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const char* event) {
   char line[300];
   char chunk[lua40::kChunkIdSize];
   // 4.0 names the C functions' chunk "C".
@@ -179,6 +113,8 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
     length += FormatTextInto(line + length, sizeof line - length, "function `%.50s'", frame->name);
   } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
     length += FormatTextInto(line + length, sizeof line - length, "method `%.50s'", frame->name);
+  } else if (event != nullptr) {
+    length += FormatTextInto(line + length, sizeof line - length, "`%.50s' tag method", event);
   } else {
     withSource = false;
     if (std::strcmp(frame->what, "main") == 0) {
@@ -206,6 +142,20 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
   return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
+}
+
+// The event of the tag method that the function at `level` runs as: one that the machine
+// called (4.0 names it so); null for any other.
+const char* TagMethodEvent(lua_State* L, int level) {
+  lua_Debug frame;
+  lua_Debug caller;
+  if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller) ||
+      lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) {
+    return nullptr;
+  }
+  const char* event = EventOfMethod(L, lua_gettop(L));
+  lua_pop(L, 1);
+  return event;
 }
 
 }  // namespace
@@ -510,8 +460,9 @@ int ErrorMessage(lua_State* L) {
       if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
       continue;
     }
+    const char* event = TagMethodEvent(L, level);
     lua_getinfo(L, "Snl", &frame);
-    AddTracebackLine(&buffer, number, &frame);
+    AddTracebackLine(&buffer, number, &frame, event);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);

@@ -54,6 +54,12 @@ local function close(file)
   if file == io.stdin or file == io.stdout or file == io.stderr then return true end
   return FILE.close(file)
 end
+-- 5.1 puts the file's name before the system's message; 4.0 answers the message and its number.
+local function open(name, mode)
+  local file, message, code = io.open(name, mode)
+  if file then return file end
+  return nil, sub(message, #(name .. "") + 3), code
+end
 -- readfrom and writeto: no argument closes the current file and takes the standard one back; a
 -- file (4.0's older form) becomes the current one; anything else names the file to open.
 local function redirect(name, slot, mode, standard, count, value)
@@ -64,8 +70,9 @@ local function redirect(name, slot, mode, standard, count, value)
   elseif io.type(value) == "file" then
     file = value
   else
-    file, message = io.open(checktext(name, 1, count, value), mode)
-    if not file then return nil, message end
+    local code
+    file, message, code = open(checktext(name, 1, count, value), mode)
+    if not file then return nil, message, code end
   end
   setglobal(slot, file)
   return file
@@ -73,8 +80,8 @@ end
 function readfrom(...) return redirect("readfrom", "_INPUT", "r", io.stdin, select("#", ...), ...) end
 function writeto(...) return redirect("writeto", "_OUTPUT", "w", io.stdout, select("#", ...), ...) end
 function appendto(...)
-  local file, message = io.open(checktext("appendto", 1, select("#", ...), (...)), "a")
-  if not file then return nil, message end
+  local file, message, code = open(checktext("appendto", 1, select("#", ...), (...)), "a")
+  if not file then return nil, message, code end
   _OUTPUT = file
   return file
 end
@@ -83,7 +90,7 @@ function openfile(...)
   local count = select("#", ...)
   local name, mode = ...
   checktext("openfile", 2, count, mode)
-  return io.open(checktext("openfile", 1, count, name), mode)
+  return open(checktext("openfile", 1, count, name), mode)
 end
 -- 5.1 answers true where 4.0 answered success.
 local function truth(ok, ...)

@@ -1,11 +1,12 @@
 // The 4.0 mathematical functions that differ from 5.1's: mod, the trigonometry in degrees,
-// random and randomseed over the host's generator.
+// random and randomseed over the host's generator, and "^" (the number tag's "pow" method).
 #include <cmath>
 #include <initializer_list>
 #include <lua.hpp>
 
 #include "platform/system/crt_random.h"
 #include "script/lua40lib.h"
+#include "script/lua_tags.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -18,6 +19,12 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 int Mod(lua_State* L) {
   lua_pushnumber(L, std::fmod(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
+  return 1;
+}
+
+// The number tag's "pow" method, which answers every "^" of two numbers.
+int Pow(lua_State* L) {
+  lua_pushnumber(L, std::pow(luaL_checknumber(L, 1), luaL_checknumber(L, 2)));
   return 1;
 }
 
@@ -96,13 +103,21 @@ constexpr luaL_Reg kFunctions[] = {
     {"deg", Deg},      {"rad", Rad},   {"random", Random}, {"randomseed", Randomseed},
     {nullptr, nullptr}};
 
-// The rest are 5.1's own, under 4.0's names, and PI.
+// The rest are 5.1's own, under 4.0's names, and PI; "^" is the number tag's "pow" method, as
+// 4.0's math library sets it.
 void OpenMath(lua_State* L) {
   for (const char* name :
        {"abs", "floor", "ceil", "sqrt", "min", "max", "log", "log10", "exp", "frexp", "ldexp"}) {
     Alias(L, LUA_MATHLIBNAME, name, name);
   }
   Alias(L, LUA_MATHLIBNAME, "pi", "PI");
+  lua_getglobal(L, "settagmethod");
+  lua_pushnumber(L, 0);
+  lua_pushnumber(L, TagOf(L, -1));
+  lua_replace(L, -2);
+  lua_pushliteral(L, "pow");
+  lua_pushcfunction(L, Pow);
+  lua_call(L, 3, 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The runtime of translated chunks (script/lua40/emitter.h): the helpers that stand in for the
-// 4.0 machine's own operations (concatenation, order, loops, tables, "return f()"), reached
+// 4.0 machine's own operations (concatenation, order, "^", loops, tables, "return f()"), reached
 // through strings as ("")[key], where no script name reaches them.
 #include <cctype>
 #include <lua.hpp>
@@ -66,11 +66,22 @@ int Concat(lua_State* L) {
 template <bool kSwap, bool kNot>
 int Order(lua_State* L) {
   lua_settop(L, 2);
-  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2) != kNot) {
+  if (LessThan(L, kSwap ? 2 : 1, kSwap ? 1 : 2, kSwap) != kNot) {
     lua_pushnumber(L, 1);
   } else {
     lua_pushnil(L);
   }
+  return 1;
+}
+
+// pow(a, b): a ^ b as 4.0 has it, every time the "pow" event: the method of the first operand's
+// tag, else the second's, else tag 0's (the math library gives the numbers theirs).
+int PowEvent(lua_State* L) {
+  lua_settop(L, 2);  // a last operand that is a call may hand on more values, or none
+  if (!PushOperatorMethod(L, 1, 2, "pow")) return luaL_error(L, "undefined operation");
+  lua_insert(L, 1);
+  lua_pushliteral(L, "pow");
+  lua_call(L, 3, 1);
   return 1;
 }
 
@@ -203,7 +214,9 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"le", Order<true, true>},
                                  {"gt", Order<true, false>},
                                  {"ge", Order<false, true>},
+                                 {"pow", PowEvent},
                                  {"watch", WatchOrder},
+                                 {"watchtables", WatchTables},
                                  {"results", Results},
                                  {"forprep", ForPrep},
                                  {"forrange", ForRange},

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <lua.hpp>
 
 #include "script/lua40lib.h"
@@ -165,7 +166,7 @@ int GetN(lua_State* L, int table) {
 
 // 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
 // any other pair through the "lt" method of the first operand's tag, else the second's.
-bool LessThan(lua_State* L, int a, int b) {
+bool LessThan(lua_State* L, int a, int b, bool swapped) {
   const int typeA = lua_type(L, a);
   const int typeB = lua_type(L, b);
   if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
@@ -175,8 +176,12 @@ bool LessThan(lua_State* L, int a, int b) {
     return lua_lessthan(L, a, b) != 0;
   }
   if (!PushOperatorMethod(L, a, b, "lt")) {
-    if (typeA == typeB) luaL_error(L, "attempt to compare two %s values", lua_typename(L, typeA));
-    luaL_error(L, "attempt to compare %s with %s", lua_typename(L, typeA), lua_typename(L, typeB));
+    // Light and full user values are both "userdata".
+    const char* nameA = lua_typename(L, typeA);
+    const char* nameB = lua_typename(L, typeB);
+    if (std::strcmp(nameA, nameB) == 0) luaL_error(L, "attempt to compare two %s values", nameA);
+    luaL_error(L, "attempt to compare %s with %s", swapped ? nameB : nameA,
+               swapped ? nameA : nameB);
   }
   lua_pushvalue(L, a);
   lua_pushvalue(L, b);

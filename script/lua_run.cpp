@@ -169,10 +169,39 @@ bool PushGlobalName(lua_State* L, int level) {
   return false;
 }
 
+// Pushes the event of a tag method that the function at `level` is, as 4.0 names a function
+// that no caller and no global names; false, with nothing pushed, when it is none.
+bool PushMethodEvent(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
+  const char* event = EventOfMethod(L, lua_gettop(L));
+  lua_pop(L, 1);
+  if (event != nullptr) lua_pushstring(L, event);
+  return event != nullptr;
+}
+
+// Pushes a run-time error's message without the upvalue that 5.1 names in it: 4.0 names no
+// upvalue ("attempt to index a nil value"), and a translated chunk's hold hidden names. False,
+// with nothing pushed, for a message that names none.
+bool PushWithoutUpvalue(lua_State* L, const char* body) {
+  constexpr std::string_view kUpvalue = " upvalue '";
+  const char* upvalue = std::strstr(body, kUpvalue.data());
+  if (!StartsWith(body, "attempt to ") || upvalue == nullptr) return false;
+  const char* value = std::strstr(upvalue + kUpvalue.size(), "' (");
+  const char* close = value != nullptr ? std::strchr(value, ')') : nullptr;
+  if (close == nullptr) return false;
+  lua_pushlstring(L, body, static_cast<std::size_t>(upvalue - body) + 1);
+  lua_pushlstring(L, value + 3, static_cast<std::size_t>(close - value - 3));
+  lua_pushstring(L, close + 1);
+  lua_concat(L, 3);
+  return true;
+}
+
 // Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
 // the position in the traceback), names quoted as `name' in the run-time errors and the
-// argument errors, and a function that 5.1 names '?' named by its global. Pushes the position it
-// took away ("" when there was none).
+// argument errors but no upvalue's, and a function that 5.1 names '?' named by its global, else
+// by the event of the tag method it is. Pushes the position it took away ("" when there was
+// none).
 void RewordAs40(lua_State* L, int index) {
   const char* message = lua_tostring(L, index);
   // The error was raised by the function above this handler, or by a C function for its
@@ -190,8 +219,13 @@ void RewordAs40(lua_State* L, int index) {
     }
     return;
   }
+  if (PushWithoutUpvalue(L, body)) {
+    lua_replace(L, index);
+    body = lua_tostring(L, index);
+  }
   const bool named = StartsWith(body, "bad argument #") &&
-                     std::strstr(body, " to '?' (") != nullptr && PushGlobalName(L, 1);
+                     std::strstr(body, " to '?' (") != nullptr &&
+                     (PushGlobalName(L, 1) || PushMethodEvent(L, 1));
   const int name = lua_gettop(L);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
@@ -265,6 +299,8 @@ int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data) {
 }
 
 int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char* chunkName) {
+  // The tables that exist before the first script are the engine's.
+  NoteEngineTablesOnce(L);
   int status = 0;
   try {
     const lua40::Translation translation = lua40::Translate(std::string_view(bytes, size));

@@ -3,8 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 #include <lua.hpp>
+#include <string_view>
 
 #include "script/lua40/emitter.h"
+#include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/script_number.h"
 
@@ -52,6 +54,11 @@ constexpr char kTagZeroMethods[] = "qzr.tag0";
 // fields, and their tag's "gettable" and "settable" methods take every access.
 constexpr char kFileMethods[] = "qzr.filemethods";
 
+// The weak sets of the tables that existed before the first script was loaded (the engine's
+// own: see NoteEngineTables) and of the hidden stores.
+constexpr char kEngineTables[] = "qzr.enginetables";
+constexpr char kStores[] = "qzr.stores";
+
 // The key of a table's hidden store: a value that no script can build or reach.
 const char kStoreKey = 0;
 
@@ -59,6 +66,7 @@ void PushStoreKey(lua_State* L) { lua_pushlightuserdata(L, const_cast<char*>(&kS
 
 void GuardGlobals(lua_State* L);
 void CarryFallbacks(lua_State* L, int metatable);
+void TagEveryTableOnce(lua_State* L);
 
 int Absolute(lua_State* L, int index) {
   return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
@@ -103,6 +111,30 @@ void PushWeakSet(lua_State* L) {
   lua_pushliteral(L, "k");
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
+}
+
+// Pushes the weak set the registry keeps under `key`, made when there is none.
+void PushRegistrySet(lua_State* L, const char* key) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  if (lua_istable(L, -1)) return;
+  lua_pop(L, 1);
+  PushWeakSet(L);
+  lua_pushvalue(L, -1);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+// Whether the registry's weak set under `key` holds the value at `index` (absolute).
+bool InRegistrySet(lua_State* L, const char* key, int index) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    return false;
+  }
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  const bool in = !lua_isnil(L, -1);
+  lua_pop(L, 2);
+  return in;
 }
 
 // Makes the table at the top of the stack the metatable of the next new tag, and pops it;
@@ -167,6 +199,11 @@ void PlaceContents(lua_State* L, int t, bool hide) {
   if (hide) {
     lua_pop(L, 1);
     lua_newtable(L);
+    PushRegistrySet(L, kStores);
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
   }
   const int store = lua_gettop(L);
   const int from = hide ? t : store;
@@ -323,10 +360,11 @@ void RouteAccess(lua_State* L, int metatable) {
 // are such values too: their metatable is a second one of their tag, which keeps the same
 // methods (Settagmethod). An operator's metamethod finds the method as 4.0 does, falling back to
 // tag 0's (OperatorEvent). The "getglobal" and "setglobal" methods of every tag are asked by the
-// metatable of the table of globals (WatchGlobals). A few are kept only: "pow" of the numbers
-// (5.1 has "^" built in for two numbers), "index" of nil and of the files' tag (4.0 asks it of
-// tables alone), "gc" of a new tag, and tag 0's access and call methods (its values, the script
-// API's, keep their own metatables).
+// metatable of the table of globals (WatchGlobals). Every "^" asks "pow" through the runtime,
+// which reads the methods themselves, the numbers' too (PushOperatorMethod). A few are kept
+// only: "index" of nil and of the files' tag (4.0 asks it of tables alone), "gc" of a new tag,
+// and tag 0's access and call methods (its values, the script API's, keep their own
+// metatables).
 struct TagEvent {
   const char* event;
   const char* metamethod;  // null: no 5.1 counterpart of its own
@@ -376,9 +414,13 @@ bool Allowed(int tag, const TagEvent& event) {
   return tag >= kTagUserdata && (event.basicTags & (1u << tag)) != 0;
 }
 
-// Pushes a value of the basic type whose tag is `tag` (nil, number, string or function).
+// Pushes a value of the basic type whose tag is `tag` (nil, number, string or function; for tag
+// 0 a light user value, as the library's success value).
 void PushValueOfType(lua_State* L, int tag) {
   switch (tag) {
+    case kTagUserdata:
+      lua_pushlightuserdata(L, nullptr);
+      return;
     case kTagNil:
       lua_pushnil(L);
       return;
@@ -394,8 +436,9 @@ void PushValueOfType(lua_State* L, int tag) {
   }
 }
 
-// Pushes the metatable that 5.1 keeps for a basic type (nil, number, string or function), made
-// when `make` and it has none; false, with nothing pushed, when there is none.
+// Pushes the metatable that 5.1 keeps for a basic type (nil, number, string, function, or the
+// light user values for tag 0), made when `make` and it has none; false, with nothing pushed,
+// when there is none.
 bool PushTypeMetatable(lua_State* L, int tag, bool make) {
   PushValueOfType(L, tag);
   if (lua_getmetatable(L, -1) != 0) {
@@ -654,7 +697,8 @@ void CarryFallbacks(lua_State* L, int metatable) {
 // The basic types that have no metatable get one only for a fallback to carry.
 void CarryEverywhere(lua_State* L, const TagEvent& event) {
   const bool fallback = HasFallback(L, event);
-  for (const int tag : {kTagNil, kTagNumber, kTagString, kTagFunction}) {
+  if (fallback) TagEveryTableOnce(L);  // the tables' metatable carries it too
+  for (const int tag : {kTagUserdata, kTagNil, kTagNumber, kTagString, kTagFunction}) {
     if (!PushTypeMetatable(L, tag, fallback)) continue;
     CarryOperator(L, lua_gettop(L), event, fallback);
     lua_pop(L, 1);
@@ -677,17 +721,27 @@ void CarryEverywhere(lua_State* L, const TagEvent& event) {
   lua_pop(L, 1);
 }
 
-// Until a tag has an "lt" method the registry holds the weak set of the chunks' watchers under
-// kOrderWatchers; after, true.
+// The chunks' flags (see the emitter): each chunk has one of whether a tag has an "lt" method and
+// one of whether the tables' metatable carries a method (the table tag's, or a fallback: tag 0's
+// operators, nil's "unm"), an upvalue that its watcher function reads. Until a flag is raised
+// the registry holds the weak set of its watchers under its key; after, true.
 constexpr char kOrderWatchers[] = "qzr.orderwatchers";
+constexpr char kTableWatchers[] = "qzr.tablewatchers";
 
-// A tag got an "lt" method: every chunk's flag is set, and chunks loaded later read it so.
-void EndPlainOrder(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
+bool FlagRaised(lua_State* L, const char* watchers) {
+  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
+  const bool raised = lua_toboolean(L, -1) && !lua_istable(L, -1);
+  lua_pop(L, 1);
+  return raised;
+}
+
+// Every chunk's flag is raised, and chunks loaded later read it so.
+void RaiseFlag(lua_State* L, const char* watchers) {
+  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
   if (lua_istable(L, -1)) {
-    const int watchers = lua_gettop(L);
+    const int set = lua_gettop(L);
     lua_pushnil(L);
-    while (lua_next(L, watchers) != 0) {
+    while (lua_next(L, set) != 0) {
       lua_pushboolean(L, 1);
       if (lua_setupvalue(L, -3, 1) == nullptr) lua_pop(L, 1);
       lua_pop(L, 1);
@@ -695,7 +749,305 @@ void EndPlainOrder(lua_State* L) {
   }
   lua_pop(L, 1);
   lua_pushboolean(L, 1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
+  lua_setfield(L, LUA_REGISTRYINDEX, watchers);
+}
+
+// The runtime's watch(f) of a flag: answers whether it is raised; until it is, f is kept
+// (weakly: the chunk's functions that read the flag hold it).
+int WatchFlag(lua_State* L, const char* watchers) {
+  // A script reaches the helpers too: the upvalue of a C function set to true would break what
+  // the engine keeps there (the table helper's metatable, a binding's own values).
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
+  lua_settop(L, 1);
+  lua_getfield(L, LUA_REGISTRYINDEX, watchers);  // 2
+  if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;
+  if (!lua_istable(L, 2)) {
+    lua_pop(L, 1);
+    PushWeakSet(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, LUA_REGISTRYINDEX, watchers);
+  }
+  lua_pushvalue(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, 2);
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+// Whether the frame's local `name` is a loop's copy of its chunk's order flag: the frame reads
+// the chunk's watcher too (as every function that reads the flag), under the same hidden prefix,
+// and the watcher's one upvalue is that prefix's flag.
+bool IsLoopFlagCopy(lua_State* L, lua_Debug* frame, int function, std::string_view name) {
+  std::string_view prefix;
+  if (!lua40::SplitHiddenName(name, lua40::kLoopFlagCopy, &prefix)) return false;
+  bool copy = false;
+  // The watcher: a local of the chunk's main function, an upvalue of the others.
+  for (int pass = 0; pass < 2 && !copy; ++pass) {
+    const char* found = nullptr;
+    for (int n = 1; !copy; ++n) {
+      found = pass == 0 ? lua_getlocal(L, frame, n) : lua_getupvalue(L, function, n);
+      if (found == nullptr) break;
+      std::string_view prefixOfFound;
+      if (lua40::SplitHiddenName(found, lua40::kOrderWatcher, &prefixOfFound) &&
+          prefixOfFound == prefix && lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
+        const char* flag = lua_getupvalue(L, -1, 1);
+        std::string_view prefixOfFlag;
+        copy = flag != nullptr && lua40::SplitHiddenName(flag, lua40::kOrderFlag, &prefixOfFlag) &&
+               prefixOfFlag == prefix;
+        if (flag != nullptr) lua_pop(L, 1);
+      }
+      lua_pop(L, 1);
+    }
+  }
+  return copy;
+}
+
+// A tag got an "lt" method: every chunk's order flag is set, and so are the copies of it that
+// the running loops read (a hook or the debugger may have run the script that set it, inside a
+// loop that runs no script of its own).
+void EndPlainOrder(lua_State* L) {
+  RaiseFlag(L, kOrderWatchers);
+  luaL_checkstack(L, 8, "lt");
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    if (lua_getinfo(L, "f", &frame) == 0) continue;
+    const int function = lua_gettop(L);
+    if (!lua_iscfunction(L, function)) {
+      for (int n = 1; const char* name = lua_getlocal(L, &frame, n); ++n) {
+        lua_pop(L, 1);
+        if (IsLoopFlagCopy(L, &frame, function, name)) {
+          lua_pushboolean(L, 1);
+          lua_setlocal(L, &frame, n);
+        }
+      }
+    }
+    lua_settop(L, function - 1);
+  }
+}
+
+// --- The walk of everything reachable ---------------------------------------------------------
+
+// The roles in which the walk reaches a table's contents: the engine's (the registry and what it
+// holds, metatables, the C functions' upvalues and environments) or a script's (the Lua
+// functions' environments and the tables a script can hold), and among those the engine's own
+// tables of a script's contents (the globals, the hidden stores, the user values' own tables),
+// which stay the engine's wherever else they are found. A table a script can hold is one reached
+// as a script's value: a key or a value among a script's contents, a slot of a running frame, an
+// upvalue of a Lua function.
+constexpr int kEngineContents = 1;
+constexpr int kScriptContents = 2;
+constexpr int kScriptContentsOnly = 3;
+
+struct Walk {
+  int seen;     // value -> the role its contents were walked in (a non-table: 1)
+  int pending;  // values still to walk, 1..count
+  int count;
+  int held;  // tables reached as a script's values -> true
+  void (*onFunction)(lua_State* L, int index, void* data);
+  void* data;
+};
+
+// Adds the value on top (popped) to the walk, with its contents in `role`; `held`: reached as a
+// value that a script can hold.
+void Reach(lua_State* L, Walk& walk, int role, bool held) {
+  const int type = lua_type(L, -1);
+  if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA && type != LUA_TTHREAD) {
+    lua_pop(L, 1);
+    return;
+  }
+  if (type != LUA_TTABLE) role = kEngineContents;
+  if (held && type == LUA_TTABLE) {
+    lua_pushvalue(L, -1);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, walk.held);
+  }
+  lua_pushvalue(L, -1);
+  lua_rawget(L, walk.seen);
+  const lua_Number was = lua_tonumber(L, -1);  // 0 when not seen
+  lua_pop(L, 1);
+  if (was >= role) {
+    lua_pop(L, 1);
+    return;
+  }
+  // A table first reached as the engine's and then as a script's is walked again.
+  lua_pushvalue(L, -1);
+  lua_pushnumber(L, role);
+  lua_rawset(L, walk.seen);
+  lua_rawseti(L, walk.pending, ++walk.count);
+}
+
+bool IsStoreKey(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &kStoreKey;
+}
+
+void WalkValue(lua_State* L, Walk& walk, int value) {
+  if (lua_getmetatable(L, value) != 0) Reach(L, walk, kEngineContents, false);
+  switch (lua_type(L, value)) {
+    case LUA_TTABLE: {
+      lua_pushvalue(L, value);
+      lua_rawget(L, walk.seen);
+      const int role = lua_tonumber(L, -1) >= kScriptContents ? kScriptContents : kEngineContents;
+      lua_pop(L, 1);
+      lua_pushnil(L);
+      while (lua_next(L, value) != 0) {
+        if (IsStoreKey(L, -2)) {
+          Reach(L, walk, kScriptContentsOnly, false);
+          continue;
+        }
+        lua_pushvalue(L, -2);
+        Reach(L, walk, role, role == kScriptContents);
+        Reach(L, walk, role, role == kScriptContents);
+      }
+      return;
+    }
+    case LUA_TFUNCTION: {
+      if (walk.onFunction != nullptr) walk.onFunction(L, value, walk.data);
+      const bool script = !lua_iscfunction(L, value);
+      const int role = script ? kScriptContents : kEngineContents;
+      for (int n = 1; lua_getupvalue(L, value, n) != nullptr; ++n) Reach(L, walk, role, script);
+      lua_getfenv(L, value);
+      Reach(L, walk, role, false);
+      return;
+    }
+    case LUA_TUSERDATA:
+      // A user value without a table of its own has the registry.
+      lua_getfenv(L, value);
+      if (lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
+        lua_pop(L, 1);
+      } else {
+        Reach(L, walk, kScriptContentsOnly, false);
+      }
+      return;
+    default:
+      lua_getfenv(L, value);
+      Reach(L, walk, kEngineContents, false);
+      return;
+  }
+}
+
+// Walks from the roots: the registry, the globals, the table at `extraRoot` (0: none), the
+// metatables of the basic types (their tags' methods) and the running frames, from level 1 (the
+// caller of the C function that walks). The walk's own tables are on the caller's stack:
+// `seen`, `pending` and `held` are absolute indices of empty tables.
+void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
+  luaL_checkstack(L, 16, "walk");
+  lua_pushvalue(L, LUA_REGISTRYINDEX);
+  Reach(L, walk, kEngineContents, false);
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  Reach(L, walk, kScriptContentsOnly, false);
+  if (extraRoot != 0) {
+    lua_pushvalue(L, extraRoot);
+    Reach(L, walk, kScriptContents, false);
+  }
+  lua_pushnil(L);
+  lua_pushnumber(L, 0);
+  lua_pushliteral(L, "");
+  lua_pushboolean(L, 0);
+  lua_pushlightuserdata(L, nullptr);
+  for (int basic = lua_gettop(L) - 4; basic <= lua_gettop(L); ++basic) {
+    if (lua_getmetatable(L, basic) != 0) Reach(L, walk, kEngineContents, false);
+  }
+  lua_pop(L, 5);
+  lua_Debug frame;
+  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
+      Reach(L, walk, kScriptContents, true);
+    }
+    if (lua_getinfo(L, "f", &frame) != 0) Reach(L, walk, kScriptContents, true);
+  }
+  while (walk.count > 0) {
+    lua_rawgeti(L, walk.pending, walk.count);
+    lua_pushnil(L);
+    lua_rawseti(L, walk.pending, walk.count--);
+    const int value = lua_gettop(L);
+    WalkValue(L, walk, value);
+    lua_settop(L, value - 1);
+  }
+}
+
+// Pushes the walk's three tables and sets their indices.
+void BeginWalk(lua_State* L, Walk& walk) {
+  lua_newtable(L);
+  walk.seen = lua_gettop(L);
+  lua_newtable(L);
+  walk.pending = lua_gettop(L);
+  lua_newtable(L);
+  walk.held = lua_gettop(L);
+  walk.count = 0;
+}
+
+// The table tag's metatable got its first method: every table made before it without a
+// metatable (the constructors make none until then) gets the tag's, if a script can hold it.
+// Not the engine's own: the tables that existed before the first script was loaded (the
+// libraries', the runtime's, the script API's), the registry's own values (the script objects'
+// tables, a hook's table), the hidden stores, the user values' own tables (tolua's, which it
+// reads through metamethods) and the table of globals, which asks "getglobal" and "setglobal"
+// of the values' tags instead.
+void GiveTheTableTagToEveryTable(lua_State* L) {
+  const int top = lua_gettop(L);
+  Walk walk{};
+  BeginWalk(L, walk);
+  WalkAll(L, walk, 0);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  const int methods = lua_gettop(L);
+  // The registry's own values: the engine's (the script objects' own tables, a hook's table).
+  lua_newtable(L);
+  const int registryValues = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(L, -1)) {
+      lua_pushboolean(L, 1);
+      lua_rawset(L, registryValues);
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushnil(L);
+  while (lua_next(L, walk.held) != 0) {
+    lua_pop(L, 1);
+    const int t = lua_gettop(L);
+    if (lua_getmetatable(L, t) != 0) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_pushvalue(L, t);
+    lua_rawget(L, registryValues);
+    const bool registered = !lua_isnil(L, -1);
+    lua_pushvalue(L, t);
+    lua_rawget(L, walk.seen);
+    const bool engines = lua_tonumber(L, -1) == kScriptContentsOnly;
+    lua_pop(L, 2);
+    if (registered || engines || InRegistrySet(L, kEngineTables, t) ||
+        InRegistrySet(L, kStores, t)) {
+      continue;
+    }
+    lua_pushvalue(L, methods);
+    lua_setmetatable(L, t);
+  }
+  lua_settop(L, top);
+}
+
+// The table tag's metatable is to carry a method, its own or a fallback's, for the first time:
+// every table gets it, and the constructors give it from then on.
+void TagEveryTableOnce(lua_State* L) {
+  if (FlagRaised(L, kTableWatchers)) return;
+  GiveTheTableTagToEveryTable(L);
+  RaiseFlag(L, kTableWatchers);
+}
+
+// Tag 0's access and call methods reach the user values that have no metatable of their own,
+// the light ones (the library's success value), through the metatable 5.1 keeps for them all,
+// made for the first. The script API's values keep their classes' metatables.
+void CarryToLightValues(lua_State* L, const TagEvent& event) {
+  if (event.metamethod == nullptr) return;
+  lua_getfield(L, LUA_REGISTRYINDEX, kTagZeroMethods);
+  lua_getfield(L, -1, event.event);
+  if (PushTypeMetatable(L, kTagUserdata, !lua_isnil(L, -1))) {
+    lua_insert(L, -2);
+    lua_setfield(L, -2, event.metamethod);
+  }
+  lua_settop(L, lua_gettop(L) - 2);
 }
 
 // Carries the tag's method for `event`, kept in the metatable at `metatable`, into its
@@ -709,7 +1061,10 @@ void CarryMethod(lua_State* L, int metatable, int tag, const TagEvent& event, bo
     }
     return;
   }
-  if (tag == kTagUserdata) return;
+  if (tag == kTagUserdata) {
+    CarryToLightValues(L, event);
+    return;
+  }
   if (event.access && tables) {
     RouteAccess(L, metatable);
     return;
@@ -742,6 +1097,7 @@ int Settagmethod(lua_State* L) {
   }
   if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
   if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) EndPlainOrder(L);
+  if (!lua_isnil(L, 3) && tag == kTagTable) TagEveryTableOnce(L);
   lua_settop(L, 5);
   return 1;
 }
@@ -834,26 +1190,9 @@ int GiveTableTag(lua_State* L) {
   return 1;
 }
 
-int WatchOrder(lua_State* L) {
-  // A script reaches the helpers too: the upvalue of a C function set to true would break what
-  // the engine keeps there (the table helper's metatable, a binding's own values).
-  luaL_checktype(L, 1, LUA_TFUNCTION);
-  if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
-  lua_settop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, kOrderWatchers);  // 2
-  if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;
-  if (!lua_istable(L, 2)) {
-    lua_pop(L, 1);
-    PushWeakSet(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, kOrderWatchers);
-  }
-  lua_pushvalue(L, 1);
-  lua_pushboolean(L, 1);
-  lua_rawset(L, 2);
-  lua_pushboolean(L, 0);
-  return 1;
-}
+int WatchOrder(lua_State* L) { return WatchFlag(L, kOrderWatchers); }
+
+int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }
 
 void PushGiveTableTag(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
@@ -938,4 +1277,94 @@ void PushVisibleGlobals(lua_State* L) {
   } else {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
   }
+}
+
+void WalkReachable(lua_State* L, int extraRoot, void (*onFunction)(lua_State*, int, void*),
+                   void* data) {
+  const int top = lua_gettop(L);
+  if (extraRoot != 0) extraRoot = Absolute(L, extraRoot);
+  Walk walk{};
+  walk.onFunction = onFunction;
+  walk.data = data;
+  BeginWalk(L, walk);
+  WalkAll(L, walk, extraRoot);
+  lua_settop(L, top);
+}
+
+namespace {
+
+// Under lua_cpcall: the set is entered in the registry whole, or not at all.
+int NoteEngineTables(lua_State* L) {
+  Walk walk{};
+  BeginWalk(L, walk);
+  WalkAll(L, walk, 0);
+  PushWeakSet(L);
+  const int engine = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, walk.seen) != 0) {
+    lua_pop(L, 1);
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, -1);
+      lua_pushboolean(L, 1);
+      lua_rawset(L, engine);
+    }
+  }
+  lua_setfield(L, LUA_REGISTRYINDEX, kEngineTables);
+  return 0;
+}
+
+}  // namespace
+
+void NoteEngineTablesOnce(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kEngineTables);
+  const bool noted = lua_istable(L, -1);
+  lua_pop(L, 1);
+  // Without memory for it the next load tries again.
+  if (!noted && lua_cpcall(L, NoteEngineTables, nullptr) != 0) lua_pop(L, 1);
+}
+
+void PushScriptTable(lua_State* L) {
+  lua_newtable(L);
+  lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
+  lua_setmetatable(L, -2);
+}
+
+void SetGlobalRaw(lua_State* L, const char* name) {
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  lua_pushstring(L, name);
+  lua_pushvalue(L, -3);
+  lua_rawset(L, -3);
+  lua_pop(L, 2);
+}
+
+namespace {
+
+// Pushes the table of the methods of `tag` (a basic tag or one newtag made); false, with
+// nothing pushed, for a tag that has none.
+bool PushMethodsOfTag(lua_State* L, int tag) {
+  if (tag == kTagTable || tag == kTagUserdata) {
+    lua_getfield(L, LUA_REGISTRYINDEX, tag == kTagTable ? kTableTagMethods : kTagZeroMethods);
+    return true;
+  }
+  if (tag < kFirstNewTag) return PushTypeMetatable(L, tag, false);
+  return PushMadeTag(L, tag);
+}
+
+}  // namespace
+
+const char* EventOfMethod(lua_State* L, int function) {
+  for (const TagEvent& event : kTagEvents) {
+    for (int tag = kTagUserdata;; ++tag) {
+      if (!PushMethodsOfTag(L, tag)) {
+        if (tag >= kFirstNewTag) break;  // past the last tag that newtag made
+        continue;
+      }
+      lua_pushstring(L, event.event);
+      lua_rawget(L, -2);
+      const bool found = lua_rawequal(L, -1, function) != 0;
+      lua_pop(L, 2);
+      if (found) return event.event;
+    }
+  }
+  return nullptr;
 }

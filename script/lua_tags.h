@@ -21,11 +21,46 @@ int WatchOrder(lua_State* L);
 // Registers the tag functions as globals and makes the metatable of the tables scripts build.
 void OpenLua40Tags(lua_State* L);
 
+// The runtime's watchtables(f), called by every translated chunk that builds tables: until the
+// table tag's metatable first carries a method (the tag's own, or a fallback that every tag's
+// metatable carries: tag 0's operators, nil's "unm"), a table needs no metatable, and the
+// chunk's constructors make none, reading a flag of their own that is f's first upvalue (as
+// WatchOrder). That first method gives the table tag's metatable to every table made before it
+// that a script can hold, once.
+int WatchTables(lua_State* L);
+
 // The runtime's table(t): a table that a script built gets the table tag's methods.
 int GiveTableTag(lua_State* L);
 // Pushes GiveTableTag with the metatable it gives as its upvalue, which it would otherwise look
 // up by name for every table.
 void PushGiveTableTag(lua_State* L);
+
+// The one way to make a table that a script may hold other than by a constructor (the vararg
+// table, getinfo's answer): a new table of the table tag, pushed.
+void PushScriptTable(lua_State* L);
+
+// Notes every table the state holds, once, before the first script is loaded: those are the
+// engine's own (the libraries', the runtime's, the script API's), which the table tag never
+// reaches. A memory error leaves it to the next load.
+void NoteEngineTablesOnce(lua_State* L);
+
+// Walks everything that a script can still reach or run: from the registry, the table of
+// globals (and the table at `extraRoot`, unless 0), the metatables of the basic types and the
+// running frames (from the caller of the C function that walks), every table's contents and
+// metatable, every function's upvalues and environment, every user value's metatable and table.
+// `onFunction` gets each function once, at an absolute index; it must run no script.
+void WalkReachable(lua_State* L, int extraRoot,
+                   void (*onFunction)(lua_State* L, int index, void* data), void* data);
+
+// The one way the host writes a global: raw, where the globals keep their contents (their
+// hidden store once a tag watches them), so that no "setglobal" method runs. Sets `name` to the
+// value on top, which it pops.
+void SetGlobalRaw(lua_State* L, const char* name);
+
+// The name of the first event (in 4.0's order) for which some tag has the function at
+// `function` (absolute) as its method, a text that lives as long as the program; null when
+// none has.
+const char* EventOfMethod(lua_State* L, int function);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "script/lua_tags.h"
+
 namespace {
 
 template <class T>
@@ -164,9 +166,10 @@ void BeginClass(lua_State* L) {
   tolua_variable(L, "z", GetField<T, &T::z, 'z'>, SetField<T, &T::z, 'z'>);
 }
 
+// Raw: the host closes without running a script.
 void SetGlobalNil(lua_State* L, const char* name) {
   lua_pushnil(L);
-  lua_setfield(L, LUA_GLOBALSINDEX, name);
+  SetGlobalRaw(L, name);
 }
 
 }  // namespace

@@ -49,6 +49,8 @@ int OpenState(lua_State* L) {
   return 0;
 }
 
+// Every write of the host's close is raw (script/lua_tags.h SetGlobalRaw): no tag method runs
+// while the state ends.
 int CloseState(lua_State* L) { return CloseScriptApi(L); }
 
 // Runs a main script: from disk in development mode, else read whole through the file manager.
@@ -107,7 +109,7 @@ bool CScriptManager::Create(const char* mainScript) {
 }
 
 bool CScriptManager::ReInit() {
-  if (m_State == nullptr) return false;
+  if (m_State == nullptr || m_Closing) return false;
   std::string logged;
   const MainRun run = RunMainScript(m_State, m_MainScript, logged);
   if (run != MainRun::kFailed) return run == MainRun::kRan;
@@ -116,6 +118,8 @@ bool CScriptManager::ReInit() {
 }
 
 void CScriptManager::Destroy() {
+  if (m_Closing) return;  // a handler's own call while the host closes
+  m_Closing = true;
   if (g_pLuaDebuggerServer != nullptr) {
     g_pLuaDebuggerServer->Send(CLuaDebuggerServer::kClosing, 0, nullptr);
     g_pLuaDebuggerServer->Close();
@@ -140,6 +144,7 @@ void CScriptManager::Destroy() {
   }
   lua40::ReleaseSpareMemory();  // no script is read again before the next state opens
   m_ActionQueue.clear();
+  m_Closing = false;
 }
 
 CScript* CScriptManager::FindScript(std::int32_t handle) const {
@@ -148,7 +153,7 @@ CScript* CScriptManager::FindScript(std::int32_t handle) const {
 }
 
 bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* fileName) {
-  if (m_State == nullptr) {
+  if (m_State == nullptr || m_Closing) {
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur objet LUA non ouvert !\n");
     return false;
   }

@@ -32,7 +32,10 @@ class CScriptManager {
   bool Create(const char* mainScript);
   // Runs the main script again in the open state.
   bool ReInit();
-  // Closes everything; safe on a closed host. The main script name stays for ReInit.
+  // Closes everything; safe on a closed host. The main script name stays for ReInit. Once the
+  // close has begun no script is filed and the main script does not run again (the scripts'
+  // "UnInitialize" handlers still run, and may try); what the host itself then does to the state
+  // runs no script.
   void Destroy();
 
   // Handles come from one process-wide counter and are never reused.
@@ -71,4 +74,5 @@ class CScriptManager {
   lua_State* m_State = nullptr;
   std::vector<ActionNotifyRecord> m_ActionQueue;
   std::string m_MainScript;
+  bool m_Closing = false;
 };

@@ -113,23 +113,17 @@ constexpr Level kLevels[] = {{"INDEX", 0}, {"CHAPTER", 1}, {"SUBCHAPTER", 2}, {"
 // closes.
 void RegisterDatabaseFunctions(lua_State* L) {
   g_DatabaseState = L;
-  PushTableContents(L, LUA_GLOBALSINDEX);
   for (const PlainFunction& f : kPlainFunctions) {
-    lua_pushstring(L, f.name);
     lua_pushcfunction(L, f.function);
-    lua_rawset(L, -3);
+    SetGlobalRaw(L, f.name);
   }
-  lua_pop(L, 1);
 }
 
 void UnregisterDatabaseFunctions(lua_State* L) {
-  PushTableContents(L, LUA_GLOBALSINDEX);
   for (const PlainFunction& f : kPlainFunctions) {
-    lua_pushstring(L, f.name);
     lua_pushnil(L);
-    lua_rawset(L, -3);
+    SetGlobalRaw(L, f.name);
   }
-  lua_pop(L, 1);
   if (g_DatabaseState == L) g_DatabaseState = nullptr;
 }
 

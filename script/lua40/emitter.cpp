@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/system/format_text.h"
 #include "script/lua40/syntax_error.h"
@@ -46,7 +47,7 @@ class Emitter {
 
   std::string Run() {
     const ChunkUses& uses = m_Chunk.uses;
-    if (uses.concat || uses.order || uses.loops || uses.tables || uses.tailCalls ||
+    if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || uses.tailCalls ||
         uses.keywordGlobals || uses.keywordMethods) {
       Word("local");
       Hidden("R");
@@ -69,19 +70,15 @@ class Emitter {
           m_Out += order;
           m_Out += ';';
         }
-        // The chunk's flag of whether a tag has an "lt" method, set by the runtime through the
-        // watcher, which each function that reads the flag holds (see Binary).
+        // The chunk's flag of whether a tag has an "lt" method (see Binary).
+        FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
+      }
+      if (uses.pow) {
         Word("local");
-        Hidden("o;");
-        Word("local");
-        Hidden("w");
-        Word("= function() return");
-        Hidden("o");
-        Word("end;");
-        Hidden("o");
+        Hidden("p");
         Word("=");
-        Hidden("R.watch(");
-        Hidden("w);");
+        Hidden("R");
+        m_Out += ".pow;";
       }
       if (uses.tailCalls) {
         Word("local");
@@ -96,6 +93,8 @@ class Emitter {
         Word("=");
         Hidden("R");
         m_Out += ".table;";
+        // The chunk's flag of whether the tables' metatable carries a method (see Table).
+        FlagAndWatcher(kTableFlag, kTableWatcher, "watchtables");
       }
     }
     Block(m_Chunk.main);
@@ -104,6 +103,27 @@ class Emitter {
   }
 
  private:
+  // A flag of the chunk, which the runtime sets through the watcher, a function whose one
+  // upvalue is the flag: each function that reads the flag holds the watcher too, so that it
+  // lives while the flag is read.
+  void FlagAndWatcher(const char* flag, const char* watcher, const char* watch) {
+    Word("local");
+    Hidden(flag);
+    m_Out += ';';
+    Word("local");
+    Hidden(watcher);
+    Word("= function() return");
+    Hidden(flag);
+    Word("end;");
+    Hidden(flag);
+    Word("=");
+    Hidden("R.");
+    m_Out += watch;
+    m_Out += '(';
+    Hidden(watcher);
+    m_Out += ");";
+  }
+
   // --- output -------------------------------------------------------------------------------
   void At(int line) {
     while (m_Line < line) {
@@ -208,7 +228,7 @@ class Emitter {
     switch (e->kind) {
       case ExprKind::kBinary:
         if (IsComparison(e->op) && ctx == Ctx::kValue) return 0;
-        return 1;
+        return e->op == BinaryOp::kPow ? 0 : 1;  // "^" is written as a call
       case ExprKind::kNot:
         return ctx == Ctx::kValue ? 0 : 2;
       case ExprKind::kMinus:
@@ -299,6 +319,16 @@ class Emitter {
       Concat(e);
       return;
     }
+    if (e->op == BinaryOp::kPow) {
+      // Every "^" is the "pow" event, numbers included: the runtime asks the methods.
+      At(e->line);
+      Hidden("p(");
+      Emit(e->a, Ctx::kValue);
+      m_Out += ',';
+      Emit(e->b, Ctx::kValue);
+      Word(")");
+      return;
+    }
     if (IsFlaggedOrder(e) && ctx == Ctx::kBranch) {
       // The flag is read once where the order fails, the case an "if" runs most.
       At(e->line);
@@ -346,8 +376,7 @@ class Emitter {
     if (wrap) Word("((");
     if (!InChain(e->a, e->op)) {
       Operand(e->a, operands, e->op, true);
-      Put(e->line2, kOperators[static_cast<int>(e->op)]);
-      Operand(e->b, operands, e->op, false);
+      RightOperand(e, operands);
     } else {
       // The left operands of one priority, which 5.1 reads without parentheses, in a loop.
       const std::size_t base = m_Spine.size();
@@ -360,11 +389,7 @@ class Emitter {
       }
       const Expr* bottom = m_Spine.back();
       Operand(bottom->a, operands, bottom->op, true);
-      for (std::size_t i = m_Spine.size(); i-- > base;) {
-        const Expr* node = m_Spine[i];
-        Put(node->line2, kOperators[static_cast<int>(node->op)]);
-        Operand(node->b, operands, node->op, false);
-      }
+      for (std::size_t i = m_Spine.size(); i-- > base;) RightOperand(m_Spine[i], operands);
       m_Spine.resize(base);
     }
     if (wrap) Word(") and 1 or nil)");
@@ -376,6 +401,33 @@ class Emitter {
   static bool IsFlaggedOrder(const Expr* e) {
     return e->kind == ExprKind::kBinary && IsOrder(e->op) && OrderMayAskMethod(e->a, e->b) &&
            IsPlain(e->a) && IsPlain(e->b);
+  }
+
+  // The operator of a binary node and its right operand. 4.0 loads a - k, for a literal k of a
+  // whole value that fits its instruction, as a + -k: its "add" event, with -k as the second
+  // operand (the sum of two numbers is the same).
+  void RightOperand(const Expr* e, Ctx operands) {
+    if (e->op != BinaryOp::kSub || !LoadsAsImmediate(e->b)) {
+      Put(e->line2, kOperators[static_cast<int>(e->op)]);
+      Operand(e->b, operands, e->op, false);
+      return;
+    }
+    const int added = -static_cast<int>(NumberOf(e->b, m_Chunk.source));
+    Put(e->line2, "+");
+    At(e->b->line);
+    Word(added < 0 ? "(" : "");
+    m_Out += std::to_string(added);
+    if (added < 0) m_Out += ')';
+  }
+
+  // Whether 4.0 loads `e` within its instruction: a literal (under parentheses and minus signs)
+  // of a whole value up to the immediate operand's largest.
+  bool LoadsAsImmediate(const Expr* e) const {
+    if (!e->literal) return false;
+    while (e->kind != ExprKind::kNumber) e = e->a;
+    constexpr double kLargestImmediate = (1 << 25) - 1;
+    const double value = NumberOf(e, m_Chunk.source);
+    return value <= kLargestImmediate && value == std::floor(value);
   }
 
   // 5.1's "<" for a flagged order, as a truth.
@@ -398,14 +450,14 @@ class Emitter {
     Emit(e->b, Ctx::kValue);
     if (watcher) {
       m_Out += ',';
-      Hidden("w");
+      Hidden(kOrderWatcher);
     }
     Word(")");
   }
 
   // The flag that orders read: the chunk's upvalue, or inside a loop that runs no script (see
   // HoistsFlag) the loop's own copy, a register.
-  const char* Flag() const { return m_LoopFlag ? "x" : "o"; }
+  const char* Flag() const { return m_LoopFlag ? kLoopFlagCopy : kOrderFlag; }
 
   // What a loop's statements can do, for HoistsFlag.
   struct Reach {
@@ -480,7 +532,7 @@ class Emitter {
           e = e->a;
           continue;
         case ExprKind::kMinus:
-          reach.runsScript = ArithmeticMayAskMethod(e->a, nullptr);
+          reach.runsScript = ArithmeticMayAskMethod(e);
           e = e->a;
           continue;
         case ExprKind::kBinary:
@@ -490,7 +542,7 @@ class Emitter {
           }
           reach.runsScript = e->op == BinaryOp::kConcat ||
                              (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b)) ||
-                             (IsArithmetic(e->op) && ArithmeticMayAskMethod(e->a, e->b));
+                             (IsArithmetic(e->op) && ArithmeticMayAskMethod(e));
           Walk(e->b, reach);
           e = e->a;
           continue;
@@ -766,10 +818,53 @@ class Emitter {
     }
   }
 
-  // Every table a script builds carries the table tag's methods.
+  // Every table a script builds carries the table tag's methods. Until its metatable carries one
+  // (the chunk's table flag says), a table needs no metatable: the first method gives it to
+  // every table made before it (script/lua_tags.h). So a constructor that runs no script and
+  // stands on one line is written twice there, through the helper and plain, and the flag
+  // chooses; the constructors inside it are written as their copy is. Any other asks the helper:
+  // the flag could change while its fields run, and a second copy would stand on lines not its
+  // own.
   void Table(const Expr* e) {
+    if (m_Tables == TableForm::kPlain) {
+      At(e->line);
+      Word("{");
+      TableItems(e);
+      Put(e->line3, "}");
+      return;
+    }
+    if (m_Tables == TableForm::kTagged || !QuietTable(e)) {
+      TaggedTable(e, false);
+      return;
+    }
+    At(e->line);
+    Word("(");
+    Hidden(kTableFlag);
+    Word("and");
+    m_Tables = TableForm::kTagged;
+    TaggedTable(e, true);
+    Word("or");
+    m_Tables = TableForm::kPlain;
+    Table(e);
+    m_Tables = TableForm::kFlagged;
+    Word(")");
+  }
+
+  // The helper's call; `watcher`: the call holds the table flag's watcher too, as every function
+  // that reads the flag must.
+  void TaggedTable(const Expr* e, bool watcher) {
     At(e->line);
     Hidden("t({");
+    TableItems(e);
+    Put(e->line3, "}");
+    if (watcher) {
+      m_Out += ',';
+      Hidden(kTableWatcher);
+    }
+    Word(")");
+  }
+
+  void TableItems(const Expr* e) {
     for (const TableField* item = e->fields; item != nullptr; item = item->next) {
       const TableField& field = *item;
       if (item != e->fields) m_Out += ',';
@@ -803,7 +898,21 @@ class Emitter {
       Word("=");
       Emit(field.value, Ctx::kValue);
     }
-    Put(e->line3, "})");
+  }
+
+  // A constructor on one line whose keys and values read names and constants or are such
+  // constructors: it runs no script, so the table flag cannot change while it is built.
+  static bool QuietTable(const Expr* e) {
+    if (e->line != e->line3) return false;
+    for (const TableField* item = e->fields; item != nullptr; item = item->next) {
+      if (!item->named && item->key != nullptr && !Quiet(item->key)) return false;
+      if (!Quiet(item->value)) return false;
+    }
+    return true;
+  }
+
+  static bool Quiet(const Expr* e) {
+    return IsPlain(e) || e->numeral || (e->kind == ExprKind::kTable && QuietTable(e));
   }
 
   void FunctionBody(const Function* f) {
@@ -829,6 +938,9 @@ class Emitter {
       Word("...");
     }
     Word(")");
+    if (f->vararg) {
+      Hidden("t(arg);");  // 5.1 makes the table; it is the script's as a constructor's is
+    }
     Block(f->body);
     Put(f->endLine, "end");
     if (copies) {
@@ -868,8 +980,9 @@ class Emitter {
                       s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
     if (loop && !m_LoopFlag && m_Chunk.uses.order && HoistsFlag(s)) {
       Put(s->line, "do local");
-      Hidden("x =");
-      Hidden("o");
+      Hidden(kLoopFlagCopy);
+      Word("=");
+      Hidden(kOrderFlag);
       m_LoopFlag = true;
       Statement40(s);
       m_LoopFlag = false;
@@ -972,7 +1085,8 @@ class Emitter {
     const Expr* e = s->values[0];
     Put(s->line, "if");
     if (IsFlaggedOrder(e)) {
-      Hidden("o then return");
+      Hidden(kOrderFlag);
+      Word("then return");
       OrderCall(e, true);
       Word("end if");
       PlainOrder(e);
@@ -1109,6 +1223,10 @@ class Emitter {
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
   bool m_LoopFlag = false;  // orders read the loop's copy of the flag
+  // How constructors are written: as the table flag chooses, or inside one of the two copies
+  // that it chooses between.
+  enum class TableForm { kFlagged, kTagged, kPlain };
+  TableForm m_Tables = TableForm::kFlagged;
 };
 
 }  // namespace

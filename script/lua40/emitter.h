@@ -14,6 +14,17 @@ namespace lua40 {
 // ("")[key]: no script name can hide it.
 inline constexpr char kRuntimeKey[] = "lua40 runtime";
 
+// The hidden names (after the chunk's hidden prefix) of a chunk's flag of whether a tag has an
+// "lt" method, of its watcher (a function whose one upvalue is the flag, which the runtime sets),
+// and of a loop's copy of the flag.
+inline constexpr char kOrderFlag[] = "o";
+inline constexpr char kOrderWatcher[] = "w";
+inline constexpr char kLoopFlagCopy[] = "x";
+// The same for the chunk's flag of whether the table tag's metatable carries a method (its own,
+// or tag 0's or nil's that every tag falls back to).
+inline constexpr char kTableFlag[] = "y";
+inline constexpr char kTableWatcher[] = "v";
+
 std::string Emit(const Chunk& chunk);
 
 // Whether 5.1's numeric loop from these bounds, already checked as 4.0 checks them, gives the

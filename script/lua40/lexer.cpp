@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/system/format_text.h"
+#include "script/lua40/translate.h"
 
 namespace lua40 {
 namespace {
@@ -59,6 +60,16 @@ Lexer::Lexer(std::string_view source, std::string& strings) : m_Source(source), 
   if (Current() == '#') {
     while (m_Pos < m_Source.size() && m_Source[m_Pos] != '\n') ++m_Pos;
   }
+}
+
+bool SplitHiddenName(std::string_view name, std::string_view suffix, std::string_view* prefix) {
+  if (name.size() < kHiddenPrefix.size() + suffix.size() ||
+      name.substr(0, kHiddenPrefix.size()) != kHiddenPrefix ||
+      name.substr(name.size() - suffix.size()) != suffix) {
+    return false;
+  }
+  *prefix = name.substr(0, name.size() - suffix.size());
+  return prefix->find_first_not_of('_', kHiddenPrefix.size()) == std::string_view::npos;
 }
 
 std::string Lexer::HiddenPrefix() const {

@@ -24,9 +24,8 @@ bool Fold(BinaryOp op, double a, double b, double* result) {
       if (b == 0) return false;
       *result = a / b;
       break;
-    default:
-      *result = std::pow(a, b);
-      break;
+    default:  // "^" is the "pow" event, whose method a script may change
+      return false;
   }
   return !std::isnan(*result);
 }
@@ -155,9 +154,10 @@ bool Then(ValuePath outer, ValuePath inner, ValuePath* path) {
 
 // The kinds of the values that `e` may pass on along `path`, each local among its operands
 // answering through `local(var, path)`; the walk stops once anything is possible. Comparisons
-// and "not" give 1 or nil; arithmetic a number, or what a tag method answers; a concatenation a
-// text, or what a tag method answers. The left operands of a chain are walked in a loop; the
-// right ones nest only as deep as the parser lets them.
+// and "not" give 1 or nil; arithmetic a number, or what a tag method answers ("^" always asks
+// one, the numbers' included); a concatenation a text, or what a tag method answers. The left
+// operands of a chain are walked in a loop; the right ones nest only as deep as the parser lets
+// them.
 template <class OnLocal>
 unsigned KindsPassedOn(const Expr* e, ValuePath path, OnLocal&& local) {
   unsigned kinds = 0;
@@ -178,6 +178,7 @@ unsigned KindsPassedOn(const Expr* e, ValuePath path, OnLocal&& local) {
         continue;
       case ExprKind::kBinary: {
         if (IsComparison(e->op)) return kinds | Apply(path, kNumberValue | kOtherValue);
+        if (e->op == BinaryOp::kPow) return kAnyValue;  // whatever the "pow" method answers
         ValuePath operands = path;
         if (e->op == BinaryOp::kConcat) {
           if (!Then(path, ValuePath::kConcat, &operands)) return kAnyValue;
@@ -576,6 +577,7 @@ class Parser {
       Advance();
       if (op == BinaryOp::kConcat) m_Chunk.uses.concat = true;
       if (IsOrder(op)) m_Chunk.uses.order = true;
+      if (op == BinaryOp::kPow) m_Chunk.uses.pow = true;
       binary->a = value.e;
       const Value right = SubExpr(kPriorities[static_cast<int>(op)].right);
       binary->b = right.e;
@@ -820,7 +822,10 @@ class Parser {
     f->params = m_Names.Take(mark, m_Chunk.nodes);
     if (needSelf) Declare("self", true);
     for (const Name& param : f->params) Declare(m_Chunk.Source(param.text), true);
-    if (f->vararg) Declare("arg", true);
+    if (f->vararg) {
+      Declare("arg", true);
+      m_Chunk.uses.tables = true;  // the vararg table gets the table tag too
+    }
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;
@@ -1130,8 +1135,9 @@ bool OrderMayAskMethod(const Expr* a, const Expr* b) {
   return kinds != kNumberValue && kinds != kTextValue;
 }
 
-bool ArithmeticMayAskMethod(const Expr* a, const Expr* b) {
-  const unsigned kinds = KindsOf(a) | (b != nullptr ? KindsOf(b) : 0);
+bool ArithmeticMayAskMethod(const Expr* e) {
+  if (e->kind == ExprKind::kBinary && e->op == BinaryOp::kPow) return true;
+  const unsigned kinds = KindsOf(e->a) | (e->kind == ExprKind::kBinary ? KindsOf(e->b) : 0);
   return (kinds & ~kNumberValue) != 0;
 }
 

@@ -174,9 +174,10 @@ double NumberOf(const Expr* e, std::string_view source);
 // Whether `a < b` (or <=, >, >=) may ask an "lt" method: unless both are numbers or both texts.
 bool OrderMayAskMethod(const Expr* a, const Expr* b);
 
-// Whether arithmetic of `a` and `b` (of `a` alone for a unary minus, `b` null) may ask a tag
-// method: unless all are numbers. A text that is no numeral falls back to tag 0's method.
-bool ArithmeticMayAskMethod(const Expr* a, const Expr* b);
+// Whether the arithmetic `e` (a unary minus or + - * / ^) may ask a tag method: "^" always does
+// (the numbers' "pow" is a method too), the others unless all operands are numbers. A text that
+// is no numeral falls back to tag 0's method.
+bool ArithmeticMayAskMethod(const Expr* e);
 
 struct Upvalue {
   std::string_view name;
@@ -252,6 +253,7 @@ struct Stat {
 struct ChunkUses {
   bool concat = false;
   bool order = false;  // < <= > >=
+  bool pow = false;    // ^
   bool loops = false;
   bool tables = false;
   bool tailCalls = false;  // "return f()"

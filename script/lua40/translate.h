@@ -23,6 +23,10 @@ Translation Translate(std::string_view source);
 // this hands it back, for a caller done loading scripts for a while.
 void ReleaseSpareMemory();
 
+// Whether `name` is a chunk's hidden name (its hidden prefix, "_L40" and underscores, then
+// `suffix`); `prefix` gets the prefix.
+bool SplitHiddenName(std::string_view name, std::string_view suffix, std::string_view* prefix);
+
 // How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
 inline constexpr std::size_t kChunkIdSize = 80;
 void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);

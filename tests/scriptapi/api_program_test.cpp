@@ -325,6 +325,30 @@ TEST_F(ApiTest, ExecuteScriptLoadsUnderANewHandleAndInitializes) {
   EXPECT_EQ(Global("Inits"), "1");
 }
 
+// The host's close runs no script: it clears the script API's globals raw, so a "setglobal"
+// method of the function tag is not asked there (it would start a re-initialisation and file a
+// script that outlives the state), and a script that a handler files while the host closes is
+// refused.
+TEST_F(ApiTest, TheHostsCloseRunsNoScriptAndFilesNone) {
+  WriteData("Scp\\Extra.scp", "EXTRA = {UnInitialize = function() SendCommand('extra') end}\n");
+  WriteData("Scp\\Closing.scp",
+            "CLOSING = {Initialize = function() end, UnInitialize = function()\n"
+            "  SendCommand('closing', ExecuteScript('Scp\\\\Extra.scp'))\n"
+            "  SendCommand('reinit', ReInitGame())\nend}\n");
+  ASSERT_EQ(Answer("r = ExecuteScript('Scp\\\\Closing.scp')"), "0");
+  ASSERT_EQ(Run("settagmethod(tag(print), 'setglobal', function(name, old, new)\n"
+                "  SendCommand('setglobal', name) ReInitGame() ExecuteScript('Scp\\\\Extra.scp')\n"
+                "end)"),
+            0);
+  const int reloads = m_Interface->m_Reloads;
+  Host().Destroy();
+  EXPECT_EQ(m_Api->m_Commands, (std::vector<std::string>{"closing|-1", "reinit|-1"}));
+  EXPECT_EQ(m_Interface->m_Reloads, reloads + 1);  // the handler's own try, refused by the host
+  EXPECT_NE(Log().find("Erreur ( CScriptManager \\ CreateScript ) : Erreur objet LUA non ouvert !"),
+            std::string::npos);
+  EXPECT_FALSE(Host().IsOpen());
+}
+
 // The main script counts its runs; FailAgain makes every later run fail.
 constexpr char kMainScript[] =
     "Runs = (Runs or 0) + 1\nif FailAgain and Runs > 1 then error('main script failed') end\n";

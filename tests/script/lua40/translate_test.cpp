@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +16,11 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "script/lua_tags.h"
 #include "support/allocation_counters.h"
 
 namespace {
@@ -1185,6 +1188,340 @@ INSTANTIATE_TEST_SUITE_P(
                    "1\nE: attempt to compare table with number\nnil\n1\n"}),
     CaseName);
 
+// Every "^" is the "pow" event: the math library gives the numbers their tag's method, which a
+// script may read, replace or take away; a table or a function on the right asks the numbers'
+// method first.
+INSTANTIATE_TEST_SUITE_P(
+    Pow, Lua40Scripts,
+    testing::Values(
+        ScriptCase{
+            "PowOfNumbersIsTheirTagsMethod",
+            "print(type(gettagmethod(tag(1), 'pow')), 2 ^ 3, 2 ^ 3 ^ 2, '2' ^ 2, -2 ^ 2)\n"
+            "old = settagmethod(tag(1), 'pow', function(a, b, e) return 99 end)\n"
+            "print(type(old), old(2, 10), 2 ^ 3, 2 ^ 0.5, gettagmethod(tag(1), 'pow')(1, 2))\n"
+            "for i = 1, 2 ^ 8 - 97 do write(i, ' ') end print()\n"
+            "settagmethod(tag(1), 'pow', nil)\n"
+            "print(call(function() return 2 ^ 3 end, {}, 'x'))\n"
+            "print(call(function() return old(2, {}) end, {}, 'x'))",
+            "function\t8\t512\t4\t-4\n"
+            "function\t1024\t99\t99\t99\n"
+            "1 2 \n"
+            "E: undefined operation\n"
+            "nil\n"
+            "E: bad argument #2 to `old' (number expected, got table)\n"
+            "nil\n"},
+        ScriptCase{
+            "PowAsksTheNumbersMethodBeforeTheOtherOperands",
+            "settagmethod(tag({}), 'pow', function(a, b, e) return 'table ' .. e end)\n"
+            "settagmethod(tag(print), 'pow', function(a, b, e) return 'function ' .. e end)\n"
+            "print({} ^ 2, print ^ 2, {} ^ {}, {} ^ print, print ^ {})\n"
+            "print(call(function() return 2 ^ {} end, {}, 'x'))\n"
+            "print(call(function() return 2 ^ print end, {}, 'x'))\n"
+            "print(call(function() return nil ^ 2 end, {}, 'x'))\n"
+            "settagmethod(tag(1), 'pow', nil)\n"
+            "print(2 ^ {}, 2 ^ print)\n"
+            "print(call(function() return nil ^ 2 end, {}, 'x'))",
+            "table pow\tfunction pow\ttable pow\ttable pow\tfunction pow\n"
+            "E: bad argument #2 to `pow' (number expected, got table)\n"
+            "nil\n"
+            "E: bad argument #2 to `pow' (number expected, got function)\n"
+            "nil\n"
+            "E: bad argument #1 to `pow' (number expected, got nil)\n"
+            "nil\n"
+            "table pow\tfunction pow\n"
+            "E: undefined operation\n"
+            "nil\n"}),
+    CaseName);
+
+// Every table a script can hold carries the table tag, also those made outside a constructor.
+INSTANTIATE_TEST_SUITE_P(
+    TablesOutsideConstructors, Lua40Scripts,
+    testing::Values(ScriptCase{"TheVarargTable",
+                               "settagmethod(tag({}), 'add', function(a, b) return 99 end)\n"
+                               "function f(...) return arg + 1 end\n"
+                               "function g(a, ...) return arg end\n"
+                               "print(f(), f(1, 2), tag(g()) == tag({}), g(1, 2).n, g(1, 2)[1])",
+                               "99\t99\t1\t1\t2\n"},
+                    ScriptCase{"GetinfosAnswer",
+                               "settagmethod(tag({}), 'add', function(a, b) return 99 end)\n"
+                               "i = getinfo(1)\n"
+                               "print(i + 1, tag(i) == tag({}), i.currentline, i.what)\n"
+                               "function h() local i = getinfo(1, 'nSl') return i.name, "
+                               "i.namewhat, i.what, i.linedefined, i.currentline end\n"
+                               "print(h())\n"
+                               "j = getinfo(print)\n"
+                               "print(j.what, j.source, j.short_src, j.linedefined, j.currentline, "
+                               "j.func == print, j.nups)\n"
+                               "k = getinfo(h, 'S')\n"
+                               "print(k.linedefined, k.what, k.currentline, k.func, getinfo(99))\n"
+                               "print(call(getinfo, {1, 'x'}, 'x'))\n"
+                               "print(call(getinfo, {{}}, 'x'))",
+                               "99\t1\t3\tmain\n"
+                               "h\tglobal\tLua\t5\t5\n"
+                               "C\t=C\tC\t-1\t-1\t1\t0\n"
+                               "5\tLua\tnil\tnil\tnil\n"
+                               "E: bad argument #2 to `getinfo' (invalid option)\n"
+                               "nil\n"
+                               "E: bad argument #1 to `getinfo' (function or level expected)\n"
+                               "nil\n"}),
+    CaseName);
+
+// Constructors give a table no metatable until the table tag has a method: the first one reaches
+// every table made before it that a script can hold, wherever it is held, and the library works
+// on after it.
+INSTANTIATE_TEST_SUITE_P(
+    TablesMadeBeforeTheTableTagsFirstMethod, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"HeldByGlobalsLocalsTablesUpvaluesAndStores",
+                   "a = {}\n"
+                   "local b = {}\n"
+                   "c = {{}}\n"
+                   "k = {}\n"
+                   "d = {[k] = 1}\n"
+                   "function f() return %b end\n"
+                   "T = newtag()\n"
+                   "s = settag({inner = {}}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, key) return rawget(t, key) end)\n"
+                   "function keep(x) return function() return %x end end\n"
+                   "e = keep({})\n"
+                   "function va(...) return arg end\n"
+                   "v = va(1)\n"
+                   "settagmethod(tag({}), 'add', function(x, y) return 'add' end)\n"
+                   "print(a + 1, b + 1, c[1] + 1, k + 1, f() + 1, s.inner + 1, e() + 1, v + 1, {} "
+                   "+ 1, {{}} + 1)",
+                   "add\tadd\tadd\tadd\tadd\tadd\tadd\tadd\tadd\tadd\n"},
+        ScriptCase{
+            "InTheFramesOfTheFunctionThatSetsIt",
+            "function m(e) return function(x, y) return %e end end\n"
+            "function g(t, u) settagmethod(tag({}), 'add', m('add')) return t + 1, u[1] + 1 end\n"
+            "print(g({}, {{}}))",
+            "add\tadd\n"},
+        ScriptCase{"HandedToALibraryFunction",
+                   "function m(e) return function(x, y) return %e end end\n"
+                   "n = ''\n"
+                   "foreach({{}, {}}, function(i, v) if i == 1 then settagmethod(tag({}), 'add', "
+                   "m('add')) end n = n .. (v + 1) end)\n"
+                   "print(n)",
+                   "addadd\n"},
+        ScriptCase{"AnOperandAlreadyBuilt",
+                   "function m(e) return function(x, y) return %e end end\n"
+                   "function set() settagmethod(tag({}), 'add', m('add')) return 1 end\n"
+                   "print({} + set())",
+                   "add\n"},
+        ScriptCase{"TheArgumentsOfCall",
+                   "function m(e) return function(x, y) return %e end end\n"
+                   "print(call(function(x) settagmethod(tag({}), 'add', m('add')) return x + 1 "
+                   "end, {{}}))",
+                   "add\n"},
+        ScriptCase{"TheLibraryAfterIt",
+                   "t = {3, 1, 2}\n"
+                   "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                   "sort(t)\n"
+                   "e = {}\n"
+                   "print(t[1], t[2], t[3], t.x, getn(t), e.y)\n"
+                   "f = tmpname() writeto(f) write('a', 1, '\\n') writeto() readfrom(f) "
+                   "print(read()) readfrom() remove(f)\n"
+                   "print(strfind('abc', 'b'), format('%d', 3), gsub('aa', 'a', 'b'))\n"
+                   "dostring('u = {}') print(u.z)",
+                   "1\t2\t3\tno x\t3\tno y\n"
+                   "a1\n"
+                   "2\t3\tbb\t2\n"
+                   "no z\n"}),
+    CaseName);
+
+// A hook may run a script inside a loop that runs none of its own and reads a copy of the order
+// flag: an "lt" method set there reaches the loop's next comparison, in a function and in a
+// main chunk.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetByAHookInsideALoop, Lua40Scripts,
+    testing::Values(ScriptCase{"InAFunction",
+                               "function count(a, b)\n"
+                               "  local n, i = 0, 0\n"
+                               "  while i < 3 do\n"
+                               "    i = i + 1\n"
+                               "    if a < b then n = n + 1 end\n"
+                               "  end\n"
+                               "  return n\n"
+                               "end\n"
+                               "setlinehook(function(line) if line == 5 and not set then set = 1 "
+                               "settagmethod(tag({}), 'lt', function() return 1 end) end end)\n"
+                               "print(count({}, 1))\n"
+                               "setlinehook()",
+                               "3\n"},
+                    ScriptCase{
+                        "InAMainChunk",
+                        "setlinehook(function(line) if line == 7 and not set then set = 1 "
+                        "settagmethod(tag({}), 'lt', function() return 1 end) end end)\n"
+                        "dostring('\\n\\n\\n\\nlocal n, i, a, b = 0, 0, {}, 1\\nwhile i < 3 do\\n  "
+                        "i = i + 1\\n  if a < b then n = n + i end\\nend\\nprint(n)')\n"
+                        "setlinehook()",
+                        "6\n"}),
+    CaseName);
+
+// Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
+// made before the first such method too, and "^" asks tag 0's after the operands' tags; a light
+// user value (the library's success value) takes tag 0's access, call and operator methods.
+INSTANTIATE_TEST_SUITE_P(
+    FallbacksReachEveryTable, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ALightUserValueTakesTagZerosMethods",
+                   "ok = write('')\n"
+                   "print(tag(ok))\n"
+                   "settagmethod(0, 'gettable', function(u, k) return 'get ' .. k end)\n"
+                   "settagmethod(0, 'settable', function(u, k, v) print('set', k, v) end)\n"
+                   "settagmethod(0, 'function', function(u, a) return 'called ' .. a end)\n"
+                   "settagmethod(0, 'unm', function(x, y, e) return 'zero ' .. e end)\n"
+                   "settagmethod(0, 'lt', function(x, y, e) return 1 end)\n"
+                   "ok.x = 2\n"
+                   "print(ok.k, ok(3), -ok, ok < ok, ok < 1)\n"
+                   "settagmethod(0, 'gettable', nil)\n"
+                   "settagmethod(0, 'function', nil)\n"
+                   "settagmethod(0, 'lt', nil)\n"
+                   "print(call(function() return ok.k end, {}, 'x'))\n"
+                   "print(call(function() return ok(1) end, {}, 'x'))\n"
+                   "print(call(function() return ok < _STDOUT end, {}, 'x'))",
+                   "0\n"
+                   "set\tx\t2\n"
+                   "get k\tcalled 3\tzero unm\t1\t1\n"
+                   "E: attempt to index global `ok' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to call global `ok' (a userdata value)\n"
+                   "nil\n"
+                   "E: attempt to compare two userdata values\n"
+                   "nil\n"},
+        ScriptCase{"APowersResultMayBeAnything",
+                   "settagmethod(tag(1), 'pow', function(x, y) return {} end)\n"
+                   "settagmethod(tag({}), 'lt', function(a, b) return 1 end)\n"
+                   "settagmethod(tag({}), 'unm', function(a, b, e) return e end)\n"
+                   "function f()\n"
+                   "  local a = 2 ^ 2\n"
+                   "  local b = -a\n"
+                   "  return a < 1, 1 > a, b\n"
+                   "end\n"
+                   "print(f())",
+                   "1\t1\tunm\n"},
+        ScriptCase{"PowAsksTagZeroAfterTheOperands",
+                   "settagmethod(0, 'pow', function(x, y, e) return 'zero ' .. e end)\n"
+                   "print(call(function() return {} ^ 2 end, {}, 'x'))\n"
+                   "print({} ^ {}, 'x' ^ 'y', nil ^ print)\n"
+                   "print(2 ^ 3, gettagmethod(0, 'pow') ~= nil)\n"
+                   "settagmethod(tag(1), 'pow', nil)\n"
+                   "print(2 ^ 3, {} ^ 2)",
+                   "E: bad argument #1 to `pow' (number expected, got table)\n"
+                   "nil\n"
+                   "zero pow\tzero pow\tzero pow\n"
+                   "8\t1\n"
+                   "zero pow\tzero pow\n"},
+        ScriptCase{"TablesMadeBeforeNilsUnaryMinus",
+                   "function va(...) return arg end\n"
+                   "local l = {}\n"
+                   "function held() return %l end\n"
+                   "t = {n = {}}\n"
+                   "a = va()\n"
+                   "settagmethod(tag(nil), 'unm', function(x, y, e) return 'nil ' .. e end)\n"
+                   "print(-t, -t.n, -held(), -a, -{})",
+                   "nil unm\tnil unm\tnil unm\tnil unm\tnil unm\n"},
+        ScriptCase{"TablesMadeBeforeTagZerosFirstMethod",
+                   "function va(...) return arg end\n"
+                   "t = {}\n"
+                   "u = {{}}\n"
+                   "a = va(1, 2)\n"
+                   "i = getinfo(1)\n"
+                   "settagmethod(0, 'add', function(x, y, e) return 'zero ' .. e end)\n"
+                   "print(t + 1, u[1] + t, a + i, {} + {}, tag(t) == tag({}))\n"
+                   "settagmethod(0, 'add', nil)\n"
+                   "print(call(function() return t + 1 end, {}, 'x'))",
+                   "zero add\tzero add\tzero add\tzero add\t1\n"
+                   "E: attempt to perform arithmetic on global `t' (a table value)\n"
+                   "nil\n"}),
+    CaseName);
+
+// Errors as 4.0 gives them: no upvalue is named, an order names its operands as written, a C
+// function that is tag 0's method is named by its event, a failed open answers the system's
+// message and number; and a - k, for a whole literal k, is 4.0's addition of -k.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorsAs40GivesThem, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ACFunctionMethodOfTagZeroIsNamedByItsEvent",
+                   "settagmethod(0, 'concat', strrep)\n"
+                   "strrep = nil\n"
+                   "print(call(function() return {} .. 'x' end, {}, 'x'))\n"
+                   "print(call(function() return 'x' .. print end, {}, 'x'))",
+                   "E: bad argument #1 to `concat' (string expected, got table)\n"
+                   "nil\n"
+                   "E: bad argument #2 to `concat' (number expected, got function)\n"
+                   "nil\n"},
+        ScriptCase{"AFailedOpenAnswersTheSystemsMessage",
+                   "print(readfrom('/nonexistent/x'))\n"
+                   "print(writeto('/nonexistent/x'))\n"
+                   "print(appendto('/nonexistent/x'))\n"
+                   "print(openfile('/nonexistent/x', 'r'))\n"
+                   "print(_INPUT == _STDIN, _OUTPUT == _STDOUT)",
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "nil\tNo such file or directory\t2\n"
+                   "1\t1\n"},
+        ScriptCase{"AnOrderNamesItsOperandsAsWritten",
+                   "settagmethod(tag(nil), 'lt', function() return 1 end)\n"
+                   "settagmethod(tag(nil), 'lt', nil)\n"
+                   "function try(f) print(call(f, {}, 'x')) end\n"
+                   "t = {}\n"
+                   "try(function() return 2.5 > t end)\n"
+                   "try(function() return t <= 2.5 end)\n"
+                   "try(function() return 'a' >= t end)\n"
+                   "try(function() return t < 'a' end)\n"
+                   "try(function() return write('') < _STDOUT end)",
+                   "E: attempt to compare number with table\n"
+                   "nil\n"
+                   "E: attempt to compare table with number\n"
+                   "nil\n"
+                   "E: attempt to compare string with table\n"
+                   "nil\n"
+                   "E: attempt to compare table with string\n"
+                   "nil\n"
+                   "E: attempt to compare two userdata values\n"
+                   "nil\n"},
+        ScriptCase{"NoUpvalueIsNamed",
+                   "local x = nil\n"
+                   "local t = {}\n"
+                   "function index() return %x.y end\n"
+                   "function add() return %x + 1 end\n"
+                   "function call1() return %x() end\n"
+                   "function minus() return -%t end\n"
+                   "function set() %x.y = 1 end\n"
+                   "print(call(index, {}, 'x'))\n"
+                   "print(call(add, {}, 'x'))\n"
+                   "print(call(call1, {}, 'x'))\n"
+                   "print(call(minus, {}, 'x'))\n"
+                   "print(call(set, {}, 'x'))",
+                   "E: attempt to index a nil value\n"
+                   "nil\n"
+                   "E: attempt to perform arithmetic on a nil value\n"
+                   "nil\n"
+                   "E: attempt to call a nil value\n"
+                   "nil\n"
+                   "E: attempt to perform arithmetic on a table value\n"
+                   "nil\n"
+                   "E: attempt to index a nil value\n"
+                   "nil\n"},
+        ScriptCase{
+            "SubtractingAWholeLiteralIsAnAddition",
+            "settagmethod(tag({}), 'add', function(a, b, e) return e .. ' ' .. b end)\n"
+            "settagmethod(tag({}), 'sub', function(a, b, e) return e .. ' ' .. b end)\n"
+            "t = {}\n"
+            "print(t - 1, t - -2, t - (3), t - 0, t - 1.5, t - 40000000, t - '1', t - 2 ^ 2)\n"
+            "print(5 - 2, '7' - 1, -0 - 0)\n"
+            "settagmethod(tag({}), 'add', nil)\n"
+            "print(call(function() return t - 1 end, {}, 'x'))\n"
+            "print(t - 1.5)",
+            "add -1\tadd 2\tadd -3\tadd 0\tsub 1.5\tsub 40000000\tsub 1\tsub 4\n"
+            "3\t6\t0\n"
+            "E: attempt to perform arithmetic on global `t' (a table value)\n"
+            "nil\n"
+            "sub 1.5\n"}),
+    CaseName);
+
 INSTANTIATE_TEST_SUITE_P(
     LibraryCorners, Lua40Scripts,
     testing::Values(
@@ -1433,6 +1770,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "   1:  function <2:test> at line 3\n"},
         LineCase{"InAMultiLineExpression", "x = 1 +\n  2 +\n  nil",
                  "   1:  main of test at line 3\n"},
+        LineCase{"InAMultiLineConstructor", "local a\nt = {1,\n  a.x}",
+                 "   1:  main of test at line 3\n"},
         LineCase{"ComparisonInAFunction", "function f(a)\n  return a < 1\nend\nf(nil)",
                  "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
         LineCase{"ConcatInAFunction", "function f(a)\n  return a .. 'x'\nend\nf(nil)",
@@ -1441,12 +1780,17 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"InAGettableMethod",
                  "T = newtag()\nsettagmethod(T, 'gettable', function(t, k)\n  local x = nil\n"
                  "  return x.y\nend)\nt = settag({}, T)\nfunction f() return t.x end\nf()",
-                 "   1:  function <2:test> at line 4\n   2:  function `f' at line 7 [test]\n"
-                 "   3:  main of test at line 8\n"},
+                 "   1:  `gettable' tag method at line 4 [test]\n"
+                 "   2:  function `f' at line 7 [test]\n   3:  main of test at line 8\n"},
         LineCase{"InAnArithmeticMethod",
                  "T = newtag()\nsettagmethod(T, 'add', function(a, b)\n  return nil + 1\nend)\n"
                  "t = settag({}, T)\nx = t + 1",
-                 "   1:  function <2:test> at line 3\n   2:  main of test at line 6\n"},
+                 "   1:  `add' tag method at line 3 [test]\n   2:  main of test at line 6\n"},
+        LineCase{"InACFunctionThatIsAMethod",
+                 "settagmethod(0, 'concat', strrep)\nstrrep = nil\n"
+                 "function f() return {} .. 'x' end\nf()",
+                 "   1:  `concat' tag method [C]\n   2:  function `f' at line 3 [test]\n"
+                 "   3:  main of test at line 4\n"},
         LineCase{
             "ReturnOfACallKeepsTheCaller",
             "function g()\n  local t = nil\n  return t.x\nend\nfunction f() return g() end\nf()",
@@ -1700,7 +2044,7 @@ TEST_F(Lua40State, ConstantLoopBoundsAreCheckedOnceWhenTranslated) {
                 {"1, 3, 0", true},
                 {"1, 3, -0", true},
                 {"-0, 2", true},
-                {"2^53, 2^53 + 4", true},
+                {"9007199254740992, 9007199254740992 + 4", true},
                 {"1, 2 * 3, 1.5", true},
                 {"0.1, 1, 0.3", true},
                 {"1e300, 1e300, -1e300", true},
@@ -1723,21 +2067,41 @@ TEST_F(Lua40State, ConstantLoopBoundsAreCheckedOnceWhenTranslated) {
   }
 }
 
+// The metatable 5.1 keeps for a whole basic type, or null.
+const void* TypeMetatable(lua_State* L, int type) {
+  switch (type) {
+    case LUA_TNUMBER:
+      lua_pushnumber(L, 1);
+      break;
+    case LUA_TNIL:
+      lua_pushnil(L);
+      break;
+    case LUA_TBOOLEAN:
+      lua_pushboolean(L, 1);
+      break;
+    default:
+      lua_pushcfunction(L, lua_gettop);
+      break;
+  }
+  const void* metatable = lua_getmetatable(L, -1) != 0 ? lua_topointer(L, -1) : nullptr;
+  lua_settop(L, 0);
+  return metatable;
+}
+
 // The runtime's table() is reachable through a string: it tags tables and refuses any other
-// value, whose type a metatable would reach as a whole.
+// value, whose type a metatable would reach as a whole (numbers keep the one whose "pow" method
+// the math library set).
 TEST_F(Lua40State, TableHelperTakesOnlyTables) {
+  const void* numbers = TypeMetatable(m_L, LUA_TNUMBER);
   EXPECT_EQ(Output("s = ''\nR = s['lua40 runtime']\n"
                    "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
                    "print(R.table(rawset({}, 'a', 1)).b)\n"
                    "for i, v in {5, 'text', print} do print(call(R.table, {v}, 'x')) end\n"
                    "print(call(R.table, {}, 'x'))"),
             "no b\nnil\nnil\nnil\nnil\n");
-  lua_pushnumber(m_L, 5);
-  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
-  lua_pushnil(m_L);
-  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
-  lua_pushcfunction(m_L, lua_gettop);
-  EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+  EXPECT_EQ(TypeMetatable(m_L, LUA_TNUMBER), numbers);
+  EXPECT_EQ(TypeMetatable(m_L, LUA_TNIL), nullptr);
+  EXPECT_EQ(TypeMetatable(m_L, LUA_TFUNCTION), nullptr);
   lua_pushliteral(m_L, "text");
   ASSERT_EQ(lua_getmetatable(m_L, -1), 1);
   lua_getfield(m_L, -1, "__index");
@@ -1768,22 +2132,21 @@ TEST_F(Lua40State, EveryRuntimeHelperTakesAnyArgumentsFromAScript) {
       "args = {{}, {1}, {-1, 1e308, 0}, {'a', 'b', 'c', 'd'}, {{}, {}}, {print}, {R.table},\n"
       "        {R.watch}, {R}, {function() return 1 end}, {nil, 2}, {0/0, 1}, {R.forrange, 1, 2}}\n"
       "function all() for name, helper in R do for i, a in args do call(helper, a, 'x') end end end\n";
+  const int kTypes[] = {LUA_TNUMBER, LUA_TNIL, LUA_TBOOLEAN, LUA_TFUNCTION};
+  const void* before[std::size(kTypes)];
+  for (std::size_t i = 0; i < std::size(kTypes); ++i) before[i] = TypeMetatable(m_L, kTypes[i]);
   EXPECT_EQ(Output(calls + "all()\n"
                            "settagmethod(newtag(), 'lt', function() return 1 end)\n"
                            "all()\n"
                            "settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
                            "local t = {}\nprint(t.b, 1 < 2, 'a' .. 1)"),
             "no b\t1\ta1\n");
-  for (const int type : {LUA_TNUMBER, LUA_TNIL, LUA_TBOOLEAN, LUA_TFUNCTION}) {
-    switch (type) {
-      case LUA_TNUMBER: lua_pushnumber(m_L, 1); break;
-      case LUA_TNIL: lua_pushnil(m_L); break;
-      case LUA_TBOOLEAN: lua_pushboolean(m_L, 1); break;
-      default: lua_pushcfunction(m_L, lua_gettop); break;
-    }
-    EXPECT_EQ(lua_getmetatable(m_L, -1), 0) << lua_typename(m_L, type);
-    lua_settop(m_L, 0);
+  for (std::size_t i = 0; i < std::size(kTypes); ++i) {
+    EXPECT_EQ(TypeMetatable(m_L, kTypes[i]), before[i]) << lua_typename(m_L, kTypes[i]);
   }
+  EXPECT_EQ(before[1], nullptr);  // only the numbers have one, for "pow"
+  EXPECT_EQ(before[2], nullptr);
+  EXPECT_EQ(before[3], nullptr);
 }
 
 // Orders of parameters use 5.1's "<" until a tag has an "lt" method, and the runtime's after:
@@ -1866,6 +2229,112 @@ TEST_F(Lua40State, LoopsCopyTheOrderFlagOnlyWhereNoScriptRuns) {
   EXPECT_EQ(m_Status, 0);
 }
 
+// Every table that a library function answers carries the table tag, as every table a script
+// builds: each global function is called with a few argument lists, and every table it answers
+// takes the table tag's "add". Left out: those that act outside the state (files, hooks, the
+// console) and globals(t), which replaces the table of globals (the engine's own: its reads ask
+// "getglobal", not "index").
+TEST_F(Lua40State, EveryTableTheLibraryAnswersCarriesTheTableTag) {
+  EXPECT_EQ(Output("_ERRORMESSAGE = function() end\n"
+                   "settagmethod(tag({}), 'add', function() return 99 end)\n"
+                   "skip = {readfrom = 1, writeto = 1, appendto = 1, openfile = 1, closefile = 1,\n"
+                   "  read = 1, remove = 1, rename = 1, tmpname = 1, dofile = 1, debug = 1,\n"
+                   "  setlinehook = 1, setcallhook = 1, setlocal = 1, globals = 1, print = 1,\n"
+                   "  write = 1, _ALERT = 1, _ERRORMESSAGE = 1}\n"
+                   "args = {{}, {1}, {'a'}, {{}}, {1, 2}, {'a', 'b'}, {{}, 1}, {print}, {1, 'S'},\n"
+                   "  {print, 'f'}}\n"
+                   "names, wrong, tables = {}, '', 0\n"
+                   "for name, f in globals() do\n"
+                   "  if type(f) == 'function' and not skip[name] then tinsert(names, name) end\n"
+                   "end\n"
+                   "function check(name, ...)\n"
+                   "  for i = 1, arg.n do\n"
+                   "    if type(arg[i]) == 'table' then\n"
+                   "      tables = tables + 1\n"
+                   "      if call(function(t) return t + 1 end, {arg[i]}, 'x') ~= 99 then\n"
+                   "        wrong = wrong .. name .. ' '\n"
+                   "      end\n"
+                   "    end\n"
+                   "  end\n"
+                   "end\n"
+                   "for i = 1, getn(names) do\n"
+                   "  for j = 1, getn(args) do check(names[i], call(getglobal(names[i]), args[j], "
+                   "'x')) end\n"
+                   "end\n"
+                   "print(wrong, tables > 0)"),
+            "\t1\n");
+}
+
+// The table tag's first method reaches the tables that a script holds, not the engine's own:
+// the table of globals, the runtime's table, the libraries' (the files' methods and metatable),
+// the registry's own values and a hidden store, even where a script holds them, keep having none.
+TEST_F(Lua40State, TheTableTagsFirstMethodLeavesTheEnginesTablesAlone) {
+  ASSERT_EQ(Output("s = ''\nR = s['lua40 runtime']\nT = newtag()\nu = settag({}, T)\n"
+                   "settagmethod(T, 'gettable', function(t, k) return rawget(t, k) end)\n"
+                   "store = R.lforprep(u)\nmine = {}\nkept = {mine}"),
+            "");
+  std::vector<const void*> registryTables;
+  lua_pushnil(m_L);
+  while (lua_next(m_L, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(m_L, -1) && lua_getmetatable(m_L, -1) == 0) {
+      registryTables.push_back(lua_topointer(m_L, -1));
+    }
+    lua_settop(m_L, 1);
+  }
+  lua_settop(m_L, 0);
+  ASSERT_FALSE(registryTables.empty());
+  ASSERT_EQ(Output("settagmethod(tag({}), 'index', function(t, k) return 'no ' .. k end)\n"
+                   "made = {}\nprint(mine.x, kept[1].y, made.z, write('') ~= nil)"),
+            "no x\tno y\tno z\t1\n");
+  const auto hasMetatable = [&](int index) {
+    const bool has = lua_getmetatable(m_L, index) != 0;
+    lua_settop(m_L, 0);
+    return has;
+  };
+  for (const char* global : {"R", "store"}) {
+    lua_getglobal(m_L, global);
+    ASSERT_TRUE(lua_istable(m_L, -1)) << global;
+    EXPECT_FALSE(hasMetatable(-1)) << global;
+  }
+  EXPECT_FALSE(hasMetatable(LUA_GLOBALSINDEX));
+  PushFileMethods(m_L);
+  ASSERT_TRUE(lua_istable(m_L, -1));
+  EXPECT_FALSE(hasMetatable(-1));
+  luaL_getmetatable(m_L, LUA_FILEHANDLE);  // the files' own, a second one of their tag
+  ASSERT_TRUE(lua_istable(m_L, -1));
+  EXPECT_FALSE(hasMetatable(-1));
+  lua_pushnil(m_L);
+  while (lua_next(m_L, LUA_REGISTRYINDEX) != 0) {
+    if (lua_istable(m_L, -1) && std::find(registryTables.begin(), registryTables.end(),
+                                          lua_topointer(m_L, -1)) != registryTables.end()) {
+      EXPECT_EQ(lua_getmetatable(m_L, -1), 0);
+    }
+    lua_settop(m_L, 1);
+  }
+  lua_settop(m_L, 0);
+}
+
+// A constructor that runs no script and stands on one line is written twice there, through the
+// table helper and plain, and the chunk's flag chooses; any other calls the helper, whose flag
+// could change while it is built and whose second copy would stand on lines not its own.
+TEST(Lua40Translation, OnlyQuietConstructorsOnOneLineSkipTheHelper) {
+  const std::string text =
+      lua40::Translate(
+          "local a = 1\nt = {a, -2, 'b'; x = a, [3] = {nil}}\nu = {g}\nv = {f()}\nw = {a,\n  2}")
+          .text;
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 6u) << text;
+  EXPECT_NE(lines[1].find("_L40y and _L40t({"), std::string::npos) << text;
+  EXPECT_NE(lines[1].find("or { a"), std::string::npos) << text;
+  for (const std::size_t line : {2, 3, 4}) {
+    EXPECT_EQ(lines[line].find("_L40y and"), std::string::npos) << text;
+    EXPECT_NE(lines[line].find("_L40t({"), std::string::npos) << text;
+  }
+}
+
+// Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.//
 // Arithmetic means the same in 4.0 and 5.1: random expressions must give 5.1's own results.
 TEST_F(Lua40State, ArithmeticKeepsItsGrouping) {
   std::mt19937 random(7);
