@@ -72,13 +72,18 @@ int Absolute(lua_State* L, int index) {
   return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
 }
 
-void PushTagRegistry(lua_State* L) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+// Pushes the table the registry keeps under `key`, made by `make` when there is none.
+void PushRegistryTable(lua_State* L, const char* key, void (*make)(lua_State*)) {
+  lua_getfield(L, LUA_REGISTRYINDEX, key);
   if (lua_istable(L, -1)) return;
   lua_pop(L, 1);
-  lua_newtable(L);
+  make(L);
   lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, kTagRegistry);
+  lua_setfield(L, LUA_REGISTRYINDEX, key);
+}
+
+void PushTagRegistry(lua_State* L) {
+  PushRegistryTable(L, kTagRegistry, [](lua_State* state) { lua_newtable(state); });
 }
 
 // Pushes the metatable of a tag that newtag made; false, with nothing pushed, for any other
@@ -114,14 +119,7 @@ void PushWeakSet(lua_State* L) {
 }
 
 // Pushes the weak set the registry keeps under `key`, made when there is none.
-void PushRegistrySet(lua_State* L, const char* key) {
-  lua_getfield(L, LUA_REGISTRYINDEX, key);
-  if (lua_istable(L, -1)) return;
-  lua_pop(L, 1);
-  PushWeakSet(L);
-  lua_pushvalue(L, -1);
-  lua_setfield(L, LUA_REGISTRYINDEX, key);
-}
+void PushRegistrySet(lua_State* L, const char* key) { PushRegistryTable(L, key, PushWeakSet); }
 
 // Whether the registry's weak set under `key` holds the value at `index` (absolute).
 bool InRegistrySet(lua_State* L, const char* key, int index) {

@@ -54,45 +54,16 @@ class Emitter {
       m_Out += " = (\"\")[\"";
       m_Out += kRuntimeKey;
       m_Out += "\"];";
-      if (uses.concat) {
-        Word("local");
-        Hidden("s");
-        Word("=");
-        Hidden("R");
-        m_Out += ".concat;";
-      }
+      if (uses.concat) RuntimeLocal("s", "concat");
       if (uses.order) {
-        for (const char* order : kOrders) {
-          Word("local");
-          Hidden(order);
-          Word("=");
-          Hidden("R.");
-          m_Out += order;
-          m_Out += ';';
-        }
+        for (const char* order : kOrders) RuntimeLocal(order, order);
         // The chunk's flag of whether a tag has an "lt" method (see Binary).
         FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
       }
-      if (uses.pow) {
-        Word("local");
-        Hidden("p");
-        Word("=");
-        Hidden("R");
-        m_Out += ".pow;";
-      }
-      if (uses.tailCalls) {
-        Word("local");
-        Hidden("c");
-        Word("=");
-        Hidden("R");
-        m_Out += ".results;";
-      }
+      if (uses.pow) RuntimeLocal("p", "pow");
+      if (uses.tailCalls) RuntimeLocal("c", "results");
       if (uses.tables) {
-        Word("local");
-        Hidden("t");
-        Word("=");
-        Hidden("R");
-        m_Out += ".table;";
+        RuntimeLocal("t", "table");
         // The chunk's flag of whether the tables' metatable carries a method (see Table).
         FlagAndWatcher(kTableFlag, kTableWatcher, "watchtables");
       }
@@ -103,6 +74,16 @@ class Emitter {
   }
 
  private:
+  // A local of the chunk holding one of the runtime's helpers.
+  void RuntimeLocal(std::string_view local, std::string_view helper) {
+    Word("local");
+    Hidden(local);
+    Word("=");
+    Hidden("R.");
+    m_Out += helper;
+    m_Out += ';';
+  }
+
   // A flag of the chunk, which the runtime sets through the watcher, a function whose one
   // upvalue is the flag: each function that reads the flag holds the watcher too, so that it
   // lives while the flag is read.
