@@ -26,8 +26,6 @@ constexpr int kArchiveSlots = 256;
 // kMaxName characters: the sizes of the path buffers the data was made for.
 constexpr std::size_t kLineSize = 4096;
 constexpr std::size_t kMaxName = 259;
-// The suffix of the file a writing handle fills before it is put in place.
-constexpr std::string_view kPartialSuffix = ".part";
 
 std::string UpperCase(std::string_view text, bool slashes) {
   std::string upper(text);
@@ -143,7 +141,7 @@ struct CFileManager::HandleRecord {
       return m_File != nullptr;
     }
     auto written = std::make_unique<platform::PartialFile>();
-    if (!written->Create(platform::ResolveDataPath(path), kPartialSuffix)) return false;
+    if (!written->Create(platform::ResolveDataPath(path), platform::kPartialSuffix)) return false;
     m_File = written->File();
     m_Written = std::move(written);
     return true;

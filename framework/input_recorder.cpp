@@ -37,9 +37,6 @@ bool SetKey(std::uint8_t index, std::int32_t pressed) {
   return true;
 }
 
-// The replay is written under a name of its own beside its place, then put there.
-constexpr std::string_view kPartialSuffix = ".part";
-
 }  // namespace
 
 void InputEvent::Store(std::uint8_t* bytes) const {
@@ -218,7 +215,7 @@ void CInputRecorder::StopAndSave(const char* name) {
       // Written whole beside its place: a replay cut short would play another sequence.
       const std::filesystem::path target = platform::ResolveDataPath(name);
       platform::PartialFile file;
-      if (!file.Create(target, kPartialSuffix)) {
+      if (!file.Create(target, platform::kPartialSuffix)) {
         WriteLog("Erreur( CInputRecorder \\ StopAndSave ) : creation de %s impossible !\n",
                  target.c_str());
         return;

@@ -11,6 +11,9 @@
 
 namespace platform {
 
+// The suffix of a partial file, unless its writer's leftovers need one of their own.
+inline constexpr std::string_view kPartialSuffix = ".part";
+
 class PartialFile {
  public:
   PartialFile() = default;

@@ -18,7 +18,6 @@ namespace platform {
 namespace {
 
 constexpr std::int32_t kMaxSide = kCeilingPictureSide;
-constexpr std::string_view kPartialSuffix = ".part";
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }

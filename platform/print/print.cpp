@@ -36,7 +36,6 @@ constexpr double kA4HeightMm = 297.0;
 constexpr double kMmPerInch = 25.4;
 constexpr char kDriverCups[] = "cups";
 constexpr int kMaxFileNumber = 999;
-constexpr std::string_view kPartialSuffix = ".part";
 
 struct QualityRow {
   std::int16_t quality;
