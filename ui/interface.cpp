@@ -187,11 +187,9 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
       SetHovered(nullptr);
       m_HoverStart = 0;
       m_HintArmed = false;
-      bool delivered = false;
-      const bool oldLivesOn = LivesOn(
-          *old, [&] { delivered = Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0"); });
-      if (!delivered) return false;
-      if (oldLivesOn && !widgetEvent(old, kLeave, 0)) return false;
+      const CWeak<CWidget> leaving = old;
+      if (!Deliver(old->GetName(), "Leave", ItemName(old->m_Item), "0")) return false;
+      if (leaving && !widgetEvent(old, kLeave, 0)) return false;
     }
     if (InTree(hit)) {
       m_HoverStart = 0;

@@ -197,11 +197,8 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
   WriteTrace("DROP WIDGET intefaceqz: %s\n", name.c_str());
   // The page's script may end the drag, and the dragged item with it.
-  const CWidget* drag = m_DragWidget;
-  bool told = false;
-  const auto tell = [&] { told = TellPage(widget, "Drop", draggedName.c_str(), ""); };
-  const bool dragGoesOn = drag != nullptr ? LivesOn(*drag, tell) : (tell(), false);
-  if (!told || !dragGoesOn) return false;
+  const CWeak<const CWidget> drag = m_DragWidget;
+  if (!TellPage(widget, "Drop", draggedName.c_str(), "") || !drag) return false;
   if (widget == m_Root) {
     WriteTrace("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.
