@@ -147,15 +147,9 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
 // The event of the tag method that the function at `level` runs as: one that the machine
 // called (4.0 names it so); null for any other.
 const char* TagMethodEvent(lua_State* L, int level) {
-  lua_Debug frame;
   lua_Debug caller;
-  if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller) ||
-      lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) {
-    return nullptr;
-  }
-  const char* event = EventOfMethod(L, lua_gettop(L));
-  lua_pop(L, 1);
-  return event;
+  if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller)) return nullptr;
+  return EventOfMethodAt(L, level);
 }
 
 }  // namespace

@@ -43,14 +43,12 @@ int Concat(lua_State* L) {
   if (top == 0) lua_pushliteral(L, "");
   while (top > 1) {
     if (!ToText(L, top - 1) || !ToText(L, top)) {
-      if (!PushOperatorMethod(L, top - 1, top, "concat")) {
+      if (!CallOperatorMethod(L, top - 1, top, "concat")) {
         const int culprit = lua_type(L, top - 1) == LUA_TSTRING ? top : top - 1;
         return luaL_error(L, "attempt to concat a %s value", luaL_typename(L, culprit));
       }
-      lua_insert(L, top - 1);
-      lua_pushliteral(L, "concat");
-      lua_call(L, 3, 1);
-      --top;
+      lua_replace(L, top - 1);  // the result in place of the pair
+      lua_settop(L, --top);
       continue;
     }
     int run = 2;
@@ -78,10 +76,7 @@ int Order(lua_State* L) {
 // tag, else the second's, else tag 0's (the math library gives the numbers theirs).
 int PowEvent(lua_State* L) {
   lua_settop(L, 2);  // a last operand that is a call may hand on more values, or none
-  if (!PushOperatorMethod(L, 1, 2, "pow")) return luaL_error(L, "undefined operation");
-  lua_insert(L, 1);
-  lua_pushliteral(L, "pow");
-  lua_call(L, 3, 1);
+  if (!CallOperatorMethod(L, 1, 2, "pow")) return luaL_error(L, "undefined operation");
   return 1;
 }
 

@@ -175,7 +175,7 @@ bool LessThan(lua_State* L, int a, int b, bool swapped) {
   if (typeA == LUA_TUSERDATA && typeB == LUA_TUSERDATA && TagOf(L, a) == 0 && TagOf(L, b) == 0) {
     return lua_lessthan(L, a, b) != 0;
   }
-  if (!PushOperatorMethod(L, a, b, "lt")) {
+  if (!CallOperatorMethod(L, a, b, "lt")) {
     // Light and full user values are both "userdata".
     const char* nameA = lua_typename(L, typeA);
     const char* nameB = lua_typename(L, typeB);
@@ -183,10 +183,6 @@ bool LessThan(lua_State* L, int a, int b, bool swapped) {
     luaL_error(L, "attempt to compare %s with %s", swapped ? nameB : nameA,
                swapped ? nameA : nameB);
   }
-  lua_pushvalue(L, a);
-  lua_pushvalue(L, b);
-  lua_pushliteral(L, "lt");
-  lua_call(L, 3, 1);
   const bool less = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   return less;

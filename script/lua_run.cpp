@@ -172,10 +172,7 @@ bool PushGlobalName(lua_State* L, int level) {
 // Pushes the event of a tag method that the function at `level` is, as 4.0 names a function
 // that no caller and no global names; false, with nothing pushed, when it is none.
 bool PushMethodEvent(lua_State* L, int level) {
-  lua_Debug frame;
-  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
-  const char* event = EventOfMethod(L, lua_gettop(L));
-  lua_pop(L, 1);
+  const char* event = EventOfMethodAt(L, level);
   if (event != nullptr) lua_pushstring(L, event);
   return event != nullptr;
 }

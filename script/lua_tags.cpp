@@ -359,7 +359,7 @@ void RouteAccess(lua_State* L, int metatable) {
 // methods (Settagmethod). An operator's metamethod finds the method as 4.0 does, falling back to
 // tag 0's (OperatorEvent). The "getglobal" and "setglobal" methods of every tag are asked by the
 // metatable of the table of globals (WatchGlobals). Every "^" asks "pow" through the runtime,
-// which reads the methods themselves, the numbers' too (PushOperatorMethod). A few are kept
+// which reads the methods themselves, the numbers' too (CallOperatorMethod). A few are kept
 // only: "index" of nil and of the files' tag (4.0 asks it of tables alone), "gc" of a new tag,
 // and tag 0's access and call methods (its values, the script API's, keep their own
 // metatables).
@@ -650,12 +650,9 @@ int OperatorEvent(lua_State* L) {
     lua_pushnil(L);
     lua_replace(L, 2);
   }
-  if (!PushOperatorMethod(L, 1, 2, event)) {
+  if (!CallOperatorMethod(L, 1, 2, event)) {
     return luaL_error(L, "attempt to perform arithmetic on a %s value", luaL_typename(L, 1));
   }
-  lua_insert(L, 1);
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_call(L, 3, 1);
   return 1;
 }
 
@@ -758,14 +755,11 @@ int WatchFlag(lua_State* L, const char* watchers) {
   luaL_checktype(L, 1, LUA_TFUNCTION);
   if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
   lua_settop(L, 1);
-  lua_getfield(L, LUA_REGISTRYINDEX, watchers);  // 2
-  if (lua_toboolean(L, 2) && !lua_istable(L, 2)) return 1;
-  if (!lua_istable(L, 2)) {
-    lua_pop(L, 1);
-    PushWeakSet(L);
-    lua_pushvalue(L, -1);
-    lua_setfield(L, LUA_REGISTRYINDEX, watchers);
+  if (FlagRaised(L, watchers)) {
+    lua_pushboolean(L, 1);
+    return 1;
   }
+  PushRegistrySet(L, watchers);  // 2
   lua_pushvalue(L, 1);
   lua_pushboolean(L, 1);
   lua_rawset(L, 2);
@@ -926,10 +920,17 @@ void WalkValue(lua_State* L, Walk& walk, int value) {
 
 // Walks from the roots: the registry, the globals, the table at `extraRoot` (0: none), the
 // metatables of the basic types (their tags' methods) and the running frames, from level 1 (the
-// caller of the C function that walks). The walk's own tables are on the caller's stack:
-// `seen`, `pending` and `held` are absolute indices of empty tables.
+// caller of the C function that walks). Pushes the walk's own tables, which it leaves on the
+// stack for the caller to read: `seen` and `held`.
 void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
-  luaL_checkstack(L, 16, "walk");
+  luaL_checkstack(L, 3 + 16, "walk");  // its three tables, and what a step pushes
+  lua_newtable(L);
+  walk.seen = lua_gettop(L);
+  lua_newtable(L);
+  walk.pending = lua_gettop(L);
+  lua_newtable(L);
+  walk.held = lua_gettop(L);
+  walk.count = 0;
   lua_pushvalue(L, LUA_REGISTRYINDEX);
   Reach(L, walk, kEngineContents, false);
   lua_pushvalue(L, LUA_GLOBALSINDEX);
@@ -964,17 +965,6 @@ void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
   }
 }
 
-// Pushes the walk's three tables and sets their indices.
-void BeginWalk(lua_State* L, Walk& walk) {
-  lua_newtable(L);
-  walk.seen = lua_gettop(L);
-  lua_newtable(L);
-  walk.pending = lua_gettop(L);
-  lua_newtable(L);
-  walk.held = lua_gettop(L);
-  walk.count = 0;
-}
-
 // The table tag's metatable got its first method: every table made before it without a
 // metatable (the constructors make none until then) gets the tag's, if a script can hold it.
 // Not the engine's own: the tables that existed before the first script was loaded (the
@@ -985,7 +975,6 @@ void BeginWalk(lua_State* L, Walk& walk) {
 void GiveTheTableTagToEveryTable(lua_State* L) {
   const int top = lua_gettop(L);
   Walk walk{};
-  BeginWalk(L, walk);
   WalkAll(L, walk, 0);
   lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
   const int methods = lua_gettop(L);
@@ -1241,9 +1230,16 @@ void PushTableContents(lua_State* L, int index) {
   lua_pop(L, 1);
 }
 
-bool PushOperatorMethod(lua_State* L, int a, int b, const char* event) {
-  return PushValueMethod(L, a, event) || PushValueMethod(L, b, event) ||
-         PushTagZeroMethod(L, event);
+bool CallOperatorMethod(lua_State* L, int a, int b, const char* event) {
+  if (!PushValueMethod(L, a, event) && !PushValueMethod(L, b, event) &&
+      !PushTagZeroMethod(L, event)) {
+    return false;
+  }
+  lua_pushvalue(L, a);
+  lua_pushvalue(L, b);
+  lua_pushstring(L, event);
+  lua_call(L, 3, 1);
+  return true;
 }
 
 int StringIndex(lua_State* L) {
@@ -1284,7 +1280,6 @@ void WalkReachable(lua_State* L, int extraRoot, void (*onFunction)(lua_State*, i
   Walk walk{};
   walk.onFunction = onFunction;
   walk.data = data;
-  BeginWalk(L, walk);
   WalkAll(L, walk, extraRoot);
   lua_settop(L, top);
 }
@@ -1294,7 +1289,6 @@ namespace {
 // Under lua_cpcall: the set is entered in the registry whole, or not at all.
 int NoteEngineTables(lua_State* L) {
   Walk walk{};
-  BeginWalk(L, walk);
   WalkAll(L, walk, 0);
   PushWeakSet(L);
   const int engine = lua_gettop(L);
@@ -1348,8 +1342,8 @@ bool PushMethodsOfTag(lua_State* L, int tag) {
   return PushMadeTag(L, tag);
 }
 
-}  // namespace
-
+// The event of the first of 4.0's events for which some tag has the function at `function`
+// (absolute) as its method; null when none has.
 const char* EventOfMethod(lua_State* L, int function) {
   for (const TagEvent& event : kTagEvents) {
     for (int tag = kTagUserdata;; ++tag) {
@@ -1365,4 +1359,14 @@ const char* EventOfMethod(lua_State* L, int function) {
     }
   }
   return nullptr;
+}
+
+}  // namespace
+
+const char* EventOfMethodAt(lua_State* L, int level) {
+  lua_Debug frame;
+  if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return nullptr;
+  const char* event = EventOfMethod(L, lua_gettop(L));
+  lua_pop(L, 1);
+  return event;
 }

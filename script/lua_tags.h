@@ -57,10 +57,10 @@ void WalkReachable(lua_State* L, int extraRoot,
 // value on top, which it pops.
 void SetGlobalRaw(lua_State* L, const char* name);
 
-// The name of the first event (in 4.0's order) for which some tag has the function at
-// `function` (absolute) as its method, a text that lives as long as the program; null when
-// none has.
-const char* EventOfMethod(lua_State* L, int function);
+// The name of the first event (in 4.0's order) for which some tag has the function running at
+// stack `level` as its method, a text that lives as long as the program; null when none has, or
+// when there is no such level.
+const char* EventOfMethodAt(lua_State* L, int level);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);
@@ -69,10 +69,11 @@ int TagOf(lua_State* L, int index);
 // hidden store, or the table itself. Raises for any other value: the one way to contents.
 void PushTableContents(lua_State* L, int index);
 
-// Pushes the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`,
-// of any type: the first operand's tag's, else the second's, else tag 0's. False, with nothing
-// pushed, when none of them has one.
-bool PushOperatorMethod(lua_State* L, int a, int b, const char* event);
+// Calls the method 4.0 calls for `event` on the operands at the absolute indices `a` and `b`, of
+// any type (the first operand's tag's, else the second's, else tag 0's), as 4.0 calls it: with
+// the two operands and the event's name. Pushes its one result, the operands staying where they
+// are; false, with nothing pushed and nothing called, when none of the tags has one.
+bool CallOperatorMethod(lua_State* L, int a, int b, const char* event);
 
 // The strings' __index, with the runtime's table as its upvalue: the key through which
 // translated chunks reach their helpers answers it; any other key asks the string tag's
