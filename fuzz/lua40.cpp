@@ -18,6 +18,7 @@
 #include "script/lua40/translate.h"
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "script/lua_state.h"
 #include "script/script_source.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, the translation and Lua's
@@ -121,6 +122,7 @@ std::string MethodsOf(std::string_view input) {
 
 void Run(std::string_view source) {
   RunBudget budget;
+  // Not NewLuaState's: the run's state counts every block against the run's heap.
   lua_State* L = lua_newstate(Allocate, &budget);
   if (L == nullptr) return;
   if (lua_cpcall(L, OpenLua40Libraries, nullptr) == 0 &&
@@ -149,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const lua40::Translation translation = lua40::Translate(source);
   if (!translation.ok) return 0;
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   if (luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=fuzz") != 0) {
     const std::string_view message = lua_tostring(L, -1) ? lua_tostring(L, -1) : "?";
     if (!lua40::IsLoadLimit(message)) {

@@ -10,6 +10,7 @@
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
+#include "script/lua_state.h"
 #include "script/script.h"
 #include "script/script_source.h"
 #include "script/script_binding.h"
@@ -81,7 +82,7 @@ std::int32_t CScriptManager::NewHandle() { return g_NextHandle++; }
 
 bool CScriptManager::Create(const char* mainScript) {
   Destroy();
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   if (L == nullptr) return false;
   lua_atpanic(L, Panic);
   if (LuaRunGuarded(L, OpenState, nullptr) != 0) {

@@ -13,6 +13,7 @@
 #include "script/lua_compat.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
+#include "script/lua_state.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void EmptyHook(lua_State*, lua_Debug*) {}
 
 // The loop as the game runs a script: translated, over the 4.0 runtime, called protected.
 struct Loop {
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   std::string error;
   Loop() {
     luaL_openlibs(L);

@@ -12,6 +12,7 @@
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "script/lua_state.h"
 
 namespace {
 
@@ -68,11 +69,12 @@ std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
   return std::chrono::steady_clock::now() - start;
 }
 
-// The source translated from 4.0 in a state with the 4.0 library, and the plain source (the
-// same one unless given) loaded as 5.1 in a state with 5.1's own, in turn in every iteration:
-// translated_over_plain is the translated loop's time over the plain one's.
+// The source translated from 4.0 in a game's state with the 4.0 library, and the plain source
+// (the same one unless given) loaded as 5.1 in a stock state (the auxiliary library's, over the C
+// library's allocator) with 5.1's own, in turn in every iteration: translated_over_plain is the
+// translated loop's time over the plain one's, what the game's states cost against Lua as shipped.
 void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   if (lua_cpcall(L, OpenLua40Libraries, nullptr) != 0) std::abort();
   if (LuaLoadBuffer(L, source, std::char_traits<char>::length(source), "=bench") != 0) {
     std::abort();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "script/lua40/translate.h"
+#include "script/lua_state.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void BM_Translate200KB(benchmark::State& state) {
 BENCHMARK(BM_Translate200KB)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBufferOfTheTranslation(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   for (auto _ : state) Compile(L, Data().translated);
   lua_close(L);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Data().source.size()));
@@ -74,7 +75,7 @@ BENCHMARK(BM_LoadBufferOfTheTranslation)->Unit(benchmark::kMillisecond);
 // than compiling.
 void BM_TranslateOverCompile(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
-  lua_State* L = luaL_newstate();
+  lua_State* L = NewLuaState();
   Clock::duration translate{};
   Clock::duration compile{};
   for (auto _ : state) {

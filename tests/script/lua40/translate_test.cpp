@@ -20,6 +20,7 @@
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
+#include "script/lua_state.h"
 #include "script/lua_tags.h"
 #include "support/allocation_counters.h"
 
@@ -28,7 +29,7 @@ namespace {
 class Lua40State : public testing::Test {
  protected:
   void SetUp() override {
-    m_L = luaL_newstate();
+    m_L = NewLuaState();
     ASSERT_NE(m_L, nullptr);
     ASSERT_EQ(lua_cpcall(m_L, OpenLua40Libraries, nullptr), 0);
   }
@@ -1880,7 +1881,7 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
       EXPECT_EQ(translation.error.token, chain.token);
       continue;
     }
-    lua_State* L = luaL_newstate();
+    lua_State* L = NewLuaState();
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
     lua_close(L);
@@ -1904,7 +1905,7 @@ TEST(Lua40Translation, CallsAndReturnsBeyondTheRegistersAreRefusedAsALimit) {
     source += c.tail;
     const lua40::Translation translation = lua40::Translate(source);
     ASSERT_TRUE(translation.ok) << source;
-    lua_State* L = luaL_newstate();
+    lua_State* L = NewLuaState();
     const int status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t");
     EXPECT_EQ(status == 0, c.loads) << c.head << c.count;
     if (status != 0) {
@@ -1997,7 +1998,7 @@ TEST(Lua40Translation, LongChainsAreNoNesting) {
     const lua40::Translation translation = lua40::Translate(*source);
     ASSERT_TRUE(translation.ok) << translation.error.message;
     EXPECT_EQ(translation.text.find("_L40x") != std::string::npos, source == &loop);
-    lua_State* L = luaL_newstate();
+    lua_State* L = NewLuaState();
     EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
         << lua_tostring(L, -1);
     lua_close(L);
@@ -2410,7 +2411,7 @@ TEST_F(Lua40State, StrfindAnswersAsTheLibrarysFind) {
       ""sv,     "a"sv,   "fox"sv,  "o"sv,   "xyz"sv,   "aaaa"sv,   "a.b"sv, "."sv,  "+"sv,
       "aa"sv,   "a$"sv,  "^the"sv, "q.i"sv, "x*"sv,    "a-"sv,     "b?"sv,  "\0"sv, "\0."sv,
       "a\0."sv, ".\0"sv, "(b)"sv,  "%a+"sv, "[ab]+"sv, "(a)(.)"sv, "0.5"sv};
-  lua_State* plain = luaL_newstate();
+  lua_State* plain = NewLuaState();
   ASSERT_NE(plain, nullptr);
   luaL_openlibs(plain);
   lua_getglobal(plain, "string");

@@ -1,0 +1,77 @@
+#pragma once
+// Every script state is made here: the game's, the tests' and the benchmarks'. A script makes
+// and drops many small blocks (a table, its array part and its hash part for each constructor,
+// strings, closures), and Lua tells its allocation function every block's size when it frees or
+// moves one; so each state draws its blocks from a pool of its own, a free list per size class,
+// with no header and no search. The checking trees build with QZR_SCRIPT_SYSTEM_ALLOCATOR and
+// keep the C library's allocator, so the address checker sees every script block.
+#include <array>
+#include <cstddef>
+
+struct lua_State;
+
+// A new state over the script allocator, with the auxiliary library's panic function (the
+// message to stderr); null when there is no memory for it.
+lua_State* NewLuaState();
+
+// Small blocks cut from pages, one free list per size class; larger blocks and the pages are
+// chunks of the C library's heap, each with a link, so the pool frees all of them when it ends.
+// A class's free blocks are kept as a stack of their addresses: the collector frees blocks it
+// has not touched (a table's parts), and a list linked through them would fetch each one only
+// to write the link. Where a stack cannot grow, its class links the rest through the blocks.
+// A pool serves one state (a state is never used by two threads at once).
+class CScriptBlockPool {
+ public:
+  static constexpr std::size_t kGrain = 8;  // the strictest alignment Lua asks: a double, a pointer
+  static constexpr std::size_t kLargestPooled = 256;
+  static constexpr std::size_t kPageBytes = 32 * 1024;
+
+  CScriptBlockPool();
+  ~CScriptBlockPool();
+  CScriptBlockPool(const CScriptBlockPool&) = delete;
+  CScriptBlockPool& operator=(const CScriptBlockPool&) = delete;
+
+  // Lua's allocation contract: a new block when `block` is null, `block` moved or resized to
+  // `newSize` bytes otherwise (its first bytes kept), freed when `newSize` is 0 (then null). It
+  // fails (null) only when asked for more; a block made smaller is always answered.
+  void* Allocate(void* block, std::size_t oldSize, std::size_t newSize);
+
+  // The state's lua_Alloc, `pool` a CScriptBlockPool that deletes itself with the state's last
+  // block once EndWithLastBlock was called.
+  static void* LuaAllocate(void* pool, void* block, std::size_t oldSize, std::size_t newSize);
+  void EndWithLastBlock() { m_EndsWithLastBlock = true; }
+
+ private:
+  struct Chunk {
+    Chunk* previous;
+    Chunk* next;
+  };
+  static constexpr std::size_t kClasses = kLargestPooled / kGrain;
+  static std::size_t ClassOf(std::size_t size) { return (size - 1) / kGrain; }
+  static bool Pooled(std::size_t size) { return size <= kLargestPooled; }
+
+  // The blocks of one size class that are free.
+  struct FreeBlocks {
+    void** stack = nullptr;
+    std::size_t count = 0;
+    std::size_t room = 0;
+    void* linked = nullptr;  // those the stack had no room for
+  };
+  static void* Serve(CScriptBlockPool* self, void* block, std::size_t oldSize, std::size_t newSize);
+  void* Take(std::size_t size);
+  void Give(void* block, std::size_t size);
+  void* Carve(std::size_t sizeClass);
+  void* NewChunk(std::size_t size);
+  void* ResizeChunk(void* block, std::size_t size);
+  void FreeChunk(void* block);
+  void Link(Chunk* chunk);
+  void Unlink(Chunk* chunk);
+
+  std::array<FreeBlocks, kClasses> m_Free{};
+  std::array<std::size_t, kClasses> m_Carved{};  // blocks cut for each class, the stack's need
+  Chunk m_Chunks{&m_Chunks, &m_Chunks};  // the ring of every chunk: pages and large blocks
+  char* m_PageNext = nullptr;
+  std::size_t m_PageLeft = 0;
+  std::size_t m_Blocks = 0;  // live blocks, as the state sees them
+  bool m_EndsWithLastBlock = false;
+};
