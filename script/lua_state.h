@@ -14,15 +14,17 @@ struct lua_State;
 // message to stderr); null when there is no memory for it.
 lua_State* NewLuaState();
 
-// Small blocks cut from pages, one free list per size class; larger blocks and the pages are
-// chunks of the C library's heap, each with a link, so the pool frees all of them when it ends.
-// A class's free blocks are kept as a stack of their addresses: the collector frees blocks it
-// has not touched (a table's parts), and a list linked through them would fetch each one only
+// Small blocks cut from pages, one free list per 16-byte size class; larger blocks and the pages
+// are chunks of the C library's heap, each with a link, so the pool frees all of them when it
+// ends. A class's free blocks are kept as a stack of their addresses: the collector frees blocks
+// it has not touched (a table's parts), and a list linked through them would fetch each one only
 // to write the link. Where a stack cannot grow, its class links the rest through the blocks.
 // A pool serves one state (a state is never used by two threads at once).
 class CScriptBlockPool {
  public:
-  static constexpr std::size_t kGrain = 8;  // the strictest alignment Lua asks: a double, a pointer
+  // The C library's alignment: a 16-byte value (a Lua value, a node's key) never straddles a
+  // cache line, and an object held in a userdata is placed as malloc would place it.
+  static constexpr std::size_t kGrain = 16;
   static constexpr std::size_t kLargestPooled = 256;
   static constexpr std::size_t kPageBytes = 32 * 1024;
 
