@@ -436,13 +436,22 @@ TEST_F(ProfileTest, AFileBeyondTheCeilingIsOneThatCannotBeRead) {
 
 // Another process that holds the lock file (a game stopped in a debugger, a tool) keeps a write
 // waiting only up to the bound: past it the write answers false and leaves the file as it was,
-// and the game goes on; a lock let go within the bound lets the write through.
+// and the game goes on. A lock let go within the bound lets the write through, and so does one
+// that writers pass on to each other for longer than the bound: it is busy, not stuck.
 TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
+  enum class Hold { kPastTheBound, kWithinTheBound, kPassedOn };
   struct Case {
     const char* name;
-    bool heldPastTheBound;
+    Hold hold;
+    std::chrono::milliseconds bound;  // the writer's
+    bool written;
   };
-  const Case cases[] = {{"held past the bound", true}, {"let go within the bound", false}};
+  const Case cases[] = {
+      {"held past the bound", Hold::kPastTheBound, std::chrono::milliseconds(100), false},
+      {"let go within the bound", Hold::kWithinTheBound,
+       std::chrono::milliseconds(kCeilingLockWaitMilliseconds), true},
+      {"passed on past the bound", Hold::kPassedOn, std::chrono::milliseconds(300), true},
+  };
   for (const Case& c : cases) {
     const auto ini = Ini("[A]\nK=old\n");
     std::filesystem::path lockPath = ini;
@@ -458,10 +467,17 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
       char signal = 0;
       const bool locked = descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0;
       bool ok = locked && ::write(held[1], "h", 1) == 1 && ::read(started[0], &signal, 1) == 1;
-      if (c.heldPastTheBound) {
+      if (c.hold == Hold::kPastTheBound) {
         ok = ok && ::read(done[0], &signal, 1) == 1;
       } else {
         ::usleep(20000);
+      }
+      ::close(descriptor);
+      // Other writers, one after the other, each taking it back at once: about four bounds.
+      for (int turn = 0; c.hold == Hold::kPassedOn && turn < 48; ++turn) {
+        platform::FileLock lock;
+        ok = ok && lock.Wait(lockPath);
+        ::usleep(25000);
       }
       ::_exit(ok ? 0 : 1);
     }
@@ -469,16 +485,15 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
     char signal = 0;
     ASSERT_EQ(::read(held[0], &signal, 1), 1) << c.name;
     EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
-      // The game's bound is kept for a lock let go within it; a short one is held past quickly.
-      if (c.heldPastTheBound) platform::SetLockWaitBound(std::chrono::milliseconds(100));
+      platform::SetLockWaitBound(c.bound);
       return ::write(started[1], "s", 1) == 1 &&
-             WriteProfileString("A", "K", "new", ini) == !c.heldPastTheBound;
+             WriteProfileString("A", "K", "new", ini) == c.written;
     })) << c.name;
     EXPECT_EQ(::write(done[1], "d", 1), 1);
     int status = 0;
     EXPECT_EQ(::waitpid(holder, &status, 0), holder);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
-    EXPECT_EQ(ReadFile(ini), c.heldPastTheBound ? "[A]\nK=old\n" : "[A]\nK=new\n") << c.name;
+    EXPECT_EQ(ReadFile(ini), c.written ? "[A]\nK=new\n" : "[A]\nK=old\n") << c.name;
     for (int* pipe : {held, started, done}) {
       ::close(pipe[0]);
       ::close(pipe[1]);
