@@ -73,6 +73,12 @@ CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFi
   C3DRenderer::SetContextSource(&RendererContext);
   CFontManager::SetScreenSource(&FontScreen);
 
+  // Every option of a file that cannot be read takes its default; said on the debugger output,
+  // since the log's own switch is one of those options.
+  if (platform::ProfileRefused(m_ConfigPath)) {
+    DebugStream << "Erreur( CCore \\ CCore ) : lecture de " << m_ConfigPath.string()
+                << " impossible, options par defaut !\n";
+  }
   using platform::GetProfileString;
   m_DevMode =
       ConfigSwitchIsOne(GetProfileString(kOptionSection, kDevModeOption, "0", m_ConfigPath));

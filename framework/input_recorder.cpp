@@ -214,6 +214,8 @@ void CInputRecorder::StopAndSave(const char* name) {
     if (name != nullptr) {
       // Written whole beside its place: a replay cut short would play another sequence.
       const std::filesystem::path target = platform::ResolveDataPath(name);
+      // A recorder killed before its file was in place left it; nothing reads one.
+      platform::RemoveLeftoversOf(target, platform::kPartialSuffix);
       platform::PartialFile file;
       if (!file.Create(target, platform::kPartialSuffix)) {
         WriteLog("Erreur( CInputRecorder \\ StopAndSave ) : creation de %s impossible !\n",

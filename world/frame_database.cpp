@@ -1,20 +1,19 @@
 #include "world/frame_database.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <istream>
 #include <limits>
 #include <string>
-#include <type_traits>
+#include <string_view>
 
 #include "framework/exceptions.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
+#include "platform/system/byte_order.h"
 #include "render3d/renderer.h"
-
-static_assert(std::endian::native == std::endian::little, "arrays are read straight into memory");
 
 namespace {
 
@@ -22,6 +21,69 @@ constexpr char kInvalidDbFile[] = "Load, invalid .db file";
 
 // Raised inside the reader; Load turns it into the engine's exception with the tables empty.
 struct DbFileError {};
+
+// Each plain kind of the file, a field or an array's element: its size in the file and the value
+// its little-endian bytes give, on any host.
+template <class T>
+struct Field;
+
+template <>
+struct Field<std::uint8_t> {
+  static constexpr std::uint64_t kBytes = 1;
+  static std::uint8_t Load(const std::uint8_t* at) { return at[0]; }
+};
+template <>
+struct Field<std::uint16_t> {
+  static constexpr std::uint64_t kBytes = 2;
+  static std::uint16_t Load(const std::uint8_t* at) { return ReadLe16(at); }
+};
+template <>
+struct Field<std::uint32_t> {
+  static constexpr std::uint64_t kBytes = 4;
+  static std::uint32_t Load(const std::uint8_t* at) { return ReadLe32(at); }
+};
+template <>
+struct Field<std::int32_t> {
+  static constexpr std::uint64_t kBytes = 4;
+  static std::int32_t Load(const std::uint8_t* at) { return std::int32_t(ReadLe32(at)); }
+};
+template <>
+struct Field<float> {
+  static constexpr std::uint64_t kBytes = 4;
+  static float Load(const std::uint8_t* at) { return std::bit_cast<float>(ReadLe32(at)); }
+};
+template <>
+struct Field<C3DVector> {
+  static constexpr std::uint64_t kBytes = 12;
+  static C3DVector Load(const std::uint8_t* at) {
+    return {Field<float>::Load(at), Field<float>::Load(at + 4), Field<float>::Load(at + 8)};
+  }
+};
+template <>
+struct Field<CQuaternion> {
+  static constexpr std::uint64_t kBytes = 16;
+  static CQuaternion Load(const std::uint8_t* at) {
+    return {Field<float>::Load(at), Field<float>::Load(at + 4), Field<float>::Load(at + 8),
+            Field<float>::Load(at + 12)};
+  }
+};
+template <>
+struct Field<FrameDbPlane> {
+  static constexpr std::uint64_t kBytes = 16;
+  static FrameDbPlane Load(const std::uint8_t* at) {
+    return {Field<C3DVector>::Load(at), Field<float>::Load(at + 12)};
+  }
+};
+// Values side by side: a pair, a key's parameters, a record's fixed values.
+template <std::size_t N>
+struct Field<std::array<std::uint32_t, N>> {
+  static constexpr std::uint64_t kBytes = 4 * N;
+  static std::array<std::uint32_t, N> Load(const std::uint8_t* at) {
+    std::array<std::uint32_t, N> values{};
+    for (std::size_t i = 0; i < N; ++i) values[i] = ReadLe32(at + 4 * i);
+    return values;
+  }
+};
 
 // Reads the file's little-endian fields. The rest of the stream is read first, into memory that
 // grows with the bytes that really come (the size an archive lists for its entry is a claim), and
@@ -41,8 +103,8 @@ class DbReader {
       }
     }
     stream.clear();
-    ReadGrowing(m_Bytes, stated, [&](void* at, std::size_t count) {
-      stream.read(static_cast<char*>(at), static_cast<std::streamsize>(count));
+    ReadGrowing(m_Bytes, stated, [&](std::uint8_t* at, std::size_t count) {
+      stream.read(reinterpret_cast<char*>(at), static_cast<std::streamsize>(count));
       return static_cast<std::size_t>(stream.gcount());
     });
   }
@@ -56,58 +118,50 @@ class DbReader {
     m_Stream.seekg(m_Start + static_cast<std::istream::off_type>(m_At));
   }
 
-  void Read(void* out, std::uint64_t bytes) {
+  // The next `bytes` bytes of the file, which the reader passes.
+  const std::uint8_t* Take(std::uint64_t bytes) {
     if (!CountFits(bytes, 1, Left())) throw DbFileError{};
-    if (bytes == 0) return;
-    std::memcpy(out, m_Bytes.data() + m_At, static_cast<std::size_t>(bytes));
+    const std::uint8_t* at = m_Bytes.data() + m_At;
     m_At += static_cast<std::size_t>(bytes);
+    return at;
   }
 
-  void Skip(std::uint64_t bytes) {
-    char scratch[256];
-    while (bytes > 0) {
-      const std::uint64_t part = std::min<std::uint64_t>(bytes, sizeof scratch);
-      Read(scratch, part);
-      bytes -= part;
-    }
-  }
+  void Skip(std::uint64_t bytes) { Take(bytes); }
 
   template <class T>
-  T Plain() {
-    static_assert(std::is_trivially_copyable_v<T>);
-    T value;
-    Read(&value, sizeof value);
-    return value;
+  T Next() {
+    return Field<T>::Load(Take(Field<T>::kBytes));
   }
 
-  std::uint32_t U32() { return Plain<std::uint32_t>(); }
-  float Float() { return Plain<float>(); }
+  std::uint32_t U32() { return Next<std::uint32_t>(); }
+  float Float() { return Next<float>(); }
 
   // n bytes holding the characters and a zero; the text stops at the first zero byte and never
   // reaches beyond the n bytes.
   std::string Text() {
     const std::uint32_t n = U32();
-    std::string bytes(Fits(n, 1), '\0');
-    Read(bytes.data(), n);
-    bytes.resize(std::min<std::size_t>(bytes.find('\0'), n));
-    return bytes;
+    const std::string_view bytes(reinterpret_cast<const char*>(Take(n)), n);
+    return std::string(bytes.substr(0, bytes.find('\0')));
   }
 
   // A count of elements taking at least minBytes each in the file.
   std::uint32_t Count(std::uint64_t minBytes) { return Fits(U32(), minBytes); }
 
-  // An array read in one block straight into the field, which it replaces.
+  // An array taken in one block, its elements replacing the field's.
   template <class E>
   void Array(std::vector<E>& out) {
-    static_assert(std::is_trivially_copyable_v<E>);
-    const std::uint32_t count = Count(sizeof(E));
-    out.assign(count, E{});
-    Read(out.data(), std::uint64_t{count} * sizeof(E));
+    const std::uint32_t count = Count(Field<E>::kBytes);
+    const std::uint8_t* at = Take(std::uint64_t{count} * Field<E>::kBytes);
+    out.resize(count);
+    for (E& element : out) {
+      element = Field<E>::Load(at);
+      at += Field<E>::kBytes;
+    }
   }
 
   template <class E>
   void SkipArray() {
-    Skip(std::uint64_t{Count(sizeof(E))} * sizeof(E));
+    Skip(std::uint64_t{Count(Field<E>::kBytes)} * Field<E>::kBytes);
   }
 
   // A list of records, each read by its own reader, replacing the field.
@@ -130,7 +184,7 @@ class DbReader {
 
   std::istream& m_Stream;
   const std::istream::pos_type m_Start;
-  std::string m_Bytes;
+  ReadBytes m_Bytes;
   std::size_t m_At = 0;
 };
 
@@ -150,8 +204,8 @@ void ReadFrame(DbReader& in, FrameDbFrame& frame) {
     frame.Text3 = in.Text();
     frame.Text1 = in.Text();
     frame.Text2 = in.Text();
-    frame.Orientation = in.Plain<CQuaternion>();
-    frame.Position = in.Plain<C3DVector>();
+    frame.Orientation = in.Next<CQuaternion>();
+    frame.Position = in.Next<C3DVector>();
     frame.Scale = in.Float();
   }
   frame.Value = version >= 7 ? in.U32() : 0;
@@ -167,7 +221,7 @@ void ReadNameSet(DbReader& in, FrameDbNameSet& set) {
   const std::uint32_t version = in.U32();
   if (version >= 1) {
     for (std::string& name : set.Names) name = in.Text();
-    in.Read(set.Values.data(), sizeof set.Values);
+    set.Values = in.Next<decltype(set.Values)>();
   }
   set.Factor = version >= 4 ? in.Float() : 1.0f;
 }
@@ -175,8 +229,8 @@ void ReadNameSet(DbReader& in, FrameDbNameSet& set) {
 void ReadCamera(DbReader& in, FrameDbCamera& camera) {
   camera.Name = in.Text();
   camera.Text = in.Text();
-  camera.Orientation = in.Plain<CQuaternion>();
-  camera.Position = in.Plain<C3DVector>();
+  camera.Orientation = in.Next<CQuaternion>();
+  camera.Position = in.Next<C3DVector>();
   camera.FieldOfView = in.Float();
   camera.Near = in.Float();
   camera.Far = in.Float();
@@ -186,9 +240,9 @@ void ReadCamera(DbReader& in, FrameDbCamera& camera) {
 void ReadPlacement(DbReader& in, FrameDbPlacement& placement) {
   placement.Name = in.Text();
   placement.Text = in.Text();
-  placement.Orientation = in.Plain<CQuaternion>();
-  placement.Position = in.Plain<C3DVector>();
-  in.Read(placement.Values.data(), sizeof placement.Values);
+  placement.Orientation = in.Next<CQuaternion>();
+  placement.Position = in.Next<C3DVector>();
+  placement.Values = in.Next<decltype(placement.Values)>();
 }
 
 void ReadAnimation(DbReader& in, FrameDbAnimation& animation) {
@@ -202,49 +256,49 @@ void ReadAnimation(DbReader& in, FrameDbAnimation& animation) {
     animation.Text = in.Text();
     animation.Value = in.U32();
     in.List(animation.RotationKeys, 76 + quaternionExtra, [&](DbReader& r, RotationKey& key) {
-      key.Time = r.Plain<std::int32_t>();
-      key.Rotation = r.Plain<CQuaternion>();
+      key.Time = r.Next<std::int32_t>();
+      key.Rotation = r.Next<CQuaternion>();
       r.Skip(quaternionExtra);
-      key.Extra1 = r.Plain<CQuaternion>();
-      key.Extra2 = r.Plain<CQuaternion>();
+      key.Extra1 = r.Next<CQuaternion>();
+      key.Extra2 = r.Next<CQuaternion>();
       key.Value = r.U32();
-      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+      key.Params = r.Next<std::array<std::uint32_t, 5>>();
     });
     in.List(animation.ScaleKeys, 36 + vectorExtra, [&](DbReader& r, ScaleKey& key) {
-      key.Time = r.Plain<std::int32_t>();
-      key.Scale = r.Plain<C3DVector>();
+      key.Time = r.Next<std::int32_t>();
+      key.Scale = r.Next<C3DVector>();
       r.Skip(vectorExtra);
-      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+      key.Params = r.Next<std::array<std::uint32_t, 5>>();
     });
     in.List(animation.PositionKeys, 60 + vectorExtra, [&](DbReader& r, PositionKey& key) {
-      key.Time = r.Plain<std::int32_t>();
-      key.Position = r.Plain<C3DVector>();
+      key.Time = r.Next<std::int32_t>();
+      key.Position = r.Next<C3DVector>();
       r.Skip(vectorExtra);
-      key.Extra1 = r.Plain<C3DVector>();
-      key.Extra2 = r.Plain<C3DVector>();
-      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+      key.Extra1 = r.Next<C3DVector>();
+      key.Extra2 = r.Next<C3DVector>();
+      key.Params = r.Next<std::array<std::uint32_t, 5>>();
     });
     in.List(animation.VectorSetKeys, kTextMin + 28, [](DbReader& r, VectorSetKey& key) {
       key.Name = r.Text();
       key.Value = r.U32();
       r.Array(key.Vectors);
-      key.Params = r.Plain<std::array<std::uint32_t, 5>>();
+      key.Params = r.Next<std::array<std::uint32_t, 5>>();
     });
   }
   if (version >= 4) {
     in.List(animation.TimedTexts, 4 + kTextMin, [](DbReader& r, TimedText& key) {
-      key.Time = r.Plain<std::int32_t>();
+      key.Time = r.Next<std::int32_t>();
       key.Text = r.Text();
     });
   }
   if (version >= 11) {
     in.List(animation.PlainRotationKeys, 20, [](DbReader& r, PlainRotationKey& key) {
-      key.Time = r.Plain<std::int32_t>();
-      key.Rotation = r.Plain<CQuaternion>();
+      key.Time = r.Next<std::int32_t>();
+      key.Rotation = r.Next<CQuaternion>();
     });
     const auto plainVector = [](DbReader& r, PlainVectorKey& key) {
-      key.Time = r.Plain<std::int32_t>();
-      key.Vector = r.Plain<C3DVector>();
+      key.Time = r.Next<std::int32_t>();
+      key.Vector = r.Next<C3DVector>();
     };
     in.List(animation.PlainScaleKeys, 16, plainVector);
     in.List(animation.PlainPositionKeys, 16, plainVector);
@@ -272,10 +326,10 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
   if (version >= 1) {
     mesh.Name = in.Text();
     mesh.Text = in.Text();
-    mesh.Box.Centre = in.Plain<C3DVector>();
+    mesh.Box.Centre = in.Next<C3DVector>();
     float extents[3];
     for (int axis = 0; axis < 3; ++axis) {
-      mesh.Box.Axes[axis] = in.Plain<C3DVector>();
+      mesh.Box.Axes[axis] = in.Next<C3DVector>();
       extents[axis] = in.Float();
     }
     mesh.Box.Extents = {extents[0], extents[1], extents[2]};

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/files/count_rule.h"
 
 namespace platform {
 
@@ -22,6 +26,42 @@ SyncObserver g_SyncObserver = nullptr;
 
 // A lock whose name was removed or replaced under it is opened again this many times.
 constexpr int kLockAttempts = 64;
+
+std::atomic<std::int64_t> g_LockWaitBound{kCeilingLockWaitMilliseconds};
+
+// The longest pause between two tries of a lock held elsewhere.
+constexpr std::chrono::milliseconds kLongestLockPause{16};
+
+// When a waiter last took the lock of this file (the mark Wait leaves).
+timespec LockMark(int descriptor) {
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0) return {};
+  return info.st_mtim;
+}
+
+// Locks `descriptor`, trying again while another holder keeps it, until one holder has kept it
+// for the bound: while waiters take it in turn its mark moves, and the bound starts again.
+bool LockWithinBound(int descriptor) {
+  using Clock = std::chrono::steady_clock;
+  const std::chrono::milliseconds bound(g_LockWaitBound.load());
+  Clock::time_point deadline = Clock::now() + bound;
+  timespec seen = LockMark(descriptor);
+  std::chrono::milliseconds pause(1);
+  for (;;) {
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const timespec mark = LockMark(descriptor);
+    if (mark.tv_sec != seen.tv_sec || mark.tv_nsec != seen.tv_nsec) {
+      seen = mark;
+      deadline = Clock::now() + bound;
+    } else if (Clock::now() >= deadline) {
+      errno = ETIMEDOUT;
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min(2 * pause, kLongestLockPause);
+  }
+}
 
 // open(2)'s flags for an fopen mode, and the mode fdopen is given (fdopen neither creates nor
 // empties, and knows no 'x'); false for a mode that is none of fopen's.
@@ -281,12 +321,14 @@ bool FileLock::Wait(const std::filesystem::path& path) {
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
     const int descriptor = OpenRegular(path, O_RDONLY | O_CREAT);
     if (descriptor < 0) return false;
-    int locked = ::flock(descriptor, LOCK_EX);
-    while (locked != 0 && errno == EINTR) locked = ::flock(descriptor, LOCK_EX);
-    if (locked != 0) {
+    if (!LockWithinBound(descriptor)) {
+      const int error = errno;
       ::close(descriptor);
+      errno = error;
       return false;
     }
+    // The mark other waiters see: the lock changed hands.
+    ::futimens(descriptor, nullptr);
     // The holder this one waited for may have removed the name (a cleaner locks before it
     // removes): the next writer makes a new file there, and that one is the lock.
     if (NamesOpenFile(path, descriptor)) {
@@ -297,6 +339,8 @@ bool FileLock::Wait(const std::filesystem::path& path) {
   }
   return false;
 }
+
+void SetLockWaitBound(std::chrono::milliseconds bound) { g_LockWaitBound = bound.count(); }
 
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);

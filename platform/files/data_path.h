@@ -1,6 +1,7 @@
 #pragma once
 // Data paths as the game writes them ("..\Data\SCP\Global.scp", mixed case, '\' or '/') turned
 // into real paths on a case-sensitive file system. Every file the program opens goes through here.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -57,6 +58,10 @@ void SetSyncObserver(SyncObserver observer);
 // process, or a second holder in this one, that the file is in use. The lock file is opened as
 // every file is (OpenRegular), and it is held only while its name still leads to it: a lock on a
 // file whose name was removed meanwhile (by a holder that cleared it) keeps no one else out.
+// The bound of FileLock::Wait: kCeilingLockWaitMilliseconds (count_rule.h) unless a test sets a
+// shorter one, to hold a lock past it at little cost.
+void SetLockWaitBound(std::chrono::milliseconds bound);
+
 class FileLock {
  public:
   FileLock() = default;
@@ -70,7 +75,10 @@ class FileLock {
   bool Take(const std::filesystem::path& path);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
-  // elsewhere once locked.
+  // elsewhere once locked. The wait is bounded: false too once one holder has kept the lock for
+  // the wait's bound (a game stopped in a debugger, a tool that holds the file), so the caller
+  // goes on without it. Each waiter that takes the lock marks the file, so a lock that passes
+  // from writer to writer is busy, not stuck, and the bound counts from its last change of hands.
   bool Wait(const std::filesystem::path& path);
   void Release();
 

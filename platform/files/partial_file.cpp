@@ -156,4 +156,8 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view prefi
   }
 }
 
+void RemoveLeftoversOf(const std::filesystem::path& target, std::string_view suffix) {
+  RemoveLeftovers(target.parent_path(), target.filename().native() + ".", suffix);
+}
+
 }  // namespace platform

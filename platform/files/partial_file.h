@@ -53,5 +53,8 @@ class PartialFile {
 // was cut off before its commit (and a link of such a name, which no writer makes).
 void RemoveLeftovers(const std::filesystem::path& folder, std::string_view prefix,
                      std::string_view suffix);
+// The same for the partial files that Create(target, suffix) makes: a writer of one target
+// clears those of its own that a writer cut off left behind.
+void RemoveLeftoversOf(const std::filesystem::path& target, std::string_view suffix);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
 #include "platform/files/partial_file.h"
 
@@ -36,49 +37,64 @@ bool SameName(std::string_view a, std::string_view b) {
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // One line of the file, as views into it: its text without the line end, the line end as found
-// ("" on a last line without one), and where the line starts.
+// ("\r\n", "\n", or on a last line without a newline "\r" or ""), and where the line starts.
 struct Line {
   std::string_view text;
   std::string_view end;
   std::size_t start = 0;
 };
 
-// Calls `visit` with each line of `body` in order while it answers true. Lines are never kept,
-// so a file of line ends costs no more than its bytes.
+// Calls `visit` with each line of `body` in order while it answers true. A line ends at "\r\n",
+// "\n" or the end of the file, and a '\r' right before the end is never part of the text, on the
+// last line too: a write that adds a line after it changes no value it holds. Lines are never
+// kept, so a file of line ends costs no more than its bytes.
 template <class Visit>
 void ForEachLine(std::string_view body, Visit visit) {
   std::size_t at = 0;
   while (at < body.size()) {
     const std::size_t newline = body.find('\n', at);
-    Line line{body.substr(at, newline == body.npos ? body.npos : newline - at), {}, at};
-    if (newline != body.npos) {
-      line.end = body.substr(newline, 1);
-      if (line.text.ends_with('\r')) {
-        line.text.remove_suffix(1);
-        line.end = body.substr(newline - 1, 2);
-      }
+    const std::size_t next = newline == body.npos ? body.size() : newline + 1;
+    Line line{body.substr(at, next - at), {}, at};
+    std::size_t endSize = newline == body.npos ? 0 : 1;
+    if (line.text.size() > endSize && line.text[line.text.size() - endSize - 1] == '\r') {
+      ++endSize;
     }
+    line.end = line.text.substr(line.text.size() - endSize);
+    line.text.remove_suffix(endSize);
     if (!visit(line)) return;
-    at = newline == body.npos ? body.size() : newline + 1;
+    at = next;
   }
+}
+
+using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+enum class Opened { kMissing, kRefused, kOpen };
+
+// Opens the file for reading into `in`: missing, refused (it cannot be opened, or it is beyond
+// the ceiling), or open.
+Opened OpenProfile(const std::filesystem::path& path, File& in) {
+  in.reset(OpenRegularFile(path, "rb"));
+  if (!in) return errno == ENOENT || errno == ENOTDIR ? Opened::kMissing : Opened::kRefused;
+  return OpenFileSize(in.get()) > kCeilingProfileBytes ? Opened::kRefused : Opened::kOpen;
 }
 
 // The file's text, looked up and changed in place, written back unchanged elsewhere.
 class ProfileFile {
  public:
-  // Empty when the file is missing; nothing at all when it exists but cannot be read, so that a
-  // write never replaces a file it could not read.
+  // Empty when the file is missing; nothing at all when it is refused, so that a write never
+  // replaces a file it could not read.
   static std::optional<ProfileFile> Load(const std::filesystem::path& path) {
     ProfileFile profile;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(OpenRegularFile(path, "rb"), &std::fclose);
-    if (!in) {
-      if (errno == ENOENT || errno == ENOTDIR) return profile;
-      return std::nullopt;
-    }
+    File in(nullptr, &std::fclose);
+    const Opened opened = OpenProfile(path, in);
+    if (opened == Opened::kMissing) return profile;
+    if (opened == Opened::kRefused) return std::nullopt;
     profile.m_Body.reserve(static_cast<std::size_t>(OpenFileSize(in.get())));
     char block[4096];
     std::size_t read = 0;
     while ((read = std::fread(block, 1, sizeof block, in.get())) > 0) {
+      // The file may grow while it is read.
+      if (profile.m_Body.size() + read > kCeilingProfileBytes) return std::nullopt;
       profile.m_Body.append(block, read);
     }
     if (std::ferror(in.get()) != 0) return std::nullopt;
@@ -165,7 +181,8 @@ class ProfileFile {
                                                                               : "\n";
     std::string line = text + std::string(end);
     if (position == m_Body.size() && !m_Body.empty() && m_Body.back() != '\n') {
-      line.insert(0, end);
+      // A last line that ends in '\r' ends there already: the newline completes its end.
+      line.insert(0, m_Body.back() == '\r' ? std::string_view("\n") : end);
     }
     m_Body.insert(position, line);
   }
@@ -213,6 +230,11 @@ std::string GetProfileString(std::string_view section, std::string_view key,
   return std::string(value.substr(0, bufferSize - 1));
 }
 
+bool ProfileRefused(const std::filesystem::path& file) {
+  File in(nullptr, &std::fclose);
+  return OpenProfile(file, in) == Opened::kRefused;
+}
+
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file) {
   const std::string_view trimmedKey = Trim(key);
@@ -229,7 +251,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   lockPath += kLockSuffix;
   FileLock lock;
   if (!lock.Wait(lockPath)) return false;
-  RemoveLeftovers(file.parent_path(), file.filename().native() + ".", kTemporarySuffix);
+  RemoveLeftoversOf(file, kTemporarySuffix);
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
   if (!profile) return false;
   profile->Set(section, key, value);

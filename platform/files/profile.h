@@ -14,11 +14,17 @@ inline constexpr std::size_t kProfileBufferSize = 260;
 // The value of `key` in `section`. Section and key names match without regard to case (ASCII)
 // and without their surrounding blanks; the first match in the file wins. The value loses its
 // surrounding blanks and one pair of enclosing quotes (" or '). A missing file, section or key
-// gives `defaultValue` without its trailing blanks. Either answer is cut to `bufferSize` - 1
-// characters (nothing for a size of 0).
+// gives `defaultValue` without its trailing blanks, and so does a file that cannot be read
+// (ProfileRefused). Either answer is cut to `bufferSize` - 1 characters (nothing for a size of
+// 0).
 std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, const std::filesystem::path& file,
                              std::size_t bufferSize = kProfileBufferSize);
+
+// Whether `file` stands at its name but is refused: it cannot be opened as a regular file, or it
+// is larger than kCeilingProfileBytes (count_rule.h). Reads of it give the defaults and writes
+// to it answer false, as for any file that cannot be read.
+bool ProfileRefused(const std::filesystem::path& file);
 
 // Sets `key` in `section` to `value`: the key's line is rewritten, or a new line goes after the
 // section's last line, or the section is appended; the file is created when missing. Every other
@@ -26,7 +32,8 @@ std::string GetProfileString(std::string_view section, std::string_view key,
 // the text would not read back as the same key (a line break anywhere, an empty key, '=' in the
 // key or a key that starts like a section or a comment, ']' in the section). Writers of one file
 // at once, threads or processes, keep every key they set: each read, change and replacement
-// holds an advisory lock on "<file>.lock" beside it.
+// holds an advisory lock on "<file>.lock" beside it; false too when another holder keeps that
+// lock past the wait's bound (FileLock::Wait).
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file);
 

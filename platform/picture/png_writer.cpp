@@ -101,7 +101,7 @@ bool WritePng(const std::string& path, const PngSource& source) {
   }
   // Written whole beside its place, so that a failed write leaves no picture cut short.
   const std::filesystem::path target = ResolveDataPath(path);
-  RemoveLeftovers(target.parent_path(), target.filename().native() + ".", kPartialSuffix);
+  RemoveLeftoversOf(target, kPartialSuffix);
   PartialFile file;
   if (!file.Create(target, kPartialSuffix)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Fail, Ignore);

@@ -161,10 +161,11 @@ std::filesystem::path WriteNewFile(const std::filesystem::path& folder, const st
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   const std::string base = SafeName(name);
+  const std::filesystem::path target = folder / (base + ".pdf");
   // Left by a print cut off before its document was in place.
-  platform::RemoveLeftovers(folder, base + ".pdf.", kPartialSuffix);
+  platform::RemoveLeftoversOf(target, kPartialSuffix);
   platform::PartialFile file;
-  if (!file.Create(folder / (base + ".pdf"), kPartialSuffix) ||
+  if (!file.Create(target, kPartialSuffix) ||
       std::fwrite(bytes.data(), 1, bytes.size(), file.File()) != bytes.size()) {
     return {};
   }

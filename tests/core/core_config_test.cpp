@@ -179,6 +179,27 @@ TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
   EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
 }
 
+// A configuration file that cannot be read, here one beyond the ceiling, gives every option its
+// default and is said in one line at the start, on the debugger output since the log's switch is
+// one of those options; writes to it answer false and leave it as it was.
+TEST_F(CoreConfigTest, AFileThatCannotBeReadGivesTheDefaultsAndIsSaidOnce) {
+  const auto path = Config("[OPTION]\nDEVMODE=1\nDEBUGGER=1\nbFullScreen=1\nLOG=1\n");
+  const std::uint64_t size = std::uint64_t{1} << 40;  // sparse: the bytes after the keys are zeros
+  std::filesystem::resize_file(path, size);
+  testsupport::DebugCapture debugger;
+  CCore core(path);
+  EXPECT_FALSE(core.m_DevMode);
+  EXPECT_FALSE(core.m_ScriptDebugger);
+  EXPECT_FALSE(core.m_FullScreen);
+  std::string text = "stale";
+  EXPECT_FALSE(core.GetOption("LOG", text));
+  EXPECT_FALSE(core.SetOption("LOG", "0"));
+  EXPECT_EQ(std::filesystem::file_size(path), size);
+  const std::string said = "Erreur( CCore \\ CCore ) : lecture de " + path.string() + " impossible";
+  EXPECT_EQ(debugger.lines().size(), 1u) << debugger.text();
+  EXPECT_EQ(debugger.text().rfind(said, 0), 0u) << debugger.text();
+}
+
 // A value the file holds already is not written again: a read-only install is left alone at
 // every start.
 TEST_F(CoreConfigTest, AValueTheFileHoldsIsNotWrittenAgain) {

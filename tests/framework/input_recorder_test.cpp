@@ -11,6 +11,7 @@
 
 #include "framework/input.h"
 #include "framework/log.h"
+#include "platform/files/partial_file.h"
 #include "support/child_processes.h"
 #include "support/debug_capture.h"
 #include "support/planted_names.h"
@@ -289,6 +290,28 @@ TEST_F(InputRecorderTest, AReplayIsWrittenWholeWhateverStandsAtItsName) {
   EXPECT_TRUE(m_Recorder.IsRecording());
   EXPECT_EQ(log.lines().size(), 1u);
   SetLogSwitch(false);
+}
+
+// A recorder killed while it wrote leaves its partial file beside the replay; the next save of
+// that replay clears it, and keeps what another recorder still writes.
+TEST_F(InputRecorderTest, ASaveClearsThePartialFilesOfKilledRecorders) {
+  const std::filesystem::path replay = m_Dir / "x.rec";
+  ASSERT_TRUE(testsupport::RunInChildren(1, [&](int) {
+    auto* file = new platform::PartialFile;  // never ended: the process dies holding it
+    return file->Create(replay, platform::kPartialSuffix) && std::fputs("cut", file->File()) >= 0 &&
+           std::fflush(file->File()) == 0;
+  }));
+  ASSERT_EQ(testsupport::FolderNames(m_Dir.path()).size(), 1u);
+  platform::PartialFile live;
+  ASSERT_TRUE(live.Create(replay, platform::kPartialSuffix));
+
+  m_Recorder.StartRecording(true);
+  KeyState[1] = 1;
+  At(5);
+  m_Recorder.StopAndSave(replay.c_str());
+  EXPECT_EQ(testsupport::ReadFile(replay).size(), 2 * InputEvent::kSize);
+  EXPECT_EQ(testsupport::FolderNames(m_Dir.path()),
+            (std::vector<std::string>{"x.rec", live.Path().filename().string()}));
 }
 
 TEST_F(InputRecorderTest, StoppingWritesNothing) {

@@ -1,15 +1,21 @@
 #include "platform/files/profile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
 #include "support/child_processes.h"
 #include "support/count_allocations.h"
@@ -354,6 +360,145 @@ TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {
   platform::SetSyncObserver(nullptr);
   EXPECT_EQ(g_Syncs,
             (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n", "folder [A]\nK=new\n|-"}));
+}
+
+// A line ends at "\r\n", "\n" or the end of the file, and a '\r' right before its end is no part
+// of it, on the last line as on any other: a write that adds a line after the last one changes
+// no value the file held.
+TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
+  struct Case {
+    const char* name;
+    std::string before;
+    const char* value;  // of [A] K, before and after the write of [A] L
+    std::string after;
+  };
+  const Case cases[] = {
+      {"last line ending in a return", "[A]\nK=3\r", "3", "[A]\nK=3\r\nL=4\n"},
+      {"same in a CRLF file", "[A]\r\nK=3\r", "3", "[A]\r\nK=3\r\nL=4\r\n"},
+      {"CRLF last line", "[A]\r\nK=3\r\n", "3", "[A]\r\nK=3\r\nL=4\r\n"},
+      {"LF last line", "[A]\nK=3\n", "3", "[A]\nK=3\nL=4\n"},
+      {"last line without an end", "[A]\nK=3", "3", "[A]\nK=3\nL=4\n"},
+      {"a return inside a line ends nothing", "[A]\nK=3\rX\n", "3\rX", "[A]\nK=3\rX\nL=4\n"},
+      {"a last section line ending in a return", "[B]\nK=1\n[A]\r", "default",
+       "[B]\nK=1\n[A]\r\nL=4\n"},
+  };
+  for (const Case& c : cases) {
+    const auto ini = Ini(c.before);
+    EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.value) << c.name;
+    EXPECT_TRUE(WriteProfileString("A", "L", "4", ini)) << c.name;
+    EXPECT_EQ(ReadFile(ini), c.after) << c.name;
+    EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.value) << c.name;
+    EXPECT_EQ(GetProfileString("A", "L", "default", ini), "4") << c.name;
+  }
+  // The key's own line rewritten keeps its end.
+  const auto ini = Ini("[A]\nK=3\r");
+  EXPECT_TRUE(WriteProfileString("A", "K", "5", ini));
+  EXPECT_EQ(ReadFile(ini), "[A]\nK=5\r");
+  EXPECT_EQ(GetProfileString("A", "K", "default", ini), "5");
+}
+
+// A file beyond the ceiling is read as one that cannot be read: its keys give the defaults and
+// writes to it answer false and leave it as it was, whatever it claims to hold, and reading it
+// costs nothing of its size. One at the ceiling is read as any other.
+TEST_F(ProfileTest, AFileBeyondTheCeilingIsOneThatCannotBeRead) {
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    bool read;
+  };
+  const Case cases[] = {
+      {"at the ceiling", kCeilingProfileBytes, true},
+      {"a byte beyond it", kCeilingProfileBytes + 1, false},
+      {"a sparse terabyte", std::uint64_t{1} << 40, false},
+  };
+  for (const Case& c : cases) {
+    // The bytes after the key are zeros: a last line that holds no key.
+    const auto ini = Ini("[A]\nK=v\n");
+    std::filesystem::resize_file(ini, c.size);
+    std::uint64_t allocated = 0;
+    {
+      const CountedBytes counted;
+      EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.read ? "v" : "default") << c.name;
+      allocated = counted.Bytes();
+    }
+    EXPECT_EQ(platform::ProfileRefused(ini), !c.read) << c.name;
+    if (!c.read) {
+      EXPECT_LT(allocated, 4096u) << c.name;
+    }
+    EXPECT_EQ(WriteProfileString("A", "K", "w", ini), c.read) << c.name;
+    EXPECT_EQ(std::filesystem::file_size(ini), c.size) << c.name;
+    EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.read ? "w" : "default") << c.name;
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"})) << c.name;
+    std::filesystem::remove(ini);
+  }
+  EXPECT_FALSE(platform::ProfileRefused(MissingIni()));
+}
+
+// Another process that holds the lock file (a game stopped in a debugger, a tool) keeps a write
+// waiting only up to the bound: past it the write answers false and leaves the file as it was,
+// and the game goes on. A lock let go within the bound lets the write through, and so does one
+// that writers pass on to each other for longer than the bound: it is busy, not stuck.
+TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
+  enum class Hold { kPastTheBound, kWithinTheBound, kPassedOn };
+  struct Case {
+    const char* name;
+    Hold hold;
+    std::chrono::milliseconds bound;  // the writer's
+    bool written;
+  };
+  const Case cases[] = {
+      {"held past the bound", Hold::kPastTheBound, std::chrono::milliseconds(100), false},
+      {"let go within the bound", Hold::kWithinTheBound,
+       std::chrono::milliseconds(kCeilingLockWaitMilliseconds), true},
+      {"passed on past the bound", Hold::kPassedOn, std::chrono::milliseconds(300), true},
+  };
+  for (const Case& c : cases) {
+    const auto ini = Ini("[A]\nK=old\n");
+    std::filesystem::path lockPath = ini;
+    lockPath += ".lock";
+    int held[2], started[2], done[2];
+    ASSERT_EQ(::pipe(held), 0);
+    ASSERT_EQ(::pipe(started), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      // As a tool holds a file: flock(1) on it.
+      const int descriptor = ::open(lockPath.c_str(), O_RDONLY | O_CREAT, 0644);
+      char signal = 0;
+      const bool locked = descriptor >= 0 && ::flock(descriptor, LOCK_EX) == 0;
+      bool ok = locked && ::write(held[1], "h", 1) == 1 && ::read(started[0], &signal, 1) == 1;
+      if (c.hold == Hold::kPastTheBound) {
+        ok = ok && ::read(done[0], &signal, 1) == 1;
+      } else {
+        ::usleep(20000);
+      }
+      ::close(descriptor);
+      // Other writers, one after the other, each taking it back at once: about four bounds.
+      for (int turn = 0; c.hold == Hold::kPassedOn && turn < 48; ++turn) {
+        platform::FileLock lock;
+        ok = ok && lock.Wait(lockPath);
+        ::usleep(25000);
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(holder, 0);
+    char signal = 0;
+    ASSERT_EQ(::read(held[0], &signal, 1), 1) << c.name;
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      platform::SetLockWaitBound(c.bound);
+      return ::write(started[1], "s", 1) == 1 &&
+             WriteProfileString("A", "K", "new", ini) == c.written;
+    })) << c.name;
+    EXPECT_EQ(::write(done[1], "d", 1), 1);
+    int status = 0;
+    EXPECT_EQ(::waitpid(holder, &status, 0), holder);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name;
+    EXPECT_EQ(ReadFile(ini), c.written ? "[A]\nK=new\n" : "[A]\nK=old\n") << c.name;
+    for (int* pipe : {held, started, done}) {
+      ::close(pipe[0]);
+      ::close(pipe[1]);
+    }
+  }
 }
 
 }  // namespace
