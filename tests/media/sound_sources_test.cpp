@@ -150,7 +150,7 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
     EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\b.wav"), "<open failed>");
     WavSource source;
     EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatWav, true), "wav\\b.wav", source).ok);
-    EXPECT_FALSE(source.refusal.empty());  // the owner's log line says why
+    EXPECT_FALSE(source.refusal.empty());  // it says why
   }
 }
 
