@@ -534,6 +534,99 @@ TEST_F(SoundSourceTest, BytesAnApcStreamLacksDecodeAsSilence) {
   procs.close(&source);
 }
 
+// An APC stream's callbacks with every byte they deliver to the library kept, in order.
+struct CapturedApcStream {
+  ApcSource source;
+  std::string delivered;
+
+  static const SoundSourceProcs& Procs() { return *SoundSourceFor(kSoundFormatApc, true); }
+  static int Open(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                  std::uint32_t* channels, void* user) {
+    return Procs().open(name, bytes, rate, bits, channels,
+                        &static_cast<CapturedApcStream*>(user)->source);
+  }
+  static int Read(void* buffer, std::uint32_t count, void* user) {
+    auto* self = static_cast<CapturedApcStream*>(user);
+    const int read = Procs().read(buffer, count, &self->source);
+    if (read == 1) self->delivered.append(static_cast<const char*>(buffer), count);
+    return read;
+  }
+  static std::int32_t Seek(std::int32_t offset, std::int32_t origin, void* user) {
+    return Procs().seek(offset, origin, &static_cast<CapturedApcStream*>(user)->source);
+  }
+  static int Close(void* user) {
+    return Procs().close(&static_cast<CapturedApcStream*>(user)->source);
+  }
+};
+
+// Through the library: a looping APC stream delivers the file's own samples on every lap, whatever
+// the parity of its length and of the library's blocks. A mono read of an odd number of frames
+// ends inside a code byte, at the loop (an odd length) or at every block (an odd block).
+TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
+  const struct {
+    const char* name;
+    bool stereo;
+    std::uint32_t frames;
+    std::uint32_t blockBytes;
+  } cases[] = {
+      {"mono, odd length, even blocks", false, 3001, 512},
+      {"mono, even length, even blocks", false, 3000, 512},
+      {"mono, odd length, odd blocks", false, 3001, 510},
+      {"mono, even length, odd blocks", false, 3000, 510},
+      {"stereo, odd length", true, 1501, 512},
+      {"stereo, even length", true, 1500, 1020},
+  };
+  platform::OfflineAudioSystem system;
+  system.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+  platform::SetAudioSystem(&system);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApcFile header;
+    header.stereo = c.stereo;
+    const std::uint16_t channels = c.stereo ? 2 : 1;
+    const ApcEncoded apc = EncodeApc(header, ToneSamples(c.frames, channels, 22050, 700, 0.6));
+    m_Files.Reset();
+    Prepare(false);
+    Loose("APC\\LOOP.APC", apc.file);
+    const std::string lap = LoadWhole<ApcSource>(kSoundFormatApc, "APC\\LOOP.APC");
+    ASSERT_EQ(lap, PcmBytes(apc.decoded));
+    std::string laps;
+    for (int i = 0; i < 4; ++i) laps += lap;
+
+    platform::ManualClock clock(1000);
+    CSoundManager device;
+    ASSERT_EQ(device.Initialize(kSoundLibraryVersion, 0), 1);
+    ASSERT_EQ(
+        device.Open(7, device.GetDevice(0), kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D),
+        1);
+    device.SetStreamBlocks(4, c.blockBytes);  // a buffer smaller than the file: it really streams
+    CapturedApcStream captured;
+    captured.source.files = &m_Files;
+    CSMStream* stream = nullptr;
+    ASSERT_EQ(device.PlayStream2D("APC\\LOOP.APC", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
+                                  CapturedApcStream::Open, CapturedApcStream::Read,
+                                  CapturedApcStream::Seek, CapturedApcStream::Close, &captured),
+              1)
+        << device.GetErrorString();
+    for (int slice = 0; slice < 1000 && captured.delivered.size() < laps.size(); ++slice) {
+      system.Render(110);
+      clock.Advance(5);
+    }
+    EXPECT_EQ(device.IsStreamPlaying(stream), 1);
+    ASSERT_GE(captured.delivered.size(), laps.size());
+    for (std::size_t at = 0; at < laps.size(); at += 2) {
+      if (captured.delivered.compare(at, 2, laps, at, 2) != 0) {
+        ADD_FAILURE() << "lap " << at / lap.size() << ", sample " << (at % lap.size()) / 2;
+        break;
+      }
+    }
+    EXPECT_EQ(device.DestroyStream(stream), 1);
+    device.Close();
+    device.Uninitialize();
+  }
+  platform::SetAudioSystem(nullptr);
+}
+
 TEST(SoundSourceTable, FormatsHaveTheirCallbacks) {
   EXPECT_EQ(SoundSourceFor(kSoundFormatNone, false), nullptr);
   EXPECT_EQ(SoundSourceFor(static_cast<SoundFormat>(4), true), nullptr);
