@@ -79,20 +79,27 @@ Fixture& Data() {
 
 constexpr std::uint32_t kBlock = 65536;
 
-std::uint64_t ReadOggSource(std::vector<char>& block) {
-  OggSource source;
+// Streams a file through its source as the library reads a stream, a block's size at a time;
+// answers the bytes read.
+template <class Source>
+std::uint64_t StreamSource(SoundFormat format, const char* name, std::vector<char>& block) {
+  Source source;
   source.files = &Data().files;
-  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  const SoundSourceProcs& procs = *SoundSourceFor(format, true);
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
-  if (!procs.open("OGG\\M.OGG", &bytes, &rate, &bits, &channels, &source)) return 0;
+  if (!procs.open(name, &bytes, &rate, &bits, &channels, &source)) return 0;
   std::uint64_t done = 0;
   while (done < bytes) {
-    const std::uint32_t count = std::min<std::uint64_t>(kBlock, bytes - done);
+    const std::uint32_t count = std::min<std::uint64_t>(block.size(), bytes - done);
     if (!procs.read(block.data(), count, &source)) break;
     done += count;
   }
   procs.close(&source);
   return done;
+}
+
+std::uint64_t ReadOggSource(std::vector<char>& block) {
+  return StreamSource<OggSource>(kSoundFormatOgg, "OGG\\M.OGG", block);
 }
 
 std::uint64_t ReadPlainVorbisfile(std::vector<char>& block) {
@@ -122,19 +129,7 @@ std::uint64_t LoadWav(std::vector<char>& pcm) {
 }
 
 std::uint64_t StreamApc(std::vector<char>& block) {
-  ApcSource source;
-  source.files = &Data().files;
-  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatApc, true);
-  std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
-  if (!procs.open("APC\\M.APC", &bytes, &rate, &bits, &channels, &source)) return 0;
-  std::uint64_t done = 0;
-  while (done < bytes) {
-    const std::uint32_t count = std::min<std::uint64_t>(kApcBlock, bytes - done);
-    if (!procs.read(block.data(), count, &source)) break;
-    done += count;
-  }
-  procs.close(&source);
-  return done;
+  return StreamSource<ApcSource>(kSoundFormatApc, "APC\\M.APC", block);
 }
 
 void BM_ApcStreamFromArchive(benchmark::State& state) {

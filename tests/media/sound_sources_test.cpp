@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "core/file_manager_fixture.h"
@@ -84,6 +85,43 @@ class SoundSourceTest : public filetest::GameFolderTest {
     EXPECT_EQ(source.handle, 0u);
     return read == 1 ? pcm : "<read failed>";
   }
+};
+
+// The library opened in 2D on the offline audio system, its streams in a buffer of four blocks of
+// blockBytes, smaller than the files played so that they really stream. Their refills run on the
+// ticks of a manual clock.
+class OfflineStreamDevice {
+ public:
+  explicit OfflineStreamDevice(std::uint32_t blockBytes) {
+    m_System.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+    platform::SetAudioSystem(&m_System);
+    m_Device.emplace();
+    m_Opened = m_Device->Initialize(kSoundLibraryVersion, 0) == 1 &&
+               m_Device->Open(7, m_Device->GetDevice(0),
+                              kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D) == 1;
+    m_Device->SetStreamBlocks(4, blockBytes);
+  }
+  ~OfflineStreamDevice() {
+    m_Device->Close();
+    m_Device->Uninitialize();
+    m_Device.reset();
+    platform::SetAudioSystem(nullptr);
+  }
+
+  bool Opened() const { return m_Opened; }
+  CSoundManager& Device() { return *m_Device; }
+  // 5 ms of sound: its samples, the clock moved on by as much.
+  std::vector<std::int16_t> Slice() {
+    std::vector<std::int16_t> samples = m_System.Render(110);
+    m_Clock.Advance(5);
+    return samples;
+  }
+
+ private:
+  platform::OfflineAudioSystem m_System;
+  platform::ManualClock m_Clock{1000};
+  std::optional<CSoundManager> m_Device;
+  bool m_Opened = false;
 };
 
 // --- WAV -------------------------------------------------------------------------------------
@@ -263,40 +301,27 @@ TEST_F(OggSourceTest, ALoopingStreamRewindsToTheDataStart) {
 // and plays on past the end of its file.
 TEST_F(OggSourceTest, ALoopingStreamPlaysOnPastItsEnd) {
   Loose("OGG\\LOOP.OGG", m_File);
-  platform::OfflineAudioSystem system;
-  system.AddDevice({false, {}, "Primary Sound Driver", "offline"});
-  platform::SetAudioSystem(&system);
-  {
-    platform::ManualClock clock(1000);
-    CSoundManager device;
-    ASSERT_EQ(device.Initialize(kSoundLibraryVersion, 0), 1);
-    ASSERT_EQ(
-        device.Open(7, device.GetDevice(0), kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D),
-        1);
-    device.SetStreamBlocks(4, 4096);  // a buffer smaller than the file: it really streams
-    OggSource source;
-    source.files = &m_Files;
-    const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
-    CSMStream* stream = nullptr;
-    ASSERT_EQ(device.PlayStream2D("OGG\\LOOP.OGG", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
-                                  procs.open, procs.read, procs.seek, procs.close, &source),
-              1)
-        << device.GetErrorString();
-    // Three passes of the half-second file, in 5 ms slices.
-    double lastPass = 0;
-    for (std::uint32_t frame = 0; frame < 3 * 11025; frame += 110) {
-      for (std::int16_t sample : system.Render(110)) {
-        if (frame >= 2 * 11025) lastPass += double(sample) * sample;
-      }
-      clock.Advance(5);
+  OggSource source;  // outlives the stream, which the device's close ends
+  source.files = &m_Files;
+  OfflineStreamDevice offline(4096);
+  ASSERT_TRUE(offline.Opened());
+  CSoundManager& device = offline.Device();
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  CSMStream* stream = nullptr;
+  ASSERT_EQ(device.PlayStream2D("OGG\\LOOP.OGG", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
+                                procs.open, procs.read, procs.seek, procs.close, &source),
+            1)
+      << device.GetErrorString();
+  // Three passes of the half-second file, in 5 ms slices.
+  double lastPass = 0;
+  for (std::uint32_t frame = 0; frame < 3 * 11025; frame += 110) {
+    for (std::int16_t sample : offline.Slice()) {
+      if (frame >= 2 * 11025) lastPass += double(sample) * sample;
     }
-    EXPECT_EQ(device.IsStreamPlaying(stream), 1);
-    EXPECT_GT(lastPass, 1e9);
-    EXPECT_EQ(device.DestroyStream(stream), 1);
-    device.Close();
-    device.Uninitialize();
   }
-  platform::SetAudioSystem(nullptr);
+  EXPECT_EQ(device.IsStreamPlaying(stream), 1);
+  EXPECT_GT(lastPass, 1e9);
+  EXPECT_EQ(device.DestroyStream(stream), 1);
 }
 
 // The last page's granule position announces the length, and costs nothing to forge: a whole
@@ -576,9 +601,6 @@ TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
       {"stereo, odd length", true, 1501, 512},
       {"stereo, even length", true, 1500, 1020},
   };
-  platform::OfflineAudioSystem system;
-  system.AddDevice({false, {}, "Primary Sound Driver", "offline"});
-  platform::SetAudioSystem(&system);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ApcFile header;
@@ -593,15 +615,11 @@ TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
     std::string laps;
     for (int i = 0; i < 4; ++i) laps += lap;
 
-    platform::ManualClock clock(1000);
-    CSoundManager device;
-    ASSERT_EQ(device.Initialize(kSoundLibraryVersion, 0), 1);
-    ASSERT_EQ(
-        device.Open(7, device.GetDevice(0), kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D),
-        1);
-    device.SetStreamBlocks(4, c.blockBytes);  // a buffer smaller than the file: it really streams
-    CapturedApcStream captured;
+    CapturedApcStream captured;  // outlives the stream, which the device's close ends
     captured.source.files = &m_Files;
+    OfflineStreamDevice offline(c.blockBytes);
+    ASSERT_TRUE(offline.Opened());
+    CSoundManager& device = offline.Device();
     CSMStream* stream = nullptr;
     ASSERT_EQ(device.PlayStream2D("APC\\LOOP.APC", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
                                   CapturedApcStream::Open, CapturedApcStream::Read,
@@ -609,8 +627,7 @@ TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
               1)
         << device.GetErrorString();
     for (int slice = 0; slice < 1000 && captured.delivered.size() < laps.size(); ++slice) {
-      system.Render(110);
-      clock.Advance(5);
+      offline.Slice();
     }
     EXPECT_EQ(device.IsStreamPlaying(stream), 1);
     ASSERT_GE(captured.delivered.size(), laps.size());
@@ -621,10 +638,7 @@ TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
       }
     }
     EXPECT_EQ(device.DestroyStream(stream), 1);
-    device.Close();
-    device.Uninitialize();
   }
-  platform::SetAudioSystem(nullptr);
 }
 
 TEST(SoundSourceTable, FormatsHaveTheirCallbacks) {
