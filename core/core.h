@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -300,9 +301,9 @@ class CCore : public CEngineInterface {
   CDecor* GetCurDecorPtr() const override;
   // The same for the layers below the world: the current scene as a module, the current
   // scene's view frame and a sprite animation's 3D sound in it, null without one; the current
-  // interface's script, -1 without one.
+  // interface's script, empty without an interface.
   CModule* GetCurSceneModule() const override;
-  std::int32_t GetCurInterfaceScriptId() const override;
+  std::optional<std::int32_t> GetCurInterfaceScriptId() const override;
   C3DFrame* GetCurViewFrame() const override;
   const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const override;
   // Lets the current decor's ambience go on during a long load.

@@ -5,6 +5,7 @@
 // library below the engine needs the engine's code to link. A member joins this list only when a
 // lower layer needs it; the rest of the engine object stays the engine's own.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,8 +81,8 @@ class CEngineInterface {
   virtual CDecor* GetCurDecorPtr() const = 0;
   virtual CModule* GetCurSceneModule() const = 0;
   virtual C3DFrame* GetCurViewFrame() const = 0;
-  // The current interface's script, -1 without one.
-  virtual std::int32_t GetCurInterfaceScriptId() const = 0;
+  // The current interface's script (-1 when the interface has none); empty without an interface.
+  virtual std::optional<std::int32_t> GetCurInterfaceScriptId() const = 0;
   // The current place, scene and camera into the script globals a later restore reads.
   virtual std::int32_t SaveWarpState() = 0;
 

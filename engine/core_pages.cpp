@@ -69,21 +69,15 @@ CModule* CCore::FindCreatedPage(const std::string& pointerText) const {
 }
 
 void CCore::OpenQueuedPuzzle(std::size_t index) {
-  const std::string& text = m_Commands[index].Argument(0);
-  if (text == "0") return;
-  CModule* page = FindCreatedPage(text);
-  if (page == nullptr) {
-    WriteLog("Erreur( CCore \\ OpenQueuedPuzzle ) : Erreur page %s inconnue !\n", text.c_str());
-    return;
-  }
+  // A command that names no page handed over, or a page already open, does nothing, as a null
+  // page does, and says nothing.
+  CModule* page = FindCreatedPage(m_Commands[index].Argument(0));
+  if (page == nullptr) return;
   // Opened twice, a page would sit both on the stack and on top of it and be deleted twice.
   const bool open =
       page == m_CurPage || std::any_of(m_PageStack.begin(), m_PageStack.end(),
                                        [page](const auto& entry) { return entry.m_Page == page; });
-  if (open) {
-    WriteLog("Erreur( CCore \\ OpenQueuedPuzzle ) : Erreur page %s deja ouverte !\n", text.c_str());
-    return;
-  }
+  if (open) return;
   ReleaseCursor();
   m_MenuShown = false;
   m_CursorOverride = false;

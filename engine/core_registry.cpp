@@ -269,8 +269,9 @@ CScene* CCore::GetCurScenePtr() const {
 
 CModule* CCore::GetCurSceneModule() const { return GetCurScenePtr(); }
 
-std::int32_t CCore::GetCurInterfaceScriptId() const {
-  return m_CurInterface != nullptr ? m_CurInterface->GetScriptId() : -1;
+std::optional<std::int32_t> CCore::GetCurInterfaceScriptId() const {
+  if (m_CurInterface == nullptr) return std::nullopt;
+  return m_CurInterface->GetScriptId();
 }
 
 C3DFrame* CCore::GetCurViewFrame() const {

@@ -37,21 +37,11 @@ std::string OggReplacement(const std::string& name) {
 // A whole load through a record of the format's source that lives for this call only.
 template <class Source>
 bool LoadThrough(CSoundManager& device, const std::string& name, CSMSound& descriptor,
-                 const SoundSourceProcs& procs, CFileManager& files, std::string* refusal) {
+                 const SoundSourceProcs& procs, CFileManager& files) {
   Source source;
   source.files = &files;
-  const bool loaded = device.LoadSoundUser(name.c_str(), &descriptor, procs.open, procs.read,
-                                           procs.close, &source, 0) != 0;
-  *refusal = source.refusal;
-  return loaded;
-}
-
-// One line per sound that cannot be played, naming the file: the source's reason when it gave
-// one, else the library's.
-void LogUnplayable(const char* operation, const std::string& file, const std::string& refusal,
-                   CSoundManager& device) {
-  WriteLog("Erreur ( CSound \\ %s ) : son %s illisible : %s\n", operation, file.c_str(),
-           refusal.empty() ? device.GetErrorString() : refusal.c_str());
+  return device.LoadSoundUser(name.c_str(), &descriptor, procs.open, procs.read, procs.close,
+                              &source, 0) != 0;
 }
 
 }  // namespace
@@ -120,26 +110,20 @@ bool CSound::ResolveFormat() {
 bool CSound::Load() {
   if (m_Device == nullptr || !ResolveFormat()) return false;
   const SoundSourceProcs& procs = *SoundSourceFor(m_Format, false);
+  // A file that cannot be played is no line of this class's: the library keeps its error.
   bool loaded = false;
-  std::string refusal;
   switch (m_Format) {
     case kSoundFormatWav:
-      loaded =
-          LoadThrough<WavSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
+      loaded = LoadThrough<WavSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
       break;
     case kSoundFormatApc:
-      loaded =
-          LoadThrough<ApcSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
+      loaded = LoadThrough<ApcSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
       break;
     default:
-      loaded =
-          LoadThrough<OggSource>(*m_Device, m_FileName, m_Descriptor, procs, Files(), &refusal);
+      loaded = LoadThrough<OggSource>(*m_Device, m_FileName, m_Descriptor, procs, Files());
       break;
   }
-  if (!loaded) {
-    LogUnplayable("Load", m_FileName, refusal, *m_Device);
-    return false;
-  }
+  if (!loaded) return false;
   m_Loaded = true;
   return true;
 }
@@ -171,9 +155,6 @@ bool CSound::StartStream(const CSM3DParams* params, std::uint32_t flags) {
                                                   procs.seek, procs.close, user)
                          : m_Device->PlayStream3D(name, params, flags, &m_Stream, procs.open,
                                                   procs.read, procs.seek, procs.close, user);
-  if (played == 0) {
-    LogUnplayable("Play", m_FileName, static_cast<SoundSourceFile*>(user)->refusal, *m_Device);
-  }
   return played != 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include "core/core.h"
 #include "framework/log.h"
@@ -307,10 +308,11 @@ void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t cate
     if (m_ScriptHandle != -1) g_Notify(m_ScriptHandle, name, a, b, value);
   });
   if (!livesOn) return;  // the owner's handler ended the manager
-  // The current interface hears every manager's sounds too, once when it is the owner. Without
-  // an interface, or one without a script, there is nobody more to tell.
-  const std::int32_t handle = CCore::Installed()->GetCurInterfaceScriptId();
-  if (handle != m_ScriptHandle && handle != -1) g_Notify(handle, name, a, b, value);
+  // The current interface hears every manager's sounds too, once when it is the owner; one
+  // without a script is told through handle -1 like any other. Without an interface there is
+  // nobody more to tell.
+  const std::optional<std::int32_t> handle = CCore::Installed()->GetCurInterfaceScriptId();
+  if (handle.has_value() && *handle != m_ScriptHandle) g_Notify(*handle, name, a, b, value);
 }
 
 void CSoundManagerEx::DestroyIfSame(const std::string& name, const CSound* sound) {

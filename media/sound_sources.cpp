@@ -524,7 +524,13 @@ int ApcStreamRead(void* buffer, std::uint32_t count, void* user) {
   auto* source = static_cast<ApcSource*>(user);
   if (source == nullptr || buffer == nullptr) return 0;
   const std::uint32_t frames = count >> (source->bits / 8 + source->channels - 2);
-  const std::uint32_t adpcmBytes = (count + 3) / 4;
+  StreamDatas& decoder = source->decoder;
+  // A mono read of an odd number of frames ends inside a byte: the decoder holds it and the next
+  // read begins with its low nibble, so that read needs one code fewer from the file. A fresh
+  // start from the header holds nothing.
+  const bool held = !source->restart && source->channels == 1 && decoder.toggle != 0;
+  const std::uint32_t codes = held ? std::max<std::uint32_t>(frames, 1) - 1 : frames;
+  const std::uint32_t adpcmBytes = source->channels == 1 ? (codes + 1) / 2 : codes;
   const std::uint32_t front = source->restart ? kApcHeaderSize : 0;
   std::vector<std::uint8_t>& block = source->buffer;
   try {
@@ -534,7 +540,6 @@ int ApcStreamRead(void* buffer, std::uint32_t count, void* user) {
   }
   const std::uint32_t got =
       SoundSourceFiles(*source).Read(source->handle, block.data() + front, adpcmBytes);
-  StreamDatas& decoder = source->decoder;
   if (source->restart) {
     std::memcpy(block.data(), source->header, kApcHeaderSize);
     if (Adpcm_InitStream(block.data(), &decoder) != kAdpcmOk) {
@@ -544,7 +549,6 @@ int ApcStreamRead(void* buffer, std::uint32_t count, void* user) {
     source->restart = false;
   } else {
     decoder.next = block.data();
-    decoder.toggle = 0;
   }
   // Samples whose bytes the file lacks come out silent rather than from bytes never read.
   decoder.end = block.data() + front + got;

@@ -32,7 +32,8 @@ struct SoundSourceProcs {
 struct SoundSourceFile {
   CFileManager* files = nullptr;
   std::uint32_t handle = 0;
-  // Why the last open refused the file, for the owner's log line; empty after a good open.
+  // Why the last open refused the file, empty after a good open: the library hears only that it
+  // failed, and nothing logs it.
   std::string refusal;
 };
 

@@ -1,7 +1,9 @@
 // The sound sources over the file manager: a ten-second 44100 Hz stereo Ogg file read through
 // the Ogg source from an archive entry against a plain vorbisfile loop over the same file on
-// disk, and a whole WAV load from an archive entry against a copy of its data. The paired
-// benchmarks time both sides in every iteration and report the ratio.
+// disk, a whole WAV load from an archive entry against a copy of its data, and a ten-second mono
+// APC file streamed from an archive entry in blocks of an odd number of frames against one whole
+// decode of it in memory. The paired benchmarks time both sides in every iteration and report the
+// ratio.
 #include <benchmark/benchmark.h>
 #include <vorbis/vorbisfile.h>
 
@@ -15,7 +17,9 @@
 #include "bench/scratch_folder.h"
 #include "core/core.h"
 #include "core/file_manager.h"
+#include "media/sound/adpcm.h"
 #include "media/sound_sources.h"
+#include "tools/apc_writer.h"
 #include "tools/bigfile_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"
@@ -25,10 +29,15 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // An installed game with both sounds in one archive, and the Ogg file loose beside it.
+constexpr std::uint32_t kApcFrames = 220501;  // odd: the last block ends inside a code byte
+// 689 mono frames: every second block begins with the low nibble of a byte the one before read.
+constexpr std::uint32_t kApcBlock = 1378;
+
 struct Fixture {
   std::filesystem::path root;
   std::string loose;
   std::string wavData;
+  std::string apc;  // the whole file, for the decode in memory
   CFileManager files;
 
   Fixture() {
@@ -44,6 +53,9 @@ struct Fixture {
     CBigFileWriter writer;
     writer.AddFile("OGG\\M.OGG", ogg, false);
     writer.AddFile("WAV\\M.WAV", WriteWav(header, wavData), false);
+    Adpcm_Init(kAdpcmLibraryVersion);
+    apc = EncodeApc({}, ToneSamples(kApcFrames, 1, 22050, 330, 0.5)).file;
+    writer.AddFile("APC\\M.APC", apc, false);
     writer.WriteTo(root / "game/cd1/cmn_cmn.bf");
     loose = (root / "m.ogg").string();
     std::ofstream(loose, std::ios::binary) << ogg;
@@ -52,6 +64,7 @@ struct Fixture {
     files.AddBigFile("cmn_cmn.bf", 0, 1);
     files.AddFile("OGG\\M.OGG", 0, 1);
     files.AddFile("WAV\\M.WAV", 0, 1);
+    files.AddFile("APC\\M.APC", 0, 1);
   }
   ~Fixture() {
     files.Reset();
@@ -66,20 +79,27 @@ Fixture& Data() {
 
 constexpr std::uint32_t kBlock = 65536;
 
-std::uint64_t ReadOggSource(std::vector<char>& block) {
-  OggSource source;
+// Streams a file through its source as the library reads a stream, a block's size at a time;
+// answers the bytes read.
+template <class Source>
+std::uint64_t StreamSource(SoundFormat format, const char* name, std::vector<char>& block) {
+  Source source;
   source.files = &Data().files;
-  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  const SoundSourceProcs& procs = *SoundSourceFor(format, true);
   std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
-  if (!procs.open("OGG\\M.OGG", &bytes, &rate, &bits, &channels, &source)) return 0;
+  if (!procs.open(name, &bytes, &rate, &bits, &channels, &source)) return 0;
   std::uint64_t done = 0;
   while (done < bytes) {
-    const std::uint32_t count = std::min<std::uint64_t>(kBlock, bytes - done);
+    const std::uint32_t count = std::min<std::uint64_t>(block.size(), bytes - done);
     if (!procs.read(block.data(), count, &source)) break;
     done += count;
   }
   procs.close(&source);
   return done;
+}
+
+std::uint64_t ReadOggSource(std::vector<char>& block) {
+  return StreamSource<OggSource>(kSoundFormatOgg, "OGG\\M.OGG", block);
 }
 
 std::uint64_t ReadPlainVorbisfile(std::vector<char>& block) {
@@ -107,6 +127,36 @@ std::uint64_t LoadWav(std::vector<char>& pcm) {
   procs.close(&source);
   return read ? bytes : 0;
 }
+
+std::uint64_t StreamApc(std::vector<char>& block) {
+  return StreamSource<ApcSource>(kSoundFormatApc, "APC\\M.APC", block);
+}
+
+void BM_ApcStreamFromArchive(benchmark::State& state) {
+  std::vector<char> block(kApcBlock);
+  for (auto _ : state) benchmark::DoNotOptimize(StreamApc(block));
+  state.SetBytesProcessed(state.iterations() * kApcFrames * 2);
+}
+BENCHMARK(BM_ApcStreamFromArchive)->Unit(benchmark::kMicrosecond);
+
+// stream_vs_whole: what streaming from the archive costs over one decode of the file in memory.
+void BM_ApcStreamOverWhole(benchmark::State& state) {
+  std::vector<char> block(kApcBlock);
+  std::vector<std::int16_t> pcm(kApcFrames);
+  Clock::duration stream{}, whole{};
+  for (auto _ : state) {
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(StreamApc(block));
+    auto middle = Clock::now();
+    Adpcm_DecodeApc(Data().apc.data(), Data().apc.size(), pcm.data());
+    benchmark::DoNotOptimize(pcm.data());
+    whole += Clock::now() - middle;
+    stream += middle - start;
+  }
+  state.counters["stream_vs_whole"] =
+      std::chrono::duration<double>(stream).count() / std::chrono::duration<double>(whole).count();
+}
+BENCHMARK(BM_ApcStreamOverWhole)->Unit(benchmark::kMicrosecond);
 
 void BM_OggSourceFromArchive(benchmark::State& state) {
   std::vector<char> block(kBlock);

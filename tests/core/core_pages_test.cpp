@@ -115,33 +115,27 @@ TEST_F(PagesTest, ClosingTheLastPageBringsBackALevelViewUnloadedUnderIt) {
   EXPECT_STREQ(core.GetCurSceneName(), "Warp_2");
 }
 
+// A command that names anything but a page handed over and not open yet does nothing, silently,
+// as the null page's 0 does.
 TEST_F(PagesTest, OnlyPagesHandedToTheCoreCanBeOpened) {
   PlacesCore& core = Core();
   FakePage* open = Queue("Open");
   Frame();
   ASSERT_EQ(core.m_CurPage, open);
   FakePage stranger(m_Log, "Stranger");
-  struct Case {
-    std::string text;
-    std::string line;
-  } const cases[] = {
-      {PointerText(&stranger), "Erreur page " + PointerText(&stranger) + " inconnue"},
-      {"12abc", "Erreur page 12abc inconnue"},
-      {"-1", "Erreur page -1 inconnue"},
-      {"", "Erreur page  inconnue"},
-      {"99999999999999999999999", "Erreur page 99999999999999999999999 inconnue"},
-      {PointerText(open), "Erreur page " + PointerText(open) + " deja ouverte"},
+  const std::string texts[] = {
+      PointerText(&stranger), "12abc", "-1", "", "99999999999999999999999", PointerText(open), "0",
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
     m_Debugger.clear();
-    core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {c.text.c_str()}));
+    core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {text.c_str()}));
     Frame();
-    EXPECT_TRUE(Logged(c.line)) << Log();
+    EXPECT_EQ(Log(), "");
     EXPECT_EQ(core.m_CurPage, open);
     EXPECT_TRUE(core.m_PageStack.empty());
   }
-  // A null page travels as 0 and opens nothing, silently.
+  // A null page travels as 0.
   m_Debugger.clear();
   core.QueuePuzzle(nullptr);
   Frame();
@@ -156,10 +150,10 @@ TEST_F(PagesTest, APageClosedOnceCannotBeOpenedAgainByAnOldCommand) {
   Frame();
   core.StopPuzzle();
   core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {text.c_str()}));
+  m_Debugger.clear();
   Frame();
   EXPECT_TRUE(m_Log.Has("Once.Delete"));
-  EXPECT_TRUE(
-      Logged("Erreur( CCore \\ OpenQueuedPuzzle ) : Erreur page " + text + " inconnue !\n"));
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(core.m_CurPage, nullptr);
 }
 

@@ -145,10 +145,12 @@ TEST_F(SoundManagerExTest, StopNotifiesEvenWhenNotPlayingAndDestroysAutoDestroyS
 TEST_F(SoundManagerExTest, TheCurrentInterfaceHearsEverySoundOnce) {
   ASSERT_TRUE(m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, false, true));
   ScriptedInterface other(9), same(5), none(-1);
+  // An interface without a script is told through its handle -1 all the same; only the absence
+  // of an interface tells nobody more.
   const std::pair<CInterface*, std::vector<std::string>> cases[] = {
       {&other, {"a 01 0 @5", "a 01 0 @9"}},
       {&same, {"a 01 0 @5"}},
-      {&none, {"a 01 0 @5"}},
+      {&none, {"a 01 0 @5", "a 01 0 @-1"}},
       {nullptr, {"a 01 0 @5"}},
   };
   for (const auto& [interface, notes] : cases) {
@@ -162,6 +164,35 @@ TEST_F(SoundManagerExTest, TheCurrentInterfaceHearsEverySoundOnce) {
   m_Manager.SetScriptHandle(-1);
   m_Manager.StopSound("a");
   EXPECT_EQ(Notes(), (std::vector<std::string>{"a 01 0 @9"}));
+}
+
+// Through the script manager: an interface whose script is -1 is told like any other, so its
+// missing script is logged at every end and every repeat of a sound; without an interface nothing
+// is logged. The manager's own script is recorded.
+TEST_F(SoundManagerExTest, AnInterfaceWithoutAScriptIsLoggedAtEveryEndAndRepeat) {
+  CSoundManagerEx::SetNotifyFunction(
+      [](std::int32_t handle, const char* name, bool a, bool b, std::uint32_t category) {
+        if (handle == 5) return RecordNote(handle, name, a, b, category);
+        CCore::Installed()->m_ScriptManager.SoundNotifyScript(handle, name, a, b, category);
+      });
+  ASSERT_TRUE(m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, false, true));
+  const std::string line =
+      "Erreur ( CScriptManager \\ SoundNotifyScript ) : Script introuvable !\n";
+  ScriptedInterface none(-1);
+  const struct {
+    CInterface* interface;
+    std::string log;
+  } cases[] = {{&none, line + line + line}, {nullptr, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.interface != nullptr ? "an interface without a script" : "no interface");
+    m_Core->m_CurInterface = c.interface;
+    ClearLog();
+    g_Notes.clear();
+    ASSERT_TRUE(m_Manager.PlaySound("a", 3, false));  // two repeats and an end
+    for (int frame = 0; frame < 5; ++frame) Frame(frame * 100);
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"a 10 0 @5", "a 10 0 @5", "a 01 0 @5"}));
+    EXPECT_EQ(Log(), c.log);
+  }
 }
 
 TEST_F(SoundManagerExTest, AHandlerMayDestroyTheSoundItIsToldAbout) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 #include "core/file_manager_fixture.h"
@@ -86,6 +87,43 @@ class SoundSourceTest : public filetest::GameFolderTest {
   }
 };
 
+// The library opened in 2D on the offline audio system, its streams in a buffer of four blocks of
+// blockBytes, smaller than the files played so that they really stream. Their refills run on the
+// ticks of a manual clock.
+class OfflineStreamDevice {
+ public:
+  explicit OfflineStreamDevice(std::uint32_t blockBytes) {
+    m_System.AddDevice({false, {}, "Primary Sound Driver", "offline"});
+    platform::SetAudioSystem(&m_System);
+    m_Device.emplace();
+    m_Opened = m_Device->Initialize(kSoundLibraryVersion, 0) == 1 &&
+               m_Device->Open(7, m_Device->GetDevice(0),
+                              kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D) == 1;
+    m_Device->SetStreamBlocks(4, blockBytes);
+  }
+  ~OfflineStreamDevice() {
+    m_Device->Close();
+    m_Device->Uninitialize();
+    m_Device.reset();
+    platform::SetAudioSystem(nullptr);
+  }
+
+  bool Opened() const { return m_Opened; }
+  CSoundManager& Device() { return *m_Device; }
+  // 5 ms of sound: its samples, the clock moved on by as much.
+  std::vector<std::int16_t> Slice() {
+    std::vector<std::int16_t> samples = m_System.Render(110);
+    m_Clock.Advance(5);
+    return samples;
+  }
+
+ private:
+  platform::OfflineAudioSystem m_System;
+  platform::ManualClock m_Clock{1000};
+  std::optional<CSoundManager> m_Device;
+  bool m_Opened = false;
+};
+
 // --- WAV -------------------------------------------------------------------------------------
 
 TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
@@ -150,7 +188,7 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
     EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\b.wav"), "<open failed>");
     WavSource source;
     EXPECT_FALSE(Open(*SoundSourceFor(kSoundFormatWav, true), "wav\\b.wav", source).ok);
-    EXPECT_FALSE(source.refusal.empty());  // the owner's log line says why
+    EXPECT_FALSE(source.refusal.empty());  // it says why
   }
 }
 
@@ -263,40 +301,27 @@ TEST_F(OggSourceTest, ALoopingStreamRewindsToTheDataStart) {
 // and plays on past the end of its file.
 TEST_F(OggSourceTest, ALoopingStreamPlaysOnPastItsEnd) {
   Loose("OGG\\LOOP.OGG", m_File);
-  platform::OfflineAudioSystem system;
-  system.AddDevice({false, {}, "Primary Sound Driver", "offline"});
-  platform::SetAudioSystem(&system);
-  {
-    platform::ManualClock clock(1000);
-    CSoundManager device;
-    ASSERT_EQ(device.Initialize(kSoundLibraryVersion, 0), 1);
-    ASSERT_EQ(
-        device.Open(7, device.GetDevice(0), kSmNoPollingThread | kSmTimerNotifications | kSmOpen2D),
-        1);
-    device.SetStreamBlocks(4, 4096);  // a buffer smaller than the file: it really streams
-    OggSource source;
-    source.files = &m_Files;
-    const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
-    CSMStream* stream = nullptr;
-    ASSERT_EQ(device.PlayStream2D("OGG\\LOOP.OGG", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
-                                  procs.open, procs.read, procs.seek, procs.close, &source),
-              1)
-        << device.GetErrorString();
-    // Three passes of the half-second file, in 5 ms slices.
-    double lastPass = 0;
-    for (std::uint32_t frame = 0; frame < 3 * 11025; frame += 110) {
-      for (std::int16_t sample : system.Render(110)) {
-        if (frame >= 2 * 11025) lastPass += double(sample) * sample;
-      }
-      clock.Advance(5);
+  OggSource source;  // outlives the stream, which the device's close ends
+  source.files = &m_Files;
+  OfflineStreamDevice offline(4096);
+  ASSERT_TRUE(offline.Opened());
+  CSoundManager& device = offline.Device();
+  const SoundSourceProcs& procs = *SoundSourceFor(kSoundFormatOgg, true);
+  CSMStream* stream = nullptr;
+  ASSERT_EQ(device.PlayStream2D("OGG\\LOOP.OGG", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
+                                procs.open, procs.read, procs.seek, procs.close, &source),
+            1)
+      << device.GetErrorString();
+  // Three passes of the half-second file, in 5 ms slices.
+  double lastPass = 0;
+  for (std::uint32_t frame = 0; frame < 3 * 11025; frame += 110) {
+    for (std::int16_t sample : offline.Slice()) {
+      if (frame >= 2 * 11025) lastPass += double(sample) * sample;
     }
-    EXPECT_EQ(device.IsStreamPlaying(stream), 1);
-    EXPECT_GT(lastPass, 1e9);
-    EXPECT_EQ(device.DestroyStream(stream), 1);
-    device.Close();
-    device.Uninitialize();
   }
-  platform::SetAudioSystem(nullptr);
+  EXPECT_EQ(device.IsStreamPlaying(stream), 1);
+  EXPECT_GT(lastPass, 1e9);
+  EXPECT_EQ(device.DestroyStream(stream), 1);
 }
 
 // The last page's granule position announces the length, and costs nothing to forge: a whole
@@ -532,6 +557,88 @@ TEST_F(SoundSourceTest, BytesAnApcStreamLacksDecodeAsSilence) {
   EXPECT_TRUE(std::equal(pcm.begin(), pcm.begin() + 200, apc.decoded.begin()));
   EXPECT_TRUE(std::all_of(pcm.begin() + 200, pcm.end(), [](std::int16_t s) { return s == 0; }));
   procs.close(&source);
+}
+
+// An APC stream's callbacks with every byte they deliver to the library kept, in order.
+struct CapturedApcStream {
+  ApcSource source;
+  std::string delivered;
+
+  static const SoundSourceProcs& Procs() { return *SoundSourceFor(kSoundFormatApc, true); }
+  static int Open(const char* name, std::uint32_t* bytes, std::uint32_t* rate, std::uint32_t* bits,
+                  std::uint32_t* channels, void* user) {
+    return Procs().open(name, bytes, rate, bits, channels,
+                        &static_cast<CapturedApcStream*>(user)->source);
+  }
+  static int Read(void* buffer, std::uint32_t count, void* user) {
+    auto* self = static_cast<CapturedApcStream*>(user);
+    const int read = Procs().read(buffer, count, &self->source);
+    if (read == 1) self->delivered.append(static_cast<const char*>(buffer), count);
+    return read;
+  }
+  static std::int32_t Seek(std::int32_t offset, std::int32_t origin, void* user) {
+    return Procs().seek(offset, origin, &static_cast<CapturedApcStream*>(user)->source);
+  }
+  static int Close(void* user) {
+    return Procs().close(&static_cast<CapturedApcStream*>(user)->source);
+  }
+};
+
+// Through the library: a looping APC stream delivers the file's own samples on every lap, whatever
+// the parity of its length and of the library's blocks. A mono read of an odd number of frames
+// ends inside a code byte, at the loop (an odd length) or at every block (an odd block).
+TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
+  const struct {
+    const char* name;
+    bool stereo;
+    std::uint32_t frames;
+    std::uint32_t blockBytes;
+  } cases[] = {
+      {"mono, odd length, even blocks", false, 3001, 512},
+      {"mono, even length, even blocks", false, 3000, 512},
+      {"mono, odd length, odd blocks", false, 3001, 510},
+      {"mono, even length, odd blocks", false, 3000, 510},
+      {"stereo, odd length", true, 1501, 512},
+      {"stereo, even length", true, 1500, 1020},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApcFile header;
+    header.stereo = c.stereo;
+    const std::uint16_t channels = c.stereo ? 2 : 1;
+    const ApcEncoded apc = EncodeApc(header, ToneSamples(c.frames, channels, 22050, 700, 0.6));
+    m_Files.Reset();
+    Prepare(false);
+    Loose("APC\\LOOP.APC", apc.file);
+    const std::string lap = LoadWhole<ApcSource>(kSoundFormatApc, "APC\\LOOP.APC");
+    ASSERT_EQ(lap, PcmBytes(apc.decoded));
+    std::string laps;
+    for (int i = 0; i < 4; ++i) laps += lap;
+
+    CapturedApcStream captured;  // outlives the stream, which the device's close ends
+    captured.source.files = &m_Files;
+    OfflineStreamDevice offline(c.blockBytes);
+    ASSERT_TRUE(offline.Opened());
+    CSoundManager& device = offline.Device();
+    CSMStream* stream = nullptr;
+    ASSERT_EQ(device.PlayStream2D("APC\\LOOP.APC", kSmPlayLoop | kSmPlayConfiguredBlocks, &stream,
+                                  CapturedApcStream::Open, CapturedApcStream::Read,
+                                  CapturedApcStream::Seek, CapturedApcStream::Close, &captured),
+              1)
+        << device.GetErrorString();
+    for (int slice = 0; slice < 1000 && captured.delivered.size() < laps.size(); ++slice) {
+      offline.Slice();
+    }
+    EXPECT_EQ(device.IsStreamPlaying(stream), 1);
+    ASSERT_GE(captured.delivered.size(), laps.size());
+    for (std::size_t at = 0; at < laps.size(); at += 2) {
+      if (captured.delivered.compare(at, 2, laps, at, 2) != 0) {
+        ADD_FAILURE() << "lap " << at / lap.size() << ", sample " << (at % lap.size()) / 2;
+        break;
+      }
+    }
+    EXPECT_EQ(device.DestroyStream(stream), 1);
+  }
 }
 
 TEST(SoundSourceTable, FormatsHaveTheirCallbacks) {

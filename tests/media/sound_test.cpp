@@ -42,19 +42,24 @@ TEST_F(SoundTest, TheFormatComesFromTheExtension) {
       " Erreur ( CSound \\ IsADPCM ) : extension de son invalide (ni .wav ni .apc ni.ogg)!\n");
 }
 
-// A file that cannot be played says which file and why, whatever its format.
-TEST_F(SoundTest, AnUnplayableFileIsLoggedWithItsNameAndReason) {
+// The log a sound writes, whole or streamed: its extension line and nothing else. A file that
+// cannot be played, or that is missing with its Ogg replacement, fails silently: the library
+// keeps the error.
+TEST_F(SoundTest, TheExtensionLineIsASoundsOnlyLogLine) {
   WriteData("wav\\many.wav", WriteWav({.channels = 65535}, PcmBytes({1, 2, 3, 4})));
   WriteData("apc\\bad.apc", "ZELK_APC1.50" + std::string(40, '\0'));
   WriteData("ogg\\bad.ogg", "OggS" + std::string(60, 'x'));
+  const std::string extension =
+      " Erreur ( CSound \\ IsADPCM ) : extension de son invalide (ni .wav ni .apc ni.ogg)!\n";
   const struct {
     const char* file;
-    const char* reason;
+    std::string log;
   } cases[] = {
-      {"wav\\many.wav",
-       "format non pris en charge (65535 canaux, 22050 Hz, 16 bits, alignement 65534)"},
-      {"apc\\bad.apc", "Adpcm Error : Invalid APC file version."},
-      {"ogg\\bad.ogg", "pas un flux Ogg Vorbis lisible"},
+      {"wav\\many.wav", ""},  // 65535 channels
+      {"apc\\bad.apc", ""},   // a version the codec does not know
+      {"ogg\\bad.ogg", ""},   // no Vorbis stream
+      {"wav\\none.wav", ""},  // neither it nor ogg\none.ogg
+      {"music\\theme.mp3", extension},
   };
   for (const auto& c : cases) {
     for (const bool streamed : {false, true}) {
@@ -67,8 +72,7 @@ TEST_F(SoundTest, AnUnplayableFileIsLoggedWithItsNameAndReason) {
       } else {
         EXPECT_FALSE(sound.Create(c.file, kSoundSfx, true, true, &m_Device));
       }
-      EXPECT_EQ(Log(), std::string("Erreur ( CSound \\ ") + (streamed ? "Play" : "Load") +
-                           " ) : son " + c.file + " illisible : " + c.reason + "\n");
+      EXPECT_EQ(Log(), c.log);
     }
   }
 }
