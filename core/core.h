@@ -72,7 +72,7 @@ class CCore : public CEngineInterface {
   struct CCreateParams {
     const char* m_DataPath = nullptr;       // the data root in development mode
     CInterface* m_Interface = nullptr;      // the root interface; required
-    CSaveManager* m_SaveManager = nullptr;  // the core owns it from the call on; required
+    CSaveManager* m_SaveManager = nullptr;  // the core's once Create reaches it; required
     const char* m_TextBank = nullptr;       // read through the file manager
     std::int32_t m_FontCount = 0;
     const FontDesc* m_Fonts = nullptr;
@@ -563,7 +563,7 @@ class CCore : public CEngineInterface {
   void StartLogAndOptions();
   bool OpenGameData(const char* devDataPath, const char* textBank);
   bool OpenWindowAndInput();
-  bool CreateManagers(const CCreateParams& params, std::unique_ptr<CSaveManager> saveStore);
+  bool CreateManagers(const CCreateParams& params);
   bool CreateRootInterface();
   void FinishStartUp();
 };

@@ -170,11 +170,6 @@ void CCore::CheckDataFolder() {
 }
 
 bool CCore::Create(const CCreateParams& params) {
-  // Taken at once, so that no refusal below leaves it to nobody; the store the core holds
-  // already (the same block handed again) stays the core's and is not taken a second time.
-  const bool heldStore =
-      params.m_SaveManager != nullptr && params.m_SaveManager == m_SaveManager.get();
-  std::unique_ptr<CSaveManager> saveStore(heldStore ? nullptr : params.m_SaveManager);
   if (m_Created) {
     WriteLog(
         "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n");
@@ -191,9 +186,7 @@ bool CCore::Create(const CCreateParams& params) {
   StartLogAndOptions();
   if (!OpenGameData(params.m_DataPath, params.m_TextBank)) return false;
   if (!OpenWindowAndInput()) return false;
-  if (!CreateManagers(params, heldStore ? std::move(m_SaveManager) : std::move(saveStore))) {
-    return false;
-  }
+  if (!CreateManagers(params)) return false;
   if (!CreateRootInterface()) return false;
   m_Created = true;
   FinishStartUp();
@@ -269,7 +262,7 @@ bool CCore::OpenWindowAndInput() {
   return true;
 }
 
-bool CCore::CreateManagers(const CCreateParams& params, std::unique_ptr<CSaveManager> saveStore) {
+bool CCore::CreateManagers(const CCreateParams& params) {
   CCoreServices& services = CoreServices();
   if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n");
@@ -283,8 +276,11 @@ bool CCore::CreateManagers(const CCreateParams& params, std::unique_ptr<CSaveMan
   m_SoundManager.reset(services.NewSoundManager());
   RegisterSoundManager(m_SoundManager.get());
 
-  // A missing store is refused like one that cannot be created.
-  m_SaveManager = std::move(saveStore);
+  // The store becomes the core's here and not before: a refusal above leaves it the caller's.
+  // The store the core holds already (an earlier start-up that stopped after this step, handed
+  // the same block) is not taken a second time. A missing store is refused like one that cannot
+  // be created.
+  if (params.m_SaveManager != m_SaveManager.get()) m_SaveManager.reset(params.m_SaveManager);
   if (m_SaveManager == nullptr ||
       !services.CreateSaveStore(*m_SaveManager, kSaveCapacity, kThumbnailScale)) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n");

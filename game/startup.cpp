@@ -110,11 +110,15 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
   CCreateParams params;
   params.m_DataPath = dataPath;
   params.m_Interface = interface;
-  params.m_SaveManager = new CSaveManager();
+  // The store is the core's once Create takes it; a start-up refused before that leaves it ours.
+  auto store = std::make_unique<CSaveManager>();
+  params.m_SaveManager = store.get();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = kFontCount;
   params.m_Fonts = kFonts;
-  if (!game->Create(params)) {
+  const bool created = game->Create(params);
+  if (game->m_SaveManager.get() == store.get()) store.release();
+  if (!created) {
     // What the player can mend goes on lines of its own below the box's text.
     std::string text = "Cannot create core";
     if (!game->StartProblems().empty()) text += "\n" + game->StartProblems();

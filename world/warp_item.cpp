@@ -390,8 +390,8 @@ void CWarpItem::Update(std::int32_t milliseconds) {
   CWarpStatics& s = Statics();
   CCore* core = CCore::Installed();
   m_Selected = -1;
-  // Another panorama item's Reset deletes the shared renderer and cube camera.
-  if (s.m_Warp == nullptr || s.m_CubeCamera == nullptr || core == nullptr) return;
+  // Nothing here needs the shared renderer or cube camera, which another panorama item's Reset
+  // deletes: only the draw waits for them, and the view, its effects and its end event go on.
   const std::int32_t elapsed = GetElapsed();
   ShakeStep(elapsed);
   RollStep(elapsed);
@@ -417,6 +417,7 @@ void CWarpItem::Update(std::int32_t milliseconds) {
     ApplyRoll();
   }
 
+  if (core == nullptr) return;
   if (!core->m_CursorVisibility.m_Shown) {
     Select(kCentre);
     ApplyRoll();

@@ -36,13 +36,20 @@ Entries Join(std::initializer_list<Entries> parts) {
 
 class StartupTest : public CoreTest {
  protected:
-  // Create, and the interface back to the test when the core did not take it; the save store is
-  // the core's whatever Create answers.
+  // Create, and the store and the interface back to the test when the core did not take them. A
+  // refusal deletes nothing of the caller's: the store is the core's only from its own step on.
   bool CreateWith(CCore::CCreateParams params) {
+    const std::size_t deleted = StoresDeleted();
     const bool created = m_Core->Create(params);
+    const bool storeDeleted = StoresDeleted() != deleted;
+    EXPECT_FALSE(storeDeleted) << "Create deleted the caller's store";
+    if (!storeDeleted && m_Core->m_SaveManager.get() != params.m_SaveManager) {
+      delete params.m_SaveManager;
+    }
     if (m_Core->m_RootInterface != params.m_Interface) delete params.m_Interface;
     return created;
   }
+  std::size_t StoresDeleted() const { return m_Log.Only({"SaveStore.Delete"}).size(); }
 };
 
 TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
@@ -105,6 +112,7 @@ struct FailureCase {
   std::function<void(StartupTest&)> arrange;
   const char* line;        // logged by the failing step
   const char* notReached;  // the next step's call, absent
+  bool storeTaken;         // the step that makes the store the core's was reached
   bool answer = false;
 };
 
@@ -113,37 +121,39 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
       {"item loader (start-up goes on)",
        [](StartupTest& t) { t.m_Services.m_Failing = {"Register Spw"}; },
        "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CSpwItem. !\n",
-       "Register Zone", true},
+       "Register Zone", true, true},
       {"install description",
        [](StartupTest& t) {
          t.WriteConfig({{"DEVMODE", "0"}});
        },
-       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow"},
+       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow", false},
       {"text bank",
        [](StartupTest& t) { std::filesystem::remove(t.m_Dir / "data/CMN/CMN/Txt/qzr_new.bin"); },
-       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n", "PreCreateWindow"},
+       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n", "PreCreateWindow",
+       false},
       {"display driver",
        [](StartupTest& t) { t.m_Services.m_Failing = {"SelectDisplayDriver display"}; },
        "Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n",
-       "InitializeVyxLib"},
+       "InitializeVyxLib", false},
       {"fonts", [](StartupTest& t) { t.m_Services.m_Failing = {"CreateFonts"}; },
-       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n", "InitSoundSystem"},
+       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n", "InitSoundSystem",
+       false},
       {"sound output", [](StartupTest& t) { t.m_Services.m_Failing = {"InitSoundSystem"}; },
        "Erreur( CCore \\ Create ) : Erreur initialisation SoundManager( static ) !\n",
-       "NewSoundManager"},
+       "NewSoundManager", false},
       {"save store", [](StartupTest& t) { t.m_Services.m_Failing = {"CreateSaveStore 20"}; },
-       "Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n", "SetCameraScreen"},
+       "Erreur( CCore \\ Create ) : Erreur creation sauvegarde !\n", "SetCameraScreen", true},
       {"main script",
        [](StartupTest& t) { std::filesystem::remove(t.m_Dir / "data/CMN/CMN/Scp/Global.scp"); },
-       "Erreur( CCore \\ Create ) : Erreur creation script manager. !\n", "SetCameraScreen"},
+       "Erreur( CCore \\ Create ) : Erreur creation script manager. !\n", "SetCameraScreen", true},
       {"interface pre-create", [](StartupTest& t) { t.m_FailingStep = "PreCreate"; },
        "Erreur( CCore \\ Create ) : Erreur precreate interface !\n",
-       "Root.Create Scp\\Interface.scp"},
+       "Root.Create Scp\\Interface.scp", true},
       {"interface create", [](StartupTest& t) { t.m_FailingStep = "Create"; },
        "Erreur( CCore \\ Create ) : Erreur allocation interface !\n",
-       "Root.Initialize Scp\\Interface.scp"},
+       "Root.Initialize Scp\\Interface.scp", true},
       {"interface post-create", [](StartupTest& t) { t.m_FailingStep = "Initialize"; },
-       "Erreur( CCore \\ Create ) : Erreur postcreate interface !\n", "NewRenderer"},
+       "Erreur( CCore \\ Create ) : Erreur postcreate interface !\n", "NewRenderer", true},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -160,7 +170,9 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     EXPECT_TRUE(Logged(c.line)) << Log();
     EXPECT_FALSE(m_Log.Has(c.notReached));
     EXPECT_EQ(core.m_Created, c.answer);
-    // What was built stays until the shut-down takes it down; the store goes, taken or not.
+    EXPECT_EQ(core.m_SaveManager.get() == params.m_SaveManager, c.storeTaken);
+    // What was built stays until the shut-down takes it down; a store not taken went back to
+    // the test, which deleted it.
     CCore::SetInstance(nullptr);
     EXPECT_TRUE(m_Log.Has("Root.Delete"));
     EXPECT_TRUE(m_Log.Has("SaveStore.Delete"));

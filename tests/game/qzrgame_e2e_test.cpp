@@ -1263,6 +1263,21 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
   EXPECT_GT(Count(pixels, {472, 487, 536, 551}, kLampGlow), 20);
 }
 
+// The pointer resting on a box of the open row, below the dead zone, leaves the view as it was:
+// the row is the interface's, where the mouse does not look around. The door stays ahead.
+TEST_F(DemoPlacesTest, ThePointerOnABoxOfTheOpenRowLeavesTheViewStill) {
+  const fs::path png = m_Dir.path() / "still.png";
+  const GameRun run =
+      FromTheHall("move 400 150\nclick right\nwait 400\nmove 174 548\nwait 3000\nmove 175 548\n",
+                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log, {"Hall Initialize\n", "ENTERING WIDGET intefaceqz: Inv2Box0\n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
+}
+
 // Four seconds in the left margin turn the garden to its pulsing lamp, some 100 degrees left of
 // the view ahead; the mouse on it, then a click, reach the garden's script, the click once. The
 // turn may sweep the lamp under the mouse in the margin before.

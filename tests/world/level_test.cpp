@@ -142,7 +142,10 @@ TEST_F(LevelTest, DecorRecordFields) {
 }
 
 // A count is checked against the bytes after it before anything is read for it: one that they
-// cannot hold (records of their least size) refuses the decor, and the level with it.
+// cannot hold (records of their least size) refuses the decor, and the level with it. So does a
+// sound's name that the bytes cannot hold or that is longer than any string: the ambience record
+// has no length of its own, so once one of its counts is refused neither the ".db" name nor the
+// next decor can be found, and the sounds read before it are not kept in a level read wrong.
 TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   DecorFixture hall;
   hall.name = "hall";
@@ -157,6 +160,10 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   manyItems.scenes[0].itemCount = 0xFFFFFFFFu;
   DecorFixture longName = hall;
   longName.database = {"HallDb", 1000};
+  DecorFixture longSound = hall;
+  longSound.sounds.entries[1].name = {"wav\\b.wav", 1000};
+  DecorFixture hugeSound = hall;
+  hugeSound.sounds.entries[1].name = std::string(70000, 'b');
   const std::string whole = BuildLevel({"level", {hall}, {}});
   const struct {
     const char* what;
@@ -165,6 +172,8 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
       {"2^31 sounds", BuildLevel({"level", {manySounds}, {}})},
       {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
       {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
+      {"the second sound's name of 1000 bytes in 39", BuildLevel({"level", {longSound}, {}})},
+      {"the second sound's name of 70000 bytes", BuildLevel({"level", {hugeSound}, {}})},
   };
   ASSERT_TRUE(Load(whole));
   for (const auto& c : cases) {

@@ -571,13 +571,34 @@ TEST_F(WarpItemTest, NothingIsAllocatedInUpdateAndDraw) {
   EXPECT_EQ(g_Allocations.load(), 0);
 }
 
-TEST_F(WarpItemTest, UpdateAndDrawWaitForTheSharedRenderer) {
+// Another panorama item's Reset deletes the shared renderer and cube camera: only the draw waits
+// for them, while the view turns, its effects run and a smooth view ends with its event.
+TEST_F(WarpItemTest, OnlyTheDrawWaitsForTheSharedRenderer) {
   MakeItem(64);
+  m_Item->SetScriptId(RecordingScript());
+  m_Item->SetNotify(true, 0);
+  ASSERT_TRUE(CWarpItem::SetSmoothViewTime(60));  // ten milliseconds
+  CWarpItem::StartShake(0.1f, 1000.0f);
   CWarpItem other;
-  other.Reset();  // deletes the shared renderer and cube camera
+  other.Reset();
+  ASSERT_EQ(CWarpItem::Statics().m_Warp, nullptr);
+  ASSERT_EQ(CWarpItem::Statics().m_CubeCamera, nullptr);
+  m_Item->GoToView(CWarpView{}, true);
+  Step(0.0f, 0.5f);  // the first update: no time has passed
   Step(0.0f, 0.5f);
-  EXPECT_EQ(m_Item->SelectedCursor(), -1);
+  m_Core->m_ScriptManager.DispatchActionNotify();
+  EXPECT_EQ(Seen(), "pano SetCursor 7;pano SmoothView 1;pano SetCursor 7;");
+  EXPECT_FALSE(m_Item->IsMoving());
+  EXPECT_NEAR(Yaw(), -kPi / 2 * 0.1f, 1e-4f);
+  EXPECT_NEAR(CWarpItem::Statics().m_PlayerY, 0.51f, 1e-5f);
+
+  BackBuffer.Lock(0);
+  std::memset(BackBuffer.PixelAddress(400, 5), 0, 4);
+  BackBuffer.Unlock();
   m_Item->Draw();
+  BackBuffer.Lock(0);
+  EXPECT_EQ(BackBuffer.PixelAddress(400, 5)[2], 0);  // nothing drawn
+  BackBuffer.Unlock();
 }
 
 }  // namespace
