@@ -1218,6 +1218,15 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
   }
 }
 
+// A display case's page has no interface script: its Create asks for that script's
+// "Initialize", and the script host's line says there is none. The log's only error.
+void ExpectOnlyTheCasesMissingScript(const std::string& log) {
+  const std::string missing =
+      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
+  EXPECT_EQ(Count(log, missing), 1u) << log;
+  EXPECT_EQ(Count(log, "Erreur"), 1u) << log;
+}
+
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   std::string moves = kToTheWorkshop + "move 575 300\nwait 500\nclick left\nwait 1000\n";
   for (const char* at :
@@ -1229,7 +1238,7 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  ExpectOnlyTheCasesMissingScript(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   const std::uint32_t gold = pixels[97 * 800 + 80];
@@ -1255,7 +1264,7 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
                  "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
                  "--> map\n--> kraklenut\n--> lamp\n",
                  "Workshop open p_mp_libcup\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  ExpectOnlyTheCasesMissingScript(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The case's plinth above the panel, and the lamp in the sixth box.
