@@ -1507,6 +1507,26 @@ TEST_F(DemoPlacesTest, TheZoneUnderThePointerHearsItsLeaveAsALineStarts) {
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
+// The row left open when New game is chosen is still open in the new game: the interface lives
+// on through it. A click on the key's box takes the key and nothing else (the greeting waits for
+// a click on the scene), and the key dropped on the hall's door is used there: its line starts.
+TEST_F(DemoPlacesTest, ARowLeftOpenAtNewGameStaysOpenAndAClickOnABoxOnlyTakesItsObject) {
+  const fs::path png = m_Dir.path() / "again.png";
+  const GameRun run =
+      FromTheHall("move 400 150\nclick right\nwait 400\n" + kMenuKey +
+                      "move 400 195\nclick left\nwait 1000\nmove 174 519\nclick left\nwait 300\n"
+                      "move 400 300\nwait 300\nclick left\nwait 300\nmove 401 300\nwait 300\n",
+                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string newGame = "Main menu MenuNewGame\n";
+  const std::size_t again = run.log.find(newGame, run.log.find(newGame) + newGame.size());
+  ASSERT_NE(again, std::string::npos) << run.log;
+  ExpectInOrder(run.log.substr(again), {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
+                                        "Hall enter Door\n", "Hall leave Door\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
 // A subtitle ended stays ended. The key's line plays to its end; the scroll then opens the
 // credits, which hide the interface while they run and show it again when a click leaves them
 // for the main menu; New game enters the hall. The line's box, hidden at its end, stays hidden
