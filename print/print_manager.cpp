@@ -351,11 +351,8 @@ bool CPrintManager::PrintChapterPages(std::int32_t chapter, bool pictures) {
                             pictures ? caption.c_str() : nullptr,
                             pictures ? note.c_str() : nullptr,
                             pictures ? c.m_Picture.c_str() : nullptr};
-      if (!PrintCardPage(texts)) {
-        // The chapter still counts as printed; say which card gave no page.
-        WriteLog("CPrintManager \\ PrintChapterPages : la fiche %d n'a pas été imprimée !",
-                 card->first);
-      }
+      // A card that gives no page leaves the rest of the chapter to print.
+      PrintCardPage(texts);
       first = false;
     }
   }

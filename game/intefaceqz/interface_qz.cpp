@@ -165,6 +165,9 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   const bool pressed = core->m_LeftButton && !core->m_PreviousLeftButton;
   const bool capturedBefore = MouseCaptured();
   const CWidget* const dragBefore = m_DragWidget;
+  const bool lineBefore = IsDialogPlaying();
+  // The widgets hear the mouse only while the cursor shows; a line hides it.
+  const bool heard = core->m_CursorVisibility.m_Shown;
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
   world.SetSpritesEnabled(!sceneBlocked);
@@ -213,9 +216,12 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
 
   if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   // A press the interface took is consumed here, before the scene's zones and sprites and the
-  // page's sprites are updated: one press acts once.
-  if (pressed &&
-      (capturedBefore || MouseCaptured() || OverOwnWidget() || m_DragWidget != dragBefore)) {
+  // page's sprites are updated: one press acts once. A press while a line plays is no widget's
+  // (the hovered one is the one from before the line), so a page's sprites, which hear the mouse
+  // without a cursor, take it.
+  const bool lineStarted = !lineBefore && IsDialogPlaying();
+  if (pressed && (capturedBefore || MouseCaptured() ||
+                  (heard && (lineStarted || OverOwnWidget() || m_DragWidget != dragBefore)))) {
     core->m_LeftButton = false;
   }
 
@@ -233,7 +239,7 @@ bool InterfaceQZ::SceneDeaf() {
   return IsDialogPlaying() || m_PointerOverInterface || m_ZoomOpen || IsMsgBoxShown();
 }
 
-bool InterfaceQZ::MouseCaptured() { return IsDialogPlaying() || m_ZoomOpen || IsMsgBoxShown(); }
+bool InterfaceQZ::MouseCaptured() { return m_ZoomOpen || IsMsgBoxShown(); }
 
 bool InterfaceQZ::OverOwnWidget() {
   // A page's zones, which the pages put in the root, are the page's.

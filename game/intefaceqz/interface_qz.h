@@ -103,10 +103,11 @@ class InterfaceQZ : public CInterface {
   // The scene must not hear the mouse: the pointer over an interface widget, a line, the zoomer
   // or a message box. An object in hand does not make it deaf.
   bool SceneDeaf();
-  // A press is the interface's when a line, the zoomer or a message box has the mouse (before
-  // or after it), when it lands on one of the interface's own widgets, or when it ends or starts
-  // a drag (an object taken where it was dropped). The update consumes such a press, so no zone,
-  // scene sprite or page sprite acts on it again.
+  // A press is the interface's when the zoomer or a message box has the mouse (before or after
+  // it), or when the widgets hear it and it lands on one of the interface's own widgets, ends or
+  // starts a drag (an object taken where it was dropped) or starts a line. The update consumes
+  // such a press, so no zone, scene sprite or page sprite acts on it again. A press during a
+  // line the widgets do not hear: it is left to the page.
   bool MouseCaptured();
   bool OverOwnWidget();
   void SkipDialogLine();

@@ -99,9 +99,7 @@ bool CPuzzleCredits::Init() {
   const char* picture = kPictures[m_Variant == 1 ? 1 : 0];
   if (!m_Background.Create("FondCredits", picture, &core.m_Window, 0.0f, 0.0f)) return false;
   SFLB_CreditsInit();
-  // Like every page with a script, the page's script hears that it opens; deleting the script
-  // with the page tells it that it closes.
-  core.m_ScriptManager.InitializeScript(m_ScriptId);
+  // No "Initialize" handler runs here: a credits script acts as its file loads.
   return true;
 }
 

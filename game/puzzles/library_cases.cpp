@@ -105,8 +105,9 @@ constexpr puzzle::ZoneSpec kZones[] = {
     {"ButtonRight", {0.58f, 0.67f, 0.1f, 0.22f}, 0, true, false, kZoneIndex},
 };
 
-// The page has no interface script: no step starts or ends one.
-constexpr PanelStep kCreate[] = {kBase, kAllZones, kAllPictures, kAllSprites};
+// The page has no interface script. Create still asks for its "Initialize" last, which the
+// script host answers with its line for a script it does not hold; nothing ends one.
+constexpr PanelStep kCreate[] = {kBase, kAllZones, kAllPictures, kAllSprites, kScript};
 constexpr PanelStep kUpdate[] = {kBase, Class(L::kCaseFrame), kAllPictures, kAllSprites};
 constexpr PanelStep kDraw[] = {kBase, kAllPictures, kAllSprites, kPrevious};
 // Not the interface below.

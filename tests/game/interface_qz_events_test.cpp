@@ -653,10 +653,11 @@ TEST_F(InterfaceEventsTest, TheOpenPanelDrawsTheRowAsItIsThen) {
 // One press acts once: a left press the in-game interface takes is consumed in its update, before
 // the scene's zones and sprites or a page's sprites see it. It takes a press on its own widgets,
 // one that ends or starts a drag (the jetpack dropped on the scene comes back), and any press
-// while the zoomer shows; a press on the bare scene, on a page's zone in the root, or that drops
-// an object the scene may take (still in hand) is left to what comes after.
+// while the zoomer shows; a press on the bare scene, on a page's zone in the root, that drops an
+// object the scene may take (still in hand), or made while a line plays is left to what comes
+// after.
 TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndThePages) {
-  InterfaceQZ& ui = *m_Interface;
+  TestInterface& ui = *m_Interface;
   CVyxItem* lamp = Object("lamp");
   CVyxItem* jetpack = Object("jetp");
   ASSERT_TRUE(ui.AddInventoryItem(Object("key")));
@@ -679,6 +680,7 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     CItem* inHand;
     std::int32_t x, y;
     bool taken;
+    bool line = false;  // its cursor hidden: no widget hears the press
   };
   const Case cases[] = {
       {"the bare scene", false, false, false, nullptr, kSceneX, kSceneY, false},
@@ -689,6 +691,8 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
       {"the jetpack dropped on the scene, back in the row", false, false, false, jetpack, kSceneX,
        kSceneY, true},
       {"the scene while the zoomer shows", true, true, false, nullptr, kSceneX, kSceneY, true},
+      {"the scene while a line plays", false, false, false, nullptr, kSceneX, kSceneY, false,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -699,11 +703,19 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     ui.m_ZoomOpen = c.zoomOpen;
     ui.SetDraggedItem(c.inHand);
     frame(c.x, c.y, false);
+    if (c.line) {
+      ui.PlayingLine("7");
+      m_Core->ShowCursor(false);
+    }
     frame(c.x, c.y, true);
     EXPECT_EQ(m_Core->m_LeftButton, !c.taken);
     // Held on, a consumed press stays consumed and a free one is no fresh press again.
     frame(c.x, c.y, m_Core->m_LeftButton);
     frame(c.x, c.y, false);
+    if (c.line) {
+      ui.StopDialog();
+      frame(c.x, c.y, false);
+    }
     ui.SetDraggedItem(nullptr);
     if (ui.FindInventoryItem("jetp") != nullptr) ui.RemoveInventoryItem("jetp");
     if (ui.FindInventoryItem("key") == nullptr) ASSERT_TRUE(ui.AddInventoryItemByName("key"));

@@ -387,6 +387,21 @@ TEST_F(LibraryCaseTest, AVariantOutsideTheTableIsRefusedWithALogLine) {
   EXPECT_NE(Log().find("CPuzzleMpLibInterface: no display case 6"), std::string::npos);
 }
 
+// Without a script, the interface's Create still asks for its "Initialize" as its last step:
+// every opening of a case logs the script host's line for a handle it does not hold, once.
+TEST_F(LibraryCaseTest, EveryOpeningAsksForTheInitializeOfTheScriptItHasNot) {
+  WriteCase("cup");
+  for (int opening = 0; opening < 2; ++opening) {
+    const std::size_t before = Log().size();
+    CPuzzleMpLibInterface& face = OpenCase("p_mp_libcup");
+    EXPECT_NE(face.GetButtonSprite(2), nullptr);
+    EXPECT_EQ(Log().substr(before),
+              "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !\n")
+        << opening;
+    m_Core->StopPuzzleIm();
+  }
+}
+
 TEST_F(LibraryCaseTest, DialogueLinesPlayInTheInterfaceBelow) {
   WriteCase("cup");
   auto& below = m_Below;

@@ -172,6 +172,36 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
       << ::testing::PrintToString(drawn);
 }
 
+// The credits' script acts as its file loads, at every opening; the page calls none of its
+// handlers as it opens, so a script without "Initialize" opens without a word in the log, and
+// one with it is not heard there.
+TEST_F(MenuPagesTest, TheCreditsOpenWithoutCallingTheirScriptsInitialize) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"without Initialize",
+       "CREDITS = {}\nseen = seen .. 'load;'\n"
+       "function CREDITS.UnInitialize() end\n"},
+      {"with Initialize",
+       "CREDITS = {}\nseen = seen .. 'load;'\n"
+       "function CREDITS.Initialize() seen = seen .. 'init;' end\n"
+       "function CREDITS.UnInitialize() end\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteData("scp\\credits.scp", c.script);
+    const std::size_t logged = Log().size();
+    {
+      CPuzzleCredits page(0);
+      ASSERT_TRUE(page.Init()) << Log();
+      EXPECT_EQ(Seen(), "load;");
+    }
+    EXPECT_EQ(Log().substr(logged), "");
+    SetScriptGlobalString("seen", "");
+  }
+}
+
 // The engine's 32-bit millisecond clock wraps after 24.8 days; the scroll goes on across it.
 TEST_F(MenuPagesTest, TheCreditsScrollOnAcrossTheClocksWrap) {
   CPuzzleCredits page(0);

@@ -482,7 +482,8 @@ TEST_F(PrintManagerTest, ChapterPrintsHeadingsOnTheFirstCardOfEachSubChapter) {
   log.clear();
   ASSERT_TRUE(manager->PrintChapter(1, true));  // true although card 101 printed no page
   EXPECT_EQ(Count("StartPage"), 2);
-  EXPECT_NE(log.text().find("101"), std::string::npos);
+  // The card's missing page is not the log's: the chapter goes on without a line.
+  EXPECT_EQ(log.text(), "");
 
   state.calls.clear();
   EXPECT_FALSE(manager->PrintChapter(7, true));

@@ -1218,6 +1218,15 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
   }
 }
 
+// A display case's page has no interface script: its Create asks for that script's
+// "Initialize", and the script host's line says there is none. The log's only error.
+void ExpectOnlyTheCasesMissingScript(const std::string& log) {
+  const std::string missing =
+      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
+  EXPECT_EQ(Count(log, missing), 1u) << log;
+  EXPECT_EQ(Count(log, "Erreur"), 1u) << log;
+}
+
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   std::string moves = kToTheWorkshop + "move 575 300\nwait 500\nclick left\nwait 1000\n";
   for (const char* at :
@@ -1229,7 +1238,7 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  ExpectOnlyTheCasesMissingScript(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   const std::uint32_t gold = pixels[97 * 800 + 80];
@@ -1255,7 +1264,7 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
                  "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
                  "--> map\n--> kraklenut\n--> lamp\n",
                  "Workshop open p_mp_libcup\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  ExpectOnlyTheCasesMissingScript(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The case's plinth above the panel, and the lamp in the sixth box.
@@ -1509,6 +1518,26 @@ TEST_F(DemoPlacesTest, TheZoneUnderThePointerHearsItsLeaveAsALineStarts) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ExpectInOrder(run.log, {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
                           "Hall enter Door\n", "Hall leave Door\n", "Hall enter Door\n"});
+  EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+}
+
+// The row left open when New game is chosen is still open in the new game: the interface lives
+// on through it. A click on the key's box takes the key and nothing else (the greeting waits for
+// a click on the scene), and the key dropped on the hall's door is used there: its line starts.
+TEST_F(DemoPlacesTest, ARowLeftOpenAtNewGameStaysOpenAndAClickOnABoxOnlyTakesItsObject) {
+  const fs::path png = m_Dir.path() / "again.png";
+  const GameRun run =
+      FromTheHall("move 400 150\nclick right\nwait 400\n" + kMenuKey +
+                      "move 400 195\nclick left\nwait 1000\nmove 174 519\nclick left\nwait 300\n"
+                      "move 400 300\nwait 300\nclick left\nwait 300\nmove 401 300\nwait 300\n",
+                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string newGame = "Main menu MenuNewGame\n";
+  const std::size_t again = run.log.find(newGame, run.log.find(newGame) + newGame.size());
+  ASSERT_NE(again, std::string::npos) << run.log;
+  ExpectInOrder(run.log.substr(again), {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
+                                        "Hall enter Door\n", "Hall leave Door\n"});
   EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
