@@ -93,6 +93,9 @@ struct ThisAssignment {
 int SetThis(lua_State* L) {
   auto* assignment = static_cast<ThisAssignment*>(lua_touserdata(L, 1));
   lua_getfield(L, LUA_GLOBALSINDEX, assignment->m_Table);
+  // A getglobal method may end the script there: a value of it written now would be one that the
+  // host never forgets, so none is.
+  if (assignment->m_Script->IsRetired()) return 0;
   if (!lua_istable(L, -1)) {
     return luaL_error(L, "attempt to index global '%s' (a %s value)", assignment->m_Table,
                       luaL_typename(L, -1));
@@ -365,6 +368,7 @@ bool CScript::Initialize() {
     WriteLog(kDestroyLine, name.c_str());
     return false;
   }
+  if (IsRetired()) return false;  // ended while its table was read: no "Initialize" runs
   m_UnInitialized = false;
   DebuggerEnterScript(m_Path);
   const int status = LuaDoString(L, (name + ".Initialize()").c_str());
