@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/core.h"
 #include "framework/log.h"
@@ -33,20 +34,32 @@ bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWind
 }
 
 bool CPage::LoadScript() {
-  if (!m_ScriptManager->CreateScript(m_Owner, m_ScriptId, m_ScriptFile.c_str())) {
+  // The file runs as it loads and may give this page another script, remake it or end it: a load
+  // whose handle is no longer the page's lets its script go.
+  const std::int32_t handle = m_ScriptId;
+  const bool created = m_ScriptManager->CreateScript(m_Owner, handle, m_ScriptFile.c_str());
+  if (m_ScriptId != handle) {
+    if (created) m_ScriptManager->DestroyScript(handle);
+    return false;
+  }
+  if (!created) {
     WriteLog("Erreur( CPage \\ Create ) : Erreur creation script !\n");
     return false;
   }
-  m_ScriptManager->InitializeScript(m_ScriptId);
+  m_ScriptManager->InitializeScript(handle);
   return true;
+}
+
+void CPage::ReleaseScript() {
+  // The handle is given up first: a script that the old one's "UnInitialize" gives the page is
+  // the page's, under a handle of its own.
+  const std::int32_t handle = std::exchange(m_ScriptId, -1);
+  if (handle != -1) m_ScriptManager->DestroyScript(handle);
 }
 
 void CPage::Clear() {
   m_Background.reset();
-  if (m_ScriptId != -1) {
-    m_ScriptManager->DestroyScript(m_ScriptId);
-    m_ScriptId = -1;
-  }
+  ReleaseScript();
   DeleteItems();
 }
 
@@ -81,8 +94,12 @@ bool CPage::Open() {
     WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
     return false;
   }
+  // The script may close, reopen, remake or end this page: the opening stands only while the
+  // background it made is still the page's.
+  const CWeak<CJpegItem> made = m_Background.get();
   m_ScriptManager->InitializeScript(handle);
   m_ScriptManager->DestroyScript(handle);
+  if (!made) return false;
   m_Open = true;
   CCore::Installed()->m_CursorOverrideSlot = kCursorOverrideSlot;
   return true;
@@ -95,14 +112,20 @@ void CPage::Close() {
 }
 
 void CPage::ChangeScript(const char* scriptFile) {
+  // A page that went loads nothing more: no one would release it.
+  if (IsRetired()) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
-    if (m_ScriptId != -1) m_ScriptManager->DestroyScript(m_ScriptId);
-    m_ScriptId = -1;
+    // The old script goes too: left loaded under no page's handle, it would be released by no
+    // one and would outlive the menu, which it keeps as its owner.
+    ReleaseScript();
     return;
   }
-  if (m_ScriptId != -1) {
-    m_ScriptManager->DestroyScript(m_ScriptId);
+  const std::int32_t handle = m_ScriptId;
+  if (handle != -1) {
+    m_ScriptManager->DestroyScript(handle);
+    // Its "UnInitialize" gave the page another script, or ended it: that stands.
+    if (m_ScriptId != handle || IsRetired()) return;
   } else {
     // A page without a script takes a handle of its own, so that it updates and releases it.
     m_ScriptId = CScriptManager::NewHandle();

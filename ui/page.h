@@ -69,6 +69,8 @@ class CPage : public CRetirable {
   void DeleteItems();
   // Loads the persistent script under the page's handle and initialises it.
   bool LoadScript();
+  // Releases the persistent script; the handle becomes -1.
+  void ReleaseScript();
 
   std::string m_BackgroundFile;
   RetiredPtr<CJpegItem> m_Background;
