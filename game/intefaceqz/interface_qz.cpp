@@ -165,6 +165,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   const bool pressed = core->m_LeftButton && !core->m_PreviousLeftButton;
   const bool capturedBefore = MouseCaptured();
   const CWidget* const dragBefore = m_DragWidget;
+  const std::uint32_t remakes = Remakes().Mark();
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
   world.SetSpritesEnabled(!sceneBlocked);
@@ -213,9 +214,10 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
 
   if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   // A press the interface took is consumed here, before the scene's zones and sprites and the
-  // page's sprites are updated: one press acts once.
-  if (pressed &&
-      (capturedBefore || MouseCaptured() || OverOwnWidget() || m_DragWidget != dragBefore)) {
+  // page's sprites are updated: one press acts once. A handler that remade the interface (a new
+  // game) took the hovered widget and the drag with it, and acted on the press all the same.
+  if (pressed && (capturedBefore || MouseCaptured() || OverOwnWidget() ||
+                  m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
     core->m_LeftButton = false;
   }
 
