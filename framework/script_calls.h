@@ -21,10 +21,11 @@
 // - or, where a second run of the step inside the first would leave parts of the object to no
 //   one, it refuses what the script asks of that object until the step ends.
 // The steps: the host's CreateScript, a module's Create and Destroy, a menu page's Create,
-// LoadScript, ChangeScript, Reload, Clear and Open, an interface's Initialize and an interface
-// page's Init hold nothing; a script's Initialize stops, writing no "this", when the script was
-// ended while its table was read; an interface's Create and ReloadInterface refuse a reload asked
-// while either runs (ReInitGame then answers -1).
+// LoadScript, Reload and Open, an interface's Initialize and an interface page's Init hold
+// nothing; a script's Initialize stops, writing no "this", when the script was ended while its
+// table was read. A menu page refuses a new script and a reload while its script's "UnInitialize"
+// runs (its Clear, its ChangeScript); an interface's Create and ReloadInterface refuse a reload
+// asked while either runs (ReInitGame then answers -1).
 #include <utility>
 
 #include "framework/retire.h"

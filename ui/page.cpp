@@ -51,10 +51,16 @@ bool CPage::LoadScript() {
 }
 
 void CPage::ReleaseScript() {
-  // The handle is given up first: a script that the old one's "UnInitialize" gives the page is
-  // the page's, under a handle of its own.
   const std::int32_t handle = std::exchange(m_ScriptId, -1);
-  if (handle != -1) m_ScriptManager->DestroyScript(handle);
+  if (handle != -1) EndScript(handle);
+}
+
+void CPage::EndScript(std::int32_t handle) {
+  // Its "UnInitialize" runs: a script or a reload that it asks for this page would be lost to
+  // the step under way, which goes on to clear the page or to load another script.
+  const bool outer = !std::exchange(m_Releasing, true);
+  m_ScriptManager->DestroyScript(handle);
+  if (outer) m_Releasing = false;
 }
 
 void CPage::Clear() {
@@ -89,14 +95,14 @@ bool CPage::Open() {
     WriteLog("Erreur( CPage \\ Create ) : Erreur création item !\n");
     return false;
   }
+  // The script may close, reopen, remake or end this page: the opening stands only while the
+  // background it made is still the page's.
+  const CWeak<CJpegItem> made = m_Background.get();
   const std::int32_t handle = CScriptManager::NewHandle();
   if (!m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str())) {
     WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
     return false;
   }
-  // The script may close, reopen, remake or end this page: the opening stands only while the
-  // background it made is still the page's.
-  const CWeak<CJpegItem> made = m_Background.get();
   m_ScriptManager->InitializeScript(handle);
   m_ScriptManager->DestroyScript(handle);
   if (!made) return false;
@@ -112,8 +118,9 @@ void CPage::Close() {
 }
 
 void CPage::ChangeScript(const char* scriptFile) {
-  // A page that went loads nothing more: no one would release it.
-  if (IsRetired()) return;
+  // A page that went loads nothing more, as no one would release it; nor does one whose script
+  // is ending, as the step that ends it goes on without looking.
+  if (IsRetired() || m_Releasing) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
     // The old script goes too: left loaded under no page's handle, it would be released by no
@@ -121,11 +128,9 @@ void CPage::ChangeScript(const char* scriptFile) {
     ReleaseScript();
     return;
   }
-  const std::int32_t handle = m_ScriptId;
-  if (handle != -1) {
-    m_ScriptManager->DestroyScript(handle);
-    // Its "UnInitialize" gave the page another script, or ended it: that stands.
-    if (m_ScriptId != handle || IsRetired()) return;
+  if (m_ScriptId != -1) {
+    EndScript(m_ScriptId);
+    if (IsRetired()) return;
   } else {
     // A page without a script takes a handle of its own, so that it updates and releases it.
     m_ScriptId = CScriptManager::NewHandle();
@@ -203,6 +208,7 @@ void CPage::ReleaseDisplay() {
 }
 
 void CPage::Reload() {
+  if (m_Releasing) return;  // asked by the script that the page is ending
   const std::string name = m_Name;
   const std::string background = m_BackgroundFile;
   const std::string initScript = m_InitScriptFile;

@@ -153,10 +153,11 @@ class PageSweepTest : public paneltest::PanelTest {
     CPage* page = m_Core->m_Menu->FindPagePtr(kMenuPage);
     for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
          ++handle) {
-      if (m_Core->m_ScriptManager.FindScript(handle) == nullptr) continue;
+      const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
+      if (script == nullptr) continue;
       EXPECT_TRUE(handle == m_Below.GetScriptId() ||
                   (page != nullptr && handle == page->GetScriptId()))
-          << "script " << handle << " held by no one";
+          << script->GetName() << " held by no one";
     }
   }
   // The page under the name opened, its interface and itself updated once.
