@@ -6,6 +6,7 @@
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "script/script_manager.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -129,8 +130,7 @@ void CPage::ChangeScript(const char* scriptFile) {
     return;
   }
   if (m_ScriptId != -1) {
-    EndScript(m_ScriptId);
-    if (IsRetired()) return;
+    if (!LivesOn(*this, [&] { EndScript(m_ScriptId); })) return;
   } else {
     // A page without a script takes a handle of its own, so that it updates and releases it.
     m_ScriptId = CScriptManager::NewHandle();
