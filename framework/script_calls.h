@@ -9,6 +9,23 @@
 // container: a walk that makes one follows a walk rule of framework/retire.h (a snapshot of weak
 // references, or a change count), and code that touches its own state after one first asks,
 // through LivesOn, whether its object was retired meanwhile.
+//
+// A step that makes or changes an object runs that object's own script (its file as it loads, its
+// "Initialize", the "UnInitialize" of the script it replaces, and any tag method on the way), and
+// that script may act on the very object: end it, give it another script, remake it. Each such
+// step does one of two things, and says which where it is written:
+// - it holds nothing across the call that the script can change: a name is copied before it, a
+//   handle is kept in a local and compared with the object's after it (a load whose handle is no
+//   longer the object's lets its script go), a handle is given up before the script it names
+//   goes, and the object's retirement is asked for after it;
+// - or, where a second run of the step inside the first would leave parts of the object to no
+//   one, it refuses what the script asks of that object until the step ends.
+// The steps: the host's CreateScript, a module's Create and Destroy, a menu page's Create,
+// LoadScript, Reload and Open, an interface's Initialize and an interface page's Init hold
+// nothing; a script's Initialize stops, writing no "this", when the script was ended while its
+// table was read. A menu page refuses a new script and a reload while its script's "UnInitialize"
+// runs (its Clear, its ChangeScript); an interface's Create and ReloadInterface refuse a reload
+// asked while either runs (ReInitGame then answers -1).
 #include <utility>
 
 #include "framework/retire.h"

@@ -204,13 +204,22 @@ int g_FieldTag = 0;
 // fuzz tag's gettable and settable (given to a script's table, whose handlers the engine looks
 // up, or to the kept values), and the table tag's index (an absent field of any table, such as a
 // handler a script does not define). Its body ends the page, starts a new game, saves or loads,
-// or runs the program's next step; TM.n keeps a method set off by its own body from running again
+// gives the menu screen's page a script or remakes it (from within that page's own load too), or
+// runs the program's next step; TM.n keeps a method set off by its own body from running again
 // within itself. The saved global may be made nil, so that the save's walk runs the method.
 std::string TagMethod() {
   fuzz::CScriptProgram& p = g_Program;
   static constexpr const char* kBodies[] = {
-      "StopPuzzleIm()",      "ReInitGame()",       "QuickSaveSav()", "QuickLoadSav()",
-      "SaveGameSav(0, 'd')", "RestaureGameSav(0)", "StopPuzzle()",   "Step('TAG')"};
+      "StopPuzzleIm()",
+      "ReInitGame()",
+      "QuickSaveSav()",
+      "QuickLoadSav()",
+      "SaveGameSav(0, 'd')",
+      "RestaureGameSav(0)",
+      "StopPuzzle()",
+      "Step('TAG')",
+      "ChangeScriptPage(GetMenuPtr(), 'p0', 'Scp\\\\Exec.scp')",
+      "RefreshPage(GetMenuPtr(), 'p0')"};
   const std::string body = kBodies[p.Byte() % std::size(kBodies)];
   const std::string guarded = "if TM.n < 2 then TM.n = TM.n + 1 " + body + " TM.n = TM.n - 1 end ";
   const std::string tag = std::to_string(g_FieldTag);

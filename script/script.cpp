@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "script/lua_debugger.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
@@ -92,7 +93,12 @@ struct ThisAssignment {
 
 int SetThis(lua_State* L) {
   auto* assignment = static_cast<ThisAssignment*>(lua_touserdata(L, 1));
-  lua_getfield(L, LUA_GLOBALSINDEX, assignment->m_Table);
+  // A getglobal method may end the script there: a value of it written now would be one that the
+  // host never forgets, so none is.
+  if (!LivesOn(*assignment->m_Script,
+               [&] { lua_getfield(L, LUA_GLOBALSINDEX, assignment->m_Table); })) {
+    return 0;
+  }
   if (!lua_istable(L, -1)) {
     return luaL_error(L, "attempt to index global '%s' (a %s value)", assignment->m_Table,
                       luaL_typename(L, -1));
@@ -361,13 +367,16 @@ bool CScript::Initialize() {
   const std::string& name = *m_Name;
   lua_State* L = m_State;
   ThisAssignment assignment{name.c_str(), this};
-  if (LuaRunGuarded(L, SetThis, &assignment) != 0) {
+  int status = 0;
+  // Ended while its table was read: no "Initialize" runs.
+  if (!LivesOn(*this, [&] { status = LuaRunGuarded(L, SetThis, &assignment); })) return false;
+  if (status != 0) {
     WriteLog(kDestroyLine, name.c_str());
     return false;
   }
   m_UnInitialized = false;
   DebuggerEnterScript(m_Path);
-  const int status = LuaDoString(L, (name + ".Initialize()").c_str());
+  status = LuaDoString(L, (name + ".Initialize()").c_str());
   DebuggerLeaveScript();
   return status == 0;
 }

@@ -162,6 +162,9 @@ bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* 
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Argument invalide !\n");
     return false;
   }
+  // The script's run may change whatever the caller's name was read from (a page's file name that
+  // its script changes): the host keeps its own copy.
+  const std::string name = fileName;
   if (m_Scripts.count(handle) != 0) {
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Handle de script déja utilisé !\n");
     return false;
@@ -171,9 +174,9 @@ bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* 
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur d'allocation mémoire !\n");
     return false;
   }
-  if (!script->Create(owner, fileName)) {
+  if (!script->Create(owner, name.c_str())) {
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur de chargement du script '%s' !\n",
-             fileName);
+             name.c_str());
     return false;  // the deletion runs its "UnInitialize"
   }
   // The script's own run may have loaded another one under this handle meanwhile.

@@ -42,6 +42,15 @@ CInterface::~CInterface() {
 }
 
 bool CInterface::Create(const char* scriptFile) {
+  // The script runs as it loads and may ask for a new game, which remakes this very interface: an
+  // interface being made refuses that until it is made.
+  const bool outer = !std::exchange(m_Making, true);
+  const bool made = Make(scriptFile);
+  if (outer) m_Making = false;
+  return made;
+}
+
+bool CInterface::Make(const char* scriptFile) {
   m_SoundManager = new (std::nothrow) CSoundManagerEx();
   if (m_SoundManager == nullptr) {
     WriteLog("Erreur ( CInterface \\ Create ) : Erreur allocation sound manager !\n");
@@ -98,9 +107,16 @@ void CInterface::Destroy() {
 }
 
 bool CInterface::ReloadInterface() {
+  // Asked while this interface is made or remade, or after it went: refused, as the step under way
+  // would leave the remade parts to no one.
+  if (m_Making || IsRetired()) return false;
+  m_Making = true;
+  m_Remakes.Changed();
   const std::string scriptFile = m_CreateScript;
   Destroy();
-  return Create(scriptFile.c_str());
+  const bool made = !IsRetired() && Create(scriptFile.c_str());
+  m_Making = false;
+  return made;
 }
 
 // ---------------------------------------------------------------------------------------------

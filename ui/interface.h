@@ -51,7 +51,8 @@ class CInterface : public CModule {
   // Told at the end of each frame whether it ran to its end.
   virtual void PresentFrame(bool completed) {}
   virtual void Hook() {}
-  // Destroy, then Create with the stored script file.
+  // Destroy, then Create with the stored script file. Refused (false) while the interface is
+  // made or remade, which its own script may ask for as it loads or ends.
   virtual bool ReloadInterface();
   // The name, panel and colour belong to the game's subtitles.
   virtual bool PlayDialog(const char* name, std::int32_t panel, std::int32_t line,
@@ -123,6 +124,8 @@ class CInterface : public CModule {
   CWidget* GetHintWidget() const { return m_HintWidget; }
   bool IsHintArmed() const { return m_HintArmed; }
   const std::vector<CItem*>& Inventory() const { return m_Inventory; }
+  // Counts the reloads, so that a caller sees one that a handler made.
+  const CChangeCount& Remakes() const { return m_Remakes; }
   bool IsBaseDocOpen() const { return m_BaseDocOpen; }
   std::int32_t BaseDocKind() const { return m_BaseDocKind; }
   std::int32_t BaseDocHandle() const { return m_BaseDocHandle; }
@@ -172,4 +175,11 @@ class CInterface : public CModule {
   std::int32_t m_DesignWidth;
   std::int32_t m_DesignHeight;
   bool m_Subtitles = false;
+
+ private:
+  // Create's steps, under the refusal of a reload.
+  bool Make(const char* scriptFile);
+
+  bool m_Making = false;  // a Create or a reload is under way
+  CChangeCount m_Remakes;
 };

@@ -1,5 +1,7 @@
 #include "ui/module.h"
 
+#include <utility>
+
 #include "core/core.h"
 #include "framework/script_calls.h"
 #include "script/script_manager.h"
@@ -23,25 +25,27 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
     m_ScriptId = -1;
     return true;
   }
-  m_ScriptId = CScriptManager::NewHandle();
+  const std::int32_t handle = CScriptManager::NewHandle();
+  m_ScriptId = handle;
   // The script's file runs as it loads, and a tag method may run at its first assignments: either
-  // may end the module, whose maker must then stop.
+  // may end the module, whose maker must then stop, or release and make it again.
   bool created = false;
-  if (LivesOn(*this, [&] {
-        created = m_ScriptManager->CreateScript(this, m_ScriptId, m_ScriptFile.c_str());
-      })) {
+  if (LivesOn(
+          *this,
+          [&] { created = m_ScriptManager->CreateScript(this, handle, m_ScriptFile.c_str()); }) &&
+      m_ScriptId == handle && m_ScriptManager != nullptr) {
     return created;
   }
   // The module's teardown ran before its script was filed: the script goes now.
-  core->m_ScriptManager.DestroyScript(m_ScriptId);
+  if (created) core->m_ScriptManager.DestroyScript(handle);
   return false;
 }
 
 void CModule::Destroy() {
-  // With the manager field cleared a second Destroy finds nothing to release.
+  // The fields are cleared before the script goes: a second Destroy, also one that its
+  // "UnInitialize" asks for, finds nothing to release.
   if (m_ScriptManager != nullptr && m_ScriptId != -1) {
-    m_ScriptManager->DestroyScript(m_ScriptId);
-    m_ScriptManager = nullptr;
+    std::exchange(m_ScriptManager, nullptr)->DestroyScript(m_ScriptId);
   }
   m_Finished = false;
 }

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/core.h"
 #include "framework/log.h"
+#include "framework/script_calls.h"
 #include "script/script_manager.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -33,20 +35,38 @@ bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWind
 }
 
 bool CPage::LoadScript() {
-  if (!m_ScriptManager->CreateScript(m_Owner, m_ScriptId, m_ScriptFile.c_str())) {
+  // The file runs as it loads and may give this page another script, remake it or end it: a load
+  // whose handle is no longer the page's lets its script go.
+  const std::int32_t handle = m_ScriptId;
+  const bool created = m_ScriptManager->CreateScript(m_Owner, handle, m_ScriptFile.c_str());
+  if (m_ScriptId != handle) {
+    if (created) m_ScriptManager->DestroyScript(handle);
+    return false;
+  }
+  if (!created) {
     WriteLog("Erreur( CPage \\ Create ) : Erreur creation script !\n");
     return false;
   }
-  m_ScriptManager->InitializeScript(m_ScriptId);
+  m_ScriptManager->InitializeScript(handle);
   return true;
+}
+
+void CPage::ReleaseScript() {
+  const std::int32_t handle = std::exchange(m_ScriptId, -1);
+  if (handle != -1) EndScript(handle);
+}
+
+void CPage::EndScript(std::int32_t handle) {
+  // Its "UnInitialize" runs: a script or a reload that it asks for this page would be lost to
+  // the step under way, which goes on to clear the page or to load another script.
+  const bool outer = !std::exchange(m_Releasing, true);
+  m_ScriptManager->DestroyScript(handle);
+  if (outer) m_Releasing = false;
 }
 
 void CPage::Clear() {
   m_Background.reset();
-  if (m_ScriptId != -1) {
-    m_ScriptManager->DestroyScript(m_ScriptId);
-    m_ScriptId = -1;
-  }
+  ReleaseScript();
   DeleteItems();
 }
 
@@ -76,6 +96,9 @@ bool CPage::Open() {
     WriteLog("Erreur( CPage \\ Create ) : Erreur création item !\n");
     return false;
   }
+  // The script may close, reopen, remake or end this page: the opening stands only while the
+  // background it made is still the page's.
+  const CWeak<CJpegItem> made = m_Background.get();
   const std::int32_t handle = CScriptManager::NewHandle();
   if (!m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str())) {
     WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
@@ -83,6 +106,7 @@ bool CPage::Open() {
   }
   m_ScriptManager->InitializeScript(handle);
   m_ScriptManager->DestroyScript(handle);
+  if (!made) return false;
   m_Open = true;
   CCore::Installed()->m_CursorOverrideSlot = kCursorOverrideSlot;
   return true;
@@ -95,14 +119,18 @@ void CPage::Close() {
 }
 
 void CPage::ChangeScript(const char* scriptFile) {
+  // A page that went loads nothing more, as no one would release it; nor does one whose script
+  // is ending, as the step that ends it goes on without looking.
+  if (IsRetired() || m_Releasing) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
-    if (m_ScriptId != -1) m_ScriptManager->DestroyScript(m_ScriptId);
-    m_ScriptId = -1;
+    // The old script goes too: left loaded under no page's handle, it would be released by no
+    // one and would outlive the menu, which it keeps as its owner.
+    ReleaseScript();
     return;
   }
   if (m_ScriptId != -1) {
-    m_ScriptManager->DestroyScript(m_ScriptId);
+    if (!LivesOn(*this, [&] { EndScript(m_ScriptId); })) return;
   } else {
     // A page without a script takes a handle of its own, so that it updates and releases it.
     m_ScriptId = CScriptManager::NewHandle();
@@ -180,6 +208,7 @@ void CPage::ReleaseDisplay() {
 }
 
 void CPage::Reload() {
+  if (m_Releasing) return;  // asked by the script that the page is ending
   const std::string name = m_Name;
   const std::string background = m_BackgroundFile;
   const std::string initScript = m_InitScriptFile;

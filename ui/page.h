@@ -69,6 +69,10 @@ class CPage : public CRetirable {
   void DeleteItems();
   // Loads the persistent script under the page's handle and initialises it.
   bool LoadScript();
+  // Releases the persistent script; the handle becomes -1.
+  void ReleaseScript();
+  // Ends the script under the handle; meanwhile the page refuses a new script and a reload.
+  void EndScript(std::int32_t handle);
 
   std::string m_BackgroundFile;
   RetiredPtr<CJpegItem> m_Background;
@@ -83,5 +87,6 @@ class CPage : public CRetirable {
   std::string m_InitScriptFile;
   std::string m_ScriptFile;
   bool m_Open = false;
+  bool m_Releasing = false;  // the persistent script's "UnInitialize" runs
   CDirectDrawWindow* m_Display = nullptr;
 };

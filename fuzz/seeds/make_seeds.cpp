@@ -244,12 +244,14 @@ void GamePrograms(CCorpus& corpus) {
   // then a save, a load and frames: the save's and the load's walks run the method, and so do
   // the pages' reads of their globals and the handlers' lookups.
   for (std::uint8_t event = 0; event < 5; ++event) {
-    for (std::uint8_t body = 0; body < 8; ++body) {
+    for (std::uint8_t body = 0; body < 10; ++body) {
       const auto page = std::uint8_t(body * 5 + event);
       const auto more = std::uint8_t(5 + event % 2);  // a table given the tag, the global nil
       Bytes bytes = {1, 23, 0,  8, 1, 23, 0,  1, 1, 1, 3,  page, 1, 26, body, event, more,
                      0, 1,  23, 0, 4, 1,  23, 0, 5, 1, 23, 1,    2, 1,  23,   1,     3};
       bytes.insert(bytes.end(), frames.begin(), frames.end());
+      // The bodies that act on the menu screen's page find one.
+      if (body >= 8) bytes.insert(bytes.begin(), {1, 14, 4});
       corpus.Add("game_pages", "tag" + std::to_string(event) + "_" + std::to_string(body),
                  std::string(bytes.begin(), bytes.end()));
       all.insert(all.end(), bytes.begin(), bytes.end());

@@ -168,6 +168,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   const bool lineBefore = IsDialogPlaying();
   // The widgets hear the mouse only while the cursor shows; a line hides it.
   const bool heard = core->m_CursorVisibility.m_Shown;
+  const std::uint32_t remakes = Remakes().Mark();
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
   world.SetSpritesEnabled(!sceneBlocked);
@@ -218,10 +219,12 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   // A press the interface took is consumed here, before the scene's zones and sprites and the
   // page's sprites are updated: one press acts once. A press while a line plays is no widget's
   // (the hovered one is the one from before the line), so a page's sprites, which hear the mouse
-  // without a cursor, take it.
+  // without a cursor, take it. A handler that remade the interface (a new game) took the hovered
+  // widget and the drag with it, and acted on the press all the same.
   const bool lineStarted = !lineBefore && IsDialogPlaying();
   if (pressed && (capturedBefore || MouseCaptured() ||
-                  (heard && (lineStarted || OverOwnWidget() || m_DragWidget != dragBefore)))) {
+                  (heard && (lineStarted || OverOwnWidget() || m_DragWidget != dragBefore ||
+                             Remakes().ChangedSince(remakes))))) {
     core->m_LeftButton = false;
   }
 

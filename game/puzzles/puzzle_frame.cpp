@@ -266,7 +266,7 @@ bool CInterfacePage::Init() {
   // A class's interface may write a script global as it is made (a tag method may run there and
   // close the page): one made for a page that went is ended here, as no teardown saw it.
   CInterface* made = nullptr;
-  if (!LivesOn(*this, [&] { made = MakeInterface(m_Previous); })) {
+  if (!LivesOn(*this, [&] { made = MakeInterface(m_Previous.Get()); })) {
     puzzle::EndInterface(made);
     return false;
   }
@@ -293,19 +293,19 @@ void CInterfacePage::Destroy() {
     m_Interface = nullptr;
     // The previous interface is current again before the own one goes, so nothing that the
     // teardown runs can reach a half-deleted interface through the core.
-    if (Core().m_CurInterface == own) Core().SetCurInterface(m_Previous);
+    if (Core().m_CurInterface == own) Core().SetCurInterface(m_Previous.Get());
     puzzle::EndInterface(own);
   }
-  m_Previous = nullptr;
+  m_Previous = {};
   CModule::Destroy();
 }
 
 void CInterfacePage::Draw() { puzzle::ClearScreen(); }
 
 void CInterfacePage::ReleaseDisplay() {
-  if (m_Previous != nullptr) m_Previous->ReleaseDisplay();
+  if (CInterface* previous = m_Previous.Get()) previous->ReleaseDisplay();
 }
 
 void CInterfacePage::RestoreDisplay() {
-  if (m_Previous != nullptr) m_Previous->RestoreDisplay();
+  if (CInterface* previous = m_Previous.Get()) previous->RestoreDisplay();
 }

@@ -173,7 +173,7 @@ class CInterfacePage : public CModule {
 
   std::int32_t GetVariant() const { return m_Variant; }
   CInterface* GetInterface() const { return m_Interface; }
-  CInterface* GetPreviousInterface() const { return m_Previous; }
+  CInterface* GetPreviousInterface() const { return m_Previous.Get(); }
 
  protected:
   virtual CInterface* MakeInterface(CInterface* previous) = 0;
@@ -181,6 +181,6 @@ class CInterfacePage : public CModule {
  private:
   Shape m_Shape;
   std::int32_t m_Variant;
-  CInterface* m_Previous = nullptr;   // not owned
+  CWeak<CInterface> m_Previous;       // not owned
   CInterface* m_Interface = nullptr;  // owned
 };

@@ -9,6 +9,8 @@
 #include "platform/display/directx_system.h"
 #include "print/print_manager.h"
 #include "script/lua_run.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "startup_fixture.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
@@ -512,6 +514,44 @@ TEST_F(StartupTest, DisplayRebuildWhoseSaveReInitialisesTheGameRefusesTheSave) {
   EXPECT_TRUE(m_Log.Has("Root.Restore"));
   EXPECT_TRUE(m_Log.Has("LoadGame -1"));
   LuaDoString(L, "settagmethod(tag(nil), 'getglobal', nil)");
+}
+
+// The root interface's script starts a new game as it loads, at the start-up and at a new game's
+// reload: the interface being made refuses to be remade under itself, and ends with its script,
+// one, under the handle it holds; the new game asked from outside goes on to its end.
+TEST_F(StartupTest, ARootScriptStartingANewGameAsItLoadsLeavesTheRootOneScript) {
+  WriteData("CMN/CMN/Scp/Interface.scp",
+            "INTERFACE = {}\nLoads = (Loads or 0) + 1\nAsked = ReInitGame()\n");
+  WriteConfig();
+  TestCore& core = NewCore();
+  const std::int32_t first = CScriptManager::NewHandle() + 1;
+  ASSERT_TRUE(core.Create(Params())) << Log();
+  const auto rootScripts = [&] {
+    std::vector<std::int32_t> own;
+    for (std::int32_t handle = first, end = CScriptManager::NewHandle(); handle < end; ++handle) {
+      const CScript* script = core.m_ScriptManager.FindScript(handle);
+      if (script != nullptr && script->GetOwner() == m_Interface) own.push_back(handle);
+    }
+    return own;
+  };
+  lua_State* L = core.m_ScriptManager.GetState();
+  const auto global = [L](const char* name) {
+    lua_getglobal(L, name);
+    const double value = lua_tonumber(L, -1);
+    lua_pop(L, 1);
+    return value;
+  };
+  EXPECT_EQ(rootScripts(), std::vector<std::int32_t>{m_Interface->GetScriptId()});
+  EXPECT_EQ(global("Loads"), 1);
+  EXPECT_EQ(global("Asked"), -1);
+  EXPECT_NE(m_Interface->GetRoot(), nullptr);
+  ASSERT_EQ(LuaDoString(L, "MainRan = 0 Outer = ReInitGame()"), 0) << Log();
+  EXPECT_EQ(global("Outer"), 0);
+  EXPECT_EQ(global("Loads"), 2);
+  EXPECT_EQ(global("Asked"), -1);
+  EXPECT_EQ(global("MainRan"), 1);
+  EXPECT_EQ(rootScripts(), std::vector<std::int32_t>{m_Interface->GetScriptId()});
+  EXPECT_NE(m_Interface->GetRoot(), nullptr);
 }
 
 TEST_F(StartupTest, DisplayRebuildThatCannotReopenLeavesEverythingReleased) {

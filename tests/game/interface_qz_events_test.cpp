@@ -16,6 +16,7 @@
 #include "game/game_options.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "media/sound_manager_ex.h"
+#include "script/lua_run.h"
 #include "tests/game/switch_texts.h"
 #include "tools/text_bank_writer.h"
 #include "ui/module.h"
@@ -725,6 +726,41 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     }
   }
   ui.m_PanelOpen = ui.m_ZoomOpen = false;
+  m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
+}
+
+// A press on the interface's own widget is consumed whatever its handler does, a new game too,
+// which remakes the tree under the press and so forgets the widget hovered.
+TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes) {
+  InterfaceQZ& ui = *m_Interface;
+  constexpr std::int32_t kBoxX = 139;
+  constexpr std::int32_t kPanelY = 415;
+  const auto frame = [&](bool left) {
+    MousePosition = {kBoxX, kPanelY};
+    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
+    m_Core->m_LeftButton = left;
+    ui.Update(16);
+  };
+  for (const std::string action : {"", "StopPuzzleIm()", "ReInitGame()"}) {
+    SCOPED_TRACE(action);
+    WriteSprite(
+        "scp\\Iface.scp",
+        "IFACE = {}\nfunction IFACE.UnInitialize() end\n"
+        "function IFACE.WidgetNotify(w, e, i, t)\n  if e == 'Clic' then Clics = Clics + 1 " +
+            action + " end\nend\n");
+    ASSERT_TRUE(ui.ReloadInterface());
+    ASSERT_EQ(LuaDoString(m_Core->m_ScriptManager.GetState(), "Clics = 0"), 0);
+    ui.m_PanelOpen = true;
+    frame(false);
+    frame(true);
+    EXPECT_FALSE(m_Core->m_LeftButton);
+    frame(false);
+    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_getglobal(L, "Clics");
+    EXPECT_EQ(lua_tonumber(L, -1), 1);
+    lua_pop(L, 1);
+  }
+  ui.m_PanelOpen = false;
   m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
 }
 

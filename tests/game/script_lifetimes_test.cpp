@@ -10,6 +10,7 @@
 
 #include "game/page_factory.h"
 #include "game/puzzles/puzzle_classes.h"
+#include "game/puzzles/puzzle_frame.h"
 #include "media/sound_manager_ex.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/interface.h"
@@ -226,6 +227,27 @@ TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwh
   Close();
   EXPECT_EQ(m_Core->m_CurInterface, athera);
   EXPECT_EQ(athera->FindInventoryItem("Key"), nullptr);
+}
+
+// An interface page holds the interface it came over without owning it: once that one went, the
+// page neither hands it the display nor makes it current again as the page ends.
+TEST_F(ScriptLifetimesTest, AnInterfacePageForgetsTheInterfaceBelowItOnceThatWent) {
+  auto* under = new CInterface();
+  ASSERT_TRUE(under->Create(nullptr));
+  m_Core->m_CurInterface = under;
+  auto* page = dynamic_cast<CInterfacePage*>(MakePage(kAthera));
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(page->Init()) << Log();
+  ASSERT_EQ(page->GetPreviousInterface(), under);
+  ASSERT_EQ(m_Core->m_CurInterface, page->GetInterface());
+  Retire(under);
+  FreeRetired();
+  EXPECT_EQ(page->GetPreviousInterface(), nullptr);
+  page->ReleaseDisplay();
+  page->RestoreDisplay();
+  Retire(page);
+  EXPECT_EQ(m_Core->m_CurInterface, nullptr);
+  m_Core->m_CurInterface = &m_Below;
 }
 
 }  // namespace

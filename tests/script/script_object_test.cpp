@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "framework/retire.h"
 #include "script/script.h"
 #include "script/script_binding.h"
 #include "script_fixture.h"
@@ -17,11 +18,21 @@ bool HasExpectedOwner(CScript* script) {
   return script != nullptr && script->GetOwner() == g_ExpectedOwner;
 }
 
+// A test function: ends the script under g_Ending, as closing its page would.
+CScriptManager* g_Host = nullptr;
+int g_Ending = -1;
+int EndScript(lua_State*) {
+  g_Host->DestroyScript(g_Ending);
+  return 0;
+}
+
 class ScriptObjectTest : public ScriptTest {
  protected:
   void SetUp() override {
     ScriptTest::SetUp();
     lua_register(L(), "HasExpectedOwner", (&ScriptWrapper<"HasExpectedOwner", &HasExpectedOwner>));
+    g_Host = &Host();
+    lua_register(L(), "EndScript", EndScript);
   }
 
   // Loads "scp/Test.scp" (table TEST) under a new handle; -1 when refused.
@@ -97,6 +108,32 @@ TEST_F(ScriptObjectTest, ThisIsSetRawInATableWithAccessMethods) {
   ASSERT_TRUE(Host().InitializeScript(handle)) << Log();
   EXPECT_EQ(Global("seen"), "through the method");
   EXPECT_EQ(Global("kind"), "CScript");
+}
+
+// The host reads the script's table to give it "this": a getglobal method of the table's tag,
+// armed once the script loaded, that ends the script there leaves no value of it behind, and its
+// "Initialize" does not run. A value written after the end would outlive the script's memory.
+TEST_F(ScriptObjectTest, AScriptEndedWhileItsTableIsReadGetsNoThis) {
+  int owner = 0;
+  g_ExpectedOwner = &owner;
+  g_Ending = Load(
+      "T = newtag()\nTEST = settag({}, T)\n"
+      "function TEST.Initialize() initialised = 1 end\n"
+      "function TEST.UnInitialize() ended = 1 end\n"
+      "settagmethod(T, 'getglobal', function(n, v)\n"
+      "  if Armed == 1 then Armed = 0 EndScript() end\n  return v\nend)\n",
+      &owner);
+  ASSERT_GE(g_Ending, 0) << Log();
+  ASSERT_EQ(Run("Armed = 1"), 0);
+  EXPECT_FALSE(Host().InitializeScript(g_Ending));
+  EXPECT_EQ(Global("ended"), "1");
+  EXPECT_EQ(Global("initialised"), "nil");
+  EXPECT_EQ(Host().FindScript(g_Ending), nullptr);
+  FreeRetired();
+  ASSERT_EQ(Run("kind = tolua.type(rawget(TEST, 'this')) owned = HasExpectedOwner(TEST.this)"), 0)
+      << Log();
+  EXPECT_EQ(Global("kind"), "nil");
+  EXPECT_EQ(Global("owned"), "nil");  // no script to ask
 }
 
 TEST_F(ScriptObjectTest, InitializeAndUnInitializeAnswerWhetherTheyRan) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "interface_fixture.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "ui/interface.h"
 #include "ui/widget.h"
 
@@ -240,6 +242,72 @@ TEST_F(InterfaceReentryTest, AnItemHandlerInTheTreeUpdateMayDeleteWhatUpdatesIt)
     }
     Frame(300, 400);
     for (const char* name : c.left) DeleteWidget(name);
+  }
+}
+
+// The interface's script acts on the interface while it is being made: from the file's own run,
+// from a tag method that runs there, or from its "Initialize". A reload asked while the file runs
+// is refused; one asked from "Initialize" remakes the interface; an interface ended at any of
+// them goes with its script. Either way no script is left behind under a handle the interface
+// does not hold, and nothing of a second tree is left to no one.
+TEST_F(InterfaceReentryTest, AnInterfaceActedOnWhileItIsMadeEndsWithOneScriptOrNone) {
+  const struct {
+    const char* phase;
+    const char* script;  // ACTING's file; Act() calls the hook once
+  } phases[] = {
+      {"the file's run", "Act()\n"},
+      {"a setglobal method",
+       "settagmethod(tag(nil), 'setglobal', function(n, o, v) "
+       "rawset(globals(), n, v) Act() end)\nLater = 1\n"
+       "settagmethod(tag(nil), 'setglobal', nil)\n"},
+      {"its Initialize", "function ACTING.Initialize() Act() end\n"},
+  };
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  for (const auto& phase : phases) {
+    for (const bool reload : {true, false}) {
+      SCOPED_TRACE(std::string(reload ? "reloaded in " : "ended in ") + phase.phase);
+      WriteData("Scp\\Acting.scp",
+                std::string("ACTING = {}\nfunction ACTING.UnInitialize() end\n") + phase.script);
+      ASSERT_EQ(
+          luaL_dostring(L,
+                        "Acted = nil Later = nil function Act() if Acted == nil then Acted = 1 "
+                        "Hook('load', '') end end"),
+          0);
+      auto* made = new RecordingInterface(640, 480);
+      const CWeak<CInterface> live = made;
+      Hook() = [made, reload](const std::string& widget, const std::string&) {
+        if (widget != "load") return;
+        if (reload) {
+          made->ReloadInterface();
+        } else {
+          Retire(made);
+        }
+      };
+      const std::int32_t first = CScriptManager::NewHandle() + 1;
+      const bool created = made->Create("Scp\\Acting.scp");
+      if (live) made->Initialize("Scp\\Acting.scp");
+      Hook() = nullptr;
+      std::vector<std::int32_t> own;
+      for (std::int32_t handle = first, end = CScriptManager::NewHandle(); handle < end; ++handle) {
+        const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
+        if (script != nullptr && script->GetOwner() == made) own.push_back(handle);
+      }
+      EXPECT_EQ(luaL_dostring(L, "return Acted"), 0);
+      EXPECT_EQ(lua_tonumber(L, -1), 1);
+      lua_settop(L, 0);
+      if (reload) {
+        EXPECT_TRUE(created) << Log();
+        ASSERT_TRUE(live);
+        EXPECT_EQ(own, std::vector<std::int32_t>{made->GetScriptId()});
+        EXPECT_NE(made->GetRoot(), nullptr);
+        EXPECT_NE(made->GetHintWidget(), nullptr);
+        Retire(made);
+      } else {
+        EXPECT_FALSE(live);
+        EXPECT_TRUE(own.empty());
+      }
+      FreeRetired();
+    }
   }
 }
 

@@ -26,6 +26,13 @@ class SwitchingItem : public CItem {
   std::function<void()> m_Handler;
 };
 
+// A script function for the tests: gives the page "Main" of g_Menu the named script.
+CMenu* g_Menu = nullptr;
+int ChangeMain(lua_State* L) {
+  g_Menu->ChangeScriptPage("Main", lua_tostring(L, 1));
+  return 0;
+}
+
 class PageScriptTest : public uitest::SpriteTest {
  protected:
   void SetUp() override {
@@ -42,7 +49,8 @@ class PageScriptTest : public uitest::SpriteTest {
                 "PAGEMAIN = {}\nfunction PAGEMAIN.Initialize() seen = seen .. 'main;' end\n"
                 "function PAGEMAIN.Update(ms) seen = seen .. 'update ' .. ms .. ';' end\n"
                 "function PAGEMAIN.UnInitialize() end\n");
-    m_Core->m_ScriptManager.GetState();
+    lua_register(m_Core->m_ScriptManager.GetState(), "ChangeMain", ChangeMain);
+    g_Menu = &m_Menu;
     Seen();
   }
   void TearDown() override {
@@ -95,6 +103,46 @@ TEST_F(PageScriptTest, ANewScriptOnAPageWithoutOneGetsAHandleOfItsOwn) {
   EXPECT_EQ(Seen(), "main;");
   page->Update(5);
   EXPECT_EQ(Seen(), "update 5;");
+}
+
+// A page's new script gives the page another script as it loads, and then fails: the page keeps
+// the one given last, loaded and initialised, and the failed load is logged under the name it was
+// loaded by. The names are longer than a string keeps in place, so that the second takes new
+// memory and the first's goes.
+TEST_F(PageScriptTest, AScriptThatChangesItsOwnPageAsItLoadsLeavesThePageTheLastOne) {
+  WriteSprite("scp\\ChangingItsOwnPage.scp",
+              "CHANGINGITSOWNPAGE = {}\nChangeMain('scp\\\\PageMainUnderALongerName.scp')\n"
+              "error('stops here')\n");
+  WriteSprite("scp\\PageMainUnderALongerName.scp",
+              "PAGEMAINUNDERALONGERNAME = {}\n"
+              "function PAGEMAINUNDERALONGERNAME.Initialize() seen = seen .. 'longer;' end\n"
+              "function PAGEMAINUNDERALONGERNAME.Update(ms) seen = seen .. 'update;' end\n"
+              "function PAGEMAINUNDERALONGERNAME.UnInitialize() end\n");
+  CPage* page = AddPage("Main", "scp\\PageMain.scp");
+  ASSERT_EQ(Seen(), "main;");
+  ClearLog();
+  m_Menu.ChangeScriptPage("Main", "scp\\ChangingItsOwnPage.scp");
+  EXPECT_NE(Log().find("Erreur de chargement du script 'scp\\ChangingItsOwnPage.scp'"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(Seen(), "longer;");
+  page->Update(5);
+  EXPECT_EQ(Seen(), "update;");
+}
+
+// A page given no script lets go of the one it had: its "UnInitialize" runs and nothing of it is
+// left under a handle that no page holds.
+TEST_F(PageScriptTest, APageGivenNoScriptEndsTheOneItHad) {
+  WriteSprite("scp\\PageEnds.scp",
+              "PAGEENDS = {}\nfunction PAGEENDS.Initialize() end\n"
+              "function PAGEENDS.UnInitialize() seen = seen .. 'ended;' end\n");
+  CPage* page = AddPage("Main", "scp\\PageEnds.scp");
+  const std::int32_t handle = page->GetScriptId();
+  ASSERT_NE(m_Core->m_ScriptManager.FindScript(handle), nullptr);
+  m_Menu.ChangeScriptPage("Main", "");
+  EXPECT_EQ(page->GetScriptId(), -1);
+  EXPECT_EQ(Seen(), "ended;");
+  EXPECT_EQ(m_Core->m_ScriptManager.FindScript(handle), nullptr);
 }
 
 TEST_F(PageScriptTest, AHandlerThatActivatesAnotherPageStopsTheUpdate) {
