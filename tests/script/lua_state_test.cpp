@@ -1,6 +1,7 @@
 // The script states' allocator: every block keeps its bytes when it moves between size classes,
-// between the pool and the chunks, and no two live blocks share a byte; a state over a pool
-// collects and closes with the pool ended (the address checker's leak report in that tree).
+// between the pool and the chunks, and no two live blocks share a byte, also when pages are
+// refused; pages whose blocks are all free go back; a state over a pool collects and closes with
+// the pool ended (the address checker's leak report in that tree).
 #include "script/lua_state.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <lua.hpp>
+#include <map>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,15 +37,27 @@ bool Holds(const void* block, std::size_t size, std::uint8_t seed) {
   return true;
 }
 
+// A state over `pool` with the standard libraries, which ends the pool with its last block.
+lua_State* NewStateOver(Pool* pool) {
+  lua_State* L = lua_newstate(Pool::LuaAllocate, pool);
+  if (L == nullptr) {
+    delete pool;
+    return nullptr;
+  }
+  pool->EndWithLastBlock();
+  luaL_openlibs(L);
+  return L;
+}
+
 // One block resized along each path: within a class, across classes up and down, from the pool
 // to a chunk and back, from chunk to chunk; each time the bytes both sizes cover are kept.
 TEST(ScriptBlockPool, AResizedBlockKeepsItsBytes) {
   constexpr std::size_t kLargest = Pool::kLargestPooled;
   const std::vector<std::vector<std::size_t>> paths = {
-      {1, 3, 8},                                  // one class
-      {8, 9, 16, 17, 200, 24, 1},                 // across classes
+      {1, 3, 8},                                   // one class
+      {8, 9, 16, 17, 200, 24, 1},                  // across classes
       {kLargest - 1, kLargest, kLargest + 1, 40},  // the pool's edge
-      {32, 5000, 70000, 9000, kLargest + 8, 12},  // chunks, then back into the pool
+      {32, 5000, 70000, 9000, kLargest + 8, 12},   // chunks, then back into the pool
       {Pool::kPageBytes, 3, Pool::kPageBytes * 3},
   };
   for (const auto& path : paths) {
@@ -97,11 +116,8 @@ TEST(ScriptBlockPool, LiveBlocksNeverShareAByte) {
 // A state over a pool builds and drops tables, strings and closures through several collections,
 // then closes; its pool ends with the last block (the checking tree reports any page left).
 TEST(ScriptBlockPool, AStateOverAPoolRunsAndEndsItsPool) {
-  auto* pool = new Pool;
-  lua_State* L = lua_newstate(Pool::LuaAllocate, pool);
+  lua_State* L = NewStateOver(new Pool);
   ASSERT_NE(L, nullptr);
-  pool->EndWithLastBlock();
-  luaL_openlibs(L);
   constexpr char kProgram[] =
       "local kept = {}\n"
       "for i = 1, 20000 do\n"
@@ -115,6 +131,238 @@ TEST(ScriptBlockPool, AStateOverAPoolRunsAndEndsItsPool) {
   ASSERT_EQ(luaL_dostring(L, kProgram), 0) << lua_tostring(L, -1);
   EXPECT_EQ(lua_tonumber(L, -2), 2010000.0 + 9 * 4 + 90 * 5 + 101 * 6);
   EXPECT_EQ(lua_objlen(L, -1), 10000u);
+  lua_close(L);
+}
+
+// Pages from the C library, every `every`-th asked for refused (none when 0); counts the pages
+// out, which must all be back when the pool ends.
+struct RefusingPages {
+  std::size_t every = 0;
+  std::size_t asked = 0;
+  std::size_t refused = 0;
+  std::size_t out = 0;
+
+  Pool::PageSource Source() {
+    return {[](void* context) -> void* {
+              auto* self = static_cast<RefusingPages*>(context);
+              ++self->asked;
+              if (self->every != 0 && self->asked % self->every == 0) {
+                ++self->refused;
+                return nullptr;
+              }
+              void* page = std::aligned_alloc(Pool::kPageBytes, Pool::kPageBytes);
+              if (page != nullptr) ++self->out;
+              return page;
+            },
+            [](void* context, void* page) {
+              --static_cast<RefusingPages*>(context)->out;
+              std::free(page);
+            },
+            this};
+  }
+};
+
+// Live blocks of a pool, each filled from its own offset into random bytes, so that a block
+// handed out twice, or bytes lost in a move, show.
+class LiveBlocks {
+ public:
+  static constexpr std::size_t kLargest = Pool::kPageBytes + 1000;
+
+  LiveBlocks() : m_Pattern(kLargest + 4096) {
+    std::mt19937 random(7);
+    for (auto& byte : m_Pattern) byte = static_cast<std::uint8_t>(random());
+  }
+
+  // A block just answered: it shares no byte with a live one; it is filled and kept.
+  ::testing::AssertionResult Add(void* block, std::size_t size) {
+    const auto at = reinterpret_cast<std::uintptr_t>(block);
+    auto next = m_ByAddress.lower_bound(at);
+    if (next != m_ByAddress.end() && next->first < at + size) {
+      return ::testing::AssertionFailure() << "a block of " << size << " overlaps a live one";
+    }
+    if (next != m_ByAddress.begin() && std::prev(next)->first + std::prev(next)->second > at) {
+      return ::testing::AssertionFailure() << "a block of " << size << " overlaps a live one";
+    }
+    m_ByAddress.emplace(at, size);
+    const Block made{block, size, (m_Made++ * 97) % 4096};
+    std::memcpy(block, &m_Pattern[made.offset], size);
+    m_Blocks.push_back(made);
+    return ::testing::AssertionSuccess();
+  }
+
+  // The `index`-th block: its first `size` bytes, at `now` if it moved there, are those it was
+  // filled with; it is forgotten.
+  ::testing::AssertionResult Remove(std::size_t index, std::size_t size,
+                                    const void* now = nullptr) {
+    const Block block = m_Blocks[index];
+    m_Blocks[index] = m_Blocks.back();
+    m_Blocks.pop_back();
+    m_ByAddress.erase(reinterpret_cast<std::uintptr_t>(block.at));
+    if (std::memcmp(now != nullptr ? now : block.at, &m_Pattern[block.offset], size) != 0) {
+      return ::testing::AssertionFailure() << "a block of " << block.size << " lost its bytes";
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  ::testing::AssertionResult AllHold() const {
+    for (const Block& block : m_Blocks) {
+      if (std::memcmp(block.at, &m_Pattern[block.offset], block.size) != 0) {
+        return ::testing::AssertionFailure() << "a block of " << block.size << " lost its bytes";
+      }
+    }
+    return ::testing::AssertionSuccess();
+  }
+
+  std::size_t Count() const { return m_Blocks.size(); }
+  void* At(std::size_t index) const { return m_Blocks[index].at; }
+  std::size_t SizeAt(std::size_t index) const { return m_Blocks[index].size; }
+
+ private:
+  struct Block {
+    void* at;
+    std::size_t size;
+    std::size_t offset;
+  };
+  std::vector<std::uint8_t> m_Pattern;
+  std::vector<Block> m_Blocks;
+  std::map<std::uintptr_t, std::size_t> m_ByAddress;
+  std::size_t m_Made = 0;
+};
+
+// A size as a script asks for them: mostly small, some large, a few of a page or more.
+std::size_t SomeSize(std::mt19937& random) {
+  const unsigned kind = random() % 50;
+  if (kind < 45) return 1 + random() % Pool::kLargestPooled;
+  if (kind < 49) return Pool::kLargestPooled + 1 + random() % 2000;
+  return 1 + random() % LiveBlocks::kLargest;
+}
+
+// A randomised model of a state's calls (blocks made, grown, shrunk and freed) in waves that
+// fill and drain, while the page source refuses every k-th page. A refused call answers null
+// and leaves every live block as it was, a smaller size is always answered, no two live blocks
+// share a byte, and after the model frees everything the pool keeps only a few pages.
+TEST(ScriptBlockPool, RefusedPagesLeaveEveryLiveBlockItsBytes) {
+  for (const std::size_t every : {0, 1, 2, 3, 5, 16}) {
+    for (const unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE("every " + std::to_string(every) + ", seed " + std::to_string(seed));
+      RefusingPages pages;
+      pages.every = every;
+      {
+        Pool pool(pages.Source());
+        LiveBlocks live;
+        std::mt19937 random(seed);
+        for (int step = 0; step < 8000; ++step) {
+          // Filling, 6 calls in 10 make blocks and 1 frees some; draining, the other way round.
+          const bool filling = step / 2000 % 2 == 0;
+          const unsigned makes = filling ? 6 : 1;
+          const std::size_t asked = pages.asked;
+          const unsigned op = random() % 10;
+          const std::size_t burst = 1 + random() % 8;
+          if (live.Count() == 0 || op < makes) {
+            for (std::size_t i = 0; i < burst; ++i) {
+              const std::size_t held = pool.HeldBytes();
+              const std::size_t size = SomeSize(random);
+              void* block = pool.Allocate(nullptr, 0, size);
+              if (block == nullptr) {
+                ASSERT_GT(pages.refused, 0u);
+                ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
+                break;
+              }
+              ASSERT_TRUE(live.Add(block, size));
+            }
+          } else if (op < makes + 3) {
+            // Grown or shrunk, across classes and between the pool and the chunks.
+            const std::size_t index = random() % live.Count();
+            void* block = live.At(index);
+            const std::size_t size = live.SizeAt(index);
+            const bool grow = (op < makes + 2 || size == 1) && size < LiveBlocks::kLargest;
+            const std::size_t newSize =
+                grow ? std::min(LiveBlocks::kLargest, size + 1 + random() % (filling ? 600 : 60))
+                     : 1 + random() % (size - 1);
+            const std::size_t held = pool.HeldBytes();
+            void* moved = pool.Allocate(block, size, newSize);
+            if (moved == nullptr) {
+              ASSERT_TRUE(grow) << "a smaller block was refused";
+              ASSERT_GT(pages.refused, 0u);
+              ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
+            } else {
+              ASSERT_TRUE(live.Remove(index, std::min(size, newSize), moved));
+              ASSERT_TRUE(live.Add(moved, newSize));
+            }
+          } else {
+            for (std::size_t i = 0; i < burst && live.Count() != 0; ++i) {
+              const std::size_t index = random() % live.Count();
+              void* block = live.At(index);
+              const std::size_t size = live.SizeAt(index);
+              ASSERT_TRUE(live.Remove(index, size));
+              ASSERT_EQ(pool.Allocate(block, size, 0), nullptr);
+            }
+          }
+          // Every block, whenever the page source was asked, and now and then.
+          if (pages.asked != asked || step % 500 == 0) {
+            ASSERT_TRUE(live.AllHold()) << step;
+          }
+        }
+        ASSERT_TRUE(live.AllHold());
+        while (live.Count() != 0) {
+          void* block = live.At(0);
+          const std::size_t size = live.SizeAt(0);
+          ASSERT_TRUE(live.Remove(0, size));
+          pool.Allocate(block, size, 0);
+        }
+        EXPECT_LE(pool.HeldPages(), 12u) << "pages kept with no block live";
+      }
+      EXPECT_EQ(pages.out, 0u) << "pages the pool did not give back";
+    }
+  }
+}
+
+// Blocks of each size class in turn, many pages' worth, all dropped before the next class is
+// filled: the pool holds little more than the blocks of one class at any time, and little once
+// all are dropped.
+TEST(ScriptBlockPool, DroppedClassesGiveTheirPagesBack) {
+  Pool pool;
+  std::mt19937 random(3);
+  constexpr std::size_t kLiveBytes = 2 * 1024 * 1024;
+  std::size_t mostHeld = 0;
+  for (std::size_t size = Pool::kGrain; size <= Pool::kLargestPooled; size += Pool::kGrain) {
+    std::vector<void*> blocks(kLiveBytes / size);
+    for (void*& block : blocks) {
+      block = pool.Allocate(nullptr, 0, size);
+      ASSERT_NE(block, nullptr);
+    }
+    mostHeld = std::max(mostHeld, pool.HeldBytes());
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (void* block : blocks) pool.Allocate(block, size, 0);
+  }
+  // The blocks, their stack, the pages kept for any class.
+  EXPECT_LE(mostHeld, kLiveBytes * 2) << "the pool kept the pages of dropped classes";
+  EXPECT_LE(pool.HeldBytes(), kLiveBytes / 4) << "the pool kept pages with no block live";
+}
+
+// A script that fills and drops strings of each size class in turn: once its data is collected,
+// its pool holds less than the collector counted at the script's peak (one class's strings).
+TEST(ScriptBlockPool, AStateThatDropsItsDataGivesItsPagesBack) {
+  auto* pool = new Pool;
+  lua_State* L = NewStateOver(pool);
+  ASSERT_NE(L, nullptr);
+  constexpr char kProgram[] =
+      "local most = 0\n"
+      "for size = 32, 256, 16 do\n"
+      "  local t, n = {}, size - 25\n"
+      "  for i = 1, 1024 * 1024 / size do\n"
+      "    t[i] = string.sub(string.rep(string.format('%07d', i), (n + 6) / 7), 1, n)\n"
+      "  end\n"
+      "  most = math.max(most, collectgarbage('count'))\n"
+      "  t = nil\n"
+      "  collectgarbage()\n"
+      "end\n"
+      "return most * 1024";
+  ASSERT_EQ(luaL_dostring(L, kProgram), 0) << lua_tostring(L, -1);
+  const double most = lua_tonumber(L, -1);
+  EXPECT_GT(most, 1024 * 1024);
+  EXPECT_LE(static_cast<double>(pool->HeldBytes()), most)
+      << "the pool kept the pages of collected strings";
   lua_close(L);
 }
 
