@@ -2,7 +2,8 @@
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons, conditions, concatenations, reads and
-// writes of table fields, a table loop, a mixed program and the string library's calls.
+// writes of table fields, a table loop, a mixed program and the string library's calls. And the
+// script allocator alone against the C library's on the constructors and the mixed program.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,9 +70,31 @@ std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
   return std::chrono::steady_clock::now() - start;
 }
 
+// Runs the chunk at `refA` in `a` and the one at `refB` in `b` in turn in every iteration; the
+// counter `name` is the first's time over the second's.
+void InTurn(benchmark::State& state, lua_State* a, int refA, lua_State* b, int refB,
+            const char* name) {
+  std::chrono::steady_clock::duration timeA{};
+  std::chrono::steady_clock::duration timeB{};
+  for (auto _ : state) {
+    timeA += Run(a, refA);
+    timeB += Run(b, refB);
+  }
+  state.counters[name] = static_cast<double>(timeA.count()) / static_cast<double>(timeB.count());
+}
+
+// A stock state (the auxiliary library's, over the C library's allocator) with 5.1's own
+// libraries and `source` loaded as 5.1; `ref` is the chunk's.
+lua_State* StockState(const char* source, int* ref) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, source) != 0) std::abort();
+  *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return L;
+}
+
 // The source translated from 4.0 in a game's state with the 4.0 library, and the plain source
-// (the same one unless given) loaded as 5.1 in a stock state (the auxiliary library's, over the C
-// library's allocator) with 5.1's own, in turn in every iteration: translated_over_plain is the
+// (the same one unless given) loaded as 5.1 in a stock state: translated_over_plain is the
 // translated loop's time over the plain one's, what the game's states cost against Lua as shipped.
 void CompareWithPlain(benchmark::State& state, const char* source, const char* plain51 = nullptr) {
   lua_State* L = NewLuaState();
@@ -80,19 +103,24 @@ void CompareWithPlain(benchmark::State& state, const char* source, const char* p
     std::abort();
   }
   const int translated = luaL_ref(L, LUA_REGISTRYINDEX);
-  lua_State* plainL = luaL_newstate();
-  luaL_openlibs(plainL);
-  if (luaL_loadstring(plainL, plain51 != nullptr ? plain51 : source) != 0) std::abort();
-  const int plain = luaL_ref(plainL, LUA_REGISTRYINDEX);
-  std::chrono::steady_clock::duration translatedTime{};
-  std::chrono::steady_clock::duration plainTime{};
-  for (auto _ : state) {
-    translatedTime += Run(L, translated);
-    plainTime += Run(plainL, plain);
-  }
-  state.counters["translated_over_plain"] =
-      static_cast<double>(translatedTime.count()) / static_cast<double>(plainTime.count());
+  int plain = 0;
+  lua_State* plainL = StockState(plain51 != nullptr ? plain51 : source, &plain);
+  InTurn(state, L, translated, plainL, plain, "translated_over_plain");
   lua_close(plainL);
+  lua_close(L);
+}
+
+// The same 5.1 chunk in a state made by NewLuaState, over the script allocator, and in a stock
+// state: pool_over_clibrary is what the allocator alone gains or costs.
+void CompareAllocators(benchmark::State& state, const char* source) {
+  lua_State* L = NewLuaState();
+  luaL_openlibs(L);
+  if (luaL_loadstring(L, source) != 0) std::abort();
+  const int pooled = luaL_ref(L, LUA_REGISTRYINDEX);
+  int stock = 0;
+  lua_State* stockL = StockState(source, &stock);
+  InTurn(state, L, pooled, stockL, stock, "pool_over_clibrary");
+  lua_close(stockL);
   lua_close(L);
 }
 
@@ -126,6 +154,12 @@ BENCHMARK(BM_TableLoop)->Unit(benchmark::kMillisecond);
 
 void BM_MixedProgram(benchmark::State& state) { CompareWithPlain(state, kMixed); }
 BENCHMARK(BM_MixedProgram)->Unit(benchmark::kMillisecond);
+
+void BM_PoolTableConstructors(benchmark::State& state) { CompareAllocators(state, kTables); }
+BENCHMARK(BM_PoolTableConstructors)->Unit(benchmark::kMillisecond);
+
+void BM_PoolMixedProgram(benchmark::State& state) { CompareAllocators(state, kMixed); }
+BENCHMARK(BM_PoolMixedProgram)->Unit(benchmark::kMillisecond);
 
 void BM_StringLibraryCalls(benchmark::State& state) {
   CompareWithPlain(state, kStrings, kStrings51);
