@@ -275,6 +275,15 @@ TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnde
   EXPECT_FALSE(ui.m_ZoomOpen);
   EXPECT_FALSE(ui.m_Zoomer->m_Visible);
   EXPECT_EQ(m_World.m_Calls, (Calls{"zones on", "camera 0101"}));
+  // Closed with the pointer still on the interface (it last entered one of its widgets), the
+  // zones stay off: the zone under the widget would claim the hover.
+  ui.OnCommand("ZoomInventoryItem", "lamp");
+  ui.m_PointerOverInterface = true;
+  m_World.m_Calls.clear();
+  Press(Widget("ZoomerCloseGem"), 1);
+  EXPECT_FALSE(ui.m_ZoomOpen);
+  EXPECT_EQ(m_World.m_Calls, (Calls{"zones off", "camera 0101"}));
+  ui.m_PointerOverInterface = false;
 
   ui.OnCommand("zoominventoryitem", "Diary");
   EXPECT_FALSE(ui.m_ZoomOpen);
