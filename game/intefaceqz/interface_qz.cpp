@@ -7,8 +7,8 @@
 #include "core/core_services.h"
 #include "framework/input.h"
 #include "framework/key_press.h"
+#include "framework/log.h"
 #include "framework/script_calls.h"
-#include "framework/trace.h"
 #include "game/game_options.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/api_interface.h"
@@ -98,6 +98,10 @@ bool InterfaceQZ::Create(const char* scriptFile) {
       NewVyxItem("ZoomerFrame", "vyx\\G_closeupframe.VYX", kStill, 0.0f, 0.0f, 800, 600), false);
   m_ZoomerObject = NewWidget("InventoryZoomerObject", 0.0f, 0.0f, 0.45f, 0.6f, nullptr, false, 1);
   m_Zoomer->AddWidget(m_ZoomerObject, false);
+  // Shown only once a zoom has re-made it for its object.
+  if (m_ZoomSprite == nullptr) m_ZoomSprite = new CVyxItem();
+  m_ZoomSprite->Create("ZoomerObject", "vyx\\GZ_wrench.VYX", kStill, 0.0f, 0.0f, 360, 360, false,
+                       false);
   auto* closeGem = new CButtonItem();
   closeGem->Create("ZoomerCloseGem", "vyx\\G_closeupgem.VYX", "", 0, 0.0f, 0.0f, 0.0f, 800, 600,
                    0.0f, 4);
@@ -217,14 +221,15 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
 
   if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   // A press the interface took is consumed here, before the scene's zones and sprites and the
-  // page's sprites are updated: one press acts once. A press while a line plays is no widget's
-  // (the hovered one is the one from before the line), so a page's sprites, which hear the mouse
-  // without a cursor, take it. A handler that remade the interface (a new game) took the hovered
-  // widget and the drag with it, and acted on the press all the same.
+  // page's sprites are updated: one press acts once. A press while a line plays is no widget's,
+  // the zoomer's or a message box's (the hidden cursor leaves the widgets deaf), so a page's
+  // sprites, which hear the mouse without a cursor, take it. A handler that remade the interface
+  // (a new game) took the hovered widget and the drag with it, and acted on the press all the
+  // same.
   const bool lineStarted = !lineBefore && IsDialogPlaying();
-  if (pressed && (capturedBefore || MouseCaptured() ||
-                  (heard && (lineStarted || OverOwnWidget() || m_DragWidget != dragBefore ||
-                             Remakes().ChangedSince(remakes))))) {
+  if (pressed && heard &&
+      (capturedBefore || MouseCaptured() || lineStarted || OverOwnWidget() ||
+       m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
     core->m_LeftButton = false;
   }
 
@@ -329,7 +334,7 @@ void InterfaceQZ::StopDialog() {
 }
 
 void InterfaceQZ::SkipDialogLine() {
-  WriteTrace("%s\n", m_DialogSound.c_str());
+  WriteLog("%s\n", m_DialogSound.c_str());
   // Where the script function plays lines, so the line stops where it plays.
   if (CSoundManagerEx* sounds = DialogSoundManager()) sounds->StopSound(m_DialogSound.c_str());
 }

@@ -103,27 +103,27 @@ class InterfaceQZ : public CInterface {
   // The scene must not hear the mouse: the pointer over an interface widget, a line, the zoomer
   // or a message box. An object in hand does not make it deaf.
   bool SceneDeaf();
-  // A press is the interface's when the zoomer or a message box has the mouse (before or after
-  // it), or when the widgets hear it and it lands on one of the interface's own widgets, ends or
-  // starts a drag (an object taken where it was dropped) or starts a line. The update consumes
-  // such a press, so no zone, scene sprite or page sprite acts on it again. A press during a
-  // line the widgets do not hear: it is left to the page.
+  // A press is the interface's when the widgets hear it (the cursor shows) and the zoomer or a
+  // message box has the mouse (before or after it), or it lands on one of the interface's own
+  // widgets, ends or starts a drag (an object taken where it was dropped) or starts a line. The
+  // update consumes such a press, so no zone, scene sprite or page sprite acts on it again. A
+  // press during a line the widgets, the zoomer and the box do not hear: it is left to the page.
   bool MouseCaptured();
   bool OverOwnWidget();
   void SkipDialogLine();
   void ForgetTree();
   void LogInventory(const char* title) const;
-  // The commands, by name; each takes the value.
+  // The commands, by name; each takes the command as sent and the value.
   struct Command {
     const char* m_Name;
-    void (InterfaceQZ::*m_Act)(const char* value);
+    void (InterfaceQZ::*m_Act)(const char* command, const char* value);
   };
   static const Command kCommands[];
-  void InventoryCommand(const char* value);
-  void ShowJetpackCommand(const char* value);
-  void ZoomCommand(const char* value);
-  void HighlightCommand(const char*) {}
-  void StopPuzzleCommand(const char* value);
+  void InventoryCommand(const char* command, const char* value);
+  void ShowJetpackCommand(const char* command, const char* value);
+  void ZoomCommand(const char* command, const char* value);
+  void HighlightCommand(const char*, const char*) {}
+  void StopPuzzleCommand(const char* command, const char* value);
   void OnEnter(CWidget* widget);
   // False when the event ends here, without the base's handler.
   bool OnPress(CWidget* widget, std::int32_t button);

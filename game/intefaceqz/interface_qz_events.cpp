@@ -11,7 +11,6 @@
 #include "framework/log.h"
 #include "framework/retire.h"
 #include "framework/script_calls.h"
-#include "framework/trace.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/module.h"
 #include "ui/vyx_item.h"
@@ -50,20 +49,20 @@ const char* InterfaceQZ::OnCommand(const char* command, const char* value) {
   if (command == nullptr) return nullptr;
   for (const Command& row : kCommands) {
     if (Same(command, row.m_Name)) {
-      (this->*row.m_Act)(value != nullptr ? value : "");
+      (this->*row.m_Act)(command, value != nullptr ? value : "");
       break;
     }
   }
   return nullptr;
 }
 
-void InterfaceQZ::InventoryCommand(const char* value) {
+void InterfaceQZ::InventoryCommand(const char*, const char* value) {
   if (!Same(value, "Up")) return;
   m_PanelOpen = true;
   m_CurrentPane = 0;
 }
 
-void InterfaceQZ::ShowJetpackCommand(const char* value) {
+void InterfaceQZ::ShowJetpackCommand(const char*, const char* value) {
   if (Same(value, "0")) {
     m_JetpackShown = false;
   } else if (Same(value, "1")) {
@@ -76,12 +75,13 @@ void InterfaceQZ::ShowJetpackCommand(const char* value) {
   }
 }
 
-void InterfaceQZ::ZoomCommand(const char* value) {
+void InterfaceQZ::ZoomCommand(const char* command, const char* value) {
   CCore* core = CCore::GetInstance();
   if (core->m_CurPage != nullptr) return;
-  WriteTrace("Zoom Inventory Item: %s %s \n", "ZoomInventoryItem", value);
+  // The command as the script spelled it.
+  WriteLog("Zoom Inventory Item: %s %s \n", command, value);
   if (Same(value, "diary")) {
-    WriteTrace("Start Diary Puzzle\n");
+    WriteLog("Start Diary Puzzle\n");
     m_PanelOpen = false;
     core->StartPuzzle("p_ev_diary");
     return;
@@ -89,7 +89,7 @@ void InterfaceQZ::ZoomCommand(const char* value) {
   ZoomItem(value);
 }
 
-void InterfaceQZ::StopPuzzleCommand(const char*) {
+void InterfaceQZ::StopPuzzleCommand(const char*, const char*) {
   CCore* core = CCore::GetInstance();
   // One command closes one page, the one on top when it came: the script told first may close
   // that page itself (or open another), and a second close would take the page beneath too.
@@ -108,8 +108,8 @@ void InterfaceQZ::ZoomItem(const char* name) {
   const std::string object = name != nullptr ? name : "";
   const std::string item = object + " zoom";
   const std::string file = "vyx\\GZ_" + object + ".vyx";
-  WriteTrace("Object to zoom: %s \n", item.c_str());
-  WriteTrace("Zoom Image Name: %s \n", file.c_str());
+  WriteLog("Object to zoom: %s \n", item.c_str());
+  WriteLog("Zoom Image Name: %s \n", file.c_str());
   // The widget shows the sprite only from the next update on.
   if (m_ZoomerObject != nullptr) m_ZoomerObject->m_Item.Reset();
   if (m_ZoomSprite == nullptr) m_ZoomSprite = new CVyxItem();
@@ -163,16 +163,16 @@ void InterfaceQZ::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr
 }
 
 void InterfaceQZ::OnEnter(CWidget* widget) {
-  WriteTrace("ENTERING WIDGET intefaceqz: %s\n", widget->GetName().c_str());
+  WriteLog("ENTERING WIDGET intefaceqz: %s\n", widget->GetName().c_str());
   if (IsDialogPlaying() || m_ZoomOpen) return;
   const bool scene = widget == m_Root;
   SceneInput(scene);
-  WriteTrace(scene ? "Focusing Out Inventory\n" : "Focusing Inventory\n");
+  WriteLog(scene ? "Focusing Out Inventory\n" : "Focusing Inventory\n");
   m_PointerOverInterface = !scene;
 }
 
 bool InterfaceQZ::OnPress(CWidget* widget, std::int32_t button) {
-  WriteTrace("CLICK DOWN WIDGET intefaceqz: %s\n", widget->GetName().c_str());
+  WriteLog("CLICK DOWN WIDGET intefaceqz: %s\n", widget->GetName().c_str());
   if (widget == m_ScrollLeft && LeftArrowWorks()) --m_CurrentPane;
   if (widget == m_ScrollRight && RightArrowWorks()) ++m_CurrentPane;
   if (OpenPage() == nullptr) {
@@ -195,12 +195,12 @@ bool InterfaceQZ::OnPress(CWidget* widget, std::int32_t button) {
 bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string& name = widget->GetName();
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
-  WriteTrace("DROP WIDGET intefaceqz: %s\n", name.c_str());
+  WriteLog("DROP WIDGET intefaceqz: %s\n", name.c_str());
   // The page's script may end the drag, and the dragged item with it.
   const CWeak<const CWidget> drag = m_DragWidget;
   if (!TellPage(widget, "Drop", draggedName.c_str(), "") || !drag) return false;
   if (widget == m_Root) {
-    WriteTrace("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
+    WriteLog("Drop:  %s %s\n", name.c_str(), draggedName.c_str());
     // Only the jetpack comes back from the scene; the scripts decide for the others.
     if (dragged != nullptr && draggedName == kJetpackObject) {
       SetDraggedItem(nullptr);
@@ -211,12 +211,12 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   } else if (widget == m_ScrollLeft) {
     // The object stays dragged while the panes move under it.
     if (LeftArrowWorks()) {
-      WriteTrace("CurInventoryPane--\n");
+      WriteLog("CurInventoryPane--\n");
       --m_CurrentPane;
     }
   } else if (widget == m_ScrollRight) {
     if (RightArrowWorks()) {
-      WriteTrace("InventoryPane++\n");
+      WriteLog("InventoryPane++\n");
       ++m_CurrentPane;
     }
   } else if (name != "PuzzleZone" && dragged != nullptr) {

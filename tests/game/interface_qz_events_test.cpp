@@ -144,6 +144,7 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     WriteData("Txt\\bank.bin", bank.Build());
     ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
     WriteSprite("vyx\\GZ_lamp.vyx", uitest::SpriteFile(1, 360, 360));
+    WriteSprite("vyx\\GZ_wrench.VYX", uitest::SpriteFile(1, 180, 90));
     // The interface's script writes the widget events it receives into `seen`.
     WriteSprite("scp\\Iface.scp",
                 "IFACE = {}\nseen = ''\nfunction IFACE.UnInitialize() end\n"
@@ -154,8 +155,6 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     m_Core->m_CurInterface = m_Interface.get();
     m_Core->m_RootInterface = m_Interface.get();
     m_World.m_Calls.clear();
-    // The interface's traces are what these tests read in the debugger output.
-    SetTraceSwitch(true);
     ClearLog();
   }
   void TearDown() override {
@@ -224,15 +223,41 @@ TEST_F(InterfaceEventsTest, CommandsActByNameWithoutRegardToCaseAndAnswerNothing
   EXPECT_TRUE(Core().m_Pages.empty());
 }
 
+// Create makes the zoomer's object, the wrench, still and measured against 360 x 360; the
+// zoomer shows nothing until a zoom re-makes that item for its object.
+TEST_F(InterfaceEventsTest, CreateMakesTheZoomersWrenchThatAZoomRemakes) {
+  InterfaceQZ& ui = *m_Interface;
+  CVyxItem* const made = ui.m_ZoomSprite;
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetName(), "ZoomerObject");
+  EXPECT_EQ(made->GetFile(), "vyx\\GZ_wrench.VYX");
+  ASSERT_NE(made->GetSprite(), nullptr);
+  EXPECT_EQ(made->m_FrameDelay, 0);
+  EXPECT_FLOAT_EQ(made->GetWidth(), 0.5f);
+  EXPECT_FLOAT_EQ(made->GetHeight(), 0.25f);
+  ui.Update(16);
+  EXPECT_EQ(ui.m_ZoomerObject->m_Item, nullptr);
+  EXPECT_FALSE(ui.m_Zoomer->m_Visible);
+
+  ui.m_PanelOpen = true;
+  ui.OnCommand("ZoomInventoryItem", "lamp");
+  EXPECT_EQ(ui.m_ZoomSprite, made);
+  EXPECT_EQ(made->GetName(), "lamp zoom");
+  EXPECT_EQ(made->GetFile(), "vyx\\GZ_lamp.vyx");
+  ui.Update(16);
+  EXPECT_EQ(ui.m_ZoomerObject->m_Item, made);
+}
+
 TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnderAPage) {
   InterfaceQZ& ui = *m_Interface;
   ui.m_PanelOpen = true;
-  ui.OnCommand("ZoomInventoryItem", "lamp");
+  // The line names the command as the script spelled it.
+  ui.OnCommand("zoomInventoryITEM", "lamp");
   EXPECT_TRUE(ui.m_ZoomOpen);
   ASSERT_NE(ui.m_ZoomSprite, nullptr);
   EXPECT_EQ(ui.m_ZoomSprite->GetName(), "lamp zoom");
   EXPECT_EQ(ui.m_ZoomSprite->m_FrameCount, 1);
-  EXPECT_TRUE(Logged("Zoom Inventory Item: ZoomInventoryItem lamp \n"));
+  EXPECT_TRUE(Logged("Zoom Inventory Item: zoomInventoryITEM lamp \n"));
   EXPECT_TRUE(Logged("Object to zoom: lamp zoom \n"));
   EXPECT_TRUE(Logged("Zoom Image Name: vyx\\GZ_lamp.vyx \n"));
   ui.Update(16);
@@ -250,10 +275,20 @@ TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnde
   EXPECT_FALSE(ui.m_ZoomOpen);
   EXPECT_FALSE(ui.m_Zoomer->m_Visible);
   EXPECT_EQ(m_World.m_Calls, (Calls{"zones on", "camera 0101"}));
+  // Closed with the pointer still on the interface (it last entered one of its widgets), the
+  // zones stay off: the zone under the widget would claim the hover.
+  ui.OnCommand("ZoomInventoryItem", "lamp");
+  ui.m_PointerOverInterface = true;
+  m_World.m_Calls.clear();
+  Press(Widget("ZoomerCloseGem"), 1);
+  EXPECT_FALSE(ui.m_ZoomOpen);
+  EXPECT_EQ(m_World.m_Calls, (Calls{"zones off", "camera 0101"}));
+  ui.m_PointerOverInterface = false;
 
   ui.OnCommand("zoominventoryitem", "Diary");
   EXPECT_FALSE(ui.m_ZoomOpen);
   EXPECT_FALSE(ui.m_PanelOpen);
+  EXPECT_TRUE(Logged("Zoom Inventory Item: zoominventoryitem Diary \n"));
   EXPECT_TRUE(Logged("Start Diary Puzzle\n"));
   EXPECT_EQ(Core().m_Pages, (Calls{"p_ev_diary"}));
 
@@ -331,10 +366,9 @@ TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBa
   EXPECT_EQ(Seen(), "InvZoomGem Enter  0;");
 }
 
-// The interface's traces (widgets entered and pressed) go to the log file always and to the
-// debugger output, a run's console, only while the trace switch is on; the inventory's lines are
-// log lines, there with the switch off too.
-TEST_F(InterfaceEventsTest, TracesReachTheDebuggerOutputOnlyWhileTheirSwitchIsOn) {
+// The interface's lines, of the widgets entered and pressed as of the inventory, are log lines
+// like every other: in the log file and the debugger output whatever the trace switch.
+TEST_F(InterfaceEventsTest, TheInterfacesLinesReachTheDebuggerOutputWhateverTheTraceSwitch) {
   InterfaceQZ& ui = *m_Interface;
   for (const bool on : {false, true}) {
     SCOPED_TRACE(on ? "switch on" : "switch off");
@@ -347,22 +381,16 @@ TEST_F(InterfaceEventsTest, TracesReachTheDebuggerOutputOnlyWhileTheirSwitchIsOn
       ASSERT_TRUE(ui.AddInventoryItem(Object(object.c_str())));
       ui.Update(16);
     }
-    EXPECT_EQ(Logged("ENTERING WIDGET intefaceqz: InvZoomGem\n"), on);
-    EXPECT_EQ(Logged("CLICK DOWN WIDGET intefaceqz: Root\n"), on);
+    EXPECT_TRUE(Logged("ENTERING WIDGET intefaceqz: InvZoomGem\n"));
+    EXPECT_TRUE(Logged("Focusing Inventory\n"));
+    EXPECT_TRUE(Logged("CLICK DOWN WIDGET intefaceqz: Root\n"));
     EXPECT_TRUE(Logged("Inventory panes before additem: "));
     EXPECT_TRUE(Logged("Inventory panes after additem: "));
     EXPECT_TRUE(Logged("--- Inventory after AddInventoryItem: --- \n"));
     const std::string last = "--> t" + std::to_string(on) + "2\n";
     EXPECT_TRUE(Logged(last));
-    if (!on) {
-      // Nothing else: the widgets' traces stay off the console.
-      const std::string log = Log();
-      std::istringstream lines(log);
-      for (std::string line; std::getline(lines, line);) {
-        EXPECT_TRUE(line.rfind("Inventory panes ", 0) == 0 || line.rfind("--", 0) == 0) << line;
-      }
-    }
   }
+  SetTraceSwitch(false);
 }
 
 TEST_F(InterfaceEventsTest, PressesToggleThePanelOnTheSceneAndMoveThePanes) {

@@ -1,7 +1,8 @@
 // A press while a dialogue line plays, on the pages that update the in-game interface below
 // before their own sprites: the line hides the cursor, so the in-game interface hears nothing of
 // the press and leaves it to the page, whose sprite under the pointer takes it as it would
-// without a line.
+// without a line, though a message box shows or the zoomer is open; without a line the box and
+// the zoomer take the press.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,6 +16,7 @@
 #include "game/puzzles/medbot.h"
 #include "game/puzzles/portal.h"
 #include "tests/game/panel_fixture.h"
+#include "ui/msg_box.h"
 #include "ui/vyx_item.h"
 
 namespace {
@@ -53,6 +55,7 @@ class LinePressTest : public paneltest::PanelTest {
   void TearDown() override {
     while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
     m_Game.reset();
+    CMsgBox::Destroy();
     PanelTest::TearDown();
   }
   // Opens the class's page over the in-game interface with every sprite shown; its interface.
@@ -85,25 +88,45 @@ TEST_F(LinePressTest, APressDuringALineReachesThePagesSprite) {
       {"p_be_fishbot", "PuzzleBeFishbot", &TableOf<CPuzzleBeFishbotInterface>},
       {"p_ba_dispenser", "PuzzleBaDispenser", &TableOf<CPuzzleBaDispenserInterface>},
   };
+  // What of the in-game interface has the mouse as the line starts.
+  enum class Holder { kNothing, kMessageBox, kZoomer };
+  const struct {
+    const char* m_Name;
+    Holder m_Holder;
+  } holders[] = {{"", Holder::kNothing},
+                 {", a message box shown", Holder::kMessageBox},
+                 {", the zoomer open", Holder::kZoomer}};
   for (const PageClass& page : pages) {
-    for (const bool line : {false, true}) {
-      SCOPED_TRACE(std::string(page.m_Key) + (line ? ", a line playing" : ", no line"));
-      const puzzle::PanelSpec table = page.m_Table();
-      CInterface& face = OpenOverGame(page, table);
-      // The first sprite in every class's update order, under the pointer.
-      const char* first = table.m_Sprites.front().m_Name;
-      auto* sprite = dynamic_cast<CVyxItem*>(m_Core->GetRegisteredItem(first));
-      ASSERT_NE(sprite, nullptr);
-      m_Game->SayLine(line);
-      const float x = sprite->GetX() + sprite->GetWidth() / 2.0f;
-      const float y = sprite->GetY() + sprite->GetHeight() / 2.0f;
-      MouseFrame(face, int(x * float(kWidth)), int(y * float(kHeight)), false, m_Time += 16);
-      Seen();
-      MouseFrame(face, int(x * float(kWidth)), int(y * float(kHeight)), true, m_Time += 16);
-      const std::string heard = Seen();
-      EXPECT_NE(heard.find("sprite " + std::string(first) + " 1 1;"), std::string::npos) << heard;
-      m_Game->SayLine(false);
-      Close();
+    for (const auto& holder : holders) {
+      for (const bool line : {false, true}) {
+        SCOPED_TRACE(std::string(page.m_Key) + (line ? ", a line playing" : ", no line") +
+                     holder.m_Name);
+        const puzzle::PanelSpec table = page.m_Table();
+        CInterface& face = OpenOverGame(page, table);
+        // The first sprite in every class's update order, under the pointer.
+        const char* first = table.m_Sprites.front().m_Name;
+        auto* sprite = dynamic_cast<CVyxItem*>(m_Core->GetRegisteredItem(first));
+        ASSERT_NE(sprite, nullptr);
+        if (holder.m_Holder == Holder::kMessageBox)
+          m_Game->ShowMsgBox(1, 0, "Saved", 0.6f, 0.2f, nullptr, 0, 0);
+        // The zoomer opens from the open panel and closes with it.
+        m_Game->m_ZoomOpen = m_Game->m_PanelOpen = holder.m_Holder == Holder::kZoomer;
+        m_Game->SayLine(line);
+        const float x = sprite->GetX() + sprite->GetWidth() / 2.0f;
+        const float y = sprite->GetY() + sprite->GetHeight() / 2.0f;
+        MouseFrame(face, int(x * float(kWidth)), int(y * float(kHeight)), false, m_Time += 16);
+        Seen();
+        MouseFrame(face, int(x * float(kWidth)), int(y * float(kHeight)), true, m_Time += 16);
+        const std::string heard = Seen();
+        // The box and the zoomer act on a press only while the cursor shows.
+        const bool taken = !line && holder.m_Holder != Holder::kNothing;
+        EXPECT_EQ(heard.find("sprite " + std::string(first) + " 1 1;") != std::string::npos, !taken)
+            << heard;
+        m_Game->SayLine(false);
+        m_Game->CloseMsgBox();
+        m_Game->m_ZoomOpen = m_Game->m_PanelOpen = false;
+        Close();
+      }
     }
   }
 }

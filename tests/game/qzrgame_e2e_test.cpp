@@ -12,7 +12,8 @@
 // New game enters the demo's places, with the clocks stepped: the turned hall's door leads to the
 // garden, its lamp to the desk and back; the garden leads to the vault, whose keypad opens its
 // door on the code; the desk leads to the workshop, whose cauldron takes the tin from the
-// inventory and whose cup case opens on its presses; the garden's lamp hears the mouse. A game
+// inventory and whose cup case opens on its presses, no press passing the open case to the
+// workshop behind it; the garden's lamp hears the mouse. A game
 // saved with the hall turned and loaded in a fresh run shows the view that was saved.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -1270,6 +1271,44 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
   // The case's plinth above the panel, and the lamp in the sixth box.
   EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
   EXPECT_GT(Count(pixels, {472, 487, 536, 551}, kLampGlow), 20);
+}
+
+// While the cup case's page is open no press reaches the workshop behind it: neither one on the
+// case's zone, in front of the workshop's own zone for the case, nor one on the row drawn under
+// the page, which the page takes as a press outside its zone and leaves on. Only the press after
+// that, on the workshop itself, opens the case again.
+TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
+  const fs::path png = m_Dir.path() / "behind.png";
+  const GameRun run = FromTheHall(kToTheWorkshop +
+                                      "move 400 150\nclick right\nwait 400\nmove 504 519\n"
+                                      "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
+                                      "wait 1000\nmove 600 250\nwait 300\nclick left\nwait 500\n"
+                                      "move 168 510\nwait 300\nclick left\nwait 500\n"
+                                      "move 600 250\nwait 300\nclick left\nwait 1000\n"
+                                      "move 601 250\nwait 300\n",
+                                  png);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  const std::string open = "Workshop open p_mp_libcup\n";
+  ExpectInOrder(run.log, {"Workshop use kraklenut on CupCase\n", open,
+                          "ENTERING WIDGET intefaceqz: Inv2Box0\n",
+                          "CLICK DOWN WIDGET intefaceqz: Root\n", open});
+  EXPECT_EQ(Count(run.log, open), 2u) << run.log;
+  // From the case's opening until the page has left, neither the workshop's script nor the
+  // in-game interface hears a thing.
+  const std::size_t opened = run.log.find(open) + open.size();
+  const std::string underThePage =
+      run.log.substr(opened, run.log.find("ENTERING WIDGET intefaceqz: Inv2Box0\n") - opened);
+  EXPECT_EQ(underThePage.find("Workshop"), std::string::npos) << underThePage;
+  EXPECT_EQ(underThePage.find("intefaceqz"), std::string::npos) << underThePage;
+  EXPECT_EQ(run.log.find("CLICK DOWN WIDGET intefaceqz: Inv2Box0"), std::string::npos) << run.log;
+  // The case's missing script, once per opening.
+  EXPECT_EQ(Count(run.log, "Erreur"), 2u) << run.log;
+  EXPECT_EQ(Count(run.log, "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !"),
+            2u);
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The case's plinth: its page again.
+  EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
 }
 
 // The pointer resting on a box of the open row, below the dead zone, leaves the view as it was:
