@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstring>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,59 @@ TEST(ConvertSurface, LocksDestinationThenSourceAndUnlocksInTheSameOrder) {
                        "destination lock 0 flags 20000000", "palette lock 0 flags 10000000",
                        "destination unlock flags 0", "palette unlock flags 0"}));
   EXPECT_EQ(source.m_Flags, kLockedSource);
+}
+
+// A lock refused part-way through: what the call locked is unlocked again before the failure
+// goes on, and a destination the caller holds stays held.
+TEST(ConvertLocks, ARefusedLockUnlocksWhatTheCallLocked) {
+  // destination, source (or indices), palette
+  using Call = void (*)(CPixelBuffer&, CPixelBuffer&, CPixelBuffer&);
+  const struct {
+    const char* what;
+    std::uint32_t sourceFormat;
+    bool paletteRefused;  // else the source is
+    Call call;
+  } cases[] = {
+      {"ConvertSurface", kPixelFormatR5G6B5, false,
+       [](CPixelBuffer& d, CPixelBuffer& s, CPixelBuffer&) { ConvertSurface(d, s); }},
+      {"ConvertSurfaceMasked, indices refused", kPixelFormatPalette8, false,
+       [](CPixelBuffer& d, CPixelBuffer& s, CPixelBuffer& p) { ConvertSurfaceMasked(d, s, p); }},
+      {"ConvertSurfaceMasked, palette refused", kPixelFormatPalette8, true,
+       [](CPixelBuffer& d, CPixelBuffer& s, CPixelBuffer& p) { ConvertSurfaceMasked(d, s, p); }},
+      {"BlitRectColorKey", kPixelFormatR5G6B5, false,
+       [](CPixelBuffer& d, CPixelBuffer& s, CPixelBuffer&) {
+         BlitRectColorKey(d, CPixelRect(0, 0, 1, 1), s, CPixelRect(0, 0, 1, 1), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (const bool held : {false, true}) {
+      const std::string what = std::string(c.what) + (held ? ", destination held" : "");
+      testsupport::RecordingBuffer destination(2, 2, CPixelFormat(kPixelFormatR5G6B5));
+      testsupport::RecordingBuffer source(2, 2, CPixelFormat(c.sourceFormat));
+      testsupport::RecordingBuffer palette(4, 1, CPixelFormat(kPixelFormatR5G6B5));
+      const std::uint32_t heldFlags = kLockedLong | kLockedDestination;
+      if (held) destination.m_Flags = heldFlags;
+      (c.paletteRefused ? palette : source).failLock = true;
+
+      EXPECT_THROW(c.call(destination, source, palette), std::runtime_error) << what;
+      if (held) {
+        EXPECT_TRUE(destination.calls.empty()) << what;
+        EXPECT_EQ(destination.m_Flags, heldFlags) << what;
+      } else {
+        EXPECT_EQ(destination.calls,
+                  (std::vector<std::string>{"lock 0 flags 20000000", "unlock flags 0"}))
+            << what;
+        EXPECT_FALSE(destination.IsLocked()) << what;
+      }
+      if (c.paletteRefused) {
+        EXPECT_EQ(source.calls,
+                  (std::vector<std::string>{"lock 0 flags 10000000", "unlock flags 0"}))
+            << what;
+      }
+      EXPECT_FALSE(source.IsLocked()) << what;
+      EXPECT_FALSE(palette.IsLocked()) << what;
+    }
+  }
 }
 
 TEST(ConvertSurfaceMasked, EveryPaletteAndDestinationAgreeWithTheReference) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -192,6 +193,34 @@ TEST_F(MovieTest, WaitFrameIsBoundedAndStopsAtTheEnd) {
   EXPECT_EQ(movie.GetCurFrame(), 2);
 }
 
+// A frame is ready when the movie stops, and again when it closes: the player's decoder and
+// picture are gone, so nothing is drawn, not even the borders.
+TEST_F(MovieTest, AStoppedOrClosedMovieDrawsNothing) {
+  for (Codec codec : {Codec::kJpeg, Codec::kMpeg4}) {
+    CHnmMovie movie;
+    Start(movie, SolidMovie(codec, 16, 16, {ColourOf(1), ColourOf(2)}));
+    CMemoryPixelBuffer target(32, 32, CPixelFormat(kPixelFormatA8R8G8B8));
+    std::memset(target.m_Pixels, 0x5a, 32 * 32 * 4);
+    const std::vector<std::uint8_t> before(target.m_Pixels, target.m_Pixels + 32 * 32 * 4);
+    const auto unchanged = [&] {
+      return std::equal(before.begin(), before.end(), target.m_Pixels);
+    };
+
+    ASSERT_EQ(movie.Stop(), 0);
+    ASSERT_TRUE(movie.IsFrameReady());
+    EXPECT_EQ(movie.Draw(target, CPixelRect(8, 8, 23, 23), true), 0) << int(codec);
+    EXPECT_TRUE(unchanged()) << int(codec);
+
+    movie.Close();
+    EXPECT_EQ(movie.Draw(target, CPixelRect(8, 8, 23, 23), true), 0) << int(codec);
+    EXPECT_TRUE(unchanged()) << int(codec);
+    EXPECT_EQ(movie.Play(), kHnmOpenRefused) << int(codec);
+    EXPECT_EQ(movie.Pause(true), kHnmOpenRefused) << int(codec);
+    EXPECT_EQ(movie.Pause(false), kHnmOpenRefused) << int(codec);
+    EXPECT_EQ(movie.GetState(), Morwen::kMovieStopped) << int(codec);
+  }
+}
+
 TEST_F(MovieTest, BordersAroundTheCentredPicture) {
   CHnmMovie movie;
   const Colour colour{200, 60, 120};
@@ -271,6 +300,57 @@ TEST_F(MovieTest, EnlargementThatDoesNotFitDrawsAtSize) {
   movie.Draw(target, CPixelRect(0, 0, 799, 599), false);
   EXPECT_TRUE(Close(ColourAt(target, 639, 479), colour));
   EXPECT_TRUE(Close(ColourAt(target, 640, 0), {0, 0, 0}));
+}
+
+// Targets no layout matches: a 24-bit target with a 32-bit target's green, a palette target, a
+// 4-bit green. Nothing is written, at size or enlarged.
+TEST_F(MovieTest, ATargetWithoutALayoutIsLeftAsItWas) {
+  for (Codec codec : {Codec::kJpeg, Codec::kMpeg4}) {
+    const std::string data = SolidMovie(codec, 640, 480, {ColourOf(4)});
+    for (std::uint32_t format : {kPixelFormatR8G8B8, kPixelFormatPalette8, kPixelFormatA4R4G4B4}) {
+      for (std::int32_t enlarge : {0, 800, 1024}) {
+        CHnmMovie movie;
+        Start(movie, data);
+        movie.SetEnlargement(enlarge);
+        CMemoryPixelBuffer target(1100, 800, CPixelFormat(format));
+        const std::size_t bytes = std::size_t(target.m_Pitch) * 800 * target.BytesPerPixel();
+        std::memset(target.m_Pixels, 0x5a, bytes);
+        EXPECT_EQ(movie.Draw(target, CPixelRect(0, 0, 1099, 799), false), 0);
+        EXPECT_TRUE(std::all_of(target.m_Pixels, target.m_Pixels + bytes,
+                                [](std::uint8_t b) { return b == 0x5a; }))
+            << int(codec) << " " << format << " enlarged to " << enlarge;
+      }
+    }
+  }
+}
+
+// The enlargers work from a copy of the picture in the target's layout: a target of another
+// format gets a copy of its own, and pixels of its own.
+TEST_F(MovieTest, EnlargingIntoATargetOfAnotherFormatRemakesTheWorkCopy) {
+  for (Codec codec : {Codec::kJpeg, Codec::kMpeg4}) {
+    CHnmMovie movie;
+    const Colour colour{40, 170, 220};
+    Start(movie, SolidMovie(codec, 640, 480, {colour, colour, colour}));
+    movie.SetEnlargement(1024);
+    const std::uint32_t formats[] = {kPixelFormatR5G6B5, kPixelFormatA8R8G8B8, kPixelFormatR5G5B5};
+    for (const std::uint32_t format : formats) {
+      if (format != formats[0]) {
+        ASSERT_TRUE(NextFrame(movie)) << int(codec) << " " << format;
+      }
+      CMemoryPixelBuffer target(1100, 800, CPixelFormat(format));
+      movie.Draw(target, CPixelRect(0, 0, 1099, 799), false);
+      EXPECT_EQ(movie.GetWorkTexture().m_Format, target.m_Format) << int(codec) << " " << format;
+      const struct {
+        int x, y;
+        Colour expected;
+      } probes[] = {{0, 0, colour}, {1023, 767, colour}, {512, 384, colour}, {1024, 0, {0, 0, 0}}};
+      for (const auto& p : probes) {
+        EXPECT_TRUE(Close(ColourAt(target, p.x, p.y), p.expected))
+            << int(codec) << " " << format << " at " << p.x << "," << p.y << ": "
+            << Text(ColourAt(target, p.x, p.y));
+      }
+    }
+  }
 }
 
 TEST_F(MovieTest, PictureClippedToTheTarget) {
