@@ -85,48 +85,55 @@ struct Field<std::array<std::uint32_t, N>> {
   }
 };
 
-// Reads the file's little-endian fields. The rest of the stream is read first, into memory that
-// grows with the bytes that really come (the size an archive lists for its entry is a claim), and
-// every read and every count is checked against what is left of those bytes, so a cut file or a
-// count beyond the file's end stops the load instead of allocating or reading garbage. Once the
-// body is read the stream is put back after it: what follows the body is not the reader's.
+// Reads the file's little-endian fields from the stream, the body only: bytes come from the
+// stream as the reading reaches them, and no further. The stream's size (what is left of it when
+// the load starts) bounds every read and count before anything is read or made for it; as that
+// size is a claim (an archive lists a size for its entry), the bytes that a count's records take
+// at least are then read ahead, into memory that grows with what really comes, before the records
+// are made. That is never more than the records go on to take, so the stream ends the load right
+// after the body. A cut file or a count beyond the file's end stops the load instead of
+// allocating or reading garbage.
 class DbReader {
  public:
-  explicit DbReader(std::istream& stream) : m_Stream(stream), m_Start(stream.tellg()) {
-    std::uint64_t stated = std::numeric_limits<std::uint64_t>::max();
-    const std::istream::pos_type start = m_Start;
+  explicit DbReader(std::istream& stream) : m_Stream(stream) {
+    const std::istream::pos_type start = stream.tellg();
     if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) {
       const std::istream::pos_type end = stream.tellg();
-      stream.seekg(start);
       if (end != std::istream::pos_type(-1) && end >= start) {
-        stated = static_cast<std::uint64_t>(end - start);
+        m_Size = static_cast<std::uint64_t>(end - start);
       }
     }
     stream.clear();
-    ReadGrowing(m_Bytes, stated, [&](std::uint8_t* at, std::size_t count) {
-      stream.read(reinterpret_cast<char*>(at), static_cast<std::streamsize>(count));
-      return static_cast<std::size_t>(stream.gcount());
-    });
+    if (start != std::istream::pos_type(-1)) stream.seekg(start);
   }
 
-  std::uint64_t Left() const { return m_Bytes.size() - m_At; }
+  // The bytes passed since the start of the file.
+  std::uint64_t Passed() const { return m_Read; }
 
-  // Leaves the stream after the bytes read, where it can be placed.
-  void PlaceStream() {
-    if (m_Start == std::istream::pos_type(-1)) return;
-    m_Stream.clear();
-    m_Stream.seekg(m_Start + static_cast<std::istream::off_type>(m_At));
-  }
+  // What the stream's size leaves after the bytes read (the largest number when the stream
+  // cannot tell its size: its bytes then show only as they come).
+  std::uint64_t Left() const { return m_Size > m_Read ? m_Size - m_Read : 0; }
 
   // The next `bytes` bytes of the file, which the reader passes.
   const std::uint8_t* Take(std::uint64_t bytes) {
-    if (!CountFits(bytes, 1, Left())) throw DbFileError{};
+    static constexpr std::uint8_t kNothing = 0;
+    if (bytes == 0) return &kNothing;
+    if (!CountFits(bytes, 1, Left()) || !Fill(bytes)) throw DbFileError{};
     const std::uint8_t* at = m_Bytes.data() + m_At;
     m_At += static_cast<std::size_t>(bytes);
+    m_Read += bytes;
     return at;
   }
 
-  void Skip(std::uint64_t bytes) { Take(bytes); }
+  // Passes `bytes` bytes a piece at a time: what is thrown away is never held whole.
+  void Skip(std::uint64_t bytes) {
+    if (!CountFits(bytes, 1, Left())) throw DbFileError{};
+    while (bytes > 0) {
+      const std::uint64_t piece = std::min<std::uint64_t>(bytes, kGrowingReadFirstPiece);
+      Take(piece);
+      bytes -= piece;
+    }
+  }
 
   template <class T>
   T Next() {
@@ -144,13 +151,27 @@ class DbReader {
     return std::string(bytes.substr(0, bytes.find('\0')));
   }
 
-  // A count of elements taking at least minBytes each in the file.
-  std::uint32_t Count(std::uint64_t minBytes) { return Fits(U32(), minBytes); }
+  // A count of records taking at least minBytes each in the file, which are there before the
+  // caller makes any.
+  std::uint32_t Count(std::uint64_t minBytes) {
+    const std::uint32_t count = U32();
+    if (!CountFits(count, minBytes, Left()) || !Fill(count * minBytes)) throw DbFileError{};
+    return count;
+  }
+
+  // Holds `bytes` more in the database's entries when the bytes read so far back them with what
+  // its entries already hold (CountFitsInMemory); false, holding nothing, when they do not.
+  bool Hold(std::uint64_t bytes) {
+    if (!CountFitsInMemory(1, bytes, m_Held, m_Read)) return false;
+    m_Held += bytes;
+    return true;
+  }
+  void Release(std::uint64_t bytes) { m_Held -= std::min(bytes, m_Held); }
 
   // An array taken in one block, its elements replacing the field's.
   template <class E>
   void Array(std::vector<E>& out) {
-    const std::uint32_t count = Count(Field<E>::kBytes);
+    const std::uint32_t count = U32();
     const std::uint8_t* at = Take(std::uint64_t{count} * Field<E>::kBytes);
     out.resize(count);
     for (E& element : out) {
@@ -161,7 +182,7 @@ class DbReader {
 
   template <class E>
   void SkipArray() {
-    Skip(std::uint64_t{Count(Field<E>::kBytes)} * Field<E>::kBytes);
+    Skip(std::uint64_t{U32()} * Field<E>::kBytes);
   }
 
   // A list of records, each read by its own reader, replacing the field.
@@ -177,14 +198,39 @@ class DbReader {
   }
 
  private:
-  std::uint32_t Fits(std::uint32_t count, std::uint64_t minBytes) {
-    if (!CountFits(count, minBytes, Left())) throw DbFileError{};
-    return count;
+  static constexpr std::uint64_t kUnknownSize = std::numeric_limits<std::uint64_t>::max();
+
+  // Makes `bytes` bytes wait in memory after the ones read, reading from the stream only the
+  // ones missing, in pieces that grow with what comes. False when the stream ends first.
+  bool Fill(std::uint64_t bytes) {
+    std::uint64_t waiting = m_Bytes.size() - m_At;
+    if (waiting >= bytes) return true;
+    if (m_At >= waiting) {  // what was read is dropped once it outweighs what waits
+      m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + static_cast<std::ptrdiff_t>(m_At));
+      m_At = 0;
+      // A large block that one text or array needed is not kept for the rest of the load.
+      if (waiting == 0 && m_Bytes.capacity() > 2 * kGrowingReadFirstPiece) m_Bytes = ReadBytes();
+    }
+    while (waiting < bytes) {
+      const std::size_t have = m_Bytes.size();
+      const auto piece = static_cast<std::size_t>(
+          std::min<std::uint64_t>(bytes - waiting, std::max(have, kGrowingReadFirstPiece)));
+      m_Bytes.resize(have + piece);
+      m_Stream.read(reinterpret_cast<char*>(m_Bytes.data() + have),
+                    static_cast<std::streamsize>(piece));
+      const auto got = static_cast<std::size_t>(m_Stream.gcount());
+      m_Bytes.resize(have + got);
+      waiting += got;
+      if (got < piece) return false;
+    }
+    return true;
   }
 
   std::istream& m_Stream;
-  const std::istream::pos_type m_Start;
-  ReadBytes m_Bytes;
+  std::uint64_t m_Size = kUnknownSize;  // the stream's bytes from the start of the file
+  std::uint64_t m_Read = 0;             // bytes the reader passed
+  std::uint64_t m_Held = 0;             // what the database's entries hold
+  ReadBytes m_Bytes;                    // bytes from the stream; those from m_At on wait
   std::size_t m_At = 0;
 };
 
@@ -322,7 +368,7 @@ void DeriveFacePlanes(FrameDbMesh& mesh, const std::vector<C3DVector>& normals) 
 void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
   const std::uint32_t version = in.U32();
   std::vector<C3DVector> normals;
-  std::uint64_t facesFrom = in.Left();  // the bytes left after the face count
+  std::uint64_t facesFrom = in.Passed();  // where the bytes after the face count start
   if (version >= 1) {
     mesh.Name = in.Text();
     mesh.Text = in.Text();
@@ -337,7 +383,7 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
     mesh.Box.Radius = static_cast<float>(std::sqrt(e0 * e0 + e1 * e1 + e2 * e2));
     mesh.Value1 = in.U32();
     mesh.FaceCount = in.U32();
-    facesFrom = in.Left();
+    facesFrom = in.Passed();
     mesh.Value2 = in.U32();
     in.Texts(mesh.Names1);
     in.Array(mesh.Positions);
@@ -376,21 +422,54 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
   // Each face of a real file stores at least its normal in this record, after the count: more
   // faces than the record's rest could hold normals for is a broken count. Bounded by the
   // record, not by the rest of the file, which every mesh of a file could claim again.
-  if (!CountFits(mesh.FaceCount, sizeof(C3DVector), facesFrom - in.Left())) throw DbFileError{};
+  if (!CountFits(mesh.FaceCount, sizeof(C3DVector), in.Passed() - facesFrom)) throw DbFileError{};
   DeriveFacePlanes(mesh, normals);
 }
 
-// A key that comes twice makes one entry read twice. The hint after the previous entry makes
-// ascending keys insert in constant time.
+// A map node's bytes: the key, the record and the tree's links.
+template <class Record>
+constexpr std::uint64_t kEntryMemory = sizeof(typename FrameDbTable<Record>::value_type) +
+                                       4 * sizeof(void*);
+
+// Where `key` is in the table or would go: the hint when the key belongs right there, as each
+// key of a file whose keys ascend does, so that such a file is built in linear time.
+template <class Record>
+typename FrameDbTable<Record>::iterator Place(FrameDbTable<Record>& table,
+                                              typename FrameDbTable<Record>::iterator hint,
+                                              const std::string& key) {
+  const bool afterPrevious = hint == table.begin() || std::prev(hint)->first < key;
+  const bool notAfterHint = hint == table.end() || !(hint->first < key);
+  return afterPrevious && notAfterHint ? hint : table.lower_bound(key);
+}
+
+// A key that comes twice makes one entry read twice. An entry under a new key is made only when
+// the bytes read so far back it in memory; a table with an entry they do not back is left empty,
+// its remaining entries read past, and the tables after it load.
 template <class Record, class ReadValue>
 void ReadTable(DbReader& in, FrameDbTable<Record>& table, std::uint64_t minValue,
                ReadValue readValue) {
   const std::uint32_t count = in.Count(kTextMin + minValue);
   auto hint = table.end();
+  bool refused = false;
   for (std::uint32_t entry = 0; entry < count; ++entry) {
-    const auto placed = table.try_emplace(hint, in.Text());
-    readValue(in, placed->second);
-    hint = std::next(placed);
+    std::string key = in.Text();
+    auto at = refused ? table.end() : Place(table, hint, key);
+    if (!refused && (at == table.end() || at->first != key)) {
+      refused = !in.Hold(kEntryMemory<Record>);
+      if (refused) {
+        in.Release(table.size() * kEntryMemory<Record>);
+        table.clear();
+      } else {
+        at = table.try_emplace(at, std::move(key));
+      }
+    }
+    if (refused) {
+      Record passed{};
+      readValue(in, passed);
+      continue;
+    }
+    readValue(in, at->second);
+    hint = std::next(at);
   }
 }
 
@@ -433,7 +512,6 @@ void CFrameDatabase::Load(std::istream& stream) {
       ReadTable(in, Placements, kPlacementMin, ReadPlacement);
     }
     if (Version >= 3 && Version <= 8) ReadRetiredBlock(in);
-    in.PlaceStream();
   } catch (const DbFileError&) {
     clearTables();
     throw Morwen::CException(kInvalidDbFile);

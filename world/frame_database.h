@@ -14,9 +14,11 @@ inline constexpr std::uint32_t kFrameDbMaxVersion = 11;
 
 struct CFrameDatabase {
   // Empties the tables and reads one file from the stream's position, leaving the stream after its
-  // body (bytes after the body are not its own). Throws Morwen::CException
+  // body; no byte after the body is read (they are not its own). Throws Morwen::CException
   // "Load, invalid .db file" for a version above 11, a file that ends early or a count that
   // cannot fit in the rest of the file; the tables are then empty and Version is what was read.
+  // A table whose entries would hold more memory than the stream's bytes back (CountFitsInMemory,
+  // each byte backing one table) is read past and stays empty, and the load goes on.
   void Load(std::istream& stream);
 
   std::uint32_t Version = 0;

@@ -324,6 +324,31 @@ void FrameDatabases(CCorpus& corpus) {
     if (i % 10 == 0) many.animations.push_back({key, DbAnimationRecord(animation, 11)});
   }
   corpus.Add("frame_db", "many", BuildDb(many));
+  // Records of version 0 (their version alone) under keys of their own, each a whole record
+  // held: a table of them costs far more memory than its bytes, alone or with the others.
+  const auto versionZero = [](std::size_t count) {
+    DbTable entries;
+    for (std::size_t i = 0; i < count; ++i) {
+      entries.push_back({"k" + std::to_string(10000 + i), DbBytes().U32(0).Bytes()});
+    }
+    return entries;
+  };
+  const std::size_t kAlone = 16000;  // 15 bytes an entry, within the target's longest input
+  DbFile zeros;
+  zeros.version = 2;
+  zeros.meshes = versionZero(kAlone);
+  corpus.Add("frame_db", "v0_meshes", BuildDb(zeros));
+  zeros.meshes.clear();
+  zeros.frames = versionZero(kAlone);
+  corpus.Add("frame_db", "v0_frames", BuildDb(zeros));
+  zeros.frames.clear();
+  zeros.nameSets = versionZero(kAlone);
+  corpus.Add("frame_db", "v0_name_sets", BuildDb(zeros));
+  zeros.nameSets.clear();
+  zeros.animations = versionZero(kAlone);
+  corpus.Add("frame_db", "v0_animations", BuildDb(zeros));
+  zeros.meshes = zeros.frames = zeros.nameSets = zeros.animations = versionZero(kAlone / 4);
+  corpus.Add("frame_db", "v0_all", BuildDb(zeros));
 }
 
 void Sprites(CCorpus& corpus) {

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "support/allocation_counters.h"
 #include "tools/db_writer.h"
 
 namespace {
@@ -469,6 +475,162 @@ TEST(FrameDatabase, ArraysWithCountsBeyondTheFileAreRefused) {
   file.frames = {{"f", record}};
   CFrameDatabase database;
   EXPECT_TRUE(Refused(database, BuildDb(file) + std::string(64, '\0')));
+}
+
+// What a load holds, against the bytes of its file. Version-0 records are their version alone (4
+// bytes) while each under a key of its own is a whole record held: tables of them load only as far
+// as the bytes read back them in memory, each byte backing one entry of all the tables, and a
+// table with an entry that is not backed is left empty while the others load.
+DbTable VersionZeroEntries(std::size_t count) {
+  DbTable entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    entries.push_back({"k" + std::to_string(1000000 + i), DbBytes().U32(0).Bytes()});
+  }
+  return entries;
+}
+
+TEST(FrameDatabase, MemoryHeldIsBoundedByTheFileBytes) {
+  struct Case {
+    const char* what;
+    std::size_t meshes, frames, nameSets, animations;
+    std::size_t padding;  // a text before the tables: bytes that may back them
+    bool meshesWhole, othersWhole;
+  };
+  const Case cases[] = {
+      {"meshes", 10000, 0, 0, 0, 0, false, false},
+      {"frames", 0, 10000, 0, 0, 0, false, false},
+      {"name sets", 0, 0, 10000, 0, 0, false, false},
+      {"animations", 0, 0, 0, 10000, 0, false, false},
+      {"meshes backed by the bytes before them", 10000, 0, 0, 0, 2000000, true, false},
+      // Bytes that back any one of the tables back only the first.
+      {"four tables over the same bytes", 10000, 23500, 24000, 23500, 1920000, true, false},
+      {"four tables over bytes enough for all", 10000, 10000, 10000, 10000, 6000000, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DbFile file;
+    file.version = 2;
+    file.texts = {{"t", DbTextRecord(std::string(c.padding, 't'))}};
+    file.meshes = VersionZeroEntries(c.meshes);
+    file.frames = VersionZeroEntries(c.frames);
+    file.nameSets = VersionZeroEntries(c.nameSets);
+    file.animations = VersionZeroEntries(c.animations);
+    file.cameras = {{"c", DbCameraRecord(SampleCamera())}};
+    const std::string bytes = BuildDb(file);
+    CFrameDatabase database;
+    const std::uint64_t held = PeakHeap([&] { Load(database, bytes); });
+    EXPECT_LE(held, 8 * bytes.size() + (1u << 20)) << bytes.size() << " bytes in the file";
+    EXPECT_EQ(database.Meshes.size(), c.meshesWhole ? c.meshes : 0);
+    const auto whole = [&](std::size_t entries) { return c.othersWhole ? entries : 0; };
+    EXPECT_EQ(database.Frames.size(), whole(c.frames));
+    EXPECT_EQ(database.NameSets.size(), whole(c.nameSets));
+    EXPECT_EQ(database.Animations.size(), whole(c.animations));
+    // The tables around them load as read.
+    EXPECT_EQ(database.Texts.at("t").size(), c.padding);
+    EXPECT_EQ(database.Cameras.at("c").Far, 900.0f);
+  }
+}
+
+// An entry under a key already held costs nothing more: a table that repeats one key loads
+// however often the key comes.
+TEST(FrameDatabase, RepeatedKeysHoldOneEntry) {
+  DbFile file;
+  file.version = 1;
+  for (int i = 0; i < 50000; ++i) file.meshes.push_back({"m", DbBytes().U32(0).Bytes()});
+  file.frames = {{"f", DbFrameRecord(SampleFrame("F"), 10)}};
+  CFrameDatabase database;
+  Load(database, BuildDb(file));
+  EXPECT_EQ(database.Meshes.size(), 1u);
+  EXPECT_EQ(database.Frames.at("f").Name, "F");
+}
+
+// A stream over a file's bytes and a tail of zeros that exists only as a size, which counts the
+// bytes it hands out; it may refuse to seek, as a pipe does.
+class TailedStreamBuf : public std::streambuf {
+ public:
+  TailedStreamBuf(std::string body, std::uint64_t tail, bool seekable)
+      : m_Body(std::move(body)), m_Size(m_Body.size() + tail), m_Seekable(seekable) {}
+  std::uint64_t HandedOut() const { return m_Furthest; }
+
+ protected:
+  int_type underflow() override {
+    if (m_At >= m_Size) return traits_type::eof();
+    return m_At < m_Body.size() ? traits_type::to_int_type(m_Body[m_At]) : 0;
+  }
+  int_type uflow() override {
+    const int_type c = underflow();
+    if (c != traits_type::eof()) Advance(1);
+    return c;
+  }
+  std::streamsize xsgetn(char* out, std::streamsize count) override {
+    const std::uint64_t n = std::min<std::uint64_t>(count, m_Size - m_At);
+    const std::uint64_t fromBody = m_At < m_Body.size() ? std::min(n, m_Body.size() - m_At) : 0;
+    std::memcpy(out, m_Body.data() + m_At, fromBody);
+    std::memset(out + fromBody, 0, n - fromBody);
+    Advance(n);
+    return static_cast<std::streamsize>(n);
+  }
+  pos_type seekoff(off_type offset, std::ios::seekdir way, std::ios::openmode) override {
+    const off_type base = way == std::ios::beg   ? 0
+                          : way == std::ios::cur ? off_type(m_At)
+                                                 : off_type(m_Size);
+    return seekpos(base + offset, std::ios::in);
+  }
+  pos_type seekpos(pos_type position, std::ios::openmode) override {
+    const off_type at = position;
+    if (!m_Seekable || at < 0 || std::uint64_t(at) > m_Size) return pos_type(off_type(-1));
+    m_At = std::uint64_t(at);
+    return position;
+  }
+
+ private:
+  void Advance(std::uint64_t n) {
+    m_At += n;
+    m_Furthest = std::max(m_Furthest, m_At);
+  }
+
+  std::string m_Body;
+  std::uint64_t m_Size;
+  bool m_Seekable;
+  std::uint64_t m_At = 0;
+  std::uint64_t m_Furthest = 0;
+};
+
+std::vector<std::string> Keys(const CFrameDatabase& db) {
+  std::vector<std::string> keys;
+  const auto add = [&](const char* table, const auto& entries) {
+    for (const auto& entry : entries) keys.push_back(table + entry.first);
+  };
+  add("text ", db.Texts);
+  add("mesh ", db.Meshes);
+  add("frame ", db.Frames);
+  add("set ", db.NameSets);
+  add("animation ", db.Animations);
+  add("camera ", db.Cameras);
+  add("placement ", db.Placements);
+  return keys;
+}
+
+// The body alone is read: a file followed by 64 MiB loads as without them and reads none.
+TEST(FrameDatabase, NoByteAfterTheBodyIsRead) {
+  for (const bool seekable : {true, false}) {
+    for (std::uint32_t version = 0; version <= 11; ++version) {
+      SCOPED_TRACE(testing::Message() << "version " << version << (seekable ? "" : ", no seeks"));
+      const std::string body = BuildDb(FullFile(version));
+      CFrameDatabase alone;
+      Load(alone, body);
+      TailedStreamBuf buffer(body, std::uint64_t{64} << 20, seekable);
+      std::istream stream(&buffer);
+      CFrameDatabase tailed;
+      tailed.Load(stream);
+      EXPECT_EQ(buffer.HandedOut(), body.size());
+      EXPECT_EQ(tailed.Version, version);
+      EXPECT_EQ(Keys(tailed), Keys(alone));
+      if (version >= 10) {
+        EXPECT_EQ(tailed.Frames.at("f").Names, alone.Frames.at("f").Names);
+      }
+    }
+  }
 }
 
 }  // namespace
