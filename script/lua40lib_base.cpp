@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "platform/system/format_text.h"
+#include "script/lua40/number_text.h"
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/lua_run.h"
@@ -156,9 +157,8 @@ const char* TagMethodEvent(lua_State* L, int level) {
 
 // Numbers become text as 4.0 writes them: 16 significant digits.
 void PushNumberText(lua_State* L, lua_Number number) {
-  char text[40];
-  FormatTextInto(text, sizeof text, "%.16g", number);
-  lua_pushstring(L, text);
+  char text[lua40::kNumberTextSize];
+  lua_pushlstring(L, text, lua40::WriteNumberText(number, text));
 }
 
 // A text argument; a number given there becomes its 4.0 text in place, so that 5.1's own

@@ -2,9 +2,11 @@
 // 4.0 machine's own operations (concatenation, order, "^", loops, tables, "return f()"), reached
 // through strings as ("")[key], where no script name reaches them.
 #include <cctype>
+#include <cstddef>
 #include <lua.hpp>
 
 #include "script/lua40/emitter.h"
+#include "script/lua40/number_text.h"
 #include "script/lua40lib.h"
 #include "script/lua_tags.h"
 
@@ -34,6 +36,30 @@ bool ToText(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TSTRING;
 }
 
+// The operands at 1..top joined at once when every one is a text or a number, the case where
+// no method is asked; false, with nothing pushed, for any other. A number's text goes straight
+// into the join, with no string of its own.
+bool JoinTexts(lua_State* L, int top) {
+  for (int i = 1; i <= top; ++i) {
+    const int type = lua_type(L, i);
+    if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;
+  }
+  luaL_Buffer joined;
+  luaL_buffinit(L, &joined);
+  for (int i = 1; i <= top; ++i) {
+    if (lua_type(L, i) == LUA_TNUMBER) {
+      char text[lua40::kNumberTextSize];
+      luaL_addlstring(&joined, text, lua40::WriteNumberText(lua_tonumber(L, i), text));
+    } else {
+      std::size_t length = 0;
+      const char* text = lua_tolstring(L, i, &length);
+      luaL_addlstring(&joined, text, length);
+    }
+  }
+  luaL_pushresult(&joined);
+  return true;
+}
+
 // concat(a, b, ...): a .. b .. ... as 4.0 joins it, from the right. The left operand of a pair
 // is made text first and the right one only when that succeeded; a run of texts is joined at
 // once, and any other pair goes to the "concat" method of the left operand's tag, else the
@@ -41,6 +67,7 @@ bool ToText(lua_State* L, int index) {
 int Concat(lua_State* L) {
   int top = lua_gettop(L);
   if (top == 0) lua_pushliteral(L, "");
+  if (top > 1 && JoinTexts(L, top)) return 1;
   while (top > 1) {
     if (!ToText(L, top - 1) || !ToText(L, top)) {
       if (!CallOperatorMethod(L, top - 1, top, "concat")) {
@@ -179,6 +206,18 @@ int ListForNext(lua_State* L) {
   return 1;
 }
 
+// lforin(t): the step of 5.1's own loop over t's contents (lfornext, its one upvalue), the
+// table that holds them and the key to start from.
+int ListForIn(lua_State* L) {
+  if (!lua_istable(L, 1)) return luaL_error(L, "`for' table must be a table");
+  lua_settop(L, 1);
+  PushTableContents(L, 1);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_replace(L, 1);
+  lua_pushnil(L);
+  return 3;
+}
+
 // results(...): its arguments, so that "return f()" is no tail call.
 int Results(lua_State* L) { return lua_gettop(L); }
 
@@ -218,6 +257,7 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"fornext", ForNext},
                                  {"lforprep", ListForPrep},
                                  {"lfornext", ListForNext},
+                                 {"lforin", ListForIn},
                                  {"method", Method},
                                  {"globals", Globals}};
 
@@ -237,7 +277,12 @@ namespace {
 void OpenRuntime(lua_State* L) {
   lua_newtable(L);
   for (const luaL_Reg& helper : kRuntime) {
-    lua_pushcfunction(L, helper.func);
+    if (helper.func == ListForIn) {
+      lua_getfield(L, -1, "lfornext");  // one step function for every walk, made once
+      lua_pushcclosure(L, ListForIn, 1);
+    } else {
+      lua_pushcfunction(L, helper.func);
+    }
     lua_setfield(L, -2, helper.name);
   }
   PushGiveTableTag(L);  // with the metatable as its upvalue, not looked up each time

@@ -3,11 +3,13 @@
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons, conditions, concatenations, reads and
 // writes of table fields, a table loop, a mixed program and the string library's calls. And the
-// script allocator alone against the C library's on the constructors and the mixed program.
+// script allocator alone against the C library's on the constructors and the mixed program. Times
+// are the thread's processor time, so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <lua.hpp>
 #include <string>
 
@@ -34,6 +36,9 @@ constexpr char kParameterConditions[] =
 constexpr char kConcatenations[] =
     "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
     "i = i + 1 end";
+// Numbers with fractions, which 4.0 writes with 16 digits and 5.1 with 14.
+constexpr char kFractionConcatenations[] =
+    "local i = 0\nwhile i < 100000 do local s = 'at ' .. i / 8 .. ', ' .. i * 0.01 i = i + 1 end";
 constexpr char kFields[] =
     "local t = {x = 0}\nlocal i = 0\nwhile i < 100000 do t.x = t.x + i t[i] = t.x i = i + 1 end";
 // A table loop: 4.0's "for k, v in t", 5.1's "for k, v in next, t".
@@ -62,20 +67,27 @@ constexpr char kStrings51[] =
     "for i = 1, 20000 do local a = strsub(s, 5, 9) local b = strfind(s, 'fox') "
     "local c = format('%d:%s', i, a) n = n + b end";
 
-// Runs the chunk at `ref` once; answers the time it took.
-std::chrono::steady_clock::duration Run(lua_State* L, int ref) {
-  const auto start = std::chrono::steady_clock::now();
+// The thread's own processor time: what the loop costs, whatever else the machine runs.
+std::chrono::nanoseconds ThreadTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// Runs the chunk at `ref` once; answers the processor time it took.
+std::chrono::nanoseconds Run(lua_State* L, int ref) {
+  const auto start = ThreadTime();
   lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
   lua_call(L, 0, 0);
-  return std::chrono::steady_clock::now() - start;
+  return ThreadTime() - start;
 }
 
 // Runs the chunk at `refA` in `a` and the one at `refB` in `b` in turn in every iteration; the
 // counter `name` is the first's time over the second's.
 void InTurn(benchmark::State& state, lua_State* a, int refA, lua_State* b, int refB,
             const char* name) {
-  std::chrono::steady_clock::duration timeA{};
-  std::chrono::steady_clock::duration timeB{};
+  std::chrono::nanoseconds timeA{};
+  std::chrono::nanoseconds timeB{};
   for (auto _ : state) {
     timeA += Run(a, refA);
     timeB += Run(b, refB);
@@ -145,6 +157,11 @@ BENCHMARK(BM_ConditionsOnParameters)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
 BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);
+
+void BM_ConcatenationsOfFractions(benchmark::State& state) {
+  CompareWithPlain(state, kFractionConcatenations);
+}
+BENCHMARK(BM_ConcatenationsOfFractions)->Unit(benchmark::kMillisecond);
 
 void BM_TableFields(benchmark::State& state) { CompareWithPlain(state, kFields); }
 BENCHMARK(BM_TableFields)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/format_text.h"
+#include "script/lua40/number_text.h"
 #include "script/lua40/syntax_error.h"
 
 namespace lua40 {
@@ -288,8 +289,8 @@ class Emitter {
       QuotedString(m_Chunk.String(e->text));
       return;
     }
-    char text[40];
-    FormatTextInto(text, sizeof text, "%.16g", NumberOf(e, m_Chunk.source));
+    char text[kNumberTextSize];
+    WriteNumberText(NumberOf(e, m_Chunk.source), text);
     QuotedString(text);
   }
 
@@ -1162,22 +1163,30 @@ class Emitter {
                       step);
   }
 
+  // 4.0's walk steps from the key in the loop's first variable: where the body assigns it, the
+  // helpers step from what it holds; where it does not, 5.1's own loop walks, over the helper
+  // that takes the next pair, which lforin answers once with the table's contents.
   void TableFor(const Stat* s) {
+    if (!s->counterAssigned) {
+      Put(s->line, "for");
+      TableLoopNames(s);
+      Word("in");
+      TableOf(s, "lforin");
+      Put(s->line2, "do");
+      Block(s->body);
+      Put(s->endLine, "end");
+      return;
+    }
     Put(s->line, "do local");
     Hidden("ft,");
     Hidden("fk,");
     Hidden("fv");
     Word("=");
-    Hidden("R");
-    m_Out += ".lforprep(";
-    Emit(s->values[0], Ctx::kValue);
-    Word(")");
+    TableOf(s, "lforprep");
     Put(s->line2, "while");
     Hidden("fk");
     Word("~= nil do local");
-    LocalName(s->names[0].line, Name(s->names[0].text));
-    m_Out += ',';
-    LocalName(s->names[1].line, Name(s->names[1].text));
+    TableLoopNames(s);
     Word("=");
     Hidden("fk,");
     Hidden("fv");
@@ -1192,6 +1201,21 @@ class Emitter {
     Hidden("ft,");
     LocalName(0, Name(s->names[0].text));
     Word(") end end");
+  }
+
+  void TableLoopNames(const Stat* s) {
+    LocalName(s->names[0].line, Name(s->names[0].text));
+    m_Out += ',';
+    LocalName(s->names[1].line, Name(s->names[1].text));
+  }
+
+  // The runtime's `helper` called on the loop's table.
+  void TableOf(const Stat* s, const char* helper) {
+    Hidden("R.");
+    m_Out += helper;
+    m_Out += '(';
+    Emit(s->values[0], Ctx::kValue);
+    Word(")");
   }
 
   std::string_view Name(Text text) const { return m_Chunk.Source(text); }

@@ -1100,9 +1100,11 @@ class Parser {
     const std::size_t actives = m_Fs->actives.size();
     // A numeric loop's variable starts as a number; a table loop's takes the table's keys and
     // values.
+    // The counter: a numeric loop's variable, a table loop's key, from which 4.0 steps.
     LocalVar* counter = nullptr;
     for (const Name& variable : s->names) {
-      counter = Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
+      LocalVar* local = Declare(m_Chunk.Source(variable.text), s->kind == StatKind::kListFor);
+      if (counter == nullptr) counter = local;
     }
     if (s->kind == StatKind::kNumFor) m_Assignments.push_back({counter, nullptr, kNumberValue});
     s->body = LoopBlock();

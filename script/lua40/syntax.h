@@ -229,7 +229,7 @@ struct IfClause {
 // A statement is eight words; its kind says which members it uses.
 struct Stat {
   StatKind kind;
-  bool counterAssigned;  // kNumFor: whether the body assigns the loop's variable
+  bool counterAssigned;  // kNumFor, kListFor: whether the body assigns the first variable
   int line;
   int line2;  // '=', "do" or "until"; kIf: "else"
   int endLine;

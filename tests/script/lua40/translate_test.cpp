@@ -141,6 +141,16 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"ConcatWritesNumbersWithSixteenDigits",
                    "x = 1 / 3\nprint(x .. '|' .. 10 .. 2 .. '|' .. 1e308 * 10 .. '|' .. 0.1)",
                    "0.3333333333333333|102|inf|0.1\n"},
+        ScriptCase{"ConcatWritesNumbersOfEveryShapeWithSixteenDigits",
+                   "x = 0\nprint(-x .. '|' .. 2 ^ 53 .. '|' .. 1e15 + 0.5 .. '|' .. 0.1 + 0.2 .. "
+                   "'|' .. 1 / 8 .. '|' .. -1 / 3 .. '|' .. x + 1e-4 .. '|' .. "
+                   "x + 123456789012345.25 .. '|' .. x + 9.9999999999999995 .. '|' .. x + 1e16 .. "
+                   "'|' .. x + 1e-5 .. '|' .. -1234567.125 .. '|' .. 255 / 256)\n"
+                   "print(0.1 .. '|' .. 1e16 .. '|' .. 123456789012345.25 .. '|' .. 255 .. '|' .. "
+                   "1e-5 .. '|' .. 2.5)",
+                   "-0|9007199254740992|1000000000000000|0.3|0.125|-0.3333333333333333|0.0001|"
+                   "123456789012345.2|10|1e+16|1e-05|-1234567.125|0.99609375\n"
+                   "0.1|1e+16|123456789012345.2|255|1e-05|2.5\n"},
         ScriptCase{"ConcatIsRightAssociative", "print('a' .. 'b' .. 1 + 2 .. 'c')", "ab3c\n"},
         ScriptCase{"ParenthesisedCallKeepsItsResults",
                    "function two() return 1, 2 end\nprint((two()))", "1\t2\n"},
@@ -159,6 +169,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "1\t5\n"},
         ScriptCase{"TableLoopKeyIsTheLoopsOwn", "for k, v in {1, 2, 3} do print(k) k = 3 end",
                    "1\n"},
+        ScriptCase{"TableLoopKeyAssignedInANestedBlock",
+                   "for k, v in {1, 2, 3} do if k == 1 then k = 2 end write(k, v, ' ') end print()",
+                   "21 33 \n"},
+        ScriptCase{"TableLoopValueAssignedLeavesTheWalk",
+                   "for k, v in {1, 2, 3} do v = 0 write(k, v, ' ') end print()", "10 20 30 \n"},
+        ScriptCase{"TableLoopSeesTheFieldsItChangesAndClears",
+                   "t = {a = 1, b = 2, c = 3}\nn = 0\n"
+                   "for k, v in t do n = n + v t[k] = nil end\nprint(n, next(t))\n"
+                   "t = {1, 2, 3}\nfor k, v in t do t[k] = v * 10 if k < 3 then t[k + 1] = 0 end "
+                   "write(v, ' ') end print(t[1], t[3])",
+                   "6\tnil\n1 0 0 10\t0\n"},
+        ScriptCase{"TableLoopsNestOverOneTable",
+                   "t = {1, 2}\nn = 0\nfor i, a in t do for j, b in t do n = n + a * b end end "
+                   "print(n)",
+                   "9\n"},
+        ScriptCase{"ReturnFromATableLoop",
+                   "function find(t, x) for k, v in t do if v == x then return k end end end\n"
+                   "print(find({}, 1), find({5, 6, 7}, 6))",
+                   "nil\t2\n"},
         ScriptCase{"NumericLoopCounterIsTheLoopsOwn",
                    "for i = 1, 10 do print(i) if i == 2 then i = 8 end end", "1\n2\n9\n10\n"},
         ScriptCase{"NumericLoopStepsAndEnds",
@@ -1778,6 +1807,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"ConcatInAFunction", "function f(a)\n  return a .. 'x'\nend\nf(nil)",
                  "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
         LineCase{"LoopLimit", "x = {}\nfor i = 1, x do end", "   1:  main of test at line 2\n"},
+        LineCase{"TableLoopOverANumber", "x = 5\nfor k, v in x do end",
+                 "   1:  main of test at line 2\n"},
         LineCase{"InAGettableMethod",
                  "T = newtag()\nsettagmethod(T, 'gettable', function(t, k)\n  local x = nil\n"
                  "  return x.y\nend)\nt = settag({}, T)\nfunction f() return t.x end\nf()",
