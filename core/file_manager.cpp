@@ -140,8 +140,12 @@ struct CFileManager::HandleRecord {
       m_File = platform::OpenDataFile(path, mode);
       return m_File != nullptr;
     }
+    // A "+" mode reads back what it wrote before the close puts it in place.
+    const auto access = std::strchr(mode, '+') != nullptr ? platform::PartialAccess::kReadWrite
+                                                          : platform::PartialAccess::kWrite;
     auto written = std::make_unique<platform::PartialFile>();
-    if (!written->Create(platform::ResolveDataPath(path), platform::kPartialSuffix)) return false;
+    if (!written->Create(platform::ResolveDataPath(path), platform::kPartialSuffix, access))
+      return false;
     m_File = written->File();
     m_Written = std::move(written);
     return true;

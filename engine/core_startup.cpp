@@ -164,7 +164,6 @@ void CCore::CheckDataFolder() {
                                ? "\"" + root + "\" from the folder the game was started in, " +
                                      std::filesystem::current_path(error).string()
                                : "PATH of [INSTALL] in " + m_ConfigPath.string();
-  WriteLog("Erreur( CCore \\ Create ) : dossier de donnees introuvable : %s\n", folder.c_str());
   AddStartProblem("The game data was looked for in " + folder.string() + " (" + from +
                   "), which is not a folder.");
 }
@@ -254,10 +253,6 @@ bool CCore::OpenWindowAndInput() {
   m_FrameTask.StartNow();
   KeyReleaseCallback = CKeyCallback([](CKeyEvent*) {
     if (CCore* core = Installed()) core->OnKeyRelease();
-  });
-  // Alt+F4 also ends the game on F4's press: a chord let go quickly may release Alt before F4.
-  KeyPressCallback = CKeyCallback([](CKeyEvent*) {
-    if (Installed() != nullptr && F4UnderAlt()) CoreServices().ExitApplication(0);
   });
   return true;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -18,12 +19,18 @@ namespace {
 
 constexpr std::size_t kMessageBufferSize = 65536;
 
+// The size past which the log file takes no more lines in a run: a script error raised every
+// frame would otherwise fill the disk in a long session, where the game's own lines of a whole
+// run take a few hundred kilobytes. The debugger output still gets every line.
+constexpr std::uint64_t kLogFileCeilingBytes = std::uint64_t{64} << 20;
+
 struct LogState {
   std::mutex mutex;
   bool fileOutput = true;
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
+  bool fileFull = false;        // this run has said that the file takes no more lines
   char buffer[kMessageBufferSize];
 };
 
@@ -104,6 +111,18 @@ void Write(bool trace, const char* format, va_list args) {
   if (log.fileOutput) {
     std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a");
     if (file == nullptr) return;
+    // Measured on the file, which another game may write too.
+    if (platform::OpenFileSize(file) + text.size() + 1 > kLogFileCeilingBytes) {
+      if (!log.fileFull) {
+        std::fprintf(file,
+                     "The log has reached %llu bytes: the lines that follow are not written "
+                     "to it\n",
+                     static_cast<unsigned long long>(kLogFileCeilingBytes));
+        log.fileFull = true;
+      }
+      std::fclose(file);
+      return;
+    }
     std::fwrite(text.data(), 1, text.size(), file);
     if (needsNewline) std::fputc('\n', file);
     std::fclose(file);
@@ -153,6 +172,7 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     }
     log.path = path;
     log.fileOutput = fileOutput;
+    log.fileFull = false;
   }
 
   const std::time_t now = std::time(nullptr);
@@ -177,5 +197,6 @@ void ResetLog() {
   log.debuggerOutput = true;
   log.path.clear();
   log.fileLock.Release();
+  log.fileFull = false;
   g_TraceSwitch = false;
 }

@@ -5,10 +5,9 @@
 #include "core/core.h"
 #include "core/jpeg_reader.h"
 #include "core/save_manager.h"
-#include "framework/log.h"
 #include "framework/pixel_buffer.h"
-#include "platform/files/data_path.h"
 #include "platform/display/display_output.h"
+#include "platform/files/data_path.h"
 #include "platform/picture/jpeg.h"
 #include "platform/system/unaligned.h"
 #include "print/print_manager.h"
@@ -46,7 +45,7 @@ class CCorePrintSources final : public CPrintSources {
       core->m_FileManager.Close(handle);
       return false;
     }
-    const bool read = Decode(core->m_FileManager, handle, file, picture);
+    const bool read = Decode(core->m_FileManager, handle, picture);
     core->m_FileManager.Close(handle);
     return read;
   }
@@ -88,13 +87,13 @@ class CCorePrintSources final : public CPrintSources {
   // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
   // game's pictures may not be (a header claiming more than its pixel limit) before anything is
   // made for it.
-  static bool Decode(CFileManager& files, std::uint32_t handle, const char* file,
-                     CPrintPicture& picture) {
+  static bool Decode(CFileManager& files, std::uint32_t handle, CPrintPicture& picture) {
     CJpegReader reader;
     reader.Attach(files, handle);
     const int status = reader.ReadHeader();
     if (status != platform::kJpegOk || reader.GetWidth() == 0 || reader.GetHeight() == 0) {
-      WriteLog("CPrintManager \\ LoadPicture : image %s illisible (Jpg %d) !\n", file, status);
+      // Said by the reader's own line, as a decoding of no picture would say it.
+      CJpegReader::LogFailure(status != platform::kJpegOk ? status : platform::kJpegBadArgument);
       return false;
     }
     const std::uint32_t width = reader.GetWidth();

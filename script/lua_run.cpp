@@ -6,7 +6,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "framework/log.h"
 #include "platform/files/data_path.h"
@@ -35,56 +34,12 @@ void CallErrorMessageProtected(lua_State* L, const char* message) {
   lua_settop(L, top);
 }
 
-// One handler's run of identical errors.
-struct ErrorRun {
-  std::string m_Message;
-  std::uint64_t m_Count = 0;      // in a row, the first included
-  std::uint64_t m_Unwritten = 0;  // counted since the last line about them
-  std::uint64_t m_NextLine = 10;  // the count at which the next line is written
-};
-
-std::unordered_map<std::string, ErrorRun> s_Runs;
-
-void WriteRepeats(const std::string& key, ErrorRun& run) {
-  if (run.m_Unwritten == 0) return;
-  WriteLog("\n/** LUA ERROR in %s: the same error %llu more times (%llu in a row)\n", key.c_str(),
-           static_cast<unsigned long long>(run.m_Unwritten),
-           static_cast<unsigned long long>(run.m_Count));
-  run.m_Unwritten = 0;
-}
-
-// True when the error is written in full; otherwise it has been counted.
-bool CountError(const std::string& key, const std::string& message) {
-  ErrorRun& run = s_Runs[key];
-  if (run.m_Count == 0 || run.m_Message != message) {
-    WriteRepeats(key, run);
-    run = ErrorRun{message, 1};
-    return true;
-  }
-  ++run.m_Count;
-  if (run.m_Count <= LuaErrorSource::kFullErrorReports) return true;
-  ++run.m_Unwritten;
-  if (run.m_Count >= run.m_NextLine) {
-    WriteRepeats(key, run);
-    // 10, 100, 1000, then every 1000: a log line every few seconds at most, however long it runs.
-    run.m_NextLine = run.m_NextLine < 1000 ? run.m_NextLine * 10 : run.m_NextLine + 1000;
-  }
-  return false;
-}
-
-// The log keeps the position that the script's message leaves to the traceback.
-void ReportLuaErrorAt(lua_State* L, const char* position, const char* message) {
+// Every error is written whole and handed to the script's _ERRORMESSAGE, however often it
+// comes: the message as the script engine words it, with no position before it.
+void ReportError(lua_State* L, const char* message) {
   if (message == nullptr) return;
-  if (position == nullptr) position = "";
-  try {
-    // A counted repeat goes to neither the log nor _ERRORMESSAGE, whose default prints it too.
-    const LuaErrorSource* source = LuaErrorSource::Current();
-    if (source != nullptr && !CountError(source->Key(), std::string(position) + message)) return;
-  } catch (const std::bad_alloc&) {
-    // Without memory for the bookkeeping the error is written in full.
-  }
   WriteLog("\n/** LUA ERROR\n");
-  WriteLog("%s%s", position, message);
+  WriteLog("%s", message);
   CallErrorMessageProtected(L, message);
 }
 
@@ -115,14 +70,7 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
 
 }  // namespace
 
-std::string LuaErrorSource::Key() const { return m_Table + "." + m_Handler; }
-
-void FlushLuaErrorRepeats() {
-  for (auto& [key, run] : s_Runs) WriteRepeats(key, run);
-  s_Runs.clear();
-}
-
-void ReportLuaError(lua_State* L, const char* message) { ReportLuaErrorAt(L, "", message); }
+void ReportLuaError(lua_State* L, const char* message) { ReportError(L, message); }
 
 void ReportUnrecoverable(lua_State* L) { CallErrorMessageProtected(L, kUnrecoverable); }
 
@@ -195,10 +143,9 @@ bool PushWithoutUpvalue(lua_State* L, const char* body) {
 }
 
 // Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
-// the position in the traceback), names quoted as `name' in the run-time errors and the
+// the position in the traceback only), names quoted as `name' in the run-time errors and the
 // argument errors but no upvalue's, and a function that 5.1 names '?' named by its global, else
-// by the event of the tag method it is. Pushes the position it took away ("" when there was
-// none).
+// by the event of the tag method it is.
 void RewordAs40(lua_State* L, int index) {
   const char* message = lua_tostring(L, index);
   // The error was raised by the function above this handler, or by a C function for its
@@ -206,8 +153,6 @@ void RewordAs40(lua_State* L, int index) {
   const char* body = AfterPosition(L, 1, message);
   if (body == nullptr) body = AfterPosition(L, 2, message);
   if (body == nullptr) body = message;
-  lua_pushlstring(L, message, static_cast<std::size_t>(body - message));
-  lua_insert(L, index + 1);
   const bool reworded = StartsWith(body, "attempt to ") || StartsWith(body, "bad argument #");
   if (!reworded) {
     if (body != message) {
@@ -258,7 +203,7 @@ int LuaErrorHandler(lua_State* L) {
   lua_settop(L, 1);
   if (lua_type(L, 1) == LUA_TSTRING) {
     RewordAs40(L, 1);
-    ReportLuaErrorAt(L, lua_tostring(L, 2), lua_tostring(L, 1));
+    ReportError(L, lua_tostring(L, 1));
   } else if (lua_isstring(L, 1)) {
     ReportLuaError(L, lua_tostring(L, 1));
   }

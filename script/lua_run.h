@@ -12,37 +12,6 @@ struct lua_State;
 // then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
 void ReportLuaError(lua_State* L, const char* message);
 
-// Names the script handler whose errors are reported while it lives ("TABLE.Handler"). A handler
-// that fails the same way again and again (an Update each frame) has its first
-// kFullErrorReports errors in a row written in full and handed to _ERRORMESSAGE; later ones are
-// only counted, and the count is written at growing intervals, when the error changes and when
-// the host closes. The name is put together only for an error: the table's name and the
-// handler's must outlive the source.
-class LuaErrorSource {
- public:
-  static constexpr std::uint64_t kFullErrorReports = 3;
-  LuaErrorSource(const std::string& table, const char* handler)
-      : m_Table(table), m_Handler(handler), m_Outer(s_Current) {
-    s_Current = this;
-  }
-  ~LuaErrorSource() { s_Current = m_Outer; }
-  LuaErrorSource(const LuaErrorSource&) = delete;
-  LuaErrorSource& operator=(const LuaErrorSource&) = delete;
-
-  std::string Key() const;
-  // The handler running, or null.
-  static const LuaErrorSource* Current() { return s_Current; }
-
- private:
-  static inline const LuaErrorSource* s_Current = nullptr;
-  const std::string& m_Table;
-  const char* m_Handler;
-  const LuaErrorSource* m_Outer;
-};
-
-// Writes the counts not yet written and forgets every handler's last error.
-void FlushLuaErrorRepeats();
-
 // The step that follows an error outside every protected call in the engine's error path: the
 // global _ERRORMESSAGE gets the "Unable to recover" text.
 void ReportUnrecoverable(lua_State* L);

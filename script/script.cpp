@@ -252,7 +252,6 @@ HandlerResult RunHandler(lua_State* L, int kit, const std::string& table, const 
                          int callIndex, const std::tuple<Values...>& arguments, int results,
                          const char* errorLine) {
   const char* handler = kCallNames[callIndex];
-  const LuaErrorSource source(table, handler);
   constexpr bool texts = (std::is_same_v<Values, const char*> || ...);
   if constexpr (!texts) {
     // Numbers and user values make nothing: the handler's call is the only protected one.

@@ -135,7 +135,6 @@ void CScriptManager::Destroy() {
     m_Scripts.erase(first);
     script.reset();
   }
-  FlushLuaErrorRepeats();
   if (m_State != nullptr) {
     std::erase(OpenStates(), m_State);
     if (const CScriptHost* host = ScriptHost()) host->UnregisterDatabaseFunctions(m_State);

@@ -29,8 +29,9 @@ class CSoundSet {
   // Frees the entries only: neither the manager nor the registry is touched.
   virtual ~CSoundSet() = default;
 
-  // Reads one sound-set record. False, with no entries, for an entry count its bytes cannot hold;
-  // false also for a name whose count lies outside the format or beyond the file.
+  // Reads one sound-set record. A record the end of the file cuts keeps the entries the file
+  // starts, with the defaults of what they lack (a name cut short is empty). False, with no
+  // entries, for a name longer than any string whose bytes are there.
   bool Read(CLevelFileReader& reader);
   // Registers the set as the driver of its names, makes the sounds that are missing and gives
   // every sound the entry's volume, pan and pitch. Nothing plays before the first Update.

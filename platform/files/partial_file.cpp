@@ -43,13 +43,15 @@ bool Matches(std::string_view name, std::string_view prefix, std::string_view su
 
 }  // namespace
 
-bool PartialFile::Create(const std::filesystem::path& target, std::string_view suffix) {
+bool PartialFile::Create(const std::filesystem::path& target, std::string_view suffix,
+                         PartialAccess access) {
   Discard();
+  const bool readable = access == PartialAccess::kReadWrite;
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::filesystem::path path = target;
     path += "." + UniquePart() + std::string(suffix);
     // Exclusive, so a link planted at the name fails the open instead of turning the write.
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT | O_EXCL);
+    const int descriptor = OpenRegular(path, (readable ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL);
     if (descriptor < 0) {
       if (errno == EEXIST) continue;
       return false;
@@ -60,7 +62,7 @@ bool PartialFile::Create(const std::filesystem::path& target, std::string_view s
       continue;
     }
     const int stream = ::dup(descriptor);
-    std::FILE* file = stream < 0 ? nullptr : ::fdopen(stream, "wb");
+    std::FILE* file = stream < 0 ? nullptr : ::fdopen(stream, readable ? "w+b" : "wb");
     if (file == nullptr) {
       if (stream >= 0) ::close(stream);
       ::unlink(path.c_str());

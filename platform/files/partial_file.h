@@ -14,6 +14,9 @@ namespace platform {
 // The suffix of a partial file, unless its writer's leftovers need one of their own.
 inline constexpr std::string_view kPartialSuffix = ".part";
 
+// What the partial file's stream may do: a "+" mode of the caller reads back what it wrote.
+enum class PartialAccess { kWrite, kReadWrite };
+
 class PartialFile {
  public:
   PartialFile() = default;
@@ -22,9 +25,10 @@ class PartialFile {
   PartialFile(const PartialFile&) = delete;
   PartialFile& operator=(const PartialFile&) = delete;
 
-  // Makes the writer's own file beside `target` (a real path) for writing. False when it
-  // cannot be made; the target is untouched either way.
-  bool Create(const std::filesystem::path& target, std::string_view suffix);
+  // Makes the writer's own file beside `target` (a real path) for writing, and for reading
+  // too with kReadWrite. False when it cannot be made; the target is untouched either way.
+  bool Create(const std::filesystem::path& target, std::string_view suffix,
+              PartialAccess access = PartialAccess::kWrite);
   // Null before Create and after Commit or Discard.
   std::FILE* File() const { return m_File; }
   const std::filesystem::path& Path() const { return m_Path; }

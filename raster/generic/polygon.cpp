@@ -109,10 +109,13 @@ std::size_t ScreenVertexCount() {
 
 void DrawPolygonC() {
   const std::size_t count = ScreenVertexCount();
+  // An end pointing outside the batch describes no batch: nothing is touched.
+  if (count == 0 && ScreenVertexEnd != ScreenVertexBatch) return;
   const std::uint32_t state = CurrentRenderState;
-  // Vertices 0 and 1 are prepared even for a batch too short to draw, but never one not in use.
-  for (std::size_t i = 0; i < std::min<std::size_t>(count, 2); ++i)
-    PrepareVertex(ScreenVertexBatch[i], state);
+  // Vertices 0 and 1 are prepared before the count is looked at, even for a batch too short to
+  // draw; both always lie inside the batch's storage.
+  PrepareVertex(ScreenVertexBatch[0], state);
+  PrepareVertex(ScreenVertexBatch[1], state);
   for (std::size_t i = 2; i < count; ++i) {
     PrepareVertex(ScreenVertexBatch[i], state);
     DrawFanTriangle(&ScreenVertexBatch[0], &ScreenVertexBatch[i - 1], &ScreenVertexBatch[i]);

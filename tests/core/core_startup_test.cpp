@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <lua.hpp>
+#include <sstream>
 
 #include "framework/directx_layer.h"
 #include "media/sound_manager_ex.h"
@@ -116,6 +117,7 @@ struct FailureCase {
   const char* notReached;  // the next step's call, absent
   bool storeTaken;         // the step that makes the store the core's was reached
   bool answer = false;
+  bool alone = false;  // no other error line comes with it
 };
 
 TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
@@ -128,15 +130,27 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
        [](StartupTest& t) {
          t.WriteConfig({{"DEVMODE", "0"}});
        },
-       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow", false},
+       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow", false,
+       false, true},
+      {"installed data folder",
+       [](StartupTest& t) {
+         t.WriteConfig({{"DEVMODE", "0"}});
+         std::filesystem::rename(t.m_Dir / "data", t.m_Dir / "data.away");
+       },
+       "Erreur( CCore \\ Create ) : Erreur création file manager !\n", "PreCreateWindow", false,
+       false, true},
+      {"development data folder",
+       [](StartupTest& t) { std::filesystem::rename(t.m_Dir / "data", t.m_Dir / "data.away"); },
+       "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n", "PreCreateWindow",
+       false, false, true},
       {"text bank",
        [](StartupTest& t) { std::filesystem::remove(t.m_Dir / "data/CMN/CMN/Txt/qzr_new.bin"); },
        "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de string !\n", "PreCreateWindow",
-       false},
+       false, false, true},
       {"display driver",
        [](StartupTest& t) { t.m_Services.m_Failing = {"SelectDisplayDriver display"}; },
-       "Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n",
-       "InitializeVyxLib", false},
+       "Erreur( CCore \\ CreateWindow ) : Erreur initialisation Direct Draw.\n", "InitializeVyxLib",
+       false},
       {"fonts", [](StartupTest& t) { t.m_Services.m_Failing = {"CreateFonts"}; },
        "Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n", "InitSoundSystem",
        false},
@@ -170,6 +184,11 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     m_Interface->m_Failing = m_FailingStep;
     EXPECT_EQ(CreateWith(params), c.answer);
     EXPECT_TRUE(Logged(c.line)) << Log();
+    // The game data's steps are reported by their messages alone.
+    std::istringstream lines(Log());
+    for (std::string line; c.alone && std::getline(lines, line);) {
+      if (line.find("Erreur") != std::string::npos) EXPECT_EQ(line + "\n", c.line);
+    }
     EXPECT_FALSE(m_Log.Has(c.notReached));
     EXPECT_EQ(core.m_Created, c.answer);
     EXPECT_EQ(core.m_SaveManager.get() == params.m_SaveManager, c.storeTaken);
@@ -178,6 +197,8 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
     CCore::SetInstance(nullptr);
     EXPECT_TRUE(m_Log.Has("Root.Delete"));
     EXPECT_TRUE(m_Log.Has("SaveStore.Delete"));
+    if (std::filesystem::exists(m_Dir / "data.away"))
+      std::filesystem::rename(m_Dir / "data.away", m_Dir / "data");
     WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
     WriteBank();
   }
@@ -615,9 +636,9 @@ TEST_F(StartupTest, AltF4ReleaseEndsTheProgram) {
   }
 }
 
-// Key events in the order the framework reads them: a chord let go quickly may release Alt before
-// F4, and still ends the program; F4 alone does not.
-TEST_F(StartupTest, AltF4EndsTheProgramEvenWhenAltIsLetGoFirst) {
+// Key events in the order the framework reads them: only F4 let go while left Alt is still held
+// ends the program; the press alone does nothing yet.
+TEST_F(StartupTest, AltF4EndsTheProgramOnlyWhenF4IsLetGoUnderAlt) {
   CreatedCore();
   SetKeyMode(1);
   struct Event {
@@ -629,9 +650,12 @@ TEST_F(StartupTest, AltF4EndsTheProgramEvenWhenAltIsLetGoFirst) {
     std::vector<Event> events;
     bool exits;
   } const cases[] = {
+      {"F4 pressed under Alt", {{kKeyAlt, true}, {kKeyF4, true}}, false},
+      {"F4 let go under Alt", {{kKeyAlt, true}, {kKeyF4, true}, {kKeyF4, false}}, true},
       {"Alt let go first",
        {{kKeyAlt, true}, {kKeyF4, true}, {kKeyAlt, false}, {kKeyF4, false}},
-       true},
+       false},
+      {"F4 under right Alt", {{kKeyRightAlt, true}, {kKeyF4, true}, {kKeyF4, false}}, false},
       {"F4 alone", {{kKeyF4, true}, {kKeyF4, false}}, false},
   };
   for (const Case& c : cases) {
@@ -643,6 +667,7 @@ TEST_F(StartupTest, AltF4EndsTheProgramEvenWhenAltIsLetGoFirst) {
       LastKey = KeyScanCode(e.key);
       (e.down ? KeyPressCallback : KeyReleaseCallback).Invoke(&event);
     }
+    for (const Event& e : c.events) KeyState[KeyScanCode(e.key)] = 0;
     EXPECT_EQ(m_Log.Has("ExitApplication"), c.exits);
   }
 }

@@ -427,6 +427,37 @@ TEST_F(HandleTest, WritingModesCreateInTheFirstFolderThatExists) {
   EXPECT_FALSE(m_Files.Open(handle, "NOFOLDER\\NEW.DAT", "wb"));
 }
 
+// A mode reaches the loose file as the caller gave it: a "+" mode reads back what it wrote, and
+// a file opened by "w" is still put in place whole, only at its close.
+TEST_F(HandleTest, WritingModesReadBackWhatTheirModeAllows) {
+  Prepare(true);
+  ASSERT_TRUE(m_Files.Init(nullptr));
+  const std::string name = "game/CMN/MED/SAVE/NEW.DAT";
+  const std::filesystem::path file = m_Dir / name;
+  struct Case {
+    const char* mode;
+    const char* readBack;  // after writing "abc" and seeking to the start
+    const char* closed;    // the file once closed
+  } const cases[] = {
+      {"wb", "", "abc"},    {"w+b", "abc", "abc"}, {"wb+", "abc", "abc"},
+      {"w+", "abc", "abc"}, {"ab", "", "oldabc"},  {"a+b", "oldabc", "oldabc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    m_Dir.Write(name, "old");
+    std::uint32_t handle = 0;
+    ASSERT_TRUE(m_Files.Open(handle, "SAVE\\NEW.DAT", c.mode));
+    EXPECT_EQ(m_Files.Write(handle, "abc", 3), 3);
+    EXPECT_TRUE(m_Files.Seek(handle, 0, 0));
+    char buffer[16] = {};
+    const std::uint32_t got = m_Files.Read(handle, buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, got), c.readBack);
+    if (c.mode[0] == 'w') EXPECT_EQ(ReadFile(file), "old");  // not yet in place
+    m_Files.Close(handle);
+    EXPECT_EQ(ReadFile(file), c.closed);
+  }
+}
+
 // The sound refill reads through its handles on a thread of its own while the main thread
 // opens and closes other files.
 TEST_F(HandleTest, AReaderThreadReadsWhileHandlesComeAndGo) {

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/files/data_path.h"
@@ -115,6 +118,32 @@ TEST_F(LogTest, OverlongMessageIsCut) {
   WriteLog("%s", huge.c_str());
   const std::string added = ReadFile(m_Path).substr(banner);
   EXPECT_EQ(added, std::string(65535, 'x') + "\n");
+}
+
+// A file grown to its ceiling (a script error every frame for hours) takes no more lines: the
+// first one left out writes one line that says so, the debugger still gets them all, and the
+// next run's emptied file takes lines again.
+TEST_F(LogTest, AFileAtItsCeilingTakesNoMoreLinesAndSaysSoOnce) {
+  constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
+  OpenLog(m_Path.c_str(), true, true);
+  const std::uint64_t start = kCeiling - 12;
+  std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
+  const auto tail = [&] {
+    std::ifstream file(m_Path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(start));
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  WriteLog("0123456789");  // 11 bytes: the last that fit
+  WriteLog("next");
+  WriteLog("more\n");
+  EXPECT_EQ(tail(),
+            "0123456789\nThe log has reached 67108864 bytes: the lines that follow are not "
+            "written to it\n");
+  EXPECT_NE(m_Debugger.text().find("0123456789\nnext\nmore\n"), std::string::npos);
+
+  OpenLog(m_Path.c_str(), true, true);
+  WriteLog("again");
+  EXPECT_NE(ReadFile(m_Path).find("again\n"), std::string::npos);
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {

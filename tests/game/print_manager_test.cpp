@@ -576,14 +576,30 @@ TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefuse
   EXPECT_GT(picture.m_Pixels[0], 200);            // bottom row first: blue
   EXPECT_GT(picture.m_Pixels[row * 3 + 2], 200);  // top row last: red
 
-  for (const char* refused :
-       {"PICT\\HUGE.JPG", "PICT\\TEXT.JPG", "PICT\\CUT.JPG", "PICT\\NONE.JPG"}) {
+  // A picture that cannot be read is said by the reader's own line alone, with its status: the
+  // oversized header by the reader's refusal, not a failed decoding.
+  struct Refused {
+    const char* file;
+    const char* line;  // null: any "Jpg" status
+  };
+  for (const Refused& c : {Refused{"PICT\\HUGE.JPG", "Jpg -4\n"},
+                           Refused{"PICT\\TEXT.JPG", nullptr}, Refused{"PICT\\CUT.JPG", nullptr}}) {
+    const std::size_t before = Log().size();
     CPrintPicture none;
-    EXPECT_FALSE(sources->ReadPicture(refused, none)) << refused;
-    EXPECT_TRUE(none.m_Pixels.empty()) << refused;
+    EXPECT_FALSE(sources->ReadPicture(c.file, none)) << c.file;
+    EXPECT_TRUE(none.m_Pixels.empty()) << c.file;
+    const std::string said = Log().substr(before);
+    if (c.line != nullptr) {
+      EXPECT_EQ(said, c.line) << c.file;
+    } else {
+      EXPECT_EQ(said.rfind("Jpg ", 0), 0u) << c.file << ": " << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << c.file << ": " << said;
+    }
   }
-  // The oversized header is the reader's refusal, said as such, not a failed decoding.
-  EXPECT_NE(Log().find("image PICT\\HUGE.JPG illisible (Jpg -4)"), std::string::npos) << Log();
+  CPrintPicture none;
+  EXPECT_FALSE(sources->ReadPicture("PICT\\NONE.JPG", none));
+  EXPECT_TRUE(none.m_Pixels.empty());
+  EXPECT_EQ(Log().find("LoadPicture"), std::string::npos) << Log();
 }
 
 }  // namespace

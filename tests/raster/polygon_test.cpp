@@ -197,8 +197,8 @@ TEST(PolygonC, FewerThanThreeVerticesDrawNothing) {
     ScreenVertexEnd = ScreenVertexBatch + n;
     DrawPolygonC();
     EXPECT_TRUE(spans.spans.empty()) << n;
-    // Vertices in use are prepared, the others untouched.
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ScreenVertexBatch[i].x, i < n ? 7.5f : 7.0f) << n;
+    // Vertices 0 and 1 are prepared whatever the count, the others untouched.
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ScreenVertexBatch[i].x, i < 2 ? 7.5f : 7.0f) << n;
   }
 }
 

@@ -376,7 +376,9 @@ TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresGetNoAnswer) {
   EXPECT_EQ(Global("name"), "changed");
   const std::string log = Log();
   EXPECT_NE(log.find("g = ("), std::string::npos) << log;  // the failed chunks' own reports
-  EXPECT_NE(log.find("t.field.x = 1"), std::string::npos) << log;
+  EXPECT_NE(log.find("\n/** LUA ERROR\nattempt to index field `field' (a string value)\n"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {

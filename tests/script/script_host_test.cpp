@@ -265,10 +265,15 @@ TEST_F(HostTest, DevelopmentModeRunsLooseFilesFromTheCommonFolder) {
   const int handle = CScriptManager::NewHandle();
   ASSERT_TRUE(Host().CreateScript(nullptr, handle, "scp\\Dev.scp")) << Log();
   EXPECT_EQ(Host().FindScript(handle)->GetPath(), root + "CMN\\CMN\\SCP\\DEV.SCP");
+  // The log has the message alone; the traceback of the default _ERRORMESSAGE names the file.
+  ASSERT_EQ(Run("alerted = '' _ALERT = function(s) alerted = alerted .. s end"), 0);
   EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
-  EXPECT_NE(Log().find(root + "CMN\\CMN\\SCP\\DEV.SCP:3: attempt to index local `t'"),
+  EXPECT_NE(Log().find("\n/** LUA ERROR\nattempt to index local `t' (a nil value)\n"),
             std::string::npos)
       << Log();
+  EXPECT_NE(Global("alerted").find(root + "CMN\\CMN\\SCP\\DEV.SCP'> at line 3"),
+            std::string::npos)
+      << Global("alerted");
 
   WriteDiskFile("CMN/CMN/scp/Global.scp", "x = = 1");
   m_Debugger.clear();
@@ -286,9 +291,9 @@ std::size_t Occurrences(const std::string& text, const std::string& what) {
   return count;
 }
 
-// The errors of a handler whose script is gone by then still name its table, also when they
-// repeat and are only counted.
-TEST_F(HostTest, AHandlerThatDeletesItsOwnScriptAndFailsIsReportedUnderItsTable) {
+// A handler that deletes its own script and then fails is reported each time, though its
+// script is gone by then.
+TEST_F(HostTest, AHandlerThatDeletesItsOwnScriptAndFailsIsReportedEachTime) {
   for (int round = 0; round < 5; ++round) {
     const int handle = Load("scp/SelfAndAVeryLongTableName.scp",
                             "SELFANDAVERYLONGTABLENAME = {}\n"
@@ -300,16 +305,13 @@ TEST_F(HostTest, AHandlerThatDeletesItsOwnScriptAndFailsIsReportedUnderItsTable)
     EXPECT_EQ(Host().FindScript(handle), nullptr);
   }
   Host().Destroy();
-  EXPECT_EQ(Occurrences(Log(), "gone"), 3u) << Log();
-  EXPECT_NE(Log().find("in SELFANDAVERYLONGTABLENAME.Update: the same error 2 more times"),
-            std::string::npos)
-      << Log();
+  EXPECT_EQ(Occurrences(Log(), "\n/** LUA ERROR\ngone\n"), 5u) << Log();
 }
 
-// A place's Update that fails each frame: its first errors are written in full, the rest only
-// counted, the count written at growing intervals, when the error changes and when the host
-// closes. The errors of another handler keep their own count.
-TEST_F(HostTest, AnUpdateFailingEveryFrameHasItsRepeatsCounted) {
+// A place's Update that fails each frame: every error is written whole, with the message as the
+// script engine words it, and handed to the script's _ERRORMESSAGE, however often it repeats and
+// whichever handler raised it.
+TEST_F(HostTest, AnUpdateFailingEveryFrameIsReportedEveryFrame) {
   const int handle = Load("scp/Broken.scp",
                           "BROKEN = {}\n"
                           "function BROKEN.Update(t)\n"
@@ -319,44 +321,21 @@ TEST_F(HostTest, AnUpdateFailingEveryFrameHasItsRepeatsCounted) {
                           "end\n"
                           "function BROKEN.SoundNotify() error('sound') end\n");
   ASSERT_GE(handle, 0);
-  ASSERT_EQ(Run("handed = 0\n_ERRORMESSAGE = function(m) handed = handed + 1 end"), 0);
+  ASSERT_EQ(Run("handed = 0\n_ERRORMESSAGE = function(m) handed = handed + 1 last = m end"), 0);
   m_Debugger.clear();
   for (int frame = 0; frame < 250; ++frame) {
     EXPECT_FALSE(Host().ScriptUpdate(handle, 16));
     if (frame % 50 == 0) Host().SoundNotifyScript(handle, "snd", false, false, 0);
   }
-  std::string log = Log();
-  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\n"), 6u) << log;  // three of each
-  EXPECT_EQ(Occurrences(log, "attempt to index"), 3u) << log;
-  EXPECT_EQ(Occurrences(log, "sound"), 3u) << log;
-  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 7 more times (10 in a row)"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 90 more times (100 in a row)"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("BROKEN.SoundNotify: the same error"), std::string::npos) << log;
-  EXPECT_EQ(Global("handed"), "6");  // the script's own handler hears the full reports only
-
-  // Another error: the count so far, then the new one in full.
-  m_Debugger.clear();
   EXPECT_FALSE(Host().ScriptUpdate(handle, 600));
-  log = Log();
-  const std::size_t counted =
-      log.find("LUA ERROR in BROKEN.Update: the same error 150 more times (250 in a row)");
-  ASSERT_NE(counted, std::string::npos) << log;
-  EXPECT_GT(log.find("another"), counted) << log;
-
-  for (int frame = 0; frame < 4; ++frame) Host().ScriptUpdate(handle, 600);
-  m_Debugger.clear();
-  Host().Destroy();
-  log = Log();
-  EXPECT_NE(log.find("LUA ERROR in BROKEN.Update: the same error 2 more times (5 in a row)"),
-            std::string::npos)
-      << log;
-  EXPECT_NE(log.find("LUA ERROR in BROKEN.SoundNotify: the same error 2 more times (5 in a row)"),
-            std::string::npos)
-      << log;
+  const std::string log = Log();
+  const std::string indexed = "attempt to index local `x' (a nil value)";
+  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\n"), 256u) << log;
+  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\n" + indexed + "\n"), 250u) << log;
+  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\nsound\n"), 5u) << log;
+  EXPECT_EQ(Occurrences(log, "\n/** LUA ERROR\nanother\n"), 1u) << log;
+  EXPECT_EQ(Global("handed"), "256");
+  EXPECT_EQ(Global("last"), "another");
 }
 
 }  // namespace

@@ -296,15 +296,28 @@ TEST_F(ScriptObjectTest, WidgetNotifyFieldThatIsNoFunctionIsLogged) {
       << Log();
 }
 
-TEST_F(ScriptObjectTest, AHandlerErrorIsLoggedWithItsLine) {
-  const int handle =
-      Load("TEST = {}\n\nfunction TEST.Update()\n  local t = nil\n  return t.x\nend");
-  ASSERT_GE(handle, 0);
-  EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
-  EXPECT_NE(Log().find("\n/** LUA ERROR\n[string \"?\"]:5: attempt to index local `t'"),
-            std::string::npos)
-      << Log();
-  EXPECT_NE(Host().FindScript(handle), nullptr);  // the script stays loaded
+// The log and the script's _ERRORMESSAGE get the same message, as the script engine words it:
+// no "chunk:line:" before it.
+TEST_F(ScriptObjectTest, AHandlerErrorIsLoggedAsItsMessageAlone) {
+  struct Case {
+    const char* body;
+    const char* message;
+  } const cases[] = {
+      {"  local t = nil\n  return t.x\n", "attempt to index local `t' (a nil value)"},
+      {"  error('broken')\n", "broken"},
+      {"  missing()\n", "attempt to call global `missing' (a nil value)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const int handle = Load(std::string("TEST = {}\n\nfunction TEST.Update()\n") + c.body +
+                            "end\n_ERRORMESSAGE = function(m) handed = m end");
+    ASSERT_GE(handle, 0);
+    m_Debugger.clear();
+    EXPECT_FALSE(Host().ScriptUpdate(handle, 1));
+    EXPECT_EQ(Log(), std::string("\n/** LUA ERROR\n") + c.message + "\n");
+    EXPECT_EQ(Global("handed"), c.message);
+    EXPECT_NE(Host().FindScript(handle), nullptr);  // the script stays loaded
+  }
 }
 
 TEST_F(ScriptObjectTest, AFileWithoutItsTableLoadsAndItsCallsFailInTheirGuards) {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ambience_fixture.h"
 #include "core/startup_fixture.h"
@@ -105,7 +108,8 @@ TEST_F(LevelTest, LevelFiles) {
        true},
       {"two decors of one name", BuildLevel(twice), false, "level", true},
       {"a string of 70000 bytes", BuildLevel(huge), false, "", false},
-      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), false, "level", false},
+      // The count runs to the end of the file: a record the end cut.
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -143,16 +147,15 @@ TEST_F(LevelTest, DecorRecordFields) {
 
 // A count is checked against the bytes after it before anything is read for it: one that they
 // cannot hold (records of their least size) refuses the decor, and the level with it. So does a
-// sound's name that the bytes cannot hold or that is longer than any string: the ambience record
-// has no length of its own, so once one of its counts is refused neither the ".db" name nor the
-// next decor can be found, and the sounds read before it are not kept in a level read wrong.
+// sound's name longer than any string with its bytes there: the ambience record has no length of
+// its own, so once one of its names is refused neither the ".db" name nor the next decor can be
+// found, and the sounds read before it are not kept in a level read wrong. (An ambience count or
+// name the bytes cannot hold runs to the end of the file: a record the end cut, which loads.)
 TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   DecorFixture hall;
   hall.name = "hall";
   hall.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}, {"wav\\b.wav", 6, 7, 8, 9, 10}};
   hall.database = "HallDb";
-  DecorFixture manySounds = hall;
-  manySounds.sounds.count = 0x80000000u;
   SceneFixture scene;
   scene.name = "Warp_1";
   DecorFixture manyItems = hall;
@@ -160,8 +163,6 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   manyItems.scenes[0].itemCount = 0xFFFFFFFFu;
   DecorFixture longName = hall;
   longName.database = {"HallDb", 1000};
-  DecorFixture longSound = hall;
-  longSound.sounds.entries[1].name = {"wav\\b.wav", 1000};
   DecorFixture hugeSound = hall;
   hugeSound.sounds.entries[1].name = std::string(70000, 'b');
   const std::string whole = BuildLevel({"level", {hall}, {}});
@@ -169,10 +170,8 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
     const char* what;
     std::string bytes;
   } cases[] = {
-      {"2^31 sounds", BuildLevel({"level", {manySounds}, {}})},
       {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
       {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
-      {"the second sound's name of 1000 bytes in 39", BuildLevel({"level", {longSound}, {}})},
       {"the second sound's name of 70000 bytes", BuildLevel({"level", {hugeSound}, {}})},
   };
   ASSERT_TRUE(Load(whole));
@@ -217,6 +216,97 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item  introuvable !"), 1u);
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 2u);
   EXPECT_EQ(Count("refuse"), 0u) << Log();
+}
+
+// A decor's ambience record cut by the end of the file, at every field of its three sounds and
+// inside them, loads with what the file holds: a missing count is 0, a missing string empty, a
+// missing number its default, and no sound starts after the end. So do a count and a name that
+// claim more than the bytes left: those bytes run to the end of the file.
+TEST_F(LevelTest, AnAmbienceRecordCutByTheEndOfTheFileLoadsWithWhatItHolds) {
+  const std::vector<SoundEntryFixture> sounds = {{"wav\\a.wav", 1, 2, 3, 4, 5},
+                                                 {"wav\\b.wav", 6, 7, 8, 9, 10},
+                                                 {"wav\\c.wav", 11, 12, 13, 14, 15}};
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = sounds;
+  hall.database = "HallDb";
+  const std::string whole = BuildLevel({"level", {hall}, {}});
+  const std::size_t record =
+      whole.size() - BuildLevelString(hall.database).size() - BuildSoundSet(hall.sounds).size();
+  const SoundSetEntry defaults;
+
+  // The sound set up to each field's end, and one byte into each field.
+  struct Cut {
+    std::size_t at;
+    std::vector<SoundSetEntry> held;
+  };
+  std::vector<Cut> cuts = {{record + 2, {}}, {record + 4, {}}};
+  std::vector<SoundSetEntry> held;
+  std::size_t at = record + 4;
+  for (const SoundEntryFixture& sound : sounds) {
+    SoundSetEntry entry;
+    held.push_back(entry);
+    cuts.push_back({at + 2, held});  // inside the name's count
+    cuts.push_back({at + 6, held});  // inside the name's text: a missing string
+    at += BuildLevelString(sound.name).size();
+    held.back().m_Name = sound.name.text;
+    cuts.push_back({at, held});
+    using Field = std::pair<std::int32_t, std::int32_t SoundSetEntry::*>;
+    for (const Field& field :
+         {Field{sound.volume, &SoundSetEntry::m_Volume}, Field{sound.pan, &SoundSetEntry::m_Pan},
+          Field{sound.pitch, &SoundSetEntry::m_Pitch},
+          Field{sound.probability, &SoundSetEntry::m_Probability},
+          Field{sound.delay, &SoundSetEntry::m_Delay}}) {
+      cuts.push_back({at + 1, held});
+      at += 4;
+      held.back().*field.second = field.first;
+      cuts.push_back({at, held});
+    }
+  }
+  ASSERT_EQ(at, whole.size() - 10);
+
+  // Counts and names that the bytes left cannot hold.
+  DecorFixture endless = hall;
+  endless.sounds.count = 0x80000000u;
+  DecorFixture longName = hall;
+  longName.sounds.entries[1].name = {"wav\\b.wav", 1000};
+  struct Case {
+    std::string what;
+    std::string bytes;
+    std::vector<SoundSetEntry> held;
+  };
+  std::vector<Case> cases;
+  for (const Cut& cut : cuts)
+    cases.push_back({"cut at byte " + std::to_string(cut.at - record) + " of the record",
+                     whole.substr(0, cut.at), cut.held});
+  std::vector<SoundSetEntry> all(held);
+  SoundSetEntry database;  // the ".db" name read as a fourth sound's
+  database.m_Name = "halldb";
+  all.push_back(database);
+  cases.push_back({"2^31 sounds", BuildLevel({"level", {endless}, {}}), all});
+  cases.push_back({"the second sound's name of 1000 bytes in 72",
+                   BuildLevel({"level", {longName}, {}}),
+                   {held[0], defaults}});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    ASSERT_TRUE(Load(c.bytes)) << Log();
+    ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+    const CDecor& decor = *m_Level->GetCurDecorPtr();
+    EXPECT_EQ(decor.GetFrameDatabaseName(), "");
+    const auto& entries = decor.m_SoundSet.m_Entries;
+    ASSERT_EQ(entries.size(), c.held.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+      const SoundSetEntry& e = entries.at(i);
+      const SoundSetEntry& x = c.held[i];
+      EXPECT_EQ(e.m_Name, x.m_Name) << i;
+      EXPECT_EQ(
+          std::vector<std::int32_t>({e.m_Volume, e.m_Pan, e.m_Pitch, e.m_Probability, e.m_Delay}),
+          std::vector<std::int32_t>({x.m_Volume, x.m_Pan, x.m_Pitch, x.m_Probability, x.m_Delay}))
+          << i;
+    }
+  }
 }
 
 TEST_F(LevelTest, RainSoundIsCreatedUnderItsLowerCaseName) {
