@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "framework/config_number.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/count_rule.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
 #include "platform/files/profile.h"
@@ -78,6 +80,14 @@ CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFi
   if (platform::ProfileRefused(m_ConfigPath)) {
     DebugStream << "Erreur( CCore \\ CCore ) : lecture de " << m_ConfigPath.string()
                 << " impossible, options par defaut !\n";
+    // Every later start would fail the same way: the player is told what to mend.
+    if (const std::optional<std::uint64_t> size =
+            platform::ProfileSizeBeyondCeiling(m_ConfigPath)) {
+      DebugStream << m_ConfigPath.string() << " is " << *size << " bytes, more than the "
+                  << kCeilingProfileBytes
+                  << " a configuration file may have: none of its options is read and nothing is "
+                     "written to it; make it smaller, or put back the game's own config.ini\n";
+    }
   }
   using platform::GetProfileString;
   m_DevMode =

@@ -12,6 +12,7 @@
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/data_path.h"
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
@@ -69,6 +70,9 @@ void OptionsMenuInterface::StoreSettings() {
   // Only what the player changed here: another game run from the same folder may have changed
   // the other setting since this page read it.
   CCore& core = *CCore::GetInstance();
+  // The game stands still while the writes wait for the file's lock: together no longer than
+  // one write would.
+  const platform::SharedLockDeadline together;
   if (VolumePercent() != m_OpenedPercent) {
     core.SetOption(kVolumeOption, std::to_string(VolumePercent()));
   }

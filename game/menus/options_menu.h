@@ -2,7 +2,8 @@
 // The options screen: a volume slider that sets the game's master volume while it is dragged,
 // and a subtitles check box. Both settings come from the option store when the screen is made;
 // each one the player changed goes back to it when the screen is deleted, so closing the page by
-// any way keeps it, and a setting left alone keeps what another game stored meanwhile.
+// any way keeps it, and a setting left alone keeps what another game stored meanwhile. Those
+// writes wait for the configuration file's lock no longer together than one write would.
 #include <cstdint>
 #include <string_view>
 

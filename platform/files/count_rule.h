@@ -83,11 +83,13 @@ inline constexpr std::uint64_t kCeilingDebuggerBreakpoints = 10000;
 inline constexpr std::uint64_t kCeilingDebuggerWaitingRequests = 64;
 // A profile (config.ini) is read whole at each key read or write: the game's is a few hundred
 // bytes, and a hand-edited one a few kilobytes. A larger file is refused as one that cannot be
-// read, before anything is read or allocated for it.
+// read, before anything is read or allocated for it, and a write that would make one larger is
+// refused.
 inline constexpr std::uint64_t kCeilingProfileBytes = std::uint64_t{1} << 20;
 // What another process may cost the game by holding a lock file it writes under (a second game
 // stopped in a debugger, a backup tool): a writer holds it for a read, a write and two syncs,
-// milliseconds, a second on a busy disk. The game's wait ends there, and the write is given up.
+// milliseconds, a second on a busy disk. The game's wait ends there, and the write is given up;
+// the writes of one options page share one such wait.
 inline constexpr std::uint32_t kCeilingLockWaitMilliseconds = 3000;
 
 // A size that a script gives rather than a file states is bounded by what the game's pages need,

@@ -62,6 +62,20 @@ void SetSyncObserver(SyncObserver observer);
 // shorter one, to hold a lock past it at little cost.
 void SetLockWaitBound(std::chrono::milliseconds bound);
 
+// While one lives on a thread, every FileLock::Wait of that thread ends by the deadline it set
+// at its start (the bound from then): the writes a caller makes together wait no longer in all
+// than one would. An inner one keeps the outer one's deadline.
+class SharedLockDeadline {
+ public:
+  SharedLockDeadline();
+  ~SharedLockDeadline();
+  SharedLockDeadline(const SharedLockDeadline&) = delete;
+  SharedLockDeadline& operator=(const SharedLockDeadline&) = delete;
+
+ private:
+  bool m_Outermost;
+};
+
 class FileLock {
  public:
   FileLock() = default;
@@ -75,10 +89,10 @@ class FileLock {
   bool Take(const std::filesystem::path& path);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
-  // elsewhere once locked. The wait is bounded: false too once one holder has kept the lock for
-  // the wait's bound (a game stopped in a debugger, a tool that holds the file), so the caller
-  // goes on without it. Each waiter that takes the lock marks the file, so a lock that passes
-  // from writer to writer is busy, not stuck, and the bound counts from its last change of hands.
+  // elsewhere once locked. The wait ends by the bound from its start, whatever other processes
+  // do (a game stopped in a debugger, a tool that holds or touches the file): false then, and
+  // the caller goes on without it. Waiters take the lock in the order they came, so writers that
+  // pass it on to each other in a loop let every waiter through in its turn.
   bool Wait(const std::filesystem::path& path);
   void Release();
 

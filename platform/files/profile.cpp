@@ -235,6 +235,14 @@ bool ProfileRefused(const std::filesystem::path& file) {
   return OpenProfile(file, in) == Opened::kRefused;
 }
 
+std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::path& file) {
+  File in(OpenRegularFile(file, "rb"), &std::fclose);
+  if (!in) return std::nullopt;
+  const std::uint64_t size = OpenFileSize(in.get());
+  if (size <= kCeilingProfileBytes) return std::nullopt;
+  return size;
+}
+
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file) {
   const std::string_view trimmedKey = Trim(key);
@@ -255,7 +263,10 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
   if (!profile) return false;
   profile->Set(section, key, value);
-  return ReplaceFile(file, profile->Text());
+  // A file past the ceiling would be refused by every later read and write.
+  const std::string text = profile->Text();
+  if (text.size() > kCeilingProfileBytes) return false;
+  return ReplaceFile(file, text);
 }
 
 }  // namespace platform

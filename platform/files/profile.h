@@ -2,7 +2,9 @@
 // Profile (INI) files: "[section]" lines, then "key=value" lines. Keys are read and written one
 // at a time, the way the program's configuration file always was.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,15 +27,19 @@ std::string GetProfileString(std::string_view section, std::string_view key,
 // is larger than kCeilingProfileBytes (count_rule.h). Reads of it give the defaults and writes
 // to it answer false, as for any file that cannot be read.
 bool ProfileRefused(const std::filesystem::path& file);
+// The size of `file` when it is refused for being larger than kCeilingProfileBytes: what a
+// player is told to make it readable again. None for any other file.
+std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::path& file);
 
 // Sets `key` in `section` to `value`: the key's line is rewritten, or a new line goes after the
 // section's last line, or the section is appended; the file is created when missing. Every other
-// line stays byte for byte. False, with the file untouched, when it cannot be written or when
-// the text would not read back as the same key (a line break anywhere, an empty key, '=' in the
-// key or a key that starts like a section or a comment, ']' in the section). Writers of one file
-// at once, threads or processes, keep every key they set: each read, change and replacement
-// holds an advisory lock on "<file>.lock" beside it; false too when another holder keeps that
-// lock past the wait's bound (FileLock::Wait).
+// line stays byte for byte. False, with the file untouched, when it cannot be written, when the
+// new text would be larger than kCeilingProfileBytes, or when the text would not read back as
+// the same key (a line break anywhere, an empty key, '=' in the key or a key that starts like a
+// section or a comment, ']' in the section). Writers of one file at once, threads or processes,
+// keep every key they set: each read, change and replacement holds an advisory lock on
+// "<file>.lock" beside it; false too when the lock cannot be had within the wait's bound
+// (FileLock::Wait, SharedLockDeadline).
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file);
 

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "framework/config_number.h"
 #include "framework/log.h"
+#include "platform/files/count_rule.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -196,8 +197,44 @@ TEST_F(CoreConfigTest, AFileThatCannotBeReadGivesTheDefaultsAndIsSaidOnce) {
   EXPECT_FALSE(core.SetOption("LOG", "0"));
   EXPECT_EQ(std::filesystem::file_size(path), size);
   const std::string said = "Erreur( CCore \\ CCore ) : lecture de " + path.string() + " impossible";
+  ASSERT_EQ(debugger.lines().size(), 2u) << debugger.text();
+  EXPECT_EQ(debugger.lines()[0].rfind(said, 0), 0u) << debugger.text();
+  // Then why, in words a player can act on: the file, its size and the ceiling.
+  const std::string& why = debugger.lines()[1];
+  for (const std::string& part : {path.string() + " is " + std::to_string(size) + " bytes",
+                                  std::to_string(kCeilingProfileBytes), std::string("smaller")}) {
+    EXPECT_NE(why.find(part), std::string::npos) << part << " in " << why;
+  }
+}
+
+// A file that cannot be read for another reason than its size is said in the one line.
+TEST_F(CoreConfigTest, AFileThatCannotBeOpenedIsSaidInOneLine) {
+  std::filesystem::create_directory(m_Dir / "config.ini");
+  testsupport::DebugCapture debugger;
+  CCore core(m_Dir / "config.ini");
   EXPECT_EQ(debugger.lines().size(), 1u) << debugger.text();
-  EXPECT_EQ(debugger.text().rfind(said, 0), 0u) << debugger.text();
+}
+
+// A write that would take the file past the ceiling is refused as any write the file does not
+// take: false, the one line, and the file as it was, so that the next start still reads it.
+TEST_F(CoreConfigTest, AWriteThatWouldPassTheCeilingIsRefusedAndSaid) {
+  const std::string head = "[OPTION]\nLOG=1\nPad=";
+  const std::string text = head + std::string(kCeilingProfileBytes - head.size() - 1, 'p') + "\n";
+  const auto path = Config(text);
+  CCore* core = new CCore(path);
+  CCore::SetInstance(core);
+  core->ApplyLogOption();
+  ResetLog();
+  testsupport::DebugCapture debugger;
+  EXPECT_FALSE(core->SetOption("Name", "new"));
+  EXPECT_NE(
+      debugger.text().find("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] Name"),
+      std::string::npos)
+      << debugger.text();
+  EXPECT_TRUE(ReadFile(path) == text);
+  std::string log;
+  EXPECT_TRUE(core->GetOption("LOG", log));
+  EXPECT_EQ(log, "1");
 }
 
 // A value the file holds already is not written again: a read-only install is left alone at

@@ -2,6 +2,7 @@
 // check box with the option store, and the load and save screens over the save store.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@
 #include "game/menus/save_load_menu.h"
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
+#include "platform/files/count_rule.h"
+#include "platform/files/data_path.h"
 #include "platform/picture/jpeg.h"
 #include "tests/game/switch_texts.h"
 #include "tests/ui/sprite_fixture.h"
@@ -577,6 +580,34 @@ TEST_F(OptionsMenuTest, APageWritesOnlyWhatThePlayerChangedOnIt) {
     EXPECT_EQ(Option("nVolume"), row.volume);
     EXPECT_EQ(Option("bSubtitles"), row.subtitles);
   }
+  CSystemMixer::WriteLine(kMixerLineWaveOut, 0xFFFF);
+}
+
+// Another game holds the configuration file's lock (stopped in a debugger): the game stands
+// still while the page's writes wait for it, one bound in all, not one per changed option, and
+// goes on with neither written.
+TEST_F(OptionsMenuTest, AHeldLockKeepsThePagesWritesWaitingOneBoundInAll) {
+  constexpr std::chrono::milliseconds kBound(1000);
+  m_Core->SetOption("nVolume", "30");
+  m_Core->SetOption("bSubtitles", "0");
+  auto face = Open<OptionsMenuInterface>("OptionsMenu");
+  Drag(*face, 605);
+  face->OnWidgetEvent(face->SliderWidget(), CInterface::kRelease, 0);
+  face->OnWidgetEvent(face->CheckBoxWidget(), CInterface::kClic, 1);
+  std::filesystem::path lockPath = m_Core->ConfigPath();
+  lockPath += ".lock";
+  platform::FileLock otherGame;  // another open of the lock holds it as another process would
+  ASSERT_TRUE(otherGame.Take(lockPath));
+  platform::SetLockWaitBound(kBound);
+  const auto start = std::chrono::steady_clock::now();
+  face.reset();
+  const auto stoodStill = std::chrono::steady_clock::now() - start;
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  otherGame.Release();
+  // Generous: one bound and a loaded machine's lateness, never a second bound.
+  EXPECT_LT(stoodStill, 2 * kBound);
+  EXPECT_EQ(Option("nVolume"), "30");
+  EXPECT_EQ(Option("bSubtitles"), "0");
   CSystemMixer::WriteLine(kMixerLineWaveOut, 0xFFFF);
 }
 

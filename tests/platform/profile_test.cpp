@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <poll.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,6 +30,8 @@ namespace {
 using platform::GetProfileString;
 using platform::WriteProfileString;
 using testsupport::ReadFile;
+
+constexpr std::chrono::milliseconds kOneSecond(1000);
 
 class ProfileTest : public testing::Test {
  protected:
@@ -434,12 +439,63 @@ TEST_F(ProfileTest, AFileBeyondTheCeilingIsOneThatCannotBeRead) {
   EXPECT_FALSE(platform::ProfileRefused(MissingIni()));
 }
 
+// A write that would take the file past the ceiling is refused and leaves it as it was: the file
+// would otherwise be refused by every later read and write. One that ends at the ceiling, or
+// makes the file smaller, is written.
+TEST_F(ProfileTest, AWriteThatWouldPassTheCeilingIsRefused) {
+  struct Case {
+    const char* name;
+    std::uint64_t size;  // of the file before the write
+    const char* key;
+    const char* value;
+    bool written;
+  };
+  const Case cases[] = {
+      {"a new key past it", kCeilingProfileBytes - 3, "N", "1", false},
+      {"a new key up to it", kCeilingProfileBytes - 4, "N", "1", true},
+      {"a longer value past it", kCeilingProfileBytes, "K", "vv", false},
+      {"a value as long at it", kCeilingProfileBytes, "K", "w", true},
+      {"a shorter value at it", kCeilingProfileBytes, "P", "", true},
+  };
+  for (const Case& c : cases) {
+    // "P=" and its filler take the bytes the case's size leaves after the key.
+    const std::string head = "[A]\nK=v\nP=";
+    const std::string text = head + std::string(c.size - head.size() - 1, 'x') + "\n";
+    const auto ini = Ini(text);
+    EXPECT_EQ(WriteProfileString("A", c.key, c.value, ini), c.written) << c.name;
+    if (c.written) {
+      EXPECT_EQ(GetProfileString("A", c.key, "lost", ini), c.value) << c.name;
+      EXPECT_LE(std::filesystem::file_size(ini), kCeilingProfileBytes) << c.name;
+    } else {
+      EXPECT_TRUE(ReadFile(ini) == text) << c.name;
+      EXPECT_EQ(GetProfileString("A", "K", "default", ini), "v") << c.name;
+    }
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"})) << c.name;
+  }
+}
+
+// The size a player is told of: only that of a file refused for its size.
+TEST_F(ProfileTest, TheSizeBeyondTheCeilingIsToldOfThatFileAlone) {
+  EXPECT_EQ(platform::ProfileSizeBeyondCeiling(MissingIni()), std::nullopt);
+  const auto ini = Ini("[A]\nK=v\n");
+  for (const std::uint64_t size : {kCeilingProfileBytes, kCeilingProfileBytes + 1}) {
+    std::filesystem::resize_file(ini, size);
+    EXPECT_EQ(platform::ProfileSizeBeyondCeiling(ini),
+              size > kCeilingProfileBytes ? std::optional<std::uint64_t>(size) : std::nullopt);
+  }
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
+  EXPECT_TRUE(platform::ProfileRefused(ini));
+  EXPECT_EQ(platform::ProfileSizeBeyondCeiling(ini), std::nullopt);
+}
+
 // Another process that holds the lock file (a game stopped in a debugger, a tool) keeps a write
-// waiting only up to the bound: past it the write answers false and leaves the file as it was,
-// and the game goes on. A lock let go within the bound lets the write through, and so does one
-// that writers pass on to each other for longer than the bound: it is busy, not stuck.
+// waiting only up to the bound, whatever it does meanwhile (touching the file included): past it
+// the write answers false and leaves the file as it was, and the game goes on. A lock let go
+// within the bound lets the write through, and so does one that writers pass on to each other
+// for longer than the bound: the waiter's turn comes before theirs.
 TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
-  enum class Hold { kPastTheBound, kWithinTheBound, kPassedOn };
+  enum class Hold { kPastTheBound, kTouchedPastTheBound, kWithinTheBound, kPassedOn };
   struct Case {
     const char* name;
     Hold hold;
@@ -448,6 +504,8 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
   };
   const Case cases[] = {
       {"held past the bound", Hold::kPastTheBound, std::chrono::milliseconds(100), false},
+      {"held and touched past the bound", Hold::kTouchedPastTheBound,
+       std::chrono::milliseconds(1000), false},
       {"let go within the bound", Hold::kWithinTheBound,
        std::chrono::milliseconds(kCeilingLockWaitMilliseconds), true},
       {"passed on past the bound", Hold::kPassedOn, std::chrono::milliseconds(300), true},
@@ -469,6 +527,10 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
       bool ok = locked && ::write(held[1], "h", 1) == 1 && ::read(started[0], &signal, 1) == 1;
       if (c.hold == Hold::kPastTheBound) {
         ok = ok && ::read(done[0], &signal, 1) == 1;
+      } else if (c.hold == Hold::kTouchedPastTheBound) {
+        // Ten times a bound, until the writer is done.
+        pollfd writerDone{done[0], POLLIN, 0};
+        while (ok && ::poll(&writerDone, 1, 100) == 0) ok = ::futimens(descriptor, nullptr) == 0;
       } else {
         ::usleep(20000);
       }
@@ -486,8 +548,12 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
     ASSERT_EQ(::read(held[0], &signal, 1), 1) << c.name;
     EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
       platform::SetLockWaitBound(c.bound);
-      return ::write(started[1], "s", 1) == 1 &&
-             WriteProfileString("A", "K", "new", ini) == c.written;
+      if (::write(started[1], "s", 1) != 1) return false;
+      const auto start = std::chrono::steady_clock::now();
+      const bool written = WriteProfileString("A", "K", "new", ini);
+      // Generous: a loaded machine may be late, but not by a whole second bound.
+      return written == c.written &&
+             std::chrono::steady_clock::now() - start < 2 * std::max(c.bound, kOneSecond);
     })) << c.name;
     EXPECT_EQ(::write(done[1], "d", 1), 1);
     int status = 0;
@@ -499,6 +565,85 @@ TEST_F(ProfileTest, ALockHeldElsewhereKeepsAWriteWaitingOnlyUpToTheBound) {
       ::close(pipe[1]);
     }
   }
+}
+
+// Six games that write in loops pass the lock on to each other without a pause: a seventh's
+// write still waits only for those that came before it, each write within its bound (a second
+// here) however often the others take the lock again, and every key whose write answered true is
+// in the file.
+TEST_F(ProfileTest, WritersInLoopsLetAWaiterThroughInItsTurn) {
+  constexpr int kLoopers = 6;
+  constexpr int kMostLoops = 1000;
+  constexpr int kWaiterWrites = 16;
+  const auto ini = Ini("[OPTION]\nLOG=1\n");
+  struct Shared {
+    std::atomic<int> looping{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> written[kLoopers][kMostLoops];
+  };
+  void* memory =
+      ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared;
+  const auto keyOf = [](int writer, int n) {
+    return "w" + std::to_string(writer) + "_" + std::to_string(n);
+  };
+  EXPECT_TRUE(testsupport::RunInChildren(kLoopers + 1, [&](int child) {
+    if (child < kLoopers) {
+      for (int n = 0; n < kMostLoops && !shared->stop; ++n) {
+        shared->written[child][n] = WriteProfileString("OPTION", keyOf(child, n), "1", ini);
+        if (n == 0) ++shared->looping;
+      }
+      return true;
+    }
+    while (shared->looping < kLoopers) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    platform::SetLockWaitBound(kOneSecond);
+    bool all = true;
+    for (int n = 0; n < kWaiterWrites; ++n) {
+      const auto start = std::chrono::steady_clock::now();
+      all = WriteProfileString("OPTION", keyOf(child, n), "1", ini) && all;
+      const auto took = std::chrono::steady_clock::now() - start;
+      all = all && took < 2 * kOneSecond;
+    }
+    shared->stop = true;
+    return all;
+  }));
+  for (int writer = 0; writer <= kLoopers; ++writer) {
+    for (int n = 0; n < (writer < kLoopers ? kMostLoops : kWaiterWrites); ++n) {
+      if (writer < kLoopers && !shared->written[writer][n]) continue;
+      EXPECT_EQ(GetProfileString("OPTION", keyOf(writer, n), "lost", ini), "1")
+          << keyOf(writer, n);
+    }
+  }
+  ::munmap(memory, sizeof(Shared));
+}
+
+// The writes a caller makes together under one SharedLockDeadline wait no longer in all than one
+// write would: each one after the deadline tries the lock once.
+TEST_F(ProfileTest, WritesUnderOneSharedDeadlineWaitOneBoundTogether) {
+  constexpr std::chrono::milliseconds kBound(500);
+  const auto ini = Ini("[A]\nK=old\n");
+  std::filesystem::path lockPath = ini;
+  lockPath += ".lock";
+  platform::FileLock holder;  // another open of the lock: a second holder, as another game
+  ASSERT_TRUE(holder.Take(lockPath));
+  platform::SetLockWaitBound(kBound);
+  const auto start = std::chrono::steady_clock::now();
+  {
+    const platform::SharedLockDeadline together;
+    for (const char* key : {"K", "L", "M", "N"}) {
+      EXPECT_FALSE(WriteProfileString("A", key, "new", ini)) << key;
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2 * kBound);
+  EXPECT_EQ(ReadFile(ini), "[A]\nK=old\n");
+  holder.Release();
+  {
+    const platform::SharedLockDeadline together;
+    EXPECT_TRUE(WriteProfileString("A", "K", "new", ini));
+  }
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  EXPECT_EQ(ReadFile(ini), "[A]\nK=new\n");
 }
 
 }  // namespace
