@@ -45,6 +45,8 @@ class CScript : public CRetirable {
                     const char* argument);
 
   void* GetOwner() const { return m_Owner; }
+  // For a script left filed by its owner, which may go before it.
+  void ForgetOwner() { m_Owner = nullptr; }
   const std::string& GetName() const { return *m_Name; }
   const std::string& GetPath() const { return m_Path; }
   bool HasHandler(Handler handler) const { return m_Flags[handler]; }

@@ -138,12 +138,10 @@ bool CInterface::Deliver(std::string widget, const char* event, std::string item
       scripts.WidgetNotifyScript(script, widget.c_str(), event, item.c_str(), text);
     });
   };
-  // Without a script there is nobody to tell.
-  if (first != -1 && !tell(first)) return false;
-  // A reload in the first handler took the interface's script away with the widget.
-  if (second != first && second != -1 && second == m_ScriptId && secondWhile()) {
-    return tell(second);
-  }
+  // Both are the handles of the event's start, -1 among them: the host answers a handle without
+  // a script with its line.
+  if (!tell(first)) return false;
+  if (second != first && secondWhile()) return tell(second);
   return true;
 }
 

@@ -131,7 +131,7 @@ class CInterface : public CModule {
   std::int32_t BaseDocHandle() const { return m_BaseDocHandle; }
 
  protected:
-  // Sends the event to the first recipient, then to the second when it is another script and
+  // Sends the event to the first recipient, then to the second when it is another handle and
   // `secondWhile` still holds; false when a handler ended this interface, which the caller must
   // then leave at once.
   template <typename Condition>

@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
+#include "script/script.h"
 #include "script/script_manager.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -83,8 +84,7 @@ void CPage::DeleteItems() {
   }
 }
 
-bool CPage::Open() {
-  m_Open = false;
+bool CPage::MakeBackground() {
   m_Background.reset();
   try {
     m_Background.reset(new CJpegItem());
@@ -96,17 +96,26 @@ bool CPage::Open() {
     WriteLog("Erreur( CPage \\ Create ) : Erreur création item !\n");
     return false;
   }
-  // The script may close, reopen, remake or end this page: the opening stands only while the
-  // background it made is still the page's.
-  const CWeak<CJpegItem> made = m_Background.get();
+  return true;
+}
+
+bool CPage::Open() {
+  m_Open = false;
+  if (!MakeBackground()) return false;
   const std::int32_t handle = CScriptManager::NewHandle();
   if (!m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str())) {
     WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
     return false;
   }
-  m_ScriptManager->InitializeScript(handle);
-  m_ScriptManager->DestroyScript(handle);
-  if (!made) return false;
+  if (!LivesOn(*this, [&] {
+        m_ScriptManager->InitializeScript(handle);
+        m_ScriptManager->DestroyScript(handle);
+      })) {
+    return false;
+  }
+  // The script may have refreshed or closed this page, which took its background: the page still
+  // ends open, with the items made since, over a background made again.
+  if (!m_Background && !MakeBackground()) return false;
   m_Open = true;
   CCore::Installed()->m_CursorOverrideSlot = kCursorOverrideSlot;
   return true;
@@ -124,9 +133,10 @@ void CPage::ChangeScript(const char* scriptFile) {
   if (IsRetired() || m_Releasing) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
-    // The old script goes too: left loaded under no page's handle, it would be released by no
-    // one and would outlive the menu, which it keeps as its owner.
-    ReleaseScript();
+    // The old script stays filed until the host closes, under a handle no page holds: it forgets
+    // its owner, the menu, which may go before it.
+    const std::int32_t handle = std::exchange(m_ScriptId, -1);
+    if (CScript* left = m_ScriptManager->FindScript(handle)) left->ForgetOwner();
     return;
   }
   if (m_ScriptId != -1) {

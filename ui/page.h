@@ -35,9 +35,12 @@ class CPage : public CRetirable {
   // handle with the owner and initialised.
   bool Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
               const char* initScriptFile, const char* scriptFile, CModule* owner);
-  // Makes the background and runs the initialisation script, which builds the items.
+  // Makes the background and runs the initialisation script, which builds the items. False when
+  // the background or the script cannot be made, or when the script ended the page.
   bool Open();
   void Close();
+  // An empty name leaves the page without a script and the old one filed, without its owner,
+  // until the host closes.
   void ChangeScript(const char* scriptFile);
   // False when a live item or an empty entry of exactly that name is on the page. A null item
   // makes an empty entry, which holds the name until the page's items go. The page owns the
@@ -65,6 +68,8 @@ class CPage : public CRetirable {
     }
   }
   void Clear();
+  // Makes the background anew from its file; false, with its line, when it cannot.
+  bool MakeBackground();
   CItem* FindItem(const char* name) const;
   void DeleteItems();
   // Loads the persistent script under the page's handle and initialises it.

@@ -5,7 +5,8 @@
 // refresh it. The menu screen's page is swept the same way as it takes a new script, reloads and
 // opens, and so is the root interface as a new game remakes it and as a new one is made. The
 // sanitizer tree sees any touch of what an action ended, LeakSanitizer anything left to no one,
-// and after each run every script still filed is one that a page or an interface holds.
+// and after each run every script still filed is one that a page or an interface holds, or one
+// the menu page let go of, which stays filed without its owner.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -29,6 +30,7 @@ constexpr char kMenuScript[] = "scp\\SweepMenuPage.scp";
 // Longer than a string keeps in place: a change of the name frees the old one's memory.
 constexpr char kOtherMenuScript[] = "scp\\SweepMenuPageUnderALongerName.scp";
 constexpr char kRootScript[] = "scp\\SweepRoot.scp";
+constexpr char kCreditsScript[] = "scp\\credits.scp";
 
 struct Action {
   const char* name;
@@ -66,11 +68,16 @@ int SweepAccess(lua_State* L) {
   return 0;
 }
 
-// A script whose file and handlers read and write unset globals and read an absent field.
-std::string SweepScript(const std::string& file) {
+// The table a script file defines, as the host names it.
+std::string TableOf(const std::string& file) {
   std::string path = file;
   for (char& c : path) c = char(std::toupper(static_cast<unsigned char>(c)));
-  const std::string table = CScript::TableName(path);
+  return CScript::TableName(path);
+}
+
+// A script whose file and handlers read and write unset globals and read an absent field.
+std::string SweepScript(const std::string& file) {
+  const std::string table = TableOf(file);
   const std::string touch =
       " local a = SweepUnset SweepUnset = nil local b = " + table + ".Missing ";
   std::string text = table + " = nil\n" + table + " = {}\nlocal c = SweepUnset\n";
@@ -101,7 +108,12 @@ class PageSweepTest : public paneltest::PanelTest {
       WriteSprite(file, SweepScript(file));
     }
     WriteSprite("scp\\SweepMenuInit.scp", SweepScript("scp\\SweepMenuInit.scp"));
-    WritePicture("Jpg\\Sweep.jpg");
+    // The credits load a script of their own and open over one of two pictures.
+    WriteSprite(kCreditsScript, SweepScript(kCreditsScript));
+    for (const char* picture :
+         {"Jpg\\Sweep.jpg", "Jpg\\I_credits_bg.jpg", "Jpg\\I_sunnyevany_bg.jpg"}) {
+      WritePicture(picture);
+    }
     m_Below.Destroy();
     ASSERT_TRUE(m_Below.Create(kRootScript)) << Log();
     m_Core->m_Menu.reset(new CMenu());
@@ -148,15 +160,19 @@ class PageSweepTest : public paneltest::PanelTest {
     FreeRetired();
     ExpectEveryScriptHeld();
   }
-  // Every script filed since the set-up is the root interface's or the menu page's.
+  // Every script filed since the set-up is the root interface's or the menu page's, or one that
+  // the menu page let go of when given no script: filed until the host closes, without an owner.
   void ExpectEveryScriptHeld() {
     CPage* page = m_Core->m_Menu->FindPagePtr(kMenuPage);
     for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
          ++handle) {
       const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
       if (script == nullptr) continue;
+      const bool letGo =
+          script->GetOwner() == nullptr && (script->GetName() == TableOf(kMenuScript) ||
+                                            script->GetName() == TableOf(kOtherMenuScript));
       EXPECT_TRUE(handle == m_Below.GetScriptId() ||
-                  (page != nullptr && handle == page->GetScriptId()))
+                  (page != nullptr && handle == page->GetScriptId()) || letGo)
           << script->GetName() << " held by no one";
     }
   }

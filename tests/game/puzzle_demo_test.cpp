@@ -101,14 +101,20 @@ TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThir
   EXPECT_GT((pixel >> 8) & 0xFF, 160u) << std::hex << pixel;
   EXPECT_LT(pixel & 0xFF, 80u) << std::hex << pixel;
   // Neither the page nor its interface has a script: the interface's Create asks for its
-  // "Initialize" all the same, and the script host's line for it is the log's only error.
+  // "Initialize" all the same, and its widget events go to the handle -1 as to any other. The
+  // script host's lines for them are the log's only errors.
   m_Core->StopPuzzleIm();
-  const std::string missing =
-      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !\n";
-  const std::size_t at = Log().find(missing);
-  ASSERT_NE(at, std::string::npos) << Log();
-  EXPECT_EQ(Log().find("Erreur"), at) << Log();
-  EXPECT_EQ(Log().find("Erreur", at + 1), std::string::npos) << Log();
+  const std::string missing[] = {
+      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !\n",
+      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !\n"};
+  const std::string log = Log();
+  for (const std::string& line : missing) EXPECT_NE(log.find(line), std::string::npos) << log;
+  for (std::size_t at = log.find("Erreur"); at != std::string::npos;
+       at = log.find("Erreur", at + 1)) {
+    const bool known = log.compare(at, missing[0].size(), missing[0]) == 0 ||
+                       log.compare(at, missing[1].size(), missing[1]) == 0;
+    EXPECT_TRUE(known) << log.substr(at, log.find('\n', at) - at);
+  }
 }
 
 }  // namespace

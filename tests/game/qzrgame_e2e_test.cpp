@@ -1220,12 +1220,15 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
 }
 
 // A display case's page has no interface script: its Create asks for that script's
-// "Initialize", and the script host's line says there is none. The log's only error.
+// "Initialize", and its widget events go to the handle -1 all the same; the script host's lines
+// say there is none. The log's only errors.
 void ExpectOnlyTheCasesMissingScript(const std::string& log) {
   const std::string missing =
       "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
+  const std::string events =
+      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !";
   EXPECT_EQ(Count(log, missing), 1u) << log;
-  EXPECT_EQ(Count(log, "Erreur"), 1u) << log;
+  EXPECT_EQ(Count(log, "Erreur"), 1u + Count(log, events)) << log;
 }
 
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "interface_fixture.h"
 #include "media/sound_manager_ex.h"
 #include "ui/txt_item.h"
@@ -40,6 +44,66 @@ TEST_F(InterfaceTest, TheSceneScriptHearsEachEventFirst) {
             "scene:A/Clic//1;ui:A/Clic//1;scene:A/Release//1;ui:A/Release//1;"
             "scene:A/Clic//2;ui:A/Clic//2;");
   EXPECT_EQ(m_Interface->kinds, (std::vector<std::string>{"A:1", "A:3", "A:4", "A:3"}));
+}
+
+// Each event goes to both recipients by the handles of the event's start, -1 among them: the host
+// answers a handle without a script with its line, once per event and handle, and the other
+// script still hears the event. So does a script that a reload in the first handler took away.
+TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
+  const std::string line = "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !";
+  const struct {
+    const char* name;
+    bool scene;
+    bool sceneScript;
+    bool ownScript;
+    bool reloadInFirst;
+    const char* heard;
+    int lines;
+  } cases[] = {
+      {"no scene, no script", false, false, false, false, "", 2},
+      {"the scene's script alone", true, true, false, false, "scene:A/Enter//0;scene:A/Clic//1;",
+       2},
+      {"a scene without a script", true, false, true, false, "ui:A/Enter//0;ui:A/Clic//1;", 2},
+      {"both scripts", true, true, true, false,
+       "scene:A/Enter//0;ui:A/Enter//0;scene:A/Clic//1;ui:A/Clic//1;", 0},
+      {"a reload in the scene's handler", true, true, true, true,
+       "scene:A/Enter//0;scene:Root/Enter//0;ui:Root/Enter//0;scene:Root/Clic//1;ui:Root/Clic//1;",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Interface->Destroy();
+    ASSERT_TRUE(m_Interface->Create(c.ownScript ? "Scp\\UI.scp" : ""));
+    m_Core->m_Levels.clear();
+    m_Core->m_CurLevel = m_Core->m_Levels.end();
+    m_Core->m_LevelCurrent = false;
+    if (c.scene) AddScene();
+    if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);
+    AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
+    m_Core->m_LeftButton = false;
+    if (c.reloadInFirst) {
+      Hook() = [this, done = false](const std::string& widget, const std::string&) mutable {
+        if (widget == "A" && !std::exchange(done, true)) m_Interface->ReloadInterface();
+      };
+    }
+    Events();
+    m_Interface->kinds.clear();
+    ClearLog();
+    Frame(100, 100);
+    Frame(100, 100, true);
+    Hook() = nullptr;
+    EXPECT_EQ(Events(), c.heard);
+    int lines = 0;
+    for (std::size_t at = Log().find(line); at != std::string::npos;
+         at = Log().find(line, at + 1)) {
+      ++lines;
+    }
+    EXPECT_EQ(lines, c.lines) << Log();
+    // The widget's own notification does not hang on a script.
+    if (!c.reloadInFirst) {
+      EXPECT_EQ(m_Interface->kinds, (std::vector<std::string>{"A:1", "A:3"}));
+    }
+  }
 }
 
 TEST_F(InterfaceTest, APressWhileDraggingDropsAndTheSecondScriptHearsItOnlyWhileTheDragGoesOn) {

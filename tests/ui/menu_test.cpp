@@ -6,8 +6,10 @@
 
 #include <fstream>
 #include <functional>
+#include <lua.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/retire.h"
 #include "platform/picture/jpeg.h"
@@ -31,6 +33,20 @@ class HandlerItem : public CItem {
   std::function<void()> m_Handler;
   int* m_Updates;
 };
+
+// Script functions for the tests, acting on the page "Main" of g_Menu: Refresh reloads it as the
+// script function RefreshPage does, Add(name) adds an item of that name.
+CMenu* g_Menu = nullptr;
+int Refresh(lua_State*) {
+  g_Menu->FindPagePtr("Main")->Reload();
+  return 0;
+}
+int Add(lua_State* L) {
+  auto* item = new CItem(kItemTxt);
+  item->Init(lua_tostring(L, 1), 0, 0, 0, 0);
+  g_Menu->FindPagePtr("Main")->AddItem(lua_tostring(L, 1), item);
+  return 0;
+}
 
 class MenuTest : public uitest::ScreenTest {
  protected:
@@ -100,6 +116,44 @@ TEST_F(MenuTest, APageWithoutItsInitialisationScriptStaysClosedWithItsBackground
             std::string::npos);
   m_Menu.Draw();
   EXPECT_NEAR(int(Pixel(100, 100) & 0xFF), 90, 3);
+}
+
+// An initialisation script that refreshes its own page, which takes the background and the items
+// made so far: the page still ends active and open, over its background, with the items made after
+// the refresh.
+TEST_F(MenuTest, APageWhoseInitialisationScriptRefreshesItEndsOpenOverItsBackground) {
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_register(L, "Refresh", Refresh);
+  lua_register(L, "Add", Add);
+  g_Menu = &m_Menu;
+  const struct {
+    const char* name;
+    const char* init;
+    std::vector<std::string> items;
+  } cases[] = {
+      {"refresh, then an item", "Refresh() Add('after')", {"after"}},
+      {"an item, then refresh", "Add('before') Refresh()", {}},
+      {"refresh twice around an item", "Refresh() Add('between') Refresh() Add('last')", {"last"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteData("Refreshing.scp", std::string("REFRESHING = {}\nfunction REFRESHING.Initialize() ") +
+                                    c.init + " end\nfunction REFRESHING.UnInitialize() end\n");
+    auto* page = new CPage();
+    ASSERT_TRUE(page->Create("Main", "page.jpg", &m_Core->m_Window, "Refreshing.scp", "", &m_Menu));
+    ASSERT_TRUE(m_Menu.AddPage("Main", page));
+    BackBuffer.Clear(0xFF000000);
+    EXPECT_TRUE(m_Menu.ActivePage("Main"));
+    EXPECT_EQ(m_Menu.GetActivePage(), page);
+    EXPECT_TRUE(page->IsOpen());
+    ASSERT_NE(page->GetBackground(), nullptr);
+    std::vector<std::string> items;
+    for (const CItem* item : page->GetItems()) items.push_back(item->GetName());
+    EXPECT_EQ(items, c.items);
+    m_Menu.Draw();
+    EXPECT_NEAR(int(Pixel(100, 100) & 0xFF), 90, 3);
+    m_Menu.Destroy();
+  }
 }
 
 TEST_F(MenuTest, AMissingPageLeavesTheActiveOneAndLogs) {

@@ -1,6 +1,7 @@
 // Pages and the JPEG item with real scripts: the persistent script's update, the initialisation
-// script run at each opening, re-activation, a new script on a page without one, a handler that
-// activates another page mid-update, and the JPEG item's "Focus" and "Clic".
+// script run at each opening, re-activation, a new script on a page without one, a script a page
+// lets go of, a handler that activates another page mid-update, and the JPEG item's "Focus" and
+// "Clic".
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +10,10 @@
 #include <string>
 
 #include "framework/input.h"
+#include "framework/retire.h"
 #include "platform/picture/jpeg.h"
+#include "script/script.h"
+#include "script/script_manager.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/menu.h"
@@ -26,10 +30,16 @@ class SwitchingItem : public CItem {
   std::function<void()> m_Handler;
 };
 
-// A script function for the tests: gives the page "Main" of g_Menu the named script.
+// Script functions for the tests: gives the page "Main" of g_Menu the named script; counts the
+// calls.
 CMenu* g_Menu = nullptr;
 int ChangeMain(lua_State* L) {
   g_Menu->ChangeScriptPage("Main", lua_tostring(L, 1));
+  return 0;
+}
+int g_Ended = 0;
+int NoteEnded(lua_State*) {
+  ++g_Ended;
   return 0;
 }
 
@@ -130,19 +140,36 @@ TEST_F(PageScriptTest, AScriptThatChangesItsOwnPageAsItLoadsLeavesThePageTheLast
   EXPECT_EQ(Seen(), "update;");
 }
 
-// A page given no script lets go of the one it had: its "UnInitialize" runs and nothing of it is
-// left under a handle that no page holds.
-TEST_F(PageScriptTest, APageGivenNoScriptEndsTheOneItHad) {
-  WriteSprite("scp\\PageEnds.scp",
-              "PAGEENDS = {}\nfunction PAGEENDS.Initialize() end\n"
-              "function PAGEENDS.UnInitialize() seen = seen .. 'ended;' end\n");
-  CPage* page = AddPage("Main", "scp\\PageEnds.scp");
+// A page given no script leaves the one it had filed, under a handle no page holds, until the host
+// closes and runs its "UnInitialize". The script forgets its owner, the menu, which goes before
+// it: a later PlayAnimSprite on the script's "this" finds no owner to ask.
+TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithoutItsOwner) {
+  WriteSprite("scp\\PageLeft.scp",
+              "PAGELEFT = {}\nfunction PAGELEFT.Initialize() end\n"
+              "function PAGELEFT.UnInitialize() Ended() end\n");
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_register(L, "Ended", NoteEnded);
+  g_Ended = 0;
+  auto* menu = new CMenu();
+  auto* page = new CPage();
+  ASSERT_TRUE(page->Create("Main", "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+                           "scp\\PageLeft.scp", menu));
+  ASSERT_TRUE(menu->AddPage("Main", page));
   const std::int32_t handle = page->GetScriptId();
-  ASSERT_NE(m_Core->m_ScriptManager.FindScript(handle), nullptr);
-  m_Menu.ChangeScriptPage("Main", "");
+  menu->ChangeScriptPage("Main", "");
   EXPECT_EQ(page->GetScriptId(), -1);
-  EXPECT_EQ(Seen(), "ended;");
-  EXPECT_EQ(m_Core->m_ScriptManager.FindScript(handle), nullptr);
+  const CScript* left = m_Core->m_ScriptManager.FindScript(handle);
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->GetOwner(), nullptr);
+  page->Update(16);  // nothing updates it
+  Retire(menu);
+  FreeRetired();
+  EXPECT_EQ(g_Ended, 0);
+  ASSERT_EQ(luaL_dostring(L, "seen = PlayAnimSprite(PAGELEFT.this, 'hero', 'walk', -1)"), 0)
+      << Log();
+  EXPECT_EQ(Seen(), "-1");
+  m_Core->m_ScriptManager.Destroy();
+  EXPECT_EQ(g_Ended, 1);
 }
 
 TEST_F(PageScriptTest, AHandlerThatActivatesAnotherPageStopsTheUpdate) {
