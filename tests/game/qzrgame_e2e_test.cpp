@@ -1222,13 +1222,13 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
 // A display case's page has no interface script: its Create asks for that script's
 // "Initialize", and its widget events go to the handle -1 all the same; the script host's lines
 // say there is none. The log's only errors.
-void ExpectOnlyTheCasesMissingScript(const std::string& log) {
+void ExpectOnlyTheCasesMissingScript(const std::string& log, std::size_t openings = 1) {
   const std::string missing =
       "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
   const std::string events =
       "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !";
-  EXPECT_EQ(Count(log, missing), 1u) << log;
-  EXPECT_EQ(Count(log, "Erreur"), 1u + Count(log, events)) << log;
+  EXPECT_EQ(Count(log, missing), openings) << log;
+  EXPECT_EQ(Count(log, "Erreur"), openings + Count(log, events)) << log;
 }
 
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
@@ -1304,10 +1304,8 @@ TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
   EXPECT_EQ(underThePage.find("Workshop"), std::string::npos) << underThePage;
   EXPECT_EQ(underThePage.find("intefaceqz"), std::string::npos) << underThePage;
   EXPECT_EQ(run.log.find("CLICK DOWN WIDGET intefaceqz: Inv2Box0"), std::string::npos) << run.log;
-  // The case's missing script, once per opening.
-  EXPECT_EQ(Count(run.log, "Erreur"), 2u) << run.log;
-  EXPECT_EQ(Count(run.log, "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !"),
-            2u);
+  // The case's missing script, once per opening, and no other error.
+  ExpectOnlyTheCasesMissingScript(run.log, 2);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The case's plinth: its page again.
