@@ -2,14 +2,16 @@
 
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/string_manager.h"
 #include "framework/log.h"
 #include "platform/system/format_text.h"
+#include "script/script_manager.h"
 
 namespace {
 
 const std::string& TitleText(std::int32_t title) {
-  return CCore::Installed()->m_StringManager.GetText(static_cast<std::uint32_t>(title));
+  return InstalledEngine()->Texts().GetText(static_cast<std::uint32_t>(title));
 }
 
 // One line of a link text: "@handle[title]\r\n", or "title\r\n" for a plain line. Titles are
@@ -53,7 +55,7 @@ void CChapterInfo::Reset(std::int32_t title) {
 
 bool CDataBase::Create(const char* scriptFile) {
   Clear();
-  CScriptManager& scripts = CCore::Installed()->m_ScriptManager;
+  CScriptManager& scripts = InstalledEngine()->Scripts();
   const std::int32_t handle = CScriptManager::NewHandle();
   if (!scripts.CreateScript(nullptr, handle, scriptFile)) {
     WriteLog("Erreur ( CDataBase \\ Create ) : Erreur création script !");

@@ -1,28 +1,60 @@
 #pragma once
-// What the layers between the core and the engine may ask of the engine object. The engine
-// object (CCore, implemented in engine/) derives from this class; the layers below the engine
-// reach it through the installed core, so each of these calls is dispatched at run time and no
-// library below the engine needs the engine's code to link. A member joins this list only when a
-// lower layer needs it; the rest of the engine object stays the engine's own.
+// What the layers below the engine may ask of the engine object, and the installed one. The
+// engine object (engine/) derives from this class and is never seen below it: the services it
+// owns (the display's facts, the frame's input, the data managers) are reached by reference
+// without a virtual call; every other request is dispatched at run time, so no library below the
+// engine needs the engine's code to link. A member joins this list only when a lower layer needs
+// it; the rest of the engine object stays the engine's own.
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/display_facts.h"
+#include "core/frame_input.h"
+
 class C3DFrame;
+class C3DRenderer;
 class C3DVector;
 class CCursorItem;
+class CDataBase;
 class CDecor;
+class CDirectDrawSurface;
+class CDirectDrawWindow;
 class CFaceTexture;
+class CFileManager;
+class CFontManager;
+class CInputRecorder;
+class CInterface;
 class CItem;
+class CMenu;
 class CModule;
+class CPrintManager;
 class CQuaternion;
+class CSaveManager;
 class CScene;
+class CScriptManager;
 struct CSM3DParams;
 class CSoundManagerEx;
+class CStringManager;
+namespace platform {
+struct Rect;
+}
 
 class CEngineInterface {
  public:
+  // The services the engine object owns, each written once here.
+  CDisplayFacts& Display() const { return *m_Parts.m_Display; }
+  CFrameInput& Input() const { return *m_Parts.m_Input; }
+  CDirectDrawWindow& Window() const { return *m_Parts.m_Window; }
+  C3DRenderer* Renderer() const { return m_Parts.m_Renderer->get(); }
+  CFileManager& Files() const { return *m_Parts.m_Files; }
+  CStringManager& Texts() const { return *m_Parts.m_Texts; }
+  CDataBase& DataBase() const { return *m_Parts.m_DataBase; }
+  CFontManager& Fonts() const { return *m_Parts.m_Fonts; }
+  CScriptManager& Scripts() const { return *m_Parts.m_Scripts; }
+
   // The registry of named objects; the registry owns them.
   virtual bool RegisterItem(CItem* object) = 0;
   virtual bool UnRegisterItem(CItem* object) = 0;
@@ -100,7 +132,99 @@ class CEngineInterface {
 
   // The game time in whole milliseconds.
   virtual std::int32_t EngineTime() const = 0;
+  // The game time of the current frame in whole milliseconds.
+  virtual std::int32_t FrameTime() const = 0;
+
+  // The interfaces: the current one follows the pages; the root is the one the engine began with.
+  virtual CInterface* GetCurInterface() const = 0;
+  virtual CInterface* GetRootInterface() const = 0;
+  // Pages: the page factory, the current page, and the deferred and immediate closings.
+  virtual CModule* StartPuzzle(const char* name) = 0;
+  virtual CModule* GetCurPage() const = 0;
+  virtual void StopPuzzle() = 0;
+  virtual void StopPuzzleIm() = 0;
+  virtual void PausePuzzle() = 0;
+  virtual void ResumePuzzle() = 0;
+  // The menu screen, null before it is built; shown marks the menu music's page.
+  virtual CMenu* GetMenu() const = 0;
+  virtual void SetMenuShown(bool shown) = 0;
+  virtual bool IsTransitionRunning() const = 0;
+  // The message box of the current interface.
+  virtual bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
+                              std::int32_t value) = 0;
+  virtual bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
+                                std::int32_t value) = 0;
+  virtual void CloseMessageBox(std::int32_t value) = 0;
+
+  // Levels and places, deferred to the frame's command queue or at once.
+  virtual bool LoadLevel(const char* file) = 0;
+  virtual void SetStateLevel(const char* level, const char* decor, const char* scene,
+                             const char* view) = 0;
+  virtual void SetStateLevelIm(const char* decor, const char* scene, const char* view) = 0;
+  virtual std::string GetLastDecorName() const = 0;
+  virtual std::string GetLastSceneName() const = 0;
+  // The ignored items changed since the current scene last made its items.
+  virtual bool IgnoredItemsChanged() const = 0;
+  virtual void ClearIgnoredItemsChanged() = 0;
+
+  // Movies.
+  virtual bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const char* subtitle) = 0;
+  virtual bool IsVideoPlaying() const = 0;
+  virtual void SetAmbientDuringVideo(bool on) = 0;
+
+  // The stores and managers the engine owns, null when there is none.
+  virtual CSaveManager* GetSaveManager() const = 0;
+  virtual CPrintManager* GetPrintManager() const = 0;
+  virtual CSoundManagerEx* GetSoundManager() const = 0;
+  virtual CInputRecorder* GetInputRecorder() const = 0;
+
+  // The program: development mode, the install folder, the game version, the display rebuild,
+  // the flips left before the frame draws again, the game's own commands and re-start.
+  virtual bool DevMode() const = 0;
+  virtual const std::string& InstallPath() const = 0;
+  struct CGameVersion {
+    std::int32_t m_Major = 0;
+    std::int32_t m_Minor = 0;
+    std::int32_t m_Build = 0;
+  };
+  virtual void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) = 0;
+  virtual CGameVersion GameVersion() const = 0;
+  virtual void RequestDisplayReset() = 0;
+  virtual void SetFlipCountdown(std::int32_t count) = 0;
+  virtual std::int32_t OnScriptCommand(const char* name, const char* value) = 0;
+  virtual void OnGameReInit() = 0;
 
  protected:
+  // Where the services live: the engine object's own members.
+  struct CParts {
+    CDisplayFacts* m_Display = nullptr;
+    CFrameInput* m_Input = nullptr;
+    CDirectDrawWindow* m_Window = nullptr;
+    std::unique_ptr<C3DRenderer>* m_Renderer = nullptr;
+    CFileManager* m_Files = nullptr;
+    CStringManager* m_Texts = nullptr;
+    CDataBase* m_DataBase = nullptr;
+    CFontManager* m_Fonts = nullptr;
+    CScriptManager* m_Scripts = nullptr;
+  };
+  explicit CEngineInterface(const CParts& parts) : m_Parts(parts) {}
   ~CEngineInterface() = default;
+  CEngineInterface(const CEngineInterface&) = delete;
+  CEngineInterface& operator=(const CEngineInterface&) = delete;
+
+  // The engine object installs itself (null when it goes).
+  static void InstallEngine(CEngineInterface* engine);
+
+ private:
+  CParts m_Parts;
 };
+
+// The installed engine object, or null.
+CEngineInterface* InstalledEngine();
+// The installed engine, for code that runs only while one is: pages, items, script functions.
+inline CEngineInterface& Engine() { return *InstalledEngine(); }
+// 0 to n - 1 from the runtime's random generator (0 for 0).
+std::int32_t EngineRandom(std::int32_t n);
+// Posts the quit message; the message pump then ends the program.
+void ExitGame();

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "core/bigfile/bigfile.h"
-#include "core/core.h"
 #include "core/data_stream.h"
+#include "core/engine_interface.h"
 #include "platform/files/data_path.h"
 #include "platform/files/partial_file.h"
 
@@ -206,9 +206,9 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
 }
 
 bool CFileManager::Init(const char* name) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   std::lock_guard lock(m_TableLock);
-  m_DevMode = core != nullptr && core->m_DevMode;
+  m_DevMode = core != nullptr && core->DevMode();
   if (m_DevMode) return true;
   if (name == nullptr || !m_Files.empty()) return false;
 

@@ -2,16 +2,14 @@
 
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "framework/log.h"
 #include "framework/pixel_buffer.h"
 #include "framework/row_convert.h"
 
-void CJpegReader::Attach(std::uint32_t handle) {
-  Attach(CCore::Installed()->m_FileManager, handle);
-}
+void CJpegReader::Attach(std::uint32_t handle) { Attach(InstalledEngine()->Files(), handle); }
 
 void CJpegReader::Attach(CFileManager& files, std::uint32_t handle) {
   m_Files = &files;

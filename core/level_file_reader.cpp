@@ -4,28 +4,23 @@
 #include <bit>
 #include <cstring>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
-namespace {
-
-CFileManager& Files() { return CCore::Installed()->m_FileManager; }
-
-}  // namespace
-
 std::uint64_t CLevelFileReader::BytesLeft() const {
-  const std::int32_t position = Files().Tell(m_Handle);
-  const std::int32_t size = Files().GetSize(m_Handle);
+  const std::int32_t position = Engine().Files().Tell(m_Handle);
+  const std::int32_t size = Engine().Files().GetSize(m_Handle);
   if (m_ReadShort || position < 0 || position >= size) return 0;
   return std::uint64_t(size - position);
 }
 
-bool CLevelFileReader::Ended() const { return m_ReadShort || Files().IsEof(m_Handle); }
+bool CLevelFileReader::Ended() const { return m_ReadShort || Engine().Files().IsEof(m_Handle); }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
-  const std::uint32_t read = Files().Read(m_Handle, bytes, count);
+  const std::uint32_t read = Engine().Files().Read(m_Handle, bytes, count);
   if (read < count) m_ReadShort = true;
   return read;
 }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "framework/log.h"
@@ -58,8 +58,8 @@ CStringManager::CStringManager() = default;
 CStringManager::~CStringManager() { Clear(); }
 
 bool CStringManager::Load(const char* fileName) {
-  CCore* core = CCore::Installed();
-  return core != nullptr && Load(core->m_FileManager, fileName);
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr && Load(core->Files(), fileName);
 }
 
 bool CStringManager::Load(CFileManager& files, const char* fileName) {

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <array>
 
-#include "core/core.h"
+#include "core/display_facts.h"
 #include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "platform/system/unaligned.h"
 #include "render3d/renderer.h"
@@ -76,14 +77,14 @@ void DrawHalfBox(CPixelBuffer& buffer, const platform::Rect& rect, std::uint32_t
   }
 }
 
-void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
-                              std::uint32_t colour) {
-  if (!m_HardwareRendering) {
+void DrawTextBox(const CDisplayFacts& display, C3DRenderer* renderer, CDirectDrawSurface* surface,
+                 const platform::Rect& rect, std::uint32_t colour) {
+  if (!display.m_HardwareRendering) {
     if (surface != nullptr) DrawHalfBox(*surface, rect, colour);
     return;
   }
   platform::IDirect3DDevice* const device = CDirect3DDevice::GetInterface();
-  if (m_Renderer == nullptr || device == nullptr) return;
+  if (renderer == nullptr || device == nullptr) return;
   // A 2 x 2 texture of the colour, blended over the screen by its alpha.
   CDirectDrawSurface texture;
   texture.Initialize(2, 2, CPixelFormat(kPixelFormatA8R8G8B8),
@@ -105,7 +106,7 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
 
   // The batch is shared with the scene buffer's faces: its colour overrides are put back after,
   // so that untextured faces drawn later do not take the box's colour.
-  CVertexBatch& batch = m_Renderer->Batch();
+  CVertexBatch& batch = renderer->Batch();
   const bool useColour = batch.m_UseConstantColour;
   const bool useAlpha = batch.m_UseConstantAlpha;
   const std::uint32_t constantColour = batch.m_ConstantColour;

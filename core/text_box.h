@@ -14,3 +14,11 @@ std::uint32_t HalfBlendMask(const CPixelFormat& format);
 // Right and bottom edges excluded; clipped to the buffer. Locks the buffer unless it carries
 // lock bits already.
 void DrawHalfBox(CPixelBuffer& buffer, const platform::Rect& rect, std::uint32_t colour);
+
+class C3DRenderer;
+class CDirectDrawSurface;
+struct CDisplayFacts;
+// The box behind a text as the rendering mode draws it: in software on the surface, or by the 3D
+// renderer blending a texture of the colour over the screen.
+void DrawTextBox(const CDisplayFacts& display, C3DRenderer* renderer, CDirectDrawSurface* surface,
+                 const platform::Rect& rect, std::uint32_t colour);

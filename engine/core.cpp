@@ -1,4 +1,4 @@
-#include "core/core.h"
+#include "engine/core.h"
 
 #include <algorithm>
 #include <limits>
@@ -10,14 +10,15 @@
 #include "core/core_services.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
+#include "core/text_box.h"
 #include "engine/script_host.h"
 #include "framework/config_number.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/profile.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
-#include "platform/files/profile.h"
 #include "platform/system/program_dir.h"
 #include "print/print_manager.h"
 #include "script/script_source.h"
@@ -67,7 +68,10 @@ CCore* CCore::GetInstance() {
 
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
-CCore::CCore(std::filesystem::path configFile) : m_ConfigPath(std::move(configFile)) {
+CCore::CCore(std::filesystem::path configFile)
+    : CEngineInterface(CParts{this, this, &m_Window, &m_Renderer, &m_FileManager, &m_StringManager,
+                              &m_DataBase, &m_FontManager, &m_ScriptManager}),
+      m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
   static CCoreServices s_DefaultServices;
   SetDefaultCoreServices(&s_DefaultServices);
@@ -115,6 +119,11 @@ CCore::~CCore() {
     s_Instance = nullptr;
     SyncLogGate();
   }
+}
+
+void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
+                              std::uint32_t colour) {
+  DrawTextBox(*this, m_Renderer.get(), surface, rect, colour);
 }
 
 bool CCore::GetConfigString(std::string_view section, std::string_view key,

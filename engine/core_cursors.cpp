@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -84,7 +84,7 @@ bool CCore::SelectCursor(std::int32_t slot) {
 void CCore::ReleaseCursor() { m_Slot15Released = true; }
 
 CCursorItem* CCore::GetCurCursor() const {
-  return CursorInSlot(m_CursorOverride ? m_CursorOverrideSlot : m_CurrentCursor);
+  return CursorInSlot(CursorOverride() ? CursorOverrideSlot() : m_CurrentCursor);
 }
 
 void CCore::OnItemEvent(std::int32_t handle, const char* name, const char* command,

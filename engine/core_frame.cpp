@@ -2,8 +2,8 @@
 #include <string>
 #include <utility>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/draw2d.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
@@ -222,7 +222,7 @@ std::int32_t CCore::FrameDispatch() {
 std::int32_t CCore::UpdateCursor() {
   CCursorItem* const slotCursor = CursorInSlot(m_CurrentCursor);
   CCursorItem* const cursor = GetCurCursor();
-  if (m_CursorOverride && cursor != nullptr && cursor->m_FrameCount > 0) {
+  if (CursorOverride() && cursor != nullptr && cursor->m_FrameCount > 0) {
     cursor->m_CurrentFrame = 0;  // the override cursor keeps its first frame
   }
   const float width = m_ScreenWidth;
@@ -233,7 +233,7 @@ std::int32_t CCore::UpdateCursor() {
   if (const CScene* scene = CurScene()) {
     CoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption && scene->m_Active);
   }
-  if (!m_CursorOverride && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
+  if (!CursorOverride() && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
       slotCursor->m_CurrentFrame != 0) {
     slotCursor->AnimSprite(false);
     slotCursor->m_TimeLeft = -1;
@@ -258,7 +258,7 @@ std::int32_t CCore::UpdateCursor() {
       y -= bottom - 1.0f;
     }
     cursor->SetPosition(x, y);
-    if (m_CursorVisibility.m_Shown && !(m_CursorOverride && m_CursorJustShown)) {
+    if (m_CursorVisibility.m_Shown && !(CursorOverride() && m_CursorJustShown)) {
       cursor->Update(UpdateFrameTime());
       cursor->OnPaint();
     }
@@ -268,7 +268,7 @@ std::int32_t CCore::UpdateCursor() {
     m_FollowingObject->OnPaint();
   }
   m_LastDrawnCursor = slotCursor;
-  m_CursorOverActiveItem = false;
+  SetCursorOverActiveItem(false);
   return 0;
 }
 

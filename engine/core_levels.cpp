@@ -2,11 +2,11 @@
 // the level view and the zone transition.
 #include <utility>
 
-#include "core/core.h"
 #include "core/core_services.h"
-#include "scriptapi/warp_state.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "render3d/frame.h"
+#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"

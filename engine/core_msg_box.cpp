@@ -1,5 +1,5 @@
 // The core's questions through the current interface's message box.
-#include "core/core.h"
+#include "engine/core.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 

@@ -6,11 +6,11 @@
 #include <new>
 #include <string>
 
-#include "core/core.h"
 #include "core/core_services.h"
-#include "scriptapi/warp_state.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
+#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/module.h"
@@ -80,7 +80,7 @@ void CCore::OpenQueuedPuzzle(std::size_t index) {
   if (open) return;
   ReleaseCursor();
   m_MenuShown = false;
-  m_CursorOverride = false;
+  SetCursorOverride(false);
   if (m_CurPage != nullptr) {
     m_PageStack.push_back({m_CurPage, m_CurInterface});
     m_CurPage = nullptr;
@@ -143,9 +143,9 @@ void CCore::DeletePage(CModule* page) {
   Retire(page);
   // The click that closed the page must not reach what lies below it: both button states and
   // the flag stored beside them.
-  m_LeftButton = false;
-  m_RightButton = false;
-  m_PreviousLeftButton = false;
+  SetLeftButton(false);
+  SetRightButton(false);
+  SetPreviousLeftButton(false);
 }
 
 void CCore::DeleteLeftoverPages() {

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "print/print_manager.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "core/core.h"
 #include "core/core_services.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/config_number.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"

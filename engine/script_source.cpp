@@ -1,8 +1,8 @@
-#include "engine/script_host.h"
-
-#include "core/core.h"
-#include "core/file_reads.h"
 #include "script/script_source.h"
+
+#include "core/file_reads.h"
+#include "engine/core.h"
+#include "engine/script_host.h"
 #include "scriptapi/api_database.h"
 #include "scriptapi/script_api.h"
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_services.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
@@ -770,10 +770,12 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   std::filesystem::remove_all(root / "Users", ignored);
   std::filesystem::remove_all(root / "install", ignored);
   core.m_PageOpen = core.m_PagePaused = false;
-  core.m_LeftButton = core.m_RightButton = false;
-  core.m_PreviousLeftButton = core.m_PreviousRightButton = false;
+  core.SetLeftButton(false);
+  core.SetRightButton(false);
+  core.SetPreviousLeftButton(false);
+  core.SetPreviousRightButton(false);
   core.m_CursorVisibility.Set(true);
-  core.m_CursorOverride = false;
+  core.SetCursorOverride(false);
   MouseButtons = 0;
   FreeRetired();
   // The scripts' globals go, and with them what the input's scripts made: an input that leaves

@@ -4,8 +4,8 @@
 // per input would cost more than the whole reader (the globals it sets are kept by the state).
 #include <cstdint>
 
-#include "core/core.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/pixel_buffer.h"
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"

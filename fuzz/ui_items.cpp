@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
@@ -256,10 +256,10 @@ void Frames(lua_State* L) {
     }
     MousePosition = {std::int32_t(p.Byte()) * 3 - 60, std::int32_t(p.Byte()) * 2 - 20};
     const std::uint8_t buttons = p.Byte();
-    core.m_PreviousLeftButton = core.m_LeftButton;
-    core.m_PreviousRightButton = core.m_RightButton;
-    core.m_LeftButton = (buttons & 1) != 0;
-    core.m_RightButton = (buttons & 2) != 0;
+    core.SetPreviousLeftButton(core.LeftButton());
+    core.SetPreviousRightButton(core.RightButton());
+    core.SetLeftButton((buttons & 1) != 0);
+    core.SetRightButton((buttons & 2) != 0);
     MouseButtons = buttons & 3;
     now += 40 + (buttons >> 2) * 8;
     if (core.m_Menu) core.m_Menu->Update(now);
@@ -319,8 +319,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
   FreeRetired();
-  core.m_LeftButton = core.m_RightButton = false;
-  core.m_PreviousLeftButton = core.m_PreviousRightButton = false;
+  core.SetLeftButton(false);
+  core.SetRightButton(false);
+  core.SetPreviousLeftButton(false);
+  core.SetPreviousRightButton(false);
   core.m_CursorVisibility.Set(true);
   MouseButtons = 0;
   return 0;

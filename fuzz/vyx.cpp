@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 #include "ui/vyx_lib.h"

@@ -66,8 +66,16 @@ CGameCore::RunSwitches& CGameCore::Switches() {
 void CGameCore::UpdateInput() {
   const bool left = (MouseButtons & 1u) != 0;
   const bool right = (MouseButtons & 2u) != 0;
-  StepButton(left, m_RawLeft, m_LeftButton, m_PreviousLeftButton);
-  StepButton(right, m_RawRight, m_RightButton, m_PreviousRightButton);
+  bool state = LeftButton();
+  bool previous = PreviousLeftButton();
+  StepButton(left, m_RawLeft, state, previous);
+  SetLeftButton(state);
+  SetPreviousLeftButton(previous);
+  state = RightButton();
+  previous = PreviousRightButton();
+  StepButton(right, m_RawRight, state, previous);
+  SetRightButton(state);
+  SetPreviousRightButton(previous);
 
   // While a dialogue line or a movie plays the key is not remembered, so a key held through
   // them acts in the first free frame. A press released before the frame looks still counts.

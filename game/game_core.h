@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/pixel_rect.h"
 #include "ui/transition.h"
 

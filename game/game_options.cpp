@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/config_number.h"
 
 std::int32_t NumberOption(const char* key) {

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_kernels.h"
 #include "framework/row_convert.h"
 #include "media/hnm/hnm_player.h"
+#include "platform/movie/yuv_convert.h"
 #include "platform/system/sync.h"
 #include "platform/system/timer.h"
-#include "platform/movie/yuv_convert.h"
 
 namespace Morwen {
 
@@ -93,12 +93,13 @@ void CMovie::DrawPicture(CPixelBuffer& target, const CPixelRect& rect, bool bord
                          const MoviePicture& picture) {
   if (borders) {
     // The screen's size; the target's before the core knows one.
-    const CCore* core = CCore::Installed();
-    const bool screen = core != nullptr && core->m_ScreenWidth != 0 && core->m_ScreenHeight != 0;
+    const CEngineInterface* core = InstalledEngine();
+    const bool screen = core != nullptr && core->Display().m_ScreenWidth != 0 &&
+                        core->Display().m_ScreenHeight != 0;
     const std::int32_t lastColumn =
-        (screen ? std::int32_t(core->m_ScreenWidth) : std::int32_t(target.m_Width)) - 1;
+        (screen ? std::int32_t(core->Display().m_ScreenWidth) : std::int32_t(target.m_Width)) - 1;
     const std::int32_t lastRow =
-        (screen ? std::int32_t(core->m_ScreenHeight) : std::int32_t(target.m_Height)) - 1;
+        (screen ? std::int32_t(core->Display().m_ScreenHeight) : std::int32_t(target.m_Height)) - 1;
     constexpr std::uint32_t kBlack = 0xff000000;
     if (rect.m_Top > 0) FillRect(target, CPixelRect(0, 0, lastColumn, rect.m_Top), kBlack);
     if (rect.m_Bottom < lastRow) {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "framework/log.h"
 #include "media/sound/sound_manager.h"
@@ -88,7 +88,7 @@ SoundFormat CSound::IsADPCM(const char* file) {
 }
 
 CFileManager& CSound::Files() {
-  if (m_Files == nullptr) m_Files = &CCore::Installed()->m_FileManager;
+  if (m_Files == nullptr) m_Files = &InstalledEngine()->Files();
   return *m_Files;
 }
 

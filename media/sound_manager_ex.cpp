@@ -5,7 +5,7 @@
 #include <new>
 #include <optional>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
 #include "media/sound/sound_manager.h"
@@ -16,7 +16,7 @@
 namespace {
 
 void NotifyScript(std::int32_t handle, const char* name, bool a, bool b, std::uint32_t category) {
-  CCore::Installed()->m_ScriptManager.SoundNotifyScript(handle, name, a, b, category);
+  InstalledEngine()->Scripts().SoundNotifyScript(handle, name, a, b, category);
 }
 
 CSoundManagerEx::NotifyFunction g_Notify = NotifyScript;
@@ -135,7 +135,7 @@ bool CSoundManagerEx::PlaySound3D(const char* name, const CSM3DParams* params, s
 bool CSoundManagerEx::PlaySound3dEntity(const char* name, std::int32_t count, const char* sprite,
                                         const char* animation) {
   if (sprite == nullptr || animation == nullptr) return false;
-  const CSM3DParams* params = CCore::Installed()->FindSpriteAnimSound(sprite, animation);
+  const CSM3DParams* params = InstalledEngine()->FindSpriteAnimSound(sprite, animation);
   if (params == nullptr) return false;
   return PlaySound3D(name, params, count, false);
 }
@@ -311,7 +311,7 @@ void CSoundManagerEx::Notify(const char* name, bool a, bool b, std::int32_t cate
   // The current interface hears every manager's sounds too, once when it is the owner; one
   // without a script is told through handle -1 like any other. Without an interface there is
   // nobody more to tell.
-  const std::optional<std::int32_t> handle = CCore::Installed()->GetCurInterfaceScriptId();
+  const std::optional<std::int32_t> handle = InstalledEngine()->GetCurInterfaceScriptId();
   if (handle.has_value() && *handle != m_ScriptHandle) g_Notify(*handle, name, a, b, value);
 }
 
@@ -422,7 +422,7 @@ void CSoundManagerEx::AdvanceFades(std::int32_t now) {
 }
 
 void CSoundManagerEx::PlaceListener() {
-  C3DFrame* camera = CCore::Installed()->GetCurViewFrame();
+  C3DFrame* camera = InstalledEngine()->GetCurViewFrame();
   if (camera == nullptr) return;
   const C3DFrame frame(*camera);
   frame.UpdateWorld();

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "platform/audio/sound_mixer.h"
@@ -29,7 +29,7 @@ bool PlayableSoundFormat(std::uint32_t rate, std::uint32_t bits, std::uint32_t c
 }
 
 CFileManager& SoundSourceFiles(SoundSourceFile& source) {
-  if (source.files == nullptr) source.files = &CCore::Installed()->m_FileManager;
+  if (source.files == nullptr) source.files = &InstalledEngine()->Files();
   return *source.files;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/option_keys.h"
 #include "framework/log.h"
 #include "media/sound/adpcm.h"
@@ -43,7 +43,7 @@ constexpr std::uint32_t kFlagsSoftware = kFlags3D | kSmSoftwareBuffers;         
 // "Mixing" exactly "s" or "S" puts every buffer in software memory.
 std::uint32_t OpenFlags() {
   std::string mixing;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core != nullptr && core->GetOption(kMixingOption, mixing) &&
       (mixing == "s" || mixing == "S")) {
     return kFlagsSoftware;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sstream>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "framework/log.h"
@@ -37,7 +37,7 @@ void DropCarriageReturn(std::string& line) {
 
 bool CSubTitleReader::Load(const char* name) {
   Clear();
-  CFileManager& files = m_Files ? *m_Files : CCore::Installed()->m_FileManager;
+  CFileManager& files = m_Files ? *m_Files : InstalledEngine()->Files();
   std::uint32_t handle = 0;
   if (name == nullptr || !files.Open(handle, name, "rb")) {
     files.Close(handle);

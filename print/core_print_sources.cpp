@@ -2,9 +2,13 @@
 // and window, and the real printing service writing its PDF files into the player's folder.
 #include <cstring>
 
-#include "core/core.h"
+#include "core/database.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "core/jpeg_reader.h"
 #include "core/save_manager.h"
+#include "core/string_manager.h"
+#include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
 #include "platform/display/display_output.h"
 #include "platform/files/data_path.h"
@@ -15,7 +19,7 @@
 
 namespace {
 
-class CCorePrintSources final : public CPrintSources {
+class CEnginePrintSources final : public CPrintSources {
  public:
   platform::IPrintSystem& Printers() override {
     // The player, and so the folder, may change between jobs.
@@ -28,35 +32,35 @@ class CCorePrintSources final : public CPrintSources {
   }
 
   CDataBase* DataBase() override {
-    CCore* core = CCore::Installed();
-    return core ? &core->m_DataBase : nullptr;
+    CEngineInterface* core = InstalledEngine();
+    return core ? &core->DataBase() : nullptr;
   }
 
   std::string Text(std::int32_t id) override {
-    CCore* core = CCore::Installed();
-    return core ? core->m_StringManager.GetText(static_cast<std::uint32_t>(id)) : std::string();
+    CEngineInterface* core = InstalledEngine();
+    return core ? core->Texts().GetText(static_cast<std::uint32_t>(id)) : std::string();
   }
 
   bool ReadPicture(const char* file, CPrintPicture& picture) override {
-    CCore* core = CCore::Installed();
+    CEngineInterface* core = InstalledEngine();
     if (!core || !file) return false;
     std::uint32_t handle = 0;
-    if (!core->m_FileManager.Open(handle, file, "rb")) {
-      core->m_FileManager.Close(handle);
+    if (!core->Files().Open(handle, file, "rb")) {
+      core->Files().Close(handle);
       return false;
     }
-    const bool read = Decode(core->m_FileManager, handle, picture);
-    core->m_FileManager.Close(handle);
+    const bool read = Decode(core->Files(), handle, picture);
+    core->Files().Close(handle);
     return read;
   }
 
   bool ReadScreen(CPrintPicture& picture) override {
-    CCore* core = CCore::Installed();
+    CEngineInterface* core = InstalledEngine();
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0;
     std::int32_t height = 0;
     if (!core ||
-        !platform::ReadWindowPixels(core->m_Window.GetWindow(), &pixels, &width, &height) ||
+        !platform::ReadWindowPixels(core->Window().GetWindow(), &pixels, &width, &height) ||
         width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * std::size_t(height)) {
       return false;
     }
@@ -77,11 +81,11 @@ class CCorePrintSources final : public CPrintSources {
 
  private:
   static std::filesystem::path PdfFolder() {
-    CCore* core = CCore::Installed();
-    if (core && core->m_SaveManager) {
-      return platform::ResolveDataPath(core->m_SaveManager->UserFolder());
+    CEngineInterface* core = InstalledEngine();
+    if (core && core->GetSaveManager() != nullptr) {
+      return platform::ResolveDataPath(core->GetSaveManager()->UserFolder());
     }
-    return platform::ResolveDataPath(core ? core->m_FileManager.GetRoot() + "..\\Users" : "Users");
+    return platform::ResolveDataPath(core ? core->Files().GetRoot() + "..\\Users" : "Users");
   }
 
   // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
@@ -118,5 +122,5 @@ class CCorePrintSources final : public CPrintSources {
 }  // namespace
 
 std::unique_ptr<CPrintSources> NewCorePrintSources() {
-  return std::make_unique<CCorePrintSources>();
+  return std::make_unique<CEnginePrintSources>();
 }

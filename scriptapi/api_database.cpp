@@ -4,12 +4,13 @@
 #include <lua.hpp>
 #include <string>
 
-#include "core/core.h"
 #include "core/database.h"
+#include "core/engine_interface.h"
+#include "core/string_manager.h"
 #include "print/print_manager.h"
 #include "script/lua_tags.h"
-#include "script/script_number.h"
 #include "script/script_functions.h"
+#include "script/script_number.h"
 #include "ui/interface.h"
 
 namespace {
@@ -18,17 +19,17 @@ namespace {
 lua_State* g_DatabaseState = nullptr;
 
 CDataBase* Base() {
-  CCore* core = CCore::Installed();
-  return core != nullptr ? &core->m_DataBase : nullptr;
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? &core->DataBase() : nullptr;
 }
 
 CPrintManager* Printer() {
-  CCore* core = CCore::Installed();
-  return core != nullptr ? core->m_PrintManager.get() : nullptr;
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? core->GetPrintManager() : nullptr;
 }
 
 const std::string& Text(std::int32_t id) {
-  return CCore::Installed()->m_StringManager.GetText(static_cast<std::uint32_t>(id));
+  return InstalledEngine()->Texts().GetText(static_cast<std::uint32_t>(id));
 }
 
 std::int32_t Number(lua_State* L, int index) {
@@ -181,34 +182,34 @@ std::int32_t ScriptGetPrevCard() {
 }
 
 std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
-  CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_CurInterface == nullptr || level == nullptr) return -1;
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->GetCurInterface() == nullptr || level == nullptr) return -1;
   for (const Level& row : kLevels) {
     if (std::strcmp(level, row.keyword) == 0) {
-      return ScriptResult(core->m_CurInterface->ShowBaseDoc(row.kind, handle));
+      return ScriptResult(core->GetCurInterface()->ShowBaseDoc(row.kind, handle));
     }
   }
   return -1;
 }
 
 std::int32_t ScriptCloseBaseDoc() {
-  CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_CurInterface == nullptr) return -1;
-  return ScriptResult(core->m_CurInterface->CloseBaseDoc());
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->GetCurInterface() == nullptr) return -1;
+  return ScriptResult(core->GetCurInterface()->CloseBaseDoc());
 }
 
 const char* ScriptGetString(std::int32_t id) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   return core != nullptr ? Text(id).c_str() : "";
 }
 
 std::int32_t ScriptCreatePrintManager() {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   return core != nullptr ? ScriptResult(core->BuildPrintManager()) : -1;
 }
 
 std::int32_t ScriptDestroyPrintManager() {
-  if (CCore* core = CCore::Installed()) core->DestroyPrintManager();
+  if (CEngineInterface* core = InstalledEngine()) core->DestroyPrintManager();
   return 0;
 }
 

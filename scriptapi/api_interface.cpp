@@ -2,13 +2,13 @@
 
 #include <strings.h>
 
-#include "core/core.h"
-#include "scriptapi/warp_state.h"
+#include "core/engine_interface.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "script/script_functions.h"
 #include "script/script_manager.h"
 #include "scriptapi/api_items.h"
+#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/msg_box.h"
 #include "ui/widget.h"
@@ -16,8 +16,8 @@
 
 namespace {
 
-CInterface* Root() { return Core().m_RootInterface; }
-CInterface* Current() { return Core().m_CurInterface; }
+CInterface* Root() { return Engine().GetRootInterface(); }
+CInterface* Current() { return Engine().GetCurInterface(); }
 
 // The box values of the script functions; the box itself does not use them.
 constexpr float kBoxValue1 = 0.6f;
@@ -35,10 +35,10 @@ void TakeBackground(const char* background) {
 }  // namespace
 
 CSoundManagerEx* DialogSoundManager() {
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   CScene* scene = core.GetCurScenePtr();
   if (scene != nullptr && scene->m_Active && scene->GetSoundManager() != nullptr &&
-      (core.m_CurPage == nullptr || core.m_CurPage->IsFinished())) {
+      (core.GetCurPage() == nullptr || core.GetCurPage()->IsFinished())) {
     return scene->GetSoundManager();
   }
   return Current() != nullptr ? Current()->GetSoundManager() : nullptr;
@@ -47,7 +47,7 @@ CSoundManagerEx* DialogSoundManager() {
 std::int32_t ScriptAddInventoryItem(const char* name) {
   CInterface* root = Root();
   if (root == nullptr) return -1;
-  CItem* item = Core().GetRegisteredItem(name);
+  CItem* item = Engine().GetRegisteredItem(name);
   return ScriptResult(item != nullptr && root->AddInventoryItem(item));
 }
 
@@ -65,7 +65,7 @@ std::int32_t ScriptIsItemInInventory(const char* name) {
 std::int32_t ScriptSetDraggedItem(const char* name) {
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  current->SetDraggedItem(Core().GetRegisteredItem(name));
+  current->SetDraggedItem(Engine().GetRegisteredItem(name));
   return 0;
 }
 
@@ -139,7 +139,7 @@ std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t
   if (sounds == nullptr) return -1;
   if (line < 0) {
     // Nothing plays: the scripts hear at once that the line ended.
-    CScriptManager& scripts = Core().m_ScriptManager;
+    CScriptManager& scripts = Engine().Scripts();
     const std::string text = std::to_string(line);
     const std::int32_t owner = sounds->GetScriptHandle();
     if (owner != -1) scripts.SoundNotifyScript(owner, text.c_str(), false, true, 1);
@@ -202,21 +202,21 @@ std::int32_t ScriptCloseMessageBox() {
 }
 
 std::int32_t ScriptSetCursor(std::int32_t slot, const char* file) {
-  return ScriptResult(Core().Cursor(slot, file));
+  return ScriptResult(Engine().Cursor(slot, file));
 }
 
-void ScriptReleaseCursor() { Core().ReleaseCursor(); }
+void ScriptReleaseCursor() { Engine().ReleaseCursor(); }
 
 std::int32_t ScriptChangeCursor(std::int32_t index) {
   if (Current() == nullptr) return -1;
   CInterface* root = Root();
-  Core().m_ScriptManager.PostActionNotify(root != nullptr ? root->GetScriptId() : -1, "dummy",
-                                          "SetCursor", 0, static_cast<std::uint32_t>(index));
+  Engine().Scripts().PostActionNotify(root != nullptr ? root->GetScriptId() : -1, "dummy",
+                                      "SetCursor", 0, static_cast<std::uint32_t>(index));
   return 0;
 }
 
 std::int32_t ScriptShowCursor(std::int32_t flag) {
-  Core().ShowCursor(flag != 0);
+  Engine().ShowCursor(flag != 0);
   return 0;
 }
 
@@ -226,6 +226,6 @@ std::int32_t ScriptSetMousePos(std::int32_t x, std::int32_t y) {
   return 0;
 }
 
-std::int32_t ScriptCenterMouse() { return CenterMouse(Core()); }
+std::int32_t ScriptCenterMouse() { return CenterMouse(Engine()); }
 
-void ScriptCenterView(std::int32_t flag) { Core().CenterView(flag == 1); }
+void ScriptCenterView(std::int32_t flag) { Engine().CenterView(flag == 1); }

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
+#include "framework/input_recorder.h"
 #include "framework/log.h"
+#include "platform/files/data_path.h"
 #include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
-#include "platform/files/data_path.h"
 #include "platform/system/format_text.h"
+#include "script/script_manager.h"
 #include "script/script_source.h"
 #include "ui/interface.h"
 
@@ -41,17 +44,17 @@ void ScriptLog(const char* text) {
   if (ScriptTextGiven("Log", text)) WriteLog("%s", text);
 }
 
-void ScriptExitGame() { CCore::ExitGame(); }
+void ScriptExitGame() { ExitGame(); }
 
 const char* ScriptSendCommand(const char* command, const char* argument) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("SendCommand", command)) return nullptr;
   // Commands that take no argument are sent with nil; the hook gets the empty text then.
   core->OnScriptCommand(command, argument != nullptr ? argument : "");
   return nullptr;
 }
 
-std::uint32_t ScriptRandom(std::int32_t n) { return static_cast<std::uint32_t>(CCore::Random(n)); }
+std::uint32_t ScriptRandom(std::int32_t n) { return static_cast<std::uint32_t>(EngineRandom(n)); }
 
 std::int32_t ScriptSeedRandom(std::int32_t seed) {
   if (seed == -1) seed = static_cast<std::int32_t>(platform::TimeGetTime());
@@ -60,12 +63,12 @@ std::int32_t ScriptSeedRandom(std::int32_t seed) {
 }
 
 std::uint32_t ScriptGetTime() {
-  const CCore* core = CCore::Installed();
-  return core != nullptr ? static_cast<std::uint32_t>(core->m_FrameTime) : 0;
+  const CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? static_cast<std::uint32_t>(core->FrameTime()) : 0;
 }
 
 std::optional<std::string> ScriptGetMemoVar(const char* key) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("GetMemoVar", key)) return std::nullopt;
   std::string value;
   const bool found = core->GetOption(key, value);
@@ -73,7 +76,7 @@ std::optional<std::string> ScriptGetMemoVar(const char* key) {
 }
 
 std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("SetMemoVar", key) ||
       !ScriptTextGiven("SetMemoVar", value)) {
     return -1;
@@ -83,7 +86,7 @@ std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
 }
 
 std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section) ||
       !ScriptTextGiven("GetSectionMemoVar", key)) {
     return std::nullopt;
@@ -95,7 +98,7 @@ std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const ch
 
 // Any section may be written, [INSTALL] included: the scripts own the whole configuration file.
 std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section) ||
       !ScriptTextGiven("SetSectionMemoVar", key) || !ScriptTextGiven("SetSectionMemoVar", value)) {
     return -1;
@@ -105,19 +108,19 @@ std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const
 }
 
 std::int32_t ScriptIsDevMode() {
-  const CCore* core = CCore::Installed();
-  return core != nullptr && core->m_DevMode ? 1 : 0;
+  const CEngineInterface* core = InstalledEngine();
+  return core != nullptr && core->DevMode() ? 1 : 0;
 }
 
 void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
-  if (CCore* core = CCore::Installed()) core->SetGameVersion(major, minor, build);
+  if (CEngineInterface* core = InstalledEngine()) core->SetGameVersion(major, minor, build);
 }
 
 std::string ScriptGetGameVersion() {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return "0.0.0";
-  return FormatText("%1d.%1d.%1d", core->m_GameVersionMajor, core->m_GameVersionMinor,
-                    core->m_GameVersionBuild);
+  const CEngineInterface::CGameVersion version = core->GameVersion();
+  return FormatText("%1d.%1d.%1d", version.m_Major, version.m_Minor, version.m_Build);
 }
 
 std::optional<std::string> ScriptBuildCmnPath(const char* name) {
@@ -126,37 +129,38 @@ std::optional<std::string> ScriptBuildCmnPath(const char* name) {
 }
 
 std::int32_t ScriptReInitGame() {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return -1;
   // Each step runs only when the one before it succeeded.
-  if (core->m_RootInterface == nullptr || !core->m_RootInterface->ReloadInterface()) return -1;
-  if (core->m_SaveManager) core->m_SaveManager->ReInit();
-  if (!core->m_ScriptManager.ReInit()) return -1;
+  if (core->GetRootInterface() == nullptr || !core->GetRootInterface()->ReloadInterface())
+    return -1;
+  if (core->GetSaveManager() != nullptr) core->GetSaveManager()->ReInit();
+  if (!core->Scripts().ReInit()) return -1;
   core->OnGameReInit();
   return 0;
 }
 
 std::int32_t ScriptExecuteScript(const char* file) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return -1;
   // The host refuses a nil name with its own log line.
   const std::int32_t handle = CScriptManager::NewHandle();
-  if (!core->m_ScriptManager.CreateScript(nullptr, handle, file)) return -1;
-  core->m_ScriptManager.InitializeScript(handle);
+  if (!core->Scripts().CreateScript(nullptr, handle, file)) return -1;
+  core->Scripts().InitializeScript(handle);
   return 0;
 }
 
 // The disk only: a file inside an archive does not count.
 std::int32_t ScriptIsFileExist(const char* name) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr || !ScriptTextGiven("IsFileExist", name)) return -1;
-  return platform::DataFileExists(core->m_FileManager.GetRoot() + name) ? 1 : 0;
+  return platform::DataFileExists(core->Files().GetRoot() + name) ? 1 : 0;
 }
 
 std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32,
                                    std::int32_t screen32, std::int32_t resolution,
                                    std::int32_t /*unused*/) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return 1;
   core->SetOption(kUseHardwareOption, std::to_string(hardware));
   core->SetOption(kUse32BitsSpritesOption, std::to_string(sprites32));
@@ -168,31 +172,33 @@ std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32
 }
 
 std::int32_t ScriptIsRenderHardware() {
-  const CCore* core = CCore::Installed();
-  return core != nullptr && core->m_HardwareRendering ? 1 : 0;
+  const CEngineInterface* core = InstalledEngine();
+  return core != nullptr && core->Display().m_HardwareRendering ? 1 : 0;
 }
 
 // The frame counts down to 0 before it flips again, which a negative count never reaches: such a
 // count (NaN and minus infinity among them) skips no flip.
 void ScriptSkipFlips(std::int32_t count) {
-  if (CCore* core = CCore::Installed()) core->m_FlipCountdown = std::max(count, 0);
+  if (CEngineInterface* core = InstalledEngine()) core->SetFlipCountdown(std::max(count, 0));
 }
 
 void ScriptClearInputEvent() {
-  if (CCore* core = CCore::Installed()) core->m_LeftButton = false;
+  if (CEngineInterface* core = InstalledEngine()) core->Input().ConsumeLeftPress();
 }
 
 void ScriptResetFocus() {
-  if (CCore* core = CCore::Installed()) core->m_ResetFocus = true;
+  if (CEngineInterface* core = InstalledEngine()) core->Input().SetFocusReset(true);
 }
 
 // A nil file reaches the recorder too: it ends a recording and starts no replay, silently.
 void ScriptPlaySequence(const char* file) {
-  CCore* core = CCore::Installed();
-  if (core != nullptr && core->m_InputRecorder) core->m_InputRecorder->PlaySequence(file);
+  CEngineInterface* core = InstalledEngine();
+  CInputRecorder* recorder = core != nullptr ? core->GetInputRecorder() : nullptr;
+  if (recorder != nullptr) recorder->PlaySequence(file);
 }
 
 std::int32_t ScriptIsSequenceRunning() {
-  const CCore* core = CCore::Installed();
-  return core != nullptr && core->m_InputRecorder && core->m_InputRecorder->IsPlaying() ? 1 : 0;
+  const CEngineInterface* core = InstalledEngine();
+  const CInputRecorder* recorder = core != nullptr ? core->GetInputRecorder() : nullptr;
+  return recorder != nullptr && recorder->IsPlaying() ? 1 : 0;
 }

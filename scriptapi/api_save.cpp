@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/save_manager.h"
 #include "framework/log.h"
 #include "script/script_functions.h"
@@ -12,8 +12,8 @@
 namespace {
 
 CSaveManager* Store() {
-  CCore* core = CCore::Installed();
-  return core != nullptr ? core->m_SaveManager.get() : nullptr;
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? core->GetSaveManager() : nullptr;
 }
 
 // The global's name as a line of its own, then the message; the name is the script's text.

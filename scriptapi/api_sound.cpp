@@ -1,6 +1,6 @@
 #include "scriptapi/api_sound.h"
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "media/sound_manager_ex.h"
 #include "script/script_functions.h"
 #include "ui/menu.h"
@@ -8,8 +8,8 @@
 namespace {
 
 CSoundManagerEx* Sounds() {
-  CCore* core = CCore::Installed();
-  return core != nullptr ? core->m_SoundManager.get() : nullptr;
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? core->GetSoundManager() : nullptr;
 }
 
 // Negative values fail like values above the range: they are compared as unsigned.
@@ -25,9 +25,9 @@ std::int32_t WithSounds(Operation operation) {
 }
 
 // The category functions go through the core, which tells every registered manager.
-std::int32_t SetCategory(std::int32_t volume, void (CCore::*setter)(float)) {
+std::int32_t SetCategory(std::int32_t volume, void (CEngineInterface::*setter)(float)) {
   if (!Level(volume)) return -1;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return -1;
   (core->*setter)(static_cast<float>(volume));
   return 0;
@@ -123,16 +123,16 @@ std::int32_t ScriptGetPanSnd(const char* name) {
 }
 
 std::int32_t ScriptSetVolumeSfx(std::int32_t volume) {
-  return SetCategory(volume, &CCore::SetSfxVolume);
+  return SetCategory(volume, &CEngineInterface::SetSfxVolume);
 }
 std::int32_t ScriptSetVolumeVoice(std::int32_t volume) {
-  return SetCategory(volume, &CCore::SetVoiceVolume);
+  return SetCategory(volume, &CEngineInterface::SetVoiceVolume);
 }
 std::int32_t ScriptSetVolumeAmbient(std::int32_t volume) {
-  return SetCategory(volume, &CCore::SetAmbientVolume);
+  return SetCategory(volume, &CEngineInterface::SetAmbientVolume);
 }
 std::int32_t ScriptSetVolumeSfx3d(std::int32_t volume) {
-  return SetCategory(volume, &CCore::SetSfx3dVolume);
+  return SetCategory(volume, &CEngineInterface::SetSfx3dVolume);
 }
 
 float ScriptGetVolumeSfx() { return GetCategory(&CSoundManagerEx::GetSfxVolume); }
@@ -141,23 +141,23 @@ float ScriptGetVolumeAmbient() { return GetCategory(&CSoundManagerEx::GetAmbient
 float ScriptGetVolumeSfx3d() { return GetCategory(&CSoundManagerEx::GetSfx3dVolume); }
 
 std::int32_t ScriptPauseSoundMenu(const char* name) {
-  CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_Menu == nullptr) return -1;
-  core->m_Menu->PauseSound(name);
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->GetMenu() == nullptr) return -1;
+  core->GetMenu()->PauseSound(name);
   return 0;
 }
 
 std::int32_t ScriptResumeSoundMenu(const char* name) {
-  CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_Menu == nullptr) return -1;
-  core->m_Menu->ResumeSound(name);
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->GetMenu() == nullptr) return -1;
+  core->GetMenu()->ResumeSound(name);
   return 0;
 }
 
 void ScriptEnableAmbianceDuringVideo() {
-  if (CCore* core = CCore::Installed()) core->m_AmbientDuringVideo = true;
+  if (CEngineInterface* core = InstalledEngine()) core->SetAmbientDuringVideo(true);
 }
 
 void ScriptDisableAmbianceDuringVideo() {
-  if (CCore* core = CCore::Installed()) core->m_AmbientDuringVideo = false;
+  if (CEngineInterface* core = InstalledEngine()) core->SetAmbientDuringVideo(false);
 }

@@ -9,7 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
@@ -21,6 +22,7 @@
 #include "platform/input/keyboard_layout.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/format_text.h"
+#include "script/script_manager.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/script_globals.h"
 #include "ui/interface.h"
@@ -74,7 +76,7 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
   return surface != nullptr && surface->GetInterface() != nullptr;
 }
 
-CInterface* RootInterface() { return CCore::Installed()->m_RootInterface; }
+CInterface* RootInterface() { return InstalledEngine()->GetRootInterface(); }
 
 // A data path as the player finds the file: whole, without "..".
 std::string ShownPath(const std::string& path) {
@@ -229,9 +231,10 @@ CSaveManager::~CSaveManager() = default;
 
 bool CSaveManager::Create(std::int32_t capacity, float scale) {
   m_Capacity = capacity;
-  const CCore& core = *CCore::Installed();
-  m_ThumbnailWidth = static_cast<std::int32_t>(float(core.m_ScreenWidth) * scale + 0.5f);
-  m_ThumbnailHeight = static_cast<std::int32_t>(float(core.m_ScreenHeight) * scale + 0.5f);
+  const CEngineInterface& core = *InstalledEngine();
+  m_ThumbnailWidth = static_cast<std::int32_t>(float(core.Display().m_ScreenWidth) * scale + 0.5f);
+  m_ThumbnailHeight =
+      static_cast<std::int32_t>(float(core.Display().m_ScreenHeight) * scale + 0.5f);
   try {
     MakeSurfaces();
     const CPixelFormat format(kThumbnailFormat);
@@ -245,17 +248,19 @@ bool CSaveManager::Create(std::int32_t capacity, float scale) {
 }
 
 void CSaveManager::MakeSurfaces() {
-  const CCore& core = *CCore::Installed();
+  const CEngineInterface& core = *InstalledEngine();
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
-  m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(
-      m_ThumbnailWidth, m_ThumbnailHeight, core.m_ScreenFormat, SurfaceFlag::kLocalVideoMemory);
-  m_CapturedThumbnail = std::make_unique<CDirectDrawSurface>(
-      m_ThumbnailWidth, m_ThumbnailHeight, core.m_ScreenFormat, SurfaceFlag::kLocalVideoMemory);
+  m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(m_ThumbnailWidth, m_ThumbnailHeight,
+                                                          core.Display().m_ScreenFormat,
+                                                          SurfaceFlag::kLocalVideoMemory);
+  m_CapturedThumbnail = std::make_unique<CDirectDrawSurface>(m_ThumbnailWidth, m_ThumbnailHeight,
+                                                             core.Display().m_ScreenFormat,
+                                                             SurfaceFlag::kLocalVideoMemory);
 }
 
 std::string CSaveManager::UserFolder() const {
-  return CCore::Installed()->m_FileManager.GetRoot() + "..\\Users\\" + m_PlayerName;
+  return InstalledEngine()->Files().GetRoot() + "..\\Users\\" + m_PlayerName;
 }
 
 bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
@@ -270,7 +275,7 @@ bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
 
 std::string CSaveManager::TemporaryPath() const {
   // Without an install path the file stays in the current folder, not at the file system's root.
-  const std::string& folder = CCore::Installed()->m_InstallPath;
+  const std::string& folder = InstalledEngine()->InstallPath();
   return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
 }
 
@@ -397,7 +402,7 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
              item = root->GetNextInventoryItemName(false)) {
           if (!file.WriteByte(kInventory) || !file.WriteText(item)) return -1;
           ++count;
-          listed.push_back(CCore::Installed()->GetRegisteredItem(item));
+          listed.push_back(InstalledEngine()->GetRegisteredItem(item));
           if (held != nullptr && held->GetName() == item) held = nullptr;
         }
         if (held != nullptr && !root->IsInventoryItem(held)) {
@@ -647,7 +652,7 @@ bool CSaveManager::CheckRecords() const {
       globals = globals || record.m_Type <= kFlag;
       return true;
     }
-    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name);
+    CItem* item = InstalledEngine()->GetRegisteredItem(record.m_Name);
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
                record.m_Name);
@@ -657,7 +662,7 @@ bool CSaveManager::CheckRecords() const {
     return true;
   });
   if (!known) return false;
-  if (globals && CCore::Installed()->m_ScriptManager.GetState() == nullptr) return false;
+  if (globals && InstalledEngine()->Scripts().GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
   if (root == nullptr || !root->CanHoldInventory(items)) {

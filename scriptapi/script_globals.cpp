@@ -3,9 +3,10 @@
 #include <lua.hpp>
 #include <utility>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "script/lua_run.h"
 #include "script/script_binding.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -64,8 +65,8 @@ int AccessGlobal(lua_State* L) {
 }
 
 lua_State* HostState() {
-  CCore* core = CCore::Installed();
-  return core != nullptr ? core->m_ScriptManager.GetState() : nullptr;
+  CEngineInterface* core = InstalledEngine();
+  return core != nullptr ? core->Scripts().GetState() : nullptr;
 }
 
 bool Run(GlobalAccess& access) {

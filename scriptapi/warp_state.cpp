@@ -3,7 +3,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "render3d/quaternion.h"
@@ -28,7 +28,7 @@ float GlobalNumber(const char* name) {
 
 }  // namespace
 
-std::int32_t SaveWarpState(CCore& core) {
+std::int32_t SaveWarpState(CEngineInterface& core) {
   SetScriptGlobalString("CurLevelFile", core.GetCurLevelFileName());
   SetScriptGlobalString("CurLevel", core.GetCurLevelName());
   SetScriptGlobalString("CurDecor", core.GetCurDecorName());
@@ -52,7 +52,7 @@ std::int32_t SaveWarpState(CCore& core) {
   return 0;
 }
 
-std::int32_t RestaureWarpState(CCore& core) {
+std::int32_t RestaureWarpState(CEngineInterface& core) {
   if (!core.LoadLevel(GlobalText("CurLevelFile").c_str())) return -1;
   const std::string level = GlobalText("CurLevel");
   const std::string decor = GlobalText("CurDecor");
@@ -61,7 +61,7 @@ std::int32_t RestaureWarpState(CCore& core) {
   return 0;
 }
 
-std::int32_t RestaureOrientation(CCore& core) {
+std::int32_t RestaureOrientation(CEngineInterface& core) {
   const CScene* scene = core.GetCurScenePtr();
   if (scene == nullptr) {
     WriteLog("Bad scene ptr : resaureorientation");
@@ -81,8 +81,8 @@ std::int32_t RestaureOrientation(CCore& core) {
   return 0;
 }
 
-std::int32_t CenterMouse(const CCore& core) {
-  MousePosition.x = core.m_ScreenWidth / 2;
-  MousePosition.y = core.m_ScreenHeight / 2;
+std::int32_t CenterMouse(const CEngineInterface& core) {
+  MousePosition.x = core.Display().m_ScreenWidth / 2;
+  MousePosition.y = core.Display().m_ScreenHeight / 2;
   return 0;
 }

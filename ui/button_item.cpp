@@ -4,7 +4,7 @@
 #include <array>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/input.h"
 #include "framework/log.h"
 
@@ -237,7 +237,7 @@ void CButtonItem::Update(std::int32_t) {
     m_ShowHoverText = false;
     return;
   }
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   bool focusChanged = false;
   if (IsInside(mouse->x, mouse->y)) {
     if (!m_Hovered) {
@@ -245,9 +245,9 @@ void CButtonItem::Update(std::int32_t) {
       focusChanged = true;
     }
     bool click = false;
-    if (core->m_LeftButton && !core->m_PreviousLeftButton) {
+    if (core->Input().LeftButton() && !core->Input().PreviousLeftButton()) {
       m_ShowHoverText = false;
-      core->m_LeftButton = false;  // nothing updated after the button sees the press
+      core->Input().ConsumeLeftPress();  // nothing updated after the button sees the press
       click = true;
     } else {
       m_ShowHoverText = true;

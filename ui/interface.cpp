@@ -6,13 +6,15 @@
 #include <new>
 #include <utility>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "core/engine_interface.h"
+#include "core/string_manager.h"
 #include "framework/clock.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
 #include "media/sound.h"
 #include "media/sound_manager_ex.h"
+#include "script/script_manager.h"
 #include "ui/cursor_item.h"
 #include "ui/item.h"
 #include "ui/msg_box.h"
@@ -56,7 +58,7 @@ bool CInterface::Make(const char* scriptFile) {
     WriteLog("Erreur ( CInterface \\ Create ) : Erreur allocation sound manager !\n");
     return false;
   }
-  Core().RegisterSoundManager(m_SoundManager);
+  Engine().RegisterSoundManager(m_SoundManager);
   if (!CModule::Create("Interface", scriptFile, 0.0f)) {
     WriteLog("Erreur ( CInterface \\ Create ) : Erreur appel fonction de base !\n");
     return false;
@@ -69,7 +71,7 @@ bool CInterface::Make(const char* scriptFile) {
 }
 
 bool CInterface::Initialize(const char*) {
-  if (m_ScriptId != -1) Core().m_ScriptManager.InitializeScript(m_ScriptId);
+  if (m_ScriptId != -1) Engine().Scripts().InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -78,7 +80,7 @@ void CInterface::Destroy() {
   if (m_SoundManager != nullptr) {
     m_SoundManager->SetScriptHandle(-1);
     m_SoundManager->DestroyAllSounds();
-    Core().UnRegisterSoundManager(m_SoundManager);
+    Engine().UnRegisterSoundManager(m_SoundManager);
     Retire(m_SoundManager);
     m_SoundManager = nullptr;
   }
@@ -123,7 +125,7 @@ bool CInterface::ReloadInterface() {
 // The event loop
 
 std::int32_t CInterface::FirstRecipient() const {
-  const CModule* scene = Core().GetCurSceneModule();
+  const CModule* scene = Engine().GetCurSceneModule();
   return scene != nullptr ? scene->GetScriptId() : m_ScriptId;
 }
 
@@ -132,7 +134,7 @@ bool CInterface::Deliver(std::string widget, const char* event, std::string item
                          Condition secondWhile) {
   const std::int32_t first = FirstRecipient();
   const std::int32_t second = m_ScriptId;
-  CScriptManager& scripts = Core().m_ScriptManager;
+  CScriptManager& scripts = Engine().Scripts();
   const auto tell = [&](std::int32_t script) {
     return LivesOn(*this, [&] {
       scripts.WidgetNotifyScript(script, widget.c_str(), event, item.c_str(), text);
@@ -172,7 +174,7 @@ void CInterface::Update(std::int32_t milliseconds) {
   };
   // A sound's handler may end the interface.
   if (!LivesOn(*this, updateSounds)) return;
-  const bool interactive = Core().m_CursorVisibility.m_Shown;
+  const bool interactive = Engine().Input().m_CursorVisibility.m_Shown;
   if (interactive && !MouseEvents(milliseconds)) return;
   CWidget* tree = interactive && m_Modal != nullptr ? m_Modal : m_Root;
   const auto updateTree = [&] {
@@ -186,7 +188,7 @@ void CInterface::Update(std::int32_t milliseconds) {
 bool CInterface::MouseEvents(std::int32_t milliseconds) {
   CWidget* top = m_Modal != nullptr ? m_Modal : m_Root;
   if (top == nullptr) return true;
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The widget hit stays valid memory for the whole frame, whatever the handlers end.
   CWidget* hit = mouse ? top->HitTest(mouse->x, mouse->y) : nullptr;
@@ -215,8 +217,8 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
     SetHovered(InTree(hit) ? hit : nullptr);
   }
 
-  if (core.m_LeftButton != core.m_PreviousLeftButton && InTree(hit)) {
-    if (core.m_LeftButton && m_DragWidget != nullptr) {
+  if (core.Input().LeftButton() != core.Input().PreviousLeftButton() && InTree(hit)) {
+    if (core.Input().LeftButton() && m_DragWidget != nullptr) {
       CItem* dragged = GetDraggedItem();
       // The drag goes on until a handler ends it; only then may the dragged item be gone.
       const CWidget* drag = m_DragWidget;
@@ -229,7 +231,7 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
           !widgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged))) {
         return false;
       }
-    } else if (core.m_LeftButton) {
+    } else if (core.Input().LeftButton()) {
       if (!Deliver(hit->GetName(), "Clic", ItemName(hit->m_Item), "1")) return false;
       if (InTree(hit) && !widgetEvent(hit, kClic, 1)) return false;
       if (InTree(hit) && hit->m_Draggable && hit->m_Item != nullptr) {
@@ -247,8 +249,8 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
     }
   }
 
-  if (core.m_RightButton != core.m_PreviousRightButton && InTree(hit)) {
-    const bool pressed = core.m_RightButton;
+  if (core.Input().RightButton() != core.Input().PreviousRightButton() && InTree(hit)) {
+    const bool pressed = core.Input().RightButton();
     if (!Deliver(hit->GetName(), pressed ? "Clic" : "Release", ItemName(hit->m_Item), "2")) {
       return false;
     }
@@ -291,7 +293,7 @@ void CInterface::Draw() {
 }
 
 void CInterface::ShowHint() {
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   CWidget* hovered = GetHoveredWidget();
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !Shown(hovered) || !mouse ||
@@ -342,10 +344,10 @@ void CInterface::RestoreDisplay() {
 
 bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::uint32_t,
                             CSoundManagerEx* sounds) {
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   m_DialogPlaying = true;
   core.ShowCursor(false);
-  core.m_CursorVisibility.SetThird(false);
+  core.Input().m_CursorVisibility.SetThird(false);
   // A refused line gives the player the cursor back: no sound will end the dialogue.
   const auto refuse = [this] {
     StopDialog();
@@ -353,7 +355,7 @@ bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::u
   };
   std::string text;
   std::string file;
-  if (!core.m_StringManager.GetTexts(static_cast<std::uint32_t>(line), text, file)) {
+  if (!core.Texts().GetTexts(static_cast<std::uint32_t>(line), text, file)) {
     WriteLog("Error ( CInterface \\ PlayDialog ) : Invalide handle (%d) !", line);
     return refuse();
   }
@@ -380,7 +382,7 @@ bool CInterface::PlayMultipleChoiceDialog(const char*, const std::array<std::int
                                           std::uint32_t, std::uint32_t) {
   CoreServices().SetSpritesEnabled(false);
   CoreServices().SetZonesEnabled(false);
-  Core().ShowCursor(true);
+  Engine().ShowCursor(true);
   return true;
 }
 
@@ -388,16 +390,16 @@ void CInterface::StopDialog() {
   m_DialogPlaying = false;
   CoreServices().SetSpritesEnabled(true);
   CoreServices().SetZonesEnabled(true);
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   core.ShowCursor(true);
-  core.m_CursorVisibility.SetThird(false);
+  core.Input().m_CursorVisibility.SetThird(false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The inventory
 
 bool CInterface::AddInventoryItemByName(const char* name) {
-  return AddInventoryItem(Core().GetRegisteredItem(name));
+  return AddInventoryItem(Engine().GetRegisteredItem(name));
 }
 
 bool CInterface::AddInventoryItem(CItem* item) {
@@ -475,7 +477,7 @@ void CInterface::SetDraggedItem(CItem* item) {
   if (item != nullptr) {
     m_DragWidget = new CWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, 0, -1, false, false);
     m_DragWidget->m_Item.Show(item);
-    m_DragWidget->SetVisible(Core().m_CursorVisibility.m_Shown);
+    m_DragWidget->SetVisible(Engine().Input().m_CursorVisibility.m_Shown);
   }
   m_DragSource = {};
 }

@@ -2,7 +2,8 @@
 
 #include <map>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "core/level_file_reader.h"
 #include "framework/clock.h"
 #include "framework/directdraw_window.h"
@@ -10,6 +11,7 @@
 #include "framework/log.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ LoaderMap& Loaders() {
   return loaders;
 }
 
-CFileManager& Files() { return CCore::Installed()->m_FileManager; }
+CFileManager& Files() { return InstalledEngine()->Files(); }
 
 // A number the file does not hold whole is not read: `value` keeps what it held.
 bool ReadI32(std::uint32_t file, std::int32_t& value) {
@@ -70,15 +72,16 @@ bool ReadText(std::uint32_t file, std::string& text, const char* what, const std
 }  // namespace
 
 std::optional<ScreenPoint> MouseOnScreen() {
-  const CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_ScreenWidth == 0 || core->m_ScreenHeight == 0) return {};
-  return ScreenPoint{float(MousePosition.x) / float(core->m_ScreenWidth),
-                     float(MousePosition.y) / float(core->m_ScreenHeight)};
+  const CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->Display().m_ScreenWidth == 0 || core->Display().m_ScreenHeight == 0)
+    return {};
+  return ScreenPoint{float(MousePosition.x) / float(core->Display().m_ScreenWidth),
+                     float(MousePosition.y) / float(core->Display().m_ScreenHeight)};
 }
 
 std::optional<ScreenPoint> InteractiveMouse() {
-  const CCore* core = CCore::Installed();
-  if (core == nullptr || !core->m_CursorVisibility.m_Shown) return {};
+  const CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || !core->Input().m_CursorVisibility.m_Shown) return {};
   return MouseOnScreen();
 }
 
@@ -152,8 +155,7 @@ void CItem::SetNotify(bool notify, std::uintptr_t target) {
 
 void CItem::NotifyScript(const char* event, std::uintptr_t first, std::uint32_t second) {
   if (!m_Notify) return;
-  CCore::Installed()->m_ScriptManager.PostActionNotify(m_ScriptId, m_Name.c_str(), event, first,
-                                                       second);
+  InstalledEngine()->Scripts().PostActionNotify(m_ScriptId, m_Name.c_str(), event, first, second);
 }
 
 void CItem::UpdateRect() {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
 #include "framework/truncate.h"
@@ -189,15 +189,16 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   m_Horizontal = horizontal;
   m_Vertical = vertical;
 
-  CCore* core = CCore::Installed();
-  CFontManager& fonts = core->m_FontManager;
-  const float screenWidth = float(core->m_ScreenWidth);
-  const float screenHeight = float(core->m_ScreenHeight);
+  CEngineInterface* core = InstalledEngine();
+  CFontManager& fonts = core->Fonts();
+  const float screenWidth = float(core->Display().m_ScreenWidth);
+  const float screenHeight = float(core->Display().m_ScreenHeight);
   const std::int32_t pixelWidth = Nearest(screenWidth * m_Width);
   // A size that no page needs is refused as a surface that cannot be made: the width before the
   // text is laid out at it, the height once the text gave it.
   const auto fits = [&](std::int32_t height) {
-    return ScriptSurfaceFits(pixelWidth, height, core->m_ScreenWidth, core->m_ScreenHeight);
+    return ScriptSurfaceFits(pixelWidth, height, core->Display().m_ScreenWidth,
+                             core->Display().m_ScreenHeight);
   };
   if (!fits(0)) return RefuseSurface();
   m_TextHeight = fonts.GetTextHeight(pixelWidth, m_Target, m_Displayed.c_str(), m_Font, horizontal,
@@ -222,7 +223,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   m_SurfaceHeight = m_TextHeight;
   try {
     m_Surface.Initialize(std::uint32_t(std::max(pixelWidth, 1)),
-                         std::uint32_t(std::max(m_TextHeight, 1)), core->m_ScreenFormat,
+                         std::uint32_t(std::max(m_TextHeight, 1)), core->Display().m_ScreenFormat,
                          SurfaceFlag::kSystemMemory);
     m_Surface.SetColorKey(kTransparent);
   } catch (const std::exception&) {
@@ -291,9 +292,9 @@ void CLinkTextItem::Update(std::int32_t) {
   if (!m_Enabled || !m_Visible) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
-  CCore* core = CCore::Installed();
-  const float screenWidth = float(core->m_ScreenWidth);
-  const float screenHeight = float(core->m_ScreenHeight);
+  CEngineInterface* core = InstalledEngine();
+  const float screenWidth = float(core->Display().m_ScreenWidth);
+  const float screenHeight = float(core->Display().m_ScreenHeight);
   const std::int32_t px = Nearest((mouse->x - m_X) * screenWidth);
   // 64 bits: the scroll offset is a script's.
   const std::int64_t py = std::int64_t{Nearest((mouse->y - m_Y) * screenHeight)} + m_ScrollOffset;
@@ -305,13 +306,13 @@ void CLinkTextItem::Update(std::int32_t) {
       continue;
     }
     bool clicked = false;
-    if (core->m_LeftButton && !core->m_PreviousLeftButton) {
+    if (core->Input().LeftButton() && !core->Input().PreviousLeftButton()) {
       clicked = true;
       if (m_RememberSelection && !kept) {
         for (Entry& other : m_Entries) other.m_State = other.m_BaseState;
       }
       entry.m_State = kSelected;
-      core->m_LeftButton = false;  // nothing updated after the link sees the press
+      core->Input().ConsumeLeftPress();  // nothing updated after the link sees the press
     } else if (!kept) {
       entry.m_State = kHover;
     }
@@ -323,9 +324,9 @@ void CLinkTextItem::Update(std::int32_t) {
 
 void CLinkTextItem::OnPaint() {
   if (!m_Visible || !m_HasSurface) return;
-  CCore* core = CCore::Installed();
-  const float screenWidth = float(core->m_ScreenWidth);
-  const float screenHeight = float(core->m_ScreenHeight);
+  CEngineInterface* core = InstalledEngine();
+  const float screenWidth = float(core->Display().m_ScreenWidth);
+  const float screenHeight = float(core->Display().m_ScreenHeight);
   if (m_NeedsRedraw) {
     m_NeedsRedraw = false;
     m_Tool.m_Colour = m_SelectedColour;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/input.h"
 #include "framework/script_calls.h"
 #include "framework/truncate.h"
@@ -413,17 +413,17 @@ void CLstBoxItem::OnMouse() {
   if (!mouse) return;
   const float px = mouse->x;
   const float py = mouse->y;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (px < m_TextLeft || px > m_TextRight || py < m_TextTop || py > m_TextBottom) return;
-  if (!core->m_LeftButton || core->m_PreviousLeftButton) return;
+  if (!core->Input().LeftButton() || core->Input().PreviousLeftButton()) return;
   Clic();
   if (!IsFocused()) {
     SetFocus(true);
     CKeyBuffer::Get().Clear();
   }
   m_Selection = -1;
-  const std::int32_t y = TruncateToInt32(float(core->m_ScreenHeight) * (py - m_TextTop));
-  const std::int32_t h = TruncateToInt32(float(core->m_ScreenHeight) * m_LineHeight);
+  const std::int32_t y = TruncateToInt32(float(core->Display().m_ScreenHeight) * (py - m_TextTop));
+  const std::int32_t h = TruncateToInt32(float(core->Display().m_ScreenHeight) * m_LineHeight);
   // 64 bits: a script's line height may be far past the screen.
   std::int64_t band = 0;
   for (std::int32_t line = m_FirstVisible;
@@ -439,21 +439,22 @@ void CLstBoxItem::OnPaint() {
   if (!m_Visible) return;
   if (m_Background) m_Background->OnPaint();
   if (m_ScrollBar) m_ScrollBar->OnPaint();
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return;
-  const float screenWidth = float(core->m_ScreenWidth);
-  const float screenHeight = float(core->m_ScreenHeight);
+  const float screenWidth = float(core->Display().m_ScreenWidth);
+  const float screenHeight = float(core->Display().m_ScreenHeight);
   std::int64_t y = TruncateToInt32(screenHeight * m_TextTop);
   const std::int32_t h = TruncateToInt32(screenHeight * m_LineHeight);
   // Lines below the screen show nothing; 64 bits, as a script's line height may be huge.
   for (std::int32_t line = m_FirstVisible;
-       line < m_FirstVisible + m_VisibleLines && line < GetLineCount() && y <= core->m_ScreenHeight;
+       line < m_FirstVisible + m_VisibleLines && line < GetLineCount() &&
+       y <= core->Display().m_ScreenHeight;
        ++line, y += h) {
     const std::uint32_t colour = !m_Enabled            ? m_DisabledColour
                                  : line == m_Selection ? m_SelectedColour
                                                        : m_NormalColour;
-    core->m_FontManager.m_FirstLine = 0;
-    core->m_FontManager.m_LineList = nullptr;
+    core->Fonts().m_FirstLine = 0;
+    core->Fonts().m_LineList = nullptr;
     DrawTextParams params;
     params.m_Surface = m_Target;
     params.m_Text = GetLine(line);
@@ -465,6 +466,6 @@ void CLstBoxItem::OnPaint() {
     params.m_Height = h;
     params.m_HorizontalAlign = 4;
     params.m_VerticalAlign = 0;
-    core->m_FontManager.DrawTextEx(params);
+    core->Fonts().DrawTextEx(params);
   }
 }

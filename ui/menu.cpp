@@ -1,6 +1,6 @@
 #include "ui/menu.h"
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 
@@ -63,7 +63,7 @@ void CMenu::KeepRefusedPage(CPage* page) {
 }
 
 bool CMenu::ActivePage(const char* name) {
-  CCore::Installed()->StartTransition(kPageTransition);
+  InstalledEngine()->StartTransition(kPageTransition);
   CPage* page = FindPage(name);
   if (page == nullptr) {
     WriteLog("Erreur( CMenu \\ ActivePage ) : Erreur page inexistant !\n");

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/script_calls.h"
 #include "script/script_manager.h"
 
@@ -17,10 +17,10 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
   if (scriptFile != nullptr) m_ScriptFile = scriptFile;
   m_Name = name != nullptr ? name : "";
   m_Value = value;
-  CCore* core = CCore::Installed();
-  m_ScreenWidth = core->m_ScreenWidth;
-  m_ScreenHeight = core->m_ScreenHeight;
-  m_ScriptManager = &core->m_ScriptManager;
+  CEngineInterface* core = InstalledEngine();
+  m_ScreenWidth = core->Display().m_ScreenWidth;
+  m_ScreenHeight = core->Display().m_ScreenHeight;
+  m_ScriptManager = &core->Scripts();
   if (m_ScriptFile.empty()) {
     m_ScriptId = -1;
     return true;
@@ -37,7 +37,7 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
     return created;
   }
   // The module's teardown ran before its script was filed: the script goes now.
-  if (created) core->m_ScriptManager.DestroyScript(handle);
+  if (created) core->Scripts().DestroyScript(handle);
   return false;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/msg_box.h"
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/string_manager.h"
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"
@@ -51,7 +52,7 @@ std::array<CMsgBox::Button, 3> ButtonsOf(const std::array<Slot, 3>& slots,
 }
 
 std::string BankText(std::int32_t id) {
-  return CCore::Installed()->m_StringManager.GetText(static_cast<std::uint32_t>(id));
+  return InstalledEngine()->Texts().GetText(static_cast<std::uint32_t>(id));
 }
 
 // A text of the box: font 0, the box's colour, centred both ways, with the grey shadow.
@@ -103,9 +104,9 @@ void CMsgBox::InitId(std::int32_t textId, const std::string& background,
 
 void CMsgBox::Init(const char* text, const std::string& background,
                    const std::array<Button, 3>& buttons) {
-  CCore* core = CCore::Installed();
-  if (s_ScriptHandle == 0 && core->m_CurInterface != nullptr) {
-    s_ScriptHandle = core->m_CurInterface->GetScriptId();
+  CEngineInterface* core = InstalledEngine();
+  if (s_ScriptHandle == 0 && core->GetCurInterface() != nullptr) {
+    s_ScriptHandle = core->GetCurInterface()->GetScriptId();
   }
   Destroy();
 

@@ -4,7 +4,7 @@
 #include <new>
 #include <utility>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
 #include "script/script.h"
@@ -13,7 +13,7 @@
 #include "ui/jpeg_item.h"
 #include "ui/module.h"
 
-CPage::CPage() : m_ScriptManager(&CCore::Installed()->m_ScriptManager) {}
+CPage::CPage() : m_ScriptManager(&InstalledEngine()->Scripts()) {}
 
 CPage::~CPage() {
   if (!IsRetired()) Clear();
@@ -76,7 +76,7 @@ void CPage::DeleteItems() {
   std::vector<CWeak<CItem>> items;
   items.swap(m_Items);
   m_ItemsChanges.Changed();
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   // Registered items go with the registry, which owns them; the others are the page's own.
   for (const CWeak<CItem>& held : items) {
     CItem* item = held.Get();
@@ -117,7 +117,7 @@ bool CPage::Open() {
   // ends open, with the items made since, over a background made again.
   if (!m_Background && !MakeBackground()) return false;
   m_Open = true;
-  CCore::Installed()->m_CursorOverrideSlot = kCursorOverrideSlot;
+  InstalledEngine()->Input().SetCursorOverrideSlot(kCursorOverrideSlot);
   return true;
 }
 

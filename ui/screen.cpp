@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "core/engine_interface.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 
@@ -14,7 +14,7 @@ constexpr std::int32_t kForever = -1;
 
 bool CScreen::Create(const char* name, const char* scriptFile, const char* musicFile,
                      float value) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   DestroySoundManager();
   try {
     m_SoundManager = CoreServices().NewSoundManager();
@@ -40,7 +40,7 @@ bool CScreen::Create(const char* name, const char* scriptFile, const char* music
 void CScreen::DestroySoundManager() {
   if (m_SoundManager == nullptr) return;
   m_SoundManager->DestroyAllSounds();
-  CCore::Installed()->UnRegisterSoundManager(m_SoundManager);
+  InstalledEngine()->UnRegisterSoundManager(m_SoundManager);
   Retire(m_SoundManager);
   m_SoundManager = nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 
 CVerticalSliderItem::~CVerticalSliderItem() {
   if (!IsRetired()) CVerticalSliderItem::Reset();
@@ -17,7 +17,7 @@ void CVerticalSliderItem::ReleaseGrab() {
   if (!m_Dragging) return;
   m_Dragging = false;
   // The cursor was hidden for the drag; nothing else would ever show it again.
-  if (CCore* core = CCore::Installed()) core->ShowCursor(true);
+  if (CEngineInterface* core = InstalledEngine()) core->ShowCursor(true);
 }
 
 void CVerticalSliderItem::OnPaint() {
@@ -47,12 +47,13 @@ void CVerticalSliderItem::PlaceKnob() {
 }
 
 void CVerticalSliderItem::Update(std::int32_t) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (const std::optional<ScreenPoint> mouse = MouseOnScreen()) {
-    const bool down = core->m_LeftButton;
+    const bool down = core->Input().LeftButton();
     if (m_Dragging) {
       if (down) {
-        const float value = m_GrabValue + (mouse->y - m_GrabY) * float(core->m_ScreenHeight);
+        const float value =
+            m_GrabValue + (mouse->y - m_GrabY) * float(core->Display().m_ScreenHeight);
         // max before min, so a range whose maximum is below its minimum still gives a value.
         m_Value = std::min(std::max(value, m_Minimum), m_Maximum);
         NotifyScript("Scroll", m_NotifyTarget, 0);

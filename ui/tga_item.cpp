@@ -3,11 +3,13 @@
 #include <memory>
 #include <new>
 
-#include "core/core.h"
-#include "framework/tga_image.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
+#include "framework/directdraw_window.h"
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "framework/pixel_convert.h"
+#include "framework/tga_image.h"
 #include "render3d/soft_texture.h"
 
 namespace {
@@ -49,8 +51,7 @@ void CTgaItem::LoadPicture(const char* file) {
   const std::string name = file != nullptr ? file : "";
   std::unique_ptr<std::istream> stream;
   if (!name.empty()) {
-    stream = CCore::Installed()->m_FileManager.OpenStream(name.c_str(),
-                                                            std::ios::in | std::ios::binary);
+    stream = InstalledEngine()->Files().OpenStream(name.c_str(), std::ios::in | std::ios::binary);
   }
   if (stream) {
     DebugStream << kLoadingLine << name << std::endl;
@@ -76,10 +77,13 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
                       float y, std::uint32_t colour) {
   m_Colour = colour;
   LoadPicture(pictureFile);
-  const CCore* core = CCore::Installed();
-  const float width = core->m_ScreenWidth > 0 ? float(m_Picture.m_Width) / core->m_ScreenWidth : 0.0f;
-  const float height =
-      core->m_ScreenHeight > 0 ? float(m_Picture.m_Height) / core->m_ScreenHeight : 0.0f;
+  const CEngineInterface* core = InstalledEngine();
+  const float width = core->Display().m_ScreenWidth > 0
+                          ? float(m_Picture.m_Width) / core->Display().m_ScreenWidth
+                          : 0.0f;
+  const float height = core->Display().m_ScreenHeight > 0
+                           ? float(m_Picture.m_Height) / core->Display().m_ScreenHeight
+                           : 0.0f;
   if (!Init(name, x, y, width, height)) return false;
   m_Loaded = true;
   return true;
@@ -87,9 +91,9 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
 
 void CTgaItem::OnPaint() {
   if (!m_Visible || !m_Loaded) return;
-  const CCore* core = CCore::Installed();
-  const std::int32_t left = ScreenPixels(m_X, core->m_ScreenWidth);
-  const std::int32_t top = ScreenPixels(m_Y, core->m_ScreenHeight);
+  const CEngineInterface* core = InstalledEngine();
+  const std::int32_t left = ScreenPixels(m_X, core->Display().m_ScreenWidth);
+  const std::int32_t top = ScreenPixels(m_Y, core->Display().m_ScreenHeight);
   // The picture keeps its own pixel size wherever it stands.
   DrawInto(CPixelRect(left, top, left + static_cast<std::int32_t>(m_Picture.m_Width) - 1,
                       top + static_cast<std::int32_t>(m_Picture.m_Height) - 1));

@@ -3,8 +3,9 @@
 
 #include <cmath>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/clock.h"
+#include "framework/directdraw_window.h"
 #include "framework/exceptions.h"
 #include "framework/pixel_format.h"
 #include "framework/pixel_kernels.h"
@@ -50,11 +51,11 @@ CFadeTransition::~CFadeTransition() {
 }
 
 void CFadeTransition::MakePicture(CDirectDrawSurface& picture) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return;
   try {
-    picture.Initialize(core->m_ScreenWidth, core->m_ScreenHeight, core->m_ScreenFormat,
-                       SurfaceFlag::kSystemMemory);
+    picture.Initialize(core->Display().m_ScreenWidth, core->Display().m_ScreenHeight,
+                       core->Display().m_ScreenFormat, SurfaceFlag::kSystemMemory);
   } catch (const Morwen::CException&) {
     picture.Destroy();  // without pictures nothing is blended
   }
@@ -116,9 +117,9 @@ std::uint32_t CFadeTransition::FadeFactor() const {
 
 bool CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
                             std::uint32_t factor) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return false;
-  const BlendKernel kernel = KernelFor(GetMaskBitCount(core->m_ScreenFormat.m_GreenMask));
+  const BlendKernel kernel = KernelFor(GetMaskBitCount(core->Display().m_ScreenFormat.m_GreenMask));
   if (kernel == nullptr) return false;
   bool matching = false;
   try {
@@ -228,9 +229,8 @@ void CBlackFadeTransition::TakeNewPictureOnScreen() {
 bool CBlackFadeTransition::Draw() {
   const bool done = CFadeTransition::Draw();
   if (m_Progress >= 1.0f && m_ScriptId != -1) {
-    CCore* core = CCore::Installed();
-    if (core != nullptr)
-      core->m_ScriptManager.PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
+    CEngineInterface* core = InstalledEngine();
+    if (core != nullptr) core->Scripts().PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
   }
   return done;
 }

@@ -3,7 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/text_box.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
 #include "text/font_manager.h"
@@ -45,8 +46,8 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur argument invalide !");
     return false;
   }
-  CCore* core = CCore::Installed();
-  m_FontManager = &core->m_FontManager;
+  CEngineInterface* core = InstalledEngine();
+  m_FontManager = &core->Fonts();
   if (!SetText(text)) {
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur initialisation chaine !");
     return false;
@@ -55,8 +56,8 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
   m_Colour = colour != nullptr ? *colour : 0;
   m_HorizontalAlign = horizontal;
   m_VerticalAlign = vertical;
-  const std::uint32_t screenWidth = core->m_ScreenWidth;
-  const std::uint32_t screenHeight = core->m_ScreenHeight;
+  const std::uint32_t screenWidth = core->Display().m_ScreenWidth;
+  const std::uint32_t screenHeight = core->Display().m_ScreenHeight;
   TextBox box{ScreenPixels(x, screenWidth), ScreenPixels(y, screenHeight),
               MeasuredOrGiven(ScreenPixels(width, screenWidth)),
               MeasuredOrGiven(ScreenPixels(height, screenHeight))};
@@ -75,21 +76,21 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
 }
 
 void CTxtItem::ReCalcLayout(bool relock) {
-  const CCore* core = CCore::Installed();
-  TextBox box{ScreenPixels(m_X, core->m_ScreenWidth), ScreenPixels(m_Y, core->m_ScreenHeight), -1,
-              -1};
+  const CEngineInterface* core = InstalledEngine();
+  TextBox box{ScreenPixels(m_X, core->Display().m_ScreenWidth),
+              ScreenPixels(m_Y, core->Display().m_ScreenHeight), -1, -1};
   if (m_FontManager == nullptr ||
       !m_FontManager->MeasureText(&box, &BackBuffer, GetText(), m_Font, m_HorizontalAlign,
                                   m_VerticalAlign, relock)) {
     WriteLog("Erreur ( CTxtItem \\ ReCalcLayout ) : Erreur calcule dimension texte !");
     return;
   }
-  m_Width = float(box.m_Width) / float(core->m_ScreenWidth);
-  m_Height = float(box.m_Height) / float(core->m_ScreenHeight);
+  m_Width = float(box.m_Width) / float(core->Display().m_ScreenWidth);
+  m_Height = float(box.m_Height) / float(core->Display().m_ScreenHeight);
 }
 
 void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   m_FontManager->m_FirstLine = m_FirstLine;
   m_FontManager->m_LineList = &m_LineList;
   DrawTextParams params;
@@ -99,8 +100,8 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
   params.m_Colour = &colour;
   params.m_X = x;
   params.m_Y = y;
-  params.m_Width = ScreenPixels(m_Width, core->m_ScreenWidth);
-  params.m_Height = ScreenPixels(m_Height, core->m_ScreenHeight);
+  params.m_Width = ScreenPixels(m_Width, core->Display().m_ScreenWidth);
+  params.m_Height = ScreenPixels(m_Height, core->Display().m_ScreenHeight);
   params.m_HorizontalAlign = m_HorizontalAlign;
   params.m_VerticalAlign = m_VerticalAlign;
   m_FontManager->DrawTextEx(params);
@@ -108,22 +109,22 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
 
 void CTxtItem::OnPaint() {
   if (!m_Visible) return;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) {
     WriteLog("Erreur ( CTxtItem \\ OnPaint ) : Pointeur pFontManager invalide !");
     return;
   }
-  const std::int32_t x = ScreenPixels(m_X, core->m_ScreenWidth);
-  const std::int32_t y = ScreenPixels(m_Y, core->m_ScreenHeight);
+  const std::int32_t x = ScreenPixels(m_X, core->Display().m_ScreenWidth);
+  const std::int32_t y = ScreenPixels(m_Y, core->Display().m_ScreenHeight);
   // A text that starts with a blank (the blank of an empty text) gets no box.
   if (m_Text && (*m_Text)[0] != ' ' && m_Box) {
-    core->DrawTextSurface3D(m_Target,
-                            {x, y, x + ScreenPixels(m_Width, core->m_ScreenWidth),
-                             y + ScreenPixels(m_Height, core->m_ScreenHeight)},
-                            m_BoxColour);
+    DrawTextBox(core->Display(), core->Renderer(), m_Target,
+                {x, y, x + ScreenPixels(m_Width, core->Display().m_ScreenWidth),
+                 y + ScreenPixels(m_Height, core->Display().m_ScreenHeight)},
+                m_BoxColour);
   }
   if (m_FontManager == nullptr) {
-    m_FontManager = &core->m_FontManager;
+    m_FontManager = &core->Fonts();
     return;
   }
   if (!m_Text) return;

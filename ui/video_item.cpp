@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <exception>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "framework/directdraw_surface.h"
 #include "framework/log.h"
 #include "media/movie.h"
@@ -47,14 +48,15 @@ bool CVideoItem::Create(const char* name, platform::WindowHandle window, const c
   Reset();
   m_FileName = file;
 
-  CCore& core = *CCore::Installed();
-  const float screenWidth = core.m_ScreenWidth, screenHeight = core.m_ScreenHeight;
+  CEngineInterface& core = *InstalledEngine();
+  const float screenWidth = core.Display().m_ScreenWidth,
+              screenHeight = core.Display().m_ScreenHeight;
   // Movie sound clocks the pictures through the program's Sound library; without an open
   // device the movie runs silent on its frame timer.
   CSoundManager& sound = TheSoundManager();
   m_Movie = std::make_unique<Morwen::CHnmMovie>(sound.IsOpen() ? &sound : nullptr);
   std::string path;
-  if (core.m_FileManager.FindFile(path, file)) {
+  if (core.Files().FindFile(path, file)) {
     try {
       m_Movie->Open(path.c_str());
     } catch (const std::exception& e) {
@@ -129,7 +131,7 @@ bool CVideoItem::Stop() {
   }
   m_Movie->Stop();
   m_State = kIdle;
-  if (CCore::Installed()->m_HighResolution) m_Movie->GetWorkTexture().Destroy();
+  if (InstalledEngine()->Display().m_HighResolution) m_Movie->GetWorkTexture().Destroy();
   return true;
 }
 
@@ -140,15 +142,16 @@ void CVideoItem::Update(std::int32_t milliseconds) {
 
 void CVideoItem::OnPaint() {
   if (m_Movie == nullptr) return;
-  CCore& core = *CCore::Installed();
+  CEngineInterface& core = *InstalledEngine();
   if (m_Movie->GetState() == Morwen::kMovieStopped) {
     core.StartTransition(kClosingTransition);
     m_State = kFinished;
   } else if (m_Target != nullptr) {
-    const float w = core.m_ScreenWidth, h = core.m_ScreenHeight;
-    const CPixelRect rect(
-        ScreenPixels(m_X, core.m_ScreenWidth), ScreenPixels(m_Y, core.m_ScreenHeight),
-        TruncateToInt32((m_X + m_Width) * w) - 1, TruncateToInt32((m_Y + m_Height) * h) - 1);
+    const float w = core.Display().m_ScreenWidth, h = core.Display().m_ScreenHeight;
+    const CPixelRect rect(ScreenPixels(m_X, core.Display().m_ScreenWidth),
+                          ScreenPixels(m_Y, core.Display().m_ScreenHeight),
+                          TruncateToInt32((m_X + m_Width) * w) - 1,
+                          TruncateToInt32((m_Y + m_Height) * h) - 1);
     m_Movie->Draw(*m_Target, rect, m_Borders);
     m_State = kPlaying;
   }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "framework/directdraw_surface.h"
 #include "framework/input.h"
 #include "framework/log.h"
+#include "script/script_manager.h"
 
 namespace {
 
@@ -14,8 +16,8 @@ struct Screen {
   float height;
 };
 Screen ScreenSize() {
-  const CCore* core = CCore::Installed();
-  return {float(core->m_ScreenWidth), float(core->m_ScreenHeight)};
+  const CEngineInterface* core = InstalledEngine();
+  return {float(core->Display().m_ScreenWidth), float(core->Display().m_ScreenHeight)};
 }
 
 }  // namespace
@@ -96,10 +98,11 @@ float CVyxItem::GetMaxHeight() {
 
 void CVyxItem::GetFrameRect(CFrameRect& rect) {
   if (!m_Sprite || m_Target == nullptr) return;
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   VyxRect frame{rect.m_Left, rect.m_Top, rect.m_Width, rect.m_Height};
-  m_Sprite->GetScreenRect(*m_Target, ScreenPixels(m_X, core->m_ScreenWidth),
-                          ScreenPixels(m_Y, core->m_ScreenHeight), m_CurrentFrame, &frame);
+  m_Sprite->GetScreenRect(*m_Target, ScreenPixels(m_X, core->Display().m_ScreenWidth),
+                          ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame,
+                          &frame);
   rect = {frame.left, frame.top, frame.width, frame.height};
 }
 
@@ -122,18 +125,18 @@ void CVyxItem::SetPosition(float x, float y) {
 bool CVyxItem::IsInside(float x, float y) {
   if (!CItem::IsInside(x, y) || !m_Sprite) return false;
   if (!m_PixelTest) return true;
-  const CCore* core = CCore::Installed();
-  return m_Sprite->Collision(ScreenPixels(x, core->m_ScreenWidth),
-                             ScreenPixels(y, core->m_ScreenHeight),
-                             ScreenPixels(m_X, core->m_ScreenWidth),
-                             ScreenPixels(m_Y, core->m_ScreenHeight), m_CurrentFrame);
+  const CEngineInterface* core = InstalledEngine();
+  return m_Sprite->Collision(ScreenPixels(x, core->Display().m_ScreenWidth),
+                             ScreenPixels(y, core->Display().m_ScreenHeight),
+                             ScreenPixels(m_X, core->Display().m_ScreenWidth),
+                             ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame);
 }
 
 void CVyxItem::OnPaint() {
   if (!m_Visible || !m_Sprite || m_Target == nullptr) return;
-  const CCore* core = CCore::Installed();
-  m_Sprite->Draw(*m_Target, ScreenPixels(m_X, core->m_ScreenWidth),
-                 ScreenPixels(m_Y, core->m_ScreenHeight), m_CurrentFrame, false);
+  const CEngineInterface* core = InstalledEngine();
+  m_Sprite->Draw(*m_Target, ScreenPixels(m_X, core->Display().m_ScreenWidth),
+                 ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame, false);
 }
 
 void CVyxItem::Update(std::int32_t milliseconds) {
@@ -153,20 +156,20 @@ void CVyxItem::Update(std::int32_t milliseconds) {
   FitToFrame();
 
   if (m_ScriptId == -1 || !m_Notify) return;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The handler may delete this item: its state is written before the call, and the call gets
   // a copy of the name.
   const std::string name = m_Name;
   if (mouse && IsInside(mouse->x, mouse->y)) {
     m_Hovered = true;
-    const bool click = core->m_LeftButton && !core->m_PreviousLeftButton;
-    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
+    const bool click = core->Input().LeftButton() && !core->Input().PreviousLeftButton();
+    core->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
     // Nothing under the item sees the button.
-    core->m_LeftButton = false;
+    core->Input().ConsumeLeftPress();
   } else if (m_Hovered) {
     m_Hovered = false;
-    core->m_ScriptManager.SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);
+    core->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);
   }
 }
 

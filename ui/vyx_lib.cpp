@@ -5,7 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "framework/log.h"
 #include "platform/files/growing_read.h"
 
@@ -54,9 +55,9 @@ VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format) {
 
 bool InitializeVyxLib() {
   if (s_Started) return true;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return false;
-  const VyxPixelFormat block = MakeVyxPixelFormat(core->m_SpriteTextureFormat);
+  const VyxPixelFormat block = MakeVyxPixelFormat(core->Display().m_SpriteTextureFormat);
   bool started = true;
   if (Vyx_Init(VYX_VERSION, &block, nullptr) != VYX_OK) {
     WriteLog(
@@ -65,7 +66,7 @@ bool InitializeVyxLib() {
     started = false;
   }
   if (Vyx_FileFonction(CVyx::OpenSpriteCB, CVyx::ReadSpriteCB, CVyx::CloseSpriteCB,
-                       &core->m_FileManager) != VYX_OK) {
+                       &core->Files()) != VYX_OK) {
     WriteLog("Erreur( InitializeVyxLib ) : Erreur initialisation callback fichier !\n");
     started = false;
   }
@@ -83,9 +84,9 @@ bool VyxLibStarted() { return s_Started; }
 
 std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
                                             std::int32_t (*load)(const char*, void*)) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (name == nullptr || core == nullptr) return nullptr;
-  CFileManager& files = core->m_FileManager;
+  CFileManager& files = core->Files();
   std::uint32_t handle = 0;
   if (!files.Open(handle, name, "rb")) {
     if (handle != 0) files.Close(handle);  // the number is taken even by a failed open
@@ -140,7 +141,7 @@ uint32_t CVyx::ReadSpriteCB(intptr_t handle, void* buffer, uint32_t length, void
   std::uint32_t total = 0;
   while (total < length) {
     // Long loads must not starve the ambience.
-    CCore::Installed()->UpdateDecorSounds();
+    InstalledEngine()->UpdateDecorSounds();
     const std::uint32_t piece = std::min(length - total, kReadPiece);
     const std::uint32_t read = manager.Read(file, at + total, piece);
     total += read;

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
+#include "render3d/face_texture.h"
 #include "render3d/renderer.h"
 #include "ui/vyx_lib.h"
 
@@ -15,11 +17,11 @@ struct WindowPoint {
   std::int32_t x;
   std::int32_t y;
 };
-WindowPoint ToWindow(const CCore& core, std::int32_t x, std::int32_t y) {
-  return {spritequad::ScaleToWindow(x, core.m_InterfaceCamera.m_ScreenWidth,
-                                    core.m_ScreenCamera.m_ScreenWidth),
-          spritequad::ScaleToWindow(y, core.m_InterfaceCamera.m_ScreenHeight,
-                                    core.m_ScreenCamera.m_ScreenHeight)};
+WindowPoint ToWindow(const CEngineInterface& core, std::int32_t x, std::int32_t y) {
+  return {spritequad::ScaleToWindow(x, core.Display().m_InterfaceCamera.m_ScreenWidth,
+                                    core.Display().m_ScreenCamera.m_ScreenWidth),
+          spritequad::ScaleToWindow(y, core.Display().m_InterfaceCamera.m_ScreenHeight,
+                                    core.Display().m_ScreenCamera.m_ScreenHeight)};
 }
 
 // The tile's renderer material: the work texture, opaque (the texture's own alpha) or modulated
@@ -90,15 +92,15 @@ void CVyxSprite::Free() {
 
 bool CVyxSprite::Load(const char* name) {
   if (name == nullptr) return false;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   m_Name = name;
   m_Body = LoadVyxBody(name, &Vyx_Load);
   if (!m_Body) {
     Free();
     return false;
   }
-  if (core->m_HardwareRendering) {
-    if (core->m_SpriteTextureFormat.m_BitsPerPixel == 32) {
+  if (core->Display().m_HardwareRendering) {
+    if (core->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32) {
       Vyx_TexturePal32(m_Body.get());
     } else {
       Vyx_TexturePal16(m_Body.get());
@@ -124,8 +126,8 @@ void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std:
   const auto height = std::int32_t(surface.m_Height);
   const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
                          height + size.height, -size.width,     width + size.width};
-  const CCore& core = *CCore::Installed();
-  if (core.m_HardwareRendering) {
+  const CEngineInterface& core = *InstalledEngine();
+  if (core.Display().m_HardwareRendering) {
     const WindowPoint at = ToWindow(core, x, y);
     Vyx_zonetexture(m_Body.get(), &target, at.x, at.y, frame, rect);
   } else {
@@ -137,7 +139,8 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
                               std::int32_t frame, bool locked) {
   if (!m_Body) return 0;
   if (!HasFrame(frame)) return m_FrameCount;
-  if (CCore::Installed()->m_HardwareRendering) return DrawThroughRenderer(surface, x, y, frame);
+  if (InstalledEngine()->Display().m_HardwareRendering)
+    return DrawThroughRenderer(surface, x, y, frame);
   std::optional<CPixelBufferLock> lock;
   if (!locked) lock.emplace(surface, PixelBufferFlag::kLockedDestination);
   if (surface.m_Pixels == nullptr) return 0;
@@ -149,7 +152,7 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
 
 std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
                                              std::int32_t frame) {
-  CCore& core = *CCore::Installed();
+  CEngineInterface& core = *InstalledEngine();
   const WindowPoint at = ToWindow(core, x, y);
   const auto width = std::int32_t(surface.m_Width);
   const auto height = std::int32_t(surface.m_Height);
@@ -169,7 +172,7 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
   CDirectDrawSurface& texture = core.GetWorkSurface(size).m_Surface;
   const spritequad::Material tileMaterial = spritequad::TileMaterial(m_Level);
   const C3DMaterial material = TileMaterial3D(tileMaterial, texture);
-  C3DRenderer* renderer = core.m_Renderer.get();
+  C3DRenderer* renderer = core.Renderer();
   for (const spritequad::Tile& tile : spritequad::Tiles(visible, width, height)) {
     {
       CPixelBufferLock lock(texture, PixelBufferFlag::kLockedDestination);
@@ -180,7 +183,7 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
     }
     // Each tile reuses the texture, so it is drawn before the next one is written.
     if (renderer != nullptr) {
-      DrawTileQuad(*renderer, core.m_InterfaceCamera, tile.m_Rect, size, material,
+      DrawTileQuad(*renderer, core.Display().m_InterfaceCamera, tile.m_Rect, size, material,
                    tileMaterial.m_Diffuse);
     }
   }

@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <utility>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/format_text.h"
+#include "render3d/renderer.h"
 #include "ui/interface.h"
 #include "world/frame_database.h"
 #include "world/log_named.h"
@@ -90,7 +91,7 @@ void CDecor::LoadFrames() {
   bool loaded = false;
   // A refused file would end the program; the decor goes on without frames instead.
   try {
-    C3DRenderer* renderer = Core().m_Renderer.get();
+    C3DRenderer* renderer = Engine().Renderer();
     loaded = renderer != nullptr && renderer->LoadDbFile(m_FrameDatabase, database);
   } catch (const Morwen::CException&) {
     loaded = false;
@@ -103,8 +104,8 @@ void CDecor::LoadFrames() {
     const C3DFrame frame(*RootFrame, record.Position, record.Orientation, record.Scale);
     m_Frames[record.Name] = frame;
   }
-  const std::int32_t width = Core().m_ScreenWidth;
-  const std::int32_t height = Core().m_ScreenHeight;
+  const std::int32_t width = Engine().Display().m_ScreenWidth;
+  const std::int32_t height = Engine().Display().m_ScreenHeight;
   C3DCamera camera;
   for (const auto& [key, record] : database.Cameras) {
     camera.SetCenter(width * 0.5f, height * 0.5f);
@@ -139,8 +140,8 @@ void CDecor::Activate() {
     WriteLog("Erreur( CDecor \\ Activate ) : Erreur allocation gestinaire de son !\n");
     return;
   }
-  Core().RegisterSoundManager(m_SoundManager);
-  if (CInterface* interface = Core().m_CurInterface) {
+  Engine().RegisterSoundManager(m_SoundManager);
+  if (CInterface* interface = Engine().GetCurInterface()) {
     interface->SetDecorSoundManager(m_SoundManager);
   }
   m_SoundSetStarted = false;
@@ -157,10 +158,10 @@ void CDecor::Deactivate() {
 
 void CDecor::ReleaseSoundManager() {
   if (m_SoundManager == nullptr) return;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core != nullptr) {
-    if (core->m_CurInterface != nullptr) {
-      core->m_CurInterface->ResetDecorSoundManager(m_SoundManager);
+    if (core->GetCurInterface() != nullptr) {
+      core->GetCurInterface()->ResetDecorSoundManager(m_SoundManager);
     }
     core->UnRegisterSoundManager(m_SoundManager);
   }
@@ -196,7 +197,7 @@ void CDecor::Update(std::int32_t time) {
 
 void CDecor::UpdateSounds() {
   if (m_SoundManager == nullptr) return;
-  const std::int32_t now = Core().EngineTime();
+  const std::int32_t now = Engine().EngineTime();
   m_SoundManager->Update(now);
   m_SoundSet.Update(m_SoundManager, now);
 }

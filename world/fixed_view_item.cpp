@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
@@ -15,11 +15,11 @@ bool CFixedViewItem::Create(const char* name, const char* picture, float x, floa
     WriteLog("Erreur( CFixedViewItem \\ Create ) : Erreur creation class de base !\n");
     return false;
   }
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   // The ambience keeps playing while the picture decodes.
   if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateSounds();
   // A picture that does not load leaves the view without one; the view still exists.
-  m_Background.Create("Background", picture, &core->m_Window, 0, 0);
+  m_Background.Create("Background", picture, &core->Window(), 0, 0);
   return true;
 }
 
@@ -30,7 +30,7 @@ void CFixedViewItem::OnPaint() {
 void CFixedViewItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   if (m_ScriptId == -1) {
-    CCore::Installed()->SelectCursor(kCursor);
+    InstalledEngine()->SelectCursor(kCursor);
   } else {
     NotifyScript("SetCursor", 0, kCursor);
   }
@@ -62,9 +62,9 @@ bool CFixedViewItem::Loader(std::uint32_t file, void** loadedRecord) {
 
 CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
   const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
-  const CCore* core = CCore::Installed();
-  const float width = float(core->m_ScreenWidth);
-  const float height = float(core->m_ScreenHeight);
+  const CEngineInterface* core = InstalledEngine();
+  const float width = float(core->Display().m_ScreenWidth);
+  const float height = float(core->Display().m_ScreenHeight);
   auto* item = new (std::nothrow) CFixedViewItem();
   if (item == nullptr) {
     WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur allocation objet  !\n");

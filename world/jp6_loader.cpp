@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/file_reads.h"
 #include "core/jpeg_reader.h"
@@ -107,7 +107,7 @@ void TakeBackSpare(ReadBytes& bytes) {
 }  // namespace
 
 CJP6Loader::CJP6Loader() {
-  if (CCore* core = CCore::Installed()) m_Files = &core->m_FileManager;
+  if (CEngineInterface* core = InstalledEngine()) m_Files = &core->Files();
 }
 
 CJP6Loader::CJP6Loader(CFileManager& files) : m_Files(&files) {}

@@ -1,6 +1,7 @@
 #include "world/level.h"
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "core/level_file_reader.h"
 #include "framework/log.h"
 #include "world/decor.h"
@@ -13,7 +14,7 @@ CLevel::~CLevel() { DestroyDecors(); }
 bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
   level = new CLevel();
   const char* path = file != nullptr ? file : "";
-  CFileManager& files = CCore::Installed()->m_FileManager;
+  CFileManager& files = InstalledEngine()->Files();
   std::uint32_t handle = 0;
   if (!files.Open(handle, path, "rb")) {
     files.Close(handle);
@@ -92,7 +93,7 @@ void CLevel::SetCurCamera(const CQuaternion& orientation, const C3DVector& posit
 }
 
 void CLevel::SaveWarpState() {
-  if (m_HasCurDecor) Core().SaveWarpState();
+  if (m_HasCurDecor) Engine().SaveWarpState();
 }
 
 CDecor* CLevel::GetCurDecorPtr() { return m_HasCurDecor ? m_CurDecor->second.get() : nullptr; }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <set>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/clock.h"
 #include "framework/directdraw_window.h"
@@ -18,6 +18,7 @@
 #include "platform/files/count_rule.h"
 #include "platform/system/format_text.h"
 #include "render3d/geometry.h"
+#include "script/script_manager.h"
 #include "ui/interface.h"
 #include "vyx/vyx.h"
 #include "world/decor.h"
@@ -80,9 +81,9 @@ void CScene::AddItem(ItemRecord* record) {
 }
 
 void CScene::SendProgress(const char* command, const char* value) {
-  CCore* core = CCore::Installed();
-  if (core != nullptr && core->m_CurInterface != nullptr) {
-    core->m_CurInterface->OnCommand(command, value);
+  CEngineInterface* core = InstalledEngine();
+  if (core != nullptr && core->GetCurInterface() != nullptr) {
+    core->GetCurInterface()->OnCommand(command, value);
   }
 }
 
@@ -138,7 +139,7 @@ void CScene::BindViewItem() {
 bool CScene::CreateItems() {
   const std::string count = FormatText("%d", static_cast<int>(m_Records.size()));
   SendProgress("SetProgressBarRange", count.c_str());
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   for (ItemRecord* record : m_Records) {
     if (core.IsIgnoredItem(record->m_Name.c_str())) {
       if (record->m_Item != nullptr) {
@@ -210,17 +211,17 @@ void CScene::Activate() {
   m_SoundSet.Create(m_SoundManager);
   m_Active = true;
   // The core's manager: a scene without a script has none of its own, and the manager says so.
-  Core().m_ScriptManager.InitializeScript(m_ScriptId);
+  Engine().Scripts().InitializeScript(m_ScriptId);
 }
 
 bool CScene::Deactivate() {
   // The zone or sprite under the mouse is this scene's: it hears its leave from here, and the
   // next scene starts with nothing hovered instead of telling its own script of this one's.
   SendFocusReset();
-  Core().m_FocusItem.clear();
+  Engine().Input().SetPreviousHover({});
   for (CSpwItem* sprite : m_Sprites) sprite->SaveAnimState(m_Decor);
   m_SoundSet.Destroy(m_SoundManager);
-  Core().m_ScriptManager.UnInitializeScript(m_ScriptId);
+  Engine().Scripts().UnInitializeScript(m_ScriptId);
   if (m_SoundManager != nullptr) m_SoundManager->SetScriptHandle(-1);
   ReleaseItems();
   m_SoundManager = nullptr;
@@ -247,8 +248,8 @@ void CScene::SortSprites(const C3DFrame& reference) {
 }
 
 void CScene::SendFocusReset() {
-  CCore& core = Core();
-  const std::string hover = core.GetPreviousHover();
+  CEngineInterface& core = Engine();
+  const std::string hover = core.Input().GetPreviousHover();
   const bool sprite = hover.compare(0, 3, "SPW") == 0;
   if (!sprite && hover.compare(0, 3, "ZCN") != 0) return;
   const std::string name = HoverName(hover);
@@ -256,18 +257,18 @@ void CScene::SendFocusReset() {
   CItem* item = FindItem(name.c_str());
   if (item == nullptr) return;
   // Forgotten before the handler runs: a handler that leaves the scene hears it once.
-  core.m_FocusItem.clear();
+  core.Input().SetPreviousHover({});
   if (item->GetScriptId() != -1) {
     if (sprite) {
-      core.m_ScriptManager.SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
+      core.Scripts().SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
     } else {
-      core.m_ScriptManager.ZoneClicNotifyScript(item->GetScriptId(), name.c_str(), false, false);
+      core.Scripts().ZoneClicNotifyScript(item->GetScriptId(), name.c_str(), false, false);
     }
   }
 }
 
 void CScene::Update(std::int32_t time) {
-  CCore& core = Core();
+  CEngineInterface& core = Engine();
   // The items' handlers and the script may end this scene or its items: the frame ends as soon
   // as either happens.
   const std::uint32_t mark = m_ItemsChanges.Mark();
@@ -280,12 +281,12 @@ void CScene::Update(std::int32_t time) {
       if (!goesOn([&] { record->m_Item->Update(time); })) return;
     }
   }
-  if (core.m_ResetFocus) {
+  if (core.Input().FocusResetRequested()) {
     const bool on = goesOn([this] { SendFocusReset(); });
-    core.m_ResetFocus = false;
+    core.Input().SetFocusReset(false);
     if (!on) return;
   }
-  core.m_FocusZone.clear();
+  core.Input().SetHoverClaim({});
   // The lists themselves, as the records above: a handler that changes them moves the count, and
   // the walk ends before it reads them again.
   for (CSpwItem* sprite : m_Sprites) {
@@ -309,16 +310,16 @@ void CScene::Update(std::int32_t time) {
     };
     if (!LivesOn(*this, update)) return;
   }
-  core.m_FocusItem = core.m_FocusZone;
+  core.Input().SetPreviousHover(core.Input().GetHoverClaim());
   m_SoundSet.Update(m_SoundManager, time);
   m_LastUpdate = time;
 }
 
 void CScene::Draw() {
-  CCore& core = Core();
-  if (core.m_IgnoredItemsChanged) {
+  CEngineInterface& core = Engine();
+  if (core.IgnoredItemsChanged()) {
     CreateItems();
-    core.m_IgnoredItemsChanged = false;
+    core.ClearIgnoredItemsChanged();
   }
 }
 
@@ -419,8 +420,8 @@ void CWarpScene::Draw() {
   CScene::Draw();
   CWarpStatics& s = CWarpItem::Statics();
   CWarpItem* warp = GetWarpItem();
-  const CCore& core = Core();
-  const bool software = !core.m_HardwareRendering;
+  const CEngineInterface& core = Engine();
+  const bool software = !core.Display().m_HardwareRendering;
   if (warp != nullptr) {
     if (s.m_CubeCamera != nullptr) {
       CCubeCamera& cube = *s.m_CubeCamera;

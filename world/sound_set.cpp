@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/level_file_reader.h"
 #include "framework/clock.h"
@@ -25,7 +25,7 @@ enum class NameRead { kRead, kCutByTheEnd, kRefused };
 // the file cuts: every byte left is its own, so the reader moves to the end. A name longer than
 // any string with its bytes there is refused: what follows it could only be misread.
 NameRead ReadName(CLevelFileReader& reader, std::string& name) {
-  CFileManager& files = CCore::Installed()->m_FileManager;
+  CFileManager& files = InstalledEngine()->Files();
   const std::uint32_t handle = reader.Handle();
   const std::uint64_t left = reader.BytesLeft();
   if (left >= 4) {

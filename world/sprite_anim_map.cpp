@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "platform/system/crt_random.h"
 #include "world/decor.h"
 #include "world/scene.h"
@@ -54,7 +54,7 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
   const std::string animation = chosen.m_Target.size() > 2 ? chosen.m_Target.substr(2) : "";
   const SpriteKey& key = item.GetKeyParts();
   // The sprites of the scene being played: the core's current scene, else the item's own.
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   CScene* scene = core != nullptr ? core->GetCurScenePtr() : nullptr;
   if (scene == nullptr) scene = item.GetScene();
   if (scene == nullptr) return false;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/draw2d.h"
 #include "render3d/camera.h"
@@ -157,7 +158,7 @@ bool CSpwAnim::Load(const char* fileName) {
   if (fileName == nullptr || *fileName == 0) return false;
   Release();
   if (std::strlen(fileName) > kMaxName) return false;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return false;
   m_FileName = fileName;
   m_Body = LoadVyxBody(fileName, &Spw_Load);
@@ -165,8 +166,8 @@ bool CSpwAnim::Load(const char* fileName) {
     Release();
     return false;
   }
-  if (core->m_HardwareRendering) {
-    if (core->m_SpriteTextureFormat.m_BitsPerPixel == 32)
+  if (core->Display().m_HardwareRendering) {
+    if (core->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32)
       Vyx_TexturePal32(m_Body.get());
     else
       Vyx_TexturePal16(m_Body.get());
@@ -177,8 +178,8 @@ bool CSpwAnim::Load(const char* fileName) {
 
 void CSpwAnim::Draw(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CCore* core = CCore::Installed();
-  if (core != nullptr && core->m_HardwareRendering)
+  const CEngineInterface* core = InstalledEngine();
+  if (core != nullptr && core->Display().m_HardwareRendering)
     DrawHardware(group);
   else
     DrawSoftware(group);
@@ -199,8 +200,8 @@ void CSpwAnim::DrawSoftware(std::int32_t group) {
 
 void CSpwAnim::MarkDirty(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CCore* core = CCore::Installed();
-  if (core != nullptr && core->m_HardwareRendering) return;
+  const CEngineInterface* core = InstalledEngine();
+  if (core != nullptr && core->Display().m_HardwareRendering) return;
   CWarpStatics& s = CWarpItem::Statics();
   for (std::int32_t face = 0; face < kFaces; ++face) {
     if (!m_Warp->m_FaceRects[face].m_Visible) continue;
@@ -215,7 +216,7 @@ void CSpwAnim::MarkDirty(std::int32_t group) {
 }
 
 void CSpwAnim::DrawHardware(std::int32_t group) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
   std::uint32_t zWrite = 0, zTest = 0;
   if (device != nullptr) {
@@ -242,7 +243,7 @@ void CSpwAnim::DrawHardware(std::int32_t group) {
 void CSpwAnim::DrawTile(const VyxTarget& clipTarget, std::int32_t group, std::int32_t face,
                         CFaceTexture& texture, const VyxRect& tileRect, std::int32_t extraRight,
                         std::int32_t extraBottom) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   CWarpStatics& s = CWarpItem::Statics();
   if (m_Body == nullptr || core == nullptr || s.m_CubeCamera == nullptr) return;
   const std::int32_t faceSize = FaceSize();
@@ -269,7 +270,7 @@ void CSpwAnim::DrawTile(const VyxTarget& clipTarget, std::int32_t group, std::in
     device->SetTextureStageState(0, D3DStageState::kMinificationFilter,
                                  platform::D3DFilter::kLinear);
   }
-  C3DRenderer* renderer = core->m_Renderer.get();
+  C3DRenderer* renderer = core->Renderer();
   if (renderer == nullptr) return;
   const std::vector<SpwTileVertex> polygon = SpwTilePolygon(
       *s.m_CubeCamera, s.m_Camera, face, faceSize, tile, std::int32_t(surface.m_Width));

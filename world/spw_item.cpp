@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "framework/log.h"
@@ -11,6 +11,7 @@
 #include "platform/files/count_rule.h"
 #include "render3d/camera.h"
 #include "render3d/renderer.h"
+#include "script/script_manager.h"
 #include "world/decor.h"
 #include "world/frame_database.h"
 #include "world/scene.h"
@@ -193,7 +194,7 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   }
   item->m_Interactive = data->m_Interactive;
   item->m_Behaviour = data->m_Behaviour;
-  CScene* current = CCore::Installed() != nullptr ? CCore::Installed()->GetCurScenePtr() : nullptr;
+  CScene* current = InstalledEngine() != nullptr ? InstalledEngine()->GetCurScenePtr() : nullptr;
   CScene* names = current != nullptr ? current : scene;
   for (auto& [name, record] : data->m_Animations) {
     if (record.m_Sounds == nullptr) continue;
@@ -244,11 +245,11 @@ bool CSpwItem::LoadFrameAndTrack() {
     m_Frame = found.m_Frame;
     return true;
   }
-  CCore* core = CCore::Installed();
-  if (core == nullptr || core->m_Renderer == nullptr) return false;
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || core->Renderer() == nullptr) return false;
   CFrameDatabase database;
   try {
-    if (!core->m_Renderer->LoadDbFile(key + decor->GetFrameDatabaseName(), database)) return false;
+    if (!core->Renderer()->LoadDbFile(key + decor->GetFrameDatabaseName(), database)) return false;
   } catch (const Morwen::CException& error) {
     // A refused database leaves the sprite where it stands rather than ending the game.
     WriteLog("Erreur( CSpwItem \\ LoadFrameAndTrack ) : %s !\n", error.what());
@@ -282,9 +283,9 @@ void CSpwItem::OnPaint() {
   if (target == nullptr) return;
   std::int32_t x = 0, y = 0;
   if (m_Positioned) {
-    const CCore* core = CCore::Installed();
-    const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
-    const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
+    const CEngineInterface* core = InstalledEngine();
+    const float width = core != nullptr ? float(core->Display().m_ScreenWidth) : 0.0f;
+    const float height = core != nullptr ? float(core->Display().m_ScreenHeight) : 0.0f;
     x = std::int32_t(width * m_X);
     y = std::int32_t(height * m_Y);
   }
@@ -404,9 +405,9 @@ std::int32_t CSpwItem::StopAnimNotify() {
 
 template <class Call>
 bool CSpwItem::Survives(Call call) {
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   if (core == nullptr) return true;
-  return LivesOn(*this, [&] { call(core->m_ScriptManager); });
+  return LivesOn(*this, [&] { call(core->Scripts()); });
 }
 
 bool CSpwItem::Notify(const char* animation, SpwPart part) {

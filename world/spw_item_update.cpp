@@ -3,7 +3,7 @@
 // follows its track, drives the animation's sounds and turns the mouse into cursor, hover and
 // click events. Script handlers run inside, and may play or stop any sprite, so the current
 // animation is looked at again after every notification.
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "framework/clock.h"
 #include "framework/input.h"
 #include "platform/system/clock.h"
@@ -15,9 +15,8 @@
 
 namespace {
 
-// The core's hover claim of this frame and the hover of the previous frame.
-std::string& HoverNow(CCore& core) { return core.m_FocusZone; }
-const std::string& HoverBefore(const CCore& core) { return core.m_FocusItem; }
+// The hover of the previous frame.
+std::string HoverBefore(const CEngineInterface& core) { return core.Input().GetPreviousHover(); }
 
 // The cursor slot of each behaviour; any other behaviour chooses none.
 struct BehaviourCursor {
@@ -39,7 +38,7 @@ void CSpwItem::Update(std::int32_t milliseconds) {
   m_UpdateTime = milliseconds;
   CItem::Update(milliseconds);
   if (m_Animations == nullptr) return;
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   const std::string hoverName = "SPW" + GetName();
   if (!s_Enabled && core != nullptr && HoverBefore(*core) == hoverName && GetScriptId() != -1 &&
       !NotifySprite(GetName().c_str(), false, false)) {
@@ -210,8 +209,9 @@ void CSpwItem::FallBackToDefault() {
 }
 
 void CSpwItem::HandleMouse() {
-  CCore* core = CCore::Installed();
-  if (core == nullptr || !core->m_CursorVisibility.m_Shown || !s_Enabled || !m_Interactive) return;
+  CEngineInterface* core = InstalledEngine();
+  if (core == nullptr || !core->Input().m_CursorVisibility.m_Shown || !s_Enabled || !m_Interactive)
+    return;
   const std::string name = GetName();
   const std::string hoverName = "SPW" + name;
   const bool scripted = GetScriptId() != -1;
@@ -219,10 +219,10 @@ void CSpwItem::HandleMouse() {
     if (scripted && HoverBefore(*core) == hoverName) (void)NotifySprite(name.c_str(), false, false);
     return;
   }
-  const bool press = core->m_LeftButton;
-  if (!core->m_CursorOverActiveItem) {
+  const bool press = core->Input().LeftButton();
+  if (!core->Input().CursorOverActiveItem()) {
     std::int32_t cursor = -1;
-    CInterface* interface = core->m_CurInterface;
+    CInterface* interface = core->GetCurInterface();
     if (m_Behaviour != 0 && interface != nullptr && interface->GetDraggedItem() != nullptr) {
       cursor = kDragCursor;
     } else {
@@ -236,14 +236,14 @@ void CSpwItem::HandleMouse() {
       else
         NotifyScript("SetCursor", 0, std::uint32_t(cursor));
     }
-    core->m_CursorOverActiveItem = true;
+    core->Input().SetCursorOverActiveItem(true);
   }
-  if (!HoverNow(*core).empty()) return;
-  HoverNow(*core) = hoverName;
-  if (press && !core->m_PreviousLeftButton && m_Behaviour != 0) {
+  if (core->Input().HasHoverClaim()) return;
+  core->Input().SetHoverClaim(hoverName);
+  if (press && !core->Input().PreviousLeftButton() && m_Behaviour != 0) {
     const bool kept = !scripted || NotifySprite(name.c_str(), true, true);
     // One press acts on one item, also when the handler deleted this one.
-    core->m_LeftButton = false;
+    core->Input().ConsumeLeftPress();
     if (!kept) return;
   }
   if (!scripted) return;

@@ -9,7 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
+#include "core/file_manager.h"
 #include "core/jpeg_reader.h"
 #include "core/level_file_reader.h"
 #include "framework/directdraw_surface.h"
@@ -20,6 +21,7 @@
 #include "framework/pixel_format.h"
 #include "framework/row_convert.h"
 #include "platform/device3d/direct3d_states.h"
+#include "render3d/face_texture.h"
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"
 #include "world/decor.h"
@@ -155,8 +157,8 @@ CWarpItem::CWarpItem() : CSceneItem(kItemWarp) {
 }
 
 std::int32_t CWarpItem::DataSetFaceSize() {
-  const CCore* core = CCore::Installed();
-  const std::int32_t set = core != nullptr ? core->m_FileManager.GetDataSetIndex() : 0;
+  const CEngineInterface* core = InstalledEngine();
+  const std::int32_t set = core != nullptr ? core->Files().GetDataSetIndex() : 0;
   return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
 }
 
@@ -208,8 +210,8 @@ bool CWarpItem::AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot) {
 
 bool CWarpItem::Loadpanorama(const char* file) {
   CWarpStatics& s = Statics();
-  CCore* core = CCore::Installed();
-  const bool hardware = core != nullptr && core->m_HardwareRendering;
+  CEngineInterface* core = InstalledEngine();
+  const bool hardware = core != nullptr && core->Display().m_HardwareRendering;
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     s.m_SoftFaces[i] = hardware ? nullptr : &s.m_Faces[i].m_SoftTexture;
     s.m_DeviceFaces[i] = nullptr;
@@ -240,8 +242,8 @@ bool CWarpItem::Loadpanorama(const char* file) {
   s.m_BlockSave.Invalidate();
   const bool changed = side != s.m_FaceSize;
   if (changed) s.m_FaceSize = side;
-  const CPixelFormat& format =
-      core != nullptr ? core->m_PanoramaTextureFormat : CPixelFormat(kPixelFormatA8R8G8B8);
+  const CPixelFormat& format = core != nullptr ? core->Display().m_PanoramaTextureFormat
+                                               : CPixelFormat(kPixelFormatA8R8G8B8);
   // Faces of a format the reader writes are converted as they are decoded; any other goes
   // through a 24-bit picture.
   const bool direct = CJpegReader::DecodesInto(format);
@@ -296,7 +298,7 @@ bool CWarpItem::Loadpanorama(const char* file) {
 void CWarpItem::Select(std::uint32_t cursor) {
   m_Selected = m_Cursors[cursor];
   if (GetScriptId() == -1) {
-    if (CCore* core = CCore::Installed()) core->SelectCursor(m_Selected);
+    if (CEngineInterface* core = InstalledEngine()) core->SelectCursor(m_Selected);
   } else {
     NotifyScript("SetCursor", 0, std::uint32_t(m_Selected));
   }
@@ -359,8 +361,8 @@ void CWarpItem::RollStep(std::int32_t elapsed) {
 void CWarpItem::SpaceStep(std::int32_t milliseconds) {
   CWarpStatics& s = Statics();
   if (!s.m_SpaceMovement) return;
-  const CCore* core = CCore::Installed();
-  const bool fullScreen = core != nullptr && core->m_FullScreen;
+  const CEngineInterface* core = InstalledEngine();
+  const bool fullScreen = core != nullptr && core->Display().m_FullScreen;
   const float n = float(fullScreen ? s.m_SpaceDivisor : s.m_SpaceDivisor * 4);
   if (n == 0.0f) return;  // a divisor of 0 would turn by infinity
   const float t = float(std::uint32_t(milliseconds)) * 0.001f;
@@ -388,7 +390,7 @@ void CWarpItem::LimitPitch() {
 void CWarpItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   CWarpStatics& s = Statics();
-  CCore* core = CCore::Installed();
+  CEngineInterface* core = InstalledEngine();
   m_Selected = -1;
   // Nothing here needs the shared renderer or cube camera, which another panorama item's Reset
   // deletes: only the draw waits for them, and the view, its effects and its end event go on.
@@ -418,12 +420,13 @@ void CWarpItem::Update(std::int32_t milliseconds) {
   }
 
   if (core == nullptr) return;
-  if (!core->m_CursorVisibility.m_Shown) {
+  if (!core->Input().m_CursorVisibility.m_Shown) {
     Select(kCentre);
     ApplyRoll();
     return;
   }
-  const float width = float(core->m_ScreenWidth), height = float(core->m_ScreenHeight);
+  const float width = float(core->Display().m_ScreenWidth),
+              height = float(core->Display().m_ScreenHeight);
   const float x = float(MousePosition.x) / width, y = float(MousePosition.y) / height;
   const CWarpScreenRect& screen = s.m_CameraScreen;
   if (x < screen.m_Left || x > screen.m_Right || y < screen.m_Top || y > screen.m_Bottom) {
@@ -446,8 +449,8 @@ void CWarpItem::Update(std::int32_t milliseconds) {
     Select(kCentre);
     yaw = float(MouseDelta.x) / width * s.m_MouseVelocity;
     pitch = float(MouseDelta.y) / height * s.m_MouseVelocity;
-    MousePosition.x = core->m_ScreenWidth / 2;
-    MousePosition.y = core->m_ScreenHeight / 2;
+    MousePosition.x = core->Display().m_ScreenWidth / 2;
+    MousePosition.y = core->Display().m_ScreenHeight / 2;
   } else {
     float across = 0.0f, down = 0.0f;
     // Rows: above, within, below the dead zone; columns: left of it, within, right of it.
@@ -486,13 +489,13 @@ void CWarpItem::OnPaint() {
   CWarpStatics& s = Statics();
   if (!IsVisible() || s.m_Warp == nullptr || s.m_CubeCamera == nullptr) return;
   m_Target = &BackBuffer;
-  const CCore* core = CCore::Installed();
+  const CEngineInterface* core = InstalledEngine();
   CWarpRenderer& warp = *s.m_Warp;
   warp.SetViewport(CPixelRect(0, 0, s.m_ViewportWidth - 1, s.m_ViewportHeight - 1));
   warp.SetRenderTarget(&BackBuffer);
   warp.SetZBuffer(nullptr);
   s.m_WarpCube.Turn(C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)));
-  if (core != nullptr && core->m_HardwareRendering) {
+  if (core != nullptr && core->Display().m_HardwareRendering) {
     platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
     if (device == nullptr) return;
     device->SetTextureStageState(0, platform::D3DStageState::kMagnificationFilter,
@@ -591,9 +594,9 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur allocation objet  !\n");
     return nullptr;
   }
-  const CCore* core = CCore::Installed();
-  const float width = core != nullptr ? float(core->m_ScreenWidth) : 0.0f;
-  const float height = core != nullptr ? float(core->m_ScreenHeight) : 0.0f;
+  const CEngineInterface* core = InstalledEngine();
+  const float width = core != nullptr ? float(core->Display().m_ScreenWidth) : 0.0f;
+  const float height = core != nullptr ? float(core->Display().m_ScreenHeight) : 0.0f;
   if (record == nullptr ||
       !item->Create(record->m_Name.c_str(), record->m_File.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur création objet  !\n");

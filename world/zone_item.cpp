@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "core/core.h"
+#include "core/engine_interface.h"
 #include "core/level_file_reader.h"
 #include "framework/input.h"
 #include "framework/log.h"
@@ -10,6 +10,7 @@
 #include "raster/truncation.h"
 #include "render3d/geometry.h"
 #include "render3d/matrix.h"
+#include "script/script_manager.h"
 #include "world/scene.h"
 #include "world/scene_item.h"
 #include "world/warp_item.h"
@@ -81,44 +82,44 @@ bool CZoneItem::HitTest2D(float x, float y) const {
 }
 
 bool CZoneItem::Notify(const char* name, bool a, bool b) const {
-  return CCore::Installed()->m_ScriptManager.ZoneClicNotifyScript(m_ScriptId, name, a, b);
+  return InstalledEngine()->Scripts().ZoneClicNotifyScript(m_ScriptId, name, a, b);
 }
 
 void CZoneItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   if (m_Quad == nullptr) return;
-  CCore& core = *CCore::Installed();
+  CEngineInterface& core = *InstalledEngine();
   const bool scripted = m_ScriptId != -1;
   const std::string hover = HoverName();
-  const std::string previous = core.GetPreviousHover();
+  const std::string previous = core.Input().GetPreviousHover();
   if (!g_ZonesEnabled) {
     // Switched off while hovered: the script hears the leave once.
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;
   }
-  if (!core.m_CursorVisibility.m_Shown) return;
+  if (!core.Input().m_CursorVisibility.m_Shown) return;
   const bool hit =
       HitTest(float(MousePosition.x), float(MousePosition.y)) && IsVisible() && IsEnabled();
   if (!hit) {
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;
   }
-  if (!core.m_CursorOverActiveItem) {
+  if (!core.Input().CursorOverActiveItem()) {
     if (scripted) {
       NotifyScript("SetCursor", 0, kCursor);
     } else {
       core.SelectCursor(kCursor);
     }
-    core.m_CursorOverActiveItem = true;
+    core.Input().SetCursorOverActiveItem(true);
   }
   // An item updated earlier in the frame has the mouse.
-  if (!core.m_FocusZone.empty()) return;
-  core.m_FocusZone = hover;
-  if (core.m_LeftButton && !core.m_PreviousLeftButton) {
+  if (!core.Input().GetHoverClaim().empty()) return;
+  core.Input().SetHoverClaim(hover);
+  if (core.Input().LeftButton() && !core.Input().PreviousLeftButton()) {
     bool accepted = true;
     if (!LivesOn(*this, [&] { accepted = !scripted || Notify(m_Name.c_str(), true, true); })) {
       // The handler ended this zone, and with it the destination it would have gone to.
-      core.m_LeftButton = false;
+      core.Input().ConsumeLeftPress();
       return;
     }
     if (accepted) {
@@ -130,7 +131,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
       }
     }
     // One press acts on one item, whatever the script said.
-    core.m_LeftButton = false;
+    core.Input().ConsumeLeftPress();
     return;
   }
   if (!scripted || previous == hover) return;
@@ -138,7 +139,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     const std::string left = previous.substr(std::min<std::size_t>(3, previous.size()));
     const auto leave = [&] {
       if (previous.compare(0, 3, "SPW") == 0) {
-        core.m_ScriptManager.SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
+        core.Scripts().SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
       } else {
         Notify(left.c_str(), false, false);
       }

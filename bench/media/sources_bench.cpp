@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/scratch_folder.h"
-#include "core/core.h"
 #include "core/file_manager.h"
+#include "engine/core.h"
 #include "media/sound/adpcm.h"
 #include "media/sound_sources.h"
 #include "tools/apc_writer.h"

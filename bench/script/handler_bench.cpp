@@ -9,7 +9,7 @@
 #include <lua.hpp>
 
 #include "bench/scratch_folder.h"
-#include "core/core.h"
+#include "engine/core.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 

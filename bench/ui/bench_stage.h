@@ -15,7 +15,7 @@
 
 #include "bench/scratch_folder.h"
 #include "bench_display.h"
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench_stage.h"
-#include "core/core.h"
 #include "core/text_box.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"

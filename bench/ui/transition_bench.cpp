@@ -17,7 +17,7 @@
 
 #include "bench/scratch_folder.h"
 #include "bench_stage.h"
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
 #include "platform/picture/jpeg.h"

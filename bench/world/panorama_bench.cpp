@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bench/scratch_folder.h"
-#include "core/core.h"
 #include "core/file_manager.h"
+#include "engine/core.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
 #include "render3d/camera.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench/scratch_folder.h"
-#include "core/core.h"
 #include "core/level_file_reader.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"

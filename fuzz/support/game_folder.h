@@ -16,8 +16,8 @@
 #include <system_error>
 
 #include "core/bigfile/bigfile.h"
-#include "core/core.h"
 #include "core/file_manager.h"
+#include "engine/core.h"
 #include "fuzz/support/archive_input.h"
 #include "tools/bigfile_writer.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "tests/support/fake_display.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/key_press.h"
 #include "framework/log.h"
@@ -166,7 +166,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   CCore* core = CCore::GetInstance();
   CCoreServices& world = CoreServices();
   // This frame's press as the interface meets it, and the drag it may end or start.
-  const bool pressed = core->m_LeftButton && !core->m_PreviousLeftButton;
+  const bool pressed = core->LeftButton() && !core->PreviousLeftButton();
   const bool capturedBefore = MouseCaptured();
   const CWidget* const dragBefore = m_DragWidget;
   const bool lineBefore = IsDialogPlaying();
@@ -230,7 +230,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (pressed && heard &&
       (capturedBefore || MouseCaptured() || lineStarted || OverOwnWidget() ||
        m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
-    core->m_LeftButton = false;
+    core->SetLeftButton(false);
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.

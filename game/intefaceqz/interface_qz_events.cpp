@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "framework/retire.h"
 #include "framework/script_calls.h"

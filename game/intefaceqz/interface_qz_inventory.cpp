@@ -1,8 +1,8 @@
 // The inventory of the in-game interface: adding, removing and dragging objects, and the panes.
 #include <algorithm>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/vyx_item.h"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <new>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/clock.h"
 #include "media/sound_manager_ex.h"
 
@@ -114,7 +114,7 @@ void CPuzzleCredits::Update(std::int32_t milliseconds) {
   CCore& core = Core();
   // Escape is left to the game's menu key, which does the same: answered here too, one press
   // would open the main menu twice.
-  const bool over = core.m_LeftButton || core.m_RightButton ||
+  const bool over = core.LeftButton() || core.RightButton() ||
                     m_Scroll.GetScrollOffset() <=
                         float(-CCreditsScrollItem::kStartOffset - m_Scroll.GetTextHeight());
   if (!over) return;

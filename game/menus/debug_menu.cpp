@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
 #include "game/menus/menu_page.h"

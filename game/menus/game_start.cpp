@@ -1,6 +1,6 @@
 #include "game/menus/game_start.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "scriptapi/script_globals.h"
 
 namespace {

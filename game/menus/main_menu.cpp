@@ -1,6 +1,6 @@
 #include "game/menus/main_menu.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
 #include "game/menus/menu_page.h"

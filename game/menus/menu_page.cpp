@@ -1,6 +1,6 @@
 #include "game/menus/menu_page.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "game/menus/debug_menu.h"
 #include "game/menus/main_menu.h"
 #include "game/menus/options_menu.h"
@@ -53,6 +53,6 @@ CModule* MakeMenuPage(std::string_view className) {
 
 void SetMenuCursorOverride(bool on) {
   CCore& core = *CCore::GetInstance();
-  core.m_CursorOverride = on;
-  core.m_CursorOverrideSlot = on ? kMenuCursor : kNormalCursor;
+  core.SetCursorOverride(on);
+  core.SetCursorOverrideSlot(on ? kMenuCursor : kNormalCursor);
 }

@@ -1,6 +1,6 @@
 #include "game/menus/menu_screen.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/config_number.h"
 #include "framework/input.h"
 #include "framework/script_calls.h"

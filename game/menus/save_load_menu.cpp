@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/script_calls.h"
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"

@@ -1,6 +1,6 @@
 #include "game/puzzles/diary.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/script_calls.h"
 #include "script/script_number.h"
 #include "scriptapi/script_globals.h"

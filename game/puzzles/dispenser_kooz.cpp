@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"

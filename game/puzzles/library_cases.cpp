@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "ui/jpeg_item.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/script_calls.h"
 #include "ui/jpeg_item.h"

@@ -1,6 +1,6 @@
 #include "game/puzzles/sprite_panel.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"

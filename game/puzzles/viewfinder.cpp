@@ -1,6 +1,6 @@
 #include "game/puzzles/viewfinder.h"
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <filesystem>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/config_number.h"
 #include "framework/log.h"
 #include "platform/files/count_rule.h"

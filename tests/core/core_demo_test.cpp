@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "framework/task.h"
-#include "platform/picture/png_writer.h"
 #include "platform/display/window_system.h"
+#include "platform/picture/png_writer.h"
 #include "support/temp_dir.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"

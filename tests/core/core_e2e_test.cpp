@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/core.h"
 #include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"

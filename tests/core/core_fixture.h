@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"

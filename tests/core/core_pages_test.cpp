@@ -38,7 +38,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
 
   FakeInterface aInterface(m_Log, "AInterface");
   core.SetCurInterface(&aInterface);  // what page A shows its widgets with
-  core.m_LeftButton = true;
+  core.SetLeftButton(true);
   FakePage* b = Queue("B");
   Frame();
   ASSERT_EQ(core.m_PageStack.size(), 1u);
@@ -53,7 +53,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   EXPECT_EQ(core.m_CurPage, a);
   EXPECT_EQ(core.m_CurInterface, &aInterface);
   EXPECT_TRUE(core.m_PageStack.empty());
-  EXPECT_FALSE(core.m_LeftButton);     // the closing click does not reach page A
+  EXPECT_FALSE(core.LeftButton());     // the closing click does not reach page A
   EXPECT_FALSE(core.m_MouseCentring);  // still under a page
   EXPECT_TRUE(m_Log.Has("A.Draw"));
 

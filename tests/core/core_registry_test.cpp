@@ -82,7 +82,7 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
 
   // The override slot wins while its flag is set.
   ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
-  core.m_CursorOverride = true;
+  core.SetCursorOverride(true);
   EXPECT_EQ(core.GetCurCursor(), core.m_CursorTable[14].m_Cursor);
 }
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
@@ -23,8 +23,8 @@
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
 #include "platform/audio/audio_system.h"
-#include "platform/picture/png_writer.h"
 #include "platform/display/window_system.h"
+#include "platform/picture/png_writer.h"
 #include "render3d/matrix.h"
 #include "scriptapi/api_program.h"
 #include "support/demo_frames.h"
@@ -51,10 +51,10 @@ class DemoCore : public CCore {
   // As the game steps its buttons: a press shows for one frame, and a press the frame used up
   // stays used while the button is held.
   void UpdateInput() override {
-    m_PreviousLeftButton = m_HeldBefore;
+    SetPreviousLeftButton(m_HeldBefore);
     if (m_Held != m_HeldBefore) {
-      m_PreviousLeftButton = m_LeftButton;
-      m_LeftButton = m_Held;
+      SetPreviousLeftButton(LeftButton());
+      SetLeftButton(m_Held);
     }
     m_HeldBefore = m_Held;
   }

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "platform/picture/png_writer.h"

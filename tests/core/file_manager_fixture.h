@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
 #include "core/file_manager.h"
+#include "engine/core.h"
 #include "support/temp_dir.h"
 #include "tools/bigfile_writer.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"

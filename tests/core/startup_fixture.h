@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_services.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"

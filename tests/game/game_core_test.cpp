@@ -205,14 +205,14 @@ TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
       m_Core->UpdateInput();
       const std::string where = std::string(sequence.name) + " frame " + std::to_string(frame++);
       if (step.consume) {
-        m_Core->m_LeftButton = false;
-        m_Core->m_PreviousLeftButton = false;
+        m_Core->SetLeftButton(false);
+        m_Core->SetPreviousLeftButton(false);
       } else {
-        EXPECT_EQ(m_Core->m_LeftButton, step.left) << where;
-        EXPECT_EQ(m_Core->m_PreviousLeftButton, step.previousLeft) << where;
+        EXPECT_EQ(m_Core->LeftButton(), step.left) << where;
+        EXPECT_EQ(m_Core->PreviousLeftButton(), step.previousLeft) << where;
       }
-      EXPECT_EQ(m_Core->m_RightButton, step.right) << where;
-      EXPECT_EQ(m_Core->m_PreviousRightButton, step.previousRight) << where;
+      EXPECT_EQ(m_Core->RightButton(), step.right) << where;
+      EXPECT_EQ(m_Core->PreviousRightButton(), step.previousRight) << where;
     }
   }
 }
@@ -241,13 +241,13 @@ TEST_F(GameCoreTest, AReplayedClickReachesTheInputStep) {
   std::string seen;
   for (int frame = 0; frame < 60; ++frame, now += 5) {
     m_Core->UpdateInput();
-    if (m_Core->m_LeftButton && !m_Core->m_PreviousLeftButton) seen += "L";
-    if (m_Core->m_RightButton && !m_Core->m_PreviousRightButton) seen += "R";
+    if (m_Core->LeftButton() && !m_Core->PreviousLeftButton()) seen += "L";
+    if (m_Core->RightButton() && !m_Core->PreviousRightButton()) seen += "R";
     m_Core->m_InputRecorder->Update(5);
   }
   EXPECT_EQ(seen, "LR");
   EXPECT_FALSE(m_Core->m_InputRecorder->IsPlaying());
-  EXPECT_FALSE(m_Core->m_LeftButton || m_Core->m_RightButton);
+  EXPECT_FALSE(m_Core->LeftButton() || m_Core->RightButton());
   SetDataFileAccess({});
   SetRecorderClock({});
 }

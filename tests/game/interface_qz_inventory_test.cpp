@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "support/temp_dir.h"
 #include "ui/vyx_item.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "support/temp_dir.h"
 #include "ui/module.h"

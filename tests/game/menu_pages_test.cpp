@@ -227,8 +227,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
                         {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
     m_Core->m_Commands.clear();
-    m_Core->m_LeftButton = c.left;
-    m_Core->m_RightButton = c.right;
+    m_Core->SetLeftButton(c.left);
+    m_Core->SetRightButton(c.right);
     KeyState[KeyIndexTable[kKeyEscape]] = c.escape ? 1 : 0;
     CPuzzleCredits page(1);
     ASSERT_TRUE(page.Init()) << c.name;
@@ -236,8 +236,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
     EXPECT_EQ(CommandTypes(), c.commands) << c.name;
   }
   KeyState[KeyIndexTable[kKeyEscape]] = 0;
-  m_Core->m_LeftButton = false;
-  m_Core->m_RightButton = false;
+  m_Core->SetLeftButton(false);
+  m_Core->SetRightButton(false);
 }
 
 TEST_F(MenuPagesTest, AnEmptyTextEndsTheCreditsAfterTwentyFourSeconds) {
@@ -354,10 +354,10 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->RunCommandQueue();
   auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->m_CurInterface);
   ASSERT_NE(face, nullptr) << Log();
-  EXPECT_TRUE(m_Core->m_CursorOverride == false);
+  EXPECT_TRUE(m_Core->CursorOverride() == false);
   face->Update(16);
-  EXPECT_TRUE(m_Core->m_CursorOverride);
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 14);
+  EXPECT_TRUE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
 
   const auto& levels = face->Levels();
   ASSERT_EQ(levels.size(), 23u);
@@ -387,8 +387,8 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->StopPuzzle();
   m_Core->RunCommandQueue();
   EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
-  EXPECT_FALSE(m_Core->m_CursorOverride);
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 8);
+  EXPECT_FALSE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
 }
 
 TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
@@ -405,12 +405,12 @@ TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   MousePosition.x = static_cast<std::int32_t>((pod->GetX() + pod->GetWidth() * 0.5f) * 800.0f);
   MousePosition.y = static_cast<std::int32_t>((pod->GetY() + pod->GetHeight() * 0.5f) * 600.0f);
   face->Update(32);  // the hover
-  m_Core->m_LeftButton = true;
-  m_Core->m_PreviousLeftButton = false;
+  m_Core->SetLeftButton(true);
+  m_Core->SetPreviousLeftButton(false);
   face->Update(48);
   m_Core->m_ScriptManager.DispatchActionNotify();
   EXPECT_EQ(Seen(), "widget DesertHouseLevel;button LevelPod;") << Log();
-  m_Core->m_LeftButton = false;
+  m_Core->SetLeftButton(false);
 }
 
 // ---------------------------------------------------------------------------------------------

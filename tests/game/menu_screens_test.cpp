@@ -258,11 +258,11 @@ TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
   for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}, CMousePoint{300, 410}}) {
     MousePosition = at;
     face->Draw();
-    m_Core->m_LeftButton = true;
-    m_Core->m_PreviousLeftButton = false;
+    m_Core->SetLeftButton(true);
+    m_Core->SetPreviousLeftButton(false);
     face->Update(40);
   }
-  m_Core->m_LeftButton = false;
+  m_Core->SetLeftButton(false);
   EXPECT_EQ(Seen(), "MenuOptions;MenuOptions;");
   EXPECT_FALSE(face->Sprite(4)->m_Animate);
 }
@@ -280,15 +280,15 @@ TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {
 
 TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed) {
   auto face = Open<MainMenuInterface>("MainMenu");
-  m_Core->m_CursorOverride = false;
-  m_Core->m_CursorOverrideSlot = 3;
+  m_Core->SetCursorOverride(false);
+  m_Core->SetCursorOverrideSlot(3);
   face->Update(16);
-  EXPECT_TRUE(m_Core->m_CursorOverride);
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 14);
+  EXPECT_TRUE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
   face->Destroy();
   EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
-  EXPECT_FALSE(m_Core->m_CursorOverride);
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 8);
+  EXPECT_FALSE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
   EXPECT_EQ(face->Sprite(0), nullptr);
   face.reset();  // a second Destroy finds nothing left
 }
@@ -333,13 +333,13 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     CInterface* face = OpenScripted(
         menu, "WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend");
     ASSERT_NE(face, &m_Root);
-    m_Core->m_CursorOverride = false;
+    m_Core->SetCursorOverride(false);
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(m_Core->m_CurPage, nullptr);
     EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-    EXPECT_FALSE(m_Core->m_CursorOverride);  // the menu's last word, not an update after it
+    EXPECT_FALSE(m_Core->CursorOverride());  // the menu's last word, not an update after it
     FreeRetired();
   }
 }
@@ -352,11 +352,11 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     SCOPED_TRACE(menu);
     CInterface* face = OpenScripted(menu, "Update(ms) StopPuzzleIm() end");
     ASSERT_NE(face, &m_Root);
-    m_Core->m_CursorOverride = false;
+    m_Core->SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(m_Core->m_CurPage, nullptr);
     EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
-    EXPECT_FALSE(m_Core->m_CursorOverride);
+    EXPECT_FALSE(m_Core->CursorOverride());
     FreeRetired();
   }
 }
@@ -620,8 +620,8 @@ TEST_F(OptionsMenuTest, RestoringTheDisplayPlacesTheClipAgain) {
   EXPECT_EQ(ClipEdge(*face), 425 + 50);
   face->Update(16);
   face->Draw();
-  EXPECT_TRUE(m_Core->m_CursorOverride);
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 14);
+  EXPECT_TRUE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -721,7 +721,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
     EXPECT_EQ(face->UpArrow()->GetNotifyTarget(), reinterpret_cast<std::uintptr_t>(face));
     page.reset();
     EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
-    EXPECT_FALSE(m_Core->m_CursorOverride);
+    EXPECT_FALSE(m_Core->CursorOverride());
   }
 }
 

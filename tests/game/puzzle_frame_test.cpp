@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "game/puzzles/sprite_panel.h"
 #include "tests/game/puzzle_fixture.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "scriptapi/script_globals.h"
@@ -58,7 +58,8 @@ class PuzzlePageTest : public PuzzleTestBase {
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
     m_OwnSounds = std::move(m_Core->m_SoundManager);
     m_Core->m_SoundManager.reset(new RecordingSounds(m_Sounds));
-    m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
+    m_Core->SetLeftButton(false);
+    m_Core->SetPreviousLeftButton(false);
   }
   void TearDown() override {
     while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
@@ -66,7 +67,8 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Core->m_RootInterface = nullptr;
     m_Other.reset();
     m_Core->m_SoundManager = std::move(m_OwnSounds);
-    m_Core->m_LeftButton = m_Core->m_PreviousLeftButton = false;
+    m_Core->SetLeftButton(false);
+    m_Core->SetPreviousLeftButton(false);
     PuzzleTestBase::TearDown();
   }
 
@@ -94,17 +96,17 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Time += 66;
     m_Core->m_FrameTime = m_Time;
     Face()->Update(m_Time);
-    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
+    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
   }
   void MoveTo(int x, int y) { MousePosition = {x, y}; }
   // A press in one frame, the release in the next, at the same place unless given another.
   void Click(int x, int y) { Click(x, y, x, y); }
   void Click(int x, int y, int releaseX, int releaseY) {
     MoveTo(x, y);
-    m_Core->m_LeftButton = true;
+    m_Core->SetLeftButton(true);
     Frame();
     MoveTo(releaseX, releaseY);
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
     Frame();
   }
 

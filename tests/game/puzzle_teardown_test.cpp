@@ -64,7 +64,7 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   // of items registered (cursors aside).
   void Mark(const std::string& what) {
     const std::string cursor =
-        std::to_string(m_Core->m_CursorOverrideSlot) + (m_Core->m_CursorOverride ? " on" : " off");
+        std::to_string(m_Core->CursorOverrideSlot()) + (m_Core->CursorOverride() ? " on" : " off");
     if (cursor != m_Cursor) puzzletest::Note("cursor " + cursor + ";");
     m_Cursor = cursor;
     const bool back = CursorFile(11) == puzzle::kGoBackCursor;
@@ -212,8 +212,8 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(m_Core->m_CurInterface, &m_Noting);
       // The next page starts from the cursor the last one left.
-      m_Core->m_CursorOverride = false;
-      m_Core->m_CursorOverrideSlot = 14;
+      m_Core->SetCursorOverride(false);
+      m_Core->SetCursorOverrideSlot(14);
     }
   }
 }

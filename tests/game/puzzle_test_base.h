@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "platform/picture/jpeg.h"
 #include "scriptapi/script_globals.h"
 #include "tests/ui/sprite_fixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "game/page_factory.h"
 #include "game/puzzles/medbot.h"
@@ -60,8 +60,8 @@ class SpritePanelClassTest : public paneltest::PanelTest {
   std::string Frame(CSpritePanel& face, int gridX = 8, bool press = false) {
     MousePosition = {gridX * m_Core->m_ScreenWidth / 800, 45 * m_Core->m_ScreenHeight / 600};
     if (press) {
-      m_Core->m_PreviousLeftButton = false;
-      m_Core->m_LeftButton = true;
+      m_Core->SetPreviousLeftButton(false);
+      m_Core->SetLeftButton(true);
     }
     face.Update(m_Time += 66);
     face.Draw();
@@ -180,15 +180,15 @@ TEST_F(SpritePanelClassTest, AMapForcesTheCursorOfSlot14UntilItCloses) {
   CSpritePanel& face = OpenPanel<CPuzzleSpJetpackMapInterface>(kJetpack);
   for (int i = 0; i < 2; ++i) {
     // Whatever a script selected meanwhile.
-    m_Core->m_CursorOverrideSlot = 3;
-    m_Core->m_CursorOverride = false;
+    m_Core->SetCursorOverrideSlot(3);
+    m_Core->SetCursorOverride(false);
     Frame(face);
-    EXPECT_EQ(m_Core->m_CursorOverrideSlot, 14);
-    EXPECT_TRUE(m_Core->m_CursorOverride);
+    EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+    EXPECT_TRUE(m_Core->CursorOverride());
   }
   Close();
-  EXPECT_EQ(m_Core->m_CursorOverrideSlot, 8);
-  EXPECT_FALSE(m_Core->m_CursorOverride);
+  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
+  EXPECT_FALSE(m_Core->CursorOverride());
 }
 
 TEST_F(SpritePanelClassTest, ASpriteWhoseFileIsMissingStaysRegistered) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_format.h"
 #include "hnm/hnm_fixture.h"

@@ -138,7 +138,7 @@ TEST_F(ApiPagesTest, TheMenuIsShownOnlyForTheFlagOne) {
     EXPECT_EQ(Answer(std::string("r = DisplayMenu(") + flag + ")"), "0");
     EXPECT_EQ(m_Core->m_MenuShown, shown) << flag;
     // The menu's cursor is the override slot's, on and off with the menu.
-    EXPECT_EQ(m_Core->m_CursorOverride, shown) << flag;
+    EXPECT_EQ(m_Core->CursorOverride(), shown) << flag;
   }
 }
 

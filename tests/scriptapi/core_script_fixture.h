@@ -1,7 +1,7 @@
 #pragma once
 // A core with an open script host and the log captured, for the tests of the script functions:
 // the host's files, options and script functions are the engine's.
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "script/script_state_fixture.h"
 

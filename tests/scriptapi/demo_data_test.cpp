@@ -3,8 +3,8 @@
 
 #include <lua.hpp>
 
-#include "core/core.h"
 #include "core/database.h"
+#include "engine/core.h"
 #include "framework/log.h"
 #include "media/sound/adpcm.h"
 #include "media/sound_sources.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_fixture.h"
 #include "core/core_services.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "tools/text_bank_writer.h"
 #include "ui/interface.h"
@@ -167,10 +167,10 @@ class InterfaceTest : public coretest::CoreTest {
   void Frame(std::int32_t x, std::int32_t y, bool left = false, bool right = false,
              std::int32_t time = 100) {
     MousePosition = {x, y};
-    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
-    m_Core->m_PreviousRightButton = m_Core->m_RightButton;
-    m_Core->m_LeftButton = left;
-    m_Core->m_RightButton = right;
+    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
+    m_Core->SetPreviousRightButton(m_Core->RightButton());
+    m_Core->SetLeftButton(left);
+    m_Core->SetRightButton(right);
     m_Interface->Update(time);
   }
 

@@ -80,7 +80,7 @@ TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
     if (c.scene) AddScene();
     if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);
     AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
     if (c.reloadInFirst) {
       Hook() = [this, done = false](const std::string& widget, const std::string&) mutable {
         if (widget == "A" && !std::exchange(done, true)) m_Interface->ReloadInterface();
@@ -206,7 +206,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
     // The sanitizer tree tells a second end; the weak reference tells a leak.
     EXPECT_FALSE(keyLife);
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
   }
 }
 

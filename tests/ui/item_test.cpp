@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_fixture.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "script/script_manager.h"
 #include "tools/item_record_writer.h"

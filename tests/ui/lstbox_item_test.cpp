@@ -33,8 +33,8 @@ class LstBoxTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     MouseButtons = 0;
-    m_Core->m_LeftButton = false;
-    m_Core->m_PreviousLeftButton = false;
+    m_Core->SetLeftButton(false);
+    m_Core->SetPreviousLeftButton(false);
     CKeyBuffer::Release();
     SpriteTest::TearDown();
   }
@@ -55,8 +55,8 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   void Press(bool down) {
-    m_Core->m_PreviousLeftButton = m_Core->m_LeftButton;
-    m_Core->m_LeftButton = down;
+    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
+    m_Core->SetLeftButton(down);
     MouseButtons = down ? 1 : 0;
   }
   // Presses and releases the left button at the pixel.

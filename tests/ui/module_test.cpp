@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/core.h"
 #include "core/core_fixture.h"
+#include "engine/core.h"
 #include "script/script.h"
 #include "script/script_manager.h"
 

@@ -126,8 +126,8 @@ TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   MousePosition = {432, 310};
   // The button item consumes a press by clearing the state: each frame states its own pair.
   const auto frame = [&](bool left, bool previous) {
-    m_Core->m_PreviousLeftButton = previous;
-    m_Core->m_LeftButton = left;
+    m_Core->SetPreviousLeftButton(previous);
+    m_Core->SetLeftButton(left);
     interface.Update(10);
   };
   frame(false, false);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
 #include "core/core_fixture.h"
+#include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "support/fake_display.h"

@@ -26,13 +26,13 @@ class SliderTest : public uitest::SpriteTest {
     m_Slider.SetNotify(true, 0);
   }
   void TearDown() override {
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
     m_Slider.Reset();
     SpriteTest::TearDown();
   }
   void Step(std::int32_t y, bool down) {
     MousePosition = {440, y};
-    m_Core->m_LeftButton = down;
+    m_Core->SetLeftButton(down);
     m_Slider.Update(m_Now += 10);
   }
   std::string Delivered() {
@@ -79,9 +79,9 @@ TEST_F(SliderTest, ASliderResetOrDeletedWhileDraggedShowsTheCursorAgain) {
     ASSERT_TRUE(slider->Create("Held", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));
     slider->m_Value = 20.0f;  // the knob on rows 120 to 149 after the first update
     MousePosition = {440, 130};
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
     slider->Update(0);
-    m_Core->m_LeftButton = true;
+    m_Core->SetLeftButton(true);
     slider->Update(10);
     ASSERT_TRUE(slider->IsDragging());
     ASSERT_FALSE(m_Core->m_CursorVisibility.m_Shown);

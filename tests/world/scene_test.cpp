@@ -548,10 +548,10 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
       scene.Deactivate();
       if (c.deleteScene) m_Scenes.clear();
     };
-    m_Core->m_FocusItem = c.resetFocus ? "ZCNdoor" : "";
-    m_Core->m_ResetFocus = c.resetFocus;
-    m_Core->m_LeftButton = true;
-    m_Core->m_PreviousLeftButton = false;
+    m_Core->SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
+    m_Core->SetFocusReset(c.resetFocus);
+    m_Core->SetLeftButton(true);
+    m_Core->SetPreviousLeftButton(false);
     m_Core->m_CursorVisibility.Set(true);
     MousePosition = {150, 150};
     TakeCalls();
@@ -564,8 +564,8 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Hook = nullptr;
     m_Scenes.clear();
     m_Core->m_ScriptManager.DispatchActionNotify();
-    m_Core->m_LeftButton = false;
-    m_Core->m_ResetFocus = false;
+    m_Core->SetLeftButton(false);
+    m_Core->SetFocusReset(false);
     MousePosition = {};
   }
 }
@@ -594,11 +594,11 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   Seen();
   for (auto [hover, heard] :
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"SPWghost", ""}}) {
-    m_Core->m_FocusItem = hover;
-    m_Core->m_ResetFocus = true;
+    m_Core->SetPreviousHover(hover);
+    m_Core->SetFocusReset(true);
     scene.Update(10);
     EXPECT_EQ(Seen(), std::string(heard) + "U 0;") << hover;
-    EXPECT_FALSE(m_Core->m_ResetFocus);
+    EXPECT_FALSE(m_Core->FocusResetRequested());
     EXPECT_EQ(m_Core->GetPreviousHover(), "");
     scene.Deactivate();
     scene.Activate();
@@ -615,7 +615,7 @@ TEST_F(SceneTest, LeavingASceneSendsItsHoveredObjectsLeaveToItsOwnScript) {
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"ZCNghost", ""}}) {
     scene.Activate();
     Seen();
-    m_Core->m_FocusItem = hover;
+    m_Core->SetPreviousHover(hover);
     scene.Deactivate();
     EXPECT_EQ(Seen(), std::string(heard) + "UnInit;") << hover;
     EXPECT_EQ(m_Core->GetPreviousHover(), "") << hover;

@@ -314,16 +314,16 @@ TEST_F(SpwItemTest, BehaviourZeroClaimsTheHoverButNotThePress) {
     f.initial = "a";
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr);
-    m_Core->m_FocusZone.clear();
-    m_Core->m_FocusItem = "ZCNdoor";
-    m_Core->m_CursorOverActiveItem = false;
-    m_Core->m_LeftButton = true;
-    m_Core->m_PreviousLeftButton = false;
+    m_Core->SetHoverClaim({});
+    m_Core->SetPreviousHover("ZCNdoor");
+    m_Core->SetCursorOverActiveItem(false);
+    m_Core->SetLeftButton(true);
+    m_Core->SetPreviousLeftButton(false);
     MousePosition = {4, 4};
     Advance(item, 0);
-    EXPECT_EQ(m_Core->m_FocusZone, "SPWbank");
-    EXPECT_TRUE(m_Core->m_CursorOverActiveItem);
-    EXPECT_EQ(m_Core->m_LeftButton, behaviour == 0) << behaviour;
+    EXPECT_EQ(m_Core->GetHoverClaim(), "SPWbank");
+    EXPECT_TRUE(m_Core->CursorOverActiveItem());
+    EXPECT_EQ(m_Core->LeftButton(), behaviour == 0) << behaviour;
     EXPECT_EQ(Seen(),
               behaviour == 0 ? "Z door 0 0;S bank 1 0;" : "S bank 1 1;Z door 0 0;S bank 1 0;");
   }
@@ -340,12 +340,12 @@ TEST_F(SpwItemTest, SpritesSwitchedOffGiveOneLeave) {
   f.initial = "a";
   CSpwItem* item = Make(f);
   CSpwItem::SetSpritesEnabled(false);
-  m_Core->m_FocusItem = "SPWbank";
-  m_Core->m_FocusZone.clear();
+  m_Core->SetPreviousHover("SPWbank");
+  m_Core->SetHoverClaim({});
   MousePosition = {4, 4};
   Advance(item, 0);
   EXPECT_EQ(Seen(), "S bank 0 0;");
-  EXPECT_TRUE(m_Core->m_FocusZone.empty());
+  EXPECT_TRUE(m_Core->GetHoverClaim().empty());
   CSpwItem::SetSpritesEnabled(true);
 }
 
@@ -378,25 +378,25 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       {"end notification", "A", [&] { return notifying(false); }, [] {}},
       {"enter", "S", [&] { return bank(0); },
        [this] {
-         m_Core->m_FocusItem.clear();
+         m_Core->SetPreviousHover({});
          MousePosition = {4, 4};
        }},
       {"click", "S", [&] { return bank(2); },
        [this] {
-         m_Core->m_FocusItem = "SPWbank";
-         m_Core->m_LeftButton = true;
-         m_Core->m_PreviousLeftButton = false;
+         m_Core->SetPreviousHover("SPWbank");
+         m_Core->SetLeftButton(true);
+         m_Core->SetPreviousLeftButton(false);
          MousePosition = {4, 4};
        }},
       {"leave of the zone before", "Z", [&] { return bank(2); },
        [this] {
-         m_Core->m_FocusItem = "ZCNdoor";
+         m_Core->SetPreviousHover("ZCNdoor");
          MousePosition = {4, 4};
        }},
       {"leave with the sprites switched off", "S", [&] { return bank(2); },
        [this] {
          CSpwItem::SetSpritesEnabled(false);
-         m_Core->m_FocusItem = "SPWbank";
+         m_Core->SetPreviousHover("SPWbank");
          MousePosition = {4, 4};
        }},
   };
@@ -411,7 +411,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       deleted = true;
     };
     for (int frame = 0; frame < 8 && !deleted; ++frame) {
-      m_Core->m_FocusZone.clear();
+      m_Core->SetHoverClaim({});
       c.mouse();
       Advance(item, 66);
     }
@@ -419,7 +419,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
     m_Hook = nullptr;
     Seen();
     CSpwItem::SetSpritesEnabled(true);
-    m_Core->m_LeftButton = false;
+    m_Core->SetLeftButton(false);
     MousePosition = {};
   }
 }

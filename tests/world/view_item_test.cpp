@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "platform/picture/jpeg.h"
 #include "tools/item_record_writer.h"

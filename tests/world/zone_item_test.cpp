@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/pixel_buffer.h"
 #include "framework/pixel_format.h"
@@ -92,14 +92,14 @@ class ZoneTest : public uitest::SpriteTest {
   // items (a sprite claiming the mouse).
   std::string Frame(int x, int y, bool pressed, const std::string& claim = "") {
     MousePosition = {x, y};
-    m_Core->m_PreviousLeftButton = m_Held;
-    m_Core->m_LeftButton = pressed;
+    m_Core->SetPreviousLeftButton(m_Held);
+    m_Core->SetLeftButton(pressed);
     m_Held = pressed;
-    m_Core->m_CursorOverActiveItem = false;
-    m_Core->m_FocusZone = claim;
+    m_Core->SetCursorOverActiveItem(false);
+    m_Core->SetHoverClaim(claim);
     m_Time += 40;
     for (auto& zone : m_Zones) zone->Update(m_Time);
-    m_Core->m_FocusItem = m_Core->m_FocusZone;
+    m_Core->SetPreviousHover(m_Core->GetHoverClaim());
     m_Core->m_ScriptManager.DispatchActionNotify();
     return Seen();
   }
@@ -129,10 +129,10 @@ class ZoneTest : public uitest::SpriteTest {
 TEST_F(ZoneTest, EnterStayClickAndLeave) {
   AddZone("door", 100, 100, 200, 200, Script());
   EXPECT_EQ(Frame(150, 150, false), "Z door 1 0;A door SetCursor;");
-  EXPECT_EQ(m_Core->m_FocusItem, "ZCNdoor");
+  EXPECT_EQ(m_Core->GetPreviousHover(), "ZCNdoor");
   EXPECT_EQ(Frame(160, 150, false), "A door SetCursor;");
   EXPECT_EQ(Frame(160, 150, true), "Z door 1 1;A door SetCursor;");
-  EXPECT_FALSE(m_Core->m_LeftButton);  // consumed
+  EXPECT_FALSE(m_Core->LeftButton());  // consumed
   EXPECT_TRUE(PlaceChange());
   EXPECT_EQ(m_Core->m_NextDecor, "garden");
   EXPECT_EQ(m_Core->m_NextScene, "Warp_2");
@@ -149,14 +149,14 @@ TEST_F(ZoneTest, ARefusedClickKeepsThePlaceButTakesThePress) {
   Frame(150, 150, false);
   SetAccept(false);
   EXPECT_EQ(Frame(150, 150, true), "Z door 1 1;A door SetCursor;");
-  EXPECT_FALSE(m_Core->m_LeftButton);
+  EXPECT_FALSE(m_Core->LeftButton());
   EXPECT_FALSE(PlaceChange());
 }
 
 TEST_F(ZoneTest, WithoutAScriptTheFirstPressChangesPlace) {
   AddZone("door", 100, 100, 200, 200, -1);
   Frame(150, 150, false);
-  EXPECT_TRUE(m_Core->m_CursorOverActiveItem);
+  EXPECT_TRUE(m_Core->CursorOverActiveItem());
   EXPECT_FALSE(PlaceChange());
   Frame(150, 150, true);
   EXPECT_TRUE(PlaceChange());
@@ -185,18 +185,18 @@ TEST_F(ZoneTest, OverlappingZonesTheFirstTakesAll) {
 TEST_F(ZoneTest, AnEarlierClaimKeepsTheZoneQuiet) {
   AddZone("door", 100, 100, 200, 200, Script());
   EXPECT_EQ(Frame(150, 150, true, "SPWlamp"), "A door SetCursor;");
-  EXPECT_TRUE(m_Core->m_LeftButton);  // not the zone's press
+  EXPECT_TRUE(m_Core->LeftButton());  // not the zone's press
   EXPECT_FALSE(PlaceChange());
 }
 
 TEST_F(ZoneTest, FromASpriteStraightToAZone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  m_Core->m_FocusItem = "SPWlamp";
-  m_Core->m_FocusZone = "SPWlamp";
+  m_Core->SetPreviousHover("SPWlamp");
+  m_Core->SetHoverClaim("SPWlamp");
   MousePosition = {150, 150};
-  m_Core->m_CursorOverActiveItem = true;  // the sprite chose the cursor last frame
+  m_Core->SetCursorOverActiveItem(true);  // the sprite chose the cursor last frame
   m_Zones[0]->Update(40);
-  m_Core->m_FocusZone.clear();
+  m_Core->SetHoverClaim({});
   m_Zones[0]->Update(80);
   EXPECT_EQ(Seen(), "S lamp 0 0;Z door 1 0;");
 }
@@ -248,16 +248,16 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
       deleted = true;
     };
     CZoneItem::SetZonesEnabled(c.zonesOn);
-    m_Core->m_FocusItem = c.before;
-    m_Core->m_FocusZone.clear();
-    m_Core->m_CursorOverActiveItem = false;
-    m_Core->m_LeftButton = c.pressed;
-    m_Core->m_PreviousLeftButton = false;
+    m_Core->SetPreviousHover(c.before);
+    m_Core->SetHoverClaim({});
+    m_Core->SetCursorOverActiveItem(false);
+    m_Core->SetLeftButton(c.pressed);
+    m_Core->SetPreviousLeftButton(false);
     MousePosition = {c.x, 150};
     m_Zones.back()->Update(40);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(Seen(), c.heard);
-    EXPECT_FALSE(m_Core->m_LeftButton);
+    EXPECT_FALSE(m_Core->LeftButton());
     EXPECT_FALSE(PlaceChange());
     m_Hook = nullptr;
     m_Zones.clear();
@@ -271,7 +271,7 @@ TEST_F(ZoneTest, TheInteractionSwitchOffLeavesZonesAlone) {
   AddZone("door", 100, 100, 200, 200, Script());
   m_Core->m_CursorVisibility.Set(false);
   EXPECT_EQ(Frame(150, 150, true), "");
-  EXPECT_TRUE(m_Core->m_LeftButton);
+  EXPECT_TRUE(m_Core->LeftButton());
 }
 
 // The crossing test of an upright rectangle: left and top edges in, right and bottom out.

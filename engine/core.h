@@ -1,9 +1,8 @@
 #pragma once
-// The engine core: one object per process that owns every engine manager, the display, the
-// cursors, the levels, the page stack and the registries of named objects. Every subsystem
-// reaches the installed core; the game derives its own core and overrides the hooks. The engine
-// (engine/) implements the core. What the layers below it call is the engine interface they
-// share with it (core/engine_interface.h); the rest of the core is the engine's and the game's.
+// The engine object: one per process, owning every engine manager, the display, the cursors, the
+// levels, the page stack and the registries of named objects; the game derives its own and
+// overrides the hooks. The layers below the engine never see it: they reach the services it owns
+// and the requests it answers through the engine interface (core/engine_interface.h).
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -54,7 +53,7 @@ class CTgaItem;
 class CTransition;
 class CVideoItem;
 
-class CCore : public CEngineInterface {
+class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
   struct CCursorEntry {
@@ -117,17 +116,17 @@ class CCore : public CEngineInterface {
   virtual void BeforeInterfaceDraw() {}
   virtual bool PreCreateWindow() { return true; }
   // The core's own empties the sprites' animation map; a game's hook calls it first.
-  virtual void OnGameReInit();
+  void OnGameReInit() override;
   virtual bool ShouldStopVideo(const char* movieFile, std::int32_t value) { return false; }
   virtual std::string Reserved1(const char* argument) { return {}; }
   virtual std::string Reserved2() { return {}; }
   virtual std::int32_t Reserved3(const char* argument) { return 0; }
   // The page factory: the core knows no pages.
-  virtual CModule* StartPuzzle(const char* name) { return nullptr; }
+  CModule* StartPuzzle(const char* name) override { return nullptr; }
   // The core has no screen transitions of its own.
   virtual CTransition* CreateTransition(std::int32_t kind) { return nullptr; }
   virtual void DestroyTransitions(CTransition* transition) {}
-  virtual std::int32_t OnScriptCommand(const char* name, const char* value) { return 0; }
+  std::int32_t OnScriptCommand(const char* name, const char* value) override { return 0; }
   // Passes the flag to the current interface's end-of-frame operation: false when the frame
   // ended early.
   virtual void PresentFrame(bool completed);
@@ -151,7 +150,7 @@ class CCore : public CEngineInterface {
   // says so and restores them, carrying a loaded level over through the temporary save.
   bool ResetDisplay();
   // Queues a display rebuild for the start of the next frame.
-  virtual void RequestDisplayReset();
+  void RequestDisplayReset() override;
   // The display window's restore hook: a full-screen display that can no longer draw is rebuilt
   // at the next frame without opening it again.
   void OnDisplayRestore();
@@ -178,13 +177,13 @@ class CCore : public CEngineInterface {
 
   // The deferred commands: each appends one command to the queue.
   virtual void QueuePuzzle(CModule* page);
-  virtual void StopPuzzle();
-  virtual bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
-                         std::int32_t height, const char* subtitle);
+  void StopPuzzle() override;
+  bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height, const char* subtitle) override;
   void StopVideo();
-  virtual bool LoadLevel(const char* file);
-  virtual void SetStateLevel(const char* level, const char* decor, const char* scene,
-                             const char* view);
+  bool LoadLevel(const char* file) override;
+  void SetStateLevel(const char* level, const char* decor, const char* scene,
+                     const char* view) override;
   bool DestroyLevel(const char* name) override;
   bool DestroyAllLevel() override;
   void QueueCommand(CoreCommand command);
@@ -192,7 +191,7 @@ class CCore : public CEngineInterface {
   void RunCommandQueue();
   // Closes the current page at once: retired, with its interface. Nothing while the current page
   // is being retired already (its teardown's scripts may ask again).
-  virtual void StopPuzzleIm();
+  void StopPuzzleIm() override;
   // Destroys the level named by the level to destroy, or every level when the name is empty.
   void DestroyLevelIm();
 
@@ -204,7 +203,7 @@ class CCore : public CEngineInterface {
   // Without noTransition, screen transition 20 starts even when the view then fails.
   bool SetCameraView(const char* view, bool noTransition) override;
   // A place change or a camera made pending for the place-change step.
-  virtual void SetStateLevelIm(const char* decor, const char* scene, const char* view);
+  void SetStateLevelIm(const char* decor, const char* scene, const char* view) override;
   void SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
                     float fieldOfView) override;
   // The sequence a clicked zone starts: approach view, change of place, movie.
@@ -213,8 +212,8 @@ class CCore : public CEngineInterface {
   // Pages and the menu screen.
   bool BuildMenu();
   virtual void InitPuzzle();
-  virtual void PausePuzzle() { m_PagePaused = true; }
-  virtual void ResumePuzzle() { m_PagePaused = false; }
+  void PausePuzzle() override { m_PagePaused = true; }
+  void ResumePuzzle() override { m_PagePaused = false; }
 
   // The core's window procedure: sees every message of the display window first.
   static platform::LResult WindowProc(const platform::Message& message);
@@ -244,10 +243,10 @@ class CCore : public CEngineInterface {
   // The current interface's message box with one button set chosen by the two flags; a given
   // background becomes the box's for this and later boxes. False without a current interface.
   bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
-                      std::int32_t value);
+                      std::int32_t value) override;
   bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
-                        std::int32_t value);
-  void CloseMessageBox(std::int32_t value);
+                        std::int32_t value) override;
+  void CloseMessageBox(std::int32_t value) override;
 
   // The registry of objects; the registry owns them, and retires those it lets go.
   bool RegisterItem(CItem* object) override;
@@ -283,10 +282,7 @@ class CCore : public CEngineInterface {
   void EndTransition();
   // The script function passes true exactly for its value 1.
   bool SetStateTransition(bool active) override;
-  bool IsTransitionRunning() const { return m_Transition != nullptr; }
-
-  std::string GetHoverClaim() const { return m_FocusZone; }
-  std::string GetPreviousHover() const { return m_FocusItem; }
+  bool IsTransitionRunning() const override { return m_Transition != nullptr; }
 
   bool BuildPrintManager() override;
   void DestroyPrintManager() override;
@@ -340,11 +336,35 @@ class CCore : public CEngineInterface {
   std::filesystem::path DataFolder() const;
 
   // The game version, from the install description or a script.
-  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
+  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
     m_GameVersionMajor = major;
     m_GameVersionMinor = minor;
     m_GameVersionBuild = build;
   }
+
+  // What the layers below read of the engine's state.
+  std::int32_t FrameTime() const override { return m_FrameTime; }
+  CInterface* GetCurInterface() const override { return m_CurInterface; }
+  CInterface* GetRootInterface() const override { return m_RootInterface; }
+  CModule* GetCurPage() const override { return m_CurPage; }
+  CMenu* GetMenu() const override { return m_Menu.get(); }
+  void SetMenuShown(bool shown) override { m_MenuShown = shown; }
+  std::string GetLastDecorName() const override { return m_LastDecor; }
+  std::string GetLastSceneName() const override { return m_LastScene; }
+  bool IgnoredItemsChanged() const override { return m_IgnoredItemsChanged; }
+  void ClearIgnoredItemsChanged() override { m_IgnoredItemsChanged = false; }
+  bool IsVideoPlaying() const override { return m_VideoPlaying; }
+  void SetAmbientDuringVideo(bool on) override { m_AmbientDuringVideo = on; }
+  CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
+  CPrintManager* GetPrintManager() const override { return m_PrintManager.get(); }
+  CSoundManagerEx* GetSoundManager() const override { return m_SoundManager.get(); }
+  CInputRecorder* GetInputRecorder() const override { return m_InputRecorder.get(); }
+  bool DevMode() const override { return m_DevMode; }
+  const std::string& InstallPath() const override { return m_InstallPath; }
+  CGameVersion GameVersion() const override {
+    return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
+  }
+  void SetFlipCountdown(std::int32_t count) override { m_FlipCountdown = count; }
 
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
@@ -361,13 +381,6 @@ class CCore : public CEngineInterface {
 
   RetiredPtr<CSoundManagerEx> m_SoundManager;
   bool m_CenterMouseOption = true;
-  bool m_HardwareRendering = false;
-  C3DCamera m_ScreenCamera;
-  C3DCamera m_InterfaceCamera;
-  CPixelFormat m_ScreenFormat;
-  // "a8r8g8b8" for hardware rendering, else the screen format.
-  CPixelFormat m_SpriteTextureFormat;
-  CPixelFormat m_PanoramaTextureFormat;
   // 16, 32, 64, 128 and 256 pixels square; made only for hardware rendering.
   std::array<CFaceTexture, 5> m_WorkTextures;
   // Game time = clock - activation time + elapsed before activation, in seconds.
@@ -375,18 +388,14 @@ class CCore : public CEngineInterface {
   double m_ElapsedBeforeActivation = 0.0;
   CDirectDrawWindow m_Window;  // the program's one display window
   bool m_AmbientDuringVideo = true;
-  std::uint16_t m_ScreenWidth = 0;
-  std::uint16_t m_ScreenHeight = 0;
   // Every live sound manager, not owned: the volume setters reach them all.
   std::set<CSoundManagerEx*> m_SoundManagers;
   bool m_Paused = false;
-  bool m_FullScreen = false;
   bool m_ApplicationActive = false;
   bool m_ScriptDebugger = false;
   bool m_DevMode = false;
   std::int32_t m_FrameTime = 0;  // milliseconds of game time at the current frame
   float m_ShownFrameRate = 60.0f;
-  CInteractionState m_CursorVisibility;
   bool m_LevelDestructionPending = false;
   std::string m_LevelToDestroy;
   bool m_Created = false;
@@ -399,22 +408,16 @@ class CCore : public CEngineInterface {
   bool m_PageOpening = false;
   std::uint32_t m_PageOpeningValue = 0;
   CTask m_FrameTask;
-  // Set for any display above 640 x 480 and never cleared.
-  bool m_HighResolution = false;
   // The display window's own procedure, which the core's procedure hands messages on to.
   platform::WindowProcedure m_PreviousWindowProc;
   bool m_WindowProcInstalled = false;
   platform::WindowHandle m_WindowHandle = 0;
-  // While set, the cursor of the override slot is shown instead of the current one.
-  bool m_CursorOverride = false;
-  std::int32_t m_CursorOverrideSlot = 14;
   bool m_MenuMusicPausedForVideo = false;
   CFontManager m_FontManager;
   std::unique_ptr<CCursorEntry[]> m_CursorTable;
   std::int32_t m_CursorCount = 0;
   std::int32_t m_CurrentCursor = 8;
   bool m_MouseCentring = false;
-  bool m_CursorOverActiveItem = false;
   bool m_Slot15Released = false;
   RetiredPtr<CVideoItem> m_Video;
   bool m_VideoPlaying = false;
@@ -460,22 +463,10 @@ class CCore : public CEngineInterface {
   CFileManager m_FileManager;
   std::vector<RetiredPtr<CItem>> m_RegisteredItems;
   std::unique_ptr<C3DRenderer> m_Renderer;
-  // The frame's mouse buttons: a state changes only when the button did, and the previous one
-  // then keeps the old state. Items clear a state when they consume the click.
-  bool m_LeftButton = false;
-  bool m_RightButton = false;
-  bool m_PreviousLeftButton = false;
-  bool m_PreviousRightButton = false;
   CLevel* m_LevelToDeactivate = nullptr;
   CItem* m_FollowingObject = nullptr;  // drawn over the cursor, at these offsets
   float m_FollowingOffsetX = 0.0f;
   float m_FollowingOffsetY = 0.0f;
-  // The hover claim of the frame and the previous frame's hover: "ZCN" or "SPW" and the name of
-  // the item under the mouse. The current scene empties the claim before its items update and
-  // makes it the previous hover afterwards.
-  std::string m_FocusZone;
-  std::string m_FocusItem;
-  bool m_ResetFocus = false;
   std::map<std::string, bool> m_IgnoredItems;  // exact names
   std::vector<CoreCommand> m_Commands;
   std::size_t m_NextCommand = 0;  // the record the next queue pass starts with

@@ -1,0 +1,61 @@
+#pragma once
+// The frame's mouse buttons and hover, as the engine's frame sets them and the items read them.
+// An item that acts on a press consumes it by a call, so that nothing updated after it in the
+// frame sees the press; only the engine's frame step and tests set the buttons.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "core/interaction_state.h"
+
+class CFrameInput {
+ public:
+  // A state changes only when the button did, and the previous one then keeps the old state.
+  bool LeftButton() const { return m_LeftButton; }
+  bool RightButton() const { return m_RightButton; }
+  bool PreviousLeftButton() const { return m_PreviousLeftButton; }
+  bool PreviousRightButton() const { return m_PreviousRightButton; }
+  void SetLeftButton(bool down) { m_LeftButton = down; }
+  void SetRightButton(bool down) { m_RightButton = down; }
+  void SetPreviousLeftButton(bool down) { m_PreviousLeftButton = down; }
+  void SetPreviousRightButton(bool down) { m_PreviousRightButton = down; }
+  // One press acts on one item: the item that takes it clears it for the rest of the frame.
+  void ConsumeLeftPress() { m_LeftButton = false; }
+
+  // The hover claim of the frame and the previous frame's hover: "ZCN" or "SPW" and the name of
+  // the item under the mouse. The current scene empties the claim before its items update and
+  // makes it the previous hover afterwards. Copies: a handler may change them meanwhile.
+  std::string GetHoverClaim() const { return m_FocusZone; }
+  std::string GetPreviousHover() const { return m_FocusItem; }
+  bool HasHoverClaim() const { return !m_FocusZone.empty(); }
+  void SetHoverClaim(std::string claim) { m_FocusZone = std::move(claim); }
+  void SetPreviousHover(std::string hover) { m_FocusItem = std::move(hover); }
+  void CarryHoverClaim() { m_FocusItem = m_FocusZone; }
+  // The scene tells the hovered item its leave at its next update.
+  bool FocusResetRequested() const { return m_ResetFocus; }
+  void SetFocusReset(bool requested) { m_ResetFocus = requested; }
+
+  // An active item under the mouse chose the cursor this frame.
+  bool CursorOverActiveItem() const { return m_CursorOverActiveItem; }
+  void SetCursorOverActiveItem(bool over) { m_CursorOverActiveItem = over; }
+  // While set, the cursor of the override slot is shown instead of the current one.
+  bool CursorOverride() const { return m_CursorOverride; }
+  std::int32_t CursorOverrideSlot() const { return m_CursorOverrideSlot; }
+  void SetCursorOverride(bool on) { m_CursorOverride = on; }
+  void SetCursorOverrideSlot(std::int32_t slot) { m_CursorOverrideSlot = slot; }
+
+  // Whether the mouse acts on the picture; written only by the engine's ShowCursor.
+  CInteractionState m_CursorVisibility;
+
+ private:
+  bool m_LeftButton = false;
+  bool m_RightButton = false;
+  bool m_PreviousLeftButton = false;
+  bool m_PreviousRightButton = false;
+  std::string m_FocusZone;
+  std::string m_FocusItem;
+  bool m_ResetFocus = false;
+  bool m_CursorOverActiveItem = false;
+  bool m_CursorOverride = false;
+  std::int32_t m_CursorOverrideSlot = 14;
+};

@@ -1,0 +1,30 @@
+// The installed engine object: installing it also installs it as the engine the layers below
+// reach, and the log follows its switch.
+#include <cstdint>
+
+#include "engine/core.h"
+#include "framework/log.h"
+
+CCore* CCore::s_Instance = nullptr;
+double CCore::s_SavedGameTime = 0.0;
+
+void CCore::SetInstance(CCore* core) {
+  if (core == s_Instance) return;  // deleting it would install a dead core
+  delete s_Instance;
+  s_Instance = core;
+  InstallEngine(core);
+  SyncLogGate();
+}
+
+void CCore::SFINIT0_StaticMembersInit() {
+  s_Instance = nullptr;
+  InstallEngine(nullptr);
+  s_SavedGameTime = 0.0;
+  SyncLogGate();
+}
+
+void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
+
+std::int32_t CCore::Random(std::int32_t n) { return EngineRandom(n); }
+
+void CCore::ExitGame() { ::ExitGame(); }
