@@ -32,14 +32,6 @@ LoaderMap& Loaders() {
 
 CFileManager& Files() { return InstalledEngine()->Files(); }
 
-// A number the file does not hold whole is not read: `value` keeps what it held.
-bool ReadI32(std::uint32_t file, std::int32_t& value) {
-  std::int32_t read = 0;
-  if (Files().Read(file, &read, sizeof read) != sizeof read) return false;
-  value = read;
-  return true;
-}
-
 // The record comes from a level file: every refusal names it and says why.
 bool Refuse(const std::string& record, const std::string& reason) {
   WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s !\n", record.c_str(),
@@ -49,20 +41,21 @@ bool Refuse(const std::string& record, const std::string& reason) {
 
 // A length-prefixed text of the record; `what` names the field in a refusal. A length past the
 // end of the file reads as 0, the empty text.
-bool ReadText(std::uint32_t file, std::string& text, const char* what, const std::string& record) {
+bool ReadText(CLevelFileReader& reader, std::string& text, const char* what,
+              const std::string& record) {
   std::int32_t length = 0;
-  ReadI32(file, length);
+  reader.ReadI32(length);
   text.clear();
   if (length < 1) return true;
   if (length > CItem::kMaxRecordText) {
     return Refuse(record, std::string(what) + " de " + std::to_string(length) + " octets");
   }
   // Nothing is allocated beyond what the file still holds.
-  if (!CountFits(std::uint64_t(length), 1, CLevelFileReader(file).BytesLeft())) {
+  if (!CountFits(std::uint64_t(length), 1, reader.BytesLeft())) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
   if (!ReadGrowing(text, static_cast<std::uint64_t>(length), [&](char* at, std::size_t n) {
-        return Files().Read(file, at, static_cast<std::uint32_t>(n));
+        return Files().Read(reader.Handle(), at, static_cast<std::uint32_t>(n));
       })) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
@@ -171,14 +164,15 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
     WriteLog("Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
     return false;
   }
-  if (!ReadText(file, record->m_Name, "le nom", "") ||
-      !ReadText(file, record->m_TypeName, "le type", record->m_Name)) {
+  CLevelFileReader reader(file);
+  if (!ReadText(reader, record->m_Name, "le nom", "") ||
+      !ReadText(reader, record->m_TypeName, "le type", record->m_Name)) {
     return false;
   }
   // Past the end of the file the size reads as 0, as the texts read empty: a file that ends
   // between two records gives a record of no name and no type.
   std::int32_t size = 0;
-  ReadI32(file, size);
+  reader.ReadI32(size);
   record->m_PayloadSize = size;
   if (size < 0) return Refuse(record->m_Name, "taille " + std::to_string(size));
 
@@ -192,7 +186,7 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   // A skip past the end would leave the file where no next record can be read. No skip at all
   // moves nothing, and leaves a file that ended ended.
   if (size == 0) return false;
-  if (!CountFits(std::uint64_t(size), 1, CLevelFileReader(file).BytesLeft())) {
+  if (!CountFits(std::uint64_t(size), 1, reader.BytesLeft())) {
     return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
   }
   Files().Seek(file, size, 1);

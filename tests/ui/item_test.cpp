@@ -217,7 +217,10 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
       {"no type length", door, 8, false, "door", "Erreur loader item  introuvable !"},
       {"type past the end", door, 14, false, "door", "'door' refuse : fin de fichier dans le type"},
       {"no payload size", door, 17, false, "door", ""},
+      // A number cut inside its four bytes is not read: its text is empty, its size 0.
       {"no length at all", door, 3, false, "", "Erreur loader item  introuvable !"},
+      {"type length cut", door, 10, false, "door", "Erreur loader item  introuvable !"},
+      {"payload size cut", door, 19, false, "door", ""},
   };
   for (const Case& c : cases) {
     ClearLog();
@@ -245,13 +248,14 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
 }
 
 TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
-  const std::string unknown = BuildItemRecord("door", "CNope", "12345");
+  // 258 bytes: a size of two bytes that are not zero, read little-endian.
+  const std::string unknown = BuildItemRecord("door", "CNope", std::string(258, 'p'));
   const std::uint32_t file = Open(unknown + BuildItemRecord("lamp", "CFour", "WXYZ"));
   ITEM first;
   EXPECT_FALSE(CItem::Create(file, &first));
   EXPECT_EQ(Log(), "Erreur( CItem \\ Create ) : Erreur loader item CNope introuvable !\n");
   EXPECT_EQ(Files().Tell(file), static_cast<std::int32_t>(unknown.size()));
-  EXPECT_EQ(first.m_PayloadSize, 5);
+  EXPECT_EQ(first.m_PayloadSize, 258);
   EXPECT_EQ(first.m_Creater, nullptr);
 
   ITEM second;
