@@ -30,8 +30,6 @@ LoaderMap& Loaders() {
   return loaders;
 }
 
-CFileManager& Files() { return InstalledEngine()->Files(); }
-
 // The record comes from a level file: every refusal names it and says why.
 bool Refuse(const std::string& record, const std::string& reason) {
   WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s !\n", record.c_str(),
@@ -55,7 +53,7 @@ bool ReadText(CLevelFileReader& reader, std::string& text, const char* what,
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
   if (!ReadGrowing(text, static_cast<std::uint64_t>(length), [&](char* at, std::size_t n) {
-        return Files().Read(reader.Handle(), at, static_cast<std::uint32_t>(n));
+        return Engine().Files().Read(reader.Handle(), at, static_cast<std::uint32_t>(n));
       })) {
     return Refuse(record, std::string("fin de fichier dans ") + what);
   }
@@ -189,7 +187,7 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   if (!CountFits(std::uint64_t(size), 1, reader.BytesLeft())) {
     return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
   }
-  Files().Seek(file, size, 1);
+  Engine().Files().Seek(file, size, 1);
   return false;
 }
 
