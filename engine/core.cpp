@@ -60,8 +60,7 @@ CCore* CCore::GetInstance() {
   if (s_Instance == nullptr) {
     CCore* core = new (std::nothrow) CCore();
     if (core == nullptr) return nullptr;
-    s_Instance = core;
-    SyncLogGate();
+    Install(core);
   }
   return s_Instance;
 }
@@ -115,10 +114,7 @@ CCore::~CCore() {
   // Torn down while still installed: the managers' own teardown may reach the core.
   Destroy();
   // Deleted other than through SetInstance: no dead core may stay installed.
-  if (s_Instance == this) {
-    s_Instance = nullptr;
-    SyncLogGate();
-  }
+  if (s_Instance == this) Install(nullptr);
 }
 
 void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,

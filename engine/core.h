@@ -539,6 +539,7 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void DestroyWorkTextures();
   void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
+  static void Install(CCore* core);
   static void SyncLogGate();
   static CCore* s_Instance;
 

@@ -8,19 +8,23 @@
 CCore* CCore::s_Instance = nullptr;
 double CCore::s_SavedGameTime = 0.0;
 
-void CCore::SetInstance(CCore* core) {
-  if (core == s_Instance) return;  // deleting it would install a dead core
-  delete s_Instance;
+// The one place the core is installed: the engine the layers below reach is always the same
+// object, and the log follows its switch.
+void CCore::Install(CCore* core) {
   s_Instance = core;
   InstallEngine(core);
   SyncLogGate();
 }
 
+void CCore::SetInstance(CCore* core) {
+  if (core == s_Instance) return;  // deleting it would install a dead core
+  delete s_Instance;
+  Install(core);
+}
+
 void CCore::SFINIT0_StaticMembersInit() {
-  s_Instance = nullptr;
-  InstallEngine(nullptr);
+  Install(nullptr);
   s_SavedGameTime = 0.0;
-  SyncLogGate();
 }
 
 void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }

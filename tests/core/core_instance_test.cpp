@@ -31,10 +31,14 @@ class CoreInstanceTest : public testing::Test {
   testsupport::TempDir m_Dir;
 };
 
+// The engine the layers below reach is the installed core, whichever way it was installed or went.
+CEngineInterface* Installed() { return CCore::Installed(); }
+
 TEST_F(CoreInstanceTest, GetInstanceMakesOnePlainCore) {
   CCore::SetInstance(nullptr);
   CCore* first = CCore::GetInstance();
   ASSERT_NE(first, nullptr);
+  EXPECT_EQ(InstalledEngine(), Installed());
   EXPECT_EQ(CCore::GetInstance(), first);
   EXPECT_EQ(first->ConfigPath().filename(), "config.ini");
 }
@@ -55,9 +59,11 @@ TEST_F(CoreInstanceTest, SetInstanceDeletesOnlyTheCurrentCore) {
   EXPECT_TRUE(firstDeleted);
   EXPECT_FALSE(secondDeleted);
   EXPECT_EQ(CCore::GetInstance(), second);
+  EXPECT_EQ(InstalledEngine(), Installed());
 
   CCore::SetInstance(nullptr);
   EXPECT_TRUE(secondDeleted);
+  EXPECT_EQ(InstalledEngine(), nullptr);
 }
 
 TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
@@ -67,6 +73,7 @@ TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
   CCore::SetInstance(first);
 
   ProbeCore* second = NewProbe(&secondDeleted);
+  EXPECT_EQ(InstalledEngine(), nullptr);
   CCore::SetInstance(second);  // nothing is current any more, so nothing is deleted
   EXPECT_FALSE(firstDeleted);
   EXPECT_EQ(CCore::GetInstance(), second);
@@ -76,6 +83,7 @@ TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
   CCore::s_SavedGameTime = 12.5;
   CCore::SFINIT0_StaticMembersInit();
   EXPECT_EQ(CCore::s_SavedGameTime, 0.0);
+  EXPECT_EQ(InstalledEngine(), nullptr);
   EXPECT_FALSE(secondDeleted);
   delete second;
 }
@@ -85,6 +93,7 @@ TEST_F(CoreInstanceTest, DeletingTheInstalledCoreUninstallsIt) {
   ProbeCore* probe = NewProbe(&deleted);
   CCore::SetInstance(probe);
   delete probe;
+  EXPECT_EQ(InstalledEngine(), nullptr);
   CCore* next = CCore::GetInstance();  // a fresh core, not the dead one
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(dynamic_cast<ProbeCore*>(next), nullptr);
