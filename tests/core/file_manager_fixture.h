@@ -1,6 +1,7 @@
 #pragma once
 // A game folder built at test time: loose files, archives and an install description under a
-// scratch root, with a core installed for the development flag and the game version.
+// scratch root, with a core installed for the development flag and the game version where a test
+// needs them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,12 +37,16 @@ class GameFolderTest : public testing::Test {
     CCore::SetInstance(nullptr);
   }
 
-  // Installs a core with the given development flag and prepares the manager as the core's
-  // start-up does: language FR, data set MED, data folder "datas", the root.
+  // Installs a core with the given development flag and prepares the manager.
   void Prepare(bool devMode) {
     m_Dir.Write("config.ini", std::string("[OPTION]\r\nDEVMODE=") + (devMode ? "1" : "0") + "\r\n");
     CCore::SetInstance(nullptr);  // a new core forgets the installed one without deleting it
     CCore::SetInstance(new CCore(m_Dir / "config.ini"));
+    PrepareFiles();
+  }
+  // Prepares the manager as the core's start-up does: language FR, data set MED, data folder
+  // "datas", the root.
+  void PrepareFiles() {
     m_Files.SetLanguageIndex(0);
     m_Files.SetDataSetIndex(CFileManager::kDataSetMed);
     m_Files.SetDataFolder("datas");

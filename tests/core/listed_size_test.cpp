@@ -11,6 +11,7 @@
 #include "core/string_manager.h"
 #include "file_manager_fixture.h"
 #include "support/allocation_counters.h"
+#include "support/fake_engine.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ std::string U32(std::uint32_t value) {
   return bytes;
 }
 
+// The level file reader reads through the engine's file manager.
 class ListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { Prepare(false); }
+  void SetUp() override { PrepareFiles(); }
 
   void Install(CFileManager& files, const std::string& name, const std::string& data) {
     InstallListedEntry(files, name, data, kListed);
   }
+  testsupport::CFakeEngine m_Engine;
 };
 
 TEST_F(ListedSizeTest, AWholeReadHoldsWhatTheStreamDelivers) {
@@ -68,7 +71,7 @@ TEST_F(ListedSizeTest, AJpegIsReadAsFarAsItsStreamGoes) {
 }
 
 TEST_F(ListedSizeTest, ALevelFileEndsWhereItsStreamEnds) {
-  CFileManager& files = CCore::Installed()->m_FileManager;
+  CFileManager& files = m_Engine.m_Files;
   Install(files, "LVL\\A.LVL", U32(7) + U32(9));
   std::uint32_t handle = 0;
   ASSERT_TRUE(files.Open(handle, "LVL\\A.LVL", "rb"));

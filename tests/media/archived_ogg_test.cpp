@@ -11,6 +11,7 @@
 #include "core/file_manager_fixture.h"
 #include "media/sound_sources.h"
 #include "support/allocation_counters.h"
+#include "support/fake_engine.h"
 #include "tools/ogg_writer.h"
 
 namespace {
@@ -29,7 +30,8 @@ std::string FirstPages(const std::string& ogg, int count) {
 
 class ArchivedOggTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { Prepare(false); }
+  void SetUp() override { PrepareFiles(); }
+  testsupport::CFakeEngine m_Engine;
 
   // Decoded bytes per byte of an entry of `size` bytes, the valid file's first three pages then
   // zeros, while the Ogg library opens it.

@@ -8,6 +8,7 @@
 #include "media/sound_sources.h"
 #include "media/subtitles.h"
 #include "support/allocation_counters.h"
+#include "support/fake_engine.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr std::size_t kFewBytes = 1 << 20;
 
 class MediaListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { Prepare(false); }
+  void SetUp() override { PrepareFiles(); }
+  testsupport::CFakeEngine m_Engine;
 };
 
 TEST_F(MediaListedSizeTest, SubtitlesAreReadAsFarAsTheirStreamGoes) {

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "engine/core.h"
 #include "framework/draw2d.h"
 #include "framework/pixel_format.h"
 #include "hnm/hnm_fixture.h"
 #include "media/hnm/hnm_player.h"
+#include "support/fake_engine.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -68,9 +69,6 @@ std::string Text(Colour c) {
 
 class MovieTest : public ::testing::Test {
  protected:
-  // A draw with borders asks the core for the screen's size, which makes a plain core.
-  void TearDown() override { CCore::SetInstance(nullptr); }
-
   std::string WriteMovie(const std::string& data) {
     return m_Dir.Write("movie" + std::to_string(m_Count++) + ".hnm", data).string();
   }
@@ -221,26 +219,47 @@ TEST_F(MovieTest, AStoppedOrClosedMovieDrawsNothing) {
   }
 }
 
+// The borders reach the screen's edge, the target's while the engine knows no screen; beyond
+// the screen the target keeps what it had.
 TEST_F(MovieTest, BordersAroundTheCentredPicture) {
-  CHnmMovie movie;
-  const Colour colour{200, 60, 120};
-  Start(movie, SolidMovie(Codec::kJpeg, 640, 480, {colour}));
-  CMemoryPixelBuffer target(800, 600, CPixelFormat(kPixelFormatA8R8G8B8));
-  FillRect(target, target.Bounds(), 0xffffffff);
-  movie.Draw(target, CPixelRect(80, 60, 719, 539), true);
-
-  const Colour black{0, 0, 0}, white{255, 255, 255};
   const struct {
-    int x, y;
-    Colour expected;
-  } probes[] = {{0, 0, black},      {799, 59, black},  {400, 60, colour}, {400, 539, colour},
-                {400, 540, black},  {799, 599, black}, {79, 300, black},  {80, 300, colour},
-                {719, 300, colour}, {720, 300, black}, {0, 539, black},   {400, 300, colour}};
-  for (const auto& p : probes) {
-    EXPECT_TRUE(Close(ColourAt(target, p.x, p.y), p.expected, 12))
-        << p.x << "," << p.y << ": " << Text(ColourAt(target, p.x, p.y));
+    const char* what;
+    std::uint16_t screenWidth, screenHeight;  // 0: no engine
+    int targetWidth, targetHeight;
+  } screens[] = {{"no engine", 0, 0, 800, 600}, {"an 800 x 600 screen", 800, 600, 1000, 700}};
+  for (const auto& s : screens) {
+    SCOPED_TRACE(s.what);
+    std::optional<testsupport::CFakeEngine> engine;
+    if (s.screenWidth != 0) {
+      engine.emplace();
+      engine->m_Display.m_ScreenWidth = s.screenWidth;
+      engine->m_Display.m_ScreenHeight = s.screenHeight;
+    }
+    CHnmMovie movie;
+    const Colour colour{200, 60, 120};
+    Start(movie, SolidMovie(Codec::kJpeg, 640, 480, {colour}));
+    CMemoryPixelBuffer target(s.targetWidth, s.targetHeight, CPixelFormat(kPixelFormatA8R8G8B8));
+    FillRect(target, target.Bounds(), 0xffffffff);
+    movie.Draw(target, CPixelRect(80, 60, 719, 539), true);
+
+    const Colour black{0, 0, 0}, white{255, 255, 255};
+    struct Probe {
+      int x, y;
+      Colour expected;
+    };
+    std::vector<Probe> probes = {{0, 0, black},      {799, 59, black},  {400, 60, colour},
+                                 {400, 539, colour}, {400, 540, black}, {799, 599, black},
+                                 {79, 300, black},   {80, 300, colour}, {719, 300, colour},
+                                 {720, 300, black},  {0, 539, black},   {400, 300, colour}};
+    if (s.targetWidth > 800) {
+      probes.insert(probes.end(),
+                    {{800, 30, white}, {900, 300, white}, {400, 600, white}, {999, 699, white}});
+    }
+    for (const Probe& p : probes) {
+      EXPECT_TRUE(Close(ColourAt(target, p.x, p.y), p.expected, 12))
+          << p.x << "," << p.y << ": " << Text(ColourAt(target, p.x, p.y));
+    }
   }
-  (void)white;
 }
 
 struct LayoutCase {

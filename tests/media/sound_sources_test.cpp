@@ -11,6 +11,7 @@
 #include "media/sound/sound_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/system/timer.h"
+#include "support/fake_engine.h"
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"
@@ -50,9 +51,10 @@ struct Opened {
 class SoundSourceTest : public filetest::GameFolderTest {
  protected:
   void SetUp() override {
-    Prepare(false);
+    PrepareFiles();
     ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
   }
+  testsupport::CFakeEngine m_Engine;
 
   void Loose(const std::string& name, const std::string& data) {
     Write("CMN\\CMN\\" + name, data);
@@ -144,7 +146,7 @@ TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_Files.Reset();
-    Prepare(false);
+    PrepareFiles();
     Loose("WAV\\S.WAV", WriteWav(c.header, c.data));
     WavSource source;
     const Opened opened = Open(*SoundSourceFor(kSoundFormatWav, false), "wav\\s.wav", source);
@@ -183,7 +185,7 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     m_Files.Reset();
-    Prepare(false);
+    PrepareFiles();
     if (!c.file.empty()) Loose("WAV\\B.WAV", c.file);
     EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\b.wav"), "<open failed>");
     WavSource source;
@@ -201,7 +203,7 @@ TEST_F(SoundSourceTest, AWavDataChunkIsBoundedByItsFile) {
     WavFile header = Wav(22050, 2, 16);
     header.dataSize = claimed;
     m_Files.Reset();
-    Prepare(false);
+    PrepareFiles();
     Loose("WAV\\C.WAV", WriteWav(header, pcm + "\x01\x02"));  // and half a frame
     EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\c.wav"), pcm);
   }
@@ -485,7 +487,7 @@ TEST_F(SoundSourceTest, AnApcIsBoundedByTheCodesItHoldsAndAFewSeconds) {
                             c.stereo ? 2 : 1, kRate, 500, 0.3));
     const std::string file = apc.file.substr(0, 32 + c.codes);
     m_Files.Reset();
-    Prepare(false);
+    PrepareFiles();
     Loose("APC\\BIG.APC", file);
     for (bool streamed : {false, true}) {
       SCOPED_TRACE(streamed ? "streamed" : "whole");
@@ -608,7 +610,7 @@ TEST_F(SoundSourceTest, ALoopingApcStreamDeliversTheFilesSamplesOnEveryLap) {
     const std::uint16_t channels = c.stereo ? 2 : 1;
     const ApcEncoded apc = EncodeApc(header, ToneSamples(c.frames, channels, 22050, 700, 0.6));
     m_Files.Reset();
-    Prepare(false);
+    PrepareFiles();
     Loose("APC\\LOOP.APC", apc.file);
     const std::string lap = LoadWhole<ApcSource>(kSoundFormatApc, "APC\\LOOP.APC");
     ASSERT_EQ(lap, PcmBytes(apc.decoded));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/file_manager_fixture.h"
+#include "support/fake_engine.h"
 
 namespace {
 
@@ -15,7 +16,8 @@ const char kSrt[] =
 
 class SubTitleTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { Prepare(false); }
+  void SetUp() override { PrepareFiles(); }
+  testsupport::CFakeEngine m_Engine;
 
   void Loose(const std::string& name, const std::string& data) {
     Write("CMN\\CMN\\" + name, data);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/core_fixture.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
 #include "support/fake_display.h"
+#include "support/fake_engine.h"
 #include "ui/item.h"
 
 namespace {
@@ -62,13 +62,14 @@ class ProbeWidget : public CWidget {
   std::vector<float> seen;
 };
 
-class WidgetTest : public coretest::CoreTest {
+// Widgets lay out and draw on the screen's size.
+class WidgetTest : public testing::Test {
  protected:
   void SetUp() override {
-    CoreTest::SetUp();
-    m_Core->m_ScreenWidth = 640;
-    m_Core->m_ScreenHeight = 480;
+    m_Engine.m_Display.m_ScreenWidth = 640;
+    m_Engine.m_Display.m_ScreenHeight = 480;
   }
+  testsupport::CFakeEngine m_Engine;
 };
 
 CContainerWidget Root() { return CContainerWidget("Root", 0, 0, 1.0f, 1.0f, 0, -1, true, false); }

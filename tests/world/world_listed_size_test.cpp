@@ -11,6 +11,7 @@
 #include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "support/allocation_counters.h"
+#include "support/fake_engine.h"
 #include "tools/level_writer.h"
 #include "ui/vyx_sprite.h"
 #include "world/frame_database.h"
@@ -20,9 +21,11 @@
 
 namespace {
 
+// The readers that take no file manager read through the engine's.
 class WorldListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { Prepare(false); }
+  void SetUp() override { PrepareFiles(); }
+  testsupport::CFakeEngine m_Engine;
 };
 
 std::string U32(std::uint32_t value) {
@@ -52,7 +55,7 @@ TEST_F(WorldListedSizeTest, AFrameDatabaseCountsItsTextsAgainstTheBytesThere) {
 
 TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
   // The body is made once the file is read, at the size that came, never at the listing.
-  CFileManager& files = CCore::Installed()->m_FileManager;
+  CFileManager& files = m_Engine.m_Files;
   InstallListedEntry(files, "SPW\\A.SPW", "SPWZELK " + std::string(40, 's'), 8000000);
   CSpwAnim animation;
   bool loaded = true;
@@ -68,7 +71,7 @@ TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
 // A level's records stop where the stream ends, whatever their counts claim: counts the listing
 // could hold go no further than the bytes that came, the last record cut with its defaults.
 TEST_F(WorldListedSizeTest, LevelRecordsStopWhereTheirStreamEnds) {
-  CFileManager& files = CCore::Installed()->m_FileManager;
+  CFileManager& files = m_Engine.m_Files;
   SoundSetFixture sounds;
   sounds.entries = {{"wav\\a.wav", 60}};
   sounds.count = 300000;
