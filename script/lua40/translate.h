@@ -15,7 +15,7 @@ namespace lua40 {
 // it for tracebacks, the debug library's levels and error levels.
 enum class ReturnCalls {
   kWrapped,    // the call's results pass through the runtime's `results`: a 5.1 chunk as it is
-  kTailCalls,  // 5.1 tail calls, which the loader makes calls (TailCallsToCalls) at no cost
+  kTailCalls,  // 5.1 tail calls, which the loader makes calls once compiled (lua_tail_calls.h)
 };
 
 struct Translation {
