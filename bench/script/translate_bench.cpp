@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <lua.hpp>
 #include <string>
 
@@ -98,27 +99,34 @@ void BM_TranslateOverCompile(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateOverCompile)->Unit(benchmark::kMillisecond);
 
-// Both in turn in every iteration, on handlers that return calls' results:
+// The thread's own processor time, in seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Both in turn in every iteration, on handlers that return calls' results, on the thread's
+// processor time and with the garbage of the last iteration collected before:
 // keep_frames_over_compile is what the loader adds to a load for them.
 void BM_KeepFramesOverCompile(benchmark::State& state) {
-  using Clock = std::chrono::steady_clock;
   lua_State* L = NewLuaState();
   const std::string& text = Data().withTailCalls;
-  Clock::duration compile{};
-  Clock::duration keep{};
+  double compile = 0;
+  double keep = 0;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double t0 = ThreadSeconds();
     if (luaL_loadbuffer(L, text.data(), text.size(), "=bench") != 0) std::abort();
-    const auto t1 = Clock::now();
+    const double t1 = ThreadSeconds();
     if (!KeepFramesOfReturnedCalls(L)) std::abort();
-    const auto t2 = Clock::now();
+    const double t2 = ThreadSeconds();
     lua_pop(L, 1);
     compile += t1 - t0;
     keep += t2 - t1;
   }
   lua_close(L);
-  state.counters["keep_frames_over_compile"] =
-      std::chrono::duration<double>(keep).count() / std::chrono::duration<double>(compile).count();
+  state.counters["keep_frames_over_compile"] = keep / compile;
 }
 BENCHMARK(BM_KeepFramesOverCompile)->Unit(benchmark::kMillisecond);
 
