@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/allocation_counters.h"
+
 namespace {
 
 class PlainState : public testing::Test {
@@ -179,6 +181,19 @@ TEST_F(PlainState, FunctionsWithUpvaluesOrInCAreLeftAsTheyWere) {
   EXPECT_FALSE(KeepFramesOfReturnedCalls(m_L));
   EXPECT_EQ(lua_tocfunction(m_L, -1), luaopen_base);
   EXPECT_EQ(lua_gettop(m_L), 2);
+}
+
+// The copy's bytes are the caller's memory: without it the function stays as it was, and no
+// exception crosses the Lua library's frames.
+TEST_F(PlainState, NoMemoryForTheCopyLeavesTheFunctionAsItWas) {
+  ASSERT_EQ(luaL_loadstring(m_L, "local function f() return 1, 2 end return f()"), 0);
+  const void* function = lua_topointer(m_L, -1);
+  g_FailAllocations = 1;
+  EXPECT_FALSE(KeepFramesOfReturnedCalls(m_L));
+  g_FailAllocations = 0;
+  ASSERT_EQ(lua_gettop(m_L), 1);
+  EXPECT_EQ(lua_topointer(m_L, -1), function);
+  EXPECT_EQ(Results(), "1 2");
 }
 
 }  // namespace
