@@ -19,6 +19,7 @@
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
 #include "script/lua_state.h"
+#include "script/lua_tail_calls.h"
 #include "script/script_source.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, the translation and Lua's
@@ -149,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ReadScriptFile("SCP\\Test.scp", file)) return 0;
     source = file;
   }
-  const lua40::Translation translation = lua40::Translate(source);
+  const lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
   if (!translation.ok) return 0;
   lua_State* L = NewLuaState();
   if (luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=fuzz") != 0) {
@@ -157,6 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!lua40::IsLoadLimit(message)) {
       std::fprintf(stderr, "translation does not compile: %.*s\n", int(message.size()),
                    message.data());
+      std::abort();
+    }
+  } else if (translation.tailCalls) {
+    // Every compiled translation reads as the loader expects, its tail calls made calls.
+    std::string dump;
+    if (DumpFunction(L, &dump) && !TailCallsToCalls(dump.data(), dump.size())) {
+      std::fprintf(stderr, "the compiled translation's tail calls are not as expected\n");
       std::abort();
     }
   }

@@ -12,6 +12,7 @@
 #include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
 #include "script/lua_tags.h"
+#include "script/lua_tail_calls.h"
 
 namespace {
 
@@ -245,9 +246,18 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
   NoteEngineTablesOnce(L);
   int status = 0;
   try {
-    const lua40::Translation translation = lua40::Translate(std::string_view(bytes, size));
+    const std::string_view source(bytes, size);
+    lua40::Translation translation = lua40::Translate(source, lua40::ReturnCalls::kTailCalls);
     if (translation.ok) {
       status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
+      // The text is not held beside the compiled chunk's copy.
+      std::string().swap(translation.text);
+      if (status == 0 && translation.tailCalls && !KeepFramesOfReturnedCalls(L)) {
+        // A compiled chunk not as expected: the calls' results pass through the runtime.
+        lua_pop(L, 1);
+        const lua40::Translation wrapped = lua40::Translate(source);
+        status = luaL_loadbuffer(L, wrapped.text.data(), wrapped.text.size(), chunkName);
+      }
     } else {
       lua_pushstring(L, lua40::DescribeSyntaxError(translation.error, chunkName).c_str());
       status = LUA_ERRSYNTAX;

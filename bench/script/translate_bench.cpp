@@ -1,22 +1,25 @@
 // Translating 200 KB of Lua 4.0 script against compiling the translated text with
-// luaL_loadbuffer, the work every script load does after the translation.
+// luaL_loadbuffer, the work every script load does after the translation; and the step that
+// keeps the frames of "return f()" (dump, rewrite, load back) against that compilation.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <lua.hpp>
 #include <string>
 
 #include "script/lua40/translate.h"
 #include "script/lua_state.h"
+#include "script/lua_tail_calls.h"
 
 namespace {
 
 constexpr std::size_t kSize = 200 * 1024;
 
 // Game-script-like 4.0 code: handlers with loops, upvalues, comparisons, concatenations,
-// tables, strings and comments.
-std::string Generated40Code() {
+// tables, strings and comments; with `returnCalls`, each handler returns a call's results.
+std::string Generated40Code(bool returnCalls = false) {
   std::string out;
   out.reserve(kSize + 4096);
   for (int n = 0; out.size() < kSize; ++n) {
@@ -33,7 +36,8 @@ std::string Generated40Code() {
     out += "  while total > 1000 do total = step(-500) end\n";
     out += "  repeat total = total + 1 until not (total < 0)\n";
     out += "  SetSceneText(\"" + i + "\", label .. \": \" .. total, [[long\ntext]])\n";
-    out += "  return total ~= 0 and 1 or nil\n";
+    out += returnCalls ? "  return Finish(total ~= 0 and 1 or nil)\n"
+                       : "  return total ~= 0 and 1 or nil\n";
     out += "end\n\n";
   }
   return out;
@@ -42,6 +46,8 @@ std::string Generated40Code() {
 struct Fixture {
   std::string source = Generated40Code();
   std::string translated = lua40::Translate(source).text;
+  std::string withTailCalls =
+      lua40::Translate(Generated40Code(true), lua40::ReturnCalls::kTailCalls).text;
 };
 
 const Fixture& Data() {
@@ -92,5 +98,36 @@ void BM_TranslateOverCompile(benchmark::State& state) {
                                            std::chrono::duration<double>(translate).count();
 }
 BENCHMARK(BM_TranslateOverCompile)->Unit(benchmark::kMillisecond);
+
+// The thread's own processor time, in seconds.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Both in turn in every iteration, on handlers that return calls' results, on the thread's
+// processor time and with the garbage of the last iteration collected before:
+// keep_frames_over_compile is what the loader adds to a load for them.
+void BM_KeepFramesOverCompile(benchmark::State& state) {
+  lua_State* L = NewLuaState();
+  const std::string& text = Data().withTailCalls;
+  double compile = 0;
+  double keep = 0;
+  for (auto _ : state) {
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    const double t0 = ThreadSeconds();
+    if (luaL_loadbuffer(L, text.data(), text.size(), "=bench") != 0) std::abort();
+    const double t1 = ThreadSeconds();
+    if (!KeepFramesOfReturnedCalls(L)) std::abort();
+    const double t2 = ThreadSeconds();
+    lua_pop(L, 1);
+    compile += t1 - t0;
+    keep += t2 - t1;
+  }
+  lua_close(L);
+  state.counters["keep_frames_over_compile"] = keep / compile;
+}
+BENCHMARK(BM_KeepFramesOverCompile)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -40,7 +40,8 @@ bool IsConcat(const Expr* e) { return e->kind == ExprKind::kBinary && e->op == B
 
 class Emitter {
  public:
-  explicit Emitter(const Chunk& chunk) : m_Chunk(chunk), m_Prefix(chunk.hiddenPrefix) {
+  Emitter(const Chunk& chunk, ReturnCalls returns)
+      : m_Chunk(chunk), m_Prefix(chunk.hiddenPrefix), m_Wrap(returns == ReturnCalls::kWrapped) {
     // Room for a translation twice the script (an operator and its operand get a space each)
     // without growing, which would hold the old text and the new at once.
     m_Out.reserve(2 * chunk.source.size() + 64);
@@ -48,7 +49,8 @@ class Emitter {
 
   std::string Run() {
     const ChunkUses& uses = m_Chunk.uses;
-    if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || uses.tailCalls ||
+    const bool wrap = uses.tailCalls && m_Wrap;
+    if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || wrap ||
         uses.keywordGlobals || uses.keywordMethods) {
       Word("local");
       Hidden("R");
@@ -62,7 +64,7 @@ class Emitter {
         FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
       }
       if (uses.pow) RuntimeLocal("p", "pow");
-      if (uses.tailCalls) RuntimeLocal("c", "results");
+      if (wrap) RuntimeLocal("c", "results");
       if (uses.tables) {
         RuntimeLocal("t", "table");
         // The chunk's flag of whether the tables' metatable carries a method (see Table).
@@ -1046,7 +1048,7 @@ class Emitter {
           return;
         }
         Put(s->line, "return");
-        if (s->values.size() == 1 && IsCallResult(s->values[0])) {
+        if (m_Wrap && s->values.size() == 1 && IsCallResult(s->values[0])) {
           // 4.0 has no tail calls: the returning function stays in the traceback.
           Hidden("c(");
           Emit(s->values[0], Ctx::kValue);
@@ -1222,6 +1224,7 @@ class Emitter {
 
   const Chunk& m_Chunk;
   const std::string m_Prefix;
+  const bool m_Wrap;  // "return f()" through the runtime's results
   std::string m_Out;
   int m_Line = 1;
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
@@ -1236,7 +1239,7 @@ class Emitter {
 
 }  // namespace
 
-std::string Emit(const Chunk& chunk) { return Emitter(chunk).Run(); }
+std::string Emit(const Chunk& chunk, ReturnCalls returns) { return Emitter(chunk, returns).Run(); }
 
 bool CountsAs40(double initial, double limit, double step) {
   const volatile double back = initial - step;  // as 5.1 stores it, not kept wider

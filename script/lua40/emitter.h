@@ -7,6 +7,7 @@
 #include <string>
 
 #include "script/lua40/syntax.h"
+#include "script/lua40/translate.h"
 
 namespace lua40 {
 
@@ -25,7 +26,7 @@ inline constexpr char kLoopFlagCopy[] = "x";
 inline constexpr char kTableFlag[] = "y";
 inline constexpr char kTableWatcher[] = "v";
 
-std::string Emit(const Chunk& chunk);
+std::string Emit(const Chunk& chunk, ReturnCalls returns);
 
 // Whether 5.1's numeric loop from these bounds, already checked as 4.0 checks them, gives the
 // values and the end that 4.0's loop gives: 5.1 starts from initial - step and adds step back,

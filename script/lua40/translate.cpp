@@ -76,12 +76,13 @@ void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
   }
 }
 
-Translation Translate(std::string_view source) {
+Translation Translate(std::string_view source, ReturnCalls returns) {
   Translation result;
   try {
     Chunk chunk;
     Parse(source, chunk);
-    result.text = Emit(chunk);
+    result.text = Emit(chunk, returns);
+    result.tailCalls = returns == ReturnCalls::kTailCalls && chunk.uses.tailCalls;
     result.ok = true;
   } catch (const SyntaxError& error) {
     result.error = error;
@@ -98,7 +99,7 @@ std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName)
 
 bool IsLoadLimit(std::string_view message) {
   static constexpr std::string_view kLimits[] = {"too many", "has more than", "overflow",
-                                                 "too long", "too complex", "not enough memory"};
+                                                 "too long", "too complex",   "not enough memory"};
   for (const std::string_view words : kLimits) {
     if (message.find(words) != message.npos) return true;
   }

@@ -11,13 +11,21 @@
 
 namespace lua40 {
 
-struct Translation {
-  bool ok = false;
-  std::string text;   // the 5.1 chunk when ok
-  SyntaxError error;  // otherwise
+// How "return f()" keeps the returning function's frame, as 4.0, which makes no tail call, keeps
+// it for tracebacks, the debug library's levels and error levels.
+enum class ReturnCalls {
+  kWrapped,    // the call's results pass through the runtime's `results`: a 5.1 chunk as it is
+  kTailCalls,  // 5.1 tail calls, which the loader makes calls once compiled (lua_tail_calls.h)
 };
 
-Translation Translate(std::string_view source);
+struct Translation {
+  bool ok = false;
+  std::string text;        // the 5.1 chunk when ok
+  bool tailCalls = false;  // the text has "return f()" left as a tail call
+  SyntaxError error;       // otherwise
+};
+
+Translation Translate(std::string_view source, ReturnCalls returns = ReturnCalls::kWrapped);
 
 // The translator keeps the memory of its trees for the next translation on the same thread;
 // this hands it back, for a caller done loading scripts for a while.

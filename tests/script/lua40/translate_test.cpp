@@ -1827,8 +1827,43 @@ INSTANTIATE_TEST_SUITE_P(
             "ReturnOfACallKeepsTheCaller",
             "function g()\n  local t = nil\n  return t.x\nend\nfunction f() return g() end\nf()",
             "   1:  function `g' at line 3 [test]\n   2:  function `f' at line 5 [test]\n"
-            "   3:  main of test at line 6\n"}),
+            "   3:  main of test at line 6\n"},
+        LineCase{"ReturnsOfCallsSeveralDeepKeepEveryCaller",
+                 "function c()\n  local t = nil\n  return t.x\nend\nfunction b() return c() end\n"
+                 "function a(o) return o:m() end\nt = {m = function() return b() end}\na(t)",
+                 "   1:  function `c' at line 3 [test]\n   2:  function `b' at line 5 [test]\n"
+                 "   3:  method `m' at line 7 [test]\n   4:  function `a' at line 6 [test]\n"
+                 "   5:  main of test at line 8\n"}),
     [](const testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+// A recursion through "return f()" as deep as 4.0 lets it run keeps a frame for each call, where
+// 5.1's tail calls would leave one: in the traceback and in the levels the debug functions read.
+TEST_F(Lua40State, RecursionThroughReturnsKeepsEveryFrame) {
+  ASSERT_EQ(Output("_ALERT = function(m) write(m) end"), "");
+  const std::string output = Output(
+      "function r(k)\n  if k == 0 then local t = nil return t.x end\n  return r(k - 1)\n"
+      "end\nr(40)");
+  std::string frames = "   1:  function `r' at line 2 [test]\n";
+  for (int number = 2; number <= 42; ++number) {
+    if (number > 11 && number <= 32) {
+      if (number == 12) frames += "       ...\n";
+      continue;
+    }
+    char line[64];
+    std::snprintf(line, sizeof line, "%4d:  function `r' at line 3 [test]\n", number);
+    frames += number == 42 ? "  42:  main of test at line 5\n" : line;
+  }
+  EXPECT_EQ(output, "error: attempt to index local `t' (a nil value)\nstack traceback:\n" + frames);
+
+  EXPECT_EQ(
+      Output("function depth() local n = 1 while getinfo(n) do n = n + 1 end return n end\n"
+             "function r(k) if k == 0 then return depth() end return r(k - 1) end\n"
+             "function name(level) return getinfo(level, 'n').name end\n"
+             "function which(level) return name(level) end\n"
+             "function outer(x) return getlocal(2, 1) end\nfunction mid(y) return outer(1) end\n"
+             "print(r(100) - r(0), which(2), mid(7))"),
+      "100\twhich\ty\t7\n");
+}
 
 struct SyntaxCase {
   const char* name;
