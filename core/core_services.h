@@ -1,6 +1,7 @@
 #pragma once
 // What the core's start-up, shut-down, display rebuild and frame reach outside the core: the
-// subsystems built on top of it, the display and the clock. The default service forwards to
+// subsystems built on top of it, the display and the clock, as an abstract service, and the slot
+// that holds the one in use. The engine's service (engine/engine_core_services.h) forwards to
 // them; tests install one that records the calls and answers as they need.
 #include <cstdint>
 #include <memory>
@@ -29,66 +30,66 @@ class CCoreServices {
 
   virtual ~CCoreServices() = default;
 
-  virtual bool RegisterItemType(ItemType type);
+  virtual bool RegisterItemType(ItemType type) = 0;
   virtual bool CreateFonts(CFontManager& fonts, std::int32_t count, const FontDesc* table,
-                           std::int32_t charset);
-  virtual void DeleteFonts(CFontManager& fonts);
-  virtual bool InitSoundSystem(CDirectDrawWindow& window);
-  virtual CSoundManagerEx* NewSoundManager();
-  virtual bool InitializeVyxLib();
-  virtual void ReleaseVyxLib();
-  virtual C3DRenderer* NewRenderer();
-  virtual CCursorItem* NewCursorItem();
-  virtual CTgaItem* NewTgaItem();
-  virtual CPrintManager* NewPrintManager();
+                           std::int32_t charset) = 0;
+  virtual void DeleteFonts(CFontManager& fonts) = 0;
+  virtual bool InitSoundSystem(CDirectDrawWindow& window) = 0;
+  virtual CSoundManagerEx* NewSoundManager() = 0;
+  virtual bool InitializeVyxLib() = 0;
+  virtual void ReleaseVyxLib() = 0;
+  virtual C3DRenderer* NewRenderer() = 0;
+  virtual CCursorItem* NewCursorItem() = 0;
+  virtual CTgaItem* NewTgaItem() = 0;
+  virtual CPrintManager* NewPrintManager() = 0;
 
   // Reads a level file into a new level named by the file; false when it cannot be read.
-  virtual bool CreateLevel(const char* file, std::string& name, std::unique_ptr<CLevel>& level);
-  virtual CMenu* NewMenu();
-  virtual CVideoItem* NewVideoItem();
+  virtual bool CreateLevel(const char* file, std::string& name, std::unique_ptr<CLevel>& level) = 0;
+  virtual CMenu* NewMenu() = 0;
+  virtual CVideoItem* NewVideoItem() = 0;
 
   // The save-game store.
-  virtual bool CreateSaveStore(CSaveManager& store, std::int32_t capacity, float scale);
-  virtual bool SaveGame(CSaveManager& store, std::int32_t slot, const char* description);
-  virtual bool LoadGame(CSaveManager& store, std::int32_t slot);
+  virtual bool CreateSaveStore(CSaveManager& store, std::int32_t capacity, float scale) = 0;
+  virtual bool SaveGame(CSaveManager& store, std::int32_t slot, const char* description) = 0;
+  virtual bool LoadGame(CSaveManager& store, std::int32_t slot) = 0;
   // Takes the current picture for the next save.
-  virtual bool UpdateGame(CSaveManager& store);
-  virtual void ReleaseSaveDisplay(CSaveManager& store);
-  virtual void RestoreSaveDisplay(CSaveManager& store);
+  virtual bool UpdateGame(CSaveManager& store) = 0;
+  virtual void ReleaseSaveDisplay(CSaveManager& store) = 0;
+  virtual void RestoreSaveDisplay(CSaveManager& store) = 0;
 
   // The panorama's program-wide settings and the scenes' item switches.
-  virtual void SetCameraScreen(float xMin, float xMax, float yMin, float yMax);
-  virtual void SetCameraDeadScreen(float xMin, float xMax, float yMin, float yMax);
-  virtual void FreePanorama();
-  virtual void SetPanoramaCentring(bool on);
-  virtual void SetSpritesEnabled(bool enabled);
-  virtual void SetZonesEnabled(bool enabled);
+  virtual void SetCameraScreen(float xMin, float xMax, float yMin, float yMax) = 0;
+  virtual void SetCameraDeadScreen(float xMin, float xMax, float yMin, float yMax) = 0;
+  virtual void FreePanorama() = 0;
+  virtual void SetPanoramaCentring(bool on) = 0;
+  virtual void SetSpritesEnabled(bool enabled) = 0;
+  virtual void SetZonesEnabled(bool enabled) = 0;
   // Forgets every animation a sprite transition started (the game starts again).
-  virtual void ClearSpriteAnimations();
+  virtual void ClearSpriteAnimations() = 0;
 
   // The global message box.
-  virtual void UpdateMsgBox(std::int32_t frameTime);
-  virtual void DrawMsgBox();
-  virtual void ReleaseMsgBoxDisplay();
-  virtual void RestoreMsgBoxDisplay();
+  virtual void UpdateMsgBox(std::int32_t frameTime) = 0;
+  virtual void DrawMsgBox() = 0;
+  virtual void ReleaseMsgBoxDisplay() = 0;
+  virtual void RestoreMsgBoxDisplay() = 0;
 
   // The display.
-  virtual bool SelectDisplayDevice(std::string_view driver, std::string_view device);
-  virtual bool SelectDisplayDriver(std::string_view driver, int width, int height);
+  virtual bool SelectDisplayDevice(std::string_view driver, std::string_view device) = 0;
+  virtual bool SelectDisplayDriver(std::string_view driver, int width, int height) = 0;
   virtual void OpenWindow(CDirectDrawWindow& window, int width, int height,
                           const CPixelFormat& format, std::uint32_t flags,
-                          const CPixelFormat& depthFormat, const char* title);
+                          const CPixelFormat& depthFormat, const char* title) = 0;
   // The pixel format of the open display's back buffer.
-  virtual CPixelFormat DisplayFormat(CDirectDrawWindow& window);
-  virtual void ClearWindow(CDirectDrawWindow& window, std::uint32_t colour);
-  virtual bool CanDraw(CDirectDrawWindow& window);
-  virtual void Flip(CDirectDrawWindow& window);
+  virtual CPixelFormat DisplayFormat(CDirectDrawWindow& window) = 0;
+  virtual void ClearWindow(CDirectDrawWindow& window, std::uint32_t colour) = 0;
+  virtual bool CanDraw(CDirectDrawWindow& window) = 0;
+  virtual void Flip(CDirectDrawWindow& window) = 0;
 
   // Seconds of the program's clock.
-  virtual double Now();
-  virtual std::uint32_t ProcessorMHz();
+  virtual double Now() = 0;
+  virtual std::uint32_t ProcessorMHz() = 0;
   // Ends the program through the exit callback; returns only from a test's service.
-  virtual void ExitApplication(int code);
+  virtual void ExitApplication(int code) = 0;
 };
 
 // The service in use: the installed one, else the default.

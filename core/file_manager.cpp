@@ -9,6 +9,7 @@
 #include "core/data_stream.h"
 #include "core/engine_interface.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/partial_file.h"
 
 namespace {

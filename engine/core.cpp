@@ -11,17 +11,18 @@
 #include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "core/text_box.h"
-#include "engine/script_host.h"
+#include "engine/engine_core_services.h"
+#include "engine/engine_script_host.h"
 #include "framework/config_number.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/profile.h"
-#include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/program_dir.h"
 #include "print/print_manager.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 #include "ui/item.h"
 #include "ui/menu.h"
 #include "ui/tga_item.h"
@@ -72,7 +73,7 @@ CCore::CCore(std::filesystem::path configFile)
                               &m_DataBase, &m_FontManager, &m_ScriptManager}),
       m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
-  static CCoreServices s_DefaultServices;
+  static CEngineCoreServices s_DefaultServices;
   SetDefaultCoreServices(&s_DefaultServices);
   SetScriptHost(&EngineScriptHost());
   C3DRenderer::SetContextSource(&RendererContext);

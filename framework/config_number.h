@@ -1,4 +1,5 @@
 #pragma once
+// Configuration values read from text the way the options always were: numbers and switches.
 #include <cstdint>
 #include <string_view>
 

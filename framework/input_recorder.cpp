@@ -8,7 +8,7 @@
 #include "platform/files/data_path.h"
 #include "platform/files/partial_file.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/system/debug_output.h"
 #include "platform/system/format_text.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/system/byte_order.h"
-#include "platform/system/clock.h"
 #include "platform/display/directx_version.h"
+#include "platform/system/byte_order.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/thread_priority.h"
 
 using namespace ProcessorFeature;

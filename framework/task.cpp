@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 
 namespace {
 

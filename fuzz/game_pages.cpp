@@ -28,6 +28,7 @@
 #include "core/core_services.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/input.h"
 #include "framework/retire.h"
 #include "fuzz/support/game_folder.h"
@@ -48,6 +49,7 @@
 #include "script/script_binding.h"
 #include "script/script_manager.h"
 #include "script/script_number.h"
+#include "scriptapi/script_save_manager.h"
 #include "tools/level_writer.h"
 #include "tools/movie_gen.h"
 #include "tools/vyx_builder.h"
@@ -82,7 +84,7 @@ class FuzzCore : public CGameCore {
 };
 
 // The game's clock and a display that always draws and flips nowhere.
-class FuzzServices : public CCoreServices {
+class FuzzServices : public CEngineCoreServices {
  public:
   bool CanDraw(CDirectDrawWindow&) override { return true; }
   void Flip(CDirectDrawWindow&) override {}
@@ -804,7 +806,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Every input starts at the in-game interface over no page, with the menu screen built and a
   // save store that lists nothing.
   std::filesystem::create_directories(fuzz::CGameFolder::Get().Root() / "install");
-  core.m_SaveManager = std::make_unique<CSaveManager>();
+  core.m_SaveManager = std::make_unique<CScriptSaveManager>();
   core.m_SaveManager->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
   core.m_RootInterface = core.m_CurInterface = face;

@@ -20,7 +20,7 @@
 #include "script/lua_run.h"
 #include "script/lua_state.h"
 #include "script/lua_tail_calls.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, the translation and Lua's
 // compiled chunk; the heap held at once, the translation, the Lua state and its compiled chunk at

@@ -9,19 +9,20 @@
 #include "framework/pixel_buffer.h"
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
+#include "scriptapi/script_save_manager.h"
 
 namespace {
 
 // A 64 x 48 screen: thumbnails of 16 x 12 keep the runs quick.
 CSaveManager& Store() {
-  static CSaveManager* store = [] {
+  static CScriptSaveManager* store = [] {
     fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
     CCore& core = *CCore::GetInstance();
     core.m_ScreenWidth = 64;
     core.m_ScreenHeight = 48;
     core.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     core.m_InstallPath = (folder.Root() / "install").string();
-    auto* made = new CSaveManager();
+    auto* made = new CScriptSaveManager();
     made->Create(20, 0.25f);
     return made;
   }();

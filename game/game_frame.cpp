@@ -14,7 +14,7 @@
 #include "game/game_core.h"
 #include "render3d/renderer.h"
 #include "script/lua_run.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 #include "scriptapi/script_globals.h"
 
 namespace {

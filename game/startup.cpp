@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/core_services.h"
-#include "core/save_manager.h"
+#include "engine/engine_core_services.h"
 #include "framework/application.h"
 #include "framework/input_recorder.h"
 #include "framework/log.h"
@@ -19,6 +19,7 @@
 #include "platform/system/program_dir.h"
 #include "platform/system/sync.h"
 #include "platform/text/code_page.h"
+#include "scriptapi/script_save_manager.h"
 #include "text/language.h"
 
 namespace {
@@ -34,7 +35,7 @@ CGameServices* g_Services = &g_DefaultServices;
 // A stepped run's time in milliseconds; it starts past 0, which no real clock reads.
 std::uint32_t g_SteppedTime = 1000;
 
-class CSteppedCoreServices : public CCoreServices {
+class CSteppedCoreServices : public CEngineCoreServices {
  public:
   double Now() override { return g_SteppedTime / 1000.0; }
 };
@@ -111,7 +112,7 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
   params.m_DataPath = dataPath;
   params.m_Interface = interface;
   // The store is the core's once Create takes it; a start-up refused before that leaves it ours.
-  auto store = std::make_unique<CSaveManager>();
+  auto store = std::make_unique<CScriptSaveManager>();
   params.m_SaveManager = store.get();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = kFontCount;

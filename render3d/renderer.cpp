@@ -82,6 +82,12 @@ C3DRendererContext C3DRenderer::Context() const {
   return context;
 }
 
+std::unique_ptr<std::istream> C3DRenderer::OpenDataFile(const std::string& name) const {
+  const C3DRendererContext context = Context();
+  if (!context.open) return nullptr;
+  return context.open(name);
+}
+
 void C3DRenderer::InitDevice() {
   const C3DRendererContext context = Context();
   if (platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface()) {

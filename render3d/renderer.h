@@ -3,7 +3,8 @@
 // 3D device. It owns the vertex batch that every producer fills, the device state record, the
 // hardware scene buffer whose faces are depth-sorted, the software rasteriser device with its
 // own scene buffer and display-sized surfaces, and the texture cache that release and restore
-// walk. It also opens the decors' frame database files. The core makes one for the whole run.
+// walk. It also opens data files through the core's file manager, for the readers that need them.
+// The core makes one for the whole run.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -19,8 +20,6 @@
 #include "render3d/scene_buffer.h"
 #include "render3d/soft_texture.h"
 #include "render3d/vertex_batch.h"
-
-struct CFrameDatabase;
 
 // What the renderer takes from the core each time it needs it.
 struct C3DRendererContext {
@@ -50,10 +49,9 @@ class C3DRenderer {
   // Fills a surface from "tga\" + name; a missing, unreadable or unconvertible picture (or an
   // empty name) gives a 32 x 32 checkerboard in the core's texture format.
   void LoadTexture(const std::string& name, CDirectDrawSurface& surface);
-  // Reads "db\" + name + ".db" into the database; false when the file cannot be opened. A file
-  // that is not a valid database throws from CFrameDatabase::Load, uncaught here. Defined with the
-  // database's reader in world/.
-  bool LoadDbFile(const std::string& name, CFrameDatabase& database);
+  // A data file as a binary input stream, through the context's opener; null when there is no
+  // opener or the file cannot be opened.
+  std::unique_ptr<std::istream> OpenDataFile(const std::string& name) const;
 
   // Where the default context comes from: the engine installs its own when it is made. Without
   // one the context keeps its defaults.

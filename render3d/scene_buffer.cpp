@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "framework/clock.h"
 #include "framework/directx_layer.h"
+#include "framework/program_clock.h"
 #include "render3d/vertex_batch.h"
 
 CProjected ProjectToScreen(const C3DCamera& camera, const C3DVector& point) {

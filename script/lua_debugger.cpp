@@ -10,7 +10,7 @@
 #include "platform/debugger/local_socket.h"
 #include "platform/display/message_box.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/unaligned.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"

@@ -15,7 +15,7 @@
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_binding.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 
 namespace {
 

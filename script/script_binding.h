@@ -112,7 +112,7 @@ void RegisterScriptTypes(lua_State* L);
 // Must run protected.
 int CloseScriptApi(lua_State* L);
 
-// The package the installed script host gives (script_source.h): every registration in order,
+// The package the installed script host gives (script_host.h): every registration in order,
 // built or not; empty without a host.
 const ScriptApiEntry* ScriptApiBegin();
 const ScriptApiEntry* ScriptApiEnd();

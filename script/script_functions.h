@@ -1,6 +1,6 @@
 #pragma once
-// The engine side of the script functions built so far; the binding layer wraps each of them
-// (script_api.cpp).
+// The script functions that the script layer answers itself (tonumber, tostring), and the answer
+// of a script function that succeeds or fails; the binding layer wraps each (script_api.cpp).
 #include <cstdint>
 #include <string>
 

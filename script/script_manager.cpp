@@ -12,9 +12,8 @@
 #include "script/lua_run.h"
 #include "script/lua_state.h"
 #include "script/script.h"
-#include "script/script_source.h"
 #include "script/script_binding.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 
 namespace {
 

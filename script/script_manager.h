@@ -1,6 +1,6 @@
 #pragma once
-// The script host: the one Lua state, the scripts loaded under integer handles and the queue of
-// action notifications delivered after the frame's updates.
+// The script manager: the one Lua state, the scripts loaded under integer handles and the queue
+// of action notifications delivered after the frame's updates.
 #include <cstdint>
 #include <map>
 #include <memory>

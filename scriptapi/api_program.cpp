@@ -10,11 +10,11 @@
 #include "framework/input_recorder.h"
 #include "framework/log.h"
 #include "platform/files/data_path.h"
-#include "platform/system/clock.h"
 #include "platform/system/crt_random.h"
 #include "platform/system/format_text.h"
+#include "platform/system/monotonic_clock.h"
+#include "script/script_host.h"
 #include "script/script_manager.h"
-#include "script/script_source.h"
 #include "ui/interface.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "script/script_functions.h"
 #include "scriptapi/api_program.h"
 #include "scriptapi/script_globals.h"
+#include "scriptapi/script_save_manager.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ const char* ScriptGetTextSav(std::int32_t index) {
 }
 
 const char* ScriptGetSaveTime() {
-  return Store() != nullptr ? CSaveManager::GetSaveTime() : nullptr;
+  return Store() != nullptr ? CScriptSaveManager::GetSaveTime() : nullptr;
 }
 
 std::int32_t ScriptUpdateGameSav() {

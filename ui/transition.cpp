@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/engine_interface.h"
-#include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/exceptions.h"
 #include "framework/pixel_format.h"
 #include "framework/pixel_kernels.h"
+#include "framework/program_clock.h"
 #include "script/script_manager.h"
 
 namespace {

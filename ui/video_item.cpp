@@ -10,7 +10,7 @@
 #include "media/movie.h"
 #include "media/sound/sound_manager.h"
 #include "media/subtitles.h"
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "ui/txt_item.h"
 
 CVideoItem::CVideoItem() : CItem(kItemVideo) {}

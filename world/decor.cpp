@@ -92,7 +92,7 @@ void CDecor::LoadFrames() {
   // A refused file would end the program; the decor goes on without frames instead.
   try {
     C3DRenderer* renderer = Engine().Renderer();
-    loaded = renderer != nullptr && renderer->LoadDbFile(m_FrameDatabase, database);
+    loaded = renderer != nullptr && LoadFrameDatabase(*renderer, m_FrameDatabase, database);
   } catch (const Morwen::CException&) {
     loaded = false;
   }

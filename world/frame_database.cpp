@@ -518,10 +518,9 @@ void CFrameDatabase::Load(std::istream& stream) {
   }
 }
 
-bool C3DRenderer::LoadDbFile(const std::string& name, CFrameDatabase& database) {
-  const C3DRendererContext context = Context();
-  if (!context.open) return false;
-  const std::unique_ptr<std::istream> stream = context.open("db\\" + name + ".db");
+bool LoadFrameDatabase(const C3DRenderer& renderer, const std::string& name,
+                       CFrameDatabase& database) {
+  const std::unique_ptr<std::istream> stream = renderer.OpenDataFile("db\\" + name + ".db");
   if (!stream) return false;
   database.Load(*stream);
   return true;

@@ -2,12 +2,14 @@
 // A decor's frame database (".db" file) in memory: seven tables of named records, of which the
 // decor reads frames and cameras and a sprite item an animation; the rest is kept as read so the
 // file can be walked to its end. The reader (frame_database.cpp) refuses any file it cannot read
-// whole.
+// whole; a decor's file is opened through the renderer's file opener.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
 
 #include "render3d/frame_records.h"
+
+class C3DRenderer;
 
 // The highest file version the reader accepts.
 inline constexpr std::uint32_t kFrameDbMaxVersion = 11;
@@ -30,3 +32,9 @@ struct CFrameDatabase {
   FrameDbTable<FrameDbCamera> Cameras;
   FrameDbTable<FrameDbPlacement> Placements;
 };
+
+// Reads "db\" + name + ".db", opened through the renderer's file opener, into the database; false,
+// the database untouched, when the file cannot be opened. A file that is not a valid database
+// throws from CFrameDatabase::Load.
+bool LoadFrameDatabase(const C3DRenderer& renderer, const std::string& name,
+                       CFrameDatabase& database);

@@ -10,9 +10,9 @@
 
 #include "core/engine_interface.h"
 #include "core/level_file_reader.h"
-#include "framework/clock.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
+#include "framework/program_clock.h"
 #include "framework/script_calls.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"

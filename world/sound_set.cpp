@@ -5,7 +5,7 @@
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/level_file_reader.h"
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 #include "media/sound_manager_ex.h"
 #include "platform/system/crt_random.h"
 

@@ -249,7 +249,9 @@ bool CSpwItem::LoadFrameAndTrack() {
   if (core == nullptr || core->Renderer() == nullptr) return false;
   CFrameDatabase database;
   try {
-    if (!core->Renderer()->LoadDbFile(key + decor->GetFrameDatabaseName(), database)) return false;
+    if (!LoadFrameDatabase(*core->Renderer(), key + decor->GetFrameDatabaseName(), database)) {
+      return false;
+    }
   } catch (const Morwen::CException& error) {
     // A refused database leaves the sprite where it stands rather than ending the game.
     WriteLog("Erreur( CSpwItem \\ LoadFrameAndTrack ) : %s !\n", error.what());

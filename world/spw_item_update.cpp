@@ -4,9 +4,9 @@
 // click events. Script handlers run inside, and may play or stop any sprite, so the current
 // animation is looked at again after every notification.
 #include "core/engine_interface.h"
-#include "framework/clock.h"
 #include "framework/input.h"
-#include "platform/system/clock.h"
+#include "framework/program_clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/timer.h"
 #include "ui/interface.h"
 #include "world/decor.h"

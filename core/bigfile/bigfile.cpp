@@ -21,8 +21,8 @@
 #include "platform/files/data_path.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
-#include "platform/system/clock.h"
 #include "platform/system/format_text.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "engine/core.h"
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 #include "media/sound_manager_ex.h"
 
 namespace {

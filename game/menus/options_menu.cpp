@@ -12,7 +12,7 @@
 #include "game/menus/menu_page.h"
 #include "game/menus/menu_screen.h"
 #include "media/sound_manager_ex.h"
-#include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "ui/button_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"

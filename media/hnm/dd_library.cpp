@@ -9,9 +9,9 @@
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
 #include "platform/display/directx_version.h"
-#include "platform/system/clock.h"
 #include "platform/system/debug_output.h"
 #include "platform/system/format_text.h"
+#include "platform/system/monotonic_clock.h"
 
 using platform::HResult;
 

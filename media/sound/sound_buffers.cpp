@@ -11,7 +11,7 @@
 #include <new>
 
 #include "media/sound/sound_manager.h"
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace {
 

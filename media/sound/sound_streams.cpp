@@ -11,7 +11,7 @@
 
 #include "media/sound/sound_manager.h"
 #include "platform/files/count_rule.h"
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/timer.h"
 
 namespace {

@@ -1,98 +1,23 @@
 #include "platform/files/data_path.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <map>
 #include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
-
-#include "platform/files/count_rule.h"
 
 namespace platform {
 
 namespace {
 
 SyncObserver g_SyncObserver = nullptr;
-
-// A lock whose name was removed or replaced under it is opened again this many times.
-constexpr int kLockAttempts = 64;
-
-std::atomic<std::int64_t> g_LockWaitBound{kCeilingLockWaitMilliseconds};
-
-using LockClock = std::chrono::steady_clock;
-
-// The deadline every wait of this thread keeps while a SharedLockDeadline lives on it.
-thread_local std::optional<LockClock::time_point> t_SharedDeadline;
-
-// The longest pause between two tries of a lock held elsewhere: a waiter sees its turn, or the
-// lock let go, this late at most.
-constexpr std::chrono::milliseconds kLongestLockPause{4};
-
-// The queue of waiters: each waiter holds a shared record lock on one byte of the lock file, at
-// the time it came (the system's steady clock, the same in every process), and tries the lock
-// itself only once no waiter that came before it is left. A writer that takes the lock again
-// and again then queues behind those who waited, instead of catching it each time before they
-// look. Record locks and flock(2) locks do not meet, so the bytes leave the lock itself alone;
-// the system drops them with the holder's file, however it ends.
-off_t TicketOf(LockClock::time_point came) {
-  // Byte 0 stays free: a time of 0 would leave no byte before it.
-  return static_cast<off_t>(std::chrono::nanoseconds(came.time_since_epoch()).count()) + 1;
-}
-
-struct flock TicketRange(short type, off_t start, off_t length) {
-  struct flock range {};
-  range.l_type = type;
-  range.l_whence = SEEK_SET;
-  range.l_start = start;
-  range.l_len = length;
-  return range;
-}
-
-// Best effort: where record locks cannot be had the waiter goes without a place in the queue.
-void TakeTicket(int descriptor, off_t ticket) {
-  struct flock range = TicketRange(F_RDLCK, ticket, 1);
-  ::fcntl(descriptor, F_OFD_SETLK, &range);
-}
-
-bool WaiterBefore(int descriptor, off_t ticket) {
-  struct flock range = TicketRange(F_WRLCK, 0, ticket);
-  return ::fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
-}
-
-// Locks `descriptor` once its turn in the queue has come, trying again while another holder
-// keeps the lock, until `deadline`. A waiter ahead that does not move (a game stopped in a
-// debugger while it waited) is passed once half of this wait is spent.
-bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
-  TakeTicket(descriptor, ticket);
-  const LockClock::time_point start = LockClock::now();
-  const LockClock::time_point queueEnd = start + (std::max(deadline, start) - start) / 2;
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    const LockClock::time_point now = LockClock::now();
-    if (now >= queueEnd || !WaiterBefore(descriptor, ticket)) {
-      if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
-      if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    }
-    if (now >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    std::this_thread::sleep_for(
-        std::min<LockClock::duration>(pause, std::max(deadline - now, LockClock::duration(0))));
-    pause = std::min(2 * pause, kLongestLockPause);
-  }
-}
 
 // open(2)'s flags for an fopen mode, and the mode fdopen is given (fdopen neither creates nor
 // empties, and knows no 'x'); false for a mode that is none of fopen's.
@@ -327,67 +252,5 @@ bool SyncFolderOf(const std::filesystem::path& file) {
 }
 
 void SetSyncObserver(SyncObserver observer) { g_SyncObserver = observer; }
-
-bool FileLock::Take(const std::filesystem::path& path) {
-  // A lock belongs to its open file: one kept from before would clash with this one.
-  Release();
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (descriptor < 0) return true;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      ::close(descriptor);
-      return false;
-    }
-    if (NamesOpenFile(path, descriptor)) {
-      m_Descriptor = descriptor;
-      return true;
-    }
-    ::close(descriptor);
-  }
-  return true;
-}
-
-bool FileLock::Wait(const std::filesystem::path& path) {
-  Release();
-  const LockClock::time_point came = LockClock::now();
-  const LockClock::time_point deadline =
-      t_SharedDeadline ? *t_SharedDeadline
-                       : came + std::chrono::milliseconds(g_LockWaitBound.load());
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_RDONLY | O_CREAT);
-    if (descriptor < 0) return false;
-    if (!LockBy(descriptor, TicketOf(came), deadline)) {
-      const int error = errno;
-      ::close(descriptor);
-      errno = error;
-      return false;
-    }
-    // The holder this one waited for may have removed the name (a cleaner locks before it
-    // removes): the next writer makes a new file there, and that one is the lock.
-    if (NamesOpenFile(path, descriptor)) {
-      m_Descriptor = descriptor;
-      return true;
-    }
-    ::close(descriptor);
-  }
-  return false;
-}
-
-void SetLockWaitBound(std::chrono::milliseconds bound) { g_LockWaitBound = bound.count(); }
-
-SharedLockDeadline::SharedLockDeadline() : m_Outermost(!t_SharedDeadline) {
-  if (m_Outermost) {
-    t_SharedDeadline = LockClock::now() + std::chrono::milliseconds(g_LockWaitBound.load());
-  }
-}
-
-SharedLockDeadline::~SharedLockDeadline() {
-  if (m_Outermost) t_SharedDeadline.reset();
-}
-
-void FileLock::Release() {
-  if (m_Descriptor >= 0) ::close(m_Descriptor);
-  m_Descriptor = -1;
-}
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 // Data paths as the game writes them ("..\Data\SCP\Global.scp", mixed case, '\' or '/') turned
 // into real paths on a case-sensitive file system. Every file the program opens goes through here.
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -53,51 +52,5 @@ bool SyncFolderOf(const std::filesystem::path& file);
 // see what reaches the disk and when. None by default.
 using SyncObserver = void (*)(bool folder);
 void SetSyncObserver(SyncObserver observer);
-
-// An advisory lock on one file at a time, kept until released or destroyed: tells a second
-// process, or a second holder in this one, that the file is in use. The lock file is opened as
-// every file is (OpenRegular), and it is held only while its name still leads to it: a lock on a
-// file whose name was removed meanwhile (by a holder that cleared it) keeps no one else out.
-// The bound of FileLock::Wait: kCeilingLockWaitMilliseconds (count_rule.h) unless a test sets a
-// shorter one, to hold a lock past it at little cost.
-void SetLockWaitBound(std::chrono::milliseconds bound);
-
-// While one lives on a thread, every FileLock::Wait of that thread ends by the deadline it set
-// at its start (the bound from then): the writes a caller makes together wait no longer in all
-// than one would. An inner one keeps the outer one's deadline.
-class SharedLockDeadline {
- public:
-  SharedLockDeadline();
-  ~SharedLockDeadline();
-  SharedLockDeadline(const SharedLockDeadline&) = delete;
-  SharedLockDeadline& operator=(const SharedLockDeadline&) = delete;
-
- private:
-  bool m_Outermost;
-};
-
-class FileLock {
- public:
-  FileLock() = default;
-  ~FileLock() { Release(); }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-
-  // Lets the file held before go, then locks this one (made when missing) without waiting:
-  // false when another process holds it. A file that cannot be opened answers true, holding
-  // nothing.
-  bool Take(const std::filesystem::path& path);
-  // The same, waiting while another holder keeps it (a process, or another open of the file in
-  // this one); false when the file cannot be opened or locked, or when its name keeps leading
-  // elsewhere once locked. The wait ends by the bound from its start, whatever other processes
-  // do (a game stopped in a debugger, a tool that holds or touches the file): false then, and
-  // the caller goes on without it. Waiters take the lock in the order they came, so writers that
-  // pass it on to each other in a loop let every waiter through in its turn.
-  bool Wait(const std::filesystem::path& path);
-  void Release();
-
- private:
-  int m_Descriptor = -1;
-};
 
 }  // namespace platform

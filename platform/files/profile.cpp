@@ -8,6 +8,7 @@
 
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/files/partial_file.h"
 
 namespace platform {

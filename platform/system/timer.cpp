@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace platform {
 

@@ -18,6 +18,7 @@
 #include "framework/task.h"
 #include "platform/display/window_system.h"
 #include "platform/picture/png_writer.h"
+#include "scriptapi/script_save_manager.h"
 #include "support/temp_dir.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -44,7 +45,7 @@ TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
   CCore::CCreateParams params;
   params.m_DataPath = data.c_str();
   params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CSaveManager();
+  params.m_SaveManager = new CScriptSaveManager();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = 1;
   params.m_Fonts = kFonts;

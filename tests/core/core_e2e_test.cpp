@@ -21,6 +21,7 @@
 #include "platform/audio/audio_system.h"
 #include "platform/debugger/full_path.h"
 #include "platform/picture/png_writer.h"
+#include "scriptapi/script_save_manager.h"
 #include "support/temp_dir.h"
 #include "tools/apc_writer.h"
 #include "tools/luadebug_peer.h"
@@ -88,7 +89,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   CCore::CCreateParams params;
   params.m_DataPath = "..\\data";
   params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CSaveManager();
+  params.m_SaveManager = new CScriptSaveManager();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = static_cast<std::int32_t>(std::size(kFonts));
   params.m_Fonts = kFonts;
@@ -199,7 +200,7 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   CCore::CCreateParams params;
   params.m_DataPath = data.c_str();
   params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CSaveManager();
+  params.m_SaveManager = new CScriptSaveManager();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = 1;
   params.m_Fonts = kFonts;
@@ -240,7 +241,7 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     CCore::CCreateParams params;
     params.m_DataPath = "..\\data";
     params.m_Interface = new CInterface(800, 600);
-    params.m_SaveManager = new CSaveManager();
+    params.m_SaveManager = new CScriptSaveManager();
     params.m_TextBank = "Txt\\qzr_new.bin";
     params.m_FontCount = 1;
     params.m_Fonts = kFonts;
@@ -305,7 +306,7 @@ TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
   CCore::CCreateParams params;
   params.m_DataPath = "..\\data";
   params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CSaveManager();
+  params.m_SaveManager = new CScriptSaveManager();
   params.m_TextBank = "Txt\\qzr_new.bin";
   params.m_FontCount = 1;
   params.m_Fonts = kFonts;

@@ -27,6 +27,7 @@
 #include "platform/picture/png_writer.h"
 #include "render3d/matrix.h"
 #include "scriptapi/api_program.h"
+#include "scriptapi/script_save_manager.h"
 #include "support/demo_frames.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
@@ -88,7 +89,7 @@ class DemoTest : public testing::Test {
     const std::string data = (m_Dir / "data").string() + "/";
     params.m_DataPath = data.c_str();
     params.m_Interface = new CInterface(800, 600);
-    params.m_SaveManager = new CSaveManager();
+    params.m_SaveManager = new CScriptSaveManager();
     params.m_TextBank = "Txt\\qzr_new.bin";
     params.m_FontCount = 2;
     params.m_Fonts = kFonts;

@@ -1,6 +1,6 @@
 // The save-game store: save files written and read back, the listing of a player's saves, the
 // thumbnail, the date order, and the refusal of broken files and unsafe names.
-#include "core/save_manager.h"
+#include "scriptapi/script_save_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,7 +202,7 @@ class SaveManagerTest : public storetest::StoreTest {
 
   testsupport::FakeDisplay m_Display;
   InventoryInterface m_Interface;
-  CSaveManager m_Store;
+  CScriptSaveManager m_Store;
 };
 
 TEST_F(SaveManagerTest, ThumbnailSizeFollowsTheScreen) {
@@ -213,7 +213,7 @@ TEST_F(SaveManagerTest, ThumbnailSizeFollowsTheScreen) {
   for (const auto& c : cases) {
     m_Core->m_ScreenWidth = c.width;
     m_Core->m_ScreenHeight = c.height;
-    CSaveManager store;
+    CScriptSaveManager store;
     ASSERT_TRUE(store.Create(20, 0.42f));
     EXPECT_EQ(store.GetThumbnailWidth(), c.thumbWidth) << c.width;
     EXPECT_EQ(store.GetThumbnailHeight(), c.thumbHeight) << c.width;
@@ -223,7 +223,7 @@ TEST_F(SaveManagerTest, ThumbnailSizeFollowsTheScreen) {
   }
   BrokenSurfaces broken;
   platform::SetSurfaceSystem(&broken);
-  CSaveManager store;
+  CScriptSaveManager store;
   EXPECT_FALSE(store.Create(20, 0.42f));  // the display threw
 }
 
@@ -493,14 +493,14 @@ TEST_F(SaveManagerTest, WhatStandsAtASaveNameHoldsItsSlot) {
 
 // A store whose next save runs another game's save in the middle of its own, after both chose
 // the same new name and before either put its file there.
-class InterleavedStore : public CSaveManager {
+class InterleavedStore : public CScriptSaveManager {
  public:
   std::function<void()> m_During;
 
  protected:
   std::int32_t WriteRecords(CSaveFile& file) override {
     if (const std::function<void()> during = std::exchange(m_During, nullptr)) during();
-    return CSaveManager::WriteRecords(file);
+    return CScriptSaveManager::WriteRecords(file);
   }
 };
 
@@ -562,9 +562,9 @@ TEST_F(SaveManagerTest, TheDateOrderFollowsTheKeyboardLayout) {
       {0xF002040C, "03/02/2004 09:05:07"},  // only the low 16 bits count
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(CSaveManager::FormatDate(time, c.layout, true), c.date) << std::hex << c.layout;
+    EXPECT_EQ(CScriptSaveManager::FormatDate(time, c.layout, true), c.date) << std::hex << c.layout;
   }
-  EXPECT_EQ(CSaveManager::FormatDate(time, 0x040C, false), "03/02/2004 09:05");
+  EXPECT_EQ(CScriptSaveManager::FormatDate(time, 0x040C, false), "03/02/2004 09:05");
 
   const struct {
     const char* locale;
@@ -585,10 +585,10 @@ TEST_F(SaveManagerTest, TheDateOrderFollowsTheKeyboardLayout) {
     std::tm local{};
     const std::time_t clock = std::time(nullptr);
     localtime_r(&clock, &local);
-    return CSaveManager::FormatDate(local, 0x080C, false);
+    return CScriptSaveManager::FormatDate(local, 0x080C, false);
   };
   const std::string earlier = now();
-  const std::string shown = CSaveManager::GetSaveTime();
+  const std::string shown = CScriptSaveManager::GetSaveTime();
   const std::string later = now();
   EXPECT_TRUE(shown == earlier || shown == later) << shown;
   if (kept != nullptr) {

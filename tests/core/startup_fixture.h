@@ -17,10 +17,12 @@
 #include "core/core_services.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "print/print_manager.h"
+#include "scriptapi/script_save_manager.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "text/language.h"
@@ -228,7 +230,7 @@ class RecordingInterface : public CInterface {
   std::string m_Name;
 };
 
-class RecordingSaveManager : public CSaveManager {
+class RecordingSaveManager : public CScriptSaveManager {
  public:
   explicit RecordingSaveManager(CallLog& log) : m_Log(log) {}
   ~RecordingSaveManager() override { m_Log.Add("SaveStore.Delete"); }
@@ -295,7 +297,7 @@ class RecordingTransition : public CTransition {
 };
 
 // The outside world of the core, recorded. A name in m_Failing makes that call answer false.
-class RecordingServices : public CCoreServices {
+class RecordingServices : public CEngineCoreServices {
  public:
   explicit RecordingServices(CallLog& log) : m_Log(log) {}
 
@@ -336,11 +338,11 @@ class RecordingServices : public CCoreServices {
   bool SaveGame(CSaveManager& store, std::int32_t slot, const char* description) override {
     const bool answer =
         Answer("SaveGame " + std::to_string(slot) + (description ? " named" : " temporary"));
-    return m_RealSaves ? CCoreServices::SaveGame(store, slot, description) : answer;
+    return m_RealSaves ? CEngineCoreServices::SaveGame(store, slot, description) : answer;
   }
   bool LoadGame(CSaveManager& store, std::int32_t slot) override {
     const bool answer = Answer("LoadGame " + std::to_string(slot));
-    return m_RealSaves ? CCoreServices::LoadGame(store, slot) : answer;
+    return m_RealSaves ? CEngineCoreServices::LoadGame(store, slot) : answer;
   }
   void ReleaseSaveDisplay(CSaveManager&) override { m_Log.Add("SaveStore.Release"); }
   void RestoreSaveDisplay(CSaveManager&) override { m_Log.Add("SaveStore.Restore"); }

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "support/child_processes.h"
 #include "support/debug_capture.h"
 #include "support/planted_names.h"

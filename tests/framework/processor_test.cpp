@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/core_services.h"
+#include "engine/engine_core_services.h"
 #include "framework/input.h"
 #include "framework/trace.h"
 #include "game/game_options.h"
@@ -32,7 +33,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class RecordingWorld : public CCoreServices {
+class RecordingWorld : public CEngineCoreServices {
  public:
   void SetZonesEnabled(bool on) override { m_Calls.push_back(on ? "zones on" : "zones off"); }
   void SetSpritesEnabled(bool on) override { m_Calls.push_back(on ? "sprites on" : "sprites off"); }

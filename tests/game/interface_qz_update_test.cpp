@@ -8,6 +8,7 @@
 
 #include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "support/temp_dir.h"
 #include "ui/module.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-class RecordingWorld : public CCoreServices {
+class RecordingWorld : public CEngineCoreServices {
  public:
   void SetZonesEnabled(bool on) override { m_Calls.push_back(on ? "zones on" : "zones off"); }
   void SetSpritesEnabled(bool on) override { m_Calls.push_back(on ? "sprites on" : "sprites off"); }

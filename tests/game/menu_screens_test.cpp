@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/core_command.h"
-#include "core/save_manager.h"
 #include "framework/input.h"
 #include "game/game_core.h"
 #include "game/game_options.h"
@@ -21,8 +20,9 @@
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
-#include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/picture/jpeg.h"
+#include "scriptapi/script_save_manager.h"
 #include "tests/game/switch_texts.h"
 #include "tests/ui/sprite_fixture.h"
 #include "tools/text_bank_writer.h"
@@ -142,7 +142,7 @@ class MenuScreensTest : public uitest::SpriteTest {
     return text;
   }
   void MakeSaveStore() {
-    m_Core->m_SaveManager = std::make_unique<CSaveManager>();
+    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
     ASSERT_TRUE(m_Core->m_SaveManager->Create(4, 0.25f));
   }
   // Opens the menu page through the core with an interface script whose one handler besides

@@ -15,6 +15,7 @@
 
 #include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "platform/picture/jpeg.h"
 #include "scriptapi/script_globals.h"
 #include "tests/ui/sprite_fixture.h"
@@ -34,7 +35,7 @@ class BareCursor : public CCursorItem {
   }
 };
 
-class CursorServices : public CCoreServices {
+class CursorServices : public CEngineCoreServices {
  public:
   CCursorItem* NewCursorItem() override { return new BareCursor(); }
 };

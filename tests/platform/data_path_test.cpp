@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/files/file_lock.h"
 #include "support/child_processes.h"
 #include "support/planted_names.h"
 #include "support/temp_dir.h"

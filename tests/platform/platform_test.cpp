@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "platform/system/clock.h"
 #include "platform/system/cpu.h"
 #include "platform/system/debug_output.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/program_dir.h"
 #include "platform/system/thread_priority.h"
 #include "support/debug_capture.h"

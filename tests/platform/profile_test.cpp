@@ -20,6 +20,7 @@
 
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "support/child_processes.h"
 #include "support/count_allocations.h"
 #include "support/planted_names.h"

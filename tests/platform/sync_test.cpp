@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/system/clock.h"
+#include "platform/system/monotonic_clock.h"
 #include "platform/system/timer.h"
 
 namespace {

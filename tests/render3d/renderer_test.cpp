@@ -5,9 +5,7 @@
 #include <stdexcept>
 
 #include "renderer_fixture.h"
-#include "tools/db_writer.h"
 #include "tools/tga_writer.h"
-#include "world/frame_database.h"
 
 namespace {
 
@@ -289,29 +287,6 @@ TEST_F(RendererTest, LoadTextureFallsBackToACheckerboard) {
     EXPECT_EQ(pixel(1, 1), 0xFFFF);
     EXPECT_EQ(pixel(2, 0), 0x0000);
   }
-}
-
-// ---- LoadDbFile
-
-TEST_F(RendererTest, LoadDbFileOpensTheDecorsFileByItsName) {
-  DbFile file;
-  file.version = 2;
-  FrameDbCamera camera;
-  camera.Name = "Cam";
-  file.cameras = {{"c", DbCameraRecord(camera)}};
-  m_Dir.Write("db/Decor One.db", BuildDb(file));
-  TestRenderer renderer(m_Dir);
-  CFrameDatabase database;
-  ASSERT_TRUE(renderer.LoadDbFile("Decor One", database));
-  EXPECT_EQ(database.Cameras.at("c").Name, "Cam");
-
-  EXPECT_FALSE(renderer.LoadDbFile("Missing", database));
-  EXPECT_EQ(database.Cameras.size(), 1u);  // left as it was
-  EXPECT_EQ(renderer.m_Opened, (std::vector<std::string>{"db\\Decor One.db", "db\\Missing.db"}));
-
-  file.version = 12;
-  m_Dir.Write("db/New.db", BuildDb(file));
-  EXPECT_THROW(renderer.LoadDbFile("New", database), std::runtime_error);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "platform/debugger/full_path.h"
 #include "platform/debugger/local_socket.h"
 #include "platform/display/window_system.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 #include "script_fixture.h"
 #include "tools/luadebug_peer.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framework/log.h"
-#include "script/script_source.h"
+#include "script/script_host.h"
 #include "script_state_fixture.h"
 
 namespace scripttest {

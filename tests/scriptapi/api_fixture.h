@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/save_manager.h"
 #include "core_script_fixture.h"
+#include "scriptapi/script_save_manager.h"
 #include "ui/interface.h"
 
 namespace scripttest {
@@ -74,7 +74,7 @@ class ApiTest : public CoreScriptTest {
     m_Core->m_InstallPath = (m_Dir / "install").string();
     m_Interface = new ApiInterface();
     m_Core->m_RootInterface = m_Interface;  // the core deletes it
-    m_Core->m_SaveManager = std::make_unique<CSaveManager>();
+    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
     ASSERT_TRUE(Host().Create(nullptr));
   }
 

@@ -8,10 +8,10 @@
 
 #include "api_fixture.h"
 #include "framework/input_recorder.h"
-#include "platform/system/clock.h"
-#include "platform/system/crt_random.h"
-#include "platform/files/profile.h"
 #include "platform/display/window_system.h"
+#include "platform/files/profile.h"
+#include "platform/system/crt_random.h"
+#include "platform/system/monotonic_clock.h"
 #include "script/script.h"
 #include "tools/bigfile_writer.h"
 

@@ -124,7 +124,7 @@ TEST_F(SaveTest, SlotsFromZeroUpNeedAListing) {
             "00000");
   ASSERT_FALSE(UserFile("Save.002").empty());
 
-  m_Core->m_SaveManager = std::make_unique<CSaveManager>();  // a store that has listed nothing
+  m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();  // a store that has listed nothing
   EXPECT_EQ(Answer("Score = 0 r = AddVariableSav('Score') .. RestaureGameSav(2)"), "0-1");
   EXPECT_EQ(Global("Score"), "0");
   EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. RestaureGameSav(2)"), "00");

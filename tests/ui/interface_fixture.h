@@ -13,6 +13,7 @@
 #include "core/core_fixture.h"
 #include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/input.h"
 #include "tools/text_bank_writer.h"
 #include "ui/interface.h"
@@ -44,7 +45,7 @@ class NamedItem : public CItem {
 };
 
 // The panorama's camera screen as the interface sets it.
-class CameraServices : public CCoreServices {
+class CameraServices : public CEngineCoreServices {
  public:
   void SetCameraScreen(float x0, float x1, float y0, float y1) override {
     screens.push_back({x0, x1, y0, y1});

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "core/save_manager.h"
 #include "core/store_fixture.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
+#include "scriptapi/script_save_manager.h"
 #include "support/fake_display.h"
 
 namespace {
@@ -40,7 +40,7 @@ class SaveItemTest : public storetest::StoreTest {
   }
 
   CSaveManager& MakeStore(float scale = 0.42f) {
-    m_Core->m_SaveManager = std::make_unique<CSaveManager>();
+    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
     EXPECT_TRUE(m_Core->m_SaveManager->Create(20, scale));
     return *m_Core->m_SaveManager;
   }

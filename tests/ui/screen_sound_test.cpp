@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "core/core_services.h"
+#include "engine/engine_core_services.h"
 #include "tests/media/named_sound_fixture.h"
 #include "ui/menu.h"
 
 namespace {
 
 // Sound managers made on the test's device.
-class DeviceServices : public CCoreServices {
+class DeviceServices : public CEngineCoreServices {
  public:
   explicit DeviceServices(CSoundManager* device) : m_Device(device) {}
   CSoundManagerEx* NewSoundManager() override {

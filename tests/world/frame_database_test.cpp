@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "render3d/renderer_fixture.h"
 #include "support/allocation_counters.h"
+#include "support/temp_dir.h"
 #include "tools/db_writer.h"
 
 namespace {
@@ -631,6 +633,36 @@ TEST(FrameDatabase, NoByteAfterTheBodyIsRead) {
       }
     }
   }
+}
+
+// A decor's file is "db\<name>.db" through the renderer's opener; what cannot be opened leaves
+// the database as it was, and a refused file throws.
+TEST(FrameDatabase, LoadFrameDatabaseOpensTheDecorsFileByItsName) {
+  testsupport::TempDir dir;
+  DbFile file;
+  file.version = 2;
+  FrameDbCamera camera;
+  camera.Name = "Cam";
+  file.cameras = {{"c", DbCameraRecord(camera)}};
+  dir.Write("db/Decor One.db", BuildDb(file));
+  render3dtest::TestRenderer renderer(dir);
+  CFrameDatabase database;
+  ASSERT_TRUE(LoadFrameDatabase(renderer, "Decor One", database));
+  EXPECT_EQ(database.Cameras.at("c").Name, "Cam");
+
+  EXPECT_FALSE(LoadFrameDatabase(renderer, "Missing", database));
+  EXPECT_EQ(database.Cameras.size(), 1u);
+  EXPECT_EQ(renderer.m_Opened, (std::vector<std::string>{"db\\Decor One.db", "db\\Missing.db"}));
+
+  const auto open = renderer.m_Context.open;
+  renderer.m_Context.open = nullptr;  // no file manager behind the renderer
+  EXPECT_FALSE(LoadFrameDatabase(renderer, "Decor One", database));
+  EXPECT_EQ(database.Cameras.size(), 1u);
+  renderer.m_Context.open = open;
+
+  file.version = 12;
+  dir.Write("db/New.db", BuildDb(file));
+  EXPECT_THROW(LoadFrameDatabase(renderer, "New", database), std::runtime_error);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/save_manager.h"
+#include "scriptapi/script_save_manager.h"
 
 #include <algorithm>
 #include <bit>
@@ -69,7 +69,7 @@ bool LocalTime(std::tm& time) {
 std::string CurrentDate(bool seconds) {
   std::tm time{};
   if (!LocalTime(time)) return {};
-  return CSaveManager::FormatDate(time, platform::KeyboardLayoutId(), seconds);
+  return CScriptSaveManager::FormatDate(time, platform::KeyboardLayoutId(), seconds);
 }
 
 bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
@@ -224,12 +224,12 @@ bool CSaveFile::Seek(std::int64_t position) {
 std::uint64_t CSaveFile::Remaining() const { return m_Position < m_Size ? m_Size - m_Position : 0; }
 
 // ---------------------------------------------------------------------------------------------
-// CSaveManager
+// CScriptSaveManager
 
-CSaveManager::CSaveManager() = default;
-CSaveManager::~CSaveManager() = default;
+CScriptSaveManager::CScriptSaveManager() = default;
+CScriptSaveManager::~CScriptSaveManager() = default;
 
-bool CSaveManager::Create(std::int32_t capacity, float scale) {
+bool CScriptSaveManager::Create(std::int32_t capacity, float scale) {
   m_Capacity = capacity;
   const CEngineInterface& core = *InstalledEngine();
   m_ThumbnailWidth = static_cast<std::int32_t>(float(core.Display().m_ScreenWidth) * scale + 0.5f);
@@ -247,7 +247,7 @@ bool CSaveManager::Create(std::int32_t capacity, float scale) {
   return true;
 }
 
-void CSaveManager::MakeSurfaces() {
+void CScriptSaveManager::MakeSurfaces() {
   const CEngineInterface& core = *InstalledEngine();
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
@@ -259,11 +259,11 @@ void CSaveManager::MakeSurfaces() {
                                                              SurfaceFlag::kLocalVideoMemory);
 }
 
-std::string CSaveManager::UserFolder() const {
+std::string CScriptSaveManager::UserFolder() const {
   return InstalledEngine()->Files().GetRoot() + "..\\Users\\" + m_PlayerName;
 }
 
-bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
+bool CScriptSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
   if (slot == -1 || m_PlayerRefused) return false;
   if (slot >= 0) {
     path = SaveFileIn(UserFolder(), slot);
@@ -273,13 +273,13 @@ bool CSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
   return true;
 }
 
-std::string CSaveManager::TemporaryPath() const {
+std::string CScriptSaveManager::TemporaryPath() const {
   // Without an install path the file stays in the current folder, not at the file system's root.
   const std::string& folder = InstalledEngine()->InstallPath();
   return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
 }
 
-bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
+bool CScriptSaveManager::SaveGame(std::int32_t slot, const char* description) {
   m_StoreChanges.Changed();  // stops a walk that a tag method ran this save from
   std::string path;
   bool fresh = false;  // a new save that must replace no file
@@ -324,7 +324,7 @@ bool CSaveManager::SaveGame(std::int32_t slot, const char* description) {
   return false;
 }
 
-bool CSaveManager::WriteSave(std::string& path, std::int32_t slot, const char* description,
+bool CScriptSaveManager::WriteSave(std::string& path, std::int32_t slot, const char* description,
                              bool fresh) {
   CSaveFile file;
   if (!file.OpenWrite(path)) return false;
@@ -365,7 +365,7 @@ bool CSaveManager::WriteSave(std::string& path, std::int32_t slot, const char* d
   return false;
 }
 
-std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
+std::int32_t CScriptSaveManager::WriteRecords(CSaveFile& file) {
   const std::uint32_t mark = m_StoreChanges.Mark();
   std::int32_t count = 0;
   for (const auto& [registered, type] : m_Variables) {
@@ -430,7 +430,7 @@ std::int32_t CSaveManager::WriteRecords(CSaveFile& file) {
   return count;
 }
 
-const char* CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) {
+const char* CScriptSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thumbnail) {
   static constexpr char kNotASave[] = "ce n'est pas une sauvegarde (signature SAV absente) !";
   static constexpr char kHeaderCut[] = "en-tete coupe ou invalide !";
   static constexpr char kThumbnailCut[] = "vignette coupee ou invalide !";
@@ -463,7 +463,7 @@ const char* CSaveManager::ReadHeader(CSaveFile& file, CHeader& header, bool thum
   return whole ? nullptr : kThumbnailCut;
 }
 
-void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
+void CScriptSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
   {
     CPixelBufferLock lock(*m_RowBuffer, PixelBufferFlag::kLockedDestination);
     const std::size_t rowBytes = std::size_t(m_ThumbnailWidth) * 4;
@@ -477,7 +477,7 @@ void CSaveManager::ShowThumbnail(const std::vector<std::uint8_t>& rows) {
   m_ThumbnailShown = true;
 }
 
-bool CSaveManager::LoadGame(std::int32_t slot) {
+bool CScriptSaveManager::LoadGame(std::int32_t slot) {
   m_StoreChanges.Changed();  // stops a walk that a tag method ran this load from
   m_InventoryNotCleared = true;
   std::string path;
@@ -520,7 +520,7 @@ bool CSaveManager::LoadGame(std::int32_t slot) {
   return applied;
 }
 
-void CSaveManager::LetGoOfHeldItem() {
+void CScriptSaveManager::LetGoOfHeldItem() {
   CInterface* root = RootInterface();
   CItem* held = root != nullptr && !root->IsRetired() ? root->GetDraggedItem() : nullptr;
   if (held == nullptr) return;
@@ -531,7 +531,7 @@ void CSaveManager::LetGoOfHeldItem() {
   if (keptInventory) root->AddInventoryItem(held);
 }
 
-CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool thumbnail,
+CScriptSaveManager::ReadOutcome CScriptSaveManager::ReadSave(const std::string& path, bool thumbnail,
                                                  CHeader& header, const char* operation) {
   m_Pending.clear();
   CSaveFile file;
@@ -564,7 +564,7 @@ CSaveManager::ReadOutcome CSaveManager::ReadSave(const std::string& path, bool t
   return ReadOutcome::kBroken;
 }
 
-std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
+std::int32_t CScriptSaveManager::ReadRecord(CSaveFile& file) {
   std::uint8_t type = 0;
   if (!file.ReadByte(type)) return -1;
   if (type == 0 || type > kInventory) return type;
@@ -597,7 +597,7 @@ std::int32_t CSaveManager::ReadRecord(CSaveFile& file) {
   return type;
 }
 
-void CSaveManager::AddPending(const CRecord& record) {
+void CScriptSaveManager::AddPending(const CRecord& record) {
   m_Pending += static_cast<char>(record.m_Type);
   m_Pending.append(record.m_Name, std::strlen(record.m_Name) + 1);
   switch (record.m_Type) {
@@ -616,7 +616,7 @@ void CSaveManager::AddPending(const CRecord& record) {
 }
 
 template <class Visit>
-bool CSaveManager::ForEachPending(const std::string& pending, Visit visit) {
+bool CScriptSaveManager::ForEachPending(const std::string& pending, Visit visit) {
   std::size_t at = 0;
   while (at < pending.size()) {
     CRecord record;
@@ -644,7 +644,7 @@ bool CSaveManager::ForEachPending(const std::string& pending, Visit visit) {
   return true;
 }
 
-bool CSaveManager::CheckRecords() const {
+bool CScriptSaveManager::CheckRecords() const {
   std::vector<CItem*> items;
   bool globals = false;
   const bool known = ForEachPending(m_Pending, [&](const CRecord& record) {
@@ -672,7 +672,7 @@ bool CSaveManager::CheckRecords() const {
   return true;
 }
 
-bool CSaveManager::ApplyRecords() {
+bool CScriptSaveManager::ApplyRecords() {
   const std::string records = std::move(m_Pending);
   m_Pending.clear();
   const std::uint32_t mark = m_StoreChanges.Mark();
@@ -714,7 +714,7 @@ bool CSaveManager::ApplyRecords() {
   });
 }
 
-bool CSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {
+bool CScriptSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {
   if (m_Paths.empty()) return false;
   if (static_cast<std::uint32_t>(slot) >= m_Paths.size()) {
     m_ThumbnailShown = false;
@@ -743,7 +743,7 @@ bool CSaveManager::SelectGame(std::int32_t slot, bool* unreadable) {
   return true;
 }
 
-bool CSaveManager::IsEmpty(std::int32_t slot) {
+bool CScriptSaveManager::IsEmpty(std::int32_t slot) {
   std::string path;
   if (slot == -1) return false;
   if (slot >= 0) {
@@ -758,7 +758,7 @@ bool CSaveManager::IsEmpty(std::int32_t slot) {
   return !HoldsSlot(path);
 }
 
-bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
+bool CScriptSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
   if (!SlotPath(slot, path)) return false;
   if (!HoldsSlot(path)) return true;
   // The slot's own file was not listed (it lies past the end of the run of saves, or came
@@ -766,7 +766,7 @@ bool CSaveManager::NewSavePath(std::int32_t slot, std::string& path) const {
   return FreeSavePath(path);
 }
 
-bool CSaveManager::FreeSavePath(std::string& path) const {
+bool CScriptSaveManager::FreeSavePath(std::string& path) const {
   const std::int64_t first = std::max<std::int64_t>(1, std::int64_t(m_Paths.size()));
   for (std::int64_t number = first; number <= kLastSlot; ++number) {
     path = SaveFileIn(UserFolder(), number);
@@ -775,18 +775,18 @@ bool CSaveManager::FreeSavePath(std::string& path) const {
   return false;
 }
 
-bool CSaveManager::AddVariable(const char* name, std::uint8_t type) {
+bool CScriptSaveManager::AddVariable(const char* name, std::uint8_t type) {
   if (name == nullptr || !m_Variables.try_emplace(name, type).second) return false;
   m_StoreChanges.Changed();
   return true;
 }
 
-void CSaveManager::ReInit() {
+void CScriptSaveManager::ReInit() {
   m_Variables.clear();
   m_StoreChanges.Changed();
 }
 
-void CSaveManager::UpdateText(const char* playerName) {
+void CScriptSaveManager::UpdateText(const char* playerName) {
   m_Descriptions.clear();
   m_Paths.clear();
   m_Slot0Exists = false;
@@ -824,11 +824,11 @@ void CSaveManager::UpdateText(const char* playerName) {
   }
 }
 
-const char* CSaveManager::GetText(std::uint32_t index) const {
+const char* CScriptSaveManager::GetText(std::uint32_t index) const {
   return index < m_Descriptions.size() ? m_Descriptions[index].c_str() : nullptr;
 }
 
-std::string CSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, bool seconds) {
+std::string CScriptSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, bool seconds) {
   const std::uint32_t language = layout & 0xffff;
   const bool dayFirst = language == 0x040C || language == 0x080C || language == 0x100C ||
                         language == 0x140C || language == 0x180C;
@@ -843,13 +843,13 @@ std::string CSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, 
                     time.tm_year + 1900, time.tm_hour, time.tm_min);
 }
 
-const char* CSaveManager::GetSaveTime() {
+const char* CScriptSaveManager::GetSaveTime() {
   static std::string s_Text;
   s_Text = CurrentDate(false);
   return s_Text.c_str();
 }
 
-bool CSaveManager::UpdateGame() {
+bool CScriptSaveManager::UpdateGame() {
   if (HasSurface(m_CapturedThumbnail)) {
     // The whole back buffer, stretched to the thumbnail's size.
     CDirectDrawSurface::Blit(*m_CapturedThumbnail, BackBuffer, platform::DDBLT_WAIT);
@@ -858,7 +858,7 @@ bool CSaveManager::UpdateGame() {
   return true;
 }
 
-void CSaveManager::DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target) {
+void CScriptSaveManager::DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurface& target) {
   if (!m_ThumbnailShown || !HasSurface(m_ShownThumbnail)) return;
   if (x == 0) {
     CDirectDrawSurface::Blit(target, *m_ShownThumbnail);
@@ -868,12 +868,12 @@ void CSaveManager::DrawThumbnail(std::int32_t x, std::int32_t y, CDirectDrawSurf
   CDirectDrawSurface::BlitRect(target, to, *m_ShownThumbnail, m_ShownThumbnail->Bounds());
 }
 
-void CSaveManager::ReleaseDisplay() {
+void CScriptSaveManager::ReleaseDisplay() {
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
 }
 
-void CSaveManager::RestoreDisplay() {
+void CScriptSaveManager::RestoreDisplay() {
   MakeSurfaces();
   if (m_ThumbnailCopy == nullptr) return;
   std::unique_ptr<CDirectDrawSurface>& target =

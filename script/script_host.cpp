@@ -1,4 +1,4 @@
-#include "script/script_source.h"
+#include "script/script_host.h"
 
 #include "script/script_binding.h"
 

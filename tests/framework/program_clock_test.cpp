@@ -1,4 +1,4 @@
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 
 #include <gtest/gtest.h>
 

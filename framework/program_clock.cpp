@@ -1,9 +1,9 @@
-#include "framework/clock.h"
+#include "framework/program_clock.h"
 
 #include "framework/exceptions.h"
 #include "framework/processor.h"
-#include "platform/system/clock.h"
 #include "platform/system/cpu.h"
+#include "platform/system/monotonic_clock.h"
 
 namespace {
 constexpr std::uint32_t kTimeStampCounterBit = 1u << 4;

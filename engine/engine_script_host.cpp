@@ -1,8 +1,8 @@
-#include "script/script_source.h"
+#include "engine/engine_script_host.h"
 
 #include "core/file_reads.h"
 #include "engine/core.h"
-#include "engine/script_host.h"
+#include "script/script_host.h"
 #include "scriptapi/api_database.h"
 #include "scriptapi/script_api.h"
 

@@ -1,5 +1,6 @@
 #pragma once
-// Monotonic time: a high-resolution counter and a millisecond timer.
+// The system's monotonic clock: a nanosecond counter and its frequency, and the millisecond time
+// that the periodic timers keep (defined with them, timer.cpp).
 #include <cstdint>
 
 namespace platform {
