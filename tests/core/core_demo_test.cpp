@@ -19,6 +19,7 @@
 #include "platform/display/window_system.h"
 #include "platform/picture/png_writer.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/demo_frames.h"
 #include "support/temp_dir.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -37,7 +38,7 @@ bool Near(std::uint32_t a, std::uint32_t b) {
 }
 
 TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
-  std::filesystem::copy(QZR_DEMO_DIR, m_Dir.path(), std::filesystem::copy_options::recursive);
+  testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
   auto* core = new CCore(m_Dir / "game/config.ini");
   CCore::SetInstance(core);
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};

@@ -73,7 +73,7 @@ class DemoTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(offscreen::kVideoDriverChosen);
     offscreen::ResetFramework();
-    std::filesystem::copy(QZR_DEMO_DIR, m_Dir.path(), std::filesystem::copy_options::recursive);
+    testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);

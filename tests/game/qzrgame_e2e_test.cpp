@@ -60,7 +60,7 @@ class GameProgramTest : public testing::Test {
   // The built demo folder copied again over an emptied scratch folder.
   void Fresh() {
     for (const auto& entry : fs::directory_iterator(m_Dir.path())) fs::remove_all(entry.path());
-    fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive);
+    testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
   }
   fs::path GameDir() const { return m_Dir.path() / "game"; }
   // Runs that replay input at start-up go straight to the in-game interface: the intro's movies

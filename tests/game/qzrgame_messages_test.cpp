@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/demo_frames.h"
 #include "support/temp_dir.h"
 #include "tools/input_sequence_writer.h"
 
@@ -28,7 +29,7 @@ struct ProgramRun {
 
 class ProgramMessagesTest : public testing::Test {
  protected:
-  void SetUp() override { fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive); }
+  void SetUp() override { testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path()); }
 
   fs::path GameDir() const { return m_Dir.path() / "game"; }
   fs::path Data() const { return m_Dir.path() / "data/CMN/CMN"; }

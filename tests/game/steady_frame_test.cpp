@@ -18,6 +18,7 @@
 #include "game/game_core.h"
 #include "platform/display/display_output.h"
 #include "support/count_allocations.h"
+#include "support/demo_frames.h"
 #include "support/temp_dir.h"
 #include "tools/input_sequence_writer.h"
 #include "ui/menu.h"
@@ -33,7 +34,7 @@ class SteadyFrameTest : public offscreen::OffscreenTest {
   void SetUp() override {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     OffscreenTest::SetUp();
-    fs::copy(QZR_DEMO_DIR, m_Dir.path(), fs::copy_options::recursive);
+    testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
     m_Folder = fs::current_path();
     // The development data lies at "..\data" from the folder the game runs in.
     fs::current_path(m_Dir.path() / "game");

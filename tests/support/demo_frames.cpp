@@ -7,6 +7,12 @@
 
 namespace testsupport {
 
+void CopyDemo(const std::filesystem::path& demo, const std::filesystem::path& to) {
+  for (const char* folder : {"data", "game"}) {
+    std::filesystem::copy(demo / folder, to / folder, std::filesystem::copy_options::recursive);
+  }
+}
+
 namespace {
 
 constexpr int kWidth = 800;

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "core/file_manager_fixture.h"
 #include "framework/log.h"
@@ -118,7 +120,8 @@ TEST_F(PanoramaView, TurnedLeftTheSecondMarkerIsAtTheCentre) {
 }
 
 #ifdef QZR_DEMO_DIR
-// The demo's hall as the build made it, read from the demo's data folder, drawn into PNGs.
+// The demo's hall as the build made it, read from the demo's data folder, drawn into PNGs beside
+// the demo folder: other tests copy that folder while this one runs.
 class DemoPanorama : public PanoramaView {
  protected:
   DemoPanorama() { m_Generated = false; }
@@ -129,7 +132,11 @@ class DemoPanorama : public PanoramaView {
   void WritePicture(const char* name) {
     platform::PngSource source{m_Target.m_Pixels, kWidth,  kHeight, kWidth * 4, 4,
                                0xFF0000u,         0xFF00u, 0xFFu};
-    EXPECT_TRUE(platform::WritePng((std::filesystem::path(QZR_DEMO_DIR) / name).string(), source));
+    const std::filesystem::path folder =
+        std::filesystem::path(QZR_DEMO_DIR).parent_path() / "demo_pictures";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    EXPECT_TRUE(platform::WritePng((folder / name).string(), source));
   }
 };
 
