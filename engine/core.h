@@ -226,8 +226,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   std::int32_t EngineTime() const override;
   // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
   void DevelopmentKeys();
-  // Posts the quit message; the message pump then ends the program.
-  static void ExitGame();
 
   // Cursors.
   bool AllocTabCursor();
@@ -313,8 +311,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
                          std::uint32_t colour);
   // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
   CFaceTexture& GetWorkSurface(std::int32_t size) override;
-  // 0 to n - 1 from the runtime's random generator (0 for 0).
-  static std::int32_t Random(std::int32_t n);
 
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.

@@ -28,7 +28,3 @@ void CCore::SFINIT0_StaticMembersInit() {
 }
 
 void CCore::SyncLogGate() { ::SetLogSwitch(s_Instance != nullptr && s_Instance->m_LogSwitch); }
-
-std::int32_t CCore::Random(std::int32_t n) { return EngineRandom(n); }
-
-void CCore::ExitGame() { ::ExitGame(); }

@@ -310,7 +310,7 @@ void CScene::Update(std::int32_t time) {
     };
     if (!LivesOn(*this, update)) return;
   }
-  core.Input().SetPreviousHover(core.Input().GetHoverClaim());
+  core.Input().CarryHoverClaim();
   m_SoundSet.Update(m_SoundManager, time);
   m_LastUpdate = time;
 }

@@ -133,7 +133,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   EXPECT_EQ(height, 600);
 
   // Leaving the game posts the quit message that the input task ends the program with.
-  CCore::ExitGame();
+  ExitGame();
   platform::Message message;
   bool quit = false;
   while (!quit && platform::PeekAppMessage(&message, true)) {

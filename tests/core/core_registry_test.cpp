@@ -475,20 +475,20 @@ TEST_F(RegistryTest, RandomFollowsTheRuntimeGeneratorExactly) {
   // The runtime's generator from seed 1 gives 41, 18467, 6334, 26500, 19169.
   platform::CrtSrand(1);
   const std::int32_t expected[] = {1, 563, 193, 808, 585};
-  for (std::int32_t value : expected) EXPECT_EQ(CCore::Random(1000), value);
+  for (std::int32_t value : expected) EXPECT_EQ(EngineRandom(1000), value);
 
   // Seed 30091 draws 32767 first: the result stays below n.
   for (std::int32_t n : {1, 2, 100, 32767, 1 << 20, INT32_MAX}) {
     platform::CrtSrand(30091);
-    const std::int32_t value = CCore::Random(n);
+    const std::int32_t value = EngineRandom(n);
     EXPECT_GE(value, 0) << n;
     EXPECT_LT(value, n) << n;
   }
   platform::CrtSrand(30091);
-  EXPECT_EQ(CCore::Random(100), 99);
+  EXPECT_EQ(EngineRandom(100), 99);
   for (int i = 0; i < 50; ++i) {
-    EXPECT_EQ(CCore::Random(1), 0);
-    EXPECT_EQ(CCore::Random(0), 0);
+    EXPECT_EQ(EngineRandom(1), 0);
+    EXPECT_EQ(EngineRandom(0), 0);
   }
 }
 

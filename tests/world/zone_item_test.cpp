@@ -99,7 +99,7 @@ class ZoneTest : public uitest::SpriteTest {
     m_Core->SetHoverClaim(claim);
     m_Time += 40;
     for (auto& zone : m_Zones) zone->Update(m_Time);
-    m_Core->SetPreviousHover(m_Core->GetHoverClaim());
+    m_Core->CarryHoverClaim();
     m_Core->m_ScriptManager.DispatchActionNotify();
     return Seen();
   }
