@@ -79,12 +79,38 @@ CScriptBlockPool::~CScriptBlockPool() {
 }
 
 void* CScriptBlockPool::Allocate(void* block, std::size_t oldSize, std::size_t newSize) {
-  return Serve(this, block, oldSize, newSize);
+  return LuaAllocate(this, block, oldSize, newSize);
 }
 
+// A block made from its class's current page, and one freed into a page that neither empties nor
+// changes ring, take no call and save no register: the state's commonest calls.
 void* CScriptBlockPool::LuaAllocate(void* pool, void* block, std::size_t oldSize,
                                     std::size_t newSize) {
   auto* self = static_cast<CScriptBlockPool*>(pool);
+  if (block == nullptr) {
+    if (newSize - 1 < kLargestPooled) {
+      if (Page* page = self->m_Current[ClassOf(newSize)]) {
+        if (void* made = TakeFrom(page)) {
+          ++self->m_Blocks;
+          return made;
+        }
+      }
+    }
+  } else if (newSize == 0 && Pooled(oldSize) && self->m_OrphanCount == 0 && self->m_Blocks > 1) {
+    Page* page = PageOf(block);
+    if (page->live > 1 && page->place != Place::kFull) {
+      MarkFree(page, block);
+      --page->live;
+      --self->m_Blocks;
+      return nullptr;
+    }
+  }
+  return ServeAndEnd(self, block, oldSize, newSize);
+}
+
+// Every other call; the pool ends with the state's last block once EndWithLastBlock was called.
+void* CScriptBlockPool::ServeAndEnd(CScriptBlockPool* self, void* block, std::size_t oldSize,
+                                    std::size_t newSize) {
   void* answer = Serve(self, block, oldSize, newSize);
   if (self->m_Blocks == 0 && self->m_EndsWithLastBlock) delete self;
   return answer;
@@ -92,7 +118,7 @@ void* CScriptBlockPool::LuaAllocate(void* pool, void* block, std::size_t oldSize
 
 std::size_t CScriptBlockPool::HeldBytes() const { return m_PageCount * kPageBytes + m_ChunkBytes; }
 
-// One body for both ways in, so that the state's calls get it inline.
+// Lua's allocation contract whole, for the calls LuaAllocate does not answer at once.
 [[gnu::always_inline]] inline void* CScriptBlockPool::Serve(CScriptBlockPool* self, void* block,
                                                             std::size_t oldSize,
                                                             std::size_t newSize) {
@@ -227,11 +253,15 @@ CScriptBlockPool::Page* CScriptBlockPool::NextPage(std::size_t sizeClass) {
   return page;
 }
 
+inline void CScriptBlockPool::MarkFree(Page* page, void* block) {
+  const std::size_t granule = (reinterpret_cast<std::uintptr_t>(block) & (kPageBytes - 1)) / kGrain;
+  page->free[granule / 64] |= std::uint64_t{1} << (granule % 64);
+}
+
 inline void CScriptBlockPool::Give(void* block) {
   if (m_OrphanCount != 0 && GiveOrphan(block)) return;
   Page* page = PageOf(block);
-  const std::size_t granule = (reinterpret_cast<std::uintptr_t>(block) & (kPageBytes - 1)) / kGrain;
-  page->free[granule / 64] |= std::uint64_t{1} << (granule % 64);
+  MarkFree(page, block);
   if (--page->live == 0) {
     Emptied(page);
   } else if (page->place == Place::kFull) {

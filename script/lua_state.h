@@ -95,7 +95,10 @@ class CScriptBlockPool {
   }
 
   static void* Serve(CScriptBlockPool* self, void* block, std::size_t oldSize, std::size_t newSize);
+  [[gnu::noinline]] static void* ServeAndEnd(CScriptBlockPool* self, void* block,
+                                             std::size_t oldSize, std::size_t newSize);
   static void* TakeFrom(Page* page);
+  static void MarkFree(Page* page, void* block);
   void* Take(std::size_t size);
   void* TakeFromNextPage(std::size_t sizeClass);
   Page* NextPage(std::size_t sizeClass);

@@ -119,7 +119,8 @@ TEST(ScriptBlockPool, LiveBlocksNeverShareAByte) {
 // Blocks freed in a random order, some or all of a few pages' worth, then as many made again: a
 // page hands out its free blocks in address order until it is used up, and then the next page with
 // free blocks is begun (the page made from before the frees may come back once, for the blocks
-// freed behind its search), so blocks made one after another lie side by side.
+// freed behind its search), so blocks made one after another lie side by side, in the pages the
+// freed blocks left.
 TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
   struct Case {
     std::size_t size;
@@ -133,6 +134,7 @@ TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
     Pool pool;
     std::vector<void*> blocks(c.blocks);
     for (void*& block : blocks) block = pool.Allocate(nullptr, 0, c.size);
+    const std::size_t filledPages = pool.HeldPages();
     std::vector<void*> freed;
     for (std::size_t i = 0; i < blocks.size(); ++i) {
       if (c.keepEvery == 0 || i % c.keepEvery != 0) freed.push_back(blocks[i]);
@@ -155,6 +157,7 @@ TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
       previous = at;
     }
     EXPECT_LE(runs, pages.size() + 1) << "pages left before they were used up";
+    EXPECT_LE(pool.HeldPages(), filledPages) << "new pages while freed blocks were left unused";
   }
 }
 
