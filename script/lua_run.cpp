@@ -252,8 +252,11 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
       status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
       // The text is not held beside the compiled chunk's copy.
       std::string().swap(translation.text);
-      if (status == 0 && translation.tailCalls && !KeepFramesOfReturnedCalls(L)) {
-        // A compiled chunk not as expected: the calls' results pass through the runtime.
+      const bool rewrite = translation.tailCalls || !translation.lines.empty();
+      if (status == 0 && rewrite &&
+          !RewriteCompiledChunk(L, translation.tailCalls, translation.lines)) {
+        // A compiled chunk not as expected: the calls' results pass through the runtime, and
+        // every loop is written once, on the script's lines.
         lua_pop(L, 1);
         const lua40::Translation wrapped = lua40::Translate(source);
         status = luaL_loadbuffer(L, wrapped.text.data(), wrapped.text.size(), chunkName);
