@@ -1,5 +1,6 @@
 #pragma once
-// Every script state is made here: the game's, the tests' and the benchmarks'. A script makes
+// The game's script states are made here, and those of the tests and benchmarks that run its
+// scripts (a few make stock or counting states on purpose, README says which). A script makes
 // and drops many small blocks (a table, its array part and its hash part for each constructor,
 // strings, closures), and Lua tells its allocation function every block's size when it frees or
 // moves one; so each state draws its blocks from a pool of its own, pages of one size class each,

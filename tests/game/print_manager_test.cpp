@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "core/core_fixture.h"
+#include "support/engine_folder.h"
 #include "core/database.h"
 #include "framework/log.h"
 #include "platform/text/code_page.h"
@@ -544,8 +544,8 @@ TEST_F(PrintManagerTest, CreateReleasesThePrinter) {
   EXPECT_EQ(manager->Context(), nullptr);
 }
 
-// The core's sources read a card's picture through the core's file manager and JPEG reader.
-class CorePrintPictures : public coretest::CoreTest {};
+// The engine's sources read a card's picture through the engine's file manager and JPEG reader.
+class CorePrintPictures : public testsupport::EngineFolderTest {};
 
 TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefusedUnmade) {
   // 6 x 4: the top two rows red, the bottom two blue, in blue-green-red order.

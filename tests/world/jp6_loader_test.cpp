@@ -66,7 +66,7 @@ class Jp6Test : public filetest::GameFolderTest {
   void SetUp() override {
     ResetLog();
     Prepare(false);
-    CCore::GetInstance()->SetLogSwitch(true);
+    m_Engine->SetLogSwitch(true);
   }
   void TearDown() override {
     GameFolderTest::TearDown();
