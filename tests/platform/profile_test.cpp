@@ -23,6 +23,7 @@
 #include "platform/files/file_lock.h"
 #include "support/child_processes.h"
 #include "support/count_allocations.h"
+#include "support/network_file_lock.h"
 #include "support/planted_names.h"
 #include "support/temp_dir.h"
 
@@ -247,6 +248,21 @@ TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
     }
   }
   EXPECT_EQ(GetProfileString("OPTION", "LOG", "lost", ini), "1");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
+}
+
+// On a network file system an exclusive whole-file lock needs a descriptor open for writing: the
+// file's lock is taken there, a dead writer's leftover is cleared, and the write goes through.
+TEST_F(ProfileTest, AWriteTakesItsLocksWhereTheyNeedADescriptorOpenForWriting) {
+  const auto ini = Ini("[A]\nK=old\n");
+  m_Dir.Write("config.ini.1-000000000001.tmp", "the partial file of a write cut off");
+  bool written = false;
+  {
+    const testsupport::NetworkFileSystemLocks network;
+    written = WriteProfileString("A", "K", "new", ini);
+  }
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile(ini), "[A]\nK=new\n");
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
 }
 
