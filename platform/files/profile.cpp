@@ -38,17 +38,19 @@ bool SameName(std::string_view a, std::string_view b) {
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // One line of the file, as views into it: its text without the line end, the line end as found
-// ("\r\n", "\n", or on a last line without a newline "\r" or ""), and where the line starts.
+// (the '\r's before "\n" and the "\n", or on a last line without a newline its closing '\r's or
+// ""), and where the line starts.
 struct Line {
   std::string_view text;
   std::string_view end;
   std::size_t start = 0;
 };
 
-// Calls `visit` with each line of `body` in order while it answers true. A line ends at "\r\n",
-// "\n" or the end of the file, and a '\r' right before the end is never part of the text, on the
-// last line too: a write that adds a line after it changes no value it holds. Lines are never
-// kept, so a file of line ends costs no more than its bytes.
+// Calls `visit` with each line of `body` in order while it answers true. A line ends at "\n" or
+// the end of the file, and the '\r's right before the end are never part of the text ("\r\n",
+// "\r\r\n" as an editor that adds a '\r' to each leaves it), on the last line too: a write that
+// adds a line after it changes no value it holds. Lines are never kept, so a file of line ends
+// costs no more than its bytes.
 template <class Visit>
 void ForEachLine(std::string_view body, Visit visit) {
   std::size_t at = 0;
@@ -57,7 +59,7 @@ void ForEachLine(std::string_view body, Visit visit) {
     const std::size_t next = newline == body.npos ? body.size() : newline + 1;
     Line line{body.substr(at, next - at), {}, at};
     std::size_t endSize = newline == body.npos ? 0 : 1;
-    if (line.text.size() > endSize && line.text[line.text.size() - endSize - 1] == '\r') {
+    while (line.text.size() > endSize && line.text[line.text.size() - endSize - 1] == '\r') {
       ++endSize;
     }
     line.end = line.text.substr(line.text.size() - endSize);

@@ -384,9 +384,9 @@ TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {
             (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n", "folder [A]\nK=new\n|-"}));
 }
 
-// A line ends at "\r\n", "\n" or the end of the file, and a '\r' right before its end is no part
-// of it, on the last line as on any other: a write that adds a line after the last one changes
-// no value the file held.
+// A line ends at "\n" or the end of the file, and the '\r's right before its end are no part of
+// it, on the last line as on any other: a write that adds a line after the last one changes no
+// value the file held.
 TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
   struct Case {
     const char* name;
@@ -398,6 +398,8 @@ TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
       {"last line ending in a return", "[A]\nK=3\r", "3", "[A]\nK=3\r\nL=4\n"},
       {"same in a CRLF file", "[A]\r\nK=3\r", "3", "[A]\r\nK=3\r\nL=4\r\n"},
       {"CRLF last line", "[A]\r\nK=3\r\n", "3", "[A]\r\nK=3\r\nL=4\r\n"},
+      {"CRCRLF lines", "[A]\r\r\nK=3\r\r\n", "3", "[A]\r\r\nK=3\r\r\nL=4\r\n"},
+      {"last line ending in two returns", "[A]\nK=3\r\r", "3", "[A]\nK=3\r\r\nL=4\n"},
       {"LF last line", "[A]\nK=3\n", "3", "[A]\nK=3\nL=4\n"},
       {"last line without an end", "[A]\nK=3", "3", "[A]\nK=3\nL=4\n"},
       {"a return inside a line ends nothing", "[A]\nK=3\rX\n", "3\rX", "[A]\nK=3\rX\nL=4\n"},
