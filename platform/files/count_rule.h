@@ -82,9 +82,8 @@ inline constexpr std::uint32_t kCeilingDebuggerFrame = 64 * 1024;
 inline constexpr std::uint64_t kCeilingDebuggerBreakpoints = 10000;
 inline constexpr std::uint64_t kCeilingDebuggerWaitingRequests = 64;
 // A profile (config.ini) is read whole at each key read or write: the game's is a few hundred
-// bytes, and a hand-edited one a few kilobytes. A larger file is refused as one that cannot be
-// read, before anything is read or allocated for it, and a write that would make one larger is
-// refused.
+// bytes, and a hand-edited one a few kilobytes. Of a larger file only this much is read, as far as
+// its last whole line, and it takes no write; a write that would make a file larger is refused.
 inline constexpr std::uint64_t kCeilingProfileBytes = std::uint64_t{1} << 20;
 // What another process may cost the game by holding a lock file it writes under (a second game
 // stopped in a debugger, a backup tool): a writer holds it for a read, a write and two syncs,
