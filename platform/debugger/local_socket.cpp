@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/system/byte_order.h"
 
 namespace platform {
@@ -303,7 +304,7 @@ std::unique_ptr<CLocalListener> CLocalListener::Listen(const std::filesystem::pa
     *why = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
     return nullptr;
   }
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+  if (LockWholeFile(lock, LOCK_EX | LOCK_NB) != 0) {
     *why = errno == EWOULDBLOCK ? "another debugger client listens at " + socket.string()
                                 : "cannot lock " + lockPath.string() + ": " + std::strerror(errno);
     ::close(lock);

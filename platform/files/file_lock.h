@@ -10,6 +10,16 @@ namespace platform {
 // process, or a second holder in this one, that the file is in use. The lock file is opened as
 // every file is (OpenRegular), and it is held only while its name still leads to it: a lock on a
 // file whose name was removed meanwhile (by a holder that cleared it) keeps no one else out.
+// The one way a whole-file lock is taken or tried (flock(2) operations): the file lock's, the
+// partial files' and their cleaner's, the debugger link's. A network file system's client (NFS,
+// and CIFS since Linux 5.5) takes it as a record lock over the whole file, refused (EBADF) on a
+// descriptor not open for writing: every descriptor locked so is open for writing.
+int LockWholeFile(int descriptor, int operation);
+// Replaces the call LockWholeFile makes (flock(2) when null): tests put in one that acts as a
+// network file system's client does.
+using WholeFileLockCall = int (*)(int descriptor, int operation);
+void SetWholeFileLockCall(WholeFileLockCall call);
+
 // The bound of FileLock::Wait: kCeilingLockWaitMilliseconds (count_rule.h) unless a test sets a
 // shorter one, to hold a lock past it at little cost.
 void SetLockWaitBound(std::chrono::milliseconds bound);

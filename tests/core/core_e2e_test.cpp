@@ -21,7 +21,9 @@
 #include "media/sound/sound_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/debugger/full_path.h"
+#include "platform/files/count_rule.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/debug_capture.h"
 #include "support/png_frame.h"
 #include "support/temp_dir.h"
 #include "tools/apc_writer.h"
@@ -107,6 +109,19 @@ class EndToEndTest : public offscreen::OffscreenTest {
                 "end\n"
                 "PlaceCount = DemoPlaceCount()\n");
     m_Dir.Write(root + "data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
+  }
+
+  // What the game's start-up hands the core, with one font.
+  static CCore::CCreateParams GameParams() {
+    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
+    CCore::CCreateParams params;
+    params.m_DataPath = "..\\data";
+    params.m_Interface = new CInterface(800, 600);
+    params.m_SaveManager = new CScriptSaveManager();
+    params.m_TextBank = "Txt\\qzr_new.bin";
+    params.m_FontCount = 1;
+    params.m_Fonts = kFonts;
+    return params;
   }
 };
 
@@ -263,6 +278,50 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     }
   }
   EXPECT_EQ(differing, 0u);
+}
+
+// A config.ini that a player grew past its ceiling with comment lines after its sections starts
+// the game as its first MiB does, with its install path and options, to its frames; a key only
+// past the ceiling takes its default. The standard error says so once, and the file is kept.
+TEST_F(EndToEndTest, AConfigFileGrownPastItsCeilingStartsWithItsFirstMiB) {
+  const struct {
+    const char* what;
+    bool dataSetPastTheCeiling;
+    std::int32_t dataSetIndex;
+  } cases[] = {
+      {"comments after its sections", false, 2},
+      {"its data set only past the ceiling", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offscreen::ResetFramework();
+    WriteGame();
+    const std::filesystem::path path = m_Dir / "game/config.ini";
+    std::string text = testsupport::ReadFile(path);
+    const std::string dataSet = "dataset=1\r\n";
+    if (c.dataSetPastTheCeiling) text.erase(text.find(dataSet), dataSet.size());
+    while (text.size() < kCeilingProfileBytes + 100 * 1024) {
+      text += "; a line the player added to remember what the options were\r\n";
+    }
+    if (c.dataSetPastTheCeiling) text += "[OPTION]\r\n" + dataSet;
+    m_Dir.Write("game/config.ini", text);
+    testsupport::DebugCapture debugger;
+    CountingCore* core = InstallCore();
+    ASSERT_TRUE(core->Create(GameParams()));
+    EXPECT_EQ(core->m_InstallPath, (m_Dir / "data").string());
+    EXPECT_EQ(core->m_FileManager.GetLanguageIndex(), 1);
+    EXPECT_EQ(core->m_FileManager.GetDataSetIndex(), c.dataSetIndex);
+    for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 1; ++tick) TickTasks();
+    EXPECT_GE(core->m_CompletedFrames, 1);
+    const std::string report = StopGame(core);
+    const std::string said = path.string() + " is " + std::to_string(text.size()) + " bytes";
+    const std::string& output = debugger.text();
+    const std::size_t first = output.find(said);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, first + 1), std::string::npos) << output;
+    EXPECT_TRUE(testsupport::ReadFile(path) == text);
+    EXPECT_NE(report.find("// Debugging : "), std::string::npos);
+  }
 }
 
 // The global script's sounds, loaded whole or streamed from the three formats, reach the mix
