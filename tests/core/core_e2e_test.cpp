@@ -110,19 +110,6 @@ class EndToEndTest : public offscreen::OffscreenTest {
                 "PlaceCount = DemoPlaceCount()\n");
     m_Dir.Write(root + "data/CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
   }
-
-  // What the game's start-up hands the core, with one font.
-  static CCore::CCreateParams GameParams() {
-    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-    CCore::CCreateParams params;
-    params.m_DataPath = "..\\data";
-    params.m_Interface = new CInterface(800, 600);
-    params.m_SaveManager = new CScriptSaveManager();
-    params.m_TextBank = "Txt\\qzr_new.bin";
-    params.m_FontCount = 1;
-    params.m_Fonts = kFonts;
-    return params;
-  }
 };
 
 TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
