@@ -1210,6 +1210,7 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
                                     png);
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     ASSERT_NE(run.log.find(std::string("Workshop open p_")), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
     const std::vector<std::uint32_t> pixels = LastFrame(png);
     ASSERT_EQ(pixels.size(), 800u * 600u);
     EXPECT_TRUE(Near(pixels, c.x, c.y, c.shape)) << std::hex << pixels[c.y * 800 + c.x];
@@ -1219,16 +1220,12 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
   }
 }
 
-// A display case's page has no interface script: its Create asks for that script's
-// "Initialize", and its widget events go to the handle -1 all the same; the script host's lines
-// say there is none. The log's only errors.
-void ExpectOnlyTheCasesMissingScript(const std::string& log, std::size_t openings = 1) {
-  const std::string missing =
-      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
-  const std::string events =
-      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !";
-  EXPECT_EQ(Count(log, missing), openings) << log;
-  EXPECT_EQ(Count(log, "Erreur"), openings + Count(log, events)) << log;
+// A display case's interface takes the demo's listener script, which hears its "Initialize" at
+// each opening and every widget event (an Enter each frame while the open case holds): the log
+// holds no error line.
+void ExpectTheCasesListenerAndNoError(const std::string& log, std::size_t openings = 1) {
+  EXPECT_EQ(Count(log, "PuzzleMpLibInterface Initialize\n"), openings) << log;
+  EXPECT_EQ(log.find("Erreur"), std::string::npos) << log;
 }
 
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
@@ -1242,7 +1239,7 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   ASSERT_EQ(run.exitCode, 0) << run.errors;
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
-  ExpectOnlyTheCasesMissingScript(run.log);
+  ExpectTheCasesListenerAndNoError(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   const std::uint32_t gold = pixels[97 * 800 + 80];
@@ -1268,7 +1265,7 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
                  "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
                  "--> map\n--> kraklenut\n--> lamp\n",
                  "Workshop open p_mp_libcup\n"});
-  ExpectOnlyTheCasesMissingScript(run.log);
+  ExpectTheCasesListenerAndNoError(run.log);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The case's plinth above the panel, and the lamp in the sixth box.
@@ -1304,8 +1301,8 @@ TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
   EXPECT_EQ(underThePage.find("Workshop"), std::string::npos) << underThePage;
   EXPECT_EQ(underThePage.find("intefaceqz"), std::string::npos) << underThePage;
   EXPECT_EQ(run.log.find("CLICK DOWN WIDGET intefaceqz: Inv2Box0"), std::string::npos) << run.log;
-  // The case's missing script, once per opening, and no other error.
-  ExpectOnlyTheCasesMissingScript(run.log, 2);
+  // The case's listener, once per opening, and no error.
+  ExpectTheCasesListenerAndNoError(run.log, 2);
   const std::vector<std::uint32_t> pixels = LastFrame(png);
   ASSERT_EQ(pixels.size(), 800u * 600u);
   // The case's plinth: its page again.
