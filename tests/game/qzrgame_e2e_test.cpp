@@ -1651,6 +1651,34 @@ TEST_F(GameProgramTest, ARightPressOnTheZoomersFrameClosesThePanelAndTheZoomer) 
   EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
 }
 
+// The objects dropped on the looking glass one after the other, the zoomer closed between them:
+// the tin, the map and the scroll each show a picture of their own, and no line says one is
+// missing.
+TEST_F(GameProgramTest, TheTinTheMapAndTheScrollZoomToPicturesOfTheirOwn) {
+  // Each zoomed object goes back to the row's end: the next one stands one box to the left.
+  const auto zoom = [](const char* box) {
+    return std::string("move ") + box +
+           " 519\nclick left\nwait 300\nmove 32 519\nclick left\nwait 500\n";
+  };
+  const std::string close = "move 660 152\nwait 300\nclick left\nwait 500\n";
+  const std::string open =
+      "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n";
+  const std::string moves = open + zoom("504") + close + zoom("438") + close + zoom("372");
+  WriteSequence(m_Dir, "zooms.rec", moves);
+  const fs::path png = m_Dir.path() / "zooms.png";
+  const GameRun run = Start("--no-intro --replay 'Seq\\zooms.rec' --frames 3 --snapshot '" +
+                            png.string() + "'" + kStepped);
+  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ExpectInOrder(run.log,
+                {"Zoom Image Name: vyx\\GZ_kraklenut.vyx \n", "Zoom Image Name: vyx\\GZ_map.vyx \n",
+                 "Zoom Image Name: vyx\\GZ_scroll.vyx \n"});
+  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  const std::vector<std::uint32_t> pixels = LastFrame(png);
+  ASSERT_EQ(pixels.size(), 800u * 600u);
+  // The scroll's parchment in the zoomer.
+  EXPECT_GT(Count(pixels, kZoomer, 0xF0DCA0), 20);
+}
+
 // The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
 // place does.
 TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
