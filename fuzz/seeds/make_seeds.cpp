@@ -163,6 +163,9 @@ void ItemPrograms(CCorpus& corpus) {
       // A sprite dragged out of its widget while the tree is reloaded or the widget deleted.
       {"drag", {press, quiet, quiet, {1, 25, 0, 0, 0, 1}, press, quiet, quiet, overWidget}},
       {"drag_drop", {press, quiet, quiet, {1, 25, 0, 0, 0, 0}, {0, 120, 40, 0}, overWidget}},
+      // Page p0 reloaded: its script's "UnInitialize" ends the menu; after the frame, a call
+      // through the "this" of the script initialised last reaches that script's owner.
+      {"menu_ended", {{1, 14, 0, 0, 0}, {27, 0, 0, 0}, {0, 0, 0, 0}, {1, 26, 0, 0, 0}}},
   };
   Bytes all;
   for (const auto& [name, parts] : programs) {

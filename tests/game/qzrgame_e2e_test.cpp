@@ -1169,12 +1169,11 @@ TEST_F(DemoPlacesTest, TheTinFromTheInventoryGoesIntoTheWorkshopsCauldron) {
   EXPECT_TRUE(PixelNear(pixels, 600, 596, 0x0F0C0A));
 }
 
-// A display case's page has no interface script: its Create asks for that script's
-// "Initialize" at each opening, and each of its widget events goes to the handle -1 all the same;
-// the script host's lines say there is none.
-ExpectedErrors TheCasesMissingScript(std::size_t openings, std::size_t events) {
-  return {{{"Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !", openings},
-           {"Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !", events}}};
+// A display case's interface takes the demo's listener script, which hears its "Initialize" at
+// each opening and every widget event (an Enter each frame while the open case holds); the run's
+// check asks for no error line.
+void ExpectTheCasesListener(const std::string& log, std::size_t openings = 1) {
+  EXPECT_EQ(Count(log, "PuzzleMpLibInterface Initialize\n"), openings) << log;
 }
 
 // The workshop's pages fill the screen below the top band that every page leaves (their
@@ -1186,18 +1185,18 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
     const char* zone;
     std::int32_t x, y;
     std::uint32_t shape;
-    ExpectedErrors errors;
-  } cases[] = {{"cauldron", "225 300", 430, 300, 0x1C1C20, {}},
-               {"cup", "575 300", 280, 460, 0x372312, TheCasesMissingScript(1, 4)}};
+    std::size_t caseOpenings;
+  } cases[] = {{"cauldron", "225 300", 430, 300, 0x1C1C20, 0},
+               {"cup", "575 300", 280, 460, 0x372312, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheWorkshop + "move " + c.zone +
                                                   "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
-                                                  "wait 300\nmove 791 30\n",
-                                              c.errors));
+                                                  "wait 300\nmove 791 30\n"));
     ASSERT_NE(run.log.find(std::string("Workshop open p_")), std::string::npos) << run.log;
+    ExpectTheCasesListener(run.log, c.caseOpenings);
     const std::vector<std::uint32_t>& pixels = run.frame;
     EXPECT_TRUE(PixelNear(pixels, c.x, c.y, c.shape));
     const std::uint32_t bottom = pixels[590 * 800 + 400];
@@ -1218,9 +1217,10 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   }
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(
-      run = FromTheHall(moves + "wait 2000\nmove 700 560\n", TheCasesMissingScript(1, 31)));
+      run = FromTheHall(moves + "wait 2000\nmove 700 560\n"));
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
+  ExpectTheCasesListener(run.log);
   const std::vector<std::uint32_t>& pixels = run.frame;
   const std::uint32_t gold = pixels[97 * 800 + 80];
   EXPECT_GT(gold >> 16 & 0xFF, 200u) << std::hex << gold;
@@ -1237,8 +1237,8 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
       run =
           FromTheHall(kToTheWorkshop + "move 400 150\nclick right\nwait 400\nmove 240 519\n"
                                        "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
-                                       "wait 1000\nmove 576 300\nwait 300\n",
-                      TheCasesMissingScript(1, 2)));
+                                       "wait 1000\nmove 576 300\nwait 300\n"));
+  ExpectTheCasesListener(run.log);
   ExpectInOrder(run.log,
                 {"Workshop Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
                  "Workshop use lamp on CupCase\n",
@@ -1264,8 +1264,8 @@ TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
                                        "wait 1000\nmove 600 250\nwait 300\nclick left\nwait 500\n"
                                        "move 168 510\nwait 300\nclick left\nwait 500\n"
                                        "move 600 250\nwait 300\nclick left\nwait 1000\n"
-                                       "move 601 250\nwait 300\n",
-                      TheCasesMissingScript(2, 9)));
+                                       "move 601 250\nwait 300\n"));
+  ExpectTheCasesListener(run.log, 2);
   const std::string open = "Workshop open p_mp_libcup\n";
   ExpectInOrder(run.log, {"Workshop use kraklenut on CupCase\n", open,
                           "ENTERING WIDGET intefaceqz: Inv2Box0\n",
@@ -1585,6 +1585,30 @@ TEST_F(GameProgramTest, ARightPressOnTheZoomersFrameClosesThePanelAndTheZoomer) 
   const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
   EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
+}
+
+// The objects dropped on the looking glass one after the other, the zoomer closed between them:
+// the tin, the map and the scroll each show a picture of their own, and no line says one is
+// missing.
+TEST_F(GameProgramTest, TheTinTheMapAndTheScrollZoomToPicturesOfTheirOwn) {
+  // Each zoomed object goes back to the row's end: the next one stands one box to the left.
+  const auto zoom = [](const char* box) {
+    return std::string("move ") + box +
+           " 519\nclick left\nwait 300\nmove 32 519\nclick left\nwait 500\n";
+  };
+  const std::string close = "move 660 152\nwait 300\nclick left\nwait 500\n";
+  const std::string open =
+      "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n";
+  const std::string moves = open + zoom("504") + close + zoom("438") + close + zoom("372");
+  WriteSequence(m_Dir, "zooms.rec", moves);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\zooms.rec' --frames 3" + kStepped));
+  ExpectInOrder(run.log,
+                {"Zoom Image Name: vyx\\GZ_kraklenut.vyx \n", "Zoom Image Name: vyx\\GZ_map.vyx \n",
+                 "Zoom Image Name: vyx\\GZ_scroll.vyx \n"});
+  const std::vector<std::uint32_t>& pixels = run.frame;
+  // The scroll's parchment in the zoomer.
+  EXPECT_GT(Count(pixels, kZoomer, 0xF0DCA0), 20);
 }
 
 // The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
