@@ -10,6 +10,7 @@
 
 #include "platform/system/format_text.h"
 #include "script/lua40lib.h"
+#include "script/lua_run.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -74,7 +75,7 @@ void CallFind(lua_State* L, int nargs) {
       }
     }
   }
-  lua_error(L);
+  RaiseAgain(L, status);
 }
 
 // Adds capture `index` (0-based) of the match whose find results start at `first`.

@@ -7,7 +7,6 @@
 #include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
-#include "script/script.h"
 #include "script/script_manager.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -143,10 +142,9 @@ void CPage::ChangeScript(const char* scriptFile) {
   if (IsRetired() || m_Releasing) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
-    // The old script stays filed until the host closes, under a handle no page holds: it forgets
-    // its owner, the menu, which may go before it.
-    const std::int32_t handle = std::exchange(m_ScriptId, -1);
-    if (CScript* left = m_ScriptManager->FindScript(handle)) left->ForgetOwner();
+    // The old script stays filed until the host closes, under a handle no page holds, with its
+    // owner, the menu, until that goes (the host forgets it then).
+    m_ScriptId = -1;
     return;
   }
   if (m_ScriptId != -1) {

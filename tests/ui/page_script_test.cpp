@@ -148,9 +148,10 @@ TEST_F(PageScriptTest, AScriptThatChangesItsOwnPageAsItLoadsLeavesThePageTheLast
 }
 
 // A page given no script leaves the one it had filed, under a handle no page holds, until the host
-// closes and runs its "UnInitialize". The script forgets its owner, the menu, which goes before
-// it: a later PlayAnimSprite on the script's "this" finds no owner to ask.
-TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithoutItsOwner) {
+// closes and runs its "UnInitialize". The script keeps its owner, the menu, as long as the menu
+// lives, and forgets it when the menu goes first: a later sprite function on the script's "this"
+// asks the menu while there is one and finds no owner to ask after.
+TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithItsOwnerWhileThatLives) {
   WriteSprite("scp\\PageLeft.scp",
               "PAGELEFT = {}\nfunction PAGELEFT.Initialize() end\n"
               "function PAGELEFT.UnInitialize() Ended() end\n");
@@ -167,14 +168,19 @@ TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithoutItsOwner) 
   EXPECT_EQ(page->GetScriptId(), -1);
   const CScript* left = m_Core->m_ScriptManager.FindScript(handle);
   ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->GetOwner(), nullptr);
+  EXPECT_EQ(left->GetOwner(), menu);
+  ASSERT_EQ(luaL_dostring(L, "seen = StopAnimSprite(PAGELEFT.this, 'hero')"), 0) << Log();
+  EXPECT_EQ(Seen(), "0");
   page->Update(16);  // nothing updates it
   Retire(menu);
+  EXPECT_EQ(left->GetOwner(), nullptr);
   FreeRetired();
   EXPECT_EQ(g_Ended, 0);
-  ASSERT_EQ(luaL_dostring(L, "seen = PlayAnimSprite(PAGELEFT.this, 'hero', 'walk', -1)"), 0)
-      << Log();
-  EXPECT_EQ(Seen(), "-1");
+  for (const char* call : {"seen = PlayAnimSprite(PAGELEFT.this, 'hero', 'walk', -1)",
+                           "seen = StopAnimSprite(PAGELEFT.this, 'hero')"}) {
+    ASSERT_EQ(luaL_dostring(L, call), 0) << Log();
+    EXPECT_EQ(Seen(), "-1") << call;
+  }
   m_Core->m_ScriptManager.Destroy();
   EXPECT_EQ(g_Ended, 1);
 }
