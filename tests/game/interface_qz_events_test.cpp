@@ -14,6 +14,7 @@
 #include "core/core_services.h"
 #include "engine/engine_core_services.h"
 #include "framework/input.h"
+#include "framework/key_press.h"
 #include "framework/trace.h"
 #include "game/game_options.h"
 #include "game/intefaceqz/interface_qz.h"
@@ -659,19 +660,29 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
     const char* stopped;
   };
   PageStub page(-1);
+  const std::int32_t space = KeyIndexTable[kSpace] & 0xff;
   for (const Case& c : {Case{true, false, "scene stop 7"}, Case{false, false, "interface stop 7"},
                         Case{true, true, "interface stop 7"}}) {
-    scene.m_Active = c.active;
-    m_Core->m_CurPage = c.page ? &page : nullptr;
-    calls.clear();
-    m_Interface->PlayingLine("7");
-    KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
-    m_Interface->Update(16);
-    KeyState[KeyIndexTable[kSpace] & 0xff] = 1;
-    m_Interface->Update(16);
-    m_Interface->Update(16);  // held: once only
-    EXPECT_EQ(calls, (Calls{c.stopped})) << c.active << c.page;
-    EXPECT_TRUE(Logged("7\n"));
+    // Held down, or tapped between two steps: the key is up again when the step looks, and
+    // only the read before it saw the press.
+    for (const bool tapped : {false, true}) {
+      scene.m_Active = c.active;
+      m_Core->m_CurPage = c.page ? &page : nullptr;
+      calls.clear();
+      m_Interface->PlayingLine("7");
+      KeyState[space] = 0;
+      m_Interface->Update(16);
+      if (tapped) {
+        NoteKeyPress(space);
+      } else {
+        KeyState[space] = 1;
+      }
+      m_Interface->Update(16);
+      ForgetKeyPresses();
+      m_Interface->Update(16);  // held, or the next read: once only
+      EXPECT_EQ(calls, (Calls{c.stopped})) << c.active << c.page << tapped;
+      EXPECT_TRUE(Logged("7\n"));
+    }
   }
   m_Core->m_CurPage = nullptr;
   m_Interface->UseSounds(nullptr);

@@ -184,6 +184,43 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   }
 }
 
+// A scene record has no length of its own either: its name, its script's name or one of its
+// ambience's names longer than any string, with its bytes there, refuses the level. Bytes of 0
+// after such a count would otherwise read as empty records, and the level would load without the
+// scene's name or the decor's ambience and ".db" name.
+TEST_F(LevelTest, ALongNameInASceneRecordRefusesTheLevel) {
+  const std::string zeros(70000, '\0');
+  SceneFixture scene;
+  scene.type = 0;  // a warp scene, which carries an ambience
+  scene.name = "Warp_1";
+  scene.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}};
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\b.wav", 6, 7, 8, 9, 10}};
+  hall.database = "HallDb";
+  hall.scenes = {scene};
+  DecorFixture longName = hall;
+  longName.scenes[0].name = zeros;
+  DecorFixture longScript = hall;
+  longScript.scenes[0].script = zeros;
+  DecorFixture longSound = hall;
+  longSound.scenes[0].sounds.entries[0].name = zeros;
+  const struct {
+    const char* what;
+    const DecorFixture& decor;
+  } cases[] = {{"the scene's name", longName},
+               {"its script's name", longScript},
+               {"its ambience's sound name", longSound}};
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    EXPECT_FALSE(Load(BuildLevel({"level", {c.decor}, {}})));
+    EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"), 1u) << Log();
+  }
+}
+
 // A file that ends inside its last record, or right before it, reads as far as it goes: what the
 // record lacks takes its defaults, and an item record the file ends before is one of no name and
 // no type, which no loader reads.
