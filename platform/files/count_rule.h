@@ -8,6 +8,9 @@
 // Two variants, each for the readers named at it: CountFitsLastCut (level files, whose last record
 // may be cut) and CountFitsInMemory (the frame database's tables, whose entries cost far more held
 // than read, measured in memory against the bytes read).
+// Sizes a script gives rather than a file states have variants of their own at the end, bounded
+// by what the game's pages and scripts need: ScriptSurfaceFits (a link-text item's surface) and
+// kCeilingScriptRepeatedText (a text the 4.0 library's strrep builds).
 #include <cstdint>
 #include <limits>
 
@@ -102,3 +105,8 @@ constexpr bool ScriptSurfaceFits(std::int64_t width, std::int64_t height, std::i
                                  std::int64_t screenHeight) {
   return width <= screenWidth && height <= screenHeight * kScriptSurfaceScreens;
 }
+
+// A text a script asks the 4.0 library's strrep to build, refused before it is built: the game's
+// scripts repeat a few characters, where a count from a script's arithmetic could ask for more
+// memory than the machine has.
+inline constexpr std::int64_t kCeilingScriptRepeatedText = std::int64_t{1} << 26;
