@@ -57,6 +57,8 @@ constexpr bool CountFitsInMemory(std::uint64_t count, std::uint64_t memoryEach,
 inline constexpr std::int64_t kCeilingMoviePixels = std::int64_t{2048} * 2048;
 // TGA pictures: 64 M pixels, 256 MB at 32 bits; the largest page picture is a few megapixels.
 inline constexpr std::uint32_t kCeilingTgaPixels = 1u << 26;
+// JPEG pictures: the same 64 M pixels, refused from the header before the decoder's buffers.
+inline constexpr std::uint64_t kCeilingJpegPixels = std::uint64_t{1} << 26;
 // A text in a save (a global's value, a description): the game saves names and short texts.
 inline constexpr std::uint32_t kCeilingSaveText = 1u << 20;
 // A save's thumbnail, a side: thumbnails are a fraction of the screen.
