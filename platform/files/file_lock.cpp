@@ -88,14 +88,16 @@ bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
 
 }  // namespace
 
-bool FileLock::Take(const std::filesystem::path& path) {
+bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
   // A lock belongs to its open file: one kept from before would clash with this one.
   Release();
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (descriptor < 0) return true;
+    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, permissions);
+    if (descriptor < 0) return false;
     if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
       ::close(descriptor);
+      errno = error;
       return false;
     }
     if (NamesOpenFile(path, descriptor)) {

@@ -3,6 +3,7 @@
 // file is in use: taken at once or waited for in the order the waiters came, the wait bounded.
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -34,11 +35,13 @@ class FileLock {
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // The lock goes whole to its new holder (an object made once the lock is had).
+  FileLock(FileLock&& other) noexcept : m_Descriptor(std::exchange(other.m_Descriptor, -1)) {}
 
-  // Lets the file held before go, then locks this one (made when missing) without waiting:
-  // false when another process holds it. A file that cannot be opened answers true, holding
-  // nothing.
-  bool Take(const std::filesystem::path& path);
+  // Lets the file held before go, then locks this one (made with `permissions` when missing)
+  // without waiting: false, holding nothing, when another holder keeps it (errno EWOULDBLOCK) or
+  // when the file cannot be opened or locked (errno says why).
+  bool Take(const std::filesystem::path& path, unsigned permissions = 0644);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
   // elsewhere once locked. The wait ends by the bound from its start, whatever other processes
