@@ -147,6 +147,8 @@ SharedLockDeadline::~SharedLockDeadline() {
   if (m_Outermost) t_SharedDeadline.reset();
 }
 
+bool LockOpenFile(int descriptor) { return ::flock(descriptor, LOCK_EX | LOCK_NB) == 0; }
+
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);
   m_Descriptor = -1;

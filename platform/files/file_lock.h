@@ -29,6 +29,11 @@ class SharedLockDeadline {
   bool m_Outermost;
 };
 
+// Locks a file the caller opened itself, without waiting: false when another holder keeps it
+// or the lock cannot be had. For a file that is its own lock (a writer's partial file, held while
+// it is written, so that a cleaner leaves it alone); a lock file found by name is a FileLock.
+bool LockOpenFile(int descriptor);
+
 class FileLock {
  public:
   FileLock() = default;
