@@ -9,6 +9,9 @@
 // be cut). What a reader holds for the records a count names is then bounded by the bytes that
 // back them, with the constant its format implies: a record's memory over its fewest bytes (the
 // frame database names it beside each table).
+// Sizes a script gives rather than a file states have variants of their own at the end, bounded
+// by what the game's pages and scripts need: ScriptSurfaceFits (a link-text item's surface) and
+// kCeilingScriptRepeatedText (a text the 4.0 library's strrep builds).
 #include <cstdint>
 
 // Whether `count` records of at least `minBytes` each fit in `bytesLeft`, the bytes after the
@@ -33,6 +36,8 @@ constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
 inline constexpr std::int64_t kCeilingMoviePixels = std::int64_t{2048} * 2048;
 // TGA pictures: 64 M pixels, 256 MB at 32 bits; the largest page picture is a few megapixels.
 inline constexpr std::uint32_t kCeilingTgaPixels = 1u << 26;
+// JPEG pictures: the same 64 M pixels, refused from the header before the decoder's buffers.
+inline constexpr std::uint64_t kCeilingJpegPixels = std::uint64_t{1} << 26;
 // A text in a save (a global's value, a description): the game saves names and short texts.
 inline constexpr std::uint32_t kCeilingSaveText = 1u << 20;
 // A save's thumbnail, a side: thumbnails are a fraction of the screen.
@@ -80,3 +85,8 @@ constexpr bool ScriptSurfaceFits(std::int64_t width, std::int64_t height, std::i
                                  std::int64_t screenHeight) {
   return width <= screenWidth && height <= screenHeight * kScriptSurfaceScreens;
 }
+
+// A text a script asks the 4.0 library's strrep to build, refused before it is built: the game's
+// scripts repeat a few characters, where a count from a script's arithmetic could ask for more
+// memory than the machine has.
+inline constexpr std::int64_t kCeilingScriptRepeatedText = std::int64_t{1} << 26;

@@ -100,14 +100,16 @@ int LockWholeFile(int descriptor, int operation) {
 
 void SetWholeFileLockCall(WholeFileLockCall call) { g_WholeFileLockCall = call; }
 
-bool FileLock::Take(const std::filesystem::path& path) {
+bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
   // A lock belongs to its open file: one kept from before would clash with this one.
   Release();
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (descriptor < 0) return true;
+    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, permissions);
+    if (descriptor < 0) return false;
     if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
       ::close(descriptor);
+      errno = error;
       return false;
     }
     if (NamesOpenFile(path, descriptor)) {
@@ -157,6 +159,8 @@ SharedLockDeadline::SharedLockDeadline() : m_Outermost(!t_SharedDeadline) {
 SharedLockDeadline::~SharedLockDeadline() {
   if (m_Outermost) t_SharedDeadline.reset();
 }
+
+bool LockOpenFile(int descriptor) { return LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);

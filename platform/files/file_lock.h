@@ -3,6 +3,7 @@
 // file is in use: taken at once or waited for in the order the waiters came, the wait bounded.
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -38,17 +39,24 @@ class SharedLockDeadline {
   bool m_Outermost;
 };
 
+// Locks a file the caller opened itself, without waiting: false when another holder keeps it
+// or the lock cannot be had. For a file that is its own lock (a writer's partial file, held while
+// it is written, so that a cleaner leaves it alone); a lock file found by name is a FileLock.
+bool LockOpenFile(int descriptor);
+
 class FileLock {
  public:
   FileLock() = default;
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // The lock goes whole to its new holder (an object made once the lock is had).
+  FileLock(FileLock&& other) noexcept : m_Descriptor(std::exchange(other.m_Descriptor, -1)) {}
 
-  // Lets the file held before go, then locks this one (made when missing) without waiting:
-  // false when another process holds it. A file that cannot be opened answers true, holding
-  // nothing.
-  bool Take(const std::filesystem::path& path);
+  // Lets the file held before go, then locks this one (made with `permissions` when missing)
+  // without waiting: false, holding nothing, when another holder keeps it (errno EWOULDBLOCK) or
+  // when the file cannot be opened or locked (errno says why).
+  bool Take(const std::filesystem::path& path, unsigned permissions = 0644);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
   // elsewhere once locked. The wait ends by the bound from its start, whatever other processes
