@@ -809,7 +809,7 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
   GameRun run;
-  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3"));
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
   testsupport::ExpectMainPagePanel(run.frame);
 }
 
