@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -163,7 +164,9 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     // A second game started from the same folder appends: emptying the file would take the
     // first one's lines away while it runs.
     if (fileOutput) {
-      shared = !log.fileLock.Take(path);
+      // Only a lock another process holds means another game: a file that cannot be opened
+      // (a missing folder, a link, a FIFO) is no one's.
+      shared = !log.fileLock.Take(path) && (errno == EWOULDBLOCK || errno == EAGAIN);
     } else {
       log.fileLock.Release();
     }

@@ -164,6 +164,7 @@ TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
   OpenLog((m_Dir / "missing-folder" / "report.log").c_str(), true, true);
   WriteLog("still reaches the debugger");
   EXPECT_NE(m_Debugger.text().find("still reaches the debugger\n"), std::string::npos);
+  EXPECT_EQ(m_Debugger.text().find("Another game"), std::string::npos) << m_Debugger.text();
 }
 
 // What a second game or another user left at report.log is neither written through nor waited
@@ -177,7 +178,8 @@ TEST_F(LogTest, TheLogOpensOnlyAFileOfItsOwn) {
     EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
       OpenLog(m_Path.c_str(), true, true);
       WriteLog("still reaches the debugger");
-      return m_Debugger.text().find("still reaches the debugger\n") != std::string::npos;
+      return m_Debugger.text().find("still reaches the debugger\n") != std::string::npos &&
+             m_Debugger.text().find("Another game") == std::string::npos;
     }));
     EXPECT_EQ(ReadFile(config), "[OPTION]\nLOG=1\n");
     EXPECT_NE(std::filesystem::symlink_status(m_Path).type(), std::filesystem::file_type::regular);
