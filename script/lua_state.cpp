@@ -272,17 +272,17 @@ inline void CScriptBlockPool::Give(void* block) {
 }
 
 // A page with no block live is kept for any class to cut again while the spares are at most
-// kSpareShare times the pages in use, the longest kept going back first: the collector lets garbage
-// grow to a multiple of the data it keeps, so a state whose live data falls to a few pages after a
-// cycle (tables built and dropped in batches) needs many times those pages again in its next, and a
-// page taken back from the system costs its faults again; a state that drops its data for good
-// keeps a bounded share.
+// kSpareMultiple times the pages in use, the longest kept going back first: the collector lets
+// garbage grow to a multiple of the data it keeps, so a state whose live data falls to a few pages
+// after a cycle (tables built and dropped in batches) needs many times those pages again in its
+// next, and a page taken back from the system costs its faults again; a state that drops its data
+// for good keeps a bounded multiple.
 void CScriptBlockPool::Emptied(Page* page) {
   if (page->place == Place::kCurrent) m_Current[page->sizeClass] = nullptr;
   Unlink(page);
   Link(m_Spare, page);
   ++m_SpareCount;
-  while (m_SpareCount > std::max(kSparePages, (m_PageCount - m_SpareCount) * kSpareShare)) {
+  while (m_SpareCount > std::max(kSparePages, (m_PageCount - m_SpareCount) * kSpareMultiple)) {
     Ring* oldest = m_Spare.previous;
     Unlink(oldest);
     m_Source.give(m_Source.context, oldest);

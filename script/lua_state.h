@@ -24,8 +24,8 @@ lua_State* NewLuaState();
 // lowest free block of one page until the page is used up, then goes on with the next page that has
 // free blocks. So blocks made one after another lie side by side however long the state lives, and
 // the collector's sweep, which reads every object, reads memory in order. Pages whose blocks are
-// all free are kept for any class to cut again up to a share of the pages in use; the rest go back
-// to the system. A refused page leaves the pool as it was. A pool serves one state (a state is
+// all free are kept for any class to cut again up to a multiple of the pages in use; the rest go
+// back to the system. A refused page leaves the pool as it was. A pool serves one state (a state is
 // never used by two threads at once).
 class CScriptBlockPool {
  public:
@@ -34,10 +34,10 @@ class CScriptBlockPool {
   static constexpr std::size_t kGrain = 16;
   static constexpr std::size_t kLargestPooled = 256;
   static constexpr std::size_t kPageBytes = 32 * 1024;
-  // Pages with no block live kept for any class to cut again: this many, or this share of the
+  // Pages with no block live kept for any class to cut again: this many, or this many times the
   // pages in use if more.
   static constexpr std::size_t kSparePages = 8;
-  static constexpr std::size_t kSpareShare = 16;
+  static constexpr std::size_t kSpareMultiple = 16;
 
   // Where pages come from and go back to: kPageBytes each, aligned to kPageBytes; `take` answers
   // null when there is no page. The system's own by default, so that a page given back leaves the

@@ -365,7 +365,8 @@ void RunModel(std::size_t (*pickSize)(std::mt19937&), int steps, std::size_t eve
       }
       if (step % 500 == 0) {
         const std::size_t inUse = PagesInUse(live);
-        ASSERT_LE(pool.HeldPages(), inUse + std::max(Pool::kSparePages, inUse * Pool::kSpareShare))
+        ASSERT_LE(pool.HeldPages(),
+                  inUse + std::max(Pool::kSparePages, inUse * Pool::kSpareMultiple))
             << step << ": pages kept with no block live";
       }
     }
@@ -405,7 +406,7 @@ TEST(ScriptBlockPool, RefusedPagesLeaveEveryLiveBlockItsBytes) {
 // page from the system within that share; beyond it pages go back, and once nothing is live only a
 // few are kept.
 TEST(ScriptBlockPool, EmptiedPagesAreKeptForTheNextFill) {
-  for (const std::size_t filled : {Pool::kSpareShare + 1, std::size_t{40}}) {
+  for (const std::size_t filled : {Pool::kSpareMultiple + 1, std::size_t{40}}) {
     SCOPED_TRACE(std::to_string(filled) + " pages");
     RefusingPages pages;
     {
@@ -416,7 +417,7 @@ TEST(ScriptBlockPool, EmptiedPagesAreKeptForTheNextFill) {
       while (blocks.size() < perPage * filled) blocks.push_back(pool.Allocate(nullptr, 0, 16));
       ASSERT_EQ(pages.out, filled);
       for (std::size_t i = 1; i < blocks.size(); ++i) pool.Allocate(blocks[i], 16, 0);
-      EXPECT_EQ(pages.out, 1 + std::min(filled - 1, Pool::kSpareShare))
+      EXPECT_EQ(pages.out, 1 + std::min(filled - 1, Pool::kSpareMultiple))
           << "pages kept with one in use";
       blocks.resize(1);
       // The kept pages are cut for any class.
