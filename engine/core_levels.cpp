@@ -4,9 +4,9 @@
 
 #include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/warp_state.h"
 #include "framework/log.h"
 #include "render3d/frame.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"

@@ -8,9 +8,9 @@
 
 #include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/warp_state.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/module.h"

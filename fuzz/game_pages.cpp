@@ -49,6 +49,7 @@
 #include "script/script_binding.h"
 #include "script/script_manager.h"
 #include "script/script_number.h"
+#include "scriptapi/script_api.h"
 #include "scriptapi/script_save_manager.h"
 #include "tools/level_writer.h"
 #include "tools/movie_gen.h"
@@ -576,6 +577,7 @@ std::string Level() {
 
 bool SetUp() {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  RegisterScriptFunctions();  // as the game's start-up does
   CCore::SetInstance(new FuzzCore(folder.Root() / "config.ini"));
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   folder.Prepare(core.m_FileManager);

@@ -19,6 +19,7 @@
 #include "platform/system/program_dir.h"
 #include "platform/system/sync.h"
 #include "platform/text/code_page.h"
+#include "scriptapi/script_api.h"
 #include "scriptapi/script_save_manager.h"
 #include "text/language.h"
 
@@ -98,6 +99,8 @@ std::string CGameCore::TitleOf(const std::string& text, std::int32_t codePage) {
 bool CGameCore::Startup() { return Startup(platform::ProgramDirectory() / "config.ini"); }
 
 bool CGameCore::Startup(const std::filesystem::path& configFile) {
+  // The game gives its scripts the script functions before its core opens the first state.
+  RegisterScriptFunctions();
   auto* game = new (std::nothrow) CGameCore(configFile);
   if (game == nullptr) return false;
   CCore::SetInstance(game);
