@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/core_services.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "core/text_box.h"
@@ -73,8 +72,7 @@ CCore::CCore(std::filesystem::path configFile)
                               &m_DataBase, &m_FontManager, &m_ScriptManager}),
       m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
-  static CEngineCoreServices s_DefaultServices;
-  SetDefaultCoreServices(&s_DefaultServices);
+  InstallDefaultCoreServices();
   SetScriptHost(&EngineScriptHost());
   C3DRenderer::SetContextSource(&RendererContext);
   CFontManager::SetScreenSource(&FontScreen);
@@ -162,4 +160,4 @@ void CCore::ApplyLogOption() {
   SetLogSwitch(ConfigSwitchIsOne(value));
 }
 
-void CCore::OnGameReInit() { CoreServices().ClearSpriteAnimations(); }
+void CCore::OnGameReInit() { EngineCoreServices().ClearSpriteAnimations(); }

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
@@ -581,7 +580,7 @@ bool SetUp() {
   CCore::SetInstance(new FuzzCore(folder.Root() / "config.ini"));
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   folder.Prepare(core.m_FileManager);
-  SetCoreServices(&g_Services);
+  SetEngineCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
   core.m_InstallPath = (folder.Root() / "install").string();
   core.m_WindowHandle = 7;  // a window of no system: the movies only need one named

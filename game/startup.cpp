@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "core/core_services.h"
 #include "engine/engine_core_services.h"
 #include "framework/application.h"
 #include "framework/input_recorder.h"
@@ -145,7 +144,7 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
 }
 
 void UseSteppedClocks() {
-  SetCoreServices(&g_SteppedServices);
+  SetEngineCoreServices(&g_SteppedServices);
   SetRecorderClock([] { return g_SteppedTime; });
 }
 
@@ -163,14 +162,14 @@ void GameStartup(CApplication* application) {
   }
   if (!CGameCore::Startup()) {
     // A failed start-up must be seen by whoever ran the program: exit code 1, not 0.
-    CoreServices().ExitApplication(1);
+    EngineCoreServices().ExitApplication(1);
     return;
   }
   // A replay that cannot be played would leave a run that shows something else.
   const std::string problem = CGameCore::StartReplay();
   if (!problem.empty()) {
     CGameCore::SayRunProblem(problem);
-    CoreServices().ExitApplication(1);
+    EngineCoreServices().ExitApplication(1);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 #include <sstream>
 
+#include "engine/engine_core_services.h"
 #include "framework/directx_layer.h"
 #include "media/sound_manager_ex.h"
 #include "platform/display/directx_system.h"
@@ -99,6 +100,39 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   }
   const std::string report = testsupport::ReadFile(m_Dir / "report.log");
   EXPECT_EQ(report.rfind("//=====", 0), 0u) << report;
+}
+
+// The core services the layers below ask, recorded apart from the engine's own services.
+class LayersServices : public CEngineCoreServices {
+ public:
+  CSoundManagerEx* NewSoundManager() override {
+    m_Asked.push_back("NewSoundManager");
+    return CEngineCoreServices::NewSoundManager();
+  }
+  void SetCameraScreen(float, float, float, float) override {
+    m_Asked.push_back("SetCameraScreen");
+  }
+  void SetSpritesEnabled(bool) override { m_Asked.push_back("SpritesEnabled"); }
+  void SetZonesEnabled(bool) override { m_Asked.push_back("ZonesEnabled"); }
+  Entries m_Asked;
+};
+
+// The engine asks its own services for its steps (its sound manager and the camera screen at
+// start-up, the switches of the sprites and zones at the end of a frame), never the slot the
+// layers below reach it through.
+TEST_F(StartupTest, TheEngineAsksItsOwnServicesNeverTheLayersSlot) {
+  WriteConfig();
+  TestCore& core = NewCore();
+  LayersServices layers;
+  SetCoreServices(&layers);
+  ASSERT_TRUE(core.Create(Params())) << Log();
+  core.m_CurInterface = nullptr;  // with no interface, a cursor shown again frees the switches
+  core.ShowCursor(true);
+  core.EndFrame();
+  core.m_CurInterface = core.m_RootInterface;
+  EXPECT_EQ(m_Log.Only({"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}),
+            (Entries{"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}));
+  EXPECT_EQ(layers.m_Asked, Entries{});
 }
 
 TEST_F(StartupTest, ATextBankEndingInsideItsHeaderStartsWithNoTexts) {

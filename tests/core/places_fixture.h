@@ -351,7 +351,7 @@ class PlacesTest : public startuptest::CoreTest {
  public:
   void SetUp() override {
     CoreTest::SetUp();
-    SetCoreServices(&m_Places);
+    SetEngineCoreServices(&m_Places);
     MousePosition = {};
   }
 
