@@ -62,12 +62,23 @@ bool CLevelFileReader::ReadF32(float& value) {
   return true;
 }
 
+void CLevelFileReader::MoveToEnd() {
+  Engine().Files().Seek(m_Handle, 0, 2);
+  std::uint8_t byte = 0;
+  ReadBytes(&byte, 1);  // comes short: the stream has ended for every reader on the handle
+}
+
 bool CLevelFileReader::ReadString(std::string& text) {
   std::int32_t count = 0;
   if (!ReadI32(count)) return true;
   text.clear();
   if (count < 1) return true;
-  if (count > kMaxLevelString || !CountFits(std::uint64_t(count), 1, BytesLeft())) return false;
+  // Every byte left is the string's: the file ends inside it.
+  if (!CountFits(std::uint64_t(count), 1, BytesLeft())) {
+    MoveToEnd();
+    return true;
+  }
+  if (count > kMaxLevelString) return false;
   ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
     return ReadBytes(at, static_cast<std::uint32_t>(n));
   });

@@ -33,12 +33,17 @@ class CLevelFileReader {
   bool ReadI32(std::int32_t& value);
   bool ReadU32(std::uint32_t& value);
   bool ReadF32(float& value);
-  // False for a count above kMaxLevelString or beyond the bytes left (the count rule): the text
-  // is then empty, nothing is read past the count and nothing is allocated from it. A count
-  // below 1 gives the empty text and no bytes; without its count the text stays as it was.
+  // A count beyond the bytes left (the count rule) is a string the end of the file cuts: every
+  // byte left is its own, so the reader moves to the end and the text is a missing string's,
+  // empty; nothing is allocated from the count. False for a count above kMaxLevelString whose
+  // bytes are there: the text is then empty and nothing is read past the count (what follows
+  // could only be misread). A count below 1 gives the empty text and no bytes; without its count
+  // the text stays as it was.
   bool ReadString(std::string& text);
 
  private:
+  // To the end of the file, which the stream has then reached.
+  void MoveToEnd();
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);

@@ -82,14 +82,15 @@ CCore::CCore(std::filesystem::path configFile)
   if (platform::ProfileRefused(m_ConfigPath)) {
     DebugStream << "Erreur( CCore \\ CCore ) : lecture de " << m_ConfigPath.string()
                 << " impossible, options par defaut !\n";
-    // Every later start would fail the same way: the player is told what to mend.
-    if (const std::optional<std::uint64_t> size =
-            platform::ProfileSizeBeyondCeiling(m_ConfigPath)) {
-      DebugStream << m_ConfigPath.string() << " is " << *size << " bytes, more than the "
-                  << kCeilingProfileBytes
-                  << " a configuration file may have: none of its options is read and nothing is "
-                     "written to it; make it smaller, or put back the game's own config.ini\n";
-    }
+  } else if (const std::optional<std::uint64_t> size =
+                 platform::ProfileSizeBeyondCeiling(m_ConfigPath)) {
+    // The game starts with the options of its first bytes, and no change of them is kept: the
+    // player is told what to mend.
+    DebugStream << m_ConfigPath.string() << " is " << *size << " bytes, more than the "
+                << kCeilingProfileBytes << " a configuration file may have: only its first "
+                << kCeilingProfileBytes
+                << " bytes are read, as far as their last whole line, and nothing is written to "
+                   "it; make it smaller, or put back the game's own config.ini\n";
   }
   using platform::GetProfileString;
   m_DevMode =

@@ -31,7 +31,7 @@ struct LogState {
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
-  bool fileFull = false;        // this run has said that the file takes no more lines
+  bool fileFull = false;        // this run has said that the file takes no more lines: none does
   char buffer[kMessageBufferSize];
 };
 
@@ -109,18 +109,18 @@ void Write(bool trace, const char* format, va_list args) {
     platform::OutputDebugText(text);
     if (needsNewline) platform::OutputDebugText("\n");
   }
-  if (log.fileOutput) {
+  // Once the notice is written the file takes no more lines, however short: it would read as if
+  // nothing had been left out between them.
+  if (log.fileOutput && !log.fileFull) {
     std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a");
     if (file == nullptr) return;
     // Measured on the file, which another game may write too.
     if (platform::OpenFileSize(file) + text.size() + 1 > kLogFileCeilingBytes) {
-      if (!log.fileFull) {
-        std::fprintf(file,
-                     "The log has reached %llu bytes: the lines that follow are not written "
-                     "to it\n",
-                     static_cast<unsigned long long>(kLogFileCeilingBytes));
-        log.fileFull = true;
-      }
+      std::fprintf(file,
+                   "The log has reached %llu bytes: the lines that follow are not written to "
+                   "it\n",
+                   static_cast<unsigned long long>(kLogFileCeilingBytes));
+      log.fileFull = true;
       std::fclose(file);
       return;
     }

@@ -10,8 +10,11 @@
 #include "world/frame_database.h"
 
 // The bounds, in bytes a byte of input and a floor: one allocation, arrays and lists, a few times
-// their bytes in the file; the heap held at once, the tables together, as they stand loaded.
-QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
+// their bytes in the file; the heap held at once, the tables together as they stand loaded, at
+// most the format's own cost of a byte (kFrameDbMemoryPerFileByte, a table of the smallest
+// records), with the bytes the reader and the stream hold ahead of the records.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20},
+                .live = {kFrameDbMemoryPerFileByte + 4, 1 << 20})
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();

@@ -39,6 +39,7 @@
 #include "game/menus/main_menu.h"
 #include "game/menus/menu_page.h"
 #include "game/page_factory.h"
+#include "game/puzzles/library_cases.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
@@ -623,6 +624,8 @@ bool SetUp() {
     if (row.m_PageScript != nullptr) PutScript(row.m_PageScript);
     if (row.m_InterfaceScript != nullptr) PutScript(row.m_InterfaceScript);
   }
+  // The library cases' listener, which the data may give them.
+  PutScript(libcase::kListenerScript);
   for (const MainMenuEntry& entry : MainMenuEntries()) Put(entry.m_File, Sprite(false));
   for (const MenuPageRow& row : MenuPages()) {
     PutScript(row.m_PageScript);

@@ -160,11 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    message.data());
       std::abort();
     }
-  } else if (translation.tailCalls) {
-    // Every compiled translation reads as the loader expects, its tail calls made calls.
+  } else if (translation.tailCalls || !translation.lines.empty()) {
+    // Every compiled translation reads as the loader expects, its tail calls made calls and its
+    // lines the script's.
     std::string dump;
-    if (DumpFunction(L, &dump) && !TailCallsToCalls(dump.data(), dump.size())) {
-      std::fprintf(stderr, "the compiled translation's tail calls are not as expected\n");
+    if (DumpFunction(L, &dump) &&
+        !RewriteDump(dump.data(), dump.size(), translation.tailCalls, translation.lines)) {
+      std::fprintf(stderr, "the compiled translation is not as the loader expects\n");
       std::abort();
     }
   }

@@ -1,8 +1,10 @@
 // Script-driven items, pages and widgets: each input is a program of script calls (create,
 // destroy, notify, show, enable, add to a page, switch pages, fill lists, drag, show and close
-// the message box, reload the interface) run between frames of mouse motion and clicks, and run
-// again inside the handlers that the items, widgets and pages call, so a handler deletes the very
-// item, widget, tree or page that called it. The sanitizers see any touch of what it freed.
+// the message box, reload the interface, end the menu) run between frames of mouse motion and
+// clicks, and run again inside the handlers that the items, widgets and pages call (a script's
+// "UnInitialize" among them), so a handler deletes the very item, widget, tree, page or menu that
+// called it; a call through a script's "this" reaches its owner. The sanitizers see any touch of
+// what it freed.
 #include <cstdint>
 #include <lua.hpp>
 #include <memory>
@@ -58,7 +60,7 @@ std::string NextCall(const std::string& caller) {
   const std::string item = Quoted(Target(caller, 'i', kItemNames));
   const std::string widget = Quoted(Target(caller, 'W', kWidgetNames));
   const std::string page = Quoted(p.Byte() % 2 == 0 ? "p0" : "p1");
-  switch (op % 26) {
+  switch (op % 28) {
     case 0:
       return "CreateVyxItem(" + item + ", 'vyx\\\\S.vyx', " + p.Number() + ", " + p.Fraction() +
              ", " + p.Fraction() + ", 0)";
@@ -114,6 +116,12 @@ std::string NextCall(const std::string& caller) {
       return "CloseMessageBox()";
     case 24:
       return "SetNotifyWidget(" + widget + ", " + std::to_string(p.Byte() % 2) + ")";
+    case 26:
+      // The owner of the script initialised last, a page's menu among them.
+      return "StopAnimSprite(FUZZ.this, " + item + ")";
+    case 27:
+      // As the engine ends the menu screen; the next input makes another.
+      return "FuzzEndMenu()";
     default:
       // What the game's own interfaces do to their trees.
       return p.Byte() % 2 == 0 ? "FuzzDeleteWidget(" + widget + ")" : "FuzzReload()";
@@ -149,6 +157,11 @@ int DeleteWidget(lua_State* L) {
     root->GetRoot()->RemoveWidget(widget);
     Retire(widget);
   }
+  return 0;
+}
+
+int EndMenu(lua_State*) {
+  Core().m_Menu.reset();
   return 0;
 }
 
@@ -211,7 +224,7 @@ void Put(fuzz::CGameFolder& folder, const std::string& name, const std::string& 
 constexpr char kHandlers[] =
     "FUZZ = {}\n"
     "function FUZZ.Initialize() end\n"
-    "function FUZZ.UnInitialize() end\n"
+    "function FUZZ.UnInitialize() Step('') end\n"
     "function FUZZ.SpriteNotify(n, a, b) Step(n) end\n"
     "function FUZZ.ActionNotify(n, e, v, c) Step(n) end\n"
     "function FUZZ.WidgetNotify(w, e, i, t) Step(w) end\n";
@@ -240,6 +253,7 @@ bool SetUp() {
   lua_register(L, "Step", &Step);
   lua_register(L, "FuzzDeleteWidget", &DeleteWidget);
   lua_register(L, "FuzzReload", &Reload);
+  lua_register(L, "FuzzEndMenu", &EndMenu);
   return true;
 }
 

@@ -293,6 +293,7 @@ bool CPrintManager::CreatePrinter() {
 
 bool CPrintManager::EndDocument() {
   const bool ended = m_Context->EndDoc();
+  // A document that went to a PDF file for want of a printer: the player learns where it is.
   if (const std::string file = m_Context->OutputFile(); !file.empty()) {
     WriteLog("CPrintManager : document imprimé dans le fichier \"%s\"", file.c_str());
   }
@@ -377,11 +378,11 @@ bool CPrintManager::PrintCardPage(const CardTexts& card) {
   CardGeometry geometry = PlaceHeadings(dc.Width(), dc.Height(), card.chapter, card.subChapter);
   CardFonts fonts(dc, m_Sources->CharSet(), geometry.height);
   CPrintPicture picture;
-  const bool hasCaption = card.caption && *card.caption;
   if (picturePart) {
     if (!LoadPicture(card.picture, m_Greyscale, picture)) return false;
+    // An empty caption is a caption (scripts pass empty texts): it takes its line.
     PlacePicture(geometry, double(picture.m_Width) / double(picture.m_Height), !textPart,
-                 hasCaption ? card.caption : nullptr, dc, fonts.caption.get());
+                 card.caption, dc, fonts.caption.get());
   }
   fonts.MakeTheRest(dc, geometry);
 
@@ -409,7 +410,7 @@ bool CPrintManager::PrintCardPage(const CardTexts& card) {
   if (picturePart) {
     dc.StretchPicture(geometry.picture, picture.View());
     dc.FrameRect(geometry.picture, kBlack);
-    if (hasCaption) paint.Text(fonts.caption.get(), card.caption, geometry.caption, kWrapped);
+    if (card.caption) paint.Text(fonts.caption.get(), card.caption, geometry.caption, kWrapped);
     paint.Text(fonts.note.get(), card.note, geometry.note, kOneLine);
   }
   dc.EndPage();

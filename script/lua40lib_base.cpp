@@ -188,7 +188,9 @@ void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
 
 // Runs a chunk of the library's own with the `nargs` values on top as its arguments.
 void RunChunk(lua_State* L, const char* text, const char* name, int nargs) {
-  if (luaL_loadbuffer(L, text, std::strlen(text), name) != 0) lua_error(L);
+  if (const int status = luaL_loadbuffer(L, text, std::strlen(text), name); status != 0) {
+    RaiseAgain(L, status);
+  }
   lua_insert(L, -1 - nargs);
   lua_call(L, nargs, 0);
 }
@@ -269,7 +271,7 @@ int Next(lua_State* L) {
   lua_insert(L, 1);
   const int status = lua_pcall(L, 2, 2, 0);
   if (status == LUA_ERRRUN) return luaL_error(L, "invalid key for `next'");
-  if (status != 0) return lua_error(L);
+  if (status != 0) return RaiseAgain(L, status);
   if (lua_isnil(L, 1)) lua_settop(L, 1);
   return lua_gettop(L);
 }

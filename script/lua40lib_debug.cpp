@@ -86,9 +86,17 @@ int Getinfo(lua_State* L) {
   return 1;
 }
 
+// A line hook runs a script inside loops that run none of their own: the orders ask the runtime
+// from then on (EndPlainOrder).
+int EndPlainOrderForHook(lua_State* L) {
+  EndPlainOrder(L);
+  return 0;
+}
+
 // 4.0's debug functions over 5.1's: the levels count alike; the call and line hooks share
 // 5.1's one hook, and get what 4.0 hands them (the event, the line).
 constexpr char kDebugFunctions[] = R"(
+local endplainorder = ...
 local debug = debug
 getlocal, setlocal = debug.getlocal, debug.setlocal
 local callhook, linehook
@@ -112,6 +120,7 @@ function setcallhook(f)
 end
 function setlinehook(f)
   local old = linehook
+  if f then endplainorder() end
   linehook = f
   rehook()
   return old
@@ -120,7 +129,10 @@ end
 
 constexpr luaL_Reg kFunctions[] = {{"getinfo", Getinfo}, {nullptr, nullptr}};
 
-void OpenDebug(lua_State* L) { RunChunk(L, kDebugFunctions, "=lua40debug", 0); }
+void OpenDebug(lua_State* L) {
+  lua_pushcfunction(L, EndPlainOrderForHook);
+  RunChunk(L, kDebugFunctions, "=lua40debug", 1);
+}
 
 }  // namespace
 

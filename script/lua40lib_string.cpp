@@ -8,8 +8,10 @@
 #include <lua.hpp>
 #include <string_view>
 
+#include "platform/files/count_rule.h"
 #include "platform/system/format_text.h"
 #include "script/lua40lib.h"
+#include "script/lua_run.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -39,9 +41,6 @@ int ChangeCase(lua_State* L) {
   luaL_pushresult(&buffer);
   return 1;
 }
-
-// Longer results are refused before they are built.
-constexpr long long kMaxRepeatedText = 1LL << 26;
 
 // 4.0 has no position captures: "()" captures an empty text.
 void PushCapture(lua_State* L, int index) {
@@ -74,7 +73,7 @@ void CallFind(lua_State* L, int nargs) {
       }
     }
   }
-  lua_error(L);
+  RaiseAgain(L, status);
 }
 
 // Adds capture `index` (0-based) of the match whose find results start at `first`.
@@ -138,7 +137,7 @@ int Strrep(lua_State* L) {
     lua_pushliteral(L, "");
     return 1;
   }
-  if (count > kMaxRepeatedText / static_cast<long long>(length)) {
+  if (count > kCeilingScriptRepeatedText / static_cast<long long>(length)) {
     return luaL_error(L, "not enough memory");
   }
   luaL_Buffer buffer;

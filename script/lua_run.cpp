@@ -212,17 +212,23 @@ int LuaErrorHandler(lua_State* L) {
   return 1;
 }
 
+int RaiseAgain(lua_State* L, int status) {
+  if (status == LUA_ERRMEM || status == LUA_ERRERR) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  return lua_error(L);
+}
+
 void PushLuaErrorHandler(lua_State* L) {
   if (!PushKeptFunction(L, LuaErrorHandler)) lua_pushcfunction(L, LuaErrorHandler);
 }
 
 int LuaCallUnder(lua_State* L, int handler, int nargs, int nresults) {
   const int status = lua_pcall(L, nargs, nresults, handler);
-  if (status != 0) {
-    // Run-time errors went through the handler; memory errors and failing handlers did not.
-    if (status != LUA_ERRRUN) ReportLuaError(L, lua_tostring(L, -1));
-    lua_pop(L, 1);
-  }
+  // Run-time errors went through the handler. A memory error, or one while the handler ran, is
+  // raised without a message, which writes nothing and calls no _ERRORMESSAGE.
+  if (status != 0) lua_pop(L, 1);
   return status;
 }
 
@@ -252,8 +258,11 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
       status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), chunkName);
       // The text is not held beside the compiled chunk's copy.
       std::string().swap(translation.text);
-      if (status == 0 && translation.tailCalls && !KeepFramesOfReturnedCalls(L)) {
-        // A compiled chunk not as expected: the calls' results pass through the runtime.
+      const bool rewrite = translation.tailCalls || !translation.lines.empty();
+      if (status == 0 && rewrite &&
+          !RewriteCompiledChunk(L, translation.tailCalls, translation.lines)) {
+        // A compiled chunk not as expected: the calls' results pass through the runtime, and
+        // every loop is written once, on the script's lines.
         lua_pop(L, 1);
         const lua40::Translation wrapped = lua40::Translate(source);
         status = luaL_loadbuffer(L, wrapped.text.data(), wrapped.text.size(), chunkName);
@@ -267,7 +276,7 @@ int LuaLoadBuffer(lua_State* L, const char* bytes, std::size_t size, const char*
     status = LUA_ERRMEM;
   }
   if (status != 0) {
-    ReportLuaError(L, lua_tostring(L, -1));
+    if (status != LUA_ERRMEM) ReportLuaError(L, lua_tostring(L, -1));
     lua_pop(L, 1);
   }
   return status;
@@ -318,7 +327,8 @@ int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data) {
     status = lua_cpcall(L, function, data);
   }
   if (status != 0) {
-    ReportLuaError(L, lua_tostring(L, -1));
+    // Only an error raised with a message has one to report; every kind is unrecoverable here.
+    if (status == LUA_ERRRUN) ReportLuaError(L, lua_tostring(L, -1));
     ReportUnrecoverable(L);
   }
   lua_settop(L, top);

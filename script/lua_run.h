@@ -1,7 +1,8 @@
 #pragma once
 // Every entry of the engine into the script engine runs protected: a script error is written to
 // the log under "\n/** LUA ERROR\n", handed to the script's _ERRORMESSAGE and answered as a
-// status, never as an escape through the Lua library's C frames.
+// status, never as an escape through the Lua library's C frames. A memory error (and an error
+// while the error was being handled) has no message: it is answered as a status alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,11 @@ void ReportUnrecoverable(lua_State* L);
 
 // The message handler of every protected call: reports a text error object and hands it on.
 int LuaErrorHandler(lua_State* L);
+
+// Raises again, from a library function, the error object on top that a protected call of its
+// own answered with `status`: with it, but a memory error, or an error while one was handled,
+// without a message, as such errors are raised.
+int RaiseAgain(lua_State* L, int status);
 
 // Calls the function below the `nargs` arguments on top of the stack, protected. On an error the
 // message has been reported, nothing is left of the call and the status is answered.
@@ -47,8 +53,9 @@ int LuaDoFile(lua_State* L, const char* path, int nresults = 0);
 int LuaCallFunction(lua_State* L, int (*function)(lua_State*), void* data);
 
 // Runs `function` (a lua_CFunction) with `data` under lua_cpcall. An error is reported as one
-// raised outside every protected call (ReportLuaError, then ReportUnrecoverable) and the status
-// answered, so the caller writes its own line as for a caught exception.
+// raised outside every protected call (ReportLuaError for one with a message, then
+// ReportUnrecoverable for every kind) and the status answered, so the caller writes its own line
+// as for a caught exception.
 using LuaGuardedFunction = int (*)(lua_State*);
 int LuaRunGuarded(lua_State* L, LuaGuardedFunction function, void* data);
 

@@ -8,6 +8,8 @@
 #include <lua.hpp>
 #include <new>
 
+#include "platform/system/memory_pages.h"
+
 namespace {
 
 // As the auxiliary library's own: a state made without it must not end silently.
@@ -47,22 +49,26 @@ lua_State* NewLuaState() {
   return L;
 }
 
-CScriptBlockPool::PageSource CScriptBlockPool::CLibraryPages() {
-  return {[](void*) { return std::aligned_alloc(kPageBytes, kPageBytes); },
-          [](void*, void* page) { std::free(page); }, nullptr};
+CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() {
+  return {[](void*) { return platform::MapAlignedPages(kPageBytes); },
+          [](void*, void* page) { platform::UnmapPages(page, kPageBytes); }, nullptr};
 }
 
-CScriptBlockPool::CScriptBlockPool(PageSource pages) : m_Source(pages) {}
+CScriptBlockPool::CScriptBlockPool(PageSource pages) : m_Source(pages) {
+  for (Ring& ring : m_Available) ring = {&ring, &ring};
+}
 
 CScriptBlockPool::~CScriptBlockPool() {
-  for (FreeBlocks& free : m_Free) std::free(free.stack);
-  for (Ring* pages : {&m_Pages, &m_Empty, &m_Spare}) {
+  auto giveAll = [this](Ring* pages) {
     while (pages->next != pages) {
       Ring* page = pages->next;
       Unlink(page);
       m_Source.give(m_Source.context, page);
     }
-  }
+  };
+  for (Ring& pages : m_Available) giveAll(&pages);
+  giveAll(&m_Full);
+  giveAll(&m_Spare);
   for (Ring* chunks : {&m_Chunks, &m_Orphans}) {
     while (chunks->next != chunks) {
       Ring* chunk = chunks->next;
@@ -73,24 +79,46 @@ CScriptBlockPool::~CScriptBlockPool() {
 }
 
 void* CScriptBlockPool::Allocate(void* block, std::size_t oldSize, std::size_t newSize) {
-  return Serve(this, block, oldSize, newSize);
+  return LuaAllocate(this, block, oldSize, newSize);
 }
 
+// A block made from its class's current page, and one freed into a page that neither empties nor
+// changes ring, take no call and save no register: the state's commonest calls.
 void* CScriptBlockPool::LuaAllocate(void* pool, void* block, std::size_t oldSize,
                                     std::size_t newSize) {
   auto* self = static_cast<CScriptBlockPool*>(pool);
+  if (block == nullptr) {
+    if (newSize - 1 < kLargestPooled) {
+      if (Page* page = self->m_Current[ClassOf(newSize)]) {
+        if (void* made = TakeFrom(page)) {
+          ++self->m_Blocks;
+          return made;
+        }
+      }
+    }
+  } else if (newSize == 0 && Pooled(oldSize) && self->m_OrphanCount == 0 && self->m_Blocks > 1) {
+    Page* page = PageOf(block);
+    if (page->live > 1 && page->place != Place::kFull) {
+      MarkFree(page, block);
+      --page->live;
+      --self->m_Blocks;
+      return nullptr;
+    }
+  }
+  return ServeAndEnd(self, block, oldSize, newSize);
+}
+
+// Every other call; the pool ends with the state's last block once EndWithLastBlock was called.
+void* CScriptBlockPool::ServeAndEnd(CScriptBlockPool* self, void* block, std::size_t oldSize,
+                                    std::size_t newSize) {
   void* answer = Serve(self, block, oldSize, newSize);
   if (self->m_Blocks == 0 && self->m_EndsWithLastBlock) delete self;
   return answer;
 }
 
-std::size_t CScriptBlockPool::HeldBytes() const {
-  std::size_t stacks = 0;
-  for (const FreeBlocks& free : m_Free) stacks += free.room * sizeof(void*);
-  return m_PageCount * kPageBytes + m_ChunkBytes + stacks;
-}
+std::size_t CScriptBlockPool::HeldBytes() const { return m_PageCount * kPageBytes + m_ChunkBytes; }
 
-// One body for both ways in, so that the state's calls get it inline.
+// Lua's allocation contract whole, for the calls LuaAllocate does not answer at once.
 [[gnu::always_inline]] inline void* CScriptBlockPool::Serve(CScriptBlockPool* self, void* block,
                                                             std::size_t oldSize,
                                                             std::size_t newSize) {
@@ -102,7 +130,7 @@ std::size_t CScriptBlockPool::HeldBytes() const {
   }
   if (newSize == 0) {
     if (Pooled(oldSize)) {
-      self->Give(block, oldSize);
+      self->Give(block);
     } else {
       self->FreeChunk(block);
     }
@@ -112,14 +140,10 @@ std::size_t CScriptBlockPool::HeldBytes() const {
   if (Pooled(oldSize) && Pooled(newSize)) {
     if (ClassOf(oldSize) == ClassOf(newSize)) return block;
     void* moved = self->Take(newSize);
-    if (moved == nullptr) {
-      if (newSize > oldSize) return nullptr;
-      // Smaller and no page for it: the block serves as one of the smaller class.
-      self->Reclass(block, oldSize, newSize);
-      return block;
-    }
+    // Smaller and no page for it: the block stays in its page, which knows its class.
+    if (moved == nullptr) return newSize > oldSize ? nullptr : block;
     std::memcpy(moved, block, std::min(oldSize, newSize));
-    self->Give(block, oldSize);
+    self->Give(block);
     return moved;
   }
   if (!Pooled(oldSize) && !Pooled(newSize)) {
@@ -130,7 +154,7 @@ std::size_t CScriptBlockPool::HeldBytes() const {
     void* moved = self->NewChunk(newSize);
     if (moved == nullptr) return nullptr;
     std::memcpy(moved, block, oldSize);
-    self->Give(block, oldSize);
+    self->Give(block);
     return moved;
   }
   // A chunk made small enough for a class. With no page for it, the chunk serves as a block of the
@@ -148,170 +172,123 @@ std::size_t CScriptBlockPool::HeldBytes() const {
   return moved;
 }
 
+// The page's lowest free block at or after its search word; null when there is none.
+inline void* CScriptBlockPool::TakeFrom(Page* page) {
+  for (std::uint32_t word = page->word; word < kWords; ++word) {
+    const std::uint64_t bits = page->free[word];
+    if (bits != 0) {
+      page->free[word] = bits & (bits - 1);
+      page->word = word;
+      ++page->live;
+      const std::size_t granule = word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+      return reinterpret_cast<char*>(page) + granule * kGrain;
+    }
+  }
+  page->word = kWords;
+  return nullptr;
+}
+
 inline void* CScriptBlockPool::Take(std::size_t size) {
-  FreeBlocks& free = m_Free[ClassOf(size)];
-  void* block;
-  if (free.count != 0) {
-    block = free.stack[--free.count];
-  } else if (free.linked != nullptr) {
-    block = free.linked;
-    free.linked = *static_cast<void**>(block);
-  } else {
-    return Carve(ClassOf(size));
+  const std::size_t sizeClass = ClassOf(size);
+  if (Page* page = m_Current[sizeClass]) {
+    if (void* block = TakeFrom(page)) return block;
   }
-  Page* page = PageOf(block);
-  if (page->live++ == 0) Revived(page);
-  return block;
+  return TakeFromNextPage(sizeClass);
 }
 
-inline void CScriptBlockPool::Give(void* block, std::size_t size) {
-  if (m_OrphanCount != 0 && GiveOrphan(block)) return;
-  Push(block, ClassOf(size));
-  Page* page = PageOf(block);
-  if (--page->live == 0) Emptied(page);
-}
-
-inline void CScriptBlockPool::Push(void* block, std::size_t sizeClass) {
-  FreeBlocks& free = m_Free[sizeClass];
-  if (free.count < free.room) {
-    free.stack[free.count++] = block;
-    return;
+void* CScriptBlockPool::TakeFromNextPage(std::size_t sizeClass) {
+  // The page used until now waits with the others if blocks were freed behind its search.
+  Page* used = m_Current[sizeClass];
+  if (used != nullptr && used->live < used->blocks) {
+    Unlink(used);
+    LinkLast(m_Available[sizeClass], used);
+    used->place = Place::kAvailable;
   }
-  *static_cast<void**>(block) = free.linked;
-  free.linked = block;
+  Page* next = NextPage(sizeClass);
+  if (next == nullptr) return nullptr;
+  if (used != nullptr && used->place == Place::kCurrent) used->place = Place::kFull;
+  Link(m_Full, next);
+  next->place = Place::kCurrent;
+  next->word = 0;
+  m_Current[sizeClass] = next;
+  return TakeFrom(next);
 }
 
-void* CScriptBlockPool::Carve(std::size_t sizeClass) {
-  const std::size_t bytes = (sizeClass + 1) * kGrain;
-  if (m_PageLeft < bytes) {
-    Page* page;
-    if (m_Spare.next != &m_Spare) {
-      page = static_cast<Page*>(m_Spare.next);
-      Unlink(page);
-      --m_SpareCount;
-    } else {
-      // Nothing changes before the page is had: a refused page leaves the pool as it was.
-      void* memory = m_Source.take(m_Source.context);
-      if (memory == nullptr) return nullptr;
-      page = new (memory) Page{};
-      ++m_PageCount;
-    }
-    page->live = 1;
-    page->blocks = 0;
-    Link(m_Pages, page);
-    LeavePage();
-    m_Page = page;
-    m_PageNext = reinterpret_cast<char*>(page) + kPageHeader;
-    m_PageLeft = kPageBytes - kPageHeader;
-  }
-  void* block = m_PageNext;
-  m_PageNext += bytes;
-  m_PageLeft -= bytes;
-  ++m_Page->live;
-  ++m_Page->blocks;
-  Reserve(sizeClass);
-  return block;
-}
-
-// One more block of the class: room in its stack for every block it has; without it the class links
-// the rest.
-void CScriptBlockPool::Reserve(std::size_t sizeClass) {
-  FreeBlocks& free = m_Free[sizeClass];
-  if (++m_Carved[sizeClass] <= free.room) return;
-  const std::size_t room = std::max<std::size_t>(64, free.room * 2);
-  if (auto* grown = static_cast<void**>(std::realloc(free.stack, room * sizeof(void*)))) {
-    free.stack = grown;
-    free.room = room;
-  }
-}
-
-// The page cut from until now is left: the rest, too small for the class wanted, joins the free
-// blocks of a smaller one, and the page is held no more.
-void CScriptBlockPool::LeavePage() {
-  Page* page = m_Page;
-  if (page == nullptr) return;
-  if (m_PageLeft >= kGrain) {
-    const std::size_t sizeClass = ClassOf(m_PageLeft);
-    ++page->blocks;
-    Reserve(sizeClass);
-    Push(m_PageNext, sizeClass);
-  }
-  m_Page = nullptr;
-  m_PageLeft = 0;
-  if (--page->live == 0) Emptied(page);
-}
-
-void CScriptBlockPool::Emptied(Page* page) {
-  Unlink(page);
-  Link(m_Empty, page);
-  m_EmptyBlocks += page->blocks;
-  std::size_t stacked = 0;
-  for (const FreeBlocks& free : m_Free) stacked += free.count;
-  if (m_EmptyBlocks * 2 >= stacked) Sweep();
-}
-
-void CScriptBlockPool::Revived(Page* page) {
-  Unlink(page);
-  Link(m_Pages, page);
-  m_EmptyBlocks -= page->blocks;
-}
-
-// The blocks of pages with none live leave the free lists; a few of those pages are kept to be cut
-// again by any class, the rest go back to the source.
-void CScriptBlockPool::Sweep() {
-  for (std::size_t sizeClass = 0; sizeClass < kClasses; ++sizeClass) {
-    FreeBlocks& free = m_Free[sizeClass];
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < free.count; ++i) {
-      void* block = free.stack[i];
-      if (PageOf(block)->live != 0) {
-        free.stack[kept++] = block;
-      } else {
-        --m_Carved[sizeClass];
-      }
-    }
-    free.count = kept;
-    void** tail = &free.linked;
-    for (void* block = free.linked; block != nullptr;) {
-      void* next = *static_cast<void**>(block);
-      if (PageOf(block)->live != 0) {
-        *tail = block;
-        tail = static_cast<void**>(block);
-      } else {
-        --m_Carved[sizeClass];
-      }
-      block = next;
-    }
-    *tail = nullptr;
-    const std::size_t need = std::max<std::size_t>(64, m_Carved[sizeClass]);
-    if (free.room > need * 4) {
-      if (auto* shrunk = static_cast<void**>(std::realloc(free.stack, need * 2 * sizeof(void*)))) {
-        free.stack = shrunk;
-        free.room = need * 2;
-      }
-    }
-  }
-  const std::size_t spares = std::max(kSparePages, m_PageCount / 8);
-  while (m_Empty.next != &m_Empty) {
-    Ring* page = m_Empty.next;
+// A page with free blocks for the class, out of its ring: the one waiting longest, else a spare
+// or a new one cut for it; null when the source refuses a page, with nothing changed.
+CScriptBlockPool::Page* CScriptBlockPool::NextPage(std::size_t sizeClass) {
+  Ring& available = m_Available[sizeClass];
+  if (available.next != &available) {
+    auto* page = static_cast<Page*>(available.next);
     Unlink(page);
-    if (m_SpareCount < spares) {
-      Link(m_Spare, page);
-      ++m_SpareCount;
-    } else {
-      m_Source.give(m_Source.context, page);
-      --m_PageCount;
-    }
+    return page;
   }
-  m_EmptyBlocks = 0;
+  Page* page;
+  if (m_Spare.next != &m_Spare) {
+    page = static_cast<Page*>(m_Spare.next);
+    Unlink(page);
+    --m_SpareCount;
+  } else {
+    void* memory = m_Source.take(m_Source.context);
+    if (memory == nullptr) return nullptr;
+    page = new (memory) Page{};
+    ++m_PageCount;
+  }
+  // The bitmap of a page cut for each class, made once: a bit at the start of every block.
+  static constexpr auto kCut = [] {
+    std::array<std::array<std::uint64_t, kWords>, kClasses> cut{};
+    for (std::size_t c = 0; c < kClasses; ++c) {
+      const std::size_t granules = c + 1;
+      for (std::size_t g = kPageHeader / kGrain; g + granules <= kPageBytes / kGrain;
+           g += granules) {
+        cut[c][g / 64] |= std::uint64_t{1} << (g % 64);
+      }
+    }
+    return cut;
+  }();
+  std::memcpy(page->free, kCut[sizeClass].data(), sizeof page->free);
+  page->sizeClass = static_cast<std::uint8_t>(sizeClass);
+  page->live = 0;
+  page->blocks = static_cast<std::uint32_t>((kPageBytes - kPageHeader) / kGrain / (sizeClass + 1));
+  return page;
 }
 
-void CScriptBlockPool::Reclass(void* block, std::size_t oldSize, std::size_t newSize) {
-  for (Ring* orphan = m_Orphans.next; orphan != &m_Orphans; orphan = orphan->next) {
-    if (static_cast<Chunk*>(orphan) + 1 == block) return;
+inline void CScriptBlockPool::MarkFree(Page* page, void* block) {
+  const std::size_t granule = (reinterpret_cast<std::uintptr_t>(block) & (kPageBytes - 1)) / kGrain;
+  page->free[granule / 64] |= std::uint64_t{1} << (granule % 64);
+}
+
+inline void CScriptBlockPool::Give(void* block) {
+  if (m_OrphanCount != 0 && GiveOrphan(block)) return;
+  Page* page = PageOf(block);
+  MarkFree(page, block);
+  if (--page->live == 0) {
+    Emptied(page);
+  } else if (page->place == Place::kFull) {
+    Unlink(page);
+    LinkLast(m_Available[page->sizeClass], page);
+    page->place = Place::kAvailable;
   }
-  --m_Carved[ClassOf(oldSize)];
-  Reserve(ClassOf(newSize));
+}
+
+// A page with no block live is kept for any class to cut again while the spares are at most
+// kSpareShare times the pages in use, the longest kept going back first: the collector lets garbage
+// grow to a multiple of the data it keeps, so a state whose live data falls to a few pages after a
+// cycle (tables built and dropped in batches) needs many times those pages again in its next, and a
+// page taken back from the system costs its faults again; a state that drops its data for good
+// keeps a bounded share.
+void CScriptBlockPool::Emptied(Page* page) {
+  if (page->place == Place::kCurrent) m_Current[page->sizeClass] = nullptr;
+  Unlink(page);
+  Link(m_Spare, page);
+  ++m_SpareCount;
+  while (m_SpareCount > std::max(kSparePages, (m_PageCount - m_SpareCount) * kSpareShare)) {
+    Ring* oldest = m_Spare.previous;
+    Unlink(oldest);
+    m_Source.give(m_Source.context, oldest);
+    --m_SpareCount;
+    --m_PageCount;
+  }
 }
 
 bool CScriptBlockPool::GiveOrphan(void* block) {

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "script/lua40/emitter.h"
-#include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/script_number.h"
 
@@ -767,56 +766,11 @@ int WatchFlag(lua_State* L, const char* watchers) {
   return 1;
 }
 
-// Whether the frame's local `name` is a loop's copy of its chunk's order flag: the frame reads
-// the chunk's watcher too (as every function that reads the flag), under the same hidden prefix,
-// and the watcher's one upvalue is that prefix's flag.
-bool IsLoopFlagCopy(lua_State* L, lua_Debug* frame, int function, std::string_view name) {
-  std::string_view prefix;
-  if (!lua40::SplitHiddenName(name, lua40::kLoopFlagCopy, &prefix)) return false;
-  bool copy = false;
-  // The watcher: a local of the chunk's main function, an upvalue of the others.
-  for (int pass = 0; pass < 2 && !copy; ++pass) {
-    const char* found = nullptr;
-    for (int n = 1; !copy; ++n) {
-      found = pass == 0 ? lua_getlocal(L, frame, n) : lua_getupvalue(L, function, n);
-      if (found == nullptr) break;
-      std::string_view prefixOfFound;
-      if (lua40::SplitHiddenName(found, lua40::kOrderWatcher, &prefixOfFound) &&
-          prefixOfFound == prefix && lua_isfunction(L, -1) && !lua_iscfunction(L, -1)) {
-        const char* flag = lua_getupvalue(L, -1, 1);
-        std::string_view prefixOfFlag;
-        copy = flag != nullptr && lua40::SplitHiddenName(flag, lua40::kOrderFlag, &prefixOfFlag) &&
-               prefixOfFlag == prefix;
-        if (flag != nullptr) lua_pop(L, 1);
-      }
-      lua_pop(L, 1);
-    }
-  }
-  return copy;
-}
+}  // namespace
 
-// A tag got an "lt" method: every chunk's order flag is set, and so are the copies of it that
-// the running loops read (a hook or the debugger may have run the script that set it, inside a
-// loop that runs no script of its own).
-void EndPlainOrder(lua_State* L) {
-  RaiseFlag(L, kOrderWatchers);
-  luaL_checkstack(L, 8, "lt");
-  lua_Debug frame;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    if (lua_getinfo(L, "f", &frame) == 0) continue;
-    const int function = lua_gettop(L);
-    if (!lua_iscfunction(L, function)) {
-      for (int n = 1; const char* name = lua_getlocal(L, &frame, n); ++n) {
-        lua_pop(L, 1);
-        if (IsLoopFlagCopy(L, &frame, function, name)) {
-          lua_pushboolean(L, 1);
-          lua_setlocal(L, &frame, n);
-        }
-      }
-    }
-    lua_settop(L, function - 1);
-  }
-}
+void EndPlainOrder(lua_State* L) { RaiseFlag(L, kOrderWatchers); }
+
+namespace {
 
 // --- The walk of everything reachable ---------------------------------------------------------
 

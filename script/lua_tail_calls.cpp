@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/system/byte_order.h"
+#include "script/lua40/translate.h"
 
 namespace {
 
@@ -28,12 +29,14 @@ constexpr unsigned char kString = 4;
 // Deeper nesting than 5.1's compiler makes: a dump that claims more is not one of its own.
 constexpr int kMostNesting = 250;
 
-// Reads a dump from its header to its last byte; with `write`, rewrites each tail call as it
-// goes. Every length is checked against the bytes left before it is used.
+// Reads a dump from its header to its last byte; with `write`, rewrites as it goes each tail
+// call (with `tailCalls`) and each line, mapped through `lines`. Every length is checked against
+// the bytes left before it is used.
 class DumpWalk {
  public:
-  DumpWalk(unsigned char* bytes, std::size_t size, bool write)
-      : m_At(bytes), m_End(bytes + size), m_Write(write) {}
+  DumpWalk(unsigned char* bytes, std::size_t size, bool write, bool tailCalls,
+           const std::vector<lua40::LineShift>& lines)
+      : m_At(bytes), m_End(bytes + size), m_Write(write), m_TailCalls(tailCalls), m_Lines(lines) {}
 
   bool Run() { return Header() && Function(0) && m_At == m_End; }
 
@@ -90,7 +93,7 @@ class DumpWalk {
     if (depth > kMostNesting) return false;
     std::size_t count = 0;
     // Source, the lines defined, upvalues, parameters, vararg, stack size.
-    if (!String() || !Skip(2, 4) || !Skip(4, 1)) return false;
+    if (!String() || !Lines(2) || !Skip(4, 1)) return false;
     if (!Count(&count) || !Code(count)) return false;
     if (!Count(&count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -101,7 +104,7 @@ class DumpWalk {
       if (!Function(depth + 1)) return false;
     }
     // Debug information: line numbers, locals (name, first and last instruction), upvalues.
-    if (!Count(&count) || !Skip(count, 4) || !Count(&count)) return false;
+    if (!Count(&count) || !Lines(count) || !Count(&count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
       if (!String() || !Skip(2, 4)) return false;
     }
@@ -129,9 +132,22 @@ class DumpWalk {
     }
   }
 
+  // `count` lines, each mapped to the script's.
+  bool Lines(std::size_t count) {
+    unsigned char* lines = m_At;
+    if (!Skip(count, 4)) return false;
+    if (!m_Write || m_Lines.empty()) return true;
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto line = static_cast<int>(ReadLe32(lines + 4 * i));
+      WriteLe32(lines + 4 * i, static_cast<std::uint32_t>(lua40::ScriptLine(m_Lines, line)));
+    }
+    return true;
+  }
+
   bool Code(std::size_t count) {
     unsigned char* code = m_At;
     if (!Skip(count, 4)) return false;
+    if (!m_TailCalls) return true;
     for (std::size_t pc = 0; pc < count; ++pc) {
       const std::uint32_t i = ReadLe32(code + 4 * pc);
       if ((i & kOpMask) != kTailCall) continue;
@@ -149,6 +165,8 @@ class DumpWalk {
   unsigned char* m_At;
   unsigned char* const m_End;
   const bool m_Write;
+  const bool m_TailCalls;
+  const std::vector<lua40::LineShift>& m_Lines;
   std::size_t m_SizeTSize = 0;
   std::size_t m_NumberSize = 0;
 };
@@ -187,20 +205,22 @@ bool DumpFunction(lua_State* L, std::string* out) {
   return lua_dump(L, Append, out) == 0;
 }
 
-bool TailCallsToCalls(char* bytes, std::size_t size) {
+bool RewriteDump(char* bytes, std::size_t size, bool tailCalls,
+                 const std::vector<lua40::LineShift>& lines) {
   auto* data = reinterpret_cast<unsigned char*>(bytes);
-  if (!DumpWalk(data, size, false).Run()) return false;
-  return DumpWalk(data, size, true).Run();
+  if (!DumpWalk(data, size, false, tailCalls, lines).Run()) return false;
+  return DumpWalk(data, size, true, tailCalls, lines).Run();
 }
 
-bool KeepFramesOfReturnedCalls(lua_State* L) {
+bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
+                          const std::vector<lua40::LineShift>& lines) {
   if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) return false;
   // The loaded copy gets new upvalues: only a function without any is the same function.
   lua_Debug info;
   lua_pushvalue(L, -1);
   if (lua_getinfo(L, ">u", &info) == 0 || info.nups != 0) return false;
   std::string dump;
-  if (!DumpFunction(L, &dump) || !TailCallsToCalls(dump.data(), dump.size())) {
+  if (!DumpFunction(L, &dump) || !RewriteDump(dump.data(), dump.size(), tailCalls, lines)) {
     return false;
   }
   Bytes reader{&dump, false};

@@ -325,7 +325,7 @@ std::string CScript::TableName(const std::string& capitalisedPath) {
   return name;
 }
 
-bool CScript::Create(void* owner, const char* path) {
+bool CScript::Create(CRetirable* owner, const char* path) {
   if (path == nullptr || *path == '\0' || !m_Name->empty()) return false;
   const std::string capitalised = Capitalised(path);
   m_Owner = owner;

@@ -28,7 +28,7 @@ class CScript : public CRetirable {
   ~CScript() override;
 
   // Loads the file and examines its table; refuses an object that was loaded before.
-  bool Create(void* owner, const char* path);
+  bool Create(CRetirable* owner, const char* path);
   bool Initialize();
   // Runs "UnInitialize". Deleting the script runs it too unless it ran since the last
   // Initialize: an owner that unloads its script and then deletes it is heard once.
@@ -44,8 +44,9 @@ class CScript : public CRetirable {
   void WidgetNotify(const char* widget, const char* event, const char* itemName,
                     const char* argument);
 
-  void* GetOwner() const { return m_Owner; }
-  // For a script left filed by its owner, which may go before it.
+  // The module whose sprite functions the script reaches; null once that went (the host forgets
+  // a retired owner after its teardown, so a script its owner left filed outlives it safely).
+  CRetirable* GetOwner() const { return m_Owner; }
   void ForgetOwner() { m_Owner = nullptr; }
   const std::string& GetName() const { return *m_Name; }
   const std::string& GetPath() const { return m_Path; }
@@ -65,6 +66,6 @@ class CScript : public CRetirable {
   int m_Kit;                  // the registry's reference of the values every call looks up
   std::string m_Path;
   bool m_Flags[kHandlerCount] = {};
-  void* m_Owner = nullptr;
+  CRetirable* m_Owner = nullptr;
   bool m_UnInitialized = false;  // "UnInitialize" ran since the last "Initialize"
 };

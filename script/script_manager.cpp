@@ -19,16 +19,10 @@ namespace {
 
 std::int32_t g_NextHandle = 0;
 
-// Every open state: each forgets the values of a retired object.
-std::vector<lua_State*>& OpenStates() {
-  static std::vector<lua_State*> states;
-  return states;
-}
-
-void ForgetInOpenStates(const CRetirable& object) {
-  // The most derived object's address: the one a value of its user type holds.
-  const void* address = dynamic_cast<const void*>(&object);
-  for (lua_State* L : OpenStates()) ForgetRetiredValues(L, address);
+// Every host with an open state.
+std::vector<CScriptManager*>& OpenHosts() {
+  static std::vector<CScriptManager*> hosts;
+  return hosts;
 }
 
 constexpr char kMainScriptLine[] =
@@ -73,6 +67,17 @@ MainRun RunMainScript(lua_State* L, const std::string& name, std::string& logged
 
 }  // namespace
 
+void CScriptManager::ForgetInOpenHosts(const CRetirable& object) {
+  // The most derived object's address: the one a value of its user type holds.
+  const void* address = dynamic_cast<const void*>(&object);
+  for (CScriptManager* host : OpenHosts()) {
+    ForgetRetiredValues(host->m_State, address);
+    for (const auto& [handle, script] : host->m_Scripts) {
+      if (script != nullptr && script->GetOwner() == &object) script->ForgetOwner();
+    }
+  }
+}
+
 CScriptManager::CScriptManager() = default;
 
 CScriptManager::~CScriptManager() { Destroy(); }
@@ -89,8 +94,8 @@ bool CScriptManager::Create(const char* mainScript) {
     return false;
   }
   m_State = L;
-  OpenStates().push_back(L);
-  SetRetireObserver(ForgetInOpenStates);
+  OpenHosts().push_back(this);
+  SetRetireObserver(ForgetInOpenHosts);
   if (ScriptDebuggerWanted()) {
     // The link stays whether or not its client was found.
     g_pLuaDebuggerServer = new CLuaDebuggerServer(ScriptGameWindow());
@@ -135,7 +140,7 @@ void CScriptManager::Destroy() {
     script.reset();
   }
   if (m_State != nullptr) {
-    std::erase(OpenStates(), m_State);
+    std::erase(OpenHosts(), this);
     if (const CScriptHost* host = ScriptHost()) host->UnregisterDatabaseFunctions(m_State);
     LuaRunGuarded(m_State, CloseState, nullptr);
     lua_close(m_State);
@@ -151,7 +156,7 @@ CScript* CScriptManager::FindScript(std::int32_t handle) const {
   return found == m_Scripts.end() ? nullptr : found->second.get();
 }
 
-bool CScriptManager::CreateScript(void* owner, std::int32_t handle, const char* fileName) {
+bool CScriptManager::CreateScript(CRetirable* owner, std::int32_t handle, const char* fileName) {
   if (m_State == nullptr || m_Closing) {
     WriteLog("Erreur ( CScriptManager \\ CreateScript ) : Erreur objet LUA non ouvert !\n");
     return false;

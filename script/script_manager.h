@@ -41,7 +41,8 @@ class CScriptManager {
   // Handles come from one process-wide counter and are never reused.
   static std::int32_t NewHandle();
 
-  bool CreateScript(void* owner, std::int32_t handle, const char* fileName);
+  // The owner is the module the script's sprite functions reach (null: none).
+  bool CreateScript(CRetirable* owner, std::int32_t handle, const char* fileName);
   bool DestroyScript(std::int32_t handle);
   bool InitializeScript(std::int32_t handle);
   bool UnInitializeScript(std::int32_t handle);
@@ -70,6 +71,10 @@ class CScriptManager {
   CScript* FindScript(std::int32_t handle) const;
 
  private:
+  // Told of every retirement after its teardown: each open host forgets the object's values in
+  // its state and, as their owner, in its scripts.
+  static void ForgetInOpenHosts(const CRetirable& object);
+
   std::map<std::int32_t, RetiredPtr<CScript>> m_Scripts;
   lua_State* m_State = nullptr;
   std::vector<ActionNotifyRecord> m_ActionQueue;

@@ -6,6 +6,7 @@
 
 #include "engine/core.h"
 #include "framework/directdraw_window.h"
+#include "framework/script_calls.h"
 #include "script/script_functions.h"
 #include "script/script_number.h"
 #include "ui/interface.h"
@@ -107,10 +108,14 @@ CPage* ScriptCreatePageMenu(ScriptUserValue menu, const char* page, const char* 
   CMenu* live = LiveMenu(menu);
   if (live == nullptr || page == nullptr || background == nullptr) return nullptr;
   RetiredPtr<CPage> made(new CPage());
-  if (!made->Create(page, background, &Core().Window(), OrEmpty(secondFile), OrEmpty(scriptFile),
-                    live)) {
-    return nullptr;
-  }
+  bool created = false;
+  const auto create = [&] {
+    created = made->Create(page, background, &Core().Window(), OrEmpty(secondFile),
+                           OrEmpty(scriptFile), live);
+  };
+  // The page's script runs as it loads and may end the menu: no page is kept or answered for a
+  // menu that went.
+  if (!LivesOn(*live, create) || !created) return nullptr;
   CPage* answer = made.release();
   // A refused name still answers the page, which the menu keeps out of its table.
   if (!live->AddPage(page, answer)) live->KeepRefusedPage(answer);

@@ -14,7 +14,7 @@ namespace {
 
 // A script's owner is the module that created it, or nothing.
 CModule* OwnerOf(const CScript* script) {
-  return script != nullptr ? static_cast<CModule*>(script->GetOwner()) : nullptr;
+  return script != nullptr ? dynamic_cast<CModule*>(script->GetOwner()) : nullptr;
 }
 
 // The scene a scene's script belongs to; null for the script of any other module.

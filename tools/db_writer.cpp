@@ -1,5 +1,6 @@
 #include "tools/db_writer.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -203,4 +204,51 @@ std::string BuildDb(const DbFile& file) {
     for (const auto& [key, values] : file.retired) out.Text(key).Array(values);
   }
   return out.Bytes();
+}
+
+DbTable DbManyEntries(std::size_t count, const std::string& record) {
+  DbTable entries;
+  entries.reserve(count);
+  char key[16];
+  for (std::size_t i = 0; i < count; ++i) {
+    std::snprintf(key, sizeof key, "k%07zu", i);
+    entries.emplace_back(key, record);
+  }
+  return entries;
+}
+
+std::vector<DbShape> DbSmallRecordShapes() {
+  FrameDbFrame frame;
+  frame.Name = "pillar";
+  FrameDbNameSet set;
+  set.Names = {"a", "b", "c", "d", "e", "f", "g"};
+  FrameDbMesh bare;
+  bare.Name = "m";
+  FrameDbMesh faced = bare;
+  faced.FaceCount = 1;
+  faced.Positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  faced.FaceIndices = {0, 1, 2};
+  faced.FacePlanes = {{{0, 0, 1}, 0}};
+  FrameDbAnimation animation;
+  animation.Name = "walk";
+  animation.PlainRotationKeys = {{0, {0, 0, 0, 1}}};
+  return {
+      {"frames_v1", &DbFile::frames, DbFrameRecord(frame, 1)},
+      {"frames_v6", &DbFile::frames, DbFrameRecord(frame, 6)},
+      {"frames_v7", &DbFile::frames, DbFrameRecord(frame, 7)},
+      {"frames_v11", &DbFile::frames, DbFrameRecord(frame, 11)},
+      {"texts", &DbFile::texts, DbTextRecord("Oui")},
+      {"name_sets", &DbFile::nameSets, DbNameSetRecord(set, 4)},
+      {"meshes", &DbFile::meshes, DbMeshRecord(bare, 11)},
+      {"meshes_faces", &DbFile::meshes, DbMeshRecord(faced, 11)},
+      {"meshes_faces_v5", &DbFile::meshes, DbMeshRecord(faced, 5, {{0, 0, 1}})},
+      {"animations", &DbFile::animations, DbAnimationRecord(animation, 11)},
+  };
+}
+
+std::string BuildDbShape(const DbShape& shape, std::size_t count) {
+  DbFile file;
+  file.version = 2;
+  file.*shape.table = DbManyEntries(count, shape.record);
+  return BuildDb(file);
 }

@@ -3,6 +3,7 @@
 // tables in any key order (a key may repeat), the retired block of versions 3 to 8, and files cut
 // short. Fields that a record's version does not carry are left out; the values the reader
 // throws away are written as non-empty filler so that skipping them is exercised.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -59,3 +60,19 @@ struct DbFile {
 
 // The whole file: the tables and the retired block that its version carries.
 std::string BuildDb(const DbFile& file);
+
+// `count` entries of one record under keys of their own, ascending, each of eight characters
+// ("k0000000", "k0000001"...) as the game's keys are short.
+DbTable DbManyEntries(std::size_t count, const std::string& record);
+
+// Honest files whose records are small beside their entries in memory: one table of one record
+// kind, repeated under keys of their own. Frames of record versions 1, 6, 7 and 11 with short
+// names, short texts, name sets, meshes with and without faces, animations.
+struct DbShape {
+  const char* name;
+  DbTable DbFile::*table;
+  std::string record;
+};
+std::vector<DbShape> DbSmallRecordShapes();
+// A file of version 2 whose shape's table holds `count` entries of its record.
+std::string BuildDbShape(const DbShape& shape, std::size_t count);

@@ -10,7 +10,7 @@
 #include <vector>
 
 struct Jp6Chunk {
-  std::string tag;  // up to three letters
+  std::string tag;  // up to four bytes: a tag of three letters or fewer gets its zero
   std::string data;
   std::optional<std::int32_t> sizeWord{};  // default: 4 + the data's length
 };

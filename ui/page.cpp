@@ -7,7 +7,6 @@
 #include "core/engine_interface.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
-#include "script/script.h"
 #include "script/script_manager.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -22,7 +21,9 @@ CPage::~CPage() {
 bool CPage::Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
                    const char* initScriptFile, const char* scriptFile, CModule* owner) {
   if (name == nullptr || backgroundFile == nullptr || display == nullptr) return false;
-  Clear();
+  // The old script's "UnInitialize" may end the page, and the menu with it: a script loaded now
+  // would be filed for an owner that went.
+  if (!LivesOn(*this, [&] { Clear(); })) return false;
   m_Name = name;
   m_InitScriptFile = initScriptFile != nullptr ? initScriptFile : "";
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
@@ -103,7 +104,15 @@ bool CPage::Open() {
   m_Open = false;
   if (!MakeBackground()) return false;
   const std::int32_t handle = CScriptManager::NewHandle();
-  if (!m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str())) {
+  bool created = false;
+  // The file runs as it loads: a page that went builds nothing more.
+  if (!LivesOn(*this, [&] {
+        created = m_ScriptManager->CreateScript(nullptr, handle, m_InitScriptFile.c_str());
+      })) {
+    if (created) m_ScriptManager->DestroyScript(handle);
+    return false;
+  }
+  if (!created) {
     WriteLog("Erreur( CGame \\ CreateMainPage ) : Erreur création MainPage !\n");
     return false;
   }
@@ -133,10 +142,9 @@ void CPage::ChangeScript(const char* scriptFile) {
   if (IsRetired() || m_Releasing) return;
   m_ScriptFile = scriptFile != nullptr ? scriptFile : "";
   if (m_ScriptFile.empty()) {
-    // The old script stays filed until the host closes, under a handle no page holds: it forgets
-    // its owner, the menu, which may go before it.
-    const std::int32_t handle = std::exchange(m_ScriptId, -1);
-    if (CScript* left = m_ScriptManager->FindScript(handle)) left->ForgetOwner();
+    // The old script stays filed until the host closes, under a handle no page holds, with its
+    // owner, the menu, until that goes (the host forgets it then).
+    m_ScriptId = -1;
     return;
   }
   if (m_ScriptId != -1) {
@@ -223,6 +231,5 @@ void CPage::Reload() {
   const std::string background = m_BackgroundFile;
   const std::string initScript = m_InitScriptFile;
   const std::string script = m_ScriptFile;
-  Clear();
   Create(name.c_str(), background.c_str(), m_Display, initScript.c_str(), script.c_str(), m_Owner);
 }

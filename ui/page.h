@@ -32,7 +32,8 @@ class CPage : public CRetirable {
   virtual void Reload();
 
   // The display is required but not read. A non-empty script file is loaded under a new
-  // handle with the owner and initialised.
+  // handle with the owner and initialised. False, with nothing loaded, when the old script's
+  // "UnInitialize" ended the page.
   bool Create(const char* name, const char* backgroundFile, CDirectDrawWindow* display,
               const char* initScriptFile, const char* scriptFile, CModule* owner);
   // Makes the background and runs the initialisation script, which builds the items. False when

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "framework/exceptions.h"
+#include "framework/log.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
@@ -19,7 +20,8 @@ namespace {
 
 constexpr char kInvalidDbFile[] = "Load, invalid .db file";
 
-// Raised inside the reader; Load turns it into the engine's exception with the tables empty.
+// Raised inside the reader; Load turns it into CFrameDbRefused with the tables empty, naming the
+// part of the file that the reader was in.
 struct DbFileError {};
 
 // Each plain kind of the file, a field or an array's element: its size in the file and the value
@@ -159,14 +161,9 @@ class DbReader {
     return count;
   }
 
-  // Holds `bytes` more in the database's entries when the bytes read so far back them with what
-  // its entries already hold (CountFitsInMemory); false, holding nothing, when they do not.
-  bool Hold(std::uint64_t bytes) {
-    if (!CountFitsInMemory(1, bytes, m_Held, m_Read)) return false;
-    m_Held += bytes;
-    return true;
-  }
-  void Release(std::uint64_t bytes) { m_Held -= std::min(bytes, m_Held); }
+  // The part of the file being read, which a refusal names: its header, then each table.
+  const std::string& Part() const { return m_Part; }
+  void Enter(std::string part) { m_Part = std::move(part); }
 
   // An array taken in one block, its elements replacing the field's.
   template <class E>
@@ -229,16 +226,10 @@ class DbReader {
   std::istream& m_Stream;
   std::uint64_t m_Size = kUnknownSize;  // the stream's bytes from the start of the file
   std::uint64_t m_Read = 0;             // bytes the reader passed
-  std::uint64_t m_Held = 0;             // what the database's entries hold
+  std::string m_Part = "header";        // what a refusal names
   ReadBytes m_Bytes;                    // bytes from the stream; those from m_At on wait
   std::size_t m_At = 0;
 };
-
-// Smallest sizes in the file, which bound the counts before anything is allocated.
-constexpr std::uint64_t kTextMin = 4;
-constexpr std::uint64_t kVersionedMin = 4;
-constexpr std::uint64_t kCameraMin = 2 * kTextMin + 44;
-constexpr std::uint64_t kPlacementMin = 2 * kTextMin + 64;
 
 // The record version below which the three spline keys carry a retired value.
 constexpr std::uint32_t kKeysWithoutRetired = 9;
@@ -324,7 +315,7 @@ void ReadAnimation(DbReader& in, FrameDbAnimation& animation) {
       key.Extra2 = r.Next<C3DVector>();
       key.Params = r.Next<std::array<std::uint32_t, 5>>();
     });
-    in.List(animation.VectorSetKeys, kTextMin + 28, [](DbReader& r, VectorSetKey& key) {
+    in.List(animation.VectorSetKeys, kFrameDbTextMin + 28, [](DbReader& r, VectorSetKey& key) {
       key.Name = r.Text();
       key.Value = r.U32();
       r.Array(key.Vectors);
@@ -332,7 +323,7 @@ void ReadAnimation(DbReader& in, FrameDbAnimation& animation) {
     });
   }
   if (version >= 4) {
-    in.List(animation.TimedTexts, 4 + kTextMin, [](DbReader& r, TimedText& key) {
+    in.List(animation.TimedTexts, 4 + kFrameDbTextMin, [](DbReader& r, TimedText& key) {
       key.Time = r.Next<std::int32_t>();
       key.Text = r.Text();
     });
@@ -426,11 +417,6 @@ void ReadMesh(DbReader& in, FrameDbMesh& mesh) {
   DeriveFacePlanes(mesh, normals);
 }
 
-// A map node's bytes: the key, the record and the tree's links.
-template <class Record>
-constexpr std::uint64_t kEntryMemory = sizeof(typename FrameDbTable<Record>::value_type) +
-                                       4 * sizeof(void*);
-
 // Where `key` is in the table or would go: the hint when the key belongs right there, as each
 // key of a file whose keys ascend does, so that such a file is built in linear time.
 template <class Record>
@@ -442,39 +428,26 @@ typename FrameDbTable<Record>::iterator Place(FrameDbTable<Record>& table,
   return afterPrevious && notAfterHint ? hint : table.lower_bound(key);
 }
 
-// A key that comes twice makes one entry read twice. An entry under a new key is made only when
-// the bytes read so far back it in memory; a table with an entry they do not back is left empty,
-// its remaining entries read past, and the tables after it load.
+// A key that comes twice makes one entry read twice. Each entry stands on at least a key and the
+// table's smallest value in the file (kFrameDbValueMin), which the count is checked against before
+// any entry is made: a table costs at most kFrameDbEntryMemoryPerByte bytes a byte.
 template <class Record, class ReadValue>
-void ReadTable(DbReader& in, FrameDbTable<Record>& table, std::uint64_t minValue,
-               ReadValue readValue) {
-  const std::uint32_t count = in.Count(kTextMin + minValue);
+void ReadTable(DbReader& in, const char* name, FrameDbTable<Record>& table, ReadValue readValue) {
+  in.Enter(std::string("table ") + name);
+  const std::uint32_t count = in.Count(kFrameDbTextMin + kFrameDbValueMin<Record>);
   auto hint = table.end();
-  bool refused = false;
   for (std::uint32_t entry = 0; entry < count; ++entry) {
     std::string key = in.Text();
-    auto at = refused ? table.end() : Place(table, hint, key);
-    if (!refused && (at == table.end() || at->first != key)) {
-      refused = !in.Hold(kEntryMemory<Record>);
-      if (refused) {
-        in.Release(table.size() * kEntryMemory<Record>);
-        table.clear();
-      } else {
-        at = table.try_emplace(at, std::move(key));
-      }
-    }
-    if (refused) {
-      Record passed{};
-      readValue(in, passed);
-      continue;
-    }
+    auto at = Place(table, hint, key);
+    if (at == table.end() || at->first != key) at = table.try_emplace(at, std::move(key));
     readValue(in, at->second);
     hint = std::next(at);
   }
 }
 
 void ReadRetiredBlock(DbReader& in) {
-  const std::uint32_t count = in.Count(kTextMin + 4);
+  in.Enter("retired block");
+  const std::uint32_t count = in.Count(kFrameDbTextMin + 4);
   for (std::uint32_t entry = 0; entry < count; ++entry) {
     in.Text();
     in.SkipArray<std::uint32_t>();
@@ -482,6 +455,9 @@ void ReadRetiredBlock(DbReader& in) {
 }
 
 }  // namespace
+
+CFrameDbRefused::CFrameDbRefused(std::string why)
+    : Morwen::CException(kInvalidDbFile), m_Why(std::move(why)) {}
 
 void CFrameDatabase::Load(std::istream& stream) {
   const auto clearTables = [this] {
@@ -495,33 +471,46 @@ void CFrameDatabase::Load(std::istream& stream) {
   };
   clearTables();
   Version = 0;
+  DbReader in(stream);
   try {
-    DbReader in(stream);
     in.U32();  // header word, unchecked
     Version = in.U32();
-    if (Version > kFrameDbMaxVersion) throw DbFileError{};
+    if (Version > kFrameDbMaxVersion) {
+      throw CFrameDbRefused("its version " + std::to_string(Version) + " is above " +
+                            std::to_string(kFrameDbMaxVersion));
+    }
     if (Version >= 1) {
-      ReadTable(in, Texts, kTextMin, [](DbReader& r, std::string& text) { text = r.Text(); });
-      ReadTable(in, Meshes, kVersionedMin, ReadMesh);
-      ReadTable(in, Frames, kVersionedMin, ReadFrame);
-      ReadTable(in, NameSets, kVersionedMin, ReadNameSet);
-      ReadTable(in, Animations, kVersionedMin, ReadAnimation);
+      ReadTable(in, "Texts", Texts, [](DbReader& r, std::string& text) { text = r.Text(); });
+      ReadTable(in, "Meshes", Meshes, ReadMesh);
+      ReadTable(in, "Frames", Frames, ReadFrame);
+      ReadTable(in, "NameSets", NameSets, ReadNameSet);
+      ReadTable(in, "Animations", Animations, ReadAnimation);
     }
     if (Version >= 2) {
-      ReadTable(in, Cameras, kCameraMin, ReadCamera);
-      ReadTable(in, Placements, kPlacementMin, ReadPlacement);
+      ReadTable(in, "Cameras", Cameras, ReadCamera);
+      ReadTable(in, "Placements", Placements, ReadPlacement);
     }
     if (Version >= 3 && Version <= 8) ReadRetiredBlock(in);
   } catch (const DbFileError&) {
     clearTables();
-    throw Morwen::CException(kInvalidDbFile);
+    throw CFrameDbRefused("its " + in.Part() + " states more than the file's bytes hold");
+  } catch (const CFrameDbRefused&) {
+    clearTables();
+    throw;
   }
 }
 
 bool LoadFrameDatabase(const C3DRenderer& renderer, const std::string& name,
                        CFrameDatabase& database) {
-  const std::unique_ptr<std::istream> stream = renderer.OpenDataFile("db\\" + name + ".db");
+  const std::string path = "db\\" + name + ".db";
+  const std::unique_ptr<std::istream> stream = renderer.OpenDataFile(path);
   if (!stream) return false;
-  database.Load(*stream);
+  try {
+    database.Load(*stream);
+  } catch (const CFrameDbRefused& refused) {
+    WriteLog("Erreur( LoadFrameDatabase ) : %s refused: %s !\n", path.c_str(),
+             refused.Why().c_str());
+    throw;
+  }
   return true;
 }

@@ -230,9 +230,15 @@ bool CJP6Loader::ReadChunkHeader() {
   std::uint8_t bytes[jp6::kChunkHeaderSize];
   if (!Take(bytes, sizeof bytes)) return false;
   std::memcpy(m_ChunkTag, bytes, 4);
-  m_ChunkTag[3] = '\0';  // compared as text: a tag without its zero stops at three letters
   m_ChunkValue = static_cast<std::int32_t>(ReadLe32(bytes + 4));
   return true;
+}
+
+bool CJP6Loader::ChunkIs(const char* tag) const {
+  // As zero-ended texts: the tag's letters and its zero, inside the four bytes. Four letters
+  // without a zero name no tag (a text compare would run on into the size).
+  const std::size_t length = std::strlen(tag);
+  return length < sizeof m_ChunkTag && std::memcmp(m_ChunkTag, tag, length + 1) == 0;
 }
 
 bool CJP6Loader::NextFace(jp6::FaceStream& stream) {
@@ -249,7 +255,7 @@ bool CJP6Loader::NextFace(jp6::FaceStream& stream) {
   MoveTo(record.m_Offset);
   std::uint32_t length = record.m_Size;
   if (m_Header.m_Version & kChunkedBit) {
-    if (!ReadChunkHeader() || std::strcmp(m_ChunkTag, "JPG") != 0) return false;
+    if (!ReadChunkHeader() || !ChunkIs("JPG")) return false;
     // The size word counts itself; the chunk must lie inside its face area.
     if (m_ChunkValue < 4 || std::uint64_t(m_ChunkValue) + 4 > record.m_Size) return skipFace();
     length = static_cast<std::uint32_t>(m_ChunkValue) - 4;
@@ -304,7 +310,7 @@ bool CJP6Loader::ReadChunk(CPixelBuffer& buffer, std::uint32_t kind) {
     // A size below 4 would walk backwards or stand still; one past the area reads another face.
     if (m_ChunkValue < 4 || walked + 4 + std::uint64_t(m_ChunkValue) > record.m_Size) return false;
     const std::uint32_t dataSize = static_cast<std::uint32_t>(m_ChunkValue) - 4;
-    if (kind == kAlpha && std::strcmp(m_ChunkTag, "AL") == 0) {
+    if (kind == kAlpha && ChunkIs("AL")) {
       if (!alphaTarget) return false;
       const std::uint8_t* pairs = Next(dataSize);
       if (pairs == nullptr) return false;
@@ -382,9 +388,10 @@ bool CJP6Loader::WriteChunk(std::uint32_t kind, const void* data, std::uint32_t 
   }
   // A plane belongs to the face written last; before the first there is none to flag.
   if (m_FaceIndex == 0 || m_FaceIndex > m_FaceCount) return false;
+  // The face written last takes the kind's flag even when the chunk is refused below.
+  m_Header.m_Faces[m_FaceIndex - 1].m_Flags |= kind;
   const char* tag = kind == kZPlane ? "ZBF" : kind == kAlpha ? "AL" : nullptr;
   if (tag == nullptr || data == nullptr || size == 0) return false;
-  m_Header.m_Faces[m_FaceIndex - 1].m_Flags |= kind;
   const bool begun = BeginChunk(tag);
   m_Jpeg->WriteBytes(data, size);
   EndChunk();

@@ -133,6 +133,8 @@ class CJP6Loader {
   // A face area the file holds wholly.
   bool AreaInsideFile(const jp6::FaceRecord& record) const;
   bool ReadChunkHeader();
+  // Whether the chunk read last carries the tag, compared as zero-ended texts.
+  bool ChunkIs(const char* tag) const;
   // Reading: the next `count` bytes of the file read whole, or false when it holds fewer; and
   // moving to `position`, which may lie past them (the next read fails).
   bool Take(void* out, std::uint64_t count);

@@ -3,7 +3,6 @@
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/level_file_reader.h"
-#include "framework/log.h"
 #include "world/decor.h"
 #include "world/scene.h"
 
@@ -20,10 +19,6 @@ bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
     files.Close(handle);
     return false;
   }
-  // Past its end a level reads as zeros, so an empty file is a level without a name or decors;
-  // the log says which file it was.
-  if (files.GetSize(handle) <= 0)
-    WriteLog("Erreur( CLevel \\ Create ) : fichier %s vide !\n", path);
   CLevelFileReader reader(handle);
   bool read = reader.ReadString(name);
   if (read) {

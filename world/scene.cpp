@@ -566,8 +566,9 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   }
   scene->m_Kind = type;
   std::string script;
-  reader.ReadString(name);
-  reader.ReadString(script);
+  // The record has no length of its own: past a name refused with its bytes there, nothing of
+  // this scene or of the records after it could be found.
+  if (!reader.ReadString(name) || !reader.ReadString(script)) return false;
   std::int32_t bits = 0;
   if (!reader.ReadI32(bits)) {
     WriteLog("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n");
@@ -600,6 +601,5 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
     }
     scene->AddItem(record);
   }
-  if (type != CScene::kNoSoundSet) scene->m_SoundSet.Read(reader);
-  return true;
+  return type == CScene::kNoSoundSet || scene->m_SoundSet.Read(reader);
 }

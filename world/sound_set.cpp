@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "core/engine_interface.h"
-#include "core/file_manager.h"
 #include "core/level_file_reader.h"
 #include "framework/program_clock.h"
 #include "media/sound_manager_ex.h"
@@ -17,31 +15,6 @@ constexpr std::int32_t kAmbientCategory = 2;
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
-}
-
-enum class NameRead { kRead, kCutByTheEnd, kRefused };
-
-// A sound's name, lower-cased. A name whose count the bytes left cannot hold is one the end of
-// the file cuts: every byte left is its own, so the reader moves to the end. A name longer than
-// any string with its bytes there is refused: what follows it could only be misread.
-NameRead ReadName(CLevelFileReader& reader, std::string& name) {
-  CFileManager& files = InstalledEngine()->Files();
-  const std::uint32_t handle = reader.Handle();
-  const std::uint64_t left = reader.BytesLeft();
-  if (left >= 4) {
-    const std::int32_t at = files.Tell(handle);
-    std::int32_t bytes = 0;
-    reader.ReadI32(bytes);
-    if (bytes > 0 && static_cast<std::uint64_t>(bytes) > left - 4) {
-      files.Seek(handle, 0, 2);
-      return NameRead::kCutByTheEnd;
-    }
-    files.Seek(handle, at, 0);
-  }
-  std::string text;
-  if (!reader.ReadString(text)) return NameRead::kRefused;
-  name = Lowered(std::move(text));
-  return NameRead::kRead;
 }
 
 bool Drives(const CSoundSet* set, const std::string& name) {
@@ -67,17 +40,12 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
   // count allocates nothing the bytes do not bear out.
   for (std::uint32_t index = 0; index < count && reader.BytesLeft() != 0; ++index) {
     SoundSetEntry entry;
-    switch (ReadName(reader, entry.m_Name)) {
-      case NameRead::kRefused:
-        m_Entries.clear();
-        return false;
-      case NameRead::kCutByTheEnd:
-        // A missing string is empty and the fields after it are missing too.
-        m_Entries.emplace(index, std::move(entry));
-        return true;
-      case NameRead::kRead:
-        break;
+    // A name longer than any string with its bytes there: what follows it could only be misread.
+    if (!reader.ReadString(entry.m_Name)) {
+      m_Entries.clear();
+      return false;
     }
+    entry.m_Name = Lowered(std::move(entry.m_Name));
     for (std::int32_t* field :
          {&entry.m_Volume, &entry.m_Pan, &entry.m_Pitch, &entry.m_Probability, &entry.m_Delay}) {
       reader.ReadI32(*field);

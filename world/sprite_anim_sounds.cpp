@@ -5,7 +5,6 @@
 #include "core/level_file_reader.h"
 #include "media/sound/sound_manager.h"
 #include "media/sound_manager_ex.h"
-#include "platform/files/count_rule.h"
 #include "platform/system/crt_random.h"
 
 namespace {
@@ -26,8 +25,7 @@ bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   if (m_PlayOnce) m_Delay = 0;
   std::int32_t count = 0;
   reader.ReadI32(count);
-  // Each name holds at least its count, but the last, which the end of the file may cut.
-  if (count > 0 && !CountFitsLastCut(std::uint64_t(count), 4, reader.BytesLeft())) return false;
+  // A count beyond the bytes reads the names there: the loop stops where the file ends.
   for (; count > 0 && !reader.Ended(); --count) {
     std::string name;
     reader.ReadString(name);

@@ -24,8 +24,8 @@ class CSpriteAnimSounds {
   CSpriteAnimSounds() = default;
   virtual ~CSpriteAnimSounds() = default;
 
-  // The sound-events block of an animation record. A negative count reads no names; a count its
-  // bytes cannot hold reads none and answers false.
+  // The sound-events block of an animation record; always true. A negative count reads no
+  // names; a count beyond the bytes reads the names up to the end of the file.
   bool Load(CLevelFileReader& reader);
   // Creates each named sound in the manager unless it has it, and enters the name into the
   // scene's table of sprite sound names when one is given.

@@ -8,7 +8,6 @@
 #include "framework/exceptions.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
-#include "platform/files/count_rule.h"
 #include "render3d/camera.h"
 #include "render3d/renderer.h"
 #include "script/script_manager.h"
@@ -22,12 +21,6 @@ bool CSpwItem::s_Enabled = true;
 std::int32_t CSpwItem::s_Rate = 15;
 
 namespace {
-
-// The least an animation record holds: its name's count, four flags, seven numbers, three
-// flags, the sound events' six values and name count, and its transition count.
-constexpr std::uint64_t kMinAnimationBytes = 4 + 4 + 7 * 4 + 3 + 7 * 4 + 4;
-// A transition: its target's count, probability and delay.
-constexpr std::uint64_t kMinTransitionBytes = 3 * 4;
 
 // The parts in the order an animation plays them: start, loop, end.
 struct Part {
@@ -124,12 +117,6 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
   auto* data = new (std::nothrow) SpwItemLoadData();
   if (data == nullptr) return false;
   *loadedRecord = data;
-  // A count its bytes cannot hold refuses the whole payload.
-  const auto refuse = [&] {
-    delete data;
-    *loadedRecord = nullptr;
-    return false;
-  };
   CLevelFileReader reader(file);
   reader.ReadString(data->m_Name);
   reader.ReadString(data->m_File);
@@ -137,25 +124,21 @@ bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
   reader.ReadU32(count);
   reader.ReadFlag(data->m_Interactive);
   reader.ReadI32(data->m_Behaviour);
-  if (!CountFitsLastCut(count, kMinAnimationBytes, reader.BytesLeft())) return refuse();
+  // Counts beyond the bytes: the records stop where the file ends, so each count reserves
+  // nothing; a negative transition count reads none.
   for (std::uint32_t i = 0; i < count && !reader.Ended(); ++i) {
     std::string name;
     reader.ReadString(name);
     SpwAnimRecord record = ReadAnimation(reader);
     record.m_Sounds = new CSpriteAnimSounds();
-    const bool sounds = record.m_Sounds->Load(reader);
+    record.m_Sounds->Load(reader);
     auto [it, added] = data->m_Animations.try_emplace(std::move(name), record);
     if (!added) {
       delete it->second.m_Sounds;
       it->second = record;
     }
-    if (!sounds) return refuse();
     std::int32_t transitions = 0;
     reader.ReadI32(transitions);
-    if (transitions > 0 &&
-        !CountFitsLastCut(std::uint64_t(transitions), kMinTransitionBytes, reader.BytesLeft())) {
-      return refuse();
-    }
     for (std::int32_t n = transitions; n > 0 && !reader.Ended(); --n) {
       SpwTransition transition;
       reader.ReadString(transition.m_Target);

@@ -3,15 +3,21 @@
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
 // tail calls, where 5.1 makes a tail call), comparisons, conditions, concatenations, reads and
 // writes of table fields, a table loop, a mixed program and the string library's calls. And the
-// script allocator alone against the C library's on the constructors and the mixed program. Times
-// are the thread's processor time, so that other work on the machine weighs little.
+// script allocator alone against the C library's on the constructors, the mixed program and rounds
+// of building and dropping tables in one long-lived state. Times are the thread's processor time,
+// so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <lua.hpp>
 #include <string>
+#include <vector>
 
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
@@ -122,13 +128,20 @@ void CompareWithPlain(benchmark::State& state, const char* source, const char* p
   lua_close(L);
 }
 
-// The same 5.1 chunk in a state made by NewLuaState, over the script allocator, and in a stock
-// state: pool_over_clibrary is what the allocator alone gains or costs.
-void CompareAllocators(benchmark::State& state, const char* source) {
+// The same, in a state made by NewLuaState, over the script allocator.
+lua_State* PooledState(const char* source, int* ref) {
   lua_State* L = NewLuaState();
   luaL_openlibs(L);
   if (luaL_loadstring(L, source) != 0) std::abort();
-  const int pooled = luaL_ref(L, LUA_REGISTRYINDEX);
+  *ref = luaL_ref(L, LUA_REGISTRYINDEX);
+  return L;
+}
+
+// The same 5.1 chunk in a state over the script allocator and in a stock state:
+// pool_over_clibrary is what the allocator alone gains or costs.
+void CompareAllocators(benchmark::State& state, const char* source) {
+  int pooled = 0;
+  lua_State* L = PooledState(source, &pooled);
   int stock = 0;
   lua_State* stockL = StockState(source, &stock);
   InTurn(state, L, pooled, stockL, stock, "pool_over_clibrary");
@@ -177,6 +190,92 @@ BENCHMARK(BM_PoolTableConstructors)->Unit(benchmark::kMillisecond);
 
 void BM_PoolMixedProgram(benchmark::State& state) { CompareAllocators(state, kMixed); }
 BENCHMARK(BM_PoolMixedProgram)->Unit(benchmark::kMillisecond);
+
+// One round of a long game's churn: batches of small tables built and dropped, the collector left
+// to run as it does in the game.
+constexpr char kRoundOfTables[] =
+    "for b = 1, 66 do local batch = {} for i = 1, 30000 do batch[i] = {i} end end";
+constexpr int kRounds = 20;
+
+// A state in a child process of its own, over the script allocator or a stock one, that runs a
+// round each time it is asked and answers the time it took: two states in one process would share
+// the C library's heap, and each would be measured with the other's blocks in it.
+class RoundsInAChild {
+ public:
+  explicit RoundsInAChild(bool pooled) {
+    int ask[2];
+    int answer[2];
+    if (pipe(ask) != 0 || pipe(answer) != 0) std::abort();
+    m_Child = fork();
+    if (m_Child < 0) std::abort();
+    if (m_Child == 0) {
+      close(ask[1]);
+      close(answer[0]);
+      int round = 0;
+      lua_State* L =
+          pooled ? PooledState(kRoundOfTables, &round) : StockState(kRoundOfTables, &round);
+      char go = 0;
+      while (read(ask[0], &go, 1) == 1) {
+        const std::int64_t took = Run(L, round).count();
+        if (write(answer[1], &took, sizeof took) != sizeof took) break;
+      }
+      _exit(0);
+    }
+    close(ask[0]);
+    close(answer[1]);
+    m_Ask = ask[1];
+    m_Answer = answer[0];
+  }
+  ~RoundsInAChild() {
+    close(m_Ask);
+    close(m_Answer);
+    waitpid(m_Child, nullptr, 0);
+  }
+  RoundsInAChild(const RoundsInAChild&) = delete;
+  RoundsInAChild& operator=(const RoundsInAChild&) = delete;
+
+  std::chrono::nanoseconds Round() {
+    std::int64_t took = 0;
+    if (write(m_Ask, "r", 1) != 1 || read(m_Answer, &took, sizeof took) != sizeof took) {
+      std::abort();
+    }
+    return std::chrono::nanoseconds(took);
+  }
+
+ private:
+  pid_t m_Child = -1;
+  int m_Ask = -1;
+  int m_Answer = -1;
+};
+
+// Rounds in one state over the script allocator and in one stock state, in turn: an allocator
+// whose blocks scatter as the state lives shows as later rounds slower than the first
+// (last_over_first) and than the C library's same round (roundN_over_clibrary, the worst of all
+// as worst_over_clibrary).
+void BM_RoundsOfTables(benchmark::State& state) {
+  std::vector<std::chrono::nanoseconds> pooled(kRounds);
+  std::vector<std::chrono::nanoseconds> stock(kRounds);
+  for (auto _ : state) {
+    RoundsInAChild pooledChild(true);
+    RoundsInAChild stockChild(false);
+    for (int i = 0; i < kRounds; ++i) {
+      pooled[i] += pooledChild.Round();
+      stock[i] += stockChild.Round();
+    }
+  }
+  const auto over = [&](int i) {
+    return static_cast<double>(pooled[i].count()) / static_cast<double>(stock[i].count());
+  };
+  double worst = 0;
+  for (int i = 0; i < kRounds; ++i) worst = std::max(worst, over(i));
+  for (const int i : {1, 7, 13, kRounds}) {
+    state.counters["round" + std::to_string(i) + "_over_clibrary"] = over(i - 1);
+  }
+  state.counters["worst_over_clibrary"] = worst;
+  state.counters["last_over_first"] =
+      static_cast<double>(pooled.back().count()) / static_cast<double>(pooled.front().count());
+}
+BENCHMARK(BM_RoundsOfTables)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_StringLibraryCalls(benchmark::State& state) {
   CompareWithPlain(state, kStrings, kStrings51);

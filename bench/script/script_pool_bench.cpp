@@ -2,8 +2,9 @@
 // one made by NewLuaState, over the script allocator, and a stock state (the auxiliary
 // library's, over the C library's allocator), each in a child process of its own so that
 // neither inherits the other's heap. pool_over_clibrary is the first's growth over the second's;
-// pool_held_mb is what the pool itself still holds of the C library's heap.
+// pool_held_mb is what the pool itself still holds.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,9 @@ Figures FillAndDrop(bool pool) {
   const pid_t child = fork();
   if (child == 0) {
     close(channel[0]);
+    // The child inherits the heap the rows run before it left; its growth is measured from the
+    // heap given back to the system.
+    malloc_trim(0);
     const double before = ResidentMegabytes();
     CScriptBlockPool* blocks = pool ? new CScriptBlockPool : nullptr;
     lua_State* L = pool ? lua_newstate(CScriptBlockPool::LuaAllocate, blocks) : luaL_newstate();

@@ -119,7 +119,7 @@ void BM_KeepFramesOverCompile(benchmark::State& state) {
     const double t0 = ThreadSeconds();
     if (luaL_loadbuffer(L, text.data(), text.size(), "=bench") != 0) std::abort();
     const double t1 = ThreadSeconds();
-    if (!KeepFramesOfReturnedCalls(L)) std::abort();
+    if (!RewriteCompiledChunk(L, true)) std::abort();
     const double t2 = ThreadSeconds();
     lua_pop(L, 1);
     compile += t1 - t0;

@@ -163,6 +163,9 @@ void ItemPrograms(CCorpus& corpus) {
       // A sprite dragged out of its widget while the tree is reloaded or the widget deleted.
       {"drag", {press, quiet, quiet, {1, 25, 0, 0, 0, 1}, press, quiet, quiet, overWidget}},
       {"drag_drop", {press, quiet, quiet, {1, 25, 0, 0, 0, 0}, {0, 120, 40, 0}, overWidget}},
+      // Page p0 reloaded: its script's "UnInitialize" ends the menu; after the frame, a call
+      // through the "this" of the script initialised last reaches that script's owner.
+      {"menu_ended", {{1, 14, 0, 0, 0}, {27, 0, 0, 0}, {0, 0, 0, 0}, {1, 26, 0, 0, 0}}},
   };
   Bytes all;
   for (const auto& [name, parts] : programs) {
@@ -325,30 +328,31 @@ void FrameDatabases(CCorpus& corpus) {
   }
   corpus.Add("frame_db", "many", BuildDb(many));
   // Records of version 0 (their version alone) under keys of their own, each a whole record
-  // held: a table of them costs far more memory than its bytes, alone or with the others.
-  const auto versionZero = [](std::size_t count) {
-    DbTable entries;
-    for (std::size_t i = 0; i < count; ++i) {
-      entries.push_back({"k" + std::to_string(10000 + i), DbBytes().U32(0).Bytes()});
-    }
-    return entries;
-  };
-  const std::size_t kAlone = 16000;  // 15 bytes an entry, within the target's longest input
+  // held: a table of them costs the most memory a byte, alone or with the others.
+  const std::string versionZero = DbBytes().U32(0).Bytes();
+  const std::size_t kAlone = 15000;  // 17 bytes an entry, within the target's longest input
   DbFile zeros;
   zeros.version = 2;
-  zeros.meshes = versionZero(kAlone);
+  zeros.meshes = DbManyEntries(kAlone, versionZero);
   corpus.Add("frame_db", "v0_meshes", BuildDb(zeros));
   zeros.meshes.clear();
-  zeros.frames = versionZero(kAlone);
+  zeros.frames = DbManyEntries(kAlone, versionZero);
   corpus.Add("frame_db", "v0_frames", BuildDb(zeros));
   zeros.frames.clear();
-  zeros.nameSets = versionZero(kAlone);
+  zeros.nameSets = DbManyEntries(kAlone, versionZero);
   corpus.Add("frame_db", "v0_name_sets", BuildDb(zeros));
   zeros.nameSets.clear();
-  zeros.animations = versionZero(kAlone);
+  zeros.animations = DbManyEntries(kAlone, versionZero);
   corpus.Add("frame_db", "v0_animations", BuildDb(zeros));
-  zeros.meshes = zeros.frames = zeros.nameSets = zeros.animations = versionZero(kAlone / 4);
+  zeros.meshes = zeros.frames = zeros.nameSets = zeros.animations =
+      DbManyEntries(kAlone / 4, versionZero);
   corpus.Add("frame_db", "v0_all", BuildDb(zeros));
+  // Honest tables of small records, as many as fill most of the target's longest input.
+  constexpr std::size_t kShapeBytes = 200 << 10;
+  for (const DbShape& shape : DbSmallRecordShapes()) {
+    const std::size_t count = kShapeBytes / (shape.record.size() + 13);
+    corpus.Add("frame_db", std::string("honest_") + shape.name, BuildDbShape(shape, count));
+  }
 }
 
 void Sprites(CCorpus& corpus) {

@@ -95,8 +95,8 @@ void InterfaceQZ::StopPuzzleCommand(const char*, const char*) {
   // that page itself (or open another), and a second close would take the page beneath too.
   CModule* const before = core->m_CurPage;
   const CWeak<CModule> page = before;
-  if (m_ScriptId != -1)
-    core->m_ScriptManager.WidgetNotifyScript(m_ScriptId, "Root", "Clic", "", "1");
+  // Sent to the handle as it is, -1 too: the host answers a missing script with its line.
+  core->m_ScriptManager.WidgetNotifyScript(m_ScriptId, "Root", "Clic", "", "1");
   const bool stillOnTop = before == nullptr
                               ? core->m_CurPage == nullptr
                               : page.Get() != nullptr && core->m_CurPage == page.Get();
@@ -127,6 +127,8 @@ void InterfaceQZ::CloseZoomer() {
 
 bool InterfaceQZ::TellPage(CWidget* widget, const char* event, const char* item, const char* text) {
   const CModule* page = OpenPage();
+  // A page without a script is not told: some have none by design (the intro's), and the host
+  // would answer each event with an error line.
   if (page == nullptr || page->GetScriptId() == -1) return true;
   const std::string name = widget->GetName();
   const auto tell = [&] {
@@ -196,7 +198,8 @@ bool InterfaceQZ::OnDrop(CWidget* widget, CItem* dragged) {
   const std::string& name = widget->GetName();
   const std::string draggedName = dragged != nullptr ? dragged->GetName() : "";
   WriteLog("DROP WIDGET intefaceqz: %s\n", name.c_str());
-  // The page's script may end the drag, and the dragged item with it.
+  // The page's script may end the drag, and the dragged item with it: the drop then goes no
+  // further, as the item it would place may be gone.
   const CWeak<const CWidget> drag = m_DragWidget;
   if (!TellPage(widget, "Drop", draggedName.c_str(), "") || !drag) return false;
   if (widget == m_Root) {

@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "core/file_manager.h"
 #include "engine/core.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
@@ -105,7 +106,7 @@ constexpr puzzle::ZoneSpec kZones[] = {
     {"ButtonRight", {0.58f, 0.67f, 0.1f, 0.22f}, 0, true, false, kZoneIndex},
 };
 
-// The page has no interface script. Create still asks for its "Initialize" last, which the
+// Without the data's listener script, Create still asks for its "Initialize" last, which the
 // script host answers with its line for a script it does not hold; nothing ends one.
 constexpr PanelStep kCreate[] = {kBase, kAllZones, kAllPictures, kAllSprites, kScript};
 constexpr PanelStep kUpdate[] = {kBase, Class(L::kCaseFrame), kAllPictures, kAllSprites};
@@ -189,6 +190,12 @@ bool CPuzzleMpLibInterface::Create(const char* scriptFile) {
   if (m_Variant == nullptr) {
     WriteLog("CPuzzleMpLibInterface: no display case %d\n", GetVariant());
     return false;
+  }
+  if (scriptFile == nullptr) {
+    CFileManager& files = Core().m_FileManager;
+    std::uint32_t handle = 0;
+    if (files.Open(handle, libcase::kListenerScript, "rb")) scriptFile = libcase::kListenerScript;
+    files.Close(handle);
   }
   return CSpritePanel::Create(scriptFile);
 }

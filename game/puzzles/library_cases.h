@@ -1,8 +1,8 @@
 #pragma once
 // The six library display cases: one page in six variants, each with three push buttons that
 // open the case on exact press counts. The whole rule lives in the program (the page has no
-// script), so it is a small class of its own that tests drive frame by frame; the interface only
-// wires it to the widgets, the sprites and the three sounds.
+// script, and the interface's only listens), so it is a small class of its own that tests drive
+// frame by frame; the interface only wires it to the widgets, the sprites and the three sounds.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -73,6 +73,11 @@ class Counter {
   std::int32_t m_Failure = 0;
   bool m_Solved = false;
 };
+
+// The cases' interface script, taken only when the data holds it: without one, each widget
+// event the interface sends (an Enter every frame while an open case holds) is a log line of the
+// script host's. The script only listens; the rule stays the program's.
+inline constexpr char kListenerScript[] = "scp\\PuzzleMpLibInterface.scp";
 
 inline constexpr char kButtonSound[] = "LibButton";
 inline constexpr char kTurntableSound[] = "LibTurntable";

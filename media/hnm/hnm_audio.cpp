@@ -292,7 +292,9 @@ std::int32_t CHnmPlayer::PresentApc(const HnmFrameSlot& slot, std::uint8_t* buff
   if (fromEnd >= 32 || m_LoopState < 2) {
     chunk = FindApcChunk(slot.Chunks());
   } else {
-    // The last 31 frames of a looping pass replay frame 0's blocks 0 to 30.
+    // The last 31 frames of a looping pass replay frame 0's blocks 0 to 30, frame 0 of a movie
+    // under 32 frames too (not block 31: at 31 frames it reads the header again just below, and
+    // block 0 is the one that follows it; under 31 the stream has no samples left by then).
     if (fromEnd == 31 && Adpcm_InitStream(m_SavedApcChunk.data(), m_Apc.get()) != kAdpcmOk) {
       return kHnmSoundDecoder;
     }

@@ -1,8 +1,6 @@
 #include "platform/debugger/local_socket.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -16,7 +14,6 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/files/data_path.h"
 #include "platform/system/byte_order.h"
 
 namespace platform {
@@ -276,13 +273,13 @@ bool CheckPeerUser(std::uint32_t peerUid, std::string* why) {
   return false;
 }
 
-CLocalListener::CLocalListener(int descriptor, int lock, std::filesystem::path socket)
-    : m_Descriptor(descriptor), m_Lock(lock), m_Socket(std::move(socket)) {}
+CLocalListener::CLocalListener(int descriptor, FileLock lock, std::filesystem::path socket)
+    : m_Descriptor(descriptor), m_Lock(std::move(lock)), m_Socket(std::move(socket)) {}
 
 CLocalListener::~CLocalListener() {
   ::close(m_Descriptor);
   ::unlink(m_Socket.c_str());
-  ::close(m_Lock);  // last: the socket is gone before another listener may come
+  m_Lock.Release();  // last: the socket is gone before another listener may come
 }
 
 std::unique_ptr<CLocalListener> CLocalListener::Listen(const std::filesystem::path& socket,
@@ -298,32 +295,25 @@ std::unique_ptr<CLocalListener> CLocalListener::Listen(const std::filesystem::pa
   // The lock beside the socket is held while a listener lives (the system drops it when the
   // process ends): a second listener must not take the socket from under the first.
   const std::filesystem::path lockPath = socket.string() + ".lock";
-  const int lock = OpenRegular(lockPath, O_RDWR | O_CREAT, 0600);
-  if (lock < 0) {
-    *why = "cannot open " + lockPath.string() + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+  FileLock lock;
+  if (!lock.Take(lockPath, 0600)) {
     *why = errno == EWOULDBLOCK ? "another debugger client listens at " + socket.string()
                                 : "cannot lock " + lockPath.string() + ": " + std::strerror(errno);
-    ::close(lock);
     return nullptr;
   }
   ::unlink(socket.c_str());  // a socket left by an earlier run
   const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (descriptor < 0) {
     *why = std::string("socket: ") + std::strerror(errno);
-    ::close(lock);
     return nullptr;
   }
   if (::bind(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(descriptor, 1) != 0) {
     *why = "cannot listen at " + socket.string() + ": " + std::strerror(errno);
     ::close(descriptor);
-    ::close(lock);
     return nullptr;
   }
-  return std::unique_ptr<CLocalListener>(new CLocalListener(descriptor, lock, socket));
+  return std::unique_ptr<CLocalListener>(new CLocalListener(descriptor, std::move(lock), socket));
 }
 
 std::unique_ptr<ILocalConnection> CLocalListener::Accept(int milliseconds, std::string* why) {

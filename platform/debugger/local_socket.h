@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/files/count_rule.h"
+#include "platform/files/file_lock.h"
 
 namespace platform {
 
@@ -79,9 +80,9 @@ class CLocalListener {
   std::unique_ptr<ILocalConnection> Accept(int milliseconds, std::string* why);
 
  private:
-  CLocalListener(int descriptor, int lock, std::filesystem::path socket);
+  CLocalListener(int descriptor, FileLock lock, std::filesystem::path socket);
   int m_Descriptor;
-  int m_Lock;
+  FileLock m_Lock;
   std::filesystem::path m_Socket;
 };
 

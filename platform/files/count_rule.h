@@ -5,11 +5,14 @@
 // A count checked against the whole file instead lets each of many records claim the whole file,
 // which grows with the square of the file's size. A reader never allocates for a form it does
 // not go on to read. Header only: the sprite library compiles it in as well.
-// Two variants, each for the readers named at it: CountFitsLastCut (level files, whose last record
-// may be cut) and CountFitsInMemory (the frame database's tables, whose entries cost far more held
-// than read, measured in memory against the bytes read).
+// One variant, for the readers named at it: CountFitsLastCut (level files, whose last record may
+// be cut). What a reader holds for the records a count names is then bounded by the bytes that
+// back them, with the constant its format implies: a record's memory over its fewest bytes (the
+// frame database names it beside each table).
+// Sizes a script gives rather than a file states have variants of their own at the end, bounded
+// by what the game's pages and scripts need: ScriptSurfaceFits (a link-text item's surface) and
+// kCeilingScriptRepeatedText (a text the 4.0 library's strrep builds).
 #include <cstdint>
-#include <limits>
 
 // Whether `count` records of at least `minBytes` each fit in `bytesLeft`, the bytes after the
 // count. Both sides may be counted in another unit (bits) as long as it is the same one. A
@@ -26,27 +29,6 @@ constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
   return count == 0 || CountFits(count - 1, minBytes, bytesLeft);
 }
 
-// The variant measured in memory, for the tables of the frame database: an entry under a key of
-// its own costs a whole record held (hundreds of bytes) however few bytes it took in the file (a
-// record of version 0 is its version alone), so a count that the file's bytes bound can still
-// cost a hundred times the file. Whether `count` more entries of `memoryEach` bytes fit beside
-// the `memoryHeld` bytes that the reader's earlier entries hold: all of them together within
-// kMemoryPerFileByte bytes to each of the `bytesRead` bytes the reader has read, beyond one floor.
-// Checked as each entry comes, before it is made, against the bytes read so far: they are real,
-// where a size the stream states is a claim, and no byte after the data need be read to back it.
-// The held memory and the floor are the whole reader's, so each byte backs one entry.
-inline constexpr std::uint64_t kMemoryPerFileByte = 4;
-inline constexpr std::uint64_t kMemoryFloor = 256 * 1024;
-
-constexpr bool CountFitsInMemory(std::uint64_t count, std::uint64_t memoryEach,
-                                 std::uint64_t memoryHeld, std::uint64_t bytesRead) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  if (bytesRead > (kMost - kMemoryFloor) / kMemoryPerFileByte) return true;
-  const std::uint64_t backed = bytesRead * kMemoryPerFileByte + kMemoryFloor;
-  if (memoryHeld > backed) return false;
-  return memoryEach == 0 || count <= (backed - memoryHeld) / memoryEach;
-}
-
 // The ceilings: sizes that the bytes left could bear out but that no data of the game comes near,
 // refused above their bound because what a reader builds from them costs far more than the bytes
 // (pixels become buffers, a text becomes a string in every record that names it). One each, here.
@@ -54,6 +36,8 @@ constexpr bool CountFitsInMemory(std::uint64_t count, std::uint64_t memoryEach,
 inline constexpr std::int64_t kCeilingMoviePixels = std::int64_t{2048} * 2048;
 // TGA pictures: 64 M pixels, 256 MB at 32 bits; the largest page picture is a few megapixels.
 inline constexpr std::uint32_t kCeilingTgaPixels = 1u << 26;
+// JPEG pictures: the same 64 M pixels, refused from the header before the decoder's buffers.
+inline constexpr std::uint64_t kCeilingJpegPixels = std::uint64_t{1} << 26;
 // A text in a save (a global's value, a description): the game saves names and short texts.
 inline constexpr std::uint32_t kCeilingSaveText = 1u << 20;
 // A save's thumbnail, a side: thumbnails are a fraction of the screen.
@@ -82,9 +66,8 @@ inline constexpr std::uint32_t kCeilingDebuggerFrame = 64 * 1024;
 inline constexpr std::uint64_t kCeilingDebuggerBreakpoints = 10000;
 inline constexpr std::uint64_t kCeilingDebuggerWaitingRequests = 64;
 // A profile (config.ini) is read whole at each key read or write: the game's is a few hundred
-// bytes, and a hand-edited one a few kilobytes. A larger file is refused as one that cannot be
-// read, before anything is read or allocated for it, and a write that would make one larger is
-// refused.
+// bytes, and a hand-edited one a few kilobytes. Of a larger file only this much is read, as far as
+// its last whole line, and it takes no write; a write that would make a file larger is refused.
 inline constexpr std::uint64_t kCeilingProfileBytes = std::uint64_t{1} << 20;
 // What another process may cost the game by holding a lock file it writes under (a second game
 // stopped in a debugger, a backup tool): a writer holds it for a read, a write and two syncs,
@@ -102,3 +85,8 @@ constexpr bool ScriptSurfaceFits(std::int64_t width, std::int64_t height, std::i
                                  std::int64_t screenHeight) {
   return width <= screenWidth && height <= screenHeight * kScriptSurfaceScreens;
 }
+
+// A text a script asks the 4.0 library's strrep to build, refused before it is built: the game's
+// scripts repeat a few characters, where a count from a script's arithmetic could ask for more
+// memory than the machine has.
+inline constexpr std::int64_t kCeilingScriptRepeatedText = std::int64_t{1} << 26;

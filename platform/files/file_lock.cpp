@@ -31,12 +31,17 @@ thread_local std::optional<LockClock::time_point> t_SharedDeadline;
 // lock let go, this late at most.
 constexpr std::chrono::milliseconds kLongestLockPause{4};
 
+std::atomic<WholeFileLockCall> g_WholeFileLockCall{nullptr};
+
 // The queue of waiters: each waiter holds a shared record lock on one byte of the lock file, at
 // the time it came (the system's steady clock, the same in every process), and tries the lock
 // itself only once no waiter that came before it is left. A writer that takes the lock again
 // and again then queues behind those who waited, instead of catching it each time before they
-// look. Record locks and flock(2) locks do not meet, so the bytes leave the lock itself alone;
-// the system drops them with the holder's file, however it ends.
+// look. On a local file system record locks and flock(2) locks do not meet, so the bytes leave
+// the lock itself alone. They meet on NFS, and on CIFS since Linux 5.5, where flock(2) is a
+// record lock over the whole file: there the holder's lock keeps a newcomer from its byte, and a
+// waiter's byte keeps the others from the lock, so the queue's order is lost and the waits end by
+// the same bound. The system drops the bytes with the holder's file, however it ends.
 off_t TicketOf(LockClock::time_point came) {
   // Byte 0 stays free: a time of 0 would leave no byte before it.
   return static_cast<off_t>(std::chrono::nanoseconds(came.time_since_epoch()).count()) + 1;
@@ -73,7 +78,7 @@ bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
   for (;;) {
     const LockClock::time_point now = LockClock::now();
     if (now >= queueEnd || !WaiterBefore(descriptor, ticket)) {
-      if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+      if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
       if (errno != EWOULDBLOCK && errno != EINTR) return false;
     }
     if (now >= deadline) {
@@ -88,14 +93,23 @@ bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
 
 }  // namespace
 
-bool FileLock::Take(const std::filesystem::path& path) {
+int LockWholeFile(int descriptor, int operation) {
+  const WholeFileLockCall call = g_WholeFileLockCall.load();
+  return call != nullptr ? call(descriptor, operation) : ::flock(descriptor, operation);
+}
+
+void SetWholeFileLockCall(WholeFileLockCall call) { g_WholeFileLockCall = call; }
+
+bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
   // A lock belongs to its open file: one kept from before would clash with this one.
   Release();
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, 0644);
-    if (descriptor < 0) return true;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, permissions);
+    if (descriptor < 0) return false;
+    if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
       ::close(descriptor);
+      errno = error;
       return false;
     }
     if (NamesOpenFile(path, descriptor)) {
@@ -114,7 +128,8 @@ bool FileLock::Wait(const std::filesystem::path& path) {
       t_SharedDeadline ? *t_SharedDeadline
                        : came + std::chrono::milliseconds(g_LockWaitBound.load());
   for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_RDONLY | O_CREAT);
+    // Read for the queue's shared byte, written for the lock (see LockWholeFile).
+    const int descriptor = OpenRegular(path, O_RDWR | O_CREAT);
     if (descriptor < 0) return false;
     if (!LockBy(descriptor, TicketOf(came), deadline)) {
       const int error = errno;
@@ -144,6 +159,8 @@ SharedLockDeadline::SharedLockDeadline() : m_Outermost(!t_SharedDeadline) {
 SharedLockDeadline::~SharedLockDeadline() {
   if (m_Outermost) t_SharedDeadline.reset();
 }
+
+bool LockOpenFile(int descriptor) { return LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);

@@ -3,6 +3,7 @@
 // file is in use: taken at once or waited for in the order the waiters came, the wait bounded.
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 namespace platform {
 
@@ -10,6 +11,16 @@ namespace platform {
 // process, or a second holder in this one, that the file is in use. The lock file is opened as
 // every file is (OpenRegular), and it is held only while its name still leads to it: a lock on a
 // file whose name was removed meanwhile (by a holder that cleared it) keeps no one else out.
+// The one way a whole-file lock is taken or tried (flock(2) operations): the file lock's, the
+// partial files' and their cleaner's, the debugger link's. A network file system's client (NFS,
+// and CIFS since Linux 5.5) takes it as a record lock over the whole file, refused (EBADF) on a
+// descriptor not open for writing: every descriptor locked so is open for writing.
+int LockWholeFile(int descriptor, int operation);
+// Replaces the call LockWholeFile makes (flock(2) when null): tests put in one that acts as a
+// network file system's client does.
+using WholeFileLockCall = int (*)(int descriptor, int operation);
+void SetWholeFileLockCall(WholeFileLockCall call);
+
 // The bound of FileLock::Wait: kCeilingLockWaitMilliseconds (count_rule.h) unless a test sets a
 // shorter one, to hold a lock past it at little cost.
 void SetLockWaitBound(std::chrono::milliseconds bound);
@@ -28,17 +39,24 @@ class SharedLockDeadline {
   bool m_Outermost;
 };
 
+// Locks a file the caller opened itself, without waiting: false when another holder keeps it
+// or the lock cannot be had. For a file that is its own lock (a writer's partial file, held while
+// it is written, so that a cleaner leaves it alone); a lock file found by name is a FileLock.
+bool LockOpenFile(int descriptor);
+
 class FileLock {
  public:
   FileLock() = default;
   ~FileLock() { Release(); }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  // The lock goes whole to its new holder (an object made once the lock is had).
+  FileLock(FileLock&& other) noexcept : m_Descriptor(std::exchange(other.m_Descriptor, -1)) {}
 
-  // Lets the file held before go, then locks this one (made when missing) without waiting:
-  // false when another process holds it. A file that cannot be opened answers true, holding
-  // nothing.
-  bool Take(const std::filesystem::path& path);
+  // Lets the file held before go, then locks this one (made with `permissions` when missing)
+  // without waiting: false, holding nothing, when another holder keeps it (errno EWOULDBLOCK) or
+  // when the file cannot be opened or locked (errno says why).
+  bool Take(const std::filesystem::path& path, unsigned permissions = 0644);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
   // elsewhere once locked. The wait ends by the bound from its start, whatever other processes

@@ -1,7 +1,6 @@
 #include "platform/files/partial_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include <system_error>
 
 #include "platform/files/data_path.h"
+#include "platform/files/file_lock.h"
 #include "platform/system/format_text.h"
 
 namespace platform {
@@ -57,7 +57,7 @@ bool PartialFile::Create(const std::filesystem::path& target, std::string_view s
       return false;
     }
     // Between the open and the lock a cleaner may take the new file for a dead writer's.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(path, descriptor)) {
+    if (!LockOpenFile(descriptor) || !NamesOpenFile(path, descriptor)) {
       ::close(descriptor);
       continue;
     }
@@ -148,10 +148,11 @@ void RemoveLeftovers(const std::filesystem::path& folder, std::string_view prefi
       ::unlink(path.c_str());
       continue;
     }
-    const int descriptor = OpenRegular(path, O_RDONLY);
+    // Open for writing, as a whole-file lock needs on a network file system (file_lock.h).
+    const int descriptor = OpenRegular(path, O_WRONLY);
     if (descriptor < 0) continue;
     // A writer holds its file until it is in place or gone; one that died let go.
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && NamesOpenFile(path, descriptor)) {
+    if (LockOpenFile(descriptor) && NamesOpenFile(path, descriptor)) {
       ::unlink(path.c_str());
     }
     ::close(descriptor);

@@ -38,17 +38,19 @@ bool SameName(std::string_view a, std::string_view b) {
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 // One line of the file, as views into it: its text without the line end, the line end as found
-// ("\r\n", "\n", or on a last line without a newline "\r" or ""), and where the line starts.
+// (the '\r's before "\n" and the "\n", or on a last line without a newline its closing '\r's or
+// ""), and where the line starts.
 struct Line {
   std::string_view text;
   std::string_view end;
   std::size_t start = 0;
 };
 
-// Calls `visit` with each line of `body` in order while it answers true. A line ends at "\r\n",
-// "\n" or the end of the file, and a '\r' right before the end is never part of the text, on the
-// last line too: a write that adds a line after it changes no value it holds. Lines are never
-// kept, so a file of line ends costs no more than its bytes.
+// Calls `visit` with each line of `body` in order while it answers true. A line ends at "\n" or
+// the end of the file, and the '\r's right before the end are never part of the text ("\r\n",
+// "\r\r\n" as an editor that adds a '\r' to each leaves it), on the last line too: a write that
+// adds a line after it changes no value it holds. Lines are never kept, so a file of line ends
+// costs no more than its bytes.
 template <class Visit>
 void ForEachLine(std::string_view body, Visit visit) {
   std::size_t at = 0;
@@ -57,7 +59,7 @@ void ForEachLine(std::string_view body, Visit visit) {
     const std::size_t next = newline == body.npos ? body.size() : newline + 1;
     Line line{body.substr(at, next - at), {}, at};
     std::size_t endSize = newline == body.npos ? 0 : 1;
-    if (line.text.size() > endSize && line.text[line.text.size() - endSize - 1] == '\r') {
+    while (line.text.size() > endSize && line.text[line.text.size() - endSize - 1] == '\r') {
       ++endSize;
     }
     line.end = line.text.substr(line.text.size() - endSize);
@@ -71,34 +73,44 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 enum class Opened { kMissing, kRefused, kOpen };
 
-// Opens the file for reading into `in`: missing, refused (it cannot be opened, or it is beyond
-// the ceiling), or open.
+// Opens the file for reading into `in`: missing, refused (it cannot be opened), or open.
 Opened OpenProfile(const std::filesystem::path& path, File& in) {
   in.reset(OpenRegularFile(path, "rb"));
-  if (!in) return errno == ENOENT || errno == ENOTDIR ? Opened::kMissing : Opened::kRefused;
-  return OpenFileSize(in.get()) > kCeilingProfileBytes ? Opened::kRefused : Opened::kOpen;
+  if (in) return Opened::kOpen;
+  return errno == ENOENT || errno == ENOTDIR ? Opened::kMissing : Opened::kRefused;
 }
 
 // The file's text, looked up and changed in place, written back unchanged elsewhere.
 class ProfileFile {
  public:
   // Empty when the file is missing; nothing at all when it is refused, so that a write never
-  // replaces a file it could not read.
+  // replaces a file it could not read. A file beyond the ceiling is read as far as the last whole
+  // line of its first kCeilingProfileBytes bytes: comments a player piled up after the sections
+  // leave the game its options, and nothing past the ceiling is read or held.
   static std::optional<ProfileFile> Load(const std::filesystem::path& path) {
     ProfileFile profile;
     File in(nullptr, &std::fclose);
     const Opened opened = OpenProfile(path, in);
     if (opened == Opened::kMissing) return profile;
     if (opened == Opened::kRefused) return std::nullopt;
-    profile.m_Body.reserve(static_cast<std::size_t>(OpenFileSize(in.get())));
+    profile.m_Body.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(OpenFileSize(in.get()), kCeilingProfileBytes)));
     char block[4096];
     std::size_t read = 0;
-    while ((read = std::fread(block, 1, sizeof block, in.get())) > 0) {
-      // The file may grow while it is read.
-      if (profile.m_Body.size() + read > kCeilingProfileBytes) return std::nullopt;
+    // The file may grow while it is read: its size is what comes.
+    while (profile.m_Body.size() < kCeilingProfileBytes &&
+           (read = std::fread(
+                block, 1,
+                std::min<std::size_t>(sizeof block, kCeilingProfileBytes - profile.m_Body.size()),
+                in.get())) > 0) {
       profile.m_Body.append(block, read);
     }
     if (std::ferror(in.get()) != 0) return std::nullopt;
+    if (profile.m_Body.size() == kCeilingProfileBytes && std::fgetc(in.get()) != EOF) {
+      profile.m_BeyondCeiling = true;
+      const std::size_t lastEnd = profile.m_Body.rfind('\n');
+      profile.m_Body.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
+    }
     if (std::string_view(profile.m_Body).starts_with(kUtf8Mark)) {
       profile.m_Mark = kUtf8Mark;
       profile.m_Body.erase(0, kUtf8Mark.size());
@@ -141,6 +153,8 @@ class ProfileFile {
   }
 
   std::string Text() const { return m_Mark + m_Body; }
+  // Whether the file goes on past the ceiling: then it takes no write, which would lose its rest.
+  bool BeyondCeiling() const { return m_BeyondCeiling; }
 
  private:
   static std::optional<std::string_view> SectionName(std::string_view line) {
@@ -190,6 +204,7 @@ class ProfileFile {
 
   std::string m_Mark;
   std::string m_Body;  // the text after the mark
+  bool m_BeyondCeiling = false;
 };
 
 std::string_view Unquote(std::string_view value) {
@@ -262,7 +277,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   if (!lock.Wait(lockPath)) return false;
   RemoveLeftoversOf(file, kTemporarySuffix);
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
-  if (!profile) return false;
+  if (!profile || profile->BeyondCeiling()) return false;
   profile->Set(section, key, value);
   // A file past the ceiling would be refused by every later read and write.
   const std::string text = profile->Text();

@@ -17,25 +17,25 @@ inline constexpr std::size_t kProfileBufferSize = 260;
 // and without their surrounding blanks; the first match in the file wins. The value loses its
 // surrounding blanks and one pair of enclosing quotes (" or '). A missing file, section or key
 // gives `defaultValue` without its trailing blanks, and so does a file that cannot be read
-// (ProfileRefused). Either answer is cut to `bufferSize` - 1 characters (nothing for a size of
-// 0).
+// (ProfileRefused). Of a file larger than kCeilingProfileBytes (count_rule.h) only the first
+// kCeilingProfileBytes bytes are read, as far as their last whole line. Either answer is cut to
+// `bufferSize` - 1 characters (nothing for a size of 0).
 std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, const std::filesystem::path& file,
                              std::size_t bufferSize = kProfileBufferSize);
 
-// Whether `file` stands at its name but is refused: it cannot be opened as a regular file, or it
-// is larger than kCeilingProfileBytes (count_rule.h). Reads of it give the defaults and writes
-// to it answer false, as for any file that cannot be read.
+// Whether `file` stands at its name but is refused: it cannot be opened as a regular file. Reads
+// of it give the defaults and writes to it answer false.
 bool ProfileRefused(const std::filesystem::path& file);
-// The size of `file` when it is refused for being larger than kCeilingProfileBytes: what a
-// player is told to make it readable again. None for any other file.
+// The size of `file` when it is larger than kCeilingProfileBytes, read only up to the ceiling and
+// refusing writes: what a player is told to make it whole again. None for any other file.
 std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::path& file);
 
 // Sets `key` in `section` to `value`: the key's line is rewritten, or a new line goes after the
 // section's last line, or the section is appended; the file is created when missing. Every other
-// line stays byte for byte. False, with the file untouched, when it cannot be written, when the
-// new text would be larger than kCeilingProfileBytes, or when the text would not read back as
-// the same key (a line break anywhere, an empty key, '=' in the key or a key that starts like a
+// line stays byte for byte. False, with the file untouched, when it cannot be written, when it is
+// larger than kCeilingProfileBytes or the new text would be, or when the text would not read back
+// as the same key (a line break anywhere, an empty key, '=' in the key or a key that starts like a
 // section or a comment, ']' in the section). Writers of one file at once, threads or processes,
 // keep every key they set: each read, change and replacement holds an advisory lock on
 // "<file>.lock" beside it; false too when the lock cannot be had within the wait's bound

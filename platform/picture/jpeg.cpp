@@ -64,10 +64,10 @@ int JpegInit(JpegProperties& properties) {
 namespace {
 
 // Whether the picture the header announces is one the reader makes buffers for: at most
-// kJpegMaxPixels, and no more 8 x 8 blocks than the data after the header holds bits, each block
-// of each component taking at least one.
+// kCeilingJpegPixels, and no more 8 x 8 blocks than the data after the header holds bits, each
+// block of each component taking at least one.
 bool Sized(const jpeg_decompress_struct& info) {
-  if (std::uint64_t{info.image_width} * info.image_height > kJpegMaxPixels) return false;
+  if (std::uint64_t{info.image_width} * info.image_height > kCeilingJpegPixels) return false;
   std::uint64_t blocks = 0;
   for (int c = 0; c < info.num_components; ++c) {
     const jpeg_component_info& component = info.comp_info[c];

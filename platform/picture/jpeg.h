@@ -15,7 +15,7 @@ enum JpegStatus : int {
   kJpegBadArgument = -1,  // a missing buffer, a wrong size or an unsupported layout
   kJpegNotInitialised = -2,
   kJpegDecodeError = -3,  // the data is no JPEG the decoder can read
-  kJpegTooLarge = -4,     // beyond kJpegMaxPixels, or more than the data after the header holds
+  kJpegTooLarge = -4,     // beyond kCeilingJpegPixels, or more than the data after the header holds
   kJpegOutOfMemory = -5,
 };
 
@@ -30,9 +30,6 @@ enum class JpegColor { kBgr, kRgb, kBgrx };
 // keeps only a band of rows in flight.
 using JpegRowSink = void (*)(void* context, const std::uint8_t* rows, std::size_t stride,
                              std::uint32_t first, std::uint32_t count);
-
-// Pictures with more pixels than this are refused before anything is allocated for them.
-inline constexpr std::uint64_t kJpegMaxPixels = std::uint64_t{1} << 26;
 
 struct JpegProperties {
   JpegProperties();

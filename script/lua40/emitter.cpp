@@ -40,8 +40,11 @@ bool IsConcat(const Expr* e) { return e->kind == ExprKind::kBinary && e->op == B
 
 class Emitter {
  public:
-  Emitter(const Chunk& chunk, ReturnCalls returns)
-      : m_Chunk(chunk), m_Prefix(chunk.hiddenPrefix), m_Wrap(returns == ReturnCalls::kWrapped) {
+  Emitter(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts)
+      : m_Chunk(chunk),
+        m_Prefix(chunk.hiddenPrefix),
+        m_Wrap(returns == ReturnCalls::kWrapped),
+        m_Shifts(shifts) {
     // Room for a translation twice the script (an operator and its operand get a space each)
     // without growing, which would hold the old text and the new at once.
     m_Out.reserve(2 * chunk.source.size() + 64);
@@ -110,6 +113,7 @@ class Emitter {
 
   // --- output -------------------------------------------------------------------------------
   void At(int line) {
+    line += m_Shift;
     while (m_Line < line) {
       m_Out += '\n';
       ++m_Line;
@@ -313,6 +317,19 @@ class Emitter {
       Word(")");
       return;
     }
+    if (IsFlaggedOrder(e) && m_Orders != OrderForm::kFlagged) {
+      At(e->line);
+      if (m_Orders == OrderForm::kMethods) {
+        OrderCall(e, true);
+      } else if (ctx == Ctx::kValue) {
+        Word("(");
+        PlainOrder(e);
+        Word("and 1 or nil)");
+      } else {
+        PlainOrder(e);
+      }
+      return;
+    }
     if (IsFlaggedOrder(e) && ctx == Ctx::kBranch) {
       // The flag is read once where the order fails, the case an "if" runs most.
       At(e->line);
@@ -451,9 +468,10 @@ class Emitter {
 
   // Whether the statements of a loop can run no script but through the flagged orders' own "lt"
   // calls, which a set flag makes and which come after it is set: the flag, set only from false
-  // to true and only by a script, cannot change while the loop runs, and the loop reads a copy of
-  // it made before it starts, a register, where 5.1 reads an upvalue far slower. Only for a loop
-  // that has orders to read it. The walk stops at the first statement that may run a script.
+  // to true and only by a script (a hook that may run one sets it when it is set), cannot change
+  // while the loop runs, and the loop reads it once, before it starts (LoopTwice), or reads a
+  // copy of it, a register, where 5.1 reads an upvalue far slower. Only for a loop that has
+  // orders to read it. The walk stops at the first statement that may run a script.
   static bool HoistsFlag(const Stat* loop) {
     Reach reach;
     Walk(loop, reach);
@@ -962,7 +980,12 @@ class Emitter {
   void Statement(const Stat* s) {
     const bool loop = s->kind == StatKind::kWhile || s->kind == StatKind::kRepeat ||
                       s->kind == StatKind::kNumFor || s->kind == StatKind::kListFor;
-    if (loop && !m_LoopFlag && m_Chunk.uses.order && HoistsFlag(s)) {
+    if (loop && m_Orders == OrderForm::kFlagged && !m_LoopFlag && m_Chunk.uses.order &&
+        HoistsFlag(s)) {
+      if (!m_Wrap) {
+        LoopTwice(s);
+        return;
+      }
       Put(s->line, "do local");
       Hidden(kLoopFlagCopy);
       Word("=");
@@ -1063,12 +1086,38 @@ class Emitter {
     }
   }
 
+  // A loop that runs no script but its orders' own "lt" methods, written twice: the copy that
+  // asks the runtime at every order, and the plain one, which the flag chooses once when the
+  // loop starts. Nothing can set the flag while the loop runs: the first "lt" method is set by a
+  // script, which runs in such a loop only through a line hook (or the debugger link's), and
+  // setting one of those sets the flag (script/lua_tags.h). The plain copy stands on lines of
+  // its own, after the other's, which the loader maps back to the script's (LineShift).
+  void LoopTwice(const Stat* s) {
+    Put(s->line, "if");
+    Hidden(kOrderFlag);
+    Word("then");
+    m_Orders = OrderForm::kMethods;
+    Statement40(s);
+    Word("else");
+    m_Shift = m_Line + 1 - s->line;
+    m_Shifts->push_back(LineShift{m_Line + 1, m_Shift});
+    m_Orders = OrderForm::kPlain;
+    Statement40(s);
+    m_Orders = OrderForm::kFlagged;
+    Word("end");
+  }
+
   // "return a < b" as statements, which 5.1 runs with fewer steps than the value 1 or nil: a
   // flagged order asks the flag first, then tests the comparison as a condition.
   void ReturnComparison(const Stat* s) {
     const Expr* e = s->values[0];
+    if (IsFlaggedOrder(e) && m_Orders == OrderForm::kMethods) {
+      Put(s->line, "return");
+      OrderCall(e, true);
+      return;
+    }
     Put(s->line, "if");
-    if (IsFlaggedOrder(e)) {
+    if (IsFlaggedOrder(e) && m_Orders == OrderForm::kFlagged) {
       Hidden(kOrderFlag);
       Word("then return");
       OrderCall(e, true);
@@ -1226,11 +1275,17 @@ class Emitter {
   const std::string m_Prefix;
   const bool m_Wrap;  // "return f()" through the runtime's results
   std::string m_Out;
-  int m_Line = 1;
+  std::vector<LineShift>* const m_Shifts;
+  int m_Line = 1;                    // the translation's
+  int m_Shift = 0;                   // the translation's line less the script's
   std::vector<const Expr*> m_Spine;  // chains being written, innermost last
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
   bool m_LoopFlag = false;  // orders read the loop's copy of the flag
+  // How orders that may ask an "lt" method are written: as the flag chooses, or inside one of
+  // the two copies of a loop that it chooses between.
+  enum class OrderForm { kFlagged, kMethods, kPlain };
+  OrderForm m_Orders = OrderForm::kFlagged;
   // How constructors are written: as the table flag chooses, or inside one of the two copies
   // that it chooses between.
   enum class TableForm { kFlagged, kTagged, kPlain };
@@ -1239,7 +1294,9 @@ class Emitter {
 
 }  // namespace
 
-std::string Emit(const Chunk& chunk, ReturnCalls returns) { return Emitter(chunk, returns).Run(); }
+std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts) {
+  return Emitter(chunk, returns, shifts).Run();
+}
 
 bool CountsAs40(double initial, double limit, double step) {
   const volatile double back = initial - step;  // as 5.1 stores it, not kept wider

@@ -5,6 +5,7 @@
 // the body may change, numbers in concatenations written as 4.0 writes them. The helpers it
 // calls live in the runtime table that the 4.0 library installs (kRuntimeKey).
 #include <string>
+#include <vector>
 
 #include "script/lua40/syntax.h"
 #include "script/lua40/translate.h"
@@ -26,7 +27,8 @@ inline constexpr char kLoopFlagCopy[] = "x";
 inline constexpr char kTableFlag[] = "y";
 inline constexpr char kTableWatcher[] = "v";
 
-std::string Emit(const Chunk& chunk, ReturnCalls returns);
+// `shifts` gets where the translation's lines leave the script's (none when `returns` is kWrapped).
+std::string Emit(const Chunk& chunk, ReturnCalls returns, std::vector<LineShift>* shifts);
 
 // Whether 5.1's numeric loop from these bounds, already checked as 4.0 checks them, gives the
 // values and the end that 4.0's loop gives: 5.1 starts from initial - step and adds step back,

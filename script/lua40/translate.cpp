@@ -1,7 +1,9 @@
 #include "script/lua40/translate.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -81,13 +83,19 @@ Translation Translate(std::string_view source, ReturnCalls returns) {
   try {
     Chunk chunk;
     Parse(source, chunk);
-    result.text = Emit(chunk, returns);
+    result.text = Emit(chunk, returns, &result.lines);
     result.tailCalls = returns == ReturnCalls::kTailCalls && chunk.uses.tailCalls;
     result.ok = true;
   } catch (const SyntaxError& error) {
     result.error = error;
   }
   return result;
+}
+
+int ScriptLine(const std::vector<LineShift>& lines, int line) {
+  const auto after = std::upper_bound(lines.begin(), lines.end(), line,
+                                      [](int at, const LineShift& s) { return at < s.from; });
+  return after == lines.begin() ? line : line - std::prev(after)->shift;
 }
 
 std::string DescribeSyntaxError(const SyntaxError& error, const char* chunkName) {

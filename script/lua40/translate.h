@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "script/lua40/syntax_error.h"
 
@@ -13,17 +14,29 @@ namespace lua40 {
 
 // How "return f()" keeps the returning function's frame, as 4.0, which makes no tail call, keeps
 // it for tracebacks, the debug library's levels and error levels.
+// kTailCalls also lets a loop be written twice, on lines the loader maps back (LineShift).
 enum class ReturnCalls {
   kWrapped,    // the call's results pass through the runtime's `results`: a 5.1 chunk as it is
   kTailCalls,  // 5.1 tail calls, which the loader makes calls once compiled (lua_tail_calls.h)
 };
 
+// From the translation's line `from` on, the translation stands `shift` lines below the script:
+// a loop's second copy, and what follows it. The compiled chunk's lines are mapped back.
+struct LineShift {
+  int from;
+  int shift;
+};
+
 struct Translation {
   bool ok = false;
-  std::string text;        // the 5.1 chunk when ok
-  bool tailCalls = false;  // the text has "return f()" left as a tail call
-  SyntaxError error;       // otherwise
+  std::string text;              // the 5.1 chunk when ok
+  bool tailCalls = false;        // the text has "return f()" left as a tail call
+  std::vector<LineShift> lines;  // in order; none when every line is the script's
+  SyntaxError error;             // otherwise
 };
+
+// The script's line of the translation's line `line`.
+int ScriptLine(const std::vector<LineShift>& lines, int line);
 
 Translation Translate(std::string_view source, ReturnCalls returns = ReturnCalls::kWrapped);
 

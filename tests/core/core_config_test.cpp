@@ -180,31 +180,32 @@ TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
   EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
 }
 
-// A configuration file that cannot be read, here one beyond the ceiling, gives every option its
-// default and is said in one line at the start, on the debugger output since the log's switch is
-// one of those options; writes to it answer false and leave it as it was.
-TEST_F(CoreConfigTest, AFileThatCannotBeReadGivesTheDefaultsAndIsSaidOnce) {
+// A configuration file beyond the ceiling gives the options of its first bytes, up to their last
+// whole line, and is said in one line at the start, on the debugger output since the log's switch
+// is one of those options, with what a player can act on: the file, its size and the ceiling.
+// Writes to it answer false and leave it as it was.
+TEST_F(CoreConfigTest, AFileBeyondTheCeilingGivesItsFirstOptionsAndIsSaidOnce) {
   const auto path = Config("[OPTION]\nDEVMODE=1\nDEBUGGER=1\nbFullScreen=1\nLOG=1\n");
   const std::uint64_t size = std::uint64_t{1} << 40;  // sparse: the bytes after the keys are zeros
   std::filesystem::resize_file(path, size);
   testsupport::DebugCapture debugger;
   CCore core(path);
-  EXPECT_FALSE(core.m_DevMode);
-  EXPECT_FALSE(core.m_ScriptDebugger);
-  EXPECT_FALSE(core.m_FullScreen);
-  std::string text = "stale";
-  EXPECT_FALSE(core.GetOption("LOG", text));
-  EXPECT_FALSE(core.SetOption("LOG", "0"));
-  EXPECT_EQ(std::filesystem::file_size(path), size);
-  const std::string said = "Erreur( CCore \\ CCore ) : lecture de " + path.string() + " impossible";
-  ASSERT_EQ(debugger.lines().size(), 2u) << debugger.text();
-  EXPECT_EQ(debugger.lines()[0].rfind(said, 0), 0u) << debugger.text();
-  // Then why, in words a player can act on: the file, its size and the ceiling.
-  const std::string& why = debugger.lines()[1];
-  for (const std::string& part : {path.string() + " is " + std::to_string(size) + " bytes",
-                                  std::to_string(kCeilingProfileBytes), std::string("smaller")}) {
+  EXPECT_TRUE(core.m_DevMode);
+  EXPECT_TRUE(core.m_ScriptDebugger);
+  EXPECT_TRUE(core.m_FullScreen);
+  std::string text;
+  EXPECT_TRUE(core.GetOption("LOG", text));
+  EXPECT_EQ(text, "1");
+  ASSERT_EQ(debugger.lines().size(), 1u) << debugger.text();
+  const std::string& why = debugger.lines()[0];
+  for (const std::string& part :
+       {path.string() + " is " + std::to_string(size) + " bytes",
+        "only its first " + std::to_string(kCeilingProfileBytes) + " bytes are read",
+        std::string("nothing is written"), std::string("smaller")}) {
     EXPECT_NE(why.find(part), std::string::npos) << part << " in " << why;
   }
+  EXPECT_FALSE(core.SetOption("LOG", "0"));
+  EXPECT_EQ(std::filesystem::file_size(path), size);
 }
 
 // A file that cannot be read for another reason than its size is said in the one line.

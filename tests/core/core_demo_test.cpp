@@ -20,6 +20,7 @@
 #include "platform/picture/png_writer.h"
 #include "scriptapi/script_save_manager.h"
 #include "support/demo_frames.h"
+#include "support/png_frame.h"
 #include "support/temp_dir.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -63,8 +64,7 @@ TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
   }
   CFrameRect rect;
   cursor->GetFrameRect(rect);
-  const std::string png = (m_Dir / "frame.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
+  const std::vector<std::uint32_t> frame = testsupport::BackBufferFrame(m_Dir / "frame.png");
   core->Destroy();
   CCore::SetInstance(nullptr);
 
@@ -72,13 +72,9 @@ TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
   EXPECT_LE(rect.m_Top, mouse.y);
   EXPECT_GT(rect.m_Left + rect.m_Width, mouse.x);
   EXPECT_GT(rect.m_Top + rect.m_Height, mouse.y);
-  std::vector<std::uint32_t> frame;
   std::vector<std::uint32_t> arrow;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
   std::int32_t arrowWidth = 0;
   std::int32_t arrowHeight = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &frame, &width, &height));
   ASSERT_TRUE(platform::ReadPng(QZR_DEMO_SOURCE_DIR "/data/CMN/CMN/Vyx/C_Arrow.png", &arrow,
                                 &arrowWidth, &arrowHeight));
   // The encoder keeps the picture's drawn part: the frame is its bounding box.
@@ -98,7 +94,7 @@ TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
       if (source >> 24 != 0xFF) continue;
       ++opaque;
       const std::uint32_t drawn =
-          frame[std::size_t((rect.m_Top + y - top) * width + rect.m_Left + x - left)];
+          frame[std::size_t((rect.m_Top + y - top) * 800 + rect.m_Left + x - left)];
       EXPECT_TRUE(Near(drawn, source))
           << x << "," << y << std::hex << " " << drawn << " " << source;
     }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <lua.hpp>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,8 +21,10 @@
 #include "media/sound/sound_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/debugger/full_path.h"
-#include "platform/picture/png_writer.h"
+#include "platform/files/count_rule.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/debug_capture.h"
+#include "support/png_frame.h"
 #include "support/temp_dir.h"
 #include "tools/apc_writer.h"
 #include "tools/luadebug_peer.h"
@@ -43,8 +46,40 @@ class CountingCore : public CCore {
   int m_CompletedFrames = 0;
 };
 
+// The one font most runs ask for.
+constexpr FontDesc kOneFont[] = {{"Arial", 16, 700, 0}};
+
 class EndToEndTest : public offscreen::OffscreenTest {
  protected:
+  // A core of its own for the installed game under `root`, installed.
+  CountingCore* InstallCore(const std::string& root = "") {
+    auto* core = new CountingCore(m_Dir / (root + "game/config.ini"));
+    CCore::SetInstance(core);
+    return core;
+  }
+  // What the game's start-up hands the core: the data root as the game gives it, a fresh
+  // interface and save store, the text bank and `fonts`.
+  static CCore::CCreateParams GameParams(std::span<const FontDesc> fonts = kOneFont,
+                                         const char* dataPath = "..\\data") {
+    CCore::CCreateParams params;
+    params.m_DataPath = dataPath;
+    params.m_Interface = new CInterface(800, 600);
+    params.m_SaveManager = new CScriptSaveManager();
+    params.m_TextBank = "Txt\\qzr_new.bin";
+    params.m_FontCount = static_cast<std::int32_t>(fonts.size());
+    params.m_Fonts = fonts.data();
+    return params;
+  }
+  std::string Report(const std::string& root = "") const {
+    return testsupport::ReadFile(m_Dir / (root + "game/report.log"));
+  }
+  // Ends the game and the core; what the game left in report.log.
+  std::string StopGame(CountingCore* core, const std::string& root = "") {
+    core->Destroy();
+    CCore::SetInstance(nullptr);
+    return Report(root);
+  }
+
   // An installed game: the program's folder with its configuration, the data root with the
   // install description, the text bank and the scripts in the common folder.
   void WriteGame(bool hardware = false, const std::string& root = "") {
@@ -79,21 +114,12 @@ class EndToEndTest : public offscreen::OffscreenTest {
 
 TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   WriteGame();
-  auto* core = new CountingCore(m_Dir / "game/config.ini");
-  CCore::SetInstance(core);
-
+  CountingCore* core = InstallCore();
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0},           {"Arial", 20, 700, 0},
                                     {"Arial", 30, 700, 0},           {"Arial", 20, 500, 0},
                                     {"Times New Roman", 14, 500, 0}, {"Arial", 16, 700, 0},
                                     {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
-  CCore::CCreateParams params;
-  params.m_DataPath = "..\\data";
-  params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CScriptSaveManager();
-  params.m_TextBank = "Txt\\qzr_new.bin";
-  params.m_FontCount = static_cast<std::int32_t>(std::size(kFonts));
-  params.m_Fonts = kFonts;
-  ASSERT_TRUE(core->Create(params));
+  ASSERT_TRUE(core->Create(GameParams(kFonts)));
 
   EXPECT_EQ(core->m_GameVersionMajor, 1);
   EXPECT_EQ(core->m_GameVersionBuild, 3);
@@ -123,14 +149,8 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   for (int tick = 0; tick < 1000 && core->m_CompletedFrames < before + 10; ++tick) TickTasks();
   EXPECT_GE(core->m_CompletedFrames, before + 10);
 
-  const std::string png = (m_Dir / "frame.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  EXPECT_EQ(width, 800);
-  EXPECT_EQ(height, 600);
+  // The frame kept as a PNG reads back at the screen's size.
+  testsupport::BackBufferFrame(m_Dir / "frame.png");
 
   // Leaving the game posts the quit message that the input task ends the program with.
   ExitGame();
@@ -145,7 +165,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   EXPECT_FALSE(core->m_Created);
   CCore::SetInstance(nullptr);
 
-  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
+  const std::string report = Report();
   EXPECT_EQ(report.rfind("//=========================================//", 0), 0u) << report;
   EXPECT_NE(report.find("// Debugging : "), std::string::npos) << report;
   EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
@@ -194,20 +214,10 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
     }
   });
 
-  auto* core = new CountingCore(m_Dir / "game/config.ini");
-  CCore::SetInstance(core);
-  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-  CCore::CCreateParams params;
-  params.m_DataPath = data.c_str();
-  params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CScriptSaveManager();
-  params.m_TextBank = "Txt\\qzr_new.bin";
-  params.m_FontCount = 1;
-  params.m_Fonts = kFonts;
-  const bool created = core->Create(params);
+  CountingCore* core = InstallCore();
+  const bool created = core->Create(GameParams(kOneFont, data.c_str()));
   startUpReturned = true;
-  core->Destroy();
-  CCore::SetInstance(nullptr);
+  const std::string report = StopGame(core);
   client.join();
   ::unsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(created);
@@ -221,7 +231,6 @@ TEST_F(EndToEndTest, TheScriptDebuggerStopsTheMainScriptAndChangesAGlobal) {
   EXPECT_TRUE(has("variable Value = 1"));
   EXPECT_TRUE(has("variable Value = 41"));
   EXPECT_EQ(seen.back(), "closing");
-  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_NE(report.find("Value after the stop: 42"), std::string::npos) << report;
 }
 
@@ -235,29 +244,14 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     offscreen::ResetFramework();
     const std::string root = hardware ? "3d/" : "software/";
     WriteGame(hardware, root);
-    auto* core = new CountingCore(m_Dir / (root + "game/config.ini"));
-    CCore::SetInstance(core);
-    static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-    CCore::CCreateParams params;
-    params.m_DataPath = "..\\data";
-    params.m_Interface = new CInterface(800, 600);
-    params.m_SaveManager = new CScriptSaveManager();
-    params.m_TextBank = "Txt\\qzr_new.bin";
-    params.m_FontCount = 1;
-    params.m_Fonts = kFonts;
-    ASSERT_TRUE(core->Create(params));
+    CountingCore* core = InstallCore(root);
+    ASSERT_TRUE(core->Create(GameParams()));
     EXPECT_EQ(core->m_HardwareRendering, hardware);
     EXPECT_EQ(CDirect3DDevice::GetInterface() != nullptr, hardware);
     for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 30; ++tick) TickTasks();
     EXPECT_GE(core->m_CompletedFrames, 30);
-    const std::string png = (m_Dir / (root + "frame.png")).string();
-    ASSERT_TRUE(WriteBackBufferPng(png));
-    std::int32_t width = 0, height = 0;
-    ASSERT_TRUE(platform::ReadPng(png, &frames[hardware], &width, &height));
-    EXPECT_EQ(width, 800);
-    core->Destroy();
-    CCore::SetInstance(nullptr);
-    reports[hardware] = testsupport::ReadFile(m_Dir / (root + "game/report.log"));
+    frames[hardware] = testsupport::BackBufferFrame(m_Dir / (root + "frame.png"));
+    reports[hardware] = StopGame(core, root);
     EXPECT_EQ(reports[hardware].find("Erreur"), std::string::npos) << reports[hardware];
   }
   EXPECT_NE(reports[1].find("Direct3D HAL"), std::string::npos) << reports[1];
@@ -271,6 +265,50 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     }
   }
   EXPECT_EQ(differing, 0u);
+}
+
+// A config.ini that a player grew past its ceiling with comment lines after its sections starts
+// the game as its first MiB does, with its install path and options, to its frames; a key only
+// past the ceiling takes its default. The standard error says so once, and the file is kept.
+TEST_F(EndToEndTest, AConfigFileGrownPastItsCeilingStartsWithItsFirstMiB) {
+  const struct {
+    const char* what;
+    bool dataSetPastTheCeiling;
+    std::int32_t dataSetIndex;
+  } cases[] = {
+      {"comments after its sections", false, 2},
+      {"its data set only past the ceiling", true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    offscreen::ResetFramework();
+    WriteGame();
+    const std::filesystem::path path = m_Dir / "game/config.ini";
+    std::string text = testsupport::ReadFile(path);
+    const std::string dataSet = "dataset=1\r\n";
+    if (c.dataSetPastTheCeiling) text.erase(text.find(dataSet), dataSet.size());
+    while (text.size() < kCeilingProfileBytes + 100 * 1024) {
+      text += "; a line the player added to remember what the options were\r\n";
+    }
+    if (c.dataSetPastTheCeiling) text += "[OPTION]\r\n" + dataSet;
+    m_Dir.Write("game/config.ini", text);
+    testsupport::DebugCapture debugger;
+    CountingCore* core = InstallCore();
+    ASSERT_TRUE(core->Create(GameParams()));
+    EXPECT_EQ(core->m_InstallPath, (m_Dir / "data").string());
+    EXPECT_EQ(core->m_FileManager.GetLanguageIndex(), 1);
+    EXPECT_EQ(core->m_FileManager.GetDataSetIndex(), c.dataSetIndex);
+    for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 1; ++tick) TickTasks();
+    EXPECT_GE(core->m_CompletedFrames, 1);
+    const std::string report = StopGame(core);
+    const std::string said = path.string() + " is " + std::to_string(text.size()) + " bytes";
+    const std::string& output = debugger.text();
+    const std::size_t first = output.find(said);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(said, first + 1), std::string::npos) << output;
+    EXPECT_TRUE(testsupport::ReadFile(path) == text);
+    EXPECT_NE(report.find("// Debugging : "), std::string::npos);
+  }
 }
 
 // The global script's sounds, loaded whole or streamed from the three formats, reach the mix
@@ -300,17 +338,8 @@ TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
       "CreateStream(\"music\", \"Ogg\\\\theme.ogg\", 0, 2)\n"
       "Played = PlaySnd(\"knock\", 1) + PlaySnd(\"greeting\", 1) + PlaySnd(\"music\", -1)\n");
 
-  auto* core = new CountingCore(m_Dir / "game/config.ini");
-  CCore::SetInstance(core);
-  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-  CCore::CCreateParams params;
-  params.m_DataPath = "..\\data";
-  params.m_Interface = new CInterface(800, 600);
-  params.m_SaveManager = new CScriptSaveManager();
-  params.m_TextBank = "Txt\\qzr_new.bin";
-  params.m_FontCount = 1;
-  params.m_Fonts = kFonts;
-  ASSERT_TRUE(core->Create(params));
+  CountingCore* core = InstallCore();
+  ASSERT_TRUE(core->Create(GameParams()));
   lua_State* L = core->m_ScriptManager.GetState();
   for (const char* name : {"Made", "Played"}) {
     lua_getglobal(L, name);
@@ -324,12 +353,10 @@ TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
   }
   EXPECT_GT(energy, 1e9);
 
-  core->Destroy();
-  CCore::SetInstance(nullptr);
+  const std::string report = StopGame(core);
   TheSoundManager().Close();
   TheSoundManager().Uninitialize();
   platform::SetAudioSystem(nullptr);
-  const std::string report = testsupport::ReadFile(m_Dir / "game/report.log");
   EXPECT_EQ(report.find("Erreur"), std::string::npos) << report;
   EXPECT_EQ(report.find("Son"), std::string::npos) << report;
 }

@@ -24,11 +24,11 @@
 #include "media/sound_manager_ex.h"
 #include "platform/audio/audio_system.h"
 #include "platform/display/window_system.h"
-#include "platform/picture/png_writer.h"
 #include "render3d/matrix.h"
 #include "scriptapi/api_program.h"
 #include "scriptapi/script_save_manager.h"
 #include "support/demo_frames.h"
+#include "support/png_frame.h"
 #include "support/temp_dir.h"
 #include "ui/interface.h"
 #include "ui/link_text_item.h"
@@ -111,16 +111,14 @@ class DemoTest : public testing::Test {
     RunFrames(core, 2);
     ASSERT_FALSE(core.m_RootInterface->IsMsgBoxShown());
   }
-  // The frame on the screen, kept as a PNG and read back.
-  std::vector<std::uint32_t> Frame(const char* name) {
-    const std::string png = (m_Dir / name).string();
-    std::vector<std::uint32_t> pixels;
-    std::int32_t width = 0, height = 0;
-    EXPECT_TRUE(WriteBackBufferPng(png));
-    EXPECT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-    EXPECT_EQ(width, 800);
-    EXPECT_EQ(height, 600);
-    pixels.resize(800 * 600);
+  // The frame on the screen, kept as a PNG in the scratch folder and read back; a copy for a
+  // person to look at where the environment variable named `keep` gives a file.
+  std::vector<std::uint32_t> Frame(const char* name, const char* keep = nullptr) {
+    std::vector<std::uint32_t> pixels = testsupport::BackBufferFrame(m_Dir / name);
+    if (const char* copy = keep != nullptr ? std::getenv(keep) : nullptr) {
+      std::filesystem::copy_file(m_Dir / name, copy,
+                                 std::filesystem::copy_options::overwrite_existing);
+    }
     return pixels;
   }
   testsupport::TempDir m_Dir;
@@ -150,18 +148,7 @@ TEST_F(DemoTest, TheGreetingBoxShowsWithItsTextAndTheCursorAndAClickClosesIt) {
 
   MousePosition = {700, 500};
   RunFrames(*core, 5);
-  const std::string png = (m_Dir / "frame.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  // A copy for a person to look at.
-  if (const char* keep = std::getenv("QZR_KEEP_FRAME")) {
-    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
-  }
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
+  const std::vector<std::uint32_t> pixels = Frame("frame.png", "QZR_KEEP_FRAME");
 
   // The box (400 x 160 on the 800 x 600 screen) is centred: its border and its face.
   EXPECT_EQ(At(pixels, 201, 300), 0x604830u);
@@ -213,12 +200,7 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
     TickTasks();
   }
   ASSERT_TRUE(core->m_VideoPlaying);
-  const std::string png = (m_Dir / "movie.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0, height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
+  const std::vector<std::uint32_t> pixels = Frame("movie.png");
   // The picture's centre lies on the ramp (within the codec's tolerance and the 16-bit screen);
   // black borders around the 320 x 240 picture.
   const std::uint32_t centre = At(pixels, 400, 300);
@@ -268,18 +250,7 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
 
   MousePosition = {790, 590};
   RunFrames(*core, 5);
-  const std::string png = (m_Dir / "page.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  if (const char* keep = std::getenv("QZR_KEEP_PAGE_FRAME")) {
-    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
-  }
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
-  ASSERT_EQ(height, 600);
-  testsupport::ExpectMainPagePanel(pixels);
+  testsupport::ExpectMainPagePanel(Frame("page.png", "QZR_KEEP_PAGE_FRAME"));
 
   // Closed, the page deletes its items and they leave the registry; the next opening makes them
   // again.
@@ -348,13 +319,7 @@ TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   RunFrames(*core, 8);
   EXPECT_STREQ(core->GetCurSceneName(), "Warp_2");
   // The garden's panorama ahead: its sky above the horizon, its deck below.
-  const std::string png = (m_Dir / "garden.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  ASSERT_EQ(width, 800);
+  const std::vector<std::uint32_t> pixels = Frame("garden.png");
   // Textured, so told by hue: the sky blue (or a cloud's white), the wooden deck warm.
   const auto channels = [](std::uint32_t p) {
     return std::array<int, 3>{int(p >> 16 & 0xFF), int(p >> 8 & 0xFF), int(p & 0xFF)};
@@ -400,15 +365,7 @@ TEST_F(DemoTest, TheIntroMovieShowsItsSubtitleAndItsSoundReachesTheMix) {
     if (i % 4 == 0) pull();
   }
   ASSERT_TRUE(core->m_VideoPlaying);
-  const std::string png = (m_Dir / "subtitle.png").string();
-  ASSERT_TRUE(WriteBackBufferPng(png));
-  if (const char* keep = std::getenv("QZR_KEEP_SUBTITLE_FRAME")) {
-    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
-  }
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0, height = 0;
-  ASSERT_TRUE(platform::ReadPng(png, &pixels, &width, &height));
-  ASSERT_EQ(height, 600);
+  const std::vector<std::uint32_t> pixels = Frame("subtitle.png", "QZR_KEEP_SUBTITLE_FRAME");
   // The text's bottom sits at 95 % of the height (570), centred, on the black border below the
   // 320 x 240 picture; nothing bright lies lower or above its band.
   int bright = 0, left = 800, right = 0;
@@ -491,11 +448,7 @@ TEST_F(DemoTest, TheGardenLampPulsesHumsAndAnswersTheMouse) {
   const std::vector<std::uint32_t> first = Frame("lamp1.png");
   for (int i = 0; i < 100 && lamp->GetCurrentAnimFrame() == firstFrame; ++i) RunFrames(*core, 1);
   ASSERT_NE(lamp->GetCurrentAnimFrame(), firstFrame);
-  const std::vector<std::uint32_t> second = Frame("lamp2.png");
-  if (const char* keep = std::getenv("QZR_KEEP_LAMP_FRAME")) {
-    std::filesystem::copy_file(m_Dir / "lamp2.png", keep,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  const std::vector<std::uint32_t> second = Frame("lamp2.png", "QZR_KEEP_LAMP_FRAME");
   int lit = 0, changed = 0, changedOutside = 0;
   for (int y = 0; y < 600; ++y) {
     for (int x = 0; x < 800; ++x) {

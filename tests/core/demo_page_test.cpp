@@ -15,7 +15,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
-#include "platform/picture/png_writer.h"
+#include "support/png_frame.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/menu.h"
 #include "ui/page.h"
@@ -104,13 +104,7 @@ class DemoPageTest : public uitest::ScreenTest {
 
   // The back buffer written as a PNG and read back.
   void Frame(const std::string& name) {
-    const std::string png = (m_Dir.path() / name).string();
-    ASSERT_TRUE(WriteBackBufferPng(png));
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    ASSERT_TRUE(platform::ReadPng(png, &m_Pixels, &width, &height));
-    ASSERT_EQ(width, 800);
-    ASSERT_EQ(height, 600);
+    m_Pixels = testsupport::BackBufferFrame(m_Dir.path() / name);
   }
   // The frame's pixel against a colour, within what the JPEG and 5:6:5 lose.
   void ExpectColour(int x, int y, Rgb expected) {

@@ -1,16 +1,17 @@
 #pragma once
 // A game folder built at test time: loose files, archives and an install description under a
-// scratch root, with a core installed for the development flag and the game version where a test
-// needs them.
+// scratch root, with an engine installed for the development flag and the game version where a
+// test needs them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/file_manager.h"
-#include "engine/core.h"
+#include "support/engine_folder.h"
 #include "support/temp_dir.h"
 #include "tools/bigfile_writer.h"
 
@@ -34,14 +35,13 @@ class GameFolderTest : public testing::Test {
  protected:
   void TearDown() override {
     m_Files.Reset();
-    CCore::SetInstance(nullptr);
+    m_Engine.reset();
   }
 
-  // Installs a core with the given development flag and prepares the manager.
+  // Installs an engine with the given development flag and prepares the manager.
   void Prepare(bool devMode) {
-    m_Dir.Write("config.ini", std::string("[OPTION]\r\nDEVMODE=") + (devMode ? "1" : "0") + "\r\n");
-    CCore::SetInstance(nullptr);  // a new core forgets the installed one without deleting it
-    CCore::SetInstance(new CCore(m_Dir / "config.ini"));
+    m_Engine.reset();  // the engine installs itself only over none
+    m_Engine.emplace(devMode);
     PrepareFiles();
   }
   // Prepares the manager as the core's start-up does: language FR, data set MED, data folder
@@ -109,6 +109,7 @@ class GameFolderTest : public testing::Test {
   }
 
   testsupport::TempDir m_Dir;
+  std::optional<testsupport::CFolderEngine> m_Engine;
   CFileManager m_Files;
 };
 

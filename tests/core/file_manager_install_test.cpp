@@ -16,7 +16,6 @@ class InstallDescriptionTest : public GameFolderTest {
     Write("LOC\\FR\\MED\\B.TXT", "b");
     Write("LOC\\FR\\MED\\C.TXT", "c");
   }
-  const CCore& Core() { return *CCore::GetInstance(); }
 };
 
 TEST_F(InstallDescriptionTest, CrlfLinesAndALastLineWithoutLineEndAreApplied) {
@@ -26,9 +25,9 @@ TEST_F(InstallDescriptionTest, CrlfLinesAndALastLineWithoutLineEndAreApplied) {
       "AddFile(\"A.TXT\",255,0)\r\n"
       "AddFile(\"b.txt\",255,0)");
   ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
-  EXPECT_EQ(Core().m_GameVersionMajor, 1);
-  EXPECT_EQ(Core().m_GameVersionMinor, 2);
-  EXPECT_EQ(Core().m_GameVersionBuild, 3);
+  EXPECT_EQ(m_Engine->GameVersion().m_Major, 1);
+  EXPECT_EQ(m_Engine->GameVersion().m_Minor, 2);
+  EXPECT_EQ(m_Engine->GameVersion().m_Build, 3);
   EXPECT_EQ(ReadAll("A.TXT"), "a");
   EXPECT_EQ(ReadAll("B.TXT"), "b");
   EXPECT_EQ(ReadAll("C.TXT"), "<missing>");  // on disk but not listed
@@ -43,12 +42,12 @@ TEST_F(InstallDescriptionTest, VersionLineIsOptionalAndMayBePartial) {
                         Case{"SetGameVersion( 4.-5.6)\n", 4, -5, 6}}) {
     SCOPED_TRACE(c.firstLine);
     m_Files.Reset();
-    CCore::GetInstance()->SetGameVersion(0, 0, 0);
+    m_Engine->SetGameVersion(0, 0, 0);
     WriteInstall(std::string(c.firstLine) + "AddFile(\"A.TXT\",255,0)\n");
     ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
-    EXPECT_EQ(Core().m_GameVersionMajor, c.major);
-    EXPECT_EQ(Core().m_GameVersionMinor, c.minor);
-    EXPECT_EQ(Core().m_GameVersionBuild, c.build);
+    EXPECT_EQ(m_Engine->GameVersion().m_Major, c.major);
+    EXPECT_EQ(m_Engine->GameVersion().m_Minor, c.minor);
+    EXPECT_EQ(m_Engine->GameVersion().m_Build, c.build);
     EXPECT_EQ(ReadAll("A.TXT"), "a");
   }
 }

@@ -11,7 +11,6 @@
 #include "core/string_manager.h"
 #include "file_manager_fixture.h"
 #include "support/allocation_counters.h"
-#include "support/fake_engine.h"
 
 namespace {
 
@@ -28,12 +27,11 @@ std::string U32(std::uint32_t value) {
 // The level file reader reads through the engine's file manager.
 class ListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { PrepareFiles(); }
+  void SetUp() override { Prepare(false); }
 
   void Install(CFileManager& files, const std::string& name, const std::string& data) {
     InstallListedEntry(files, name, data, kListed);
   }
-  testsupport::CFakeEngine m_Engine;
 };
 
 TEST_F(ListedSizeTest, AWholeReadHoldsWhatTheStreamDelivers) {
@@ -71,7 +69,7 @@ TEST_F(ListedSizeTest, AJpegIsReadAsFarAsItsStreamGoes) {
 }
 
 TEST_F(ListedSizeTest, ALevelFileEndsWhereItsStreamEnds) {
-  CFileManager& files = m_Engine.m_Files;
+  CFileManager& files = m_Engine->m_Files;
   Install(files, "LVL\\A.LVL", U32(7) + U32(9));
   std::uint32_t handle = 0;
   ASSERT_TRUE(files.Open(handle, "LVL\\A.LVL", "rb"));

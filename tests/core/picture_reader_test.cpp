@@ -60,7 +60,7 @@ class JpegReaderTest : public filetest::GameFolderTest {
   void SetUp() override {
     ResetLog();
     Prepare(false);
-    CCore::GetInstance()->SetLogSwitch(true);
+    m_Engine->SetLogSwitch(true);
   }
   void TearDown() override {
     GameFolderTest::TearDown();

@@ -8,7 +8,6 @@
 #include "file_manager_fixture.h"
 #include "framework/log.h"
 #include "support/debug_capture.h"
-#include "support/fake_engine.h"
 #include "tools/text_bank_writer.h"
 
 namespace {
@@ -204,19 +203,11 @@ TEST_F(StringManagerTest, MissingNamesAndFiles) {
 }
 
 // A bank named alone loads through the engine's file manager, here in development mode.
-class EngineBankTest : public StringManagerTest {
- protected:
-  class DevEngine : public testsupport::CFakeEngine {
-   public:
-    bool DevMode() const override { return true; }
-  };
-  void SetUp() override {}  // no engine object: the fake stands for it
-  DevEngine m_Engine;
-};
+class EngineBankTest : public StringManagerTest {};
 
 TEST_F(EngineBankTest, LoadsThroughTheEnginesFileManager) {
-  m_Engine.m_Files.SetRoot(Root().c_str());
-  ASSERT_TRUE(m_Engine.m_Files.Init(nullptr));
+  m_Engine->m_Files.SetRoot(Root().c_str());
+  ASSERT_TRUE(m_Engine->m_Files.Init(nullptr));
   CTextBankWriter writer;
   writer.Add(42, "answer");
   WriteBank(writer);

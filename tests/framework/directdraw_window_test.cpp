@@ -18,7 +18,7 @@
 #include "framework/key_press.h"
 #include "platform/display/display_output.h"
 #include "platform/input/event_injection.h"
-#include "platform/picture/png_writer.h"
+#include "support/png_frame.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -146,14 +146,9 @@ TEST_F(DisplayWindowTest, APresentedFrameIsWhatTheWindowShowsAndWhatThePngHolds)
       }
     }
 
-    const std::string path = (dir / "frame.png").string();
-    ASSERT_TRUE(WriteBackBufferPng(path));
-    std::vector<std::uint32_t> read;
-    std::int32_t w = 0, h = 0;
-    ASSERT_TRUE(platform::ReadPng(path, &read, &w, &h));
-    EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
-    EXPECT_EQ(Centres(read, w, h), std::vector<std::uint32_t>(colours, colours + 4));
+    const std::vector<std::uint32_t> read =
+        testsupport::BackBufferFrame(dir / "frame.png", 640, 480);
+    EXPECT_EQ(Centres(read, 640, 480), std::vector<std::uint32_t>(colours, colours + 4));
     m_Window.reset();
     Reset();
     SelectDisplay();

@@ -121,25 +121,39 @@ TEST_F(LogTest, OverlongMessageIsCut) {
 }
 
 // A file grown to its ceiling (a script error every frame for hours) takes no more lines: the
-// first one left out writes one line that says so, the debugger still gets them all, and the
+// first one left out writes one line that says so, no line after it is written however short
+// (a long line left out leaves room for short ones), the debugger still gets them all, and the
 // next run's emptied file takes lines again.
 TEST_F(LogTest, AFileAtItsCeilingTakesNoMoreLinesAndSaysSoOnce) {
   constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
-  OpenLog(m_Path.c_str(), true, true);
-  const std::uint64_t start = kCeiling - 12;
-  std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
-  const auto tail = [&] {
-    std::ifstream file(m_Path, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(start));
-    return std::string(std::istreambuf_iterator<char>(file), {});
+  const std::string notice =
+      "The log has reached 67108864 bytes: the lines that follow are not written to it\n";
+  const struct {
+    const char* what;
+    std::uint64_t room;   // what the file lacks of its ceiling at the start
+    std::string refused;  // the first line that does not fit
+  } cases[] = {
+      {"a short line at the ceiling", 12, "next"},
+      {"a long line with room for short ones", 200, std::string(300, 'x')},
   };
-  WriteLog("0123456789");  // 11 bytes: the last that fit
-  WriteLog("next");
-  WriteLog("more\n");
-  EXPECT_EQ(tail(),
-            "0123456789\nThe log has reached 67108864 bytes: the lines that follow are not "
-            "written to it\n");
-  EXPECT_NE(m_Debugger.text().find("0123456789\nnext\nmore\n"), std::string::npos);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenLog(m_Path.c_str(), true, true);
+    const std::uint64_t start = kCeiling - c.room;
+    std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
+    const auto tail = [&] {
+      std::ifstream file(m_Path, std::ios::binary);
+      file.seekg(static_cast<std::streamoff>(start));
+      return std::string(std::istreambuf_iterator<char>(file), {});
+    };
+    m_Debugger.clear();
+    WriteLog("0123456789");  // 11 bytes, which fit
+    WriteLog("%s", c.refused.c_str());
+    WriteLog("more\n");
+    WriteLog("m");
+    EXPECT_EQ(tail(), "0123456789\n" + notice);
+    EXPECT_EQ(m_Debugger.text(), "0123456789\n" + c.refused + "\nmore\nm\n");
+  }
 
   OpenLog(m_Path.c_str(), true, true);
   WriteLog("again");

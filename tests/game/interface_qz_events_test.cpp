@@ -3,6 +3,7 @@
 // manager, and an object deleted through the registry leaving its box at once.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <lua.hpp>
 #include <memory>
 #include <sstream>
@@ -12,6 +13,7 @@
 
 #include "engine/engine_core_services.h"
 #include "framework/input.h"
+#include "framework/key_press.h"
 #include "framework/trace.h"
 #include "game/game_options.h"
 #include "game/intefaceqz/interface_qz.h"
@@ -100,6 +102,7 @@ class TestInterface : public InterfaceQZ {
     if (m_Own == nullptr) m_Own = m_SoundManager;
     m_SoundManager = sounds != nullptr ? sounds : m_Own;
   }
+  void SetScript(std::int32_t script) { m_ScriptId = script; }
   void PlayingLine(const char* sound) {
     m_DialogPlaying = true;
     m_DialogSound = sound;
@@ -342,6 +345,80 @@ TEST_F(InterfaceEventsTest, StopPuzzleClosesOnlyThePageOnTopWhenItCame) {
   }
 }
 
+// The interface's own script is told by its handle as it is, -1 too, as every widget event is: the
+// host answers a handle without a script with its line, and the page still closes. A page without
+// a script is not told: the events go on without a line.
+TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptIsNot) {
+  const std::string missing =
+      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !\n";
+  InterfaceQZ& ui = *m_Interface;
+  CVyxItem* key = Object("key");
+  const std::int32_t own = ui.GetScriptId();
+  const struct {
+    const char* what;
+    std::function<void()> send;
+    const char* goesOn;  // a line the event writes after its send
+    bool said;           // the host's line
+  } cases[] = {
+      {"Enter", [&] { ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0); },
+       "Focusing Inventory\n", false},
+      {"left press", [&] { Press(Widget("InvZoomGem"), 1); }, "CLICK DOWN WIDGET", false},
+      {"Drop",
+       [&] {
+         ui.SetDraggedItem(key);
+         Drop(ui.GetRoot(), key);
+       },
+       "Drop:  Root key\n", false},
+      {"SendStopPuzzle from an interface without a script",
+       [&] {
+         m_Interface->SetScript(-1);
+         ui.OnCommand("SendStopPuzzle", "");
+         m_Interface->SetScript(own);
+       },
+       "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PageStub page(-1);
+    m_Core->m_CurPage = &page;
+    Core().m_Pages.clear();
+    ClearLog();
+    c.send();
+    const std::string log = Log();
+    const std::size_t said = log.find(missing);
+    EXPECT_EQ(said != std::string::npos, c.said) << log;
+    EXPECT_EQ(log.rfind(missing), said) << log;
+    EXPECT_NE(log.find(c.goesOn), std::string::npos) << log;
+    EXPECT_EQ(Seen(), "");
+    m_Core->m_CurPage = nullptr;
+  }
+  EXPECT_EQ(Core().m_Pages, (Calls{"stop now"}));
+  ui.SetDraggedItem(nullptr);
+}
+
+// A page's script that ends the drag while it hears the drop ends the drop too: the object it
+// would place may be gone, so the drop table is not consulted (the jetpack stays out).
+TEST_F(InterfaceEventsTest, ADropWhoseDragThePagesScriptEndedGoesNoFurther) {
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  static InterfaceQZ* s_Ui = nullptr;
+  s_Ui = m_Interface.get();
+  lua_register(L, "EndDrag", [](lua_State*) {
+    s_Ui->SetDraggedItem(nullptr);
+    return 0;
+  });
+  ASSERT_EQ(luaL_dostring(L, "function IFACE.WidgetNotify(w, e, i, t) EndDrag() end"), 0);
+  PageStub page(m_Interface->GetScriptId());
+  m_Core->m_CurPage = &page;
+  CVyxItem* jetpack = Object("jetp");
+  m_Interface->SetDraggedItem(jetpack);
+  Drop(m_Interface->GetRoot(), jetpack);
+  EXPECT_TRUE(Logged("DROP WIDGET intefaceqz: Root\n"));
+  EXPECT_FALSE(Logged("Drop:  Root jetp\n"));
+  EXPECT_EQ(m_Interface->FindInventoryItem("jetp"), nullptr);
+  m_Core->m_CurPage = nullptr;
+  s_Ui = nullptr;
+}
+
 TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBack) {
   InterfaceQZ& ui = *m_Interface;
   ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
@@ -582,19 +659,29 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
     const char* stopped;
   };
   PageStub page(-1);
+  const std::int32_t space = KeyIndexTable[kSpace] & 0xff;
   for (const Case& c : {Case{true, false, "scene stop 7"}, Case{false, false, "interface stop 7"},
                         Case{true, true, "interface stop 7"}}) {
-    scene.m_Active = c.active;
-    m_Core->m_CurPage = c.page ? &page : nullptr;
-    calls.clear();
-    m_Interface->PlayingLine("7");
-    KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
-    m_Interface->Update(16);
-    KeyState[KeyIndexTable[kSpace] & 0xff] = 1;
-    m_Interface->Update(16);
-    m_Interface->Update(16);  // held: once only
-    EXPECT_EQ(calls, (Calls{c.stopped})) << c.active << c.page;
-    EXPECT_TRUE(Logged("7\n"));
+    // Held down, or tapped between two steps: the key is up again when the step looks, and
+    // only the read before it saw the press.
+    for (const bool tapped : {false, true}) {
+      scene.m_Active = c.active;
+      m_Core->m_CurPage = c.page ? &page : nullptr;
+      calls.clear();
+      m_Interface->PlayingLine("7");
+      KeyState[space] = 0;
+      m_Interface->Update(16);
+      if (tapped) {
+        NoteKeyPress(space);
+      } else {
+        KeyState[space] = 1;
+      }
+      m_Interface->Update(16);
+      ForgetKeyPresses();
+      m_Interface->Update(16);  // held, or the next read: once only
+      EXPECT_EQ(calls, (Calls{c.stopped})) << c.active << c.page << tapped;
+      EXPECT_TRUE(Logged("7\n"));
+    }
   }
   m_Core->m_CurPage = nullptr;
   m_Interface->UseSounds(nullptr);

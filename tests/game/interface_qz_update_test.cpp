@@ -39,6 +39,7 @@ class PageStub : public CModule {
 class LineInterface : public InterfaceQZ {
  public:
   void SetLinePlaying(bool playing) { m_DialogPlaying = playing; }
+  void SetBoxShown(bool shown) { m_MsgBoxShown = shown; }
 };
 
 class InterfaceUpdateTest : public testing::Test {
@@ -72,6 +73,7 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
     bool pointerOver = false;
     bool dragging = false;
     bool line = false;
+    bool box = false;
   };
   const std::vector<Case> cases = {
       {"closed",
@@ -118,6 +120,17 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
        true,
        false,
        true},
+      // A message box takes the mouse from the whole scene, its sprites too.
+      {"closed, a message box shown",
+       false,
+       false,
+       {"zones off", "sprites off", "zones off", "camera 0101"},
+       false,
+       false,
+       false,
+       true},
+      {"open, a message box shown", true, false, {"zones off", "sprites off"}, false, false,
+       false, true},
   };
   CVyxItem object;
   for (const Case& c : cases) {
@@ -126,11 +139,13 @@ TEST_F(InterfaceUpdateTest, TheWorldSwitchesFollowThePanelAndTheZoomer) {
     m_Interface->m_PointerOverInterface = c.pointerOver;
     m_Interface->SetDraggedItem(c.dragging ? &object : nullptr);
     m_Interface->SetLinePlaying(c.line);
+    m_Interface->SetBoxShown(c.box);
     m_World.m_Calls.clear();
     m_Interface->Update(16);
     EXPECT_EQ(m_World.m_Calls, c.calls) << c.name;
   }
   m_Interface->SetDraggedItem(nullptr);
+  m_Interface->SetBoxShown(false);
 }
 
 TEST_F(InterfaceUpdateTest, TheJetpackHidesWhileAPageIsOpen) {

@@ -402,6 +402,32 @@ TEST_F(LibraryCaseTest, EveryOpeningAsksForTheInitializeOfTheScriptItHasNot) {
   }
 }
 
+// With the cases' listener script in the data, the interface takes it: it hears its
+// "Initialize" at each opening and every widget event, the Enter that each held frame of the
+// open case sends among them, and the log stays free of the script host's lines.
+TEST_F(LibraryCaseTest, AListenerScriptInTheDataHearsEveryEventInPlaceOfTheLogLines) {
+  WriteCase("cup");
+  WriteScript(libcase::kListenerScript, puzzletest::kFaceNotes);
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening);
+    ClearLog();
+    CPuzzleMpLibInterface& face = OpenCase("p_mp_libcup");
+    EXPECT_EQ(Global("seen"), "init;");
+    for (std::size_t b : {0, 0, 1, 1, 1, 2, 2}) PressButton(b);
+    for (int frame = 0; frame < 40; ++frame) Frame();
+    ASSERT_EQ(face.GetCase()->m_CurrentFrame, libcase::kHoldFrame);
+    SetScriptGlobalString("seen", "");
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    // The buttons are disabled: the zone under them is entered again.
+    EXPECT_EQ(Global("seen"),
+              "PuzzleZone Enter;PuzzleZone Enter;PuzzleZone Enter;"
+              "PuzzleZone Enter;PuzzleZone Enter;");
+    EXPECT_EQ(Log().find("Erreur"), std::string::npos) << Log();
+    m_Core->StopPuzzleIm();
+    SetScriptGlobalString("seen", "");
+  }
+}
+
 TEST_F(LibraryCaseTest, DialogueLinesPlayInTheInterfaceBelow) {
   WriteCase("cup");
   auto& below = m_Below;

@@ -161,16 +161,18 @@ class PageSweepTest : public paneltest::PanelTest {
     ExpectEveryScriptHeld();
   }
   // Every script filed since the set-up is the root interface's or the menu page's, or one that
-  // the menu page let go of when given no script: filed until the host closes, without an owner.
+  // the menu page let go of when given no script: filed until the host closes, with the menu as
+  // its owner while that lives.
   void ExpectEveryScriptHeld() {
     CPage* page = m_Core->m_Menu->FindPagePtr(kMenuPage);
     for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
          ++handle) {
       const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
       if (script == nullptr) continue;
-      const bool letGo =
-          script->GetOwner() == nullptr && (script->GetName() == TableOf(kMenuScript) ||
-                                            script->GetName() == TableOf(kOtherMenuScript));
+      const CRetirable* owner = script->GetOwner();
+      const bool letGo = (owner == nullptr || owner == m_Core->m_Menu.get()) &&
+                         (script->GetName() == TableOf(kMenuScript) ||
+                          script->GetName() == TableOf(kOtherMenuScript));
       EXPECT_TRUE(handle == m_Below.GetScriptId() ||
                   (page != nullptr && handle == page->GetScriptId()) || letGo)
           << script->GetName() << " held by no one";

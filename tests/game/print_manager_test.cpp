@@ -9,7 +9,7 @@
 #include <iterator>
 #include <random>
 
-#include "core/core_fixture.h"
+#include "support/engine_folder.h"
 #include "core/database.h"
 #include "framework/log.h"
 #include "platform/text/code_page.h"
@@ -405,6 +405,36 @@ TEST_F(PrintManagerTest, PictureAloneIsCentredBetweenTheMargins) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"Caption", "Note"}));
 }
 
+// Scripts pass a missing caption as an empty text: it is a caption all the same, of one line, and
+// the picture and the note stand where a caption puts them. Only no caption at all moves them.
+TEST_F(PrintManagerTest, AnEmptyCaptionTakesItsLineAsAnyOther) {
+  sources->pictures["pic.jpg"] = printtest::Solid(100, 100, 1, 2, 3);
+  const struct {
+    const char* what;
+    const char* title;  // null: the picture alone
+    const char* caption;
+    Rect picture, note;
+  } cases[] = {
+      {"beside a text, a caption", "Title", "Caption", {184, 132, 816, 764}, {184, 796, 816, 828}},
+      {"beside a text, an empty caption", "Title", "", {184, 132, 816, 764}, {184, 796, 816, 828}},
+      {"beside a text, none", "Title", nullptr, {184, 132, 816, 764}, {184, 764, 816, 796}},
+      {"alone, a caption", nullptr, "Caption", {20, 488, 980, 1448}, {20, 1480, 980, 1512}},
+      {"alone, an empty caption", nullptr, "", {20, 488, 980, 1448}, {20, 1480, 980, 1512}},
+      // Moved down by (1920 - 960 - 32) / 2 = 464.
+      {"alone, none", nullptr, nullptr, {20, 504, 980, 1464}, {20, 1464, 980, 1496}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    state.calls.clear();
+    ASSERT_TRUE(manager->PrintCard(nullptr, nullptr, c.title, c.title != nullptr ? "Body" : nullptr,
+                                   c.caption, "Note", "pic.jpg"));
+    ASSERT_EQ(Count("Picture"), 1);
+    EXPECT_EQ(Calls("Picture")[0].rect, c.picture);
+    ASSERT_NE(TextCall("Note"), nullptr);
+    EXPECT_EQ(TextCall("Note")->rect, c.note);
+  }
+}
+
 TEST_F(PrintManagerTest, WidePictureIsShrunkToThePageBetweenMargins) {
   sources->pictures["pic.jpg"] = printtest::Solid(400, 100, 1, 2, 3);
   ASSERT_TRUE(PrintAll());
@@ -544,8 +574,8 @@ TEST_F(PrintManagerTest, CreateReleasesThePrinter) {
   EXPECT_EQ(manager->Context(), nullptr);
 }
 
-// The core's sources read a card's picture through the core's file manager and JPEG reader.
-class CorePrintPictures : public coretest::CoreTest {};
+// The engine's sources read a card's picture through the engine's file manager and JPEG reader.
+class CorePrintPictures : public testsupport::EngineFolderTest {};
 
 TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefusedUnmade) {
   // 6 x 4: the top two rows red, the bottom two blue, in blue-green-red order.

@@ -1,7 +1,7 @@
 // The demo's cauldron and cup display case, solved over the demo data as the build makes it:
 // the tin taken from the inventory into the cauldron, whose script logs it and closes the page;
 // the cup's buttons pressed two, three and two times until the case stands open on frame 30, on
-// a page and interface without a script.
+// a page without a script.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -100,21 +100,12 @@ TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThir
   EXPECT_GT((pixel >> 16) & 0xFF, 200u) << std::hex << pixel;
   EXPECT_GT((pixel >> 8) & 0xFF, 160u) << std::hex << pixel;
   EXPECT_LT(pixel & 0xFF, 80u) << std::hex << pixel;
-  // Neither the page nor its interface has a script: the interface's Create asks for its
-  // "Initialize" all the same, and its widget events go to the handle -1 as to any other. The
-  // script host's lines for them are the log's only errors.
+  // The page has no script; its interface takes the demo's listener script, which hears the
+  // Enter that each held frame sends: the log holds no error line.
   m_Core->StopPuzzleIm();
-  const std::string missing[] = {
-      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !\n",
-      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !\n"};
   const std::string log = Log();
-  for (const std::string& line : missing) EXPECT_NE(log.find(line), std::string::npos) << log;
-  for (std::size_t at = log.find("Erreur"); at != std::string::npos;
-       at = log.find("Erreur", at + 1)) {
-    const bool known = log.compare(at, missing[0].size(), missing[0]) == 0 ||
-                       log.compare(at, missing[1].size(), missing[1]) == 0;
-    EXPECT_TRUE(known) << log.substr(at, log.find('\n', at) - at);
-  }
+  EXPECT_NE(log.find("PuzzleMpLibInterface Initialize\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Erreur"), std::string::npos) << log;
 }
 
 }  // namespace

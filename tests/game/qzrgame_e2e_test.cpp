@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -33,11 +34,11 @@
 #include "framework/input.h"
 #include "framework/input_recorder.h"
 #include "platform/debugger/full_path.h"
-#include "platform/picture/png_writer.h"
 #include "script/script_binding.h"
 #include "scriptapi/script_api.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
+#include "support/png_frame.h"
 #include "support/temp_dir.h"
 #include "tools/apc_writer.h"
 #include "tools/input_sequence_writer.h"
@@ -50,9 +51,50 @@ namespace fs = std::filesystem;
 
 struct GameRun {
   int exitCode = -1;
-  std::string log;     // report.log
-  std::string errors;  // standard error: the box texts without a display
+  std::string log;                   // report.log
+  std::string errors;                // standard error: the box texts without a display
+  fs::path snapshot;                 // the picture of the last frame the run kept
+  std::vector<std::uint32_t> frame;  // that picture's pixels, 800 x 600, once the run is checked
 };
+
+// The error lines a test expects in report.log, each as a text the line holds and how many times
+// it shows; a run expects none unless its test names them.
+struct ExpectedErrors {
+  struct Line {
+    std::string text;
+    std::size_t count;
+  };
+  std::vector<Line> lines;
+};
+
+// What marks an error line in report.log.
+constexpr const char* kErrorMarks[] = {"Erreur", "Error", "Script introuvable"};
+
+// Fails the test for each error line of the log that no expected line holds, and for each
+// expected line seen another number of times than it says.
+void ExpectErrorLines(const std::string& log, const ExpectedErrors& expected) {
+  std::vector<std::size_t> seen(expected.lines.size(), 0);
+  for (std::size_t from = 0; from < log.size();) {
+    // The line with its end, which an expected text may hold.
+    const std::size_t next = std::min(log.find('\n', from), log.size() - 1) + 1;
+    const std::string line = log.substr(from, next - from);
+    from = next;
+    const auto holds = [&line](const std::string& text) {
+      return line.find(text) != std::string::npos;
+    };
+    if (std::none_of(std::begin(kErrorMarks), std::end(kErrorMarks), holds)) continue;
+    const auto known = std::find_if(expected.lines.begin(), expected.lines.end(),
+                                    [&holds](const auto& wanted) { return holds(wanted.text); });
+    if (known == expected.lines.end()) {
+      ADD_FAILURE() << "an error line in report.log: " << line;
+    } else {
+      ++seen[std::size_t(known - expected.lines.begin())];
+    }
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i], expected.lines[i].count) << expected.lines[i].text << "\n" << log;
+  }
+}
 
 class GameProgramTest : public testing::Test {
  protected:
@@ -82,21 +124,41 @@ class GameProgramTest : public testing::Test {
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 64 * 16 - 512);
     m_Dir.Write("data/CMN/CMN/Apc/hello.apc", EncodeApc(ApcFile{}, samples).file);
   }
+  // The game run with `arguments`, keeping the picture of its last frame; each run has its own
+  // files for that picture and the standard error, even two games run at once.
   GameRun Start(const std::string& arguments) {
-    const fs::path errors = m_Dir.path() / "stderr.txt";
+    const std::string name = "run" + std::to_string(++m_Runs);
+    const fs::path errors = m_Dir.path() / (name + ".stderr");
+    GameRun run;
+    run.snapshot = m_Dir.path() / (name + ".png");
     std::ostringstream command;
     command << "cd '" << GameDir().string() << "' && SDL_VIDEODRIVER=offscreen"
-            << " SDL_AUDIODRIVER=dummy SDL_VIDEO_EGL_DRIVER=none ./qzrgame " << arguments << " 2>'"
-            << errors.string() << "' >/dev/null";
+            << " SDL_AUDIODRIVER=dummy SDL_VIDEO_EGL_DRIVER=none ./qzrgame " << arguments
+            << " --snapshot '" << run.snapshot.string() << "' 2>'" << errors.string()
+            << "' >/dev/null";
     const int status = std::system(command.str().c_str());
-    GameRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (fs::exists(GameDir() / "report.log"))
       run.log = testsupport::ReadFile(GameDir() / "report.log");
     run.errors = testsupport::ReadFile(errors);
     return run;
   }
+  // What every run that ends normally leaves: exit code 0, the picture of its last frame (read
+  // into the run) and no error line in report.log but the ones `expectedErrors` names.
+  static void Check(GameRun& run, const ExpectedErrors& expectedErrors = {}) {
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    run.frame = testsupport::ReadPngFrame(run.snapshot);
+    ExpectErrorLines(run.log, expectedErrors);
+  }
+  // The game run and checked; call it as ASSERT_NO_FATAL_FAILURE(run = Play(...)), so that a run
+  // that failed ends the test there.
+  GameRun Play(const std::string& arguments, const ExpectedErrors& expectedErrors = {}) {
+    GameRun run = Start(arguments);
+    Check(run, expectedErrors);
+    return run;
+  }
   testsupport::TempDir m_Dir;
+  std::atomic<int> m_Runs{0};
 };
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -125,24 +187,32 @@ bool Skylike(std::uint32_t p) { return Blue(p) >= Red(p) && Blue(p) >= Green(p) 
 // Wood, brick or stone in warm light: red over green over blue.
 bool Warm(std::uint32_t p) { return Red(p) > Green(p) && Green(p) >= Blue(p); }
 
-// The pixel of the last frame at (x, y) within 8 of `rgb` on each channel.
-bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
-          std::uint32_t rgb) {
-  const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)];
+// A pixel within 8 of `rgb` on each channel.
+bool Near(std::uint32_t p, std::uint32_t rgb) {
   for (int shift : {0, 8, 16}) {
     if (std::abs(int(p >> shift & 0xFF) - int(rgb >> shift & 0xFF)) > 8) return false;
   }
   return true;
 }
+// The pixel of the last frame at (x, y) near `rgb`.
+bool Near(const std::vector<std::uint32_t>& pixels, std::int32_t x, std::int32_t y,
+          std::uint32_t rgb) {
+  return Near(pixels[std::size_t(y) * 800 + std::size_t(x)], rgb);
+}
 
-// The picture of a run's last frame, 800 x 600.
-std::vector<std::uint32_t> LastFrame(const fs::path& png) {
-  std::vector<std::uint32_t> pixels;
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  if (!platform::ReadPng(png.string(), &pixels, &width, &height) || width != 800 || height != 600)
-    pixels.clear();
-  return pixels;
+// A probe of the last frame: whether its pixel at (x, y) passes `test`, with the pixel found in
+// the message, for EXPECT_TRUE and EXPECT_FALSE alike.
+template <class Test>
+testing::AssertionResult PixelIs(const std::vector<std::uint32_t>& pixels, std::int32_t x,
+                                 std::int32_t y, Test test) {
+  const std::uint32_t p = pixels[std::size_t(y) * 800 + std::size_t(x)] & 0xFFFFFF;
+  std::ostringstream found;  // the result takes each value on its own, without the base
+  found << "the pixel at " << x << ", " << y << " is " << std::hex << p;
+  return (test(p) ? testing::AssertionSuccess() : testing::AssertionFailure()) << found.str();
+}
+testing::AssertionResult PixelNear(const std::vector<std::uint32_t>& pixels, std::int32_t x,
+                                   std::int32_t y, std::uint32_t rgb) {
+  return PixelIs(pixels, x, y, [rgb](std::uint32_t p) { return Near(p, rgb); });
 }
 
 TEST_F(GameProgramTest, WithoutItsDataTheStartUpFailsWithOneBoxAndExitCode1) {
@@ -154,30 +224,20 @@ TEST_F(GameProgramTest, WithoutItsDataTheStartUpFailsWithOneBoxAndExitCode1) {
 }
 
 TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
-  const fs::path png = m_Dir.path() / "last.png";
-  const GameRun run = Start("--frames 5 --snapshot '" + png.string() + "'");
+  GameRun run = Start("--frames 5");
   if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
     GTEST_SKIP() << "the menu screen is not part of the program yet";
   }
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  EXPECT_EQ(LastFrame(png).size(), 800u * 600u);
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
+  Check(run);
 }
 
 TEST_F(GameProgramTest, TheIntroPlaysItsThreeMoviesAndCountsThemDown) {
-  const GameRun run = Start("--frames 40");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--frames 40"));
   // Each movie's end, then the count the page had reached by the time it was told.
-  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",     "bIntroVideosPlayed 1",
-                               "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
-                               "ActionNotify VID\\TARVEL.HNM End",  "bIntroVideosPlayed -1"};
-  std::size_t at = 0;
-  for (const char* line : lines) {
-    at = run.log.find(line, at);
-    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
-  }
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  ExpectInOrder(run.log, {"ActionNotify VID\\OVR.HNM End", "bIntroVideosPlayed 1",
+                          "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
+                          "ActionNotify VID\\TARVEL.HNM End", "bIntroVideosPlayed -1"});
 }
 
 // Development mode with the script debugger: the test peer listens, stops the demo's global
@@ -220,13 +280,13 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
     // As the command-line peer does: it leaves once the game has said it closes.
     peer.Disconnect();
   });
-  const GameRun run = Start("--frames 5");
+  GameRun run = Start("--frames 5");
   client.join();
   ::unsetenv("XDG_RUNTIME_DIR");
   if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
     GTEST_SKIP() << "the menu screen is not part of the program yet";
   }
-  ASSERT_EQ(run.exitCode, 0) << run.errors << why;
+  ASSERT_NO_FATAL_FAILURE(Check(run)) << why;
 
   const auto has = [&seen](const std::string& text) {
     return std::find(seen.begin(), seen.end(), text) != seen.end();
@@ -324,9 +384,9 @@ TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
-  const GameRun run = Start("--no-intro --replay 'Seq\\book_scene.rec' --frames 3");
+  GameRun run = Start("--no-intro --replay 'Seq\\book_scene.rec' --frames 3");
   ::unsetenv("CUPS_SERVER");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  ASSERT_NO_FATAL_FAILURE(Check(run));
   // Taken out of its box, dropped on the scene, and back in the inventory after the printing.
   std::size_t at = 0;
   for (const char* line : {"--- Inventory after SupInventoryItem: --- \n--> key\n--> lamp\n",
@@ -459,12 +519,10 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     Fresh();
     // The subtitle shows in the last frame while the line plays.
     if (std::string(run.replay) == "Seq\\key_scene.rec") LongKeyLine();
-    const fs::path png = m_Dir.path() / "last.png";
-    const GameRun game = Start(std::string("--no-intro --replay '") + run.replay +
-                               "' --frames 3 --snapshot '" + png.string() + "'");
-    ASSERT_EQ(game.exitCode, 0) << game.errors;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
+    GameRun game;
+    ASSERT_NO_FATAL_FAILURE(
+        game = Play(std::string("--no-intro --replay '") + run.replay + "' --frames 3"));
+    const std::vector<std::uint32_t>& pixels = game.frame;
     for (const Expected& expected : run.picture) {
       const int found = Count(pixels, expected.area, expected.colour);
       if (expected.shown) {
@@ -475,8 +533,6 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
     }
     for (const std::string& line : run.lines)
       EXPECT_NE(game.log.find(line), std::string::npos) << line;
-    EXPECT_EQ(game.log.find("Erreur"), std::string::npos) << game.log;
-    EXPECT_EQ(game.log.find("Error"), std::string::npos) << game.log;
   }
 }
 
@@ -484,19 +540,16 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
 // in its hover frame.
 TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
   m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
-  const fs::path png = m_Dir.path() / "menu.png";
-  const GameRun run =
-      Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 5"));
   EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // Left of the captions: the frames' own fill (normal 70,52,24; under the mouse 190,150,60).
-  EXPECT_TRUE(Near(pixels, 300, kOptionsY - 10, 0xBE963C));
-  EXPECT_TRUE(Near(pixels, 300, kNewGameY - 10, 0x463418));
-  EXPECT_TRUE(Near(pixels, 300, 467, 0x463418));   // Credits
-  EXPECT_TRUE(Near(pixels, 300, 522, 0x463418));   // Exit
-  EXPECT_FALSE(Near(pixels, 300, 140, 0x463418));  // above the entries: the background
+  EXPECT_TRUE(PixelNear(pixels, 300, kOptionsY - 10, 0xBE963C));
+  EXPECT_TRUE(PixelNear(pixels, 300, kNewGameY - 10, 0x463418));
+  EXPECT_TRUE(PixelNear(pixels, 300, 467, 0x463418));   // Credits
+  EXPECT_TRUE(PixelNear(pixels, 300, 522, 0x463418));   // Exit
+  EXPECT_FALSE(PixelNear(pixels, 300, 140, 0x463418));  // above the entries: the background
 }
 
 // The options page: the slider dragged to its left end, the subtitles box switched off and the
@@ -513,8 +566,8 @@ TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile
                                                   .Click(435, 310, kMenuUp + 2300)
                                                   .Click(56, 516, kMenuUp + 3000)
                                                   .Bytes());
-  const GameRun run = Start("--replay 'Seq\\options.seq' --frames 5");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\options.seq' --frames 5"));
   EXPECT_NE(run.log.find("Options open"), std::string::npos) << run.log;
   // Back in the main menu.
   EXPECT_EQ(Count(run.log, "Main menu open"), 2u) << run.log;
@@ -539,16 +592,10 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
                                                .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
                                                .Click(kSelectX, kSelectY, kMenuUp + 8000)
                                                .Bytes());
-  const GameRun run = Start("--replay 'Seq\\save.seq' --frames 5" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const char* const lines[] = {"Demo state new: games 1", "Demo state saved: games 1",
-                               "Demo state new: games 2", "Demo state loaded: games 1"};
-  std::size_t at = 0;
-  for (const char* line : lines) {
-    at = run.log.find(line, at);
-    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
-  }
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
+  ExpectInOrder(run.log, {"Demo state new: games 1", "Demo state saved: games 1",
+                          "Demo state new: games 2", "Demo state loaded: games 1"});
   const fs::path folder = m_Dir.path() / "Users" / "player";
   ASSERT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::is_empty(folder));
@@ -565,8 +612,8 @@ TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
                                                .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
                                                .Click(kSelectX, kSelectY, kMenuUp + 3000)
                                                .Bytes());
-  const GameRun saving = Start("--replay 'Seq\\save.seq' --frames 5" + kStepped);
-  ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+  GameRun saving;
+  ASSERT_NO_FATAL_FAILURE(saving = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
   ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
 
   m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
@@ -574,16 +621,12 @@ TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
                                                .Click(kSelectX, kSelectY, kMenuUp + 1000)
                                                .Move(kEntryX, 300, kMenuUp + 6000)
                                                .Bytes());
-  const fs::path png = m_Dir.path() / "loaded.png";
-  const GameRun loading =
-      Start("--replay 'Seq\\load.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
-  ASSERT_EQ(loading.exitCode, 0) << loading.errors;
+  GameRun loading;
+  ASSERT_NO_FATAL_FAILURE(loading = Play("--replay 'Seq\\load.seq' --frames 5" + kStepped));
   const std::size_t loaded = loading.log.find("Demo state loaded: games 1");
   ASSERT_NE(loaded, std::string::npos) << loading.log;
   EXPECT_NE(loading.log.find("Hall Initialize", loaded), std::string::npos) << loading.log;
-  EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = loading.frame;
   // The hall's walls, floor and ceiling fill the screen: hardly a black pixel.
   const auto black = std::count_if(pixels.begin(), pixels.end(),
                                    [](std::uint32_t p) { return (p & 0xFFFFFF) < 0x101010; });
@@ -621,22 +664,14 @@ TEST_F(GameProgramTest, TheSpaceBarSkipsTheSecondIntroMovie) {
   WriteSequence(m_Dir, "skip.rec",
                 "wait 1000\nkey down space\nwait 5000\nkey up space\nwait 1000\n"
                 "move 400 150\nwait 100\n");
-  const GameRun run = Start("--replay 'Seq\\skip.rec' --frames 10");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const char* const lines[] = {"ActionNotify VID\\OVR.HNM End",
-                               "bIntroVideosPlayed 1",
-                               "ActionNotify VID\\DUNMORE.HNM End",
-                               "bIntroVideosPlayed 0",
-                               "ActionNotify VID\\TARVEL.HNM End",
-                               "bIntroVideosPlayed -1",
-                               "Main menu open"};
-  std::size_t at = 0;
-  for (const char* line : lines) {
-    at = run.log.find(line, at);
-    ASSERT_NE(at, std::string::npos) << line << "\n" << run.log;
-  }
-  // The movies' own player makes no sound of the core's for the skip to stop: no error.
-  EXPECT_EQ(Count(run.log, "Erreur"), 0u) << run.log;
+  // The movies' own player makes no sound of the core's for the skip to stop: the run logs no
+  // error.
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\skip.rec' --frames 10"));
+  ExpectInOrder(run.log,
+                {"ActionNotify VID\\OVR.HNM End", "bIntroVideosPlayed 1",
+                 "ActionNotify VID\\DUNMORE.HNM End", "bIntroVideosPlayed 0",
+                 "ActionNotify VID\\TARVEL.HNM End", "bIntroVideosPlayed -1", "Main menu open"});
 }
 
 // The credits from the main menu, left with Escape: their script hears that they open, and the
@@ -646,12 +681,11 @@ TEST_F(GameProgramTest, TheCreditsLeftWithEscapeOpenTheMainMenuOnce) {
   WriteSequence(m_Dir, "credits.rec",
                 "wait 4000\nmove 400 477\npress left\nwait 20\nrelease left\nwait 1500\n"
                 "key down escape\nwait 200\nkey up escape\nwait 1000\nmove 401 300\n");
-  const GameRun run = Start("--replay 'Seq\\credits.rec' --frames 3" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\credits.rec' --frames 3" + kStepped));
   ExpectInOrder(run.log, {"Main menu open\n", "Credits open\n", "Main menu open\n"});
   EXPECT_EQ(Count(run.log, "Credits open\n"), 1u) << run.log;
   EXPECT_EQ(Count(run.log, "Main menu open\n"), 2u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The inventory box that shows one of the demo's objects when the panel opens: objects go in
@@ -692,27 +726,16 @@ int Bright(const std::vector<std::uint32_t>& pixels, const Area& area) {
 
 class DemoPageTest : public GameProgramTest {
  protected:
-  // A replay that drops `object` on the scene, then `more`; the last frame's picture.
-  GameRun DropAndRun(const std::string& object, const std::string& more,
-                     std::vector<std::uint32_t>* pixels, bool closePanel = true) {
+  // A replay that drops `object` on the scene, then `more`, played and checked.
+  GameRun DropAndRun(const std::string& object, const std::string& more, bool closePanel = true) {
     SkipIntro();
     const std::int32_t box =
         BoxOf(testsupport::ReadFile(m_Dir.path() / "data/CMN/CMN/Scp/Interface.scp"), object);
     EXPECT_GE(box, 0);
     EXPECT_LT(box, 9);
     WriteSequence(m_Dir, "page.rec", DropOnTheScene(box, closePanel) + more);
-    const fs::path png = m_Dir.path() / "last.png";
     // Stepped clocks: the credits scroll by the frames' time, the same on a loaded machine.
-    GameRun run =
-        Start("--replay 'Seq\\page.rec' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    if (run.exitCode == 0) {
-      EXPECT_TRUE(platform::ReadPng(png.string(), pixels, &width, &height));
-      EXPECT_EQ(width, 800);
-      EXPECT_EQ(height, 600);
-    }
-    return run;
+    return Play("--replay 'Seq\\page.rec' --frames 3" + kStepped);
   }
 };
 
@@ -722,10 +745,9 @@ class DemoPageTest : public GameProgramTest {
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  std::vector<std::uint32_t> pixels;
-  const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = DropAndRun("scroll", "wait 8000\nmove 401 200\n"));
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_GT(Bright(pixels, {0, 400, 800, 600}), 200);
   EXPECT_EQ(Bright(pixels, {0, 0, 800, 390}), 0);
   // Runs of rows with text, split by the blank lines: a text drawn as one line (its breaks
@@ -744,21 +766,18 @@ TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheir
   const std::uint32_t corner = pixels[10 * 800 + 10];
   EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF);
   EXPECT_GT(corner & 0xFF, 0x20u);
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The scroll dropped while the inventory stays open: the credits hide the inventory bar as the
 // menus do, so their text shows down to the screen's bottom and no object's box is over it.
 TEST_F(DemoPageTest, TheCreditsOpenedOverTheOpenInventoryShowNoInventoryBar) {
-  std::vector<std::uint32_t> pixels;
-  const GameRun run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", &pixels, false);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = DropAndRun("scroll", "wait 8000\nmove 401 200\n", false));
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
   EXPECT_GT(Bright(pixels, {0, 487, 800, 551}), 0);
   const std::uint32_t corner = pixels[520 * 800 + 10];  // the background's blue, not the panel
   EXPECT_GT(corner & 0xFF, corner >> 16 & 0xFF) << std::hex << corner;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
@@ -766,10 +785,10 @@ TEST_F(DemoPageTest, TheCreditsOpenedOverTheOpenInventoryShowNoInventoryBar) {
 TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
   if (!ScriptsHave("CreateVyxItem"))
     GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
-  std::vector<std::uint32_t> pixels;
-  const GameRun run = DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n", &pixels);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run =
+                              DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n"));
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_NE(run.log.find("Debug page open\n"), std::string::npos) << run.log;
   EXPECT_EQ(Count(run.log, "Debug widget DesertHouseLevel LevelPod\n"), 1u) << run.log;
   EXPECT_EQ(Count(run.log, "Debug button LevelPod\n"), 1u) << run.log;
@@ -782,7 +801,6 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
   EXPECT_LT(Bright(pixels, {200, 220, 600, 380}), 6000);  // the greeting box is closed
   const std::uint32_t corner = pixels[10 * 800 + 10];
   EXPECT_GT(corner >> 16 & 0xFF, corner & 0xFF);
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The right button on the greeting opens the menu screen on the demo's main page, whose script
@@ -790,15 +808,9 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 // no item error in the log.
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
   if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
-  const fs::path png = m_Dir.path() / "last.png";
-  const GameRun run = Start("--no-intro --replay 'Seq\\main_page.rec' --frames 3 --snapshot '" +
-                            png.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  testsupport::ExpectMainPagePanel(pixels);
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Error"), std::string::npos) << run.log;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
+  testsupport::ExpectMainPagePanel(run.frame);
 }
 
 // After New game, the first click greets the player again and the second closes the greeting.
@@ -848,17 +860,12 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
     }
     sequence.Move(100, 100, kMenuUp + 2000);
     m_Dir.Write("data/CMN/CMN/Seq/menu.seq", sequence.Bytes());
-    const fs::path png = m_Dir.path() / "menu.png";
-    const GameRun run =
-        Start("--replay 'Seq\\menu.seq' --frames 5 --snapshot '" + png.string() + "'" + kStepped);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_FALSE(pixels.empty());
-    const auto at = [&pixels](std::int32_t y) { return pixels[std::size_t(y) * 800 + 300]; };
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 5" + kStepped));
     for (const std::int32_t y : {kSaveGameY, kResumeGameY}) {
-      EXPECT_TRUE(Near(pixels, 300, y - 10, c.saveFill)) << y << " " << std::hex << at(y - 10);
+      EXPECT_TRUE(PixelNear(run.frame, 300, y - 10, c.saveFill));
     }
-    EXPECT_TRUE(Near(pixels, 300, kLoadGameY - 10, kNormalFill)) << std::hex << at(kLoadGameY - 10);
+    EXPECT_TRUE(PixelNear(run.frame, 300, kLoadGameY - 10, kNormalFill));
     EXPECT_EQ(run.log.find("Main menu MenuSaveGame"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Main menu MenuResumeGame"), std::string::npos) << run.log;
   }
@@ -881,17 +888,14 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
     NewGameGreeted(sequence, kMenuUp + 3000);
     KeyDropped(sequence, kMenuUp + 6000);
     m_Dir.Write("data/CMN/CMN/Seq/line.seq", sequence.Bytes());
-    const fs::path png = m_Dir.path() / "line.png";
-    const GameRun run =
-        Start("--replay 'Seq\\line.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\line.seq' --frames 3" + kStepped));
     const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
     EXPECT_NE(config.find(off ? "bSubtitles=0" : "bSubtitles=1"), std::string::npos) << config;
     EXPECT_NE(run.log.find("--- Inventory after SupInventoryItem: --- \n--> lamp\n"),
               std::string::npos)
         << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_FALSE(pixels.empty());
+    const std::vector<std::uint32_t>& pixels = run.frame;
     if (off) {
       EXPECT_EQ(Count(pixels, kDialogA, 0), 0);
     } else {
@@ -920,10 +924,8 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
       .Click(kSelectX, kSelectY, kMenuUp + 11000)
       .Click(400, 150, kMenuUp + 12000, 2);
   m_Dir.Write("data/CMN/CMN/Seq/key_save.seq", sequence.Bytes());
-  const fs::path png = m_Dir.path() / "loaded.png";
-  const GameRun run =
-      Start("--replay 'Seq\\key_save.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\key_save.seq' --frames 3" + kStepped));
   const auto state = [&run](const std::string& when) {
     const std::string head = "Demo state " + when + ": ";
     const std::size_t at = run.log.find(head);
@@ -939,9 +941,7 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
       run.log.find("--- Inventory after SupInventoryItem: --- \n--> lamp\n", saved);
   EXPECT_LT(used, run.log.find("\n3000\n", used)) << run.log;  // its line, skipped
   EXPECT_LT(run.log.find("\n3000\n", used), run.log.find("Demo state loaded")) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_FALSE(pixels.empty());
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_GT(Count(pixels, kBox0, kKeyGold), 20) << run.log;
   const fs::path folder = m_Dir.path() / "Users" / "player";
   ASSERT_TRUE(fs::is_directory(folder));
@@ -953,14 +953,15 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
 // turn the same on every machine.
 class DemoPlacesTest : public GameProgramTest {
  protected:
-  // New game from the main menu, then `moves` in the hall; the last frame goes to `png`.
-  GameRun FromTheHall(const std::string& moves, const fs::path& png) {
+  // New game from the main menu, then `moves` in the hall, played and checked.
+  GameRun FromTheHall(const std::string& moves, const ExpectedErrors& expectedErrors = {}) {
     // After New game the first click greets the player again and the second, on the box,
     // closes it. Both lie off the door, left of the screen's centre.
-    return AfterNewGame("move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" + moves, png);
+    return AfterNewGame("move 250 350\nclick left\nwait 500\nclick left\nwait 500\n" + moves,
+                        expectedErrors);
   }
   // The menu key opens the main menu, New game enters the hall, then `moves`.
-  GameRun AfterNewGame(const std::string& moves, const fs::path& png) {
+  GameRun AfterNewGame(const std::string& moves, const ExpectedErrors& expectedErrors = {}) {
     SkipIntro();
     const fs::path config = GameDir() / "config.ini";
     std::string options = testsupport::ReadFile(config);
@@ -973,8 +974,7 @@ class DemoPlacesTest : public GameProgramTest {
                   "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
                   "move 400 195\nclick left\nwait 1000\n" +
                       moves);
-    return Start("--replay 'Seq\\places.rec' --frames 5 --snapshot '" + png.string() + "'" +
-                 kStepped);
+    return Play("--replay 'Seq\\places.rec' --frames 5" + kStepped, expectedErrors);
   }
 };
 
@@ -982,10 +982,10 @@ class DemoPlacesTest : public GameProgramTest {
 // centre to the right, where the click finds it and leads to the garden, whose view ahead shows
 // its flower bed.
 TEST_F(DemoPlacesTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
-  const fs::path png = m_Dir.path() / "garden.png";
-  const GameRun run = FromTheHall(
-      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\nmove 400 300\n", png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\nmove 400 300\n"));
   // The door's leave goes to the hall, once, as the hall is left; the garden hears of its own
   // zones only.
   ExpectInOrder(run.log, {"Main menu MenuNewGame\n", "Hall Initialize\n", "Hall enter Door\n",
@@ -994,16 +994,14 @@ TEST_F(DemoPlacesTest, NewGameEntersTheHallWhoseTurnedDoorLeadsToTheGarden) {
   EXPECT_EQ(Count(run.log, "Hall click Door\n"), 1u) << run.log;
   EXPECT_EQ(Count(run.log, "Hall leave Door\n"), 1u) << run.log;
   EXPECT_EQ(Count(run.log, "Garden leave Door"), 0u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The garden's sky and deck, its flower bed at yaw 25 and pitch -12, and no trace of the
   // hall's door where the click was.
-  EXPECT_TRUE(Skylike(pixels[100 * 800 + 400])) << std::hex << pixels[100 * 800 + 400];
-  EXPECT_TRUE(Warm(pixels[520 * 800 + 400])) << std::hex << pixels[520 * 800 + 400];
-  EXPECT_TRUE(Near(pixels, 640, 420, 0xE650AA)) << std::hex << pixels[420 * 800 + 640];
-  EXPECT_TRUE(Warm(pixels[340 * 800 + 616])) << std::hex << pixels[340 * 800 + 616];
-  EXPECT_FALSE(Near(pixels, 616, 340, 0xC82828)) << std::hex << pixels[340 * 800 + 616];
+  EXPECT_TRUE(PixelIs(pixels, 400, 100, Skylike));
+  EXPECT_TRUE(PixelIs(pixels, 400, 520, Warm));
+  EXPECT_TRUE(PixelNear(pixels, 640, 420, 0xE650AA));
+  EXPECT_TRUE(PixelIs(pixels, 616, 340, Warm));
+  EXPECT_FALSE(PixelNear(pixels, 616, 340, 0xC82828));
 }
 
 // Four seconds in the right margin turn the hall a quarter round to the desk's lamp; its zone
@@ -1033,13 +1031,10 @@ TEST_F(DemoPlacesTest, TheHallsLampLeadsToTheDeskWhoseCornerLeadsBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    const fs::path png = m_Dir.path() / "desk.png";
-    const GameRun run = FromTheHall(c.moves, png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = FromTheHall(c.moves));
     ExpectInOrder(run.log, c.lines);
-    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
+    const std::vector<std::uint32_t>& pixels = run.frame;
     // The desk's wooden ramp, light at the top and dark at the bottom; the hall's walls and
     // floor otherwise.
     EXPECT_EQ(Near(pixels, 400, 3, 0xAA783C), c.atDesk) << std::hex << pixels[3 * 800 + 400];
@@ -1062,19 +1057,16 @@ TEST_F(DemoPlacesTest, TheVaultsKeypadOpensItsDoorOnTheCode) {
   for (const char* at : {"600 300", "305 225", "400 150", "305 300", "305 150"}) {
     moves += std::string("move ") + at + "\nclick left\nwait 600\n";
   }
-  const fs::path png = m_Dir.path() / "vault.png";
-  const GameRun run = FromTheHall(moves + "wait 1000\nmove 700 560\n", png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(moves + "wait 1000\nmove 700 560\n"));
   ExpectInOrder(run.log,
                 {"Hall click Door\n", "Garden Initialize\n", "Garden click ToVault\n",
                  "Vault Initialize\n", "Vault click Keypad\n", "Keypad: 4\n", "Keypad: 2\n",
                  "Keypad: 7\n", "Keypad: 1\n", "Keypad: open\n", "Vault door open\n"});
   EXPECT_EQ(Count(run.log, "Keypad: open\n"), 1u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_TRUE(Near(pixels, 420, 340, 0xFAE2A0)) << std::hex << pixels[340 * 800 + 420];
-  EXPECT_TRUE(Near(pixels, 310, 340, 0x784824)) << std::hex << pixels[340 * 800 + 310];
+  const std::vector<std::uint32_t>& pixels = run.frame;
+  EXPECT_TRUE(PixelNear(pixels, 420, 340, 0xFAE2A0));
+  EXPECT_TRUE(PixelNear(pixels, 310, 340, 0x784824));
 }
 
 // From the hall (after New game's greeting) through the garden to the vault.
@@ -1115,17 +1107,14 @@ TEST_F(DemoPlacesTest, TheVaultsCodeIsTheGamesOwnNeitherKeptByNewGameNorLostByAL
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    const fs::path png = m_Dir.path() / "vault.png";
-    const GameRun run = FromTheHall(c.moves + "wait 1000\nmove 700 560\n", png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = FromTheHall(c.moves + "wait 1000\nmove 700 560\n"));
     ExpectInOrder(run.log, {"Vault Initialize\n", "Keypad: open\n", "Vault door open\n", c.back,
                             "Vault Initialize\n"});
     const std::size_t back = run.log.find(c.back);
     EXPECT_EQ(run.log.find("Vault door open\n", back), std::string::npos) << run.log;
-    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
-    EXPECT_FALSE(Near(pixels, 420, 340, 0xFAE2A0)) << std::hex << pixels[340 * 800 + 420];
+    const std::vector<std::uint32_t>& pixels = run.frame;
+    EXPECT_FALSE(PixelNear(pixels, 420, 340, 0xFAE2A0));
   }
 }
 
@@ -1134,24 +1123,21 @@ TEST_F(DemoPlacesTest, TheVaultsCodeIsTheGamesOwnNeitherKeptByNewGameNorLostByAL
 // then on Roy, whose red view the last frame shows in the sprite's place. A replay ends at its
 // last event, so a move closes it after the last wait.
 TEST_F(DemoPlacesTest, TheViewfinderTurnsToRoy) {
-  const fs::path png = m_Dir.path() / "viewfinder.png";
-  const GameRun run = FromTheHall(
-      "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
-      "move 401 300\nwait 500\nclick left\nwait 1500\n"
-      "move 400 301\nwait 500\nclick left\nwait 1000\n"
-      "move 720 300\nwait 500\nclick left\nwait 4000\nclick left\nwait 4000\nmove 721 300\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+          "move 401 300\nwait 500\nclick left\nwait 1500\n"
+          "move 400 301\nwait 500\nclick left\nwait 1000\n"
+          "move 720 300\nwait 500\nclick left\nwait 4000\nclick left\nwait 4000\nmove 721 300\n"));
   ExpectInOrder(run.log, {"Desk Initialize\n", "Desk click ToFinder\n", "Finder Initialize\n",
                           "Finder click Viewfinder\n", "PuzzleBaViewfinderInterface Initialize\n",
                           "PuzzleBaViewfinderInterface TurnRightZone Clic\n", "Will See: Nehli\n",
                           "PuzzleBaViewfinderInterface TurnRightZone Clic\n", "Will See: Roy\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // Roy's view where the screen sprite stands; the viewfinder's frame beside it.
-  EXPECT_TRUE(Near(pixels, 100, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 100];
-  EXPECT_FALSE(Near(pixels, 500, 110, 0xC83C3C)) << std::hex << pixels[110 * 800 + 500];
+  EXPECT_TRUE(PixelNear(pixels, 100, 110, 0xC83C3C));
+  EXPECT_FALSE(PixelNear(pixels, 500, 110, 0xC83C3C));
 }
 
 // From the hall to the desk, then through the desk's bottom-right corner to the workshop.
@@ -1163,33 +1149,33 @@ const std::string kToTheWorkshop =
 // over the page and dropped on the cauldron, goes in: the page's script says so once and closes
 // the page, and the last frame shows the workshop again.
 TEST_F(DemoPlacesTest, TheTinFromTheInventoryGoesIntoTheWorkshopsCauldron) {
-  const fs::path png = m_Dir.path() / "cauldron.png";
-  const GameRun run = FromTheHall(kToTheWorkshop +
-                                      "move 225 300\nwait 500\nclick left\nwait 1000\n"
-                                      "move 400 150\nclick right\nwait 400\n"
-                                      "move 504 519\nclick left\nwait 300\n"
-                                      "move 400 200\nclick right\nwait 300\n"
-                                      "move 400 300\nwait 300\nclick left\nwait 1000\n"
-                                      "move 401 300\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheWorkshop +
+                                            "move 225 300\nwait 500\nclick left\nwait 1000\n"
+                                            "move 400 150\nclick right\nwait 400\n"
+                                            "move 504 519\nclick left\nwait 300\n"
+                                            "move 400 200\nclick right\nwait 300\n"
+                                            "move 400 300\nwait 300\nclick left\nwait 1000\n"
+                                            "move 401 300\n"));
   ExpectInOrder(run.log, {"Desk click ToWorkshop\n", "Desk UnInitialize\n", "Workshop Initialize\n",
                           "Workshop open p_ka_cauldron\n", "Cauldron: tin in\n"});
   EXPECT_EQ(Count(run.log, "Cauldron: tin in\n"), 1u) << run.log;
   // The tin is used up: no inventory listed after the page opened holds it again.
   const std::size_t opened = run.log.find("Workshop open p_ka_cauldron\n");
   EXPECT_EQ(run.log.find("--> kraklenut\n", opened), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The workshop's ramp from edge to edge; the page would leave black above and below its band.
-  EXPECT_TRUE(Near(pixels, 400, 3, 0x3C3228)) << std::hex << pixels[3 * 800 + 400];
-  EXPECT_TRUE(Near(pixels, 600, 596, 0x0F0C0A)) << std::hex << pixels[596 * 800 + 600];
+  EXPECT_TRUE(PixelNear(pixels, 400, 3, 0x3C3228));
+  EXPECT_TRUE(PixelNear(pixels, 600, 596, 0x0F0C0A));
 }
 
-// The workshop's display case opens its page: two presses on the left button, three on the
-// centre one and two on the right one open the case, which holds on its gold last frame, drawn
-// at the top left of the page. The page has no script, and its opening and running log no error.
+// A display case's interface takes the demo's listener script, which hears its "Initialize" at
+// each opening and every widget event (an Enter each frame while the open case holds); the run's
+// check asks for no error line.
+void ExpectTheCasesListener(const std::string& log, std::size_t openings = 1) {
+  EXPECT_EQ(Count(log, "PuzzleMpLibInterface Initialize\n"), openings) << log;
+}
+
 // The workshop's pages fill the screen below the top band that every page leaves (their
 // pictures stand at row 37): the cauldron's shows its iron pot, the cup's the buttons' plinth,
 // and neither leaves a black band at the bottom.
@@ -1199,52 +1185,43 @@ TEST_F(DemoPlacesTest, TheWorkshopsPagesShowTheirPicturesToTheBottomOfTheScreen)
     const char* zone;
     std::int32_t x, y;
     std::uint32_t shape;
-  } cases[] = {{"cauldron", "225 300", 430, 300, 0x1C1C20}, {"cup", "575 300", 280, 460, 0x372312}};
+    std::size_t caseOpenings;
+  } cases[] = {{"cauldron", "225 300", 430, 300, 0x1C1C20, 0},
+               {"cup", "575 300", 280, 460, 0x372312, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    const fs::path png = m_Dir.path() / "page.png";
-    const GameRun run = FromTheHall(kToTheWorkshop + "move " + c.zone +
-                                        "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
-                                        "wait 300\nmove 791 30\n",
-                                    png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheWorkshop + "move " + c.zone +
+                                                  "\nwait 500\nclick left\nwait 1000\nmove 790 30\n"
+                                                  "wait 300\nmove 791 30\n"));
     ASSERT_NE(run.log.find(std::string("Workshop open p_")), std::string::npos) << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
-    EXPECT_TRUE(Near(pixels, c.x, c.y, c.shape)) << std::hex << pixels[c.y * 800 + c.x];
+    ExpectTheCasesListener(run.log, c.caseOpenings);
+    const std::vector<std::uint32_t>& pixels = run.frame;
+    EXPECT_TRUE(PixelNear(pixels, c.x, c.y, c.shape));
     const std::uint32_t bottom = pixels[590 * 800 + 400];
     EXPECT_GT(Red(bottom) + Green(bottom) + Blue(bottom), 0x30u) << std::hex << bottom;
-    EXPECT_TRUE(Near(pixels, 400, 20, 0x000000)) << std::hex << pixels[20 * 800 + 400];
+    EXPECT_TRUE(PixelNear(pixels, 400, 20, 0x000000));
   }
 }
 
-// A display case's page has no interface script: its Create asks for that script's
-// "Initialize", and its widget events go to the handle -1 all the same; the script host's lines
-// say there is none. The log's only errors.
-void ExpectOnlyTheCasesMissingScript(const std::string& log, std::size_t openings = 1) {
-  const std::string missing =
-      "Erreur ( CScriptManager \\ InitializeScript ) : Script introuvable !";
-  const std::string events =
-      "Erreur ( CScriptManager \\ WidgetNotifyScript ) : Script introuvable !";
-  EXPECT_EQ(Count(log, missing), openings) << log;
-  EXPECT_EQ(Count(log, "Erreur"), openings + Count(log, events)) << log;
-}
-
+// The workshop's display case opens its page: two presses on the left button, three on the
+// centre one and two on the right one open the case, which holds on its gold last frame, drawn
+// at the top left of the page. The page has no script: its opening and its buttons log that
+// alone.
 TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
   std::string moves = kToTheWorkshop + "move 575 300\nwait 500\nclick left\nwait 1000\n";
   for (const char* at :
        {"317 418", "317 418", "400 428", "400 428", "400 428", "483 418", "483 418"}) {
     moves += std::string("move ") + at + "\nclick left\nwait 300\n";
   }
-  const fs::path png = m_Dir.path() / "cup.png";
-  const GameRun run = FromTheHall(moves + "wait 2000\nmove 700 560\n", png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(moves + "wait 2000\nmove 700 560\n"));
   ExpectInOrder(
       run.log, {"Desk click ToWorkshop\n", "Workshop Initialize\n", "Workshop open p_mp_libcup\n"});
-  ExpectOnlyTheCasesMissingScript(run.log);
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  ExpectTheCasesListener(run.log);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   const std::uint32_t gold = pixels[97 * 800 + 80];
   EXPECT_GT(gold >> 16 & 0xFF, 200u) << std::hex << gold;
   EXPECT_GT(gold >> 8 & 0xFF, 160u) << std::hex << gold;
@@ -1255,24 +1232,22 @@ TEST_F(DemoPlacesTest, TheWorkshopsCupCaseOpensOnTwoThreeAndTwoPresses) {
 // panel left open under the page shows it at the row's end, though the page draws the inventory
 // without updating it.
 TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
-  const fs::path png = m_Dir.path() / "row.png";
-  const GameRun run = FromTheHall(kToTheWorkshop +
-                                      "move 400 150\nclick right\nwait 400\nmove 240 519\n"
-                                      "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
-                                      "wait 1000\nmove 576 300\nwait 300\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run =
+          FromTheHall(kToTheWorkshop + "move 400 150\nclick right\nwait 400\nmove 240 519\n"
+                                       "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
+                                       "wait 1000\nmove 576 300\nwait 300\n"));
+  ExpectTheCasesListener(run.log);
   ExpectInOrder(run.log,
                 {"Workshop Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
                  "Workshop use lamp on CupCase\n",
                  "--- Inventory after AddInventoryItem: --- \n--> key\n--> book\n--> scroll\n"
                  "--> map\n--> kraklenut\n--> lamp\n",
                  "Workshop open p_mp_libcup\n"});
-  ExpectOnlyTheCasesMissingScript(run.log);
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The case's plinth above the panel, and the lamp in the sixth box.
-  EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
+  EXPECT_TRUE(PixelNear(pixels, 280, 460, 0x372312));
   EXPECT_GT(Count(pixels, {472, 487, 536, 551}, kLampGlow), 20);
 }
 
@@ -1281,16 +1256,16 @@ TEST_F(DemoPlacesTest, AnObjectGivenBackAsAPageOpensShowsInTheRowUnderThePage) {
 // the page, which the page takes as a press outside its zone and leaves on. Only the press after
 // that, on the workshop itself, opens the case again.
 TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
-  const fs::path png = m_Dir.path() / "behind.png";
-  const GameRun run = FromTheHall(kToTheWorkshop +
-                                      "move 400 150\nclick right\nwait 400\nmove 504 519\n"
-                                      "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
-                                      "wait 1000\nmove 600 250\nwait 300\nclick left\nwait 500\n"
-                                      "move 168 510\nwait 300\nclick left\nwait 500\n"
-                                      "move 600 250\nwait 300\nclick left\nwait 1000\n"
-                                      "move 601 250\nwait 300\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run =
+          FromTheHall(kToTheWorkshop + "move 400 150\nclick right\nwait 400\nmove 504 519\n"
+                                       "click left\nwait 300\nmove 575 300\nwait 300\nclick left\n"
+                                       "wait 1000\nmove 600 250\nwait 300\nclick left\nwait 500\n"
+                                       "move 168 510\nwait 300\nclick left\nwait 500\n"
+                                       "move 600 250\nwait 300\nclick left\nwait 1000\n"
+                                       "move 601 250\nwait 300\n"));
+  ExpectTheCasesListener(run.log, 2);
   const std::string open = "Workshop open p_mp_libcup\n";
   ExpectInOrder(run.log, {"Workshop use kraklenut on CupCase\n", open,
                           "ENTERING WIDGET intefaceqz: Inv2Box0\n",
@@ -1304,60 +1279,50 @@ TEST_F(DemoPlacesTest, NoPressReachesTheWorkshopBehindTheOpenCupCase) {
   EXPECT_EQ(underThePage.find("Workshop"), std::string::npos) << underThePage;
   EXPECT_EQ(underThePage.find("intefaceqz"), std::string::npos) << underThePage;
   EXPECT_EQ(run.log.find("CLICK DOWN WIDGET intefaceqz: Inv2Box0"), std::string::npos) << run.log;
-  // The case's missing script, once per opening, and no other error.
-  ExpectOnlyTheCasesMissingScript(run.log, 2);
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The case's plinth: its page again.
-  EXPECT_TRUE(Near(pixels, 280, 460, 0x372312)) << std::hex << pixels[460 * 800 + 280];
+  EXPECT_TRUE(PixelNear(pixels, 280, 460, 0x372312));
 }
 
 // The pointer resting on a box of the open row, below the dead zone, leaves the view as it was:
 // the row is the interface's, where the mouse does not look around. The door stays ahead.
 TEST_F(DemoPlacesTest, ThePointerOnABoxOfTheOpenRowLeavesTheViewStill) {
-  const fs::path png = m_Dir.path() / "still.png";
-  const GameRun run =
-      FromTheHall("move 400 150\nclick right\nwait 400\nmove 174 548\nwait 3000\nmove 175 548\n",
-                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 400 150\nclick right\nwait 400\nmove 174 548\nwait 3000\nmove 175 548\n"));
   ExpectInOrder(run.log, {"Hall Initialize\n", "ENTERING WIDGET intefaceqz: Inv2Box0\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
+  const std::vector<std::uint32_t>& pixels = run.frame;
+  EXPECT_TRUE(PixelNear(pixels, 430, 280, 0xC82828));
 }
 
 // Four seconds in the left margin turn the garden to its pulsing lamp, some 100 degrees left of
 // the view ahead; the mouse on it, then a click, reach the garden's script, the click once. The
 // turn may sweep the lamp under the mouse in the margin before.
 TEST_F(DemoPlacesTest, TheGardensLampHearsTheMouseOverItAndItsClick) {
-  const fs::path png = m_Dir.path() / "lamp.png";
-  const GameRun run = FromTheHall(
-      "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
-      "move 60 300\nwait 4000\nmove 330 255\nwait 500\nclick left\nwait 500\nmove 331 255\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
+          "move 60 300\nwait 4000\nmove 330 255\nwait 500\nclick left\nwait 500\nmove 331 255\n"));
   ExpectInOrder(run.log, {"Garden Initialize\n", "Garden SpriteNotify Lamp 1 0\n",
                           "Garden SpriteNotify Lamp 1 1\n"});
   EXPECT_EQ(Count(run.log, "Garden SpriteNotify Lamp 1 1\n"), 1u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The lamp's own colour around the mouse, and the sky beside it.
-  EXPECT_TRUE(Near(pixels, 310, 240, 0xFAB43C)) << std::hex << pixels[240 * 800 + 310];
-  EXPECT_TRUE(Skylike(pixels[100 * 800 + 400])) << std::hex << pixels[100 * 800 + 400];
+  EXPECT_TRUE(PixelNear(pixels, 310, 240, 0xFAB43C));
+  EXPECT_TRUE(PixelIs(pixels, 400, 100, Skylike));
 }
 
 // A game saved while the hall is turned a quarter round to the desk's lamp and loaded from the
 // first menu of a fresh run shows the lamp again, not the door a new game faces.
 TEST_F(DemoPlacesTest, AGameLoadedFromTheFirstMenuShowsTheViewThatWasSaved) {
-  const fs::path png = m_Dir.path() / "saved.png";
-  const GameRun saving = FromTheHall(
-      "move 740 300\nwait 4000\nmove 400 300\nwait 500\n"
-      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
-      "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n",
-      png);
-  ASSERT_EQ(saving.exitCode, 0) << saving.errors;
+  GameRun saving;
+  ASSERT_NO_FATAL_FAILURE(
+      saving = FromTheHall(
+          "move 740 300\nwait 4000\nmove 400 300\nwait 500\n"
+          "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+          "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n"));
   ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
 
   // Straight from the load page's gem to the dead zone: the mouse turns nothing on the way.
@@ -1365,21 +1330,17 @@ TEST_F(DemoPlacesTest, AGameLoadedFromTheFirstMenuShowsTheViewThatWasSaved) {
                 "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
                 "move 400 252\nclick left\nwait 1000\n"
                 "move 105 510\nclick left\nwait 100\nmove 400 300\nwait 2000\n");
-  const fs::path loaded = m_Dir.path() / "loaded.png";
-  const GameRun loading =
-      Start("--replay 'Seq\\load.rec' --frames 30 --snapshot '" + loaded.string() + "'" + kStepped);
-  ASSERT_EQ(loading.exitCode, 0) << loading.errors;
+  GameRun loading;
+  ASSERT_NO_FATAL_FAILURE(loading = Play("--replay 'Seq\\load.rec' --frames 30" + kStepped));
   ExpectInOrder(loading.log, {"Demo state loaded: games 1", "Hall Initialize\n"});
-  EXPECT_EQ(loading.log.find("Erreur"), std::string::npos) << loading.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(loaded);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = loading.frame;
   // The lamp's yellow just above the centre, and no red of the door beside the cursor.
   int lamp = 0;
   for (std::int32_t y = 200; y < 300; ++y) {
     for (std::int32_t x = 350; x < 450; ++x) lamp += Near(pixels, x, y, 0xFADC50);
   }
   EXPECT_GT(lamp, 1000) << std::hex << pixels[255 * 800 + 400];
-  EXPECT_FALSE(Near(pixels, 370, 300, 0xC82828)) << std::hex << pixels[300 * 800 + 370];
+  EXPECT_FALSE(PixelNear(pixels, 370, 300, 0xC82828));
 }
 
 // From the hall a quarter turn right to the desk, through its lamp.
@@ -1392,30 +1353,25 @@ const std::string kToTheDesk =
 // interface's script leaves it in hand, the zone's script takes it, gives it back to the
 // inventory at the row's end and keeps the desk; the same zone then leads to the viewfinder.
 TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
-  const fs::path png = m_Dir.path() / "taken.png";
-  GameRun run = AfterNewGame(
-      "move 400 300\nclick left\nwait 500\nclick left\nwait 1000\n"
-      "move 401 300\nwait 300\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = AfterNewGame("move 400 300\nclick left\nwait 500\nclick left\nwait 1000\n"
+                         "move 401 300\nwait 300\n"));
   ExpectInOrder(run.log, {"Hall Initialize\n", "CLICK DOWN WIDGET intefaceqz: Root\n",
                           "ENTERING WIDGET intefaceqz: MessageBox\n"});
   EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Garden Initialize"), std::string::npos) << run.log;
-  std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
   // The hall's door beside the mouse, and no box left over it.
-  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
-  EXPECT_EQ(Count(pixels, {200, 220, 600, 380}, 0), 0);
+  EXPECT_TRUE(PixelNear(run.frame, 430, 280, 0xC82828));
+  EXPECT_EQ(Count(run.frame, {200, 220, 600, 380}, 0), 0);
 
   Fresh();
-  run = FromTheHall(kToTheDesk +
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(kToTheDesk +
                         "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
                         "move 400 200\nclick right\nwait 300\nmove 400 300\nwait 300\n"
                         "click left\nwait 1000\n"
-                        "move 401 300\nwait 300\nclick left\nwait 1500\nmove 400 300\n",
-                    png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+                        "move 401 300\nwait 300\nclick left\nwait 1500\nmove 400 300\n"));
   ExpectInOrder(
       run.log,
       {"Desk Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
@@ -1424,7 +1380,6 @@ TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
        "--> kraklenut\n--> lamp\n",
        "Desk click ToFinder\n", "Finder Initialize\n"});
   EXPECT_EQ(Count(run.log, "Desk click ToFinder"), 1u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // An object in hand is heard by the zones as the mouse is: entering the hall's door with the
@@ -1432,13 +1387,11 @@ TEST_F(DemoPlacesTest, APressTheInterfaceTakesDoesNotReachTheZoneBehindIt) {
 // the scene first (which leaves the lamp in hand), then the door's. The lamp has no use there:
 // the hall's script gives it back to the inventory, at the row's end, and the hall stays.
 TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
-  const fs::path png = m_Dir.path() / "used.png";
-  const GameRun run = FromTheHall(
-      "move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
-      "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 500\n"
-      "move 401 300\nwait 300\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall("move 400 150\nclick right\nwait 400\nmove 240 519\nclick left\nwait 300\n"
+                        "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 500\n"
+                        "move 401 300\nwait 300\n"));
   ExpectInOrder(
       run.log,
       {"Hall Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n--> book\n",
@@ -1447,11 +1400,9 @@ TEST_F(DemoPlacesTest, AnObjectUsedOnAZoneIsTheZoneScriptsToTake) {
        "--> map\n--> kraklenut\n--> lamp\n"});
   EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
   EXPECT_EQ(run.log.find("Garden Initialize"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // Still the hall: its door beside the mouse; nothing on the cursor.
-  EXPECT_TRUE(Near(pixels, 430, 280, 0xC82828)) << std::hex << pixels[280 * 800 + 430];
+  EXPECT_TRUE(PixelNear(pixels, 430, 280, 0xC82828));
   EXPECT_EQ(Count(pixels, {380, 280, 480, 380}, kLampGlow), 0);
 }
 
@@ -1528,18 +1479,15 @@ TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    const fs::path png = m_Dir.path() / "taken.png";
-    const GameRun run = FromTheHall(c.moves, png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = FromTheHall(c.moves));
     ExpectInOrder(run.log, c.lines);
     // Nothing of the kind from the place the object was used on.
     const std::size_t there = run.log.find(c.lines.front());
     for (const std::string& line : c.never)
       EXPECT_EQ(run.log.find(line, there), std::string::npos) << line << "\n" << run.log;
     EXPECT_EQ(Count(run.log, c.once), 1u) << run.log;
-    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
+    const std::vector<std::uint32_t>& pixels = run.frame;
     EXPECT_TRUE(c.picture(pixels));
   }
   ::unsetenv("CUPS_SERVER");
@@ -1549,37 +1497,32 @@ TEST_F(DemoPlacesTest, AnObjectTheInterfaceTakesOnAZoneIsNotUsedThereToo) {
 // pointer when the key dropped on it starts the key's line, hears its leave as the line starts and
 // its enter again after the line, however the line ends (skipped or played out).
 TEST_F(DemoPlacesTest, TheZoneUnderThePointerHearsItsLeaveAsALineStarts) {
-  const fs::path png = m_Dir.path() / "line.png";
-  const GameRun run = FromTheHall(
-      "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
-      "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 300\n"
-      "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\nwait 300\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+          "move 400 300\nwait 300\npress left\nwait 20\nrelease left\nwait 300\n"
+          "key down space\nwait 200\nkey up space\nwait 1000\nmove 401 300\nwait 300\n"));
   ExpectInOrder(run.log, {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
                           "Hall enter Door\n", "Hall leave Door\n", "Hall enter Door\n"});
   EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // The row left open when New game is chosen is still open in the new game: the interface lives
 // on through it. A click on the key's box takes the key and nothing else (the greeting waits for
 // a click on the scene), and the key dropped on the hall's door is used there: its line starts.
 TEST_F(DemoPlacesTest, ARowLeftOpenAtNewGameStaysOpenAndAClickOnABoxOnlyTakesItsObject) {
-  const fs::path png = m_Dir.path() / "again.png";
-  const GameRun run =
-      FromTheHall("move 400 150\nclick right\nwait 400\n" + kMenuKey +
-                      "move 400 195\nclick left\nwait 1000\nmove 174 519\nclick left\nwait 300\n"
-                      "move 400 300\nwait 300\nclick left\nwait 300\nmove 401 300\nwait 300\n",
-                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall("move 400 150\nclick right\nwait 400\n" + kMenuKey +
+                        "move 400 195\nclick left\nwait 1000\nmove 174 519\nclick left\nwait 300\n"
+                        "move 400 300\nwait 300\nclick left\nwait 300\nmove 401 300\nwait 300\n"));
   const std::string newGame = "Main menu MenuNewGame\n";
   const std::size_t again = run.log.find(newGame, run.log.find(newGame) + newGame.size());
   ASSERT_NE(again, std::string::npos) << run.log;
   ExpectInOrder(run.log.substr(again), {"--- Inventory after SupInventoryItem: --- \n--> lamp\n",
                                         "Hall enter Door\n", "Hall leave Door\n"});
   EXPECT_EQ(run.log.find("Hall click Door"), std::string::npos) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // A subtitle ended stays ended. The key's line plays to its end; the scroll then opens the
@@ -1594,20 +1537,16 @@ TEST_F(DemoPlacesTest, ASubtitleEndedDoesNotComeBackAfterTheCredits) {
   };
   // The key leaves the row: the scroll, fourth before, is third then. The key's line is ended
   // with Space: the sound plays in real time, which a stepped run's frames do not follow.
-  const fs::path png = m_Dir.path() / "after.png";
-  const GameRun run = FromTheHall(dropFromBox(0) +
-                                      "wait 500\nkey down space\nwait 200\nkey up space\n"
-                                      "wait 1800\n" +
-                                      dropFromBox(2) +
-                                      "wait 1500\nclick left\nwait 1500\n"
-                                      "move 400 195\nclick left\nwait 1500\nmove 401 195\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(dropFromBox(0) +
+                                            "wait 500\nkey down space\nwait 200\nkey up space\n"
+                                            "wait 1800\n" +
+                                            dropFromBox(2) +
+                                            "wait 1500\nclick left\nwait 1500\n"
+                                            "move 400 195\nclick left\nwait 1500\nmove 401 195\n"));
   ExpectInOrder(run.log, {"Hall Initialize\n", "Credits open\n", "Main menu open\n",
                           "Demo state new: games 2", "Hall Initialize\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_EQ(Count(pixels, kDialogA, 0), 0);
 }
 
@@ -1619,14 +1558,11 @@ TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
                 "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
                 "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
                 "wait 500\nmove 660 152\nwait 300\nclick left\nwait 500\nmove 400 300\nwait 300\n");
-  const fs::path png = m_Dir.path() / "closed.png";
-  const GameRun run =
-      Start("--no-intro --replay 'Seq\\close.rec' --frames 3 --snapshot '" + png.string() + "'");
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\close.rec' --frames 3"));
   ExpectInOrder(run.log, {"Zoom Image Name: vyx\\GZ_lamp.vyx \n",
                           "CLICK DOWN WIDGET intefaceqz: ZoomerCloseGem\n"});
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // Above the panel, where the lamp is back in its box.
   EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
 }
@@ -1639,55 +1575,69 @@ TEST_F(GameProgramTest, ARightPressOnTheZoomersFrameClosesThePanelAndTheZoomer) 
                 "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
                 "wait 500\nmove 400 460\nwait 300\nclick right\nwait 500\nmove 400 300\n"
                 "wait 300\n");
-  const fs::path png = m_Dir.path() / "closed.png";
-  const GameRun run = Start("--no-intro --replay 'Seq\\frame.rec' --frames 3 --snapshot '" +
-                            png.string() + "'" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\frame.rec' --frames 3" + kStepped));
   const std::size_t zoomed = run.log.find("Zoom Image Name: vyx\\GZ_lamp.vyx \n");
   ASSERT_NE(zoomed, std::string::npos) << run.log;
   EXPECT_NE(run.log.find("CLICK DOWN WIDGET intefaceqz: Root\n", zoomed), std::string::npos)
       << run.log;
   EXPECT_EQ(run.log.find("InventoryZoomer\n", zoomed), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_EQ(Count(pixels, {kZoomer.left, kZoomer.top, kZoomer.right, 480}, kLampGlow), 0);
   EXPECT_EQ(Count(pixels, kBox0, kKeyGold), 0);
+}
+
+// The objects dropped on the looking glass one after the other, the zoomer closed between them:
+// the tin, the map and the scroll each show a picture of their own, and no line says one is
+// missing.
+TEST_F(GameProgramTest, TheTinTheMapAndTheScrollZoomToPicturesOfTheirOwn) {
+  // Each zoomed object goes back to the row's end: the next one stands one box to the left.
+  const auto zoom = [](const char* box) {
+    return std::string("move ") + box +
+           " 519\nclick left\nwait 300\nmove 32 519\nclick left\nwait 500\n";
+  };
+  const std::string close = "move 660 152\nwait 300\nclick left\nwait 500\n";
+  const std::string open =
+      "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\nwait 400\n";
+  const std::string moves = open + zoom("504") + close + zoom("438") + close + zoom("372");
+  WriteSequence(m_Dir, "zooms.rec", moves);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\zooms.rec' --frames 3" + kStepped));
+  ExpectInOrder(run.log,
+                {"Zoom Image Name: vyx\\GZ_kraklenut.vyx \n", "Zoom Image Name: vyx\\GZ_map.vyx \n",
+                 "Zoom Image Name: vyx\\GZ_scroll.vyx \n"});
+  const std::vector<std::uint32_t>& pixels = run.frame;
+  // The scroll's parchment in the zoomer.
+  EXPECT_GT(Count(pixels, kZoomer, 0xF0DCA0), 20);
 }
 
 // The viewfinder's place leads back to the desk from its bottom-left corner, as every fixed
 // place does.
 TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
-  const fs::path png = m_Dir.path() / "back.png";
-  const GameRun run = FromTheHall(kToTheDesk +
-                                      "move 401 300\nwait 500\nclick left\nwait 1500\n"
-                                      "move 100 560\nwait 500\nclick left\nwait 1500\n"
-                                      "move 101 560\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheDesk +
+                                            "move 401 300\nwait 500\nclick left\nwait 1500\n"
+                                            "move 100 560\nwait 500\nclick left\nwait 1500\n"
+                                            "move 101 560\n"));
   ExpectInOrder(run.log, {"Desk click ToFinder\n", "Finder Initialize\n", "Finder click Back\n",
                           "Finder UnInitialize\n", "Desk Initialize\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_TRUE(Near(pixels, 400, 3, 0xAA783C)) << std::hex << pixels[3 * 800 + 400];
+  const std::vector<std::uint32_t>& pixels = run.frame;
+  EXPECT_TRUE(PixelNear(pixels, 400, 3, 0xAA783C));
 }
 
 // Escape leaves the viewfinder's page for the main menu: each of its scripts hears once that it
 // closes.
 TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
-  const fs::path png = m_Dir.path() / "left.png";
-  const GameRun run = FromTheHall(kToTheDesk +
-                                      "move 401 300\nwait 500\nclick left\nwait 1500\n"
-                                      "move 400 301\nwait 500\nclick left\nwait 1000\n"
-                                      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
-                                      "move 401 300\n",
-                                  png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheDesk +
+                                            "move 401 300\nwait 500\nclick left\nwait 1500\n"
+                                            "move 400 301\nwait 500\nclick left\nwait 1000\n"
+                                            "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+                                            "move 401 300\n"));
   ExpectInOrder(run.log, {"PuzzleBaViewfinderInterface Initialize\n",
                           "PuzzleBaViewfinderInterface UnInitialize\n", "Main menu open\n"});
   EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 1u) << run.log;
   EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
 }
 
 // What the menu key does where PLAYING.md says: during a voice line nothing (the line keeps it;
@@ -1742,18 +1692,15 @@ TEST_F(DemoPlacesTest, TheMenuKeyDuringALineOnAPageAndAfterTheCredits) {
     Fresh();
     // A line that plays through the menu key.
     LongKeyLine();
-    const fs::path png = m_Dir.path() / "menu.png";
-    const GameRun run = FromTheHall(c.moves, png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = FromTheHall(c.moves));
     const std::size_t from = run.log.find(c.from);
     ASSERT_NE(from, std::string::npos) << run.log;
     ExpectInOrder(run.log.substr(from), c.lines);
     const std::size_t after = run.log.find(c.after, from);
     for (const std::string& line : c.never)
       EXPECT_EQ(run.log.find(line, after), std::string::npos) << line << "\n" << run.log;
-    EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
+    const std::vector<std::uint32_t>& pixels = run.frame;
     EXPECT_TRUE(c.picture(pixels));
   }
 }
@@ -1780,18 +1727,16 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh();
-    const fs::path png = m_Dir.path() / "pointer.png";
-    const GameRun run =
-        FromTheHall("move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n" +
-                        c.before + "move " + c.at + "\nwait 500\nmove " + c.at + "\n",
-                    png);
-    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(
+        run =
+            FromTheHall("move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n" +
+                        c.before + "move " + c.at + "\nwait 500\nmove " + c.at + "\n"));
     ASSERT_NE(
         run.log.find(c.desk ? "Desk Initialize\n" : "PuzzleBaViewfinderInterface Initialize\n"),
         std::string::npos)
         << run.log;
-    const std::vector<std::uint32_t> pixels = LastFrame(png);
-    ASSERT_EQ(pixels.size(), 800u * 600u);
+    const std::vector<std::uint32_t>& pixels = run.frame;
     int green = 0;
     for (std::int32_t y = c.y - 16; y < c.y + 16; ++y) {
       for (std::int32_t x = c.x - 16; x < c.x + 16; ++x) green += Near(pixels, x, y, kZoneGreen);
@@ -1813,23 +1758,19 @@ TEST_F(DemoPlacesTest, OverAZoneOfTheDeskThePointerIsTheZoneCursor) {
 // bar held down from before the drop), so the menu key after it finds no line playing whatever
 // time the line's sound takes.
 TEST_F(DemoPlacesTest, NewGameGivesBackTheObjectsUsedUpInTheGameBefore) {
-  const fs::path png = m_Dir.path() / "again.png";
-  const GameRun run = FromTheHall(
-      "move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
-      "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\n"
-      "key down space\nwait 100\nclick left\nwait 300\nkey up space\nwait 500\n"
-      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
-      "move 400 195\nclick left\nwait 1000\n"
-      "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"
-      "move 400 150\nclick right\nwait 500\nmove 401 150\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall("move 400 150\nclick right\nwait 400\nmove 174 519\nclick left\nwait 300\n"
+                        "move 400 200\nclick right\nwait 300\nmove 250 350\nwait 300\n"
+                        "key down space\nwait 100\nclick left\nwait 300\nkey up space\nwait 500\n"
+                        "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+                        "move 400 195\nclick left\nwait 1000\n"
+                        "move 250 350\nclick left\nwait 500\nclick left\nwait 500\n"
+                        "move 400 150\nclick right\nwait 500\nmove 401 150\n"));
   ExpectInOrder(run.log, {"Demo state new: games 1, inventory key lamp\n",
                           "--- Inventory after SupInventoryItem: --- \n--> lamp\n", "\n3000\n",
                           "Demo state new: games 2, inventory key lamp\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_GT(Count(pixels, kBox0, kKeyGold), 20);
 }
 
@@ -1846,17 +1787,14 @@ TEST_F(DemoPlacesTest, AnObjectInHandIsSavedInItsBoxAndNotHeldTwiceAfterALoad) {
       kMenuKey + "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
   const std::string load =
       kMenuKey + "move 400 252\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1500\n";
-  const fs::path png = m_Dir.path() / "held.png";
-  const GameRun run =
-      FromTheHall(garden + takeLamp + save + load + "move 300 200\nwait 500\nmove 301 200\n", png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(garden + takeLamp + save + load +
+                                            "move 300 200\nwait 500\nmove 301 200\n"));
   ExpectInOrder(run.log,
                 {"Garden Initialize\n", "--- Inventory after SupInventoryItem: --- \n--> key\n",
                  "Demo state saved: games 1, inventory key\n",
                  "Demo state loaded: games 1, inventory key lamp\n"});
-  EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   // The lamp back in its own box, the second, of the panel still open; nothing on the cursor.
   EXPECT_GT(Count(pixels, kBox1, kLampGlow), 20);
   EXPECT_EQ(Count(pixels, {240, 140, 360, 260}, kLampGlow), 0);
@@ -1865,13 +1803,12 @@ TEST_F(DemoPlacesTest, AnObjectInHandIsSavedInItsBoxAndNotHeldTwiceAfterALoad) {
 // One press on the viewfinder's zone opens its page and is the zone's: the page hears one
 // release, when the button comes up half a second later, not one in every frame it is held.
 TEST_F(DemoPlacesTest, AHeldClickOnAZoneThatOpensAPageIsReleasedOnce) {
-  const fs::path png = m_Dir.path() / "held.png";
-  const GameRun run = FromTheHall(
-      "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
-      "move 401 300\nwait 500\nclick left\nwait 1500\n"
-      "move 400 301\nwait 500\npress left\nwait 500\nrelease left\nwait 500\nmove 401 301\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "move 740 300\nwait 4000\nmove 400 300\nwait 500\nclick left\nwait 1500\n"
+          "move 401 300\nwait 500\nclick left\nwait 1500\n"
+          "move 400 301\nwait 500\npress left\nwait 500\nrelease left\nwait 500\nmove 401 301\n"));
   ASSERT_NE(run.log.find("PuzzleBaViewfinderInterface Initialize\n"), std::string::npos) << run.log;
   EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface PuzzleZone Release\n"), 1u) << run.log;
   EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface PuzzleZone Clic\n"), 0u) << run.log;
@@ -1880,12 +1817,11 @@ TEST_F(DemoPlacesTest, AHeldClickOnAZoneThatOpensAPageIsReleasedOnce) {
 // The thumbnail of a save made from the main menu is the game the player was in, the hall with
 // its red door in the middle, not the menu that the save went through.
 TEST_F(DemoPlacesTest, TheSavesThumbnailShowsTheGameNotTheMenu) {
-  const fs::path png = m_Dir.path() / "saved.png";
-  const GameRun run = FromTheHall(
-      "key down escape\nwait 200\nkey up escape\nwait 1000\n"
-      "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n",
-      png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = FromTheHall(
+          "key down escape\nwait 200\nkey up escape\nwait 1000\n"
+          "move 400 308\nclick left\nwait 1000\nmove 105 510\nclick left\nwait 1000\n"));
   ASSERT_NE(run.log.find("Demo state saved: games 1"), std::string::npos) << run.log;
   const std::string save = testsupport::ReadFile(m_Dir.path() / "Users/player/Save.000");
   const auto u32 = [&save](std::size_t at) {
@@ -1935,7 +1871,8 @@ TEST_F(DemoPlacesTest, TheSavesThumbnailShowsTheGameNotTheMenu) {
 }
 
 // A save cut in half shows as unreadable in its slot of the load page, and the store says in
-// the log which file it is and what is wrong in it, when the slot is shown and when it is chosen.
+// the log which file it is and what is wrong in it, when the slot is shown (as the page opens,
+// and again after the load failed) and when it is chosen.
 TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
   std::string cut = "SAV\x01" + std::string("\x03\0\0\0", 4);
   for (const std::string& text : {std::string("Demo save 0"), std::string("01/02/2025 10:00:00")}) {
@@ -1948,14 +1885,15 @@ TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
                                                .Click(105, 510, kMenuUp + 1000)
                                                .Move(400, 300, kMenuUp + 2000)
                                                .Bytes());
-  const GameRun run = Start("--replay 'Seq\\load.seq' --frames 3" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::string file = (m_Dir.path() / "Users/player/Save.000").lexically_normal().string();
-  ExpectInOrder(run.log,
-                {"Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
-                     " illisible : vignette coupee ou invalide !\n",
-                 "Demo slot 1: unreadable\n",
-                 "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file + " illisible"});
+  const std::string shown = "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                            " illisible : vignette coupee ou invalide !\n";
+  const std::string chosen =
+      "Erreur ( CSaveManager \\ LoadGame ) : sauvegarde " + file + " illisible";
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\load.seq' --frames 3" + kStepped,
+                                     ExpectedErrors{{{shown, 2}, {chosen, 1}}}));
+  ExpectInOrder(run.log, {shown, "Demo slot 1: unreadable\n", chosen});
   EXPECT_EQ(run.log.find("Demo state loaded"), std::string::npos) << run.log;
 }
 
@@ -1982,15 +1920,15 @@ TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
   for (std::uint32_t step = 1; step <= 3; ++step) sequence.Click(549, 412, kMenuUp + 1000 * step);
   sequence.Click(105, 510, kMenuUp + 4000).Move(400, 300, kMenuUp + 5000);
   m_Dir.Write("data/CMN/CMN/Seq/load.seq", sequence.Bytes());
-  const GameRun run = Start("--replay 'Seq\\load.seq' --frames 3" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
   const std::string file = (m_Dir.path() / "Users/player/Save.002").lexically_normal().string();
+  const std::string shown = "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
+                            " illisible : ce n'est pas une sauvegarde (signature SAV absente) !\n";
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(
+      run = Play("--replay 'Seq\\load.seq' --frames 3" + kStepped, ExpectedErrors{{{shown, 1}}}));
   ExpectInOrder(run.log,
-                {"Demo slot 1: empty\n", "Demo slot 2: one\n",
-                 "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
-                     " illisible : ce n'est pas une sauvegarde (signature SAV absente) !\n",
-                 "Demo slot 3: unreadable\n", "Demo slot 4: three\n", "Demo state loaded"});
-  EXPECT_EQ(Count(run.log, "Erreur"), 1u) << run.log;
+                {"Demo slot 1: empty\n", "Demo slot 2: one\n", shown, "Demo slot 3: unreadable\n",
+                 "Demo slot 4: three\n", "Demo state loaded"});
   EXPECT_EQ(testsupport::ReadFile(m_Dir.path() / "Users/player/Save.002"), damaged);
 }
 
@@ -1998,13 +1936,9 @@ TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
 // the keypad, whose own pointer shares the menus' slot.
 TEST_F(GameProgramTest, TheMainMenuShowsItsOwnPointerAtOnce) {
   m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(100, 100, kMenuUp).Bytes());
-  const fs::path png = m_Dir.path() / "menu.png";
-  const GameRun run =
-      Start("--replay 'Seq\\menu.seq' --frames 3 --snapshot '" + png.string() + "'" + kStepped);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
-  EXPECT_GT(Count(pixels, {96, 96, 140, 140}, 0xFFE678), 100);
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 3" + kStepped));
+  EXPECT_GT(Count(run.frame, {96, 96, 140, 140}, 0xFFE678), 100);
 }
 
 TEST_F(DemoPlacesTest, AfterTheKeypadTheMainMenuShowsItsOwnPointer) {
@@ -2012,12 +1946,10 @@ TEST_F(DemoPlacesTest, AfterTheKeypadTheMainMenuShowsItsOwnPointer) {
       "move 60 300\nwait 1000\nmove 616 300\nwait 500\nclick left\nwait 2000\n"
       "move 400 300\nwait 500\nclick left\nwait 1500\nmove 600 300\nclick left\nwait 600\n"
       "key down escape\nwait 200\nkey up escape\nwait 1000\nmove 100 100\nwait 500\n";
-  const fs::path png = m_Dir.path() / "menu.png";
-  const GameRun run = FromTheHall(moves + "move 101 100\n", png);
-  ASSERT_EQ(run.exitCode, 0) << run.errors;
+  GameRun run;
+  ASSERT_NO_FATAL_FAILURE(run = FromTheHall(moves + "move 101 100\n"));
   ExpectInOrder(run.log, {"Vault click Keypad\n", "Main menu open\n"});
-  const std::vector<std::uint32_t> pixels = LastFrame(png);
-  ASSERT_EQ(pixels.size(), 800u * 600u);
+  const std::vector<std::uint32_t>& pixels = run.frame;
   EXPECT_GT(Count(pixels, {96, 96, 140, 140}, 0xFFE678), 100);
   EXPECT_EQ(Count(pixels, {96, 96, 140, 140}, 0xFAFAFA), 0);
 }
@@ -2037,10 +1969,10 @@ TEST_F(GameProgramTest, ASecondGameFromTheSameFolderKeepsTheFirstOnesLog) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const GameRun second = Start("--no-intro --frames 3");
+  GameRun second = Start("--no-intro --frames 3");
   firstGame.join();
-  ASSERT_EQ(first.exitCode, 0) << first.errors;
-  ASSERT_EQ(second.exitCode, 0) << second.errors;
+  ASSERT_NO_FATAL_FAILURE(Check(first));
+  ASSERT_NO_FATAL_FAILURE(Check(second));
   const std::string both = testsupport::ReadFile(log);
   EXPECT_EQ(Count(both, "//          Hexal Engine - Tarvel          //"), 2u) << both;
   EXPECT_EQ(Count(both, "Demo guest: player"), 2u) << both;

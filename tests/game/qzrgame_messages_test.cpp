@@ -169,7 +169,8 @@ TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
   } cases[] = {
       {"Pano/Hall.jp6", 8, "de Pano\\Hall.jp6 illisible !\n"},
       {"db/house.db", 0, "Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"},
-      {"Lvl/Demo.lvl", 0, "Erreur( CLevel \\ Create ) : fichier Lvl\\Demo.lvl vide !\n"},
+      // An empty level file is an empty level: the place then names the level it lacks.
+      {"Lvl/Demo.lvl", 0, "Erreur( CCore \\ SetCurLevel ) : Erreur Level Demo introuvable !"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

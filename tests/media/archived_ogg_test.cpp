@@ -11,7 +11,6 @@
 #include "core/file_manager_fixture.h"
 #include "media/sound_sources.h"
 #include "support/allocation_counters.h"
-#include "support/fake_engine.h"
 #include "tools/ogg_writer.h"
 
 namespace {
@@ -30,8 +29,7 @@ std::string FirstPages(const std::string& ogg, int count) {
 
 class ArchivedOggTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { PrepareFiles(); }
-  testsupport::CFakeEngine m_Engine;
+  void SetUp() override { Prepare(false); }
 
   // Decoded bytes per byte of an entry of `size` bytes, the valid file's first three pages then
   // zeros, while the Ogg library opens it.

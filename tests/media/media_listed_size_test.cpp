@@ -8,7 +8,6 @@
 #include "media/sound_sources.h"
 #include "media/subtitles.h"
 #include "support/allocation_counters.h"
-#include "support/fake_engine.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -19,8 +18,7 @@ constexpr std::size_t kFewBytes = 1 << 20;
 
 class MediaListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { PrepareFiles(); }
-  testsupport::CFakeEngine m_Engine;
+  void SetUp() override { Prepare(false); }
 };
 
 TEST_F(MediaListedSizeTest, SubtitlesAreReadAsFarAsTheirStreamGoes) {

@@ -11,7 +11,6 @@
 #include "media/sound/sound_manager.h"
 #include "platform/audio/audio_system.h"
 #include "platform/system/timer.h"
-#include "support/fake_engine.h"
 #include "tools/apc_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/wav_writer.h"
@@ -51,10 +50,9 @@ struct Opened {
 class SoundSourceTest : public filetest::GameFolderTest {
  protected:
   void SetUp() override {
-    PrepareFiles();
+    Prepare(false);
     ASSERT_EQ(Adpcm_Init(kAdpcmLibraryVersion), kAdpcmOk);
   }
-  testsupport::CFakeEngine m_Engine;
 
   void Loose(const std::string& name, const std::string& data) {
     Write("CMN\\CMN\\" + name, data);

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "core/file_manager_fixture.h"
-#include "support/fake_engine.h"
 
 namespace {
 
@@ -16,8 +15,7 @@ const char kSrt[] =
 
 class SubTitleTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { PrepareFiles(); }
-  testsupport::CFakeEngine m_Engine;
+  void SetUp() override { Prepare(false); }
 
   void Loose(const std::string& name, const std::string& data) {
     Write("CMN\\CMN\\" + name, data);

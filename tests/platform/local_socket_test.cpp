@@ -116,6 +116,28 @@ TEST_F(LocalSocket, RefusesFoldersThatAreNotPrivate) {
   EXPECT_NE(why.find("no folder"), std::string::npos) << why;
 }
 
+// The lock beside the socket keeps a second listener out, and the first one's socket in place,
+// while the first lives; the next one listens once it is gone. A lock that cannot be had refuses
+// the listener.
+TEST_F(LocalSocket, OneListenerAtATime) {
+  std::string why;
+  auto first = platform::CLocalListener::Listen(Socket(), &why);
+  ASSERT_NE(first, nullptr) << why;
+  EXPECT_EQ(platform::CLocalListener::Listen(Socket(), &why), nullptr);
+  EXPECT_NE(why.find("another debugger client listens"), std::string::npos) << why;
+  EXPECT_TRUE(fs::exists(fs::symlink_status(Socket())));
+  first.reset();
+  auto next = platform::CLocalListener::Listen(Socket(), &why);
+  ASSERT_NE(next, nullptr) << why;
+  next.reset();
+
+  const fs::path lock = fs::path(Socket()) += ".lock";
+  fs::remove(lock);
+  fs::create_directory(lock);
+  EXPECT_EQ(platform::CLocalListener::Listen(Socket(), &why), nullptr);
+  EXPECT_NE(why.find(lock.string()), std::string::npos) << why;
+}
+
 TEST_F(LocalSocket, NoListenerMeansNoConnection) {
   std::string why;
   fs::create_directories(Socket().parent_path());

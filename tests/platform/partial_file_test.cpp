@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/child_processes.h"
+#include "support/network_file_lock.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -154,6 +155,21 @@ TEST(PartialFileTest, RemoveLeftoversClearsOnlyFilesNoWriterHolds) {
             (std::vector<std::string>{"Other.004.new", "Save.000", "Save.002", "Save.006",
                                       "victim.txt"}));
   for (int end : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) ::close(end);
+}
+
+// On a network file system an exclusive whole-file lock needs a descriptor open for writing: a
+// writer still makes and holds its file there, and a cleaner still clears a dead writer's.
+TEST(PartialFileTest, LocksThatNeedADescriptorOpenForWritingStillKeepAndClear) {
+  testsupport::TempDir dir;
+  dir.Write("Save.001.1-000000000001.new", "the partial file of a write cut off");
+  const testsupport::NetworkFileSystemLocks network;
+  PartialFile ours;
+  ASSERT_TRUE(ours.Create(dir / "Save.002", ".new"));
+  platform::RemoveLeftovers(dir.path(), "Save", ".new");
+  EXPECT_EQ(FolderNames(dir.path()), std::vector<std::string>{ours.Path().filename().string()});
+  std::fputs("this game's", ours.File());
+  EXPECT_TRUE(ours.Commit());
+  EXPECT_EQ(ReadFile(dir / "Save.002"), "this game's");
 }
 
 // A file that must be new takes the first free name: a taken one answers EEXIST and keeps the

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <new>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/files/file_lock.h"
 #include "support/child_processes.h"
 #include "support/count_allocations.h"
+#include "support/network_file_lock.h"
 #include "support/planted_names.h"
 #include "support/temp_dir.h"
 
@@ -250,6 +252,21 @@ TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
 }
 
+// On a network file system an exclusive whole-file lock needs a descriptor open for writing: the
+// file's lock is taken there, a dead writer's leftover is cleared, and the write goes through.
+TEST_F(ProfileTest, AWriteTakesItsLocksWhereTheyNeedADescriptorOpenForWriting) {
+  const auto ini = Ini("[A]\nK=old\n");
+  m_Dir.Write("config.ini.1-000000000001.tmp", "the partial file of a write cut off");
+  bool written = false;
+  {
+    const testsupport::NetworkFileSystemLocks network;
+    written = WriteProfileString("A", "K", "new", ini);
+  }
+  EXPECT_TRUE(written);
+  EXPECT_EQ(ReadFile(ini), "[A]\nK=new\n");
+  EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
+}
+
 // A second game's cleaner may remove the lock file between writers: it takes the lock before it
 // removes the name, as every holder does, so a writer that waited on the removed file and one
 // that made the new file never write at once. Every key whose write answered true is kept.
@@ -368,9 +385,9 @@ TEST_F(ProfileTest, AWriteIsSyncedBeforeAndAfterItReplacesTheFile) {
             (std::vector<std::string>{"file [A]\nK=old\n|[A]\nK=new\n", "folder [A]\nK=new\n|-"}));
 }
 
-// A line ends at "\r\n", "\n" or the end of the file, and a '\r' right before its end is no part
-// of it, on the last line as on any other: a write that adds a line after the last one changes
-// no value the file held.
+// A line ends at "\n" or the end of the file, and the '\r's right before its end are no part of
+// it, on the last line as on any other: a write that adds a line after the last one changes no
+// value the file held.
 TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
   struct Case {
     const char* name;
@@ -382,6 +399,8 @@ TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
       {"last line ending in a return", "[A]\nK=3\r", "3", "[A]\nK=3\r\nL=4\n"},
       {"same in a CRLF file", "[A]\r\nK=3\r", "3", "[A]\r\nK=3\r\nL=4\r\n"},
       {"CRLF last line", "[A]\r\nK=3\r\n", "3", "[A]\r\nK=3\r\nL=4\r\n"},
+      {"CRCRLF lines", "[A]\r\r\nK=3\r\r\n", "3", "[A]\r\r\nK=3\r\r\nL=4\r\n"},
+      {"last line ending in two returns", "[A]\nK=3\r\r", "3", "[A]\nK=3\r\r\nL=4\n"},
       {"LF last line", "[A]\nK=3\n", "3", "[A]\nK=3\nL=4\n"},
       {"last line without an end", "[A]\nK=3", "3", "[A]\nK=3\nL=4\n"},
       {"a return inside a line ends nothing", "[A]\nK=3\rX\n", "3\rX", "[A]\nK=3\rX\nL=4\n"},
@@ -403,38 +422,48 @@ TEST_F(ProfileTest, ALineEndsAtItsNewlineOrTheFilesEndWithoutItsReturn) {
   EXPECT_EQ(GetProfileString("A", "K", "default", ini), "5");
 }
 
-// A file beyond the ceiling is read as one that cannot be read: its keys give the defaults and
-// writes to it answer false and leave it as it was, whatever it claims to hold, and reading it
-// costs nothing of its size. One at the ceiling is read as any other.
-TEST_F(ProfileTest, AFileBeyondTheCeilingIsOneThatCannotBeRead) {
+// Of a file beyond the ceiling only the first kCeilingProfileBytes bytes are read, as far as
+// their last whole line, and reading it costs nothing more of its size: a key on a line past the
+// ceiling, or across it, gives the default. Writes to it answer false and leave it as it was.
+// One at the ceiling is read and written as any other.
+TEST_F(ProfileTest, AFileBeyondTheCeilingIsReadUpToItsLastWholeLineBeforeIt) {
   struct Case {
     const char* name;
     std::uint64_t size;
-    bool read;
+    std::string tail;  // written at the end of the file's size
+    bool whole;
   };
   const Case cases[] = {
-      {"at the ceiling", kCeilingProfileBytes, true},
-      {"a byte beyond it", kCeilingProfileBytes + 1, false},
-      {"a sparse terabyte", std::uint64_t{1} << 40, false},
+      {"at the ceiling", kCeilingProfileBytes, "\nL=late\n", true},
+      {"a byte beyond it", kCeilingProfileBytes + 1, "", false},
+      {"a sparse terabyte", std::uint64_t{1} << 40, "", false},
+      {"a key past it", kCeilingProfileBytes + 100000, "\nL=late\n", false},
+      {"a key across it", kCeilingProfileBytes + 3, "\nL=late\n", false},
   };
   for (const Case& c : cases) {
-    // The bytes after the key are zeros: a last line that holds no key.
-    const auto ini = Ini("[A]\nK=v\n");
-    std::filesystem::resize_file(ini, c.size);
+    SCOPED_TRACE(c.name);
+    // Comment lines, then zeros up to the tail: a last line before it that holds no key.
+    std::string head = "[A]\nK=v\n";
+    while (head.size() < 600000) head += "; a comment a player added\n";
+    const auto ini = Ini(head);
+    std::filesystem::resize_file(ini, c.size - c.tail.size());
+    std::ofstream(ini, std::ios::binary | std::ios::app) << c.tail;
+    ASSERT_EQ(std::filesystem::file_size(ini), c.size);
     std::uint64_t allocated = 0;
     {
       const CountedBytes counted;
-      EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.read ? "v" : "default") << c.name;
+      EXPECT_EQ(GetProfileString("A", "K", "default", ini), "v");
+      EXPECT_EQ(GetProfileString("A", "L", "default", ini), c.tail.empty() ? "default"
+                                                            : c.whole      ? "late"
+                                                                           : "default");
       allocated = counted.Bytes();
     }
-    EXPECT_EQ(platform::ProfileRefused(ini), !c.read) << c.name;
-    if (!c.read) {
-      EXPECT_LT(allocated, 4096u) << c.name;
-    }
-    EXPECT_EQ(WriteProfileString("A", "K", "w", ini), c.read) << c.name;
-    EXPECT_EQ(std::filesystem::file_size(ini), c.size) << c.name;
-    EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.read ? "w" : "default") << c.name;
-    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"})) << c.name;
+    EXPECT_FALSE(platform::ProfileRefused(ini));
+    EXPECT_LT(allocated, 2 * kCeilingProfileBytes + 8192);
+    EXPECT_EQ(WriteProfileString("A", "K", "w", ini), c.whole);
+    EXPECT_EQ(std::filesystem::file_size(ini), c.size);
+    EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.whole ? "w" : "v");
+    EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
     std::filesystem::remove(ini);
   }
   EXPECT_FALSE(platform::ProfileRefused(MissingIni()));
@@ -475,7 +504,7 @@ TEST_F(ProfileTest, AWriteThatWouldPassTheCeilingIsRefused) {
   }
 }
 
-// The size a player is told of: only that of a file refused for its size.
+// The size a player is told of: only that of a file beyond the ceiling.
 TEST_F(ProfileTest, TheSizeBeyondTheCeilingIsToldOfThatFileAlone) {
   EXPECT_EQ(platform::ProfileSizeBeyondCeiling(MissingIni()), std::nullopt);
   const auto ini = Ini("[A]\nK=v\n");

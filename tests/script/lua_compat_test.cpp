@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <ctime>
+#include <functional>
+#include <string>
 
 #include "script_fixture.h"
 
@@ -137,6 +140,87 @@ TEST_F(ScriptTest, ErrorsGoToTheLogAndToErrorMessage) {
   EXPECT_NE(Log().find("\n/** LUA ERROR\n"), std::string::npos);
   EXPECT_NE(Log().find("attempt to index local `x'"), std::string::npos) << Log();
   EXPECT_EQ(Global("seen").rfind("attempt to index local `x'", 0), 0u) << Global("seen");
+}
+
+// The state's allocator, refusing the next block asked to grow once armed (from C or by the
+// script's Refuse()), then serving every block as before.
+struct OneRefusal {
+  lua_Alloc serve = nullptr;
+  void* context = nullptr;
+  bool armed = false;
+};
+OneRefusal g_Refusal;
+void* RefuseOnce(void*, void* block, std::size_t oldSize, std::size_t newSize) {
+  if (g_Refusal.armed && newSize > oldSize) {
+    g_Refusal.armed = false;
+    return nullptr;
+  }
+  return g_Refusal.serve(g_Refusal.context, block, oldSize, newSize);
+}
+
+// Memory errors are raised without a message: however they reach the host (a chunk's load, its
+// run, a call outside every script, a library function's own protected call), nothing is written
+// and _ERRORMESSAGE hears nothing of them, but for the unrecoverable step outside every script.
+TEST_F(ScriptTest, AMemoryErrorWritesNothingAndCallsNoErrorMessage) {
+  ASSERT_EQ(Run("seen = ''\n_ERRORMESSAGE = function(m) seen = seen .. m .. ';' end\n"
+                "t = {}\nfunction grow() for i = 1, 100 do t[i] = {} end end"),
+            0);
+  lua_State* L = this->L();
+  g_Refusal.serve = lua_getallocf(L, &g_Refusal.context);
+  lua_setallocf(L, RefuseOnce, nullptr);
+  lua_register(L, "Refuse", [](lua_State*) {
+    g_Refusal.armed = true;
+    return 0;
+  });
+  const auto makeTable = [](lua_State* state) {
+    lua_createtable(state, 1000, 0);
+    return 0;
+  };
+  ASSERT_EQ(LuaRunGuarded(L, makeTable, nullptr), 0);  // its function kept before the refusal
+  const std::string unrecoverable =
+      "\nthrow ( LUA \\ luaD_breakrun \\ ldo ) : Unable to recover !;";
+  const struct {
+    const char* what;
+    std::function<int()> run;
+    int status;
+    std::string heard;
+  } cases[] = {
+      {"a load",
+       [&] {
+         g_Refusal.armed = true;
+         const char chunk[] = "u = {1, 2, 3}";
+         const int status = LuaLoadBuffer(L, chunk, sizeof chunk - 1, "=load");
+         if (status == 0) lua_pop(L, 1);
+         return status;
+       },
+       LUA_ERRMEM, ""},
+      {"a run",
+       [&] {
+         lua_getglobal(L, "grow");
+         g_Refusal.armed = true;
+         return LuaCall(L, 0, 0);
+       },
+       LUA_ERRMEM, ""},
+      {"a call outside every script",
+       [&] {
+         g_Refusal.armed = true;
+         return LuaRunGuarded(L, makeTable, nullptr);
+       },
+       LUA_ERRMEM, unrecoverable},
+      {"a library function's own call",
+       [&] { return Run("Refuse() r = strfind('xyzzy', '(zz)y')"); }, LUA_ERRRUN, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    ASSERT_EQ(Run("seen = ''"), 0);
+    EXPECT_EQ(c.run(), c.status);
+    EXPECT_FALSE(g_Refusal.armed) << "nothing was refused";
+    g_Refusal.armed = false;
+    EXPECT_EQ(Log().find("LUA ERROR"), std::string::npos) << Log();
+    EXPECT_EQ(Global("seen"), c.heard);
+  }
+  lua_setallocf(L, g_Refusal.serve, g_Refusal.context);
 }
 
 TEST_F(ScriptTest, AnErrorWithoutAMessageWritesNothing) {

@@ -87,6 +87,16 @@ class DebuggerTest : public scripttest::ScriptTest {
     });
   }
 
+  // The peer sets one breakpoint and, at each stop, does `atStop` and lets the script go on.
+  void StopAt(const std::string& path, int line, std::function<void(CLuaDebugPeer&)> atStop) {
+    StartPeer([path, line](CLuaDebugPeer& peer) { peer.SetBreakpoint(path, line); },
+              [atStop](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
+                if (frame.command != Server::kStopped) return;
+                atStop(peer);
+                peer.Continue();
+              });
+  }
+
   void Record(const platform::SocketFrame& frame) {
     std::lock_guard<std::mutex> hold(m_Lock);
     m_Seen.lines.push_back(CLuaDebugPeer::Describe(frame));
@@ -281,16 +291,13 @@ std::string TextOf(const LuaVariableRecord& record) {
 TEST_F(DebuggerTest, InspectionAtAStopAnswersLocalsFirstThenGlobalsAndFields) {
   const fs::path file = WriteFile("values.lua", kValues);
   const std::string full = Full(file);
-  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
-            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
-              if (frame.command != Server::kStopped) return;
-              for (const char* name :
-                   {"name", "inner", "t.field", "long", "pi", "missing", "g.x", "t.field.more"}) {
-                peer.Inspect(name);
-              }
-              peer.Inspect("t", 99);  // a table keeps the request's kind
-              peer.Continue();
-            });
+  StopAt(full, 8, [&](CLuaDebugPeer& peer) {
+    for (const char* name :
+         {"name", "inner", "t.field", "long", "pi", "missing", "g.x", "t.field.more"}) {
+      peer.Inspect(name);
+    }
+    peer.Inspect("t", 99);  // a table keeps the request's kind
+  });
   Attach();
   Sync();
   ASSERT_EQ(RunFile(file), 0);
@@ -325,12 +332,7 @@ TEST_F(DebuggerTest, InspectionReadsWhatATableWithAccessMethodsHolds) {
                 "T = newtag()\nsettagmethod(T, 'gettable', function(t, k) return 'method' end)\n"
                 "h = settag({field = 'f'}, T)\nafter = 1\n");
   const std::string full = Full(file);
-  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 4); },
-            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
-              if (frame.command != Server::kStopped) return;
-              peer.Inspect("h.field");
-              peer.Continue();
-            });
+  StopAt(full, 4, [&](CLuaDebugPeer& peer) { peer.Inspect("h.field"); });
   Attach();
   Sync();
   ASSERT_EQ(RunFile(file), 0);
@@ -345,17 +347,14 @@ TEST_F(DebuggerTest, InspectionReadsWhatATableWithAccessMethodsHolds) {
 TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresGetNoAnswer) {
   const fs::path file = WriteFile("values.lua", kValues);
   const std::string full = Full(file);
-  StartPeer([&](CLuaDebugPeer& peer) { peer.SetBreakpoint(full, 8); },
-            [&](CLuaDebugPeer& peer, const platform::SocketFrame& frame) {
-              if (frame.command != Server::kStopped) return;
-              peer.Assign("g", "42");
-              peer.Assign("g", "(");                // does not compile
-              peer.Assign("t.field.x", "1");        // indexes a text
-              peer.Assign("g = g + 1 g", "g * 2");  // two statements: g = 43, then 86
-              peer.Assign("t.field", "\"new\"");
-              peer.Assign("name", "\"changed\"");  // the global; the local still shows
-              peer.Continue();
-            });
+  StopAt(full, 8, [&](CLuaDebugPeer& peer) {
+    peer.Assign("g", "42");
+    peer.Assign("g", "(");                // does not compile
+    peer.Assign("t.field.x", "1");        // indexes a text
+    peer.Assign("g = g + 1 g", "g * 2");  // two statements: g = 43, then 86
+    peer.Assign("t.field", "\"new\"");
+    peer.Assign("name", "\"changed\"");  // the global; the local still shows
+  });
   Attach();
   Sync();
   ASSERT_EQ(RunFile(file), 0);
@@ -379,6 +378,33 @@ TEST_F(DebuggerTest, AssignmentsRunAsScriptAndFailuresGetNoAnswer) {
   EXPECT_NE(log.find("\n/** LUA ERROR\nattempt to index field `field' (a string value)\n"),
             std::string::npos)
       << log;
+}
+
+// An assignment at a stop runs a script inside a loop that runs none of its own: an "lt" method
+// it sets reaches the loop's comparison after the stop, a table against a number.
+TEST_F(DebuggerTest, AnOrderMethodSetAtAStopInsideALoopReachesItsNextComparison) {
+  const fs::path file = WriteFile("orders.lua",
+                                  "T = newtag()\n"
+                                  "t = settag({}, T)\n"
+                                  "function lessthan(a, b) return 1 end\n"
+                                  "function count(a, b)\n"
+                                  "  local n, i = 0, 0\n"
+                                  "  while i < 2 do\n"
+                                  "    i = i + 1\n"
+                                  "    if a < b then n = n + 1 end\n"
+                                  "  end\n"
+                                  "  return n\n"
+                                  "end\n"
+                                  "result = count(t, 1)\n");
+  const std::string full = Full(file);
+  StopAt(full, 8,
+         [&](CLuaDebugPeer& peer) { peer.Assign("old", "settagmethod(T, 'lt', lessthan)"); });
+  Attach();
+  Sync();
+  EXPECT_EQ(RunFile(file), 0);
+  const Transcript seen = Finish();
+  EXPECT_EQ(seen.stops, (std::vector<std::int32_t>{8, 8}));
+  EXPECT_EQ(Global("result"), "2");
 }
 
 TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {

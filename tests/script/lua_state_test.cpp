@@ -1,7 +1,9 @@
 // The script states' allocator: every block keeps its bytes when it moves between size classes,
 // between the pool and the chunks, and no two live blocks share a byte, also when pages are
-// refused; pages whose blocks are all free go back; a state over a pool collects and closes with
-// the pool ended (the address checker's leak report in that tree).
+// refused; blocks are made again in address order, page by page, however long a state lives;
+// pages whose blocks are all free are kept up to a share of those in use and the rest go back; a
+// state over a pool collects and closes with the pool ended (the address checker's leak report in
+// that tree).
 #include "script/lua_state.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <lua.hpp>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +113,51 @@ TEST(ScriptBlockPool, LiveBlocksNeverShareAByte) {
   }
   for (std::size_t i = 0; i < live.size(); ++i) {
     EXPECT_TRUE(Holds(live[i].block, live[i].size, static_cast<std::uint8_t>(i)));
+  }
+}
+
+// Blocks freed in a random order, some or all of a few pages' worth, then as many made again: a
+// page hands out its free blocks in address order until it is used up, and then the next page with
+// free blocks is begun (the page made from before the frees may come back once, for the blocks
+// freed behind its search), so blocks made one after another lie side by side, in the pages the
+// freed blocks left.
+TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
+  struct Case {
+    std::size_t size;
+    std::size_t blocks;
+    std::size_t keepEvery;  // every keepEvery-th block stays live; 0: all are freed
+  };
+  for (const Case& c : {Case{16, 5000, 2}, Case{64, 3000, 7}, Case{200, 700, 3}, Case{48, 2000, 0},
+                        Case{256, 500, 0}}) {
+    SCOPED_TRACE("blocks of " + std::to_string(c.size) + ", one in " + std::to_string(c.keepEvery) +
+                 " kept");
+    Pool pool;
+    std::vector<void*> blocks(c.blocks);
+    for (void*& block : blocks) block = pool.Allocate(nullptr, 0, c.size);
+    const std::size_t filledPages = pool.HeldPages();
+    std::vector<void*> freed;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+      if (c.keepEvery == 0 || i % c.keepEvery != 0) freed.push_back(blocks[i]);
+    }
+    std::shuffle(freed.begin(), freed.end(), std::mt19937(5));
+    for (void* block : freed) pool.Allocate(block, c.size, 0);
+    std::set<std::uintptr_t> pages;
+    std::size_t runs = 0;
+    std::uintptr_t previous = 0;
+    for (std::size_t i = 0; i < freed.size(); ++i) {
+      void* block = pool.Allocate(nullptr, 0, c.size);
+      ASSERT_NE(block, nullptr);
+      const auto at = reinterpret_cast<std::uintptr_t>(block);
+      if (i != 0 && at / Pool::kPageBytes == previous / Pool::kPageBytes) {
+        ASSERT_GT(at, previous) << "block " << i << " made below the one before it";
+      } else {
+        ++runs;
+        pages.insert(at / Pool::kPageBytes);
+      }
+      previous = at;
+    }
+    EXPECT_LE(runs, pages.size() + 1) << "pages left before they were used up";
+    EXPECT_LE(pool.HeldPages(), filledPages) << "new pages while freed blocks were left unused";
   }
 }
 
@@ -237,83 +285,150 @@ std::size_t SomeSize(std::mt19937& random) {
   return 1 + random() % LiveBlocks::kLargest;
 }
 
-// A randomised model of a state's calls (blocks made, grown, shrunk and freed) in waves that
-// fill and drain, while the page source refuses every k-th page. A refused call answers null
-// and leaves every live block as it was, a smaller size is always answered, no two live blocks
-// share a byte, and after the model frees everything the pool keeps only a few pages.
-TEST(ScriptBlockPool, RefusedPagesLeaveEveryLiveBlockItsBytes) {
-  for (const std::size_t every : {0, 1, 2, 3, 5, 16}) {
-    for (const unsigned seed : {1u, 2u}) {
-      SCOPED_TRACE("every " + std::to_string(every) + ", seed " + std::to_string(seed));
-      RefusingPages pages;
-      pages.every = every;
-      {
-        Pool pool(pages.Source());
-        LiveBlocks live;
-        std::mt19937 random(seed);
-        for (int step = 0; step < 8000; ++step) {
-          // Filling, 6 calls in 10 make blocks and 1 frees some; draining, the other way round.
-          const bool filling = step / 2000 % 2 == 0;
-          const unsigned makes = filling ? 6 : 1;
-          const std::size_t asked = pages.asked;
-          const unsigned op = random() % 10;
-          const std::size_t burst = 1 + random() % 8;
-          if (live.Count() == 0 || op < makes) {
-            for (std::size_t i = 0; i < burst; ++i) {
-              const std::size_t held = pool.HeldBytes();
-              const std::size_t size = SomeSize(random);
-              void* block = pool.Allocate(nullptr, 0, size);
-              if (block == nullptr) {
-                ASSERT_GT(pages.refused, 0u);
-                ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
-                break;
-              }
-              ASSERT_TRUE(live.Add(block, size));
-            }
-          } else if (op < makes + 3) {
-            // Grown or shrunk, across classes and between the pool and the chunks.
-            const std::size_t index = random() % live.Count();
-            void* block = live.At(index);
-            const std::size_t size = live.SizeAt(index);
-            const bool grow = (op < makes + 2 || size == 1) && size < LiveBlocks::kLargest;
-            const std::size_t newSize =
-                grow ? std::min(LiveBlocks::kLargest, size + 1 + random() % (filling ? 600 : 60))
-                     : 1 + random() % (size - 1);
-            const std::size_t held = pool.HeldBytes();
-            void* moved = pool.Allocate(block, size, newSize);
-            if (moved == nullptr) {
-              ASSERT_TRUE(grow) << "a smaller block was refused";
-              ASSERT_GT(pages.refused, 0u);
-              ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
-            } else {
-              ASSERT_TRUE(live.Remove(index, std::min(size, newSize), moved));
-              ASSERT_TRUE(live.Add(moved, newSize));
-            }
-          } else {
-            for (std::size_t i = 0; i < burst && live.Count() != 0; ++i) {
-              const std::size_t index = random() % live.Count();
-              void* block = live.At(index);
-              const std::size_t size = live.SizeAt(index);
-              ASSERT_TRUE(live.Remove(index, size));
-              ASSERT_EQ(pool.Allocate(block, size, 0), nullptr);
-            }
-          }
-          // Every block, whenever the page source was asked, and now and then.
-          if (pages.asked != asked || step % 500 == 0) {
-            ASSERT_TRUE(live.AllHold()) << step;
-          }
-        }
-        ASSERT_TRUE(live.AllHold());
-        while (live.Count() != 0) {
-          void* block = live.At(0);
-          const std::size_t size = live.SizeAt(0);
-          ASSERT_TRUE(live.Remove(0, size));
-          pool.Allocate(block, size, 0);
-        }
-        EXPECT_LE(pool.HeldPages(), 12u) << "pages kept with no block live";
-      }
-      EXPECT_EQ(pages.out, 0u) << "pages the pool did not give back";
+// Sizes of two classes only, so that pages are used up, wait with free blocks, empty and are cut
+// again for the other class.
+std::size_t TwoClasses(std::mt19937& random) { return random() % 3 == 0 ? 200 : 1 + random() % 16; }
+
+// The pages of the live blocks the pool cut from its pages: those it must hold.
+std::size_t PagesInUse(const LiveBlocks& live) {
+  std::set<std::uintptr_t> pages;
+  for (std::size_t i = 0; i < live.Count(); ++i) {
+    if (live.SizeAt(i) <= Pool::kLargestPooled) {
+      pages.insert(reinterpret_cast<std::uintptr_t>(live.At(i)) / Pool::kPageBytes);
     }
+  }
+  return pages.size();
+}
+
+// A randomised model of a state's calls (blocks made, grown, shrunk and freed) in waves that
+// fill and drain, `steps` calls with sizes from `pickSize`, while the page source refuses every
+// `every`-th page. A refused call answers null and leaves every live block as it was, a smaller
+// size is always answered, no two live blocks share a byte, the pool keeps no more pages with
+// nothing live than its share of those in use, and after the model frees everything only a few.
+void RunModel(std::size_t (*pickSize)(std::mt19937&), int steps, std::size_t every, unsigned seed) {
+  RefusingPages pages;
+  pages.every = every;
+  {
+    Pool pool(pages.Source());
+    LiveBlocks live;
+    std::mt19937 random(seed);
+    for (int step = 0; step < steps; ++step) {
+      // Filling, 6 calls in 10 make blocks and 1 frees some; draining, the other way round.
+      const bool filling = step / (steps / 4) % 2 == 0;
+      const unsigned makes = filling ? 6 : 1;
+      const std::size_t asked = pages.asked;
+      const unsigned op = random() % 10;
+      const std::size_t burst = 1 + random() % 8;
+      if (live.Count() == 0 || op < makes) {
+        for (std::size_t i = 0; i < burst; ++i) {
+          const std::size_t held = pool.HeldBytes();
+          const std::size_t size = pickSize(random);
+          void* block = pool.Allocate(nullptr, 0, size);
+          if (block == nullptr) {
+            ASSERT_GT(pages.refused, 0u);
+            ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
+            break;
+          }
+          ASSERT_TRUE(live.Add(block, size));
+        }
+      } else if (op < makes + 3) {
+        // Grown or shrunk, across classes and between the pool and the chunks.
+        const std::size_t index = random() % live.Count();
+        void* block = live.At(index);
+        const std::size_t size = live.SizeAt(index);
+        const bool grow = (op < makes + 2 || size == 1) && size < LiveBlocks::kLargest;
+        const std::size_t newSize =
+            grow ? std::min(LiveBlocks::kLargest, size + 1 + random() % (filling ? 600 : 60))
+                 : 1 + random() % (size - 1);
+        const std::size_t held = pool.HeldBytes();
+        void* moved = pool.Allocate(block, size, newSize);
+        if (moved == nullptr) {
+          ASSERT_TRUE(grow) << "a smaller block was refused";
+          ASSERT_GT(pages.refused, 0u);
+          ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
+        } else {
+          ASSERT_TRUE(live.Remove(index, std::min(size, newSize), moved));
+          ASSERT_TRUE(live.Add(moved, newSize));
+        }
+      } else {
+        for (std::size_t i = 0; i < burst && live.Count() != 0; ++i) {
+          const std::size_t index = random() % live.Count();
+          void* block = live.At(index);
+          const std::size_t size = live.SizeAt(index);
+          ASSERT_TRUE(live.Remove(index, size));
+          ASSERT_EQ(pool.Allocate(block, size, 0), nullptr);
+        }
+      }
+      // Every block, whenever the page source was asked, and now and then.
+      if (pages.asked != asked || step % 500 == 0) {
+        ASSERT_TRUE(live.AllHold()) << step;
+      }
+      if (step % 500 == 0) {
+        const std::size_t inUse = PagesInUse(live);
+        ASSERT_LE(pool.HeldPages(), inUse + std::max(Pool::kSparePages, inUse * Pool::kSpareShare))
+            << step << ": pages kept with no block live";
+      }
+    }
+    ASSERT_TRUE(live.AllHold());
+    while (live.Count() != 0) {
+      void* block = live.At(0);
+      const std::size_t size = live.SizeAt(0);
+      ASSERT_TRUE(live.Remove(0, size));
+      pool.Allocate(block, size, 0);
+    }
+    EXPECT_LE(pool.HeldPages(), 12u) << "pages kept with no block live";
+  }
+  EXPECT_EQ(pages.out, 0u) << "pages the pool did not give back";
+}
+
+TEST(ScriptBlockPool, RefusedPagesLeaveEveryLiveBlockItsBytes) {
+  struct Sizes {
+    const char* name;
+    std::size_t (*pick)(std::mt19937&);
+    int steps;
+  };
+  for (const Sizes sizes :
+       {Sizes{"every size", SomeSize, 8000}, Sizes{"two classes", TwoClasses, 24000}}) {
+    for (const std::size_t every : {0, 1, 2, 3, 5, 16}) {
+      for (const unsigned seed : {1u, 2u}) {
+        SCOPED_TRACE(std::string(sizes.name) + ", every " + std::to_string(every) + ", seed " +
+                     std::to_string(seed));
+        RunModel(sizes.pick, sizes.steps, every, seed);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// Pages' worth of blocks made, all but one freed, then made again: the pages emptied are kept, up
+// to their share of the pages in use, so that data built again after a collection takes no new
+// page from the system within that share; beyond it pages go back, and once nothing is live only a
+// few are kept.
+TEST(ScriptBlockPool, EmptiedPagesAreKeptForTheNextFill) {
+  for (const std::size_t filled : {Pool::kSpareShare + 1, std::size_t{40}}) {
+    SCOPED_TRACE(std::to_string(filled) + " pages");
+    RefusingPages pages;
+    {
+      Pool pool(pages.Source());
+      std::vector<void*> blocks{pool.Allocate(nullptr, 0, 16)};
+      while (pages.asked == 1) blocks.push_back(pool.Allocate(nullptr, 0, 16));
+      const std::size_t perPage = blocks.size() - 1;
+      while (blocks.size() < perPage * filled) blocks.push_back(pool.Allocate(nullptr, 0, 16));
+      ASSERT_EQ(pages.out, filled);
+      for (std::size_t i = 1; i < blocks.size(); ++i) pool.Allocate(blocks[i], 16, 0);
+      EXPECT_EQ(pages.out, 1 + std::min(filled - 1, Pool::kSpareShare))
+          << "pages kept with one in use";
+      blocks.resize(1);
+      // The kept pages are cut for any class.
+      const std::size_t asked = pages.asked;
+      for (int i = 0; i < 1000; ++i) blocks.push_back(pool.Allocate(nullptr, 0, 256));
+      EXPECT_EQ(pages.asked, asked) << "a new page while pages were kept";
+      for (std::size_t i = 0; i < blocks.size(); ++i) {
+        pool.Allocate(blocks[i], i == 0 ? 16 : 256, 0);
+      }
+      EXPECT_LE(pages.out, Pool::kSparePages) << "pages kept with nothing live";
+    }
+    EXPECT_EQ(pages.out, 0u);
   }
 }
 
@@ -363,6 +478,24 @@ TEST(ScriptBlockPool, AStateThatDropsItsDataGivesItsPagesBack) {
   EXPECT_GT(most, 1024 * 1024);
   EXPECT_LE(static_cast<double>(pool->HeldBytes()), most)
       << "the pool kept the pages of collected strings";
+  lua_close(L);
+}
+
+// Rounds of tables built in batches and dropped, the collector left to run, in a state over a
+// pool: tables made one after another afterwards still lie side by side, as in a new state.
+TEST(ScriptBlockPool, TablesMadeInARowStaySideBySideAsAStateLives) {
+  lua_State* L = NewStateOver(new Pool);
+  ASSERT_NE(L, nullptr);
+  constexpr char kProgram[] =
+      "for round = 1, 8 do\n"
+      "  for b = 1, 10 do local batch = {} for i = 1, 5000 do batch[i] = {i} end end\n"
+      "end\n"
+      "local made, near = {}, 0\n"
+      "for i = 1, 2000 do made[i] = tonumber(string.match(tostring({i}), '0x%x+')) end\n"
+      "for i = 2, 2000 do if math.abs(made[i] - made[i - 1]) <= 256 then near = near + 1 end end\n"
+      "return near / 1999";
+  ASSERT_EQ(luaL_dostring(L, kProgram), 0) << lua_tostring(L, -1);
+  EXPECT_GE(lua_tonumber(L, -1), 0.9) << "tables made in a row lie far apart";
   lua_close(L);
 }
 

@@ -62,7 +62,7 @@ class TailCallChunks : public PlainState, public testing::WithParamInterface<Chu
 TEST_P(TailCallChunks, KeepEveryFrameAndEveryResult) {
   const std::string source = std::string(kDepth) + GetParam().source;
   ASSERT_EQ(luaL_loadstring(m_L, source.c_str()), 0);
-  ASSERT_TRUE(KeepFramesOfReturnedCalls(m_L));
+  ASSERT_TRUE(RewriteCompiledChunk(m_L, true));
   EXPECT_EQ(Results(), GetParam().results);
 }
 
@@ -136,13 +136,13 @@ TEST_F(PlainState, UnexpectedDumpsAreLeftAsTheyWere) {
       dump[change.at + i] = static_cast<char>(change.word >> (8 * i));
     }
     const std::string before = dump;
-    EXPECT_FALSE(TailCallsToCalls(dump.data(), dump.size())) << change.name;
+    EXPECT_FALSE(RewriteDump(dump.data(), dump.size(), true)) << change.name;
     EXPECT_EQ(dump, before) << change.name;
   }
   std::string longer = good + '\0';
-  EXPECT_FALSE(TailCallsToCalls(longer.data(), longer.size()));
+  EXPECT_FALSE(RewriteDump(longer.data(), longer.size(), true));
   std::string dump = good;
-  ASSERT_TRUE(TailCallsToCalls(dump.data(), dump.size()));
+  ASSERT_TRUE(RewriteDump(dump.data(), dump.size(), true));
   EXPECT_EQ(Find(dump, kTailCallWord), std::string::npos);
   EXPECT_EQ(dump.size(), good.size());
 }
@@ -156,7 +156,7 @@ TEST_F(PlainState, CutOrAlteredDumpsNeverReadPastTheirBytes) {
   for (std::size_t size = 0; size < good.size(); ++size) {
     std::vector<char> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
     const std::vector<char> before = cut;
-    EXPECT_FALSE(TailCallsToCalls(cut.data(), cut.size())) << size;
+    EXPECT_FALSE(RewriteDump(cut.data(), cut.size(), true)) << size;
     EXPECT_EQ(cut, before) << size;
   }
   for (std::size_t at = 0; at < good.size(); ++at) {
@@ -164,7 +164,7 @@ TEST_F(PlainState, CutOrAlteredDumpsNeverReadPastTheirBytes) {
       std::vector<char> dump(good.begin(), good.end());
       dump[at] = static_cast<char>(value);
       const std::vector<char> before = dump;
-      if (!TailCallsToCalls(dump.data(), dump.size())) {
+      if (!RewriteDump(dump.data(), dump.size(), true)) {
         EXPECT_EQ(dump, before) << at;
       }
     }
@@ -175,10 +175,10 @@ TEST_F(PlainState, FunctionsWithUpvaluesOrInCAreLeftAsTheyWere) {
   ASSERT_EQ(luaL_loadstring(m_L, "local u = 1 return function() return f(u) end"), 0);
   lua_call(m_L, 0, 1);
   const void* closure = lua_topointer(m_L, -1);
-  EXPECT_FALSE(KeepFramesOfReturnedCalls(m_L));
+  EXPECT_FALSE(RewriteCompiledChunk(m_L, true));
   EXPECT_EQ(lua_topointer(m_L, -1), closure);
   lua_pushcfunction(m_L, luaopen_base);
-  EXPECT_FALSE(KeepFramesOfReturnedCalls(m_L));
+  EXPECT_FALSE(RewriteCompiledChunk(m_L, true));
   EXPECT_EQ(lua_tocfunction(m_L, -1), luaopen_base);
   EXPECT_EQ(lua_gettop(m_L), 2);
 }
@@ -189,7 +189,7 @@ TEST_F(PlainState, NoMemoryForTheCopyLeavesTheFunctionAsItWas) {
   ASSERT_EQ(luaL_loadstring(m_L, "local function f() return 1, 2 end return f()"), 0);
   const void* function = lua_topointer(m_L, -1);
   g_FailAllocations = 1;
-  EXPECT_FALSE(KeepFramesOfReturnedCalls(m_L));
+  EXPECT_FALSE(RewriteCompiledChunk(m_L, true));
   g_FailAllocations = 0;
   ASSERT_EQ(lua_gettop(m_L), 1);
   EXPECT_EQ(lua_topointer(m_L, -1), function);

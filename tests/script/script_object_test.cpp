@@ -13,7 +13,8 @@ namespace {
 using scripttest::ScriptTest;
 
 // A test function: whether a script object carries the expected owner value.
-void* g_ExpectedOwner = nullptr;
+struct Owner : CRetirable {};
+const CRetirable* g_ExpectedOwner = nullptr;
 bool HasExpectedOwner(CScript* script) {
   return script != nullptr && script->GetOwner() == g_ExpectedOwner;
 }
@@ -36,10 +37,10 @@ class ScriptObjectTest : public ScriptTest {
   }
 
   // Loads "scp/Test.scp" (table TEST) under a new handle; -1 when refused.
-  int Load(const std::string& text, void* owner = nullptr) {
+  int Load(const std::string& text, CRetirable* owner = nullptr) {
     return LoadFile("scp/Test.scp", text, owner);
   }
-  int LoadFile(const std::string& file, const std::string& text, void* owner = nullptr) {
+  int LoadFile(const std::string& file, const std::string& text, CRetirable* owner = nullptr) {
     const int handle = CScriptManager::NewHandle();
     const std::string path = WriteScript(file, text);
     return Host().CreateScript(owner, handle, path.c_str()) ? handle : -1;
@@ -82,7 +83,7 @@ TEST_F(ScriptObjectTest, LoadsOnceAndFindsItsHandlers) {
 }
 
 TEST_F(ScriptObjectTest, ThisIsSetBeforeInitialize) {
-  int owner = 0;
+  Owner owner;
   g_ExpectedOwner = &owner;
   const int handle = Load(
       "TEST = {}\nfunction TEST.Initialize()\n"
@@ -114,7 +115,7 @@ TEST_F(ScriptObjectTest, ThisIsSetRawInATableWithAccessMethods) {
 // armed once the script loaded, that ends the script there leaves no value of it behind, and its
 // "Initialize" does not run. A value written after the end would outlive the script's memory.
 TEST_F(ScriptObjectTest, AScriptEndedWhileItsTableIsReadGetsNoThis) {
-  int owner = 0;
+  Owner owner;
   g_ExpectedOwner = &owner;
   g_Ending = Load(
       "T = newtag()\nTEST = settag({}, T)\n"

@@ -171,6 +171,25 @@ TEST_F(ApiPagesTest, APageRefusedForItsNameIsAnsweredAndKeptByTheMenu) {
   m_Core->m_Menu.reset();
 }
 
+// A page's script that ends the menu as it loads: the page is ended at once, its script with it,
+// and no page is answered or kept for the menu that went.
+TEST_F(ApiPagesTest, APageWhoseScriptEndsTheMenuAsItLoadsIsEndedAndNotAnswered) {
+  MenuWithPage();
+  WriteData("scp\\Ends.scp",
+            "ENDS = {}\nEndMenu()\nfunction ENDS.Initialize() end\n"
+            "function ENDS.UnInitialize() seen = 'ended' end\n");
+  static CCore* core = nullptr;
+  core = m_Core;
+  lua_register(m_Core->m_ScriptManager.GetState(), "EndMenu", [](lua_State*) {
+    core->m_Menu.reset();
+    return 0;
+  });
+  EXPECT_EQ(Answer("q = CreatePageMenu(GetMenuPtr(), 'X', 'Pics\\\\Back.jpg', '', "
+                   "'scp\\\\Ends.scp') r = tolua.type(q)"),
+            "nil");
+  EXPECT_EQ(Answer("r = seen"), "ended");
+}
+
 // A page whose script cannot load is ended through the retire list, like every object a script
 // may hold a value of; deleting one of those directly stops the sanitizer trees.
 TEST_F(ApiPagesTest, APageThatFailsIsRetiredAndADirectDeleteOfAScriptsPageStops) {

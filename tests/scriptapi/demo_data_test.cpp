@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <lua.hpp>
+#include <regex>
 
 #include "core/database.h"
 #include "engine/core.h"
@@ -105,6 +106,23 @@ TEST_F(DemoDataTest, SoundsAreMadeFromTheirWaveSources) {
     EXPECT_EQ(channels, sound.channels) << sound.name;
     procs.close(source);
   }
+}
+
+// Any object may be dropped on the zoomer, which shows "vyx\GZ_<object>.vyx": every object the
+// interface script gives has that picture.
+TEST_F(DemoDataTest, EveryObjectTheInterfaceGivesHasAZoomPicture) {
+  const std::string script =
+      testsupport::ReadFile(std::filesystem::path(QZR_DEMO_DIR) / "data/CMN/CMN/Scp/Interface.scp");
+  const std::regex given(R"re(AddObject\("(\w+)")re");
+  int objects = 0;
+  for (std::sregex_iterator at(script.begin(), script.end(), given), end; at != end; ++at) {
+    const std::string file = "vyx\\GZ_" + (*at)[1].str() + ".vyx";
+    std::uint32_t handle = 0;
+    EXPECT_TRUE(m_Core->m_FileManager.Open(handle, file.c_str(), "rb")) << file;
+    m_Core->m_FileManager.Close(handle);
+    ++objects;
+  }
+  EXPECT_EQ(objects, 6);
 }
 
 // The database script fills two chapters; printed with pictures on the PDF file device (no print

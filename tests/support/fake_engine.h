@@ -18,6 +18,7 @@
 #include "core/frame_input.h"
 #include "core/string_manager.h"
 #include "framework/directdraw_window.h"
+#include "framework/log.h"
 #include "render3d/face_texture.h"
 #include "render3d/renderer.h"
 #include "script/script_manager.h"
@@ -43,10 +44,16 @@ class CFakeEngine : public CEngineInterface {
   ~CFakeEngine() {
     m_Scripts.Destroy();
     m_Files.Reset();
-    if (InstalledEngine() == this) InstallEngine(nullptr);
+    if (InstalledEngine() != this) return;
+    InstallEngine(nullptr);
+    ::SetLogSwitch(false);
   }
   CFakeEngine(const CFakeEngine&) = delete;
   CFakeEngine& operator=(const CFakeEngine&) = delete;
+
+  // The log's gate, as the engine object's "LOG" option opens it; shut again when this engine
+  // leaves.
+  void SetLogSwitch(bool on) { ::SetLogSwitch(on); }
 
   bool UnRegisterItem(CItem*) override { return false; }
   CItem* GetRegisteredItem(const char*) const override { return nullptr; }

@@ -12,6 +12,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "script/script_manager.h"
+#include "support/engine_folder.h"
 #include "tools/item_record_writer.h"
 
 namespace {
@@ -154,7 +155,7 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
 int g_Destroyed = 0;
 bool LoadFour(std::uint32_t file, void** loaded) {
   auto record = std::make_unique<std::string>(4, '\0');
-  if (CCore::GetInstance()->m_FileManager.Read(file, record->data(), 4) != 4) return false;
+  if (InstalledEngine()->Files().Read(file, record->data(), 4) != 4) return false;
   *loaded = record.release();
   return true;
 }
@@ -165,10 +166,11 @@ void DestroyFour(void* loaded, CModule*) {
   ++g_Destroyed;
 }
 
-class ItemRecordTest : public coretest::CoreTest {
+// Level files read through the engine's file manager, refusals said in the log.
+class ItemRecordTest : public testsupport::EngineFolderTest {
  protected:
   void SetUp() override {
-    coretest::CoreTest::SetUp();
+    EngineFolderTest::SetUp();
     CItem::ResetLoaders();
     g_Destroyed = 0;
     ASSERT_TRUE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 4));
@@ -176,17 +178,16 @@ class ItemRecordTest : public coretest::CoreTest {
   }
   void TearDown() override {
     CItem::ResetLoaders();
-    coretest::CoreTest::TearDown();
+    EngineFolderTest::TearDown();
   }
 
   // Opens the bytes as a level file; its handle.
   std::uint32_t Open(const std::string& bytes) {
     WriteData("Lvl\\Items.lvl", bytes);
     std::uint32_t file = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "Lvl\\Items.lvl", "rb"));
+    EXPECT_TRUE(Files().Open(file, "Lvl\\Items.lvl", "rb"));
     return file;
   }
-  CFileManager& Files() { return m_Core->m_FileManager; }
 };
 
 TEST_F(ItemRecordTest, RecordsAsTheyRead) {

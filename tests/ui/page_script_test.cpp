@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "framework/input.h"
 #include "framework/retire.h"
@@ -40,6 +41,12 @@ int ChangeMain(lua_State* L) {
 int g_Ended = 0;
 int NoteEnded(lua_State*) {
   ++g_Ended;
+  return 0;
+}
+// Ends the menu held here once, as the engine may end it while one of its pages' scripts runs.
+CMenu* g_Ending = nullptr;
+int EndMenu(lua_State*) {
+  Retire(std::exchange(g_Ending, nullptr));
   return 0;
 }
 
@@ -141,9 +148,10 @@ TEST_F(PageScriptTest, AScriptThatChangesItsOwnPageAsItLoadsLeavesThePageTheLast
 }
 
 // A page given no script leaves the one it had filed, under a handle no page holds, until the host
-// closes and runs its "UnInitialize". The script forgets its owner, the menu, which goes before
-// it: a later PlayAnimSprite on the script's "this" finds no owner to ask.
-TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithoutItsOwner) {
+// closes and runs its "UnInitialize". The script keeps its owner, the menu, as long as the menu
+// lives, and forgets it when the menu goes first: a later sprite function on the script's "this"
+// asks the menu while there is one and finds no owner to ask after.
+TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithItsOwnerWhileThatLives) {
   WriteSprite("scp\\PageLeft.scp",
               "PAGELEFT = {}\nfunction PAGELEFT.Initialize() end\n"
               "function PAGELEFT.UnInitialize() Ended() end\n");
@@ -160,16 +168,72 @@ TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithoutItsOwner) 
   EXPECT_EQ(page->GetScriptId(), -1);
   const CScript* left = m_Core->m_ScriptManager.FindScript(handle);
   ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->GetOwner(), nullptr);
+  EXPECT_EQ(left->GetOwner(), menu);
+  ASSERT_EQ(luaL_dostring(L, "seen = StopAnimSprite(PAGELEFT.this, 'hero')"), 0) << Log();
+  EXPECT_EQ(Seen(), "0");
   page->Update(16);  // nothing updates it
   Retire(menu);
+  EXPECT_EQ(left->GetOwner(), nullptr);
   FreeRetired();
   EXPECT_EQ(g_Ended, 0);
-  ASSERT_EQ(luaL_dostring(L, "seen = PlayAnimSprite(PAGELEFT.this, 'hero', 'walk', -1)"), 0)
-      << Log();
-  EXPECT_EQ(Seen(), "-1");
+  for (const char* call : {"seen = PlayAnimSprite(PAGELEFT.this, 'hero', 'walk', -1)",
+                           "seen = StopAnimSprite(PAGELEFT.this, 'hero')"}) {
+    ASSERT_EQ(luaL_dostring(L, call), 0) << Log();
+    EXPECT_EQ(Seen(), "-1") << call;
+  }
   m_Core->m_ScriptManager.Destroy();
   EXPECT_EQ(g_Ended, 1);
+}
+
+// A step of a page that runs a script (the persistent one's "UnInitialize" as a reload or a new
+// creation clears the page, the opening script's file as it loads) may end the menu and the page
+// with it: the step stops there. It runs no "Initialize" for the page that went and files no
+// script for the menu that went, whose "this" would read the freed menu.
+TEST_F(PageScriptTest, AStepWhoseScriptEndsTheMenuStopsThere) {
+  WriteSprite("scp\\Keep.scp",
+              "KEEP = {}\nfunction KEEP.Initialize() seen = seen .. 'keep;' end\n"
+              "function KEEP.UnInitialize() EndMenu() end\n");
+  WriteSprite(
+      "scp\\OpenEnds.scp",
+      "OPENENDS = {}\nEndMenu()\nfunction OPENENDS.Initialize() seen = seen .. 'init;' end\n"
+      "function OPENENDS.UnInitialize() end\n");
+  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_register(L, "EndMenu", EndMenu);
+  const struct {
+    const char* step;
+    const char* initScript;
+    const char* script;
+    std::function<void(CPage&, CMenu&)> run;
+  } cases[] = {
+      {"reload", "scp\\PageInit.scp", "scp\\Keep.scp", [](CPage& page, CMenu&) { page.Reload(); }},
+      {"creation over the old one", "scp\\PageInit.scp", "scp\\Keep.scp",
+       [this](CPage& page, CMenu& menu) {
+         EXPECT_FALSE(page.Create("Main", "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+                                  "scp\\Keep.scp", &menu));
+       }},
+      {"opening", "scp\\OpenEnds.scp", "", [](CPage& page, CMenu&) { EXPECT_FALSE(page.Open()); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    auto* menu = new CMenu();
+    auto* page = new CPage();
+    ASSERT_TRUE(
+        page->Create("Main", "Pages\\back.jpg", &m_Core->m_Window, c.initScript, c.script, menu));
+    ASSERT_TRUE(menu->AddPage("Main", page));
+    Seen();
+    g_Ending = menu;
+    c.run(*page, *menu);
+    EXPECT_EQ(g_Ending, nullptr);
+    EXPECT_TRUE(page->IsRetired());
+    EXPECT_EQ(Seen(), "");  // no "Initialize" for the page that went
+    FreeRetired();
+    // The last "this" the script set is the one of the script the page let go.
+    ASSERT_NE(luaL_dostring(L, "PlayAnimSprite(KEEP.this, 'hero', 'walk', -1)"), 0);
+    EXPECT_NE(std::string(lua_tostring(L, -1)).find("the script no longer exists"),
+              std::string::npos)
+        << lua_tostring(L, -1);
+    lua_pop(L, 1);
+  }
 }
 
 TEST_F(PageScriptTest, AHandlerThatActivatesAnotherPageStopsTheUpdate) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <streambuf>
@@ -11,8 +12,11 @@
 #include <utility>
 #include <vector>
 
+#include "framework/exceptions.h"
+#include "framework/log.h"
 #include "render3d/renderer_fixture.h"
 #include "support/allocation_counters.h"
+#include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "tools/db_writer.h"
 
@@ -479,55 +483,73 @@ TEST(FrameDatabase, ArraysWithCountsBeyondTheFileAreRefused) {
   EXPECT_TRUE(Refused(database, BuildDb(file) + std::string(64, '\0')));
 }
 
-// What a load holds, against the bytes of its file. Version-0 records are their version alone (4
-// bytes) while each under a key of its own is a whole record held: tables of them load only as far
-// as the bytes read back them in memory, each byte backing one entry of all the tables, and a
-// table with an entry that is not backed is left empty while the others load.
-DbTable VersionZeroEntries(std::size_t count) {
-  DbTable entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    entries.push_back({"k" + std::to_string(1000000 + i), DbBytes().U32(0).Bytes()});
-  }
-  return entries;
+// The most heap a load of `bytes` holds: the format's own cost of a byte for the tables, and the
+// bytes the reader reads ahead of the records, which may double as they grow.
+std::uint64_t MemoryBound(const std::string& bytes) {
+  return (kFrameDbMemoryPerFileByte + 2) * bytes.size() + (1u << 20);
 }
 
+// Loads `bytes` from a stream made beforehand, so that the heap counted is the load's own.
+std::uint64_t LoadCountingHeap(CFrameDatabase& database, const std::string& bytes) {
+  std::istringstream stream(bytes);
+  return PeakHeap([&] { database.Load(stream); });
+}
+
+std::size_t EntryCount(const CFrameDatabase& db) {
+  return db.Texts.size() + db.Meshes.size() + db.Frames.size() + db.NameSets.size() +
+         db.Animations.size() + db.Cameras.size() + db.Placements.size();
+}
+
+// Honest files of many small records, each far smaller in the file than its entry in memory:
+// every table loads whole, whatever its records' sizes.
+TEST(FrameDatabase, HonestTablesOfSmallRecordsLoadWhole) {
+  constexpr std::size_t kEntries = 100000;
+  for (const DbShape& shape : DbSmallRecordShapes()) {
+    SCOPED_TRACE(shape.name);
+    const std::string bytes = BuildDbShape(shape, kEntries);
+    CFrameDatabase database;
+    const std::uint64_t held = LoadCountingHeap(database, bytes);
+    EXPECT_EQ(EntryCount(database), kEntries);
+    EXPECT_LE(held, MemoryBound(bytes)) << bytes.size() << " bytes in the file";
+  }
+}
+
+// Records of version 0 are their version alone (4 bytes), each under a key of its own a whole
+// record held: the costliest files a byte there are, alone or side by side, behind text bytes or
+// not. They load whole, within the format's cost of a byte.
 TEST(FrameDatabase, MemoryHeldIsBoundedByTheFileBytes) {
   struct Case {
     const char* what;
     std::size_t meshes, frames, nameSets, animations;
-    std::size_t padding;  // a text before the tables: bytes that may back them
-    bool meshesWhole, othersWhole;
+    std::size_t padding;  // a text before the tables
   };
   const Case cases[] = {
-      {"meshes", 10000, 0, 0, 0, 0, false, false},
-      {"frames", 0, 10000, 0, 0, 0, false, false},
-      {"name sets", 0, 0, 10000, 0, 0, false, false},
-      {"animations", 0, 0, 0, 10000, 0, false, false},
-      {"meshes backed by the bytes before them", 10000, 0, 0, 0, 2000000, true, false},
-      // Bytes that back any one of the tables back only the first.
-      {"four tables over the same bytes", 10000, 23500, 24000, 23500, 1920000, true, false},
-      {"four tables over bytes enough for all", 10000, 10000, 10000, 10000, 6000000, true, true},
+      {"meshes", 65536, 0, 0, 0, 0},
+      {"frames", 0, 16000, 0, 0, 0},
+      {"name sets", 0, 0, 16000, 0, 0},
+      {"animations", 0, 0, 0, 16000, 0},
+      {"four tables", 4000, 4000, 4000, 4000, 0},
+      {"four tables after a long text", 10000, 23500, 24000, 23500, 1920000},
   };
+  const std::string versionZero = DbBytes().U32(0).Bytes();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DbFile file;
     file.version = 2;
     file.texts = {{"t", DbTextRecord(std::string(c.padding, 't'))}};
-    file.meshes = VersionZeroEntries(c.meshes);
-    file.frames = VersionZeroEntries(c.frames);
-    file.nameSets = VersionZeroEntries(c.nameSets);
-    file.animations = VersionZeroEntries(c.animations);
+    file.meshes = DbManyEntries(c.meshes, versionZero);
+    file.frames = DbManyEntries(c.frames, versionZero);
+    file.nameSets = DbManyEntries(c.nameSets, versionZero);
+    file.animations = DbManyEntries(c.animations, versionZero);
     file.cameras = {{"c", DbCameraRecord(SampleCamera())}};
     const std::string bytes = BuildDb(file);
     CFrameDatabase database;
-    const std::uint64_t held = PeakHeap([&] { Load(database, bytes); });
-    EXPECT_LE(held, 8 * bytes.size() + (1u << 20)) << bytes.size() << " bytes in the file";
-    EXPECT_EQ(database.Meshes.size(), c.meshesWhole ? c.meshes : 0);
-    const auto whole = [&](std::size_t entries) { return c.othersWhole ? entries : 0; };
-    EXPECT_EQ(database.Frames.size(), whole(c.frames));
-    EXPECT_EQ(database.NameSets.size(), whole(c.nameSets));
-    EXPECT_EQ(database.Animations.size(), whole(c.animations));
-    // The tables around them load as read.
+    const std::uint64_t held = LoadCountingHeap(database, bytes);
+    EXPECT_LE(held, MemoryBound(bytes)) << bytes.size() << " bytes in the file";
+    EXPECT_EQ(database.Meshes.size(), c.meshes);
+    EXPECT_EQ(database.Frames.size(), c.frames);
+    EXPECT_EQ(database.NameSets.size(), c.nameSets);
+    EXPECT_EQ(database.Animations.size(), c.animations);
     EXPECT_EQ(database.Texts.at("t").size(), c.padding);
     EXPECT_EQ(database.Cameras.at("c").Far, 900.0f);
   }
@@ -663,6 +685,50 @@ TEST(FrameDatabase, LoadFrameDatabaseOpensTheDecorsFileByItsName) {
   file.version = 12;
   dir.Write("db/New.db", BuildDb(file));
   EXPECT_THROW(LoadFrameDatabase(renderer, "New", database), std::runtime_error);
+}
+
+// A refused file is said in one line that names the file and the part of it refused; the load
+// still throws the reader's exception, which its callers catch.
+TEST(FrameDatabase, ARefusedFileIsSaidInOneLineNamingItsTable) {
+  const auto tables = [](std::uint32_t version, std::initializer_list<std::uint32_t> counts) {
+    DbBytes bytes;
+    bytes.U32(0).U32(version);
+    for (std::uint32_t count : counts) bytes.U32(count);
+    return bytes.Bytes();
+  };
+  FrameDbMesh mesh = SampleMesh();
+  mesh.FaceCount = 1000;  // no normals for them in the record
+  DbFile faces;
+  faces.version = 1;
+  faces.meshes = {{"m", DbMeshRecord(mesh, 5, {{0, 0, 1}})}};
+  const struct {
+    std::string bytes;
+    const char* why;
+  } cases[] = {
+      {BuildDb(FullFile(12)), "its version 12 is above 11"},
+      {tables(1, {}).substr(0, 6), "its header states more"},
+      {tables(1, {0, 1000}), "its table Meshes states more"},
+      {BuildDb(faces), "its table Meshes states more"},
+      {tables(2, {0, 0, 0, 0, 0, 1000}), "its table Cameras states more"},
+      {tables(3, {0, 0, 0, 0, 0, 0, 0, 2}), "its retired block states more"},
+  };
+  testsupport::TempDir dir;
+  render3dtest::TestRenderer renderer(dir);
+  ResetLog();
+  SetLogSwitch(true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    dir.Write("db/Decor.db", c.bytes);
+    testsupport::DebugCapture log;
+    CFrameDatabase database;
+    EXPECT_THROW(LoadFrameDatabase(renderer, "Decor", database), Morwen::CException);
+    ASSERT_EQ(log.lines().size(), 1u) << log.text();
+    EXPECT_EQ(log.lines()[0].rfind("Erreur( LoadFrameDatabase ) : db\\Decor.db refused: ", 0), 0u)
+        << log.text();
+    EXPECT_NE(log.text().find(c.why), std::string::npos) << log.text();
+  }
+  SetLogSwitch(false);
+  ResetLog();
 }
 
 }  // namespace

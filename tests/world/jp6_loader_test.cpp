@@ -66,7 +66,7 @@ class Jp6Test : public filetest::GameFolderTest {
   void SetUp() override {
     ResetLog();
     Prepare(false);
-    CCore::GetInstance()->SetLogSwitch(true);
+    m_Engine->SetLogSwitch(true);
   }
   void TearDown() override {
     GameFolderTest::TearDown();
@@ -203,14 +203,29 @@ TEST_F(Jp6Test, Version20ReadsPlainStreamsWhateverTheFlags) {
   loader->Close();
 }
 
+// Tags compare as zero-ended texts: four letters without a zero are no picture's tag.
 TEST_F(Jp6Test, AFirstChunkThatIsNotAPictureFailsAndKeepsTheIndex) {
-  Jp6File file = Panorama(0x20001);
-  file.faces[0].chunks.insert(file.faces[0].chunks.begin(), {"AL", std::string("\x00\x01", 2)});
-  auto loader = OpenLoose(BuildJp6(file));
-  CMemoryPixelBuffer face(kSide, kSide, Bgr24());
-  EXPECT_FALSE(loader->ReadFace(face));
-  EXPECT_EQ(loader->FaceIndex(), 0u);
-  loader->Close();
+  const struct {
+    const char* what;
+    Jp6Chunk first;
+  } cases[] = {
+      {"an alpha plane", {"AL", std::string("\x00\x01", 2)}},
+      {"JPGX, four letters without a zero", {"JPGX", FaceStream(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Jp6File file = Panorama(0x20001);
+    if (c.first.tag == "AL") {
+      file.faces[0].chunks.insert(file.faces[0].chunks.begin(), c.first);
+    } else {
+      file.faces[0].chunks = {c.first};
+    }
+    auto loader = OpenLoose(BuildJp6(file));
+    CMemoryPixelBuffer face(kSide, kSide, Bgr24());
+    EXPECT_FALSE(loader->ReadFace(face));
+    EXPECT_EQ(loader->FaceIndex(), 0u);
+    loader->Close();
+  }
 }
 
 TEST_F(Jp6Test, AlphaRunsSetTheirCountAndCrossRows) {
@@ -466,7 +481,10 @@ TEST_F(Jp6Test, WrittenFilesReadBack) {
     }
   }
   EXPECT_FALSE(writer.WriteChunk(jp6::kPicture, "x", 1));
+  // Refused, a kind without a chunk of its own and a plane without data still flag the face
+  // written last (record 5, read third).
   EXPECT_FALSE(writer.WriteChunk(512, "x", 1));
+  EXPECT_FALSE(writer.WriteChunk(jp6::kZPlane, nullptr, 0));
   writer.FinishWrite();
   writer.Close();
 
@@ -476,6 +494,7 @@ TEST_F(Jp6Test, WrittenFilesReadBack) {
   EXPECT_EQ(loader->GetHeader().m_Version, 0x20001u);
   EXPECT_EQ(loader->FaceWidth(), kSide);
   EXPECT_EQ(loader->GetHeader().m_Faces[0].m_Flags, 0x40u | 0x4 | 0x80 | 0x100);
+  EXPECT_EQ(loader->GetHeader().m_Faces[2].m_Flags, 0x40u | 0x20 | 0x80 | 0x200);
   for (std::uint32_t k = 0; k < 6; ++k) {
     CMemoryPixelBuffer face(kSide, kSide, Bgr24());
     ASSERT_TRUE(loader->ReadFace(face));

@@ -87,7 +87,7 @@ TEST_F(LevelTest, LevelFiles) {
   other.database = "Other";
   LevelFixture negative{{"", -5}, {hall}, {}};
   LevelFixture twice{"level", {hall, other}, {}};
-  LevelFixture huge{{std::string(10, 'x'), 70000}, {}, {}};
+  LevelFixture huge{std::string(70000, 'x'), {}, {}};
   DecorFixture endless;
   endless.name = "hall";
   endless.sounds.count = 0x80000000u;
@@ -107,7 +107,7 @@ TEST_F(LevelTest, LevelFiles) {
       {"0 scenes: ambience and .db name follow", BuildLevel({"level", {hall}, {}}), true, "level",
        true},
       {"two decors of one name", BuildLevel(twice), false, "level", true},
-      {"a string of 70000 bytes", BuildLevel(huge), false, "", false},
+      {"a level name of 70000 bytes", BuildLevel(huge), false, "", false},
       // The count runs to the end of the file: a record the end cut.
       {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
   };
@@ -115,9 +115,8 @@ TEST_F(LevelTest, LevelFiles) {
     SCOPED_TRACE(test.what);
     m_Debugger.clear();
     EXPECT_EQ(Load(test.bytes), test.read);
-    // Only the empty file is named as such.
-    EXPECT_EQ(Count("Erreur( CLevel \\ Create ) : fichier Lvl\\Test.lvl vide !\n"),
-              test.bytes.empty() ? 1u : 0u);
+    // An empty file is a level like any other: nothing says more of it.
+    if (test.bytes.empty()) EXPECT_EQ(Log(), "");
     ASSERT_NE(m_Level, nullptr);
     EXPECT_EQ(m_Name, test.name);
     EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
@@ -147,10 +146,10 @@ TEST_F(LevelTest, DecorRecordFields) {
 
 // A count is checked against the bytes after it before anything is read for it: one that they
 // cannot hold (records of their least size) refuses the decor, and the level with it. So does a
-// sound's name longer than any string with its bytes there: the ambience record has no length of
-// its own, so once one of its names is refused neither the ".db" name nor the next decor can be
-// found, and the sounds read before it are not kept in a level read wrong. (An ambience count or
-// name the bytes cannot hold runs to the end of the file: a record the end cut, which loads.)
+// decor's, a ".db" or a sound's name longer than any string with its bytes there: the records
+// have no length of their own, so once a name is refused nothing after it can be found, and what
+// was read before it is not kept in a level read wrong. (A name or an ambience count the bytes
+// cannot hold runs to the end of the file: a record the end cut, which loads.)
 TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   DecorFixture hall;
   hall.name = "hall";
@@ -161,8 +160,10 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
   DecorFixture manyItems = hall;
   manyItems.scenes = {scene};
   manyItems.scenes[0].itemCount = 0xFFFFFFFFu;
-  DecorFixture longName = hall;
-  longName.database = {"HallDb", 1000};
+  DecorFixture longDecorName = hall;
+  longDecorName.name = std::string(70000, 'h');
+  DecorFixture longDatabase = hall;
+  longDatabase.database = std::string(70000, 'd');
   DecorFixture hugeSound = hall;
   hugeSound.sounds.entries[1].name = std::string(70000, 'b');
   const std::string whole = BuildLevel({"level", {hall}, {}});
@@ -171,7 +172,8 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
     std::string bytes;
   } cases[] = {
       {"2^32 - 1 items", BuildLevel({"level", {manyItems}, {}})},
-      {"a name of 1000 bytes in 6", BuildLevel({"level", {longName}, {}})},
+      {"a decor name of 70000 bytes", BuildLevel({"level", {longDecorName}, {}})},
+      {"a .db name of 70000 bytes", BuildLevel({"level", {longDatabase}, {}})},
       {"the second sound's name of 70000 bytes", BuildLevel({"level", {hugeSound}, {}})},
   };
   ASSERT_TRUE(Load(whole));
@@ -179,6 +181,43 @@ TEST_F(LevelTest, CountsBeyondTheirBytesRefuseTheLevel) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(Load(c.bytes));
     EXPECT_FALSE(m_Level->SetCurDecor("hall"));
+  }
+}
+
+// A scene record has no length of its own either: its name, its script's name or one of its
+// ambience's names longer than any string, with its bytes there, refuses the level. Bytes of 0
+// after such a count would otherwise read as empty records, and the level would load without the
+// scene's name or the decor's ambience and ".db" name.
+TEST_F(LevelTest, ALongNameInASceneRecordRefusesTheLevel) {
+  const std::string zeros(70000, '\0');
+  SceneFixture scene;
+  scene.type = 0;  // a warp scene, which carries an ambience
+  scene.name = "Warp_1";
+  scene.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}};
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\b.wav", 6, 7, 8, 9, 10}};
+  hall.database = "HallDb";
+  hall.scenes = {scene};
+  DecorFixture longName = hall;
+  longName.scenes[0].name = zeros;
+  DecorFixture longScript = hall;
+  longScript.scenes[0].script = zeros;
+  DecorFixture longSound = hall;
+  longSound.scenes[0].sounds.entries[0].name = zeros;
+  const struct {
+    const char* what;
+    const DecorFixture& decor;
+  } cases[] = {{"the scene's name", longName},
+               {"its script's name", longScript},
+               {"its ambience's sound name", longSound}};
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    EXPECT_FALSE(Load(BuildLevel({"level", {c.decor}, {}})));
+    EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"), 1u) << Log();
   }
 }
 
@@ -306,6 +345,50 @@ TEST_F(LevelTest, AnAmbienceRecordCutByTheEndOfTheFileLoadsWithWhatItHolds) {
           std::vector<std::int32_t>({x.m_Volume, x.m_Pan, x.m_Pitch, x.m_Probability, x.m_Delay}))
           << i;
     }
+  }
+}
+
+// A name whose count claims more than the bytes left, the level's, a decor's or a ".db" name,
+// 65535 or less or above, runs to the end of the file: a missing string, empty, after which every
+// value is missing too. The level loads with what the file holds before it.
+TEST_F(LevelTest, ANameCutByTheEndOfTheFileLoadsWithWhatTheFileHolds) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}};
+  hall.database = "HallDb";
+  struct Case {
+    std::string what;
+    LevelFixture level;
+    const char* levelName;
+    const char* decorName;  // null: the level has no decor
+    std::size_t sounds;
+  };
+  std::vector<Case> cases;
+  for (const std::int32_t count : {65535, 70000, 0x7FFFFFFF}) {
+    const std::string claim = " claiming " + std::to_string(count) + " bytes";
+    cases.push_back({"a level name" + claim, {{"level", count}, {hall}, {}}, "", nullptr, 0});
+    DecorFixture decor = hall;
+    decor.name.count = count;
+    cases.push_back({"a decor name" + claim, {"level", {decor}, {}}, "level", "", 0});
+    decor = hall;
+    decor.database.count = count;
+    cases.push_back({"a .db name" + claim, {"level", {decor}, {}}, "level", "hall", 1});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    ASSERT_TRUE(Load(BuildLevel(c.level))) << Log();
+    EXPECT_EQ(m_Name, c.levelName);
+    EXPECT_EQ(m_Level->GetName(), c.levelName);
+    if (c.decorName == nullptr) {
+      EXPECT_FALSE(m_Level->SetCurDecor(""));
+      continue;
+    }
+    ASSERT_TRUE(m_Level->SetCurDecor(c.decorName));
+    const CDecor& decor = *m_Level->GetCurDecorPtr();
+    EXPECT_EQ(decor.GetFrameDatabaseName(), "");
+    EXPECT_EQ(decor.m_SoundSet.m_Entries.size(), c.sounds);
+    EXPECT_EQ(Count("Erreur( CDecor \\ LoadFrames ) : probleme de chargement de db !\n"), 1u);
   }
 }
 

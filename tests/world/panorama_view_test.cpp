@@ -126,7 +126,7 @@ class DemoPanorama : public PanoramaView {
  protected:
   DemoPanorama() { m_Generated = false; }
   void TearDown() override {
-    CCore::SetInstance(nullptr);
+    PanoramaView::TearDown();
     ResetLog();
   }
   void WritePicture(const char* name) {
@@ -142,13 +142,13 @@ class DemoPanorama : public PanoramaView {
 
 TEST_F(DemoPanorama, TheHallAheadAndTurnedLeft) {
   ResetLog();
-  CCore* core = new CCore(std::filesystem::path(QZR_DEMO_DIR) / "game/config.ini");
-  CCore::SetInstance(core);
-  core->SetLogSwitch(true);
+  Prepare(true);  // the demo runs from loose files
+  m_Engine->SetLogSwitch(true);
   testsupport::DebugCapture log;
-  core->m_FileManager.SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
-  ASSERT_TRUE(core->m_FileManager.Init(nullptr));
-  LoadFaces(core->m_FileManager, "Pano\\Hall.jp6");
+  CFileManager& files = m_Engine->m_Files;
+  files.SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
+  ASSERT_TRUE(files.Init(nullptr));
+  LoadFaces(files, "Pano\\Hall.jp6");
   EXPECT_EQ(m_Faces[0].m_Width, 768u);  // the demo's data set 1
   Draw(C3DMatrix());
   WritePicture("hall_ahead.png");

@@ -154,7 +154,10 @@ TEST_F(SpwItemTest, StopAnimNotifySendsEachFlagInOrderThenStops) {
   EXPECT_EQ(Seen(), "");
 }
 
-TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesRefuseThePayload) {
+// A count beyond its bytes reads on to the end of the payload, whatever follows taken as what the
+// count counts: the payload loads with what it holds, and the initial name, read as one more
+// record's, is missing.
+TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIsThere) {
   WriteFile("spr\\ABxC.spw", SpwFile(2));
   SpriteItemFixture f;
   f.name = "s";
@@ -168,23 +171,40 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesRefuseTheP
   ASSERT_NE(record, nullptr);
   EXPECT_TRUE(record->m_Transitions.empty());
   EXPECT_EQ(record->m_InitialAnimation, "a");
+
+  a = Animation("a", 0, 1);
+  a.transitions = {{"A_a", 50, 2}};
+  a.sounds.names = {"snd\\drip.wav"};
+  f.animations = {a};
   const struct {
     const char* what;
     std::optional<std::uint32_t> animations;
     std::optional<std::int32_t> transitions;
     std::optional<std::int32_t> sounds;
+    std::vector<std::string> targets;
+    bool drips;  // whether "a" keeps its sound: a later record of its name replaces it
   } cases[] = {
-      {"animations", 0xFFFFFFF0u, {}, {}},
-      {"animations, two more than the bytes hold", 3u, {}, {}},
-      {"transitions", {}, 1000000, {}},
-      {"sound names", {}, {}, 1000000},
+      {"animations", 0xFFFFFFF0u, {}, {}, {"A_a"}, false},
+      {"animations, two more than the bytes hold", 3u, {}, {}, {"A_a"}, false},
+      {"transitions", {}, 1000000, {}, {"A_a", "a"}, true},
+      {"sound names", {}, {}, 1000000, {}, true},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     SpriteItemFixture broken = f;
     broken.animationCount = c.animations;
     broken.animations[0].transitionCount = c.transitions;
     broken.animations[0].sounds.count = c.sounds;
-    EXPECT_EQ(Load(BuildSpriteItemPayload(broken)), nullptr) << c.what;
+    record = static_cast<SpwItemLoadData*>(Load(BuildSpriteItemPayload(broken)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_Name, "s");
+    ASSERT_EQ(record->m_Animations.size(), 1u);
+    std::vector<std::string> targets;
+    for (const SpwTransition& t : record->m_Transitions) targets.push_back(t.m_Target);
+    EXPECT_EQ(targets, c.targets);
+    EXPECT_EQ(record->m_Animations.at("a").m_Sounds->Names().count("snd\\drip.wav"),
+              c.drips ? 1u : 0u);
+    EXPECT_EQ(record->m_InitialAnimation, "");
   }
 }
 

@@ -11,7 +11,6 @@
 #include "core/level_file_reader.h"
 #include "framework/exceptions.h"
 #include "support/allocation_counters.h"
-#include "support/fake_engine.h"
 #include "tools/level_writer.h"
 #include "ui/vyx_sprite.h"
 #include "world/frame_database.h"
@@ -24,8 +23,7 @@ namespace {
 // The readers that take no file manager read through the engine's.
 class WorldListedSizeTest : public filetest::GameFolderTest {
  protected:
-  void SetUp() override { PrepareFiles(); }
-  testsupport::CFakeEngine m_Engine;
+  void SetUp() override { Prepare(false); }
 };
 
 std::string U32(std::uint32_t value) {
@@ -55,7 +53,7 @@ TEST_F(WorldListedSizeTest, AFrameDatabaseCountsItsTextsAgainstTheBytesThere) {
 
 TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
   // The body is made once the file is read, at the size that came, never at the listing.
-  CFileManager& files = m_Engine.m_Files;
+  CFileManager& files = m_Engine->m_Files;
   InstallListedEntry(files, "SPW\\A.SPW", "SPWZELK " + std::string(40, 's'), 8000000);
   CSpwAnim animation;
   bool loaded = true;
@@ -71,7 +69,7 @@ TEST_F(WorldListedSizeTest, SpritesAreReadAsFarAsTheirStreamGoes) {
 // A level's records stop where the stream ends, whatever their counts claim: counts the listing
 // could hold go no further than the bytes that came, the last record cut with its defaults.
 TEST_F(WorldListedSizeTest, LevelRecordsStopWhereTheirStreamEnds) {
-  CFileManager& files = m_Engine.m_Files;
+  CFileManager& files = m_Engine->m_Files;
   SoundSetFixture sounds;
   sounds.entries = {{"wav\\a.wav", 60}};
   sounds.count = 300000;

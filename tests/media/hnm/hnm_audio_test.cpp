@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,21 @@ class HnmAudio : public soundtest::SoundFixture {
     EXPECT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
     EXPECT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
     return m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8);
+  }
+  // Plays the movie looping until `loops` passes ended and `samples` were heard (bounded);
+  // answers the samples heard.
+  std::vector<std::int16_t> PlayLooping(std::string movie, int loops, std::size_t samples = 0) {
+    m_Movie = std::move(movie);
+    EXPECT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+    EXPECT_TRUE(m_Player.SetLoop(true));
+    EXPECT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+    EXPECT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+    std::vector<std::int16_t> heard;
+    for (int i = 0; i < 400 && (m_Player.GetLoops() < loops || heard.size() < samples); ++i) {
+      const auto part = Play(1100);
+      heard.insert(heard.end(), part.begin(), part.end());
+    }
+    return heard;
   }
   // Renders until the movie ends (bounded); answers the left samples heard.
   std::vector<std::int16_t> PlayToEnd(std::uint32_t limit) {
@@ -226,17 +242,8 @@ class HnmAudioLoop : public HnmAudio, public testing::WithParamInterface<int> {}
 TEST_P(HnmAudioLoop, LoopingMovieReplaysFrameZerosSavedBlocks) {
   const int kFrames = GetParam();
   const ApcEncoded apc = EncodeApc(ApcFile{}, Tone(1470 * (kFrames + 31), 1));
-  const std::string movie = SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA");
-  m_Movie = movie;
-  ASSERT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
-  ASSERT_TRUE(m_Player.SetLoop(true));
-  ASSERT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
-  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
-  std::vector<std::int16_t> heard;
-  for (int i = 0; i < 400 && m_Player.GetLoops() < 2; ++i) {
-    const auto part = Play(1100);
-    heard.insert(heard.end(), part.begin(), part.end());
-  }
+  const std::vector<std::int16_t> heard =
+      PlayLooping(SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA"), 2);
   EXPECT_GE(m_Player.GetLoops(), 2);
   EXPECT_EQ(m_Player.GetError(), kHnmOk);
   // Sound all through the passes: no silent second anywhere.
@@ -249,6 +256,57 @@ TEST_P(HnmAudioLoop, LoopingMovieReplaysFrameZerosSavedBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, HnmAudioLoop, testing::Values(40, 100));
+
+// Swings across the window's mean (in and out of a band of 2000 around it): 2 for each period.
+int Swings(const std::int16_t* samples, std::size_t count) {
+  double mean = 0;
+  for (std::size_t i = 0; i < count; ++i) mean += samples[i];
+  mean /= double(count);
+  int swings = 0;
+  int side = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int now = samples[i] > mean + 2000 ? 1 : samples[i] < mean - 2000 ? -1 : 0;
+    if (now != 0 && now != side) {
+      swings += side != 0;
+      side = now;
+    }
+  }
+  return swings;
+}
+
+// A looping movie of 31 frames replays frame 0's saved blocks at every frame of a pass after the
+// first; frame 0 is the last 31 from its end, so it reads the saved header again and takes block
+// 0, which the header starts: every later pass is heard as frame 0's first blocks were. (Block 31
+// there would be decoded from the header's state.) Block 31 is the only one of a quick tone (49
+// periods a block, the others 5).
+TEST_F(HnmAudio, ALooping31FrameMovieIsHeardWholeFromItsSecondPassOn) {
+  constexpr int kFrames = 31;
+  constexpr std::size_t kBlock = 1470;  // samples of a frame
+  std::vector<std::int16_t> tone;
+  for (std::size_t block = 0; block < std::size_t(kFrames + 31); ++block) {
+    const double period = block == 31 ? kBlock / 49.0 : kBlock / 5.0;
+    for (std::size_t i = 0; i < kBlock; ++i) {
+      tone.push_back(
+          static_cast<std::int16_t>(8000.0 * std::sin(2 * std::numbers::pi * double(i) / period)));
+    }
+  }
+  const ApcEncoded apc = EncodeApc(ApcFile{}, tone);
+  // Heard: frame 0's 32 blocks, the first pass's other 30 frames, then two more passes.
+  const std::size_t secondPass = (32 + kFrames - 1) * kBlock;
+  const std::vector<std::int16_t> heard =
+      PlayLooping(SoundMovie(SplitHnmApcSound(apc.file, kFrames, kBlock / 2), "AA"), 3,
+                  secondPass + 2 * kFrames * kBlock);
+  ASSERT_GE(heard.size(), secondPass + 2 * kFrames * kBlock);
+  EXPECT_EQ(m_Player.GetError(), kHnmOk);
+  for (std::size_t at = secondPass; at + kBlock / 2 <= heard.size(); at += kBlock / 2) {
+    SCOPED_TRACE(at / kBlock);
+    int peak = 0;
+    for (std::size_t i = at; i < at + kBlock / 2; ++i) peak = std::max(peak, std::abs(heard[i]));
+    EXPECT_LT(peak, 9000);
+    const int swings = Swings(heard.data() + at, kBlock / 2);
+    EXPECT_TRUE(swings >= 4 && swings <= 6) << swings;
+  }
+}
 
 // A player that owns its manager opens it on the movie's window and closes it with the movie.
 TEST(HnmAudioOwnManager, OpensItOnTheWindowAndClosesItWithTheMovie) {

@@ -1359,9 +1359,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "no z\n"}),
     CaseName);
 
-// A hook may run a script inside a loop that runs none of its own and reads a copy of the order
-// flag: an "lt" method set there reaches the loop's next comparison, in a function and in a
-// main chunk.
+// A hook may run a script inside a loop that runs none of its own, which reads the order flag
+// once, when it starts: setting a line hook sets the flag, so that an "lt" method set by the hook
+// reaches the loop's next comparison, in a function and in a main chunk.
 INSTANTIATE_TEST_SUITE_P(
     OrderMethodSetByAHookInsideALoop, Lua40Scripts,
     testing::Values(ScriptCase{"InAFunction",
@@ -1385,7 +1385,139 @@ INSTANTIATE_TEST_SUITE_P(
                         "dostring('\\n\\n\\n\\nlocal n, i, a, b = 0, 0, {}, 1\\nwhile i < 3 do\\n  "
                         "i = i + 1\\n  if a < b then n = n + i end\\nend\\nprint(n)')\n"
                         "setlinehook()",
-                        "6\n"}),
+                        "6\n"},
+                    // From the first line hook on, orders ask the runtime, which names the
+                    // operands of a refused order in 4.0's order.
+                    ScriptCase{"NamesARefusedOrdersOperandsAs40",
+                               "function greater(a, b) return a > b end\n"
+                               "print(call(greater, {1, 'a'}, 'x'))\n"
+                               "setlinehook(function() end)\nsetlinehook()\n"
+                               "print(call(greater, {1, 'a'}, 'x'))",
+                               "E: attempt to compare string with number\nnil\n"
+                               "E: attempt to compare number with string\nnil\n"}),
+    CaseName);
+
+// An "lt" method set while orders run reaches every order after it: one set by a nested call or
+// a callback in the middle of a loop, or by a method of another event, and one set inside a
+// running function before its loop that runs no script starts.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetWhileOrdersRun, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"InsideTheFunctionBeforeItsQuietLoop",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function set() settagmethod(T, 'lt', function(x, y) return 1 end) end\n"
+                   "function count(a, b, setting)\n"
+                   "  if setting then set() end\n"
+                   "  local n, i = 0, 0\n"
+                   "  while i < 2 do i = i + 1 if a < b then n = n + 1 end end\n"
+                   "  return n\n"
+                   "end\n"
+                   "print(call(count, {t, 1}, 'x'))\n"
+                   "print(count(t, 1, 1), count(2, 1), count(1, 2))",
+                   "E: attempt to compare table with number\nnil\n2\t0\t2\n"},
+        ScriptCase{"MidLoopByANestedCall",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function set() settagmethod(T, 'lt', function(x, y) return 1 end) end\n"
+                   "function deeper(i) if i == 2 then set() end end\n"
+                   "function count(a, b)\n"
+                   "  local n, i = 0, 0\n"
+                   "  while i < 3 do\n"
+                   "    i = i + 1\n"
+                   "    deeper(i)\n"
+                   "    if i >= 2 and a < b then n = n + 1 end\n"
+                   "    if i >= 2 then local j = 0 while j < 1 do j = j + 1 "
+                   "if a < b then n = n + 10 end end end\n"
+                   "  end\n"
+                   "  return n\n"
+                   "end\n"
+                   "print(count(t, 1))",
+                   "22\n"},
+        ScriptCase{"MidLoopByACallback",
+                   "T = newtag() t = settag({}, T)\nn = 0\n"
+                   "foreach({5, 6, 7}, function(k, v)\n"
+                   "  if k == 2 then settagmethod(%T, 'lt', function(x, y) return 1 end) end\n"
+                   "  if k >= 2 and %t < v then n = n + 1 end\n"
+                   "end)\n"
+                   "function sorted(a, b)\n"
+                   "  sort({3, 1, 2}, function(x, y) settagmethod(%T, 'lt', nil) return x < y end)\n"
+                   "  local r, i = 'n', 0\n"
+                   "  while i < 1 do i = i + 1 if a < b then r = 'y' end end\n"
+                   "  return r\n"
+                   "end\n"
+                   "print(n, call(sorted, {t, 1}, 'x'))",
+                   "E: attempt to compare table with number\n2\tnil\n"},
+        ScriptCase{"MidLoopByAMethodOfAnotherEvent",
+                   "T = newtag() t = settag({}, T)\nG = newtag() g = settag({}, G)\n"
+                   "settagmethod(G, 'index', function(u, k)\n"
+                   "  settagmethod(%T, 'lt', function(x, y) return 1 end) return 0 end)\n"
+                   "function count(a, b)\n"
+                   "  local n, i = 0, 0\n"
+                   "  while i < 2 do\n"
+                   "    i = i + 1\n"
+                   "    n = n + g.missing\n"
+                   "    if a < b then n = n + 10 end\n"
+                   "  end\n"
+                   "  return n\n"
+                   "end\n"
+                   "print(count(t, 1))",
+                   "20\n"},
+        // Before any "lt" method an order of two types is refused, and one of a > b or a <= b
+        // names the types in 5.1's order; a method of tag 0 orders them; once one was set, the
+        // orders name them in 4.0's.
+        ScriptCase{"OfMixedTypesBeforeAndAfterAMethod",
+                   "function quiet(a, b)\n"
+                   "  local r, i = 0, 0\n"
+                   "  while i < 1 do\n"
+                   "    i = i + 1\n"
+                   "    if a < b then r = r + 1 end\n"
+                   "    if a <= b then r = r + 10 end\n"
+                   "    if a > b then r = r + 100 end\n"
+                   "    if a >= b then r = r + 1000 end\n"
+                   "  end\n"
+                   "  return r\n"
+                   "end\n"
+                   "function direct(a, b)\n"
+                   "  local r = 0\n"
+                   "  if a < b then r = r + 1 end\n"
+                   "  if a <= b then r = r + 10 end\n"
+                   "  if a > b then r = r + 100 end\n"
+                   "  if a >= b then r = r + 1000 end\n"
+                   "  return r\n"
+                   "end\n"
+                   "function greater(a, b) local r, i = nil, 0 "
+                   "while i < 1 do i = i + 1 r = a > b end return r end\n"
+                   "function try(f, a, b) print(call(f, {a, b}, 'x')) end\n"
+                   "try(quiet, 1, 'a') try(direct, 'a', 1) try(greater, 1, 'a') "
+                   "try(greater, {}, 1)\n"
+                   "settagmethod(0, 'lt', function(a, b) return type(a) < type(b) end)\n"
+                   "print(quiet(1, 'a'), quiet('a', 1), quiet({}, 1), quiet(nil, 1), "
+                   "quiet({}, {}))\n"
+                   "print(direct(1, 'a'), direct('a', 1), direct({}, 1), direct(nil, 1), "
+                   "direct({}, {}))\n"
+                   "settagmethod(0, 'lt', nil)\n"
+                   "try(quiet, 1, 'a') try(greater, 1, 'a') try(greater, {}, 1)\n"
+                   "print(quiet(1, 2), quiet('b', 'a'), greater(2, 1))",
+                   "E: attempt to compare number with string\nnil\n"
+                   "E: attempt to compare string with number\nnil\n"
+                   "E: attempt to compare string with number\nnil\n"
+                   "E: attempt to compare number with table\nnil\n"
+                   "11\t1100\t1100\t11\t1010\n"
+                   "11\t1100\t1100\t11\t1010\n"
+                   "E: attempt to compare number with string\nnil\n"
+                   "E: attempt to compare number with string\nnil\n"
+                   "E: attempt to compare table with number\nnil\n"
+                   "11\t1100\t1\n"},
+        // A loop written twice keeps the script's lines, and so does what follows it (the
+        // handler above is the first line).
+        ScriptCase{"AroundALoopThatReadsTheFlagOnce",
+                   "function id(x) return x end\n"
+                   "local i, a, b = 0, id(1), 2\n"
+                   "while i < 2 do\n"
+                   "  if a < b then i = i + 1 end\n"
+                   "end\n"
+                   "function f()\nend\n"
+                   "print(getinfo(f).linedefined, getinfo(1).currentline)",
+                   "7\t9\n"}),
     CaseName);
 
 // Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
@@ -1802,6 +1934,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "   1:  main of test at line 3\n"},
         LineCase{"InAMultiLineConstructor", "local a\nt = {1,\n  a.x}",
                  "   1:  main of test at line 3\n"},
+        LineCase{"InALoopThatOrdersPlainly",
+                 "function f(a, b)\n  local i = 0\n  while i < 2 do\n    i = i + 1\n"
+                 "    if a < b then i = 5 end\n  end\nend\n\nf({}, 1)",
+                 "   1:  function `f' at line 5 [test]\n   2:  main of test at line 9\n"},
+        LineCase{"AfterALoopThatOrdersPlainly",
+                 "function id(x) return x end\nlocal i, a, b = 0, id(1), 2\nwhile i < 2 do\n"
+                 "  if a < b then i = i + 1 end\nend\nlocal t\nt.x = 1",
+                 "   1:  main of test at line 7\n"},
+        LineCase{"InAnLtMethodOfALoopThatAsksIt",
+                 "T = newtag()\nsettagmethod(T, 'lt', function(a, b)\n  local t = nil\n"
+                 "  return t.x\nend)\nfunction f(a, b)\n  local i = 0\n  while i < 2 do\n"
+                 "    i = i + 1\n    if a < b then i = 5 end\n  end\nend\nf(settag({}, T), 1)",
+                 "   1:  `lt' tag method at line 4 [test]\n   2:  function `f' at line 10 [test]\n"
+                 "   3:  main of test at line 13\n"},
         LineCase{"ComparisonInAFunction", "function f(a)\n  return a < 1\nend\nf(nil)",
                  "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
         LineCase{"ConcatInAFunction", "function f(a)\n  return a .. 'x'\nend\nf(nil)",
@@ -2275,21 +2421,32 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
   EXPECT_EQ(text.find("R.", text.find("function( a")), std::string::npos) << text;
 }
 
-// A loop that can run no script reads its own copy of the "lt" flag, made before it starts; a
-// loop that can (a call here) reads the chunk's flag at each order, so that a method set in the
-// loop reaches the orders after it: a table against a number asks it, where 5.1 refuses.
-TEST_F(Lua40State, LoopsCopyTheOrderFlagOnlyWhereNoScriptRuns) {
+// A loop that can run no script reads the "lt" flag once, before it starts: as the loader
+// translates it, written twice, a copy that asks the runtime at every order and a plain one; as a
+// chunk that is not rewritten, with a copy of the flag. A loop that can (a call here) reads the
+// chunk's flag at each order, so that a method set in the loop reaches the orders after it: a
+// table against a number asks it, where 5.1 refuses.
+TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   const char* const kLoops =
       "function quiet(a, b) local n, i = 0, 0 while i < 3 do if a < b then n = n + 1 end "
       "i = i + 1 end return n end\n"
       "function busy(a, b) local r, i = nil, 0\n"
       "  while i < 1 do settagmethod(T, 'lt', function() return 1 end)\n"
       "    if a < b then r = 'y' end i = i + 1 end\n  return r\nend\n";
-  const std::string text = lua40::Translate(kLoops).text;
-  const std::size_t busy = text.find("busy =");
-  ASSERT_NE(busy, std::string::npos) << text;
-  EXPECT_LT(text.find("local _L40x = _L40o while"), busy) << text;
-  EXPECT_EQ(text.find("_L40x", busy), std::string::npos) << text;
+  static const struct {
+    lua40::ReturnCalls returns;
+    const char* once;  // where the quiet loop reads the flag
+    const char* read;  // what only a loop that reads it once has
+  } kForms[] = {{lua40::ReturnCalls::kTailCalls, "if _L40o then while", "if ( a < b )"},
+                {lua40::ReturnCalls::kWrapped, "local _L40x = _L40o while", "_L40x"}};
+  for (const auto& form : kForms) {
+    const std::string text = lua40::Translate(kLoops, form.returns).text;
+    const std::size_t busy = text.find("busy =");
+    ASSERT_NE(busy, std::string::npos) << text;
+    EXPECT_LT(text.find(form.once), busy) << text;
+    EXPECT_LT(text.find(form.read), busy) << text;
+    EXPECT_EQ(text.find(form.read, busy), std::string::npos) << text;
+  }
   EXPECT_EQ(Output(std::string("T = newtag()\nt = settag({}, T)\n") + kLoops +
                    "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
             "3\t0\ny\n3\n");
