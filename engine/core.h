@@ -87,8 +87,9 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   static constexpr std::int32_t kCursorSlots = 16;
   static constexpr std::int32_t kLockedCursor = 15;
 
-  // The current core; when there is none, a plain core is made and installed. Null when memory
-  // runs out; an exception of the constructor passes on.
+  // The current core; when there is none, a plain core is made and installed. Only the game's
+  // code asks it; the hooks a core gives the layers below read Installed and make none. Null when
+  // memory runs out; an exception of the constructor passes on.
   static CCore* GetInstance();
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed() { return s_Instance; }
@@ -140,7 +141,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Start-up: every manager, the window and the display from the options. Each failure is
   // logged and answers false at once, leaving what was built in place (Destroy undoes it).
   virtual bool Create(const CCreateParams& params);
-  // Shut-down, in the reverse of the start-up; the core may be created again afterwards.
+  // Shut-down, in the reverse of the start-up; the core may be created again afterwards. The core
+  // is the installed engine while it runs, whatever engine is installed before and after.
   virtual void Destroy();
   // Opens the display from the options.
   bool CreateWindow();
@@ -538,6 +540,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
   static void Install(CCore* core);
+  // The same; while no core is installed, the layers below reach `engine` (a test's own).
+  static void Install(CCore* core, CEngineInterface* engine);
   static void SyncLogGate();
   static CCore* s_Instance;
 

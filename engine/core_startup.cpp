@@ -394,6 +394,12 @@ bool CCore::CreateWindow() {
 }
 
 void CCore::Destroy() {
+  // What this core owns reaches the engine as it goes through the installed one, the layers below
+  // knowing no other: while it tears down, this core is the installed engine, and the engine it
+  // stood in for comes back after.
+  CCore* const standing = s_Instance;
+  CEngineInterface* const engine = InstalledEngine();
+  if (standing != this) Install(this);
   CEngineCoreServices& services = EngineCoreServices();
   if (m_Video) {
     m_Video->Stop();
@@ -456,6 +462,7 @@ void CCore::Destroy() {
   m_Created = false;
   // No handler runs at shut-down: what was retired goes now.
   FreeRetired();
+  if (standing != this && s_Instance == this) Install(standing, engine);
 }
 
 bool CCore::ResetDisplay() {

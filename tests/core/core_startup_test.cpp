@@ -464,26 +464,48 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   EXPECT_TRUE(core.m_Created);
 }
 
-// An object that checks, when the registry deletes it, that its core is still installed.
+// An object that checks, when the registry deletes it, that its core is the installed one, for
+// the engine's code and for the layers below alike.
 class InstalledProbe : public CItem {
  public:
   InstalledProbe(CCore* core, bool* installed)
       : CItem(kItemButton), m_Core(core), m_Installed(installed) {}
-  ~InstalledProbe() override { *m_Installed = CCore::GetInstance() == m_Core; }
+  ~InstalledProbe() override {
+    *m_Installed = CCore::Installed() == m_Core && InstalledEngine() == m_Core;
+  }
 
  private:
   CCore* m_Core;
   bool* m_Installed;
 };
 
-TEST_F(StartupTest, DeletingTheInstalledCoreTearsItDownWhileStillInstalled) {
-  TestCore& core = CreatedCore();
-  bool installed = false;
-  core.RegisterItem(new InstalledProbe(&core, &installed));
-  CCore::SetInstance(nullptr);
-  EXPECT_TRUE(installed);
-  EXPECT_TRUE(m_Log.Has("Root.Delete"));
-  EXPECT_TRUE(m_Log.Has("ReleaseVyxLib"));
+// A core deleted while another stands installed (one made after it forgets it without deleting
+// it) tears down under itself: what it owns reaches its registries, never the other's.
+TEST_F(StartupTest, ACoreIsTheInstalledOneWhileItTearsDownAndTheOtherComesBack) {
+  struct Case {
+    const char* name;
+    bool another;  // a second core installed over the first
+  };
+  for (const Case c : {Case{"installed", false}, Case{"forgotten", true}}) {
+    m_Log.Clear();
+    TestCore& core = CreatedCore();
+    bool installed = false;
+    core.RegisterItem(new InstalledProbe(&core, &installed));
+    CCore* other = nullptr;
+    if (c.another) {
+      other = new TestCore(ConfigPath(), m_Log);
+      CCore::SetInstance(other);
+      delete &core;
+    } else {
+      CCore::SetInstance(nullptr);
+    }
+    EXPECT_TRUE(installed) << c.name;
+    EXPECT_TRUE(m_Log.Has("Root.Delete")) << c.name;
+    EXPECT_TRUE(m_Log.Has("ReleaseVyxLib")) << c.name;
+    EXPECT_EQ(CCore::Installed(), other) << c.name;
+    EXPECT_EQ(InstalledEngine(), other) << c.name;
+    CCore::SetInstance(nullptr);
+  }
 }
 
 TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {
