@@ -36,8 +36,9 @@ class CStringManager;
 
 class CEngineInterface {
  public:
-  // The services the engine object owns, each written once here.
-  CDisplayFacts& Display() const { return *m_Parts.m_Display; }
+  // The services the engine object owns, each written once here. The display's facts are read
+  // only; the frame's input is written only by the calls it names.
+  const CDisplayFacts& Display() const { return *m_Parts.m_Display; }
   CFrameInput& Input() const { return *m_Parts.m_Input; }
   CDirectDrawWindow& Window() const { return *m_Parts.m_Window; }
   C3DRenderer* Renderer() const { return m_Parts.m_Renderer->get(); }
@@ -101,7 +102,7 @@ class CEngineInterface {
  protected:
   // Where the services live: the engine object's own members.
   struct CParts {
-    CDisplayFacts* m_Display = nullptr;
+    const CDisplayFacts* m_Display = nullptr;
     CFrameInput* m_Input = nullptr;
     CDirectDrawWindow* m_Window = nullptr;
     std::unique_ptr<C3DRenderer>* m_Renderer = nullptr;

@@ -87,6 +87,13 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   static constexpr std::int32_t kCursorSlots = 16;
   static constexpr std::int32_t kLockedCursor = 15;
 
+  // The frame input's writes the layers below do not see: the engine's and the game's.
+  using CFrameInput::m_CursorVisibility;
+  using CFrameInput::SetLeftButton;
+  using CFrameInput::SetPreviousLeftButton;
+  using CFrameInput::SetPreviousRightButton;
+  using CFrameInput::SetRightButton;
+
   // The current core; when there is none, a plain core is made and installed. Only the game's
   // code asks it; the hooks a core gives the layers below read Installed and make none. Null when
   // memory runs out; an exception of the constructor passes on.

@@ -26,6 +26,16 @@
 
 namespace testsupport {
 
+// The frame's input with the engine's own writes, which a test makes as the engine's frame would.
+class CTestFrameInput : public CFrameInput {
+ public:
+  using CFrameInput::m_CursorVisibility;
+  using CFrameInput::SetLeftButton;
+  using CFrameInput::SetPreviousLeftButton;
+  using CFrameInput::SetPreviousRightButton;
+  using CFrameInput::SetRightButton;
+};
+
 class CFakeEngine : public CEngineInterface {
  public:
   // Installs itself only over no engine: restoring an engine object it stood over could bring
@@ -98,7 +108,7 @@ class CFakeEngine : public CEngineInterface {
   void SetGameVersion(std::int32_t, std::int32_t, std::int32_t) override {}
 
   CDisplayFacts m_Display;
-  CFrameInput m_Input;
+  CTestFrameInput m_Input;
   CDirectDrawWindow m_Window;
   std::unique_ptr<C3DRenderer> m_Renderer;
   CFileManager m_Files;
