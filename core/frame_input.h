@@ -1,7 +1,10 @@
 #pragma once
-// The frame's mouse buttons and hover, as the engine's frame sets them and the items read them.
-// An item that acts on a press consumes it by a call, so that nothing updated after it in the
-// frame sees the press; only the engine's frame step and tests set the buttons.
+// The frame's mouse buttons, hover and cursor state as the layers below the engine see them: read
+// through getters, and written only by the few calls a lower layer makes, each named once here (an
+// item takes a press, the current scene's items claim the hover, a page overrides the cursor, the
+// interface's dialogue clears the third mark of the interaction switch). The engine's frame step
+// sets the buttons and its ShowCursor the interaction switch, through the protected members the
+// engine object makes its own.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,10 +18,6 @@ class CFrameInput {
   bool RightButton() const { return m_RightButton; }
   bool PreviousLeftButton() const { return m_PreviousLeftButton; }
   bool PreviousRightButton() const { return m_PreviousRightButton; }
-  void SetLeftButton(bool down) { m_LeftButton = down; }
-  void SetRightButton(bool down) { m_RightButton = down; }
-  void SetPreviousLeftButton(bool down) { m_PreviousLeftButton = down; }
-  void SetPreviousRightButton(bool down) { m_PreviousRightButton = down; }
   // One press acts on one item: the item that takes it clears it for the rest of the frame.
   void ConsumeLeftPress() { m_LeftButton = false; }
 
@@ -44,7 +43,18 @@ class CFrameInput {
   void SetCursorOverride(bool on) { m_CursorOverride = on; }
   void SetCursorOverrideSlot(std::int32_t slot) { m_CursorOverrideSlot = slot; }
 
-  // Whether the mouse acts on the picture; written only by the engine's ShowCursor.
+  // Whether the mouse acts on the picture.
+  const CInteractionState& CursorVisibility() const { return m_CursorVisibility; }
+  // The dialogue's write of the interaction switch: its third mark cleared, as a dialogue starts
+  // and stops.
+  void ClearCursorThirdMark() { m_CursorVisibility.SetThird(false); }
+
+ protected:
+  // The engine's writes: the frame step's buttons and ShowCursor's switch.
+  void SetLeftButton(bool down) { m_LeftButton = down; }
+  void SetRightButton(bool down) { m_RightButton = down; }
+  void SetPreviousLeftButton(bool down) { m_PreviousLeftButton = down; }
+  void SetPreviousRightButton(bool down) { m_PreviousRightButton = down; }
   CInteractionState m_CursorVisibility;
 
  private:

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <utility>
 
-#include "core/core_services.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "core/text_box.h"
@@ -31,12 +30,13 @@
 
 namespace {
 
-// The renderer's view of the engine: display size, path, formats and the data files.
+// The renderer's view of the engine: display size, path, formats and the data files. A request
+// under no core answers as without one: only the game's start-up makes and installs a core.
 C3DRendererContext RendererContext() {
   C3DRendererContext context;
   context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
   context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
-  if (CCore* core = CCore::GetInstance()) {
+  if (CCore* core = CCore::Installed()) {
     context.width = core->m_ScreenWidth;
     context.height = core->m_ScreenHeight;
     context.hardware = core->m_HardwareRendering;
@@ -50,7 +50,7 @@ C3DRendererContext RendererContext() {
 }
 
 CFontManager::ScreenSize FontScreen() {
-  const CCore* core = CCore::GetInstance();
+  const CCore* core = CCore::Installed();
   if (core == nullptr) return {};
   return {core->m_ScreenWidth, core->m_ScreenHeight};
 }
@@ -73,8 +73,7 @@ CCore::CCore(std::filesystem::path configFile)
                               &m_DataBase, &m_FontManager, &m_ScriptManager}),
       m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
-  static CEngineCoreServices s_DefaultServices;
-  SetDefaultCoreServices(&s_DefaultServices);
+  InstallDefaultCoreServices();
   SetScriptHost(&EngineScriptHost());
   C3DRenderer::SetContextSource(&RendererContext);
   CFontManager::SetScreenSource(&FontScreen);
@@ -163,4 +162,4 @@ void CCore::ApplyLogOption() {
   SetLogSwitch(ConfigSwitchIsOne(value));
 }
 
-void CCore::OnGameReInit() { CoreServices().ClearSpriteAnimations(); }
+void CCore::OnGameReInit() { EngineCoreServices().ClearSpriteAnimations(); }

@@ -87,8 +87,16 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   static constexpr std::int32_t kCursorSlots = 16;
   static constexpr std::int32_t kLockedCursor = 15;
 
-  // The current core; when there is none, a plain core is made and installed. Null when memory
-  // runs out; an exception of the constructor passes on.
+  // The frame input's writes the layers below do not see: the engine's and the game's.
+  using CFrameInput::m_CursorVisibility;
+  using CFrameInput::SetLeftButton;
+  using CFrameInput::SetPreviousLeftButton;
+  using CFrameInput::SetPreviousRightButton;
+  using CFrameInput::SetRightButton;
+
+  // The current core; when there is none, a plain core is made and installed. Only the game's
+  // code asks it; the hooks a core gives the layers below read Installed and make none. Null when
+  // memory runs out; an exception of the constructor passes on.
   static CCore* GetInstance();
   // The installed core, or null (no core is made for the asking).
   static CCore* Installed() { return s_Instance; }
@@ -116,17 +124,17 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual void BeforeInterfaceDraw() {}
   virtual bool PreCreateWindow() { return true; }
   // The core's own empties the sprites' animation map; a game's hook calls it first.
-  void OnGameReInit() override;
+  virtual void OnGameReInit();
   virtual bool ShouldStopVideo(const char* movieFile, std::int32_t value) { return false; }
   virtual std::string Reserved1(const char* argument) { return {}; }
   virtual std::string Reserved2() { return {}; }
   virtual std::int32_t Reserved3(const char* argument) { return 0; }
   // The page factory: the core knows no pages.
-  CModule* StartPuzzle(const char* name) override { return nullptr; }
+  virtual CModule* StartPuzzle(const char* name) { return nullptr; }
   // The core has no screen transitions of its own.
   virtual CTransition* CreateTransition(std::int32_t kind) { return nullptr; }
   virtual void DestroyTransitions(CTransition* transition) {}
-  std::int32_t OnScriptCommand(const char* name, const char* value) override { return 0; }
+  virtual std::int32_t OnScriptCommand(const char* name, const char* value) { return 0; }
   // Passes the flag to the current interface's end-of-frame operation: false when the frame
   // ended early.
   virtual void PresentFrame(bool completed);
@@ -140,7 +148,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Start-up: every manager, the window and the display from the options. Each failure is
   // logged and answers false at once, leaving what was built in place (Destroy undoes it).
   virtual bool Create(const CCreateParams& params);
-  // Shut-down, in the reverse of the start-up; the core may be created again afterwards.
+  // Shut-down, in the reverse of the start-up; the core may be created again afterwards. The core
+  // is the installed engine while it runs, whatever engine is installed before and after.
   virtual void Destroy();
   // Opens the display from the options.
   bool CreateWindow();
@@ -150,7 +159,7 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // says so and restores them, carrying a loaded level over through the temporary save.
   bool ResetDisplay();
   // Queues a display rebuild for the start of the next frame.
-  void RequestDisplayReset() override;
+  void RequestDisplayReset();
   // The display window's restore hook: a full-screen display that can no longer draw is rebuilt
   // at the next frame without opening it again.
   void OnDisplayRestore();
@@ -177,21 +186,20 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
 
   // The deferred commands: each appends one command to the queue.
   virtual void QueuePuzzle(CModule* page);
-  void StopPuzzle() override;
-  bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
-                 std::int32_t height, const char* subtitle) override;
+  void StopPuzzle();
+  virtual bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
+                         std::int32_t height, const char* subtitle);
   void StopVideo();
-  bool LoadLevel(const char* file) override;
-  void SetStateLevel(const char* level, const char* decor, const char* scene,
-                     const char* view) override;
-  bool DestroyLevel(const char* name) override;
-  bool DestroyAllLevel() override;
+  bool LoadLevel(const char* file);
+  void SetStateLevel(const char* level, const char* decor, const char* scene, const char* view);
+  bool DestroyLevel(const char* name);
+  bool DestroyAllLevel();
   void QueueCommand(CoreCommand command);
   // One pass over the queue; the commands queued meanwhile run in it.
   void RunCommandQueue();
   // Closes the current page at once: retired, with its interface. Nothing while the current page
   // is being retired already (its teardown's scripts may ask again).
-  void StopPuzzleIm() override;
+  virtual void StopPuzzleIm();
   // Destroys the level named by the level to destroy, or every level when the name is empty.
   void DestroyLevelIm();
 
@@ -201,19 +209,18 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   bool SetCurDecor(const char* name);
   bool SetCurScene(const char* name);
   // Without noTransition, screen transition 20 starts even when the view then fails.
-  bool SetCameraView(const char* view, bool noTransition) override;
+  bool SetCameraView(const char* view, bool noTransition);
   // A place change or a camera made pending for the place-change step.
   void SetStateLevelIm(const char* decor, const char* scene, const char* view) override;
-  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position,
-                    float fieldOfView) override;
+  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
   // The sequence a clicked zone starts: approach view, change of place, movie.
   void StartZoneTransition(const char* decor, const char* scene, const char* view,
                            const char* movie, const char* approachView) override;
   // Pages and the menu screen.
   bool BuildMenu();
   virtual void InitPuzzle();
-  void PausePuzzle() override { m_PagePaused = true; }
-  void ResumePuzzle() override { m_PagePaused = false; }
+  void PausePuzzle() { m_PagePaused = true; }
+  void ResumePuzzle() { m_PagePaused = false; }
 
   // The core's window procedure: sees every message of the display window first.
   static platform::LResult WindowProc(const platform::Message& message);
@@ -230,28 +237,29 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Cursors.
   bool AllocTabCursor();
   void FreeTabCursor();
-  bool Cursor(std::int32_t slot, const char* spriteFile) override;
+  bool Cursor(std::int32_t slot, const char* spriteFile);
   bool SelectCursor(std::int32_t slot) override;
-  void ReleaseCursor() override;
+  void ReleaseCursor();
   CCursorItem* GetCurCursor() const override;
   void ShowCursor(bool show) override;
-  void CenterView(bool on) override;
+  void CenterView(bool on);
   void SetCurInterface(CInterface* interface);
 
-  // The current interface's message box with one button set chosen by the two flags; a given
-  // background becomes the box's for this and later boxes. False without a current interface.
+  // The current interface's message box with one button set chosen by the two flags, as the
+  // script functions show it; a background named (not empty) becomes the box's for this and later
+  // boxes. False without a current interface.
   bool ShowMessageBox(const char* background, const char* text, bool flag1, bool flag2,
-                      std::int32_t value) override;
+                      std::int32_t value);
   bool ShowMessageBoxId(const char* background, std::int32_t textId, bool flag1, bool flag2,
-                        std::int32_t value) override;
-  void CloseMessageBox(std::int32_t value) override;
+                        std::int32_t value);
+  void CloseMessageBox(std::int32_t value);
 
   // The registry of objects; the registry owns them, and retires those it lets go.
-  bool RegisterItem(CItem* object) override;
+  bool RegisterItem(CItem* object);
   bool UnRegisterItem(CItem* object) override;
-  bool DestroyRegisteredItem(const char* name) override;
+  bool DestroyRegisteredItem(const char* name);
   CItem* GetRegisteredItem(const char* name) const override;
-  CItem* GetItem(const char* name) const override;
+  CItem* GetItem(const char* name) const;
   // An item about to be retired, registered or not: the cursor slots, the follower and the
   // interfaces (inventories, drags) let go of it.
   void ForgetRegisteredObject(const CItem* object);
@@ -259,38 +267,38 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Sound managers, not owned, and the four category volumes.
   void RegisterSoundManager(CSoundManagerEx* manager) override;
   bool UnRegisterSoundManager(CSoundManagerEx* manager) override;
-  void SetSfxVolume(float volume) override;
-  void SetVoiceVolume(float volume) override;
-  void SetAmbientVolume(float volume) override;
-  void SetSfx3dVolume(float volume) override;
+  void SetSfxVolume(float volume);
+  void SetVoiceVolume(float volume);
+  void SetAmbientVolume(float volume);
+  void SetSfx3dVolume(float volume);
   bool StopAllSounds();
 
   // Items the scenes skip when they load.
   bool IsIgnoredItem(const char* name) const override;
-  void ResetIgnoredItemsList() override;
-  void AddIgnoredItem(const char* name) override;
-  void RemoveIgnoredItem(const char* name) override;
+  void ResetIgnoredItemsList();
+  void AddIgnoredItem(const char* name);
+  void RemoveIgnoredItem(const char* name);
 
   // The "Mask" picture drawn over the scene.
-  bool CreateMask(const char* pictureFile) override;
-  void DestroyMask() override;
+  bool CreateMask(const char* pictureFile);
+  void DestroyMask();
 
   // Screen transitions, made and deleted by the game's hooks.
   void StartTransition(std::int32_t kind) override;
   void EndTransition();
   // The script function passes true exactly for its value 1.
-  bool SetStateTransition(bool active) override;
-  bool IsTransitionRunning() const override { return m_Transition != nullptr; }
+  bool SetStateTransition(bool active);
+  bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
-  bool BuildPrintManager() override;
-  void DestroyPrintManager() override;
+  bool BuildPrintManager();
+  void DestroyPrintManager();
 
   // The current place; the texts are null when there is none.
   bool HasCurLevel() const;
-  const char* GetCurLevelName() const override;
-  const char* GetCurLevelFileName() const override;
-  const char* GetCurDecorName() const override;
-  const char* GetCurSceneName() const override;
+  const char* GetCurLevelName() const;
+  const char* GetCurLevelFileName() const;
+  const char* GetCurDecorName() const;
+  const char* GetCurSceneName() const;
   CScene* GetCurScenePtr() const override;
   CDecor* GetCurDecorPtr() const override;
   // The same for the layers below the world: the current scene as a module, the current
@@ -314,15 +322,13 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
 
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.
-  bool GetConfigString(std::string_view section, std::string_view key,
-                       std::string& text) const override;
+  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
   // True when the key holds the value; a value it holds already is not written again, and the
   // first failed or refused write of the run is logged.
-  bool SetConfigString(std::string_view section, std::string_view key,
-                       std::string_view value) override;
+  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
   // The option store: keys of the section "OPTION".
   bool GetOption(std::string_view key, std::string& text) const override;
-  bool SetOption(std::string_view key, std::string_view value) override;
+  bool SetOption(std::string_view key, std::string_view value);
 
   const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
   // What a player can mend when Create fails (a missing folder, an empty configuration), one
@@ -332,35 +338,40 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   std::filesystem::path DataFolder() const;
 
   // The game version, from the install description or a script.
+  struct CGameVersion {
+    std::int32_t m_Major = 0;
+    std::int32_t m_Minor = 0;
+    std::int32_t m_Build = 0;
+  };
   void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
     m_GameVersionMajor = major;
     m_GameVersionMinor = minor;
     m_GameVersionBuild = build;
   }
-
-  // What the layers below read of the engine's state.
-  std::int32_t FrameTime() const override { return m_FrameTime; }
-  CInterface* GetCurInterface() const override { return m_CurInterface; }
-  CInterface* GetRootInterface() const override { return m_RootInterface; }
-  CModule* GetCurPage() const override { return m_CurPage; }
-  CMenu* GetMenu() const override { return m_Menu.get(); }
-  void SetMenuShown(bool shown) override { m_MenuShown = shown; }
-  std::string GetLastDecorName() const override { return m_LastDecor; }
-  std::string GetLastSceneName() const override { return m_LastScene; }
-  bool IgnoredItemsChanged() const override { return m_IgnoredItemsChanged; }
-  void ClearIgnoredItemsChanged() override { m_IgnoredItemsChanged = false; }
-  bool IsVideoPlaying() const override { return m_VideoPlaying; }
-  void SetAmbientDuringVideo(bool on) override { m_AmbientDuringVideo = on; }
-  CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
-  CPrintManager* GetPrintManager() const override { return m_PrintManager.get(); }
-  CSoundManagerEx* GetSoundManager() const override { return m_SoundManager.get(); }
-  CInputRecorder* GetInputRecorder() const override { return m_InputRecorder.get(); }
-  bool DevMode() const override { return m_DevMode; }
-  const std::string& InstallPath() const override { return m_InstallPath; }
-  CGameVersion GameVersion() const override {
+  CGameVersion GameVersion() const {
     return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
   }
-  void SetFlipCountdown(std::int32_t count) override { m_FlipCountdown = count; }
+
+  // The engine's state, as the layers below (the overrides) and the script functions read it.
+  std::int32_t FrameTime() const { return m_FrameTime; }
+  CInterface* GetCurInterface() const override { return m_CurInterface; }
+  CInterface* GetRootInterface() const { return m_RootInterface; }
+  CModule* GetCurPage() const { return m_CurPage; }
+  CMenu* GetMenu() const { return m_Menu.get(); }
+  void SetMenuShown(bool shown) { m_MenuShown = shown; }
+  std::string GetLastDecorName() const { return m_LastDecor; }
+  std::string GetLastSceneName() const { return m_LastScene; }
+  bool IgnoredItemsChanged() const override { return m_IgnoredItemsChanged; }
+  void ClearIgnoredItemsChanged() override { m_IgnoredItemsChanged = false; }
+  bool IsVideoPlaying() const { return m_VideoPlaying; }
+  void SetAmbientDuringVideo(bool on) { m_AmbientDuringVideo = on; }
+  CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
+  CPrintManager* GetPrintManager() const { return m_PrintManager.get(); }
+  CSoundManagerEx* GetSoundManager() const { return m_SoundManager.get(); }
+  CInputRecorder* GetInputRecorder() const { return m_InputRecorder.get(); }
+  bool DevMode() const override { return m_DevMode; }
+  const std::string& InstallPath() const { return m_InstallPath; }
+  void SetFlipCountdown(std::int32_t count) { m_FlipCountdown = count; }
 
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
@@ -536,6 +547,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
   static void Install(CCore* core);
+  // The same; while no core is installed, the layers below reach `engine` (a test's own).
+  static void Install(CCore* core, CEngineInterface* engine);
   static void SyncLogGate();
   static CCore* s_Instance;
 

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/log.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -57,7 +57,7 @@ bool CCore::Cursor(std::int32_t slot, const char* spriteFile) {
   if (cursor == nullptr) {
     RetiredPtr<CCursorItem> made;
     try {
-      made.reset(CoreServices().NewCursorItem());
+      made.reset(EngineCoreServices().NewCursorItem());
     } catch (const std::bad_alloc&) {
       return false;
     }

@@ -2,8 +2,8 @@
 #include <string>
 #include <utility>
 
-#include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/draw2d.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
@@ -36,7 +36,7 @@ std::string CommandNumber(std::int32_t value) {
 
 std::int32_t CCore::ProcessFrame() {
   CCore* core = Installed();
-  if (core == nullptr || !core->m_Created || !CoreServices().CanDraw(core->m_Window) ||
+  if (core == nullptr || !core->m_Created || !EngineCoreServices().CanDraw(core->m_Window) ||
       !core->m_ApplicationActive) {
     return 0;
   }
@@ -74,7 +74,7 @@ void CCore::RunFrame() {
   if (m_CurInterface != nullptr) m_CurInterface->ShowHint();
 
   // The rate counts raw clock time, not game time.
-  const double now = CoreServices().Now();
+  const double now = EngineCoreServices().Now();
   m_FrameRate.m_Elapsed = now - m_FrameRate.m_Previous + m_FrameRate.m_Elapsed;
   const double period = m_FrameRate.m_Extra + m_FrameRate.m_Elapsed;
   if (period > 0.0) m_ShownFrameRate = static_cast<float>(1.0 / period);
@@ -202,7 +202,7 @@ void CCore::DevelopmentKeys() {
 }
 
 std::int32_t CCore::FrameDispatch() {
-  CCoreServices& services = CoreServices();
+  CEngineCoreServices& services = EngineCoreServices();
   services.UpdateMsgBox(UpdateFrameTime());
   if (!m_Paused) {
     std::int32_t answer = 0;
@@ -231,7 +231,8 @@ std::int32_t CCore::UpdateCursor() {
   float y = height > 0.0f ? static_cast<float>(MousePosition.y) / height : 0.0f;
 
   if (const CScene* scene = CurScene()) {
-    CoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption && scene->m_Active);
+    EngineCoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption &&
+                                             scene->m_Active);
   }
   if (!CursorOverride() && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
       slotCursor->m_CurrentFrame != 0) {
@@ -304,7 +305,7 @@ std::int32_t CCore::TransitionStep() {
 std::int32_t CCore::UpdateSound() {
   if (m_SoundManager) m_SoundManager->Update(FrameTimeOf(GameTime()));
   if (m_FlipCountdown == 0) {
-    CoreServices().Flip(m_Window);
+    EngineCoreServices().Flip(m_Window);
   } else {
     --m_FlipCountdown;
   }
@@ -324,8 +325,8 @@ std::int32_t CCore::EndFrame() {
   }
   if (m_CursorJustShown) {
     if (m_CurInterface == nullptr) {
-      CoreServices().SetSpritesEnabled(true);
-      CoreServices().SetZonesEnabled(true);
+      EngineCoreServices().SetSpritesEnabled(true);
+      EngineCoreServices().SetZonesEnabled(true);
     }
     m_CursorJustShown = false;
   }
@@ -335,7 +336,7 @@ std::int32_t CCore::EndFrame() {
 void CCore::OnActivateApp(bool active) {
   if (active) {
     m_ElapsedBeforeActivation = s_SavedGameTime;
-    m_ActivationTime = CoreServices().Now();
+    m_ActivationTime = EngineCoreServices().Now();
     m_ApplicationActive = true;
   } else {
     s_SavedGameTime = GameTime();
@@ -344,7 +345,7 @@ void CCore::OnActivateApp(bool active) {
 }
 
 double CCore::GameTime() const {
-  return CoreServices().Now() - m_ActivationTime + m_ElapsedBeforeActivation;
+  return EngineCoreServices().Now() - m_ActivationTime + m_ElapsedBeforeActivation;
 }
 
 std::int32_t CCore::FrameTimeOf(double gameTime) {

@@ -10,9 +10,11 @@ double CCore::s_SavedGameTime = 0.0;
 
 // The one place the core is installed: the engine the layers below reach is always the same
 // object, and the log follows its switch.
-void CCore::Install(CCore* core) {
+void CCore::Install(CCore* core) { Install(core, core); }
+
+void CCore::Install(CCore* core, CEngineInterface* engine) {
   s_Instance = core;
-  InstallEngine(core);
+  InstallEngine(core != nullptr ? core : engine);
   SyncLogGate();
 }
 

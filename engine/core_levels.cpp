@@ -2,11 +2,11 @@
 // the level view and the zone transition.
 #include <utility>
 
-#include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
+#include "engine/warp_state.h"
 #include "framework/log.h"
 #include "render3d/frame.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"
@@ -29,7 +29,7 @@ void CCore::LoadLevelCommand(std::size_t index) {
   const std::string file = m_Commands[index].Argument(0);
   std::string name;
   std::unique_ptr<CLevel> level;
-  if (!CoreServices().CreateLevel(file.c_str(), name, level)) {
+  if (!EngineCoreServices().CreateLevel(file.c_str(), name, level)) {
     WriteLog("Erreur( CCore \\ LoadLevel ) : Erreur lecture level %s. !", file.c_str());
     return;
   }
@@ -223,13 +223,13 @@ void CCore::PlacePanoramaCamera() {
 
 std::int32_t CCore::SceneStep() {
   if (!HasCurLevel()) {
-    CoreServices().ClearWindow(m_Window, 0);
+    EngineCoreServices().ClearWindow(m_Window, 0);
   } else {
     if (m_PageOpen) {
       // A page is open but paused: the levels are unloaded under it and come back from the
       // script globals once it closes.
       m_CurLevel->second->SaveWarpState();
-      if (m_SaveManager) CoreServices().UpdateGame(*m_SaveManager);
+      if (m_SaveManager) EngineCoreServices().UpdateGame(*m_SaveManager);
       DestroyLevelIm();
       m_RestoreLevelView = true;
       return 1;

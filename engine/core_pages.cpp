@@ -6,11 +6,11 @@
 #include <new>
 #include <string>
 
-#include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
+#include "engine/warp_state.h"
 #include "framework/log.h"
 #include "framework/script_calls.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "ui/menu.h"
 #include "ui/module.h"
@@ -37,7 +37,7 @@ bool CCore::BuildMenu() {
   StartTransition(kMenuOpeningTransition);
   if (!m_Menu) {
     try {
-      m_Menu.reset(CoreServices().NewMenu());
+      m_Menu.reset(EngineCoreServices().NewMenu());
     } catch (const std::bad_alloc&) {
       m_Menu.reset();
     }
@@ -178,7 +178,7 @@ bool CCore::PlayVideoCommand(std::size_t index) {
   if (HasCurLevel() && m_CurPage == nullptr) {
     // The level view is taken away while the movie plays.
     m_CurLevel->second->SaveWarpState();
-    if (m_SaveManager) CoreServices().UpdateGame(*m_SaveManager);
+    if (m_SaveManager) EngineCoreServices().UpdateGame(*m_SaveManager);
     m_LevelToDestroy.clear();
     m_RestoreLevelView = true;
   }
@@ -188,7 +188,7 @@ bool CCore::PlayVideoCommand(std::size_t index) {
   if (height == -1) height = m_ScreenHeight;
 
   try {
-    m_Video.reset(CoreServices().NewVideoItem());
+    m_Video.reset(EngineCoreServices().NewVideoItem());
   } catch (const std::bad_alloc&) {
     m_Video.reset();
   }

@@ -7,8 +7,8 @@
 #include <new>
 #include <vector>
 
-#include "core/core_services.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/log.h"
 #include "media/sound_manager_ex.h"
 #include "print/print_manager.h"
@@ -158,7 +158,7 @@ void CCore::RemoveIgnoredItem(const char* name) {
 bool CCore::CreateMask(const char* pictureFile) {
   DestroyMask();
   try {
-    m_Mask.reset(CoreServices().NewTgaItem());
+    m_Mask.reset(EngineCoreServices().NewTgaItem());
   } catch (const std::bad_alloc&) {
     m_Mask.reset();
   }
@@ -199,7 +199,7 @@ bool CCore::SetStateTransition(bool active) {
 bool CCore::BuildPrintManager() {
   DestroyPrintManager();
   try {
-    m_PrintManager.reset(CoreServices().NewPrintManager());
+    m_PrintManager.reset(EngineCoreServices().NewPrintManager());
   } catch (const std::bad_alloc&) {
     m_PrintManager.reset();
   }

@@ -5,10 +5,10 @@
 #include <string>
 #include <utility>
 
-#include "core/core_services.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/config_number.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
@@ -104,7 +104,7 @@ bool CCore::s_RebuildWindow = true;
 std::string CCore::s_WindowTitle;
 
 bool CCore::InitialisalizeLoader() {
-  using Type = CCoreServices::ItemType;
+  using Type = CEngineCoreServices::ItemType;
   static constexpr struct {
     Type type;
     const char* line;
@@ -121,7 +121,7 @@ bool CCore::InitialisalizeLoader() {
        "Erreur( CCore \\ InitialisalizeLoader ) : Erreur initialisation loader CViewItem. !\n"},
   };
   for (const auto& loader : kLoaders) {
-    if (!CoreServices().RegisterItemType(loader.type)) {
+    if (!EngineCoreServices().RegisterItemType(loader.type)) {
       WriteLog("%s", loader.line);
       return false;
     }
@@ -247,7 +247,7 @@ bool CCore::OpenWindowAndInput() {
     WriteLog(kWindowLine);
     return false;
   }
-  CoreServices().InitializeVyxLib();
+  EngineCoreServices().InitializeVyxLib();
   m_MouseCentring = m_CenterMouseOption;
   m_FrameTask.m_StepCallback = CTaskCallback([](CTask*) { ProcessFrame(); });
   m_FrameTask.StartNow();
@@ -258,7 +258,7 @@ bool CCore::OpenWindowAndInput() {
 }
 
 bool CCore::CreateManagers(const CCreateParams& params) {
-  CCoreServices& services = CoreServices();
+  CEngineCoreServices& services = EngineCoreServices();
   if (!services.CreateFonts(m_FontManager, params.m_FontCount, params.m_Fonts, FontCharset())) {
     WriteLog("Erreur( CCore \\ Create ) : Erreur creation gestionnaire de font. !\n");
     return false;
@@ -308,7 +308,7 @@ bool CCore::CreateRootInterface() {
 }
 
 void CCore::FinishStartUp() {
-  CCoreServices& services = CoreServices();
+  CEngineCoreServices& services = EngineCoreServices();
   m_InputRecorder = std::make_unique<CInputRecorder>();
   SetDataFileAccess(CDataFileAccess::Of(m_FileManager));
   if (m_HardwareRendering) CreateWorkTextures();
@@ -326,7 +326,7 @@ void CCore::FinishStartUp() {
 }
 
 bool CCore::CreateWindow() {
-  CCoreServices& services = CoreServices();
+  CEngineCoreServices& services = EngineCoreServices();
   m_ApplicationActive = false;
 
   std::string option;
@@ -394,7 +394,13 @@ bool CCore::CreateWindow() {
 }
 
 void CCore::Destroy() {
-  CCoreServices& services = CoreServices();
+  // What this core owns reaches the engine as it goes through the installed one, the layers below
+  // knowing no other: while it tears down, this core is the installed engine, and the engine it
+  // stood in for comes back after.
+  CCore* const standing = s_Instance;
+  CEngineInterface* const engine = InstalledEngine();
+  if (standing != this) Install(this);
+  CEngineCoreServices& services = EngineCoreServices();
   if (m_Video) {
     m_Video->Stop();
     m_ScriptManager.PostActionNotify(m_Video->GetScriptId(), m_Video->GetName().c_str(), "End", 0,
@@ -456,10 +462,11 @@ void CCore::Destroy() {
   m_Created = false;
   // No handler runs at shut-down: what was retired goes now.
   FreeRetired();
+  if (standing != this && s_Instance == this) Install(standing, engine);
 }
 
 bool CCore::ResetDisplay() {
-  CCoreServices& services = CoreServices();
+  CEngineCoreServices& services = EngineCoreServices();
   ReleaseItems();
   if (m_Transition != nullptr) m_Transition->ReleaseDisplay();
   if (m_Renderer) m_Renderer->ReleaseSurfaces();
@@ -522,13 +529,13 @@ bool CCore::ResetDisplay() {
 void CCore::RequestDisplayReset() { QueueCommand(CoreCommand(CoreCommand::kResetDisplay, {})); }
 
 void CCore::OnDisplayRestore() {
-  if (CoreServices().CanDraw(m_Window) || !m_FullScreen) return;
+  if (EngineCoreServices().CanDraw(m_Window) || !m_FullScreen) return;
   s_RebuildWindow = false;
   RequestDisplayReset();
 }
 
 void CCore::OnKeyRelease() {
-  if (F4UnderAlt()) CoreServices().ExitApplication(0);
+  if (F4UnderAlt()) EngineCoreServices().ExitApplication(0);
 }
 
 void CCore::CreateWorkTextures() {

@@ -150,3 +150,25 @@ double CEngineCoreServices::Now() { return ProcessClock().GetTime(); }
 std::uint32_t CEngineCoreServices::ProcessorMHz() { return GetProcessorMHz(); }
 
 void CEngineCoreServices::ExitApplication(int code) { CApplication().ExitApplication(code); }
+
+namespace {
+
+CEngineCoreServices* s_Installed = nullptr;
+
+CEngineCoreServices& DefaultServices() {
+  static CEngineCoreServices s_Default;
+  return s_Default;
+}
+
+}  // namespace
+
+CEngineCoreServices& EngineCoreServices() {
+  return s_Installed != nullptr ? *s_Installed : DefaultServices();
+}
+
+void SetEngineCoreServices(CEngineCoreServices* services) {
+  s_Installed = services;
+  SetCoreServices(services);
+}
+
+void InstallDefaultCoreServices() { SetDefaultCoreServices(&DefaultServices()); }

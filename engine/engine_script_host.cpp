@@ -3,10 +3,10 @@
 #include "core/file_reads.h"
 #include "engine/core.h"
 #include "script/script_host.h"
-#include "scriptapi/api_database.h"
-#include "scriptapi/script_api.h"
 
 namespace {
+
+const CScriptFunctions* s_Functions = nullptr;
 
 class CEngineScriptHost final : public CScriptHost {
  public:
@@ -47,16 +47,28 @@ class CEngineScriptHost final : public CScriptHost {
     return core != nullptr ? core->m_WindowHandle : 0;
   }
 
-  const ScriptApiEntry* ApiBegin() const override { return ScriptApiTableBegin(); }
-  const ScriptApiEntry* ApiEnd() const override { return ScriptApiTableEnd(); }
+  const ScriptApiEntry* ApiBegin() const override {
+    return s_Functions != nullptr ? s_Functions->m_Begin : nullptr;
+  }
+  const ScriptApiEntry* ApiEnd() const override {
+    return s_Functions != nullptr ? s_Functions->m_End : nullptr;
+  }
 
-  void RegisterDatabaseFunctions(lua_State* L) const override { ::RegisterDatabaseFunctions(L); }
+  void RegisterDatabaseFunctions(lua_State* L) const override {
+    if (s_Functions != nullptr && s_Functions->m_RegisterDatabase != nullptr) {
+      s_Functions->m_RegisterDatabase(L);
+    }
+  }
   void UnregisterDatabaseFunctions(lua_State* L) const override {
-    ::UnregisterDatabaseFunctions(L);
+    if (s_Functions != nullptr && s_Functions->m_UnregisterDatabase != nullptr) {
+      s_Functions->m_UnregisterDatabase(L);
+    }
   }
 };
 
 }  // namespace
+
+void SetScriptFunctions(const CScriptFunctions* functions) { s_Functions = functions; }
 
 const CScriptHost& EngineScriptHost() {
   static const CEngineScriptHost s_Host;

@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
@@ -50,6 +49,7 @@
 #include "script/script_binding.h"
 #include "script/script_manager.h"
 #include "script/script_number.h"
+#include "scriptapi/script_api.h"
 #include "scriptapi/script_save_manager.h"
 #include "tools/level_writer.h"
 #include "tools/movie_gen.h"
@@ -577,10 +577,11 @@ std::string Level() {
 
 bool SetUp() {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
+  RegisterScriptFunctions();  // as the game's start-up does
   CCore::SetInstance(new FuzzCore(folder.Root() / "config.ini"));
   FuzzCore& core = static_cast<FuzzCore&>(Core());
   folder.Prepare(core.m_FileManager);
-  SetCoreServices(&g_Services);
+  SetEngineCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
   core.m_InstallPath = (folder.Root() / "install").string();
   core.m_WindowHandle = 7;  // a window of no system: the movies only need one named

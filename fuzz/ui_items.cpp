@@ -20,6 +20,7 @@
 #include "fuzz/support/script_program.h"
 #include "platform/picture/jpeg.h"
 #include "script/script_manager.h"
+#include "scriptapi/script_api.h"
 #include "text/font_manager.h"
 #include "tools/vyx_builder.h"
 #include "ui/interface.h"
@@ -234,6 +235,7 @@ constexpr char kOpening[] =
     "function OPEN.UnInitialize() end\n";
 
 bool SetUp() {
+  RegisterScriptFunctions();  // as the game's start-up does
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
   CCore& core = Core();
   fuzz::OpenFakeScreen(core);

@@ -2,8 +2,7 @@
 
 #include <strings.h>
 
-
-#include "core/core_services.h"
+#include "engine/engine_core_services.h"
 #include "framework/directdraw_window.h"
 #include "framework/input.h"
 #include "framework/input_recorder.h"
@@ -115,7 +114,7 @@ void CGameCore::PresentFrame(bool completed) {
   if (++m_FramesShown != switches.m_FrameBound) return;
   if (!switches.m_Snapshot.empty() && !WriteBackBufferPng(switches.m_Snapshot)) {
     SayRunProblem("The snapshot " + switches.m_Snapshot + " could not be written");
-    CoreServices().ExitApplication(1);
+    EngineCoreServices().ExitApplication(1);
     return;
   }
   ExitGame();

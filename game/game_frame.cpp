@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "engine/script_globals.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/log.h"
@@ -15,7 +16,6 @@
 #include "render3d/renderer.h"
 #include "script/lua_run.h"
 #include "script/script_host.h"
-#include "scriptapi/script_globals.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "core/core_services.h"
 #include "engine/engine_core_services.h"
 #include "framework/application.h"
 #include "framework/input_recorder.h"
@@ -19,6 +18,7 @@
 #include "platform/system/program_dir.h"
 #include "platform/system/sync.h"
 #include "platform/text/code_page.h"
+#include "scriptapi/script_api.h"
 #include "scriptapi/script_save_manager.h"
 #include "text/language.h"
 
@@ -98,6 +98,8 @@ std::string CGameCore::TitleOf(const std::string& text, std::int32_t codePage) {
 bool CGameCore::Startup() { return Startup(platform::ProgramDirectory() / "config.ini"); }
 
 bool CGameCore::Startup(const std::filesystem::path& configFile) {
+  // The game gives its scripts the script functions before its core opens the first state.
+  RegisterScriptFunctions();
   auto* game = new (std::nothrow) CGameCore(configFile);
   if (game == nullptr) return false;
   CCore::SetInstance(game);
@@ -142,7 +144,7 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
 }
 
 void UseSteppedClocks() {
-  SetCoreServices(&g_SteppedServices);
+  SetEngineCoreServices(&g_SteppedServices);
   SetRecorderClock([] { return g_SteppedTime; });
 }
 
@@ -160,14 +162,14 @@ void GameStartup(CApplication* application) {
   }
   if (!CGameCore::Startup()) {
     // A failed start-up must be seen by whoever ran the program: exit code 1, not 0.
-    CoreServices().ExitApplication(1);
+    EngineCoreServices().ExitApplication(1);
     return;
   }
   // A replay that cannot be played would leave a run that shows something else.
   const std::string problem = CGameCore::StartReplay();
   if (!problem.empty()) {
     CGameCore::SayRunProblem(problem);
-    CoreServices().ExitApplication(1);
+    EngineCoreServices().ExitApplication(1);
   }
 }
 

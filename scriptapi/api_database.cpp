@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/database.h"
-#include "core/engine_interface.h"
 #include "core/string_manager.h"
+#include "engine/core.h"
 #include "print/print_manager.h"
 #include "script/lua_tags.h"
 #include "script/script_functions.h"
@@ -19,17 +19,17 @@ namespace {
 lua_State* g_DatabaseState = nullptr;
 
 CDataBase* Base() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? &core->DataBase() : nullptr;
 }
 
 CPrintManager* Printer() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->GetPrintManager() : nullptr;
 }
 
 const std::string& Text(std::int32_t id) {
-  return InstalledEngine()->Texts().GetText(static_cast<std::uint32_t>(id));
+  return CCore::Installed()->Texts().GetText(static_cast<std::uint32_t>(id));
 }
 
 std::int32_t Number(lua_State* L, int index) {
@@ -182,7 +182,7 @@ std::int32_t ScriptGetPrevCard() {
 }
 
 std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->GetCurInterface() == nullptr || level == nullptr) return -1;
   for (const Level& row : kLevels) {
     if (std::strcmp(level, row.keyword) == 0) {
@@ -193,23 +193,23 @@ std::int32_t ScriptShowBaseDoc(const char* level, std::int32_t handle) {
 }
 
 std::int32_t ScriptCloseBaseDoc() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->GetCurInterface() == nullptr) return -1;
   return ScriptResult(core->GetCurInterface()->CloseBaseDoc());
 }
 
 const char* ScriptGetString(std::int32_t id) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? Text(id).c_str() : "";
 }
 
 std::int32_t ScriptCreatePrintManager() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? ScriptResult(core->BuildPrintManager()) : -1;
 }
 
 std::int32_t ScriptDestroyPrintManager() {
-  if (CEngineInterface* core = InstalledEngine()) core->DestroyPrintManager();
+  if (CCore* core = CCore::Installed()) core->DestroyPrintManager();
   return 0;
 }
 

@@ -2,40 +2,26 @@
 
 #include <strings.h>
 
-#include "core/engine_interface.h"
+#include "engine/core.h"
+#include "engine/warp_state.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
 #include "script/script_functions.h"
 #include "script/script_manager.h"
 #include "scriptapi/api_items.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
-#include "ui/msg_box.h"
 #include "ui/widget.h"
 #include "world/scene.h"
 
 namespace {
 
-CInterface* Root() { return Engine().GetRootInterface(); }
-CInterface* Current() { return Engine().GetCurInterface(); }
-
-// The box values of the script functions; the box itself does not use them.
-constexpr float kBoxValue1 = 0.6f;
-constexpr float kBoxValue2 = 0.2f;
-constexpr std::int32_t kBoxKind = 1;
-
-std::int32_t BoxType(std::int32_t flag1, std::int32_t flag2) {
-  return flag1 != 0 && flag2 != 0 ? 1 : 0;
-}
-
-void TakeBackground(const char* background) {
-  if (background != nullptr && *background != '\0') CMsgBox::SetBackground(background);
-}
+CInterface* Root() { return Core().GetRootInterface(); }
+CInterface* Current() { return Core().GetCurInterface(); }
 
 }  // namespace
 
 CSoundManagerEx* DialogSoundManager() {
-  CEngineInterface& core = Engine();
+  CCore& core = Core();
   CScene* scene = core.GetCurScenePtr();
   if (scene != nullptr && scene->m_Active && scene->GetSoundManager() != nullptr &&
       (core.GetCurPage() == nullptr || core.GetCurPage()->IsFinished())) {
@@ -47,7 +33,7 @@ CSoundManagerEx* DialogSoundManager() {
 std::int32_t ScriptAddInventoryItem(const char* name) {
   CInterface* root = Root();
   if (root == nullptr) return -1;
-  CItem* item = Engine().GetRegisteredItem(name);
+  CItem* item = Core().GetRegisteredItem(name);
   return ScriptResult(item != nullptr && root->AddInventoryItem(item));
 }
 
@@ -65,7 +51,7 @@ std::int32_t ScriptIsItemInInventory(const char* name) {
 std::int32_t ScriptSetDraggedItem(const char* name) {
   CInterface* current = Current();
   if (current == nullptr) return -1;
-  current->SetDraggedItem(Engine().GetRegisteredItem(name));
+  current->SetDraggedItem(Core().GetRegisteredItem(name));
   return 0;
 }
 
@@ -139,7 +125,7 @@ std::int32_t ScriptPlayDialog(const char* name, std::int32_t panel, std::int32_t
   if (sounds == nullptr) return -1;
   if (line < 0) {
     // Nothing plays: the scripts hear at once that the line ended.
-    CScriptManager& scripts = Engine().Scripts();
+    CScriptManager& scripts = Core().Scripts();
     const std::string text = std::to_string(line);
     const std::int32_t owner = sounds->GetScriptHandle();
     if (owner != -1) scripts.SoundNotifyScript(owner, text.c_str(), false, true, 1);
@@ -176,47 +162,38 @@ std::int32_t ScriptStopDialog() {
 
 std::int32_t ScriptShowMessageHBox(std::int32_t boxId, const char* background, std::int32_t textId,
                                    std::int32_t flag1, std::int32_t flag2) {
-  CInterface* current = Current();
-  if (boxId == -1 || current == nullptr) return -1;
-  TakeBackground(background);
-  current->ShowMsgBoxId(kBoxKind, BoxType(flag1, flag2), textId, kBoxValue1, kBoxValue2, nullptr, 0,
-                        boxId);
-  return 0;
+  if (boxId == -1) return -1;
+  return ScriptResult(Core().ShowMessageBoxId(background, textId, flag1 != 0, flag2 != 0, boxId));
 }
 
 std::int32_t ScriptShowMessageTBox(std::int32_t boxId, const char* background, const char* text,
                                    std::int32_t flag1, std::int32_t flag2) {
-  CInterface* current = Current();
-  if (boxId == -1 || current == nullptr) return -1;
-  TakeBackground(background);
-  current->ShowMsgBox(kBoxKind, BoxType(flag1, flag2), text, kBoxValue1, kBoxValue2, nullptr, 0,
-                      boxId);
-  return 0;
+  if (boxId == -1) return -1;
+  return ScriptResult(Core().ShowMessageBox(background, text, flag1 != 0, flag2 != 0, boxId));
 }
 
 std::int32_t ScriptCloseMessageBox() {
-  CInterface* current = Current();
-  if (current == nullptr) return -1;
-  current->CloseMsgBox();
+  if (Current() == nullptr) return -1;
+  Core().CloseMessageBox(0);
   return 0;
 }
 
 std::int32_t ScriptSetCursor(std::int32_t slot, const char* file) {
-  return ScriptResult(Engine().Cursor(slot, file));
+  return ScriptResult(Core().Cursor(slot, file));
 }
 
-void ScriptReleaseCursor() { Engine().ReleaseCursor(); }
+void ScriptReleaseCursor() { Core().ReleaseCursor(); }
 
 std::int32_t ScriptChangeCursor(std::int32_t index) {
   if (Current() == nullptr) return -1;
   CInterface* root = Root();
-  Engine().Scripts().PostActionNotify(root != nullptr ? root->GetScriptId() : -1, "dummy",
-                                      "SetCursor", 0, static_cast<std::uint32_t>(index));
+  Core().Scripts().PostActionNotify(root != nullptr ? root->GetScriptId() : -1, "dummy",
+                                    "SetCursor", 0, static_cast<std::uint32_t>(index));
   return 0;
 }
 
 std::int32_t ScriptShowCursor(std::int32_t flag) {
-  Engine().ShowCursor(flag != 0);
+  Core().ShowCursor(flag != 0);
   return 0;
 }
 
@@ -226,6 +203,6 @@ std::int32_t ScriptSetMousePos(std::int32_t x, std::int32_t y) {
   return 0;
 }
 
-std::int32_t ScriptCenterMouse() { return CenterMouse(Engine()); }
+std::int32_t ScriptCenterMouse() { return CenterMouse(Core()); }
 
-void ScriptCenterView(std::int32_t flag) { Engine().CenterView(flag == 1); }
+void ScriptCenterView(std::int32_t flag) { Core().CenterView(flag == 1); }

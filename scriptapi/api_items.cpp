@@ -6,8 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "core/engine_interface.h"
 #include "core/string_manager.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "script/script_functions.h"
 #include "scriptapi/api_program.h"
@@ -92,21 +92,21 @@ CItem* Register(std::unique_ptr<Item> item, bool created) {
     item->Reset();
     return nullptr;
   }
-  Engine().RegisterItem(item.get());
+  Core().RegisterItem(item.get());
   return item.release();
 }
 
 // A registered item of the class, or null for none and for an item of another class.
 template <class Item>
 Item* Registered(const char* name) {
-  return dynamic_cast<Item*>(Engine().GetRegisteredItem(name));
+  return dynamic_cast<Item*>(Core().GetRegisteredItem(name));
 }
 
 // The registry first, then the current scene.
-CItem* AnyItem(const char* name) { return Engine().GetItem(name); }
+CItem* AnyItem(const char* name) { return Core().GetItem(name); }
 
 const char* TextOrNull(std::int32_t id) {
-  return id == -1 ? nullptr : Engine().Texts().GetText(static_cast<std::uint32_t>(id)).c_str();
+  return id == -1 ? nullptr : Core().Texts().GetText(static_cast<std::uint32_t>(id)).c_str();
 }
 
 // Every text argument of a creation must be given; the first nil one is logged.
@@ -240,7 +240,7 @@ CItem* ScriptCreateJpegItem(const char* name, const char* file, float x, float y
   if (!Given("CreateJpegItem", {name, file})) return nullptr;
   auto picture = Make<CJpegItem>();
   if (!picture) return nullptr;
-  CDirectDrawWindow* display = &Engine().Window();
+  CDirectDrawWindow* display = &Core().Window();
   const bool created = width != 0.0f && height != 0.0f
                            ? picture->Create(name, file, display, x, y, width, height)
                            : picture->Create(name, file, display, x, y);
@@ -253,7 +253,7 @@ CItem* ScriptCreateTgaItem(const char* name, const char* file, float x, float y,
   auto picture = Make<CTgaItem>();
   if (!picture) return nullptr;
   const bool created =
-      picture->Create(name, file, &Engine().Window(), x, y, ScriptMaskedColour(red, green, blue));
+      picture->Create(name, file, &Core().Window(), x, y, ScriptMaskedColour(red, green, blue));
   return Register(std::move(picture), created);
 }
 
@@ -261,9 +261,9 @@ CItem* ScriptCreateVyxItem(const char* name, const char* file, std::int32_t anim
                            float y, std::int32_t) {
   // The name alone decides whether one is made: a registered one is answered whatever the file.
   if (!Given("CreateVyxItem", {name})) return nullptr;
-  if (CItem* existing = Engine().GetRegisteredItem(name)) return existing;
+  if (CItem* existing = Core().GetRegisteredItem(name)) return existing;
   if (!Given("CreateVyxItem", {file})) return nullptr;
-  const CInterface* current = Engine().GetCurInterface();
+  const CInterface* current = Core().GetCurInterface();
   const std::int32_t width =
       current != nullptr ? current->ReferenceWidth() : kDefaultReferenceWidth;
   const std::int32_t height =
@@ -274,10 +274,10 @@ CItem* ScriptCreateVyxItem(const char* name, const char* file, std::int32_t anim
   return Register(std::move(sprite), created);
 }
 
-std::int32_t ScriptDestroyItem(CItem* item) { return ScriptResult(Engine().UnRegisterItem(item)); }
+std::int32_t ScriptDestroyItem(CItem* item) { return ScriptResult(Core().UnRegisterItem(item)); }
 
 std::int32_t ScriptDestroyItemByName(const char* name) {
-  return ScriptResult(Engine().DestroyRegisteredItem(name));
+  return ScriptResult(Core().DestroyRegisteredItem(name));
 }
 
 const char* ScriptGetItemName(CItem* item) {
@@ -340,21 +340,21 @@ std::int32_t ScriptSetMemoSelectionLinkTextItem(const char* linkText, std::int32
 }
 
 std::int32_t ScriptSetScriptItem(const char* name, std::int32_t script) {
-  CItem* found = Engine().GetRegisteredItem(name);
+  CItem* found = Core().GetRegisteredItem(name);
   if (found == nullptr) return -1;
   found->SetScriptId(script);
   return 0;
 }
 
 std::int32_t ScriptSetNotifyItem(const char* name, CMenu* menu, std::int32_t flag) {
-  CItem* found = Engine().GetRegisteredItem(name);
+  CItem* found = Core().GetRegisteredItem(name);
   if (found == nullptr || menu == nullptr) return -1;
   found->SetNotify(flag == 1, reinterpret_cast<std::uintptr_t>(menu));
   return 0;
 }
 
 std::int32_t ScriptSetNotifyZone(const char* name, std::int32_t flag) {
-  CScene* scene = Engine().GetCurScenePtr();
+  CScene* scene = Core().GetCurScenePtr();
   CItem* found = scene != nullptr && name != nullptr ? scene->FindItem(name) : nullptr;
   if (found == nullptr) return -1;
   const bool on = flag == 1;
@@ -390,7 +390,7 @@ std::int32_t ScriptSetItemLocDescr(const char* name, std::int32_t first, std::in
 
 std::int32_t ScriptSetItemLocDescr2(const char* name, std::int32_t first, std::int32_t second,
                                     std::int32_t third) {
-  CItem* found = Engine().GetRegisteredItem(name);
+  CItem* found = Core().GetRegisteredItem(name);
   if (found == nullptr) return -1;
   found->m_LocDescr = {first, second, third};
   return 0;

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/engine_interface.h"
 #include "core/string_manager.h"
+#include "engine/core.h"
+#include "engine/script_globals.h"
+#include "engine/warp_state.h"
 #include "framework/log.h"
 #include "render3d/matrix.h"
 #include "script/script_functions.h"
 #include "scriptapi/api_interface.h"
-#include "scriptapi/script_globals.h"
-#include "scriptapi/warp_state.h"
 #include "ui/interface.h"
 #include "world/scene.h"
 #include "world/spw_item.h"
@@ -48,7 +48,7 @@ constexpr float kCenterFov = 76.0f * std::numbers::pi_v<float> / 180.0f;
 }  // namespace
 
 std::int32_t ScriptLoadLevel(const char* file) {
-  if (!Engine().LoadLevel(file)) return -1;
+  if (!Core().LoadLevel(file)) return -1;
   const std::optional<std::string> dragged = ScriptGetDraggedItemName();
   if (dragged) {
     for (const char* drop : kLevelDrops) {
@@ -64,50 +64,50 @@ std::int32_t ScriptLoadLevel(const char* file) {
 std::int32_t ScriptSetStateLevel(const char* level, const char* decor, const char* scene,
                                  const char* view) {
   ScriptSendCommandInterface("SetHandleIsolatedZone", "1");
-  Engine().SetStateLevel(level, decor, scene, view);
+  Core().SetStateLevel(level, decor, scene, view);
   return 0;
 }
 
 // A nil name is refused without a line: the level functions log only the core's own failures.
 std::int32_t ScriptDestroyLevel(const char* name) {
   if (name == nullptr) return -1;
-  return ScriptResult(Engine().DestroyLevel(name));
+  return ScriptResult(Core().DestroyLevel(name));
 }
 
 std::int32_t ScriptDestroyAllLevel() {
-  Engine().DestroyAllLevel();
+  Core().DestroyAllLevel();
   return 0;
 }
 
 std::int32_t ScriptDestroyAllLevelIm() { return -1; }
 
-const char* ScriptGetCurLevelName() { return Engine().GetCurLevelName(); }
-const char* ScriptGetCurLevelFileName() { return Engine().GetCurLevelFileName(); }
-const char* ScriptGetCurDecorName() { return Engine().GetCurDecorName(); }
-const char* ScriptGetCurSceneName() { return Engine().GetCurSceneName(); }
-std::string ScriptGetLastDecorName() { return Engine().GetLastDecorName(); }
-std::string ScriptGetLastSceneName() { return Engine().GetLastSceneName(); }
+const char* ScriptGetCurLevelName() { return Core().GetCurLevelName(); }
+const char* ScriptGetCurLevelFileName() { return Core().GetCurLevelFileName(); }
+const char* ScriptGetCurDecorName() { return Core().GetCurDecorName(); }
+const char* ScriptGetCurSceneName() { return Core().GetCurSceneName(); }
+std::string ScriptGetLastDecorName() { return Core().GetLastDecorName(); }
+std::string ScriptGetLastSceneName() { return Core().GetLastSceneName(); }
 
 std::optional<std::string> ScriptGetLevelName() {
-  const char* level = Engine().GetCurLevelName();
+  const char* level = Core().GetCurLevelName();
   if (level == nullptr) return std::nullopt;
   for (const LevelText& entry : kLevelTexts) {
-    if (SameText(level, entry.m_Level)) return Engine().Texts().GetText(entry.m_TextId);
+    if (SameText(level, entry.m_Level)) return Core().Texts().GetText(entry.m_TextId);
   }
   return std::nullopt;
 }
 
-void ScriptResetIgnoredItemsList() { Engine().ResetIgnoredItemsList(); }
+void ScriptResetIgnoredItemsList() { Core().ResetIgnoredItemsList(); }
 
 // The core's list ignores a nil name.
-void ScriptAddIgnoredItem(const char* name) { Engine().AddIgnoredItem(name); }
-void ScriptRemoveIgnoredItem(const char* name) { Engine().RemoveIgnoredItem(name); }
+void ScriptAddIgnoredItem(const char* name) { Core().AddIgnoredItem(name); }
+void ScriptRemoveIgnoredItem(const char* name) { Core().RemoveIgnoredItem(name); }
 
 std::int32_t ScriptIsIgnoredItem(const char* name) {
-  return name != nullptr && Engine().IsIgnoredItem(name) ? 1 : 0;
+  return name != nullptr && Core().IsIgnoredItem(name) ? 1 : 0;
 }
 
-std::int32_t ScriptSaveWarpState() { return SaveWarpState(Engine()); }
+std::int32_t ScriptSaveWarpState() { return SaveWarpState(Core()); }
 
 std::int32_t ScriptSaveWarpStateOf(const char* levelFile, const char* level, const char* decor,
                                    const char* scene, CQuaternion* orientation, C3DVector* position,
@@ -127,17 +127,17 @@ std::int32_t ScriptSaveWarpStateOf(const char* levelFile, const char* level, con
   return 0;
 }
 
-std::int32_t ScriptRestaureWarpState() { return RestaureWarpState(Engine()); }
-std::int32_t ScriptRestaureOrientation() { return RestaureOrientation(Engine()); }
+std::int32_t ScriptRestaureWarpState() { return RestaureWarpState(Core()); }
+std::int32_t ScriptRestaureOrientation() { return RestaureOrientation(Core()); }
 
 std::int32_t ScriptSetCameraView(const char* view, bool flag) {
   // The transition of a smooth change starts before the name is looked at.
-  const bool done = Engine().SetCameraView(view, flag);
+  const bool done = Core().SetCameraView(view, flag);
   return view != nullptr && done ? 0 : -1;
 }
 
 std::int32_t ScriptCenterCameraOn(const char* sprite) {
-  CScene* scene = Engine().GetCurScenePtr();
+  CScene* scene = Core().GetCurScenePtr();
   if (scene == nullptr || sprite == nullptr) return -1;
   // Only a sprite item has the frame the camera turns to.
   auto* item = dynamic_cast<CSpwItem*>(scene->FindItem(sprite));
@@ -158,7 +158,7 @@ std::int32_t ScriptCenterCameraOn(const char* sprite) {
 std::int32_t ScriptSetCurCamera(CScript* script, float qx, float qy, float qz, float qw, float px,
                                 float py, float pz, float fieldOfView) {
   if (script == nullptr) return -1;
-  Engine().SetCurCamera(CQuaternion(qx, qy, qz, qw), C3DVector(px, py, pz), fieldOfView);
+  Core().SetCurCamera(CQuaternion(qx, qy, qz, qw), C3DVector(px, py, pz), fieldOfView);
   return 0;
 }
 
@@ -176,7 +176,7 @@ void ScriptLockWarp() { CWarpItem::LockWarp(); }
 void ScriptUnlockWarp() { CWarpItem::UnlockWarp(); }
 
 void ScriptLockCamera(bool lock) {
-  const CScene* scene = Engine().GetCurScenePtr();
+  const CScene* scene = Core().GetCurScenePtr();
   if (scene != nullptr && scene->GetWarpItem() != nullptr) CWarpItem::LockCamera(lock);
 }
 
@@ -185,7 +185,7 @@ std::int32_t ScriptSetTimeSmoothView(std::int32_t milliseconds) {
 }
 
 std::int32_t ScriptIsSmoothChangingView() {
-  CScene* scene = Engine().GetCurScenePtr();
+  CScene* scene = Core().GetCurScenePtr();
   if (scene == nullptr) {
     WriteLog("IsSmoothChangingView : bad scene ptr");
     return 0;
@@ -205,21 +205,21 @@ void ScriptStartSpaceMovement(std::int32_t period) { CWarpItem::StartSpaceMoveme
 void ScriptStopSpaceMovement() { CWarpItem::StopSpaceMovement(); }
 
 std::int32_t ScriptStartVideo(const char* file, const char* subtitle) {
-  Engine().PlayVideo(file, -1, -1, -1, -1, subtitle);
+  Core().PlayVideo(file, -1, -1, -1, -1, subtitle);
   return 0;
 }
 
-std::int32_t ScriptIsVideoPlaying() { return Engine().IsVideoPlaying() ? 1 : 0; }
-void ScriptStartTransition(std::int32_t kind) { Engine().StartTransition(kind); }
+std::int32_t ScriptIsVideoPlaying() { return Core().IsVideoPlaying() ? 1 : 0; }
+void ScriptStartTransition(std::int32_t kind) { Core().StartTransition(kind); }
 
 std::int32_t ScriptSetStateTransition(std::int32_t flag) {
-  Engine().SetStateTransition(flag == 1);
+  Core().SetStateTransition(flag == 1);
   return 0;
 }
 
-std::int32_t ScriptIsTransitionRunning() { return Engine().IsTransitionRunning() ? 1 : 0; }
+std::int32_t ScriptIsTransitionRunning() { return Core().IsTransitionRunning() ? 1 : 0; }
 
 // A nil file reaches the core, which drops the old mask and makes one of a missing picture.
-void ScriptCreateMask(const char* file) { Engine().CreateMask(file); }
+void ScriptCreateMask(const char* file) { Core().CreateMask(file); }
 
-void ScriptDestroyMask() { Engine().DestroyMask(); }
+void ScriptDestroyMask() { Core().DestroyMask(); }

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/engine_interface.h"
+#include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "framework/script_calls.h"
 #include "script/script_functions.h"
@@ -22,14 +22,14 @@ namespace {
 
 // The menu screen when the value is that very object; null for anything else.
 CMenu* LiveMenu(const void* value) {
-  CMenu* menu = Engine().GetMenu();
+  CMenu* menu = Core().GetMenu();
   return value != nullptr && value == menu ? menu : nullptr;
 }
 CMenu* LiveMenu(ScriptUserValue value) { return LiveMenu(value.m_Pointer); }
 
 // The menu screen when the name is its name exactly.
 CMenu* NamedMenu(const char* name) {
-  CMenu* menu = Engine().GetMenu();
+  CMenu* menu = Core().GetMenu();
   if (menu == nullptr || name == nullptr || menu->GetName() != name) return nullptr;
   return menu;
 }
@@ -57,42 +57,42 @@ constexpr std::size_t kExtension = 4;
 }  // namespace
 
 std::int32_t ScriptStartPuzzle(const char* name) {
-  if (name != nullptr) Engine().StartPuzzle(name);
+  if (name != nullptr) Core().StartPuzzle(name);
   return 0;
 }
 
 std::int32_t ScriptStopPuzzle() {
-  Engine().StopPuzzle();
+  Core().StopPuzzle();
   return 0;
 }
 
 std::int32_t ScriptStopPuzzleIm() {
-  Engine().StopPuzzleIm();
+  Core().StopPuzzleIm();
   return 0;
 }
 
-void ScriptPausePuzzle() { Engine().PausePuzzle(); }
+void ScriptPausePuzzle() { Core().PausePuzzle(); }
 
-void ScriptResumePuzzle() { Engine().ResumePuzzle(); }
+void ScriptResumePuzzle() { Core().ResumePuzzle(); }
 
 std::string ScriptGetPuzzle() {
-  const CModule* page = Engine().GetCurPage();
+  const CModule* page = Core().GetCurPage();
   return page != nullptr ? page->GetName() : std::string();
 }
 
 std::int32_t ScriptGetCurScript() {
-  CEngineInterface& core = Engine();
+  CCore& core = Core();
   if (core.GetCurPage() != nullptr && core.GetCurInterface() != nullptr) {
     return core.GetCurInterface()->GetScriptId();
   }
   return core.GetMenu() != nullptr ? core.GetMenu()->GetScriptId() : -1;
 }
 
-CMenu* ScriptGetMenuPtr() { return Engine().GetMenu(); }
+CMenu* ScriptGetMenuPtr() { return Core().GetMenu(); }
 
 std::int32_t ScriptDisplayMenu(std::int32_t flag) {
   // Exactly 1 shows it: 2 hides the menu screen. The menu's cursor is the override slot's.
-  CEngineInterface& core = Engine();
+  CCore& core = Core();
   core.SetMenuShown(flag == 1);
   core.Input().SetCursorOverride(flag == 1);
   return 0;
@@ -110,7 +110,7 @@ CPage* ScriptCreatePageMenu(ScriptUserValue menu, const char* page, const char* 
   RetiredPtr<CPage> made(new CPage());
   bool created = false;
   const auto create = [&] {
-    created = made->Create(page, background, &Engine().Window(), OrEmpty(secondFile),
+    created = made->Create(page, background, &Core().Window(), OrEmpty(secondFile),
                            OrEmpty(scriptFile), live);
   };
   // The page's script runs as it loads and may end the menu: no page is kept or answered for a
@@ -145,7 +145,7 @@ std::int32_t ScriptGetScriptPage(ScriptUserValue menu, const char* page) {
 std::int32_t ScriptAddItemMenu(CMenu* menu, const char* page, const char* item) {
   CPage* found = FindPage(LiveMenu(menu), page);
   if (found == nullptr) return -1;
-  return ScriptResult(found->AddItem(item, Engine().GetRegisteredItem(item)));
+  return ScriptResult(found->AddItem(item, Core().GetRegisteredItem(item)));
 }
 
 std::int32_t ScriptSetTxtTxtItem(const char* menu, const char* page, const char* item,
@@ -164,7 +164,7 @@ std::int32_t ScriptSetLinkTextLevel(ScriptUserValue menu, const char* page, cons
                                     std::int32_t level) {
   CLinkTextItem* found = FindItem<CLinkTextItem>(LiveMenu(menu), page, item);
   if (found == nullptr) return -1;
-  const float height = found->GetHeight() * float(Engine().Display().m_ScreenHeight);
+  const float height = found->GetHeight() * float(Core().Display().m_ScreenHeight);
   found->m_ScrollLevel = float(level);
   // Any level a script gives: an offset beyond 32 bits is kept at the nearest end.
   found->m_ScrollOffset = ScriptInteger<std::int32_t>(double(float(level) *
@@ -221,5 +221,5 @@ std::int32_t ScriptChangeImageItem(const char* menu, const char* page, const cha
   const float height = found->GetHeight();
   found->Reset();
   return ScriptResult(
-      found->Create(name.c_str(), picture.c_str(), &Engine().Window(), x, y, width, height));
+      found->Create(name.c_str(), picture.c_str(), &Core().Window(), x, y, width, height));
 }

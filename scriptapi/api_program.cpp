@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/option_keys.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
 #include "framework/input_recorder.h"
 #include "framework/log.h"
 #include "platform/files/data_path.h"
@@ -47,7 +47,7 @@ void ScriptLog(const char* text) {
 void ScriptExitGame() { ExitGame(); }
 
 const char* ScriptSendCommand(const char* command, const char* argument) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SendCommand", command)) return nullptr;
   // Commands that take no argument are sent with nil; the hook gets the empty text then.
   core->OnScriptCommand(command, argument != nullptr ? argument : "");
@@ -63,12 +63,12 @@ std::int32_t ScriptSeedRandom(std::int32_t seed) {
 }
 
 std::uint32_t ScriptGetTime() {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   return core != nullptr ? static_cast<std::uint32_t>(core->FrameTime()) : 0;
 }
 
 std::optional<std::string> ScriptGetMemoVar(const char* key) {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("GetMemoVar", key)) return std::nullopt;
   std::string value;
   const bool found = core->GetOption(key, value);
@@ -76,7 +76,7 @@ std::optional<std::string> ScriptGetMemoVar(const char* key) {
 }
 
 std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SetMemoVar", key) ||
       !ScriptTextGiven("SetMemoVar", value)) {
     return -1;
@@ -86,7 +86,7 @@ std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
 }
 
 std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key) {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section) ||
       !ScriptTextGiven("GetSectionMemoVar", key)) {
     return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const ch
 
 // Any section may be written, [INSTALL] included: the scripts own the whole configuration file.
 std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section) ||
       !ScriptTextGiven("SetSectionMemoVar", key) || !ScriptTextGiven("SetSectionMemoVar", value)) {
     return -1;
@@ -108,18 +108,18 @@ std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const
 }
 
 std::int32_t ScriptIsDevMode() {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   return core != nullptr && core->DevMode() ? 1 : 0;
 }
 
 void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) {
-  if (CEngineInterface* core = InstalledEngine()) core->SetGameVersion(major, minor, build);
+  if (CCore* core = CCore::Installed()) core->SetGameVersion(major, minor, build);
 }
 
 std::string ScriptGetGameVersion() {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   if (core == nullptr) return "0.0.0";
-  const CEngineInterface::CGameVersion version = core->GameVersion();
+  const CCore::CGameVersion version = core->GameVersion();
   return FormatText("%1d.%1d.%1d", version.m_Major, version.m_Minor, version.m_Build);
 }
 
@@ -129,7 +129,7 @@ std::optional<std::string> ScriptBuildCmnPath(const char* name) {
 }
 
 std::int32_t ScriptReInitGame() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   // Each step runs only when the one before it succeeded.
   if (core->GetRootInterface() == nullptr || !core->GetRootInterface()->ReloadInterface())
@@ -141,7 +141,7 @@ std::int32_t ScriptReInitGame() {
 }
 
 std::int32_t ScriptExecuteScript(const char* file) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   // The host refuses a nil name with its own log line.
   const std::int32_t handle = CScriptManager::NewHandle();
@@ -152,7 +152,7 @@ std::int32_t ScriptExecuteScript(const char* file) {
 
 // The disk only: a file inside an archive does not count.
 std::int32_t ScriptIsFileExist(const char* name) {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   if (core == nullptr || !ScriptTextGiven("IsFileExist", name)) return -1;
   return platform::DataFileExists(core->Files().GetRoot() + name) ? 1 : 0;
 }
@@ -160,7 +160,7 @@ std::int32_t ScriptIsFileExist(const char* name) {
 std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32,
                                    std::int32_t screen32, std::int32_t resolution,
                                    std::int32_t /*unused*/) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return 1;
   core->SetOption(kUseHardwareOption, std::to_string(hardware));
   core->SetOption(kUse32BitsSpritesOption, std::to_string(sprites32));
@@ -172,33 +172,33 @@ std::int32_t ScriptGfxEngineUpdate(std::int32_t hardware, std::int32_t sprites32
 }
 
 std::int32_t ScriptIsRenderHardware() {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   return core != nullptr && core->Display().m_HardwareRendering ? 1 : 0;
 }
 
 // The frame counts down to 0 before it flips again, which a negative count never reaches: such a
 // count (NaN and minus infinity among them) skips no flip.
 void ScriptSkipFlips(std::int32_t count) {
-  if (CEngineInterface* core = InstalledEngine()) core->SetFlipCountdown(std::max(count, 0));
+  if (CCore* core = CCore::Installed()) core->SetFlipCountdown(std::max(count, 0));
 }
 
 void ScriptClearInputEvent() {
-  if (CEngineInterface* core = InstalledEngine()) core->Input().ConsumeLeftPress();
+  if (CCore* core = CCore::Installed()) core->Input().ConsumeLeftPress();
 }
 
 void ScriptResetFocus() {
-  if (CEngineInterface* core = InstalledEngine()) core->Input().SetFocusReset(true);
+  if (CCore* core = CCore::Installed()) core->Input().SetFocusReset(true);
 }
 
 // A nil file reaches the recorder too: it ends a recording and starts no replay, silently.
 void ScriptPlaySequence(const char* file) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   CInputRecorder* recorder = core != nullptr ? core->GetInputRecorder() : nullptr;
   if (recorder != nullptr) recorder->PlaySequence(file);
 }
 
 std::int32_t ScriptIsSequenceRunning() {
-  const CEngineInterface* core = InstalledEngine();
+  const CCore* core = CCore::Installed();
   const CInputRecorder* recorder = core != nullptr ? core->GetInputRecorder() : nullptr;
   return recorder != nullptr && recorder->IsPlaying() ? 1 : 0;
 }

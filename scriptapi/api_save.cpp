@@ -2,18 +2,18 @@
 
 #include <cstring>
 
-#include "core/engine_interface.h"
 #include "core/save_manager.h"
+#include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/log.h"
 #include "script/script_functions.h"
 #include "scriptapi/api_program.h"
-#include "scriptapi/script_globals.h"
 #include "scriptapi/script_save_manager.h"
 
 namespace {
 
 CSaveManager* Store() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->GetSaveManager() : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "scriptapi/api_sound.h"
 
-#include "core/engine_interface.h"
+#include "engine/core.h"
 #include "media/sound_manager_ex.h"
 #include "script/script_functions.h"
 #include "ui/menu.h"
@@ -8,7 +8,7 @@
 namespace {
 
 CSoundManagerEx* Sounds() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->GetSoundManager() : nullptr;
 }
 
@@ -25,9 +25,9 @@ std::int32_t WithSounds(Operation operation) {
 }
 
 // The category functions go through the core, which tells every registered manager.
-std::int32_t SetCategory(std::int32_t volume, void (CEngineInterface::*setter)(float)) {
+std::int32_t SetCategory(std::int32_t volume, void (CCore::*setter)(float)) {
   if (!Level(volume)) return -1;
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr) return -1;
   (core->*setter)(static_cast<float>(volume));
   return 0;
@@ -123,16 +123,16 @@ std::int32_t ScriptGetPanSnd(const char* name) {
 }
 
 std::int32_t ScriptSetVolumeSfx(std::int32_t volume) {
-  return SetCategory(volume, &CEngineInterface::SetSfxVolume);
+  return SetCategory(volume, &CCore::SetSfxVolume);
 }
 std::int32_t ScriptSetVolumeVoice(std::int32_t volume) {
-  return SetCategory(volume, &CEngineInterface::SetVoiceVolume);
+  return SetCategory(volume, &CCore::SetVoiceVolume);
 }
 std::int32_t ScriptSetVolumeAmbient(std::int32_t volume) {
-  return SetCategory(volume, &CEngineInterface::SetAmbientVolume);
+  return SetCategory(volume, &CCore::SetAmbientVolume);
 }
 std::int32_t ScriptSetVolumeSfx3d(std::int32_t volume) {
-  return SetCategory(volume, &CEngineInterface::SetSfx3dVolume);
+  return SetCategory(volume, &CCore::SetSfx3dVolume);
 }
 
 float ScriptGetVolumeSfx() { return GetCategory(&CSoundManagerEx::GetSfxVolume); }
@@ -141,23 +141,23 @@ float ScriptGetVolumeAmbient() { return GetCategory(&CSoundManagerEx::GetAmbient
 float ScriptGetVolumeSfx3d() { return GetCategory(&CSoundManagerEx::GetSfx3dVolume); }
 
 std::int32_t ScriptPauseSoundMenu(const char* name) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->GetMenu() == nullptr) return -1;
   core->GetMenu()->PauseSound(name);
   return 0;
 }
 
 std::int32_t ScriptResumeSoundMenu(const char* name) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || core->GetMenu() == nullptr) return -1;
   core->GetMenu()->ResumeSound(name);
   return 0;
 }
 
 void ScriptEnableAmbianceDuringVideo() {
-  if (CEngineInterface* core = InstalledEngine()) core->SetAmbientDuringVideo(true);
+  if (CCore* core = CCore::Installed()) core->SetAmbientDuringVideo(true);
 }
 
 void ScriptDisableAmbianceDuringVideo() {
-  if (CEngineInterface* core = InstalledEngine()) core->SetAmbientDuringVideo(false);
+  if (CCore* core = CCore::Installed()) core->SetAmbientDuringVideo(false);
 }

@@ -1,6 +1,6 @@
 #include "scriptapi/api_sprite.h"
 
-#include "core/engine_interface.h"
+#include "engine/core.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "script/script.h"
@@ -21,7 +21,7 @@ CModule* OwnerOf(const CScript* script) {
 CScene* SceneOf(const CScript* script) { return dynamic_cast<CScene*>(OwnerOf(script)); }
 
 CScene* CurrentScene() {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   return core != nullptr ? core->GetCurScenePtr() : nullptr;
 }
 
@@ -70,7 +70,7 @@ std::int32_t PlayPart(CScript* script, const char* sprite, const char* animation
 
 // A 2D sprite item: the core's registry first, then the core's own search.
 CVyxItem* VyxItemOf(const char* name) {
-  CEngineInterface* core = InstalledEngine();
+  CCore* core = CCore::Installed();
   if (core == nullptr || name == nullptr) return nullptr;
   CItem* item = core->GetRegisteredItem(name);
   if (item == nullptr) item = core->GetItem(name);

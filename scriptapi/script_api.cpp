@@ -2,11 +2,13 @@
 // again replaces the global, and its wrapper hands calls that do not fit it to the earlier one.
 // A null wrapper marks a function whose engine side comes with its subsystem; its signature
 // (arguments -> result) says what that side takes and answers.
+#include "scriptapi/script_api.h"
+
 #include <iterator>
 
+#include "engine/engine_script_host.h"
 #include "script/script_binding.h"
 #include "script/script_functions.h"
-#include "scriptapi/script_api.h"
 #include "scriptapi/api_database.h"
 #include "scriptapi/api_interface.h"
 #include "scriptapi/api_items.h"
@@ -480,3 +482,10 @@ const ScriptApiEntry kScriptApi[] = {
 
 const ScriptApiEntry* ScriptApiTableBegin() { return std::begin(kScriptApi); }
 const ScriptApiEntry* ScriptApiTableEnd() { return std::end(kScriptApi); }
+
+void RegisterScriptFunctions() {
+  static const CScriptFunctions kFunctions{std::begin(kScriptApi), std::end(kScriptApi),
+                                           &RegisterDatabaseFunctions,
+                                           &UnregisterDatabaseFunctions};
+  SetScriptFunctions(&kFunctions);
+}

@@ -9,8 +9,9 @@
 #include <system_error>
 #include <utility>
 
-#include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/log.h"
@@ -24,7 +25,6 @@
 #include "platform/system/format_text.h"
 #include "script/script_manager.h"
 #include "scriptapi/api_interface.h"
-#include "scriptapi/script_globals.h"
 #include "ui/interface.h"
 #include "ui/item.h"
 
@@ -76,7 +76,7 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
   return surface != nullptr && surface->GetInterface() != nullptr;
 }
 
-CInterface* RootInterface() { return InstalledEngine()->GetRootInterface(); }
+CInterface* RootInterface() { return CCore::Installed()->GetRootInterface(); }
 
 // A data path as the player finds the file: whole, without "..".
 std::string ShownPath(const std::string& path) {
@@ -231,7 +231,7 @@ CScriptSaveManager::~CScriptSaveManager() = default;
 
 bool CScriptSaveManager::Create(std::int32_t capacity, float scale) {
   m_Capacity = capacity;
-  const CEngineInterface& core = *InstalledEngine();
+  const CCore& core = *CCore::Installed();
   m_ThumbnailWidth = static_cast<std::int32_t>(float(core.Display().m_ScreenWidth) * scale + 0.5f);
   m_ThumbnailHeight =
       static_cast<std::int32_t>(float(core.Display().m_ScreenHeight) * scale + 0.5f);
@@ -248,7 +248,7 @@ bool CScriptSaveManager::Create(std::int32_t capacity, float scale) {
 }
 
 void CScriptSaveManager::MakeSurfaces() {
-  const CEngineInterface& core = *InstalledEngine();
+  const CCore& core = *CCore::Installed();
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
   m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(m_ThumbnailWidth, m_ThumbnailHeight,
@@ -260,7 +260,7 @@ void CScriptSaveManager::MakeSurfaces() {
 }
 
 std::string CScriptSaveManager::UserFolder() const {
-  return InstalledEngine()->Files().GetRoot() + "..\\Users\\" + m_PlayerName;
+  return CCore::Installed()->Files().GetRoot() + "..\\Users\\" + m_PlayerName;
 }
 
 bool CScriptSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
@@ -275,7 +275,7 @@ bool CScriptSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
 
 std::string CScriptSaveManager::TemporaryPath() const {
   // Without an install path the file stays in the current folder, not at the file system's root.
-  const std::string& folder = InstalledEngine()->InstallPath();
+  const std::string& folder = CCore::Installed()->InstallPath();
   return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
 }
 
@@ -402,7 +402,7 @@ std::int32_t CScriptSaveManager::WriteRecords(CSaveFile& file) {
              item = root->GetNextInventoryItemName(false)) {
           if (!file.WriteByte(kInventory) || !file.WriteText(item)) return -1;
           ++count;
-          listed.push_back(InstalledEngine()->GetRegisteredItem(item));
+          listed.push_back(CCore::Installed()->GetRegisteredItem(item));
           if (held != nullptr && held->GetName() == item) held = nullptr;
         }
         if (held != nullptr && !root->IsInventoryItem(held)) {
@@ -652,7 +652,7 @@ bool CScriptSaveManager::CheckRecords() const {
       globals = globals || record.m_Type <= kFlag;
       return true;
     }
-    CItem* item = InstalledEngine()->GetRegisteredItem(record.m_Name);
+    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name);
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
                record.m_Name);
@@ -662,7 +662,7 @@ bool CScriptSaveManager::CheckRecords() const {
     return true;
   });
   if (!known) return false;
-  if (globals && InstalledEngine()->Scripts().GetState() == nullptr) return false;
+  if (globals && CCore::Installed()->Scripts().GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
   if (root == nullptr || !root->CanHoldInventory(items)) {

@@ -174,7 +174,7 @@ void CInterface::Update(std::int32_t milliseconds) {
   };
   // A sound's handler may end the interface.
   if (!LivesOn(*this, updateSounds)) return;
-  const bool interactive = Engine().Input().m_CursorVisibility.m_Shown;
+  const bool interactive = Engine().Input().CursorVisibility().m_Shown;
   if (interactive && !MouseEvents(milliseconds)) return;
   CWidget* tree = interactive && m_Modal != nullptr ? m_Modal : m_Root;
   const auto updateTree = [&] {
@@ -347,7 +347,7 @@ bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::u
   CEngineInterface& core = Engine();
   m_DialogPlaying = true;
   core.ShowCursor(false);
-  core.Input().m_CursorVisibility.SetThird(false);
+  core.Input().ClearCursorThirdMark();
   // A refused line gives the player the cursor back: no sound will end the dialogue.
   const auto refuse = [this] {
     StopDialog();
@@ -392,7 +392,7 @@ void CInterface::StopDialog() {
   CoreServices().SetZonesEnabled(true);
   CEngineInterface& core = Engine();
   core.ShowCursor(true);
-  core.Input().m_CursorVisibility.SetThird(false);
+  core.Input().ClearCursorThirdMark();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -477,7 +477,7 @@ void CInterface::SetDraggedItem(CItem* item) {
   if (item != nullptr) {
     m_DragWidget = new CWidget("Dragged", 0.0f, 0.0f, 0.0f, 0.0f, 0, -1, false, false);
     m_DragWidget->m_Item.Show(item);
-    m_DragWidget->SetVisible(Engine().Input().m_CursorVisibility.m_Shown);
+    m_DragWidget->SetVisible(Engine().Input().CursorVisibility().m_Shown);
   }
   m_DragSource = {};
 }

@@ -72,7 +72,7 @@ std::optional<ScreenPoint> MouseOnScreen() {
 
 std::optional<ScreenPoint> InteractiveMouse() {
   const CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || !core->Input().m_CursorVisibility.m_Shown) return {};
+  if (core == nullptr || !core->Input().CursorVisibility().m_Shown) return {};
   return MouseOnScreen();
 }
 

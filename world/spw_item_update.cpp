@@ -210,7 +210,7 @@ void CSpwItem::FallBackToDefault() {
 
 void CSpwItem::HandleMouse() {
   CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || !core->Input().m_CursorVisibility.m_Shown || !s_Enabled || !m_Interactive)
+  if (core == nullptr || !core->Input().CursorVisibility().m_Shown || !s_Enabled || !m_Interactive)
     return;
   const std::string name = GetName();
   const std::string hoverName = "SPW" + name;

@@ -420,7 +420,7 @@ void CWarpItem::Update(std::int32_t milliseconds) {
   }
 
   if (core == nullptr) return;
-  if (!core->Input().m_CursorVisibility.m_Shown) {
+  if (!core->Input().CursorVisibility().m_Shown) {
     Select(kCentre);
     ApplyRoll();
     return;

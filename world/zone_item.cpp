@@ -97,7 +97,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;
   }
-  if (!core.Input().m_CursorVisibility.m_Shown) return;
+  if (!core.Input().CursorVisibility().m_Shown) return;
   const bool hit =
       HitTest(float(MousePosition.x), float(MousePosition.y)) && IsVisible() && IsEnabled();
   if (!hit) {

@@ -171,7 +171,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   const CWidget* const dragBefore = m_DragWidget;
   const bool lineBefore = IsDialogPlaying();
   // The widgets hear the mouse only while the cursor shows; a line hides it.
-  const bool heard = core->m_CursorVisibility.m_Shown;
+  const bool heard = core->CursorVisibility().m_Shown;
   const std::uint32_t remakes = Remakes().Mark();
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
@@ -230,7 +230,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (pressed && heard &&
       (capturedBefore || MouseCaptured() || lineStarted || OverOwnWidget() ||
        m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
-    core->SetLeftButton(false);
+    core->ConsumeLeftPress();
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.

@@ -86,7 +86,7 @@ CPuzzleCredits::~CPuzzleCredits() { CPuzzleCredits::Destroy(); }
 bool CPuzzleCredits::Init() {
   if (!CModule::Create("Credits", "scp\\credits.scp", 100.0f)) return false;
   CCore& core = Core();
-  m_CursorShown = core.m_CursorVisibility.m_Shown;
+  m_CursorShown = core.CursorVisibility().m_Shown;
   m_Created = true;
   const std::string text = core.m_StringManager.GetText(kCreditsText);
   m_SoundManager = new (std::nothrow) CSoundManagerEx();

@@ -1,7 +1,7 @@
 #include "game/menus/game_start.h"
 
 #include "engine/core.h"
-#include "scriptapi/script_globals.h"
+#include "engine/script_globals.h"
 
 namespace {
 

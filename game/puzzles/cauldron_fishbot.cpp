@@ -1,8 +1,8 @@
 #include "game/puzzles/cauldron_fishbot.h"
 
+#include "engine/script_globals.h"
 #include "framework/script_calls.h"
 #include "game/intefaceqz/interface_qz.h"
-#include "scriptapi/script_globals.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
 

@@ -1,9 +1,9 @@
 #include "game/puzzles/diary.h"
 
 #include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/script_calls.h"
 #include "script/script_number.h"
-#include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/txt_item.h"
 #include "ui/vyx_item.h"

@@ -1,8 +1,8 @@
 #include "game/puzzles/viewfinder.h"
 
 #include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/log.h"
-#include "scriptapi/script_globals.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"

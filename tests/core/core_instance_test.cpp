@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "engine/core.h"
+#include "framework/directdraw_surface.h"
+#include "framework/directdraw_window.h"
 #include "framework/log.h"
+#include "platform/text/text_system.h"
+#include "render3d/renderer.h"
 #include "support/debug_capture.h"
+#include "support/fake_display.h"
+#include "support/fake_engine.h"
+#include "support/fake_text.h"
 #include "support/temp_dir.h"
+#include "text/font_manager.h"
 
 namespace {
 
@@ -97,6 +108,68 @@ TEST_F(CoreInstanceTest, DeletingTheInstalledCoreUninstallsIt) {
   CCore* next = CCore::GetInstance();  // a fresh core, not the dead one
   ASSERT_NE(next, nullptr);
   EXPECT_EQ(dynamic_cast<ProbeCore*>(next), nullptr);
+}
+
+// A core deleted under the tests' fake engine tears down as the installed engine and gives the
+// fake its place back.
+TEST_F(CoreInstanceTest, ACoreDeletedUnderAnotherEngineGivesItItsPlaceBack) {
+  bool deleted = false;
+  ProbeCore* probe = NewProbe(&deleted);  // made, never installed
+  testsupport::CFakeEngine engine;
+  ASSERT_EQ(InstalledEngine(), &engine);
+  delete probe;
+  EXPECT_TRUE(deleted);
+  EXPECT_EQ(InstalledEngine(), &engine);
+  EXPECT_EQ(CCore::Installed(), nullptr);
+}
+
+// The layers' requests that reach the engine through a hook it installs (the renderer's data
+// files, the font manager's screen) answer as without an engine when none is installed, or only
+// the tests' fake: they make no core, which would read the config.ini beside the program.
+TEST_F(CoreInstanceTest, RequestsUnderNoCoreAnswerAsWithoutOneAndMakeNone) {
+  testsupport::FakeDisplay display;
+  display.Install();
+  texttest::FakeTextSystem text;
+  platform::SetTextSystem(&text);
+  BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
+  // A core made and gone leaves its hooks installed.
+  bool deleted = false;
+  CCore::SetInstance(NewProbe(&deleted));
+  CCore::SetInstance(nullptr);
+  ASSERT_TRUE(deleted);
+
+  CFontManager fonts;
+  static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
+  ASSERT_TRUE(fonts.Create(1, kFonts, 0));
+  C3DRenderer renderer;
+  struct Request {
+    const char* name;
+    std::function<bool()> answersAsWithoutEngine;
+  };
+  const Request requests[] = {
+      {"data file", [&] { return renderer.OpenDataFile("Any.db") == nullptr; }},
+      {"measure",
+       [&] {
+         TextBox box{0, 0, -1, -1};
+         fonts.MeasureText(&box, &BackBuffer, "abc", 0, 0, 0, false);
+         return fonts.GetLayout().m_Box == platform::Rect{0, 0, 0, 0};  // no screen
+       }},
+  };
+  for (const bool fake : {false, true}) {
+    std::optional<testsupport::CFakeEngine> engine;
+    if (fake) engine.emplace();
+    for (const Request& request : requests) {
+      EXPECT_TRUE(request.answersAsWithoutEngine()) << request.name << " fake " << fake;
+      EXPECT_EQ(CCore::Installed(), nullptr) << request.name << " fake " << fake;
+      EXPECT_EQ(InstalledEngine(), fake ? &*engine : nullptr) << request.name;
+      CCore::SetInstance(nullptr);  // whatever a request made goes before the fake does
+    }
+  }
+
+  fonts.DeleteFonts();
+  BackBuffer.Destroy();
+  platform::SetTextSystem(nullptr);
+  display.Remove();
 }
 
 TEST_F(CoreInstanceTest, LogFollowsTheLogOptionOfTheInstalledCore) {

@@ -5,6 +5,7 @@
 #include <lua.hpp>
 #include <sstream>
 
+#include "engine/engine_core_services.h"
 #include "framework/directx_layer.h"
 #include "media/sound_manager_ex.h"
 #include "platform/display/directx_system.h"
@@ -99,6 +100,39 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   }
   const std::string report = testsupport::ReadFile(m_Dir / "report.log");
   EXPECT_EQ(report.rfind("//=====", 0), 0u) << report;
+}
+
+// The core services the layers below ask, recorded apart from the engine's own services.
+class LayersServices : public CEngineCoreServices {
+ public:
+  CSoundManagerEx* NewSoundManager() override {
+    m_Asked.push_back("NewSoundManager");
+    return CEngineCoreServices::NewSoundManager();
+  }
+  void SetCameraScreen(float, float, float, float) override {
+    m_Asked.push_back("SetCameraScreen");
+  }
+  void SetSpritesEnabled(bool) override { m_Asked.push_back("SpritesEnabled"); }
+  void SetZonesEnabled(bool) override { m_Asked.push_back("ZonesEnabled"); }
+  Entries m_Asked;
+};
+
+// The engine asks its own services for its steps (its sound manager and the camera screen at
+// start-up, the switches of the sprites and zones at the end of a frame), never the slot the
+// layers below reach it through.
+TEST_F(StartupTest, TheEngineAsksItsOwnServicesNeverTheLayersSlot) {
+  WriteConfig();
+  TestCore& core = NewCore();
+  LayersServices layers;
+  SetCoreServices(&layers);
+  ASSERT_TRUE(core.Create(Params())) << Log();
+  core.m_CurInterface = nullptr;  // with no interface, a cursor shown again frees the switches
+  core.ShowCursor(true);
+  core.EndFrame();
+  core.m_CurInterface = core.m_RootInterface;
+  EXPECT_EQ(m_Log.Only({"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}),
+            (Entries{"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}));
+  EXPECT_EQ(layers.m_Asked, Entries{});
 }
 
 TEST_F(StartupTest, ATextBankEndingInsideItsHeaderStartsWithNoTexts) {
@@ -430,26 +464,48 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   EXPECT_TRUE(core.m_Created);
 }
 
-// An object that checks, when the registry deletes it, that its core is still installed.
+// An object that checks, when the registry deletes it, that its core is the installed one, for
+// the engine's code and for the layers below alike.
 class InstalledProbe : public CItem {
  public:
   InstalledProbe(CCore* core, bool* installed)
       : CItem(kItemButton), m_Core(core), m_Installed(installed) {}
-  ~InstalledProbe() override { *m_Installed = CCore::GetInstance() == m_Core; }
+  ~InstalledProbe() override {
+    *m_Installed = CCore::Installed() == m_Core && InstalledEngine() == m_Core;
+  }
 
  private:
   CCore* m_Core;
   bool* m_Installed;
 };
 
-TEST_F(StartupTest, DeletingTheInstalledCoreTearsItDownWhileStillInstalled) {
-  TestCore& core = CreatedCore();
-  bool installed = false;
-  core.RegisterItem(new InstalledProbe(&core, &installed));
-  CCore::SetInstance(nullptr);
-  EXPECT_TRUE(installed);
-  EXPECT_TRUE(m_Log.Has("Root.Delete"));
-  EXPECT_TRUE(m_Log.Has("ReleaseVyxLib"));
+// A core deleted while another stands installed (one made after it forgets it without deleting
+// it) tears down under itself: what it owns reaches its registries, never the other's.
+TEST_F(StartupTest, ACoreIsTheInstalledOneWhileItTearsDownAndTheOtherComesBack) {
+  struct Case {
+    const char* name;
+    bool another;  // a second core installed over the first
+  };
+  for (const Case c : {Case{"installed", false}, Case{"forgotten", true}}) {
+    m_Log.Clear();
+    TestCore& core = CreatedCore();
+    bool installed = false;
+    core.RegisterItem(new InstalledProbe(&core, &installed));
+    CCore* other = nullptr;
+    if (c.another) {
+      other = new TestCore(ConfigPath(), m_Log);
+      CCore::SetInstance(other);
+      delete &core;
+    } else {
+      CCore::SetInstance(nullptr);
+    }
+    EXPECT_TRUE(installed) << c.name;
+    EXPECT_TRUE(m_Log.Has("Root.Delete")) << c.name;
+    EXPECT_TRUE(m_Log.Has("ReleaseVyxLib")) << c.name;
+    EXPECT_EQ(CCore::Installed(), other) << c.name;
+    EXPECT_EQ(InstalledEngine(), other) << c.name;
+    CCore::SetInstance(nullptr);
+  }
 }
 
 TEST_F(StartupTest, DisplayRebuildWithoutALevelNeitherSavesNorLoads) {

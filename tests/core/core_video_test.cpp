@@ -41,14 +41,14 @@ class CoreVideoTest : public PlacesTest {
  public:
   void SetUp() override {
     PlacesTest::SetUp();
-    SetCoreServices(&m_Movies);
+    SetEngineCoreServices(&m_Movies);
     // A back buffer of fake surfaces for the item to draw into.
     m_Display.Install();
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
   }
   void TearDown() override {
     PlacesTest::TearDown();
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     BackBuffer.Destroy();
     m_Display.Remove();
   }

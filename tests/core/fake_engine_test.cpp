@@ -6,8 +6,26 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 namespace {
+
+// What the layers below the engine may write: the display's facts not at all, the frame's input
+// only through the calls it names; the buttons and the interaction switch are the engine's.
+static_assert(std::is_same_v<decltype(std::declval<const CEngineInterface&>().Display()),
+                             const CDisplayFacts&>);
+// Any of the engine's own writes of the frame's input, as a caller holding `Input` could make it.
+template <class Input>
+constexpr bool WritesLikeTheEngine() {
+  return requires(Input& input) { input.SetLeftButton(true); } ||
+         requires(Input& input) { input.SetRightButton(true); } ||
+         requires(Input& input) { input.SetPreviousLeftButton(true); } ||
+         requires(Input& input) { input.SetPreviousRightButton(true); } ||
+         requires(Input& input) { input.m_CursorVisibility.Set(true); };
+}
+static_assert(!WritesLikeTheEngine<CFrameInput>());
+static_assert(WritesLikeTheEngine<testsupport::CTestFrameInput>());  // the check sees a write
 
 // Installs an engine as the engine object does when it is made and installed.
 class Installer : public testsupport::CFakeEngine {

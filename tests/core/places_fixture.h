@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "scriptapi/warp_state.h"
+#include "engine/script_globals.h"
+#include "engine/warp_state.h"
 #include "render3d/frame.h"
-#include "scriptapi/script_globals.h"
 #include "startup_fixture.h"
 #include "ui/menu.h"
 #include "ui/video_item.h"
@@ -351,7 +351,7 @@ class PlacesTest : public startuptest::CoreTest {
  public:
   void SetUp() override {
     CoreTest::SetUp();
-    SetCoreServices(&m_Places);
+    SetEngineCoreServices(&m_Places);
     MousePosition = {};
   }
 

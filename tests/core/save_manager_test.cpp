@@ -1,7 +1,5 @@
 // The save-game store: save files written and read back, the listing of a player's saves, the
 // thumbnail, the date order, and the refusal of broken files and unsafe names.
-#include "scriptapi/script_save_manager.h"
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -13,13 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "engine/script_globals.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
 #include "platform/display/directx_results.h"
 #include "platform/display/surface_system.h"
 #include "platform/input/keyboard_layout.h"
-#include "scriptapi/script_globals.h"
+#include "scriptapi/script_save_manager.h"
 #include "store_fixture.h"
 #include "support/allocation_counters.h"
 #include "support/child_processes.h"

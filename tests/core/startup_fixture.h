@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
@@ -469,7 +468,7 @@ class CoreTest : public testing::Test {
     ResetInputState();
     ResetLanguage();
     CCore::s_RebuildWindow = true;
-    SetCoreServices(&m_Services);
+    SetEngineCoreServices(&m_Services);
     WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
     WriteData("CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
     WriteBank();
@@ -481,7 +480,7 @@ class CoreTest : public testing::Test {
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     ResetLog();
     ResetInputState();
     ResetLanguage();

@@ -7,8 +7,8 @@
 
 #include "core/core_command.h"
 #include "core/core_fixture.h"
+#include "engine/script_globals.h"
 #include "game/game_core.h"
-#include "scriptapi/script_globals.h"
 #include "ui/transition.h"
 
 namespace {

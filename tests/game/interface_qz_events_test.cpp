@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "engine/engine_core_services.h"
 #include "framework/input.h"
 #include "framework/key_press.h"
@@ -142,7 +141,7 @@ class InterfaceEventsTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     MakeFonts();
-    SetCoreServices(&m_World);
+    SetEngineCoreServices(&m_World);
     CTextBankWriter bank;
     bank.Add(7, "Who goes there?", "wav\\who.wav");
     WriteData("Txt\\bank.bin", bank.Build());
@@ -167,7 +166,7 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     m_Core->m_CurInterface = m_Core->m_RootInterface = nullptr;
     m_Interface.reset();
     KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     SpriteTest::TearDown();
   }
   PageCore& Core() { return static_cast<PageCore&>(*m_Core); }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
 #include "game/intefaceqz/interface_qz.h"
@@ -48,12 +47,12 @@ class InterfaceUpdateTest : public testing::Test {
   void SetUp() override {
     CCore::SetInstance(nullptr);
     CCore::SetInstance(new CCore(m_Dir.path() / "config.ini"));
-    SetCoreServices(&m_World);
+    SetEngineCoreServices(&m_World);
     m_Interface = std::make_unique<LineInterface>();
   }
   void TearDown() override {
     m_Interface.reset();
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     CCore::SetInstance(nullptr);
   }
   testsupport::TempDir m_Dir;

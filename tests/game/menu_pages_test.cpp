@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_command.h"
+#include "engine/script_globals.h"
 #include "framework/input.h"
 #include "game/game_core.h"
 #include "game/menus/credits.h"
@@ -18,7 +19,6 @@
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "platform/picture/jpeg.h"
-#include "scriptapi/script_globals.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
-#include "scriptapi/script_globals.h"
 #include "tests/game/puzzle_test_base.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/interface.h"

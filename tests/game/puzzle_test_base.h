@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "core/core_services.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
+#include "engine/script_globals.h"
 #include "platform/picture/jpeg.h"
-#include "scriptapi/script_globals.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -176,7 +175,7 @@ class PuzzleTestBase : public uitest::SpriteTest {
     m_Core->m_ScreenHeight = kHeight;
     BackBuffer.Destroy();
     BackBuffer.Initialize(kWidth, kHeight, m_Core->m_ScreenFormat, 0);
-    SetCoreServices(&m_Services);
+    SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
     m_Core->m_RootInterface = &m_Below;
@@ -189,7 +188,7 @@ class PuzzleTestBase : public uitest::SpriteTest {
     m_Core->m_CurInterface = nullptr;
     m_Core->m_RootInterface = nullptr;
     m_Below.Destroy();
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     SpriteTest::TearDown();
   }
 

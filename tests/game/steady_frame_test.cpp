@@ -11,8 +11,8 @@
 #include <ostream>
 #include <string>
 
-#include "core/core_services.h"
 #include "core/offscreen_fixture.h"
+#include "engine/engine_core_services.h"
 #include "framework/input_recorder.h"
 #include "framework/task.h"
 #include "game/game_core.h"
@@ -45,7 +45,7 @@ class SteadyFrameTest : public offscreen::OffscreenTest {
     if (CCore* core = CCore::GetInstance()) core->Destroy();
     CGameCore::Switches() = {};
     SetSchedulerClock(nullptr);
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     SetRecorderClock(nullptr);
     platform::SetPresentWaits(true);
     fs::current_path(m_Folder);
@@ -71,8 +71,9 @@ class SteadyFrameTest : public offscreen::OffscreenTest {
     RunFrames(settle);
   }
   void RunFrames(int frames) {
-    const double until = CoreServices().Now() + frames * kStep / 1000.0;
-    for (int tick = 0; tick < 50 * frames && CoreServices().Now() < until; ++tick) TickTasks();
+    const double until = EngineCoreServices().Now() + frames * kStep / 1000.0;
+    for (int tick = 0; tick < 50 * frames && EngineCoreServices().Now() < until; ++tick)
+      TickTasks();
   }
   // Allocations of the program over a run of frames.
   long AllocationsOver(int frames) {

@@ -23,7 +23,13 @@ class CFolderEngine : public CFakeEngine {
   void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
     m_Version = {major, minor, build};
   }
-  CGameVersion GameVersion() const override { return m_Version; }
+  // What the last SetGameVersion gave.
+  struct CGameVersion {
+    std::int32_t m_Major = 0;
+    std::int32_t m_Minor = 0;
+    std::int32_t m_Build = 0;
+  };
+  CGameVersion GameVersion() const { return m_Version; }
 
  private:
   bool m_DevMode;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/core_fixture.h"
-#include "core/core_services.h"
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
 #include "framework/input.h"
@@ -97,7 +96,7 @@ class InterfaceTest : public coretest::CoreTest {
     CoreTest::SetUp();
     m_Core->m_ScreenWidth = 640;
     m_Core->m_ScreenHeight = 480;
-    SetCoreServices(&m_Services);
+    SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
     lua_register(m_Core->m_ScriptManager.GetState(), "Hook", &HookFunction);
     SetGlobal("Events", "");
@@ -126,7 +125,7 @@ class InterfaceTest : public coretest::CoreTest {
     m_Core->m_Levels.clear();
     m_Core->m_CurLevel = m_Core->m_Levels.end();
     m_Core->m_ScriptManager.Destroy();
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     MousePosition = {};
     CoreTest::TearDown();
   }

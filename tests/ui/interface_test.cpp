@@ -348,8 +348,13 @@ TEST_F(InterfaceTest, TheCoresQuestionsGoThroughTheCurrentInterfacesBox) {
   EXPECT_EQ(CMsgBox::GetId(), 1);
   m_Core->CloseMessageBox(0);
   EXPECT_FALSE(m_Interface->IsMsgBoxShown());
-  EXPECT_TRUE(m_Core->ShowMessageBoxId(nullptr, 5, true, false, 0));
-  EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx");  // kept without a new one
+  // Kept without a new one: no name, or an empty one (as the scripts pass it).
+  for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_TRUE(m_Core->ShowMessageBoxId(none, 5, true, false, 0));
+    EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx") << (none ? "empty" : "null");
+    EXPECT_TRUE(m_Core->ShowMessageBox(none, "Quit?", true, true, 0));
+    EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx") << (none ? "empty" : "null");
+  }
   m_Core->m_CurInterface = nullptr;
   EXPECT_FALSE(m_Core->ShowMessageBox(nullptr, "Quit?", true, true, 0));
   EXPECT_FALSE(m_Core->ShowMessageBoxId(nullptr, 5, true, true, 0));

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "core/core_services.h"
 #include "engine/engine_core_services.h"
 #include "tests/media/named_sound_fixture.h"
 #include "ui/menu.h"
@@ -31,14 +30,14 @@ class ScreenSoundTest : public coretest::CoreTest, protected soundtest::OfflineS
     CoreTest::SetUp();
     Open();
     m_Services = std::make_unique<DeviceServices>(&m_Device);
-    SetCoreServices(m_Services.get());
+    SetEngineCoreServices(m_Services.get());
     WriteData("wav\\music.wav",
               WriteWav({}, PcmBytes(ToneSamples(22050, 1, 22050,
                                                                                   440, 0.5))));
   }
   void TearDown() override {
     m_Menu.Destroy();
-    SetCoreServices(nullptr);
+    SetEngineCoreServices(nullptr);
     Close();
     CoreTest::TearDown();
   }

@@ -10,8 +10,8 @@
 
 #include "ambience_fixture.h"
 #include "core/startup_fixture.h"
+#include "engine/script_globals.h"
 #include "print/print_manager.h"
-#include "scriptapi/script_globals.h"
 #include "support/allocation_counters.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"

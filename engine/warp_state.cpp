@@ -1,14 +1,14 @@
-#include "scriptapi/warp_state.h"
+#include "engine/warp_state.h"
 
 #include <iterator>
 #include <string>
 
-#include "core/engine_interface.h"
+#include "engine/core.h"
+#include "engine/script_globals.h"
 #include "framework/input.h"
 #include "framework/log.h"
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
-#include "scriptapi/script_globals.h"
 #include "world/scene.h"
 
 namespace {
@@ -28,7 +28,7 @@ float GlobalNumber(const char* name) {
 
 }  // namespace
 
-std::int32_t SaveWarpState(CEngineInterface& core) {
+std::int32_t SaveWarpState(CCore& core) {
   SetScriptGlobalString("CurLevelFile", core.GetCurLevelFileName());
   SetScriptGlobalString("CurLevel", core.GetCurLevelName());
   SetScriptGlobalString("CurDecor", core.GetCurDecorName());
@@ -52,7 +52,7 @@ std::int32_t SaveWarpState(CEngineInterface& core) {
   return 0;
 }
 
-std::int32_t RestaureWarpState(CEngineInterface& core) {
+std::int32_t RestaureWarpState(CCore& core) {
   if (!core.LoadLevel(GlobalText("CurLevelFile").c_str())) return -1;
   const std::string level = GlobalText("CurLevel");
   const std::string decor = GlobalText("CurDecor");
@@ -61,7 +61,7 @@ std::int32_t RestaureWarpState(CEngineInterface& core) {
   return 0;
 }
 
-std::int32_t RestaureOrientation(CEngineInterface& core) {
+std::int32_t RestaureOrientation(CCore& core) {
   const CScene* scene = core.GetCurScenePtr();
   if (scene == nullptr) {
     WriteLog("Bad scene ptr : resaureorientation");
@@ -81,7 +81,7 @@ std::int32_t RestaureOrientation(CEngineInterface& core) {
   return 0;
 }
 
-std::int32_t CenterMouse(const CEngineInterface& core) {
+std::int32_t CenterMouse(const CCore& core) {
   MousePosition.x = core.Display().m_ScreenWidth / 2;
   MousePosition.y = core.Display().m_ScreenHeight / 2;
   return 0;

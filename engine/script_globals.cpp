@@ -1,4 +1,4 @@
-#include "scriptapi/script_globals.h"
+#include "engine/script_globals.h"
 
 #include <lua.hpp>
 #include <utility>
