@@ -1,6 +1,6 @@
 #pragma once
-// A deferred core command: a type and its texts, copied into the core's queue and run once at the
-// start of a later frame. Numbers and page pointers travel as decimal text.
+// A deferred engine command: a type and its texts, copied into the engine's queue and run once at
+// the start of a later frame. Numbers and page pointers travel as decimal text.
 #include <cstdint>
 #include <initializer_list>
 #include <string>

@@ -23,6 +23,6 @@ class CCoreServices {
 CCoreServices& CoreServices();
 // Installs a service (tests); null restores the default. The caller keeps it alive while in use.
 void SetCoreServices(CCoreServices* services);
-// The service used when none is installed. Its members forward to the layers above the core,
-// so the engine, which stands above them, provides it: each core installs it when it is made.
+// The service used when none is installed. Its members forward to the layers above core/, so
+// the engine, which stands above them, provides it: each engine object installs it when made.
 void SetDefaultCoreServices(CCoreServices* services);

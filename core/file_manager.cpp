@@ -207,9 +207,9 @@ bool CFileManager::SearchFolders(const std::string& base, const char* name,
 }
 
 bool CFileManager::Init(const char* name) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   std::lock_guard lock(m_TableLock);
-  m_DevMode = core != nullptr && core->DevMode();
+  m_DevMode = engine != nullptr && engine->DevMode();
   if (m_DevMode) return true;
   if (name == nullptr || !m_Files.empty()) return false;
 
@@ -228,7 +228,7 @@ bool CFileManager::Init(const char* name) {
 
   std::int32_t version[3] = {0, 0, 0};
   if (more && ScanVersion(line, version) > 0) {
-    if (core != nullptr) core->SetGameVersion(version[0], version[1], version[2]);
+    if (engine != nullptr) engine->SetGameVersion(version[0], version[1], version[2]);
     next();
   }
   std::string entry;

@@ -70,9 +70,9 @@ class CFileManager {
   // Answers the disc number, 0 for a disc outside 1 to 3.
   int SetDiscDrive(int disc, std::string_view folder);
 
-  // Takes the installed core's development flag; in development mode nothing is read. Otherwise
+  // Takes the installed engine's development flag; in development mode nothing is read. Otherwise
   // reads the install description `name` (a loose file in the four folders under the root),
-  // handing its game version to the core. False when it cannot be read, when a statement is
+  // handing its game version to the engine. False when it cannot be read, when a statement is
   // refused (an archive on a disc above 2, a file at an unknown location), or when a description
   // was already read. Nothing is logged here: the caller says what failed.
   bool Init(const char* name);

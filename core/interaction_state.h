@@ -1,6 +1,6 @@
 #pragma once
-// The interaction switch: whether the mouse acts on the picture. One per core, written by the
-// core's ShowCursor and the interface's dialogue (which clears the third mark), and read every
+// The interaction switch: whether the mouse acts on the picture. One per engine, written by the
+// engine's ShowCursor and the interface's dialogue (which clears the third mark), and read every
 // frame by the panorama, the zones, the sprites, the cursor step and the interfaces. The enabled
 // byte keeps the name the interface reads; the changed and hidden marks serve the frame's cursor
 // step and the dialogue playback.

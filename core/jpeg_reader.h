@@ -21,7 +21,7 @@ class CJpegReader {
   CJpegReader(const CJpegReader&) = delete;
   CJpegReader& operator=(const CJpegReader&) = delete;
 
-  // Binds an open handle of the core's file manager; the data size becomes the file's size.
+  // Binds an open handle of the engine's file manager; the data size becomes the file's size.
   void Attach(std::uint32_t handle);
   // The same with another file manager (tools, tests).
   void Attach(CFileManager& files, std::uint32_t handle);

@@ -1,6 +1,6 @@
 #pragma once
 // The values of level files as every world reader and the item records read them, through the
-// file manager of the installed core. Numbers are little-endian. A value the file does not hold
+// file manager of the installed engine. Numbers are little-endian. A value the file does not hold
 // whole (it ends before the value's last byte) is not read: the destination keeps what it held,
 // so a record cut by the end of its file keeps its defaults field by field. Strings are an i32
 // byte count and the bytes; the text stops at the first zero byte.

@@ -3,7 +3,7 @@
 // an abstract class. It saves and loads games by slot, lists a player's saves with their
 // descriptions, captures and shows the thumbnail of a save, and knows which script globals a save
 // holds. The script functions implement it (scriptapi/script_save_manager.h); the game's start-up
-// makes one and hands it to the core.
+// makes one and hands it to the engine.
 #include <cstddef>
 #include <cstdint>
 #include <string>

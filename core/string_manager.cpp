@@ -58,8 +58,8 @@ CStringManager::CStringManager() = default;
 CStringManager::~CStringManager() { Clear(); }
 
 bool CStringManager::Load(const char* fileName) {
-  CEngineInterface* core = InstalledEngine();
-  return core != nullptr && Load(core->Files(), fileName);
+  CEngineInterface* engine = InstalledEngine();
+  return engine != nullptr && Load(engine->Files(), fileName);
 }
 
 bool CStringManager::Load(CFileManager& files, const char* fileName) {

@@ -22,7 +22,7 @@ class CStringManager {
   CStringManager(const CStringManager&) = delete;
   CStringManager& operator=(const CStringManager&) = delete;
 
-  // Reads a bank through the installed core's file manager, or through `files`. Records are
+  // Reads a bank through the installed engine's file manager, or through `files`. Records are
   // added or overwritten, none removed. A file that ends inside its header, with the magic's
   // bytes as far as they go, adds nothing and answers true with a log line; a missing file, a
   // wrong magic, a cut field or records that run past the end answer false and leave the bank

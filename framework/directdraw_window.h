@@ -4,7 +4,7 @@
 // frame into and, for the 3D path, the depth buffer, 3D device and viewport; it opens the
 // keyboard and mouse, presents the back buffer, clears it, and says whether drawing is possible.
 // Its input task DXDispatch, the step of the window task, reads the keyboard and mouse into the
-// input state (input.h) and pumps the window messages once per tick, before the core's frame.
+// input state (input.h) and pumps the window messages once per tick, before the engine's frame.
 // The display objects themselves are process-wide; failures throw Morwen::CDirectDrawException
 // (directx_errors.h) with the step's label.
 #include <cstdint>

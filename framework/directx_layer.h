@@ -2,7 +2,7 @@
 // The process-wide display, 3D and input state and the lists that describe the machine: display
 // drivers, the display modes and 3D devices of the selected driver, the texture and depth-buffer
 // formats of the selected device, and the input devices. The classes hold no data: any instance,
-// usually a temporary, reaches the same objects and lists. The layer chooses nothing; the core
+// usually a temporary, reaches the same objects and lists. The layer chooses nothing; the engine
 // selects by name (display_select.h) and the display window builds on the selection.
 // Failures throw Morwen::CDirectDrawException / Morwen::CDirectInputException (directx_errors.h).
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// Finds the display driver and the 3D device the core asks for by name, selects them in the
+// Finds the display driver and the 3D device the engine asks for by name, selects them in the
 // DirectX layer and reports what was found: the screen's 16-bit pixel format and the device's
 // texts to the log, the device's depth-buffer formats to DebugStream. Names compare exactly.
 // Both answer false, doing nothing, before DirectX 7 or when a name is not found; failures of the

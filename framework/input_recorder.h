@@ -26,7 +26,7 @@ struct InputEvent {
   friend bool operator==(const InputEvent&, const InputEvent&) = default;
 };
 
-// How the recorder reads a sequence file: through the program's data files (the core hands its
+// How the recorder reads a sequence file: through the program's data files (the engine hands its
 // file manager's Open, Read and Close over). Without it nothing can be replayed.
 struct CDataFileAccess {
   std::function<bool(std::uint32_t& handle, const char* name, const char* mode)> open;

@@ -11,7 +11,7 @@ void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Does nothing while the log switch is off; always answers true.
 bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput);
 
-// The gate of WriteLog and OpenLog, off until the core sets it from its "LOG" option.
+// The gate of WriteLog and OpenLog, off until the engine sets it from its "LOG" option.
 void SetLogSwitch(bool on);
 bool LogSwitch();
 

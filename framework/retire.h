@@ -77,7 +77,7 @@ template <class T>
 using RetiredPtr = std::unique_ptr<T, CRetireDeleter>;
 
 // Frees the memory of every retired object. Only where no engine code that ran a handler is up
-// the stack: the end of the core's frame, the end of its shut-down, a test's teardown.
+// the stack: the end of the engine's frame, the end of its shut-down, a test's teardown.
 void FreeRetired();
 // How many objects wait (tests).
 std::size_t RetiredCount();

@@ -6,5 +6,5 @@
 
 // printf-style, like WriteLog.
 void WriteTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Off until set (and again after ResetLog); the core sets it for a run under the script debugger.
+// Off until set (and again after ResetLog); the engine sets it for a run under the script debugger.
 void SetTraceSwitch(bool on);

@@ -92,14 +92,15 @@ std::int32_t CMovie::Draw(CPixelBuffer& target, const CPixelRect& rect, bool bor
 void CMovie::DrawPicture(CPixelBuffer& target, const CPixelRect& rect, bool borders,
                          const MoviePicture& picture) {
   if (borders) {
-    // The screen's size; the target's before the core knows one.
-    const CEngineInterface* core = InstalledEngine();
-    const bool screen = core != nullptr && core->Display().m_ScreenWidth != 0 &&
-                        core->Display().m_ScreenHeight != 0;
+    // The screen's size; the target's before the engine knows one.
+    const CEngineInterface* engine = InstalledEngine();
+    const bool screen = engine != nullptr && engine->Display().m_ScreenWidth != 0 &&
+                        engine->Display().m_ScreenHeight != 0;
     const std::int32_t lastColumn =
-        (screen ? std::int32_t(core->Display().m_ScreenWidth) : std::int32_t(target.m_Width)) - 1;
+        (screen ? std::int32_t(engine->Display().m_ScreenWidth) : std::int32_t(target.m_Width)) - 1;
     const std::int32_t lastRow =
-        (screen ? std::int32_t(core->Display().m_ScreenHeight) : std::int32_t(target.m_Height)) - 1;
+        (screen ? std::int32_t(engine->Display().m_ScreenHeight) : std::int32_t(target.m_Height)) -
+        1;
     constexpr std::uint32_t kBlack = 0xff000000;
     if (rect.m_Top > 0) FillRect(target, CPixelRect(0, 0, lastColumn, rect.m_Top), kBlack);
     if (rect.m_Bottom < lastRow) {

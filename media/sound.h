@@ -52,7 +52,7 @@ class CSound : public CRetirable {
   bool IsPlaying() const { return m_Playing; }
   void Release();
 
-  // The file manager the sound's files are read through; the core's unless set.
+  // The file manager the sound's files are read through; the engine's unless set.
   void SetFileManager(CFileManager* files) { m_Files = files; }
 
   const std::string& GetFileName() const { return m_FileName; }

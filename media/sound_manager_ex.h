@@ -1,5 +1,5 @@
 #pragma once
-// The named sounds of one owner (the core, each interface and screen, the active decor, the
+// The named sounds of one owner (the engine, each interface and screen, the active decor, the
 // credits page): sounds created from files under a name, played with repeat counts, faded,
 // paused, stopped and destroyed by that name. The manager tells its script when a sound ends or
 // starts again ("SoundNotify"), keeps the four process-wide category volumes, and each update
@@ -35,7 +35,7 @@ struct SoundFade {
 class CSoundManagerEx : public CRetirable {
  public:
   // What a notification is delivered through: (script handle, sound name, flag a, flag b,
-  // category). The core's script manager unless a test sets another.
+  // category). The engine's script manager unless a test sets another.
   using NotifyFunction = void (*)(std::int32_t handle, const char* name, bool a, bool b,
                                   std::uint32_t category);
 
@@ -72,7 +72,7 @@ class CSoundManagerEx : public CRetirable {
                     std::uint32_t end);
 
   // Set the category's process-wide factor to volume x 0.01 and re-apply it to this manager's
-  // sounds of the category; the core sends them to every registered manager.
+  // sounds of the category; the engine sends them to every registered manager.
   virtual void SetSfxVolume(float volume);
   virtual void SetVoiceVolume(float volume);
   virtual void SetAmbientVolume(float volume);
@@ -92,7 +92,7 @@ class CSoundManagerEx : public CRetirable {
   virtual void Update(std::int32_t frameTime);
 
   // The device the sounds play on (the process-wide one unless set) and the file manager
-  // their files are read through (the core's unless set).
+  // their files are read through (the engine's unless set).
   void SetDevice(CSoundManager* device) { m_Device = device; }
   void SetFileManager(CFileManager* files) { m_Files = files; }
   static void SetNotifyFunction(NotifyFunction function);
@@ -177,6 +177,6 @@ class CSystemMixer {
 // The program's mixer record.
 CSystemMixer& TheSystemMixer();
 
-// Opens the sound output on the window during the core's creation; false, with its log line,
+// Opens the sound output on the window during the engine's creation; false, with its log line,
 // when the codec, the library or the device cannot be started.
 bool InitSoundSystem(platform::WindowHandle window);

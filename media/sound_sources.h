@@ -27,7 +27,7 @@ struct SoundSourceProcs {
   SmCloseProc close;
 };
 
-// What every source reads through: the file manager (the core's when none is given) and the
+// What every source reads through: the file manager (the engine's when none is given) and the
 // handle of the open file, 0 when closed.
 struct SoundSourceFile {
   CFileManager* files = nullptr;
@@ -85,5 +85,5 @@ const SoundSourceProcs* SoundSourceFor(SoundFormat format, bool streamed);
 // The formats the mixer plays: 1 or 2 channels of 8 or 16 bits at a rate it can resample.
 bool PlayableSoundFormat(std::uint32_t rate, std::uint32_t bits, std::uint32_t channels);
 
-// The file manager a source without one reads through: the core's.
+// The file manager a source without one reads through: the engine's.
 CFileManager& SoundSourceFiles(SoundSourceFile& source);

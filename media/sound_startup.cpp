@@ -43,8 +43,8 @@ constexpr std::uint32_t kFlagsSoftware = kFlags3D | kSmSoftwareBuffers;         
 // "Mixing" exactly "s" or "S" puts every buffer in software memory.
 std::uint32_t OpenFlags() {
   std::string mixing;
-  CEngineInterface* core = InstalledEngine();
-  if (core != nullptr && core->GetOption(kMixingOption, mixing) &&
+  CEngineInterface* engine = InstalledEngine();
+  if (engine != nullptr && engine->GetOption(kMixingOption, mixing) &&
       (mixing == "s" || mixing == "S")) {
     return kFlagsSoftware;
   }
@@ -130,7 +130,7 @@ bool InitSoundSystem(platform::WindowHandle window) {
     return fail();
   }
   CSoundManager& device = TheSoundManager();
-  // A second start-up in the same process (a core created again) takes the device over anew.
+  // A second start-up in the same process (an engine created again) takes the device over anew.
   if (device.IsOpen()) device.Close();
   if (!device.Initialize(kSoundLibraryVersion, 0)) {
     WriteLog("Erreur donné par CSoundManager::Initialize : %s\n", device.GetErrorString());

@@ -35,7 +35,7 @@ class CSubTitleReader {
   virtual void ParseEntry(std::istream& in, float& start, float& end, std::string& text);
 
   const std::vector<SubTitleEntry>& Entries() const { return m_Entries; }
-  // The core's file manager unless one is set.
+  // The engine's file manager unless one is set.
   void SetFileManager(CFileManager* files) { m_Files = files; }
 
  private:

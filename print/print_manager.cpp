@@ -214,7 +214,7 @@ std::int32_t QualityToScript(std::int16_t quality) {
   return 0;
 }
 
-CPrintManager::CPrintManager() : CPrintManager(NewCorePrintSources()) {}
+CPrintManager::CPrintManager() : CPrintManager(NewEnginePrintSources()) {}
 
 CPrintManager::CPrintManager(std::unique_ptr<CPrintSources> sources)
     : m_Sources(std::move(sources)) {}

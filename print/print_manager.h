@@ -4,7 +4,7 @@
 // and colour, lays its pages out in device pixels and leaves the printer open until the next job.
 // What a job reads outside the printer (texts, the database, pictures, the window's last frame,
 // the printers themselves) comes through CPrintSources, so tests hand in their own device and
-// data; the manager the core makes reads the core's.
+// data; the manager the engine makes reads the engine's.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -44,9 +44,9 @@ class CPrintSources {
   virtual std::int32_t CodePage() = 0;
 };
 
-// The core's database, text bank, file manager and window; the PDF file device writes into the
+// The engine's database, text bank, file manager and window; the PDF file device writes into the
 // save store's user folder.
-std::unique_ptr<CPrintSources> NewCorePrintSources();
+std::unique_ptr<CPrintSources> NewEnginePrintSources();
 
 // The scripts' quality values 0 .. 3 and the printer's.
 std::int16_t QualityFromScript(std::int32_t value);

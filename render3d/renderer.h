@@ -3,8 +3,8 @@
 // 3D device. It owns the vertex batch that every producer fills, the device state record, the
 // hardware scene buffer whose faces are depth-sorted, the software rasteriser device with its
 // own scene buffer and display-sized surfaces, and the texture cache that release and restore
-// walk. It also opens data files through the core's file manager, for the readers that need them.
-// The core makes one for the whole run.
+// walk. It also opens data files through the engine's file manager, for the readers that need them.
+// The engine makes one for the whole run.
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -21,12 +21,12 @@
 #include "render3d/soft_texture.h"
 #include "render3d/vertex_batch.h"
 
-// What the renderer takes from the core each time it needs it.
+// What the renderer takes from the engine each time it needs it.
 struct C3DRendererContext {
   std::uint32_t width = 640;  // display size
   std::uint32_t height = 480;
   bool hardware = false;       // the display draws through the 3D device
-  CPixelFormat textureFormat;  // the core's texture format: the checkerboard's
+  CPixelFormat textureFormat;  // the engine's texture format: the checkerboard's
   CPixelFormat displayFormat;  // textures without alpha on the 3D path
   // Opens a data file as a binary input stream; null when it cannot (the file manager's).
   std::function<std::unique_ptr<std::istream>(const std::string& name)> open;
@@ -47,7 +47,7 @@ class C3DRenderer {
   virtual void RestoreSurfaces();
 
   // Fills a surface from "tga\" + name; a missing, unreadable or unconvertible picture (or an
-  // empty name) gives a 32 x 32 checkerboard in the core's texture format.
+  // empty name) gives a 32 x 32 checkerboard in the engine's texture format.
   void LoadTexture(const std::string& name, CDirectDrawSurface& surface);
   // A data file as a binary input stream, through the context's opener; null when there is no
   // opener or the file cannot be opened.

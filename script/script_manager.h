@@ -14,7 +14,7 @@ class CScript;
 
 // One deferred action notification; the queue owns its texts.
 struct ActionNotifyRecord {
-  std::int32_t m_Handle = -1;  // -1: only the core's hook sees it
+  std::int32_t m_Handle = -1;  // -1: only the engine's hook sees it
   std::string m_Name;
   std::string m_Event;
   std::uintptr_t m_Value = 0;

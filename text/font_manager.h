@@ -1,5 +1,5 @@
 #pragma once
-// The core's fonts and the four text services over a surface: measure a text in a box, find
+// The engine's fonts and the four text services over a surface: measure a text in a box, find
 // where ranges of a text land, measure a text's height at a width, draw a text. Every service
 // lays the text out again through the one layout object the manager owns (nothing is cached, so
 // calls must not nest); the measuring ones run it with drawing off. Surfaces are reached through
@@ -13,7 +13,7 @@
 
 class CDirectDrawSurface;
 
-// One font of the table handed to the core's start-up; the index in the table names the font.
+// One font of the table handed to the engine's start-up; the index in the table names the font.
 struct FontDesc {
   const char* m_Face = nullptr;
   std::int32_t m_Height = 0;  // negative: the character height; positive: the cell height

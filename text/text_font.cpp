@@ -112,7 +112,7 @@ std::unique_ptr<platform::IFont> CTextFont::CreateFont() const {
 platform::IFont* CTextFont::Select(platform::IDeviceContext* dc, platform::IFont* font) {
   if (!dc) return nullptr;
   platform::IFont* replaced = dc->SelectFont(font);
-  // Multibyte text is read in the core's code page, whatever the machine's locale.
+  // Multibyte text is read in the engine's code page, whatever the machine's locale.
   dc->SetCodePage(CurrentCodePage());
   m_CodePage = &platform::CodePage::Get(CurrentCodePage());
   m_DoubleByte = false;

@@ -237,7 +237,7 @@ void CButtonItem::Update(std::int32_t) {
     m_ShowHoverText = false;
     return;
   }
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   bool focusChanged = false;
   if (IsInside(mouse->x, mouse->y)) {
     if (!m_Hovered) {
@@ -245,9 +245,9 @@ void CButtonItem::Update(std::int32_t) {
       focusChanged = true;
     }
     bool click = false;
-    if (core->Input().LeftButton() && !core->Input().PreviousLeftButton()) {
+    if (engine->Input().LeftButton() && !engine->Input().PreviousLeftButton()) {
       m_ShowHoverText = false;
-      core->Input().ConsumeLeftPress();  // nothing updated after the button sees the press
+      engine->Input().ConsumeLeftPress();  // nothing updated after the button sees the press
       click = true;
     } else {
       m_ShowHoverText = true;

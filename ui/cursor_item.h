@@ -1,5 +1,5 @@
 #pragma once
-// A mouse cursor: a sprite item of its own class, one per sprite file, owned by the core's
+// A mouse cursor: a sprite item of its own class, one per sprite file, owned by the engine's
 // registry of objects.
 #include "ui/vyx_item.h"
 

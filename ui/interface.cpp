@@ -188,7 +188,7 @@ void CInterface::Update(std::int32_t milliseconds) {
 bool CInterface::MouseEvents(std::int32_t milliseconds) {
   CWidget* top = m_Modal != nullptr ? m_Modal : m_Root;
   if (top == nullptr) return true;
-  CEngineInterface& core = Engine();
+  CEngineInterface& engine = Engine();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The widget hit stays valid memory for the whole frame, whatever the handlers end.
   CWidget* hit = mouse ? top->HitTest(mouse->x, mouse->y) : nullptr;
@@ -212,13 +212,13 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
       m_HintArmed = false;
       if (!Deliver(hit->GetName(), "Enter", ItemName(hit->m_Item), "0")) return false;
       if (InTree(hit) && !widgetEvent(hit, kEnter, 0)) return false;
-      core.SelectCursor(8);
+      engine.SelectCursor(8);
     }
     SetHovered(InTree(hit) ? hit : nullptr);
   }
 
-  if (core.Input().LeftButton() != core.Input().PreviousLeftButton() && InTree(hit)) {
-    if (core.Input().LeftButton() && m_DragWidget != nullptr) {
+  if (engine.Input().LeftButton() != engine.Input().PreviousLeftButton() && InTree(hit)) {
+    if (engine.Input().LeftButton() && m_DragWidget != nullptr) {
       CItem* dragged = GetDraggedItem();
       // The drag goes on until a handler ends it; only then may the dragged item be gone.
       const CWidget* drag = m_DragWidget;
@@ -231,7 +231,7 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
           !widgetEvent(hit, kDrop, reinterpret_cast<std::uintptr_t>(dragged))) {
         return false;
       }
-    } else if (core.Input().LeftButton()) {
+    } else if (engine.Input().LeftButton()) {
       if (!Deliver(hit->GetName(), "Clic", ItemName(hit->m_Item), "1")) return false;
       if (InTree(hit) && !widgetEvent(hit, kClic, 1)) return false;
       if (InTree(hit) && hit->m_Draggable && hit->m_Item != nullptr) {
@@ -249,8 +249,8 @@ bool CInterface::MouseEvents(std::int32_t milliseconds) {
     }
   }
 
-  if (core.Input().RightButton() != core.Input().PreviousRightButton() && InTree(hit)) {
-    const bool pressed = core.Input().RightButton();
+  if (engine.Input().RightButton() != engine.Input().PreviousRightButton() && InTree(hit)) {
+    const bool pressed = engine.Input().RightButton();
     if (!Deliver(hit->GetName(), pressed ? "Clic" : "Release", ItemName(hit->m_Item), "2")) {
       return false;
     }
@@ -293,7 +293,7 @@ void CInterface::Draw() {
 }
 
 void CInterface::ShowHint() {
-  CEngineInterface& core = Engine();
+  CEngineInterface& engine = Engine();
   CWidget* hovered = GetHoveredWidget();
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!m_HintArmed || hovered == nullptr || !hovered->HasHint() || !Shown(hovered) || !mouse ||
@@ -308,7 +308,7 @@ void CInterface::ShowHint() {
   text->m_Box = true;
   text->m_BoxColour = m_HintBackColour;
 
-  CCursorItem* cursor = core.GetCurCursor();
+  CCursorItem* cursor = engine.GetCurCursor();
   const float cursorWidth = cursor != nullptr ? cursor->GetWidth() : 0.0f;
   const float cursorHeight = cursor != nullptr ? cursor->GetHeight() : 0.0f;
   float x = mouse->x + 0.5f * cursorWidth;
@@ -344,10 +344,10 @@ void CInterface::RestoreDisplay() {
 
 bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::uint32_t,
                             CSoundManagerEx* sounds) {
-  CEngineInterface& core = Engine();
+  CEngineInterface& engine = Engine();
   m_DialogPlaying = true;
-  core.ShowCursor(false);
-  core.Input().ClearCursorThirdMark();
+  engine.ShowCursor(false);
+  engine.Input().ClearCursorThirdMark();
   // A refused line gives the player the cursor back: no sound will end the dialogue.
   const auto refuse = [this] {
     StopDialog();
@@ -355,7 +355,7 @@ bool CInterface::PlayDialog(const char*, std::int32_t, std::int32_t line, std::u
   };
   std::string text;
   std::string file;
-  if (!core.Texts().GetTexts(static_cast<std::uint32_t>(line), text, file)) {
+  if (!engine.Texts().GetTexts(static_cast<std::uint32_t>(line), text, file)) {
     WriteLog("Error ( CInterface \\ PlayDialog ) : Invalide handle (%d) !", line);
     return refuse();
   }
@@ -390,9 +390,9 @@ void CInterface::StopDialog() {
   m_DialogPlaying = false;
   CoreServices().SetSpritesEnabled(true);
   CoreServices().SetZonesEnabled(true);
-  CEngineInterface& core = Engine();
-  core.ShowCursor(true);
-  core.Input().ClearCursorThirdMark();
+  CEngineInterface& engine = Engine();
+  engine.ShowCursor(true);
+  engine.Input().ClearCursorThirdMark();
 }
 
 // ---------------------------------------------------------------------------------------------

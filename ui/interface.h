@@ -2,7 +2,7 @@
 // The interactive module over the current page or scene. It owns a widget tree rooted in the
 // container "Root", turns the mouse into widget events for the scene's and its own script, drags
 // items, arms a hint beside the cursor, keeps an inventory, plays dialogue lines and hosts the
-// modal message box. The core creates the root interface at start-up and every page may bring its
+// modal message box. The engine creates the root interface at start-up and every page may bring its
 // own; the game's interfaces derive from it, so the virtual operations keep their fixed order.
 //
 // Script handlers run inside Update and may change the tree under it (close the box, end a drag,
@@ -92,7 +92,7 @@ class CInterface : public CModule {
   virtual const char* OnCommand(const char* command, const char* value) { return nullptr; }
   virtual void ShowDraggedItem(bool show);
   virtual void OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t value);
-  // Builds the hint of the hovered widget beside the cursor; the core calls it every frame.
+  // Builds the hint of the hovered widget beside the cursor; the engine calls it every frame.
   virtual void ShowHint();
   // The next update reports the widget under the mouse again.
   virtual void ForgetHoveredWidget();
@@ -113,7 +113,7 @@ class CInterface : public CModule {
   std::int32_t ReferenceHeight() const { return m_DesignHeight; }
   bool IsMsgBoxShown() const { return m_MsgBoxShown; }
   bool SubtitlesOn() const { return m_Subtitles; }
-  // Whether the core's movies show their subtitles.
+  // Whether the engine's movies show their subtitles.
   void SetSubtitles(bool on) { m_Subtitles = on; }
   CContainerWidget* GetRoot() const { return m_Root; }
   // Null once the widget is gone.

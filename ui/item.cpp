@@ -63,16 +63,17 @@ bool ReadText(CLevelFileReader& reader, std::string& text, const char* what,
 }  // namespace
 
 std::optional<ScreenPoint> MouseOnScreen() {
-  const CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || core->Display().m_ScreenWidth == 0 || core->Display().m_ScreenHeight == 0)
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr || engine->Display().m_ScreenWidth == 0 ||
+      engine->Display().m_ScreenHeight == 0)
     return {};
-  return ScreenPoint{float(MousePosition.x) / float(core->Display().m_ScreenWidth),
-                     float(MousePosition.y) / float(core->Display().m_ScreenHeight)};
+  return ScreenPoint{float(MousePosition.x) / float(engine->Display().m_ScreenWidth),
+                     float(MousePosition.y) / float(engine->Display().m_ScreenHeight)};
 }
 
 std::optional<ScreenPoint> InteractiveMouse() {
-  const CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || !core->Input().CursorVisibility().m_Shown) return {};
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr || !engine->Input().CursorVisibility().m_Shown) return {};
   return MouseOnScreen();
 }
 

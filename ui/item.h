@@ -54,7 +54,7 @@ struct ScreenPoint {
   float y = 0.0f;
 };
 std::optional<ScreenPoint> MouseOnScreen();
-// The same, and nothing while the core's interaction switch is off (the cursor is hidden).
+// The same, and nothing while the engine's interaction switch is off (the cursor is hidden).
 std::optional<ScreenPoint> InteractiveMouse();
 
 // Reads the type's payload from the open file into a new loaded record stored in the slot.

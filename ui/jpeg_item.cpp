@@ -16,9 +16,9 @@ namespace {
 // Decodes the open file into the picture; false when the data is no picture the reader takes.
 bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t& width,
                 std::int32_t& height) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   CJpegReader reader;
-  reader.Attach(core->Files(), handle);
+  reader.Attach(engine->Files(), handle);
   if (reader.ReadHeader() != 0 || reader.GetWidth() == 0 || reader.GetHeight() == 0) return false;
   width = static_cast<std::int32_t>(reader.GetWidth());
   height = static_cast<std::int32_t>(reader.GetHeight());
@@ -29,10 +29,10 @@ bool DecodeInto(std::uint32_t handle, CDirectDrawSurface& picture, std::int32_t&
     rgb.Unlock();
     return false;
   }
-  const std::uint32_t flags = core->Display().m_HardwareRendering ? SurfaceFlag::kLocalVideoMemory
-                                                                  : SurfaceFlag::kSystemMemory;
+  const std::uint32_t flags = engine->Display().m_HardwareRendering ? SurfaceFlag::kLocalVideoMemory
+                                                                    : SurfaceFlag::kSystemMemory;
   try {
-    picture.Initialize(reader.GetWidth(), reader.GetHeight(), core->Display().m_ScreenFormat,
+    picture.Initialize(reader.GetWidth(), reader.GetHeight(), engine->Display().m_ScreenFormat,
                        flags);
     if (picture.GetInterface() == nullptr) return false;
     CPixelBufferLock lock(picture, PixelBufferFlag::kLockedDestination);
@@ -57,9 +57,9 @@ CJpegItem::~CJpegItem() {
 }
 
 bool CJpegItem::ReadPicture(const char* file) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   std::uint32_t handle = 0;
-  if (file != nullptr && *file != '\0' && core->Files().Open(handle, file, "rb")) {
+  if (file != nullptr && *file != '\0' && engine->Files().Open(handle, file, "rb")) {
     m_Picture.Destroy();
     bool decoded = false;
     try {
@@ -67,10 +67,10 @@ bool CJpegItem::ReadPicture(const char* file) {
     } catch (const std::bad_alloc&) {
       decoded = false;
     }
-    core->Files().Close(handle);
+    engine->Files().Close(handle);
     if (decoded) return true;
   }
-  MakePlaceholder(core->Display().m_ScreenFormat, 0);
+  MakePlaceholder(engine->Display().m_ScreenFormat, 0);
   return false;
 }
 
@@ -81,11 +81,11 @@ bool CJpegItem::Create(const char* name, const char* file, CDirectDrawWindow*, f
     WriteLog("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !\n");
     return false;
   }
-  const CEngineInterface* core = InstalledEngine();
-  const float screenWidth = core->Display().m_ScreenWidth;
-  const float screenHeight = core->Display().m_ScreenHeight;
-  m_WholeScreen = x == 0.0f && y == 0.0f && m_PictureWidth == core->Display().m_ScreenWidth &&
-                  m_PictureHeight == core->Display().m_ScreenHeight;
+  const CEngineInterface* engine = InstalledEngine();
+  const float screenWidth = engine->Display().m_ScreenWidth;
+  const float screenHeight = engine->Display().m_ScreenHeight;
+  m_WholeScreen = x == 0.0f && y == 0.0f && m_PictureWidth == engine->Display().m_ScreenWidth &&
+                  m_PictureHeight == engine->Display().m_ScreenHeight;
   if (!Init(name, x, y, float(m_PictureWidth) / screenWidth,
             float(m_PictureHeight) / screenHeight)) {
     WriteLog("Erreur( CJpegItem \\ Create ) : Erreur appel createur class de base !\n");
@@ -110,11 +110,11 @@ void CJpegItem::OnPaint() {
     }
     return;
   }
-  const CEngineInterface* core = InstalledEngine();
-  const std::int32_t screenWidth = core->Display().m_ScreenWidth;
-  const std::int32_t screenHeight = core->Display().m_ScreenHeight;
+  const CEngineInterface* engine = InstalledEngine();
+  const std::int32_t screenWidth = engine->Display().m_ScreenWidth;
+  const std::int32_t screenHeight = engine->Display().m_ScreenHeight;
   // The window camera's clip rectangle; the screen when the camera has none.
-  const CPixelRect& clip = core->Display().m_InterfaceCamera.m_Clip;
+  const CPixelRect& clip = engine->Display().m_InterfaceCamera.m_Clip;
   std::int32_t clipWidth = clip.m_Right - clip.m_Left + 1;
   std::int32_t clipHeight = clip.m_Bottom - clip.m_Top + 1;
   if (clipWidth <= 0 || clipHeight <= 0) {
@@ -134,15 +134,15 @@ void CJpegItem::Update(std::int32_t) {
   if (!m_Notify || m_ScriptId == -1 || !m_Enabled) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
-  const CEngineInterface* core = InstalledEngine();
-  SetSize(float(m_PictureWidth) / core->Display().m_ScreenWidth,
-          float(m_PictureHeight) / core->Display().m_ScreenHeight);
+  const CEngineInterface* engine = InstalledEngine();
+  SetSize(float(m_PictureWidth) / engine->Display().m_ScreenWidth,
+          float(m_PictureHeight) / engine->Display().m_ScreenHeight);
   if (!IsInside(mouse->x, mouse->y)) return;
   if (!m_Focused) {
     m_Focused = true;
     NotifyScript(kFocusEvent, m_NotifyTarget, 1);
   }
-  if (core->Input().LeftButton()) NotifyScript(kClickEvent, m_NotifyTarget, 0);
+  if (engine->Input().LeftButton()) NotifyScript(kClickEvent, m_NotifyTarget, 0);
 }
 
 void CJpegItem::ReleaseDisplay() {

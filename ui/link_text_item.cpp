@@ -189,16 +189,16 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   m_Horizontal = horizontal;
   m_Vertical = vertical;
 
-  CEngineInterface* core = InstalledEngine();
-  CFontManager& fonts = core->Fonts();
-  const float screenWidth = float(core->Display().m_ScreenWidth);
-  const float screenHeight = float(core->Display().m_ScreenHeight);
+  CEngineInterface* engine = InstalledEngine();
+  CFontManager& fonts = engine->Fonts();
+  const float screenWidth = float(engine->Display().m_ScreenWidth);
+  const float screenHeight = float(engine->Display().m_ScreenHeight);
   const std::int32_t pixelWidth = Nearest(screenWidth * m_Width);
   // A size that no page needs is refused as a surface that cannot be made: the width before the
   // text is laid out at it, the height once the text gave it.
   const auto fits = [&](std::int32_t height) {
-    return ScriptSurfaceFits(pixelWidth, height, core->Display().m_ScreenWidth,
-                             core->Display().m_ScreenHeight);
+    return ScriptSurfaceFits(pixelWidth, height, engine->Display().m_ScreenWidth,
+                             engine->Display().m_ScreenHeight);
   };
   if (!fits(0)) return RefuseSurface();
   m_TextHeight = fonts.GetTextHeight(pixelWidth, m_Target, m_Displayed.c_str(), m_Font, horizontal,
@@ -223,7 +223,7 @@ bool CLinkTextItem::BuildTextLink(const char* text, std::int32_t horizontal,
   m_SurfaceHeight = m_TextHeight;
   try {
     m_Surface.Initialize(std::uint32_t(std::max(pixelWidth, 1)),
-                         std::uint32_t(std::max(m_TextHeight, 1)), core->Display().m_ScreenFormat,
+                         std::uint32_t(std::max(m_TextHeight, 1)), engine->Display().m_ScreenFormat,
                          SurfaceFlag::kSystemMemory);
     m_Surface.SetColorKey(kTransparent);
   } catch (const std::exception&) {
@@ -292,9 +292,9 @@ void CLinkTextItem::Update(std::int32_t) {
   if (!m_Enabled || !m_Visible) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
-  CEngineInterface* core = InstalledEngine();
-  const float screenWidth = float(core->Display().m_ScreenWidth);
-  const float screenHeight = float(core->Display().m_ScreenHeight);
+  CEngineInterface* engine = InstalledEngine();
+  const float screenWidth = float(engine->Display().m_ScreenWidth);
+  const float screenHeight = float(engine->Display().m_ScreenHeight);
   const std::int32_t px = Nearest((mouse->x - m_X) * screenWidth);
   // 64 bits: the scroll offset is a script's.
   const std::int64_t py = std::int64_t{Nearest((mouse->y - m_Y) * screenHeight)} + m_ScrollOffset;
@@ -306,13 +306,13 @@ void CLinkTextItem::Update(std::int32_t) {
       continue;
     }
     bool clicked = false;
-    if (core->Input().LeftButton() && !core->Input().PreviousLeftButton()) {
+    if (engine->Input().LeftButton() && !engine->Input().PreviousLeftButton()) {
       clicked = true;
       if (m_RememberSelection && !kept) {
         for (Entry& other : m_Entries) other.m_State = other.m_BaseState;
       }
       entry.m_State = kSelected;
-      core->Input().ConsumeLeftPress();  // nothing updated after the link sees the press
+      engine->Input().ConsumeLeftPress();  // nothing updated after the link sees the press
     } else if (!kept) {
       entry.m_State = kHover;
     }
@@ -324,9 +324,9 @@ void CLinkTextItem::Update(std::int32_t) {
 
 void CLinkTextItem::OnPaint() {
   if (!m_Visible || !m_HasSurface) return;
-  CEngineInterface* core = InstalledEngine();
-  const float screenWidth = float(core->Display().m_ScreenWidth);
-  const float screenHeight = float(core->Display().m_ScreenHeight);
+  CEngineInterface* engine = InstalledEngine();
+  const float screenWidth = float(engine->Display().m_ScreenWidth);
+  const float screenHeight = float(engine->Display().m_ScreenHeight);
   if (m_NeedsRedraw) {
     m_NeedsRedraw = false;
     m_Tool.m_Colour = m_SelectedColour;

@@ -413,17 +413,18 @@ void CLstBoxItem::OnMouse() {
   if (!mouse) return;
   const float px = mouse->x;
   const float py = mouse->y;
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   if (px < m_TextLeft || px > m_TextRight || py < m_TextTop || py > m_TextBottom) return;
-  if (!core->Input().LeftButton() || core->Input().PreviousLeftButton()) return;
+  if (!engine->Input().LeftButton() || engine->Input().PreviousLeftButton()) return;
   Clic();
   if (!IsFocused()) {
     SetFocus(true);
     CKeyBuffer::Get().Clear();
   }
   m_Selection = -1;
-  const std::int32_t y = TruncateToInt32(float(core->Display().m_ScreenHeight) * (py - m_TextTop));
-  const std::int32_t h = TruncateToInt32(float(core->Display().m_ScreenHeight) * m_LineHeight);
+  const std::int32_t y =
+      TruncateToInt32(float(engine->Display().m_ScreenHeight) * (py - m_TextTop));
+  const std::int32_t h = TruncateToInt32(float(engine->Display().m_ScreenHeight) * m_LineHeight);
   // 64 bits: a script's line height may be far past the screen.
   std::int64_t band = 0;
   for (std::int32_t line = m_FirstVisible;
@@ -439,22 +440,22 @@ void CLstBoxItem::OnPaint() {
   if (!m_Visible) return;
   if (m_Background) m_Background->OnPaint();
   if (m_ScrollBar) m_ScrollBar->OnPaint();
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return;
-  const float screenWidth = float(core->Display().m_ScreenWidth);
-  const float screenHeight = float(core->Display().m_ScreenHeight);
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return;
+  const float screenWidth = float(engine->Display().m_ScreenWidth);
+  const float screenHeight = float(engine->Display().m_ScreenHeight);
   std::int64_t y = TruncateToInt32(screenHeight * m_TextTop);
   const std::int32_t h = TruncateToInt32(screenHeight * m_LineHeight);
   // Lines below the screen show nothing; 64 bits, as a script's line height may be huge.
   for (std::int32_t line = m_FirstVisible;
        line < m_FirstVisible + m_VisibleLines && line < GetLineCount() &&
-       y <= core->Display().m_ScreenHeight;
+       y <= engine->Display().m_ScreenHeight;
        ++line, y += h) {
     const std::uint32_t colour = !m_Enabled            ? m_DisabledColour
                                  : line == m_Selection ? m_SelectedColour
                                                        : m_NormalColour;
-    core->Fonts().m_FirstLine = 0;
-    core->Fonts().m_LineList = nullptr;
+    engine->Fonts().m_FirstLine = 0;
+    engine->Fonts().m_LineList = nullptr;
     DrawTextParams params;
     params.m_Surface = m_Target;
     params.m_Text = GetLine(line);
@@ -466,6 +467,6 @@ void CLstBoxItem::OnPaint() {
     params.m_Height = h;
     params.m_HorizontalAlign = 4;
     params.m_VerticalAlign = 0;
-    core->Fonts().DrawTextEx(params);
+    engine->Fonts().DrawTextEx(params);
   }
 }

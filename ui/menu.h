@@ -1,6 +1,6 @@
 #pragma once
 // The menu screen: named pages of which one is active and shown. Activating a page starts the
-// core's transition 30, closes the active page and opens the new one.
+// engine's transition 30, closes the active page and opens the new one.
 #include <cstdint>
 #include <map>
 #include <memory>

@@ -17,10 +17,10 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
   if (scriptFile != nullptr) m_ScriptFile = scriptFile;
   m_Name = name != nullptr ? name : "";
   m_Value = value;
-  CEngineInterface* core = InstalledEngine();
-  m_ScreenWidth = core->Display().m_ScreenWidth;
-  m_ScreenHeight = core->Display().m_ScreenHeight;
-  m_ScriptManager = &core->Scripts();
+  CEngineInterface* engine = InstalledEngine();
+  m_ScreenWidth = engine->Display().m_ScreenWidth;
+  m_ScreenHeight = engine->Display().m_ScreenHeight;
+  m_ScriptManager = &engine->Scripts();
   if (m_ScriptFile.empty()) {
     m_ScriptId = -1;
     return true;
@@ -37,7 +37,7 @@ bool CModule::Create(const char* name, const char* scriptFile, float value) {
     return created;
   }
   // The module's teardown ran before its script was filed: the script goes now.
-  if (created) core->Scripts().DestroyScript(handle);
+  if (created) engine->Scripts().DestroyScript(handle);
   return false;
 }
 

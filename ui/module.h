@@ -3,7 +3,7 @@
 // owns the module's script under a handle (the module is the script's owner, so the sprite
 // functions of the script reach it), keeps the screen size of its creation, and holds the sound
 // manager that a derived module may make. The virtual operations keep their fixed order: the
-// core runs the current page through the first ones, the script functions call the last three.
+// engine runs the current page through the first ones, the script functions call the last three.
 //
 // A module is retired, never deleted, by whoever ends it (framework/retire.h): its teardown runs
 // at once and its memory waits for the frame's end. A module that calls something that may run a
@@ -24,10 +24,10 @@ class CModule : public CRetirable {
   CModule() = default;
   ~CModule() override;
 
-  // Called when the module becomes the current page; false makes the core close it again, which
+  // Called when the module becomes the current page; false makes the engine close it again, which
   // is what a page that does not say otherwise gets.
   virtual bool Init();
-  // Stores the name, the script file and the value, copies the core's screen size and loads the
+  // Stores the name, the script file and the value, copies the engine's screen size and loads the
   // script under a new handle when a file is given. False only when the script does not load.
   virtual bool Create(const char* name, const char* scriptFile, float value);
   // Releases the script once and clears the finished flag.
@@ -47,11 +47,11 @@ class CModule : public CRetirable {
   virtual std::int32_t StopAnimSprite(const char* sprite) { return 0; }
   virtual bool PauseAnimSprite(const char* sprite, bool pause) { return false; }
 
-  // Set by the core when the module is asked to close; cleared by Destroy.
+  // Set by the engine when the module is asked to close; cleared by Destroy.
   void SetFinished() { m_Finished = true; }
   bool IsFinished() const { return m_Finished; }
 
-  // A page that fills the screen with its own picture: the core draws no interface over it.
+  // A page that fills the screen with its own picture: the engine draws no interface over it.
   bool CoversInterface() const { return m_CoversInterface; }
 
   const std::string& GetName() const { return m_Name; }

@@ -104,9 +104,9 @@ void CMsgBox::InitId(std::int32_t textId, const std::string& background,
 
 void CMsgBox::Init(const char* text, const std::string& background,
                    const std::array<Button, 3>& buttons) {
-  CEngineInterface* core = InstalledEngine();
-  if (s_ScriptHandle == 0 && core->GetCurInterface() != nullptr) {
-    s_ScriptHandle = core->GetCurInterface()->GetScriptId();
+  CEngineInterface* engine = InstalledEngine();
+  if (s_ScriptHandle == 0 && engine->GetCurInterface() != nullptr) {
+    s_ScriptHandle = engine->GetCurInterface()->GetScriptId();
   }
   Destroy();
 

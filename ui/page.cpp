@@ -77,11 +77,11 @@ void CPage::DeleteItems() {
   std::vector<CWeak<CItem>> items;
   items.swap(m_Items);
   m_ItemsChanges.Changed();
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   // Registered items go with the registry, which owns them; the others are the page's own.
   for (const CWeak<CItem>& held : items) {
     CItem* item = held.Get();
-    if (item != nullptr && !core->UnRegisterItem(item)) Retire(item);
+    if (item != nullptr && !engine->UnRegisterItem(item)) Retire(item);
   }
 }
 

@@ -45,7 +45,7 @@ class CPage : public CRetirable {
   void ChangeScript(const char* scriptFile);
   // False when a live item or an empty entry of exactly that name is on the page. A null item
   // makes an empty entry, which holds the name until the page's items go. The page owns the
-  // item, unless it is registered with the core, whose registry may end it first; a registered
+  // item, unless it is registered with the engine, whose registry may end it first; a registered
   // item may be on several pages, and the first page that closes ends it.
   bool AddItem(const char* name, CItem* item);
   CItem* FindItemPtr(const char* name) const;

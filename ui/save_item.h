@@ -14,7 +14,7 @@ class CSaveItem : public CItem {
   // Drawn whether visible or not: its owner decides.
   void OnPaint() override;
 
-  // Sized after the store's thumbnail over the screen size, once. False when the core has no
+  // Sized after the store's thumbnail over the screen size, once. False when the engine has no
   // save-game store.
   virtual bool Create(const char* name, float x, float y);
 

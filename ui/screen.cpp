@@ -14,7 +14,7 @@ constexpr std::int32_t kForever = -1;
 
 bool CScreen::Create(const char* name, const char* scriptFile, const char* musicFile,
                      float value) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   DestroySoundManager();
   try {
     m_SoundManager = CoreServices().NewSoundManager();
@@ -22,7 +22,7 @@ bool CScreen::Create(const char* name, const char* scriptFile, const char* music
     m_SoundManager = nullptr;
   }
   if (m_SoundManager == nullptr) return false;
-  core->RegisterSoundManager(m_SoundManager);
+  engine->RegisterSoundManager(m_SoundManager);
   if (!CModule::Create(name, scriptFile, value)) {
     WriteLog("Erreur( CScreen \\ Create ) : Erreur appel fonction de base invalide !\n");
     return false;

@@ -1,5 +1,5 @@
 #pragma once
-// A scripted module with a sound manager of its own, registered with the core, and an optional
+// A scripted module with a sound manager of its own, registered with the engine, and an optional
 // looping background stream named "Music" faded in at creation. The screen gives its manager no
 // script, so the end of its sounds tells nobody.
 #include <cstdint>
@@ -18,6 +18,6 @@ class CScreen : public CModule {
                       float value);
 
  protected:
-  // Destroys the sounds, unregisters the manager from the core and deletes it.
+  // Destroys the sounds, unregisters the manager from the engine and deletes it.
   void DestroySoundManager();
 };

@@ -17,7 +17,7 @@ void CVerticalSliderItem::ReleaseGrab() {
   if (!m_Dragging) return;
   m_Dragging = false;
   // The cursor was hidden for the drag; nothing else would ever show it again.
-  if (CEngineInterface* core = InstalledEngine()) core->ShowCursor(true);
+  if (CEngineInterface* engine = InstalledEngine()) engine->ShowCursor(true);
 }
 
 void CVerticalSliderItem::OnPaint() {
@@ -47,13 +47,13 @@ void CVerticalSliderItem::PlaceKnob() {
 }
 
 void CVerticalSliderItem::Update(std::int32_t) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   if (const std::optional<ScreenPoint> mouse = MouseOnScreen()) {
-    const bool down = core->Input().LeftButton();
+    const bool down = engine->Input().LeftButton();
     if (m_Dragging) {
       if (down) {
         const float value =
-            m_GrabValue + (mouse->y - m_GrabY) * float(core->Display().m_ScreenHeight);
+            m_GrabValue + (mouse->y - m_GrabY) * float(engine->Display().m_ScreenHeight);
         // max before min, so a range whose maximum is below its minimum still gives a value.
         m_Value = std::min(std::max(value, m_Minimum), m_Maximum);
         NotifyScript("Scroll", m_NotifyTarget, 0);
@@ -63,7 +63,7 @@ void CVerticalSliderItem::Update(std::int32_t) {
     } else if (down && m_Knob.IsInside(mouse->x, mouse->y)) {
       m_GrabY = mouse->y;
       m_GrabValue = m_Value;
-      core->ShowCursor(false);
+      engine->ShowCursor(false);
       m_Dragging = true;
     }
   }

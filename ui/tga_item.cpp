@@ -77,12 +77,12 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
                       float y, std::uint32_t colour) {
   m_Colour = colour;
   LoadPicture(pictureFile);
-  const CEngineInterface* core = InstalledEngine();
-  const float width = core->Display().m_ScreenWidth > 0
-                          ? float(m_Picture.m_Width) / core->Display().m_ScreenWidth
+  const CEngineInterface* engine = InstalledEngine();
+  const float width = engine->Display().m_ScreenWidth > 0
+                          ? float(m_Picture.m_Width) / engine->Display().m_ScreenWidth
                           : 0.0f;
-  const float height = core->Display().m_ScreenHeight > 0
-                           ? float(m_Picture.m_Height) / core->Display().m_ScreenHeight
+  const float height = engine->Display().m_ScreenHeight > 0
+                           ? float(m_Picture.m_Height) / engine->Display().m_ScreenHeight
                            : 0.0f;
   if (!Init(name, x, y, width, height)) return false;
   m_Loaded = true;
@@ -91,9 +91,9 @@ bool CTgaItem::Create(const char* name, const char* pictureFile, CDirectDrawWind
 
 void CTgaItem::OnPaint() {
   if (!m_Visible || !m_Loaded) return;
-  const CEngineInterface* core = InstalledEngine();
-  const std::int32_t left = ScreenPixels(m_X, core->Display().m_ScreenWidth);
-  const std::int32_t top = ScreenPixels(m_Y, core->Display().m_ScreenHeight);
+  const CEngineInterface* engine = InstalledEngine();
+  const std::int32_t left = ScreenPixels(m_X, engine->Display().m_ScreenWidth);
+  const std::int32_t top = ScreenPixels(m_Y, engine->Display().m_ScreenHeight);
   // The picture keeps its own pixel size wherever it stands.
   DrawInto(CPixelRect(left, top, left + static_cast<std::int32_t>(m_Picture.m_Width) - 1,
                       top + static_cast<std::int32_t>(m_Picture.m_Height) - 1));

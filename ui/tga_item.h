@@ -1,5 +1,5 @@
 #pragma once
-// A TGA picture at its own pixel size: the scripts' pictures and the core's "Mask". A
+// A TGA picture at its own pixel size: the scripts' pictures and the engine's "Mask". A
 // colour-mapped picture is converted through its colour map into a1r5g5b5 (index 0 transparent),
 // any other into r5g6b5. A missing picture shows as a small checkerboard and is no failure.
 #include <cstdint>

@@ -51,11 +51,11 @@ CFadeTransition::~CFadeTransition() {
 }
 
 void CFadeTransition::MakePicture(CDirectDrawSurface& picture) {
-  const CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return;
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return;
   try {
-    picture.Initialize(core->Display().m_ScreenWidth, core->Display().m_ScreenHeight,
-                       core->Display().m_ScreenFormat, SurfaceFlag::kSystemMemory);
+    picture.Initialize(engine->Display().m_ScreenWidth, engine->Display().m_ScreenHeight,
+                       engine->Display().m_ScreenFormat, SurfaceFlag::kSystemMemory);
   } catch (const Morwen::CException&) {
     picture.Destroy();  // without pictures nothing is blended
   }
@@ -117,9 +117,10 @@ std::uint32_t CFadeTransition::FadeFactor() const {
 
 bool CFadeTransition::Blend(CDirectDrawSurface& source, CDirectDrawSurface& destination,
                             std::uint32_t factor) {
-  const CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return false;
-  const BlendKernel kernel = KernelFor(GetMaskBitCount(core->Display().m_ScreenFormat.m_GreenMask));
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return false;
+  const BlendKernel kernel =
+      KernelFor(GetMaskBitCount(engine->Display().m_ScreenFormat.m_GreenMask));
   if (kernel == nullptr) return false;
   bool matching = false;
   try {
@@ -229,8 +230,8 @@ void CBlackFadeTransition::TakeNewPictureOnScreen() {
 bool CBlackFadeTransition::Draw() {
   const bool done = CFadeTransition::Draw();
   if (m_Progress >= 1.0f && m_ScriptId != -1) {
-    CEngineInterface* core = InstalledEngine();
-    if (core != nullptr) core->Scripts().PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
+    CEngineInterface* engine = InstalledEngine();
+    if (engine != nullptr) engine->Scripts().PostActionNotify(m_ScriptId, kItemName, kEvent, 0, 0);
   }
   return done;
 }

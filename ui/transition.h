@@ -1,7 +1,7 @@
 #pragma once
 // Screen transitions: over a set time, the picture on the screen when the transition started is
 // blended into what follows (the frames being drawn, a still of the first new frame, or black).
-// The core steps the one running transition after everything of a frame is drawn and before it
+// The engine steps the one running transition after everything of a frame is drawn and before it
 // is presented; the game's factory decides which object serves which kind. Pictures live in
 // system-memory surfaces of the screen's size and format so that the blend kernels can read
 // them; they move between surfaces, and to and from the back buffer, by whole-surface blits.
@@ -17,7 +17,7 @@ class CTransition {
   virtual void Start() = 0;
   // Puts the transition at its end (progress 1).
   virtual void Finish() = 0;
-  // Steps the clock with the core's running time; answers whether the transition is active.
+  // Steps the clock with the engine's running time; answers whether the transition is active.
   virtual bool Update(std::int32_t now) = 0;
   // Blends the frame just drawn; true once the transition is done.
   virtual bool Draw() = 0;

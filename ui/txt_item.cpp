@@ -46,8 +46,8 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur argument invalide !");
     return false;
   }
-  CEngineInterface* core = InstalledEngine();
-  m_FontManager = &core->Fonts();
+  CEngineInterface* engine = InstalledEngine();
+  m_FontManager = &engine->Fonts();
   if (!SetText(text)) {
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur initialisation chaine !");
     return false;
@@ -56,8 +56,8 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
   m_Colour = colour != nullptr ? *colour : 0;
   m_HorizontalAlign = horizontal;
   m_VerticalAlign = vertical;
-  const std::uint32_t screenWidth = core->Display().m_ScreenWidth;
-  const std::uint32_t screenHeight = core->Display().m_ScreenHeight;
+  const std::uint32_t screenWidth = engine->Display().m_ScreenWidth;
+  const std::uint32_t screenHeight = engine->Display().m_ScreenHeight;
   TextBox box{ScreenPixels(x, screenWidth), ScreenPixels(y, screenHeight),
               MeasuredOrGiven(ScreenPixels(width, screenWidth)),
               MeasuredOrGiven(ScreenPixels(height, screenHeight))};
@@ -76,21 +76,21 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
 }
 
 void CTxtItem::ReCalcLayout(bool relock) {
-  const CEngineInterface* core = InstalledEngine();
-  TextBox box{ScreenPixels(m_X, core->Display().m_ScreenWidth),
-              ScreenPixels(m_Y, core->Display().m_ScreenHeight), -1, -1};
+  const CEngineInterface* engine = InstalledEngine();
+  TextBox box{ScreenPixels(m_X, engine->Display().m_ScreenWidth),
+              ScreenPixels(m_Y, engine->Display().m_ScreenHeight), -1, -1};
   if (m_FontManager == nullptr ||
       !m_FontManager->MeasureText(&box, &BackBuffer, GetText(), m_Font, m_HorizontalAlign,
                                   m_VerticalAlign, relock)) {
     WriteLog("Erreur ( CTxtItem \\ ReCalcLayout ) : Erreur calcule dimension texte !");
     return;
   }
-  m_Width = float(box.m_Width) / float(core->Display().m_ScreenWidth);
-  m_Height = float(box.m_Height) / float(core->Display().m_ScreenHeight);
+  m_Width = float(box.m_Width) / float(engine->Display().m_ScreenWidth);
+  m_Height = float(box.m_Height) / float(engine->Display().m_ScreenHeight);
 }
 
 void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
-  const CEngineInterface* core = InstalledEngine();
+  const CEngineInterface* engine = InstalledEngine();
   m_FontManager->m_FirstLine = m_FirstLine;
   m_FontManager->m_LineList = &m_LineList;
   DrawTextParams params;
@@ -100,8 +100,8 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
   params.m_Colour = &colour;
   params.m_X = x;
   params.m_Y = y;
-  params.m_Width = ScreenPixels(m_Width, core->Display().m_ScreenWidth);
-  params.m_Height = ScreenPixels(m_Height, core->Display().m_ScreenHeight);
+  params.m_Width = ScreenPixels(m_Width, engine->Display().m_ScreenWidth);
+  params.m_Height = ScreenPixels(m_Height, engine->Display().m_ScreenHeight);
   params.m_HorizontalAlign = m_HorizontalAlign;
   params.m_VerticalAlign = m_VerticalAlign;
   m_FontManager->DrawTextEx(params);
@@ -109,22 +109,22 @@ void CTxtItem::Draw(std::int32_t x, std::int32_t y, std::uint32_t colour) {
 
 void CTxtItem::OnPaint() {
   if (!m_Visible) return;
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) {
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) {
     WriteLog("Erreur ( CTxtItem \\ OnPaint ) : Pointeur pFontManager invalide !");
     return;
   }
-  const std::int32_t x = ScreenPixels(m_X, core->Display().m_ScreenWidth);
-  const std::int32_t y = ScreenPixels(m_Y, core->Display().m_ScreenHeight);
+  const std::int32_t x = ScreenPixels(m_X, engine->Display().m_ScreenWidth);
+  const std::int32_t y = ScreenPixels(m_Y, engine->Display().m_ScreenHeight);
   // A text that starts with a blank (the blank of an empty text) gets no box.
   if (m_Text && (*m_Text)[0] != ' ' && m_Box) {
-    DrawTextBox(core->Display(), core->Renderer(), m_Target,
-                {x, y, x + ScreenPixels(m_Width, core->Display().m_ScreenWidth),
-                 y + ScreenPixels(m_Height, core->Display().m_ScreenHeight)},
+    DrawTextBox(engine->Display(), engine->Renderer(), m_Target,
+                {x, y, x + ScreenPixels(m_Width, engine->Display().m_ScreenWidth),
+                 y + ScreenPixels(m_Height, engine->Display().m_ScreenHeight)},
                 m_BoxColour);
   }
   if (m_FontManager == nullptr) {
-    m_FontManager = &core->Fonts();
+    m_FontManager = &engine->Fonts();
     return;
   }
   if (!m_Text) return;

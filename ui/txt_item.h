@@ -1,5 +1,5 @@
 #pragma once
-// One text on the screen in one of the core's fonts, with a colour and the layout's alignments,
+// One text on the screen in one of the engine's fonts, with a colour and the layout's alignments,
 // optionally over a half-transparent box and with a one-pixel shadow. Its size is given or
 // measured from the text. Nothing is kept between frames: the text is laid out again at every
 // paint, so there is nothing to give back when the display is rebuilt.

@@ -48,15 +48,15 @@ bool CVideoItem::Create(const char* name, platform::WindowHandle window, const c
   Reset();
   m_FileName = file;
 
-  CEngineInterface& core = *InstalledEngine();
-  const float screenWidth = core.Display().m_ScreenWidth,
-              screenHeight = core.Display().m_ScreenHeight;
+  CEngineInterface& engine = *InstalledEngine();
+  const float screenWidth = engine.Display().m_ScreenWidth,
+              screenHeight = engine.Display().m_ScreenHeight;
   // Movie sound clocks the pictures through the program's Sound library; without an open
   // device the movie runs silent on its frame timer.
   CSoundManager& sound = TheSoundManager();
   m_Movie = std::make_unique<Morwen::CHnmMovie>(sound.IsOpen() ? &sound : nullptr);
   std::string path;
-  if (core.Files().FindFile(path, file)) {
+  if (engine.Files().FindFile(path, file)) {
     try {
       m_Movie->Open(path.c_str());
     } catch (const std::exception& e) {
@@ -142,14 +142,14 @@ void CVideoItem::Update(std::int32_t milliseconds) {
 
 void CVideoItem::OnPaint() {
   if (m_Movie == nullptr) return;
-  CEngineInterface& core = *InstalledEngine();
+  CEngineInterface& engine = *InstalledEngine();
   if (m_Movie->GetState() == Morwen::kMovieStopped) {
-    core.StartTransition(kClosingTransition);
+    engine.StartTransition(kClosingTransition);
     m_State = kFinished;
   } else if (m_Target != nullptr) {
-    const float w = core.Display().m_ScreenWidth, h = core.Display().m_ScreenHeight;
-    const CPixelRect rect(ScreenPixels(m_X, core.Display().m_ScreenWidth),
-                          ScreenPixels(m_Y, core.Display().m_ScreenHeight),
+    const float w = engine.Display().m_ScreenWidth, h = engine.Display().m_ScreenHeight;
+    const CPixelRect rect(ScreenPixels(m_X, engine.Display().m_ScreenWidth),
+                          ScreenPixels(m_Y, engine.Display().m_ScreenHeight),
                           TruncateToInt32((m_X + m_Width) * w) - 1,
                           TruncateToInt32((m_Y + m_Height) * h) - 1);
     m_Movie->Draw(*m_Target, rect, m_Borders);

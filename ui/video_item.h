@@ -3,7 +3,7 @@
 // picture size (centred on request, enlarged from 640 pixels on wider screens), paced by the
 // movie's frames in Update, drawn with black borders, with timed subtitles in a "SubTitle" text
 // item. When the movie stops the item starts the closing transition and reports itself ended;
-// the core then stops it and tells the script "End".
+// the engine then stops it and tells the script "End".
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -16,8 +16,8 @@ struct Screen {
   float height;
 };
 Screen ScreenSize() {
-  const CEngineInterface* core = InstalledEngine();
-  return {float(core->Display().m_ScreenWidth), float(core->Display().m_ScreenHeight)};
+  const CEngineInterface* engine = InstalledEngine();
+  return {float(engine->Display().m_ScreenWidth), float(engine->Display().m_ScreenHeight)};
 }
 
 }  // namespace
@@ -98,10 +98,10 @@ float CVyxItem::GetMaxHeight() {
 
 void CVyxItem::GetFrameRect(CFrameRect& rect) {
   if (!m_Sprite || m_Target == nullptr) return;
-  const CEngineInterface* core = InstalledEngine();
+  const CEngineInterface* engine = InstalledEngine();
   VyxRect frame{rect.m_Left, rect.m_Top, rect.m_Width, rect.m_Height};
-  m_Sprite->GetScreenRect(*m_Target, ScreenPixels(m_X, core->Display().m_ScreenWidth),
-                          ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame,
+  m_Sprite->GetScreenRect(*m_Target, ScreenPixels(m_X, engine->Display().m_ScreenWidth),
+                          ScreenPixels(m_Y, engine->Display().m_ScreenHeight), m_CurrentFrame,
                           &frame);
   rect = {frame.left, frame.top, frame.width, frame.height};
 }
@@ -125,18 +125,18 @@ void CVyxItem::SetPosition(float x, float y) {
 bool CVyxItem::IsInside(float x, float y) {
   if (!CItem::IsInside(x, y) || !m_Sprite) return false;
   if (!m_PixelTest) return true;
-  const CEngineInterface* core = InstalledEngine();
-  return m_Sprite->Collision(ScreenPixels(x, core->Display().m_ScreenWidth),
-                             ScreenPixels(y, core->Display().m_ScreenHeight),
-                             ScreenPixels(m_X, core->Display().m_ScreenWidth),
-                             ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame);
+  const CEngineInterface* engine = InstalledEngine();
+  return m_Sprite->Collision(ScreenPixels(x, engine->Display().m_ScreenWidth),
+                             ScreenPixels(y, engine->Display().m_ScreenHeight),
+                             ScreenPixels(m_X, engine->Display().m_ScreenWidth),
+                             ScreenPixels(m_Y, engine->Display().m_ScreenHeight), m_CurrentFrame);
 }
 
 void CVyxItem::OnPaint() {
   if (!m_Visible || !m_Sprite || m_Target == nullptr) return;
-  const CEngineInterface* core = InstalledEngine();
-  m_Sprite->Draw(*m_Target, ScreenPixels(m_X, core->Display().m_ScreenWidth),
-                 ScreenPixels(m_Y, core->Display().m_ScreenHeight), m_CurrentFrame, false);
+  const CEngineInterface* engine = InstalledEngine();
+  m_Sprite->Draw(*m_Target, ScreenPixels(m_X, engine->Display().m_ScreenWidth),
+                 ScreenPixels(m_Y, engine->Display().m_ScreenHeight), m_CurrentFrame, false);
 }
 
 void CVyxItem::Update(std::int32_t milliseconds) {
@@ -156,20 +156,20 @@ void CVyxItem::Update(std::int32_t milliseconds) {
   FitToFrame();
 
   if (m_ScriptId == -1 || !m_Notify) return;
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   const std::optional<ScreenPoint> mouse = MouseOnScreen();
   // The handler may delete this item: its state is written before the call, and the call gets
   // a copy of the name.
   const std::string name = m_Name;
   if (mouse && IsInside(mouse->x, mouse->y)) {
     m_Hovered = true;
-    const bool click = core->Input().LeftButton() && !core->Input().PreviousLeftButton();
-    core->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
+    const bool click = engine->Input().LeftButton() && !engine->Input().PreviousLeftButton();
+    engine->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), true, click);
     // Nothing under the item sees the button.
-    core->Input().ConsumeLeftPress();
+    engine->Input().ConsumeLeftPress();
   } else if (m_Hovered) {
     m_Hovered = false;
-    core->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);
+    engine->Scripts().SpriteNotifyScript(m_ScriptId, name.c_str(), false, false);
   }
 }
 

@@ -55,9 +55,9 @@ VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format) {
 
 bool InitializeVyxLib() {
   if (s_Started) return true;
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return false;
-  const VyxPixelFormat block = MakeVyxPixelFormat(core->Display().m_SpriteTextureFormat);
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return false;
+  const VyxPixelFormat block = MakeVyxPixelFormat(engine->Display().m_SpriteTextureFormat);
   bool started = true;
   if (Vyx_Init(VYX_VERSION, &block, nullptr) != VYX_OK) {
     WriteLog(
@@ -66,7 +66,7 @@ bool InitializeVyxLib() {
     started = false;
   }
   if (Vyx_FileFonction(CVyx::OpenSpriteCB, CVyx::ReadSpriteCB, CVyx::CloseSpriteCB,
-                       &core->Files()) != VYX_OK) {
+                       &engine->Files()) != VYX_OK) {
     WriteLog("Erreur( InitializeVyxLib ) : Erreur initialisation callback fichier !\n");
     started = false;
   }
@@ -84,9 +84,9 @@ bool VyxLibStarted() { return s_Started; }
 
 std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
                                             std::int32_t (*load)(const char*, void*)) {
-  CEngineInterface* core = InstalledEngine();
-  if (name == nullptr || core == nullptr) return nullptr;
-  CFileManager& files = core->Files();
+  CEngineInterface* engine = InstalledEngine();
+  if (name == nullptr || engine == nullptr) return nullptr;
+  CFileManager& files = engine->Files();
   std::uint32_t handle = 0;
   if (!files.Open(handle, name, "rb")) {
     if (handle != 0) files.Close(handle);  // the number is taken even by a failed open

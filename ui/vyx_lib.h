@@ -1,5 +1,5 @@
 #pragma once
-// Start-up of the sprite library for the engine: the pixel-format block built from the core's
+// Start-up of the sprite library for the engine: the pixel-format block built from the engine's
 // sprite pixel format (the screen's in software, 32-bit ARGB through the 3D renderer), and the
 // file manager as the library's file source, read in pieces with the ambience kept playing.
 #include <cstdint>
@@ -12,7 +12,7 @@
 // lowest set bit and its loss 8 minus the run of set bits from there.
 VyxPixelFormat MakeVyxPixelFormat(const CPixelFormat& format);
 
-// Starts the library once with the installed core's sprite format; a second call while it runs
+// Starts the library once with the installed engine's sprite format; a second call while it runs
 // does nothing. Each refusal is logged and the library counts as started anyway (every later
 // load then fails); false after a refusal.
 bool InitializeVyxLib();
@@ -27,7 +27,7 @@ bool VyxLibStarted();
 std::unique_ptr<std::uint8_t[]> LoadVyxBody(const char* name,
                                             std::int32_t (*load)(const char*, void*));
 
-// The file callbacks, the core's file manager as the user value.
+// The file callbacks, the engine's file manager as the user value.
 class CVyx {
  public:
   // The pieces of one read; the current decor's sounds are updated before each.

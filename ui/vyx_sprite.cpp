@@ -17,11 +17,11 @@ struct WindowPoint {
   std::int32_t x;
   std::int32_t y;
 };
-WindowPoint ToWindow(const CEngineInterface& core, std::int32_t x, std::int32_t y) {
-  return {spritequad::ScaleToWindow(x, core.Display().m_InterfaceCamera.m_ScreenWidth,
-                                    core.Display().m_ScreenCamera.m_ScreenWidth),
-          spritequad::ScaleToWindow(y, core.Display().m_InterfaceCamera.m_ScreenHeight,
-                                    core.Display().m_ScreenCamera.m_ScreenHeight)};
+WindowPoint ToWindow(const CEngineInterface& engine, std::int32_t x, std::int32_t y) {
+  return {spritequad::ScaleToWindow(x, engine.Display().m_InterfaceCamera.m_ScreenWidth,
+                                    engine.Display().m_ScreenCamera.m_ScreenWidth),
+          spritequad::ScaleToWindow(y, engine.Display().m_InterfaceCamera.m_ScreenHeight,
+                                    engine.Display().m_ScreenCamera.m_ScreenHeight)};
 }
 
 // The tile's renderer material: the work texture, opaque (the texture's own alpha) or modulated
@@ -92,15 +92,15 @@ void CVyxSprite::Free() {
 
 bool CVyxSprite::Load(const char* name) {
   if (name == nullptr) return false;
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   m_Name = name;
   m_Body = LoadVyxBody(name, &Vyx_Load);
   if (!m_Body) {
     Free();
     return false;
   }
-  if (core->Display().m_HardwareRendering) {
-    if (core->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32) {
+  if (engine->Display().m_HardwareRendering) {
+    if (engine->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32) {
       Vyx_TexturePal32(m_Body.get());
     } else {
       Vyx_TexturePal16(m_Body.get());
@@ -126,9 +126,9 @@ void CVyxSprite::GetScreenRect(const CPixelBuffer& surface, std::int32_t x, std:
   const auto height = std::int32_t(surface.m_Height);
   const VyxTarget target{surface.m_Pixels,     surface.m_Pitch, -size.height,
                          height + size.height, -size.width,     width + size.width};
-  const CEngineInterface& core = *InstalledEngine();
-  if (core.Display().m_HardwareRendering) {
-    const WindowPoint at = ToWindow(core, x, y);
+  const CEngineInterface& engine = *InstalledEngine();
+  if (engine.Display().m_HardwareRendering) {
+    const WindowPoint at = ToWindow(engine, x, y);
     Vyx_zonetexture(m_Body.get(), &target, at.x, at.y, frame, rect);
   } else {
     Vyx_Getz(m_Body.get(), &target, x, y, frame, rect);
@@ -152,14 +152,14 @@ std::int32_t CVyxSprite::Draw(CPixelBuffer& surface, std::int32_t x, std::int32_
 
 std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t x, std::int32_t y,
                                              std::int32_t frame) {
-  CEngineInterface& core = *InstalledEngine();
-  const WindowPoint at = ToWindow(core, x, y);
+  CEngineInterface& engine = *InstalledEngine();
+  const WindowPoint at = ToWindow(engine, x, y);
   const auto width = std::int32_t(surface.m_Width);
   const auto height = std::int32_t(surface.m_Height);
   // The clip is in screen pixels like the position: both go to the window camera's pixels.
   Clip clip = m_Clip;
-  const auto toWindow = [&core](std::int32_t& edge, bool across) {
-    if (edge != -1) edge = across ? ToWindow(core, edge, 0).x : ToWindow(core, 0, edge).y;
+  const auto toWindow = [&engine](std::int32_t& edge, bool across) {
+    if (edge != -1) edge = across ? ToWindow(engine, edge, 0).x : ToWindow(engine, 0, edge).y;
   };
   toWindow(clip.m_Right, true);
   toWindow(clip.m_Left, true);
@@ -169,10 +169,10 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
   VyxRect visible{};
   Vyx_zonetexture(m_Body.get(), &screen, at.x, at.y, frame, &visible);
   const std::int32_t size = spritequad::WorkTextureSize(visible.width, visible.height);
-  CDirectDrawSurface& texture = core.GetWorkSurface(size).m_Surface;
+  CDirectDrawSurface& texture = engine.GetWorkSurface(size).m_Surface;
   const spritequad::Material tileMaterial = spritequad::TileMaterial(m_Level);
   const C3DMaterial material = TileMaterial3D(tileMaterial, texture);
-  C3DRenderer* renderer = core.Renderer();
+  C3DRenderer* renderer = engine.Renderer();
   for (const spritequad::Tile& tile : spritequad::Tiles(visible, width, height)) {
     {
       CPixelBufferLock lock(texture, PixelBufferFlag::kLockedDestination);
@@ -183,7 +183,7 @@ std::int32_t CVyxSprite::DrawThroughRenderer(CPixelBuffer& surface, std::int32_t
     }
     // Each tile reuses the texture, so it is drawn before the next one is written.
     if (renderer != nullptr) {
-      DrawTileQuad(*renderer, core.Display().m_InterfaceCamera, tile.m_Rect, size, material,
+      DrawTileQuad(*renderer, engine.Display().m_InterfaceCamera, tile.m_Rect, size, material,
                    tileMaterial.m_Diffuse);
     }
   }

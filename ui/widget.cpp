@@ -159,9 +159,9 @@ void CWidget::SetTextId(std::int32_t id) {
     m_HasHint = false;
     return;
   }
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return;
-  m_HintText = core->Texts().GetText(static_cast<std::uint32_t>(id));
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return;
+  m_HintText = engine->Texts().GetText(static_cast<std::uint32_t>(id));
   m_HasHint = !m_HintText.empty();
 }
 
@@ -183,9 +183,9 @@ void CWidget::GetItemOffset(float& dx, float& dy) {
 void CWidget::Draw() {
   if (!m_Visible) return;
   if (m_Frame) {
-    const CEngineInterface* core = InstalledEngine();
-    const float w = float(core->Display().m_ScreenWidth) - 1.0f;
-    const float h = float(core->Display().m_ScreenHeight) - 1.0f;
+    const CEngineInterface* engine = InstalledEngine();
+    const float w = float(engine->Display().m_ScreenWidth) - 1.0f;
+    const float h = float(engine->Display().m_ScreenHeight) - 1.0f;
     const CPixelRect rect(TruncateToInt32(w * m_X - 1.0f), TruncateToInt32(h * m_Y - 1.0f),
                           TruncateToInt32(w * (m_X + m_Width) + 1.0f),
                           TruncateToInt32(h * (m_Y + m_Height) + 1.0f));

@@ -158,12 +158,12 @@ void CDecor::Deactivate() {
 
 void CDecor::ReleaseSoundManager() {
   if (m_SoundManager == nullptr) return;
-  CEngineInterface* core = InstalledEngine();
-  if (core != nullptr) {
-    if (core->GetCurInterface() != nullptr) {
-      core->GetCurInterface()->ResetDecorSoundManager(m_SoundManager);
+  CEngineInterface* engine = InstalledEngine();
+  if (engine != nullptr) {
+    if (engine->GetCurInterface() != nullptr) {
+      engine->GetCurInterface()->ResetDecorSoundManager(m_SoundManager);
     }
-    core->UnRegisterSoundManager(m_SoundManager);
+    engine->UnRegisterSoundManager(m_SoundManager);
   }
   Retire(m_SoundManager);
   m_SoundManager = nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // A decor: a named set of scenes that share one frame database (its named frames and cameras),
 // one sound manager while the decor is current and one ambience. It reads its record of the
-// level file, owns its scenes, makes one current and runs it each frame. The operations the core
-// calls are virtual so that the core's tests can stand in for a decor.
+// level file, owns its scenes, makes one current and runs it each frame. The operations the engine
+// calls are virtual so that the engine's tests can stand in for a decor.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -57,7 +57,7 @@ class CDecor {
   virtual void UpdateSounds();
 
   virtual const std::string& GetName() const { return m_Name; }
-  // The current scene, or null; quiet (the core asks every frame).
+  // The current scene, or null; quiet (the engine asks every frame).
   virtual CScene* CurScene();
   // The same, logging when there is none.
   CScene* GetCurScenePtr();

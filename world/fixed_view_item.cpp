@@ -15,11 +15,11 @@ bool CFixedViewItem::Create(const char* name, const char* picture, float x, floa
     WriteLog("Erreur( CFixedViewItem \\ Create ) : Erreur creation class de base !\n");
     return false;
   }
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   // The ambience keeps playing while the picture decodes.
-  if (CDecor* decor = core->GetCurDecorPtr()) decor->UpdateSounds();
+  if (CDecor* decor = engine->GetCurDecorPtr()) decor->UpdateSounds();
   // A picture that does not load leaves the view without one; the view still exists.
-  m_Background.Create("Background", picture, &core->Window(), 0, 0);
+  m_Background.Create("Background", picture, &engine->Window(), 0, 0);
   return true;
 }
 
@@ -62,9 +62,9 @@ bool CFixedViewItem::Loader(std::uint32_t file, void** loadedRecord) {
 
 CItem* CFixedViewItem::Creater(void* loadedRecord, CModule* owner) {
   const auto* record = static_cast<const LoadedRecord*>(loadedRecord);
-  const CEngineInterface* core = InstalledEngine();
-  const float width = float(core->Display().m_ScreenWidth);
-  const float height = float(core->Display().m_ScreenHeight);
+  const CEngineInterface* engine = InstalledEngine();
+  const float width = float(engine->Display().m_ScreenWidth);
+  const float height = float(engine->Display().m_ScreenHeight);
   auto* item = new (std::nothrow) CFixedViewItem();
   if (item == nullptr) {
     WriteLog("Erreur( CFixedViewItem \\ Creater ) : Erreur allocation objet  !\n");

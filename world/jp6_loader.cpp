@@ -107,7 +107,7 @@ void TakeBackSpare(ReadBytes& bytes) {
 }  // namespace
 
 CJP6Loader::CJP6Loader() {
-  if (CEngineInterface* core = InstalledEngine()) m_Files = &core->Files();
+  if (CEngineInterface* engine = InstalledEngine()) m_Files = &engine->Files();
 }
 
 CJP6Loader::CJP6Loader(CFileManager& files) : m_Files(&files) {}

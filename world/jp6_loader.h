@@ -95,7 +95,7 @@ class CJP6Loader {
   static constexpr std::int32_t kFirstError = -8101;
   static constexpr std::int32_t kLastError = -8110;
 
-  // The core's file manager, or another one (tools, tests).
+  // The engine's file manager, or another one (tools, tests).
   CJP6Loader();
   explicit CJP6Loader(CFileManager& files);
   // Frees the JPEG reader only; the owner closes first.

@@ -1,7 +1,7 @@
 #pragma once
 // A level: one level file in memory, a named set of decors of which at most one is current. It
 // reads the file, owns its decors and forwards the place operations to the current decor. The
-// operations the core calls are virtual so that the core's tests can stand in for a level.
+// operations the engine calls are virtual so that the engine's tests can stand in for a level.
 #include <map>
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@
 class CDecor;
 class CScene;
 
-// Owned by the core and deleted directly; retirable only so that a walk over the core's levels
+// Owned by the engine and deleted directly; retirable only so that a walk over the engine's levels
 // holds them weakly.
 class CLevel : public CRetirable {
  public:

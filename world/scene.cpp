@@ -81,9 +81,9 @@ void CScene::AddItem(ItemRecord* record) {
 }
 
 void CScene::SendProgress(const char* command, const char* value) {
-  CEngineInterface* core = InstalledEngine();
-  if (core != nullptr && core->GetCurInterface() != nullptr) {
-    core->GetCurInterface()->OnCommand(command, value);
+  CEngineInterface* engine = InstalledEngine();
+  if (engine != nullptr && engine->GetCurInterface() != nullptr) {
+    engine->GetCurInterface()->OnCommand(command, value);
   }
 }
 
@@ -139,9 +139,9 @@ void CScene::BindViewItem() {
 bool CScene::CreateItems() {
   const std::string count = FormatText("%d", static_cast<int>(m_Records.size()));
   SendProgress("SetProgressBarRange", count.c_str());
-  CEngineInterface& core = Engine();
+  CEngineInterface& engine = Engine();
   for (ItemRecord* record : m_Records) {
-    if (core.IsIgnoredItem(record->m_Name.c_str())) {
+    if (engine.IsIgnoredItem(record->m_Name.c_str())) {
       if (record->m_Item != nullptr) {
         Unfile(record->m_Item);
         Retire(record->m_Item);
@@ -197,7 +197,7 @@ void CScene::Activate() {
   }
   m_SoundManager->SetScriptHandle(m_ScriptId);
   CreateItems();
-  // The scene's own decor: whenever a decor activates its current scene it is the core's
+  // The scene's own decor: whenever a decor activates its current scene it is the engine's
   // current decor too.
   std::set<std::string> keys;
   for (const CSpwItem* sprite : m_Sprites) keys.insert(sprite->GetSpriteKey());
@@ -210,7 +210,7 @@ void CScene::Activate() {
   }
   m_SoundSet.Create(m_SoundManager);
   m_Active = true;
-  // The core's manager: a scene without a script has none of its own, and the manager says so.
+  // The engine's manager: a scene without a script has none of its own, and the manager says so.
   Engine().Scripts().InitializeScript(m_ScriptId);
 }
 
@@ -248,8 +248,8 @@ void CScene::SortSprites(const C3DFrame& reference) {
 }
 
 void CScene::SendFocusReset() {
-  CEngineInterface& core = Engine();
-  const std::string hover = core.Input().GetPreviousHover();
+  CEngineInterface& engine = Engine();
+  const std::string hover = engine.Input().GetPreviousHover();
   const bool sprite = hover.compare(0, 3, "SPW") == 0;
   if (!sprite && hover.compare(0, 3, "ZCN") != 0) return;
   const std::string name = HoverName(hover);
@@ -257,18 +257,18 @@ void CScene::SendFocusReset() {
   CItem* item = FindItem(name.c_str());
   if (item == nullptr) return;
   // Forgotten before the handler runs: a handler that leaves the scene hears it once.
-  core.Input().SetPreviousHover({});
+  engine.Input().SetPreviousHover({});
   if (item->GetScriptId() != -1) {
     if (sprite) {
-      core.Scripts().SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
+      engine.Scripts().SpriteNotifyScript(item->GetScriptId(), name.c_str(), false, false);
     } else {
-      core.Scripts().ZoneClicNotifyScript(item->GetScriptId(), name.c_str(), false, false);
+      engine.Scripts().ZoneClicNotifyScript(item->GetScriptId(), name.c_str(), false, false);
     }
   }
 }
 
 void CScene::Update(std::int32_t time) {
-  CEngineInterface& core = Engine();
+  CEngineInterface& engine = Engine();
   // The items' handlers and the script may end this scene or its items: the frame ends as soon
   // as either happens.
   const std::uint32_t mark = m_ItemsChanges.Mark();
@@ -281,12 +281,12 @@ void CScene::Update(std::int32_t time) {
       if (!goesOn([&] { record->m_Item->Update(time); })) return;
     }
   }
-  if (core.Input().FocusResetRequested()) {
+  if (engine.Input().FocusResetRequested()) {
     const bool on = goesOn([this] { SendFocusReset(); });
-    core.Input().SetFocusReset(false);
+    engine.Input().SetFocusReset(false);
     if (!on) return;
   }
-  core.Input().SetHoverClaim({});
+  engine.Input().SetHoverClaim({});
   // The lists themselves, as the records above: a handler that changes them moves the count, and
   // the walk ends before it reads them again.
   for (CSpwItem* sprite : m_Sprites) {
@@ -310,16 +310,16 @@ void CScene::Update(std::int32_t time) {
     };
     if (!LivesOn(*this, update)) return;
   }
-  core.Input().CarryHoverClaim();
+  engine.Input().CarryHoverClaim();
   m_SoundSet.Update(m_SoundManager, time);
   m_LastUpdate = time;
 }
 
 void CScene::Draw() {
-  CEngineInterface& core = Engine();
-  if (core.IgnoredItemsChanged()) {
+  CEngineInterface& engine = Engine();
+  if (engine.IgnoredItemsChanged()) {
     CreateItems();
-    core.ClearIgnoredItemsChanged();
+    engine.ClearIgnoredItemsChanged();
   }
 }
 
@@ -420,8 +420,8 @@ void CWarpScene::Draw() {
   CScene::Draw();
   CWarpStatics& s = CWarpItem::Statics();
   CWarpItem* warp = GetWarpItem();
-  const CEngineInterface& core = Engine();
-  const bool software = !core.Display().m_HardwareRendering;
+  const CEngineInterface& engine = Engine();
+  const bool software = !engine.Display().m_HardwareRendering;
   if (warp != nullptr) {
     if (s.m_CubeCamera != nullptr) {
       CCubeCamera& cube = *s.m_CubeCamera;

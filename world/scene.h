@@ -4,7 +4,7 @@
 // them when it stops, runs one frame of its items and script in a fixed order and draws them in
 // a fixed order. CWarpScene is a panorama that the player turns (every scene type but 2), with
 // the camera operations; CFixedScene is a fixed view. The virtual operations after the module's
-// keep their fixed order: the decor, the core and the script functions reach scenes through them.
+// keep their fixed order: the decor, the engine and the script functions reach scenes through them.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -97,10 +97,6 @@ class CScene : public CModule {
   // something which may run a script stops when it moved.
   const CChangeCount& ItemsChanges() const { return m_ItemsChanges; }
   CViewItem* FindView(const std::string& name) const;
-
-  // The names of the sounds its sprites' animations registered, each to itself; kept for the
-  // scene, read by nothing yet.
-  std::map<std::string, std::string> m_SpriteSoundNames;
 
   std::int32_t m_Kind = kPanorama;
   bool m_Active = false;  // between Activate and Deactivate; only an active scene runs and draws

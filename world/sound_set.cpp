@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::int32_t kAmbientCategory = 2;
 
-// Under the locale the core chose for the language.
+// Under the locale the engine chose for the language.
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;

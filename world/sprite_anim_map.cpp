@@ -53,9 +53,9 @@ bool CSpriteAnimMap::ChooseTransition(CSpwItem& item, std::int32_t now) {
   const std::string letter = chosen.m_Target.substr(0, 1);
   const std::string animation = chosen.m_Target.size() > 2 ? chosen.m_Target.substr(2) : "";
   const SpriteKey& key = item.GetKeyParts();
-  // The sprites of the scene being played: the core's current scene, else the item's own.
-  CEngineInterface* core = InstalledEngine();
-  CScene* scene = core != nullptr ? core->GetCurScenePtr() : nullptr;
+  // The sprites of the scene being played: the engine's current scene, else the item's own.
+  CEngineInterface* engine = InstalledEngine();
+  CScene* scene = engine != nullptr ? engine->GetCurScenePtr() : nullptr;
   if (scene == nullptr) scene = item.GetScene();
   if (scene == nullptr) return false;
   CSpwItem* target = nullptr;

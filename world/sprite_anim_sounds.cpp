@@ -34,11 +34,10 @@ bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   return true;
 }
 
-void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager,
-                                       std::map<std::string, std::string>* sceneNames) {
+void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager) {
+  if (manager == nullptr) return;
   for (const std::string& name : m_Names) {
-    if (sceneNames != nullptr) (*sceneNames)[name] = name;
-    if (manager != nullptr && !manager->HasSound(name.c_str()))
+    if (!manager->HasSound(name.c_str()))
       manager->CreateSound(name.c_str(), name.c_str(), kSfx3D, false, true);
   }
 }

@@ -4,7 +4,6 @@
 // after a delay and with a chance, or looping while the animation lasts. The sounds live in the
 // decor's sound manager; this object only names them and decides when one plays.
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
 
@@ -27,9 +26,8 @@ class CSpriteAnimSounds {
   // The sound-events block of an animation record; always true. A negative count reads no
   // names; a count beyond the bytes reads the names up to the end of the file.
   bool Load(CLevelFileReader& reader);
-  // Creates each named sound in the manager unless it has it, and enters the name into the
-  // scene's table of sprite sound names when one is given.
-  void RegisterSounds(CSoundManagerEx* manager, std::map<std::string, std::string>* sceneNames);
+  // Creates each named sound in the manager unless it has it.
+  void RegisterSounds(CSoundManagerEx* manager);
   // The parameter block: a cone pointing back along z, the two distances, at the origin.
   void Setup3D();
   void Update(CSoundManagerEx* manager, const C3DVector& position, std::int32_t now);

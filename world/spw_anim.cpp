@@ -158,16 +158,16 @@ bool CSpwAnim::Load(const char* fileName) {
   if (fileName == nullptr || *fileName == 0) return false;
   Release();
   if (std::strlen(fileName) > kMaxName) return false;
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return false;
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return false;
   m_FileName = fileName;
   m_Body = LoadVyxBody(fileName, &Spw_Load);
   if (!m_Body) {
     Release();
     return false;
   }
-  if (core->Display().m_HardwareRendering) {
-    if (core->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32)
+  if (engine->Display().m_HardwareRendering) {
+    if (engine->Display().m_SpriteTextureFormat.m_BitsPerPixel == 32)
       Vyx_TexturePal32(m_Body.get());
     else
       Vyx_TexturePal16(m_Body.get());
@@ -178,8 +178,8 @@ bool CSpwAnim::Load(const char* fileName) {
 
 void CSpwAnim::Draw(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CEngineInterface* core = InstalledEngine();
-  if (core != nullptr && core->Display().m_HardwareRendering)
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine != nullptr && engine->Display().m_HardwareRendering)
     DrawHardware(group);
   else
     DrawSoftware(group);
@@ -200,8 +200,8 @@ void CSpwAnim::DrawSoftware(std::int32_t group) {
 
 void CSpwAnim::MarkDirty(std::int32_t group) {
   if (m_Body == nullptr || m_Warp == nullptr) return;
-  const CEngineInterface* core = InstalledEngine();
-  if (core != nullptr && core->Display().m_HardwareRendering) return;
+  const CEngineInterface* engine = InstalledEngine();
+  if (engine != nullptr && engine->Display().m_HardwareRendering) return;
   CWarpStatics& s = CWarpItem::Statics();
   for (std::int32_t face = 0; face < kFaces; ++face) {
     if (!m_Warp->m_FaceRects[face].m_Visible) continue;
@@ -216,7 +216,7 @@ void CSpwAnim::MarkDirty(std::int32_t group) {
 }
 
 void CSpwAnim::DrawHardware(std::int32_t group) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
   std::uint32_t zWrite = 0, zTest = 0;
   if (device != nullptr) {
@@ -231,7 +231,7 @@ void CSpwAnim::DrawHardware(std::int32_t group) {
     VyxRect piece{};
     Spw_zonetexture(m_Body.get(), &clip, group, face, &piece);
     for (const SpwTile& tile : SpwTiles(piece, clip))
-      DrawTile(tile.m_Clip, group, face, core->GetWorkSurface(tile.m_TextureSize), tile.m_Rect,
+      DrawTile(tile.m_Clip, group, face, engine->GetWorkSurface(tile.m_TextureSize), tile.m_Rect,
                tile.m_ExtraRight, tile.m_ExtraBottom);
   }
   if (device != nullptr) {
@@ -243,9 +243,9 @@ void CSpwAnim::DrawHardware(std::int32_t group) {
 void CSpwAnim::DrawTile(const VyxTarget& clipTarget, std::int32_t group, std::int32_t face,
                         CFaceTexture& texture, const VyxRect& tileRect, std::int32_t extraRight,
                         std::int32_t extraBottom) {
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   CWarpStatics& s = CWarpItem::Statics();
-  if (m_Body == nullptr || core == nullptr || s.m_CubeCamera == nullptr) return;
+  if (m_Body == nullptr || engine == nullptr || s.m_CubeCamera == nullptr) return;
   const std::int32_t faceSize = FaceSize();
   VyxTarget clip = clipTarget;
   VyxRect tile = tileRect;
@@ -270,7 +270,7 @@ void CSpwAnim::DrawTile(const VyxTarget& clipTarget, std::int32_t group, std::in
     device->SetTextureStageState(0, D3DStageState::kMinificationFilter,
                                  platform::D3DFilter::kLinear);
   }
-  C3DRenderer* renderer = core->Renderer();
+  C3DRenderer* renderer = engine->Renderer();
   if (renderer == nullptr) return;
   const std::vector<SpwTileVertex> polygon = SpwTilePolygon(
       *s.m_CubeCamera, s.m_Camera, face, faceSize, tile, std::int32_t(surface.m_Width));

@@ -177,11 +177,9 @@ CItem* CSpwItem::Creater(void* loadedRecord, CModule* owner) {
   }
   item->m_Interactive = data->m_Interactive;
   item->m_Behaviour = data->m_Behaviour;
-  CScene* current = InstalledEngine() != nullptr ? InstalledEngine()->GetCurScenePtr() : nullptr;
-  CScene* names = current != nullptr ? current : scene;
   for (auto& [name, record] : data->m_Animations) {
     if (record.m_Sounds == nullptr) continue;
-    record.m_Sounds->RegisterSounds(item->SoundManager(), &names->m_SpriteSoundNames);
+    record.m_Sounds->RegisterSounds(item->SoundManager());
     record.m_Sounds->Setup3D();
   }
   item->LoadFrameAndTrack();
@@ -228,11 +226,11 @@ bool CSpwItem::LoadFrameAndTrack() {
     m_Frame = found.m_Frame;
     return true;
   }
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || core->Renderer() == nullptr) return false;
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr || engine->Renderer() == nullptr) return false;
   CFrameDatabase database;
   try {
-    if (!LoadFrameDatabase(*core->Renderer(), key + decor->GetFrameDatabaseName(), database)) {
+    if (!LoadFrameDatabase(*engine->Renderer(), key + decor->GetFrameDatabaseName(), database)) {
       return false;
     }
   } catch (const Morwen::CException& error) {
@@ -268,9 +266,9 @@ void CSpwItem::OnPaint() {
   if (target == nullptr) return;
   std::int32_t x = 0, y = 0;
   if (m_Positioned) {
-    const CEngineInterface* core = InstalledEngine();
-    const float width = core != nullptr ? float(core->Display().m_ScreenWidth) : 0.0f;
-    const float height = core != nullptr ? float(core->Display().m_ScreenHeight) : 0.0f;
+    const CEngineInterface* engine = InstalledEngine();
+    const float width = engine != nullptr ? float(engine->Display().m_ScreenWidth) : 0.0f;
+    const float height = engine != nullptr ? float(engine->Display().m_ScreenHeight) : 0.0f;
     x = std::int32_t(width * m_X);
     y = std::int32_t(height * m_Y);
   }
@@ -390,9 +388,9 @@ std::int32_t CSpwItem::StopAnimNotify() {
 
 template <class Call>
 bool CSpwItem::Survives(Call call) {
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr) return true;
-  return LivesOn(*this, [&] { call(core->Scripts()); });
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr) return true;
+  return LivesOn(*this, [&] { call(engine->Scripts()); });
 }
 
 bool CSpwItem::Notify(const char* animation, SpwPart part) {

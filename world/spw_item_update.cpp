@@ -16,7 +16,9 @@
 namespace {
 
 // The hover of the previous frame.
-std::string HoverBefore(const CEngineInterface& core) { return core.Input().GetPreviousHover(); }
+std::string HoverBefore(const CEngineInterface& engine) {
+  return engine.Input().GetPreviousHover();
+}
 
 // The cursor slot of each behaviour; any other behaviour chooses none.
 struct BehaviourCursor {
@@ -38,9 +40,9 @@ void CSpwItem::Update(std::int32_t milliseconds) {
   m_UpdateTime = milliseconds;
   CItem::Update(milliseconds);
   if (m_Animations == nullptr) return;
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   const std::string hoverName = "SPW" + GetName();
-  if (!s_Enabled && core != nullptr && HoverBefore(*core) == hoverName && GetScriptId() != -1 &&
+  if (!s_Enabled && engine != nullptr && HoverBefore(*engine) == hoverName && GetScriptId() != -1 &&
       !NotifySprite(GetName().c_str(), false, false)) {
     return;
   }
@@ -209,20 +211,22 @@ void CSpwItem::FallBackToDefault() {
 }
 
 void CSpwItem::HandleMouse() {
-  CEngineInterface* core = InstalledEngine();
-  if (core == nullptr || !core->Input().CursorVisibility().m_Shown || !s_Enabled || !m_Interactive)
+  CEngineInterface* engine = InstalledEngine();
+  if (engine == nullptr || !engine->Input().CursorVisibility().m_Shown || !s_Enabled ||
+      !m_Interactive)
     return;
   const std::string name = GetName();
   const std::string hoverName = "SPW" + name;
   const bool scripted = GetScriptId() != -1;
   if (!HitTest(MousePosition.x, MousePosition.y)) {
-    if (scripted && HoverBefore(*core) == hoverName) (void)NotifySprite(name.c_str(), false, false);
+    if (scripted && HoverBefore(*engine) == hoverName)
+      (void)NotifySprite(name.c_str(), false, false);
     return;
   }
-  const bool press = core->Input().LeftButton();
-  if (!core->Input().CursorOverActiveItem()) {
+  const bool press = engine->Input().LeftButton();
+  if (!engine->Input().CursorOverActiveItem()) {
     std::int32_t cursor = -1;
-    CInterface* interface = core->GetCurInterface();
+    CInterface* interface = engine->GetCurInterface();
     if (m_Behaviour != 0 && interface != nullptr && interface->GetDraggedItem() != nullptr) {
       cursor = kDragCursor;
     } else {
@@ -232,22 +236,22 @@ void CSpwItem::HandleMouse() {
     }
     if (cursor != -1) {
       if (!scripted)
-        core->SelectCursor(cursor);
+        engine->SelectCursor(cursor);
       else
         NotifyScript("SetCursor", 0, std::uint32_t(cursor));
     }
-    core->Input().SetCursorOverActiveItem(true);
+    engine->Input().SetCursorOverActiveItem(true);
   }
-  if (core->Input().HasHoverClaim()) return;
-  core->Input().SetHoverClaim(hoverName);
-  if (press && !core->Input().PreviousLeftButton() && m_Behaviour != 0) {
+  if (engine->Input().HasHoverClaim()) return;
+  engine->Input().SetHoverClaim(hoverName);
+  if (press && !engine->Input().PreviousLeftButton() && m_Behaviour != 0) {
     const bool kept = !scripted || NotifySprite(name.c_str(), true, true);
     // One press acts on one item, also when the handler deleted this one.
-    core->Input().ConsumeLeftPress();
+    engine->Input().ConsumeLeftPress();
     if (!kept) return;
   }
   if (!scripted) return;
-  const std::string before = HoverBefore(*core);
+  const std::string before = HoverBefore(*engine);
   if (before == hoverName) return;
   if (!before.empty()) {
     const std::string rest = before.size() > 3 ? before.substr(3) : "";

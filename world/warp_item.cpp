@@ -157,8 +157,8 @@ CWarpItem::CWarpItem() : CSceneItem(kItemWarp) {
 }
 
 std::int32_t CWarpItem::DataSetFaceSize() {
-  const CEngineInterface* core = InstalledEngine();
-  const std::int32_t set = core != nullptr ? core->Files().GetDataSetIndex() : 0;
+  const CEngineInterface* engine = InstalledEngine();
+  const std::int32_t set = engine != nullptr ? engine->Files().GetDataSetIndex() : 0;
   return set == CFileManager::kDataSetMed ? 768 : set == CFileManager::kDataSetMed + 1 ? 1024 : 512;
 }
 
@@ -210,8 +210,8 @@ bool CWarpItem::AllocJP6Loader(std::unique_ptr<CJP6Loader>& slot) {
 
 bool CWarpItem::Loadpanorama(const char* file) {
   CWarpStatics& s = Statics();
-  CEngineInterface* core = InstalledEngine();
-  const bool hardware = core != nullptr && core->Display().m_HardwareRendering;
+  CEngineInterface* engine = InstalledEngine();
+  const bool hardware = engine != nullptr && engine->Display().m_HardwareRendering;
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     s.m_SoftFaces[i] = hardware ? nullptr : &s.m_Faces[i].m_SoftTexture;
     s.m_DeviceFaces[i] = nullptr;
@@ -242,14 +242,14 @@ bool CWarpItem::Loadpanorama(const char* file) {
   s.m_BlockSave.Invalidate();
   const bool changed = side != s.m_FaceSize;
   if (changed) s.m_FaceSize = side;
-  const CPixelFormat& format = core != nullptr ? core->Display().m_PanoramaTextureFormat
-                                               : CPixelFormat(kPixelFormatA8R8G8B8);
+  const CPixelFormat& format = engine != nullptr ? engine->Display().m_PanoramaTextureFormat
+                                                 : CPixelFormat(kPixelFormatA8R8G8B8);
   // Faces of a format the reader writes are converted as they are decoded; any other goes
   // through a 24-bit picture.
   const bool direct = CJpegReader::DecodesInto(format);
-  const auto updateSounds = [core] {
-    if (core != nullptr && core->GetCurDecorPtr() != nullptr)
-      core->GetCurDecorPtr()->UpdateSounds();
+  const auto updateSounds = [engine] {
+    if (engine != nullptr && engine->GetCurDecorPtr() != nullptr)
+      engine->GetCurDecorPtr()->UpdateSounds();
   };
   std::array<CPixelBuffer*, CPanoramaCube::kFaces> faces{};
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
@@ -298,7 +298,7 @@ bool CWarpItem::Loadpanorama(const char* file) {
 void CWarpItem::Select(std::uint32_t cursor) {
   m_Selected = m_Cursors[cursor];
   if (GetScriptId() == -1) {
-    if (CEngineInterface* core = InstalledEngine()) core->SelectCursor(m_Selected);
+    if (CEngineInterface* engine = InstalledEngine()) engine->SelectCursor(m_Selected);
   } else {
     NotifyScript("SetCursor", 0, std::uint32_t(m_Selected));
   }
@@ -361,8 +361,8 @@ void CWarpItem::RollStep(std::int32_t elapsed) {
 void CWarpItem::SpaceStep(std::int32_t milliseconds) {
   CWarpStatics& s = Statics();
   if (!s.m_SpaceMovement) return;
-  const CEngineInterface* core = InstalledEngine();
-  const bool fullScreen = core != nullptr && core->Display().m_FullScreen;
+  const CEngineInterface* engine = InstalledEngine();
+  const bool fullScreen = engine != nullptr && engine->Display().m_FullScreen;
   const float n = float(fullScreen ? s.m_SpaceDivisor : s.m_SpaceDivisor * 4);
   if (n == 0.0f) return;  // a divisor of 0 would turn by infinity
   const float t = float(std::uint32_t(milliseconds)) * 0.001f;
@@ -390,7 +390,7 @@ void CWarpItem::LimitPitch() {
 void CWarpItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   CWarpStatics& s = Statics();
-  CEngineInterface* core = InstalledEngine();
+  CEngineInterface* engine = InstalledEngine();
   m_Selected = -1;
   // Nothing here needs the shared renderer or cube camera, which another panorama item's Reset
   // deletes: only the draw waits for them, and the view, its effects and its end event go on.
@@ -419,14 +419,14 @@ void CWarpItem::Update(std::int32_t milliseconds) {
     ApplyRoll();
   }
 
-  if (core == nullptr) return;
-  if (!core->Input().CursorVisibility().m_Shown) {
+  if (engine == nullptr) return;
+  if (!engine->Input().CursorVisibility().m_Shown) {
     Select(kCentre);
     ApplyRoll();
     return;
   }
-  const float width = float(core->Display().m_ScreenWidth),
-              height = float(core->Display().m_ScreenHeight);
+  const float width = float(engine->Display().m_ScreenWidth),
+              height = float(engine->Display().m_ScreenHeight);
   const float x = float(MousePosition.x) / width, y = float(MousePosition.y) / height;
   const CWarpScreenRect& screen = s.m_CameraScreen;
   if (x < screen.m_Left || x > screen.m_Right || y < screen.m_Top || y > screen.m_Bottom) {
@@ -449,8 +449,8 @@ void CWarpItem::Update(std::int32_t milliseconds) {
     Select(kCentre);
     yaw = float(MouseDelta.x) / width * s.m_MouseVelocity;
     pitch = float(MouseDelta.y) / height * s.m_MouseVelocity;
-    MousePosition.x = core->Display().m_ScreenWidth / 2;
-    MousePosition.y = core->Display().m_ScreenHeight / 2;
+    MousePosition.x = engine->Display().m_ScreenWidth / 2;
+    MousePosition.y = engine->Display().m_ScreenHeight / 2;
   } else {
     float across = 0.0f, down = 0.0f;
     // Rows: above, within, below the dead zone; columns: left of it, within, right of it.
@@ -489,13 +489,13 @@ void CWarpItem::OnPaint() {
   CWarpStatics& s = Statics();
   if (!IsVisible() || s.m_Warp == nullptr || s.m_CubeCamera == nullptr) return;
   m_Target = &BackBuffer;
-  const CEngineInterface* core = InstalledEngine();
+  const CEngineInterface* engine = InstalledEngine();
   CWarpRenderer& warp = *s.m_Warp;
   warp.SetViewport(CPixelRect(0, 0, s.m_ViewportWidth - 1, s.m_ViewportHeight - 1));
   warp.SetRenderTarget(&BackBuffer);
   warp.SetZBuffer(nullptr);
   s.m_WarpCube.Turn(C3DMatrix(s.m_Camera.m_Frame.GetOrientation(*RootFrame)));
-  if (core != nullptr && core->Display().m_HardwareRendering) {
+  if (engine != nullptr && engine->Display().m_HardwareRendering) {
     platform::IDirect3DDevice* device = CDirect3DDevice::GetInterface();
     if (device == nullptr) return;
     device->SetTextureStageState(0, platform::D3DStageState::kMagnificationFilter,
@@ -530,7 +530,7 @@ void CWarpItem::FreePanorama() {
   CWarpStatics& s = Statics();
   s.m_FaceSize = -1;
   s.m_BlockSave.Invalidate();
-  // Both paths' textures go: this runs from the core's teardown too, when no core may be
+  // Both paths' textures go: this runs from the engine's teardown too, when no engine may be
   // installed to say which path was in use.
   for (std::uint32_t i = 0; i < CPanoramaCube::kFaces; ++i) {
     s.m_DeviceFaces[i] = nullptr;
@@ -594,9 +594,9 @@ CItem* CWarpItem::Creater(void* loadedRecord, CModule* owner) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur allocation objet  !\n");
     return nullptr;
   }
-  const CEngineInterface* core = InstalledEngine();
-  const float width = core != nullptr ? float(core->Display().m_ScreenWidth) : 0.0f;
-  const float height = core != nullptr ? float(core->Display().m_ScreenHeight) : 0.0f;
+  const CEngineInterface* engine = InstalledEngine();
+  const float width = engine != nullptr ? float(engine->Display().m_ScreenWidth) : 0.0f;
+  const float height = engine != nullptr ? float(engine->Display().m_ScreenHeight) : 0.0f;
   if (record == nullptr ||
       !item->Create(record->m_Name.c_str(), record->m_File.c_str(), 0, 0, width, height)) {
     WriteLog("Erreur( CWarpItem \\ Creater ) : Erreur création objet  !\n");

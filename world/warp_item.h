@@ -3,7 +3,7 @@
 // camera that the player turns with the mouse (edge push or centred mouse), by smooth movements
 // to stored views and by four scripted effects. Every panorama item shares one set of file
 // statics (camera, frames, face textures, cubes, warp renderer, effects): only one panorama shows
-// at a time, and the script and the core change them through the static operations. The statics
+// at a time, and the script and the engine change them through the static operations. The statics
 // live in one struct so that tests can start from fresh ones.
 #include <array>
 #include <cstdint>
@@ -167,7 +167,7 @@ class CWarpItem : public CSceneItem {
   static void StopMouseDelay();
   static void StartSpaceMovement(std::int32_t divisor);
   static void StopSpaceMovement();
-  // Written by the core's cursor step: mouse centring in force over an active scene.
+  // Written by the engine's cursor step: mouse centring in force over an active scene.
   static void SetCenterView(bool on);
 
   static CWarpStatics& Statics();

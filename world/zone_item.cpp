@@ -88,50 +88,50 @@ bool CZoneItem::Notify(const char* name, bool a, bool b) const {
 void CZoneItem::Update(std::int32_t milliseconds) {
   CItem::Update(milliseconds);
   if (m_Quad == nullptr) return;
-  CEngineInterface& core = *InstalledEngine();
+  CEngineInterface& engine = *InstalledEngine();
   const bool scripted = m_ScriptId != -1;
   const std::string hover = HoverName();
-  const std::string previous = core.Input().GetPreviousHover();
+  const std::string previous = engine.Input().GetPreviousHover();
   if (!g_ZonesEnabled) {
     // Switched off while hovered: the script hears the leave once.
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;
   }
-  if (!core.Input().CursorVisibility().m_Shown) return;
+  if (!engine.Input().CursorVisibility().m_Shown) return;
   const bool hit =
       HitTest(float(MousePosition.x), float(MousePosition.y)) && IsVisible() && IsEnabled();
   if (!hit) {
     if (previous == hover && scripted) Notify(m_Name.c_str(), false, false);
     return;
   }
-  if (!core.Input().CursorOverActiveItem()) {
+  if (!engine.Input().CursorOverActiveItem()) {
     if (scripted) {
       NotifyScript("SetCursor", 0, kCursor);
     } else {
-      core.SelectCursor(kCursor);
+      engine.SelectCursor(kCursor);
     }
-    core.Input().SetCursorOverActiveItem(true);
+    engine.Input().SetCursorOverActiveItem(true);
   }
   // An item updated earlier in the frame has the mouse.
-  if (!core.Input().GetHoverClaim().empty()) return;
-  core.Input().SetHoverClaim(hover);
-  if (core.Input().LeftButton() && !core.Input().PreviousLeftButton()) {
+  if (!engine.Input().GetHoverClaim().empty()) return;
+  engine.Input().SetHoverClaim(hover);
+  if (engine.Input().LeftButton() && !engine.Input().PreviousLeftButton()) {
     bool accepted = true;
     if (!LivesOn(*this, [&] { accepted = !scripted || Notify(m_Name.c_str(), true, true); })) {
       // The handler ended this zone, and with it the destination it would have gone to.
-      core.Input().ConsumeLeftPress();
+      engine.Input().ConsumeLeftPress();
       return;
     }
     if (accepted) {
       if (*m_Transition != 0) {
-        core.StartZoneTransition(m_Decor->c_str(), m_Scene->c_str(), m_View->c_str(),
-                                 m_Video->c_str(), m_ApproachView->c_str());
+        engine.StartZoneTransition(m_Decor->c_str(), m_Scene->c_str(), m_View->c_str(),
+                                   m_Video->c_str(), m_ApproachView->c_str());
       } else {
-        core.SetStateLevelIm(m_Decor->c_str(), m_Scene->c_str(), m_View->c_str());
+        engine.SetStateLevelIm(m_Decor->c_str(), m_Scene->c_str(), m_View->c_str());
       }
     }
     // One press acts on one item, whatever the script said.
-    core.Input().ConsumeLeftPress();
+    engine.Input().ConsumeLeftPress();
     return;
   }
   if (!scripted || previous == hover) return;
@@ -139,7 +139,7 @@ void CZoneItem::Update(std::int32_t milliseconds) {
     const std::string left = previous.substr(std::min<std::size_t>(3, previous.size()));
     const auto leave = [&] {
       if (previous.compare(0, 3, "SPW") == 0) {
-        core.Scripts().SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
+        engine.Scripts().SpriteNotifyScript(m_ScriptId, left.c_str(), false, false);
       } else {
         Notify(left.c_str(), false, false);
       }

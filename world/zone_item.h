@@ -3,7 +3,7 @@
 // seen from the eye) or of a fixed view (screen pixels). Every frame it tests the mouse against
 // the area; over it, it shows the zone cursor, tells the scene's script of the enter and the
 // leave, and on a fresh press changes place when the script agrees (or there is no script).
-// The zone keeps no hover state of its own: enter and leave follow from the core's hover claim
+// The zone keeps no hover state of its own: enter and leave follow from the engine's hover claim
 // and previous hover, which the scene shifts every frame. It points into its loader structure,
 // which the scene's item record owns and which outlives it.
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 // The multibyte code pages of the game's texts: which bytes lead a double-byte character and
 // which Unicode character each character stands for. Tables are filled once per page through
-// iconv and then only read; the page is always named by the caller (the core's current one),
+// iconv and then only read; the page is always named by the caller (the engine's current one),
 // never taken from the C locale.
 #include <array>
 #include <cstdint>

@@ -596,7 +596,7 @@ TEST_F(CorePrintPictures, PicturesComeBottomRowFirstAndOversizedHeadersAreRefuse
   WriteData("PICT\\TEXT.JPG", "no picture here");
   WriteData("PICT\\CUT.JPG", jpeg.substr(0, jpeg.size() / 2));
 
-  const std::unique_ptr<CPrintSources> sources = NewCorePrintSources();
+  const std::unique_ptr<CPrintSources> sources = NewEnginePrintSources();
   CPrintPicture picture;
   ASSERT_TRUE(sources->ReadPicture("PICT\\CARD.JPG", picture));
   EXPECT_EQ(picture.m_Width, 6);

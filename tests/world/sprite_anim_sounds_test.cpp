@@ -168,7 +168,6 @@ TEST_F(SpriteSoundItemTest, AnimationSoundsAreRegisteredAndStopWithTheAnimation)
   CSpwItem* item = MakeSpw("spr\\ABxC.spw", 4, {a}, "a");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(m_Sounds.m_Calls.front(), "Create snd\\hum.wav snd\\hum.wav 3");
-  EXPECT_EQ(m_Scene.m_SpriteSoundNames.count("snd\\hum.wav"), 1u);
   EXPECT_NE(item->FindAnimSoundParams("a"), nullptr);
   EXPECT_EQ(item->FindAnimSoundParams("b"), nullptr);
   m_Sounds.m_Calls.clear();

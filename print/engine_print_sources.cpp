@@ -1,4 +1,4 @@
-// The print manager's sources in the running game: the core's database, text bank, file manager
+// The print manager's sources in the running game: the engine's database, text bank, file manager
 // and window, and the real printing service writing its PDF files into the player's folder.
 #include <cstring>
 
@@ -32,35 +32,35 @@ class CEnginePrintSources final : public CPrintSources {
   }
 
   CDataBase* DataBase() override {
-    CEngineInterface* core = InstalledEngine();
-    return core ? &core->DataBase() : nullptr;
+    CEngineInterface* engine = InstalledEngine();
+    return engine ? &engine->DataBase() : nullptr;
   }
 
   std::string Text(std::int32_t id) override {
-    CEngineInterface* core = InstalledEngine();
-    return core ? core->Texts().GetText(static_cast<std::uint32_t>(id)) : std::string();
+    CEngineInterface* engine = InstalledEngine();
+    return engine ? engine->Texts().GetText(static_cast<std::uint32_t>(id)) : std::string();
   }
 
   bool ReadPicture(const char* file, CPrintPicture& picture) override {
-    CEngineInterface* core = InstalledEngine();
-    if (!core || !file) return false;
+    CEngineInterface* engine = InstalledEngine();
+    if (!engine || !file) return false;
     std::uint32_t handle = 0;
-    if (!core->Files().Open(handle, file, "rb")) {
-      core->Files().Close(handle);
+    if (!engine->Files().Open(handle, file, "rb")) {
+      engine->Files().Close(handle);
       return false;
     }
-    const bool read = Decode(core->Files(), handle, picture);
-    core->Files().Close(handle);
+    const bool read = Decode(engine->Files(), handle, picture);
+    engine->Files().Close(handle);
     return read;
   }
 
   bool ReadScreen(CPrintPicture& picture) override {
-    CEngineInterface* core = InstalledEngine();
+    CEngineInterface* engine = InstalledEngine();
     std::vector<std::uint32_t> pixels;
     std::int32_t width = 0;
     std::int32_t height = 0;
-    if (!core ||
-        !platform::ReadWindowPixels(core->Window().GetWindow(), &pixels, &width, &height) ||
+    if (!engine ||
+        !platform::ReadWindowPixels(engine->Window().GetWindow(), &pixels, &width, &height) ||
         width <= 0 || height <= 0 || pixels.size() < std::size_t(width) * std::size_t(height)) {
       return false;
     }
@@ -81,14 +81,14 @@ class CEnginePrintSources final : public CPrintSources {
 
  private:
   static std::filesystem::path PdfFolder() {
-    CEngineInterface* core = InstalledEngine();
-    if (core && core->GetSaveManager() != nullptr) {
-      return platform::ResolveDataPath(core->GetSaveManager()->UserFolder());
+    CEngineInterface* engine = InstalledEngine();
+    if (engine && engine->GetSaveManager() != nullptr) {
+      return platform::ResolveDataPath(engine->GetSaveManager()->UserFolder());
     }
-    return platform::ResolveDataPath(core ? core->Files().GetRoot() + "..\\Users" : "Users");
+    return platform::ResolveDataPath(engine ? engine->Files().GetRoot() + "..\\Users" : "Users");
   }
 
-  // The JPEG's rows, bottom first as the printer takes them. The core's reader refuses what the
+  // The JPEG's rows, bottom first as the printer takes them. The engine's reader refuses what the
   // game's pictures may not be (a header claiming more than its pixel limit) before anything is
   // made for it.
   static bool Decode(CFileManager& files, std::uint32_t handle, CPrintPicture& picture) {
@@ -121,6 +121,6 @@ class CEnginePrintSources final : public CPrintSources {
 
 }  // namespace
 
-std::unique_ptr<CPrintSources> NewCorePrintSources() {
+std::unique_ptr<CPrintSources> NewEnginePrintSources() {
   return std::make_unique<CEnginePrintSources>();
 }
