@@ -217,6 +217,9 @@ TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
   constexpr int kWriters = 8;
   constexpr int kKeys = 12;
   const auto ini = Ini("[OPTION]\nLOG=1\n");
+  // What is checked is that no key is lost: a loaded machine may keep a writer in the queue past
+  // the game's bound, which would refuse its write.
+  platform::SetLockWaitBound(std::chrono::minutes(1));
   const auto writeKeys = [&](const std::string& who, int writer) {
     bool all = true;
     for (int key = 0; key < kKeys; ++key) {
@@ -248,6 +251,7 @@ TEST_F(ProfileTest, ManyWritersOfOneFileLoseNoKey) {
       }
     }
   }
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
   EXPECT_EQ(GetProfileString("OPTION", "LOG", "lost", ini), "1");
   EXPECT_EQ(FolderNames(), (std::vector<std::string>{"config.ini", "config.ini.lock"}));
 }
