@@ -31,6 +31,21 @@ TEST_F(HnmPlayer, RingIsNoLargerThanTheMovie) {
   EXPECT_TRUE(m_Player.IsFrameTimerActive());
 }
 
+TEST_F(HnmPlayer, RingOfFewerThanOneSlotIsRefusedAndTheMovieStaysOpen) {
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
+  for (const std::int32_t slots : {0, -1, -100}) {
+    SCOPED_TRACE(slots);
+    EXPECT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, slots),
+              kHnmInvalidArgument);
+    EXPECT_FALSE(m_Player.IsRunning());
+    EXPECT_TRUE(m_Player.IsOpen());
+  }
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 1), kHnmOk);
+  EXPECT_EQ(m_Player.GetRingSize(), 1);
+  Tick(2);
+  EXPECT_TRUE(Near(ShownBlue(), ColourOf(0).blue)) << ShownBlue();
+}
+
 TEST_F(HnmPlayer, FramesPlayInOrderToTheEndAndWakeTheOwner) {
   ASSERT_EQ(OpenMemory(JpegMovie({.frames = 3}), hnm::kPixel32), kHnmOk);
   const auto frameEvent = m_Player.CreateFrameEvent();
@@ -362,6 +377,46 @@ TEST_F(HnmPlayer, FrameCallbackReplacesTheEvent) {
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
   Tick(3);
   EXPECT_EQ(frames, 2);
+}
+
+// Two movies at once: the running, closing and frame events are each player's own, so the end
+// or the close of one neither stops nor wakes the other.
+TEST_F(HnmPlayer, OneMovieEndingOrClosingLeavesAnotherPlaying) {
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closed" : "ended");
+    ASSERT_EQ(OpenMemory(JpegMovie({.frames = 2}), hnm::kPixel32), kHnmOk);
+    const std::string otherMovie = JpegMovie({.frames = 8});
+    CHnmPlayer other;
+    ASSERT_TRUE(other.SetSource(2, nullptr, otherMovie.size()));
+    ASSERT_EQ(other.Open(otherMovie.data(), hnm::kPixel32), kHnmOk);
+    const auto event = m_Player.CreateFrameEvent();
+    const auto otherEvent = other.CreateFrameEvent();
+    ASSERT_TRUE(event && otherEvent);
+    std::vector<std::uint8_t> otherPixels(m_Pixels.size(), 0);
+    ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+    ASSERT_EQ(other.Play(otherPixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+    Tick(2);
+    EXPECT_TRUE(otherEvent->Wait(0));
+    EXPECT_TRUE(event->Wait(0));
+    if (close) {
+      m_Player.Close();
+    } else {
+      Tick();
+      ASSERT_TRUE(WaitForEnd());
+      EXPECT_TRUE(otherEvent->Wait(0));  // the tick's frame
+    }
+    EXPECT_FALSE(m_Player.IsRunning());
+    EXPECT_TRUE(other.IsRunning());
+    EXPECT_FALSE(otherEvent->Wait(0));  // the first movie's end or close did not wake it
+    const std::int32_t shown = other.GetPlayIndex();
+    Tick();
+    EXPECT_TRUE(otherEvent->Wait(0));
+    EXPECT_EQ(other.GetPlayIndex(), shown + 1);
+    EXPECT_TRUE(Near(otherPixels[0], ColourOf(shown).blue)) << int(otherPixels[0]);
+    EXPECT_TRUE(other.IsRunning());
+    other.Close();
+    m_Player.Close();
+  }
 }
 
 // The owner of a player told by the frame callback, which ends the movie at its third frame:
