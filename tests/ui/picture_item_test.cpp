@@ -186,6 +186,60 @@ TEST_F(PictureItemTest, AMissingTgaShowsTheCheckerboardAndStillSucceeds) {
   EXPECT_FLOAT_EQ(item.GetWidth(), 32.0f / 640.0f);
 }
 
+// A header the reader refuses makes no surface of its size: the item shows the checkerboard and
+// says the picture is missing, as for a file that is not there.
+TEST_F(PictureItemTest, ATgaWhoseHeaderIsRefusedShowsTheCheckerboard) {
+  TgaPicture good;
+  good.width = 16;
+  good.height = 8;
+  good.pixels.assign(16u * 8u * 3u, char(0x80));
+  const std::string file = BuildTga(good);
+  ASSERT_FALSE(file.empty());
+  struct Case {
+    const char* what;
+    std::size_t at;  // the header byte changed, or the length the file is cut to
+    std::uint8_t value;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"no image", 2, 0, false},
+      {"grey", 2, 3, false},
+      {"run-length grey", 2, 11, false},
+      {"unknown type", 2, 200, false},
+      {"depth 12", 16, 12, false},
+      {"depth 0", 16, 0, false},
+      {"depth 64", 16, 64, false},
+      {"width 0", 12, 0, false},
+      {"no pixels after the header", 18, 0, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string data = c.cut ? file.substr(0, c.at) : file;
+    if (!c.cut) data[c.at] = char(c.value);
+    const std::string name = "refused" + std::to_string(index++) + ".tga";
+    WriteData(name, data);
+    CTgaItem item;
+    EXPECT_TRUE(item.Create("Refused", name.c_str(), &m_Core->m_Window, 0.0f, 0.0f, 0));
+    EXPECT_TRUE(item.IsLoaded());
+    CDirectDrawSurface& picture = item.GetPicture();
+    EXPECT_EQ(picture.m_Width, 32u);
+    EXPECT_EQ(picture.m_Height, 32u);
+    picture.Lock(0);
+    EXPECT_EQ(picture.PixelAddress(0, 0)[0], 0xFF);
+    EXPECT_EQ(picture.PixelAddress(2, 0)[0], 0x00);
+    picture.Unlock();
+    EXPECT_NE(Log().find(std::string(CTgaItem::kMissingLine) + name + "\n"), std::string::npos)
+        << Log();
+  }
+  // The same file unchanged is read at its own size.
+  WriteData("whole.tga", file);
+  CTgaItem whole;
+  ASSERT_TRUE(whole.Create("Whole", "whole.tga", &m_Core->m_Window, 0.0f, 0.0f, 0));
+  EXPECT_EQ(whole.GetPicture().m_Width, 16u);
+  EXPECT_EQ(Log().find(std::string(CTgaItem::kMissingLine) + "whole.tga"), std::string::npos);
+}
+
 TEST_F(PictureItemTest, TheMissingTgaCheckerboardHasTwoPixelCells) {
   CTgaItem item;
   ASSERT_TRUE(item.Create("Missing", "", &m_Core->m_Window, 0.0f, 0.0f, 0));
