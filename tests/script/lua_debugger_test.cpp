@@ -459,6 +459,9 @@ TEST_F(DebuggerTest, APeerThatGoesWhileAScriptIsStoppedLetsTheScriptGoOn) {
   EXPECT_FALSE(m_Server->IsConnected());
   EXPECT_EQ(lua_gethook(L()), nullptr);
   EXPECT_NE(box.find("Lua Debugger client connection lost."), std::string::npos) << box;
+  EXPECT_NE(Log().find("Lua Debugger Server : the client closed the link or sent a broken frame\n"),
+            std::string::npos)
+      << Log();
   // Not connected: nothing more is reported or stops.
   EXPECT_EQ(RunFile(file), 0);
   EXPECT_EQ(Finish().stops, (std::vector<std::int32_t>{2}));
@@ -560,6 +563,14 @@ TEST_F(DebuggerTest, WithoutAClientTheHostRunsWithoutTheLink) {
   const std::string boxes = testing::internal::GetCapturedStderr();
   EXPECT_EQ(g_pLuaDebuggerServer, nullptr);
   EXPECT_NE(boxes.find("Lua Debugger client cannot be found."), std::string::npos) << boxes;
+  // The log says why once for each try; the box's answer (cancel) ended the tries.
+  const std::string log = Log();
+  const std::size_t notFound = log.find("Lua Debugger Server : client not found (");
+  ASSERT_NE(notFound, std::string::npos) << log;
+  const std::size_t end = log.find('\n', notFound);
+  ASSERT_NE(end, std::string::npos) << log;
+  EXPECT_EQ(log[end - 1], ')') << log;
+  EXPECT_EQ(log.find("client not found", end), std::string::npos) << log;
   const std::size_t closing = boxes.find("no Lua Debugger client connection.");
   ASSERT_NE(closing, std::string::npos) << boxes;
   EXPECT_EQ(boxes.find("no Lua Debugger client connection.", closing + 1), std::string::npos);
