@@ -187,6 +187,36 @@ TEST_F(InputRecorderTest, ChangesThatFallDueTogetherAreSeenInFramesOfTheirOwn) {
   EXPECT_FALSE(m_Recorder.IsPlaying());  // the closing record needs no frame of its own
 }
 
+// A move due after a key or button change waits with the records after that change for the
+// next frame, even when it changes nothing the input step reads as a state.
+TEST_F(InputRecorderTest, AMoveDueAfterAChangeWaitsForTheNextFrame) {
+  struct Case {
+    const char* what;
+    InputEvent change;
+    std::uint8_t buttons;  // held through the move, so the move is no change of its own
+  };
+  const Case cases[] = {{"key", Key(kKeySpace, 1, 10), 0}, {"button", Mouse(1, 0, 0, 10), 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetInputState();
+    SetKeyMode(1);
+    m_Now = 0;
+    m_Recorder.PlaySequence(
+        WriteSequence({c.change, Mouse(c.buttons, 25, 15, 20), InputEvent{}}).c_str());
+    At(1000);  // both are due
+    EXPECT_EQ(KeyState[57] + MouseButtons, 1u);
+    EXPECT_EQ(MousePosition.x, 0);
+    EXPECT_EQ(MousePosition.y, 0);
+    EXPECT_TRUE(m_Recorder.IsPlaying());
+    At(1001);
+    EXPECT_EQ(MousePosition.x, 25);
+    EXPECT_EQ(MousePosition.y, 15);
+    EXPECT_EQ(MouseDelta.x, 25);
+    EXPECT_EQ(KeyState[57] + MouseButtons, 1u);
+    EXPECT_FALSE(m_Recorder.IsPlaying());
+  }
+}
+
 TEST_F(InputRecorderTest, ReplayedPositionsStayInsideTheReplayAreaWhateverTheDisplay) {
   MouseBounds = {0, 1023, 0, 767};
   MousePosition = {700, 500};
