@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -526,6 +527,48 @@ TEST_F(PrintManagerTest, ChapterPrintsHeadingsOnTheFirstCardOfEachSubChapter) {
   ASSERT_TRUE(manager->PrintDatabase(false));
   EXPECT_EQ(Calls("StartDoc")[0].text, "PrintDatabase");
   EXPECT_EQ(Count("StartPage"), 3);
+}
+
+// Each job written to a file for want of a printer tells the player where it is, once; a job
+// sent to a printer says nothing.
+TEST_F(PrintManagerTest, EachJobWrittenToAFileSaysWhereOnce) {
+  CDataBase base;
+  sources->base = &base;
+  sources->texts = {{10, "Creatures"}, {30, "Birds"}, {100, "Heron"}, {900, "body"}};
+  base.AddChapter(1, 10);
+  base.AddSubChapter(1, 5, 30);
+  CCardInfo info;
+  info.m_Chapter = 1;
+  info.m_SubChapter = 5;
+  info.m_Title = 100;
+  info.m_Text1 = 900;
+  base.AddCard(100, &info);
+  sources->pictures["pic.jpg"] = printtest::Solid(10, 10, 1, 2, 3);
+  sources->screen = printtest::Solid(8, 6, 9, 8, 7);
+  const std::pair<const char*, std::function<bool()>> jobs[] = {
+      {"card", [&] { return PrintAll(); }},
+      {"chapter", [&] { return manager->PrintChapter(1, true); }},
+      {"database", [&] { return manager->PrintDatabase(true); }},
+      {"screenshot", [&] { return manager->Screenshot(); }},
+  };
+  const std::string file = "/home/player/Documents/Impression 3.pdf";
+  const std::string line = "CPrintManager : document imprimé dans le fichier \"" + file + "\"";
+  for (const auto& [what, job] : jobs) {
+    SCOPED_TRACE(what);
+    for (const bool toFile : {true, false}) {
+      state.outputFile = toFile ? file : "";
+      log.clear();
+      ASSERT_TRUE(job());
+      const std::string said = log.text();
+      const std::size_t at = said.find(line);
+      if (toFile) {
+        ASSERT_NE(at, std::string::npos) << said;
+        EXPECT_EQ(said.find("document imprim", at + line.size()), std::string::npos) << said;
+      } else {
+        EXPECT_EQ(said.find("document imprim"), std::string::npos) << said;
+      }
+    }
+  }
 }
 
 TEST_F(PrintManagerTest, GreyscaleGreysPicturesOnly) {

@@ -28,6 +28,7 @@ class FakePrinter : public platform::IPrinter {
     if (m_State->contextFails) return nullptr;
     auto context = std::make_unique<FakeContext>(m_State->width, m_State->height, m_State->pictures,
                                                  &m_State->calls);
+    context->outputFile = m_State->outputFile;
     m_State->context = context.get();
     return context;
   }

@@ -60,7 +60,7 @@ class FakeContext : public platform::IPrintContext {
   std::int32_t DrawText(const char* text, std::int32_t bytes, platform::Rect* rect,
                         std::uint32_t flags) override;
   bool StretchPicture(const platform::Rect& dest, const platform::BgrPicture& picture) override;
-  std::string OutputFile() override { return {}; }
+  std::string OutputFile() override { return outputFile; }
 
   std::int32_t FontHeight() const {
     auto* font = dynamic_cast<FakeFont*>(m_Font);
@@ -70,6 +70,7 @@ class FakeContext : public platform::IPrintContext {
   std::vector<platform::LogFont> fonts;
   int measures = 0;
   std::size_t measuredBytes = 0;  // of every measure together
+  std::string outputFile;         // a document written to a file in place of a printer
 
  private:
   bool Add(Call call) {
@@ -95,6 +96,7 @@ struct FakeState {
   std::uint32_t fields = platform::DM_COLOR | platform::DM_ORIENTATION | platform::DM_PRINTQUALITY;
   std::int32_t width = 1000;
   std::int32_t height = 2000;
+  std::string outputFile;  // each context's document file; empty for a printer
 
   std::vector<std::string> opened;  // device, and "driver|port" of each context
   std::vector<platform::PrinterSettings> settings;
