@@ -732,6 +732,28 @@ TEST_F(SaveManagerTest, AFailedSaveKeepsThePreviousOne) {
   EXPECT_EQ(ReadSave("Save.002").substr(4, 4), U32(3));
 }
 
+// Without an install path the temporary save is written and read in the current folder, never
+// at the root of the file system.
+TEST_F(SaveManagerTest, WithoutAnInstallPathTheTemporarySaveIsInTheCurrentFolder) {
+  RegisterAll();
+  Lua("Score = 7 Name = 'n' Lit = 0");
+  m_Core->m_InstallPath.clear();
+  fs::create_directories(m_Dir / "here");
+  const fs::path before = fs::current_path();
+  fs::current_path(m_Dir / "here");
+  struct BackHome {
+    fs::path folder;
+    ~BackHome() { fs::current_path(folder); }
+  } backHome{before};
+  ASSERT_TRUE(m_Store.SaveGame(0, nullptr));
+  const std::string temporary = testsupport::ReadFile(m_Dir / "here" / "Save.tmp");
+  EXPECT_EQ(temporary.substr(8, 4 + 10), Text("temporaire"));
+  Lua("Score = 1");
+  ASSERT_TRUE(m_Store.LoadGame(-1));
+  EXPECT_EQ(Global("Score"), "7");
+  EXPECT_FALSE(fs::exists(m_Dir / "install" / "Save.tmp"));
+}
+
 // A save killed while it wrote (the file-size limit) leaves its partial file; the next save,
 // whatever its slot, clears such files away. A save that cannot be written names its file.
 TEST_F(SaveManagerTest, ASaveClearsPartialFilesAndNamesAFileItCannotWrite) {
