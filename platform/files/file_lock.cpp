@@ -118,7 +118,9 @@ bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
     }
     ::close(descriptor);
   }
-  return true;
+  // The name was moved to another file at every attempt: someone else is working on it.
+  errno = EWOULDBLOCK;
+  return false;
 }
 
 bool FileLock::Wait(const std::filesystem::path& path) {
