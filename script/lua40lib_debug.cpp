@@ -86,13 +86,6 @@ int Getinfo(lua_State* L) {
   return 1;
 }
 
-// A line hook runs a script inside loops that run none of their own: the orders ask the runtime
-// from then on (EndPlainOrder).
-int EndPlainOrderForHook(lua_State* L) {
-  EndPlainOrder(L);
-  return 0;
-}
-
 // 4.0's debug functions over 5.1's: the levels count alike; the call and line hooks share
 // 5.1's one hook, and get what 4.0 hands them (the event, the line).
 constexpr char kDebugFunctions[] = R"(
@@ -130,7 +123,9 @@ end
 constexpr luaL_Reg kFunctions[] = {{"getinfo", Getinfo}, {nullptr, nullptr}};
 
 void OpenDebug(lua_State* L) {
-  lua_pushcfunction(L, EndPlainOrderForHook);
+  // A line hook runs a script inside loops that run none of their own: setting one makes their
+  // orders ask the runtime from then on.
+  lua_pushcfunction(L, EndPlainOrder);
   RunChunk(L, kDebugFunctions, "=lua40debug", 1);
 }
 

@@ -38,11 +38,6 @@ void Hook(lua_State* L, lua_Debug* ar) {
   }
 }
 
-int EndPlainOrderOnStop(lua_State* L) {
-  EndPlainOrder(L);
-  return 0;
-}
-
 // Over the game window, as the retry box is.
 void Warn(platform::WindowHandle gameWindow, const char* text) {
   if (!platform::ShowWarningBox(gameWindow, kCaption, text)) {
@@ -255,7 +250,7 @@ void CLuaDebuggerServer::EnterScript(const char* path) {
   s_HookOwner = this;
   // A stop dispatches the game's messages, which may run scripts inside a loop. Protected: no
   // memory for the flag leaves the script's orders as they were.
-  lua_cpcall(m_State, EndPlainOrderOnStop, nullptr);
+  lua_cpcall(m_State, EndPlainOrder, nullptr);
   lua_sethook(m_State, Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
   const std::string& full = CachedFullPath(path);
   if (full.empty()) return;

@@ -96,8 +96,9 @@ void* CScriptBlockPool::LuaAllocate(void* pool, void* block, std::size_t oldSize
         }
       }
     }
-  } else if (newSize == 0 && Pooled(oldSize) && self->m_OrphanCount == 0 && self->m_Blocks > 1) {
+  } else if (newSize == 0 && Pooled(oldSize) && self->m_OrphanCount == 0) {
     Page* page = PageOf(block);
+    // A second live block in the page is a second in the pool: the pool cannot end here.
     if (page->live > 1 && page->place != Place::kFull) {
       MarkFree(page, block);
       --page->live;

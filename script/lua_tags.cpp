@@ -768,7 +768,10 @@ int WatchFlag(lua_State* L, const char* watchers) {
 
 }  // namespace
 
-void EndPlainOrder(lua_State* L) { RaiseFlag(L, kOrderWatchers); }
+int EndPlainOrder(lua_State* L) {
+  RaiseFlag(L, kOrderWatchers);
+  return 0;
+}
 
 namespace {
 
@@ -1037,7 +1040,7 @@ int Settagmethod(lua_State* L) {
     CarryMethod(L, 6, tag, *event, false);
   }
   if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
-  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) EndPlainOrder(L);
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) (void)EndPlainOrder(L);
   if (!lua_isnil(L, 3) && tag == kTagTable) TagEveryTableOnce(L);
   lua_settop(L, 5);
   return 1;

@@ -21,7 +21,8 @@ int WatchOrder(lua_State* L);
 // Sets every chunk's order flag, for good: a tag got its first "lt" method, or a hook that may run
 // a script while a loop runs (a line hook, the debugger link's) is set. A loop that runs no
 // script of its own reads the flag once, when it starts: nothing else can set it while it runs.
-void EndPlainOrder(lua_State* L);
+// A C function of the state's, so that hooks push and protected calls run it as it is; answers 0.
+int EndPlainOrder(lua_State* L);
 
 // Registers the tag functions as globals and makes the metatable of the tables scripts build.
 void OpenLua40Tags(lua_State* L);

@@ -76,7 +76,7 @@ bool HasSurface(const std::unique_ptr<CDirectDrawSurface>& surface) {
   return surface != nullptr && surface->GetInterface() != nullptr;
 }
 
-CInterface* RootInterface() { return CCore::Installed()->GetRootInterface(); }
+CInterface* RootInterface() { return Core().GetRootInterface(); }
 
 // A data path as the player finds the file: whole, without "..".
 std::string ShownPath(const std::string& path) {
@@ -231,7 +231,7 @@ CScriptSaveManager::~CScriptSaveManager() = default;
 
 bool CScriptSaveManager::Create(std::int32_t capacity, float scale) {
   m_Capacity = capacity;
-  const CCore& core = *CCore::Installed();
+  const CCore& core = Core();
   m_ThumbnailWidth = static_cast<std::int32_t>(float(core.Display().m_ScreenWidth) * scale + 0.5f);
   m_ThumbnailHeight =
       static_cast<std::int32_t>(float(core.Display().m_ScreenHeight) * scale + 0.5f);
@@ -248,7 +248,7 @@ bool CScriptSaveManager::Create(std::int32_t capacity, float scale) {
 }
 
 void CScriptSaveManager::MakeSurfaces() {
-  const CCore& core = *CCore::Installed();
+  const CCore& core = Core();
   m_ShownThumbnail.reset();
   m_CapturedThumbnail.reset();
   m_ShownThumbnail = std::make_unique<CDirectDrawSurface>(m_ThumbnailWidth, m_ThumbnailHeight,
@@ -260,7 +260,7 @@ void CScriptSaveManager::MakeSurfaces() {
 }
 
 std::string CScriptSaveManager::UserFolder() const {
-  return CCore::Installed()->Files().GetRoot() + "..\\Users\\" + m_PlayerName;
+  return Core().Files().GetRoot() + "..\\Users\\" + m_PlayerName;
 }
 
 bool CScriptSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
@@ -275,7 +275,7 @@ bool CScriptSaveManager::SlotPath(std::int32_t slot, std::string& path) const {
 
 std::string CScriptSaveManager::TemporaryPath() const {
   // Without an install path the file stays in the current folder, not at the file system's root.
-  const std::string& folder = CCore::Installed()->InstallPath();
+  const std::string& folder = Core().InstallPath();
   return folder.empty() ? std::string("Save.tmp") : folder + "\\Save.tmp";
 }
 
@@ -325,7 +325,7 @@ bool CScriptSaveManager::SaveGame(std::int32_t slot, const char* description) {
 }
 
 bool CScriptSaveManager::WriteSave(std::string& path, std::int32_t slot, const char* description,
-                             bool fresh) {
+                                   bool fresh) {
   CSaveFile file;
   if (!file.OpenWrite(path)) return false;
   const bool header = file.Write(kMagic, sizeof kMagic) && file.WriteByte(kVersion);
@@ -402,7 +402,7 @@ std::int32_t CScriptSaveManager::WriteRecords(CSaveFile& file) {
              item = root->GetNextInventoryItemName(false)) {
           if (!file.WriteByte(kInventory) || !file.WriteText(item)) return -1;
           ++count;
-          listed.push_back(CCore::Installed()->GetRegisteredItem(item));
+          listed.push_back(Core().GetRegisteredItem(item));
           if (held != nullptr && held->GetName() == item) held = nullptr;
         }
         if (held != nullptr && !root->IsInventoryItem(held)) {
@@ -531,8 +531,9 @@ void CScriptSaveManager::LetGoOfHeldItem() {
   if (keptInventory) root->AddInventoryItem(held);
 }
 
-CScriptSaveManager::ReadOutcome CScriptSaveManager::ReadSave(const std::string& path, bool thumbnail,
-                                                 CHeader& header, const char* operation) {
+CScriptSaveManager::ReadOutcome CScriptSaveManager::ReadSave(const std::string& path,
+                                                             bool thumbnail, CHeader& header,
+                                                             const char* operation) {
   m_Pending.clear();
   CSaveFile file;
   if (!file.OpenRead(path)) {
@@ -652,7 +653,7 @@ bool CScriptSaveManager::CheckRecords() const {
       globals = globals || record.m_Type <= kFlag;
       return true;
     }
-    CItem* item = CCore::Installed()->GetRegisteredItem(record.m_Name);
+    CItem* item = Core().GetRegisteredItem(record.m_Name);
     if (item == nullptr) {
       WriteLog("Erreur ( CSaveManager \\ LoadGame ) : objet inconnu dans l'inventaire : %s\n",
                record.m_Name);
@@ -662,7 +663,7 @@ bool CScriptSaveManager::CheckRecords() const {
     return true;
   });
   if (!known) return false;
-  if (globals && CCore::Installed()->Scripts().GetState() == nullptr) return false;
+  if (globals && Core().Scripts().GetState() == nullptr) return false;
   if (items.empty()) return true;
   CInterface* root = RootInterface();
   if (root == nullptr || !root->CanHoldInventory(items)) {
@@ -828,7 +829,8 @@ const char* CScriptSaveManager::GetText(std::uint32_t index) const {
   return index < m_Descriptions.size() ? m_Descriptions[index].c_str() : nullptr;
 }
 
-std::string CScriptSaveManager::FormatDate(const std::tm& time, std::uint32_t layout, bool seconds) {
+std::string CScriptSaveManager::FormatDate(const std::tm& time, std::uint32_t layout,
+                                           bool seconds) {
   const std::uint32_t language = layout & 0xffff;
   const bool dayFirst = language == 0x040C || language == 0x080C || language == 0x100C ||
                         language == 0x140C || language == 0x180C;

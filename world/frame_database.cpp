@@ -191,7 +191,7 @@ class DbReader {
   }
 
   void Texts(std::vector<std::string>& out) {
-    List(out, 4, [](DbReader& in, std::string& text) { text = in.Text(); });
+    List(out, kFrameDbTextMin, [](DbReader& in, std::string& text) { text = in.Text(); });
   }
 
  private:
@@ -494,9 +494,6 @@ void CFrameDatabase::Load(std::istream& stream) {
   } catch (const DbFileError&) {
     clearTables();
     throw CFrameDbRefused("its " + in.Part() + " states more than the file's bytes hold");
-  } catch (const CFrameDbRefused&) {
-    clearTables();
-    throw;
   }
 }
 

@@ -14,7 +14,7 @@ constexpr std::int32_t kSfx3D = 3;
 
 }  // namespace
 
-bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
+void CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   reader.ReadI32(m_Volume);
   reader.ReadI32(m_Pitch);
   reader.ReadI32(m_Probability);
@@ -31,7 +31,6 @@ bool CSpriteAnimSounds::Load(CLevelFileReader& reader) {
     reader.ReadString(name);
     m_Names.insert(name);
   }
-  return true;
 }
 
 void CSpriteAnimSounds::RegisterSounds(CSoundManagerEx* manager) {

@@ -23,9 +23,9 @@ class CSpriteAnimSounds {
   CSpriteAnimSounds() = default;
   virtual ~CSpriteAnimSounds() = default;
 
-  // The sound-events block of an animation record; always true. A negative count reads no
-  // names; a count beyond the bytes reads the names up to the end of the file.
-  bool Load(CLevelFileReader& reader);
+  // The sound-events block of an animation record. A negative count reads no names; a count
+  // beyond the bytes reads the names up to the end of the file.
+  void Load(CLevelFileReader& reader);
   // Creates each named sound in the manager unless it has it.
   void RegisterSounds(CSoundManagerEx* manager);
   // The parameter block: a cone pointing back along z, the two distances, at the origin.

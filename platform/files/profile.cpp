@@ -279,7 +279,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
   if (!profile || profile->BeyondCeiling()) return false;
   profile->Set(section, key, value);
-  // A file past the ceiling would be refused by every later read and write.
+  // A file past the ceiling would take no later write and be read only in part.
   const std::string text = profile->Text();
   if (text.size() > kCeilingProfileBytes) return false;
   return ReplaceFile(file, text);
