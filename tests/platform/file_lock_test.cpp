@@ -1,9 +1,11 @@
 #include "platform/files/file_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "support/temp_dir.h"
@@ -41,6 +43,31 @@ TEST(FileLockTake, HoldsTheLockOrSaysWhyNot) {
   EXPECT_EQ(errno, EISDIR);
   platform::FileLock third;  // the refused Take let go of what it held before
   EXPECT_TRUE(third.Take(path));
+}
+
+// Another process that replaces the file at the lock's name after every lock (a cleaner, a second
+// game): the lock this one took is on a file nobody else will ask for, so Take holds nothing and
+// says the file is someone else's.
+fs::path g_MovedName;
+int LockThenMoveTheName(int descriptor, int operation) {
+  const int locked = ::flock(descriptor, operation);
+  fs::remove(g_MovedName);
+  std::ofstream(g_MovedName) << "another file";
+  return locked;
+}
+
+TEST(FileLockTake, ANameThatKeepsLeadingElsewhereIsNotTaken) {
+  testsupport::TempDir dir;
+  g_MovedName = dir / "report.log";
+  platform::SetWholeFileLockCall(&LockThenMoveTheName);
+  platform::FileLock lock;
+  errno = 0;
+  const bool taken = lock.Take(g_MovedName);
+  const int error = errno;
+  platform::SetWholeFileLockCall(nullptr);
+  EXPECT_FALSE(taken);
+  EXPECT_EQ(error, EWOULDBLOCK);
+  EXPECT_TRUE(lock.Take(g_MovedName));
 }
 
 }  // namespace
