@@ -12,6 +12,10 @@
 
 namespace {
 
+using platform::Link;
+using platform::LinkLast;
+using platform::Unlink;
+
 // As the auxiliary library's own: a state made without it must not end silently.
 int Panic(lua_State* L) {
   std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n",
@@ -50,8 +54,15 @@ lua_State* NewLuaState() {
 }
 
 CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() {
-  return {[](void*) { return platform::MapAlignedPages(kPageBytes); },
-          [](void*, void* page) { platform::UnmapPages(page, kPageBytes); }, nullptr};
+  // Never ended: a state may close as the process ends, after any static object.
+  static auto* const cache = new platform::PageCache(kPageBytes, kCachedPages);
+  return PagesOf(*cache);
+}
+
+CScriptBlockPool::PageSource CScriptBlockPool::PagesOf(platform::PageCache& cache) {
+  return {[](void* context) { return static_cast<platform::PageCache*>(context)->Take(); },
+          [](void* context, void* page) { static_cast<platform::PageCache*>(context)->Give(page); },
+          &cache};
 }
 
 CScriptBlockPool::CScriptBlockPool(PageSource pages) : m_Source(pages) {
@@ -335,16 +346,4 @@ void CScriptBlockPool::FreeChunk(void* block) {
   m_ChunkBytes -= chunk->size;
   Unlink(chunk);
   std::free(chunk);
-}
-
-void CScriptBlockPool::Link(Ring& ring, Ring* node) {
-  node->previous = &ring;
-  node->next = ring.next;
-  ring.next->previous = node;
-  ring.next = node;
-}
-
-void CScriptBlockPool::Unlink(Ring* node) {
-  node->previous->next = node->next;
-  node->next->previous = node->previous;
 }

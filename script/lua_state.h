@@ -10,7 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/system/ring_link.h"
+
 struct lua_State;
+namespace platform {
+class PageCache;
+}  // namespace platform
 
 // A new state over the script allocator, with the auxiliary library's panic function (the
 // message to stderr); null when there is no memory for it.
@@ -25,8 +30,8 @@ lua_State* NewLuaState();
 // free blocks. So blocks made one after another lie side by side however long the state lives, and
 // the collector's sweep, which reads every object, reads memory in order. Pages whose blocks are
 // all free are kept for any class to cut again up to a multiple of the pages in use; the rest go
-// back to the system. A refused page leaves the pool as it was. A pool serves one state (a state is
-// never used by two threads at once).
+// back to the page source. A refused page leaves the pool as it was. A pool serves one state (a
+// state is never used by two threads at once).
 class CScriptBlockPool {
  public:
   // The C library's alignment: a 16-byte value (a Lua value, a node's key) never straddles a
@@ -40,14 +45,19 @@ class CScriptBlockPool {
   static constexpr std::size_t kSpareMultiple = 16;
 
   // Where pages come from and go back to: kPageBytes each, aligned to kPageBytes; `take` answers
-  // null when there is no page. The system's own by default, so that a page given back leaves the
-  // process.
+  // null when there is no page. By default the process's cache of script pages (SystemPages),
+  // shared by every state: a state closed and another made take the same pages again, and memory
+  // goes back to the system past the cache's bound a run of pages at a time, never a call per page
+  // inside the collector's sweep. The cache takes a lock: states may live on several threads.
   struct PageSource {
     void* (*take)(void* context);
     void (*give)(void* context, void* page);
     void* context;
   };
   static PageSource SystemPages();
+  static PageSource PagesOf(platform::PageCache& cache);
+  // Pages given back kept by the process's cache at least (2 MiB), beyond as many as are out.
+  static constexpr std::size_t kCachedPages = 64;
 
   explicit CScriptBlockPool(PageSource pages = SystemPages());
   ~CScriptBlockPool();
@@ -69,10 +79,7 @@ class CScriptBlockPool {
   std::size_t HeldPages() const { return m_PageCount; }
 
  private:
-  struct Ring {
-    Ring* previous;
-    Ring* next;
-  };
+  using Ring = platform::RingLink;
   static constexpr std::size_t kWords = kPageBytes / kGrain / 64;  // of a page's bitmap
   enum class Place : std::uint8_t { kCurrent, kAvailable, kFull };
   struct Page : Ring {
@@ -109,9 +116,6 @@ class CScriptBlockPool {
   void* NewChunk(std::size_t size);
   void* ResizeChunk(void* block, std::size_t size);
   void FreeChunk(void* block);
-  static void Link(Ring& ring, Ring* node);
-  static void LinkLast(Ring& ring, Ring* node) { Link(*ring.previous, node); }
-  static void Unlink(Ring* node);
 
   PageSource m_Source;
   std::array<Page*, kClasses> m_Current{};   // the page each class takes its blocks from

@@ -7,16 +7,19 @@
 // of building and dropping tables in one long-lived state. Times are the thread's processor time,
 // so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <lua.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "script/lua_compat.h"
@@ -197,12 +200,35 @@ constexpr char kRoundOfTables[] =
     "for b = 1, 66 do local batch = {} for i = 1, 30000 do batch[i] = {i} end end";
 constexpr int kRounds = 20;
 
-// A state in a child process of its own, over the script allocator or a stock one, that runs a
-// round each time it is asked and answers the time it took: two states in one process would share
-// the C library's heap, and each would be measured with the other's blocks in it.
-class RoundsInAChild {
+// A step of an allocator workload: a 5.1 chunk run in the child's state, or, without one, `run`
+// (given whether the child is over the script allocator).
+struct Step {
+  const char* chunk;
+  void (*run)(bool pooled);
+};
+
+// What a step cost: the thread's processor time, and the process's resident memory after it, less
+// what it held before its state was made.
+struct Measure {
+  std::int64_t took;
+  std::int64_t resident;
+};
+
+std::int64_t ResidentBytes() {
+  long pages = 0;
+  long resident = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) std::abort();
+  std::fclose(statm);
+  return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
+}
+
+// A state in a child process of its own, over the script allocator or a stock one, that runs the
+// step it is asked for and answers what it cost: two states in one process would share the C
+// library's heap and the script pages' cache, and each would be measured with the other's blocks.
+class StepsInAChild {
  public:
-  explicit RoundsInAChild(bool pooled) {
+  StepsInAChild(bool pooled, const std::vector<Step>& steps) {
     int ask[2];
     int answer[2];
     if (pipe(ask) != 0 || pipe(answer) != 0) std::abort();
@@ -211,13 +237,29 @@ class RoundsInAChild {
     if (m_Child == 0) {
       close(ask[1]);
       close(answer[0]);
-      int round = 0;
-      lua_State* L =
-          pooled ? PooledState(kRoundOfTables, &round) : StockState(kRoundOfTables, &round);
-      char go = 0;
-      while (read(ask[0], &go, 1) == 1) {
-        const std::int64_t took = Run(L, round).count();
-        if (write(answer[1], &took, sizeof took) != sizeof took) break;
+      // The heap's free memory left by the parent goes back first, so that neither allocator
+      // finds memory resident before its state is made.
+      malloc_trim(0);
+      const std::int64_t before = ResidentBytes();
+      lua_State* L = pooled ? NewLuaState() : luaL_newstate();
+      luaL_openlibs(L);
+      std::vector<int> refs;
+      for (const Step& step : steps) {
+        if (step.chunk != nullptr && luaL_loadstring(L, step.chunk) != 0) std::abort();
+        refs.push_back(step.chunk != nullptr ? luaL_ref(L, LUA_REGISTRYINDEX) : LUA_NOREF);
+      }
+      std::uint32_t index = 0;
+      while (read(ask[0], &index, sizeof index) == sizeof index) {
+        Measure measure{};
+        if (steps[index].chunk != nullptr) {
+          measure.took = Run(L, refs[index]).count();
+        } else {
+          const auto start = ThreadTime();
+          steps[index].run(pooled);
+          measure.took = (ThreadTime() - start).count();
+        }
+        measure.resident = ResidentBytes() - before;
+        if (write(answer[1], &measure, sizeof measure) != sizeof measure) break;
       }
       _exit(0);
     }
@@ -226,20 +268,21 @@ class RoundsInAChild {
     m_Ask = ask[1];
     m_Answer = answer[0];
   }
-  ~RoundsInAChild() {
+  ~StepsInAChild() {
     close(m_Ask);
     close(m_Answer);
     waitpid(m_Child, nullptr, 0);
   }
-  RoundsInAChild(const RoundsInAChild&) = delete;
-  RoundsInAChild& operator=(const RoundsInAChild&) = delete;
+  StepsInAChild(const StepsInAChild&) = delete;
+  StepsInAChild& operator=(const StepsInAChild&) = delete;
 
-  std::chrono::nanoseconds Round() {
-    std::int64_t took = 0;
-    if (write(m_Ask, "r", 1) != 1 || read(m_Answer, &took, sizeof took) != sizeof took) {
+  Measure Ask(std::uint32_t index) {
+    Measure measure{};
+    if (write(m_Ask, &index, sizeof index) != sizeof index ||
+        read(m_Answer, &measure, sizeof measure) != sizeof measure) {
       std::abort();
     }
-    return std::chrono::nanoseconds(took);
+    return measure;
   }
 
  private:
@@ -255,12 +298,13 @@ class RoundsInAChild {
 void BM_RoundsOfTables(benchmark::State& state) {
   std::vector<std::chrono::nanoseconds> pooled(kRounds);
   std::vector<std::chrono::nanoseconds> stock(kRounds);
+  const std::vector<Step> round = {{kRoundOfTables, nullptr}};
   for (auto _ : state) {
-    RoundsInAChild pooledChild(true);
-    RoundsInAChild stockChild(false);
+    StepsInAChild pooledChild(true, round);
+    StepsInAChild stockChild(false, round);
     for (int i = 0; i < kRounds; ++i) {
-      pooled[i] += pooledChild.Round();
-      stock[i] += stockChild.Round();
+      pooled[i] += std::chrono::nanoseconds(pooledChild.Ask(0).took);
+      stock[i] += std::chrono::nanoseconds(stockChild.Ask(0).took);
     }
   }
   const auto over = [&](int i) {
@@ -276,6 +320,109 @@ void BM_RoundsOfTables(benchmark::State& state) {
       static_cast<double>(pooled.back().count()) / static_cast<double>(pooled.front().count());
 }
 BENCHMARK(BM_RoundsOfTables)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Steps run in a state over the script allocator and in a stock one, each in a process of its own,
+// which of the two goes first alternating by iteration: for each named step, the median over the
+// iterations of its time over the C library's (NAME_over_clibrary) and of the resident memory after
+// it over the C library's (NAME_resident_over_clibrary).
+void StepsSideBySide(benchmark::State& state, const std::vector<Step>& steps,
+                     const std::vector<const char*>& names) {
+  std::vector<std::vector<double>> time(steps.size());
+  std::vector<std::vector<double>> resident(steps.size());
+  bool pooledFirst = true;
+  for (auto _ : state) {
+    StepsInAChild first(pooledFirst, steps);
+    StepsInAChild second(!pooledFirst, steps);
+    for (std::uint32_t i = 0; i < steps.size(); ++i) {
+      Measure a = first.Ask(i);
+      Measure b = second.Ask(i);
+      if (!pooledFirst) std::swap(a, b);
+      time[i].push_back(static_cast<double>(a.took) / static_cast<double>(b.took));
+      resident[i].push_back(static_cast<double>(a.resident) / static_cast<double>(b.resident));
+    }
+    pooledFirst = !pooledFirst;
+  }
+  const auto median = [](std::vector<double> figures) {
+    std::sort(figures.begin(), figures.end());
+    return figures[figures.size() / 2];
+  };
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    if (names[i] == nullptr) continue;
+    state.counters[std::string(names[i]) + "_over_clibrary"] = median(time[i]);
+    state.counters[std::string(names[i]) + "_resident_over_clibrary"] = median(resident[i]);
+  }
+}
+
+// 400,000 objects of mixed kinds and sizes (tables of two sizes, strings, closures), all but
+// 2,000 dropped and a full collection (drop), then a live set of other sizes made (refill).
+constexpr char kMakeMixed[] =
+    "function MakeMixed()\n"
+    "  live = {}\n"
+    "  for i = 1, 400000 do\n"
+    "    local k = i % 4\n"
+    "    if k == 0 then live[i] = {i} elseif k == 1 then live[i] = 'object ' .. i\n"
+    "    elseif k == 2 then live[i] = function() return i end\n"
+    "    else live[i] = {x = i, y = i, z = i} end\n"
+    "  end\n"
+    "end\n"
+    "MakeMixed()";
+constexpr char kDropAllBut2000[] =
+    "local kept = {}\n"
+    "for i = 1, 2000 do kept[i] = live[i * 200] end\n"
+    "live = kept\n"
+    "collectgarbage()";
+constexpr char kRefillOtherSizes[] =
+    "refill = {}\n"
+    "for i = 1, 150000 do\n"
+    "  if i % 2 == 0 then refill[i] = {i, i, i, i, i, i} else refill[i] = ('ab'):rep(20) .. i end\n"
+    "end";
+// The same kinds made again and dropped in a random order: a random half and a full collection
+// (pages left with holes), then the rest and another (pages emptied late and in no order).
+constexpr char kMakeMixedAgain[] =
+    "refill = nil\n"
+    "order = {}\n"
+    "for i = 1, 400000 do order[i] = i end\n"
+    "math.randomseed(7)\n"
+    "for i = 400000, 2, -1 do local j = math.random(i) order[i], order[j] = order[j], order[i] "
+    "end\n"
+    "MakeMixed()";
+constexpr char kDropHalfInRandomOrder[] =
+    "for n = 1, 200000 do live[order[n]] = nil end\n"
+    "collectgarbage()";
+constexpr char kDropTheRest[] =
+    "for n = 200001, 400000 do live[order[n]] = nil end\n"
+    "order = nil\n"
+    "collectgarbage()";
+
+void BM_DropAndFullCollection(benchmark::State& state) {
+  StepsSideBySide(state,
+                  {{kMakeMixed, nullptr},
+                   {kDropAllBut2000, nullptr},
+                   {kRefillOtherSizes, nullptr},
+                   {kMakeMixedAgain, nullptr},
+                   {kDropHalfInRandomOrder, nullptr},
+                   {kDropTheRest, nullptr}},
+                  {"make", "drop", "refill", "make_again", "random_half_drop", "rest_drop"});
+}
+BENCHMARK(BM_DropAndFullCollection)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// 200 small states made, each running a little script, and closed, beside the child's own state.
+void MakeAndCloseStates(bool pooled) {
+  for (int i = 0; i < 200; ++i) {
+    lua_State* L = pooled ? NewLuaState() : luaL_newstate();
+    if (L == nullptr) std::abort();
+    luaL_openlibs(L);
+    if (luaL_dostring(L, "local t = {} for i = 1, 200 do t[i] = {i, tostring(i)} end") != 0) {
+      std::abort();
+    }
+    lua_close(L);
+  }
+}
+
+void BM_StatesMadeAndClosed(benchmark::State& state) {
+  StepsSideBySide(state, {{nullptr, MakeAndCloseStates}}, {"states"});
+}
+BENCHMARK(BM_StatesMadeAndClosed)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_StringLibraryCalls(benchmark::State& state) {
   CompareWithPlain(state, kStrings, kStrings51);

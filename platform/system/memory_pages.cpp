@@ -2,7 +2,9 @@
 
 #include <sys/mman.h>
 
-#include <cstdint>
+#include <algorithm>
+#include <new>
+#include <vector>
 
 namespace platform {
 
@@ -22,5 +24,143 @@ void* MapAlignedPages(std::size_t bytes) {
 }
 
 void UnmapPages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
+
+void ReleasePages(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_DONTNEED); }
+
+namespace {
+// Every page of a run but the first, which holds the run's record.
+constexpr std::uint32_t kRunsPages = ~std::uint32_t{1};
+static_assert(PageCache::kRunPages == 32);
+}  // namespace
+
+PageCache::PageCache(std::size_t pageBytes, std::size_t keptPages, System system)
+    : m_PageBytes(pageBytes), m_KeptPages(keptPages), m_System(system) {}
+
+PageCache::~PageCache() {
+  for (RingLink* ring : {&m_Kept, &m_Released, &m_Out}) {
+    while (ring->next != ring) {
+      RingLink* run = ring->next;
+      Unlink(run);
+      m_System.unmap(run, kRunPages * m_PageBytes);
+    }
+  }
+}
+
+void* PageCache::Take() {
+  std::lock_guard lock(m_Mutex);
+  Run* run;
+  std::uint32_t bits;
+  if (m_Kept.next != &m_Kept) {
+    run = static_cast<Run*>(m_Kept.next);
+    bits = run->kept;
+  } else if (m_Released.next != &m_Released) {
+    run = static_cast<Run*>(m_Released.next);
+    bits = run->free;
+  } else {
+    void* memory = m_System.map(kRunPages * m_PageBytes);
+    if (memory == nullptr) return nullptr;
+    run = new (memory) Run{{nullptr, nullptr}, kRunsPages, 0};
+    ++m_Runs;
+    bits = run->free;
+  }
+  const unsigned index = static_cast<unsigned>(__builtin_ctz(bits));
+  const std::uint32_t bit = std::uint32_t{1} << index;
+  if ((run->kept & bit) != 0) --m_PagesKept;
+  run->free &= ~bit;
+  run->kept &= ~bit;
+  ++m_PagesOut;
+  File(run);
+  return PageAt(run, index);
+}
+
+void PageCache::Give(void* page) {
+  std::lock_guard lock(m_Mutex);
+  Run* run = RunOf(page);
+  const std::uint32_t bit = std::uint32_t{1}
+                            << ((static_cast<char*>(page) - reinterpret_cast<char*>(run)) /
+                                static_cast<std::ptrdiff_t>(m_PageBytes));
+  run->free |= bit;
+  run->kept |= bit;
+  --m_PagesOut;
+  ++m_PagesKept;
+  File(run);
+  // Trimmed only once past twice the bound: pages given back meanwhile join the spans and the
+  // runs with nothing out that one call gives back.
+  const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
+  if (m_PagesKept > bound + std::max<std::size_t>(kRunPages, bound)) Trim();
+}
+
+std::size_t PageCache::PagesOut() const {
+  std::lock_guard lock(m_Mutex);
+  return m_PagesOut;
+}
+
+std::size_t PageCache::PagesKept() const {
+  std::lock_guard lock(m_Mutex);
+  return m_PagesKept;
+}
+
+std::size_t PageCache::Runs() const {
+  std::lock_guard lock(m_Mutex);
+  return m_Runs;
+}
+
+PageCache::Run* PageCache::RunOf(void* page) const {
+  return reinterpret_cast<Run*>(reinterpret_cast<std::uintptr_t>(page) &
+                                ~(std::uintptr_t{kRunPages * m_PageBytes} - 1));
+}
+
+char* PageCache::PageAt(Run* run, unsigned index) const {
+  return reinterpret_cast<char*>(run) + index * m_PageBytes;
+}
+
+// The run to the front of the ring its pages put it in: a run given a page is the first taken
+// from, so pages given back lately, still in the processor's caches, are cut again first.
+void PageCache::File(Run* run) {
+  if (run->next != nullptr) Unlink(run);
+  Link(run->kept != 0 ? m_Kept : run->free != 0 ? m_Released : m_Out, run);
+}
+
+// Down to the bound in as few calls as can be: first the runs with no page out, each unmapped
+// whole, then the runs with the most kept pages, each span of adjacent free pages released in one
+// call (with those released before, which costs nothing more).
+void PageCache::Trim() {
+  const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
+  for (RingLink* link = m_Kept.previous; link != &m_Kept && m_PagesKept > bound;) {
+    auto* run = static_cast<Run*>(link);
+    link = link->previous;
+    if (run->free != kRunsPages) continue;
+    m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+    Unlink(run);
+    m_System.unmap(run, kRunPages * m_PageBytes);
+    --m_Runs;
+  }
+  if (m_PagesKept <= bound) return;
+  std::vector<Run*> runs;
+  for (RingLink* link = m_Kept.next; link != &m_Kept; link = link->next) {
+    runs.push_back(static_cast<Run*>(link));
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const Run* a, const Run* b) {
+    return __builtin_popcount(a->kept) > __builtin_popcount(b->kept);
+  });
+  for (Run* run : runs) {
+    if (m_PagesKept <= bound) break;
+    m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+    std::uint32_t free = run->free;
+    while (free != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
+      const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
+      const std::uint32_t span = past < 32
+                                     ? (std::uint32_t{1} << past) - (std::uint32_t{1} << first)
+                                     : ~((std::uint32_t{1} << first) - 1);
+      if ((run->kept & span) != 0) {
+        m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
+      }
+      free &= ~span;
+    }
+    run->kept = 0;
+    File(run);
+  }
+}
 
 }  // namespace platform

@@ -1,8 +1,15 @@
 #pragma once
 // Memory taken from the system in aligned runs of pages, beside the C library's heap: runs given
 // back leave the process at once, where freed heap memory stays resident while anything lies above
-// it in the heap.
+// it in the heap. And a cache of pages of one size cut from such runs, for owners that take and
+// give back many pages (the script states): every call to the system flushes the processors'
+// address caches, so the cache maps a run of pages at a time, hands a page given back to the next
+// taker, and gives memory back only past a bound, a run of adjacent pages per call.
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/system/ring_link.h"
 
 namespace platform {
 
@@ -12,5 +19,66 @@ void* MapAlignedPages(std::size_t bytes);
 
 // Gives back memory MapAlignedPages answered, with the same size.
 void UnmapPages(void* pages, std::size_t bytes);
+
+// Gives the memory behind `bytes` at `pages` (within a run MapAlignedPages answered, on the
+// system's page bounds) back to the system and keeps the addresses: they read as zero after.
+void ReleasePages(void* pages, std::size_t bytes);
+
+// Pages of `pageBytes` (a power of two, a whole number of the system's pages), each aligned to
+// its size, cut from runs of kRunPages mapped from the system at a time. A page given back is kept
+// for the next Take; once the cache keeps more than twice max(keptPages, the pages out) (and a
+// run's worth more), it gives pages back down to that bound: runs with no page out unmapped whole,
+// then a span of adjacent free pages per call, the runs with the most kept first. The pages given
+// back most lately are taken first, then those given to the system (still mapped), then a new
+// run. One lock: owners may be on any thread.
+class PageCache {
+ public:
+  static constexpr std::size_t kRunPages = 32;  // the first holds the run's own record
+
+  // The system's calls, which tests replace.
+  struct System {
+    void* (*map)(std::size_t bytes);  // as MapAlignedPages
+    void (*unmap)(void* run, std::size_t bytes);
+    void (*release)(void* pages, std::size_t bytes);  // as ReleasePages
+  };
+  static System TheSystem() { return {MapAlignedPages, UnmapPages, ReleasePages}; }
+
+  PageCache(std::size_t pageBytes, std::size_t keptPages, System system = TheSystem());
+  // Unmaps every run, pages out or not.
+  ~PageCache();
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+
+  // A page, its bytes undefined; null when the system maps no more, with nothing changed.
+  void* Take();
+  // A page Take answered.
+  void Give(void* page);
+
+  std::size_t PagesOut() const;
+  std::size_t PagesKept() const;  // given back and still resident
+  std::size_t Runs() const;
+
+ private:
+  struct Run : RingLink {
+    std::uint32_t free;  // a bit for each page in the cache, not out
+    std::uint32_t kept;  // of those, the pages still resident
+  };
+  Run* RunOf(void* page) const;
+  char* PageAt(Run* run, unsigned index) const;
+  void File(Run* run);
+  void Trim();
+
+  const std::size_t m_PageBytes;
+  const std::size_t m_KeptPages;
+  const System m_System;
+  mutable std::mutex m_Mutex;
+  // Runs with kept pages, most lately given first; with free pages all released; with none free.
+  RingLink m_Kept{&m_Kept, &m_Kept};
+  RingLink m_Released{&m_Released, &m_Released};
+  RingLink m_Out{&m_Out, &m_Out};
+  std::size_t m_PagesOut = 0;
+  std::size_t m_PagesKept = 0;
+  std::size_t m_Runs = 0;
+};
 
 }  // namespace platform

@@ -16,11 +16,14 @@
 #include <iterator>
 #include <lua.hpp>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/system/memory_pages.h"
 
 namespace {
 
@@ -300,84 +303,135 @@ std::size_t PagesInUse(const LiveBlocks& live) {
   return pages.size();
 }
 
+// A page source's calls counted on their way to another: how often it was asked and refused.
+struct CountedPages {
+  Pool::PageSource inner;
+  std::size_t asked = 0;
+  std::size_t refused = 0;
+
+  Pool::PageSource Source() {
+    return {[](void* context) -> void* {
+              auto* self = static_cast<CountedPages*>(context);
+              ++self->asked;
+              void* page = self->inner.take(self->inner.context);
+              if (page == nullptr) ++self->refused;
+              return page;
+            },
+            [](void* context, void* page) {
+              auto* self = static_cast<CountedPages*>(context);
+              self->inner.give(self->inner.context, page);
+            },
+            this};
+  }
+};
+
 // A randomised model of a state's calls (blocks made, grown, shrunk and freed) in waves that
-// fill and drain, `steps` calls with sizes from `pickSize`, while the page source refuses every
-// `every`-th page. A refused call answers null and leaves every live block as it was, a smaller
-// size is always answered, no two live blocks share a byte, the pool keeps no more pages with
-// nothing live than its share of those in use, and after the model frees everything only a few.
+// fill and drain, `steps` calls with sizes from `pickSize`, over a pool of its own. A refused call
+// answers null and leaves every live block as it was, a smaller size is always answered, no two
+// live blocks share a byte, the pool keeps no more pages with nothing live than its share of those
+// in use, and after the model frees everything only a few.
+class PoolModel {
+ public:
+  PoolModel(Pool::PageSource pages, std::size_t (*pickSize)(std::mt19937&), int steps,
+            unsigned seed)
+      : m_Pages{pages},
+        m_Pool(m_Pages.Source()),
+        m_PickSize(pickSize),
+        m_Steps(steps),
+        m_Random(seed) {}
+
+  // The model's `step`-th call, and its checks.
+  void Step(int step) {
+    // Filling, 6 calls in 10 make blocks and 1 frees some; draining, the other way round.
+    const bool filling = step / (m_Steps / 4) % 2 == 0;
+    const unsigned makes = filling ? 6 : 1;
+    const std::size_t asked = m_Pages.asked;
+    const unsigned op = m_Random() % 10;
+    const std::size_t burst = 1 + m_Random() % 8;
+    if (m_Live.Count() == 0 || op < makes) {
+      for (std::size_t i = 0; i < burst; ++i) {
+        const std::size_t held = m_Pool.HeldBytes();
+        const std::size_t size = m_PickSize(m_Random);
+        void* block = m_Pool.Allocate(nullptr, 0, size);
+        if (block == nullptr) {
+          ASSERT_GT(m_Pages.refused, 0u);
+          ASSERT_EQ(m_Pool.HeldBytes(), held) << "a refused block changed the pool";
+          break;
+        }
+        ASSERT_TRUE(m_Live.Add(block, size));
+      }
+    } else if (op < makes + 3) {
+      // Grown or shrunk, across classes and between the pool and the chunks.
+      const std::size_t index = m_Random() % m_Live.Count();
+      void* block = m_Live.At(index);
+      const std::size_t size = m_Live.SizeAt(index);
+      const bool grow = (op < makes + 2 || size == 1) && size < LiveBlocks::kLargest;
+      const std::size_t newSize =
+          grow ? std::min(LiveBlocks::kLargest, size + 1 + m_Random() % (filling ? 600 : 60))
+               : 1 + m_Random() % (size - 1);
+      const std::size_t held = m_Pool.HeldBytes();
+      void* moved = m_Pool.Allocate(block, size, newSize);
+      if (moved == nullptr) {
+        ASSERT_TRUE(grow) << "a smaller block was refused";
+        ASSERT_GT(m_Pages.refused, 0u);
+        ASSERT_EQ(m_Pool.HeldBytes(), held) << "a refused block changed the pool";
+      } else {
+        ASSERT_TRUE(m_Live.Remove(index, std::min(size, newSize), moved));
+        ASSERT_TRUE(m_Live.Add(moved, newSize));
+      }
+    } else {
+      for (std::size_t i = 0; i < burst && m_Live.Count() != 0; ++i) {
+        const std::size_t index = m_Random() % m_Live.Count();
+        void* block = m_Live.At(index);
+        const std::size_t size = m_Live.SizeAt(index);
+        ASSERT_TRUE(m_Live.Remove(index, size));
+        ASSERT_EQ(m_Pool.Allocate(block, size, 0), nullptr);
+      }
+    }
+    // Every block, whenever the page source was asked, and now and then.
+    if (m_Pages.asked != asked || step % 500 == 0) {
+      ASSERT_TRUE(m_Live.AllHold()) << step;
+    }
+    if (step % 500 == 0) {
+      const std::size_t inUse = PagesInUse(m_Live);
+      ASSERT_LE(m_Pool.HeldPages(),
+                inUse + std::max(Pool::kSparePages, inUse * Pool::kSpareMultiple))
+          << step << ": pages kept with no block live";
+    }
+  }
+
+  // Every block still holds its bytes; then all are freed, and the pool keeps only a few pages.
+  void Drain() {
+    ASSERT_TRUE(m_Live.AllHold());
+    while (m_Live.Count() != 0) {
+      void* block = m_Live.At(0);
+      const std::size_t size = m_Live.SizeAt(0);
+      ASSERT_TRUE(m_Live.Remove(0, size));
+      m_Pool.Allocate(block, size, 0);
+    }
+    EXPECT_LE(m_Pool.HeldPages(), 12u) << "pages kept with no block live";
+  }
+
+ private:
+  CountedPages m_Pages;
+  Pool m_Pool;
+  LiveBlocks m_Live;
+  std::size_t (*m_PickSize)(std::mt19937&);
+  int m_Steps;
+  std::mt19937 m_Random;
+};
+
+// The model over pages straight from the C library, every `every`-th refused.
 void RunModel(std::size_t (*pickSize)(std::mt19937&), int steps, std::size_t every, unsigned seed) {
   RefusingPages pages;
   pages.every = every;
   {
-    Pool pool(pages.Source());
-    LiveBlocks live;
-    std::mt19937 random(seed);
+    PoolModel model(pages.Source(), pickSize, steps, seed);
     for (int step = 0; step < steps; ++step) {
-      // Filling, 6 calls in 10 make blocks and 1 frees some; draining, the other way round.
-      const bool filling = step / (steps / 4) % 2 == 0;
-      const unsigned makes = filling ? 6 : 1;
-      const std::size_t asked = pages.asked;
-      const unsigned op = random() % 10;
-      const std::size_t burst = 1 + random() % 8;
-      if (live.Count() == 0 || op < makes) {
-        for (std::size_t i = 0; i < burst; ++i) {
-          const std::size_t held = pool.HeldBytes();
-          const std::size_t size = pickSize(random);
-          void* block = pool.Allocate(nullptr, 0, size);
-          if (block == nullptr) {
-            ASSERT_GT(pages.refused, 0u);
-            ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
-            break;
-          }
-          ASSERT_TRUE(live.Add(block, size));
-        }
-      } else if (op < makes + 3) {
-        // Grown or shrunk, across classes and between the pool and the chunks.
-        const std::size_t index = random() % live.Count();
-        void* block = live.At(index);
-        const std::size_t size = live.SizeAt(index);
-        const bool grow = (op < makes + 2 || size == 1) && size < LiveBlocks::kLargest;
-        const std::size_t newSize =
-            grow ? std::min(LiveBlocks::kLargest, size + 1 + random() % (filling ? 600 : 60))
-                 : 1 + random() % (size - 1);
-        const std::size_t held = pool.HeldBytes();
-        void* moved = pool.Allocate(block, size, newSize);
-        if (moved == nullptr) {
-          ASSERT_TRUE(grow) << "a smaller block was refused";
-          ASSERT_GT(pages.refused, 0u);
-          ASSERT_EQ(pool.HeldBytes(), held) << "a refused block changed the pool";
-        } else {
-          ASSERT_TRUE(live.Remove(index, std::min(size, newSize), moved));
-          ASSERT_TRUE(live.Add(moved, newSize));
-        }
-      } else {
-        for (std::size_t i = 0; i < burst && live.Count() != 0; ++i) {
-          const std::size_t index = random() % live.Count();
-          void* block = live.At(index);
-          const std::size_t size = live.SizeAt(index);
-          ASSERT_TRUE(live.Remove(index, size));
-          ASSERT_EQ(pool.Allocate(block, size, 0), nullptr);
-        }
-      }
-      // Every block, whenever the page source was asked, and now and then.
-      if (pages.asked != asked || step % 500 == 0) {
-        ASSERT_TRUE(live.AllHold()) << step;
-      }
-      if (step % 500 == 0) {
-        const std::size_t inUse = PagesInUse(live);
-        ASSERT_LE(pool.HeldPages(),
-                  inUse + std::max(Pool::kSparePages, inUse * Pool::kSpareMultiple))
-            << step << ": pages kept with no block live";
-      }
+      model.Step(step);
+      if (::testing::Test::HasFatalFailure()) return;
     }
-    ASSERT_TRUE(live.AllHold());
-    while (live.Count() != 0) {
-      void* block = live.At(0);
-      const std::size_t size = live.SizeAt(0);
-      ASSERT_TRUE(live.Remove(0, size));
-      pool.Allocate(block, size, 0);
-    }
-    EXPECT_LE(pool.HeldPages(), 12u) << "pages kept with no block live";
+    model.Drain();
   }
   EXPECT_EQ(pages.out, 0u) << "pages the pool did not give back";
 }
@@ -399,6 +453,126 @@ TEST(ScriptBlockPool, RefusedPagesLeaveEveryLiveBlockItsBytes) {
       }
     }
   }
+}
+
+// Runs for a cache of script pages from the C library's heap: the `every`-th map refused and every
+// one from the `refuseFrom`-th on (none when 0), released pages overwritten, as the system zeroes
+// them, so that a page released while a pool held it shows.
+struct HeapRuns {
+  static inline std::size_t maps = 0;
+  static inline std::size_t every = 0;
+  static inline std::size_t refuseFrom = 0;
+  static inline std::size_t runsOut = 0;
+
+  static platform::PageCache::System Calls(std::size_t refuseEvery) {
+    maps = runsOut = refuseFrom = 0;
+    every = refuseEvery;
+    return {[](std::size_t bytes) -> void* {
+              ++maps;
+              if ((every != 0 && maps % every == 0) || (refuseFrom != 0 && maps >= refuseFrom)) {
+                return nullptr;
+              }
+              void* run = std::aligned_alloc(bytes, bytes);
+              if (run != nullptr) ++runsOut;
+              return run;
+            },
+            [](void* run, std::size_t) {
+              --runsOut;
+              std::free(run);
+            },
+            [](void* pages, std::size_t bytes) { std::memset(pages, 0xEE, bytes); }};
+  }
+};
+
+// The model in several pools at once over one cache with a small bound, as states made and closed
+// in one process: pages go from pool to pool through the cache, are released a run at a time and
+// taken again, while the system refuses every `every`-th run; a pool whose model is done ends and
+// a new one begins.
+void RunModelsOverOneCache(std::size_t (*pickSize)(std::mt19937&), int steps, std::size_t every,
+                           unsigned seed) {
+  {
+    platform::PageCache cache(Pool::kPageBytes, 4, HeapRuns::Calls(every));
+    constexpr std::size_t kPools = 4;
+    std::vector<std::unique_ptr<PoolModel>> models;
+    std::vector<int> stepOf(kPools);
+    std::mt19937 random(seed);
+    for (std::size_t i = 0; i < kPools; ++i) {
+      models.push_back(
+          std::make_unique<PoolModel>(Pool::PagesOf(cache), pickSize, steps, seed + i));
+    }
+    for (int made = 0; made < 3 * steps; ++made) {
+      const std::size_t m = random() % kPools;
+      models[m]->Step(stepOf[m]++);
+      if (::testing::Test::HasFatalFailure()) return;
+      if (stepOf[m] == steps) {
+        models[m]->Drain();
+        models[m] = std::make_unique<PoolModel>(Pool::PagesOf(cache), pickSize, steps, random());
+        stepOf[m] = 0;
+      }
+    }
+    for (auto& model : models) model->Drain();
+    models.clear();
+    EXPECT_EQ(cache.PagesOut(), 0u) << "pages the pools did not give back";
+  }
+  EXPECT_EQ(HeapRuns::runsOut, 0u) << "runs the cache did not unmap";
+}
+
+TEST(ScriptBlockPool, PoolsSharingACacheKeepEveryLiveBlockItsBytes) {
+  for (const std::size_t every : {0, 1, 2, 5}) {
+    for (const unsigned seed : {1u, 2u}) {
+      SCOPED_TRACE("every " + std::to_string(every) + ", seed " + std::to_string(seed));
+      RunModelsOverOneCache(SomeSize, 4000, every, seed);
+      if (HasFatalFailure()) return;
+      RunModelsOverOneCache(TwoClasses, 8000, every, seed);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// Small states made, run and closed one after another over one cache: the first maps the runs
+// the others all take again.
+TEST(ScriptBlockPool, StatesClosedAndMadeTakeTheSamePagesAgain) {
+  {
+    platform::PageCache cache(Pool::kPageBytes, Pool::kCachedPages, HeapRuns::Calls(0));
+    std::size_t mapped = 0;
+    for (int i = 0; i < 20; ++i) {
+      lua_State* L = NewStateOver(new Pool(Pool::PagesOf(cache)));
+      ASSERT_NE(L, nullptr);
+      ASSERT_EQ(luaL_dostring(L, "local t = {} for i = 1, 2000 do t[i] = {i, tostring(i)} end"), 0);
+      lua_close(L);
+      EXPECT_EQ(cache.PagesOut(), 0u);
+      if (i == 0) mapped = HeapRuns::maps;
+      EXPECT_EQ(HeapRuns::maps, mapped) << "state " << i << " mapped runs of its own";
+    }
+  }
+  EXPECT_EQ(HeapRuns::runsOut, 0u);
+}
+
+// A run refused while a script builds its data: the script fails with a memory error as on any
+// other, and the state runs, collects and closes as before, every page back in the cache.
+TEST(ScriptBlockPool, ARefusedRunLeavesTheStateAsAfterAMemoryError) {
+  {
+    platform::PageCache cache(Pool::kPageBytes, 4, HeapRuns::Calls(0));
+    lua_State* L = NewStateOver(new Pool(Pool::PagesOf(cache)));
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_dostring(L, "kept = {} for i = 1, 1000 do kept[i] = 'kept ' .. i end"), 0);
+    HeapRuns::refuseFrom = HeapRuns::maps + 3;
+    ASSERT_EQ(luaL_loadstring(L, "local big = {} for i = 1, 1000000 do big[i] = {i} end"), 0);
+    EXPECT_EQ(lua_pcall(L, 0, 0, 0), LUA_ERRMEM);
+    EXPECT_STREQ(lua_tostring(L, -1), "not enough memory");
+    lua_pop(L, 1);
+    // What a host does after any memory error: the failed script's data collected.
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    constexpr char kAfter[] =
+        "local t = {} for i = 1, 20000 do t[i] = {i} end\n"
+        "return #t, kept[1000]";
+    ASSERT_EQ(luaL_dostring(L, kAfter), 0) << lua_tostring(L, -1);
+    EXPECT_EQ(lua_tonumber(L, -2), 20000);
+    EXPECT_STREQ(lua_tostring(L, -1), "kept 1000");
+    lua_close(L);
+    EXPECT_EQ(cache.PagesOut(), 0u);
+  }
+  EXPECT_EQ(HeapRuns::runsOut, 0u);
 }
 
 // Pages' worth of blocks made, all but one freed, then made again: the pages emptied are kept, up
