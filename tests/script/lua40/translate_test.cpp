@@ -2453,6 +2453,66 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   EXPECT_EQ(m_Status, 0);
 }
 
+// 4.0 reads a <= b as not (b < a) and a >= b as not (a < b), numbers too: an order with a nan
+// holds where "<" and ">" fail, whatever the operands are (those known to be numbers are 5.1's
+// own operators) and wherever the order stands.
+TEST_F(Lua40State, OrdersWithANanHoldAs40ReadsThem) {
+  static const struct {
+    const char* name;
+    const char* setup;
+    const char* nan;    // an operand that holds the nan
+    const char* other;  // the operand of the kind under test
+  } kOperands[] = {
+      {"literal", "local n = 0 / 0", "n", "1"},
+      {"folded constant", "local n = 0 / 0", "n", "(3 - 2) * 4"},
+      {"number-only local", "local n, m = 0 / 0, 2", "n", "m"},
+      {"the nan against itself", "local n = 0 / 0", "n", "n"},
+      {"arithmetic of number-only locals", "local n, m = 0 / 0, 2", "n + m", "m * 2"},
+      {"any local", "g = 0 / 0 local a = g", "a", "1"},
+      {"global", "g = 0 / 0", "g", "1"},
+      {"field", "t = {v = 0 / 0}", "t.v", "1"},
+  };
+  // Each context prints 1 where the order holds and nil where it fails.
+  static const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } kContexts[] = {
+      {"value", "print(", ")"},
+      {"if", "if ", " then print(1) else print(nil) end"},
+      {"while", "local w = nil while ", " do w = 1 break end print(w)"},
+      {"repeat",
+       "local r = 0 repeat r = r + 1 if r > 1 then r = nil break end until ", " print(r)"},
+  };
+  static const struct {
+    const char* left;
+    const char* op;
+    const char* right;
+    const char* output;
+  } kOrders[] = {{"nan", " <= ", "other", "1\n"}, {"other", " <= ", "nan", "1\n"},
+                 {"nan", " >= ", "other", "1\n"}, {"other", " >= ", "nan", "1\n"},
+                 {"nan", " < ", "other", "nil\n"}, {"other", " < ", "nan", "nil\n"},
+                 {"nan", " > ", "other", "nil\n"}, {"other", " > ", "nan", "nil\n"}};
+  for (const auto& operands : kOperands) {
+    for (const auto& context : kContexts) {
+      for (const auto& order : kOrders) {
+        const auto side = [&](const char* which) {
+          return std::string(std::strcmp(which, "nan") == 0 ? operands.nan : operands.other);
+        };
+        const std::string source = std::string(operands.setup) + "\n" + context.before +
+                                   side(order.left) + order.op + side(order.right) +
+                                   context.after;
+        EXPECT_EQ(Output(source), order.output)
+            << operands.name << " in a " << context.name << ": " << source;
+        EXPECT_EQ(m_Status, 0) << source;
+      }
+    }
+  }
+  // Texts order alike either way.
+  EXPECT_EQ(Output("local s, u = 'a', 'b'\nprint(s <= u, u <= s, s >= u, u >= s, s <= s, s >= s)"),
+            "1\tnil\tnil\t1\t1\t1\n");
+}
+
 // Every table that a library function answers carries the table tag, as every table a script
 // builds: each global function is called with a few argument lists, and every table it answers
 // takes the table tag's "add". Left out: those that act outside the state (files, hooks, the
