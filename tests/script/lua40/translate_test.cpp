@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/log.h"
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
 #include "script/lua_state.h"
 #include "script/lua_tags.h"
 #include "support/allocation_counters.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -238,6 +240,87 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(error, {'again'}, 'x'))",
                    "H: m\nnil\nE: again\nnil\n"}),
     CaseName);
+
+// An error raised inside _ERRORMESSAGE goes to _ERRORMESSAGE again, nested in the call that
+// raised it, until the stack runs out: the overflow is handed on, and an error in that last call
+// ends the chain; the protected call then goes on as after any error.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorsInsideTheErrorHandler, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ReachItAgain",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 error('in: ' .. m) end "
+                   "print('E: ' .. m) end\nprint(call(error, {'out'}, 'x'))",
+                   "E: in: out\nnil\n"},
+        ScriptCase{"ARunTimeErrorReachesItIn40sWords",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 local t = nil "
+                   "return t.x end print('E: ' .. m) end\nprint(call(error, {'out'}, 'x'))",
+                   "E: attempt to index local `t' (a nil value)\nnil\n"},
+        ScriptCase{"OneOfALoadErrorToo",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 error('in load') end "
+                   "print('E: ' .. m) end\nprint(dostring('x = = 1'))",
+                   "E: in load\nnil\tsyntax error\n"},
+        ScriptCase{"RaisedEachTimeStopAtTheStacksEnd",
+                   "n = 0\n_ERRORMESSAGE = function(m) n = n + 1 last = m error('again') end\n"
+                   "print(call(error, {'out'}, 'x'))\nprint(n > 50, n < 300, last)\n"
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
+                   "print(call(error, {'next'}, 'x'))",
+                   "nil\n1\t1\tstack overflow\nE: next\nnil\n"},
+        ScriptCase{"RaisedEachTimeByCallsOwnHandler",
+                   "n = 0\nprint(call(error, {'out'}, 'x', function(m) n = n + 1 error(m) end))\n"
+                   "print(n > 50, n < 300)\nprint(call(error, {'after'}, 'x'))",
+                   "nil\n1\t1\nE: after\nnil\n"},
+        ScriptCase{"WithoutAMessageEndTheRunQuietly",
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) error() end\n"
+                   "print(call(error, {'out'}, 'x'))",
+                   "E: out\nnil\n"},
+        ScriptCase{"CaughtByTheHandlerItselfStayInside",
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) if m == 'out' then "
+                   "print(call(error, {'caught'}, 'x')) end end\nprint(call(error, {'out'}, 'x'))",
+                   "E: out\nE: caught\nnil\nnil\n"}),
+    CaseName);
+
+// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes:
+// the overflow that ends a chain too, and the error raised while the overflow is handed on,
+// which reaches no _ERRORMESSAGE.
+TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
+  testsupport::DebugCapture log;
+  SetLogSwitch(true);
+  const auto written = [](const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& message : messages) text += "\n/** LUA ERROR\n" + message + "\n";
+    return text;
+  };
+  static const struct {
+    const char* name;
+    const char* handler;  // counts its calls in n
+    bool once;            // raises on its first call only, else on every call
+  } kChains[] = {
+      {"raised once", "function(m) n = n + 1 if n == 1 then error('in: ' .. m) end end", true},
+      {"raised each time", "function(m) n = n + 1 error('again') end", false},
+  };
+  for (const auto& chain : kChains) {
+    log.clear();
+    ASSERT_EQ(Output(std::string("n = 0\n_ERRORMESSAGE = ") + chain.handler), "");
+    EXPECT_EQ(Output("print(call(error, {'out'}, 'x'))"), "nil\n") << chain.name;
+    lua_getglobal(m_L, "n");
+    const int calls = static_cast<int>(lua_tonumber(m_L, -1));
+    lua_pop(m_L, 1);
+    std::vector<std::string> messages = {"out"};
+    if (chain.once) {
+      EXPECT_EQ(calls, 2);
+      messages.push_back("in: out");
+    } else {
+      // The chain is as deep as the stack lets it be: the error whose call overflows it is
+      // written, then the overflow is handed on once.
+      EXPECT_GT(calls, 50);
+      EXPECT_LT(calls, 300);
+      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls - 1, 0)), "again");
+      messages.insert(messages.end(), {"stack overflow", "again"});
+    }
+    EXPECT_EQ(log.text(), written(messages)) << chain.name;
+  }
+  SetLogSwitch(false);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Library, Lua40Scripts,
