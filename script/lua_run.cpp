@@ -18,32 +18,6 @@ namespace {
 
 constexpr char kUnrecoverable[] = "\nthrow ( LUA \\ luaD_breakrun \\ ldo ) : Unable to recover !";
 
-// Under lua_cpcall: an error inside the script's own handler is dropped, as a handler that
-// fails cannot report itself.
-int CallErrorMessage(lua_State* L) {
-  const char* message = static_cast<const char*>(lua_touserdata(L, 1));
-  lua_getglobal(L, "_ERRORMESSAGE");
-  if (!lua_isfunction(L, -1)) return 0;
-  lua_pushstring(L, message);
-  lua_call(L, 1, 0);
-  return 0;
-}
-
-void CallErrorMessageProtected(lua_State* L, const char* message) {
-  const int top = lua_gettop(L);
-  lua_cpcall(L, CallErrorMessage, const_cast<char*>(message));
-  lua_settop(L, top);
-}
-
-// Every error is written whole and handed to the script's _ERRORMESSAGE, however often it
-// comes: the message as the script engine words it, with no position before it.
-void ReportError(lua_State* L, const char* message) {
-  if (message == nullptr) return;
-  WriteLog("\n/** LUA ERROR\n");
-  WriteLog("%s", message);
-  CallErrorMessageProtected(L, message);
-}
-
 // The C functions pushed on every handler call are made into Lua values once per state and kept
 // in the registry under their own address: pushing a C function makes a new closure each time.
 int KeepFunction(lua_State* L) {
@@ -67,6 +41,60 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
     }
   }
   return false;
+}
+
+// _ERRORMESSAGE with the message, unprotected: an error raised inside it goes to the message
+// handler of the protected call under way, which hands it to _ERRORMESSAGE in turn.
+void CallErrorMessage(lua_State* L, const char* message) {
+  lua_getglobal(L, "_ERRORMESSAGE");
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushstring(L, message);
+  lua_call(L, 1, 0);
+}
+
+int CallErrorMessageOf(lua_State* L) {
+  CallErrorMessage(L, static_cast<const char*>(lua_touserdata(L, 1)));
+  return 0;
+}
+
+// Under lua_cpcall, so that making the functions needs no memory outside a protected call.
+int CallErrorMessageUnderHandler(lua_State* L) {
+  void* message = lua_touserdata(L, 1);
+  lua_pushcfunction(L, LuaErrorHandler);
+  lua_pushcfunction(L, CallErrorMessageOf);
+  lua_pushlightuserdata(L, message);
+  lua_pcall(L, 1, 0, -3);
+  return 0;
+}
+
+// For an error raised outside every message handler: errors inside _ERRORMESSAGE go the same
+// way as those of a protected call.
+void CallErrorMessageProtected(lua_State* L, const char* message) {
+  const int top = lua_gettop(L);
+  if (PushKeptFunction(L, LuaErrorHandler) && PushKeptFunction(L, CallErrorMessageOf)) {
+    lua_pushlightuserdata(L, const_cast<char*>(message));
+    lua_pcall(L, 1, 0, top + 1);
+  } else {
+    lua_settop(L, top);
+    lua_cpcall(L, CallErrorMessageUnderHandler, const_cast<char*>(message));
+  }
+  lua_settop(L, top);
+}
+
+void WriteError(const char* message) {
+  WriteLog("\n/** LUA ERROR\n");
+  WriteLog("%s", message);
+}
+
+// Every error is written whole and handed to the script's _ERRORMESSAGE, however often it
+// comes: the message as the script engine words it, with no position before it.
+void ReportError(lua_State* L, const char* message) {
+  if (message == nullptr) return;
+  WriteError(message);
+  CallErrorMessageProtected(L, message);
 }
 
 }  // namespace
@@ -200,13 +228,53 @@ void RewordAs40(lua_State* L, int index) {
 
 }  // namespace
 
+namespace {
+
+// 5.1's words for the errors where 4.0 says its stack ran out: its own stack's, and its bound on
+// nested C calls, which stands for the room 4.0's stack gives a chain of errors.
+bool IsOverflow(const char* message) {
+  return std::strcmp(message, "stack overflow") == 0 ||
+         std::strcmp(message, "C stack overflow") == 0;
+}
+
+// The message handler of the call that hands on an overflow: 4.0 writes an error raised there,
+// then finds no room to call _ERRORMESSAGE and breaks the run with no message.
+int WriteOnlyHandler(lua_State* L) {
+  lua_settop(L, 1);
+  if (lua_type(L, 1) == LUA_TSTRING) RewordAs40(L, 1);
+  if (lua_isstring(L, 1)) WriteError(lua_tostring(L, 1));
+  return 1;
+}
+
+void ReportOverflow(lua_State* L) {
+  static constexpr char kOverflow[] = "stack overflow";
+  WriteError(kOverflow);
+  const int top = lua_gettop(L);
+  if (PushKeptFunction(L, WriteOnlyHandler) && PushKeptFunction(L, CallErrorMessageOf)) {
+    lua_pushlightuserdata(L, const_cast<char*>(kOverflow));
+    lua_pcall(L, 1, 0, top + 1);
+  }
+  lua_settop(L, top);
+}
+
+}  // namespace
+
+// 4.0 hands an error raised inside _ERRORMESSAGE to _ERRORMESSAGE again, nested in the call
+// that raised it, until its stack runs out; 5.1 calls this handler again for an error raised
+// while it runs, so _ERRORMESSAGE is called unprotected here. The overflow that ends the chain
+// is handed on once, and the run then breaks with no message.
 int LuaErrorHandler(lua_State* L) {
   lua_settop(L, 1);
-  if (lua_type(L, 1) == LUA_TSTRING) {
-    RewordAs40(L, 1);
-    ReportError(L, lua_tostring(L, 1));
-  } else if (lua_isstring(L, 1)) {
-    ReportLuaError(L, lua_tostring(L, 1));
+  if (lua_type(L, 1) == LUA_TSTRING) RewordAs40(L, 1);
+  if (lua_isstring(L, 1)) {
+    const char* message = lua_tostring(L, 1);
+    if (IsOverflow(message)) {
+      ReportOverflow(L);
+      lua_pushnil(L);
+      return 1;
+    }
+    WriteError(message);
+    CallErrorMessage(L, message);
   }
   lua_settop(L, 1);
   return 1;
@@ -226,8 +294,9 @@ void PushLuaErrorHandler(lua_State* L) {
 
 int LuaCallUnder(lua_State* L, int handler, int nargs, int nresults) {
   const int status = lua_pcall(L, nargs, nresults, handler);
-  // Run-time errors went through the handler. A memory error, or one while the handler ran, is
-  // raised without a message, which writes nothing and calls no _ERRORMESSAGE.
+  // Run-time errors went through the handler. A memory error, or 5.1's error in error handling
+  // (C calls nested past its bound), is raised without a message, which writes nothing and calls
+  // no _ERRORMESSAGE.
   if (status != 0) lua_pop(L, 1);
   return status;
 }

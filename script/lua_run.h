@@ -1,8 +1,9 @@
 #pragma once
 // Every entry of the engine into the script engine runs protected: a script error is written to
 // the log under "\n/** LUA ERROR\n", handed to the script's _ERRORMESSAGE and answered as a
-// status, never as an escape through the Lua library's C frames. A memory error (and an error
-// while the error was being handled) has no message: it is answered as a status alone.
+// status, never as an escape through the Lua library's C frames. An error raised inside
+// _ERRORMESSAGE is reported the same way, nested, until the chain overflows the stack. A memory
+// error (and 5.1's error in error handling) has no message: it is answered as a status alone.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,11 +18,14 @@ void ReportLuaError(lua_State* L, const char* message);
 // global _ERRORMESSAGE gets the "Unable to recover" text.
 void ReportUnrecoverable(lua_State* L);
 
-// The message handler of every protected call: reports a text error object and hands it on.
+// The message handler of every protected call: reports a text error object and hands it on;
+// called again for an error raised inside _ERRORMESSAGE. The overflow that ends such a chain is
+// reported as "stack overflow", and an error while it is handed on is written and ends the run
+// with a nil error object.
 int LuaErrorHandler(lua_State* L);
 
 // Raises again, from a library function, the error object on top that a protected call of its
-// own answered with `status`: with it, but a memory error, or an error while one was handled,
+// own answered with `status`: with it, but a memory error, or 5.1's error in error handling,
 // without a message, as such errors are raised.
 int RaiseAgain(lua_State* L, int status);
 

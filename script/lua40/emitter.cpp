@@ -371,6 +371,10 @@ class Emitter {
       Operand(e->b, Ctx::kValue, e->op, false);
       return;
     }
+    if (e->op == BinaryOp::kLe || e->op == BinaryOp::kGe) {
+      NotLess(e, ctx);
+      return;
+    }
     const bool logical = e->op == BinaryOp::kAnd || e->op == BinaryOp::kOr;
     const bool wrap = IsComparison(e->op) && ctx == Ctx::kValue;
     const Ctx operands = logical ? ctx : Ctx::kValue;
@@ -429,6 +433,20 @@ class Emitter {
     constexpr double kLargestImmediate = (1 << 25) - 1;
     const double value = NumberOf(e, m_Chunk.source);
     return value <= kLargestImmediate && value == std::floor(value);
+  }
+
+  // 5.1's own "<=" or ">=" of two numbers (or two texts) as 4.0 reads it: a <= b is not b < a,
+  // and a >= b not a < b, so that an order with a nan holds. In a condition 5.1 only turns the
+  // jump of its "<" round.
+  void NotLess(const Expr* e, Ctx ctx) {
+    const bool le = e->op == BinaryOp::kLe;
+    if (ctx == Ctx::kValue) Word("((");
+    Word("not (");
+    Operand(le ? e->b : e->a, Ctx::kValue, BinaryOp::kLt, true);
+    Put(e->line2, "<");
+    Operand(le ? e->a : e->b, Ctx::kValue, BinaryOp::kLt, false);
+    Word(")");
+    if (ctx == Ctx::kValue) Word(") and 1 or nil)");
   }
 
   // 5.1's "<" for a flagged order, as a truth.

@@ -18,11 +18,13 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/log.h"
 #include "script/lua_compat.h"
 #include "script/lua_run.h"
 #include "script/lua_state.h"
 #include "script/lua_tags.h"
 #include "support/allocation_counters.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -238,6 +240,87 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(error, {'again'}, 'x'))",
                    "H: m\nnil\nE: again\nnil\n"}),
     CaseName);
+
+// An error raised inside _ERRORMESSAGE goes to _ERRORMESSAGE again, nested in the call that
+// raised it, until the stack runs out: the overflow is handed on, and an error in that last call
+// ends the chain; the protected call then goes on as after any error.
+INSTANTIATE_TEST_SUITE_P(
+    ErrorsInsideTheErrorHandler, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"ReachItAgain",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 error('in: ' .. m) end "
+                   "print('E: ' .. m) end\nprint(call(error, {'out'}, 'x'))",
+                   "E: in: out\nnil\n"},
+        ScriptCase{"ARunTimeErrorReachesItIn40sWords",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 local t = nil "
+                   "return t.x end print('E: ' .. m) end\nprint(call(error, {'out'}, 'x'))",
+                   "E: attempt to index local `t' (a nil value)\nnil\n"},
+        ScriptCase{"OneOfALoadErrorToo",
+                   "_ERRORMESSAGE = function(m) if not seen then seen = 1 error('in load') end "
+                   "print('E: ' .. m) end\nprint(dostring('x = = 1'))",
+                   "E: in load\nnil\tsyntax error\n"},
+        ScriptCase{"RaisedEachTimeStopAtTheStacksEnd",
+                   "n = 0\n_ERRORMESSAGE = function(m) n = n + 1 last = m error('again') end\n"
+                   "print(call(error, {'out'}, 'x'))\nprint(n > 50, n < 300, last)\n"
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
+                   "print(call(error, {'next'}, 'x'))",
+                   "nil\n1\t1\tstack overflow\nE: next\nnil\n"},
+        ScriptCase{"RaisedEachTimeByCallsOwnHandler",
+                   "n = 0\nprint(call(error, {'out'}, 'x', function(m) n = n + 1 error(m) end))\n"
+                   "print(n > 50, n < 300)\nprint(call(error, {'after'}, 'x'))",
+                   "nil\n1\t1\nE: after\nnil\n"},
+        ScriptCase{"WithoutAMessageEndTheRunQuietly",
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) error() end\n"
+                   "print(call(error, {'out'}, 'x'))",
+                   "E: out\nnil\n"},
+        ScriptCase{"CaughtByTheHandlerItselfStayInside",
+                   "_ERRORMESSAGE = function(m) print('E: ' .. m) if m == 'out' then "
+                   "print(call(error, {'caught'}, 'x')) end end\nprint(call(error, {'out'}, 'x'))",
+                   "E: out\nE: caught\nnil\nnil\n"}),
+    CaseName);
+
+// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes:
+// the overflow that ends a chain too, and the error raised while the overflow is handed on,
+// which reaches no _ERRORMESSAGE.
+TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
+  testsupport::DebugCapture log;
+  SetLogSwitch(true);
+  const auto written = [](const std::vector<std::string>& messages) {
+    std::string text;
+    for (const std::string& message : messages) text += "\n/** LUA ERROR\n" + message + "\n";
+    return text;
+  };
+  static const struct {
+    const char* name;
+    const char* handler;  // counts its calls in n
+    bool once;            // raises on its first call only, else on every call
+  } kChains[] = {
+      {"raised once", "function(m) n = n + 1 if n == 1 then error('in: ' .. m) end end", true},
+      {"raised each time", "function(m) n = n + 1 error('again') end", false},
+  };
+  for (const auto& chain : kChains) {
+    log.clear();
+    ASSERT_EQ(Output(std::string("n = 0\n_ERRORMESSAGE = ") + chain.handler), "");
+    EXPECT_EQ(Output("print(call(error, {'out'}, 'x'))"), "nil\n") << chain.name;
+    lua_getglobal(m_L, "n");
+    const int calls = static_cast<int>(lua_tonumber(m_L, -1));
+    lua_pop(m_L, 1);
+    std::vector<std::string> messages = {"out"};
+    if (chain.once) {
+      EXPECT_EQ(calls, 2);
+      messages.push_back("in: out");
+    } else {
+      // The chain is as deep as the stack lets it be: the error whose call overflows it is
+      // written, then the overflow is handed on once.
+      EXPECT_GT(calls, 50);
+      EXPECT_LT(calls, 300);
+      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls - 1, 0)), "again");
+      messages.insert(messages.end(), {"stack overflow", "again"});
+    }
+    EXPECT_EQ(log.text(), written(messages)) << chain.name;
+  }
+  SetLogSwitch(false);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Library, Lua40Scripts,
@@ -2451,6 +2534,66 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
                    "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
             "3\t0\ny\n3\n");
   EXPECT_EQ(m_Status, 0);
+}
+
+// 4.0 reads a <= b as not (b < a) and a >= b as not (a < b), numbers too: an order with a nan
+// holds where "<" and ">" fail, whatever the operands are (those known to be numbers are 5.1's
+// own operators) and wherever the order stands.
+TEST_F(Lua40State, OrdersWithANanHoldAs40ReadsThem) {
+  static const struct {
+    const char* name;
+    const char* setup;
+    const char* nan;    // an operand that holds the nan
+    const char* other;  // the operand of the kind under test
+  } kOperands[] = {
+      {"literal", "local n = 0 / 0", "n", "1"},
+      {"folded constant", "local n = 0 / 0", "n", "(3 - 2) * 4"},
+      {"number-only local", "local n, m = 0 / 0, 2", "n", "m"},
+      {"the nan against itself", "local n = 0 / 0", "n", "n"},
+      {"arithmetic of number-only locals", "local n, m = 0 / 0, 2", "n + m", "m * 2"},
+      {"any local", "g = 0 / 0 local a = g", "a", "1"},
+      {"global", "g = 0 / 0", "g", "1"},
+      {"field", "t = {v = 0 / 0}", "t.v", "1"},
+  };
+  // Each context prints 1 where the order holds and nil where it fails.
+  static const struct {
+    const char* name;
+    const char* before;
+    const char* after;
+  } kContexts[] = {
+      {"value", "print(", ")"},
+      {"if", "if ", " then print(1) else print(nil) end"},
+      {"while", "local w = nil while ", " do w = 1 break end print(w)"},
+      {"repeat",
+       "local r = 0 repeat r = r + 1 if r > 1 then r = nil break end until ", " print(r)"},
+  };
+  static const struct {
+    const char* left;
+    const char* op;
+    const char* right;
+    const char* output;
+  } kOrders[] = {{"nan", " <= ", "other", "1\n"}, {"other", " <= ", "nan", "1\n"},
+                 {"nan", " >= ", "other", "1\n"}, {"other", " >= ", "nan", "1\n"},
+                 {"nan", " < ", "other", "nil\n"}, {"other", " < ", "nan", "nil\n"},
+                 {"nan", " > ", "other", "nil\n"}, {"other", " > ", "nan", "nil\n"}};
+  for (const auto& operands : kOperands) {
+    for (const auto& context : kContexts) {
+      for (const auto& order : kOrders) {
+        const auto side = [&](const char* which) {
+          return std::string(std::strcmp(which, "nan") == 0 ? operands.nan : operands.other);
+        };
+        const std::string source = std::string(operands.setup) + "\n" + context.before +
+                                   side(order.left) + order.op + side(order.right) +
+                                   context.after;
+        EXPECT_EQ(Output(source), order.output)
+            << operands.name << " in a " << context.name << ": " << source;
+        EXPECT_EQ(m_Status, 0) << source;
+      }
+    }
+  }
+  // Texts order alike either way.
+  EXPECT_EQ(Output("local s, u = 'a', 'b'\nprint(s <= u, u <= s, s >= u, u >= s, s <= s, s >= s)"),
+            "1\tnil\tnil\t1\t1\t1\n");
 }
 
 // Every table that a library function answers carries the table tag, as every table a script
