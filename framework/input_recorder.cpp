@@ -1,6 +1,7 @@
 #include "framework/input_recorder.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdio>
 
 #include "framework/input.h"
@@ -149,9 +150,11 @@ void CInputRecorder::Update(std::int32_t) {
   }
 
   if (m_Playing && !m_Recording) {
-    // One change of a key or of the buttons a frame: on a slow frame a press and its release
-    // both fall due, and the input step, which sees states, would miss the press.
-    bool changed = false;
+    // A key or button changes at most once a frame: on a slow frame a press and its release
+    // both fall due, and the input step, which sees states, would miss the press. A second
+    // change waits, with the records after it, for the next frame.
+    std::bitset<256> changedKeys;  // by the state each key index sets
+    std::uint32_t changedButtons = 0;
     while (m_Playing) {
       if (m_ReplayIndex >= m_Events.size()) {
         m_Playing = false;  // a sequence without its closing record ends with its events
@@ -159,16 +162,24 @@ void CInputRecorder::Update(std::int32_t) {
       }
       const InputEvent& event = m_Events[m_ReplayIndex];
       if (Elapsed() < event.m_Time) break;
-      if (changed && event.m_Type != InputEvent::kEnd) break;
+      if (event.m_Type == InputEvent::kKey && event.m_Code < kKeyIndexCount) {
+        const std::size_t key = KeyIndexTable[event.m_Code] & 0xff;
+        const bool changes = (KeyState[key] != 0) != (event.m_X != 0);
+        if (changes && changedKeys[key]) break;
+        if (changes) changedKeys[key] = true;
+      } else if (event.m_Type == InputEvent::kMouse) {
+        const std::uint32_t changes = event.m_Code ^ m_ReplayButtons;
+        if ((changes & changedButtons) != 0) break;
+        changedButtons |= changes;
+      }
       switch (event.m_Type) {
         case InputEvent::kEnd:
           m_Playing = false;
           break;
         case InputEvent::kKey:
-          changed = SetKey(event.m_Code, event.m_X);
+          SetKey(event.m_Code, event.m_X);
           break;
         case InputEvent::kMouse:
-          changed = event.m_Code != m_ReplayButtons;
           MouseButtons = m_ReplayButtons = event.m_Code;
           m_ReplayX = MoveWithin(m_ReplayX, event.m_X, kReplayWidth);
           m_ReplayY = MoveWithin(m_ReplayY, event.m_Y, kReplayHeight);

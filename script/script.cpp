@@ -307,7 +307,7 @@ CScript::~CScript() {
 }
 
 void CScript::OnRetire() {
-  if (!m_UnInitialized) Destroy();
+  Destroy();
   for (bool& flag : m_Flags) flag = false;
   m_Name = &KeptName({});
   // The state may close before the memory goes: the kit leaves the registry now.
@@ -373,7 +373,6 @@ bool CScript::Initialize() {
     WriteLog(kDestroyLine, name.c_str());
     return false;
   }
-  m_UnInitialized = false;
   DebuggerEnterScript(m_Path);
   status = LuaDoString(L, (name + ".Initialize()").c_str());
   DebuggerLeaveScript();
@@ -382,7 +381,6 @@ bool CScript::Initialize() {
 
 bool CScript::Destroy() {
   if (m_Name->empty()) return false;  // never loaded: no table to address
-  m_UnInitialized = true;
   const std::string chunk = *m_Name + ".UnInitialize()";
   DebuggerEnterScript(m_Path);
   const int status = LuaDoString(m_State, chunk.c_str());

@@ -30,8 +30,8 @@ class CScript : public CRetirable {
   // Loads the file and examines its table; refuses an object that was loaded before.
   bool Create(CRetirable* owner, const char* path);
   bool Initialize();
-  // Runs "UnInitialize". Deleting the script runs it too unless it ran since the last
-  // Initialize: an owner that unloads its script and then deletes it is heard once.
+  // Runs "UnInitialize". Deleting the script runs it once more, even after its owner ran it:
+  // a script's teardown must bear being run twice.
   bool Destroy();
 
   bool Update(std::uint32_t milliseconds);
@@ -57,7 +57,7 @@ class CScript : public CRetirable {
   static std::string TableName(const std::string& capitalisedPath);
 
  protected:
-  // "UnInitialize" (unless it ran already), then the handler flags and the name are forgotten.
+  // "UnInitialize", then the handler flags and the name are forgotten.
   void OnRetire() override;
 
  private:
@@ -67,5 +67,4 @@ class CScript : public CRetirable {
   std::string m_Path;
   bool m_Flags[kHandlerCount] = {};
   CRetirable* m_Owner = nullptr;
-  bool m_UnInitialized = false;  // "UnInitialize" ran since the last "Initialize"
 };

@@ -131,7 +131,8 @@ void CJpegItem::OnPaint() {
 }
 
 void CJpegItem::Update(std::int32_t) {
-  if (!m_Notify || m_ScriptId == -1 || !m_Enabled) return;
+  // Without a target nothing is heard; with the switch off the "Focus" is still spent, silently.
+  if (m_NotifyTarget == 0 || m_ScriptId == -1 || !m_Enabled) return;
   const std::optional<ScreenPoint> mouse = InteractiveMouse();
   if (!mouse) return;
   const CEngineInterface* engine = InstalledEngine();

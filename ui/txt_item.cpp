@@ -11,8 +11,11 @@
 
 namespace {
 
-// A size of 0 or below is measured.
-std::int32_t MeasuredOrGiven(std::int32_t pixels) { return pixels > 0 ? pixels : -1; }
+// A size of 0 or below is measured. The size as given decides, not its rounded pixels: a width
+// under half a pixel is a given one of 0 pixels, not one measured to the screen's edge.
+std::int32_t MeasuredOrGiven(float size, std::uint32_t screen) {
+  return size > 0.0f ? ScreenPixels(size, screen) : -1;
+}
 
 }  // namespace
 
@@ -59,8 +62,7 @@ bool CTxtItem::Create(const char* name, const char* text, std::uint8_t font,
   const std::uint32_t screenWidth = engine->Display().m_ScreenWidth;
   const std::uint32_t screenHeight = engine->Display().m_ScreenHeight;
   TextBox box{ScreenPixels(x, screenWidth), ScreenPixels(y, screenHeight),
-              MeasuredOrGiven(ScreenPixels(width, screenWidth)),
-              MeasuredOrGiven(ScreenPixels(height, screenHeight))};
+              MeasuredOrGiven(width, screenWidth), MeasuredOrGiven(height, screenHeight)};
   if (!m_FontManager->MeasureText(&box, &BackBuffer, GetText(), font, horizontal, vertical,
                                   false)) {
     WriteLog("Erreur ( CTxtItem \\ Create ) : Erreur calcule dimension texte !");

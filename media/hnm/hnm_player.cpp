@@ -181,8 +181,12 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
   m_DecodeError = kHnmOk;
   if (IsRunning() || !m_Open) return kHnmReadFailure;
   while (m_Closing) platform::YieldThread();
-  // Without a slot nothing could ever be read ahead.
-  if (slots < 1) return kHnmInvalidArgument;
+  // Without a slot nothing could ever be read ahead; a refused Play leaves the player closed.
+  if (slots < 1) {
+    m_Error = kHnmInvalidArgument;
+    Close();
+    return kHnmInvalidArgument;
+  }
 
   m_RingSize = std::min(slots, m_FrameCount);
   m_Ring.reset(new (std::nothrow) RingEntry[std::size_t(std::max(m_RingSize, 1))]);

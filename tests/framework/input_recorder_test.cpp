@@ -88,6 +88,17 @@ class InputRecorderTest : public testing::Test {
     m_Recorder.Update(0);
   }
 
+  // From a fresh input state, replays the events and a closing record, all due by the first
+  // frame at 1000 ms, and steps that frame.
+  void PlayAllDueAtOnce(std::vector<InputEvent> events) {
+    ResetInputState();
+    SetKeyMode(1);
+    m_Now = 0;
+    events.push_back(InputEvent{});
+    m_Recorder.PlaySequence(WriteSequence(events).c_str());
+    At(1000);
+  }
+
   testsupport::TempDir m_Dir;
   Files m_Files{m_Dir.path()};
   std::uint32_t m_Now = 0;
@@ -165,54 +176,75 @@ TEST_F(InputRecorderTest, NothingIsReplayedBeforeItsTime) {
   EXPECT_EQ(KeyState[1], 1);
 }
 
-// A frame that comes late finds a press and its release both due: each change gets a frame of
-// its own, so the input step sees the press; moves that fall due with them come along.
-TEST_F(InputRecorderTest, ChangesThatFallDueTogetherAreSeenInFramesOfTheirOwn) {
-  m_Recorder.PlaySequence(WriteSequence({Mouse(0, 40, 30, 10), Mouse(1, 0, 0, 20),
-                                         Mouse(0, 0, 0, 30), Key(kKeySpace, 1, 40),
-                                         Key(kKeySpace, 0, 50), InputEvent{}})
-                              .c_str());
-  At(1000);  // everything is due
-  EXPECT_EQ(MousePosition.x, 40);
-  EXPECT_EQ(MouseButtons, 1u);
-  EXPECT_EQ(KeyState[57], 0);
-  At(1001);
-  EXPECT_EQ(MouseButtons, 0u);
-  EXPECT_EQ(KeyState[57], 0);
-  At(1002);
-  EXPECT_EQ(KeyState[57], 1);
-  EXPECT_TRUE(m_Recorder.IsPlaying());
-  At(1003);
-  EXPECT_EQ(KeyState[57], 0);
-  EXPECT_FALSE(m_Recorder.IsPlaying());  // the closing record needs no frame of its own
-}
-
-// A move due after a key or button change waits with the records after that change for the
-// next frame, even when it changes nothing the input step reads as a state.
-TEST_F(InputRecorderTest, AMoveDueAfterAChangeWaitsForTheNextFrame) {
+// On a slow frame a press and its release of one key or button fall due together; the input step
+// reads states, so the second change waits, with every record after it, for the next frame.
+TEST_F(InputRecorderTest, ASecondChangeOfTheSameKeyOrButtonWaitsForTheNextFrame) {
   struct Case {
     const char* what;
-    InputEvent change;
-    std::uint8_t buttons;  // held through the move, so the move is no change of its own
+    std::vector<InputEvent> events;  // all due by the first frame
+    std::uint32_t buttons[2];        // after the first frame, after the second
+    std::uint8_t space[2];
   };
-  const Case cases[] = {{"key", Key(kKeySpace, 1, 10), 0}, {"button", Mouse(1, 0, 0, 10), 1}};
+  const Case cases[] = {
+      {"a key pressed and released",
+       {Key(kKeySpace, 1, 10), Key(kKeySpace, 0, 20)},
+       {0, 0},
+       {1, 0}},
+      {"a button pressed and released", {Mouse(1, 0, 0, 10), Mouse(0, 0, 0, 20)}, {1, 0}, {0, 0}},
+      {"one button released as another is pressed",
+       {Mouse(1, 0, 0, 10), Mouse(2, 0, 0, 20)},
+       {1, 2},
+       {0, 0}},
+      {"a release waiting with the press of another key after it",
+       {Mouse(1, 0, 0, 10), Mouse(0, 0, 0, 20), Key(kKeySpace, 1, 30)},
+       {1, 0},
+       {0, 1}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ResetInputState();
-    SetKeyMode(1);
-    m_Now = 0;
-    m_Recorder.PlaySequence(
-        WriteSequence({c.change, Mouse(c.buttons, 25, 15, 20), InputEvent{}}).c_str());
-    At(1000);  // both are due
-    EXPECT_EQ(KeyState[57] + MouseButtons, 1u);
-    EXPECT_EQ(MousePosition.x, 0);
-    EXPECT_EQ(MousePosition.y, 0);
+    PlayAllDueAtOnce(c.events);
+    EXPECT_EQ(MouseButtons, c.buttons[0]);
+    EXPECT_EQ(KeyState[57], c.space[0]);
     EXPECT_TRUE(m_Recorder.IsPlaying());
     At(1001);
-    EXPECT_EQ(MousePosition.x, 25);
-    EXPECT_EQ(MousePosition.y, 15);
-    EXPECT_EQ(MouseDelta.x, 25);
-    EXPECT_EQ(KeyState[57] + MouseButtons, 1u);
+    EXPECT_EQ(MouseButtons, c.buttons[1]);
+    EXPECT_EQ(KeyState[57], c.space[1]);
+    EXPECT_FALSE(m_Recorder.IsPlaying());  // the closing record needs no frame of its own
+  }
+}
+
+// Changes of different keys and buttons, and moves, that fall due together land in one frame.
+TEST_F(InputRecorderTest, ChangesOfDifferentKeysAndButtonsDueTogetherLandInOneFrame) {
+  struct Case {
+    const char* what;
+    std::vector<InputEvent> events;
+    std::uint32_t buttons;
+    std::uint8_t space;
+    std::uint8_t escape;
+    std::int32_t x;
+  };
+  const Case cases[] = {
+      {"two keys", {Key(kKeySpace, 1, 10), Key(kKeyEscape, 1, 20)}, 0, 1, 1, 0},
+      {"a key and a button", {Key(kKeySpace, 1, 10), Mouse(1, 0, 0, 20)}, 1, 1, 0, 0},
+      {"a button and a key", {Mouse(1, 0, 0, 10), Key(kKeySpace, 1, 20)}, 1, 1, 0, 0},
+      {"two buttons", {Mouse(1, 0, 0, 10), Mouse(3, 0, 0, 20)}, 3, 0, 0, 0},
+      {"a key pressed twice", {Key(kKeySpace, 1, 10), Key(kKeySpace, 1, 20)}, 0, 1, 0, 0},
+      {"a move after a key", {Key(kKeySpace, 1, 10), Mouse(0, 25, 15, 20)}, 0, 1, 0, 25},
+      {"a move after a button", {Mouse(1, 0, 0, 10), Mouse(1, 25, 15, 20)}, 1, 0, 0, 25},
+      {"a press, a move, another key's press",
+       {Mouse(1, 0, 0, 10), Mouse(1, 25, 15, 20), Key(kKeyEscape, 1, 30)},
+       1,
+       0,
+       1,
+       25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayAllDueAtOnce(c.events);
+    EXPECT_EQ(MouseButtons, c.buttons);
+    EXPECT_EQ(KeyState[57], c.space);
+    EXPECT_EQ(KeyState[1], c.escape);
+    EXPECT_EQ(MousePosition.x, c.x);
     EXPECT_FALSE(m_Recorder.IsPlaying());
   }
 }

@@ -92,9 +92,8 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
 
     Close();
     EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
-    // The interface script's (its teardown; the host's deletion does not run it again), then
-    // the page's.
-    EXPECT_EQ(Seen(), "uninit;uninit;");
+    // The interface script's (its teardown, then the host's deletion), then the page's.
+    EXPECT_EQ(Seen(), "uninit;uninit;uninit;");
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
     EXPECT_EQ(m_Core->GetRegisteredItem(pictures[k - 1]), nullptr);
     EXPECT_EQ(Button(0), nullptr);

@@ -259,7 +259,8 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
     EXPECT_EQ(PixelAt(kWidth - 1, kHeight - 1), c.fill ? 0u : kBackdrop);
 
     Close();
-    EXPECT_EQ(Seen(), "uninit;");
+    // The class's UnInitialize, then the host's as it deletes the script.
+    EXPECT_EQ(Seen(), "uninit;uninit;");
     EXPECT_EQ(m_Core->m_CurPage, nullptr);
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
     EXPECT_TRUE(Root().Children().empty());

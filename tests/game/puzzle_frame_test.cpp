@@ -141,8 +141,8 @@ TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNext
   EXPECT_EQ(m_Core->m_CurPage, page);  // still there until the queue runs
   m_Core->RunCommandQueue();
   EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  // UnInitialize comes last in the teardown; the host's deletion does not run it again.
-  EXPECT_EQ(Seen(), "TestPage uninit;");
+  // UnInitialize comes last in the teardown, and again as the host deletes the script.
+  EXPECT_EQ(Seen(), "TestPage uninit;TestPage uninit;");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(m_Core->GetRegisteredItem("TestBG"), nullptr);
   EXPECT_TRUE(m_Below.GetRoot()->Children().empty());
@@ -224,8 +224,9 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
 
   Close();
   EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
-  // The page script hears nothing from the frame: only the host's UnInitialize as it deletes it.
-  EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFace uninit;");
+  // The interface script's teardown, then its deletion; the page script hears nothing from the
+  // frame: only the host's UnInitialize as it deletes it.
+  EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFaceInterface uninit;TestFace uninit;");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(m_Core->GetRegisteredItem("TestFaceBG"), nullptr);
 }

@@ -146,50 +146,56 @@ struct TeardownCase {
   const char* m_Order;  // the same for both endings
 };
 
-// "-Name": the widget deleted; "~n": the puzzle's n-th registered item unregistered; "uninit":
-// the interface script's UnInitialize (once, by the class: the base's deletion of the script does
-// not run it again); "cursor 8 off": the cursor override given back; "gocloser": cursor slot 11
-// given back.
+// "-Name": the widget deleted; "~n": the puzzle's n-th registered item unregistered;
+// "uninit;uninit": the interface script's UnInitialize, by the class and again by the base's
+// deletion of the script; "cursor 8 off": the cursor override given back; "gocloser": cursor slot
+// 11 given back.
 constexpr TeardownCase kCases[] = {
     {"p_ja_keypad1", "CPuzzleJaKeypad1",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;-root;cursor 8 "
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
      "off;gocloser;end;"},
     {"p_ja_keypad2", "CPuzzleJaKeypad2",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;-root;cursor 8 "
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
      "off;gocloser;end;"},
     {"p_ja_keypad3", "CPuzzleJaKeypad3",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;-root;cursor 8 "
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;uninit;uninit;-root;cursor 8 "
      "off;gocloser;end;"},
-    {"p_pr_athera1", "CPuzzlePrAthera", "-PuzzleZone;~0;~1;~2;~3;uninit;-root;gocloser;end;"},
-    {"p_pr_athera2", "CPuzzlePrAthera", "-PuzzleZone;~0;~1;~2;~3;uninit;-root;gocloser;end;"},
-    {"p_ma_cavan", "CPuzzleMaCavan", "-PuzzleZone;~0;~1;~2;~3;~4;~5;uninit;-root;gocloser;end;"},
-    {"p_ma_portal", "CPuzzleMaPortal", "-PuzzleZone;~0;~1;~2;~3;uninit;-root;gocloser;end;"},
+    {"p_pr_athera1", "CPuzzlePrAthera",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_pr_athera2", "CPuzzlePrAthera",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
+    {"p_ma_cavan", "CPuzzleMaCavan",
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;uninit;uninit;-root;gocloser;end;"},
+    {"p_ma_portal", "CPuzzleMaPortal", "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
     {"p_sp_elevator_controls", "CPuzzleSpElevatorControls",
-     "-PuzzleZone;~0;~1;~2;uninit;-root;gocloser;end;"},
+     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
     {"p_lp_elevatorbox", "CPuzzleLpElevatorbox",
-     "-PuzzleZone;~0;~1;~2;~3;~4;uninit;-root;gocloser;end;"},
-    {"p_lp_powerbox", "CPuzzleLpPowerbox", "-PuzzleZone;~2;~0;~1;~3;~4;uninit;-root;gocloser;end;"},
-    {"p_sp_medbot", "CPuzzleSpMedbot", "-PuzzleZone;~0;~2;~1;~3;uninit;-root;gocloser;end;"},
+     "-PuzzleZone;~0;~1;~2;~3;~4;uninit;uninit;-root;gocloser;end;"},
+    {"p_lp_powerbox", "CPuzzleLpPowerbox",
+     "-PuzzleZone;~2;~0;~1;~3;~4;uninit;uninit;-root;gocloser;end;"},
+    {"p_sp_medbot", "CPuzzleSpMedbot", "-PuzzleZone;~0;~2;~1;~3;uninit;uninit;-root;gocloser;end;"},
     {"p_nc_flute", "CPuzzleNcFlute",
-     "-PuzzleZone;-Hole1;-Hole2;-Hole3;-Hole4;-Hole5;-Hole6;~0;uninit;-root;gocloser;end;"},
-    {"p_ka_cauldron", "CPuzzleKaCauldron", "-PuzzleZone;~0;~1;~2;uninit;-root;gocloser;end;"},
-    {"p_be_fishbot", "CPuzzleBeFishbot", "-PuzzleZone;~0;~1;~2;~3;uninit;-root;gocloser;end;"},
+     "-PuzzleZone;-Hole1;-Hole2;-Hole3;-Hole4;-Hole5;-Hole6;~0;uninit;uninit;-root;gocloser;end;"},
+    {"p_ka_cauldron", "CPuzzleKaCauldron",
+     "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
+    {"p_be_fishbot", "CPuzzleBeFishbot",
+     "-PuzzleZone;~0;~1;~2;~3;uninit;uninit;-root;gocloser;end;"},
     {"p_ba_dispenser", "CPuzzleBaDispenser",
-     "-CloserView;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;~13;uninit;-root;"
+     "-CloserView;-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;~13;uninit;uninit;-root;"
      "gocloser;end;"},
-    {"p_nb_koozbush", "CPuzzleNbKooz", "-PuzzleZone;~0;~1;~2;uninit;-root;gocloser;end;"},
+    {"p_nb_koozbush", "CPuzzleNbKooz", "-PuzzleZone;~0;~1;~2;uninit;uninit;-root;gocloser;end;"},
     {"p_ba_viewfinder", "CPuzzleBaViewfinder",
-     "-TurnLeftZone;-TurnRightZone;-PuzzleZone;~0;~1;uninit;-root;gocloser;end;"},
+     "-TurnLeftZone;-TurnRightZone;-PuzzleZone;~0;~1;uninit;uninit;-root;gocloser;end;"},
     {"p_mp_libcup", "CPuzzleMpLib",
      "-ButtonLeft;-ButtonCenter;-ButtonRight;-PuzzleZone;~0;~1;~2;~3;~4;-root;gocloser;end;"},
     {"p_ev_diary", "CPuzzleEvDiary",
-     "-PuzzleZone;-W_DiaryPage;~4;~5;~1;~2;~3;~0;uninit;-root;gocloser;end;"},
+     "-PuzzleZone;-W_DiaryPage;~4;~5;~1;~2;~3;~0;uninit;uninit;-root;gocloser;end;"},
     {"p_ja_rowboat", "CPuzzleJaRowboatMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;-root;cursor 8 off;gocloser;end;"},
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
     {"p_sp_bargemap", "CPuzzleSpBargeMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;uninit;-root;cursor 8 off;gocloser;end;"},
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;uninit;uninit;-root;cursor 8 off;gocloser;end;"},
     {"p_sp_jetpackmap", "CPuzzleSpJetpackMap",
-     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;uninit;-root;cursor 8 "
+     "-PuzzleZone;~0;~1;~2;~3;~4;~5;~6;~7;~8;~9;~10;~11;~12;uninit;uninit;-root;cursor 8 "
      "off;gocloser;end;"},
 };
 
@@ -224,26 +230,28 @@ struct PageOnlyCase {
 };
 
 // "-Name": the zone deleted; "~picture", "~VYX_...": the picture or the sprite let go (a
-// registered one unregistered, the root widget's one forgotten before it is deleted); "uninit":
-// the page script's UnInitialize (once, by the class: the base's deletion of the script does not
-// run it again); "gocloser": cursor slot 11 given back, by the page's destructor before its
+// registered one unregistered, the root widget's one forgotten before it is deleted);
+// "uninit;uninit": the page script's UnInitialize, by the class and again by the base's deletion
+// of the script; "gocloser": cursor slot 11 given back, by the page's destructor before its
 // teardown. The hatch deletes its own picture, not what a script put in the root widget meanwhile.
 constexpr PageOnlyCase kPageOnlyCases[] = {
-    {"p_dh_alienfountain", "gocloser;-PuzzleZone;~VYX_AlienSpigot;~picture;uninit;end;"},
-    {"p_dh_crank", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;end;"},
-    {"p_dh_crankw", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;end;"},
-    {"p_dh_hatch", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;end;"},
-    {"p_dh_hatcho", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;end;"},
-    {"p_dh_meraricave", "gocloser;~picture;~VYX_Up;uninit;end;"},
-    {"p_dh_ring", "gocloser;~picture;-RingKeyHole;-PuzzleZone;uninit;end;"},
-    {"p_dh_spigot", "gocloser;~picture;-Spigot;-PuzzleZone;uninit;end;"},
-    {"p_pr_cell", "gocloser;~picture;-PuzzleZone;uninit;end;"},
-    {"p_pr_handreader", "gocloser;~picture;-PuzzleZone;uninit;end;"},
-    {"p_pr_tubeleft", "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;end;"},
-    {"p_pr_tuberight", "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;end;"},
-    {"p_nb_algaetroughs", "gocloser;~picture;-PuzzleZone;uninit;end;"},
-    {"p_ni_light", "gocloser;~picture;~VYX_Bugs;uninit;end;"},
-    {"p_mc_pumproom", "gocloser;~picture;uninit;end;"},
+    {"p_dh_alienfountain", "gocloser;-PuzzleZone;~VYX_AlienSpigot;~picture;uninit;uninit;end;"},
+    {"p_dh_crank", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_crankw", "gocloser;~picture;-CrankHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatch", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_hatcho", "gocloser;~picture;-HatchKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_meraricave", "gocloser;~picture;~VYX_Up;uninit;uninit;end;"},
+    {"p_dh_ring", "gocloser;~picture;-RingKeyHole;-PuzzleZone;uninit;uninit;end;"},
+    {"p_dh_spigot", "gocloser;~picture;-Spigot;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_cell", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_handreader", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_pr_tubeleft",
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+    {"p_pr_tuberight",
+     "gocloser;~picture;-PuzzleZone;~VYX_Anim1;~VYX_Anim2;~VYX_Loop;uninit;uninit;end;"},
+    {"p_nb_algaetroughs", "gocloser;~picture;-PuzzleZone;uninit;uninit;end;"},
+    {"p_ni_light", "gocloser;~picture;~VYX_Bugs;uninit;uninit;end;"},
+    {"p_mc_pumproom", "gocloser;~picture;uninit;uninit;end;"},
 };
 
 TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {

@@ -1625,9 +1625,9 @@ TEST_F(DemoPlacesTest, TheViewfindersCornerLeadsBackToTheDesk) {
   EXPECT_TRUE(PixelNear(pixels, 400, 3, 0xAA783C));
 }
 
-// Escape leaves the viewfinder's page for the main menu: each of its scripts hears once that it
-// closes.
-TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
+// Escape leaves the viewfinder's page for the main menu: its interface script hears that it closes
+// from the page's teardown and again as the script is deleted, and nothing more.
+TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsAtTheirTeardownAndDeletion) {
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = FromTheHall(kToTheDesk +
                                             "move 401 300\nwait 500\nclick left\nwait 1500\n"
@@ -1636,7 +1636,7 @@ TEST_F(DemoPlacesTest, LeavingTheViewfinderTellsItsScriptsOnce) {
                                             "move 401 300\n"));
   ExpectInOrder(run.log, {"PuzzleBaViewfinderInterface Initialize\n",
                           "PuzzleBaViewfinderInterface UnInitialize\n", "Main menu open\n"});
-  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 1u) << run.log;
+  EXPECT_EQ(Count(run.log, "PuzzleBaViewfinderInterface UnInitialize\n"), 2u) << run.log;
   EXPECT_LE(Count(run.log, "PuzzleBaViewfinder UnInitialize\n"), 1u) << run.log;
 }
 

@@ -119,8 +119,8 @@ TEST_F(SpritePanelTest, EachOperationRunsItsListInTheClassOrder) {
   EXPECT_EQ(Seen(), "prev dialog line;prev stop;");
 
   panel->Destroy();
-  // The script's deletion by CInterface::Destroy does not run UnInitialize again.
-  EXPECT_EQ(Seen(), "uninit;class destroy 1;");
+  // The script's deletion by CInterface::Destroy runs UnInitialize again, after the class's step.
+  EXPECT_EQ(Seen(), "uninit;class destroy 1;uninit;");
   EXPECT_EQ(panel->GetPrevious(), nullptr);
   EXPECT_EQ(panel->Sprite(0), nullptr);
   EXPECT_EQ(m_Core->GetRegisteredItem("PanelBG"), nullptr);
@@ -246,8 +246,9 @@ TEST_F(SpritePanelTest, APageClosingItsInterfaceRunsTheClassesOwnTeardown) {
   ASSERT_NE(dynamic_cast<TestPanel*>(m_Core->m_CurInterface), nullptr) << Log();
   Seen();
   Close();
-  // The class's step runs where its list puts it, before the interface below is forgotten.
-  EXPECT_EQ(Seen(), "uninit;class destroy 1;");
+  // The class's step runs where its list puts it, before the interface below is forgotten; the
+  // script's deletion runs UnInitialize again.
+  EXPECT_EQ(Seen(), "uninit;class destroy 1;uninit;");
   EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Red"), nullptr);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);

@@ -227,17 +227,18 @@ TEST_F(HostTest, AHandlerMayDeleteItsOwnScript) {
   EXPECT_NE(Log().find("Script introuvable"), std::string::npos);
 }
 
-// Deleting a script runs its UnInitialize unless its owner ran it since the last Initialize: a
-// page that unloads its script and then deletes it is heard once.
-TEST_F(HostTest, UnInitializeRunsOnceForEachUseOfTheScript) {
+// Deleting a script runs its UnInitialize, even when its owner ran it already: a page that
+// unloads its script and then deletes it is heard twice.
+TEST_F(HostTest, DeletingAScriptRunsItsUnInitializeEvenAfterItsOwnerRanIt) {
   struct Case {
     const char* name;
-    bool unInitialize;  // by the owner before the deletion
+    int unInitialize;  // runs by the owner before the deletion
     bool initializeAgain;
     const char* count;
-  } const cases[] = {{"deleted", false, false, "1"},
-                     {"unloaded, then deleted", true, false, "1"},
-                     {"unloaded, initialised again, then deleted", true, true, "2"}};
+  } const cases[] = {{"deleted", 0, false, "1"},
+                     {"unloaded, then deleted", 1, false, "2"},
+                     {"unloaded twice, then deleted", 2, false, "3"},
+                     {"unloaded, initialised again, then deleted", 1, true, "2"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const int handle = Load("scp/Twice.scp",
@@ -245,9 +246,7 @@ TEST_F(HostTest, UnInitializeRunsOnceForEachUseOfTheScript) {
                             "function TWICE.UnInitialize() count = count + 1 end");
     ASSERT_GE(handle, 0);
     ASSERT_TRUE(Host().InitializeScript(handle));
-    if (c.unInitialize) {
-      EXPECT_TRUE(Host().UnInitializeScript(handle));
-    }
+    for (int i = 0; i < c.unInitialize; ++i) EXPECT_TRUE(Host().UnInitializeScript(handle));
     if (c.initializeAgain) {
       EXPECT_TRUE(Host().InitializeScript(handle));
     }

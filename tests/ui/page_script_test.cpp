@@ -253,7 +253,7 @@ TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
   CJpegItem item;
   ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
   item.SetScriptId(RecordingScript());
-  item.SetNotify(true, 0);
+  item.SetNotify(true, 7);
   MousePosition = {10, 10};
   item.Update(0);
   item.Update(10);
@@ -271,6 +271,37 @@ TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
   item.Update(50);
   m_Core->m_ScriptManager.DispatchActionNotify();
   EXPECT_EQ(Seen(), "");
+}
+
+// The JPEG item hears the mouse only with a notify target; with the switch off it spends its one
+// "Focus" without a word, so a switch turned on later hears only the clicks.
+TEST_F(PageScriptTest, TheJpegItemNeedsATargetAndSpendsItsFocusWithTheSwitchOff) {
+  struct Case {
+    const char* what;
+    bool notify;
+    std::uintptr_t target;
+    const char* first;  // heard while set so
+    const char* after;  // heard once the switch is on with a target
+  };
+  const Case cases[] = {{"no target", true, 0, "", "Pic Focus 1;Pic Clic 0;"},
+                        {"the switch off", false, 7, "", "Pic Clic 0;"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CJpegItem item;
+    ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+    item.SetScriptId(RecordingScript());
+    item.SetNotify(c.notify, c.target);
+    MousePosition = {10, 10};
+    item.Update(0);
+    m_Core->m_ScriptManager.DispatchActionNotify();
+    EXPECT_EQ(Seen(), c.first);
+    item.SetNotify(true, 7);
+    m_Core->SetLeftButton(true);
+    item.Update(10);
+    m_Core->SetLeftButton(false);
+    m_Core->m_ScriptManager.DispatchActionNotify();
+    EXPECT_EQ(Seen(), c.after);
+  }
 }
 
 TEST_F(PageScriptTest, ActivatingAPageUnderAFadeToBlackShowsTheFadeAndThenThePage) {

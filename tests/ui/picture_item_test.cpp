@@ -76,6 +76,20 @@ TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOu
   EXPECT_EQ(Pixel(799, 0), 0u);
 }
 
+// A camera clip of no size would divide by zero: the picture is placed as on a clip that covers
+// the screen.
+TEST_F(PictureItemTest, ACameraClipOfNoSizeTakesTheScreen) {
+  OpenScreenOf(640, 480, kPixelFormatX8R8G8B8);
+  m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, -1, -1);
+  WriteJpeg("half.jpg", 320, 240, 200);
+  CJpegItem item;
+  ASSERT_TRUE(item.Create("Half", "half.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  item.OnPaint();
+  EXPECT_NEAR(int(Pixel(319, 239) & 0xFF), 200, 3);
+  EXPECT_EQ(Pixel(320, 100) & 0xFF, 0u);
+  EXPECT_EQ(Pixel(100, 240) & 0xFF, 0u);
+}
+
 TEST_F(PictureItemTest, TheJpegIsConvertedByEachGreenLayout) {
   for (const std::uint32_t id : {kPixelFormatR5G5B5, kPixelFormatR5G6B5, kPixelFormatX8R8G8B8}) {
     SCOPED_TRACE(id);
@@ -102,6 +116,7 @@ TEST_F(PictureItemTest, TheJpegIsDecodedAgainAtItsKeptPositionAfterADisplayRebui
   ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->m_Window, 0.25f, 0.5f));
   item.ReleaseDisplay();
   EXPECT_EQ(item.GetX(), 0.0f);
+  item.ReleaseDisplay();  // released twice in one rebuild: the first keeping stands
   item.RestoreDisplay();
   EXPECT_TRUE(item.IsReady());
   EXPECT_FLOAT_EQ(item.GetX(), 0.25f);

@@ -54,6 +54,24 @@ TEST_F(TxtItemTest, ANegativeSizeIsMeasuredAndAGivenOneKept) {
   }
 }
 
+// Only a size of 0 or below is measured: a width under half a pixel is a width of 0 pixels, which
+// puts each character on a line of its own, not one measured to the screen's edge.
+TEST_F(TxtItemTest, ASizeIsMeasuredByItsValueNotItsRoundedPixels) {
+  struct Case {
+    float width;
+    float keptWidth;
+    std::int32_t height;  // pixels, measured
+  };
+  const Case cases[] = {{0.0005f, 0.0005f, 56}, {0.0f, 0.0f, 14}, {-1.0f, 41.0f / 640.0f, 14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    CTxtItem item;
+    ASSERT_TRUE(Make(item, "abcd", c.width, -1.0f));
+    EXPECT_FLOAT_EQ(item.GetWidth(), c.keptWidth);
+    EXPECT_EQ(ScreenPixels(item.GetHeight(), 480), c.height);
+  }
+}
+
 TEST_F(TxtItemTest, ACrLfTextMeasuresBothLines) {
   CTxtItem one;
   CTxtItem two;

@@ -31,15 +31,19 @@ TEST_F(HnmPlayer, RingIsNoLargerThanTheMovie) {
   EXPECT_TRUE(m_Player.IsFrameTimerActive());
 }
 
-TEST_F(HnmPlayer, RingOfFewerThanOneSlotIsRefusedAndTheMovieStaysOpen) {
-  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
+TEST_F(HnmPlayer, RingOfFewerThanOneSlotIsRefusedAndClosesTheMovie) {
   for (const std::int32_t slots : {0, -1, -100}) {
     SCOPED_TRACE(slots);
+    ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
     EXPECT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, slots),
               kHnmInvalidArgument);
     EXPECT_FALSE(m_Player.IsRunning());
-    EXPECT_TRUE(m_Player.IsOpen());
+    EXPECT_FALSE(m_Player.IsOpen());
+    EXPECT_EQ(m_Player.GetError(), kHnmInvalidArgument);
+    // Closed: a second Play is refused as on any closed player.
+    EXPECT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmReadFailure);
   }
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
   ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 1), kHnmOk);
   EXPECT_EQ(m_Player.GetRingSize(), 1);
   Tick(2);
@@ -136,6 +140,20 @@ TEST_F(HnmPlayer, PauseThenResumeSkipsOneTick) {
   EXPECT_EQ(m_Player.GetPlayIndex(), 1);
   Tick();
   EXPECT_EQ(m_Player.GetPlayIndex(), 2);
+}
+
+// A timer started on a player that plays nothing would outlive its movie: Resume starts none.
+TEST_F(HnmPlayer, ResumeOnAStoppedPlayerStartsNoTimer) {
+  m_Player.Resume();  // nothing open
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 5}), hnm::kPixel32), kHnmOk);
+  m_Player.Resume();  // open, not played
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+  m_Player.Close();
+  m_Player.Resume();
+  EXPECT_FALSE(m_Player.IsFrameTimerActive());
+  EXPECT_EQ(m_Player.GetPlayIndex(), 0);
 }
 
 TEST_F(HnmPlayer, RateRestartsTheFrameTimer) {
