@@ -45,9 +45,9 @@ class CFrameInput {
 
   // Whether the mouse acts on the picture.
   const CInteractionState& CursorVisibility() const { return m_CursorVisibility; }
-  // The dialogue's write of the interaction switch: its third mark cleared, as a dialogue starts
-  // and stops.
-  void ClearCursorThirdMark() { m_CursorVisibility.SetThird(false); }
+  // The dialogue's write of the interaction switch: the hiding is the dialogue's own (its third
+  // mark cleared), as a dialogue starts and stops.
+  void ClearCursorHiddenOutsideDialogue() { m_CursorVisibility.SetThird(false); }
 
  protected:
   // The engine's writes: the frame step's buttons and ShowCursor's switch.

@@ -76,8 +76,10 @@ class CGameCore : public CCore {
 
   InterfaceQZ* m_GameInterface = nullptr;
   float m_ActiveAmbientStream = 1.0f;
-  float m_AmbientStream1Initialised = 0.0f;
-  float m_AmbientStream2Initialised = 0.0f;
+  // Mirrored into the script globals "bAmbientMusicStream1Initialized" and "...2Initialized" as
+  // the numbers 1 and 0.
+  bool m_AmbientStream1Initialised = false;
+  bool m_AmbientStream2Initialised = false;
 
  private:
   void SetMsgBoxLook();

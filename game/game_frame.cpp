@@ -70,13 +70,13 @@ bool Include(CGameCore& core, const char* file) {
 
 bool Stream1Initialized(CGameCore& core, const char* value) {
   WriteLog("SetAmbientMusicStream1Initialized= %s", value);
-  core.m_AmbientStream1Initialised = IsOne(value) ? 1.0f : 0.0f;
+  core.m_AmbientStream1Initialised = IsOne(value);
   return true;
 }
 
 bool Stream2Initialized(CGameCore& core, const char* value) {
   WriteLog("SetAmbientMusicStream2Initialized= %s", value);
-  core.m_AmbientStream2Initialised = IsOne(value) ? 1.0f : 0.0f;
+  core.m_AmbientStream2Initialised = IsOne(value);
   return true;
 }
 
@@ -89,8 +89,10 @@ bool ActiveStream(CGameCore& core, const char* value) {
 
 bool SetupAmbientMusic(CGameCore& core, const char*) {
   SetScriptGlobalNumber("nAmbientMusicActiveStream", core.m_ActiveAmbientStream);
-  SetScriptGlobalNumber("bAmbientMusicStream1Initialized", core.m_AmbientStream1Initialised);
-  SetScriptGlobalNumber("bAmbientMusicStream2Initialized", core.m_AmbientStream2Initialised);
+  SetScriptGlobalNumber("bAmbientMusicStream1Initialized",
+                        core.m_AmbientStream1Initialised ? 1.0f : 0.0f);
+  SetScriptGlobalNumber("bAmbientMusicStream2Initialized",
+                        core.m_AmbientStream2Initialised ? 1.0f : 0.0f);
   return true;
 }
 

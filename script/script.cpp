@@ -396,37 +396,37 @@ bool CScript::Update(std::uint32_t milliseconds) {
   return AnsweredTrue(result);
 }
 
-bool CScript::ZoneClicNotify(const char* zone, bool flag1, bool flag2) {
+bool CScript::ZoneClicNotify(const char* zone, bool hovered, bool clicked) {
   if (!m_Flags[kZoneClicNotify]) return true;
   const HandlerResult result = RunHandler(
       m_State, m_Kit, *m_Name, m_Path, CallOf(kZoneClicNotify),
-      Arguments(Text(zone), Flag(flag1), Flag(flag2)), 1,
+      Arguments(Text(zone), Flag(hovered), Flag(clicked)), 1,
       "Erreur dans CScript::ZoneClicNotify() : l'exécution d'une fonction du script %s a "
       "rencontré une erreur !");
   return AnsweredTrue(result);
 }
 
-void CScript::SoundNotify(const char* sound, bool flag1, bool flag2, std::uint8_t value) {
+void CScript::SoundNotify(const char* sound, bool started, bool stopped, std::uint8_t value) {
   if (!m_Flags[kSoundNotify]) return;
   RunHandler(m_State, m_Kit, *m_Name, m_Path, CallOf(kSoundNotify),
-             Arguments(Text(sound), Flag(flag1), Flag(flag2), Number(value)), 0,
+             Arguments(Text(sound), Flag(started), Flag(stopped), Number(value)), 0,
              "Erreur dans CScript::SoundNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
 }
 
-void CScript::SpriteAnimNotify(const char* sprite, const char* animation, bool flag1, bool flag2,
-                               bool flag3) {
+void CScript::SpriteAnimNotify(const char* sprite, const char* animation, bool started, bool looped,
+                               bool ended) {
   if (!m_Flags[kSpriteAnimNotify]) return;
   RunHandler(m_State, m_Kit, *m_Name, m_Path, CallOf(kSpriteAnimNotify),
-             Arguments(Text(sprite), Text(animation), Flag(flag1), Flag(flag2), Flag(flag3)), 0,
+             Arguments(Text(sprite), Text(animation), Flag(started), Flag(looped), Flag(ended)), 0,
              "Erreur dans CScript::SpriteAnimNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
 }
 
-void CScript::SpriteNotify(const char* sprite, bool flag1, bool flag2) {
+void CScript::SpriteNotify(const char* sprite, bool hovered, bool clicked) {
   if (!m_Flags[kSpriteNotify]) return;
   RunHandler(m_State, m_Kit, *m_Name, m_Path, CallOf(kSpriteNotify),
-             Arguments(Text(sprite), Flag(flag1), Flag(flag2)), 0,
+             Arguments(Text(sprite), Flag(hovered), Flag(clicked)), 0,
              "Erreur dans CScript::SpriteNotify() : l'exécution d'une fonction du script %s a "
              "rencontré une erreur !");
 }

@@ -35,11 +35,11 @@ class CScript : public CRetirable {
   bool Destroy();
 
   bool Update(std::uint32_t milliseconds);
-  bool ZoneClicNotify(const char* zone, bool flag1, bool flag2);
-  void SoundNotify(const char* sound, bool flag1, bool flag2, std::uint8_t value);
-  void SpriteAnimNotify(const char* sprite, const char* animation, bool flag1, bool flag2,
-                        bool flag3);
-  void SpriteNotify(const char* sprite, bool flag1, bool flag2);
+  bool ZoneClicNotify(const char* zone, bool hovered, bool clicked);
+  void SoundNotify(const char* sound, bool started, bool stopped, std::uint8_t value);
+  void SpriteAnimNotify(const char* sprite, const char* animation, bool started, bool looped,
+                        bool ended);
+  void SpriteNotify(const char* sprite, bool hovered, bool clicked);
   bool ActionNotify(const char* name, const char* event, std::uintptr_t value, std::uint32_t count);
   void WidgetNotify(const char* widget, const char* event, const char* itemName,
                     const char* argument);

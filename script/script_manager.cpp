@@ -231,45 +231,45 @@ bool CScriptManager::ScriptUpdate(std::int32_t handle, std::uint32_t millisecond
   return script->Update(milliseconds);
 }
 
-bool CScriptManager::ZoneClicNotifyScript(std::int32_t handle, const char* zone, bool flag1,
-                                          bool flag2) {
+bool CScriptManager::ZoneClicNotifyScript(std::int32_t handle, const char* zone, bool hovered,
+                                          bool clicked) {
   CScript* script = FindScript(handle);
   if (script == nullptr) {
     WriteLog("Erreur ( CScriptManager \\ ZoneClicNotifyScript ) : Script introuvable !\n");
     return false;
   }
-  return script->ZoneClicNotify(zone, flag1, flag2);
+  return script->ZoneClicNotify(zone, hovered, clicked);
 }
 
-void CScriptManager::SoundNotifyScript(std::int32_t handle, const char* sound, bool flag1,
-                                       bool flag2, std::uint32_t value) {
+void CScriptManager::SoundNotifyScript(std::int32_t handle, const char* sound, bool started,
+                                       bool stopped, std::uint32_t value) {
   CScript* script = FindScript(handle);
   if (script == nullptr) {
     WriteLog("Erreur ( CScriptManager \\ SoundNotifyScript ) : Script introuvable !\n");
     return;
   }
-  script->SoundNotify(sound, flag1, flag2, static_cast<std::uint8_t>(value));
+  script->SoundNotify(sound, started, stopped, static_cast<std::uint8_t>(value));
 }
 
 void CScriptManager::SpriteAnimNotifyScript(std::int32_t handle, const char* sprite,
-                                            const char* animation, bool flag1, bool flag2,
-                                            bool flag3) {
+                                            const char* animation, bool started, bool looped,
+                                            bool ended) {
   CScript* script = FindScript(handle);
   if (script == nullptr) {
     WriteLog("Erreur ( CScriptManager \\ SpriteAnimNotifyScript ) : Script introuvable !\n");
     return;
   }
-  script->SpriteAnimNotify(sprite, animation, flag1, flag2, flag3);
+  script->SpriteAnimNotify(sprite, animation, started, looped, ended);
 }
 
-void CScriptManager::SpriteNotifyScript(std::int32_t handle, const char* sprite, bool flag1,
-                                        bool flag2) {
+void CScriptManager::SpriteNotifyScript(std::int32_t handle, const char* sprite, bool hovered,
+                                        bool clicked) {
   CScript* script = FindScript(handle);
   if (script == nullptr) {
     WriteLog("Erreur ( CScriptManager \\ SpriteNotifyScript ) : Script introuvable !\n");
     return;
   }
-  script->SpriteNotify(sprite, flag1, flag2);
+  script->SpriteNotify(sprite, hovered, clicked);
 }
 
 bool CScriptManager::ActionNotifyScript(std::int32_t handle, const char* name, const char* event,

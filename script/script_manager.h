@@ -47,12 +47,12 @@ class CScriptManager {
   bool InitializeScript(std::int32_t handle);
   bool UnInitializeScript(std::int32_t handle);
   bool ScriptUpdate(std::int32_t handle, std::uint32_t milliseconds);
-  bool ZoneClicNotifyScript(std::int32_t handle, const char* zone, bool flag1, bool flag2);
-  void SoundNotifyScript(std::int32_t handle, const char* sound, bool flag1, bool flag2,
+  bool ZoneClicNotifyScript(std::int32_t handle, const char* zone, bool hovered, bool clicked);
+  void SoundNotifyScript(std::int32_t handle, const char* sound, bool started, bool stopped,
                          std::uint32_t value);
   void SpriteAnimNotifyScript(std::int32_t handle, const char* sprite, const char* animation,
-                              bool flag1, bool flag2, bool flag3);
-  void SpriteNotifyScript(std::int32_t handle, const char* sprite, bool flag1, bool flag2);
+                              bool started, bool looped, bool ended);
+  void SpriteNotifyScript(std::int32_t handle, const char* sprite, bool hovered, bool clicked);
   bool ActionNotifyScript(std::int32_t handle, const char* name, const char* event,
                           std::uintptr_t value, std::uint32_t count);
   // The widget's item travels as its name (empty without an item).

@@ -91,6 +91,30 @@ bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
   }
 }
 
+// The lock file at `path`, opened by `flags` (made with `permissions` when missing) and locked by
+// `lock`, once its name still leads to the file locked; -1 when the file cannot be opened or
+// locked (errno says why), or when the name leads to another file after every lock (errno
+// EWOULDBLOCK: someone else is working on it). The holder locked after may have removed the name
+// (a cleaner locks before it removes): the next writer makes a new file there, and that one is
+// the lock, so the file is opened again.
+template <class Lock>
+int OpenLocked(const std::filesystem::path& path, int flags, unsigned permissions, Lock lock) {
+  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
+    const int descriptor = OpenRegular(path, flags, permissions);
+    if (descriptor < 0) return -1;
+    if (!lock(descriptor)) {
+      const int error = errno;
+      ::close(descriptor);
+      errno = error;
+      return -1;
+    }
+    if (NamesOpenFile(path, descriptor)) return descriptor;
+    ::close(descriptor);
+  }
+  errno = EWOULDBLOCK;
+  return -1;
+}
+
 }  // namespace
 
 int LockWholeFile(int descriptor, int operation) {
@@ -103,24 +127,10 @@ void SetWholeFileLockCall(WholeFileLockCall call) { g_WholeFileLockCall = call; 
 bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
   // A lock belongs to its open file: one kept from before would clash with this one.
   Release();
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    const int descriptor = OpenRegular(path, O_WRONLY | O_CREAT, permissions);
-    if (descriptor < 0) return false;
-    if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(descriptor);
-      errno = error;
-      return false;
-    }
-    if (NamesOpenFile(path, descriptor)) {
-      m_Descriptor = descriptor;
-      return true;
-    }
-    ::close(descriptor);
-  }
-  // The name was moved to another file at every attempt: someone else is working on it.
-  errno = EWOULDBLOCK;
-  return false;
+  m_Descriptor = OpenLocked(path, O_WRONLY | O_CREAT, permissions, [](int descriptor) {
+    return LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0;
+  });
+  return m_Descriptor >= 0;
 }
 
 bool FileLock::Wait(const std::filesystem::path& path) {
@@ -129,25 +139,11 @@ bool FileLock::Wait(const std::filesystem::path& path) {
   const LockClock::time_point deadline =
       t_SharedDeadline ? *t_SharedDeadline
                        : came + std::chrono::milliseconds(g_LockWaitBound.load());
-  for (int attempt = 0; attempt < kLockAttempts; ++attempt) {
-    // Read for the queue's shared byte, written for the lock (see LockWholeFile).
-    const int descriptor = OpenRegular(path, O_RDWR | O_CREAT);
-    if (descriptor < 0) return false;
-    if (!LockBy(descriptor, TicketOf(came), deadline)) {
-      const int error = errno;
-      ::close(descriptor);
-      errno = error;
-      return false;
-    }
-    // The holder this one waited for may have removed the name (a cleaner locks before it
-    // removes): the next writer makes a new file there, and that one is the lock.
-    if (NamesOpenFile(path, descriptor)) {
-      m_Descriptor = descriptor;
-      return true;
-    }
-    ::close(descriptor);
-  }
-  return false;
+  // Read for the queue's shared byte, written for the lock (see LockWholeFile).
+  m_Descriptor = OpenLocked(path, O_RDWR | O_CREAT, 0666, [&](int descriptor) {
+    return LockBy(descriptor, TicketOf(came), deadline);
+  });
+  return m_Descriptor >= 0;
 }
 
 void SetLockWaitBound(std::chrono::milliseconds bound) { g_LockWaitBound = bound.count(); }

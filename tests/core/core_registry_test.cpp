@@ -91,7 +91,7 @@ TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   const CInteractionState& state = core.m_CursorVisibility;
   EXPECT_TRUE(state.m_Shown);  // on from construction
   EXPECT_FALSE(state.m_Changed);
-  EXPECT_FALSE(state.m_Hidden);
+  EXPECT_FALSE(state.m_HiddenOutsideDialogue);
   struct Step {
     bool show, shown, hidden;
   };
@@ -100,12 +100,12 @@ TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
     core.m_CursorVisibility.ClearChanged();
     core.ShowCursor(step.show);
     EXPECT_EQ(state.m_Shown, step.shown);
-    EXPECT_EQ(state.m_Hidden, step.hidden);
+    EXPECT_EQ(state.m_HiddenOutsideDialogue, step.hidden);
     EXPECT_TRUE(state.m_Changed);
   }
   // The dialogue playback's third mark leaves the switch alone.
   core.m_CursorVisibility.SetThird(true);
-  EXPECT_TRUE(state.m_Hidden);
+  EXPECT_TRUE(state.m_HiddenOutsideDialogue);
   EXPECT_TRUE(state.m_Shown);
 }
 
@@ -119,7 +119,7 @@ TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
   EXPECT_EQ(m_Log.Entries(), (Entries{"PageInterface.HideDragged", "PageInterface.ForgetHovered",
                                       "Root.HideDragged"}));
   EXPECT_FALSE(core.m_CursorVisibility.m_Shown);
-  EXPECT_TRUE(core.m_CursorVisibility.m_Hidden);
+  EXPECT_TRUE(core.m_CursorVisibility.m_HiddenOutsideDialogue);
   EXPECT_TRUE(core.m_CursorVisibility.m_Changed);
   EXPECT_FALSE(core.m_CursorJustShown);
   core.ShowCursor(true);

@@ -113,8 +113,8 @@ TEST_F(GameCoreTest, TheConstructorSetsTheBoxLookForEveryBox) {
     EXPECT_EQ((*set)[1].m_TextId, 371);
   }
   EXPECT_FLOAT_EQ(m_Core->m_ActiveAmbientStream, 1.0f);
-  EXPECT_FLOAT_EQ(m_Core->m_AmbientStream1Initialised, 0.0f);
-  EXPECT_FLOAT_EQ(m_Core->m_AmbientStream2Initialised, 0.0f);
+  EXPECT_FALSE(m_Core->m_AmbientStream1Initialised);
+  EXPECT_FALSE(m_Core->m_AmbientStream2Initialised);
   EXPECT_EQ(m_Core->ShowFps(*std::make_unique<CCore::CFrameRate>()), 0);
 }
 

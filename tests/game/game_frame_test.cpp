@@ -153,42 +153,43 @@ TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
   struct Case {
     const char* command;
     const char* argument;
-    float active, stream1, stream2;
+    float active;
+    bool stream1, stream2;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"SetAmbientMusicActiveStream", "2", 2.0f, 0.0f, 0.0f, {"SetAmbientMusicActiveStream= 2"}},
-      {"setambientmusicactivestream", "1", 1.0f, 0.0f, 0.0f, {"SetAmbientMusicActiveStream= 1"}},
+      {"SetAmbientMusicActiveStream", "2", 2.0f, false, false, {"SetAmbientMusicActiveStream= 2"}},
+      {"setambientmusicactivestream", "1", 1.0f, false, false, {"SetAmbientMusicActiveStream= 1"}},
       {"SetAmbientMusicActiveStream",
        "3",
        2.0f,
-       0.0f,
-       0.0f,
+       false,
+       false,
        {"SetAmbientMusicActiveStream= 3", "Error SetAmbientMusicActiveStream"}},
       {"SETAMBIENTMUSICSTREAM1INITIALIZED",
        "1",
        1.0f,
-       1.0f,
-       0.0f,
+       true,
+       false,
        {"SetAmbientMusicStream1Initialized= 1"}},
       {"SetAmbientMusicStream2Initialized",
        "yes",
        1.0f,
-       0.0f,
-       0.0f,
+       false,
+       false,
        {"SetAmbientMusicStream2Initialized= yes"}},
       {"SetAmbientMusicStream2Initialized",
        "1",
        1.0f,
-       0.0f,
-       1.0f,
+       false,
+       true,
        {"SetAmbientMusicStream2Initialized= 1"}},
-      {"NoSuchCommand", "1", 1.0f, 0.0f, 0.0f, {}},
+      {"NoSuchCommand", "1", 1.0f, false, false, {}},
   };
   for (const Case& c : cases) {
     m_Game->m_ActiveAmbientStream = 1.0f;
-    m_Game->m_AmbientStream1Initialised = 0.0f;
-    m_Game->m_AmbientStream2Initialised = 0.0f;
+    m_Game->m_AmbientStream1Initialised = false;
+    m_Game->m_AmbientStream2Initialised = false;
     ClearLog();
     EXPECT_EQ(m_Game->OnScriptCommand(c.command, c.argument), 0);
     EXPECT_EQ(m_Game->m_ActiveAmbientStream, c.active) << c.command << " " << c.argument;
@@ -202,7 +203,7 @@ TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
 
 TEST_F(GameFrameTest, SetupAmbientMusicHandsTheStoredStateToTheScripts) {
   m_Game->m_ActiveAmbientStream = 2.0f;
-  m_Game->m_AmbientStream1Initialised = 1.0f;
+  m_Game->m_AmbientStream1Initialised = true;
   m_Game->OnScriptCommand("setupambientmusic", nullptr);
   EXPECT_EQ(Global("nAmbientMusicActiveStream"), 2.0f);
   EXPECT_EQ(Global("bAmbientMusicStream1Initialized"), 1.0f);

@@ -46,8 +46,8 @@ TEST(FileLockTake, HoldsTheLockOrSaysWhyNot) {
 }
 
 // Another process that replaces the file at the lock's name after every lock (a cleaner, a second
-// game): the lock this one took is on a file nobody else will ask for, so Take holds nothing and
-// says the file is someone else's.
+// game): the lock this one took is on a file nobody else will ask for, so neither Take nor Wait
+// holds anything, and both say the file is someone else's.
 fs::path g_MovedName;
 int LockThenMoveTheName(int descriptor, int operation) {
   const int locked = ::flock(descriptor, operation);
@@ -57,17 +57,27 @@ int LockThenMoveTheName(int descriptor, int operation) {
 }
 
 TEST(FileLockTake, ANameThatKeepsLeadingElsewhereIsNotTaken) {
-  testsupport::TempDir dir;
-  g_MovedName = dir / "report.log";
-  platform::SetWholeFileLockCall(&LockThenMoveTheName);
-  platform::FileLock lock;
-  errno = 0;
-  const bool taken = lock.Take(g_MovedName);
-  const int error = errno;
-  platform::SetWholeFileLockCall(nullptr);
-  EXPECT_FALSE(taken);
-  EXPECT_EQ(error, EWOULDBLOCK);
-  EXPECT_TRUE(lock.Take(g_MovedName));
+  struct Case {
+    const char* name;
+    bool (*lock)(platform::FileLock& lock, const fs::path& path);
+  };
+  const Case cases[] = {
+      {"Take", [](platform::FileLock& lock, const fs::path& path) { return lock.Take(path); }},
+      {"Wait", [](platform::FileLock& lock, const fs::path& path) { return lock.Wait(path); }},
+  };
+  for (const Case& c : cases) {
+    testsupport::TempDir dir;
+    g_MovedName = dir / "report.log";
+    platform::SetWholeFileLockCall(&LockThenMoveTheName);
+    platform::FileLock lock;
+    errno = 0;
+    const bool taken = c.lock(lock, g_MovedName);
+    const int error = errno;
+    platform::SetWholeFileLockCall(nullptr);
+    EXPECT_FALSE(taken) << c.name;
+    EXPECT_EQ(error, EWOULDBLOCK) << c.name;
+    EXPECT_TRUE(c.lock(lock, g_MovedName)) << c.name;
+  }
 }
 
 }  // namespace
