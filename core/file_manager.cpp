@@ -114,6 +114,7 @@ bool ScanStatement(const char* line, std::string_view keyword, std::string& name
 }  // namespace
 
 struct CFileManager::HandleRecord {
+  std::string m_Name;
   std::shared_ptr<CBigFile> m_Archive;
   int m_ArchiveHandle = -1;
   std::FILE* m_File = nullptr;
@@ -387,6 +388,7 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
     opened = m_DevMode ? SearchFolders(m_Root, name, loose) : Locate(name, true, loose, entry);
   }
   if (!opened) return false;
+  record->m_Name = name;
   std::unique_lock lock(m_HandleLock);
   m_Handles.emplace(handle, std::move(record));
   return true;
@@ -457,6 +459,11 @@ bool CFileManager::IsEof(std::uint32_t handle) {
   if (!record) return true;
   if (record->m_File != nullptr) return std::feof(record->m_File) != 0;
   return record->m_Archive->IsEof(record->m_ArchiveHandle) != 0;
+}
+
+std::string CFileManager::NameOf(std::uint32_t handle) {
+  const RecordPtr record = FindRecord(handle);
+  return record ? record->m_Name : std::string();
 }
 
 void CFileManager::Close(std::uint32_t handle) {

@@ -97,6 +97,8 @@ class CFileManager {
   std::int32_t Tell(std::uint32_t handle);     // -1 for an unknown handle
   std::int32_t GetSize(std::uint32_t handle);  // 0 for an unknown handle
   bool IsEof(std::uint32_t handle);            // also true for an unknown handle
+  // The name the handle was opened by, for log lines; empty for an unknown handle.
+  std::string NameOf(std::uint32_t handle);
   void Close(std::uint32_t handle);
 
   // The real path of a loose data file; false when it is not a loose file that exists (then

@@ -1,5 +1,6 @@
 #include "core/level_file_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -10,17 +11,27 @@
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
+std::uint64_t CLevelFileReader::LeftBeforeEnd(std::int32_t position) const {
+  if (m_End < 0) return UINT64_MAX;
+  return position < m_End ? std::uint64_t(m_End - position) : 0;
+}
+
 std::uint64_t CLevelFileReader::BytesLeft() const {
   const std::int32_t position = Engine().Files().Tell(m_Handle);
   const std::int32_t size = Engine().Files().GetSize(m_Handle);
   if (m_ReadShort || position < 0 || position >= size) return 0;
-  return std::uint64_t(size - position);
+  return std::min(std::uint64_t(size - position), LeftBeforeEnd(position));
 }
 
-bool CLevelFileReader::Ended() const { return m_ReadShort || Engine().Files().IsEof(m_Handle); }
+bool CLevelFileReader::Ended() const {
+  return m_ReadShort || Engine().Files().IsEof(m_Handle) ||
+         LeftBeforeEnd(Engine().Files().Tell(m_Handle)) == 0;
+}
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
-  const std::uint32_t read = Engine().Files().Read(m_Handle, bytes, count);
+  const std::uint32_t allowed =
+      std::uint32_t(std::min<std::uint64_t>(count, LeftBeforeEnd(Engine().Files().Tell(m_Handle))));
+  const std::uint32_t read = allowed == 0 ? 0 : Engine().Files().Read(m_Handle, bytes, allowed);
   if (read < count) m_ReadShort = true;
   return read;
 }
@@ -63,6 +74,11 @@ bool CLevelFileReader::ReadF32(float& value) {
 }
 
 void CLevelFileReader::MoveToEnd() {
+  if (m_End >= 0 && m_End < Engine().Files().GetSize(m_Handle)) {
+    Engine().Files().Seek(m_Handle, static_cast<std::int32_t>(m_End), 0);
+    m_ReadShort = true;
+    return;
+  }
   Engine().Files().Seek(m_Handle, 0, 2);
   std::uint8_t byte = 0;
   ReadBytes(&byte, 1);  // comes short: the stream has ended for every reader on the handle
@@ -78,7 +94,10 @@ bool CLevelFileReader::ReadString(std::string& text) {
     MoveToEnd();
     return true;
   }
-  if (count > kMaxLevelString) return false;
+  if (count > kMaxLevelString) {
+    m_OutOfStep = true;
+    return false;
+  }
   ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
     return ReadBytes(at, static_cast<std::uint32_t>(n));
   });

@@ -15,6 +15,9 @@ inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
 class CLevelFileReader {
  public:
   explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle) {}
+  // A reader of the bytes before file position `end` alone, an item's payload as its record
+  // states its size: there its values end as they end at the end of the file.
+  CLevelFileReader(std::uint32_t handle, std::int64_t end) : m_Handle(handle), m_End(end) {}
 
   std::uint32_t Handle() const { return m_Handle; }
   // The bytes after the read position: what a count read from the file is checked against. None
@@ -40,13 +43,22 @@ class CLevelFileReader {
   // could only be misread). A count below 1 gives the empty text and no bytes; without its count
   // the text stays as it was.
   bool ReadString(std::string& text);
+  // Whether ReadString refused a string whose bytes are there: what this reader read after it
+  // was read from the string's bytes. Kept once set, so that the owner of the reader refuses
+  // what was read, whatever its caller made of the answer.
+  bool OutOfStep() const { return m_OutOfStep; }
+  // To the end of the reader's bytes (the payload's end, or the file's), which the stream has
+  // then reached.
+  void MoveToEnd();
 
  private:
-  // To the end of the file, which the stream has then reached.
-  void MoveToEnd();
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
+  // The bytes left before the reader's end; the file's bytes bound them as well.
+  std::uint64_t LeftBeforeEnd(std::int32_t position) const;
   std::uint32_t m_Handle;
+  std::int64_t m_End = -1;  // none: the end of the file
   bool m_ReadShort = false;
+  bool m_OutOfStep = false;
 };

@@ -1,14 +1,23 @@
 // Level files through the level reader: the decors, their scenes and every item record, whose
-// payloads the registered item loaders read (warp, sprite, zone, view, fixed view).
+// payloads the registered item loaders read (warp, sprite, zone, view, fixed view). Each input
+// is also read as one item's payload, of the type its first byte picks, in a level where a view
+// item and the decor's ambience follow it: whatever the payload holds, the level loads and what
+// follows the payload reads whole, so a loader that read past its payload, or took a refused
+// string's bytes for what comes after it, is a finding.
 #include "world/level.h"
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
+#include "tools/level_writer.h"
+#include "world/decor.h"
 #include "world/fixed_view_item.h"
+#include "world/scene.h"
 #include "world/spw_item.h"
 #include "world/view_item.h"
 #include "world/warp_item.h"
@@ -18,17 +27,63 @@
 // times their bytes; the heap held at once, the level's items, a few times their records.
 QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
 
+namespace {
+
+// The payload in a scene between nothing and a view item "after", the decor's ambience after
+// the scene; a level read otherwise stops the run.
+void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_view payload) {
+  static const char* const kTypes[] = {"CWarpItem", "CSpwItem", "CZoneItem", "CViewItem",
+                                       "CFixedViewItem"};
+  SceneFixture record;
+  record.name = "s";
+  record.items = {MakeItemRecord("item", kTypes[pick % std::size(kTypes)], std::string(payload)),
+                  MakeItemRecord("after", "CViewItem",
+                                 BuildViewItemPayload("after", {0, 0, 0, 1, 0, 0, 0, 1}))};
+  DecorFixture decor;
+  decor.name = "d";
+  decor.scenes = {record};
+  decor.sounds.entries = {{"wav\\after.wav"}};
+  const std::string bytes = BuildLevel({"level", {decor}, {}});
+  const fuzz::InputEntry entry = folder.PutInput(
+      "LVL\\Item.lvl", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const fuzz::CBoundedRun run(kLimits, entry.size);
+  std::string name;
+  CLevel* made = nullptr;
+  const bool read = CLevel::Create("LVL\\Item.lvl", name, made);
+  std::unique_ptr<CLevel> level(made);
+  const CDecor* found = read ? level->FindDecor("d") : nullptr;
+  const CScene* scene = found != nullptr ? found->FindScene("s") : nullptr;
+  if (scene == nullptr || scene->Records().empty() || found->m_SoundSet.m_Entries.size() != 1 ||
+      found->m_SoundSet.m_Entries.begin()->second.m_Name != "wav\\after.wav") {
+    __builtin_trap();
+  }
+  const ItemRecord& after = *scene->Records().back();
+  const auto* view = static_cast<const CViewItem::LoadedRecord*>(after.m_LoadedRecord);
+  if (after.m_Name != "after" || after.m_TypeName != "CViewItem" || view == nullptr ||
+      view->m_Name != "after") {
+    __builtin_trap();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
   static const bool registered = CWarpItem::Register() && CSpwItem::Register() &&
                                  CZoneItem::Register() && CViewItem::Register() &&
                                  CFixedViewItem::Register();
   if (!registered) return 0;
-  const fuzz::InputEntry entry = folder.PutInput("LVL\\Test.lvl", data, size);
-  const fuzz::CBoundedRun run(kLimits, entry.size);
-  std::string name;
-  CLevel* made = nullptr;
-  CLevel::Create("LVL\\Test.lvl", name, made);
-  std::unique_ptr<CLevel> level(made);
+  {
+    const fuzz::InputEntry entry = folder.PutInput("LVL\\Test.lvl", data, size);
+    const fuzz::CBoundedRun run(kLimits, entry.size);
+    std::string name;
+    CLevel* made = nullptr;
+    CLevel::Create("LVL\\Test.lvl", name, made);
+    std::unique_ptr<CLevel> level(made);
+  }
+  if (size != 0) {
+    ReadAsPayload(folder, data[0],
+                  std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  }
   return 0;
 }

@@ -30,32 +30,37 @@ LoaderMap& Loaders() {
   return loaders;
 }
 
-// The record comes from a level file: every refusal names it and says why.
-bool Refuse(const std::string& record, const std::string& reason) {
-  WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s !\n", record.c_str(),
-           reason.c_str());
+// The record comes from a level file: every refusal names the record and the file and says why.
+bool Refuse(CLevelFileReader& reader, const std::string& record, const std::string& reason) {
+  WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s (%s) !\n",
+           record.c_str(), reason.c_str(), Engine().Files().NameOf(reader.Handle()).c_str());
   return false;
 }
 
 // A length-prefixed text of the record; `what` names the field in a refusal. A length past the
-// end of the file reads as 0, the empty text.
+// end of the file reads as 0, the empty text. False when the file ends inside the text: no
+// record follows. A text longer than any with its bytes there is passed over, so that the record
+// is refused whole and the next one read: `refusal` says why, the first time.
 bool ReadText(CLevelFileReader& reader, std::string& text, const char* what,
-              const std::string& record) {
+              const std::string& record, std::string& refusal) {
   std::int32_t length = 0;
   reader.ReadI32(length);
   text.clear();
   if (length < 1) return true;
+  const bool there = CountFits(std::uint64_t(length), 1, reader.BytesLeft());
   if (length > CItem::kMaxRecordText) {
-    return Refuse(record, std::string(what) + " de " + std::to_string(length) + " octets");
+    const std::string why = std::string(what) + " de " + std::to_string(length) + " octets";
+    if (!there) return Refuse(reader, record, why);
+    if (refusal.empty()) refusal = why;
+    Engine().Files().Seek(reader.Handle(), length, 1);
+    return true;
   }
   // Nothing is allocated beyond what the file still holds.
-  if (!CountFits(std::uint64_t(length), 1, reader.BytesLeft())) {
-    return Refuse(record, std::string("fin de fichier dans ") + what);
-  }
+  if (!there) return Refuse(reader, record, std::string("fin de fichier dans ") + what);
   if (!ReadGrowing(text, static_cast<std::uint64_t>(length), [&](char* at, std::size_t n) {
         return Engine().Files().Read(reader.Handle(), at, static_cast<std::uint32_t>(n));
       })) {
-    return Refuse(record, std::string("fin de fichier dans ") + what);
+    return Refuse(reader, record, std::string("fin de fichier dans ") + what);
   }
   return true;
 }
@@ -164,8 +169,9 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
     return false;
   }
   CLevelFileReader reader(file);
-  if (!ReadText(reader, record->m_Name, "le nom", "") ||
-      !ReadText(reader, record->m_TypeName, "le type", record->m_Name)) {
+  std::string refusal;
+  if (!ReadText(reader, record->m_Name, "le nom", "", refusal) ||
+      !ReadText(reader, record->m_TypeName, "le type", record->m_Name, refusal)) {
     return false;
   }
   // Past the end of the file the size reads as 0, as the texts read empty: a file that ends
@@ -173,23 +179,40 @@ bool CItem::Create(std::uint32_t file, ITEM* record) {
   std::int32_t size = 0;
   reader.ReadI32(size);
   record->m_PayloadSize = size;
-  if (size < 0) return Refuse(record->m_Name, "taille " + std::to_string(size));
+  if (size < 0) return Refuse(reader, record->m_Name, "taille " + std::to_string(size));
+  const bool whole = CountFits(std::uint64_t(size), 1, reader.BytesLeft());
+  // The payload ends where its size says, whatever its loader reads: the next record starts
+  // there, and the loader reads nothing past it.
+  CLevelFileReader payload(file, std::int64_t(Engine().Files().Tell(file)) + size);
+  if (!refusal.empty()) {
+    payload.MoveToEnd();
+    return Refuse(reader, record->m_Name, refusal);
+  }
 
   const auto found = Loaders().find(record->m_TypeName);
   if (found != Loaders().end()) {
-    record->m_Creater = found->second.creater;
-    return found->second.loader != nullptr && found->second.loader(file, &record->m_LoadedRecord);
+    const LoaderEntry& entry = found->second;
+    record->m_Creater = entry.creater;
+    const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
+    payload.MoveToEnd();
+    // A string refused inside the payload: what the loader read after it came from its bytes.
+    if (loaded && !payload.OutOfStep()) return true;
+    if (record->m_LoadedRecord != nullptr && entry.destroyer != nullptr) {
+      entry.destroyer(record->m_LoadedRecord, nullptr);
+    }
+    record->m_LoadedRecord = nullptr;
+    if (!payload.OutOfStep()) return false;
+    return Refuse(reader, record->m_Name,
+                  "chaine de plus de " + std::to_string(kMaxLevelString) + " octets dans les " +
+                      std::to_string(size) + " octets de " + record->m_TypeName);
   }
   WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
            record->m_TypeName.c_str());
-  // A skip past the end would leave the file where no next record can be read. No skip at all
-  // moves nothing, and leaves a file that ended ended.
-  if (size == 0) return false;
-  if (!CountFits(std::uint64_t(size), 1, reader.BytesLeft())) {
-    return Refuse(record->m_Name, "fin de fichier dans les " + std::to_string(size) + " octets");
-  }
-  Engine().Files().Seek(file, size, 1);
-  return false;
+  // A payload the file ends inside leaves no record after it.
+  payload.MoveToEnd();
+  if (size == 0 || whole) return false;
+  return Refuse(reader, record->m_Name,
+                "fin de fichier dans les " + std::to_string(size) + " octets");
 }
 
 bool CItem::AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,

@@ -18,6 +18,7 @@
 #include "platform/files/count_rule.h"
 
 class CDirectDrawSurface;
+class CLevelFileReader;
 class CItem;
 class CModule;
 
@@ -57,8 +58,9 @@ std::optional<ScreenPoint> MouseOnScreen();
 // The same, and nothing while the engine's interaction switch is off (the cursor is hidden).
 std::optional<ScreenPoint> InteractiveMouse();
 
-// Reads the type's payload from the open file into a new loaded record stored in the slot.
-using ItemLoader = bool (*)(std::uint32_t file, void** loadedRecord);
+// Reads the type's payload into a new loaded record stored in the slot. The reader ends where the
+// record's payload size says; a string it refuses fails the record whatever the loader answers.
+using ItemLoader = bool (*)(CLevelFileReader& payload, void** loadedRecord);
 // Makes the item object of a loaded record for its owner (a scene).
 using ItemCreater = CItem* (*)(void* loadedRecord, CModule* owner);
 // Frees a loaded record.
@@ -134,10 +136,13 @@ class CItem : public CRetirable {
 
   // Reads one item record from the open file into `record` and hands the payload to the loader
   // of its type. A type without a loader has its payload skipped, so the next record still
-  // reads; a malformed record (a text longer than kMaxRecordText, a negative payload, a text or
-  // payload whose bytes run past the end of the file) is refused. A count or size that the file
-  // ends before reads as 0: past the last record comes one of no name and no type. False for
-  // those, for an empty registry and for a failing loader.
+  // reads; so does a record refused whole: a text longer than kMaxRecordText or a string its
+  // loader refused (its loaded record freed), each with a line naming the record and the file.
+  // Whatever the loader reads, the next record starts where the payload size says (none when the
+  // file ends before). A negative payload, or a text whose bytes run past the end of the file,
+  // is refused where it stands. A count or size that the file ends before reads as 0: past the
+  // last record comes one of no name and no type. False for those, for an empty registry and for
+  // a failing loader.
   static bool Create(std::uint32_t file, ITEM* record);
   // False when the type name is already registered. The record size is kept, not used.
   static bool AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,

@@ -75,6 +75,11 @@ void CDecor::SetName(CLevel* level, const std::string& name) {
   m_Name = name;
 }
 
+const CScene* CDecor::FindScene(const std::string& name) const {
+  const auto found = m_Scenes.find(name);
+  return found != m_Scenes.end() ? found->second.get() : nullptr;
+}
+
 bool CDecor::AddScene(const std::string& name, CScene* scene) {
   if (m_Scenes.count(name) != 0) {
     LogNamed("Erreur( CDecor \\ AddScene ) : Erreur scene %s existant !", name.c_str());

@@ -46,6 +46,8 @@ class CDecor {
   void LoadFrames();
 
   virtual bool SetCurScene(const char* name);
+  // The scene filed under `name`, or null; nothing is activated.
+  const CScene* FindScene(const std::string& name) const;
   virtual void Activate();
   virtual void Deactivate();
   virtual bool SetView(const char* view, bool smooth);

@@ -46,14 +46,13 @@ bool CFixedViewItem::Register() {
   return CItem::AddLoader("CFixedViewItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
 }
 
-bool CFixedViewItem::Loader(std::uint32_t file, void** loadedRecord) {
+bool CFixedViewItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   auto* record = new (std::nothrow) LoadedRecord();
   if (record == nullptr) {
     WriteLog("Erreur( CFixedViewItem \\ Loader ) : Erreur allocation stucture loader  !\n");
     return false;
   }
   *loadedRecord = record;
-  CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
   reader.ReadString(record->m_Picture);
   reader.ReadString(record->m_Unused);

@@ -49,6 +49,11 @@ bool CLevel::AddDecor(const std::string& name, CDecor* decor) {
   return true;
 }
 
+const CDecor* CLevel::FindDecor(const std::string& name) const {
+  const auto found = m_Decors.find(name);
+  return found != m_Decors.end() ? found->second.get() : nullptr;
+}
+
 void CLevel::Deactivate() {
   if (!m_HasCurDecor) return;
   m_CurDecor->second->Deactivate();

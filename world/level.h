@@ -47,6 +47,8 @@ class CLevel : public CRetirable {
   virtual const std::string& GetFileName() const { return m_FileName; }
   // The current decor, or null.
   virtual CDecor* GetCurDecorPtr();
+  // The decor filed under `name`, or null; nothing is activated.
+  const CDecor* FindDecor(const std::string& name) const;
   const char* GetCurDecorName();
   CScene* GetCurScenePtr();
   const char* GetCurSceneName();

@@ -596,7 +596,11 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
     }
     if (!CItem::Create(file, record)) {
       WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
+      // A negative payload size says nothing of where the next record starts: what follows
+      // could only be misread, as after a scene's own name refused.
+      const bool lost = record->m_PayloadSize < 0;
       delete record;
+      if (lost) return false;
       continue;
     }
     scene->AddItem(record);

@@ -113,11 +113,10 @@ bool CSpwItem::Register() {
   return CItem::AddLoader("CSpwItem", Loader, Creater, Destroyer, sizeof(SpwItemLoadData));
 }
 
-bool CSpwItem::Loader(std::uint32_t file, void** loadedRecord) {
+bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   auto* data = new (std::nothrow) SpwItemLoadData();
   if (data == nullptr) return false;
   *loadedRecord = data;
-  CLevelFileReader reader(file);
   reader.ReadString(data->m_Name);
   reader.ReadString(data->m_File);
   std::uint32_t count = 0;

@@ -14,11 +14,10 @@ bool CViewItem::Register() {
   return CItem::AddLoader("CViewItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
 }
 
-bool CViewItem::Loader(std::uint32_t file, void** loadedRecord) {
+bool CViewItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   auto* record = new (std::nothrow) LoadedRecord();
   if (record == nullptr) return false;
   *loadedRecord = record;
-  CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
   CQuaternion& q = record->m_Orientation;
   for (float* value : {&q.x, &q.y, &q.z, &q.w, &record->m_Position.x, &record->m_Position.y,

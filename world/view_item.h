@@ -34,7 +34,7 @@ class CViewItem : public CItem {
 
   // Registry entries of the type name "CViewItem".
   static bool Register();
-  static bool Loader(std::uint32_t file, void** loadedRecord);
+  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
   static CItem* Creater(void* loadedRecord, CModule* owner);
   static void Destroyer(void* loadedRecord, CModule* owner);
 

@@ -65,6 +65,13 @@ void ClearFace(CPixelBuffer& face, std::int32_t side) {
   for (std::int32_t y = 0; y < side; ++y) std::memset(face.PixelAddress(0, y), 0, bytes);
 }
 
+// A black picture converted into the face, as a face that starts from a black picture shows.
+void PaintBlack(CPixelBuffer& face, std::int32_t side) {
+  CMemoryPixelBuffer black(side, side, CPixelFormat(kPixelFormatR8G8B8));
+  std::memset(black.m_Pixels, 0, std::size_t(side) * side * 3);
+  ConvertFace(black, face);
+}
+
 // The rows of the face before, locked again to be read.
 void CopyFace(CPixelBuffer& from, CPixelBuffer& to, std::int32_t side) {
   CPixelBufferLock lock(from, PixelBufferFlag::kLockedSource);
@@ -120,12 +127,21 @@ void DecodeFacesTogether(CDecodeHelpers& helpers, CJP6Loader& loader,
     CPixelBuffer& face = *faces[i];
     if (located[i]) CJpegReader::LogFailure(decodes[i].m_Status);
     const bool read = located[i] && decodes[i].m_Read;
+    // A broken stream leaves the rows it did not reach as they were. Decoded one after another
+    // through one picture, those are the face before's (black before the first); the same
+    // decode again over that face writes the same rows.
+    if (read && decodes[i].m_Status != 0) {
+      if (previous != nullptr) {
+        CopyFace(*previous, face, side);
+      } else {
+        PaintBlack(face, side);
+      }
+      jp6::DecodeFace(streams[i], face);
+    }
     if (!read && previous != nullptr) {
       CopyFace(*previous, face, side);
     } else if (!read) {
-      CMemoryPixelBuffer black(side, side, CPixelFormat(kPixelFormatR8G8B8));
-      std::memset(black.m_Pixels, 0, std::size_t(side) * side * 3);
-      ConvertFace(black, face);
+      PaintBlack(face, side);
     }
     locks[i]->Release();
     finish(i, read);
@@ -572,18 +588,15 @@ bool CWarpItem::Register() {
   return CItem::AddLoader("CWarpItem", Loader, Creater, Destroyer, sizeof(LoadedRecord));
 }
 
-bool CWarpItem::Loader(std::uint32_t file, void** loadedRecord) {
+bool CWarpItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   auto* record = new (std::nothrow) LoadedRecord();
   if (record == nullptr) {
     WriteLog("Erreur( CWarpItem \\ Loader ) : Erreur allocation stucture loader  !\n");
     return false;
   }
-  CLevelFileReader reader(file);
-  if (!reader.ReadString(record->m_Name) || !reader.ReadString(record->m_File)) {
-    delete record;
-    return false;
-  }
   *loadedRecord = record;
+  reader.ReadString(record->m_Name);
+  reader.ReadString(record->m_File);
   return true;
 }
 

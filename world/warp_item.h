@@ -141,7 +141,7 @@ class CWarpItem : public CSceneItem {
 
   // Registry entries of the type name "CWarpItem".
   static bool Register();
-  static bool Loader(std::uint32_t file, void** loadedRecord);
+  static bool Loader(CLevelFileReader& reader, void** loadedRecord);
   static CItem* Creater(void* loadedRecord, CModule* owner);
   static void Destroyer(void* loadedRecord, CModule* owner);
 

@@ -154,11 +154,10 @@ bool CZoneItem::Register() {
   return CItem::AddLoader("CZoneItem", &Loader, &Creater, &Destroyer, sizeof(LoadedRecord));
 }
 
-bool CZoneItem::Loader(std::uint32_t file, void** loadedRecord) {
+bool CZoneItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   auto* record = new (std::nothrow) LoadedRecord();
   if (record == nullptr) return false;
   *loadedRecord = record;
-  CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
   for (C3DVector& point : record->m_Quad) {
     reader.ReadF32(point.x);

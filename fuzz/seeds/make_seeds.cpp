@@ -21,6 +21,7 @@
 #include "tools/input_sequence_writer.h"
 #include "tools/jp6_builder.h"
 #include "tools/level_pack.h"
+#include "tools/level_writer.h"
 #include "tools/ogg_writer.h"
 #include "tools/text_bank_writer.h"
 #include "tools/tga_writer.h"
@@ -560,6 +561,11 @@ void Levels(CCorpus& corpus) {
   PackedLevel packed;
   std::string error;
   if (PackLevel(many, packed, error)) corpus.Add("level", "many", packed.m_Level);
+  // Read as an item's payload (the first byte picks the zone's type): a name longer than any,
+  // with its bytes there.
+  ZonePayloadFixture zone;
+  zone.name = std::string(70000, '\0');
+  corpus.Add("level", "zone_long_name", "\x02" + BuildZoneItemPayload(zone));
 }
 
 // Save files of the store's layout, with a thumbnail of the 16 x 12 the target's store takes

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api_fixture.h"
+#include "core/level_file_reader.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"
 #include "ui/vyx_item.h"
@@ -223,7 +224,8 @@ class SceneSpriteApiTest : public SpriteApiTest {
     record->m_Name = name;
     record->m_TypeName = "CSpwItem";
     record->m_Creater = &CSpwItem::Creater;
-    ASSERT_TRUE(CSpwItem::Loader(handle, &record->m_LoadedRecord));
+    CLevelFileReader reader(handle);
+    ASSERT_TRUE(CSpwItem::Loader(reader, &record->m_LoadedRecord));
     m_Core->m_FileManager.Close(handle);
     m_Scene->AddItem(record);
   }
@@ -287,8 +289,7 @@ TEST_F(SceneSpriteApiTest, TheValueOfAnEndedScenesScriptIsRefusedByTheFunctionIt
     ClearLog();
     EXPECT_NE(Run("r = " + call), 0) << call;
     const std::string function = call.substr(0, call.find('('));
-    EXPECT_NE(Log().find(function + " : the script no longer exists"), std::string::npos)
-        << Log();
+    EXPECT_NE(Log().find(function + " : the script no longer exists"), std::string::npos) << Log();
   }
 }
 

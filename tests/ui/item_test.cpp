@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core_fixture.h"
+#include "core/level_file_reader.h"
 #include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "script/script_manager.h"
@@ -153,13 +154,23 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
 
 // A loader that takes a 4-byte payload as its loaded record.
 int g_Destroyed = 0;
-bool LoadFour(std::uint32_t file, void** loaded) {
+bool LoadFour(CLevelFileReader& payload, void** loaded) {
+  std::uint32_t word = 0;
+  if (!payload.ReadU32(word)) return false;
   auto record = std::make_unique<std::string>(4, '\0');
-  if (InstalledEngine()->Files().Read(file, record->data(), 4) != 4) return false;
+  for (std::size_t i = 0; i < 4; ++i) (*record)[i] = char(word >> (8 * i));
   *loaded = record.release();
   return true;
 }
-bool RefuseAll(std::uint32_t, void**) { return false; }
+bool RefuseAll(CLevelFileReader&, void**) { return false; }
+// A loader that reads a string and answers true whatever the reader said of it.
+bool LoadText(CLevelFileReader& payload, void** loaded) {
+  auto record = std::make_unique<std::string>();
+  payload.ReadString(*record);
+  payload.ReadString(*record);
+  *loaded = record.release();
+  return true;
+}
 CItem* CreateNothing(void*, CModule*) { return nullptr; }
 void DestroyFour(void* loaded, CModule*) {
   delete static_cast<std::string*>(loaded);
@@ -175,6 +186,7 @@ class ItemRecordTest : public testsupport::EngineFolderTest {
     g_Destroyed = 0;
     ASSERT_TRUE(CItem::AddLoader("CFour", LoadFour, CreateNothing, DestroyFour, 4));
     ASSERT_TRUE(CItem::AddLoader("CRefused", RefuseAll, CreateNothing, DestroyFour, 4));
+    ASSERT_TRUE(CItem::AddLoader("CText", LoadText, CreateNothing, DestroyFour, 4));
   }
   void TearDown() override {
     CItem::ResetLoaders();
@@ -265,6 +277,89 @@ TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
   EXPECT_EQ(*static_cast<std::string*>(second.m_LoadedRecord), "WXYZ");
   CItem::Destroyer("CFour", second.m_LoadedRecord, nullptr);
   Files().Close(file);
+}
+
+// The next record starts where a record's payload size says, whatever the loader read of it
+// and whether the record was kept: a record refused whole (a text longer than any, or a string
+// its loader read that is) says so once with its file, frees what its loader made, and the
+// record after it reads.
+TEST_F(ItemRecordTest, TheNextRecordStartsWhereThePayloadSizeSays) {
+  const std::string longText(70000, '\0');
+  const auto string = [](const std::string& text) {
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) bytes[i] = char(text.size() >> (8 * i));
+    return bytes + text;
+  };
+  const struct Case {
+    const char* what;
+    ItemRecordFixture record;
+    bool answer;
+    std::string loaded;  // the loaded record's text when kept
+    std::string log;     // a part of the log, or empty for none
+    int destroyed;
+  } cases[] = {
+      {"a loader that reads less than the payload",
+       {"door", "CFour", "ABCDEFGH"},
+       true,
+       "ABCD",
+       "",
+       0},
+      {"a loader that would read past it", {"door", "CFour", "AB"}, false, "", "", 0},
+      {"a string within the payload",
+       {"door", "CText", string("x") + string("yz")},
+       true,
+       "yz",
+       "",
+       0},
+      {"a string longer than any in the payload",
+       {"door", "CText", string(longText) + string("yz")},
+       false,
+       "",
+       "'door' refuse : chaine de plus de 65535 octets dans les 70010 octets de CText "
+       "(Lvl\\Items.lvl) !\n",
+       1},
+      {"a name longer than any",
+       {longText, "CFour", "ABCD"},
+       false,
+       "",
+       "'' refuse : le nom de 70000 octets (Lvl\\Items.lvl) !\n",
+       0},
+      {"a type longer than any",
+       {"door", longText, "ABCD"},
+       false,
+       "",
+       "'door' refuse : le type de 70000 octets (Lvl\\Items.lvl) !\n",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearLog();
+    g_Destroyed = 0;
+    const std::uint32_t file =
+        Open(BuildItemRecord(c.record) + BuildItemRecord("lamp", "CFour", "WXYZ"));
+    ITEM record;
+    EXPECT_EQ(CItem::Create(file, &record), c.answer);
+    if (c.log.empty()) {
+      EXPECT_EQ(Log(), "");
+    } else {
+      EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("refuse"), Log().rfind("refuse")) << "one line";
+    }
+    EXPECT_EQ(g_Destroyed, c.destroyed);
+    if (c.answer) {
+      ASSERT_NE(record.m_LoadedRecord, nullptr);
+      EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), c.loaded);
+      CItem::Destroyer(record.m_TypeName.c_str(), record.m_LoadedRecord, nullptr);
+    } else {
+      EXPECT_EQ(record.m_LoadedRecord, nullptr);
+    }
+    ITEM next;
+    ASSERT_TRUE(CItem::Create(file, &next)) << Log();
+    EXPECT_EQ(next.m_Name, "lamp");
+    EXPECT_EQ(*static_cast<std::string*>(next.m_LoadedRecord), "WXYZ");
+    CItem::Destroyer("CFour", next.m_LoadedRecord, nullptr);
+    Files().Close(file);
+  }
 }
 
 TEST_F(ItemRecordTest, ASkipPastTheEndIsRefused) {

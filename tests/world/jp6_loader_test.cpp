@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -282,6 +283,38 @@ TEST_F(Jp6Test, NoAlphaPlaneMakesTheFaceOpaque) {
     for (std::uint32_t x = 0; x < kSide; ++x) ASSERT_EQ(alpha.PixelAddress(x, y)[3], 255);
   }
   loader->Close();
+}
+
+// A plane belongs to the face read last: before the first face there is none, and a plane goes
+// into the fourth byte of 4-byte pixels only. Either way the buffer is left as it was.
+TEST_F(Jp6Test, APlaneBeforeAnyFaceOrIntoAnotherTargetIsRefused) {
+  Jp6File file = Panorama(0x20001);
+  file.faces[2].chunks = {{"JPG", FaceStream(2)}, {"AL", std::string("\x00\x07", 2)}};
+  const struct {
+    const char* what;
+    bool readFirst;
+    bool wide;             // 4-byte pixels
+    std::uint32_t record;  // of the first face read: 2 carries a plane, 0 none
+  } cases[] = {{"before any face", false, true, 2},
+               {"3-byte pixels, a plane", true, false, 2},
+               {"3-byte pixels, no plane", true, false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Jp6File used = file;
+    if (c.record == 0) used.faces[2].chunks = {{"JPG", FaceStream(2)}};
+    auto loader = OpenLoose(BuildJp6(used));
+    CMemoryPixelBuffer bgr(kSide, kSide, Bgr24());
+    if (c.readFirst) {
+      ASSERT_TRUE(loader->ReadFace(bgr));
+    }
+    CMemoryPixelBuffer target(kSide, kSide, c.wide ? Bgra32() : Bgr24());
+    const std::size_t bytes = std::size_t(target.m_Pitch) * kSide * target.BytesPerPixel();
+    std::memset(target.m_Pixels, 0x5a, bytes);
+    EXPECT_FALSE(loader->ReadChunk(target, jp6::kAlpha));
+    EXPECT_EQ(std::count(target.m_Pixels, target.m_Pixels + bytes, 0x5a), std::ptrdiff_t(bytes));
+    loader->Close();
+    m_Files.Reset();
+  }
 }
 
 TEST_F(Jp6Test, BrokenChunksAndAreasAreRefused) {

@@ -17,8 +17,12 @@
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
 #include "world/decor.h"
+#include "world/fixed_view_item.h"
 #include "world/sound_set.h"
 #include "world/spw_item.h"
+#include "world/view_item.h"
+#include "world/warp_item.h"
+#include "world/zone_item.h"
 
 namespace {
 
@@ -60,6 +64,12 @@ class LevelTest : public startuptest::CoreTest {
     EXPECT_TRUE(Load(BuildLevel({"level", {decor}, {}})));
     EXPECT_TRUE(m_Level->SetCurDecor("hall"));
     return *m_Level->GetCurDecorPtr();
+  }
+  // The registry holds the world's five item types alone.
+  static void RegisterWorldItems() {
+    CItem::ResetLoaders();
+    ASSERT_TRUE(CWarpItem::Register() && CSpwItem::Register() && CZoneItem::Register() &&
+                CViewItem::Register() && CFixedViewItem::Register());
   }
   std::size_t Count(const std::string& line) const {
     const std::string log = Log();
@@ -219,6 +229,96 @@ TEST_F(LevelTest, ALongNameInASceneRecordRefusesTheLevel) {
     EXPECT_FALSE(Load(BuildLevel({"level", {c.decor}, {}})));
     EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"), 1u) << Log();
   }
+}
+
+// An item's payload states its size, so a string in it longer than any, with its bytes there,
+// refuses that item alone, with one line naming it and the file: the reading goes on where the
+// payload ends, and the scene's other items, its ambience, the scenes after it and the decor's
+// ambience all load. Bytes of 0 after such a count would otherwise read as empty fields and
+// records, and the level would load without them, saying nothing.
+TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
+  RegisterWorldItems();
+  const std::string zeros(70000, '\0');
+  ZonePayloadFixture zone;
+  zone.name = "door";
+  zone.transition = true;
+  ZonePayloadFixture longZoneName = zone;
+  longZoneName.name = zeros;
+  ZonePayloadFixture longApproach = zone;
+  longApproach.approachView = zeros;
+  SpriteItemFixture sprite;
+  sprite.name = "s";
+  sprite.file = "spr\\ABxC.spw";
+  sprite.animations = {SpriteAnimationFixture{"walk"}};
+  sprite.animations[0].transitions = {{"B_walk"}};
+  SpriteItemFixture longSpriteFile = sprite;
+  longSpriteFile.file = zeros;
+  SpriteItemFixture longTarget = sprite;
+  longTarget.animations[0].transitions[0].target = zeros;
+  const struct {
+    const char* type;
+    std::string payload;
+  } cases[] = {
+      {"CZoneItem", BuildZoneItemPayload(longZoneName)},
+      {"CZoneItem", BuildZoneItemPayload(longApproach)},
+      {"CViewItem", BuildViewItemPayload(zeros, {0, 0, 0, 1, 0, 0, 0, 1})},
+      {"CFixedViewItem", BuildFixedViewItemPayload("fixed", zeros)},
+      {"CSpwItem", BuildSpriteItemPayload(longSpriteFile)},
+      {"CSpwItem", BuildSpriteItemPayload(longTarget)},
+      {"CWarpItem", BuildWarpItemPayload("pano", zeros)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    SceneFixture first;
+    first.type = 0;  // a warp scene, which carries an ambience
+    first.name = "Warp_1";
+    first.items = {MakeItemRecord("bad", c.type, c.payload),
+                   MakeItemRecord("after", "CViewItem",
+                                  BuildViewItemPayload("after", {0, 0, 0, 1, 0, 0, 0, 1}))};
+    first.sounds.entries = {{"wav\\s.wav", 1, 2, 3, 4, 5}};
+    SceneFixture second;
+    second.name = "Warp_2";
+    DecorFixture hall;
+    hall.name = "hall";
+    hall.scenes = {first, second};
+    hall.sounds.entries = {{"wav\\d.wav", 6, 7, 8, 9, 10}};
+    hall.database = "HallDb";
+    m_Debugger.clear();
+    ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
+    EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Enregistrement item 'bad' refuse : "), 1u)
+        << Log();
+    EXPECT_EQ(Count("(Lvl\\Test.lvl) !\n"), 1u) << Log();
+    EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+    ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+    CDecor& decor = *m_Level->GetCurDecorPtr();
+    ASSERT_EQ(decor.m_SoundSet.m_Entries.size(), 1u);
+    EXPECT_EQ(decor.m_SoundSet.m_Entries[0].m_Name, "wav\\d.wav");
+    EXPECT_TRUE(decor.SetCurScene("Warp_2"));
+    ASSERT_TRUE(decor.SetCurScene("Warp_1"));
+    const CScene& scene = *decor.GetCurScenePtr();
+    ASSERT_EQ(scene.Records().size(), 1u);
+    EXPECT_EQ(scene.Records()[0]->m_Name, "after");
+    ASSERT_EQ(scene.m_SoundSet.m_Entries.size(), 1u);
+    EXPECT_EQ(scene.m_SoundSet.m_Entries.begin()->second.m_Name, "wav\\s.wav");
+    m_Level.reset();
+  }
+}
+
+// A negative payload size says nothing of where the next record starts: the level is refused,
+// as for a scene's own name that cannot be read past.
+TEST_F(LevelTest, ANegativePayloadSizeRefusesTheLevel) {
+  RegisterWorldItems();
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  ItemRecordFixture lying = MakeItemRecord("v", "CViewItem", BuildViewItemPayload("v", {}));
+  lying.payloadSize = -1;
+  scene.items = {lying};
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.scenes = {scene};
+  EXPECT_FALSE(Load(BuildLevel({"level", {hall}, {}})));
+  EXPECT_EQ(Count("'v' refuse : taille -1"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"), 1u) << Log();
 }
 
 // A file that ends inside its last record, or right before it, reads as far as it goes: what the

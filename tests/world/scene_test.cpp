@@ -102,10 +102,9 @@ struct ProbeRecord {
   std::int32_t m_Bank = 0;
 };
 
-bool ProbeLoader(std::uint32_t file, void** loaded) {
+bool ProbeLoader(CLevelFileReader& reader, void** loaded) {
   auto* record = new ProbeRecord();
   *loaded = record;
-  CLevelFileReader reader(file);
   reader.ReadString(record->m_Name);
   reader.ReadI32(record->m_Kind);
   reader.ReadString(record->m_Key);

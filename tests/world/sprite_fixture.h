@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ambience_fixture.h"
+#include "core/level_file_reader.h"
 #include "platform/system/crt_random.h"
 #include "platform/system/timer.h"
 #include "script_hook.h"
@@ -149,7 +150,8 @@ class SpriteItemTest : public uitest::SpriteTest {
     std::uint32_t handle = 0;
     EXPECT_TRUE(m_Core->m_FileManager.Open(handle, name.c_str(), "rb"));
     void* record = nullptr;
-    const bool loaded = CSpwItem::Loader(handle, &record);
+    CLevelFileReader reader(handle);
+    const bool loaded = CSpwItem::Loader(reader, &record);
     m_Core->m_FileManager.Close(handle);
     if (record != nullptr) m_Records.push_back(record);
     return loaded ? record : nullptr;

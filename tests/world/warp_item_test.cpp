@@ -63,6 +63,12 @@ class WarpItemTest : public uitest::SpriteTest {
     place.ground = {30, 160, 60};
     WriteData(name, BuildPanoramaFile(place, side));
   }
+  // A new item, with no panorama loaded before, for faces of `format`.
+  void NewItemFor(const CPixelFormat& format) {
+    CWarpItem::ResetStatics();
+    m_Core->m_PanoramaTextureFormat = format;
+    m_Item = std::make_unique<CWarpItem>();
+  }
   // An item made as the registry's creater makes it, over a panorama of the given face size.
   void MakeItem(std::uint32_t side = 64) {
     WritePanorama("Pano\\P.jp6", side);
@@ -102,8 +108,8 @@ class WarpItemTest : public uitest::SpriteTest {
 // hears of, never deleted.
 TEST_F(WarpItemTest, AnItemWhoseCreationFailsIsRetired) {
   using Creater = CItem* (*)(void*, CModule*);
-  for (const Creater creater : {&CWarpItem::Creater, &CFixedViewItem::Creater,
-                                &CViewItem::Creater, &CZoneItem::Creater}) {
+  for (const Creater creater :
+       {&CWarpItem::Creater, &CFixedViewItem::Creater, &CViewItem::Creater, &CZoneItem::Creater}) {
     const std::size_t waiting = RetiredCount();
     EXPECT_EQ(creater(nullptr, nullptr), nullptr);
     EXPECT_EQ(RetiredCount(), waiting + 1);
@@ -281,8 +287,8 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
 
 // The faces are decoded side by side; what each shows and the log lines come as a load of one
 // face after another gives them, in face order: a face passed over (1) is black, a broken
-// stream (3) logs its status and keeps what it had, a picture larger than the face (5) logs its
-// status and its face and shows face 4; the others are decoded whole.
+// stream (3) logs its status and shows face 2 where it wrote nothing, a picture larger than the
+// face (5) logs its status and its face and shows face 4; the others are decoded whole.
 TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
   constexpr std::uint32_t kSide = 48;
   Jp6File file;
@@ -301,9 +307,7 @@ TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
   for (const CPixelFormat& format :
        {CPixelFormat(kPixelFormatR5G6B5), CPixelFormat(kPixelFormatA8R8G8B8)}) {
     SCOPED_TRACE(format.m_GreenMask);
-    CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = format;
-    m_Item = std::make_unique<CWarpItem>();
+    NewItemFor(format);
     ClearLog();
     ASSERT_TRUE(m_Item->Loadpanorama("Pano\\S.jp6"));
     // The log: face 1, the broken stream's status, the large picture's status and face 5.
@@ -334,12 +338,61 @@ TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
       std::memset(one.m_Pixels, 0, std::size_t(one.m_Pitch) * kSide * one.BytesPerPixel());
       convert(black.m_Pixels, blank.m_Pixels, kSide, kSide, blank.m_Pitch, 0);
       EXPECT_EQ(loader.ReadFace(one), k != 0 && k != 4);
-      const CPixelBuffer& wanted = k == 0 ? blank : k == 4 ? previous : one;
+      const CPixelBuffer& wanted = k == 0 ? blank : k == 2 || k == 4 ? previous : one;
       ExpectFaceRows(k, wanted, kSide);
-      if (k != 4) {
+      if (k != 2 && k != 4) {
         std::memcpy(previous.m_Pixels, wanted.m_Pixels,
                     std::size_t(previous.m_Pitch) * kSide * previous.BytesPerPixel());
       }
+    }
+    loader.Close();
+  }
+}
+
+// Faces decoded one after another go through one picture, so the rows that a broken stream does
+// not reach show the face before's (black before the first), whatever the face's texture held:
+// decoded side by side straight into the textures, over a panorama loaded before, they show the
+// same.
+TEST_F(WarpItemTest, RowsABrokenStreamLeavesShowTheFaceBefore) {
+  constexpr std::uint32_t kSide = 64;
+  PanoramaPlace place;
+  place.skyFade = true;
+  place.horizon = {250, 200, 120};
+  place.hills = 20;
+  place.hill = {60, 120, 40};
+  Jp6File file;
+  file.width = file.height = kSide;
+  for (std::uint32_t k = 0; k < 6; ++k) {
+    const std::string stream = JpegFace(RenderPanoramaFace(place, k, kSide), kSide, kSide);
+    file.faces[k].chunks = {{"JPG", stream}};
+  }
+  // The first face read (record 2) and the fourth (record 1) end half way.
+  for (const std::uint32_t record : {2u, 1u}) {
+    std::string& stream = file.faces[record].chunks[0].data;
+    stream.resize(stream.size() / 2);
+  }
+  WriteData("Pano\\B.jp6", BuildJp6(file));
+  for (const CPixelFormat& format :
+       {CPixelFormat(kPixelFormatR5G6B5), CPixelFormat(kPixelFormatA8R8G8B8)}) {
+    SCOPED_TRACE(format.m_GreenMask);
+    NewItemFor(format);
+    WritePanorama("Pano\\P.jp6", kSide);
+    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));  // the textures kept for the next load
+    ClearLog();
+    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\B.jp6"));
+    EXPECT_NE(Log().find("Jpg "), std::string::npos) << Log();
+    CJP6Loader loader;
+    ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+    ASSERT_TRUE(loader.Open("Pano\\B.jp6"));
+    CMemoryPixelBuffer picture(kSide, kSide, CPixelFormat(kPixelFormatR8G8B8));
+    std::memset(picture.m_Pixels, 0, std::size_t(picture.m_Pitch) * kSide * 3);
+    CMemoryPixelBuffer expected(kSide, kSide, format);
+    const Rgb24RowConverter convert = Rgb24ConverterFor(format);
+    for (std::uint32_t k = 0; k < 6; ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_TRUE(loader.ReadFace(picture));
+      convert(picture.m_Pixels, expected.m_Pixels, kSide, kSide, expected.m_Pitch, 0);
+      ExpectFaceRows(k, expected, kSide);
     }
     loader.Close();
   }
