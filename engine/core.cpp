@@ -18,6 +18,7 @@
 #include "platform/files/count_rule.h"
 #include "platform/files/profile.h"
 #include "platform/system/crt_random.h"
+#include "platform/system/debug_output.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/program_dir.h"
 #include "print/print_manager.h"
@@ -206,6 +207,9 @@ void CCore::ApplyLogOption() {
   std::string value;
   GetOption(kLogOption, value);
   SetLogSwitch(ConfigSwitchIsOne(value));
+  // The log's lines reach the terminal only where a debugger would hear them: a player's
+  // terminal keeps the start-up's own messages.
+  if (s_Instance == this) platform::SetDebuggerListens(m_DevMode || m_ScriptDebugger);
 }
 
 void CCore::OnGameReInit() { EngineCoreServices().ClearSpriteAnimations(); }

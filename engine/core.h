@@ -377,7 +377,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
   void SetLogSwitch(bool on);
-  // The switch takes the option "LOG": exactly "1" turns it on.
+  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
+  // the debugger output whether a debugger listens: in development mode or with the debugger.
   void ApplyLogOption();
 
   // The game time reached when the application last went to the background, in seconds.

@@ -10,6 +10,7 @@
 #include "platform/files/count_rule.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/profile.h"
+#include "platform/system/debug_output.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -183,6 +184,38 @@ TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
   ASSERT_EQ(debugger.lines().size(), 2u) << text;
   EXPECT_NE(debugger.lines()[0].find("[OPTION] Name dans"), std::string::npos) << text;
   EXPECT_NE(debugger.lines()[1].find("[OPTION] Other dans"), std::string::npos) << text;
+}
+
+// The log's lines reach the standard error only where a debugger listens: in development mode
+// or with the script debugger. Elsewhere the terminal is the player's, and the start-up's own
+// messages stay seen there.
+TEST_F(CoreConfigTest, LogLinesReachTheTerminalOnlyWhereADebuggerListens) {
+  const struct {
+    const char* options;
+    bool heard;
+  } cases[] = {
+      {"", false},
+      {"DEVMODE=0\nDEBUGGER=0\n", false},
+      {"DEVMODE=1\n", true},
+      {"DEBUGGER=1\n", true},
+      {"DEVMODE=1\nDEBUGGER=2\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    CCore* core = new CCore(Config(std::string("[OPTION]\nLOG=1\n") + c.options));
+    CCore::SetInstance(core);
+    core->ApplyLogOption();
+    testing::internal::CaptureStderr();
+    WriteLog("Erreur( Test ) : a line of the log !\n");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal.find("a line of the log") != std::string::npos, c.heard) << terminal;
+    // The debugger output itself still hears every line, where one listens in.
+    testsupport::DebugCapture debugger;
+    WriteLog("Erreur( Test ) : a second line !\n");
+    EXPECT_EQ(debugger.text(), "Erreur( Test ) : a second line !\n");
+    CCore::SetInstance(nullptr);
+  }
+  platform::SetDebuggerListens(true);
 }
 
 // A refused write says why in its line: the file past its ceiling, its lock held by another
