@@ -18,6 +18,7 @@
 #include "platform/files/count_rule.h"
 #include "platform/files/profile.h"
 #include "platform/system/crt_random.h"
+#include "platform/system/debug_output.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/program_dir.h"
 #include "print/print_manager.h"
@@ -123,23 +124,69 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
   DrawTextBox(*this, m_Renderer.get(), surface, rect, colour);
 }
 
+namespace {
+
+// Why the file kept its old value, as the log line says it.
+std::string RefusalText(platform::ProfileRefusal refusal) {
+  switch (refusal) {
+    case platform::ProfileRefusal::kWouldNotReadBack:
+      return "the value would not read back as written";
+    case platform::ProfileRefusal::kPastCeiling:
+      return "the file is past its ceiling of " + std::to_string(kCeilingProfileBytes) +
+             " bytes, or the write would take it past";
+    case platform::ProfileRefusal::kLockHeld:
+      return "another game held the file past the wait";
+    case platform::ProfileRefusal::kNone:
+    case platform::ProfileRefusal::kUnwritable:
+      break;
+  }
+  return "the file cannot be read or replaced";
+}
+
+}  // namespace
+
+std::size_t CCore::UnwrittenIndex(std::string_view section, std::string_view key) const {
+  for (std::size_t i = 0; i < m_Unwritten.size(); ++i) {
+    if (platform::SameProfileName(m_Unwritten[i].section, section) &&
+        platform::SameProfileName(m_Unwritten[i].key, key)) {
+      return i;
+    }
+  }
+  return m_Unwritten.size();
+}
+
 bool CCore::GetConfigString(std::string_view section, std::string_view key,
                             std::string& text) const {
-  text = platform::GetProfileString(section, key, "", m_ConfigPath);
+  const std::size_t unwritten = UnwrittenIndex(section, key);
+  text = unwritten < m_Unwritten.size()
+             ? platform::ProfileValueAsRead(m_Unwritten[unwritten].value)
+             : platform::GetProfileString(section, key, "", m_ConfigPath);
   return !text.empty();
 }
 
 bool CCore::SetConfigString(std::string_view section, std::string_view key,
                             std::string_view value) {
+  const std::size_t unwritten = UnwrittenIndex(section, key);
+  platform::ProfileRefusal refusal = platform::ProfileRefusal::kNone;
   // A value the file holds already is not written: a read-only install stays untouched.
-  std::string held;
-  if (!value.empty() && GetConfigString(section, key, held) && held == value) return true;
-  if (platform::WriteProfileString(section, key, value, m_ConfigPath)) return true;
-  if (!m_ConfigWriteLogged) {
-    m_ConfigWriteLogged = true;
-    WriteLog("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s !\n",
-             std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str());
+  if ((!value.empty() && platform::GetProfileString(section, key, "", m_ConfigPath) == value) ||
+      platform::WriteProfileString(section, key, value, m_ConfigPath, &refusal)) {
+    if (unwritten < m_Unwritten.size()) m_Unwritten.erase(m_Unwritten.begin() + unwritten);
+    return true;
   }
+  // The game goes on with the new value (the mixer already has the volume): what reads the
+  // option back, a page reopened or the subtitles, must see it too, though the file kept the
+  // old one. Each key is said once, when it first goes unwritten.
+  if (unwritten < m_Unwritten.size()) {
+    m_Unwritten[unwritten].value = value;
+    return false;
+  }
+  m_Unwritten.push_back({std::string(section), std::string(key), std::string(value)});
+  WriteLog(
+      "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s : %s; the game keeps "
+      "the new value until it ends !\n",
+      std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str(),
+      RefusalText(refusal).c_str());
   return false;
 }
 
@@ -160,6 +207,9 @@ void CCore::ApplyLogOption() {
   std::string value;
   GetOption(kLogOption, value);
   SetLogSwitch(ConfigSwitchIsOne(value));
+  // The log's lines reach the terminal only where a debugger would hear them: a player's
+  // terminal keeps the start-up's own messages.
+  if (s_Instance == this) platform::SetDebuggerListens(m_DevMode || m_ScriptDebugger);
 }
 
 void CCore::OnGameReInit() { EngineCoreServices().ClearSpriteAnimations(); }

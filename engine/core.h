@@ -323,8 +323,9 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The configuration file: a missing key reads as the empty text, a value as at most 259
   // characters. True when the value is not empty.
   bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
-  // True when the key holds the value; a value it holds already is not written again, and the
-  // first failed or refused write of the run is logged.
+  // True when the key holds the value; a value it holds already is not written again. A value
+  // the file refuses still holds for the rest of the run (GetConfigString answers it), and each
+  // key so refused is logged once, with why.
   bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
   // The option store: keys of the section "OPTION".
   bool GetOption(std::string_view key, std::string& text) const override;
@@ -376,7 +377,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The log switch; the log follows the switch of the installed core and is off without one.
   bool LogSwitch() const { return m_LogSwitch; }
   void SetLogSwitch(bool on);
-  // The switch takes the option "LOG": exactly "1" turns it on.
+  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
+  // the debugger output whether a debugger listens: in development mode or with the debugger.
   void ApplyLogOption();
 
   // The game time reached when the application last went to the background, in seconds.
@@ -554,7 +556,13 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
 
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
-  bool m_ConfigWriteLogged = false;  // a read-only file is said once, not at every option
+  // Values the file refused this run, in effect until a write of their key takes.
+  struct UnwrittenValue {
+    std::string section, key, value;
+  };
+  std::vector<UnwrittenValue> m_Unwritten;
+  // The entry of the key in m_Unwritten, or its size when none.
+  std::size_t UnwrittenIndex(std::string_view section, std::string_view key) const;
   std::string m_StartProblems;
   void AddStartProblem(const std::string& line);
   // The start-up's checks of the configuration file and the data folder.

@@ -97,15 +97,9 @@ class SdlOutput final : public IAudioOutput {
  private:
   static void Callback(void* user, Uint8* stream, int length) {
     auto* self = static_cast<SdlOutput*>(user);
-    auto* samples = reinterpret_cast<std::int16_t*>(stream);
-    std::uint32_t frames = static_cast<std::uint32_t>(length) / 4;
-    // SDL may ask for more than it was told; the mixer still sees small steps.
-    while (frames > 0) {
-      const std::uint32_t step = std::min(frames, kAudioMaxRenderFrames);
-      self->m_Render(samples, step);
-      samples += step * 2;
-      frames -= step;
-    }
+    // One pull, however long: SDL asks for the next only once this one is played, and the
+    // mixer steps through it.
+    self->m_Render(reinterpret_cast<std::int16_t*>(stream), static_cast<std::uint32_t>(length) / 4);
   }
 
   SdlAudio m_Audio;

@@ -29,10 +29,11 @@ inline constexpr Guid kNullAudioOutput = {
 
 // The rate every output is asked for; an output may answer another.
 inline constexpr std::uint32_t kAudioOutputRate = 22050;
-// The most frames one render call asks for.
+// The frames an output asks for in one pull (SDL may ask for more).
 inline constexpr std::uint32_t kAudioMaxRenderFrames = 512;
 
-// Fills frames x 2 samples (left, right). Runs on the output's thread; must not block long.
+// Fills frames x 2 samples (left, right): one pull of the output, asked for once the output has
+// played the pulls before it. Runs on the output's thread; must not block long.
 using AudioRender = std::function<void(std::int16_t* samples, std::uint32_t frames)>;
 
 // An opened output: silent until started; closing (destruction) waits for a render in progress.

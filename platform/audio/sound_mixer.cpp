@@ -232,6 +232,7 @@ std::uint32_t MixData(const std::uint8_t* data, std::uint32_t total, const PcmFo
 
 struct SoundBuffer::Voice {
   bool playing = false;
+  bool draining = false;  // every frame is mixed; playing until the device has played them
   bool looping = false;
   std::uint64_t position = 0;
   std::int32_t volume = 0;
@@ -269,9 +270,22 @@ struct MixerCore {
     const std::uint32_t filled =
         MixData(buffer.m_Data->data(), total, format, voice.position, StepOf(buffer), voice.looping,
                 gainLeft, gainRight, sums.data(), frames);
-    if (filled < frames) {
-      voice.playing = false;
+    // The last frame is in this pull, which the device has yet to play: the buffer plays on,
+    // silent, until the device asks for the next pull.
+    if (filled < frames || (!voice.looping && voice.position >= std::uint64_t{total} << 32)) {
+      voice.draining = true;
       voice.position = 0;
+    }
+  }
+
+  // At a pull's start the device has played the pulls before it: a buffer whose data ended in
+  // one of them has been heard whole, and stops.
+  void EndHeardVoices() {
+    for (SoundBuffer* buffer : buffers) {
+      SoundBuffer::Voice& voice = *buffer->m_Voice;
+      if (!voice.draining) continue;
+      voice.draining = false;
+      voice.playing = false;
     }
   }
 
@@ -300,7 +314,7 @@ struct MixerCore {
   void Step(std::int16_t* samples, std::uint32_t frames) {
     std::fill_n(sums.begin(), frames * 2, 0);
     for (SoundBuffer* buffer : buffers) {
-      if (buffer->m_Voice->playing) MixVoice(*buffer, frames);
+      if (buffer->m_Voice->playing && !buffer->m_Voice->draining) MixVoice(*buffer, frames);
     }
     for (WaveOut* queue : queues) {
       if (!queue->m_Paused) MixQueue(*queue, frames);
@@ -362,6 +376,10 @@ double SoundMixer::MasterGain() const {
 }
 
 void SoundMixer::Render(std::int16_t* samples, std::uint32_t frames) {
+  {
+    std::lock_guard lock(m_Core->mutex);
+    m_Core->EndHeardVoices();
+  }
   // The lock is let go between steps so that cursors are seen at every step's end.
   while (frames > 0) {
     const std::uint32_t step = std::min(frames, kAudioMaxRenderFrames);
@@ -469,12 +487,14 @@ bool SoundBuffer::Write(std::uint32_t offset, const void* data, std::uint32_t by
 void SoundBuffer::Play(bool looping) {
   std::lock_guard lock(m_Core->mutex);
   m_Voice->playing = true;
+  m_Voice->draining = false;
   m_Voice->looping = looping;
 }
 
 void SoundBuffer::Stop() {
   std::lock_guard lock(m_Core->mutex);
   m_Voice->playing = false;
+  m_Voice->draining = false;
 }
 
 std::uint32_t SoundBuffer::Status() const {

@@ -124,7 +124,8 @@ class SoundMixer {
   // A wave-out device on this mixer; null for an unmixable format or no callback.
   std::unique_ptr<WaveOut> OpenWaveOut(const PcmFormat& format, std::function<void()> done);
 
-  // The render pull: frames x 2 samples, in steps of at most kAudioMaxRenderFrames.
+  // The render pull: frames x 2 samples, in steps of at most kAudioMaxRenderFrames. Each call is
+  // one pull of the output, which has played the pulls before it.
   void Render(std::int16_t* samples, std::uint32_t frames);
   // The pull as an output takes it; the mixer must outlive the output.
   AudioRender Renderer();
@@ -168,6 +169,8 @@ class SoundBuffer {
 
   void Play(bool looping);
   void Stop();
+  // Playing from Play until Stop, or until the data of a buffer that does not loop has been
+  // heard: its last frame was in a pull of the output and the output has asked for the next.
   std::uint32_t Status() const;
 
   // Cursors in bytes: play is what the mixer has consumed, write is where writing is safe again.

@@ -233,16 +233,12 @@ std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue, const std::filesystem::path& file,
                              std::size_t bufferSize) {
   if (bufferSize == 0) return {};
-  std::string_view value;
   const std::optional<ProfileFile> profile = ProfileFile::Load(file);
   std::optional<std::string_view> found;
   if (profile) found = profile->Find(section, key);
-  if (found) {
-    value = Unquote(Trim(*found));
-  } else {
-    value = defaultValue;
-    while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
-  }
+  if (found) return ProfileValueAsRead(*found, bufferSize);
+  std::string_view value = defaultValue;
+  while (!value.empty() && IsBlank(value.back())) value.remove_suffix(1);
   return std::string(value.substr(0, bufferSize - 1));
 }
 
@@ -259,13 +255,24 @@ std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::pat
   return size;
 }
 
+std::string ProfileValueAsRead(std::string_view written, std::size_t bufferSize) {
+  if (bufferSize == 0) return {};
+  return std::string(Unquote(Trim(written)).substr(0, bufferSize - 1));
+}
+
+bool SameProfileName(std::string_view a, std::string_view b) { return SameName(a, b); }
+
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& file) {
+                        const std::filesystem::path& file, ProfileRefusal* refusal) {
+  ProfileRefusal ignored;
+  ProfileRefusal& why = refusal != nullptr ? *refusal : ignored;
+  why = ProfileRefusal::kNone;
   const std::string_view trimmedKey = Trim(key);
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
       section.find(']') != section.npos || trimmedKey.empty() ||
       trimmedKey.find('=') != trimmedKey.npos || trimmedKey.starts_with('[') ||
       trimmedKey.starts_with(';')) {
+    why = ProfileRefusal::kWouldNotReadBack;
     return false;
   }
   // Another game run from the same folder may change another key at the same time: the file is
@@ -274,15 +281,32 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   std::filesystem::path lockPath = file;
   lockPath += kLockSuffix;
   FileLock lock;
-  if (!lock.Wait(lockPath)) return false;
+  if (!lock.Wait(lockPath)) {
+    why = errno == ETIMEDOUT ? ProfileRefusal::kLockHeld : ProfileRefusal::kUnwritable;
+    return false;
+  }
   RemoveLeftoversOf(file, kTemporarySuffix);
   std::optional<ProfileFile> profile = ProfileFile::Load(file);
-  if (!profile || profile->BeyondCeiling()) return false;
-  profile->Set(section, key, value);
+  if (!profile) {
+    why = ProfileRefusal::kUnwritable;
+    return false;
+  }
   // A file past the ceiling would take no later write and be read only in part.
+  if (profile->BeyondCeiling()) {
+    why = ProfileRefusal::kPastCeiling;
+    return false;
+  }
+  profile->Set(section, key, value);
   const std::string text = profile->Text();
-  if (text.size() > kCeilingProfileBytes) return false;
-  return ReplaceFile(file, text);
+  if (text.size() > kCeilingProfileBytes) {
+    why = ProfileRefusal::kPastCeiling;
+    return false;
+  }
+  if (!ReplaceFile(file, text)) {
+    why = ProfileRefusal::kUnwritable;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -31,6 +31,23 @@ bool ProfileRefused(const std::filesystem::path& file);
 // refusing writes: what a player is told to make it whole again. None for any other file.
 std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::path& file);
 
+// What a value written to the file reads back as: without its surrounding blanks and one pair
+// of enclosing quotes, cut to `bufferSize` - 1 characters.
+std::string ProfileValueAsRead(std::string_view written,
+                               std::size_t bufferSize = kProfileBufferSize);
+// Whether two section or key names name the same one in the file: without regard to case
+// (ASCII) and to their surrounding blanks.
+bool SameProfileName(std::string_view a, std::string_view b);
+
+// Why WriteProfileString left the file as it was.
+enum class ProfileRefusal {
+  kNone,
+  kWouldNotReadBack,  // the text would not read back as the same key
+  kPastCeiling,       // the file is larger than kCeilingProfileBytes, or the new text would be
+  kLockHeld,          // another holder kept the lock past the wait's bound
+  kUnwritable,        // the file or its lock cannot be read, opened or replaced
+};
+
 // Sets `key` in `section` to `value`: the key's line is rewritten, or a new line goes after the
 // section's last line, or the section is appended; the file is created when missing. Every other
 // line stays byte for byte. False, with the file untouched, when it cannot be written, when it is
@@ -39,8 +56,8 @@ std::optional<std::uint64_t> ProfileSizeBeyondCeiling(const std::filesystem::pat
 // section or a comment, ']' in the section). Writers of one file at once, threads or processes,
 // keep every key they set: each read, change and replacement holds an advisory lock on
 // "<file>.lock" beside it; false too when the lock cannot be had within the wait's bound
-// (FileLock::Wait, SharedLockDeadline).
+// (FileLock::Wait, SharedLockDeadline). `refusal`, when given, says why a write was refused.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
-                        const std::filesystem::path& file);
+                        const std::filesystem::path& file, ProfileRefusal* refusal = nullptr);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/system/debug_output.h"
 
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -14,6 +15,7 @@ DebugSink& Sink() {
   static DebugSink sink;
   return sink;
 }
+std::atomic<bool> g_DebuggerListens{true};
 }  // namespace
 
 void OutputDebugText(std::string_view text) {
@@ -22,6 +24,7 @@ void OutputDebugText(std::string_view text) {
     Sink()(text);
     return;
   }
+  if (!g_DebuggerListens) return;
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
@@ -30,5 +33,7 @@ void SetDebugSink(DebugSink sink) {
   std::lock_guard lock(SinkMutex());
   Sink() = std::move(sink);
 }
+
+void SetDebuggerListens(bool on) { g_DebuggerListens = on; }
 
 }  // namespace platform

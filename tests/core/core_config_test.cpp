@@ -8,6 +8,9 @@
 #include "framework/config_number.h"
 #include "framework/log.h"
 #include "platform/files/count_rule.h"
+#include "platform/files/file_lock.h"
+#include "platform/files/profile.h"
+#include "platform/system/debug_output.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -173,11 +176,129 @@ TEST_F(CoreConfigTest, FailedWritesAnswerFalseAndAreLogged) {
       debugger.text().find("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] Name"),
       std::string::npos);
   EXPECT_EQ(ReadFile(path), "[OPTION]\nLOG=1\nName=old\n");
-  // A file that takes no write is said once in a run, not at every option.
+  // Every key not written is named, each once in a run, not at every write of it.
+  EXPECT_FALSE(core->SetOption("name", "again\n"));
   EXPECT_FALSE(core->SetOption("Other", "new\nline"));
   const std::string said = "Erreur( CCore \\ SetConfigString ) : Erreur ecriture";
   const std::string text = debugger.text();
-  EXPECT_EQ(text.find(said, text.find(said) + 1), std::string::npos) << text;
+  ASSERT_EQ(debugger.lines().size(), 2u) << text;
+  EXPECT_NE(debugger.lines()[0].find("[OPTION] Name dans"), std::string::npos) << text;
+  EXPECT_NE(debugger.lines()[1].find("[OPTION] Other dans"), std::string::npos) << text;
+}
+
+// The log's lines reach the standard error only where a debugger listens: in development mode
+// or with the script debugger. Elsewhere the terminal is the player's, and the start-up's own
+// messages stay seen there.
+TEST_F(CoreConfigTest, LogLinesReachTheTerminalOnlyWhereADebuggerListens) {
+  const struct {
+    const char* options;
+    bool heard;
+  } cases[] = {
+      {"", false},
+      {"DEVMODE=0\nDEBUGGER=0\n", false},
+      {"DEVMODE=1\n", true},
+      {"DEBUGGER=1\n", true},
+      {"DEVMODE=1\nDEBUGGER=2\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    CCore* core = new CCore(Config(std::string("[OPTION]\nLOG=1\n") + c.options));
+    CCore::SetInstance(core);
+    core->ApplyLogOption();
+    testing::internal::CaptureStderr();
+    WriteLog("Erreur( Test ) : a line of the log !\n");
+    const std::string terminal = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal.find("a line of the log") != std::string::npos, c.heard) << terminal;
+    // The debugger output itself still hears every line, where one listens in.
+    testsupport::DebugCapture debugger;
+    WriteLog("Erreur( Test ) : a second line !\n");
+    EXPECT_EQ(debugger.text(), "Erreur( Test ) : a second line !\n");
+    CCore::SetInstance(nullptr);
+  }
+  platform::SetDebuggerListens(true);
+}
+
+// A refused write says why in its line: the file past its ceiling, its lock held by another
+// game past the wait, or a value the file could not give back.
+TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
+  const std::string head = "[OPTION]\nLOG=1\nPad=";
+  const std::string full = head + std::string(kCeilingProfileBytes - head.size() - 1, 'p') + "\n";
+  std::filesystem::path lockPath = m_Dir / "config.ini.lock";
+  const struct {
+    const char* what;
+    std::string file;
+    bool holdLock;
+    const char* value;
+    std::string why;
+  } cases[] = {
+      {"past the ceiling", full, false, "new",
+       "past its ceiling of " + std::to_string(kCeilingProfileBytes) + " bytes"},
+      {"held by another game", "[OPTION]\nLOG=1\n", true, "new",
+       "another game held the file past the wait"},
+      {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline",
+       "would not read back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = Config(c.file);
+    CCore* core = new CCore(path);
+    CCore::SetInstance(core);
+    core->ApplyLogOption();
+    ResetLog();
+    platform::FileLock otherGame;
+    if (c.holdLock) {
+      ASSERT_TRUE(otherGame.Take(lockPath));
+      platform::SetLockWaitBound(std::chrono::milliseconds(50));
+    }
+    testsupport::DebugCapture debugger;
+    EXPECT_FALSE(core->SetOption("nVolume", c.value));
+    platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+    otherGame.Release();
+    ASSERT_EQ(debugger.lines().size(), 1u) << debugger.text();
+    const std::string& line = debugger.lines()[0];
+    EXPECT_NE(line.find("[OPTION] nVolume dans " + path.string()), std::string::npos) << line;
+    EXPECT_NE(line.find(c.why), std::string::npos) << line;
+    EXPECT_TRUE(ReadFile(path) == c.file);
+    CCore::SetInstance(nullptr);
+  }
+}
+
+// The file keeps its old value, but the game goes on with the new one: the option store answers
+// it for the rest of the run, as the options page and the subtitles read it, until a write of the
+// key takes.
+TEST_F(CoreConfigTest, AValueTheFileRefusedHoldsForTheRun) {
+  const auto path = Config("[OPTION]\nnVolume=30\nbSubtitles=0\n");
+  CCore core(path);
+  std::filesystem::path lockPath = path;
+  lockPath += ".lock";
+  platform::FileLock otherGame;
+  ASSERT_TRUE(otherGame.Take(lockPath));
+  platform::SetLockWaitBound(std::chrono::milliseconds(50));
+  EXPECT_FALSE(core.SetOption("nVolume", "80"));
+  EXPECT_FALSE(core.SetOption("NVOLUME ", "85"));  // the same key, as the file matches names
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  std::string text;
+  EXPECT_TRUE(core.GetOption("nvolume", text));
+  EXPECT_EQ(text, "85");
+  EXPECT_TRUE(core.GetOption("bSubtitles", text));
+  EXPECT_EQ(text, "0");
+  EXPECT_EQ(ReadFile(path), "[OPTION]\nnVolume=30\nbSubtitles=0\n");
+
+  // Once the lock is let go, the next write takes, and the file answers again.
+  otherGame.Release();
+  EXPECT_TRUE(core.SetOption("nVolume", "40"));
+  EXPECT_TRUE(core.GetOption("nVolume", text));
+  EXPECT_EQ(text, "40");
+  EXPECT_EQ(platform::GetProfileString("OPTION", "nVolume", "", path), "40");
+  // A value the file holds already ends the refused one too, without a write.
+  platform::FileLock again;
+  ASSERT_TRUE(again.Take(lockPath));
+  platform::SetLockWaitBound(std::chrono::milliseconds(50));
+  EXPECT_FALSE(core.SetOption("bSubtitles", "1"));
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  EXPECT_TRUE(core.SetOption("bSubtitles", "0"));
+  EXPECT_TRUE(core.GetOption("bSubtitles", text));
+  EXPECT_EQ(text, "0");
 }
 
 // A configuration file beyond the ceiling gives the options of its first bytes, up to their last

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <lua.hpp>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/profile.h"
 #include "platform/picture/jpeg.h"
 #include "scriptapi/script_save_manager.h"
 #include "tests/game/switch_texts.h"
@@ -140,6 +142,10 @@ class MenuScreensTest : public uitest::SpriteTest {
     std::string text;
     m_Core->GetOption(key, text);
     return text;
+  }
+  // What the file holds, whatever the game runs on.
+  std::string FileOption(const char* key) const {
+    return platform::GetProfileString("OPTION", key, "", m_Core->ConfigPath());
   }
   void MakeSaveStore() {
     m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
@@ -606,8 +612,65 @@ TEST_F(OptionsMenuTest, AHeldLockKeepsThePagesWritesWaitingOneBoundInAll) {
   otherGame.Release();
   // Generous: one bound and a loaded machine's lateness, never a second bound.
   EXPECT_LT(stoodStill, 2 * kBound);
-  EXPECT_EQ(Option("nVolume"), "30");
-  EXPECT_EQ(Option("bSubtitles"), "0");
+  EXPECT_EQ(FileOption("nVolume"), "30");
+  EXPECT_EQ(FileOption("bSubtitles"), "0");
+  CSystemMixer::WriteLine(kMixerLineWaveOut, 0xFFFF);
+}
+
+// The options the file refused stay those the game runs on (the mixer took the volume as it
+// was dragged): the page reopens with them, the dialogue lines read the new switch, and the log
+// names every key not written and why. The file keeps the old ones for the next start.
+TEST_F(OptionsMenuTest, AfterARefusedWriteThePageReopensWithTheValuesInEffect) {
+  const struct {
+    const char* what;
+    bool pastCeiling;  // else the lock is held by another game
+    const char* why;
+  } cases[] = {
+      {"config.ini past its ceiling", true, "past its ceiling"},
+      {"its lock held by another game", false, "another game held the file past the wait"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Core->SetOption("nVolume", "30");
+    m_Core->SetOption("bSubtitles", "0");
+    const std::string writable = testsupport::ReadFile(m_Core->ConfigPath());
+    std::filesystem::path lockPath = m_Core->ConfigPath();
+    lockPath += ".lock";
+    platform::FileLock otherGame;
+    if (c.pastCeiling) {
+      const std::string padding(kCeilingProfileBytes, 'p');
+      std::ofstream(m_Core->ConfigPath(), std::ios::app) << "; " << padding << "\n";
+    } else {
+      ASSERT_TRUE(otherGame.Take(lockPath));
+      platform::SetLockWaitBound(std::chrono::milliseconds(50));
+    }
+    const std::string fileBefore = testsupport::ReadFile(m_Core->ConfigPath());
+    ClearLog();
+
+    auto face = Open<OptionsMenuInterface>("OptionsMenu");
+    Drag(*face, 605);  // 90 %
+    face->OnWidgetEvent(face->SliderWidget(), CInterface::kRelease, 0);
+    face->OnWidgetEvent(face->CheckBoxWidget(), CInterface::kClic, 1);
+    face.reset();
+    platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+    otherGame.Release();
+
+    EXPECT_TRUE(testsupport::ReadFile(m_Core->ConfigPath()) == fileBefore);
+    EXPECT_EQ(NumberOption(kSubtitlesOption), 1);
+    face = Open<OptionsMenuInterface>("OptionsMenu");
+    EXPECT_NEAR(face->Volume(), 0.9f, 1e-4f);
+    EXPECT_EQ(ClipEdge(*face), 605);
+    EXPECT_EQ(face->Subtitles(), 1);
+    EXPECT_EQ(face->CheckBox()->m_CurrentFrame, 1);
+    face.reset();
+    for (const char* key : {"nVolume", "bSubtitles"}) {
+      const std::string named = std::string("[OPTION] ") + key + " dans";
+      const std::size_t at = Log().find(named);
+      ASSERT_NE(at, std::string::npos) << Log();
+      EXPECT_NE(Log().find(c.why, at), std::string::npos) << Log();
+    }
+    std::ofstream(m_Core->ConfigPath(), std::ios::trunc) << writable;
+  }
   CSystemMixer::WriteLine(kMixerLineWaveOut, 0xFFFF);
 }
 

@@ -44,5 +44,27 @@ TEST_F(DialogLineTest, ALinePlaysOnceAsAVoiceSoundNamedAfterIt) {
   EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
 }
 
+// A line's end is told once the device has played its last frame, not when the mixer took it:
+// its subtitle stays as long as the line is heard. Counted in the frames the device pulled: the
+// end comes after the pull that follows the one holding the line's last frame.
+TEST_F(DialogLineTest, ALineEndsOnceTheDeviceHasPlayedItsLastFrame) {
+  constexpr std::uint32_t kLineFrames = 22050;  // one second
+  constexpr std::uint32_t kPull = platform::kAudioMaxRenderFrames;
+  WriteTone("wav\\Fichtest.wav", kLineFrames);
+  CInterface interface;
+  ASSERT_TRUE(interface.PlayDialog("Anna", 1, 7, 0xFFFFFFFF, &m_Manager)) << Log();
+  std::uint32_t pulls = 0;
+  while (g_Notes.empty() && pulls < 100) {
+    m_System.Render(kPull);
+    ++pulls;
+    m_Manager.Update(100);
+  }
+  ASSERT_EQ(Notes(), (std::vector<std::string>{"7 01 1 @12"}));
+  // Every frame was in a pull the device had played: the pulls before the last one.
+  EXPECT_GE((pulls - 1) * kPull, kLineFrames);
+  // And no later than that pull.
+  EXPECT_LT((pulls - 2) * kPull, kLineFrames);
+}
+
 }  // namespace
 }  // namespace soundtest

@@ -63,6 +63,21 @@ TEST(PlatformDebugOutput, SinkReceivesTextAndCanBeRestored) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "to stderr");
 }
 
+// The standard error stands in for the debugger output only while a debugger listens; a sink
+// put in hears every text all the same.
+TEST(PlatformDebugOutput, TheStandardErrorGetsTextOnlyWhileADebuggerListens) {
+  for (const bool listens : {false, true}) {
+    SCOPED_TRACE(listens);
+    platform::SetDebuggerListens(listens);
+    testing::internal::CaptureStderr();
+    platform::OutputDebugText("to stderr");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), listens ? "to stderr" : "");
+    testsupport::DebugCapture capture;
+    platform::OutputDebugText("to the sink");
+    EXPECT_EQ(capture.text(), "to the sink");
+  }
+}
+
 TEST(PlatformProgramDir, IsTheFolderOfThisTestProgram) {
   const auto dir = platform::ProgramDirectory();
   EXPECT_TRUE(std::filesystem::is_directory(dir));

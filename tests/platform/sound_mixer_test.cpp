@@ -62,11 +62,67 @@ TEST_F(MixerTest, AOneShotStopsAtItsEnd) {
     ASSERT_EQ(out[frame * 2], expected) << frame;
     ASSERT_EQ(out[frame * 2 + 1], expected) << frame;
   }
+  m_System.Render(platform::kAudioMaxRenderFrames);  // the device has played the end
   EXPECT_EQ(buffer->Status(), 0u);
   std::uint32_t play = 1, write = 1;
   buffer->GetCurrentPosition(&play, &write);
   EXPECT_EQ(play, 0u);  // a play afterwards starts over
   EXPECT_EQ(write, 0u);
+}
+
+// A one-shot plays on until the device has played its last frame, not only taken it: the pull
+// that holds that frame is heard once the device asks for the next. Counted in the frames the
+// device pulled, the buffer stops after exactly the pulls that hold its data and one more.
+TEST_F(MixerTest, AOneShotEndsOnceTheDeviceHasPlayedItsLastFrame) {
+  constexpr std::uint32_t kPull = platform::kAudioMaxRenderFrames;
+  const struct {
+    std::uint32_t frames;
+    std::uint32_t pullsPlaying;  // pulls after which the buffer still plays
+  } cases[] = {
+      {1, 1},             // its only frame in the first pull
+      {700, 2},           // ends inside the second pull
+      {2 * kPull, 2},     // ends with the second pull's last frame
+      {2 * kPull + 1, 3}, // one frame into the third
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    auto buffer = Constant(1000, c.frames);
+    buffer->Play(false);
+    std::uint32_t pulls = 0;
+    while (buffer->Status() != 0 && pulls < 10) {
+      m_System.Render(kPull);
+      ++pulls;
+    }
+    EXPECT_EQ(pulls, c.pullsPlaying + 1);
+    // Every frame was in a pull the device had played when the buffer stopped.
+    EXPECT_GE((pulls - 1) * kPull, c.frames);
+    // A play after the end starts over from the first frame.
+    buffer->Play(false);
+    EXPECT_EQ(m_System.Render(1)[0], 1000);
+    buffer->Stop();
+    EXPECT_EQ(buffer->Status(), 0u);
+  }
+}
+
+// A play or a stop while the end is still in the device's hands acts at once.
+TEST_F(MixerTest, APlayOrAStopWhileTheEndIsUnheardActsAtOnce) {
+  auto buffer = Constant(1000, 100);
+  buffer->Play(false);
+  m_System.Render(platform::kAudioMaxRenderFrames);
+  ASSERT_EQ(buffer->Status(), platform::kBufferPlaying);
+  buffer->Stop();
+  EXPECT_EQ(buffer->Status(), 0u);
+  buffer->Play(false);
+  m_System.Render(platform::kAudioMaxRenderFrames);
+  ASSERT_EQ(buffer->Status(), platform::kBufferPlaying);
+  buffer->Play(false);  // played again: the whole of it, then its end heard
+  const auto out = m_System.Render(platform::kAudioMaxRenderFrames);
+  EXPECT_EQ(out[0], 1000);
+  EXPECT_EQ(out[99 * 2], 1000);
+  EXPECT_EQ(out[100 * 2], 0);
+  EXPECT_EQ(buffer->Status(), platform::kBufferPlaying);
+  m_System.Render(1);
+  EXPECT_EQ(buffer->Status(), 0u);
 }
 
 TEST_F(MixerTest, ALoopRepeatsItsData) {
