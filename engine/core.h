@@ -555,6 +555,9 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
   bool m_ConfigWriteLogged = false;  // a read-only file is said once, not at every option
+  // Set while Destroy runs: what its scripts ask to make (registered objects, the mask, pages,
+  // commands, transitions) is refused, as nothing would take it down after them.
+  bool m_TearingDown = false;
   std::string m_StartProblems;
   void AddStartProblem(const std::string& line);
   // The start-up's checks of the configuration file and the data folder.
