@@ -563,6 +563,9 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   std::vector<UnwrittenValue> m_Unwritten;
   // The entry of the key in m_Unwritten, or its size when none.
   std::size_t UnwrittenIndex(std::string_view section, std::string_view key) const;
+  // Set while Destroy runs: what its scripts ask to make (registered objects, the mask, pages,
+  // commands, transitions) is refused, as nothing would take it down after them.
+  bool m_TearingDown = false;
   std::string m_StartProblems;
   void AddStartProblem(const std::string& line);
   // The start-up's checks of the configuration file and the data folder.

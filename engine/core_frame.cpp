@@ -96,7 +96,12 @@ void CCore::PresentFrame(bool completed) {
   if (m_CurInterface != nullptr) m_CurInterface->PresentFrame(completed);
 }
 
-void CCore::QueueCommand(CoreCommand command) { m_Commands.push_back(std::move(command)); }
+void CCore::QueueCommand(CoreCommand command) {
+  // No pass runs after the shut-down: a level, a movie or a page queued then would wait for the
+  // next start-up.
+  if (m_TearingDown) return;
+  m_Commands.push_back(std::move(command));
+}
 
 void CCore::RunCommandQueue() {
   // The size is read again every round: commands queued by a command run in this pass, which a

@@ -52,6 +52,11 @@ bool CCore::BuildMenu() {
 }
 
 void CCore::QueuePuzzle(CModule* page) {
+  // The page is the core's all the same, and no pass would open or delete it after the shut-down.
+  if (m_TearingDown) {
+    Retire(page);
+    return;
+  }
   const auto value = reinterpret_cast<std::uintptr_t>(page);
   // Only a page handed over here can be opened by the value its command carries.
   if (page != nullptr) m_CreatedPages[value] = page;

@@ -23,6 +23,11 @@
 
 bool CCore::RegisterItem(CItem* object) {
   if (object == nullptr) return false;  // every entry must be an object with a name
+  // Handed over all the same: the registry was emptied already, and the object goes now.
+  if (m_TearingDown) {
+    Retire(object);
+    return false;
+  }
   m_RegisteredItems.emplace_back(object);
   return true;
 }
@@ -156,6 +161,7 @@ void CCore::RemoveIgnoredItem(const char* name) {
 }
 
 bool CCore::CreateMask(const char* pictureFile) {
+  if (m_TearingDown) return false;
   DestroyMask();
   try {
     m_Mask.reset(EngineCoreServices().NewTgaItem());
@@ -178,6 +184,7 @@ void CCore::DestroyMask() {
 }
 
 void CCore::StartTransition(std::int32_t kind) {
+  if (m_TearingDown) return;  // no frame would run or end it
   // An earlier transition is forgotten, not stopped: the game's hooks own the objects.
   m_Transition = CreateTransition(kind);
   if (m_Transition != nullptr) m_Transition->Start();

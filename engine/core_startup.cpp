@@ -400,6 +400,9 @@ void CCore::Destroy() {
   CCore* const standing = s_Instance;
   CEngineInterface* const engine = InstalledEngine();
   if (standing != this) Install(this);
+  // The scripts that run from here on (pages closing, the interfaces', the host's) make nothing
+  // that would outlive the shut-down.
+  m_TearingDown = true;
   CEngineCoreServices& services = EngineCoreServices();
   if (m_Video) {
     m_Video->Stop();
@@ -439,9 +442,9 @@ void CCore::Destroy() {
   if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) m_CurInterface->Destroy();
   if (m_RootInterface != nullptr) m_RootInterface->Destroy();
 
-  m_DataBase.Clear();
   m_StringManager.Clear();
   m_ScriptManager.Destroy();
+  m_DataBase.Clear();  // after the host's scripts, which may fill it
   services.DeleteFonts(m_FontManager);
   m_FileManager.Reset();
   DestroyPrintManager();
@@ -462,6 +465,7 @@ void CCore::Destroy() {
   m_Created = false;
   // No handler runs at shut-down: what was retired goes now.
   FreeRetired();
+  m_TearingDown = false;
   if (standing != this && s_Instance == this) Install(standing, engine);
 }
 

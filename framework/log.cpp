@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMessageBufferSize = 65536;
 
-// The size past which the log file takes no more lines in a run: a script error raised every
+// The size past which the log file takes no more lines from any game: a script error raised every
 // frame would otherwise fill the disk in a long session, where the game's own lines of a whole
 // run take a few hundred kilobytes. The debugger output still gets every line.
 constexpr std::uint64_t kLogFileCeilingBytes = std::uint64_t{64} << 20;
@@ -32,9 +32,28 @@ struct LogState {
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
-  bool fileFull = false;        // this run has said that the file takes no more lines: none does
   char buffer[kMessageBufferSize];
 };
+
+// The line that ends a full file. Read back from the file, not remembered by a run: another game
+// appending to the same file may have written it.
+const std::string& FullNotice() {
+  static const std::string notice = "The log has reached " +
+                                    std::to_string(kLogFileCeilingBytes) +
+                                    " bytes: the lines that follow are not written to it\n";
+  return notice;
+}
+
+// Leaves the stream at its end: a write after a read needs a seek between them.
+bool EndsWithFullNotice(std::FILE* file, std::uint64_t size) {
+  const std::string& notice = FullNotice();
+  if (size < notice.size()) return false;
+  std::string tail(notice.size(), '\0');
+  const bool read = std::fseek(file, static_cast<long>(size - notice.size()), SEEK_SET) == 0 &&
+                    std::fread(tail.data(), 1, tail.size(), file) == tail.size();
+  std::fseek(file, 0, SEEK_END);
+  return read && tail == notice;
+}
 
 LogState& Log() {
   static LogState state;
@@ -110,18 +129,19 @@ void Write(bool trace, const char* format, va_list args) {
     platform::OutputDebugText(text);
     if (needsNewline) platform::OutputDebugText("\n");
   }
-  // Once the notice is written the file takes no more lines, however short: it would read as if
-  // nothing had been left out between them.
-  if (log.fileOutput && !log.fileFull) {
-    std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a");
+  // Once the notice is written the file takes no more lines from any game, however short: it
+  // would read as if nothing had been left out between them.
+  if (log.fileOutput) {
+    std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a+");
     if (file == nullptr) return;
     // Measured on the file, which another game may write too.
-    if (platform::OpenFileSize(file) + text.size() + 1 > kLogFileCeilingBytes) {
-      std::fprintf(file,
-                   "The log has reached %llu bytes: the lines that follow are not written to "
-                   "it\n",
-                   static_cast<unsigned long long>(kLogFileCeilingBytes));
-      log.fileFull = true;
+    const std::uint64_t size = platform::OpenFileSize(file);
+    if (EndsWithFullNotice(file, size)) {
+      std::fclose(file);
+      return;
+    }
+    if (size + text.size() + 1 > kLogFileCeilingBytes) {
+      std::fputs(FullNotice().c_str(), file);
       std::fclose(file);
       return;
     }
@@ -176,7 +196,6 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     }
     log.path = path;
     log.fileOutput = fileOutput;
-    log.fileFull = false;
   }
 
   const std::time_t now = std::time(nullptr);
@@ -201,6 +220,5 @@ void ResetLog() {
   log.debuggerOutput = true;
   log.path.clear();
   log.fileLock.Release();
-  log.fileFull = false;
   g_TraceSwitch = false;
 }

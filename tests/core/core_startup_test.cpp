@@ -10,6 +10,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/display/directx_system.h"
 #include "print/print_manager.h"
+#include "scriptapi/api_program.h"
 #include "script/lua_run.h"
 #include "script/script.h"
 #include "script/script_manager.h"
@@ -462,6 +463,53 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   m_Log.Clear();
   ASSERT_TRUE(core.Create(Params())) << Log();
   EXPECT_TRUE(core.m_Created);
+}
+
+// What the scripts that run in the shut-down ask to make, from the interface's "UnInitialize" or
+// from that of a script the host still holds, is refused: none of it outlives Destroy or waits
+// for the next start-up.
+TEST_F(StartupTest, NothingAScriptMakesInTheShutDownOutlivesIt) {
+  const struct {
+    const char* what;
+    const char* calls;
+  } kinds[] = {
+      {"a registered item", "CreateTgaItem('Made', 'pic\\\\made.tga', 0, 0, 0, 0, 0)"},
+      {"a mask", "CreateMask('pic\\\\mask.tga')"},
+      {"a page", "StartPuzzle('Made')"},
+      {"a level", "LoadLevel('Lvl\\\\made.lvl')"},
+      {"a movie", "StartVideo('made.hnm', '')"},
+      {"a transition", "StartTransition(1)"},
+      {"the database", "AddChapter(1, 2)"},
+  };
+  for (const auto& kind : kinds) {
+    for (const bool fromInterface : {true, false}) {
+      SCOPED_TRACE(std::string(kind.what) + (fromInterface ? " by the interface" : " by the host"));
+      const std::string uninitialize = std::string("UnInitialize() ") + kind.calls + " end\n";
+      WriteData("CMN/CMN/Scp/Interface.scp",
+                "INTERFACE = {}\n" +
+                    (fromInterface ? "function INTERFACE." + uninitialize : std::string()));
+      WriteData("CMN/CMN/Scp/Late.scp",
+                "LATE = {}\nfunction LATE.Initialize() end\n" +
+                    (fromInterface ? std::string() : "function LATE." + uninitialize));
+      TestCore& core = CreatedCore();
+      core.m_MakesPages = true;
+      RecordingTransition transition(m_Log);
+      core.m_MadeTransition = &transition;
+      ASSERT_EQ(ScriptExecuteScript("Scp\\Late.scp"), 0);  // held by the host until it closes
+      const std::size_t queued = core.m_Commands.size();
+
+      core.Destroy();
+      EXPECT_TRUE(core.m_RegisteredItems.empty());
+      EXPECT_EQ(core.m_Mask, nullptr);
+      EXPECT_TRUE(core.m_CreatedPages.empty());
+      EXPECT_EQ(core.m_Commands.size(), queued);
+      EXPECT_EQ(core.m_Transition, nullptr);
+      EXPECT_FALSE(m_Log.Has("Transition.Start"));
+      EXPECT_EQ(core.m_DataBase.GetCurChapterHandle(), -1);
+      EXPECT_TRUE(core.m_SoundManagers.empty());
+      CCore::SetInstance(nullptr);
+    }
+  }
 }
 
 // An object that checks, when the registry deletes it, that its core is the installed one, for

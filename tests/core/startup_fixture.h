@@ -428,6 +428,13 @@ class TestCore : public CCore {
     return m_MadeTransition;
   }
   void DestroyTransitions(CTransition*) override { m_Log.Add("DestroyTransitions"); }
+  // The game's page factory while m_MakesPages is set: each name makes a page handed to the core.
+  CModule* StartPuzzle(const char* name) override {
+    if (!m_MakesPages || name == nullptr) return nullptr;
+    CModule* page = new RecordingPage(m_Log, name);
+    QueuePuzzle(page);
+    return page;
+  }
 
   // Records each command; a movie command "creates its item" when m_MovieCreated says so, and
   // m_Chained queues one more command while a command of its key's type runs.
@@ -450,6 +457,7 @@ class TestCore : public CCore {
   std::map<std::int32_t, CoreCommand> m_Chained;
   bool m_MovieCreated = true;
   CTransition* m_MadeTransition = nullptr;  // what CreateTransition makes
+  bool m_MakesPages = false;
 
  private:
   std::int32_t Answer(const char* step, std::int32_t own) {

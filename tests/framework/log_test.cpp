@@ -160,6 +160,53 @@ TEST_F(LogTest, AFileAtItsCeilingTakesNoMoreLinesAndSaysSoOnce) {
   EXPECT_NE(ReadFile(m_Path).find("again\n"), std::string::npos);
 }
 
+// Whether the file is full is read from the file, which every game from the folder writes (each a
+// run of its own, while the first game holds the file): below the ceiling the lines of every game
+// are all there; the game that wrote the notice writes again into a file emptied since, and a game
+// started after the notice finds it and adds nothing, not even its banner.
+TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
+  constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
+  const std::string notice =
+      "The log has reached 67108864 bytes: the lines that follow are not written to it\n";
+  platform::FileLock first;  // the game that started first, which holds the file
+  ASSERT_TRUE(first.Take(m_Path));
+  const auto startGame = [&] {
+    ResetLog();  // the log's state of a process of its own
+    SetLogSwitch(true);
+    OpenLog(m_Path.c_str(), true, false);
+  };
+
+  startGame();
+  WriteLog("the first game's line");
+  startGame();
+  WriteLog("the second game's line");
+  const std::string both = ReadFile(m_Path);
+  EXPECT_NE(both.find("the first game's line\n"), std::string::npos) << both;
+  EXPECT_NE(both.find("the second game's line\n"), std::string::npos) << both;
+
+  const std::uint64_t start = kCeiling - 12;
+  const auto fill = [&] {
+    std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
+    WriteLog("0123456789");                       // 11 bytes, which fit
+    WriteLog("refused");
+  };
+  const auto tail = [&] {
+    std::ifstream file(m_Path, std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(start));
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  };
+  fill();
+  ASSERT_EQ(tail(), "0123456789\n" + notice);
+  std::filesystem::resize_file(m_Path, 0);  // as a new run empties it
+  WriteLog("after the file was emptied");
+  EXPECT_EQ(ReadFile(m_Path), "after the file was emptied\n");
+
+  fill();
+  startGame();
+  WriteLog("m");
+  EXPECT_EQ(tail(), "0123456789\n" + notice);
+}
+
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {
   OpenLog((m_Dir / "missing-folder" / "report.log").c_str(), true, true);
   WriteLog("still reaches the debugger");
