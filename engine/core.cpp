@@ -44,7 +44,7 @@ C3DRendererContext RendererContext() {
     context.textureFormat = core->m_SpriteTextureFormat;
     context.displayFormat = core->m_ScreenFormat;
     context.open = [core](const std::string& name) {
-      return core->m_FileManager.OpenStream(name.c_str(), std::ios::in | std::ios::binary);
+      return core->Files().OpenStream(name.c_str(), std::ios::in | std::ios::binary);
     };
   }
   return context;

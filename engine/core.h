@@ -53,6 +53,10 @@ class CTgaItem;
 class CTransition;
 class CVideoItem;
 
+// Every member of state is private: the game's core, the script functions and the tools reach it
+// through the named calls below, grouped by concern as the sources are (core_startup.cpp,
+// core_frame.cpp, core_pages.cpp, core_levels.cpp, core_cursors.cpp, core_registry.cpp), so this
+// header says what another layer may touch. scripts/check-layers refuses a public field here.
 class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
@@ -84,15 +88,33 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
     double m_Extra = 0.0;
   };
 
+  // The game version, from the install description or a script.
+  struct CGameVersion {
+    std::int32_t m_Major = 0;
+    std::int32_t m_Minor = 0;
+    std::int32_t m_Build = 0;
+  };
+
+  // The zone transition's steps, by the numbers they are known by.
+  enum class ZoneTransitionState : std::int32_t {
+    kApproach = 0,       // turn to the approach view
+    kSettling = 5,       // wait for the view to settle
+    kChangePlace = 7,    // change the place
+    kRequestMovie = 10,  // ask for the movie
+    kMoviePlaying = 15,  // wait for it to end
+    kFinish = 20,        // end the transition
+  };
+
   static constexpr std::int32_t kCursorSlots = 16;
   static constexpr std::int32_t kLockedCursor = 15;
 
   // The frame input's writes the layers below do not see: the engine's and the game's.
-  using CFrameInput::m_CursorVisibility;
   using CFrameInput::SetLeftButton;
   using CFrameInput::SetPreviousLeftButton;
   using CFrameInput::SetPreviousRightButton;
   using CFrameInput::SetRightButton;
+
+  // ---- The instance and start-up (core_instance.cpp, core_startup.cpp, core.cpp) ----
 
   // The current core; when there is none, a plain core is made and installed. Only the game's
   // code asks it; the hooks a core gives the layers below read Installed and make none. Null when
@@ -114,7 +136,79 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   CCore(const CCore&) = delete;
   CCore& operator=(const CCore&) = delete;
 
-  // Hooks for the game's core; the core's own do nothing or give a neutral answer.
+  // Start-up: every manager, the window and the display from the options. Each failure is
+  // logged and answers false at once, leaving what was built in place (Destroy undoes it).
+  virtual bool Create(const CCreateParams& params);
+  // Shut-down, in the reverse of the start-up; the core may be created again afterwards. The core
+  // is the installed engine while it runs, whatever engine is installed before and after.
+  virtual void Destroy();
+  // Opens the display from the options.
+  bool CreateWindow();
+  // Registers the item types of the world; false at the first that fails.
+  bool InitialisalizeLoader();
+  // Releases every display resource, opens the display again when the window-rebuild switch
+  // says so and restores them, carrying a loaded level over through the temporary save.
+  bool ResetDisplay();
+  // Queues a display rebuild for the start of the next frame.
+  void RequestDisplayReset();
+  // The display window's restore hook: a full-screen display that can no longer draw is rebuilt
+  // at the next frame without opening it again.
+  void OnDisplayRestore();
+  // The key-release hook: f4 released with left Alt held ends the program.
+  void OnKeyRelease();
+  // The display window, 0 before it is opened.
+  platform::WindowHandle WindowHandle() const { return m_WindowHandle; }
+  // Gives the display window its title, now and at every start-up after.
+  void SetWindowTitle(std::string title);
+
+  // The configuration file: a missing key reads as the empty text, a value as at most 259
+  // characters. True when the value is not empty.
+  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
+  // True when the key holds the value; a value it holds already is not written again. A value
+  // the file refuses still holds for the rest of the run (GetConfigString answers it), and each
+  // key so refused is logged once, with why.
+  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
+  // The option store: keys of the section "OPTION".
+  bool GetOption(std::string_view key, std::string& text) const override;
+  bool SetOption(std::string_view key, std::string_view value);
+
+  const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
+  // What a player can mend when Create fails (a missing folder, an empty configuration), one
+  // line each, for the start-up's box; empty when nothing more is known.
+  const std::string& StartProblems() const { return m_StartProblems; }
+  // The file manager's root as a full path, for messages.
+  std::filesystem::path DataFolder() const;
+  bool DevMode() const override { return m_DevMode; }
+  // The option "SCRIPTDEBUGGER": the scripts wait for the debugger.
+  bool ScriptDebugger() const { return m_ScriptDebugger; }
+  const std::string& InstallPath() const { return m_InstallPath; }
+
+  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
+    m_GameVersionMajor = major;
+    m_GameVersionMinor = minor;
+    m_GameVersionBuild = build;
+  }
+  CGameVersion GameVersion() const {
+    return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
+  }
+
+  // The log switch; the log follows the switch of the installed core and is off without one.
+  bool LogSwitch() const { return m_LogSwitch; }
+  void SetLogSwitch(bool on);
+  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
+  // the debugger output whether a debugger listens: in development mode or with the debugger.
+  void ApplyLogOption();
+
+  // The managers the core owns beyond the engine interface's; null before Create makes them.
+  CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
+  CPrintManager* GetPrintManager() const { return m_PrintManager.get(); }
+  CSoundManagerEx* GetSoundManager() const { return m_SoundManager.get(); }
+  CInputRecorder* GetInputRecorder() const { return m_InputRecorder.get(); }
+  bool BuildPrintManager();
+  void DestroyPrintManager();
+
+  // ---- Hooks for the game's core; the core's own do nothing or give a neutral answer ----
+
   virtual void UpdateInput() {}
   virtual void OnVideoStopped() {}
   virtual void OnVideoStarting() {}
@@ -145,26 +239,7 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual void OnItemEvent(std::int32_t handle, const char* name, const char* command,
                            std::uintptr_t value1, std::uint32_t value2);
 
-  // Start-up: every manager, the window and the display from the options. Each failure is
-  // logged and answers false at once, leaving what was built in place (Destroy undoes it).
-  virtual bool Create(const CCreateParams& params);
-  // Shut-down, in the reverse of the start-up; the core may be created again afterwards. The core
-  // is the installed engine while it runs, whatever engine is installed before and after.
-  virtual void Destroy();
-  // Opens the display from the options.
-  bool CreateWindow();
-  // Registers the item types of the world; false at the first that fails.
-  bool InitialisalizeLoader();
-  // Releases every display resource, opens the display again when the window-rebuild switch
-  // says so and restores them, carrying a loaded level over through the temporary save.
-  bool ResetDisplay();
-  // Queues a display rebuild for the start of the next frame.
-  void RequestDisplayReset();
-  // The display window's restore hook: a full-screen display that can no longer draw is rebuilt
-  // at the next frame without opening it again.
-  void OnDisplayRestore();
-  // The key-release hook: f4 released with left Alt held ends the program.
-  void OnKeyRelease();
+  // ---- The frame (core_frame.cpp) ----
 
   // One frame of the frame task (the core is the installed instance).
   static std::int32_t ProcessFrame();
@@ -183,6 +258,22 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual std::int32_t EndFrame();
   // Runs UpdateSound; true.
   virtual bool UpdateSoundNow();
+
+  // The core's window procedure: sees every message of the display window first.
+  static platform::LResult WindowProc(const platform::Message& message);
+  // The game clock: stands still while the application is in the background.
+  void OnActivateApp(bool active);
+  double GameTime() const;
+  // The game time in whole milliseconds, stored as the frame time.
+  std::int32_t UpdateFrameTime();
+  // The game time in whole milliseconds, nothing stored.
+  std::int32_t EngineTime() const override;
+  std::int32_t FrameTime() const { return m_FrameTime; }
+  // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
+  void DevelopmentKeys();
+  void SetFlipCountdown(std::int32_t count) { m_FlipCountdown = count; }
+
+  // ---- The command queue, pages, movies and the menu screen (core_pages.cpp) ----
 
   // The deferred commands: each appends one command to the queue.
   virtual void QueuePuzzle(CModule* page);
@@ -203,46 +294,20 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Destroys the level named by the level to destroy, or every level when the name is empty.
   void DestroyLevelIm();
 
-  // Levels and places. SetCurLevel makes a level current at once; the old one is deactivated
-  // by the next place-change step.
-  bool SetCurLevel(const char* name);
-  bool SetCurDecor(const char* name);
-  bool SetCurScene(const char* name);
-  // Without noTransition, screen transition 20 starts even when the view then fails.
-  bool SetCameraView(const char* view, bool noTransition);
-  // A place change or a camera made pending for the place-change step.
-  void SetStateLevelIm(const char* decor, const char* scene, const char* view) override;
-  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
-  // The sequence a clicked zone starts: approach view, change of place, movie.
-  void StartZoneTransition(const char* decor, const char* scene, const char* view,
-                           const char* movie, const char* approachView) override;
-  // Pages and the menu screen.
   bool BuildMenu();
   virtual void InitPuzzle();
   void PausePuzzle() { m_PagePaused = true; }
   void ResumePuzzle() { m_PagePaused = false; }
+  CModule* GetCurPage() const { return m_CurPage; }
+  CMenu* GetMenu() const { return m_Menu.get(); }
+  void SetMenuShown(bool shown) { m_MenuShown = shown; }
+  bool IsVideoPlaying() const { return m_VideoPlaying; }
+  void SetAmbientDuringVideo(bool on) { m_AmbientDuringVideo = on; }
 
-  // The core's window procedure: sees every message of the display window first.
-  static platform::LResult WindowProc(const platform::Message& message);
-  // The game clock: stands still while the application is in the background.
-  void OnActivateApp(bool active);
-  double GameTime() const;
-  // The game time in whole milliseconds, stored as the frame time.
-  std::int32_t UpdateFrameTime();
-  // The game time in whole milliseconds, nothing stored.
-  std::int32_t EngineTime() const override;
-  // The development keys: left Alt with f10, f12 or f11 record, replay or save the input.
-  void DevelopmentKeys();
-
-  // Cursors.
-  bool AllocTabCursor();
-  void FreeTabCursor();
-  bool Cursor(std::int32_t slot, const char* spriteFile);
-  bool SelectCursor(std::int32_t slot) override;
-  void ReleaseCursor();
-  CCursorItem* GetCurCursor() const override;
-  void ShowCursor(bool show) override;
-  void CenterView(bool on);
+  // The interfaces: the root one the core is created with, and the current one, which follows
+  // the pages.
+  CInterface* GetCurInterface() const override { return m_CurInterface; }
+  CInterface* GetRootInterface() const { return m_RootInterface; }
   void SetCurInterface(CInterface* interface);
 
   // The current interface's message box with one button set chosen by the two flags, as the
@@ -254,7 +319,61 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
                         std::int32_t value);
   void CloseMessageBox(std::int32_t value);
 
-  // The registry of objects; the registry owns them, and retires those it lets go.
+  // ---- Levels and places (core_levels.cpp) ----
+
+  // SetCurLevel makes a level current at once; the old one is deactivated by the next
+  // place-change step.
+  bool SetCurLevel(const char* name);
+  bool SetCurDecor(const char* name);
+  bool SetCurScene(const char* name);
+  // Without noTransition, screen transition 20 starts even when the view then fails.
+  bool SetCameraView(const char* view, bool noTransition);
+  // A place change or a camera made pending for the place-change step.
+  void SetStateLevelIm(const char* decor, const char* scene, const char* view) override;
+  void SetCurCamera(const CQuaternion& orientation, const C3DVector& position, float fieldOfView);
+  // The game's "RestoreCam": the next place change puts the level's saved view back.
+  void RequestCameraRestore() { m_RestoreCamera = true; }
+  // The sequence a clicked zone starts: approach view, change of place, movie.
+  void StartZoneTransition(const char* decor, const char* scene, const char* view,
+                           const char* movie, const char* approachView) override;
+
+  // The current place; the texts are null when there is none.
+  bool HasCurLevel() const;
+  const char* GetCurLevelName() const;
+  const char* GetCurLevelFileName() const;
+  const char* GetCurDecorName() const;
+  const char* GetCurSceneName() const;
+  CScene* GetCurScenePtr() const override;
+  CDecor* GetCurDecorPtr() const override;
+  // The same for the layers below the world: the current scene as a module, the current
+  // scene's view frame and a sprite animation's 3D sound in it, null without one; the current
+  // interface's script, empty without an interface.
+  CModule* GetCurSceneModule() const override;
+  std::optional<std::int32_t> GetCurInterfaceScriptId() const override;
+  C3DFrame* GetCurViewFrame() const override;
+  const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const override;
+  // The place left behind by the last change of place.
+  std::string GetLastDecorName() const { return m_LastDecor; }
+  std::string GetLastSceneName() const { return m_LastScene; }
+  // Lets the current decor's ambience go on during a long load.
+  void UpdateDecorSounds() override;
+  // SaveWarpState of this core, for the world's levels.
+  std::int32_t SaveWarpState() override;
+
+  // ---- Cursors (core_cursors.cpp) ----
+
+  bool AllocTabCursor();
+  void FreeTabCursor();
+  bool Cursor(std::int32_t slot, const char* spriteFile);
+  bool SelectCursor(std::int32_t slot) override;
+  void ReleaseCursor();
+  CCursorItem* GetCurCursor() const override;
+  void ShowCursor(bool show) override;
+  void CenterView(bool on);
+
+  // ---- The registry of objects and what the core draws and plays (core_registry.cpp) ----
+
+  // The registry owns the objects, and retires those it lets go.
   bool RegisterItem(CItem* object);
   bool UnRegisterItem(CItem* object) override;
   bool DestroyRegisteredItem(const char* name);
@@ -278,6 +397,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void ResetIgnoredItemsList();
   void AddIgnoredItem(const char* name);
   void RemoveIgnoredItem(const char* name);
+  bool IgnoredItemsChanged() const override { return m_IgnoredItemsChanged; }
+  void ClearIgnoredItemsChanged() override { m_IgnoredItemsChanged = false; }
 
   // The "Mask" picture drawn over the scene.
   bool CreateMask(const char* pictureFile);
@@ -290,29 +411,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   bool SetStateTransition(bool active);
   bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
-  bool BuildPrintManager();
-  void DestroyPrintManager();
-
-  // The current place; the texts are null when there is none.
-  bool HasCurLevel() const;
-  const char* GetCurLevelName() const;
-  const char* GetCurLevelFileName() const;
-  const char* GetCurDecorName() const;
-  const char* GetCurSceneName() const;
-  CScene* GetCurScenePtr() const override;
-  CDecor* GetCurDecorPtr() const override;
-  // The same for the layers below the world: the current scene as a module, the current
-  // scene's view frame and a sprite animation's 3D sound in it, null without one; the current
-  // interface's script, empty without an interface.
-  CModule* GetCurSceneModule() const override;
-  std::optional<std::int32_t> GetCurInterfaceScriptId() const override;
-  C3DFrame* GetCurViewFrame() const override;
-  const CSM3DParams* FindSpriteAnimSound(const char* sprite, const char* animation) const override;
-  // Lets the current decor's ambience go on during a long load.
-  void UpdateDecorSounds() override;
-  // SaveWarpState of this core, for the world's levels.
-  std::int32_t SaveWarpState() override;
-
   // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
   // software on the surface until the 3D renderer draws it.
   void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
@@ -320,67 +418,79 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
   CFaceTexture& GetWorkSurface(std::int32_t size) override;
 
-  // The configuration file: a missing key reads as the empty text, a value as at most 259
-  // characters. True when the value is not empty.
-  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
-  // True when the key holds the value; a value it holds already is not written again. A value
-  // the file refuses still holds for the rest of the run (GetConfigString answers it), and each
-  // key so refused is logged once, with why.
-  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
-  // The option store: keys of the section "OPTION".
-  bool GetOption(std::string_view key, std::string& text) const override;
-  bool SetOption(std::string_view key, std::string_view value);
+ protected:
+  // Runs command `index` of the queue; true when it ends the pass (a movie item was created).
+  // Protected for the subclasses that watch or replace one command (the tests' cores).
+  virtual bool RunCommand(std::int32_t type, std::size_t index);
+  // Retires the pages still held after the page stack was emptied: those never opened. The
+  // page fuzzer's core calls it after each input.
+  void DeleteLeftoverPages();
+  // A transition the game's core is about to delete: the core stops holding it if it runs.
+  void DropTransition(const CTransition* transition) {
+    if (transition != nullptr && m_Transition == transition) m_Transition = nullptr;
+  }
 
-  const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
-  // What a player can mend when Create fails (a missing folder, an empty configuration), one
-  // line each, for the start-up's box; empty when nothing more is known.
-  const std::string& StartProblems() const { return m_StartProblems; }
-  // The file manager's root as a full path, for messages.
-  std::filesystem::path DataFolder() const;
+ private:
+  // The tests' one way to the state behind the named calls (tests/support/core_test_peer.h).
+  friend class CCoreTestPeer;
 
-  // The game version, from the install description or a script.
-  struct CGameVersion {
-    std::int32_t m_Major = 0;
-    std::int32_t m_Minor = 0;
-    std::int32_t m_Build = 0;
+  // The commands that belong to pages, movies and levels.
+  void OpenQueuedPuzzle(std::size_t index);
+  bool PlayVideoCommand(std::size_t index);
+  void StopVideoCommand();
+  void LoadLevelCommand(std::size_t index);
+  void SetLevelCommand(std::size_t index);
+  void DestroyLevelCommand(std::size_t index);
+  void DestroyAllLevelCommand();
+  // The names of the current decor and scene, empty when there are none.
+  struct PlaceNames {
+    std::string m_Decor;
+    std::string m_Scene;
   };
-  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
-    m_GameVersionMajor = major;
-    m_GameVersionMinor = minor;
-    m_GameVersionBuild = build;
-  }
-  CGameVersion GameVersion() const {
-    return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
-  }
+  PlaceNames CurrentPlaceNames() const;
+  void MakePlaceChangePending(PlaceNames left, std::string_view decor, std::string_view scene,
+                              std::string_view view);
+  // The pending camera on the current level; logged without one.
+  void ApplyPendingCamera();
+  // The panorama camera moves to the decor's frame of the current scene.
+  void PlacePanoramaCamera();
+  void DrawInterface();
+  // A change of place or camera is pending or a movie plays: the view is not drawn.
+  bool PlaceChangeAhead() const;
+  // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
+  // any other value.
+  CModule* FindCreatedPage(const std::string& pointerText) const;
+  // Retires a page the core owns and forgets it.
+  void DeletePage(CModule* page);
 
-  // The engine's state, as the layers below (the overrides) and the script functions read it.
-  std::int32_t FrameTime() const { return m_FrameTime; }
-  CInterface* GetCurInterface() const override { return m_CurInterface; }
-  CInterface* GetRootInterface() const { return m_RootInterface; }
-  CModule* GetCurPage() const { return m_CurPage; }
-  CMenu* GetMenu() const { return m_Menu.get(); }
-  void SetMenuShown(bool shown) { m_MenuShown = shown; }
-  std::string GetLastDecorName() const { return m_LastDecor; }
-  std::string GetLastSceneName() const { return m_LastScene; }
-  bool IgnoredItemsChanged() const override { return m_IgnoredItemsChanged; }
-  void ClearIgnoredItemsChanged() override { m_IgnoredItemsChanged = false; }
-  bool IsVideoPlaying() const { return m_VideoPlaying; }
-  void SetAmbientDuringVideo(bool on) { m_AmbientDuringVideo = on; }
-  CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
-  CPrintManager* GetPrintManager() const { return m_PrintManager.get(); }
-  CSoundManagerEx* GetSoundManager() const { return m_SoundManager.get(); }
-  CInputRecorder* GetInputRecorder() const { return m_InputRecorder.get(); }
-  bool DevMode() const override { return m_DevMode; }
-  const std::string& InstallPath() const { return m_InstallPath; }
-  void SetFlipCountdown(std::int32_t count) { m_FlipCountdown = count; }
+  // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
+  static std::int32_t FrameTimeOf(double gameTime);
+  void RunFrame();
+  CCursorItem* CursorInSlot(std::int32_t slot) const;
+  // The current scene without a log line when the decor has none.
+  CScene* CurScene() const;
+  void CreateWorkTextures();
+  void DestroyWorkTextures();
+  void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
-  // The log switch; the log follows the switch of the installed core and is off without one.
-  bool LogSwitch() const { return m_LogSwitch; }
-  void SetLogSwitch(bool on);
-  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
-  // the debugger output whether a debugger listens: in development mode or with the debugger.
-  void ApplyLogOption();
+  static void Install(CCore* core);
+  // The same; while no core is installed, the layers below reach `engine` (a test's own).
+  static void Install(CCore* core, CEngineInterface* engine);
+  static void SyncLogGate();
 
+  void AddStartProblem(const std::string& line);
+  // The start-up's checks of the configuration file and the data folder.
+  void CheckConfigFile();
+  void CheckDataFolder();
+  // Create's steps, in their order; each false return is a refused start-up, already logged.
+  void StartLogAndOptions();
+  bool OpenGameData(const char* devDataPath, const char* textBank);
+  bool OpenWindowAndInput();
+  bool CreateManagers(const CCreateParams& params);
+  bool CreateRootInterface();
+  void FinishStartUp();
+
+  static CCore* s_Instance;
   // The game time reached when the application last went to the background, in seconds.
   static double s_SavedGameTime;
   // The window-rebuild switch: a display rebuild opens the display again only while it is set.
@@ -388,6 +498,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The window title the game sets after Create (at most 259 characters).
   static std::string s_WindowTitle;
 
+  // The state. The members are built in this order and ended in the reverse one, which the
+  // shut-down relies on: keep it when adding one.
   RetiredPtr<CSoundManagerEx> m_SoundManager;
   bool m_CenterMouseOption = true;
   // 16, 32, 64, 128 and 256 pixels square; made only for hardware rendering.
@@ -491,69 +603,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // these can be opened. Each page's mouse centring from before it opened.
   std::map<std::uintptr_t, CModule*> m_CreatedPages;
   std::map<const CModule*, bool> m_SavedMouseCentring;
-  // The zone transition's steps, by the numbers they are known by.
-  enum class ZoneTransitionState : std::int32_t {
-    kApproach = 0,       // turn to the approach view
-    kSettling = 5,       // wait for the view to settle
-    kChangePlace = 7,    // change the place
-    kRequestMovie = 10,  // ask for the movie
-    kMoviePlaying = 15,  // wait for it to end
-    kFinish = 20,        // end the transition
-  };
   // Kept between sequences: a new one goes on from where the last one stood.
   ZoneTransitionState m_ZoneTransitionState = ZoneTransitionState::kApproach;
-
- protected:
-  // Runs command `index` of the queue; true when it ends the pass (a movie item was created).
-  virtual bool RunCommand(std::int32_t type, std::size_t index);
-  // The commands that belong to pages, movies and levels.
-  void OpenQueuedPuzzle(std::size_t index);
-  bool PlayVideoCommand(std::size_t index);
-  void StopVideoCommand();
-  void LoadLevelCommand(std::size_t index);
-  void SetLevelCommand(std::size_t index);
-  void DestroyLevelCommand(std::size_t index);
-  void DestroyAllLevelCommand();
-  // The names of the current decor and scene, empty when there are none.
-  struct PlaceNames {
-    std::string m_Decor;
-    std::string m_Scene;
-  };
-  PlaceNames CurrentPlaceNames() const;
-  void MakePlaceChangePending(PlaceNames left, std::string_view decor, std::string_view scene,
-                              std::string_view view);
-  // The pending camera on the current level; logged without one.
-  void ApplyPendingCamera();
-  // The panorama camera moves to the decor's frame of the current scene.
-  void PlacePanoramaCamera();
-  void DrawInterface();
-  // A change of place or camera is pending or a movie plays: the view is not drawn.
-  bool PlaceChangeAhead() const;
-  // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
-  // any other value.
-  CModule* FindCreatedPage(const std::string& pointerText) const;
-  // Retires a page the core owns and forgets it.
-  void DeletePage(CModule* page);
-  // Retires the pages still held after the page stack was emptied: those never opened.
-  void DeleteLeftoverPages();
-
- private:
-  // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
-  static std::int32_t FrameTimeOf(double gameTime);
-  void RunFrame();
-  CCursorItem* CursorInSlot(std::int32_t slot) const;
-  // The current scene without a log line when the decor has none.
-  CScene* CurScene() const;
-  void CreateWorkTextures();
-  void DestroyWorkTextures();
-  void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
-
-  static void Install(CCore* core);
-  // The same; while no core is installed, the layers below reach `engine` (a test's own).
-  static void Install(CCore* core, CEngineInterface* engine);
-  static void SyncLogGate();
-  static CCore* s_Instance;
-
   bool m_LogSwitch = false;
   std::filesystem::path m_ConfigPath;
   // Values the file refused this run, in effect until a write of their key takes.
@@ -567,17 +618,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // commands, transitions) is refused, as nothing would take it down after them.
   bool m_TearingDown = false;
   std::string m_StartProblems;
-  void AddStartProblem(const std::string& line);
-  // The start-up's checks of the configuration file and the data folder.
-  void CheckConfigFile();
-  void CheckDataFolder();
-  // Create's steps, in their order; each false return is a refused start-up, already logged.
-  void StartLogAndOptions();
-  bool OpenGameData(const char* devDataPath, const char* textBank);
-  bool OpenWindowAndInput();
-  bool CreateManagers(const CCreateParams& params);
-  bool CreateRootInterface();
-  void FinishStartUp();
 };
 
 // The installed core, for code that runs only while one is: pages, items, script functions.

@@ -325,6 +325,11 @@ void CCore::FinishStartUp() {
   });
 }
 
+void CCore::SetWindowTitle(std::string title) {
+  s_WindowTitle = std::move(title);
+  platform::SetWindowTitle(m_WindowHandle, s_WindowTitle);
+}
+
 bool CCore::CreateWindow() {
   CEngineCoreServices& services = EngineCoreServices();
   m_ApplicationActive = false;

@@ -12,19 +12,19 @@ class CEngineScriptHost final : public CScriptHost {
  public:
   bool DevMode() const override {
     const CCore* core = CCore::Installed();
-    return core != nullptr && core->m_DevMode;
+    return core != nullptr && core->DevMode();
   }
 
   std::string DevPath(std::string_view name) const override {
     const CCore* core = CCore::Installed();
-    std::string path = core != nullptr ? core->m_FileManager.GetRoot() : std::string();
+    std::string path = core != nullptr ? core->Files().GetRoot() : std::string();
     return path.append("CMN\\CMN\\").append(name);
   }
 
   bool ReadFile(const std::string& name, std::string& bytes) const override {
     CCore* core = CCore::Installed();
     if (core == nullptr) return false;
-    CFileManager& files = core->m_FileManager;
+    CFileManager& files = core->Files();
     std::uint32_t handle = 0;
     if (!files.Open(handle, name.c_str(), "rb")) return false;
     const bool read = ReadFileRest(files, handle, bytes);
@@ -39,12 +39,12 @@ class CEngineScriptHost final : public CScriptHost {
 
   bool DebuggerWanted() const override {
     const CCore* core = CCore::Installed();
-    return core != nullptr && core->m_ScriptDebugger;
+    return core != nullptr && core->ScriptDebugger();
   }
 
   std::uint32_t GameWindow() const override {
     const CCore* core = CCore::Installed();
-    return core != nullptr ? core->m_WindowHandle : 0;
+    return core != nullptr ? core->WindowHandle() : 0;
   }
 
   const ScriptApiEntry* ApiBegin() const override {

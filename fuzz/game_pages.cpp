@@ -51,6 +51,7 @@
 #include "script/script_number.h"
 #include "scriptapi/script_api.h"
 #include "scriptapi/script_save_manager.h"
+#include "tests/support/core_test_peer.h"
 #include "tools/level_writer.h"
 #include "tools/movie_gen.h"
 #include "tools/vyx_builder.h"
@@ -407,7 +408,7 @@ int Step(lua_State* L) {
 
 // The name of the registered item at that place (wrapping), so that a step names one that is.
 int FuzzItem(lua_State* L) {
-  const auto& items = Core().m_RegisteredItems;
+  const auto& items = CCoreTestPeer::RegisteredItems(Core());
   const auto index = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
   lua_pushstring(L, items.empty() ? "none" : items[index % items.size()]->GetName().c_str());
   return 1;
@@ -415,7 +416,7 @@ int FuzzItem(lua_State* L) {
 
 // The name of a widget of the current interface's root, at that place (wrapping).
 int FuzzWidget(lua_State* L) {
-  const CInterface* face = Core().m_CurInterface;
+  const CInterface* face = CCoreTestPeer::CurInterface(Core());
   const CContainerWidget* root = face != nullptr ? face->GetRoot() : nullptr;
   if (root == nullptr || root->Children().empty()) {
     lua_pushstring(L, "Root");
@@ -433,7 +434,7 @@ void PlayAudio(std::uint32_t frames) { g_Audio.Render(std::min<std::uint32_t>(fr
 // t0 a short tone that plays and ends, once or again, whose end tells them too. The handlers may
 // end the interface and its manager while the manager walks its sounds.
 int FuzzSounds(lua_State* L) {
-  CInterface* face = Core().m_CurInterface;
+  CInterface* face = CCoreTestPeer::CurInterface(Core());
   CSoundManagerEx* sounds = face != nullptr ? face->GetSoundManager() : nullptr;
   if (sounds == nullptr) return 0;
   const std::uint32_t what = ScriptInteger<std::uint32_t>(lua_tonumber(L, 1));
@@ -448,7 +449,7 @@ int FuzzSounds(lua_State* L) {
       sounds->StopAllSounds();
       break;
     case 2:
-      face->Update(Core().m_FrameTime);
+      face->Update(CCoreTestPeer::FrameTime(Core()));
       break;
     case 3:
     case 4:
@@ -465,7 +466,7 @@ int FuzzSounds(lua_State* L) {
     default:
       // The tone's end, heard at once.
       PlayAudio(4096);
-      face->Update(Core().m_FrameTime);
+      face->Update(CCoreTestPeer::FrameTime(Core()));
       break;
   }
   return 0;
@@ -580,11 +581,11 @@ bool SetUp() {
   RegisterScriptFunctions();  // as the game's start-up does
   CCore::SetInstance(new FuzzCore(folder.Root() / "config.ini"));
   FuzzCore& core = static_cast<FuzzCore&>(Core());
-  folder.Prepare(core.m_FileManager);
+  folder.Prepare(core.Files());
   SetEngineCoreServices(&g_Services);
   fuzz::OpenFakeScreen(core, kScreenWidth, kScreenHeight);
-  core.m_InstallPath = (folder.Root() / "install").string();
-  core.m_WindowHandle = 7;  // a window of no system: the movies only need one named
+  CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
+  CCoreTestPeer::WindowHandle(core) = 7;  // a window of no system: the movies only need one named
   // The sound library on the offline system, as the start-up opens it on a card.
   if (Adpcm_Init(kAdpcmLibraryVersion) != kAdpcmOk) return false;
   platform::SetAudioSystem(&g_Audio);
@@ -596,7 +597,7 @@ bool SetUp() {
           kSmNoMute3DAtMaxDistance | kSmTimerNotifications | kSmNoPollingThread | kSmOpen3D) != 1) {
     return false;
   }
-  if (!core.m_FontManager.Create(CGameCore::kFontCount, CGameCore::kFonts, 0)) return false;
+  if (!core.Fonts().Create(CGameCore::kFontCount, CGameCore::kFonts, 0)) return false;
   if (!InitializeVyxLib() || !core.InitialisalizeLoader()) return false;
 
   Put("vyx\\S.vyx", Sprite(false));
@@ -636,8 +637,8 @@ bool SetUp() {
     PutScript(file);
   }
 
-  if (!core.m_ScriptManager.Create("Scp\\Main.scp")) return false;
-  lua_State* L = core.m_ScriptManager.GetState();
+  if (!core.Scripts().Create("Scp\\Main.scp")) return false;
+  lua_State* L = core.Scripts().GetState();
   lua_register(L, "Step", &Step);
   lua_register(L, "FuzzItem", &FuzzItem);
   lua_register(L, "FuzzWidget", &FuzzWidget);
@@ -652,10 +653,10 @@ bool SetUp() {
   }
   if (!core.AllocTabCursor()) return false;
   for (std::int32_t slot = 0; slot < CCore::kCursorSlots; ++slot) core.Cursor(slot, "vyx\\S.vyx");
-  core.m_SoundManager.reset(new CSoundManagerEx());
-  core.RegisterSoundManager(core.m_SoundManager.get());
-  core.m_Created = true;
-  core.m_ApplicationActive = true;
+  CCoreTestPeer::SoundManager(core).reset(new CSoundManagerEx());
+  core.RegisterSoundManager(CCoreTestPeer::SoundManager(core).get());
+  CCoreTestPeer::Created(core) = true;
+  CCoreTestPeer::ApplicationActive(core) = true;
   return true;
 }
 
@@ -741,46 +742,47 @@ void RunProgram(lua_State* L) {
 void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   g_Program = {};
   RemoveTagMethods(L);
-  if (core.m_Video) core.m_Video->Stop();
-  core.m_Video.reset();
-  core.m_VideoPlaying = core.m_StopVideoRequested = false;
-  core.m_RestoreLevelView = core.m_MenuMusicPausedForVideo = false;
-  for (int i = 0; i < 8 && core.m_CurPage != nullptr; ++i) core.StopPuzzleIm();
-  core.m_PageStack.clear();
-  core.m_CurPage = nullptr;
-  core.m_Commands.clear();
-  core.m_NextCommand = 0;
+  if (CCoreTestPeer::Video(core)) CCoreTestPeer::Video(core)->Stop();
+  CCoreTestPeer::Video(core).reset();
+  CCoreTestPeer::VideoPlaying(core) = CCoreTestPeer::StopVideoRequested(core) = false;
+  CCoreTestPeer::RestoreLevelView(core) = CCoreTestPeer::MenuMusicPausedForVideo(core) = false;
+  for (int i = 0; i < 8 && CCoreTestPeer::CurPage(core) != nullptr; ++i) core.StopPuzzleIm();
+  CCoreTestPeer::PageStack(core).clear();
+  CCoreTestPeer::CurPage(core) = nullptr;
+  CCoreTestPeer::Commands(core).clear();
+  CCoreTestPeer::NextCommand(core) = 0;
   core.DeleteLeftoverPages();
-  core.m_LevelToDestroy.clear();
+  CCoreTestPeer::LevelToDestroy(core).clear();
   core.DestroyLevelIm();
-  core.m_PlaceChangePending = core.m_CameraPending = false;
-  core.m_ZoneTransition = false;
-  core.m_Menu.reset();
-  core.m_MenuShown = false;
-  if (core.m_CurInterface != core.m_RootInterface) core.m_CurInterface = core.m_RootInterface;
-  Retire(core.m_RootInterface);
-  core.m_RootInterface = core.m_CurInterface = nullptr;
+  CCoreTestPeer::PlaceChangePending(core) = CCoreTestPeer::CameraPending(core) = false;
+  CCoreTestPeer::ZoneTransition(core) = false;
+  CCoreTestPeer::Menu(core).reset();
+  CCoreTestPeer::MenuShown(core) = false;
+  if (CCoreTestPeer::CurInterface(core) != CCoreTestPeer::RootInterface(core))
+    CCoreTestPeer::CurInterface(core) = CCoreTestPeer::RootInterface(core);
+  Retire(CCoreTestPeer::RootInterface(core));
+  CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = nullptr;
   core.m_GameInterface = nullptr;
-  while (!core.m_RegisteredItems.empty()) {
-    core.UnRegisterItem(core.m_RegisteredItems.back().get());
+  while (!CCoreTestPeer::RegisteredItems(core).empty()) {
+    core.UnRegisterItem(CCoreTestPeer::RegisteredItems(core).back().get());
   }
   // The scripts the input ran on their own (ExecuteScript); the pages' went with them.
   const std::int32_t lastScript = CScriptManager::NewHandle();
   for (std::int32_t handle = firstScript; handle < lastScript; ++handle) {
-    core.m_ScriptManager.DestroyScript(handle);
+    core.Scripts().DestroyScript(handle);
   }
-  core.m_SoundManager->DestroyAllSounds();
-  core.m_SaveManager.reset();
+  CCoreTestPeer::SoundManager(core)->DestroyAllSounds();
+  CCoreTestPeer::SaveManager(core).reset();
   const std::filesystem::path root = fuzz::CGameFolder::Get().Root();
   std::error_code ignored;
   std::filesystem::remove_all(root / "Users", ignored);
   std::filesystem::remove_all(root / "install", ignored);
-  core.m_PageOpen = core.m_PagePaused = false;
+  CCoreTestPeer::PageOpen(core) = CCoreTestPeer::PagePaused(core) = false;
   core.SetLeftButton(false);
   core.SetRightButton(false);
   core.SetPreviousLeftButton(false);
   core.SetPreviousRightButton(false);
-  core.m_CursorVisibility.Set(true);
+  CCoreTestPeer::CursorVisibility(core).Set(true);
   core.SetCursorOverride(false);
   MouseButtons = 0;
   FreeRetired();
@@ -803,17 +805,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = SetUp();
   if (!ready) return 0;
   FuzzCore& core = static_cast<FuzzCore&>(Core());
-  lua_State* L = core.m_ScriptManager.GetState();
+  lua_State* L = core.Scripts().GetState();
   luaL_dostring(L, "V = {} TM = {n = 0}");
   const std::int32_t firstScript = CScriptManager::NewHandle();
 
   // Every input starts at the in-game interface over no page, with the menu screen built and a
   // save store that lists nothing.
   std::filesystem::create_directories(fuzz::CGameFolder::Get().Root() / "install");
-  core.m_SaveManager = std::make_unique<CScriptSaveManager>();
-  core.m_SaveManager->Create(4, 0.1f);
+  CCoreTestPeer::SaveManager(core) = std::make_unique<CScriptSaveManager>();
+  CCoreTestPeer::SaveManager(core)->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
-  core.m_RootInterface = core.m_CurInterface = face;
+  CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = face;
   core.m_GameInterface = face;
   if (face->Create("Scp\\Interface.scp")) {
     face->Initialize("Scp\\Interface.scp");

@@ -10,6 +10,7 @@
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 #include "scriptapi/script_save_manager.h"
+#include "tests/support/core_test_peer.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ CSaveManager& Store() {
     core.m_ScreenWidth = 64;
     core.m_ScreenHeight = 48;
     core.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
-    core.m_InstallPath = (folder.Root() / "install").string();
+    CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
     auto* made = new CScriptSaveManager();
     made->Create(20, 0.25f);
     return made;

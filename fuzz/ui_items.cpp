@@ -21,6 +21,7 @@
 #include "platform/picture/jpeg.h"
 #include "script/script_manager.h"
 #include "scriptapi/script_api.h"
+#include "tests/support/core_test_peer.h"
 #include "text/font_manager.h"
 #include "tools/vyx_builder.h"
 #include "ui/interface.h"
@@ -151,7 +152,7 @@ std::vector<CWeak<CItem>> g_Sprites;
 
 int DeleteWidget(lua_State* L) {
   const char* name = lua_tostring(L, 1);
-  CInterface* root = Core().m_RootInterface;
+  CInterface* root = CCoreTestPeer::RootInterface(Core());
   if (name == nullptr || root == nullptr || root->GetRoot() == nullptr) return 0;
   if (CWidget* widget = root->GetRoot()->FindByName(name)) {
     root->GetRoot()->RemoveWidget(widget);
@@ -161,12 +162,12 @@ int DeleteWidget(lua_State* L) {
 }
 
 int EndMenu(lua_State*) {
-  Core().m_Menu.reset();
+  CCoreTestPeer::Menu(Core()).reset();
   return 0;
 }
 
 int Reload(lua_State*) {
-  if (CInterface* root = Core().m_RootInterface) {
+  if (CInterface* root = CCoreTestPeer::RootInterface(Core())) {
     root->ReloadInterface();
     MakeInterface();
   }
@@ -175,7 +176,7 @@ int Reload(lua_State*) {
 
 // Widgets W0 to W3 across the top of the screen, each showing a notifying sprite item.
 void MakeInterface() {
-  CInterface* root = Core().m_RootInterface;
+  CInterface* root = CCoreTestPeer::RootInterface(Core());
   if (root == nullptr || root->GetRoot() == nullptr) return;
   for (int i = 0; i < kWidgetNames; ++i) {
     const std::string name = "W" + std::to_string(i);
@@ -240,7 +241,7 @@ bool SetUp() {
   CCore& core = Core();
   fuzz::OpenFakeScreen(core);
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-  core.m_FontManager.Create(1, kFonts, 0);
+  core.Fonts().Create(1, kFonts, 0);
   if (!InitializeVyxLib()) return false;
   Put(folder, "vyx\\S.vyx", SpriteFile());
   // Small: a page decodes its background at each opening, and the size finds nothing more.
@@ -248,8 +249,8 @@ bool SetUp() {
   Put(folder, "pic.jpg", JpegFile(32, 24));
   Put(folder, "Scp\\Fuzz.scp", kHandlers);
   Put(folder, "Scp\\Open.scp", kOpening);
-  if (!core.m_ScriptManager.Create(nullptr)) return false;
-  lua_State* L = core.m_ScriptManager.GetState();
+  if (!core.Scripts().Create(nullptr)) return false;
+  lua_State* L = core.Scripts().GetState();
   lua_register(L, "Step", &Step);
   lua_register(L, "FuzzDeleteWidget", &DeleteWidget);
   lua_register(L, "FuzzReload", &Reload);
@@ -278,14 +279,14 @@ void Frames(lua_State* L) {
     core.SetRightButton((buttons & 2) != 0);
     MouseButtons = buttons & 3;
     now += 40 + (buttons >> 2) * 8;
-    if (core.m_Menu) core.m_Menu->Update(now);
+    if (CCoreTestPeer::Menu(core)) CCoreTestPeer::Menu(core)->Update(now);
     // Looked up by name each time: any update may delete any item.
     for (int i = 0; i < kItemNames; ++i) {
       const std::string name = "i" + std::to_string(i);
       if (CItem* item = core.GetRegisteredItem(name.c_str())) item->Update(now);
     }
-    if (CInterface* root = core.m_RootInterface) root->Update(now);
-    core.m_ScriptManager.DispatchActionNotify();
+    if (CInterface* root = CCoreTestPeer::RootInterface(core)) root->Update(now);
+    core.Scripts().DispatchActionNotify();
     FreeRetired();  // the frame's end, as the core's
     ++p.calls;
   }
@@ -297,20 +298,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const bool ready = SetUp();
   if (!ready) return 0;
   CCore& core = Core();
-  lua_State* L = core.m_ScriptManager.GetState();
+  lua_State* L = core.Scripts().GetState();
   g_Program = {};
   g_Program.data = data;
   g_Program.size = size;
   g_Program.maxCalls = kMaxCalls;
 
   // Every input starts from the same screen: a menu of two pages and a root interface.
-  core.m_Menu.reset(new CMenu());
+  CCoreTestPeer::Menu(core).reset(new CMenu());
   auto interface = std::make_unique<CInterface>(640, 480);
   const bool made = interface->Create("Scp\\Fuzz.scp");
-  core.m_RootInterface = interface.get();
-  core.m_CurInterface = interface.get();
+  CCoreTestPeer::RootInterface(core) = interface.get();
+  CCoreTestPeer::CurInterface(core) = interface.get();
   const std::int32_t handle = CScriptManager::NewHandle();
-  core.m_ScriptManager.CreateScript(nullptr, handle, "Scp\\Fuzz.scp");
+  core.Scripts().CreateScript(nullptr, handle, "Scp\\Fuzz.scp");
   lua_pushnumber(L, handle);
   lua_setglobal(L, "Handle");
   if (made) {
@@ -324,14 +325,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Everything goes before the next input, as the core's shutdown takes it down.
   // A handler names items after its caller too ("W0", "Root"): every one goes, so that no
   // input leans on an earlier one.
-  while (!core.m_RegisteredItems.empty() &&
-         core.DestroyRegisteredItem(core.m_RegisteredItems.front()->GetName().c_str())) {
+  while (
+      !CCoreTestPeer::RegisteredItems(core).empty() &&
+      core.DestroyRegisteredItem(CCoreTestPeer::RegisteredItems(core).front()->GetName().c_str())) {
   }
-  core.m_ScriptManager.DestroyScript(handle);
-  core.m_CurInterface = nullptr;
-  core.m_RootInterface = nullptr;
+  core.Scripts().DestroyScript(handle);
+  CCoreTestPeer::CurInterface(core) = nullptr;
+  CCoreTestPeer::RootInterface(core) = nullptr;
   interface.reset();
-  core.m_Menu.reset();
+  CCoreTestPeer::Menu(core).reset();
   for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
   FreeRetired();
@@ -339,7 +341,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   core.SetRightButton(false);
   core.SetPreviousLeftButton(false);
   core.SetPreviousRightButton(false);
-  core.m_CursorVisibility.Set(true);
+  CCoreTestPeer::CursorVisibility(core).Set(true);
   MouseButtons = 0;
   return 0;
 }

@@ -79,15 +79,15 @@ void CGameCore::UpdateInput() {
   // While a dialogue line or a movie plays the key is not remembered, so a key held through
   // them acts in the first free frame. A press released before the frame looks still counts.
   const bool dialog = m_GameInterface != nullptr && m_GameInterface->IsDialogPlaying();
-  if (!dialog && !m_VideoPlaying && TakeKeyPress(kMenuKey, m_MenuKeyDown)) {
+  if (!dialog && !IsVideoPlaying() && TakeKeyPress(kMenuKey, m_MenuKeyDown)) {
     StopPuzzle();
     StartPuzzle("mainmenu");
   }
   // A movie that never made the sound has none to stop.
-  if (m_VideoPlaying && TakeKeyPress(kSkipKey, m_SkipKeyDown)) {
+  if (IsVideoPlaying() && TakeKeyPress(kSkipKey, m_SkipKeyDown)) {
     StopVideo();
-    if (m_SoundManager && m_SoundManager->HasSound("fmv_audio"))
-      m_SoundManager->StopSound("fmv_audio");
+    CSoundManagerEx* sounds = GetSoundManager();
+    if (sounds != nullptr && sounds->HasSound("fmv_audio")) sounds->StopSound("fmv_audio");
   }
 }
 
@@ -110,7 +110,7 @@ void CGameCore::PresentFrame(bool completed) {
   RunSwitches& switches = Switches();
   if (switches.m_Step > 0) AdvanceSteppedClocks(switches.m_Step);
   if (!completed || switches.m_FrameBound < 0) return;
-  if (m_InputRecorder && m_InputRecorder->IsPlaying()) return;
+  if (GetInputRecorder() != nullptr && GetInputRecorder()->IsPlaying()) return;
   if (++m_FramesShown != switches.m_FrameBound) return;
   if (!switches.m_Snapshot.empty() && !WriteBackBufferPng(switches.m_Snapshot)) {
     SayRunProblem("The snapshot " + switches.m_Snapshot + " could not be written");

@@ -44,12 +44,12 @@ bool IsOne(const char* value) { return std::strcmp(value, "1") == 0; }
 
 // Each answers false to end the command at once.
 bool RestoreCam(CGameCore& core, const char*) {
-  core.m_RestoreCamera = true;
+  core.RequestCameraRestore();
   return true;
 }
 
 bool Include(CGameCore& core, const char* file) {
-  lua_State* L = core.m_ScriptManager.GetState();
+  lua_State* L = core.Scripts().GetState();
   if (L == nullptr) return false;
   if (ScriptDevMode()) {
     const std::string path = ScriptDevPath(file);
@@ -123,9 +123,8 @@ void CGameServices::SetRasterViewport(C3DRenderer* renderer, const CPixelRect& r
 
 CGameCore::~CGameCore() {
   // The core keeps a running transition by pointer; the objects go with this core.
-  if (m_Transition == m_CrossFade.get() || m_Transition == m_BlackFade.get()) {
-    m_Transition = nullptr;
-  }
+  DropTransition(m_CrossFade.get());
+  DropTransition(m_BlackFade.get());
 }
 
 namespace {
@@ -134,14 +133,14 @@ void SetViewport(CGameCore& core, const CPixelRect& rect) {
   if (core.m_HardwareRendering) {
     GameServices().SetDeviceViewport(rect);
   } else {
-    GameServices().SetRasterViewport(core.m_Renderer.get(), rect);
+    GameServices().SetRasterViewport(core.Renderer(), rect);
   }
 }
 
 }  // namespace
 
 void CGameCore::BeforeSceneDraw() {
-  GameServices().ClearDisplay(m_Window);
+  GameServices().ClearDisplay(Window());
   SetViewport(*this, kSceneViewport);
 }
 
@@ -180,9 +179,8 @@ CTransition* CGameCore::CreateTransition(std::int32_t kind) {
 
 void CGameCore::DestroyTransitions(CTransition*) {
   ShowCursor(true);
-  if (m_Transition == m_CrossFade.get() || m_Transition == m_BlackFade.get()) {
-    m_Transition = nullptr;
-  }
+  DropTransition(m_CrossFade.get());
+  DropTransition(m_BlackFade.get());
   m_CrossFade.reset();
   m_BlackFade.reset();
 }

@@ -120,7 +120,7 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
   params.m_FontCount = kFontCount;
   params.m_Fonts = kFonts;
   const bool created = game->Create(params);
-  if (game->m_SaveManager.get() == store.get()) store.release();
+  if (game->GetSaveManager() == store.get()) store.release();
   if (!created) {
     // What the player can mend goes on lines of its own below the box's text.
     std::string text = "Cannot create core";
@@ -132,14 +132,13 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
     return false;
   }
 
-  s_WindowTitle = TitleOf(game->m_StringManager.GetText(kTitleText), CurrentCodePage());
-  platform::SetWindowTitle(game->m_WindowHandle, s_WindowTitle);
+  game->SetWindowTitle(TitleOf(game->Texts().GetText(kTitleText), CurrentCodePage()));
 
   if (!game->BuildMenu()) {
     GameServices().ShowMessageBox("Error", "Cannot create menu");
     return false;
   }
-  game->m_FileManager.SetDataSetIndex(CFileManager::kDataSetMed);
+  game->Files().SetDataSetIndex(CFileManager::kDataSetMed);
   return true;
 }
 
@@ -182,8 +181,9 @@ void CGameCore::SayRunProblem(const std::string& problem) {
 std::string CGameCore::StartReplay() {
   const RunSwitches& switches = Switches();
   CCore* core = CCore::GetInstance();
-  if (switches.m_Replay.empty() || core == nullptr || !core->m_InputRecorder) return {};
-  CInputRecorder& recorder = *core->m_InputRecorder;
+  if (switches.m_Replay.empty() || core == nullptr || core->GetInputRecorder() == nullptr)
+    return {};
+  CInputRecorder& recorder = *core->GetInputRecorder();
   recorder.PlaySequence(switches.m_Replay.c_str());
   const char* problem = !recorder.IsPlaying()       ? "cannot be read from the data files"
                         : recorder.Events().empty() ? "is empty"

@@ -12,6 +12,7 @@
 #include "engine/core.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "tests/support/core_test_peer.h"
 
 namespace {
 
@@ -28,15 +29,15 @@ struct Host {
         << "BENCH = {}\nfunction BENCH.Update(ms) end\nfunction BENCH.UnInitialize() end\n";
     core = new CCore(root / "config.ini");
     CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.AddFile("scp\\Bench.scp", CFileManager::kLooseLocation, 0);
-    ready = core->m_ScriptManager.Create(nullptr);
+    core->Files().SetRoot((root.string() + "/").c_str());
+    core->Files().AddFile("scp\\Bench.scp", CFileManager::kLooseLocation, 0);
+    ready = core->Scripts().Create(nullptr);
   }
   ~Host() {
     CCore::SetInstance(nullptr);  // deletes the core and closes the state
     std::filesystem::remove_all(root);
   }
-  lua_State* L() const { return core->m_ScriptManager.GetState(); }
+  lua_State* L() const { return core->Scripts().GetState(); }
 
   std::filesystem::path root;
   CCore* core = nullptr;

@@ -20,6 +20,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "platform/display/surface_system.h"
+#include "tests/support/core_test_peer.h"
 #include "ui/vyx_lib.h"
 
 namespace benchui {
@@ -34,8 +35,8 @@ struct Stage {
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     core = new CCore(root / "config.ini");
     CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.Init(nullptr);
+    core->Files().SetRoot((root.string() + "/").c_str());
+    core->Files().Init(nullptr);
     core->m_ScreenWidth = 800;
     core->m_ScreenHeight = 600;
     core->m_ScreenFormat = CPixelFormat(format);
@@ -50,7 +51,7 @@ struct Stage {
     platform::SurfaceSystem().CreateSurface(desc, &surface);
     BackBuffer.Initialize(surface.get());
     static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};
-    core->m_FontManager.Create(1, kFonts, 0);
+    core->Fonts().Create(1, kFonts, 0);
     InitializeVyxLib();
   }
   ~Stage() {

@@ -21,6 +21,7 @@
 #include "framework/directdraw_surface.h"
 #include "framework/directx_layer.h"
 #include "platform/picture/jpeg.h"
+#include "tests/support/core_test_peer.h"
 #include "ui/jpeg_item.h"
 #include "ui/transition.h"
 
@@ -68,8 +69,8 @@ struct Stage {
     std::ofstream(root / "CMN/CMN" / kPicture, std::ios::binary) << jpeg;
     core = new CCore(root / "config.ini");
     CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.Init(nullptr);
+    core->Files().SetRoot((root.string() + "/").c_str());
+    core->Files().Init(nullptr);
     core->m_ScreenWidth = kWidth;
     core->m_ScreenHeight = kHeight;
     core->m_ScreenFormat = CPixelFormat(format);

@@ -30,6 +30,7 @@
 #include "render3d/camera.h"
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"
+#include "tests/support/core_test_peer.h"
 #include "tools/bigfile_writer.h"
 #include "tools/jp6_builder.h"
 #include "world/jp6_loader.h"
@@ -220,9 +221,9 @@ void BM_Loadpanorama(benchmark::State& state) {
   std::ofstream(fixture.root / "config.ini") << "[OPTION]\nDEVMODE=0\n";
   CCore* core = new CCore(fixture.root / "config.ini");
   CCore::SetInstance(core);
-  core->m_FileManager.SetRoot((fixture.root.string() + "/").c_str());
-  core->m_FileManager.Init(nullptr);
-  fixture.Register(core->m_FileManager);
+  core->Files().SetRoot((fixture.root.string() + "/").c_str());
+  core->Files().Init(nullptr);
+  fixture.Register(core->Files());
   const char* name = kJp6Names[state.range(1)];
   core->m_PanoramaTextureFormat =
       CPixelFormat(state.range(0) == 0 ? kPixelFormatR5G6B5 : kPixelFormatA8R8G8B8);

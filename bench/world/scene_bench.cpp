@@ -21,6 +21,7 @@
 #include "media/sound_manager_ex.h"
 #include "platform/display/surface_system.h"
 #include "render3d/renderer.h"
+#include "tests/support/core_test_peer.h"
 #include "tools/db_writer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
@@ -67,15 +68,15 @@ struct Stage {
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     core = new CCore(root / "config.ini");
     CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.Init(nullptr);
+    core->Files().SetRoot((root.string() + "/").c_str());
+    core->Files().Init(nullptr);
     core->m_ScreenWidth = kWidth;
     core->m_ScreenHeight = kHeight;
     const CPixelFormat pixels(format);
     core->m_ScreenFormat = pixels;
     core->m_SpriteTextureFormat = pixels;
     core->m_PanoramaTextureFormat = pixels;
-    core->m_Renderer = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::Renderer(*core) = std::make_unique<C3DRenderer>();
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;
@@ -86,7 +87,7 @@ struct Stage {
     platform::SurfaceSystem().CreateSurface(desc, &surface);
     BackBuffer.Initialize(surface.get());
     InitializeVyxLib();
-    core->m_ScriptManager.Create(nullptr);
+    core->Scripts().Create(nullptr);
     CWarpItem::ResetStatics();
     CWarpItem::SetCameraScreen(0, 1, 0, 1);
     CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
@@ -121,12 +122,12 @@ struct Stage {
     Write("lvl\\decor.bin", BuildDecor(decor));
 
     std::uint32_t file = 0;
-    if (!core->m_FileManager.Open(file, "lvl\\decor.bin", "rb")) return;
+    if (!core->Files().Open(file, "lvl\\decor.bin", "rb")) return;
     CLevelFileReader reader(file);
     std::string name;
     CDecor* made = nullptr;
     const bool read = CDecor::Create(reader, name, made, nullptr);
-    core->m_FileManager.Close(file);
+    core->Files().Close(file);
     house.reset(made);
     if (!read || !house) return;
     house->m_SoundManager = &sounds;
@@ -142,8 +143,8 @@ struct Stage {
     if (house) house->m_SoundManager = nullptr;
     house.reset();
     CWarpItem::ResetStatics();
-    core->m_ScriptManager.Destroy();
-    core->m_Renderer.reset();
+    core->Scripts().Destroy();
+    CCoreTestPeer::Renderer(*core).reset();
     ReleaseVyxLib();
     BackBuffer.Destroy();
     CCore::SetInstance(nullptr);
@@ -153,7 +154,7 @@ struct Stage {
     std::string path = name;
     for (char& c : path) c = c == '\\' ? '/' : c;
     std::ofstream(root / "CMN/CMN" / path, std::ios::binary) << bytes;
-    core->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+    core->Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
   }
 
   std::filesystem::path root;

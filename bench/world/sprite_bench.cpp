@@ -23,6 +23,7 @@
 #include "platform/display/surface_system.h"
 #include "render3d/face_texture.h"
 #include "render3d/renderer.h"
+#include "tests/support/core_test_peer.h"
 #include "tools/vyx_builder.h"
 #include "ui/vyx_lib.h"
 #include "world/face_blocks.h"
@@ -47,8 +48,8 @@ struct Stage {
     std::ofstream(root / "config.ini") << "[OPTION]\nDEVMODE=1\n";
     core = new CCore(root / "config.ini");
     CCore::SetInstance(core);
-    core->m_FileManager.SetRoot((root.string() + "/").c_str());
-    core->m_FileManager.Init(nullptr);
+    core->Files().SetRoot((root.string() + "/").c_str());
+    core->Files().Init(nullptr);
     core->m_ScreenWidth = 640;
     core->m_ScreenHeight = 480;
     const CPixelFormat format(kPixelFormatX8R8G8B8);
@@ -171,8 +172,8 @@ struct Device3D {
                                       &device) == platform::DD_OK;
     if (!ok) return;
     CDirect3DDevice::Set(device);
-    core.m_Renderer = std::make_unique<C3DRenderer>();
-    core.m_Renderer->InitDevice();
+    CCoreTestPeer::Renderer(core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::Renderer(core)->InitDevice();
     for (C3DCamera* camera :
          {&CWarpItem::Statics().m_Camera, &core.m_ScreenCamera, &core.m_InterfaceCamera}) {
       camera->SetCenter(320, 240);
@@ -181,9 +182,9 @@ struct Device3D {
     }
   }
   ~Device3D() {
-    core.m_Renderer.reset();
+    CCoreTestPeer::Renderer(core).reset();
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : core.m_WorkTextures) texture.m_Surface.Destroy();
+    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(core)) texture.m_Surface.Destroy();
   }
   CCore& core;
   bool ok = true;

@@ -19,6 +19,7 @@
 #include "core/file_manager.h"
 #include "engine/core.h"
 #include "fuzz/support/archive_input.h"
+#include "tests/support/core_test_peer.h"
 #include "tools/bigfile_writer.h"
 
 namespace fuzz {
@@ -51,14 +52,14 @@ class CGameFolder {
     std::ofstream(file, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     m_Files.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
-    CCore::GetInstance()->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+    CCore::GetInstance()->Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
   }
   // A reader's input under `name`, in the form it states; answers the entry's contents. Both
   // file managers forget the earlier inputs first, so that no name keeps an older place. Made
   // before the input's bounded run: the writer's work is not the reader's.
   InputEntry PutInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
     const InputEntry entry = ReadInputEntry(data, size);
-    CFileManager& core = CCore::GetInstance()->m_FileManager;
+    CFileManager& core = CCore::GetInstance()->Files();
     m_Files.Reset();
     core.Reset();
     if (!entry.archived) {
@@ -115,7 +116,7 @@ class CGameFolder {
     std::ofstream(m_Root / "config.ini") << "[OPTION]\r\nDEVMODE=0\r\n";
     CCore::SetInstance(new CCore(m_Root / "config.ini"));
     Prepare(m_Files);
-    Prepare(CCore::GetInstance()->m_FileManager);
+    Prepare(CCore::GetInstance()->Files());
   }
 
   // Run at the process's normal end, as the static is destroyed. (A handler registered with

@@ -197,7 +197,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   }
   core->CenterView(centring);
 
-  const bool jetpack = m_JetpackShown && core->m_CurPage == nullptr;
+  const bool jetpack = m_JetpackShown && core->GetCurPage() == nullptr;
   Show(m_Jetpack, jetpack);
   if (m_JetpackSprite != nullptr) {
     m_JetpackSprite->m_Animate = jetpack;
@@ -319,7 +319,7 @@ bool InterfaceQZ::PlayDialog(const char* name, std::int32_t box, std::int32_t li
   CCore* core = CCore::GetInstance();
   if (text == nullptr || NumberOption(kSubtitlesOption) == 0) return true;
   widget->SetVisible(true);
-  const std::string& words = core->m_StringManager.GetText(std::uint32_t(line));
+  const std::string& words = core->Texts().GetText(std::uint32_t(line));
   text->Create(kDialogBoxes[index].m_Text, words.c_str(), m_DialogFont,
                &kDialogBoxes[index].m_Colour, 0.0f, 0.0f, kDialogLayout, kDialogLayout,
                kDialogWidth, kDialogHeight);

@@ -24,7 +24,7 @@ constexpr const char* kJetpackObject = "jetp";
 
 bool Same(const char* text, const char* name) { return strcasecmp(text, name) == 0; }
 
-CModule* OpenPage() { return CCore::GetInstance()->m_CurPage; }
+CModule* OpenPage() { return CCore::GetInstance()->GetCurPage(); }
 
 // The mouse-look area and the scene's sprites and zones follow where the pointer is.
 void SceneInput(bool on) {
@@ -77,7 +77,7 @@ void InterfaceQZ::ShowJetpackCommand(const char*, const char* value) {
 
 void InterfaceQZ::ZoomCommand(const char* command, const char* value) {
   CCore* core = CCore::GetInstance();
-  if (core->m_CurPage != nullptr) return;
+  if (core->GetCurPage() != nullptr) return;
   // The command as the script spelled it.
   WriteLog("Zoom Inventory Item: %s %s \n", command, value);
   if (Same(value, "diary")) {
@@ -93,13 +93,13 @@ void InterfaceQZ::StopPuzzleCommand(const char*, const char*) {
   CCore* core = CCore::GetInstance();
   // One command closes one page, the one on top when it came: the script told first may close
   // that page itself (or open another), and a second close would take the page beneath too.
-  CModule* const before = core->m_CurPage;
+  CModule* const before = core->GetCurPage();
   const CWeak<CModule> page = before;
   // Sent to the handle as it is, -1 too: the host answers a missing script with its line.
-  core->m_ScriptManager.WidgetNotifyScript(m_ScriptId, "Root", "Clic", "", "1");
+  core->Scripts().WidgetNotifyScript(m_ScriptId, "Root", "Clic", "", "1");
   const bool stillOnTop = before == nullptr
-                              ? core->m_CurPage == nullptr
-                              : page.Get() != nullptr && core->m_CurPage == page.Get();
+                              ? core->GetCurPage() == nullptr
+                              : page.Get() != nullptr && core->GetCurPage() == page.Get();
   if (stillOnTop) core->StopPuzzleIm();
 }
 
@@ -132,8 +132,8 @@ bool InterfaceQZ::TellPage(CWidget* widget, const char* event, const char* item,
   if (page == nullptr || page->GetScriptId() == -1) return true;
   const std::string name = widget->GetName();
   const auto tell = [&] {
-    CCore::GetInstance()->m_ScriptManager.WidgetNotifyScript(page->GetScriptId(), name.c_str(),
-                                                             event, item, text);
+    CCore::GetInstance()->Scripts().WidgetNotifyScript(page->GetScriptId(), name.c_str(), event,
+                                                       item, text);
   };
   return LivesOn(*this, tell) && InTree(widget);
 }

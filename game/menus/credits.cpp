@@ -34,8 +34,8 @@ bool CCreditsScrollItem::Create(const char* name, const char* text, std::int32_t
   CCore& core = Core();
   core.ShowCursor(false);
   const auto pixelWidth = static_cast<std::int32_t>(float(core.m_ScreenWidth) * kTextBox);
-  m_TextHeight = core.m_FontManager.GetTextHeight(pixelWidth, m_Target, text, font, kLayout, 0,
-                                                  false, nullptr);
+  m_TextHeight =
+      core.Fonts().GetTextHeight(pixelWidth, m_Target, text, font, kLayout, 0, false, nullptr);
   const float screenHeight = core.m_ScreenHeight != 0 ? float(core.m_ScreenHeight) : 1.0f;
   if (!m_Text.Create("Txt", text, static_cast<std::uint8_t>(font), &m_Colour, 0.0f, 0.0f, kLayout,
                      0, kTextBox, float(m_TextHeight) / screenHeight)) {
@@ -88,16 +88,16 @@ bool CPuzzleCredits::Init() {
   CCore& core = Core();
   m_CursorShown = core.CursorVisibility().m_Shown;
   m_Created = true;
-  const std::string text = core.m_StringManager.GetText(kCreditsText);
+  const std::string text = core.Texts().GetText(kCreditsText);
   m_SoundManager = new (std::nothrow) CSoundManagerEx();
   if (m_SoundManager == nullptr) return false;
   core.RegisterSoundManager(m_SoundManager);
-  if (!m_Scroll.Create("Scrolling", text.c_str(), kTextFont, &core.m_Window, 0.0f, 0.0f, kTextBox,
+  if (!m_Scroll.Create("Scrolling", text.c_str(), kTextFont, &core.Window(), 0.0f, 0.0f, kTextBox,
                        kTextBox, kWhite)) {
     return false;
   }
   const char* picture = kPictures[m_Variant == 1 ? 1 : 0];
-  if (!m_Background.Create("FondCredits", picture, &core.m_Window, 0.0f, 0.0f)) return false;
+  if (!m_Background.Create("FondCredits", picture, &core.Window(), 0.0f, 0.0f)) return false;
   SFLB_CreditsInit();
   // No "Initialize" handler runs here: a credits script acts as its file loads.
   return true;
@@ -130,7 +130,7 @@ void CPuzzleCredits::Draw() {
 void CPuzzleCredits::ReleaseDisplay() { m_Background.Reset(); }
 
 void CPuzzleCredits::RestoreDisplay() {
-  m_Background.Create("FondCredits", kRestorePicture, &Core().m_Window, 0.0f, 0.0f);
+  m_Background.Create("FondCredits", kRestorePicture, &Core().Window(), 0.0f, 0.0f);
 }
 
 void CPuzzleCredits::Destroy() {

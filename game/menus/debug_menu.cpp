@@ -71,7 +71,7 @@ bool DebugMenuInterface::Create(const char* scriptFile) {
   if (!CInterface::Create(scriptFile)) return false;
   CCore& core = *CCore::GetInstance();
   auto* picture = new CJpegItem();
-  picture->Create("MainMenuBG", "Jpg\\I_debug_bg.jpg", &core.m_Window, 0.0f, 0.0f);
+  picture->Create("MainMenuBG", "Jpg\\I_debug_bg.jpg", &core.Window(), 0.0f, 0.0f);
   picture->SetVisible(true);
   m_Root->m_Item.Own(picture);
   m_Root->m_ItemAlign = CWidget::kDefaultItemAlign;
@@ -84,14 +84,14 @@ bool DebugMenuInterface::Create(const char* scriptFile) {
     const LevelRecord& level = m_Levels[i];
     WriteLog("%s", level.m_Name.c_str());
     auto* button = new CButtonItem();
-    const std::string caption = core.m_StringManager.GetText(level.m_TextId);
+    const std::string caption = core.Texts().GetText(level.m_TextId);
     button->Create(level.m_Name.c_str(), nullptr, caption.c_str(), 0, 0.0f, 0.0f, 0.0f, 800, 600,
                    0.0f, 0);
     button->SetTextColors(&kNormal, &kHover, &kDisabled);
     AddButton(kLevelWidget, kLevelX, kFirstLevelY + float(i) * kLevelStep, kLevelAnchor, button,
               kLevelItemAlign);
   }
-  core.m_ScriptManager.InitializeScript(m_ScriptId);
+  core.Scripts().InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -110,8 +110,8 @@ void DebugMenuInterface::Update(std::int32_t milliseconds) {
   // with it.
   if (!LivesOn(*this, [&] { CInterface::Update(milliseconds); })) return;
   if (!LivesOn(*this, [&] {
-        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
-            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+        CCore::GetInstance()->Scripts().ScriptUpdate(m_ScriptId,
+                                                     static_cast<std::uint32_t>(milliseconds));
       })) {
     return;
   }

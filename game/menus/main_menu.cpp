@@ -79,7 +79,7 @@ bool MainMenuInterface::Create(const char* scriptFile) {
   WithShadow(*title);
   m_Title = title;
   core.RegisterItem(title);
-  core.m_ScriptManager.InitializeScript(m_ScriptId);
+  core.Scripts().InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -96,8 +96,8 @@ void MainMenuInterface::Update(std::int32_t milliseconds) {
   CTxtItem* title = Title();
   if (title != nullptr && !LivesOn(*this, [&] { title->Update(milliseconds); })) return;
   if (!LivesOn(*this, [&] {
-        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
-            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+        CCore::GetInstance()->Scripts().ScriptUpdate(m_ScriptId,
+                                                     static_cast<std::uint32_t>(milliseconds));
       })) {
     return;
   }

@@ -12,7 +12,7 @@ namespace menuscreen {
 
 void SetBackground(CContainerWidget& root, const char* file) {
   auto* picture = new CJpegItem();
-  picture->Create(kBackgroundName, file, &CCore::GetInstance()->m_Window, 0.0f, 0.0f);
+  picture->Create(kBackgroundName, file, &CCore::GetInstance()->Window(), 0.0f, 0.0f);
   picture->SetVisible(true);
   root.m_Item.Own(picture);
   root.m_ItemAlign = CWidget::kDefaultItemAlign;
@@ -31,7 +31,7 @@ CTxtItem* MakeText(const char* name, std::int32_t textId, std::uint8_t font, flo
                    std::int32_t horizontal, std::int32_t vertical, float width, float height) {
   auto* text = new CTxtItem();
   const std::string& caption =
-      CCore::GetInstance()->m_StringManager.GetText(static_cast<std::uint32_t>(textId));
+      CCore::GetInstance()->Texts().GetText(static_cast<std::uint32_t>(textId));
   text->Create(name, caption.c_str(), font, &kTextColour, x, y, horizontal, vertical, width,
                height);
   return text;

@@ -115,7 +115,7 @@ bool OptionsMenuInterface::Create(const char* scriptFile) {
   m_CheckWidget = AddChild(kBarWidget, kBarX, kSubtitleY, checkBox, true);
 
   PlaceClip();
-  CCore::GetInstance()->m_ScriptManager.InitializeScript(m_ScriptId);
+  CCore::GetInstance()->Scripts().InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -189,7 +189,7 @@ void OptionsMenuInterface::Update(std::int32_t milliseconds) {
     if (widget && !LivesOn(*this, [&] { widget->Update(milliseconds); })) return;
   }
   if (!LivesOn(*this, [&] {
-        core.m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+        core.Scripts().ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
       })) {
     return;
   }

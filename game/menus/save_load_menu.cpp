@@ -81,7 +81,7 @@ bool SaveLoadMenuInterface::Create(const char* scriptFile) {
   if (!thumbnail->Create("LoadScreenshot", 0.475f, 0.3f)) return false;
   m_Thumbnail = thumbnail.get();
   core.RegisterItem(thumbnail.release());
-  core.m_ScriptManager.InitializeScript(m_ScriptId);
+  core.Scripts().InitializeScript(m_ScriptId);
   return true;
 }
 
@@ -95,8 +95,8 @@ void SaveLoadMenuInterface::Update(std::int32_t milliseconds) {
     if (item && !LivesOn(*this, [&] { item->Update(milliseconds); })) return;
   }
   if (!LivesOn(*this, [&] {
-        CCore::GetInstance()->m_ScriptManager.ScriptUpdate(
-            m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+        CCore::GetInstance()->Scripts().ScriptUpdate(m_ScriptId,
+                                                     static_cast<std::uint32_t>(milliseconds));
       })) {
     return;
   }

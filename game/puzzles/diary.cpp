@@ -141,7 +141,7 @@ void CPuzzleEvDiaryInterface::PageWidgetStep(puzzle::PanelOp op, std::int32_t ms
 }
 
 void CPuzzleEvDiaryInterface::ShowPage(std::uint32_t textId) {
-  const std::string& text = CCore::GetInstance()->m_StringManager.GetText(textId);
+  const std::string& text = CCore::GetInstance()->Texts().GetText(textId);
   m_PageText->Create("DiaryPage", text.c_str(), kTextFont, &kTextColour, 0.0f, 0.0f, kTextLayout,
                      kTextLayout, kTextWidth, kTextHeight);
 }

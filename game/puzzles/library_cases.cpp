@@ -163,7 +163,7 @@ CPuzzleMpLibInterface::CPuzzleMpLibInterface(CInterface* previous, std::int32_t 
       m_Variant(libcase::FindVariant(variant)),
       m_Counter(m_Variant != nullptr ? m_Variant->m_Targets
                                      : std::array<std::int32_t, libcase::kButtonCount>{}) {
-  if (CSoundManagerEx* sounds = Core().m_SoundManager.get()) {
+  if (CSoundManagerEx* sounds = Core().GetSoundManager()) {
     for (const SoundFile& sound : kSounds)
       sounds->CreateSound(sound.m_Name, sound.m_File, 0, false, true);
   }
@@ -181,7 +181,7 @@ void CPuzzleMpLibInterface::OnRetire() {
 }
 
 void CPuzzleMpLibInterface::DestroySounds() {
-  if (CSoundManagerEx* sounds = Core().m_SoundManager.get()) {
+  if (CSoundManagerEx* sounds = Core().GetSoundManager()) {
     for (const SoundFile& sound : kSounds) sounds->DestroySound(sound.m_Name);
   }
 }
@@ -192,7 +192,7 @@ bool CPuzzleMpLibInterface::Create(const char* scriptFile) {
     return false;
   }
   if (scriptFile == nullptr) {
-    CFileManager& files = Core().m_FileManager;
+    CFileManager& files = Core().Files();
     std::uint32_t handle = 0;
     if (files.Open(handle, libcase::kListenerScript, "rb")) scriptFile = libcase::kListenerScript;
     files.Close(handle);
@@ -231,7 +231,7 @@ std::size_t CPuzzleMpLibInterface::ButtonOf(const CWidget* widget) const {
 }
 
 void CPuzzleMpLibInterface::PlaySound(const char* name) {
-  if (CSoundManagerEx* sounds = Core().m_SoundManager.get()) sounds->PlaySound(name, 1, false);
+  if (CSoundManagerEx* sounds = Core().GetSoundManager()) sounds->PlaySound(name, 1, false);
 }
 
 void CPuzzleMpLibInterface::OnWidgetEvent(CWidget* widget, std::int32_t kind, std::uintptr_t) {

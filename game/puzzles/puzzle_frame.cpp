@@ -27,7 +27,7 @@ namespace puzzle {
 
 CJpegItem* MakePicture(const char* name, const char* file) {
   auto* picture = new CJpegItem();
-  picture->Create(name, file, &Core().m_Window, 0.0f, kTop);
+  picture->Create(name, file, &Core().Window(), 0.0f, kTop);
   picture->SetVisible(true);
   return picture;
 }
@@ -108,7 +108,7 @@ bool CPagePuzzle::Init() {
     return false;
   }
   m_Initialised = true;
-  CInterface* current = Core().m_CurInterface;
+  CInterface* current = Core().GetCurInterface();
   CContainerWidget* root = current != nullptr ? current->GetRoot() : nullptr;
   m_Root = root;
   if (root != nullptr && !m_Shape.m_KeepsRootItem) {
@@ -120,7 +120,7 @@ bool CPagePuzzle::Init() {
   BuildItems();
   RegisterBuiltSprites();
   // The script's Initialize may close the page at once.
-  return LivesOn(*this, [this] { Core().m_ScriptManager.InitializeScript(m_ScriptId); });
+  return LivesOn(*this, [this] { Core().Scripts().InitializeScript(m_ScriptId); });
 }
 
 void CPagePuzzle::RegisterBuiltSprites() {
@@ -187,7 +187,7 @@ void CPagePuzzle::Destroy() {
   CContainerWidget* root = m_Root.Get();
   if (!m_Shape.m_PictureLast) DestroyPicture();
   RemoveZones(root, m_Zones);
-  if (CInterface* current = core.m_CurInterface) current->ForgetHoveredWidget();
+  if (CInterface* current = core.GetCurInterface()) current->ForgetHoveredWidget();
   for (const CWeak<CVyxItem>& held : m_Sprites) {
     CVyxItem* sprite = held.Get();
     if (sprite != nullptr) core.UnRegisterItem(sprite);
@@ -206,7 +206,7 @@ void CPagePuzzle::Destroy() {
   m_Root = {};
   if (m_Initialised) {
     m_Initialised = false;
-    core.m_ScriptManager.UnInitializeScript(m_ScriptId);
+    core.Scripts().UnInitializeScript(m_ScriptId);
   }
   CModule::Destroy();
 }
@@ -220,7 +220,7 @@ void CPagePuzzle::Update(std::int32_t milliseconds) {
     };
     if (!LivesOn(*this, update)) return;
   }
-  Core().m_ScriptManager.ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
+  Core().Scripts().ScriptUpdate(m_ScriptId, static_cast<std::uint32_t>(milliseconds));
 }
 
 void CPagePuzzle::Draw() {
@@ -262,7 +262,7 @@ bool CInterfacePage::Init() {
     return false;
   }
   CCore& core = Core();
-  m_Previous = core.m_CurInterface;
+  m_Previous = core.GetCurInterface();
   // A class's interface may write a script global as it is made (a tag method may run there and
   // close the page): one made for a page that went is ended here, as no teardown saw it.
   CInterface* made = nullptr;
@@ -293,7 +293,7 @@ void CInterfacePage::Destroy() {
     m_Interface = nullptr;
     // The previous interface is current again before the own one goes, so nothing that the
     // teardown runs can reach a half-deleted interface through the core.
-    if (Core().m_CurInterface == own) Core().SetCurInterface(m_Previous.Get());
+    if (Core().GetCurInterface() == own) Core().SetCurInterface(m_Previous.Get());
     puzzle::EndInterface(own);
   }
   m_Previous = {};

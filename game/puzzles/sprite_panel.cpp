@@ -229,7 +229,7 @@ bool TSpritePanel<Base>::RunBase(PanelOp op, std::int32_t ms) {
 
 template <class Base>
 void TSpritePanel<Base>::RunScript(PanelOp op, std::int32_t ms) {
-  CScriptManager& scripts = Core().m_ScriptManager;
+  CScriptManager& scripts = Core().Scripts();
   if (op == PanelOp::kCreate) {
     scripts.InitializeScript(m_ScriptId);
     m_ScriptInitialised = true;

@@ -11,6 +11,7 @@
 #include "platform/files/file_lock.h"
 #include "platform/files/profile.h"
 #include "platform/system/debug_output.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -98,17 +99,17 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
   };
   for (const Case& c : cases) {
     const CCore core(Config(c.file));
-    EXPECT_EQ(core.m_DevMode, c.devMode) << c.name;
-    EXPECT_EQ(core.m_ScriptDebugger, c.debugger) << c.name;
+    EXPECT_EQ(CCoreTestPeer::DevMode(core), c.devMode) << c.name;
+    EXPECT_EQ(CCoreTestPeer::ScriptDebugger(core), c.debugger) << c.name;
     EXPECT_EQ(core.m_FullScreen, c.fullScreen) << c.name;
-    EXPECT_EQ(core.m_InstallPath, c.installPath) << c.name;
+    EXPECT_EQ(CCoreTestPeer::InstallPath(core), c.installPath) << c.name;
   }
 }
 
 TEST_F(CoreConfigTest, MissingFileGivesDefaults) {
   const CCore core(m_Dir / "absent.ini");
-  EXPECT_FALSE(core.m_DevMode);
-  EXPECT_FALSE(core.m_ScriptDebugger);
+  EXPECT_FALSE(CCoreTestPeer::DevMode(core));
+  EXPECT_FALSE(CCoreTestPeer::ScriptDebugger(core));
   EXPECT_FALSE(core.m_FullScreen);
   EXPECT_FALSE(core.LogSwitch());
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "absent.ini"));  // reading creates nothing
@@ -311,8 +312,8 @@ TEST_F(CoreConfigTest, AFileBeyondTheCeilingGivesItsFirstOptionsAndIsSaidOnce) {
   std::filesystem::resize_file(path, size);
   testsupport::DebugCapture debugger;
   CCore core(path);
-  EXPECT_TRUE(core.m_DevMode);
-  EXPECT_TRUE(core.m_ScriptDebugger);
+  EXPECT_TRUE(CCoreTestPeer::DevMode(core));
+  EXPECT_TRUE(CCoreTestPeer::ScriptDebugger(core));
   EXPECT_TRUE(core.m_FullScreen);
   std::string text;
   EXPECT_TRUE(core.GetOption("LOG", text));

@@ -23,6 +23,7 @@
 #include "platform/debugger/full_path.h"
 #include "platform/files/count_rule.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/png_frame.h"
 #include "support/temp_dir.h"
@@ -121,31 +122,31 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
                                     {"Times New Roman", 37, 500, 0}, {"Arial", 16, 400, 0}};
   ASSERT_TRUE(core->Create(GameParams(kFonts)));
 
-  EXPECT_EQ(core->m_GameVersionMajor, 1);
-  EXPECT_EQ(core->m_GameVersionBuild, 3);
-  EXPECT_EQ(core->m_FileManager.GetLanguageIndex(), 1);
-  EXPECT_EQ(core->m_FileManager.GetDataSetIndex(), 2);
-  EXPECT_EQ(core->m_StringManager.GetText(1000), "New game");
-  lua_State* L = core->m_ScriptManager.GetState();
+  EXPECT_EQ(CCoreTestPeer::GameVersionMajor(*core), 1);
+  EXPECT_EQ(CCoreTestPeer::GameVersionBuild(*core), 3);
+  EXPECT_EQ(core->Files().GetLanguageIndex(), 1);
+  EXPECT_EQ(core->Files().GetDataSetIndex(), 2);
+  EXPECT_EQ(core->Texts().GetText(1000), "New game");
+  lua_State* L = core->Scripts().GetState();
   lua_getglobal(L, "PlaceCount");
   EXPECT_EQ(lua_tonumber(L, -1), 2.0);
   lua_pop(L, 1);
   EXPECT_EQ(core->m_ScreenWidth, 800);
-  EXPECT_EQ(core->m_RootInterface->AreaWidth(), 800);
+  EXPECT_EQ(CCoreTestPeer::RootInterface(*core)->AreaWidth(), 800);
 
   // The scheduler ticks the input task and the frame task until enough frames have run.
   for (int tick = 0; tick < 20000 && core->m_CompletedFrames < 300; ++tick) TickTasks();
   EXPECT_GE(core->m_CompletedFrames, 300);
 
   // The core's procedure comes first in the window's chain: in the background no frame runs.
-  ASSERT_TRUE(core->m_WindowProcInstalled);
-  platform::SendAppMessage(core->m_WindowHandle, platform::WM_ACTIVATEAPP, 0, 0);
-  EXPECT_FALSE(core->m_ApplicationActive);
-  EXPECT_FALSE(core->m_Window.IsActive());  // handed on to the display window
+  ASSERT_TRUE(CCoreTestPeer::WindowProcInstalled(*core));
+  platform::SendAppMessage(CCoreTestPeer::WindowHandle(*core), platform::WM_ACTIVATEAPP, 0, 0);
+  EXPECT_FALSE(CCoreTestPeer::ApplicationActive(*core));
+  EXPECT_FALSE(core->Window().IsActive());  // handed on to the display window
   const int before = core->m_CompletedFrames;
   for (int tick = 0; tick < 50; ++tick) TickTasks();
   EXPECT_EQ(core->m_CompletedFrames, before);
-  platform::SendAppMessage(core->m_WindowHandle, platform::WM_ACTIVATEAPP, 1, 0);
+  platform::SendAppMessage(CCoreTestPeer::WindowHandle(*core), platform::WM_ACTIVATEAPP, 1, 0);
   for (int tick = 0; tick < 1000 && core->m_CompletedFrames < before + 10; ++tick) TickTasks();
   EXPECT_GE(core->m_CompletedFrames, before + 10);
 
@@ -162,7 +163,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   EXPECT_TRUE(quit);
 
   core->Destroy();
-  EXPECT_FALSE(core->m_Created);
+  EXPECT_FALSE(CCoreTestPeer::Created(*core));
   CCore::SetInstance(nullptr);
 
   const std::string report = Report();
@@ -295,9 +296,9 @@ TEST_F(EndToEndTest, AConfigFileGrownPastItsCeilingStartsWithItsFirstMiB) {
     testsupport::DebugCapture debugger;
     CountingCore* core = InstallCore();
     ASSERT_TRUE(core->Create(GameParams()));
-    EXPECT_EQ(core->m_InstallPath, (m_Dir / "data").string());
-    EXPECT_EQ(core->m_FileManager.GetLanguageIndex(), 1);
-    EXPECT_EQ(core->m_FileManager.GetDataSetIndex(), c.dataSetIndex);
+    EXPECT_EQ(CCoreTestPeer::InstallPath(*core), (m_Dir / "data").string());
+    EXPECT_EQ(core->Files().GetLanguageIndex(), 1);
+    EXPECT_EQ(core->Files().GetDataSetIndex(), c.dataSetIndex);
     for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 1; ++tick) TickTasks();
     EXPECT_GE(core->m_CompletedFrames, 1);
     const std::string report = StopGame(core);
@@ -340,7 +341,7 @@ TEST_F(EndToEndTest, TheGlobalScriptsSoundsReachTheMix) {
 
   CountingCore* core = InstallCore();
   ASSERT_TRUE(core->Create(GameParams()));
-  lua_State* L = core->m_ScriptManager.GetState();
+  lua_State* L = core->Scripts().GetState();
   for (const char* name : {"Made", "Played"}) {
     lua_getglobal(L, name);
     EXPECT_EQ(lua_tonumber(L, -1), 0.0) << name;

@@ -9,6 +9,7 @@
 
 #include "engine/core.h"
 #include "framework/log.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -22,8 +23,8 @@ class CoreTest : public testing::Test {
     m_Core = MakeCore(m_Dir / "config.ini");
     CCore::SetInstance(m_Core);
     m_Core->SetLogSwitch(true);
-    m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
-    m_Core->m_FileManager.Init(nullptr);
+    m_Core->Files().SetRoot((m_Dir.path().string() + "/").c_str());
+    m_Core->Files().Init(nullptr);
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);

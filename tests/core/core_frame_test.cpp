@@ -11,6 +11,7 @@
 #include "print/print_manager.h"
 #include "script/lua_debugger.h"
 #include "startup_fixture.h"
+#include "support/core_test_peer.h"
 #include "support/count_allocations.h"
 #include "ui/menu.h"
 #include "ui/tga_item.h"
@@ -64,18 +65,18 @@ TEST_F(FrameTest, NothingRunsUntilCreatedDrawableAndActive) {
     std::function<void()> arrange;
   } const cases[] = {
       {"display lost", [this] { m_Services.m_CanDraw = false; }},
-      {"in the background", [&core] { core.m_ApplicationActive = false; }},
-      {"not created", [&core] { core.m_Created = false; }},
+      {"in the background", [&core] { CCoreTestPeer::ApplicationActive(core) = false; }},
+      {"not created", [&core] { CCoreTestPeer::Created(core) = false; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     c.arrange();
     EXPECT_TRUE(Frame().empty());
     m_Services.m_CanDraw = true;
-    core.m_ApplicationActive = true;
-    core.m_Created = true;
+    CCoreTestPeer::ApplicationActive(core) = true;
+    CCoreTestPeer::Created(core) = true;
   }
-  EXPECT_EQ(core.m_Commands.size(), 1u);  // still waiting
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);  // still waiting
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 4 a.lvl"}));
 }
@@ -94,8 +95,8 @@ TEST_F(FrameTest, QueuedCommandsRunInOrderBeforeAnyView) {
                      "Command 7", "Command 2 vid\\a.hnm -1 37 9999999 -999999 "}));
   EXPECT_LT(std::find(frame.begin(), frame.end(), "Command 2 vid\\a.hnm -1 37 9999999 -999999 "),
             std::find(frame.begin(), frame.end(), "UpdateInput"));
-  EXPECT_TRUE(core.m_Commands.empty());
-  EXPECT_EQ(core.m_NextCommand, 0u);
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
+  EXPECT_EQ(CCoreTestPeer::NextCommand(core), 0u);
 }
 
 TEST_F(FrameTest, ACommandQueuedDuringThePassRunsInIt) {
@@ -105,7 +106,7 @@ TEST_F(FrameTest, ACommandQueuedDuringThePassRunsInIt) {
   core.QueueCommand(CoreCommand(CoreCommand::kLoadLevel, {"b.lvl"}));
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 0 1234", "Command 4 b.lvl", "Command 1"}));
-  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
 }
 
 TEST_F(FrameTest, AMovieEndsThePassAndTheRestWaitsForTheNextFrame) {
@@ -114,14 +115,14 @@ TEST_F(FrameTest, AMovieEndsThePassAndTheRestWaitsForTheNextFrame) {
   core.LoadLevel("hall.lvl");
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 2 vid\\a.hnm 0 0 640 480 sub\\a.txt"}));
-  EXPECT_EQ(core.m_Commands.size(), 2u);  // kept until every record has run
-  EXPECT_EQ(core.m_NextCommand, 1u);
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 2u);  // kept until every record has run
+  EXPECT_EQ(CCoreTestPeer::NextCommand(core), 1u);
 
   core.StopVideo();  // queued behind: runs in the same next pass
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 4 hall.lvl", "Command 3"}));
-  EXPECT_TRUE(core.m_Commands.empty());
-  EXPECT_EQ(core.m_NextCommand, 0u);
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
+  EXPECT_EQ(CCoreTestPeer::NextCommand(core), 0u);
 }
 
 TEST_F(FrameTest, CommandsOfUnknownTypesAreSkippedAndCountAsRun) {
@@ -131,8 +132,8 @@ TEST_F(FrameTest, CommandsOfUnknownTypesAreSkippedAndCountAsRun) {
   core.QueueCommand(CoreCommand(-1, {}));
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 4 c.lvl"}));
-  EXPECT_TRUE(core.m_Commands.empty());
-  EXPECT_EQ(core.m_NextCommand, 0u);
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
+  EXPECT_EQ(CCoreTestPeer::NextCommand(core), 0u);
 }
 
 TEST_F(FrameTest, TheNextCommandIndexBelongsToEachCore) {
@@ -140,7 +141,7 @@ TEST_F(FrameTest, TheNextCommandIndexBelongsToEachCore) {
   first.PlayVideo("vid\\a.hnm", 0, 0, 1, 1, "");
   first.LoadLevel("a.lvl");
   Frame();
-  ASSERT_EQ(first.m_NextCommand, 1u);
+  ASSERT_EQ(CCoreTestPeer::NextCommand(first), 1u);
   // A new core starts its own queue from its first record.
   TestCore& second = CreatedCore();
   second.LoadLevel("b.lvl");
@@ -150,13 +151,13 @@ TEST_F(FrameTest, TheNextCommandIndexBelongsToEachCore) {
 
 TEST_F(FrameTest, WhilePausedCommandsWaitAndNoViewIsUpdated) {
   TestCore& core = CreatedCore();
-  core.m_Paused = true;
+  CCoreTestPeer::Paused(core) = true;
   core.LoadLevel("hall.lvl");
   EXPECT_EQ(Frame(), (Entries{"Root.Update", "MsgBox.Update", "MsgBox.Draw", "UpdateCursor",
                               "Root.ShowHint", "TransitionStep", "Root.PresentFrame complete",
                               "CoreSound.Update", "Flip", "EndFrame"}));
-  EXPECT_EQ(core.m_Commands.size(), 1u);
-  core.m_Paused = false;
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
+  CCoreTestPeer::Paused(core) = false;
   Frame();
   EXPECT_EQ(Commands(), (Entries{"Command 4 hall.lvl"}));
 }
@@ -173,21 +174,21 @@ TEST_F(FrameTest, TheViewIsThePageTheMenuOrTheLevel) {
                      {true, true, true, "MenuStep"},   {false, false, true, "MenuStep"},
                      {true, true, false, "SceneStep"}, {false, false, false, "SceneStep"}};
   for (const Case& c : cases) {
-    core.m_CurPage = &page;
-    core.m_PageOpen = c.pageOpen;
-    core.m_PagePaused = c.pagePaused;
-    core.m_MenuShown = c.menuShown;
+    CCoreTestPeer::CurPage(core) = &page;
+    CCoreTestPeer::PageOpen(core) = c.pageOpen;
+    CCoreTestPeer::PagePaused(core) = c.pagePaused;
+    CCoreTestPeer::MenuShown(core) = c.menuShown;
     Frame();
     EXPECT_EQ(m_Log.Only({"PageStep", "MenuStep", "SceneStep"}), (Entries{c.step}));
     // The interface is not updated under the menu screen.
     EXPECT_EQ(m_Log.Has("Root.Update"), !c.menuShown);
   }
-  core.m_CurPage = nullptr;
+  CCoreTestPeer::CurPage(core) = nullptr;
 }
 
 TEST_F(FrameTest, TheFlipCountdownSkipsThatManyFlips) {
   TestCore& core = CreatedCore();
-  core.m_FlipCountdown = 3;
+  CCoreTestPeer::FlipCountdown(core) = 3;
   for (int frame = 0; frame < 3; ++frame) {
     Frame();
     EXPECT_FALSE(m_Log.Has("Flip")) << frame;
@@ -195,10 +196,10 @@ TEST_F(FrameTest, TheFlipCountdownSkipsThatManyFlips) {
   Frame();
   EXPECT_TRUE(m_Log.Has("Flip"));
 
-  core.m_FlipCountdown = -2;  // keeps decreasing; no flip while it is not zero
+  CCoreTestPeer::FlipCountdown(core) = -2;  // keeps decreasing; no flip while it is not zero
   for (int frame = 0; frame < 3; ++frame) Frame();
   EXPECT_FALSE(m_Log.Has("Flip"));
-  EXPECT_EQ(core.m_FlipCountdown, -5);
+  EXPECT_EQ(CCoreTestPeer::FlipCountdown(core), -5);
 }
 
 platform::Message Activation(bool active) {
@@ -217,21 +218,21 @@ TEST_F(FrameTest, TheGameClockStandsStillInTheBackground) {
   EXPECT_EQ(core.UpdateFrameTime(), 2500);
 
   CCore::WindowProc(Activation(false));
-  EXPECT_FALSE(core.m_ApplicationActive);
+  EXPECT_FALSE(CCoreTestPeer::ApplicationActive(core));
   m_Services.m_Now = 90.0;  // time in the background does not count
   EXPECT_TRUE(Frame().empty());
   CCore::WindowProc(Activation(true));
   m_Services.m_Now = 91.0;
   EXPECT_EQ(core.UpdateFrameTime(), 3500);
   Frame();
-  auto* sound = static_cast<RecordingSoundManager*>(core.m_SoundManager.get());
+  auto* sound = static_cast<RecordingSoundManager*>(CCoreTestPeer::SoundManager(core).get());
   EXPECT_EQ(sound->m_LastUpdate, 3500);
 }
 
 TEST_F(FrameTest, FrameTimesWrapLikeAMillisecondCounter) {
   TestCore& core = CreatedCore();
-  core.m_ActivationTime = 0.0;
-  core.m_ElapsedBeforeActivation = 0.0;
+  CCoreTestPeer::ActivationTime(core) = 0.0;
+  CCoreTestPeer::ElapsedBeforeActivation(core) = 0.0;
   m_Services.m_Now = 4294968.75;  // 2^32 ms and 1454 ms
   EXPECT_EQ(core.UpdateFrameTime(), 1454);
   m_Services.m_Now = 2147484.0;  // past 2^31 ms
@@ -241,7 +242,7 @@ TEST_F(FrameTest, FrameTimesWrapLikeAMillisecondCounter) {
 TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   TestCore& core = CreatedCore({{"bFullScreen", "1"}});
   std::vector<std::uint32_t> passed;
-  core.m_PreviousWindowProc = [&passed](const platform::Message& message) {
+  CCoreTestPeer::PreviousWindowProc(core) = [&passed](const platform::Message& message) {
     passed.push_back(message.message);
     return platform::LResult{7};
   };
@@ -267,7 +268,7 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
 TEST_F(FrameTest, TheWindowProcedureHandsCopiedDataToTheDebuggerLink) {
   TestCore& core = CreatedCore();
   std::vector<std::uint32_t> passed;
-  core.m_PreviousWindowProc = [&passed](const platform::Message& message) {
+  CCoreTestPeer::PreviousWindowProc(core) = [&passed](const platform::Message& message) {
     passed.push_back(message.message);
     return platform::LResult{7};
   };
@@ -320,7 +321,7 @@ TEST_F(FrameTest, DevelopmentKeysActOnlyInDevelopmentModeWithLeftAlt) {
     KeyState[KeyScanCode(kKeyAlt)] = c.alt;
     KeyState[KeyScanCode(c.key)] = 1;
     CCore::ProcessFrame();
-    EXPECT_EQ(core.m_InputRecorder->IsRecording(), c.recording);
+    EXPECT_EQ(CCoreTestPeer::InputRecorder(core)->IsRecording(), c.recording);
     ResetInputState();
     CCore::SetInstance(nullptr);
   }
@@ -335,14 +336,14 @@ TEST_F(FrameTest, DevelopmentKeysSaveAndReplayTheSequence) {
   hold(kKeyAlt, true);
   hold(kKeyF10, true);
   CCore::ProcessFrame();
-  ASSERT_TRUE(core.m_InputRecorder->IsRecording());
+  ASSERT_TRUE(CCoreTestPeer::InputRecorder(core)->IsRecording());
   clock = 1500;
   hold(kKeyF10, false);
   hold(kKeyA, true);
   CCore::ProcessFrame();  // records the release of f10 and the press of a
   hold(kKeyF11, true);
   CCore::ProcessFrame();
-  EXPECT_FALSE(core.m_InputRecorder->IsRecording());
+  EXPECT_FALSE(CCoreTestPeer::InputRecorder(core)->IsRecording());
   const auto saved = m_Dir / "data/CMN/CMN/Scp/sequence.rec";
   ASSERT_TRUE(std::filesystem::exists(saved));
   EXPECT_EQ(std::filesystem::file_size(saved), 3 * InputEvent::kSize);
@@ -350,27 +351,27 @@ TEST_F(FrameTest, DevelopmentKeysSaveAndReplayTheSequence) {
   hold(kKeyF11, false);
   hold(kKeyF12, true);
   CCore::ProcessFrame();  // read back through the data files; its first event is 500 ms away
-  EXPECT_TRUE(core.m_InputRecorder->IsPlaying());
+  EXPECT_TRUE(CCoreTestPeer::InputRecorder(core)->IsPlaying());
   SetRecorderClock({});
 }
 
 TEST_F(FrameTest, ActionNotificationsReachTheCoreUnlessATransitionRuns) {
   TestCore& core = CreatedCore();
   ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
-  core.m_ScriptManager.PostActionNotify(-1, "zone", "SetCursor", 0, 3);
+  core.Scripts().PostActionNotify(-1, "zone", "SetCursor", 0, 3);
   RecordingTransition transition(m_Log);
-  core.m_Transition = &transition;
+  CCoreTestPeer::Transition(core) = &transition;
   Frame();
-  EXPECT_EQ(core.m_CurrentCursor, 8);  // held back while the transition runs
-  core.m_Transition = nullptr;
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 8);  // held back while the transition runs
+  CCoreTestPeer::Transition(core) = nullptr;
   Frame();
-  EXPECT_EQ(core.m_CurrentCursor, 3);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 3);
 }
 
 TEST_F(FrameTest, ATransitionIsSteppedWithTheRunningTimeDrawnAndWhenDoneFinishedAndHandedBack) {
   TestCore& core = CreatedCore();
   RecordingTransition transition(m_Log);
-  core.m_Transition = &transition;
+  CCoreTestPeer::Transition(core) = &transition;
   const auto transitionSteps = [this] {
     Entries steps;
     for (const std::string& entry : m_Log.Entries()) {
@@ -380,26 +381,27 @@ TEST_F(FrameTest, ATransitionIsSteppedWithTheRunningTimeDrawnAndWhenDoneFinished
   };
   Frame();
   EXPECT_EQ(transitionSteps(),
-            (Entries{"Transition.Update " + std::to_string(core.m_FrameTime), "Transition.Draw"}));
-  EXPECT_EQ(core.m_Transition, &transition);
+            (Entries{"Transition.Update " + std::to_string(CCoreTestPeer::FrameTime(core)),
+                     "Transition.Draw"}));
+  EXPECT_EQ(CCoreTestPeer::Transition(core), &transition);
   m_Log.Clear();
   transition.m_Done = true;
   Frame();
   EXPECT_EQ(transitionSteps(),
-            (Entries{"Transition.Update " + std::to_string(core.m_FrameTime), "Transition.Draw",
-                     "Transition.Finish", "DestroyTransitions"}));
-  EXPECT_EQ(core.m_Transition, nullptr);
+            (Entries{"Transition.Update " + std::to_string(CCoreTestPeer::FrameTime(core)),
+                     "Transition.Draw", "Transition.Finish", "DestroyTransitions"}));
+  EXPECT_EQ(CCoreTestPeer::Transition(core), nullptr);
 }
 
 TEST_F(FrameTest, SetStateTransitionSwitchesTheRunningTransition) {
   TestCore& core = CreatedCore();
   RecordingTransition transition(m_Log);
-  core.m_Transition = &transition;
+  CCoreTestPeer::Transition(core) = &transition;
   EXPECT_TRUE(core.SetStateTransition(false));
   EXPECT_TRUE(core.SetStateTransition(true));
   EXPECT_EQ(m_Log.Starting("Transition."), (Entries{"Transition.Off", "Transition.On"}));
   EXPECT_TRUE(core.IsTransitionRunning());
-  core.m_Transition = nullptr;
+  CCoreTestPeer::Transition(core) = nullptr;
 }
 
 class FinishingMenu : public CMenu {
@@ -420,27 +422,27 @@ class FinishingMenu : public CMenu {
 
 TEST_F(FrameTest, TheEndOfAFrameDeletesAFinishedMenuAndReenablesTheScene) {
   TestCore& core = CreatedCore();
-  core.m_Menu.reset(new FinishingMenu(m_Log));
+  CCoreTestPeer::Menu(core).reset(new FinishingMenu(m_Log));
   Frame();
   EXPECT_FALSE(m_Log.Has("Menu.Destroy"));
-  core.m_Menu->SetFinished();
+  CCoreTestPeer::Menu(core)->SetFinished();
   Frame();
   EXPECT_EQ(m_Log.Only({"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}),
             (Entries{"CreateTransition 15", "Menu.Destroy", "Menu.Delete"}));
-  EXPECT_EQ(core.m_Menu, nullptr);
+  EXPECT_EQ(CCoreTestPeer::Menu(core), nullptr);
 
   // The cursor shown again re-enables the scene's items when no interface is current.
   core.ShowCursor(true);
   Frame();
   EXPECT_FALSE(m_Log.Has("SpritesEnabled"));  // the interface handles it
-  EXPECT_FALSE(core.m_CursorJustShown);
-  CInterface* interface = core.m_CurInterface;
-  core.m_CurInterface = nullptr;
+  EXPECT_FALSE(CCoreTestPeer::CursorJustShown(core));
+  CInterface* interface = CCoreTestPeer::CurInterface(core);
+  CCoreTestPeer::CurInterface(core) = nullptr;
   core.ShowCursor(true);
   Frame();
   EXPECT_EQ(m_Log.Only({"SpritesEnabled", "ZonesEnabled"}),
             (Entries{"SpritesEnabled", "ZonesEnabled"}));
-  core.m_CurInterface = interface;
+  CCoreTestPeer::CurInterface(core) = interface;
 }
 
 TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
@@ -461,8 +463,8 @@ TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
   EXPECT_NEAR(cursor.m_Y, 3.0 / 600, 1e-6);
 
   Recording<PlainItem> following(m_Log, "Following");
-  core.m_FollowingObject = &following;
-  core.m_FollowingOffsetX = 0.25f;
+  CCoreTestPeer::FollowingObject(core) = &following;
+  CCoreTestPeer::FollowingOffsetX(core) = 0.25f;
   core.ShowCursor(false);
   Frame();
   EXPECT_FALSE(m_Log.Has("vyx\\arrow.vyx.Draw"));
@@ -472,7 +474,7 @@ TEST_F(FrameTest, TheCursorIsKeptOnScreenAndDrawnOnlyWhenShown) {
   EXPECT_EQ(m_Log.Only({"vyx\\arrow.vyx.Draw", "Following.Draw"}),
             (Entries{"vyx\\arrow.vyx.Draw", "Following.Draw"}));
   EXPECT_NEAR(following.m_X, 6.0 / 800 + 0.25, 1e-6);
-  core.m_FollowingObject = nullptr;
+  CCoreTestPeer::FollowingObject(core) = nullptr;
 }
 
 TEST_F(FrameTest, ANewCursorRestartsItsAnimationAndTheOverrideKeepsItsFirstFrame) {

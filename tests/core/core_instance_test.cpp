@@ -9,6 +9,7 @@
 #include "framework/log.h"
 #include "platform/text/text_system.h"
 #include "render3d/renderer.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/fake_display.h"
 #include "support/fake_engine.h"
@@ -91,9 +92,9 @@ TEST_F(CoreInstanceTest, ConstructingACoreForgetsTheInstanceWithoutDeletingIt) {
   delete first;
   EXPECT_EQ(CCore::GetInstance(), second);
 
-  CCore::s_SavedGameTime = 12.5;
+  CCoreTestPeer::SavedGameTime() = 12.5;
   CCore::SFINIT0_StaticMembersInit();
-  EXPECT_EQ(CCore::s_SavedGameTime, 0.0);
+  EXPECT_EQ(CCoreTestPeer::SavedGameTime(), 0.0);
   EXPECT_EQ(InstalledEngine(), nullptr);
   EXPECT_FALSE(secondDeleted);
   delete second;

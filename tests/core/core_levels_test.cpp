@@ -3,6 +3,7 @@
 #include "media/sound_manager_ex.h"
 #include "places_fixture.h"
 #include "print/print_manager.h"
+#include "support/core_test_peer.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
 
@@ -24,8 +25,8 @@ TEST_F(LevelsTest, ALevelSwitchTakesTwoFramesAndSetsDecorSceneAndView) {
       m_Log.Only({"CreateLevel lvl\\park.lvl", "hall.Deactivate", "MainLoop ends", "SceneStep"}),
       (Entries{"CreateLevel lvl\\park.lvl", "hall.Deactivate", "MainLoop ends"}));
   EXPECT_STREQ(core.GetCurLevelName(), "park");
-  EXPECT_EQ(core.m_LevelToDeactivate, nullptr);
-  EXPECT_TRUE(core.m_PlaceChangePending);
+  EXPECT_EQ(CCoreTestPeer::LevelToDeactivate(core), nullptr);
+  EXPECT_TRUE(CCoreTestPeer::PlaceChangePending(core));
 
   // The second applies the place: decor, scene, the view with its transition, transition 1.
   frame = Frame();
@@ -34,10 +35,10 @@ TEST_F(LevelsTest, ALevelSwitchTakesTwoFramesAndSetsDecorSceneAndView) {
   EXPECT_EQ(m_Log.Starting("Transition "), (Entries{"Transition 20", "Transition 1"}));
   EXPECT_TRUE(Has(frame, "MainLoop ends"));
   EXPECT_FALSE(Has(frame, "SceneStep"));
-  EXPECT_FALSE(core.m_PlaceChangePending);
+  EXPECT_FALSE(CCoreTestPeer::PlaceChangePending(core));
   EXPECT_STREQ(core.GetCurDecorName(), "garden");
-  EXPECT_EQ(core.m_LastDecor, "entry");  // the place left behind
-  EXPECT_EQ(core.m_LastScene, "Warp_1");
+  EXPECT_EQ(CCoreTestPeer::LastDecor(core), "entry");  // the place left behind
+  EXPECT_EQ(CCoreTestPeer::LastScene(core), "Warp_1");
 
   // The panorama camera stands at the decor's frame of the new scene.
   const C3DVector at = m_Places.m_MadeLevels.back()
@@ -63,9 +64,9 @@ TEST_F(LevelsTest, AReloadReplacesTheCurrentLevelAndLeavesNoneCurrent) {
   Frame();
   EXPECT_EQ(m_Log.Starting("hall."),
             (Entries{"hall.Deactivate", "hall.DestroyDecors", "hall.Delete"}));
-  ASSERT_EQ(core.m_Levels.size(), 1u);
+  ASSERT_EQ(CCoreTestPeer::Levels(core).size(), 1u);
   ASSERT_EQ(m_Places.m_MadeLevels.size(), 2u);
-  EXPECT_EQ(core.m_Levels.at("hall").get(), m_Places.m_MadeLevels.back());
+  EXPECT_EQ(CCoreTestPeer::Levels(core).at("hall").get(), m_Places.m_MadeLevels.back());
   EXPECT_FALSE(core.HasCurLevel());
   EXPECT_TRUE(m_Log.Has("SceneStep"));
   EXPECT_TRUE(m_Log.Has("Clear"));  // without a level the display is cleared
@@ -99,12 +100,12 @@ TEST_F(LevelsTest, BadCommandsAreLoggedAndChangeNothing) {
     m_Log.Clear();
     core.RunCommandQueue();
     EXPECT_EQ(Count(c.line), 1u) << Log();
-    EXPECT_TRUE(core.m_PlaceChangePending);
-    EXPECT_EQ(core.m_NextDecor, "garden");
-    EXPECT_EQ(core.m_NextView, "east");
+    EXPECT_TRUE(CCoreTestPeer::PlaceChangePending(core));
+    EXPECT_EQ(CCoreTestPeer::NextDecor(core), "garden");
+    EXPECT_EQ(CCoreTestPeer::NextView(core), "east");
     EXPECT_FALSE(m_Log.Has("hall.Delete"));
     EXPECT_STREQ(core.GetCurLevelName(), "hall");
-    EXPECT_EQ(core.m_Levels.count("park"), 1u);
+    EXPECT_EQ(CCoreTestPeer::Levels(core).count("park"), 1u);
   }
 }
 
@@ -116,8 +117,8 @@ TEST_F(LevelsTest, DestroyingLevelsNeedsACurrentLevel) {
   core.DestroyAllLevel();  // no level is current: nothing is destroyed
   core.DestroyLevel("A");
   Frame();
-  EXPECT_EQ(core.m_Levels.size(), 2u);
-  EXPECT_EQ(core.m_LevelToDestroy, "A");
+  EXPECT_EQ(CCoreTestPeer::Levels(core).size(), 2u);
+  EXPECT_EQ(CCoreTestPeer::LevelToDestroy(core), "A");
 
   core.SetStateLevel("B", "entry", "Warp_1", "");
   core.DestroyLevel("A");
@@ -129,7 +130,7 @@ TEST_F(LevelsTest, DestroyingLevelsNeedsACurrentLevel) {
   core.DestroyAllLevel();
   Frame();
   EXPECT_EQ(m_Log.Starting("B."), (Entries{"B.Deactivate", "B.Delete"}));
-  EXPECT_TRUE(core.m_Levels.empty());
+  EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());
   EXPECT_FALSE(core.HasCurLevel());
 }
 
@@ -143,7 +144,7 @@ TEST_F(LevelsTest, ALevelThatGoesIsNoLongerTheCoresWhileItsScenesEnd) {
     CurrentLevel("lvl\\hall.lvl", "hall").m_OnDelete = [&] {
       seen.push_back(core.GetCurDecorPtr() == nullptr ? "no decor" : "decor");
       seen.push_back(core.HasCurLevel() ? "level" : "no level");
-      seen.push_back(core.m_Levels.count("hall") != 0 ? "listed" : "not listed");
+      seen.push_back(CCoreTestPeer::Levels(core).count("hall") != 0 ? "listed" : "not listed");
     };
     if (all) {
       core.DestroyAllLevel();
@@ -152,7 +153,7 @@ TEST_F(LevelsTest, ALevelThatGoesIsNoLongerTheCoresWhileItsScenesEnd) {
     }
     Frame();
     EXPECT_EQ(seen, (std::vector<std::string>{"no decor", "no level", "not listed"}));
-    EXPECT_TRUE(core.m_Levels.empty());
+    EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());
   }
 }
 
@@ -164,19 +165,20 @@ TEST_F(LevelsTest, TheNameToDestroyIsKeptForTheLevelsUnloadedUnderAPausedPage) {
   core.DestroyLevel("A");
   core.LoadLevel("lvl\\a.lvl");  // loaded again under the name still kept
   Frame();
-  ASSERT_EQ(core.m_Levels.size(), 2u);
-  ASSERT_EQ(core.m_LevelToDestroy, "A");
+  ASSERT_EQ(CCoreTestPeer::Levels(core).size(), 2u);
+  ASSERT_EQ(CCoreTestPeer::LevelToDestroy(core), "A");
 
-  core.m_PageOpen = true;  // a page is open but paused: the level view is the one chosen
-  core.m_PagePaused = true;
+  CCoreTestPeer::PageOpen(core) =
+      true;  // a page is open but paused: the level view is the one chosen
+  CCoreTestPeer::PagePaused(core) = true;
   Frame();
   const Entries wanted = {"B.SaveWarpState", "SaveStore.UpdateGame", "A.Deactivate", "A.Delete",
                           "SceneStep ends"};
   EXPECT_EQ(Seen(wanted), wanted);
-  EXPECT_EQ(core.m_Levels.count("B"), 1u);  // not every level
-  EXPECT_TRUE(core.m_RestoreLevelView);
-  core.m_PageOpen = false;
-  core.m_PagePaused = false;
+  EXPECT_EQ(CCoreTestPeer::Levels(core).count("B"), 1u);  // not every level
+  EXPECT_TRUE(CCoreTestPeer::RestoreLevelView(core));
+  CCoreTestPeer::PageOpen(core) = false;
+  CCoreTestPeer::PagePaused(core) = false;
 }
 
 TEST_F(LevelsTest, ADestroyedLevelIsNeverDeactivatedLater) {
@@ -189,7 +191,7 @@ TEST_F(LevelsTest, ADestroyedLevelIsNeverDeactivatedLater) {
   Frame();
   EXPECT_EQ(m_Log.Starting("hall."),
             (Entries{"hall.Deactivate", "hall.DestroyDecors", "hall.Delete"}));
-  EXPECT_EQ(core.m_LevelToDeactivate, nullptr);
+  EXPECT_EQ(CCoreTestPeer::LevelToDeactivate(core), nullptr);
   EXPECT_TRUE(m_Log.Has("park.SetCurDecor entry"));  // applied at once
 }
 
@@ -235,7 +237,7 @@ TEST_F(LevelsTest, APendingCameraIsAppliedWithItsTransition) {
   core.SetCurCamera({}, {}, 1.0f);
   Frame();
   EXPECT_TRUE(Logged("Erreur( CCore \\ MainLoop ) : Erreur pas de level courant.\n"));
-  EXPECT_FALSE(core.m_CameraPending);
+  EXPECT_FALSE(CCoreTestPeer::CameraPending(core));
 
   FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
   core.SetCurCamera({0.0f, 0.6f, 0.0f, 0.8f}, {1.0f, 2.0f, 3.0f}, 1.2f);
@@ -246,7 +248,7 @@ TEST_F(LevelsTest, APendingCameraIsAppliedWithItsTransition) {
   EXPECT_EQ(hall.m_Orientation.y, 0.6f);
   EXPECT_EQ(hall.m_Position.z, 3.0f);
   EXPECT_EQ(hall.m_FieldOfView, 1.2f);
-  EXPECT_FALSE(core.m_CameraPending);
+  EXPECT_FALSE(CCoreTestPeer::CameraPending(core));
   EXPECT_TRUE(Has(Frame(), "MainLoop"));  // nothing left to apply
 }
 
@@ -259,7 +261,7 @@ TEST_F(LevelsTest, RestoreCamTakesTheViewSavedInTheScriptGlobals) {
       {"CurViewTranslation2", 6.0f}, {"CurViewFOV", 0.75f}};
   for (const auto& [name, value] : saved) ASSERT_TRUE(SetScriptGlobalNumber(name, value));
 
-  core.m_RestoreCamera = true;  // the game's "RestoreCam"
+  CCoreTestPeer::RestoreCamera(core) = true;  // the game's "RestoreCam"
   core.SetStateLevelIm("entry", "Warp_2", "south");
   Frame();
   EXPECT_EQ(m_Log.Only({"hall.SetCurCamera", "Transition 1", "Transition 5"}),
@@ -268,12 +270,12 @@ TEST_F(LevelsTest, RestoreCamTakesTheViewSavedInTheScriptGlobals) {
   EXPECT_EQ(hall.m_Orientation.w, 0.9f);
   EXPECT_EQ(hall.m_Position.y, 5.0f);
   EXPECT_EQ(hall.m_FieldOfView, 0.75f);
-  EXPECT_FALSE(core.m_RestoreCamera);
-  EXPECT_FALSE(core.m_CameraPending);
+  EXPECT_FALSE(CCoreTestPeer::RestoreCamera(core));
+  EXPECT_FALSE(CCoreTestPeer::CameraPending(core));
 
   // A fixed scene keeps its camera: the pending values are applied as they were.
   hall.Scene("entry", "Warp_1").m_Kind = 1;
-  core.m_RestoreCamera = true;
+  CCoreTestPeer::RestoreCamera(core) = true;
   core.SetStateLevelIm("entry", "Warp_1", "");
   ASSERT_TRUE(SetScriptGlobalNumber("CurViewFOV", 0.5f));
   Frame();
@@ -287,12 +289,13 @@ TEST_F(LevelsTest, TheLevelViewIsRestoredFromTheScriptGlobals) {
   ASSERT_TRUE(SetScriptGlobalString("CurLevel", "hall"));
   ASSERT_TRUE(SetScriptGlobalString("CurDecor", "garden"));
   ASSERT_TRUE(SetScriptGlobalString("CurScene", "Warp_1"));
-  core.m_RestoreLevelView = true;
+  CCoreTestPeer::RestoreLevelView(core) = true;
   EXPECT_TRUE(Has(Frame(), "MainLoop ends"));
-  EXPECT_FALSE(core.m_RestoreLevelView);
-  ASSERT_EQ(core.m_Commands.size(), 2u);
-  EXPECT_EQ(core.m_Commands[0].m_Arguments, (Entries{"lvl\\hall.lvl"}));
-  EXPECT_EQ(core.m_Commands[1].m_Arguments, (Entries{"hall", "garden", "Warp_1", ""}));
+  EXPECT_FALSE(CCoreTestPeer::RestoreLevelView(core));
+  ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 2u);
+  EXPECT_EQ(CCoreTestPeer::Commands(core)[0].m_Arguments, (Entries{"lvl\\hall.lvl"}));
+  EXPECT_EQ(CCoreTestPeer::Commands(core)[1].m_Arguments,
+            (Entries{"hall", "garden", "Warp_1", ""}));
   Frames(2);
   EXPECT_STREQ(core.GetCurDecorName(), "garden");
 }
@@ -308,19 +311,20 @@ TEST_F(LevelsTest, AZoneTransitionRunsThroughItsStates) {
   EXPECT_EQ(m_Log.Only({"Warp_1.SetView door 1", "entry.UpdateSounds"}),
             (Entries{"entry.UpdateSounds", "Warp_1.SetView door 1"}));
   Frame();  // 5: the view is still moving
-  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kSettling);
+  EXPECT_EQ(CCoreTestPeer::ZoneTransitionState(core), CCore::ZoneTransitionState::kSettling);
   approach.m_Settled = true;
   Frame();  // 5: settled
-  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kChangePlace);
+  EXPECT_EQ(CCoreTestPeer::ZoneTransitionState(core), CCore::ZoneTransitionState::kChangePlace);
   Frame();  // 7: the change of place
-  EXPECT_TRUE(core.m_PlaceChangePending);
+  EXPECT_TRUE(CCoreTestPeer::PlaceChangePending(core));
   EXPECT_FALSE(m_Log.Has("hall.SetCurDecor garden"));
   Entries frame = Frame();  // the place changes; the frame ends before the zone step
   EXPECT_TRUE(Has(frame, "hall.SetCurDecor garden"));
   EXPECT_FALSE(Has(frame, "ZoneTransitionStep"));
   Frame();  // 10: the movie is asked for
-  ASSERT_EQ(core.m_Commands.size(), 1u);
-  EXPECT_EQ(core.m_Commands[0].m_Arguments, (Entries{"vid\\walk.hnm", "-1", "-1", "-1", "-1", ""}));
+  ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::Commands(core)[0].m_Arguments,
+            (Entries{"vid\\walk.hnm", "-1", "-1", "-1", "-1", ""}));
 
   frame = Frame();  // the movie plays: the zone step is not called
   EXPECT_TRUE(Has(frame, "Movie.Create VID\\WALK.HNM -1 -1 640 480"));
@@ -332,11 +336,11 @@ TEST_F(LevelsTest, AZoneTransitionRunsThroughItsStates) {
   Frame();          // the movie asks to stop
   frame = Frame();  // stopped: 15 sees no movie
   EXPECT_TRUE(Has(frame, "Movie.Stop"));
-  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kFinish);
-  EXPECT_TRUE(core.m_ZoneTransition);
+  EXPECT_EQ(CCoreTestPeer::ZoneTransitionState(core), CCore::ZoneTransitionState::kFinish);
+  EXPECT_TRUE(CCoreTestPeer::ZoneTransition(core));
   Frame();  // 20: done
-  EXPECT_FALSE(core.m_ZoneTransition);
-  EXPECT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kApproach);
+  EXPECT_FALSE(CCoreTestPeer::ZoneTransition(core));
+  EXPECT_EQ(CCoreTestPeer::ZoneTransitionState(core), CCore::ZoneTransitionState::kApproach);
   Frame();
   EXPECT_FALSE(m_Log.Has("garden.UpdateSounds"));  // only while a sequence runs
 }
@@ -345,20 +349,21 @@ TEST_F(LevelsTest, AZoneTransitionWaitsForASceneAndTakesNewTextsWhereItStands) {
   PlacesCore& bare = Core();
   bare.StartZoneTransition("garden", "Warp_1", "west", "vid\\walk.hnm", "door");
   Frames(3);
-  EXPECT_EQ(bare.m_ZoneTransitionState, CCore::ZoneTransitionState::kApproach);  // no scene to turn
+  EXPECT_EQ(CCoreTestPeer::ZoneTransitionState(bare),
+            CCore::ZoneTransitionState::kApproach);  // no scene to turn
 
   PlacesCore& core = Core();
   FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
   hall.Scene("entry", "Warp_1").m_Settled = false;
   core.StartZoneTransition("garden", "Warp_1", "west", "vid\\walk.hnm", "door");
   Frame();
-  ASSERT_EQ(core.m_ZoneTransitionState, CCore::ZoneTransitionState::kSettling);
+  ASSERT_EQ(CCoreTestPeer::ZoneTransitionState(core), CCore::ZoneTransitionState::kSettling);
   core.StartZoneTransition("entry", "Warp_2", "", "vid\\stairs.hnm", "stairs");
   hall.Scene("entry", "Warp_1").m_Settled = true;
   Frames(2);
   EXPECT_FALSE(m_Log.Has("Warp_1.SetView stairs 1"));  // it goes on from its state
-  EXPECT_TRUE(core.m_PlaceChangePending);
-  EXPECT_EQ(core.m_NextScene, "Warp_2");
+  EXPECT_TRUE(CCoreTestPeer::PlaceChangePending(core));
+  EXPECT_EQ(CCoreTestPeer::NextScene(core), "Warp_2");
 }
 
 }  // namespace

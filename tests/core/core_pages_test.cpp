@@ -4,6 +4,7 @@
 #include "media/sound_manager_ex.h"
 #include "places_fixture.h"
 #include "print/print_manager.h"
+#include "support/core_test_peer.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
 
@@ -29,43 +30,43 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   core.CenterView(true);  // the centring in force over the level view
   FakePage* a = Queue("A");
   Frame();
-  EXPECT_EQ(core.m_CurPage, a);
-  EXPECT_TRUE(core.m_PageOpen);
-  EXPECT_TRUE(core.m_PageStack.empty());
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), a);
+  EXPECT_TRUE(CCoreTestPeer::PageOpen(core));
+  EXPECT_TRUE(CCoreTestPeer::PageStack(core).empty());
   const Entries wanted = {"A.Init", "Root.ForgetHovered", "A.Update", "A.Draw", "PageStep"};
   EXPECT_EQ(Seen(wanted), wanted);
-  EXPECT_FALSE(core.m_MouseCentring);  // off under a page
+  EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));  // off under a page
 
   FakeInterface aInterface(m_Log, "AInterface");
   core.SetCurInterface(&aInterface);  // what page A shows its widgets with
   core.SetLeftButton(true);
   FakePage* b = Queue("B");
   Frame();
-  ASSERT_EQ(core.m_PageStack.size(), 1u);
-  EXPECT_EQ(core.m_PageStack[0].m_Page, a);
-  EXPECT_EQ(core.m_PageStack[0].m_Interface, &aInterface);
-  EXPECT_EQ(core.m_CurPage, b);
+  ASSERT_EQ(CCoreTestPeer::PageStack(core).size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::PageStack(core)[0].m_Page, a);
+  EXPECT_EQ(CCoreTestPeer::PageStack(core)[0].m_Interface, &aInterface);
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), b);
 
   core.SetCurInterface(m_Root);
   core.StopPuzzle();
   Frame();
   EXPECT_TRUE(m_Log.Has("B.Delete"));
-  EXPECT_EQ(core.m_CurPage, a);
-  EXPECT_EQ(core.m_CurInterface, &aInterface);
-  EXPECT_TRUE(core.m_PageStack.empty());
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), a);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(core), &aInterface);
+  EXPECT_TRUE(CCoreTestPeer::PageStack(core).empty());
   EXPECT_FALSE(core.LeftButton());     // the closing click does not reach page A
-  EXPECT_FALSE(core.m_MouseCentring);  // still under a page
+  EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));  // still under a page
   EXPECT_TRUE(m_Log.Has("A.Draw"));
 
   core.StopPuzzle();
   Frame();
   EXPECT_TRUE(m_Log.Has("A.Delete"));
-  EXPECT_EQ(core.m_CurPage, nullptr);
-  EXPECT_FALSE(core.m_PageOpen);
-  EXPECT_EQ(core.m_CurInterface, &aInterface);  // left to the game
-  EXPECT_TRUE(core.m_MouseCentring);            // back to what it was before A opened
-  EXPECT_TRUE(core.m_SavedMouseCentring.empty());
-  EXPECT_TRUE(core.m_CreatedPages.empty());
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), nullptr);
+  EXPECT_FALSE(CCoreTestPeer::PageOpen(core));
+  EXPECT_EQ(CCoreTestPeer::CurInterface(core), &aInterface);  // left to the game
+  EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));            // back to what it was before A opened
+  EXPECT_TRUE(CCoreTestPeer::SavedMouseCentring(core).empty());
+  EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
   core.SetCurInterface(m_Root);
 }
 
@@ -75,22 +76,22 @@ TEST_F(PagesTest, APageThatFailsToInitialiseIsClosedInTheSamePassUndrawn) {
   Frame();
   EXPECT_EQ(m_Log.Only({"Broken.Init", "Broken.Delete", "Broken.Update", "Broken.Draw"}),
             (Entries{"Broken.Init", "Broken.Delete"}));
-  EXPECT_EQ(core.m_CurPage, nullptr);
-  EXPECT_FALSE(core.m_PageOpen);
-  EXPECT_TRUE(core.m_Commands.empty());
-  EXPECT_TRUE(core.m_CreatedPages.empty());
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), nullptr);
+  EXPECT_FALSE(CCoreTestPeer::PageOpen(core));
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
+  EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
 }
 
 TEST_F(PagesTest, StopPuzzleWithoutAPageOnlyClearsTheFlags) {
   PlacesCore& core = Core();
-  core.m_PageOpen = true;
-  core.m_PagePaused = true;
+  CCoreTestPeer::PageOpen(core) = true;
+  CCoreTestPeer::PagePaused(core) = true;
   core.StopPuzzle();
-  ASSERT_EQ(core.m_Commands.size(), 1u);
+  ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
   core.RunCommandQueue();
-  EXPECT_FALSE(core.m_PageOpen);
-  EXPECT_FALSE(core.m_PagePaused);
-  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_FALSE(CCoreTestPeer::PageOpen(core));
+  EXPECT_FALSE(CCoreTestPeer::PagePaused(core));
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
 }
 
 TEST_F(PagesTest, ClosingTheLastPageBringsBackALevelViewUnloadedUnderIt) {
@@ -104,13 +105,13 @@ TEST_F(PagesTest, ClosingTheLastPageBringsBackALevelViewUnloadedUnderIt) {
   Frame();
   core.PausePuzzle();
   Frame();  // the level view is chosen under the paused page: the levels go
-  ASSERT_TRUE(core.m_Levels.empty());
-  ASSERT_TRUE(core.m_RestoreLevelView);
+  ASSERT_TRUE(CCoreTestPeer::Levels(core).empty());
+  ASSERT_TRUE(CCoreTestPeer::RestoreLevelView(core));
 
   core.StopPuzzle();
   Frame();  // closed: the load and the change of place are queued and run next frame
   EXPECT_TRUE(m_Log.Has("Map.Delete"));
-  EXPECT_FALSE(core.m_RestoreLevelView);
+  EXPECT_FALSE(CCoreTestPeer::RestoreLevelView(core));
   Frames(2);
   EXPECT_STREQ(core.GetCurSceneName(), "Warp_2");
 }
@@ -121,7 +122,7 @@ TEST_F(PagesTest, OnlyPagesHandedToTheCoreCanBeOpened) {
   PlacesCore& core = Core();
   FakePage* open = Queue("Open");
   Frame();
-  ASSERT_EQ(core.m_CurPage, open);
+  ASSERT_EQ(CCoreTestPeer::CurPage(core), open);
   FakePage stranger(m_Log, "Stranger");
   const std::string texts[] = {
       PointerText(&stranger), "12abc", "-1", "", "99999999999999999999999", PointerText(open), "0",
@@ -132,15 +133,15 @@ TEST_F(PagesTest, OnlyPagesHandedToTheCoreCanBeOpened) {
     core.QueueCommand(CoreCommand(CoreCommand::kOpenPage, {text.c_str()}));
     Frame();
     EXPECT_EQ(Log(), "");
-    EXPECT_EQ(core.m_CurPage, open);
-    EXPECT_TRUE(core.m_PageStack.empty());
+    EXPECT_EQ(CCoreTestPeer::CurPage(core), open);
+    EXPECT_TRUE(CCoreTestPeer::PageStack(core).empty());
   }
   // A null page travels as 0.
   m_Debugger.clear();
   core.QueuePuzzle(nullptr);
   Frame();
   EXPECT_EQ(Log(), "");
-  EXPECT_EQ(core.m_CurPage, open);
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), open);
 }
 
 TEST_F(PagesTest, APageClosedOnceCannotBeOpenedAgainByAnOldCommand) {
@@ -154,7 +155,7 @@ TEST_F(PagesTest, APageClosedOnceCannotBeOpenedAgainByAnOldCommand) {
   Frame();
   EXPECT_TRUE(m_Log.Has("Once.Delete"));
   EXPECT_EQ(Log(), "");
-  EXPECT_EQ(core.m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(core), nullptr);
 }
 
 TEST_F(PagesTest, ShutDownDeletesEveryPageOpenOrStillQueued) {
@@ -164,12 +165,12 @@ TEST_F(PagesTest, ShutDownDeletesEveryPageOpenOrStillQueued) {
   Queue("Over");
   Frame();
   Queue("Waiting");
-  ASSERT_EQ(core.m_PageStack.size(), 1u);
+  ASSERT_EQ(CCoreTestPeer::PageStack(core).size(), 1u);
   m_Log.Clear();
   core.Destroy();
   const Entries wanted = {"Over.Delete", "Under.Delete", "Waiting.Delete"};
   EXPECT_EQ(Seen(wanted), wanted);
-  EXPECT_TRUE(core.m_CreatedPages.empty());
+  EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
 }
 
 TEST_F(PagesTest, APageStepGivesWayToAChangeOfPlace) {
@@ -178,12 +179,13 @@ TEST_F(PagesTest, APageStepGivesWayToAChangeOfPlace) {
   Frame();
   const Entries wanted = {"Diary.Draw", "BeforeInterfaceDraw", "Root.Draw", "AfterInterfaceDraw"};
   EXPECT_EQ(Seen(wanted), wanted);
-  core.m_PlaceChangePending = true;  // made pending during the frame, after the place step
+  CCoreTestPeer::PlaceChangePending(core) =
+      true;  // made pending during the frame, after the place step
   m_Log.Clear();
   EXPECT_EQ(core.PageStep(), 1);
   EXPECT_EQ(m_Log.Entries(),
             (Entries{"Diary.Update", "Diary.Draw", "Transition 10", "PageStep ends"}));
-  core.m_PlaceChangePending = false;
+  CCoreTestPeer::PlaceChangePending(core) = false;
 }
 
 TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
@@ -203,17 +205,17 @@ TEST_F(PagesTest, TheMenuIsBuiltFromItsScript) {
   EXPECT_FALSE(m_Log.Has("NewMenu"));
 
   m_Places.m_MenuCreates = false;
-  core.m_Menu.reset();
+  CCoreTestPeer::Menu(core).reset();
   m_Log.Clear();
   EXPECT_FALSE(core.BuildMenu());
   EXPECT_TRUE(m_Log.Has("Menu.Delete"));
-  EXPECT_EQ(core.m_Menu, nullptr);
+  EXPECT_EQ(CCoreTestPeer::Menu(core), nullptr);
 }
 
 TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
   PlacesCore& core = Core();
-  core.m_Menu.reset(new FakeMenu(m_Log, true));
-  core.m_MenuShown = true;
+  CCoreTestPeer::Menu(core).reset(new FakeMenu(m_Log, true));
+  CCoreTestPeer::MenuShown(core) = true;
   Frame();
   EXPECT_EQ(m_Log.Only({"MenuStep", "Menu.Update", "Menu.Draw", "Root.Draw"}),
             (Entries{"Menu.Update", "Menu.Draw", "MenuStep"}));
@@ -223,7 +225,7 @@ TEST_F(PagesTest, AMessageBoxFreezesTheMenuScreen) {
             (Entries{"Menu.Draw", "MenuStep"}));
   m_Root->MarkMsgBoxShown(false);
 
-  core.m_Menu.reset();  // shown but gone: the step ends the frame
+  CCoreTestPeer::Menu(core).reset();  // shown but gone: the step ends the frame
   Frame();
   EXPECT_TRUE(m_Log.Has("MenuStep ends"));
   EXPECT_FALSE(m_Log.Has("Flip"));
@@ -236,7 +238,7 @@ TEST_F(PagesTest, OneMovieAtATime) {
   Entries frame = Frame();
   EXPECT_EQ(m_Log.Starting("Movie."), (Entries{"Movie.Create VID\\INTRO.HNM 0 37 640 400",
                                                "Movie.Start", "Movie.Update", "Movie.Draw"}));
-  EXPECT_EQ(core.m_Commands.size(), 2u);  // the second waits for the next frame
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 2u);  // the second waits for the next frame
   EXPECT_TRUE(Has(frame, "Flip"));
   EXPECT_FALSE(Has(frame, "SceneStep"));
 
@@ -245,7 +247,7 @@ TEST_F(PagesTest, OneMovieAtATime) {
   EXPECT_FALSE(Has(frame, "Movie.Create VID\\OTHER.HNM 0 0 640 480"));
   const Entries wanted = {"OnVideoStarting", "Movie.Update"};
   EXPECT_EQ(Seen(wanted), wanted);
-  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
 }
 
 TEST_F(PagesTest, AMovieThatCannotBeMadeLetsThePassGoOn) {
@@ -266,13 +268,13 @@ TEST_F(PagesTest, AMovieThatCannotBeMadeLetsThePassGoOn) {
     m_Places.m_Movie.m_Create = c.create;
     core.PlayVideo("vid\\a.hnm", -1, -1, -1, -1, "");
     core.StopPuzzle();
-    core.m_PageOpen = true;
+    CCoreTestPeer::PageOpen(core) = true;
     Frame();
     EXPECT_TRUE(Logged(c.line));
-    EXPECT_FALSE(core.m_VideoPlaying);
-    EXPECT_EQ(core.m_Video, nullptr);
-    EXPECT_FALSE(core.m_PageOpen);  // the command behind ran in the same pass
-    EXPECT_TRUE(core.m_Commands.empty());
+    EXPECT_FALSE(CCoreTestPeer::VideoPlaying(core));
+    EXPECT_EQ(CCoreTestPeer::Video(core), nullptr);
+    EXPECT_FALSE(CCoreTestPeer::PageOpen(core));  // the command behind ran in the same pass
+    EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
     m_Places.m_NoMovieMemory = false;
     m_Places.m_Movie.m_Create = true;
   }
@@ -285,9 +287,9 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
   PlacesCore& core = Core();
   FakeLevel& hall = CurrentLevel("lvl\\hall.lvl", "hall");
   const std::int32_t script = CScriptManager::NewHandle();
-  ASSERT_TRUE(core.m_ScriptManager.CreateScript(nullptr, script, "Scp\\Hall.scp"));
+  ASSERT_TRUE(core.Scripts().CreateScript(nullptr, script, "Scp\\Hall.scp"));
   hall.Scene("entry", "Warp_1").SetScriptId(script);
-  core.m_Menu.reset(new FakeMenu(m_Log, true));
+  CCoreTestPeer::Menu(core).reset(new FakeMenu(m_Log, true));
   m_Root->SetSubtitles(true);
   MousePosition = {3, 4};
 
@@ -308,16 +310,17 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
                             "Flip",
                             "VideoStep ends"};
   EXPECT_EQ(Seen(starting), starting);
-  EXPECT_TRUE(core.m_RestoreLevelView);
-  EXPECT_EQ(core.m_Video->GetScriptId(), script);  // the level view's scene hears of it
+  EXPECT_TRUE(CCoreTestPeer::RestoreLevelView(core));
+  EXPECT_EQ(CCoreTestPeer::Video(core)->GetScriptId(),
+            script);  // the level view's scene hears of it
 
-  core.m_AmbientDuringVideo = false;
+  CCoreTestPeer::AmbientDuringVideo(core) = false;
   Frame();
   EXPECT_FALSE(m_Log.Has("entry.UpdateSounds"));
 
   m_Places.m_Movie.m_Status = CVideoItem::kFinished;
   Frame();
-  EXPECT_EQ(core.m_Commands.size(), 1u);  // the stop waits for the next frame
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);  // the stop waits for the next frame
   EXPECT_TRUE(m_Log.Has("VideoStep ends"));
   Frame();
   const Entries stopping = {
@@ -329,8 +332,8 @@ TEST_F(PagesTest, AFinishedMovieEndsWithItsNotificationAndResumesTheMenuMusic) {
   EXPECT_EQ(heard, "VID\\BRIDGE.HNM End");
   EXPECT_EQ(MousePosition.x, 320);
   EXPECT_EQ(MousePosition.y, 240);
-  EXPECT_FALSE(core.m_RestoreLevelView);
-  EXPECT_FALSE(core.m_MenuMusicPausedForVideo);
+  EXPECT_FALSE(CCoreTestPeer::RestoreLevelView(core));
+  EXPECT_FALSE(CCoreTestPeer::MenuMusicPausedForVideo(core));
 
   // Stopping when nothing plays does nothing.
   core.StopVideo();
@@ -345,15 +348,16 @@ TEST_F(PagesTest, AMovieOverAPageOrTheMenuTalksToTheInterfaceScript) {
   Frame();
   core.PlayVideo("vid\\credits.hnm", 0, 0, 320, 200, "sub\\credits.txt");
   Frame();
-  ASSERT_NE(core.m_Video, nullptr);
-  EXPECT_EQ(core.m_Video->GetScriptId(), core.m_RootInterface->GetScriptId());
+  ASSERT_NE(CCoreTestPeer::Video(core), nullptr);
+  EXPECT_EQ(CCoreTestPeer::Video(core)->GetScriptId(),
+            CCoreTestPeer::RootInterface(core)->GetScriptId());
   EXPECT_FALSE(m_Log.Has("hall.SaveWarpState"));  // a page is current: the level view stays
   EXPECT_FALSE(m_Log.Has("Movie.SubTitles sub\\credits.txt"));  // subtitles are off
-  EXPECT_FALSE(core.m_MenuMusicPausedForVideo);                 // no menu screen
+  EXPECT_FALSE(CCoreTestPeer::MenuMusicPausedForVideo(core));   // no menu screen
   EXPECT_FALSE(m_Log.Has("Credits.Draw"));
 
   // The movie item reports it plays only once started.
-  core.m_VideoPlaying = false;
+  CCoreTestPeer::VideoPlaying(core) = false;
   Frame();
   EXPECT_TRUE(m_Log.Has("Movie.Draw"));
 }
@@ -370,11 +374,11 @@ TEST_F(PagesTest, TheGameIsAskedEveryMovieFrameWhetherToStopIt) {
   core.m_StopMovie = true;
   Frame();
   EXPECT_FALSE(m_Log.Has("Movie.Draw"));
-  EXPECT_EQ(core.m_Commands.size(), 1u);  // the stop waits for the next frame
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);  // the stop waits for the next frame
   Frame();
   EXPECT_TRUE(m_Log.Has("Movie.Stop"));
   EXPECT_TRUE(m_Log.Has("OnVideoStopped"));
-  EXPECT_FALSE(core.m_VideoPlaying);
+  EXPECT_FALSE(CCoreTestPeer::VideoPlaying(core));
   EXPECT_FALSE(m_Log.Has("ShouldStopVideo VID\\INTRO.HNM 1"));  // no movie, no question
 }
 

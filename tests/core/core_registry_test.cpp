@@ -6,6 +6,7 @@
 #include "platform/system/crt_random.h"
 #include "print/print_manager.h"
 #include "startup_fixture.h"
+#include "support/core_test_peer.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
 
@@ -21,26 +22,28 @@ TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
   ASSERT_TRUE(core.Cursor(0, "vyx\\Arrow.vyx"));
   ASSERT_TRUE(core.Cursor(5, "VYX\\ARROW.VYX"));
   EXPECT_EQ(m_Services.m_Cursors.size(), 1u);
-  EXPECT_EQ(core.m_CursorTable[0].m_Cursor, core.m_CursorTable[5].m_Cursor);
-  EXPECT_EQ(core.m_CursorTable[5].m_File, "VYX\\ARROW.VYX");
-  EXPECT_EQ(core.m_RegisteredItems.size(), 1u);  // the registry owns it
-  EXPECT_TRUE(core.m_CursorTable[0].m_Cursor->m_Loop);
+  EXPECT_EQ(CCoreTestPeer::CursorTable(core)[0].m_Cursor,
+            CCoreTestPeer::CursorTable(core)[5].m_Cursor);
+  EXPECT_EQ(CCoreTestPeer::CursorTable(core)[5].m_File, "VYX\\ARROW.VYX");
+  EXPECT_EQ(CCoreTestPeer::RegisteredItems(core).size(), 1u);  // the registry owns it
+  EXPECT_TRUE(CCoreTestPeer::CursorTable(core)[0].m_Cursor->m_Loop);
 
   // The exit-zoom cursor stops on its last frame.
   ASSERT_TRUE(core.Cursor(2, "vyx\\c_exitzoom.vyx"));
-  EXPECT_FALSE(core.m_CursorTable[2].m_Cursor->m_Loop);
+  EXPECT_FALSE(CCoreTestPeer::CursorTable(core)[2].m_Cursor->m_Loop);
 
   // A registered object of that name that is no cursor is not taken for one.
   core.RegisterItem(new Recording<PlainItem>(m_Log, "vyx\\hand.vyx"));
   ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
-  EXPECT_NE(dynamic_cast<RecordingCursor*>(core.m_CursorTable[3].m_Cursor), nullptr);
+  EXPECT_NE(dynamic_cast<RecordingCursor*>(CCoreTestPeer::CursorTable(core)[3].m_Cursor), nullptr);
   // ... and the cursor made beside it serves the next call: the registry does not grow.
-  const std::size_t withHand = core.m_RegisteredItems.size();
+  const std::size_t withHand = CCoreTestPeer::RegisteredItems(core).size();
   for (std::int32_t slot : {4, 6, 7}) {
     ASSERT_TRUE(core.Cursor(slot, "VYX\\HAND.VYX"));
-    EXPECT_EQ(core.m_CursorTable[slot].m_Cursor, core.m_CursorTable[3].m_Cursor);
+    EXPECT_EQ(CCoreTestPeer::CursorTable(core)[slot].m_Cursor,
+              CCoreTestPeer::CursorTable(core)[3].m_Cursor);
   }
-  EXPECT_EQ(core.m_RegisteredItems.size(), withHand);
+  EXPECT_EQ(CCoreTestPeer::RegisteredItems(core).size(), withHand);
 
   for (std::int32_t slot : {-1, 16}) {
     m_Debugger.clear();
@@ -49,19 +52,19 @@ TEST_F(RegistryTest, CursorSlotsShareObjectsByFileWhateverTheCase) {
   }
   // A sprite that cannot be made leaves the slot as it was and registers nothing.
   m_Services.m_Failing = {"Cursor.Create"};
-  const std::size_t registered = core.m_RegisteredItems.size();
+  const std::size_t registered = CCoreTestPeer::RegisteredItems(core).size();
   EXPECT_FALSE(core.Cursor(0, "vyx\\broken.vyx"));
-  EXPECT_EQ(core.m_CursorTable[0].m_File, "vyx\\Arrow.vyx");
-  EXPECT_EQ(core.m_RegisteredItems.size(), registered);
+  EXPECT_EQ(CCoreTestPeer::CursorTable(core)[0].m_File, "vyx\\Arrow.vyx");
+  EXPECT_EQ(CCoreTestPeer::RegisteredItems(core).size(), registered);
 }
 
 TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
   TestCore& core = CreatedCore();
   for (std::int32_t slot : {1, 2, 15}) ASSERT_TRUE(core.Cursor(slot, "vyx\\arrow.vyx"));
-  EXPECT_EQ(core.m_CurrentCursor, 8);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 8);
   EXPECT_FALSE(core.SelectCursor(3));  // never loaded
   EXPECT_FALSE(core.SelectCursor(16));
-  EXPECT_EQ(core.m_CurrentCursor, 8);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 8);
   EXPECT_EQ(core.GetCurCursor(), nullptr);
 
   EXPECT_TRUE(core.SelectCursor(1));
@@ -76,19 +79,19 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
 
   // "SetCursor" notifications select; other commands do nothing.
   core.OnItemEvent(-1, "zone", "SetCursorX", 0, 2);
-  EXPECT_EQ(core.m_CurrentCursor, 1);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 1);
   core.OnItemEvent(-1, "zone", "SetCursor", 0, 2);
-  EXPECT_EQ(core.m_CurrentCursor, 2);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(core), 2);
 
   // The override slot wins while its flag is set.
   ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
   core.SetCursorOverride(true);
-  EXPECT_EQ(core.GetCurCursor(), core.m_CursorTable[14].m_Cursor);
+  EXPECT_EQ(core.GetCurCursor(), CCoreTestPeer::CursorTable(core)[14].m_Cursor);
 }
 
 TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   TestCore& core = NewCore();
-  const CInteractionState& state = core.m_CursorVisibility;
+  const CInteractionState& state = CCoreTestPeer::CursorVisibility(core);
   EXPECT_TRUE(state.m_Shown);  // on from construction
   EXPECT_FALSE(state.m_Changed);
   EXPECT_FALSE(state.m_HiddenOutsideDialogue);
@@ -97,14 +100,14 @@ TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   };
   for (const Step& step :
        {Step{false, false, true}, Step{false, false, true}, Step{true, true, false}}) {
-    core.m_CursorVisibility.ClearChanged();
+    CCoreTestPeer::CursorVisibility(core).ClearChanged();
     core.ShowCursor(step.show);
     EXPECT_EQ(state.m_Shown, step.shown);
     EXPECT_EQ(state.m_HiddenOutsideDialogue, step.hidden);
     EXPECT_TRUE(state.m_Changed);
   }
   // The dialogue playback's third mark leaves the switch alone.
-  core.m_CursorVisibility.SetThird(true);
+  CCoreTestPeer::CursorVisibility(core).SetThird(true);
   EXPECT_TRUE(state.m_HiddenOutsideDialogue);
   EXPECT_TRUE(state.m_Shown);
 }
@@ -118,20 +121,20 @@ TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
   core.ShowCursor(false);
   EXPECT_EQ(m_Log.Entries(), (Entries{"PageInterface.HideDragged", "PageInterface.ForgetHovered",
                                       "Root.HideDragged"}));
-  EXPECT_FALSE(core.m_CursorVisibility.m_Shown);
-  EXPECT_TRUE(core.m_CursorVisibility.m_HiddenOutsideDialogue);
-  EXPECT_TRUE(core.m_CursorVisibility.m_Changed);
-  EXPECT_FALSE(core.m_CursorJustShown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(core).m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(core).m_HiddenOutsideDialogue);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(core).m_Changed);
+  EXPECT_FALSE(CCoreTestPeer::CursorJustShown(core));
   core.ShowCursor(true);
-  EXPECT_TRUE(core.m_CursorJustShown);
-  core.SetCurInterface(core.m_RootInterface);
+  EXPECT_TRUE(CCoreTestPeer::CursorJustShown(core));
+  core.SetCurInterface(CCoreTestPeer::RootInterface(core));
 
   // Centring needs the option.
   core.CenterView(true);
-  EXPECT_TRUE(core.m_MouseCentring);
-  core.m_CenterMouseOption = false;
+  EXPECT_TRUE(CCoreTestPeer::MouseCentring(core));
+  CCoreTestPeer::CenterMouseOption(core) = false;
   core.CenterView(true);
-  EXPECT_FALSE(core.m_MouseCentring);
+  EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));
 }
 
 TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName) {
@@ -186,24 +189,24 @@ TEST_F(RegistryTest, ADeletedRegisteredObjectLeavesNoCursorOrFollowerBehind) {
     ASSERT_TRUE(core.Cursor(2, "VYX\\ARROW.VYX"));
     ASSERT_TRUE(core.Cursor(3, "vyx\\hand.vyx"));
     ASSERT_TRUE(core.SelectCursor(1));
-    CCursorItem* const arrow = core.m_CursorTable[1].m_Cursor;
-    CCursorItem* const hand = core.m_CursorTable[3].m_Cursor;
-    core.m_FollowingObject = hand;
+    CCursorItem* const arrow = CCoreTestPeer::CursorTable(core)[1].m_Cursor;
+    CCursorItem* const hand = CCoreTestPeer::CursorTable(core)[3].m_Cursor;
+    CCoreTestPeer::FollowingObject(core) = hand;
     core.UpdateCursor();
 
     ASSERT_TRUE(test.destroy(core, arrow));
     ASSERT_TRUE(test.destroy(core, hand));
-    EXPECT_EQ(core.m_CursorTable[1].m_Cursor, nullptr);
-    EXPECT_EQ(core.m_CursorTable[2].m_Cursor, nullptr);
-    EXPECT_EQ(core.m_CursorTable[3].m_Cursor, nullptr);
+    EXPECT_EQ(CCoreTestPeer::CursorTable(core)[1].m_Cursor, nullptr);
+    EXPECT_EQ(CCoreTestPeer::CursorTable(core)[2].m_Cursor, nullptr);
+    EXPECT_EQ(CCoreTestPeer::CursorTable(core)[3].m_Cursor, nullptr);
     EXPECT_EQ(core.GetCurCursor(), nullptr);
-    EXPECT_EQ(core.m_FollowingObject, nullptr);
+    EXPECT_EQ(CCoreTestPeer::FollowingObject(core), nullptr);
     m_Log.Clear();
     core.UpdateCursor();  // nothing left to draw
     EXPECT_EQ(m_Log.Entries(), (Entries{"UpdateCursor"}));
     // A slot whose object went can be loaded again.
     EXPECT_TRUE(core.Cursor(1, "vyx\\arrow.vyx"));
-    EXPECT_NE(core.m_CursorTable[1].m_Cursor, nullptr);
+    EXPECT_NE(CCoreTestPeer::CursorTable(core)[1].m_Cursor, nullptr);
   }
 }
 
@@ -212,7 +215,8 @@ TEST_F(RegistryTest, SoundManagersAndTheirVolumes) {
   RecordingSoundManager scene(m_Log, "SceneSound");
   core.RegisterSoundManager(&scene);
   core.RegisterSoundManager(&scene);
-  EXPECT_EQ(core.m_SoundManagers.size(), 3u);  // the core's, the interface's and this one
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(core).size(),
+            3u);  // the core's, the interface's and this one
   core.SetSfxVolume(40.0f);
   core.SetVoiceVolume(50.0f);
   core.SetAmbientVolume(60.0f);
@@ -275,24 +279,24 @@ TEST_F(RegistryTest, IgnoredItemsMarkAChangeOnlyWhenTheSceneIsConcerned) {
   core.AddIgnoredItem("key");  // no scene
   EXPECT_TRUE(core.IsIgnoredItem("key"));
   EXPECT_FALSE(core.IsIgnoredItem("Key"));
-  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
 
   AddCurrentLevel("hall");
   Recording<PlainItem> lamp(m_Log, "lamp");
   m_Scene.m_Items["lamp"] = &lamp;
   core.AddIgnoredItem("lamp");
-  EXPECT_TRUE(core.m_IgnoredItemsChanged);
-  core.m_IgnoredItemsChanged = false;
+  EXPECT_TRUE(CCoreTestPeer::IgnoredItemsChanged(core));
+  CCoreTestPeer::IgnoredItemsChanged(core) = false;
   core.AddIgnoredItem("lamp");  // already there
-  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
   core.RemoveIgnoredItem("lamp");  // the scene has it loaded
-  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
   EXPECT_FALSE(core.IsIgnoredItem("lamp"));
   core.RemoveIgnoredItem("key");  // the scene lacks it: it must load it now
-  EXPECT_TRUE(core.m_IgnoredItemsChanged);
-  core.m_IgnoredItemsChanged = false;
+  EXPECT_TRUE(CCoreTestPeer::IgnoredItemsChanged(core));
+  CCoreTestPeer::IgnoredItemsChanged(core) = false;
   core.RemoveIgnoredItem("key");
-  EXPECT_FALSE(core.m_IgnoredItemsChanged);
+  EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(core));
   core.AddIgnoredItem("a");
   core.ResetIgnoredItemsList();
   EXPECT_FALSE(core.IsIgnoredItem("a"));
@@ -338,7 +342,7 @@ TEST_F(RegistryTest, TheCurrentPlaceAndItsMessages) {
   level.m_Decor = nullptr;
   EXPECT_EQ(core.GetCurDecorName(), nullptr);
 
-  core.m_LevelCurrent = false;  // the position alone does not make a level current
+  CCoreTestPeer::LevelCurrent(core) = false;  // the position alone does not make a level current
   EXPECT_EQ(core.GetCurDecorPtr(), nullptr);
 }
 
@@ -346,26 +350,26 @@ TEST_F(RegistryTest, DestroyingLevelsForgetsTheCurrentOneAndKeepsTheName) {
   TestCore& core = CreatedCore();
   AddCurrentLevel("hall");
   auto garden = std::make_unique<RecordingLevel>(m_Log, "garden");
-  core.m_LevelToDeactivate = garden.get();
-  core.m_Levels.emplace("garden", std::move(garden));
+  CCoreTestPeer::LevelToDeactivate(core) = garden.get();
+  CCoreTestPeer::Levels(core).emplace("garden", std::move(garden));
 
-  core.m_LevelToDestroy = "garden";
+  CCoreTestPeer::LevelToDestroy(core) = "garden";
   core.DestroyLevelIm();
   EXPECT_EQ(m_Log.Entries(),
             (Entries{"garden.Deactivate", "garden.DestroyDecors", "garden.Delete"}));
-  EXPECT_EQ(core.m_LevelToDeactivate, nullptr);
+  EXPECT_EQ(CCoreTestPeer::LevelToDeactivate(core), nullptr);
   EXPECT_TRUE(core.HasCurLevel());
-  EXPECT_EQ(core.m_LevelToDestroy, "garden");
+  EXPECT_EQ(CCoreTestPeer::LevelToDestroy(core), "garden");
 
   m_Log.Clear();
   core.DestroyLevelIm();  // gone already: nothing
   EXPECT_TRUE(m_Log.Entries().empty());
 
-  core.m_LevelToDestroy = "hall";
+  CCoreTestPeer::LevelToDestroy(core) = "hall";
   core.DestroyLevelIm();
   EXPECT_FALSE(core.HasCurLevel());
-  EXPECT_EQ(core.m_CurLevel, core.m_Levels.end());
-  EXPECT_TRUE(core.m_Levels.empty());
+  EXPECT_EQ(CCoreTestPeer::CurLevel(core), CCoreTestPeer::Levels(core).end());
+  EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());
 }
 
 // Deactivating every level runs their scenes' scripts, which may end levels, this one too, or
@@ -390,9 +394,9 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
     Entries entries;
   };
   const auto destroy = [](TestCore& core, const char* name) {
-    core.m_LevelToDestroy = name;
+    CCoreTestPeer::LevelToDestroy(core) = name;
     core.DestroyLevelIm();
-    core.m_LevelToDestroy.clear();
+    CCoreTestPeer::LevelToDestroy(core).clear();
   };
   const Case cases[] = {
       {"a ends itself",
@@ -401,15 +405,15 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
         "c.Deactivate", "c.Delete", "b.Delete"}},
       {"a ends the next level",
        [&](TestCore& core, CallLog&) { destroy(core, "b"); },
-       {"a.Deactivate", "b.Deactivate", "b.DestroyDecors", "b.Delete", "c.Deactivate",
-        "c.Delete", "a.Delete"}},
+       {"a.Deactivate", "b.Deactivate", "b.DestroyDecors", "b.Delete", "c.Deactivate", "c.Delete",
+        "a.Delete"}},
       {"a ends every level",
        [&](TestCore& core, CallLog&) { destroy(core, ""); },
        {"a.Deactivate", "a.Deactivate", "b.Deactivate", "c.Deactivate", "c.Delete", "b.Delete",
         "a.Delete"}},
       {"a loads a level",
        [](TestCore& core, CallLog& log) {
-         core.m_Levels.emplace("d", std::make_unique<Acting>(log, "d"));
+         CCoreTestPeer::Levels(core).emplace("d", std::make_unique<Acting>(log, "d"));
        },
        {"a.Deactivate", "b.Deactivate", "c.Deactivate", "d.Delete", "c.Delete", "b.Delete",
         "a.Delete"}},
@@ -420,24 +424,24 @@ TEST_F(RegistryTest, LevelScriptsThatEndOrLoadLevelsWhileEveryLevelIsDestroyed) 
     for (const char* name : {"a", "b", "c"}) {
       auto level = std::make_unique<Acting>(m_Log, name);
       if (*name == 'a') level->m_Act = [&core, &c, this] { c.act(core, m_Log); };
-      core.m_Levels.emplace(name, std::move(level));
+      CCoreTestPeer::Levels(core).emplace(name, std::move(level));
     }
     m_Log.Clear();
-    core.m_LevelToDestroy.clear();
+    CCoreTestPeer::LevelToDestroy(core).clear();
     core.DestroyLevelIm();
     EXPECT_EQ(m_Log.Entries(), c.entries);
-    EXPECT_TRUE(core.m_Levels.empty());
+    EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());
   }
 }
 
 TEST_F(RegistryTest, MaskTransitionsAndPrintManager) {
   TestCore& core = CreatedCore();
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
-  EXPECT_EQ(core.m_Mask->GetName(), "Mask");
+  EXPECT_EQ(CCoreTestPeer::Mask(core)->GetName(), "Mask");
   ASSERT_TRUE(core.CreateMask("pic\\other.tga"));  // the first one goes
   EXPECT_EQ(m_Log.Entries(), (Entries{"Mask.Delete"}));
   core.DestroyMask();
-  EXPECT_EQ(core.m_Mask, nullptr);
+  EXPECT_EQ(CCoreTestPeer::Mask(core), nullptr);
 
   RecordingTransition transition(m_Log);
   core.m_MadeTransition = &transition;
@@ -455,9 +459,9 @@ TEST_F(RegistryTest, MaskTransitionsAndPrintManager) {
   core.EndTransition();
 
   EXPECT_TRUE(core.BuildPrintManager());
-  EXPECT_NE(core.m_PrintManager, nullptr);
+  EXPECT_NE(CCoreTestPeer::PrintManager(core), nullptr);
   core.DestroyPrintManager();
-  EXPECT_EQ(core.m_PrintManager, nullptr);
+  EXPECT_EQ(CCoreTestPeer::PrintManager(core), nullptr);
 }
 
 TEST_F(RegistryTest, WorkSurfacesBySize) {
@@ -467,7 +471,7 @@ TEST_F(RegistryTest, WorkSurfacesBySize) {
     std::size_t index;
   } cases[] = {{16, 0}, {32, 1}, {64, 2}, {128, 3}, {256, 4}, {100, 4}, {0, 4}, {-16, 4}};
   for (const auto& c : cases) {
-    EXPECT_EQ(&core.GetWorkSurface(c.size), &core.m_WorkTextures[c.index]) << c.size;
+    EXPECT_EQ(&core.GetWorkSurface(c.size), &CCoreTestPeer::WorkTextures(core)[c.index]) << c.size;
   }
 }
 

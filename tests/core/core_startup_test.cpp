@@ -15,6 +15,7 @@
 #include "script/script.h"
 #include "script/script_manager.h"
 #include "startup_fixture.h"
+#include "support/core_test_peer.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
 
@@ -48,10 +49,10 @@ class StartupTest : public CoreTest {
     const bool created = m_Core->Create(params);
     const bool storeDeleted = StoresDeleted() != deleted;
     EXPECT_FALSE(storeDeleted) << "Create deleted the caller's store";
-    if (!storeDeleted && m_Core->m_SaveManager.get() != params.m_SaveManager) {
+    if (!storeDeleted && CCoreTestPeer::SaveManager(*m_Core).get() != params.m_SaveManager) {
       delete params.m_SaveManager;
     }
-    if (m_Core->m_RootInterface != params.m_Interface) delete params.m_Interface;
+    if (CCoreTestPeer::RootInterface(*m_Core) != params.m_Interface) delete params.m_Interface;
     return created;
   }
   std::size_t StoresDeleted() const { return m_Log.Only({"SaveStore.Delete"}).size(); }
@@ -76,20 +77,20 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   });
   EXPECT_EQ(m_Log.Entries(), expected);
 
-  EXPECT_TRUE(core.m_Created);
-  EXPECT_TRUE(core.m_ApplicationActive);
-  EXPECT_EQ(core.m_CurInterface, m_Interface);
-  EXPECT_EQ(core.m_RootInterface, m_Interface);
-  EXPECT_EQ(core.m_StringManager.GetText(511), "QZR demo");
-  lua_getglobal(core.m_ScriptManager.GetState(), "MainRan");
-  EXPECT_EQ(lua_tonumber(core.m_ScriptManager.GetState(), -1), 1.0);
-  EXPECT_EQ(core.m_CursorCount, 16);
-  EXPECT_TRUE(core.m_FrameTask.IsScheduled());
+  EXPECT_TRUE(CCoreTestPeer::Created(core));
+  EXPECT_TRUE(CCoreTestPeer::ApplicationActive(core));
+  EXPECT_EQ(CCoreTestPeer::CurInterface(core), m_Interface);
+  EXPECT_EQ(CCoreTestPeer::RootInterface(core), m_Interface);
+  EXPECT_EQ(core.Texts().GetText(511), "QZR demo");
+  lua_getglobal(core.Scripts().GetState(), "MainRan");
+  EXPECT_EQ(lua_tonumber(core.Scripts().GetState(), -1), 1.0);
+  EXPECT_EQ(CCoreTestPeer::CursorCount(core), 16);
+  EXPECT_TRUE(CCoreTestPeer::FrameTask(core).IsScheduled());
   EXPECT_TRUE(KeyReleaseCallback.IsSet());
   EXPECT_TRUE(DisplayRestoreCallback.IsSet());
-  EXPECT_EQ(core.m_SoundManagers.count(core.m_SoundManager.get()), 1u);
-  EXPECT_EQ(core.m_ProcessorMHz, 1000u);
-  EXPECT_EQ(core.m_FileManager.GetDataFolder(), "datas\\");
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(core).count(CCoreTestPeer::SoundManager(core).get()), 1u);
+  EXPECT_EQ(CCoreTestPeer::ProcessorMHz(core), 1000u);
+  EXPECT_EQ(core.Files().GetDataFolder(), "datas\\");
   // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
   for (const C3DCamera* camera : {&core.m_ScreenCamera, &core.m_InterfaceCamera}) {
     EXPECT_EQ(camera->m_CenterX, 320.0f);
@@ -127,10 +128,11 @@ TEST_F(StartupTest, TheEngineAsksItsOwnServicesNeverTheLayersSlot) {
   LayersServices layers;
   SetCoreServices(&layers);
   ASSERT_TRUE(core.Create(Params())) << Log();
-  core.m_CurInterface = nullptr;  // with no interface, a cursor shown again frees the switches
+  CCoreTestPeer::CurInterface(core) =
+      nullptr;  // with no interface, a cursor shown again frees the switches
   core.ShowCursor(true);
   core.EndFrame();
-  core.m_CurInterface = core.m_RootInterface;
+  CCoreTestPeer::CurInterface(core) = CCoreTestPeer::RootInterface(core);
   EXPECT_EQ(m_Log.Only({"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}),
             (Entries{"NewSoundManager", "SetCameraScreen", "SpritesEnabled", "ZonesEnabled"}));
   EXPECT_EQ(layers.m_Asked, Entries{});
@@ -141,7 +143,7 @@ TEST_F(StartupTest, ATextBankEndingInsideItsHeaderStartsWithNoTexts) {
   WriteData("CMN/CMN/Txt/qzr_new.bin", "STRv02");
   TestCore& core = NewCore();
   ASSERT_TRUE(CreateWith(Params())) << Log();
-  EXPECT_EQ(core.m_StringManager.GetText(511), "");
+  EXPECT_EQ(core.Texts().GetText(511), "");
   EXPECT_TRUE(Logged("tronque dans son en-tete")) << Log();
 }
 
@@ -225,8 +227,8 @@ TEST_F(StartupTest, EachFailingStepLogsItsLineAndStops) {
       if (line.find("Erreur") != std::string::npos) EXPECT_EQ(line + "\n", c.line);
     }
     EXPECT_FALSE(m_Log.Has(c.notReached));
-    EXPECT_EQ(core.m_Created, c.answer);
-    EXPECT_EQ(core.m_SaveManager.get() == params.m_SaveManager, c.storeTaken);
+    EXPECT_EQ(CCoreTestPeer::Created(core), c.answer);
+    EXPECT_EQ(CCoreTestPeer::SaveManager(core).get() == params.m_SaveManager, c.storeTaken);
     // What was built stays until the shut-down takes it down; a store not taken went back to
     // the test, which deleted it.
     CCore::SetInstance(nullptr);
@@ -246,7 +248,7 @@ TEST_F(StartupTest, RefusesASecondCreateAndAMissingInterfaceOrStore) {
       "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n"));
   // Nothing touched: only the test's own interface and store went.
   EXPECT_EQ(m_Log.Entries(), (Entries{"SaveStore.Delete", "Root.Delete"}));
-  EXPECT_TRUE(core.m_Created);
+  EXPECT_TRUE(CCoreTestPeer::Created(core));
 
   // Without an interface the core stops before its log file is opened.
   CCore::SetInstance(nullptr);
@@ -290,7 +292,7 @@ TEST_F(StartupTest, ASecondCreateWithTheSameBlockLeavesTheCoresStore) {
       "Erreur( CCore \\ Create ) : Erreur l'objet Core ne peut être instancié qu'une fois !\n"));
   // The refusal deletes nothing: the store is still the core's, and goes once, at shut-down.
   ASSERT_FALSE(m_Log.Has("SaveStore.Delete"));
-  EXPECT_EQ(core.m_SaveManager.get(), params.m_SaveManager);
+  EXPECT_EQ(CCoreTestPeer::SaveManager(core).get(), params.m_SaveManager);
   core.Destroy();
   EXPECT_EQ(m_Log.Only({"SaveStore.Delete"}).size(), 1u);
 }
@@ -309,7 +311,7 @@ TEST_F(StartupTest, LanguageSelectsIndexCodePageAndCharsetButNotNumbers) {
     SCOPED_TRACE(c.code);
     ResetLanguage();
     TestCore& core = CreatedCore({{"LOC", c.code}});
-    EXPECT_EQ(core.m_FileManager.GetLanguageIndex(), c.index);
+    EXPECT_EQ(core.Files().GetLanguageIndex(), c.index);
     EXPECT_EQ(CurrentCodePage(), c.codePage);
     EXPECT_EQ(FontCharset(), c.charset);
     CCore::SetInstance(nullptr);
@@ -344,7 +346,7 @@ TEST_F(StartupTest, DataSetMapsToTheFileManagersSetsAndFallsBackToLow) {
   WriteConfig({{"dataset", "3"}});
   TestCore& core = NewCore();
   ASSERT_TRUE(core.Create(Params()));
-  EXPECT_EQ(core.m_FileManager.GetDataSetIndex(), 1);
+  EXPECT_EQ(core.Files().GetDataSetIndex(), 1);
   EXPECT_TRUE(Logged("Erreur( CCore \\ Create ) : dataset 3 inconnu, LOW par defaut !\n"));
 }
 
@@ -391,7 +393,7 @@ TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
     EXPECT_EQ(core.m_SpriteTextureFormat.GetId(), c.textureId);
     EXPECT_EQ(core.m_PanoramaTextureFormat.GetId(), c.textureId);
     EXPECT_EQ(core.m_HighResolution, c.highResolution);
-    EXPECT_TRUE(core.m_ApplicationActive);
+    EXPECT_TRUE(CCoreTestPeer::ApplicationActive(core));
     std::string written;
     core.GetOption("bUse32BitsScreen", written);
     EXPECT_EQ(written, c.written32);
@@ -434,7 +436,7 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   AddCurrentLevel("hall");
   core.RegisterItem(new Recording<PlainItem>(m_Log, "First"));
   core.RegisterItem(new Recording<PlainItem>(m_Log, "Second"));
-  core.m_FollowingObject = core.GetRegisteredItem("Second");
+  CCoreTestPeer::FollowingObject(core) = core.GetRegisteredItem("Second");
   ASSERT_TRUE(core.CreateMask("pic\\mask.tga"));
   ASSERT_TRUE(core.BuildPrintManager());
   m_Log.Clear();
@@ -446,23 +448,24 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
             (Entries{"FreePanorama", "hall.Deactivate", "hall.Delete", "First.Delete",
                      "Second.Delete", "SaveStore.Delete", "Mask.Delete", "DeleteFonts",
                      "Root.Delete", "CoreSound.Delete", "Renderer.Delete", "ReleaseVyxLib"}));
-  EXPECT_FALSE(core.m_Created);
-  EXPECT_TRUE(core.m_Levels.empty());
-  EXPECT_FALSE(core.m_LevelCurrent);
-  EXPECT_TRUE(core.m_RegisteredItems.empty());
-  EXPECT_EQ(core.m_FollowingObject, nullptr);  // a new start-up must not draw it
-  EXPECT_EQ(core.m_CurInterface, nullptr);
-  EXPECT_EQ(core.m_RootInterface, nullptr);
-  EXPECT_TRUE(core.m_SoundManagers.empty());  // no dangling manager for the volume setters
-  EXPECT_FALSE(core.m_ScriptManager.IsOpen());
-  EXPECT_EQ(core.m_StringManager.GetText(511), "");
-  EXPECT_EQ(core.m_CursorTable, nullptr);
+  EXPECT_FALSE(CCoreTestPeer::Created(core));
+  EXPECT_TRUE(CCoreTestPeer::Levels(core).empty());
+  EXPECT_FALSE(CCoreTestPeer::LevelCurrent(core));
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(core).empty());
+  EXPECT_EQ(CCoreTestPeer::FollowingObject(core), nullptr);  // a new start-up must not draw it
+  EXPECT_EQ(CCoreTestPeer::CurInterface(core), nullptr);
+  EXPECT_EQ(CCoreTestPeer::RootInterface(core), nullptr);
+  EXPECT_TRUE(
+      CCoreTestPeer::SoundManagers(core).empty());  // no dangling manager for the volume setters
+  EXPECT_FALSE(core.Scripts().IsOpen());
+  EXPECT_EQ(core.Texts().GetText(511), "");
+  EXPECT_EQ(CCoreTestPeer::CursorTable(core), nullptr);
   EXPECT_FALSE(core.Cursor(0, "vyx\\arrow.vyx"));  // a freed table takes no cursor
   core.SetSfxVolume(50.0f);
 
   m_Log.Clear();
   ASSERT_TRUE(core.Create(Params())) << Log();
-  EXPECT_TRUE(core.m_Created);
+  EXPECT_TRUE(CCoreTestPeer::Created(core));
 }
 
 // What the scripts that run in the shut-down ask to make, from the interface's "UnInitialize" or
@@ -572,10 +575,10 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
   RecordingPage page(m_Log, "Page");
   RecordingPage below(m_Log, "Below");
   RecordingInterface belowInterface(m_Log, "BelowInterface");
-  core.m_CurPage = &page;
-  core.m_PageStack.push_back({&below, &belowInterface});
+  CCoreTestPeer::CurPage(core) = &page;
+  CCoreTestPeer::PageStack(core).push_back({&below, &belowInterface});
   RecordingTransition transition(m_Log);
-  core.m_Transition = &transition;
+  CCoreTestPeer::Transition(core) = &transition;
   m_Log.Clear();
 
   ASSERT_TRUE(core.ResetDisplay());
@@ -605,9 +608,9 @@ TEST_F(StartupTest, DisplayRebuildCarriesALevelAndThePagesOver) {
                                       "LoadGame -1",
                                       "Renderer.Restore",
                                       "Transition.Restore"}));
-  core.m_CurPage = nullptr;
-  core.m_PageStack.clear();
-  core.m_Transition = nullptr;
+  CCoreTestPeer::CurPage(core) = nullptr;
+  CCoreTestPeer::PageStack(core).clear();
+  CCoreTestPeer::Transition(core) = nullptr;
 
   // A fixed-view scene keeps the shared panorama.
   m_Scene.m_Kind = 1;
@@ -625,7 +628,7 @@ TEST_F(StartupTest, DisplayRebuildWhoseSaveReInitialisesTheGameRefusesTheSave) {
   TestCore& core = CreatedCore();
   AddCurrentLevel("hall");
   m_Services.m_RealSaves = true;
-  lua_State* L = core.m_ScriptManager.GetState();
+  lua_State* L = core.Scripts().GetState();
   ASSERT_EQ(LuaDoString(L,
                         "Gone = 1 Kept = 2 AddVariableSav('Gone') AddVariableSav('Kept') "
                         "Gone = nil Once = {} "
@@ -654,12 +657,12 @@ TEST_F(StartupTest, ARootScriptStartingANewGameAsItLoadsLeavesTheRootOneScript) 
   const auto rootScripts = [&] {
     std::vector<std::int32_t> own;
     for (std::int32_t handle = first, end = CScriptManager::NewHandle(); handle < end; ++handle) {
-      const CScript* script = core.m_ScriptManager.FindScript(handle);
+      const CScript* script = core.Scripts().FindScript(handle);
       if (script != nullptr && script->GetOwner() == m_Interface) own.push_back(handle);
     }
     return own;
   };
-  lua_State* L = core.m_ScriptManager.GetState();
+  lua_State* L = core.Scripts().GetState();
   const auto global = [L](const char* name) {
     lua_getglobal(L, name);
     const double value = lua_tonumber(L, -1);
@@ -691,20 +694,20 @@ TEST_F(StartupTest, DisplayRebuildThatCannotReopenLeavesEverythingReleased) {
 TEST_F(StartupTest, ALostFullScreenDisplayIsRebuiltNextFrameWithoutReopening) {
   TestCore& core = CreatedCore({{"bFullScreen", "1"}});
   m_Services.m_CanDraw = false;
-  DisplayRestoreCallback.Invoke(&core.m_Window);
-  EXPECT_FALSE(CCore::s_RebuildWindow);
-  ASSERT_EQ(core.m_Commands.size(), 1u);
-  EXPECT_EQ(core.m_Commands[0].m_Type, CoreCommand::kResetDisplay);
+  DisplayRestoreCallback.Invoke(&core.Window());
+  EXPECT_FALSE(CCoreTestPeer::RebuildWindow());
+  ASSERT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::Commands(core)[0].m_Type, CoreCommand::kResetDisplay);
 
   m_Services.m_CanDraw = true;
-  DisplayRestoreCallback.Invoke(&core.m_Window);  // drawable again: nothing more queued
-  EXPECT_EQ(core.m_Commands.size(), 1u);
+  DisplayRestoreCallback.Invoke(&core.Window());  // drawable again: nothing more queued
+  EXPECT_EQ(CCoreTestPeer::Commands(core).size(), 1u);
   CCore::ProcessFrame();
   EXPECT_TRUE(m_Log.Has("Command 8"));
   EXPECT_TRUE(m_Log.Has("Root.Restore"));
   EXPECT_FALSE(m_Log.Has("OpenWindow 640x480 flags 33"));
-  EXPECT_TRUE(CCore::s_RebuildWindow);
-  EXPECT_TRUE(core.m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::RebuildWindow());
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
 
   // Asked for by the game, the rebuild opens the display again.
   m_Log.Clear();
@@ -716,9 +719,9 @@ TEST_F(StartupTest, ALostFullScreenDisplayIsRebuiltNextFrameWithoutReopening) {
 TEST_F(StartupTest, AWindowedDisplayThatCannotDrawQueuesNothing) {
   TestCore& core = CreatedCore();
   m_Services.m_CanDraw = false;
-  DisplayRestoreCallback.Invoke(&core.m_Window);
-  EXPECT_TRUE(core.m_Commands.empty());
-  EXPECT_TRUE(CCore::s_RebuildWindow);
+  DisplayRestoreCallback.Invoke(&core.Window());
+  EXPECT_TRUE(CCoreTestPeer::Commands(core).empty());
+  EXPECT_TRUE(CCoreTestPeer::RebuildWindow());
 }
 
 TEST_F(StartupTest, AltF4ReleaseEndsTheProgram) {

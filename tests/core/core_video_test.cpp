@@ -8,6 +8,7 @@
 #include "places_fixture.h"
 #include "platform/system/timer.h"
 #include "print/print_manager.h"
+#include "support/core_test_peer.h"
 #include "support/fake_display.h"
 #include "tools/hnm_writer.h"
 #include "ui/tga_item.h"
@@ -57,7 +58,7 @@ class CoreVideoTest : public PlacesTest {
     for (int i = 0; i < 40; ++i) {
       m_Clock.Advance(40);
       Frame();
-      if (core.m_Video == nullptr) return true;
+      if (CCoreTestPeer::Video(core) == nullptr) return true;
     }
     return false;
   }
@@ -71,23 +72,27 @@ class CoreVideoTest : public PlacesTest {
 TEST_F(CoreVideoTest, AShortMovieEndsWithEnd) {
   WriteData("CMN/CMN/vid/short.hnm", ShortMovie(4));
   PlacesCore& core = Core();
-  core.m_WindowHandle = kWindow;
+  CCoreTestPeer::WindowHandle(core) = kWindow;
   core.PlayVideo("vid\\short.hnm", 0, 0, -1, -1, "");
   Frame();
-  ASSERT_NE(core.m_Video, nullptr) << Log();
-  EXPECT_EQ(core.m_Video->GetState(), CVideoItem::kPlaying);
+  ASSERT_NE(CCoreTestPeer::Video(core), nullptr) << Log();
+  EXPECT_EQ(CCoreTestPeer::Video(core)->GetState(), CVideoItem::kPlaying);
   ASSERT_TRUE(PlayToTheEnd(core));
-  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(core.m_RootInterface->GetScriptId()) + " VID\\SHORT.HNM End"))
+  EXPECT_TRUE(m_Log.Has("Event " +
+                        std::to_string(CCoreTestPeer::RootInterface(core)->GetScriptId()) +
+                        " VID\\SHORT.HNM End"))
       << ::testing::PrintToString(m_Log.Entries());
 }
 
 TEST_F(CoreVideoTest, ABrokenMovieEndsWithEnd) {
   WriteData("CMN/CMN/vid/broken.hnm", "not a movie");
   PlacesCore& core = Core();
-  core.m_WindowHandle = kWindow;
+  CCoreTestPeer::WindowHandle(core) = kWindow;
   core.PlayVideo("vid\\broken.hnm", 0, 0, -1, -1, "");
   ASSERT_TRUE(PlayToTheEnd(core));
-  EXPECT_TRUE(m_Log.Has("Event " + std::to_string(core.m_RootInterface->GetScriptId()) + " VID\\BROKEN.HNM End"));
+  EXPECT_TRUE(m_Log.Has("Event " +
+                        std::to_string(CCoreTestPeer::RootInterface(core)->GetScriptId()) +
+                        " VID\\BROKEN.HNM End"));
   EXPECT_NE(Log().find("CHnmMovie::Open : error opening Hnm file"), std::string::npos);
 }
 

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "store_fixture.h"
+#include "support/core_test_peer.h"
 #include "tools/text_bank_writer.h"
 
 namespace {
@@ -36,7 +37,7 @@ class DataBaseTest : public storetest::StoreTest {
     bank.Add(102, "Wren");
     bank.Add(200, "Pike");
     WriteData(kBank, bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load(kBank));
+    ASSERT_TRUE(m_Core->Texts().Load(kBank));
   }
 
   // Chapter 1 "Creatures" with sub-chapters 5 "Birds" (cards 100, 101, 102) and 3 "Fish"
@@ -55,7 +56,7 @@ class DataBaseTest : public storetest::StoreTest {
     base.AddCard(200, &fish);
   }
 
-  CDataBase& Base() { return m_Core->m_DataBase; }
+  CDataBase& Base() { return m_Core->DataBase(); }
 };
 
 std::string Name(const char* text) { return text == nullptr ? "<null>" : text; }
@@ -278,7 +279,7 @@ TEST_F(DataBaseTest, LinkTexts) {
   CTextBankWriter bank;
   bank.Add(300, longTitle);
   WriteData(kBank, bank.Build());
-  ASSERT_TRUE(m_Core->m_StringManager.Load(kBank));
+  ASSERT_TRUE(m_Core->Texts().Load(kBank));
   Base().AddSubChapter(2, 4, 300);
   Base().AddSubChapter(2, 6, 999);
   EXPECT_TRUE(Base().BuildSubChapterLinkText(1, text));
@@ -299,7 +300,7 @@ TEST_F(DataBaseTest, LinkTexts) {
 // The database script fills the database from its "Initialize"; the script functions of the
 // script API are stood in for by two of the test's own.
 int AddChapterFromScript(lua_State* L) {
-  CDataBase& base = CCore::GetInstance()->m_DataBase;
+  CDataBase& base = CCore::GetInstance()->DataBase();
   base.AddChapter(static_cast<std::int32_t>(lua_tonumber(L, 1)),
                   static_cast<std::int32_t>(lua_tonumber(L, 2)));
   base.AddSubChapter(1, 5, 30);
@@ -307,14 +308,14 @@ int AddChapterFromScript(lua_State* L) {
 }
 
 int AddCardFromScript(lua_State* L) {
-  CDataBase& base = CCore::GetInstance()->m_DataBase;
+  CDataBase& base = CCore::GetInstance()->DataBase();
   const CCardInfo card = Card(1, 5, static_cast<std::int32_t>(lua_tonumber(L, 1)));
   base.AddCard(static_cast<std::int32_t>(lua_tonumber(L, 1)), &card);
   return 0;
 }
 
 TEST_F(DataBaseTest, CreateRunsTheScriptThenLinksEveryCard) {
-  CScriptManager& scripts = m_Core->m_ScriptManager;
+  CScriptManager& scripts = m_Core->Scripts();
   ASSERT_TRUE(scripts.Create(nullptr));
   lua_register(scripts.GetState(), "TestAddChapter", AddChapterFromScript);
   lua_register(scripts.GetState(), "TestAddCard", AddCardFromScript);

@@ -27,6 +27,7 @@
 #include "render3d/matrix.h"
 #include "scriptapi/api_program.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "support/demo_frames.h"
 #include "support/png_frame.h"
 #include "support/temp_dir.h"
@@ -109,7 +110,7 @@ class DemoTest : public testing::Test {
     RunFrames(core, 2);
     core.m_Held = false;
     RunFrames(core, 2);
-    ASSERT_FALSE(core.m_RootInterface->IsMsgBoxShown());
+    ASSERT_FALSE(CCoreTestPeer::RootInterface(core)->IsMsgBoxShown());
   }
   // The frame on the screen, kept as a PNG in the scratch folder and read back; a copy for a
   // person to look at where the environment variable named `keep` gives a file.
@@ -142,7 +143,7 @@ std::uint32_t At(const std::vector<std::uint32_t>& pixels, int x, int y) {
 TEST_F(DemoTest, TheGreetingBoxShowsWithItsTextAndTheCursorAndAClickClosesIt) {
   DemoCore* core = nullptr;
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
-  CInterface* interface = core->m_RootInterface;
+  CInterface* interface = CCoreTestPeer::RootInterface(*core);
   ASSERT_TRUE(interface->IsMsgBoxShown());
   ASSERT_NE(core->GetCurCursor(), nullptr);
 
@@ -191,15 +192,17 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
   ASSERT_TRUE(core->PlayVideo("Video\\intro.hnm", -1, -1, -1, -1, ""));
   TickTasks();
-  ASSERT_TRUE(core->m_VideoPlaying) << testsupport::ReadFile(m_Dir / "game/report.log");
-  ASSERT_NE(core->m_Video, nullptr);
-  ASSERT_NE(core->m_Video->GetMovie(), nullptr);
+  ASSERT_TRUE(CCoreTestPeer::VideoPlaying(*core))
+      << testsupport::ReadFile(m_Dir / "game/report.log");
+  ASSERT_NE(CCoreTestPeer::Video(*core), nullptr);
+  ASSERT_NE(CCoreTestPeer::Video(*core)->GetMovie(), nullptr);
   // Mid-movie: the movie runs on its own clock, the frames as fast as they come.
-  for (int i = 0;
-       i < 20000 && core->m_VideoPlaying && core->m_Video->GetMovie()->GetCurFrame() < 12; ++i) {
+  for (int i = 0; i < 20000 && CCoreTestPeer::VideoPlaying(*core) &&
+                  CCoreTestPeer::Video(*core)->GetMovie()->GetCurFrame() < 12;
+       ++i) {
     TickTasks();
   }
-  ASSERT_TRUE(core->m_VideoPlaying);
+  ASSERT_TRUE(CCoreTestPeer::VideoPlaying(*core));
   const std::vector<std::uint32_t> pixels = Frame("movie.png");
   // The picture's centre lies on the ramp (within the codec's tolerance and the 16-bit screen);
   // black borders around the 320 x 240 picture.
@@ -215,8 +218,8 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
   EXPECT_EQ(At(pixels, 100, 300), 0u);
   EXPECT_EQ(At(pixels, 400, 100), 0u);
 
-  for (int i = 0; i < 20000 && core->m_VideoPlaying; ++i) TickTasks();
-  EXPECT_FALSE(core->m_VideoPlaying);
+  for (int i = 0; i < 20000 && CCoreTestPeer::VideoPlaying(*core); ++i) TickTasks();
+  EXPECT_FALSE(CCoreTestPeer::VideoPlaying(*core));
   RunFrames(*core, 5);
   core->Destroy();
   CCore::SetInstance(nullptr);
@@ -231,11 +234,11 @@ TEST_F(DemoTest, TheIntroMoviePlaysCentredAndItsEndReachesTheScript) {
 TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   DemoCore* core = nullptr;
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
-  core->m_RootInterface->CloseMsgBox();
+  CCoreTestPeer::RootInterface(*core)->CloseMsgBox();
   // The menu screen's script makes the page; opening it runs the page's script.
   ASSERT_TRUE(core->BuildMenu());
-  ASSERT_TRUE(core->m_Menu->ActivePage("Main"));
-  CPage* page = core->m_Menu->FindPagePtr("Main");
+  ASSERT_TRUE(CCoreTestPeer::Menu(*core)->ActivePage("Main"));
+  CPage* page = CCoreTestPeer::Menu(*core)->FindPagePtr("Main");
   ASSERT_NE(page, nullptr);
   ASSERT_EQ(page->GetItems().size(), 4u);
   auto* list = dynamic_cast<CLstBoxItem*>(page->FindItemPtr("DemoSaves"));
@@ -246,7 +249,7 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
   EXPECT_EQ(list->GetSelection(), 2);
   ASSERT_EQ(doc->GetEntries().size(), 1u);
   EXPECT_EQ(doc->GetEntries()[0].m_Card, 110);
-  core->m_MenuShown = true;
+  CCoreTestPeer::MenuShown(*core) = true;
 
   MousePosition = {790, 590};
   RunFrames(*core, 5);
@@ -350,21 +353,23 @@ TEST_F(DemoTest, TheIntroMovieShowsItsSubtitleAndItsSoundReachesTheMix) {
   platform::SetAudioSystem(&audio);
   DemoCore* core = nullptr;
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
-  core->m_RootInterface->SetSubtitles(true);
+  CCoreTestPeer::RootInterface(*core)->SetSubtitles(true);
   ASSERT_TRUE(core->PlayVideo("Video\\intro.hnm", -1, -1, -1, -1, "Video\\intro.srt"));
   TickTasks();
-  ASSERT_TRUE(core->m_VideoPlaying) << testsupport::ReadFile(m_Dir / "game/report.log");
+  ASSERT_TRUE(CCoreTestPeer::VideoPlaying(*core))
+      << testsupport::ReadFile(m_Dir / "game/report.log");
   // The device pulls the mix as the frames run; the movie's sound stream clocks the pictures.
   double energy = 0;
   const auto pull = [&] {
     for (std::int16_t sample : audio.Render(441)) energy += double(sample) * sample;
   };
-  for (int i = 0;
-       i < 20000 && core->m_VideoPlaying && core->m_Video->GetMovie()->GetCurFrame() < 12; ++i) {
+  for (int i = 0; i < 20000 && CCoreTestPeer::VideoPlaying(*core) &&
+                  CCoreTestPeer::Video(*core)->GetMovie()->GetCurFrame() < 12;
+       ++i) {
     TickTasks();
     if (i % 4 == 0) pull();
   }
-  ASSERT_TRUE(core->m_VideoPlaying);
+  ASSERT_TRUE(CCoreTestPeer::VideoPlaying(*core));
   const std::vector<std::uint32_t> pixels = Frame("subtitle.png", "QZR_KEEP_SUBTITLE_FRAME");
   // The text's bottom sits at 95 % of the height (570), centred, on the black border below the
   // 320 x 240 picture; nothing bright lies lower or above its band.
@@ -382,11 +387,11 @@ TEST_F(DemoTest, TheIntroMovieShowsItsSubtitleAndItsSoundReachesTheMix) {
   for (int y = 575; y < 600; ++y) EXPECT_EQ(At(pixels, 400, y), 0u) << y;
   for (int y = 430; y < 480; ++y) EXPECT_EQ(At(pixels, 400, y), 0u) << y;
 
-  for (int i = 0; i < 20000 && core->m_VideoPlaying; ++i) {
+  for (int i = 0; i < 20000 && CCoreTestPeer::VideoPlaying(*core); ++i) {
     TickTasks();
     if (i % 4 == 0) pull();
   }
-  EXPECT_FALSE(core->m_VideoPlaying);
+  EXPECT_FALSE(CCoreTestPeer::VideoPlaying(*core));
   // The theme under the two-second movie sums to some 1e11 here; silence to 0.
   EXPECT_GT(energy, 1e10);
   RunFrames(*core, 5);

@@ -15,6 +15,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
+#include "support/core_test_peer.h"
 #include "support/png_frame.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/menu.h"
@@ -31,7 +32,9 @@ namespace {
 class FactoryCore : public CCore {
  public:
   using CCore::CCore;
-  ~FactoryCore() override { m_Transition = nullptr; }  // its objects go with the members
+  ~FactoryCore() override {
+    CCoreTestPeer::Transition(*this) = nullptr;
+  }  // its objects go with the members
   CTransition* CreateTransition(std::int32_t kind) override {
     m_Kinds.push_back(kind);
     switch (kind) {
@@ -83,8 +86,8 @@ class DemoPageTest : public uitest::ScreenTest {
   }
   void SetUp() override {
     ScreenTest::SetUp();
-    m_Core->m_FileManager.SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
-    m_Core->m_FileManager.Init(nullptr);
+    m_Core->Files().SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
+    m_Core->Files().Init(nullptr);
     m_Core->m_ScreenWidth = 800;
     m_Core->m_ScreenHeight = 600;
     m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatR5G6B5);
@@ -92,7 +95,7 @@ class DemoPageTest : public uitest::ScreenTest {
     BackBuffer.Destroy();
     BackBuffer.Initialize(800, 600, m_Core->m_ScreenFormat, 0);
     m_Page = new CPage();
-    ASSERT_TRUE(m_Page->Create("Main", "Jpg\\menu.jpg", &m_Core->m_Window, "Scp\\PageMain.scp", "",
+    ASSERT_TRUE(m_Page->Create("Main", "Jpg\\menu.jpg", &m_Core->Window(), "Scp\\PageMain.scp", "",
                                &m_Menu));
     ASSERT_TRUE(m_Menu.AddPage("Main", m_Page));
   }
@@ -116,8 +119,8 @@ class DemoPageTest : public uitest::ScreenTest {
   }
   // Steps the running transition as the core does, at the given running times.
   bool Step(std::int32_t now) {
-    m_Factory->m_Transition->Update(now);
-    const bool done = m_Factory->m_Transition->Draw();
+    CCoreTestPeer::Transition(*m_Factory)->Update(now);
+    const bool done = CCoreTestPeer::Transition(*m_Factory)->Draw();
     if (done) m_Factory->EndTransition();
     return done;
   }
@@ -140,7 +143,7 @@ TEST_F(DemoPageTest, ThePageOpensUnderAFadeToBlackOverItsBackgroundAndPicture) {
   EXPECT_EQ(m_Factory->m_Kinds, std::vector<std::int32_t>{CMenu::kPageTransition});
   ASSERT_TRUE(m_Core->IsTransitionRunning());
   auto* seal = new CTgaItem();
-  ASSERT_TRUE(seal->Create("Seal", "Tga\\seal.tga", &m_Core->m_Window, 0.05f, 0.05f, 0));
+  ASSERT_TRUE(seal->Create("Seal", "Tga\\seal.tga", &m_Core->Window(), 0.05f, 0.05f, 0));
   ASSERT_TRUE(seal->IsLoaded());
   ASSERT_TRUE(m_Page->AddItem("Seal", seal));
 

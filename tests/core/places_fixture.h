@@ -13,6 +13,7 @@
 #include "engine/warp_state.h"
 #include "render3d/frame.h"
 #include "startup_fixture.h"
+#include "support/core_test_peer.h"
 #include "ui/menu.h"
 #include "ui/video_item.h"
 #include "world/level.h"
@@ -208,7 +209,7 @@ class FakeMenu : public CMenu {
               std::to_string(static_cast<int>(value)));
     if (!m_CreateAnswer) return false;
     m_ScriptId = CScriptManager::NewHandle();
-    return CCore::GetInstance()->m_ScriptManager.CreateScript(this, m_ScriptId, scriptFile);
+    return CCore::GetInstance()->Scripts().CreateScript(this, m_ScriptId, scriptFile);
   }
   void Update(std::int32_t frameTime) override { m_Log.Add("Menu.Update"); }
   void Draw() override { m_Log.Add("Menu.Draw"); }
@@ -357,8 +358,8 @@ class PlacesTest : public startuptest::CoreTest {
 
   void TearDown() override {
     // An interface of a test made current is the test's, not the core's to delete.
-    if (m_PlacesCore != nullptr && m_PlacesCore->m_RootInterface != nullptr) {
-      m_PlacesCore->m_CurInterface = m_PlacesCore->m_RootInterface;
+    if (m_PlacesCore != nullptr && CCoreTestPeer::RootInterface(*m_PlacesCore) != nullptr) {
+      CCoreTestPeer::CurInterface(*m_PlacesCore) = CCoreTestPeer::RootInterface(*m_PlacesCore);
     }
     CoreTest::TearDown();
   }

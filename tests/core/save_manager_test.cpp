@@ -22,6 +22,7 @@
 #include "store_fixture.h"
 #include "support/allocation_counters.h"
 #include "support/child_processes.h"
+#include "support/core_test_peer.h"
 #include "support/fake_display.h"
 #include "support/planted_names.h"
 #include "ui/interface.h"
@@ -150,22 +151,22 @@ class SaveManagerTest : public storetest::StoreTest {
     m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     fs::create_directories(m_Dir / "game");
     fs::create_directories(m_Dir / "install");
-    m_Core->m_InstallPath = (m_Dir / "install").string();
-    m_Core->m_RootInterface = &m_Interface;
+    CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Interface;
     for (const char* name : {"Key", "Map", "Lamp"}) m_Core->RegisterItem(new NamedItem(name));
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     ASSERT_TRUE(m_Store.Create(20, 0.42f));
   }
   void TearDown() override {
-    m_Core->m_RootInterface = nullptr;
-    m_Core->m_ScriptManager.Destroy();
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    m_Core->Scripts().Destroy();
     m_Display.Remove();
     platform::SetSurfaceSystem(nullptr);
     StoreTest::TearDown();
   }
 
   void Lua(const char* chunk) {
-    ASSERT_EQ(luaL_dostring(m_Core->m_ScriptManager.GetState(), chunk), 0) << chunk;
+    ASSERT_EQ(luaL_dostring(m_Core->Scripts().GetState(), chunk), 0) << chunk;
   }
   std::string Global(const char* name) {
     std::string text;
@@ -717,13 +718,13 @@ TEST_F(SaveManagerTest, AFailedSaveKeepsThePreviousOne) {
   EXPECT_EQ(ReadSave("Save.001"), good);
   m_Store.ReInit();
   RegisterAll();
-  m_Core->m_ScriptManager.Destroy();  // the globals cannot be read
+  m_Core->Scripts().Destroy();  // the globals cannot be read
   EXPECT_FALSE(m_Store.SaveGame(1, "bad"));
   EXPECT_FALSE(m_Store.SaveGame(0, nullptr));
   EXPECT_EQ(ReadSave("Save.001"), good);
   EXPECT_EQ(std::distance(fs::directory_iterator(UserDir()), fs::directory_iterator()), 1);
   EXPECT_FALSE(fs::exists(m_Dir / "install" / "Save.tmp"));
-  ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+  ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
 
   // A save whose inventory comes first and is empty has no inventory records.
   m_Interface.items.clear();
@@ -737,7 +738,7 @@ TEST_F(SaveManagerTest, AFailedSaveKeepsThePreviousOne) {
 TEST_F(SaveManagerTest, WithoutAnInstallPathTheTemporarySaveIsInTheCurrentFolder) {
   RegisterAll();
   Lua("Score = 7 Name = 'n' Lit = 0");
-  m_Core->m_InstallPath.clear();
+  CCoreTestPeer::InstallPath(*m_Core).clear();
   fs::create_directories(m_Dir / "here");
   const fs::path before = fs::current_path();
   fs::current_path(m_Dir / "here");
@@ -939,14 +940,14 @@ TEST_F(SaveManagerTest, ARefusedLoadLeavesTheGameAsItWas) {
   }
 
   // Without an interface to take them, inventory records refuse the load before any global.
-  m_Core->m_RootInterface = nullptr;
+  CCoreTestPeer::RootInterface(*m_Core) = nullptr;
   SaveImage image;
   image.records = {NumberRecord("Score", 5), ItemRecord("Key")};
   WriteSave("Save.001", image.Build());
   m_Store.UpdateText("Anna");
   EXPECT_FALSE(m_Store.LoadGame(1));
   EXPECT_EQ(Global("Score"), "7");
-  m_Core->m_RootInterface = &m_Interface;
+  CCoreTestPeer::RootInterface(*m_Core) = &m_Interface;
   ASSERT_TRUE(m_Store.LoadGame(1));
   EXPECT_EQ(State(), "5|kept|1|Key,");
 }

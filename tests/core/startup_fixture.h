@@ -22,6 +22,7 @@
 #include "media/sound_manager_ex.h"
 #include "print/print_manager.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 #include "text/language.h"
@@ -439,7 +440,7 @@ class TestCore : public CCore {
   // Records each command; a movie command "creates its item" when m_MovieCreated says so, and
   // m_Chained queues one more command while a command of its key's type runs.
   bool RunCommand(std::int32_t type, std::size_t index) override {
-    const CoreCommand& command = m_Commands[index];
+    const CoreCommand& command = CCoreTestPeer::Commands(*this)[index];
     std::string entry = "Command " + std::to_string(type);
     for (const std::string& argument : command.m_Arguments) entry += " " + argument;
     m_Log.Add(entry);
@@ -475,7 +476,7 @@ class CoreTest : public testing::Test {
     ResetLog();
     ResetInputState();
     ResetLanguage();
-    CCore::s_RebuildWindow = true;
+    CCoreTestPeer::RebuildWindow() = true;
     SetEngineCoreServices(&m_Services);
     WriteData("CMN/CMN/Scp/Global.scp", "MainRan = 1\n");
     WriteData("CMN/CMN/Scp/Interface.scp", "INTERFACE = {}\n");
@@ -545,8 +546,9 @@ class CoreTest : public testing::Test {
     RecordingLevel& made = *level;
     made.m_Decor = &m_Decor;
     m_Decor.m_Scene = &m_Scene;
-    m_Core->m_CurLevel = m_Core->m_Levels.emplace(name, std::move(level)).first;
-    m_Core->m_LevelCurrent = true;
+    CCoreTestPeer::CurLevel(*m_Core) =
+        CCoreTestPeer::Levels(*m_Core).emplace(name, std::move(level)).first;
+    CCoreTestPeer::LevelCurrent(*m_Core) = true;
     return made;
   }
 

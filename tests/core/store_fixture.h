@@ -8,6 +8,7 @@
 
 #include "engine/core.h"
 #include "framework/log.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
 
@@ -23,8 +24,8 @@ class StoreTest : public testing::Test {
     CCore::SetInstance(m_Core);
     m_Core->SetLogSwitch(true);
     std::filesystem::create_directories(m_Dir / "game");
-    m_Core->m_FileManager.SetRoot(Root().c_str());
-    ASSERT_TRUE(m_Core->m_FileManager.Init(nullptr));  // development mode: loose files only
+    m_Core->Files().SetRoot(Root().c_str());
+    ASSERT_TRUE(m_Core->Files().Init(nullptr));  // development mode: loose files only
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);

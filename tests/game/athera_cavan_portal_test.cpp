@@ -12,6 +12,7 @@
 #include "game/puzzles/athera.h"
 #include "game/puzzles/cavan.h"
 #include "game/puzzles/portal.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/vyx_item.h"
 
@@ -87,12 +88,12 @@ class AtheraCavanPortalTest : public paneltest::PanelTest {
          {"Jpg\\p_pr_athera_bg.jpg", "Jpg\\p_ma_01_board.jpg", "Jpg\\p_ma_portal_bg.jpg"}) {
       WriteData(file, paneltest::Jpeg(32, 24));
     }
-    lua_register(m_Core->m_ScriptManager.GetState(), "DieFrame", &DieFrame);
+    lua_register(m_Core->Scripts().GetState(), "DieFrame", &DieFrame);
   }
   // Opens the page of `key` and answers its interface, made current over the recording one.
   CSpritePanel& OpenPanel(const char* key) {
     Open(MakePage(key));
-    auto* face = dynamic_cast<CSpritePanel*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
     EXPECT_NE(face, nullptr) << key;
     Seen();
     return *face;
@@ -120,9 +121,9 @@ TEST_F(AtheraCavanPortalTest, TheFactoryBuildsTheThreeClasses) {
     ASSERT_NE(page, nullptr) << c.key;
     EXPECT_EQ(page->GetVariant(), c.variant) << c.key;
     Open(page);
-    ASSERT_EQ(m_Core->m_CurPage, page) << c.key;
+    ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page) << c.key;
     EXPECT_EQ(page->GetName(), c.name);
-    auto* face = dynamic_cast<CSpritePanel*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
     ASSERT_NE(face, nullptr) << c.key;
     EXPECT_EQ(face->GetPrevious(), &m_Below);
     EXPECT_EQ(face->GetVariant(), c.variant);
@@ -149,7 +150,7 @@ TEST_F(AtheraCavanPortalTest, EachClassBuildsItsTableAndTakesItAllDownAgain) {
     EXPECT_FLOAT_EQ(zone->m_Height, rect.m_Height) << c.key;
     Close();
     EXPECT_EQ(RegisteredNames(), "") << c.key;
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
     EXPECT_NE(Seen().find("uninit;"), std::string::npos) << c.key;
   }
@@ -247,7 +248,7 @@ TEST_F(AtheraCavanPortalTest, EachClassDrawsItsSpritesInTableOrderAndTheInterfac
 TEST_F(AtheraCavanPortalTest, DialogueLinesPlayAndStopInTheInterfaceBelow) {
   for (const ClassCase& c : kCases) {
     OpenPanel(c.key);
-    CInterface* current = m_Core->m_CurInterface;
+    CInterface* current = CCoreTestPeer::CurInterface(*m_Core);
     EXPECT_TRUE(current->PlayDialog("Athera_01", 1, 1200, 0xFFFFFFFF, nullptr)) << c.key;
     current->Draw();
     current->StopDialog();
@@ -277,10 +278,10 @@ TEST_F(AtheraCavanPortalTest, WithNoInterfaceBelowTheClassesSkipItAndRefuseLines
 }
 
 TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne) {
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
   for (const ClassCase& c : kCases) {
     Open(MakePage(c.key));
-    auto* face = dynamic_cast<CSpritePanel*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<CSpritePanel*>(CCoreTestPeer::CurInterface(*m_Core));
     ASSERT_NE(face, nullptr) << c.key;
     EXPECT_EQ(face->GetPrevious(), nullptr);
     m_Core->PageStep();
@@ -288,7 +289,7 @@ TEST_F(AtheraCavanPortalTest, APageOpenedOverNoInterfaceRunsAndClosesWithoutOne)
     face->Draw();
     EXPECT_FALSE(face->PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
     Close();
-    EXPECT_EQ(m_Core->m_CurInterface, nullptr) << c.key;
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), nullptr) << c.key;
     EXPECT_EQ(RegisteredNames(), "") << c.key;
     EXPECT_EQ(Seen().find("prev"), std::string::npos) << c.key;
   }
@@ -300,12 +301,12 @@ TEST_F(AtheraCavanPortalTest, ADisplayRebuildLeavesEverySpriteDrawable) {
     for (std::size_t k = 0; k < c.files.size(); ++k) face.Sprite(k)->SetVisible(true);
     // The page passes the rebuild to the interface below as well, then the core's pass over
     // its registered items releases and restores the same sprites once more.
-    m_Core->m_CurPage->ReleaseDisplay();
+    CCoreTestPeer::CurPage(*m_Core)->ReleaseDisplay();
     face.ReleaseDisplay();
-    for (const auto& item : m_Core->m_RegisteredItems) item->ReleaseDisplay();
-    m_Core->m_CurPage->RestoreDisplay();
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) item->ReleaseDisplay();
+    CCoreTestPeer::CurPage(*m_Core)->RestoreDisplay();
     face.RestoreDisplay();
-    for (const auto& item : m_Core->m_RegisteredItems) item->RestoreDisplay();
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) item->RestoreDisplay();
     EXPECT_EQ(Seen(), "prev release;prev release;prev restore;prev restore;") << c.key;
     BackBuffer.Clear(0xFF000000);
     face.Draw();

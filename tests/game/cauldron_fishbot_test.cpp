@@ -8,6 +8,7 @@
 
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_page_fixture.h"
 #include "ui/widget.h"
 
@@ -222,14 +223,14 @@ TEST_F(DropPuzzleTest, APlainInterfaceBelowIsReachedThroughTheBaseOperations) {
 TEST_F(DropPuzzleTest, WithoutAnInterfaceBelowAClickIsTheScriptsAlone) {
   CPuzzleKaCauldronInterface face(nullptr, 0);
   ASSERT_TRUE(face.Create("scp\\PuzzleKaCauldronInterface.scp"));
-  m_Core->m_CurInterface = &face;
+  CCoreTestPeer::CurInterface(*m_Core) = &face;
   Seen();
   Click(kZoneX, kZoneY);
   face.Draw();
   EXPECT_EQ(face.GetSteam(), Steam::kNone);
   EXPECT_NE(Seen().find("PuzzleZone Clic;"), std::string::npos);
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
-  m_Core->m_CurInterface = Below();
+  CCoreTestPeer::CurInterface(*m_Core) = Below();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "game/page_factory.h"
 #include "script/lua_run.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_page_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/txt_item.h"
@@ -33,11 +34,11 @@ class DiaryTest : public puzzletest::PuzzlePageTest {
     static const FontDesc kFonts[8] = {
         {"Arial", 16, 700, 0}, {"Arial", 16, 700, 0}, {"Arial", 16, 700, 0}, {"Arial", 16, 700, 0},
         {"Arial", 16, 700, 0}, {"Arial", 18, 400, 0}, {"Arial", 16, 700, 0}, {"Arial", 16, 700, 0}};
-    ASSERT_TRUE(m_Core->m_FontManager.Create(8, kFonts, 0));
+    ASSERT_TRUE(m_Core->Fonts().Create(8, kFonts, 0));
     CTextBankWriter bank;
     for (std::uint32_t id = 493; id <= 506; ++id) bank.Add(id, "text " + std::to_string(id), "");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     WriteScript("scp\\PuzzleEvDiary.scp", puzzletest::kSilent);
     WriteScript("scp\\PuzzleEvDiaryInterface.scp", puzzletest::kFaceNotes);
     WritePicture("Jpg\\p_ev_diary_bg.jpg");
@@ -100,7 +101,7 @@ TEST_F(DiaryTest, ADiaryClosedByTheReadOfItsPowerReadsNoMore) {
   OpenDiary();
   ASSERT_TRUE(SetScriptGlobalString("bEVJournalPowered", nullptr));
   ASSERT_TRUE(SetScriptGlobalString("bEVJournalPage", nullptr));
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   ASSERT_EQ(LuaDoString(L, "Reads = '' settagmethod(tag(nil), 'getglobal', function(n, v) "
                            "Reads = Reads .. n .. ';' StopPuzzleIm() end)"),
             0);
@@ -108,7 +109,7 @@ TEST_F(DiaryTest, ADiaryClosedByTheReadOfItsPowerReadsNoMore) {
   LuaDoString(L, "settagmethod(tag(nil), 'getglobal', nil)");
   std::string reads;
   GetScriptGlobalString("Reads", reads);
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   EXPECT_NE(reads.find("bEVJournalPowered;"), std::string::npos) << reads;
   EXPECT_EQ(reads.find("bEVJournalPage;"), std::string::npos) << reads;
 }
@@ -119,7 +120,7 @@ TEST_F(DiaryTest, ADiaryClosedByTheReadOfItsPowerReadsNoMore) {
 TEST_F(DiaryTest, ThePowerIsAppliedBeforeThePageIsRead) {
   CPuzzleEvDiaryInterface& face = OpenDiary();
   ASSERT_TRUE(SetScriptGlobalString("bEVJournalPage", nullptr));
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   ASSERT_EQ(LuaDoString(L,
                         "settagmethod(tag(nil), 'getglobal', function(n, v) "
                         "if n == 'bEVJournalPage' then SetVisibleItem('VYX_Screen', 1) end end)"),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
@@ -58,16 +59,16 @@ class InventoryPuzzleTest : public paneltest::PanelTest {
     }
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Game.reset();
     PanelTest::TearDown();
   }
   // Opens the page over the in-game interface; its interface, now current.
   template <class Face>
   Face& OpenOverGame(const char* key) {
-    m_Core->m_RootInterface = m_Core->m_CurInterface = &Game();
+    CCoreTestPeer::RootInterface(*m_Core) = CCoreTestPeer::CurInterface(*m_Core) = &Game();
     Open(MakePage(key));
-    auto* face = dynamic_cast<Face*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<Face*>(CCoreTestPeer::CurInterface(*m_Core));
     EXPECT_NE(face, nullptr);
     Seen();
     return *face;
@@ -164,7 +165,7 @@ TEST_F(InventoryPuzzleTest, TheInGameInterfaceKeepsTheMouseWhileItIsOverOneOfIts
     face.Update(m_Time += 16);
     EXPECT_NE(Seen().find("widget PuzzleZone Clic;"), std::string::npos) << key;
     Close();
-    EXPECT_EQ(m_Core->m_CurInterface, &Game());
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &Game());
   }
 }
 
@@ -200,7 +201,7 @@ TEST_F(InventoryPuzzleTest, DialogueLinesPlayThroughTheDispenserOnly) {
   for (const Case& c : cases) {
     // The recording interface below stands in for the in-game one.
     Open(MakePage(c.key));
-    CInterface* face = m_Core->m_CurInterface;
+    CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
     ASSERT_NE(face, &m_Below);
     Seen();
     EXPECT_EQ(face->PlayDialog("line", 1, 7, 0xFFFFFFFF, nullptr), c.played) << c.key;
@@ -212,7 +213,7 @@ TEST_F(InventoryPuzzleTest, DialogueLinesPlayThroughTheDispenserOnly) {
 
 TEST_F(InventoryPuzzleTest, TheKoozBushDrawsItsPictureAndSpritesUnderTheInGameInterface) {
   Open(MakePage("p_nb_koozbush"));
-  auto* face = dynamic_cast<CPuzzleNbKoozInterface*>(m_Core->m_CurInterface);
+  auto* face = dynamic_cast<CPuzzleNbKoozInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(face, nullptr);
   EXPECT_EQ(SpriteNames(*face), (std::vector<std::string>{"VYX_Berries", "VYX_Glowbugs"}));
   const CVyxItem* bugs = face->Sprites()[1];
@@ -276,7 +277,7 @@ TEST_F(InventoryPuzzleTest, ClosingLeavesTheInGameInterfaceCurrentAndTheRegistry
     face.Update(m_Time += 16);
     face.Draw();
     Close();
-    EXPECT_EQ(m_Core->m_CurInterface, &Game());
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &Game());
     for (const char* name : {"BaDispF", "BaDispC", "NbKoozBG", "VYX_Closed", "VYX_Glowbugs"}) {
       EXPECT_EQ(m_Core->GetRegisteredItem(name), nullptr) << name;
     }

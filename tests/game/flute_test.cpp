@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_page_fixture.h"
 #include "ui/widget.h"
 
@@ -107,7 +108,7 @@ TEST_F(FluteTest, ClosingTakesEveryZoneAndThePictureAway) {
   RunQueue();
   EXPECT_EQ(m_Core->GetRegisteredItem("NbFluteBG"), nullptr);
   EXPECT_EQ(Face(), &m_Below);
-  EXPECT_EQ(m_Core->m_CursorTable[11].m_File, puzzle::kGoCloserCursor);
+  EXPECT_EQ(CCoreTestPeer::CursorTable(*m_Core)[11].m_File, puzzle::kGoCloserCursor);
 }
 
 }  // namespace

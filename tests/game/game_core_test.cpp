@@ -18,6 +18,7 @@
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
+#include "support/core_test_peer.h"
 #include "support/temp_dir.h"
 #include "tools/input_sequence_writer.h"
 #include "ui/msg_box.h"
@@ -95,7 +96,8 @@ class GameCoreTest : public testing::Test {
   }
   std::vector<std::int32_t> CommandTypes() const {
     std::vector<std::int32_t> types;
-    for (const CoreCommand& command : m_Core->m_Commands) types.push_back(command.m_Type);
+    for (const CoreCommand& command : CCoreTestPeer::Commands(*m_Core))
+      types.push_back(command.m_Type);
     return types;
   }
   testsupport::TempDir m_Dir;
@@ -163,7 +165,7 @@ TEST_F(GameCoreTest, NamesThatAreNotWholeKeysOpenNothing) {
     EXPECT_EQ(m_Core->StartPuzzle(name), nullptr) << name;
   }
   EXPECT_EQ(m_Core->StartPuzzle(nullptr), nullptr);
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
 }
 
 TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
@@ -234,8 +236,8 @@ TEST_F(GameCoreTest, AReplayedClickReachesTheInputStep) {
          return std::uint32_t(n);
        },
        [](std::uint32_t) {}});
-  m_Core->m_InputRecorder = std::make_unique<CInputRecorder>();
-  m_Core->m_InputRecorder->PlaySequence("click.rec");
+  CCoreTestPeer::InputRecorder(*m_Core) = std::make_unique<CInputRecorder>();
+  CCoreTestPeer::InputRecorder(*m_Core)->PlaySequence("click.rec");
   // Each frame: the input step, then the recorder. The device read between them changes no
   // button while the device's own stay up.
   std::string seen;
@@ -243,10 +245,10 @@ TEST_F(GameCoreTest, AReplayedClickReachesTheInputStep) {
     m_Core->UpdateInput();
     if (m_Core->LeftButton() && !m_Core->PreviousLeftButton()) seen += "L";
     if (m_Core->RightButton() && !m_Core->PreviousRightButton()) seen += "R";
-    m_Core->m_InputRecorder->Update(5);
+    CCoreTestPeer::InputRecorder(*m_Core)->Update(5);
   }
   EXPECT_EQ(seen, "LR");
-  EXPECT_FALSE(m_Core->m_InputRecorder->IsPlaying());
+  EXPECT_FALSE(CCoreTestPeer::InputRecorder(*m_Core)->IsPlaying());
   EXPECT_FALSE(m_Core->LeftButton() || m_Core->RightButton());
   SetDataFileAccess({});
   SetRecorderClock({});
@@ -268,7 +270,7 @@ TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
   m_Core->UpdateInput();
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   interface.m_Playing = false;
   m_Core->UpdateInput();
   // The page closes and the main menu opens.
@@ -299,11 +301,11 @@ class RecordingSounds : public CSoundManagerEx {
 
 TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   auto* sounds = new RecordingSounds();
-  m_Core->m_SoundManager.reset(sounds);
+  CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
   SetKey(57, true);
   m_Core->UpdateInput();  // no movie: the key is not remembered
-  EXPECT_TRUE(m_Core->m_Commands.empty());
-  m_Core->m_VideoPlaying = true;
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
+  CCoreTestPeer::VideoPlaying(*m_Core) = true;
   m_Core->UpdateInput();
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes(), std::vector<std::int32_t>{CoreCommand::kStopVideo});
@@ -312,8 +314,8 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes().size(), 1u);
-  m_Core->m_VideoPlaying = false;
-  m_Core->m_SoundManager.reset();
+  CCoreTestPeer::VideoPlaying(*m_Core) = false;
+  CCoreTestPeer::SoundManager(*m_Core).reset();
 }
 
 // A key pressed and released between two keyboard reads leaves the state up; its press, kept by
@@ -322,7 +324,7 @@ TEST_F(GameCoreTest, SpaceStopsAPlayingMovieAndItsSoundOncePerPress) {
 TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   auto* sounds = new RecordingSounds();
   sounds->m_HasMovieSound = false;
-  m_Core->m_SoundManager.reset(sounds);
+  CCoreTestPeer::SoundManager(*m_Core).reset(sounds);
   struct Case {
     const char* name;
     std::int32_t key;
@@ -334,8 +336,8 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_Core->m_Commands.clear();
-    m_Core->m_VideoPlaying = c.movie;
+    CCoreTestPeer::Commands(*m_Core).clear();
+    CCoreTestPeer::VideoPlaying(*m_Core) = c.movie;
     ForgetKeyPresses();
     NoteKeyPress(KeyIndexTable[c.key]);
     m_Core->UpdateInput();
@@ -344,8 +346,8 @@ TEST_F(GameCoreTest, APressReleasedBeforeTheInputStepActsOnce) {
     EXPECT_EQ(CommandTypes(), c.commands);
   }
   EXPECT_TRUE(sounds->m_Stopped.empty());
-  m_Core->m_VideoPlaying = false;
-  m_Core->m_SoundManager.reset();
+  CCoreTestPeer::VideoPlaying(*m_Core) = false;
+  CCoreTestPeer::SoundManager(*m_Core).reset();
 }
 
 }  // namespace

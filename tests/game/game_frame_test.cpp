@@ -9,6 +9,7 @@
 #include "core/core_fixture.h"
 #include "engine/script_globals.h"
 #include "game/game_core.h"
+#include "support/core_test_peer.h"
 #include "ui/transition.h"
 
 namespace {
@@ -35,10 +36,10 @@ class GameFrameTest : public coretest::CoreTest {
   void SetUp() override {
     CoreTest::SetUp();
     SetGameServices(&m_Display);
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
   }
   void TearDown() override {
-    m_Core->m_ScriptManager.Destroy();
+    m_Core->Scripts().Destroy();
     SetGameServices(nullptr);
     CoreTest::TearDown();
   }
@@ -83,10 +84,10 @@ TEST_F(GameFrameTest, OnlyTheDefaultPositionOfAMovieMovesUnderTheTopBand) {
   const Case cases[] = {
       {-1, -1, "0", "37"}, {-1, 0, "-1", "0"}, {0, -1, "0", "-1"}, {80, 60, "80", "60"}};
   for (const Case& c : cases) {
-    m_Game->m_Commands.clear();
+    CCoreTestPeer::Commands(*m_Game).clear();
     EXPECT_TRUE(m_Game->PlayVideo("vid\\a.hnm", c.x, c.y, -1, -1, "sub"));
-    ASSERT_EQ(m_Game->m_Commands.size(), 1u);
-    const CoreCommand& command = m_Game->m_Commands.front();
+    ASSERT_EQ(CCoreTestPeer::Commands(*m_Game).size(), 1u);
+    const CoreCommand& command = CCoreTestPeer::Commands(*m_Game).front();
     EXPECT_EQ(command.m_Type, CoreCommand::kPlayVideo);
     EXPECT_EQ(command.Argument(1), c.queuedX) << c.x << " " << c.y;
     EXPECT_EQ(command.Argument(2), c.queuedY) << c.x << " " << c.y;
@@ -114,7 +115,7 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
     EXPECT_EQ(black != nullptr, c.blackFade) << c.kind;
     EXPECT_EQ(made == nullptr, !c.crossFade && !c.blackFade) << c.kind;
     // Only the cross-fade hides the cursor.
-    EXPECT_EQ(m_Game->m_CursorVisibility.m_Shown, !c.crossFade) << c.kind;
+    EXPECT_EQ(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown, !c.crossFade) << c.kind;
     if (cross != nullptr) {
       EXPECT_EQ(cross->GetDuration(), 700) << c.kind;
     }
@@ -126,27 +127,27 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
       EXPECT_EQ(m_Game->CreateTransition(c.kind), made) << c.kind;
     }
     m_Game->DestroyTransitions(made);
-    EXPECT_TRUE(m_Game->m_CursorVisibility.m_Shown) << c.kind;
+    EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown) << c.kind;
   }
 }
 
 TEST_F(GameFrameTest, TheCoreRunsKindOneThenKindFiveEachOnItsOwnObject) {
   m_Game->StartTransition(1);
-  CTransition* first = m_Game->m_Transition;
+  CTransition* first = CCoreTestPeer::Transition(*m_Game);
   ASSERT_NE(dynamic_cast<CCrossFadeTransition*>(first), nullptr);
-  EXPECT_FALSE(m_Game->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
   m_Game->EndTransition();
-  EXPECT_EQ(m_Game->m_Transition, nullptr);
-  EXPECT_TRUE(m_Game->m_CursorVisibility.m_Shown);
+  EXPECT_EQ(CCoreTestPeer::Transition(*m_Game), nullptr);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
   m_Game->StartTransition(5);
-  ASSERT_NE(dynamic_cast<CBlackFadeTransition*>(m_Game->m_Transition), nullptr);
-  EXPECT_TRUE(m_Game->m_CursorVisibility.m_Shown);
+  ASSERT_NE(dynamic_cast<CBlackFadeTransition*>(CCoreTestPeer::Transition(*m_Game)), nullptr);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
   m_Game->StartTransition(45);
-  EXPECT_EQ(m_Game->m_Transition, nullptr);
+  EXPECT_EQ(CCoreTestPeer::Transition(*m_Game), nullptr);
   // A transition still running when the core goes is taken back from it first (the fixture's
   // teardown deletes the core with the fade to black alive).
   m_Game->StartTransition(30);
-  EXPECT_NE(m_Game->m_Transition, nullptr);
+  EXPECT_NE(CCoreTestPeer::Transition(*m_Game), nullptr);
 }
 
 TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
@@ -212,7 +213,7 @@ TEST_F(GameFrameTest, SetupAmbientMusicHandsTheStoredStateToTheScripts) {
 
 TEST_F(GameFrameTest, RestoreCamSetsTheCoresFlag) {
   m_Game->OnScriptCommand("restorecam", "");
-  EXPECT_TRUE(m_Game->m_RestoreCamera);
+  EXPECT_TRUE(CCoreTestPeer::RestoreCamera(*m_Game));
 }
 
 TEST_F(GameFrameTest, IncludeRunsAScriptFileInBothModes) {
@@ -221,7 +222,7 @@ TEST_F(GameFrameTest, IncludeRunsAScriptFileInBothModes) {
   m_Game->OnScriptCommand("include", "scp\\Extra.scp");
   EXPECT_EQ(Global("INCLUDED"), 1.0f);
   // Packed mode: read whole through the file manager and run as a buffer.
-  m_Game->m_DevMode = false;
+  CCoreTestPeer::DevMode(*m_Game) = false;
   m_Game->OnScriptCommand("INCLUDE", "SCP\\extra.scp");
   EXPECT_EQ(Global("INCLUDED"), 2.0f);
 }
@@ -233,7 +234,7 @@ TEST_F(GameFrameTest, IncludeOfAMissingFileOrATooLongPathRunsNothing) {
   const std::string longName = "scp\\" + std::string(300, 'a') + ".scp";
   m_Game->OnScriptCommand("include", longName.c_str());
   EXPECT_NE(Log().find("trop long"), std::string::npos) << Log();
-  m_Game->m_DevMode = false;
+  CCoreTestPeer::DevMode(*m_Game) = false;
   ClearLog();
   m_Game->OnScriptCommand("include", "scp\\Missing.scp");
   EXPECT_EQ(Log().find("LUA ERROR"), std::string::npos) << Log();

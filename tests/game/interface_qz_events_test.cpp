@@ -19,6 +19,7 @@
 #include "game/intefaceqz/interface_qz.h"
 #include "media/sound_manager_ex.h"
 #include "script/lua_run.h"
+#include "support/core_test_peer.h"
 #include "tests/game/switch_texts.h"
 #include "tools/text_bank_writer.h"
 #include "ui/module.h"
@@ -56,7 +57,7 @@ class PageCore : public CCore {
   // Closes the page on top: the one below, if any, comes back.
   void StopPuzzleIm() override {
     m_Pages.push_back("stop now");
-    m_CurPage = m_Below.empty() ? nullptr : m_Below.back();
+    CCoreTestPeer::CurPage(*this) = m_Below.empty() ? nullptr : m_Below.back();
     if (!m_Below.empty()) m_Below.pop_back();
   }
   Calls m_Pages;
@@ -145,7 +146,7 @@ class InterfaceEventsTest : public uitest::SpriteTest {
     CTextBankWriter bank;
     bank.Add(7, "Who goes there?", "wav\\who.wav");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     WriteSprite("vyx\\GZ_lamp.vyx", uitest::SpriteFile(1, 360, 360));
     WriteSprite("vyx\\GZ_wrench.VYX", uitest::SpriteFile(1, 180, 90));
     // The interface's script writes the widget events it receives into `seen`.
@@ -155,15 +156,15 @@ class InterfaceEventsTest : public uitest::SpriteTest {
                 ".. ' ' .. t .. ';' end\n");
     m_Interface = std::make_unique<TestInterface>();
     ASSERT_TRUE(m_Interface->Create("scp\\Iface.scp")) << Log();
-    m_Core->m_CurInterface = m_Interface.get();
-    m_Core->m_RootInterface = m_Interface.get();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+    CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
     m_World.m_Calls.clear();
     ClearLog();
   }
   void TearDown() override {
     SetTraceSwitch(false);
-    m_Core->m_CurPage = nullptr;
-    m_Core->m_CurInterface = m_Core->m_RootInterface = nullptr;
+    CCoreTestPeer::CurPage(*m_Core) = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Interface.reset();
     KeyState[KeyIndexTable[kSpace] & 0xff] = 0;
     SetEngineCoreServices(nullptr);
@@ -296,7 +297,7 @@ TEST_F(InterfaceEventsTest, ZoomingOpensTheObjectsSpriteOrTheDiaryAndNothingUnde
   EXPECT_EQ(Core().m_Pages, (Calls{"p_ev_diary"}));
 
   PageStub page(-1);
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   ClearLog();
   ui.OnCommand("ZoomInventoryItem", "lamp");
   EXPECT_FALSE(ui.m_ZoomOpen);
@@ -312,7 +313,7 @@ TEST_F(InterfaceEventsTest, StopPuzzleTellsTheOwnScriptARootClickThenClosesThePa
 // With two pages stacked, one command closes one page: the upper one, whether the interface's
 // script closed it itself on the root's click or the command closes it after.
 TEST_F(InterfaceEventsTest, StopPuzzleClosesOnlyThePageOnTopWhenItCame) {
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   lua_register(L, "ClosePage", [](lua_State*) {
     CCore::Installed()->StopPuzzleIm();
     return 0;
@@ -336,11 +337,11 @@ TEST_F(InterfaceEventsTest, StopPuzzleClosesOnlyThePageOnTopWhenItCame) {
     PageStub upper(-1);
     Core().m_Pages.clear();
     Core().m_Below = {&lower};
-    m_Core->m_CurPage = &upper;
+    CCoreTestPeer::CurPage(*m_Core) = &upper;
     m_Interface->OnCommand("SendStopPuzzle", "");
     EXPECT_EQ(Core().m_Pages, c.pages);
-    EXPECT_EQ(m_Core->m_CurPage, &lower);
-    m_Core->m_CurPage = nullptr;
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), &lower);
+    CCoreTestPeer::CurPage(*m_Core) = nullptr;
     Core().m_Below.clear();
   }
 }
@@ -380,7 +381,7 @@ TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptI
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     PageStub page(-1);
-    m_Core->m_CurPage = &page;
+    CCoreTestPeer::CurPage(*m_Core) = &page;
     Core().m_Pages.clear();
     ClearLog();
     c.send();
@@ -390,7 +391,7 @@ TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptI
     EXPECT_EQ(log.rfind(missing), said) << log;
     EXPECT_NE(log.find(c.goesOn), std::string::npos) << log;
     EXPECT_EQ(Seen(), "");
-    m_Core->m_CurPage = nullptr;
+    CCoreTestPeer::CurPage(*m_Core) = nullptr;
   }
   EXPECT_EQ(Core().m_Pages, (Calls{"stop now"}));
   ui.SetDraggedItem(nullptr);
@@ -399,7 +400,7 @@ TEST_F(InterfaceEventsTest, TheOwnScriptIsToldByItsHandleAndAPageWithoutAScriptI
 // A page's script that ends the drag while it hears the drop ends the drop too: the object it
 // would place may be gone, so the drop table is not consulted (the jetpack stays out).
 TEST_F(InterfaceEventsTest, ADropWhoseDragThePagesScriptEndedGoesNoFurther) {
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   static InterfaceQZ* s_Ui = nullptr;
   s_Ui = m_Interface.get();
   lua_register(L, "EndDrag", [](lua_State*) {
@@ -408,14 +409,14 @@ TEST_F(InterfaceEventsTest, ADropWhoseDragThePagesScriptEndedGoesNoFurther) {
   });
   ASSERT_EQ(luaL_dostring(L, "function IFACE.WidgetNotify(w, e, i, t) EndDrag() end"), 0);
   PageStub page(m_Interface->GetScriptId());
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   CVyxItem* jetpack = Object("jetp");
   m_Interface->SetDraggedItem(jetpack);
   Drop(m_Interface->GetRoot(), jetpack);
   EXPECT_TRUE(Logged("DROP WIDGET intefaceqz: Root\n"));
   EXPECT_FALSE(Logged("Drop:  Root jetp\n"));
   EXPECT_EQ(m_Interface->FindInventoryItem("jetp"), nullptr);
-  m_Core->m_CurPage = nullptr;
+  CCoreTestPeer::CurPage(*m_Core) = nullptr;
   s_Ui = nullptr;
 }
 
@@ -436,7 +437,7 @@ TEST_F(InterfaceEventsTest, EnteringAWidgetMovesTheSceneInputToTheInterfaceAndBa
   ui.m_ZoomOpen = true;
   m_World.m_Calls.clear();
   PageStub page(m_Interface->GetScriptId());
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   ui.OnWidgetEvent(Widget("InvZoomGem"), CInterface::kEnter, 0);
   EXPECT_TRUE(m_World.m_Calls.empty());
   EXPECT_FALSE(ui.m_PointerOverInterface);
@@ -496,7 +497,7 @@ TEST_F(InterfaceEventsTest, PressesToggleThePanelOnTheSceneAndMoveThePanes) {
   // Beneath a puzzle's page: the right button toggles the panel anywhere, the left one goes to
   // the page's script.
   PageStub page(m_Interface->GetScriptId());
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   Press(Widget("InvZoomGem"), 2);
   EXPECT_TRUE(ui.m_PanelOpen);
   Seen();
@@ -559,7 +560,7 @@ TEST_F(InterfaceEventsTest, TheDropTable) {
 
 TEST_F(InterfaceEventsTest, AnOpenPageHearsTheDropFirst) {
   PageStub page(m_Interface->GetScriptId());
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   CVyxItem* key = Object("key");
   m_Interface->SetDraggedItem(key);
   Drop(m_Interface->GetRoot(), key);
@@ -649,8 +650,9 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
   scene.UseSounds(&sceneSounds);
   auto level = std::make_unique<OneDecorLevel>();
   level->m_Decor.m_Scene = &scene;
-  m_Core->m_CurLevel = m_Core->m_Levels.emplace("hall", std::move(level)).first;
-  m_Core->m_LevelCurrent = true;
+  CCoreTestPeer::CurLevel(*m_Core) =
+      CCoreTestPeer::Levels(*m_Core).emplace("hall", std::move(level)).first;
+  CCoreTestPeer::LevelCurrent(*m_Core) = true;
   m_Interface->UseSounds(&ownSounds);
 
   struct Case {
@@ -666,7 +668,7 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
     // only the read before it saw the press.
     for (const bool tapped : {false, true}) {
       scene.m_Active = c.active;
-      m_Core->m_CurPage = c.page ? &page : nullptr;
+      CCoreTestPeer::CurPage(*m_Core) = c.page ? &page : nullptr;
       calls.clear();
       m_Interface->PlayingLine("7");
       KeyState[space] = 0;
@@ -683,11 +685,11 @@ TEST_F(InterfaceEventsTest, TheSkipKeyStopsTheLineWhereItPlays) {
       EXPECT_TRUE(Logged("7\n"));
     }
   }
-  m_Core->m_CurPage = nullptr;
+  CCoreTestPeer::CurPage(*m_Core) = nullptr;
   m_Interface->UseSounds(nullptr);
-  m_Core->m_LevelCurrent = false;
-  m_Core->m_Levels.clear();
-  m_Core->m_CurLevel = m_Core->m_Levels.end();
+  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
 }
 
 TEST_F(InterfaceEventsTest, AnObjectDeletedThroughTheRegistryLeavesItsBoxAtOnce) {
@@ -866,13 +868,13 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
         "function IFACE.WidgetNotify(w, e, i, t)\n  if e == 'Clic' then Clics = Clics + 1 " +
             action + " end\nend\n");
     ASSERT_TRUE(ui.ReloadInterface());
-    ASSERT_EQ(LuaDoString(m_Core->m_ScriptManager.GetState(), "Clics = 0"), 0);
+    ASSERT_EQ(LuaDoString(m_Core->Scripts().GetState(), "Clics = 0"), 0);
     ui.m_PanelOpen = true;
     frame(false);
     frame(true);
     EXPECT_FALSE(m_Core->LeftButton());
     frame(false);
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     lua_getglobal(L, "Clics");
     EXPECT_EQ(lua_tonumber(L, -1), 1);
     lua_pop(L, 1);
@@ -891,9 +893,9 @@ TEST_F(InterfaceEventsTest, APageOnlyScriptHearsEnterLeftClicAndDropAlone) {
               "function PAGE.WidgetNotify(w, e, i, t) seen = seen .. 'page ' .. w .. ' ' .. e .. "
               "' ' .. i .. ' ' .. t .. ';' end\n");
   const std::int32_t script = CScriptManager::NewHandle();
-  ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, script, "scp\\Page.scp"));
+  ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, script, "scp\\Page.scp"));
   PageStub page(script);
-  m_Core->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*m_Core) = &page;
   InterfaceQZ& ui = *m_Interface;
   CVyxItem* key = Object("key");
   struct Case {
@@ -931,7 +933,7 @@ TEST_F(InterfaceEventsTest, APageOnlyScriptHearsEnterLeftClicAndDropAlone) {
     EXPECT_EQ(ui.m_PanelOpen != panel, c.panelToggles);
   }
   ui.SetDraggedItem(nullptr);
-  m_Core->m_ScriptManager.DestroyScript(script);
+  m_Core->Scripts().DestroyScript(script);
 }
 
 }  // namespace

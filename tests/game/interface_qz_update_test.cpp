@@ -9,6 +9,7 @@
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
 #include "game/intefaceqz/interface_qz.h"
+#include "support/core_test_peer.h"
 #include "support/temp_dir.h"
 #include "ui/module.h"
 #include "ui/vyx_item.h"
@@ -159,12 +160,12 @@ TEST_F(InterfaceUpdateTest, TheJetpackHidesWhileAPageIsOpen) {
   EXPECT_TRUE(sprite.m_Loop);
 
   PageStub page;
-  CCore::GetInstance()->m_CurPage = &page;
+  CCoreTestPeer::CurPage(*CCore::GetInstance()) = &page;
   m_Interface->Update(16);
   EXPECT_FALSE(jetpack.m_Visible);
   EXPECT_FALSE(sprite.m_Animate);
   EXPECT_FALSE(sprite.m_Loop);
-  CCore::GetInstance()->m_CurPage = nullptr;
+  CCoreTestPeer::CurPage(*CCore::GetInstance()) = nullptr;
   m_Interface->m_Jetpack = nullptr;
   m_Interface->m_JetpackSprite = nullptr;
 }

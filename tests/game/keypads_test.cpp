@@ -9,6 +9,7 @@
 
 #include "framework/input.h"
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_fixture.h"
 
 namespace {
@@ -41,7 +42,7 @@ class KeypadTest : public puzzletest::PuzzleTest {
   }
   CKeypadInterface* OpenKeypad(int k) {
     Open(MakePage("p_ja_keypad" + std::to_string(k)));
-    return dynamic_cast<CKeypadInterface*>(m_Core->m_CurInterface);
+    return dynamic_cast<CKeypadInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   }
   CVyxItem* Button(int digit) {
     return dynamic_cast<CVyxItem*>(
@@ -55,7 +56,7 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
     SCOPED_TRACE(k);
     CKeypadInterface* keypad = OpenKeypad(k);
     ASSERT_NE(keypad, nullptr);
-    EXPECT_EQ(m_Core->m_CurPage->GetName(), "CPuzzleJaKeypad" + std::to_string(k));
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core)->GetName(), "CPuzzleJaKeypad" + std::to_string(k));
     EXPECT_EQ(keypad->GetPrevious(), &m_Below);
     EXPECT_EQ(Seen(), "init;");  // the interface script's; the page script hears nothing
     EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
@@ -91,7 +92,7 @@ TEST_F(KeypadTest, EachKeypadShowsItsOwnFilesUnderItsNames) {
     EXPECT_EQ(m_Below.m_Calls, "");
 
     Close();
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
     // The interface script's (its teardown, then the host's deletion), then the page's.
     EXPECT_EQ(Seen(), "uninit;uninit;uninit;");
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
@@ -160,7 +161,7 @@ TEST_F(KeypadTest, PictureButtonsThenTheInterfaceBelowAreDrawn) {
   EXPECT_EQ(PixelAt(150, 10), kBackdrop);   // the band above it
   EXPECT_EQ(m_Below.m_Calls, "draw;");
   // The page under the interface draws black.
-  m_Core->m_CurPage->Draw();
+  CCoreTestPeer::CurPage(*m_Core)->Draw();
   EXPECT_EQ(PixelAt(150, 10), 0u);
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_page_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
@@ -165,7 +166,7 @@ class LibraryCaseTest : public puzzletest::PuzzlePageTest {
     for (std::size_t b = 0; b < 3; ++b) frames.push_back(face.GetButtonSprite(b)->m_CurrentFrame);
     return frames;
   }
-  bool CursorShown() const { return m_Core->m_CursorVisibility.m_Shown; }
+  bool CursorShown() const { return CCoreTestPeer::CursorVisibility(*m_Core).m_Shown; }
 };
 
 TEST_F(LibraryCaseTest, EachCaseBuildsItsItemsAndOpensOnItsCounts) {
@@ -173,7 +174,7 @@ TEST_F(LibraryCaseTest, EachCaseBuildsItsItemsAndOpensOnItsCounts) {
     SCOPED_TRACE(variant.m_Word);
     WriteCase(variant.m_Word);
     CPuzzleMpLibInterface& face = OpenCase(variant.m_Key);
-    EXPECT_EQ(m_Core->m_CurPage->GetName(), "CPuzzleMpLib");
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core)->GetName(), "CPuzzleMpLib");
     // Every file is the case's own: each case builds from a table of its own.
     const std::string word = variant.m_Word;
     auto* background = dynamic_cast<CJpegItem*>(m_Core->GetRegisteredItem("Background"));
@@ -245,7 +246,7 @@ TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
   WriteCase("cup");
   CPuzzleMpLibInterface face(nullptr, 0);
   ASSERT_TRUE(face.Create(nullptr));
-  m_Core->m_CurInterface = &face;
+  CCoreTestPeer::CurInterface(*m_Core) = &face;
   PressButton(0);
   face.Draw();
   face.ReleaseDisplay();
@@ -253,7 +254,7 @@ TEST_F(LibraryCaseTest, WithoutAnInterfaceBelowEveryCallOnItIsSkipped) {
   EXPECT_FALSE(face.PlayDialog("line", 1, 1, 0xFFFFFFFF, nullptr));
   face.StopDialog();
   EXPECT_EQ(face.GetCounter().Counts()[0], 1);
-  m_Core->m_CurInterface = Below();
+  CCoreTestPeer::CurInterface(*m_Core) = Below();
 }
 
 TEST_F(LibraryCaseTest, TheMedallionFailsLocksFortyEightFramesAndReArms) {
@@ -313,7 +314,7 @@ TEST_F(LibraryCaseTest, AClickOutsideTheZoneLeavesAShutCaseAtOnce) {
   OpenCase("p_mp_libcup");
   Click(kOutsideX, kOutsideY);
   RunQueue();
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   EXPECT_EQ(Face(), Below());
 }
 
@@ -337,14 +338,14 @@ TEST_F(LibraryCaseTest, AnOpenCasePlaysItsFinalAnimationAndClosesOnFrameThirty) 
   EXPECT_TRUE(face.GetCase()->m_Loop);
   EXPECT_LT(face.GetCase()->m_CurrentFrame, 30);
   RunQueue();
-  ASSERT_NE(m_Core->m_CurPage, nullptr);  // still open while the final animation runs
+  ASSERT_NE(CCoreTestPeer::CurPage(*m_Core), nullptr);  // still open while the final animation runs
   int frames = 0;
-  while (m_Core->m_CurPage != nullptr && frames < 40) {
+  while (CCoreTestPeer::CurPage(*m_Core) != nullptr && frames < 40) {
     Frame();
     RunQueue();
     ++frames;
   }
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   EXPECT_GE(frames, 28);
   EXPECT_TRUE(CursorShown());
 }
@@ -357,7 +358,7 @@ TEST_F(LibraryCaseTest, ACaseAnimationShortOfFrameThirtyKeepsTheCursorHiddenAndT
   RunQueue();
   EXPECT_EQ(face.GetCase()->m_CurrentFrame, 19);
   EXPECT_FALSE(CursorShown());
-  EXPECT_NE(m_Core->m_CurPage, nullptr);
+  EXPECT_NE(CCoreTestPeer::CurPage(*m_Core), nullptr);
   m_Core->ShowCursor(true);
 }
 
@@ -375,14 +376,14 @@ TEST_F(LibraryCaseTest, TheCursorFollowsTheHoveredWidget) {
   for (const auto& c : cases) {
     MoveTo(c.x, c.y);
     Frame();
-    EXPECT_EQ(m_Core->m_CurrentCursor, c.slot) << c.x << "," << c.y;
+    EXPECT_EQ(CCoreTestPeer::CurrentCursor(*m_Core), c.slot) << c.x << "," << c.y;
   }
 }
 
 TEST_F(LibraryCaseTest, AVariantOutsideTheTableIsRefusedWithALogLine) {
   WriteCase("cup");
   Open(new CPuzzleMpLib(6));
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   EXPECT_EQ(Face(), Below());
   EXPECT_NE(Log().find("CPuzzleMpLibInterface: no display case 6"), std::string::npos);
 }

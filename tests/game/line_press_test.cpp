@@ -15,6 +15,7 @@
 #include "game/puzzles/dispenser_kooz.h"
 #include "game/puzzles/medbot.h"
 #include "game/puzzles/portal.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/msg_box.h"
 #include "ui/vyx_item.h"
@@ -53,7 +54,7 @@ class LinePressTest : public paneltest::PanelTest {
     ASSERT_TRUE(m_Game->Create("scp\\Game.scp"));
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Game.reset();
     CMsgBox::Destroy();
     PanelTest::TearDown();
@@ -68,13 +69,13 @@ class LinePressTest : public paneltest::PanelTest {
     }
     WriteRecordingScript(page.m_Stem);
     WriteRecordingScript(std::string(page.m_Stem) + "Interface");
-    m_Core->m_RootInterface = m_Core->m_CurInterface = m_Game.get();
+    CCoreTestPeer::RootInterface(*m_Core) = CCoreTestPeer::CurInterface(*m_Core) = m_Game.get();
     Open(MakePage(page.m_Key));
-    for (const auto& item : m_Core->m_RegisteredItems) {
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (auto* sprite = dynamic_cast<CVyxItem*>(item.get())) sprite->SetVisible(true);
     }
     Seen();
-    return *m_Core->m_CurInterface;
+    return *CCoreTestPeer::CurInterface(*m_Core);
   }
 
   std::unique_ptr<LineGame> m_Game;

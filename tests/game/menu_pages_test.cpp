@@ -19,6 +19,7 @@
 #include "game/page_factory.h"
 #include "media/sound_manager_ex.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"
@@ -64,7 +65,7 @@ class MenuPagesTest : public uitest::ScreenTest {
     bank.Add(CPuzzleCredits::kCreditsText, "The team\nThe players");
     for (std::uint32_t id = 425; id <= 453; ++id) bank.Add(id, "Level " + std::to_string(id));
     WriteData("Txt\\qzr_new.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\qzr_new.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\qzr_new.bin"));
     WriteData("Jpg\\I_credits_bg.jpg", Jpeg(40));
     WriteData("Jpg\\I_sunnyevany_bg.jpg", Jpeg(120));
     WriteData("Jpg\\I_Fond_Credits.jpg", Jpeg(200));
@@ -84,13 +85,13 @@ class MenuPagesTest : public uitest::ScreenTest {
               "end\n");
     SetScriptGlobalString("seen", "");
     m_Root.Create(nullptr);
-    m_Core->m_RootInterface = &m_Root;
-    m_Core->m_CurInterface = &m_Root;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
     ResetInputState();
     ScreenTest::TearDown();
@@ -101,7 +102,8 @@ class MenuPagesTest : public uitest::ScreenTest {
   }
   std::vector<std::int32_t> CommandTypes() const {
     std::vector<std::int32_t> types;
-    for (const CoreCommand& command : m_Core->m_Commands) types.push_back(command.m_Type);
+    for (const CoreCommand& command : CCoreTestPeer::Commands(*m_Core))
+      types.push_back(command.m_Type);
     return types;
   }
   float Global(const char* name) {
@@ -126,27 +128,27 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
   m_Spy->m_Answer = false;  // a movie that fails does not hold the sequence up
   auto page = std::make_unique<GameStart>();
   EXPECT_EQ(page->GetName(), "GameStart");
-  EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_TRUE(page->Init());
   std::vector<float> told;
   for (int i = 0; i < 4; ++i) {
     m_Core->ShowCursor(true);  // whatever showed it, the next update hides it again
     page->Update(1000 * i);
-    EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown) << i;
+    EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown) << i;
     told.push_back(Global("bIntroVideosPlayed"));
   }
   EXPECT_EQ(told, (std::vector<float>{2.0f, 1.0f, 0.0f, -1.0f}));
   EXPECT_EQ(m_Spy->m_Movies, (std::vector<Movie>{{"vid\\ovr.hnm", 0, 0, -1, -1},
                                                  {"vid\\dunmore.hnm", 0, 0, -1, -1},
                                                  {"vid\\tarvel.hnm", 80, 60, 640, 480}}));
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   // The fifth update closes the page and opens the main menu.
   page->Update(5000);
   EXPECT_EQ(CommandTypes(),
             (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
   EXPECT_EQ(Global("bIntroVideosPlayed"), -1.0f);
   page.reset();
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -155,7 +157,7 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
 TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   CPuzzleCredits page(0);
   ASSERT_TRUE(page.Init()) << Log();
-  EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_GT(page.Scroll().GetTextHeight(), 0);
   EXPECT_EQ(page.Scroll().GetType(), kItemTxt);
   page.Update(5000);
@@ -164,7 +166,7 @@ TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
     page.Update(5000 + elapsed);
     EXPECT_FLOAT_EQ(page.Scroll().TextTop(), 600.0f - 0.025f * float(elapsed)) << elapsed;
   }
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   page.Draw();
   const std::vector<std::string> drawn = DrawnTexts();
   EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(),
@@ -226,7 +228,7 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
                         {"right", false, true, false, ends},
                         {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
-    m_Core->m_Commands.clear();
+    CCoreTestPeer::Commands(*m_Core).clear();
     m_Core->SetLeftButton(c.left);
     m_Core->SetRightButton(c.right);
     KeyState[KeyIndexTable[kKeyEscape]] = c.escape ? 1 : 0;
@@ -244,14 +246,14 @@ TEST_F(MenuPagesTest, AnEmptyTextEndsTheCreditsAfterTwentyFourSeconds) {
   CTextBankWriter bank;
   bank.Add(CPuzzleCredits::kCreditsText, "");
   WriteData("Txt\\empty.bin", bank.Build());
-  m_Core->m_StringManager.Clear();
-  ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\empty.bin"));
+  m_Core->Texts().Clear();
+  ASSERT_TRUE(m_Core->Texts().Load("Txt\\empty.bin"));
   CPuzzleCredits page(0);
   ASSERT_TRUE(page.Init());
   EXPECT_EQ(page.Scroll().GetTextHeight(), 0);
   page.Update(0);
   page.Update(23999);
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   page.Update(24000);
   EXPECT_EQ(CommandTypes(),
             (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
@@ -273,16 +275,16 @@ TEST_F(MenuPagesTest, EachVariantShowsItsPictureAndBothComeBackAsTheRestorePictu
 }
 
 TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
-  const std::size_t managers = m_Core->m_SoundManagers.size();
+  const std::size_t managers = CCoreTestPeer::SoundManagers(*m_Core).size();
   {
     CPuzzleCredits page(0);
     ASSERT_TRUE(page.Init());
     ASSERT_NE(page.GetSoundManager(), nullptr);
-    EXPECT_EQ(m_Core->m_SoundManagers.count(page.GetSoundManager()), 1u);
-    EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+    EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).count(page.GetSoundManager()), 1u);
+    EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   }
-  EXPECT_EQ(m_Core->m_SoundManagers.size(), managers);
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).size(), managers);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
 }
 
 // The interface under the credits (the game's, with its inventory bar) would be drawn after the
@@ -314,7 +316,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
   ended->SetVisible(false);
   root->AddWidget(ended, false);
   root->AddWidget(shown, false);
-  m_Core->m_CurInterface = &under;
+  CCoreTestPeer::CurInterface(*m_Core) = &under;
   const struct {
     const char* what;
     CModule* page;
@@ -325,7 +327,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
     under.m_Draws = 0;
     m_Core->QueuePuzzle(c.page);
     m_Core->RunCommandQueue();
-    ASSERT_EQ(m_Core->m_CurPage, c.page);
+    ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), c.page);
     m_Core->PageStep();
     EXPECT_EQ(under.m_Draws, c.draws);
     m_Core->StopPuzzleIm();
@@ -333,7 +335,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
     EXPECT_FALSE(ended->m_Visible);
     EXPECT_TRUE(root->Shows(shown));
   }
-  m_Core->m_CurInterface = &m_Root;
+  CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
   under.Destroy();
 }
 
@@ -343,7 +345,7 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
     WriteData("Jpg\\I_credits_bg.jpg", "not a picture");
     EXPECT_FALSE(page.Init());
   }
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,7 +354,7 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
 TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->m_CurInterface);
+  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(face, nullptr) << Log();
   EXPECT_TRUE(m_Core->CursorOverride() == false);
   face->Update(16);
@@ -386,7 +388,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 
   m_Core->StopPuzzle();
   m_Core->RunCommandQueue();
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
   EXPECT_FALSE(m_Core->CursorOverride());
   EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
 }
@@ -394,7 +396,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->m_CurInterface);
+  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(face, nullptr);
   face->Update(16);  // places the buttons
   CItem* pod = nullptr;
@@ -408,7 +410,7 @@ TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   m_Core->SetLeftButton(true);
   m_Core->SetPreviousLeftButton(false);
   face->Update(48);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "widget DesertHouseLevel;button LevelPod;") << Log();
   m_Core->SetLeftButton(false);
 }
@@ -441,9 +443,9 @@ TEST_F(MenuPagesTest, TwoRequestsInOneFrameQueueTwoPages) {
             (std::vector<std::int32_t>{CoreCommand::kOpenPage, CoreCommand::kOpenPage}));
   m_Core->RunCommandQueue();
   // The second opened over the first.
-  EXPECT_EQ(m_Core->m_CurPage, second);
-  ASSERT_EQ(m_Core->m_PageStack.size(), 1u);
-  EXPECT_EQ(m_Core->m_PageStack.front().m_Page, first);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), second);
+  ASSERT_EQ(CCoreTestPeer::PageStack(*m_Core).size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::PageStack(*m_Core).front().m_Page, first);
 }
 
 }  // namespace

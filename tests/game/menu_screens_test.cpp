@@ -25,6 +25,7 @@
 #include "platform/files/profile.h"
 #include "platform/picture/jpeg.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "tests/game/switch_texts.h"
 #include "tests/ui/sprite_fixture.h"
 #include "tools/text_bank_writer.h"
@@ -71,7 +72,7 @@ class MenuScreensTest : public uitest::SpriteTest {
     static const FontDesc kFonts[8] = {
         {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}, {"Arial", 30, 700, 0}, {"Arial", 16, 400, 0},
         {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 18, 400, 0}};
-    ASSERT_TRUE(m_Core->m_FontManager.Create(8, kFonts, 0));
+    ASSERT_TRUE(m_Core->Fonts().Create(8, kFonts, 0));
     m_Core->m_ScreenWidth = 800;
     m_Core->m_ScreenHeight = 600;
     CTextBankWriter bank;
@@ -80,7 +81,7 @@ class MenuScreensTest : public uitest::SpriteTest {
     bank.Add(421, "Volume");
     bank.Add(MainMenuInterface::kTitleTextId, "The Game");
     WriteData("Txt\\qzr_new.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\qzr_new.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\qzr_new.bin"));
     for (const char* file : {"Jpg\\I_main_2Dback.jpg", "Jpg\\I_options_bg.jpg",
                              "Jpg\\I_load_bg.jpg", "Jpg\\I_save_bg.jpg"}) {
       WriteData(file, Jpeg());
@@ -105,16 +106,16 @@ class MenuScreensTest : public uitest::SpriteTest {
       WriteSprite(row.m_InterfaceScript, InterfaceScript(table));
     }
     m_Root.Create(nullptr);
-    m_Core->m_RootInterface = &m_Root;
-    m_Core->m_CurInterface = &m_Root;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
-    m_Core->m_RegisteredItems.clear();
-    m_Core->m_SaveManager.reset();
+    CCoreTestPeer::RegisteredItems(*m_Core).clear();
+    CCoreTestPeer::SaveManager(*m_Core).reset();
     ResetInputState();
     SpriteTest::TearDown();
   }
@@ -130,7 +131,8 @@ class MenuScreensTest : public uitest::SpriteTest {
   }
   std::vector<std::string> RegisteredNames() const {
     std::vector<std::string> names;
-    for (const auto& item : m_Core->m_RegisteredItems) names.push_back(item->GetName());
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core))
+      names.push_back(item->GetName());
     return names;
   }
   std::size_t CountRegistered(const std::string& name) const {
@@ -148,8 +150,8 @@ class MenuScreensTest : public uitest::SpriteTest {
     return platform::GetProfileString("OPTION", key, "", m_Core->ConfigPath());
   }
   void MakeSaveStore() {
-    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
-    ASSERT_TRUE(m_Core->m_SaveManager->Create(4, 0.25f));
+    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
+    ASSERT_TRUE(CCoreTestPeer::SaveManager(*m_Core)->Create(4, 0.25f));
   }
   // Opens the menu page through the core with an interface script whose one handler besides
   // UnInitialize is `handler`; answers the current interface, which should be the page's.
@@ -162,7 +164,7 @@ class MenuScreensTest : public uitest::SpriteTest {
                                            handler + "\n");
     m_Core->QueuePuzzle(MakePage(row.m_Key));
     m_Core->RunCommandQueue();
-    return m_Core->m_CurInterface;
+    return CCoreTestPeer::CurInterface(*m_Core);
   }
 
   CInterface m_Root;
@@ -215,7 +217,7 @@ TEST_F(MenuScreensTest, TheMainMenuRegistersItsEntriesTextsAndTitle) {
   }
   // The texts come in from the last entry up, all under one name.
   for (std::size_t k = 0; k < kMainMenuEntryCount; ++k) {
-    CItem* text = m_Core->m_RegisteredItems[kMainMenuEntryCount + k].get();
+    CItem* text = CCoreTestPeer::RegisteredItems(*m_Core)[kMainMenuEntryCount + k].get();
     const std::size_t entry = kMainMenuEntryCount - 1 - k;
     EXPECT_EQ(text->GetName(), "NewGameTxt");
     EXPECT_EQ(text, face->Text(entry));
@@ -292,7 +294,7 @@ TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed
   EXPECT_TRUE(m_Core->CursorOverride());
   EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
   face->Destroy();
-  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
   EXPECT_FALSE(m_Core->CursorOverride());
   EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
   EXPECT_EQ(face->Sprite(0), nullptr);
@@ -316,7 +318,7 @@ TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) 
       face = Open<SaveMenuInterface>(screen);
     }
     ASSERT_NE(m_Core->GetRegisteredItem(item), nullptr);
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     ASSERT_EQ(luaL_dostring(L, ("DestroyItemByName('" + std::string(item) + "')").c_str()), 0);
     EXPECT_EQ(m_Core->GetRegisteredItem(item), nullptr);
     MousePosition = {300, 200};
@@ -327,7 +329,7 @@ TEST_F(MenuScreensTest, AnItemEndedByNameIsLeftOutOfTheScreensUpdateAndDrawing) 
     face->RestoreDisplay();
     face->Update(80);
     face.reset();
-    EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+    EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
   }
 }
 
@@ -342,8 +344,8 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     m_Core->SetCursorOverride(false);
     MousePosition = {10, 10};
     face->Update(40);
-    EXPECT_EQ(m_Core->m_CurPage, nullptr);
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
     EXPECT_FALSE(m_Core->CursorOverride());  // the menu's last word, not an update after it
     FreeRetired();
@@ -360,8 +362,8 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     ASSERT_NE(face, &m_Root);
     m_Core->SetCursorOverride(false);
     face->Update(40);
-    EXPECT_EQ(m_Core->m_CurPage, nullptr);
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Root);
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
     EXPECT_FALSE(m_Core->CursorOverride());
     FreeRetired();
   }
@@ -384,9 +386,9 @@ TEST_F(MenuScreensTest, TheMenuPagesMakeTheirInterfacesCurrent) {
     std::unique_ptr<CModule> page(MakePage(key));
     ASSERT_NE(page, nullptr) << key;
     EXPECT_TRUE(page->Init()) << key << Log();
-    EXPECT_NE(m_Core->m_CurInterface, &m_Root) << key;
+    EXPECT_NE(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
     page.reset();
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Root) << key;
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
   }
 }
 
@@ -397,9 +399,9 @@ TEST_F(MenuScreensTest, AMenuWhoseInterfaceScriptCannotLoadIsNeverCurrent) {
     std::unique_ptr<CModule> page(MakeMenuPage(name));
     ASSERT_NE(page, nullptr) << name;
     EXPECT_FALSE(page->Init()) << name;
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Root) << name;
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << name;
     page.reset();
-    EXPECT_TRUE(m_Core->m_RegisteredItems.empty()) << name;
+    EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty()) << name;
   }
 }
 
@@ -520,10 +522,10 @@ TEST_F(OptionsMenuTest, TheBackGemReturnsToTheMainMenuWithEitherButton) {
   for (std::uintptr_t button : {1u, 2u}) {
     auto face = Open<OptionsMenuInterface>("OptionsMenu");
     face->OnWidgetEvent(face->GetRoot()->FindByName("BackGem"), CInterface::kClic, button);
-    ASSERT_EQ(m_Core->m_Commands.size(), 2u);
-    EXPECT_EQ(m_Core->m_Commands[0].m_Type, CoreCommand::kClosePage);
-    EXPECT_EQ(m_Core->m_Commands[1].m_Type, CoreCommand::kOpenPage);
-    m_Core->m_Commands.clear();
+    ASSERT_EQ(CCoreTestPeer::Commands(*m_Core).size(), 2u);
+    EXPECT_EQ(CCoreTestPeer::Commands(*m_Core)[0].m_Type, CoreCommand::kClosePage);
+    EXPECT_EQ(CCoreTestPeer::Commands(*m_Core)[1].m_Type, CoreCommand::kOpenPage);
+    CCoreTestPeer::Commands(*m_Core).clear();
   }
 }
 
@@ -539,7 +541,7 @@ TEST_F(OptionsMenuTest, TheSubtitlesSwitchIsReadAsTheDialogueLinesReadIt) {
 TEST_F(OptionsMenuTest, TheOptionsAreWrittenWhenThePageIsDeleted) {
   std::unique_ptr<CModule> page(MakePage("optionsmenu"));
   ASSERT_TRUE(page->Init());
-  auto* face = dynamic_cast<OptionsMenuInterface*>(m_Core->m_CurInterface);
+  auto* face = dynamic_cast<OptionsMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(face, nullptr);
   face->OnWidgetEvent(face->CheckBoxWidget(), CInterface::kClic, 1);
   EXPECT_EQ(Option("bSubtitles"), "");
@@ -733,11 +735,11 @@ TEST_F(MenuScreensTest, WithoutASaveStoreTheScreenShowsAllButTheThumbnail) {
   face->Update(16);
   face->Draw();
   face.reset();
-  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
   // The page keeps it: the screen shows its rest.
   std::unique_ptr<CModule> page(MakePage("loadmenu"));
   EXPECT_TRUE(page->Init());
-  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(m_Core->m_CurInterface), nullptr);
+  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core)), nullptr);
 }
 
 TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
@@ -747,7 +749,7 @@ TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
             "Jpg\\I_load_bg.jpg");
   EXPECT_EQ(load->Thumbnail()->GetName(), "LoadScreenshot");
   EXPECT_FLOAT_EQ(load->Thumbnail()->GetWidth(),
-                  float(m_Core->m_SaveManager->GetThumbnailWidth()) / 800.0f);
+                  float(CCoreTestPeer::SaveManager(*m_Core)->GetThumbnailWidth()) / 800.0f);
   load.reset();
   auto save = Open<SaveMenuInterface>("SaveMenu");
   EXPECT_EQ(static_cast<CJpegItem*>(save->GetRoot()->m_Item.Get())->GetFileName(),
@@ -773,7 +775,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
   for (int opening = 0; opening < 2; ++opening) {
     std::unique_ptr<CModule> page(MakePage("loadmenu"));
     ASSERT_TRUE(page->Init());
-    auto* face = dynamic_cast<LoadMenuInterface*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
     ASSERT_NE(face, nullptr);
     for (const char* name :
          {"UpGem", "DownGem", "LoadNameBox", "LoadScreenshotMask", "LoadScreenshot"}) {
@@ -783,7 +785,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
     EXPECT_EQ(m_Core->GetRegisteredItem("UpGem"), face->UpArrow());
     EXPECT_EQ(face->UpArrow()->GetNotifyTarget(), reinterpret_cast<std::uintptr_t>(face));
     page.reset();
-    EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+    EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
     EXPECT_FALSE(m_Core->CursorOverride());
   }
 }

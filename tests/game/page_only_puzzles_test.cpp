@@ -15,6 +15,7 @@
 #include "framework/input.h"
 #include "game/intefaceqz/interface_qz.h"
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_fixture.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.key);
     CModule* page = OpenPage(c.key);
-    ASSERT_EQ(m_Core->m_CurPage, page);
+    ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page);
     EXPECT_EQ(page->GetName(), c.object);
     EXPECT_EQ(Seen(), "init;");
     EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
@@ -261,7 +262,7 @@ TEST_F(PageOnlyTest, EachClassBuildsItsRowAndTakesItAllAwayAgain) {
     Close();
     // The class's UnInitialize, then the host's as it deletes the script.
     EXPECT_EQ(Seen(), "uninit;uninit;");
-    EXPECT_EQ(m_Core->m_CurPage, nullptr);
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
     EXPECT_TRUE(Root().Children().empty());
     EXPECT_EQ(Root().m_Item, m_RootItem);
@@ -283,7 +284,7 @@ TEST_F(PageOnlyTest, TheFountainSpriteSitsOnTheBandAndTellsThePageScriptBeforeIt
   CModule* page = OpenPage("p_dh_alienfountain");
   // Built before the picture, so registered before it.
   std::vector<std::string> order;
-  for (const auto& item : m_Core->m_RegisteredItems) order.push_back(item->GetName());
+  for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) order.push_back(item->GetName());
   const auto sprite = std::find(order.begin(), order.end(), "VYX_AlienSpigot");
   EXPECT_LT(sprite, std::find(order.begin(), order.end(), "DhRingBG"));
   Seen();
@@ -390,13 +391,13 @@ TEST_F(PageOnlyTest, ZonesAndTheRootItemGoBackToTheRootTheyWereAddedTo) {
   OpenPage("p_dh_crank");
   puzzletest::RecordingBelow other;
   other.Create(nullptr);
-  m_Core->m_CurInterface = &other;
+  CCoreTestPeer::CurInterface(*m_Core) = &other;
   Close();
   EXPECT_TRUE(Root().Children().empty());
   EXPECT_EQ(Root().m_Item, m_RootItem);
   EXPECT_TRUE(other.GetRoot()->Children().empty());
   EXPECT_EQ(other.GetRoot()->m_Item, nullptr);
-  m_Core->m_CurInterface = &m_Below;
+  CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
   other.Destroy();
 }
 
@@ -409,13 +410,13 @@ class PageUnderGameInterfaceTest : public PageOnlyTest {
     WriteSprite("scp\\Iface.scp", "IFACE = {}\nfunction IFACE.UnInitialize() end\n");
     m_Game = std::make_unique<InterfaceQZ>();
     ASSERT_TRUE(m_Game->Create("scp\\Iface.scp")) << Log();
-    m_Core->m_CurInterface = m_Game.get();
-    m_Core->m_RootInterface = m_Game.get();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Game.get();
+    CCoreTestPeer::RootInterface(*m_Core) = m_Game.get();
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = &m_Below;
-    m_Core->m_RootInterface = &m_Below;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
     m_Game.reset();
     PageOnlyTest::TearDown();
   }

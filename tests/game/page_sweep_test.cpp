@@ -20,6 +20,7 @@
 #include "game/puzzles/puzzle_classes.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/menu.h"
 
@@ -116,22 +117,23 @@ class PageSweepTest : public paneltest::PanelTest {
     }
     m_Below.Destroy();
     ASSERT_TRUE(m_Below.Create(kRootScript)) << Log();
-    m_Core->m_Menu.reset(new CMenu());
-    ASSERT_TRUE(m_Core->m_Menu->Create("Menu", nullptr, "", 100.0f));
+    CCoreTestPeer::Menu(*m_Core).reset(new CMenu());
+    ASSERT_TRUE(CCoreTestPeer::Menu(*m_Core)->Create("Menu", nullptr, "", 100.0f));
     auto* page = new CPage();
-    ASSERT_TRUE(page->Create(kMenuPage, "Jpg\\Sweep.jpg", &m_Core->m_Window,
-                             "scp\\SweepMenuInit.scp", kMenuScript, m_Core->m_Menu.get()));
-    ASSERT_TRUE(m_Core->m_Menu->AddPage(kMenuPage, page));
+    ASSERT_TRUE(page->Create(kMenuPage, "Jpg\\Sweep.jpg", &m_Core->Window(),
+                             "scp\\SweepMenuInit.scp", kMenuScript,
+                             CCoreTestPeer::Menu(*m_Core).get()));
+    ASSERT_TRUE(CCoreTestPeer::Menu(*m_Core)->AddPage(kMenuPage, page));
     m_FirstHandle = CScriptManager::NewHandle();
   }
   void TearDown() override {
     Methods(false);
     g_Every = 0;
-    m_Core->m_Menu.reset();
+    CCoreTestPeer::Menu(*m_Core).reset();
     PanelTest::TearDown();
   }
 
-  lua_State* State() { return m_Core->m_ScriptManager.GetState(); }
+  lua_State* State() { return m_Core->Scripts().GetState(); }
   void Methods(bool on) {
     const char* chunk =
         on ? "settagmethod(tag(nil), 'getglobal', function(n, v) SweepAccess() "
@@ -152,7 +154,7 @@ class PageSweepTest : public paneltest::PanelTest {
     g_Chunk = action.chunk;
     step();
     m_Core->RunCommandQueue();
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
     m_Core->RunCommandQueue();
     g_Every = 0;
     Methods(false);
@@ -164,13 +166,13 @@ class PageSweepTest : public paneltest::PanelTest {
   // the menu page let go of when given no script: filed until the host closes, with the menu as
   // its owner while that lives.
   void ExpectEveryScriptHeld() {
-    CPage* page = m_Core->m_Menu->FindPagePtr(kMenuPage);
+    CPage* page = CCoreTestPeer::Menu(*m_Core)->FindPagePtr(kMenuPage);
     for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
          ++handle) {
-      const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
+      const CScript* script = m_Core->Scripts().FindScript(handle);
       if (script == nullptr) continue;
       const CRetirable* owner = script->GetOwner();
-      const bool letGo = (owner == nullptr || owner == m_Core->m_Menu.get()) &&
+      const bool letGo = (owner == nullptr || owner == CCoreTestPeer::Menu(*m_Core).get()) &&
                          (script->GetName() == TableOf(kMenuScript) ||
                           script->GetName() == TableOf(kOtherMenuScript));
       EXPECT_TRUE(handle == m_Below.GetScriptId() ||
@@ -183,8 +185,8 @@ class PageSweepTest : public paneltest::PanelTest {
     CModule* page = MakePage(key);
     if (page == nullptr) return;
     Open(page);
-    if (CInterface* face = m_Core->m_CurInterface) face->Update(16);
-    if (CModule* current = m_Core->m_CurPage) current->Update(16);
+    if (CInterface* face = CCoreTestPeer::CurInterface(*m_Core)) face->Update(16);
+    if (CModule* current = CCoreTestPeer::CurPage(*m_Core)) current->Update(16);
   }
 
   std::int32_t m_FirstHandle = 0;
@@ -207,13 +209,13 @@ TEST_F(PageSweepTest, TheMenuPageTakesScriptsReloadsAndOpensWhileItsScriptsActOn
     for (const Action& action : kActions) {
       SCOPED_TRACE(std::string("every ") + std::to_string(every) + ": " + action.name);
       Sweep(every, action, [&] {
-        m_Core->m_Menu->ChangeScriptPage(kMenuPage, kOtherMenuScript);
-        m_Core->m_Menu->ChangeScriptPage(kMenuPage, kMenuScript);
-        if (CPage* page = m_Core->m_Menu->FindPagePtr(kMenuPage)) page->Reload();
-        m_Core->m_Menu->ActivePage(kMenuPage);
-        m_Core->m_Menu->Update(16);
-        m_Core->m_Menu->ChangeScriptPage(kMenuPage, "");
-        m_Core->m_Menu->ChangeScriptPage(kMenuPage, kMenuScript);
+        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kOtherMenuScript);
+        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kMenuScript);
+        if (CPage* page = CCoreTestPeer::Menu(*m_Core)->FindPagePtr(kMenuPage)) page->Reload();
+        CCoreTestPeer::Menu(*m_Core)->ActivePage(kMenuPage);
+        CCoreTestPeer::Menu(*m_Core)->Update(16);
+        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, "");
+        CCoreTestPeer::Menu(*m_Core)->ChangeScriptPage(kMenuPage, kMenuScript);
       });
     }
   }
@@ -232,7 +234,7 @@ TEST_F(PageSweepTest, TheRootInterfaceIsMadeAndRemadeWhileItsScriptsActOnIt) {
         if (live) {
           for (std::int32_t handle = m_FirstHandle, end = CScriptManager::NewHandle(); handle < end;
                ++handle) {
-            const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
+            const CScript* script = m_Core->Scripts().FindScript(handle);
             if (script != nullptr && script->GetOwner() == made) {
               EXPECT_EQ(handle, made->GetScriptId());
             }

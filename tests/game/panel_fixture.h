@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "framework/input.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_test_base.h"
 
 namespace paneltest {
@@ -31,7 +32,7 @@ class PanelTest : public puzzletest::PuzzleTestBase {
   // by their files).
   std::string RegisteredNames() {
     std::string names;
-    for (const auto& item : m_Core->m_RegisteredItems) {
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (item->GetName().find('\\') == std::string::npos) names += item->GetName() + ";";
     }
     return names;

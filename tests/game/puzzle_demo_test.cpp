@@ -10,6 +10,7 @@
 #include "game/page_factory.h"
 #include "game/puzzles/cauldron_fishbot.h"
 #include "game/puzzles/library_cases.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_page_fixture.h"
 
 namespace {
@@ -29,13 +30,13 @@ class PuzzleDemoTest : public puzzletest::PuzzlePageTest {
       if (!entry.is_regular_file()) continue;
       std::string name = fs::relative(entry.path(), common).string();
       for (char& c : name) c = c == '/' ? '\\' : c;
-      m_Core->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+      m_Core->Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
     }
     MakeFonts();
   }
   bool Has(const char* name) {
     std::string path;
-    return m_Core->m_FileManager.FindFile(path, name);
+    return m_Core->Files().FindFile(path, name);
   }
 };
 
@@ -59,7 +60,7 @@ TEST_F(PuzzleDemoTest, TheTinGoesIntoTheCauldronAndItsScriptClosesThePage) {
   ClearLog();
   Click(400, 300);
   RunQueue();
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   EXPECT_EQ(Face(), &ui);
   const std::string log = Log();
   const std::size_t at = log.find("Cauldron: tin in\n");
@@ -72,7 +73,7 @@ TEST_F(PuzzleDemoTest, TheTinGoesIntoTheCauldronAndItsScriptClosesThePage) {
   Open(MakePage("p_ka_cauldron"));
   Frame();
   RunQueue();
-  EXPECT_NE(m_Core->m_CurPage, nullptr);
+  EXPECT_NE(CCoreTestPeer::CurPage(*m_Core), nullptr);
 }
 
 TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThirty) {
@@ -91,9 +92,9 @@ TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThir
   ASSERT_TRUE(face->GetCounter().Matches());
   for (int frame = 0; frame < 40; ++frame) Frame();
   RunQueue();
-  ASSERT_EQ(m_Core->m_CurPage != nullptr, true);
+  ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core) != nullptr, true);
   EXPECT_EQ(face->GetCase()->m_CurrentFrame, 30);
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   // Frame 30 is the gold one, drawn at the top left of the picture.
   face->Draw();
   const std::uint32_t pixel = Pixel(80, 37 + 60);

@@ -11,6 +11,7 @@
 #include "engine/core.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "game/puzzles/sprite_panel.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -122,7 +123,7 @@ TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNext
   m_Core->QueuePuzzle(page);
   EXPECT_EQ(Seen(), "");  // nothing before the queue runs
   m_Core->RunCommandQueue();
-  EXPECT_EQ(m_Core->m_CurPage, page);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), page);
   EXPECT_EQ(Seen(), "TestPage init;");
   EXPECT_EQ(page->GetName(), "CTestPage");
   // The registered items are found by name; the zones sit in the current interface's root.
@@ -138,9 +139,9 @@ TEST_F(PuzzleFrameTest, APageOnlyPuzzleOpensAtTheNextFrameRunsAndClosesAtTheNext
   EXPECT_EQ(Seen(), "TestPage update;");
 
   m_Core->StopPuzzle();
-  EXPECT_EQ(m_Core->m_CurPage, page);  // still there until the queue runs
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), page);  // still there until the queue runs
   m_Core->RunCommandQueue();
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   // UnInitialize comes last in the teardown, and again as the host deletes the script.
   EXPECT_EQ(Seen(), "TestPage uninit;TestPage uninit;");
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
@@ -154,7 +155,7 @@ TEST_F(PuzzleFrameTest, APageWhoseInitFailsIsNeverUpdatedOrDrawn) {
   m_Core->QueuePuzzle(page);
   m_Core->RunCommandQueue();
   // Closed in the same pass: the close it queued ran behind the opening.
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
   Frame();
   EXPECT_EQ(TestPagePuzzle::s_Updates, 0);
   EXPECT_EQ(TestPagePuzzle::s_Draws, 0);
@@ -208,8 +209,8 @@ TEST_F(PuzzleFrameTest, TwoPageOnlyPuzzlesShareTheRootAndTheLaterOneIsHitFirst) 
 TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptAlone) {
   auto* page = new TestInterfacePage("scp\\TestFace.scp", "scp\\TestFaceInterface.scp");
   Open(page);
-  ASSERT_EQ(m_Core->m_CurPage, page);
-  auto* own = dynamic_cast<TestInterface*>(m_Core->m_CurInterface);
+  ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page);
+  auto* own = dynamic_cast<TestInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(own, nullptr);
   EXPECT_EQ(own->GetPrevious(), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoBackCursor);
@@ -219,11 +220,11 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
   EXPECT_TRUE(m_Below.GetRoot()->Children().empty());  // the zones are the interface's own
 
   Frame();
-  own->Update(m_Core->m_FrameTime);
+  own->Update(CCoreTestPeer::FrameTime(*m_Core));
   EXPECT_EQ(Seen(), "TestFaceInterface update;");
 
   Close();
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   // The interface script's teardown, then its deletion; the page script hears nothing from the
   // frame: only the host's UnInitialize as it deletes it.
   EXPECT_EQ(Seen(), "TestFaceInterface uninit;TestFaceInterface uninit;TestFace uninit;");
@@ -233,16 +234,16 @@ TEST_F(PuzzleFrameTest, AnInterfacePuzzleRunsItsInterfaceAndLeavesItsPageScriptA
 
 TEST_F(PuzzleFrameTest, AnInterfaceWithoutItsScriptIsNeverMadeCurrent) {
   Open(new TestInterfacePage("scp\\TestFace.scp", "scp\\Missing.scp"));
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_EQ(Seen(), "TestFace uninit;");  // the page script's deletion only
 }
 
 TEST_F(PuzzleFrameTest, ThePageScriptMissingClosesAnInterfacePageBeforeItsInterfaceIsMade) {
   Open(new TestInterfacePage("scp\\Missing.scp", "scp\\TestFaceInterface.scp"));
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   EXPECT_EQ(Seen(), "");
 }
 

@@ -13,6 +13,7 @@
 #include "engine/script_globals.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
+#include "support/core_test_peer.h"
 #include "tests/game/puzzle_test_base.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/interface.h"
@@ -51,22 +52,22 @@ class PuzzlePageTest : public PuzzleTestBase {
  protected:
   void SetUp() override {
     PuzzleTestBase::SetUp();
-    m_Core->m_RootInterface = nullptr;
-    m_Core->m_CurInterface = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
     m_Below.m_Echo = RecordingBelow::Echo::kUpdates;
     m_Below.m_EchoPrefix = "below ";
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
-    m_OwnSounds = std::move(m_Core->m_SoundManager);
-    m_Core->m_SoundManager.reset(new RecordingSounds(m_Sounds));
+    m_OwnSounds = std::move(CCoreTestPeer::SoundManager(*m_Core));
+    CCoreTestPeer::SoundManager(*m_Core).reset(new RecordingSounds(m_Sounds));
     m_Core->SetLeftButton(false);
     m_Core->SetPreviousLeftButton(false);
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Other.reset();
-    m_Core->m_SoundManager = std::move(m_OwnSounds);
+    CCoreTestPeer::SoundManager(*m_Core) = std::move(m_OwnSounds);
     m_Core->SetLeftButton(false);
     m_Core->SetPreviousLeftButton(false);
     PuzzleTestBase::TearDown();
@@ -82,19 +83,19 @@ class PuzzlePageTest : public PuzzleTestBase {
     return m_Below;
   }
   void Install(CInterface* below) {
-    m_Core->m_RootInterface = below;
-    m_Core->m_CurInterface = below;
+    CCoreTestPeer::RootInterface(*m_Core) = below;
+    CCoreTestPeer::CurInterface(*m_Core) = below;
   }
   // The interface the test put below the page.
-  CInterface* Below() const { return m_Core->m_RootInterface; }
+  CInterface* Below() const { return CCoreTestPeer::RootInterface(*m_Core); }
   // Runs the queued closing, if any.
   void RunQueue() { m_Core->RunCommandQueue(); }
-  CInterface* Face() const { return m_Core->m_CurInterface; }
+  CInterface* Face() const { return CCoreTestPeer::CurInterface(*m_Core); }
 
   // One frame of the current interface, one sprite period after the last.
   void Frame() {
     m_Time += 66;
-    m_Core->m_FrameTime = m_Time;
+    CCoreTestPeer::FrameTime(*m_Core) = m_Time;
     Face()->Update(m_Time);
     m_Core->SetPreviousLeftButton(m_Core->LeftButton());
   }

@@ -14,6 +14,7 @@
 #include "game/puzzles/page_only_puzzles.h"
 #include "game/puzzles/puzzle_classes.h"
 #include "game/puzzles/puzzle_frame.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/vyx_item.h"
@@ -47,13 +48,13 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
     PanelTest::SetUp();
     s_Test = this;
     m_Noting.Create(nullptr);
-    m_Core->m_RootInterface = &m_Noting;
-    m_Core->m_CurInterface = &m_Noting;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Noting;
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Noting;
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = &m_Below;
-    m_Core->m_RootInterface = &m_Below;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
     m_Noting.Destroy();
     PanelTest::TearDown();
     s_Test = nullptr;
@@ -117,7 +118,7 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   void TakeRegistered() {
     m_Labels.clear();
     int place = 0;
-    for (const auto& item : m_Core->m_RegisteredItems) {
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (item->GetName().find('\\') == std::string::npos) {
         m_Labels[item.get()] = std::to_string(place++);
       }
@@ -209,14 +210,14 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       if (row->m_InterfaceScript != nullptr)
         WriteScript(row->m_InterfaceScript, puzzletest::kPanelNotes);
       Open(MakePage(c.m_Key));
-      CInterface* face = m_Core->m_CurInterface;
+      CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
       ASSERT_NE(face, &m_Noting) << Log();
       ASSERT_NE(face->GetRoot(), nullptr);
       face->Update(1000);  // the maps and keypads force their cursor from the first frame
       Watch(*face->GetRoot(), "root");
       TakeRegistered();
       EXPECT_EQ(End(ending), c.m_Order);
-      EXPECT_EQ(m_Core->m_CurInterface, &m_Noting);
+      EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Noting);
       // The next page starts from the cursor the last one left.
       m_Core->SetCursorOverride(false);
       m_Core->SetCursorOverrideSlot(14);
@@ -262,7 +263,7 @@ TEST_F(PuzzleTeardownTest, EachPageOnlyPuzzleEndsInItsOwnOrder) {
       ASSERT_NE(page, nullptr);
       WriteScript(page->Row().m_PageScript, puzzletest::kPanelNotes);
       Open(page);
-      ASSERT_EQ(m_Core->m_CurPage, page) << Log();
+      ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page) << Log();
       for (CWidget* zone : page->Zones()) Watch(*zone, zone->GetName());
       m_Labels.clear();
       m_Labels[page->GetPicture()] = "picture";
@@ -284,7 +285,7 @@ TEST_F(PuzzleTeardownTest, AnItemTheRootShowedBeforeAPageGoesWhenTheRootEndedMea
   ASSERT_NE(page, nullptr);
   WriteScript(page->Row().m_PageScript, puzzletest::kPanelNotes);
   Open(page);
-  ASSERT_EQ(m_Core->m_CurPage, page) << Log();
+  ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core), page) << Log();
   m_Noting.Destroy();
   EXPECT_NE(End(Ending::kClose).find("-shown before;"), std::string::npos);
 }

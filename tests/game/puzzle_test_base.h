@@ -17,6 +17,7 @@
 #include "engine/engine_core_services.h"
 #include "engine/script_globals.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/cursor_item.h"
 #include "ui/interface.h"
@@ -178,15 +179,15 @@ class PuzzleTestBase : public uitest::SpriteTest {
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
-    m_Core->m_RootInterface = &m_Below;
-    m_Core->m_CurInterface = &m_Below;
+    CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
     SetScriptGlobalString("seen", "");
   }
   void TearDown() override {
     // Pages still open go before the interface they sit on.
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Below.Destroy();
     SetEngineCoreServices(nullptr);
     SpriteTest::TearDown();
@@ -215,7 +216,9 @@ class PuzzleTestBase : public uitest::SpriteTest {
   }
   // The back buffer's colour (0xRRGGBB) at a point of the 800 x 600 screen.
   std::uint32_t PixelAt(std::int32_t x, std::int32_t y) { return Pixel(x, y) & 0xFFFFFFu; }
-  const std::string& CursorFile(std::int32_t slot) { return m_Core->m_CursorTable[slot].m_File; }
+  const std::string& CursorFile(std::int32_t slot) {
+    return CCoreTestPeer::CursorTable(*m_Core)[slot].m_File;
+  }
 
   CursorServices m_Services;
   RecordingBelow m_Below;

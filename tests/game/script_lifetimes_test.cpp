@@ -12,6 +12,7 @@
 #include "game/puzzles/puzzle_classes.h"
 #include "game/puzzles/puzzle_frame.h"
 #include "media/sound_manager_ex.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/interface.h"
 #include "ui/jpeg_item.h"
@@ -63,17 +64,17 @@ class ScriptLifetimesTest : public paneltest::PanelTest {
     CModule* page = MakePage(key);
     EXPECT_NE(page, nullptr) << key;
     Open(page);
-    return m_Core->m_CurPage;
+    return CCoreTestPeer::CurPage(*m_Core);
   }
   // The page closed, and with it what it made; the interface below is current again.
   void ExpectClosed() {
-    EXPECT_EQ(m_Core->m_CurPage, nullptr);
-    EXPECT_FALSE(m_Core->m_PageOpen);
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+    EXPECT_FALSE(CCoreTestPeer::PageOpen(*m_Core));
     EXPECT_EQ(m_Core->GetRegisteredItem("VYX_AlienSpigot"), nullptr);
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   }
   int Run(const std::string& chunk) {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     const int status = luaL_dostring(L, chunk.c_str());
     if (status != 0) lua_pop(L, 1);
     return status;
@@ -115,7 +116,7 @@ TEST_F(ScriptLifetimesTest, APageClosedAsItsScriptLoadsBuildsNothing) {
   EXPECT_EQ(m_Core->GetRegisteredItem("DhRingBG"), nullptr);
   EXPECT_EQ(m_Below.GetRoot()->m_Item.Get(), shown);
   // Its script went with it: no handler of a page that is gone is left to run.
-  EXPECT_EQ(m_Core->m_ScriptManager.FindScript(page->GetScriptId()), nullptr);
+  EXPECT_EQ(m_Core->Scripts().FindScript(page->GetScriptId()), nullptr);
 }
 
 TEST_F(ScriptLifetimesTest, APageScriptClosingItsPageFromASpritesEventStopsThePagesUpdate) {
@@ -138,12 +139,12 @@ TEST_F(ScriptLifetimesTest, APageScriptClosingItsPageFromItsUpdateLeavesNothingT
 TEST_F(ScriptLifetimesTest, AnInterfaceScriptClosingItsPageStopsThePanelsFrame) {
   ScriptOf("CPuzzlePrAthera", true, "Update(ms) StopPuzzleIm() end");
   ASSERT_NE(OpenPage(kAthera), nullptr);
-  CInterface* face = m_Core->m_CurInterface;
+  CInterface* face = CCoreTestPeer::CurInterface(*m_Core);
   ASSERT_NE(face, &m_Below);
   Seen();
   face->Update(100);
-  EXPECT_EQ(m_Core->m_CurPage, nullptr);
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Athera_bed"), nullptr);
   // The panel's update list went no further than the script: nothing below was updated.
   EXPECT_EQ(Seen(), "");
@@ -162,14 +163,14 @@ TEST_F(ScriptLifetimesTest, ASoundEventThatClosesThePageEndsTheManagersWalk) {
     SCOPED_TRACE(c.what);
     ScriptOf("CPuzzlePrAthera", true, "SoundNotify(n, a, b, v) StopPuzzleIm() end");
     ASSERT_NE(OpenPage(kAthera), nullptr);
-    CSoundManagerEx* sounds = m_Core->m_CurInterface->GetSoundManager();
+    CSoundManagerEx* sounds = CCoreTestPeer::CurInterface(*m_Core)->GetSoundManager();
     ASSERT_NE(sounds, nullptr);
     // Not loaded: stopping them only tells the scripts.
     ASSERT_TRUE(sounds->CreateSound("a", "wav\\a.wav", 0, false, false));
     ASSERT_TRUE(sounds->CreateSound("b", "wav\\b.wav", 0, false, false));
     c.act(*sounds);
-    EXPECT_EQ(m_Core->m_CurPage, nullptr);
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+    EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   }
 }
 
@@ -187,10 +188,10 @@ TEST_F(ScriptLifetimesTest, APageWhoseOpeningClosesItIsNeitherOpenNorKept) {
     ScriptOf(c.className, c.interface, "Initialize() StopPuzzleIm() end");
     EXPECT_EQ(OpenPage(c.key), nullptr);
     m_Core->RunCommandQueue();
-    EXPECT_FALSE(m_Core->m_PageOpen);
-    EXPECT_TRUE(m_Core->m_PageStack.empty());
-    EXPECT_TRUE(m_Core->m_SavedMouseCentring.empty());
-    EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+    EXPECT_FALSE(CCoreTestPeer::PageOpen(*m_Core));
+    EXPECT_TRUE(CCoreTestPeer::PageStack(*m_Core).empty());
+    EXPECT_TRUE(CCoreTestPeer::SavedMouseCentring(*m_Core).empty());
+    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   }
 }
 
@@ -206,8 +207,8 @@ TEST_F(ScriptLifetimesTest, APageScriptQueueingCommandsWhileItsOpeningRunsHasThe
     ASSERT_NE(page, nullptr);
     Open(page);
     ExpectClosed();
-    EXPECT_TRUE(m_Core->m_Commands.empty());
-    EXPECT_EQ(m_Core->m_NextCommand, 0u);
+    EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
+    EXPECT_EQ(CCoreTestPeer::NextCommand(*m_Core), 0u);
   }
 }
 
@@ -215,17 +216,17 @@ TEST_F(ScriptLifetimesTest, APageScriptQueueingCommandsWhileItsOpeningRunsHasThe
 // leaves it at once, and is not there when the interface is current again.
 TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwhile) {
   ASSERT_NE(OpenPage(kAthera), nullptr);
-  CInterface* athera = m_Core->m_CurInterface;
+  CInterface* athera = CCoreTestPeer::CurInterface(*m_Core);
   auto* key = new CJpegItem();
   key->Init("Key", 0.0f, 0.0f, 0.1f, 0.1f);
   m_Core->RegisterItem(key);
   ASSERT_TRUE(athera->AddInventoryItem(key));
   ASSERT_NE(OpenPage(kPortal), nullptr);
-  ASSERT_NE(m_Core->m_CurInterface, athera);
+  ASSERT_NE(CCoreTestPeer::CurInterface(*m_Core), athera);
   EXPECT_EQ(Run("DestroyItemByName('Key')"), 0);
   EXPECT_TRUE(athera->Inventory().empty());
   Close();
-  EXPECT_EQ(m_Core->m_CurInterface, athera);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), athera);
   EXPECT_EQ(athera->FindInventoryItem("Key"), nullptr);
 }
 
@@ -234,20 +235,20 @@ TEST_F(ScriptLifetimesTest, AnInterfaceUnderAnotherPageLetsGoOfAnItemEndedMeanwh
 TEST_F(ScriptLifetimesTest, AnInterfacePageForgetsTheInterfaceBelowItOnceThatWent) {
   auto* under = new CInterface();
   ASSERT_TRUE(under->Create(nullptr));
-  m_Core->m_CurInterface = under;
+  CCoreTestPeer::CurInterface(*m_Core) = under;
   auto* page = dynamic_cast<CInterfacePage*>(MakePage(kAthera));
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->Init()) << Log();
   ASSERT_EQ(page->GetPreviousInterface(), under);
-  ASSERT_EQ(m_Core->m_CurInterface, page->GetInterface());
+  ASSERT_EQ(CCoreTestPeer::CurInterface(*m_Core), page->GetInterface());
   Retire(under);
   FreeRetired();
   EXPECT_EQ(page->GetPreviousInterface(), nullptr);
   page->ReleaseDisplay();
   page->RestoreDisplay();
   Retire(page);
-  EXPECT_EQ(m_Core->m_CurInterface, nullptr);
-  m_Core->m_CurInterface = &m_Below;
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), nullptr);
+  CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "game/puzzles/medbot.h"
 #include "game/puzzles/panels.h"
 #include "game/puzzles/travel_maps.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/vyx_item.h"
 
@@ -50,7 +51,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     WriteRecordingScript(page.m_Stem);
     WriteRecordingScript(std::string(page.m_Stem) + "Interface");
     Open(MakePage(page.m_Key));
-    auto* face = dynamic_cast<Face*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<Face*>(CCoreTestPeer::CurInterface(*m_Core));
     EXPECT_NE(face, nullptr) << page.m_Key << Log();
     Seen();
     return *face;
@@ -76,7 +77,7 @@ class SpritePanelClassTest : public paneltest::PanelTest {
   std::vector<std::string> Registered() {
     std::vector<std::string> names;
     // The cursors are the core's own.
-    for (const auto& item : m_Core->m_RegisteredItems) {
+    for (const auto& item : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (!item->GetName().starts_with("VYX\\")) names.push_back(item->GetName());
     }
     return names;
@@ -195,7 +196,7 @@ TEST_F(SpritePanelClassTest, ASpriteWhoseFileIsMissingStaysRegistered) {
   CSpritePanel& face = OpenPanel<CPuzzleSpBargeMapInterface>(kBarge, "vyx\\p_sp_bargemap_mk.VYX");
   // Nameless, since its file never loaded, yet held by the registry until the page closes.
   const auto held = [&](const CItem* item) {
-    for (const auto& registered : m_Core->m_RegisteredItems) {
+    for (const auto& registered : CCoreTestPeer::RegisteredItems(*m_Core)) {
       if (registered.get() == item) return true;
     }
     return false;

@@ -17,6 +17,7 @@
 #include "framework/task.h"
 #include "game/game_core.h"
 #include "platform/display/display_output.h"
+#include "support/core_test_peer.h"
 #include "support/count_allocations.h"
 #include "support/demo_frames.h"
 #include "support/temp_dir.h"
@@ -65,7 +66,7 @@ class SteadyFrameTest : public offscreen::OffscreenTest {
   }
   // Runs frames until the replay has ended and `settle` frames more.
   void RunReplay(int settle) {
-    CInputRecorder& recorder = *CCore::GetInstance()->m_InputRecorder;
+    CInputRecorder& recorder = *CCoreTestPeer::InputRecorder(*CCore::GetInstance());
     for (int tick = 0; tick < 5000 && recorder.IsPlaying(); ++tick) TickTasks();
     ASSERT_FALSE(recorder.IsPlaying());
     RunFrames(settle);
@@ -101,14 +102,19 @@ void PrintTo(const SteadyCase& c, std::ostream* out) { *out << c.name; }
 
 const SteadyCase kSteadyCases[] = {
     {"MenuScreensMainPage", "Seq\\main_page.rec", nullptr,
-     [](CCore& core) { return core.m_MenuShown && core.m_Menu->FindPagePtr("Main") != nullptr; }},
+     [](CCore& core) {
+       return CCoreTestPeer::MenuShown(core) &&
+              CCoreTestPeer::Menu(core)->FindPagePtr("Main") != nullptr;
+     }},
     {"MainMenu", "Seq\\menu.rec",
      "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\nmove 400 260\nwait 300\n",
-     [](CCore& core) { return core.m_CurPage != nullptr; }},
+     [](CCore& core) { return CCoreTestPeer::CurPage(core) != nullptr; }},
     {"FirstPlace", "Seq\\still.rec",
      "wait 500\nkey down escape\nwait 200\nkey up escape\nwait 1000\n"
      "move 400 195\nclick left\nwait 1500\nmove 790 590\nwait 300\n",
-     [](CCore& core) { return core.m_CurPage == nullptr && core.GetCurSceneName() != nullptr; }},
+     [](CCore& core) {
+       return CCoreTestPeer::CurPage(core) == nullptr && core.GetCurSceneName() != nullptr;
+     }},
 };
 
 class SteadyFrames : public SteadyFrameTest, public testing::WithParamInterface<SteadyCase> {};

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "game/page_factory.h"
+#include "support/core_test_peer.h"
 #include "tests/game/panel_fixture.h"
 #include "ui/vyx_item.h"
 #include "ui/widget.h"
@@ -59,7 +60,7 @@ class ViewfinderTest : public paneltest::PanelTest {
 
   CPuzzleBaViewfinderInterface& OpenViewfinder() {
     Open(MakePage("p_ba_viewfinder"));
-    auto* face = dynamic_cast<CPuzzleBaViewfinderInterface*>(m_Core->m_CurInterface);
+    auto* face = dynamic_cast<CPuzzleBaViewfinderInterface*>(CCoreTestPeer::CurInterface(*m_Core));
     EXPECT_NE(face, nullptr);
     return *face;
   }
@@ -180,7 +181,7 @@ TEST_F(ViewfinderTest, OpeningShowsTheDesertHouseAndOnlyTheRightZoneReacts) {
   EXPECT_EQ(screen->GetScriptId(), face.GetScriptId());
 
   Close();
-  EXPECT_EQ(m_Core->m_CurInterface, &m_Below);
+  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Below);
   EXPECT_EQ(m_Core->GetRegisteredItem("VYX_Screen"), nullptr);
   EXPECT_EQ(CursorFile(11), puzzle::kGoCloserCursor);
   EXPECT_TRUE(m_Below.GetRoot()->Children().empty());

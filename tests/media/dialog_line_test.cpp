@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "named_sound_fixture.h"
+#include "support/core_test_peer.h"
 #include "tools/text_bank_writer.h"
 #include "ui/interface.h"
 
@@ -18,7 +19,7 @@ class DialogLineTest : public NamedSoundTest {
     bank.Add(7, "Hello", "Fichtest");
     bank.Add(8, "Bye", "wav\\bye.wav");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     WriteTone("wav\\Fichtest.wav");
     WriteTone("wav\\bye.wav");
     m_Manager.SetScriptHandle(12);
@@ -29,7 +30,7 @@ TEST_F(DialogLineTest, ALinePlaysOnceAsAVoiceSoundNamedAfterIt) {
   CInterface interface;
   ASSERT_TRUE(interface.PlayDialog("Anna", 1, 7, 0xFFFFFFFF, &m_Manager)) << Log();
   EXPECT_TRUE(interface.IsDialogPlaying());
-  EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   ASSERT_TRUE(m_Manager.HasSound("7"));
   EXPECT_EQ(m_Manager.GetNameSnd("7")->GetCategory(), kSoundVoice);
   EXPECT_TRUE(m_Manager.IsSndPlaying("7"));
@@ -41,7 +42,7 @@ TEST_F(DialogLineTest, ALinePlaysOnceAsAVoiceSoundNamedAfterIt) {
   ASSERT_TRUE(interface.PlayDialog("Anna", 2, 8, 0xFFFFFFFF, &m_Manager));
   interface.StopDialog();
   EXPECT_FALSE(interface.IsDialogPlaying());
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
 }
 
 // A line's end is told once the device has played its last frame, not when the mixer took it:

@@ -7,6 +7,7 @@
 #include "framework/retire.h"
 #include "named_sound_fixture.h"
 #include "render3d/frame.h"
+#include "support/core_test_peer.h"
 #include "support/count_allocations.h"
 #include "ui/interface.h"
 #include "world/decor.h"
@@ -47,7 +48,7 @@ class SoundManagerExTest : public NamedSoundTest {
     m_Manager.SetScriptHandle(5);
   }
   void TearDown() override {
-    m_Core->m_CurInterface = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
     NamedSoundTest::TearDown();
   }
   // Renders until the sounds ended, then one update at `time`.
@@ -155,12 +156,12 @@ TEST_F(SoundManagerExTest, TheCurrentInterfaceHearsEverySoundOnce) {
   };
   for (const auto& [interface, notes] : cases) {
     g_Notes.clear();
-    m_Core->m_CurInterface = interface;
+    CCoreTestPeer::CurInterface(*m_Core) = interface;
     m_Manager.StopSound("a");
     EXPECT_EQ(Notes(), notes);
   }
   g_Notes.clear();
-  m_Core->m_CurInterface = &other;
+  CCoreTestPeer::CurInterface(*m_Core) = &other;
   m_Manager.SetScriptHandle(-1);
   m_Manager.StopSound("a");
   EXPECT_EQ(Notes(), (std::vector<std::string>{"a 01 0 @9"}));
@@ -173,7 +174,7 @@ TEST_F(SoundManagerExTest, AnInterfaceWithoutAScriptIsLoggedAtEveryEndAndRepeat)
   CSoundManagerEx::SetNotifyFunction(
       [](std::int32_t handle, const char* name, bool a, bool b, std::uint32_t category) {
         if (handle == 5) return RecordNote(handle, name, a, b, category);
-        CCore::Installed()->m_ScriptManager.SoundNotifyScript(handle, name, a, b, category);
+        CCore::Installed()->Scripts().SoundNotifyScript(handle, name, a, b, category);
       });
   ASSERT_TRUE(m_Manager.CreateSound("a", "wav\\a.wav", kSoundSfx, false, true));
   const std::string line =
@@ -185,7 +186,7 @@ TEST_F(SoundManagerExTest, AnInterfaceWithoutAScriptIsLoggedAtEveryEndAndRepeat)
   } cases[] = {{&none, line + line + line}, {nullptr, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.interface != nullptr ? "an interface without a script" : "no interface");
-    m_Core->m_CurInterface = c.interface;
+    CCoreTestPeer::CurInterface(*m_Core) = c.interface;
     ClearLog();
     g_Notes.clear();
     ASSERT_TRUE(m_Manager.PlaySound("a", 3, false));  // two repeats and an end
@@ -471,9 +472,9 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   const float scale = 1.0f;
   scene.m_Camera =
       std::make_unique<C3DFrame>(*RootFrame, C3DVector(1, 2, 3), CQuaternion(0, 1, 0, 0), scale);
-  m_Core->m_Levels["hall"] = std::move(level);
-  m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
-  m_Core->m_LevelCurrent = true;
+  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
+  CCoreTestPeer::LevelCurrent(*m_Core) = true;
   m_Manager.Update(10);
   const platform::Listener3D& listener = m_Device.ListenerBlock().listener;
   EXPECT_FLOAT_EQ(listener.position.x, 1.0f);
@@ -482,9 +483,9 @@ TEST_F(SoundManagerExTest, EveryUpdatePutsTheListenerOnTheCurrentCamera) {
   EXPECT_NEAR(listener.front.x, 0.0f, 1e-6);
   EXPECT_NEAR(listener.front.z, -1.0f, 1e-6);
   EXPECT_FLOAT_EQ(listener.top.y, 1.0f);
-  m_Core->m_LevelCurrent = false;
-  m_Core->m_CurLevel = m_Core->m_Levels.end();
-  m_Core->m_Levels.clear();
+  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::Levels(*m_Core).clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/database.h"
 #include "print/print_manager.h"
 #include "script/script_binding.h"
+#include "support/core_test_peer.h"
 #include "support/fake_printer.h"
 #include "tools/text_bank_writer.h"
 
@@ -31,7 +32,7 @@ class DatabaseApiTest : public ApiTest {
       bank.Add(id, text);
     }
     WriteData("Txt\\qzr_new.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\qzr_new.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\qzr_new.bin"));
     ASSERT_EQ(Run("AddChapter(1, 10) AddChapter(2, 20) AddSubChapter(1, 5, 30) "
                   "AddCard(1, 5, 100, 100, 101, 'img\\\\heron.jpg', 102, 103) "
                   "AddCard(1, 5, 110, 110, 0, 'img\\\\owl.jpg', 0, 0)"),
@@ -42,9 +43,9 @@ class DatabaseApiTest : public ApiTest {
   // Installs a print manager on the recording printer.
   void InstallPrinter() {
     auto sources = std::make_unique<printtest::FakeSources>(&m_State);
-    sources->base = &m_Core->m_DataBase;
+    sources->base = &m_Core->DataBase();
     sources->pictures["img\\heron.jpg"] = printtest::Solid(4, 4, 1, 2, 3);
-    m_Core->m_PrintManager = std::make_unique<CPrintManager>(std::move(sources));
+    CCoreTestPeer::PrintManager(*m_Core) = std::make_unique<CPrintManager>(std::move(sources));
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -112,14 +113,14 @@ TEST_F(DatabaseApiTest, BrowsingTheCards) {
   };
   for (const Case& c : cases) EXPECT_EQ(Answer(c.chunk), c.answer) << c.chunk;
 
-  m_Core->m_CurInterface = m_Interface;
+  CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
   EXPECT_EQ(Answer("r = ShowBaseDoc('SUBCHAPTER', 5)"), "0");
   EXPECT_EQ(Answer("r = ShowBaseDoc('card', 5)"), "-1");
   EXPECT_EQ(Answer("r = CloseBaseDoc()"), "0");
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
 
   EXPECT_EQ(Answer("r = DestroyDatabase()"), "0");
-  EXPECT_EQ(m_Core->m_DataBase.GetChapterCount(), 0u);
+  EXPECT_EQ(m_Core->DataBase().GetChapterCount(), 0u);
 }
 
 TEST_F(DatabaseApiTest, WithoutPrintManagerPrintingAnswersMinusOne) {
@@ -163,7 +164,7 @@ TEST_F(DatabaseApiTest, PrintSettingsAndJobs) {
   m_State.entry = ",,,";
   EXPECT_EQ(Answer("r = PrintDatabase(1)"), "-1");
   EXPECT_EQ(Answer("r = DestroyPrintManager()"), "0");
-  EXPECT_EQ(m_Core->m_PrintManager, nullptr);
+  EXPECT_EQ(CCoreTestPeer::PrintManager(*m_Core), nullptr);
 }
 
 TEST_F(DatabaseApiTest, RawFunctionsLiveAsLongAsTheHost) {

@@ -9,6 +9,7 @@
 
 #include "core_script_fixture.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "ui/interface.h"
 
 namespace scripttest {
@@ -70,11 +71,11 @@ class ApiTest : public CoreScriptTest {
     m_Core->SetLogSwitch(true);
     std::filesystem::create_directories(m_Dir / "game");
     std::filesystem::create_directories(m_Dir / "install");
-    m_Core->m_FileManager.SetRoot((m_Dir / "game").string().c_str());
-    m_Core->m_InstallPath = (m_Dir / "install").string();
+    m_Core->Files().SetRoot((m_Dir / "game").string().c_str());
+    CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
     m_Interface = new ApiInterface();
-    m_Core->m_RootInterface = m_Interface;  // the core deletes it
-    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
+    CCoreTestPeer::RootInterface(*m_Core) = m_Interface;  // the core deletes it
+    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
     ASSERT_TRUE(Host().Create(nullptr));
   }
 
@@ -86,7 +87,7 @@ class ApiTest : public CoreScriptTest {
       if (c == '\\') c = '/';
     }
     m_Dir.Write("game/CMN/CMN/" + path, bytes);
-    m_Core->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+    m_Core->Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
   }
 
   // Runs the chunk, which must not fail, and answers its global r as text.

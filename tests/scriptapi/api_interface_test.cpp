@@ -6,6 +6,7 @@
 #include "api_fixture.h"
 #include "framework/input.h"
 #include "media/sound_manager_ex.h"
+#include "support/core_test_peer.h"
 #include "ui/cursor_item.h"
 #include "ui/msg_box.h"
 #include "ui/widget.h"
@@ -24,21 +25,21 @@ class ApiInterfaceTest : public scripttest::ApiTest {
     m_Core->m_ScreenWidth = 800;
     m_Core->m_ScreenHeight = 600;
     ASSERT_TRUE(m_Interface->Create(""));
-    m_Core->m_CurInterface = m_Interface;
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));
     MousePosition = {};
   }
   void TearDown() override {
     CMsgBox::Destroy();
     MousePosition = {};
-    m_Core->m_RootInterface = m_Interface;  // the core deletes it
-    m_Core->m_CurInterface = m_Interface;
+    CCoreTestPeer::RootInterface(*m_Core) = m_Interface;  // the core deletes it
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     ApiTest::TearDown();
   }
   // The interfaces go away for the functions that need one.
   void WithoutInterfaces() {
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RootInterface = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
   }
 };
 
@@ -52,7 +53,7 @@ TEST_F(ApiInterfaceTest, TheInventoryTakesEachRegisteredNameOnce) {
   EXPECT_EQ(Answer("r = AddInventoryItem('Key') .. SupInventoryItem('Key') .. "
                    "IsItemInInventory('Key')"),
             "-1-1-1");
-  m_Core->m_RootInterface = root;
+  CCoreTestPeer::RootInterface(*m_Core) = root;
 }
 
 TEST_F(ApiInterfaceTest, DragsAreNamedWithoutRegardToCaseAndEndOnAnyRemoval) {
@@ -125,7 +126,7 @@ TEST_F(ApiInterfaceTest, DialogueLinesWithoutASoundOrAnInterface) {
   WriteData("Scp\\Talk.scp",
             "TALK = {}\nHeard = ''\nfunction TALK.UnInitialize() end\n"
             "function TALK.SoundNotify(n, a, b, v) Heard = Heard .. n .. a .. b .. v .. ';' end\n");
-  ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, "Scp\\Talk.scp"));
+  ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, "Scp\\Talk.scp"));
   m_Interface->GetSoundManager()->SetScriptHandle(handle);
   EXPECT_EQ(Answer("r = PlayDialog('Anna', 1, -5, 255, 255, 255)"), "0");
   EXPECT_EQ(Global("Heard"), "-5011;");
@@ -151,20 +152,20 @@ TEST_F(ApiInterfaceTest, CursorsAndTheMouse) {
   EXPECT_EQ(MousePosition.x, 400);
   EXPECT_EQ(MousePosition.y, 300);
   EXPECT_EQ(Answer("r = ShowCursor(0)"), "0");
-  EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_EQ(Answer("r = ShowCursor(1)"), "0");
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
-  m_Core->m_CenterMouseOption = true;
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  CCoreTestPeer::CenterMouseOption(*m_Core) = true;
   EXPECT_EQ(Run("CenterView(1)"), 0);
-  EXPECT_TRUE(m_Core->m_MouseCentring);
+  EXPECT_TRUE(CCoreTestPeer::MouseCentring(*m_Core));
   EXPECT_EQ(Run("CenterView(2)"), 0);
-  EXPECT_FALSE(m_Core->m_MouseCentring);
+  EXPECT_FALSE(CCoreTestPeer::MouseCentring(*m_Core));
   // ChangeCursor only queues: the slot is chosen when the queue is delivered.
-  const std::int32_t before = m_Core->m_CurrentCursor;
+  const std::int32_t before = CCoreTestPeer::CurrentCursor(*m_Core);
   EXPECT_EQ(Answer("r = ChangeCursor(3)"), "0");
-  EXPECT_EQ(m_Core->m_CurrentCursor, before);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(*m_Core), before);
   EXPECT_EQ(Run("ReleaseCursor()"), 0);
-  EXPECT_TRUE(m_Core->m_Slot15Released);
+  EXPECT_TRUE(CCoreTestPeer::Slot15Released(*m_Core));
   WithoutInterfaces();
   EXPECT_EQ(Answer("r = ChangeCursor(3)"), "-1");
   m_Core->FreeTabCursor();

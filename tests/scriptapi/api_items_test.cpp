@@ -11,6 +11,7 @@
 
 #include "items_fixture.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"
 #include "ui/interface.h"
@@ -75,7 +76,7 @@ class ApiItemsTest : public scripttest::ItemsTest {
     CTextBankWriter bank;
     bank.Add(10, "Play");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
   }
 
   void WriteJpeg(const std::string& name, std::uint32_t width, std::uint32_t height) {
@@ -108,17 +109,17 @@ TEST_F(ApiItemsTest, VyxItemsAreMadeOnceByNameAgainstTheInterfacesReferenceSize)
   // The second call names another file and answers the first item.
   EXPECT_EQ(Answer("b = CreateVyxItem('GEM', 'vyx\\\\Still.vyx', 0, 0, 0, 0)\nr = (a == b) and 1"),
             "1");
-  EXPECT_EQ(m_Core->m_RegisteredItems.size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::RegisteredItems(*m_Core).size(), 1u);
   EXPECT_EQ(gem->m_FrameCount, 4);
   // The name is looked up before the file is read at all: even no file answers the first item.
   EXPECT_EQ(Answer("c = CreateVyxItem('gem', nil, 0, 0, 0, 0)\nr = (a == c) and 1"), "1");
 
   CInterface game;  // laid out for 800 x 600
-  m_Core->m_CurInterface = &game;
+  CCoreTestPeer::CurInterface(*m_Core) = &game;
   EXPECT_EQ(Answer("r = GetItemName(CreateVyxItem('Small', 'vyx\\\\Still.vyx', 0, 0, 0, 0))"),
             "Small");
   EXPECT_FLOAT_EQ(Registered<CVyxItem>("Small")->GetWidth(), 16.0f / 800.0f);
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
 }
 
 TEST_F(ApiItemsTest, ItemsThatCannotBeMadeAreNilAndNotRegistered) {
@@ -132,7 +133,7 @@ TEST_F(ApiItemsTest, ItemsThatCannotBeMadeAreNilAndNotRegistered) {
   };
   for (const char* chunk : kChunks) {
     EXPECT_EQ(Answer(chunk), "nil") << chunk;
-    EXPECT_TRUE(m_Core->m_RegisteredItems.empty()) << chunk;
+    EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty()) << chunk;
   }
 }
 
@@ -154,7 +155,7 @@ TEST_F(ApiItemsTest, ACreationGivenNilForATextIsRefusedWithItsLine) {
     EXPECT_EQ(Answer(chunk), "nil") << chunk;
     EXPECT_NE(Log().find("Argument invalide"), std::string::npos) << chunk;
   }
-  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
   // Nil reaches the line functions as a name not found, or as an empty line.
   EXPECT_EQ(Answer("r = AddLstLine(nil, 'x') .. DestroyItemByName(nil) .. SetLstPos(nil, 1)"),
             "-1-1-1");
@@ -296,14 +297,14 @@ TEST_F(ApiItemsTest, TextItemsTakeEveryAlignmentKeywordExactly) {
     EXPECT_EQ(text->m_VerticalAlign, c.down) << c.vertical;
     EXPECT_STREQ(text->GetText(), " ");  // text id -1
   }
-  const std::size_t made = m_Core->m_RegisteredItems.size();
+  const std::size_t made = CCoreTestPeer::RegisteredItems(*m_Core).size();
   for (const char* chunk : {"r = CreateTextItem('Bad', 10, 0, 0, 0, 0.2, 0.1, 0, 0, 0, 'HA_Left', "
                             "'VA_TOP')",
                             "r = CreateTextItem('Bad', 10, 0, 0, 0, 0.2, 0.1, 0, 0, 0, 'HA_LEFT', "
                             "'VA_MIDDLE')"}) {
     EXPECT_EQ(Answer(chunk), "nil") << chunk;
   }
-  EXPECT_EQ(m_Core->m_RegisteredItems.size(), made);
+  EXPECT_EQ(CCoreTestPeer::RegisteredItems(*m_Core).size(), made);
 }
 
 TEST_F(ApiItemsTest, TextColoursAreMaskedAndTheListsBuilderClamps) {
@@ -355,7 +356,7 @@ TEST_F(ApiItemsTest, SlidersLinkTextsAndPicturesAreMadeWhereTheScriptSays) {
 
 TEST_F(ApiItemsTest, ASaveItemNeedsTheSaveStore) {
   EXPECT_EQ(Answer("r = CreateSaveItem('Thumb', 0.1, 0.1)"), "nil");
-  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
 }
 
 TEST_F(ApiItemsTest, ItemsAreDestroyedByValueOrByTheirExactName) {
@@ -369,7 +370,7 @@ TEST_F(ApiItemsTest, ItemsAreDestroyedByValueOrByTheirExactName) {
   EXPECT_EQ(Answer("r = DestroyItemByName('gem') .. DestroyItemByName('Gem')"), "-10");
   EXPECT_EQ(Answer("r = DestroyItem(b)"), "0");
   EXPECT_EQ(Answer("r = GetItemName(nil)"), "nil");
-  EXPECT_TRUE(m_Core->m_RegisteredItems.empty());
+  EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
 }
 
 // A script may keep the value of an item it ended: every use of it is a script error that names
@@ -450,9 +451,9 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "-1");  // no current scene
   auto level = std::make_unique<SceneLevel>();
   ZoneScene& scene = level->m_Decor.m_Scene;
-  m_Core->m_Levels["hall"] = std::move(level);
-  m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
-  m_Core->m_LevelCurrent = true;
+  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
+  CCoreTestPeer::LevelCurrent(*m_Core) = true;
   CountingItem& door = scene.m_Door;
 
   EXPECT_EQ(Answer("r = SetNotifyZone('Door', 1)"), "0");
@@ -470,9 +471,9 @@ TEST_F(ApiItemsTest, ZoneNotificationsAndTheAnyItemFunctionsReachTheCurrentScene
   // The others look in the registry only.
   EXPECT_EQ(Answer("r = SetScriptItem('Door', 3) .. SetItemLocDescr('Door', 1, 2)"), "-1-1");
 
-  m_Core->m_LevelCurrent = false;
-  m_Core->m_CurLevel = m_Core->m_Levels.end();
-  m_Core->m_Levels.clear();
+  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::Levels(*m_Core).clear();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "api_fixture.h"
 #include "render3d/matrix.h"
+#include "support/core_test_peer.h"
 #include "world/decor.h"
 #include "world/level.h"
 #include "world/scene.h"
@@ -84,13 +85,13 @@ class ApiLevelTest : public scripttest::ApiTest {
     CWarpItem::ResetStatics();
     m_Drag = std::make_unique<DragInterface>();
     ASSERT_TRUE(m_Drag->Create(""));
-    m_Core->m_CurInterface = m_Drag.get();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Drag.get();
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));
   }
   void TearDown() override {
-    m_Core->m_CurInterface = m_Interface;
-    m_Core->m_Levels.clear();
-    m_Core->m_CurLevel = m_Core->m_Levels.end();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    CCoreTestPeer::Levels(*m_Core).clear();
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
     m_Place.reset();
     m_Drag.reset();  // while the core is there
     CWarpItem::ResetStatics();
@@ -101,13 +102,15 @@ class ApiLevelTest : public scripttest::ApiTest {
     m_Place = std::make_unique<Place>();
     auto level = std::make_unique<PlaceLevel>(name);
     level->m_Decor.m_Scene = m_Place.get();
-    m_Core->m_Levels[name] = std::move(level);
-    m_Core->m_CurLevel = m_Core->m_Levels.find(name);
-    m_Core->m_LevelCurrent = true;
+    CCoreTestPeer::Levels(*m_Core)[name] = std::move(level);
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find(name);
+    CCoreTestPeer::LevelCurrent(*m_Core) = true;
     return *m_Place;
   }
 
-  PlaceLevel& CurrentLevel() { return static_cast<PlaceLevel&>(*m_Core->m_CurLevel->second); }
+  PlaceLevel& CurrentLevel() {
+    return static_cast<PlaceLevel&>(*CCoreTestPeer::CurLevel(*m_Core)->second);
+  }
 
   std::unique_ptr<DragInterface> m_Drag;
   std::unique_ptr<Place> m_Place;
@@ -126,7 +129,7 @@ TEST_F(ApiLevelTest, LoadLevelQueuesTheLoadAndTakesBackListedDrags) {
     EXPECT_EQ(Answer("r = LoadLevel('Lvl\\\\Demo.lvl')"), "0");
     EXPECT_EQ(m_Drag->m_Undone, c.undone) << c.dragged;
   }
-  EXPECT_EQ(m_Core->m_Commands.size(), 2u);
+  EXPECT_EQ(CCoreTestPeer::Commands(*m_Core).size(), 2u);
 }
 
 TEST_F(ApiLevelTest, LevelFunctionsWithNilAndWithoutALevel) {
@@ -155,19 +158,19 @@ TEST_F(ApiLevelTest, NilNamesAreRefusedWithoutALineAndANilMaskFileReachesTheCore
   ClearLog();
   EXPECT_EQ(Answer("r = DestroyLevel(nil)"), "-1");
   EXPECT_EQ(Run("AddIgnoredItem(nil) RemoveIgnoredItem(nil)"), 0);
-  EXPECT_TRUE(m_Core->m_Commands.empty());
+  EXPECT_TRUE(CCoreTestPeer::Commands(*m_Core).empty());
   EXPECT_EQ(Log().find("CScriptFunction"), std::string::npos) << Log();
   ASSERT_EQ(Run("CreateMask(nil)"), 0);
-  EXPECT_NE(m_Core->m_Mask.get(), nullptr);
+  EXPECT_NE(CCoreTestPeer::Mask(*m_Core).get(), nullptr);
   EXPECT_EQ(Log().find("CScriptFunction"), std::string::npos) << Log();
 }
 
 TEST_F(ApiLevelTest, GetLevelNameComparesWithoutRegardToCase) {
   CurrentPlace("memphis");
-  EXPECT_EQ(Answer("r = GetLevelName()"), m_Core->m_StringManager.GetText(4531));
+  EXPECT_EQ(Answer("r = GetLevelName()"), m_Core->Texts().GetText(4531));
   EXPECT_EQ(Answer("r = GetCurLevelName() .. '|' .. GetCurLevelFileName()"),
             "memphis|Lvl\\Place.lvl");
-  m_Core->m_Levels.clear();
+  CCoreTestPeer::Levels(*m_Core).clear();
   CurrentPlace("Elsewhere");
   EXPECT_EQ(Answer("r = GetLevelName()"), "nil");
 }
@@ -242,8 +245,8 @@ TEST_F(ApiLevelTest, MoviesTransitionsAndTheCurrentCamera) {
   tolua_pushusertype(L(), &script, "CScript");
   lua_setglobal(L(), "script");
   EXPECT_EQ(Answer("r = SetCurCamera(script, 0, 0, 0, 1, 1, 2, 3, 0.5)"), "0");
-  EXPECT_TRUE(m_Core->m_CameraPending);
-  EXPECT_EQ(m_Core->m_PendingPosition.y, 2.0f);
+  EXPECT_TRUE(CCoreTestPeer::CameraPending(*m_Core));
+  EXPECT_EQ(CCoreTestPeer::PendingPosition(*m_Core).y, 2.0f);
   EXPECT_EQ(Answer("r = RestaureOrientation()"), "0");
 }
 
@@ -273,9 +276,9 @@ TEST_F(ApiLevelTest, SetCameraViewWithFlag0StartsTransition20First) {
     EXPECT_EQ(CurrentLevel().m_Views, c.views);
   }
   // Without a level the transition still starts and the answer is -1.
-  m_Core->m_Levels.clear();
-  m_Core->m_CurLevel = m_Core->m_Levels.end();
-  m_Core->m_LevelCurrent = false;
+  CCoreTestPeer::Levels(*m_Core).clear();
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::LevelCurrent(*m_Core) = false;
   m_Api->m_Transitions.clear();
   EXPECT_EQ(Answer("r = SetCameraView('Front', 0)"), "-1");
   EXPECT_EQ(m_Api->m_Transitions, (std::vector<std::int32_t>{20}));

@@ -10,6 +10,7 @@
 #include "api_fixture.h"
 #include "framework/pixel_format.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "ui/jpeg_item.h"
 #include "ui/link_text_item.h"
 #include "ui/menu.h"
@@ -64,21 +65,21 @@ class ApiPagesTest : public scripttest::ApiTest {
     m_Core->m_ScreenHeight = 600;
     m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     ASSERT_TRUE(m_Interface->Create(""));
-    m_Core->m_CurInterface = m_Interface;
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     m_Api->m_MakePage = [](const char* name) -> CModule* {
       return std::string(name) == "none" ? nullptr : new NamedPage(name);
     };
   }
   void TearDown() override {
-    while (m_Core->m_CurPage != nullptr) m_Core->StopPuzzleIm();
-    m_Core->m_CurInterface = m_Interface;
-    m_Core->m_Menu.reset();
+    while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
+    CCoreTestPeer::Menu(*m_Core).reset();
     ApiTest::TearDown();
   }
   CMenu& MakeMenu() {
-    m_Core->m_Menu.reset(new CMenu());
-    EXPECT_TRUE(m_Core->m_Menu->Create("Menu", nullptr, "", 100.0f)) << Log();
-    return *m_Core->m_Menu;
+    CCoreTestPeer::Menu(*m_Core).reset(new CMenu());
+    EXPECT_TRUE(CCoreTestPeer::Menu(*m_Core)->Create("Menu", nullptr, "", 100.0f)) << Log();
+    return *CCoreTestPeer::Menu(*m_Core);
   }
   // The menu with a page "Main" holding the given registered items.
   CPage& MenuWithPage() {
@@ -113,9 +114,9 @@ TEST_F(ApiPagesTest, StopThenStopAtOnceClosesTwoPages) {
 
 TEST_F(ApiPagesTest, PauseAndResumeSetTheCoresFlag) {
   Run("PausePuzzle()");
-  EXPECT_TRUE(m_Core->m_PagePaused);
+  EXPECT_TRUE(CCoreTestPeer::PagePaused(*m_Core));
   Run("ResumePuzzle()");
-  EXPECT_FALSE(m_Core->m_PagePaused);
+  EXPECT_FALSE(CCoreTestPeer::PagePaused(*m_Core));
 }
 
 TEST_F(ApiPagesTest, TheCurrentScriptIsTheInterfacesOnlyWhileAPageIsCurrent) {
@@ -125,7 +126,7 @@ TEST_F(ApiPagesTest, TheCurrentScriptIsTheInterfacesOnlyWhileAPageIsCurrent) {
   Run("StartPuzzle('Bench')");
   m_Core->RunCommandQueue();
   EXPECT_EQ(Answer("r = GetCurScript()"), std::to_string(m_Interface->GetScriptId()));
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
   EXPECT_EQ(Answer("r = GetCurScript()"), menuScript);
 }
 
@@ -136,7 +137,7 @@ TEST_F(ApiPagesTest, TheMenuIsShownOnlyForTheFlagOne) {
   const std::pair<const char*, bool> cases[] = {{"1", true}, {"2", false}, {"0", false}};
   for (const auto& [flag, shown] : cases) {
     EXPECT_EQ(Answer(std::string("r = DisplayMenu(") + flag + ")"), "0");
-    EXPECT_EQ(m_Core->m_MenuShown, shown) << flag;
+    EXPECT_EQ(CCoreTestPeer::MenuShown(*m_Core), shown) << flag;
     // The menu's cursor is the override slot's, on and off with the menu.
     EXPECT_EQ(m_Core->CursorOverride(), shown) << flag;
   }
@@ -147,7 +148,7 @@ TEST_F(ApiPagesTest, MenuPagesAreMadeFoundAndRefreshed) {
   // An empty script file: a page without a script.
   EXPECT_EQ(Answer("r = GetScriptPage(GetMenuPtr(), 'Main')"), "-1");
   EXPECT_EQ(Answer("r = ActivatePage(GetMenuPtr(), 'Main')"), "0");
-  EXPECT_EQ(m_Core->m_Menu->GetActivePage(), &page);
+  EXPECT_EQ(CCoreTestPeer::Menu(*m_Core)->GetActivePage(), &page);
   EXPECT_EQ(Answer("r = RefreshPage(GetMenuPtr(), 'Main')"), "0");
   ClearLog();
   EXPECT_EQ(Answer("r = ActivatePage(GetMenuPtr(), 'Gone') .. RefreshPage(GetMenuPtr(), 'Gone') "
@@ -168,7 +169,7 @@ TEST_F(ApiPagesTest, APageRefusedForItsNameIsAnsweredAndKeptByTheMenu) {
   EXPECT_NE(Log().find("Erreur( CMenu \\ AddPage ) : Erreur page existant !"), std::string::npos);
   EXPECT_NE(Answer("r = (p == q) and 'same' or 'other'"), "same");
   // Deleted with the menu (the sanitiser would see a leak).
-  m_Core->m_Menu.reset();
+  CCoreTestPeer::Menu(*m_Core).reset();
 }
 
 // A page's script that ends the menu as it loads: the page is ended at once, its script with it,
@@ -180,8 +181,8 @@ TEST_F(ApiPagesTest, APageWhoseScriptEndsTheMenuAsItLoadsIsEndedAndNotAnswered) 
             "function ENDS.UnInitialize() seen = 'ended' end\n");
   static CCore* core = nullptr;
   core = m_Core;
-  lua_register(m_Core->m_ScriptManager.GetState(), "EndMenu", [](lua_State*) {
-    core->m_Menu.reset();
+  lua_register(m_Core->Scripts().GetState(), "EndMenu", [](lua_State*) {
+    CCoreTestPeer::Menu(*core).reset();
     return 0;
   });
   EXPECT_EQ(Answer("q = CreatePageMenu(GetMenuPtr(), 'X', 'Pics\\\\Back.jpg', '', "
@@ -215,7 +216,7 @@ TEST_F(ApiPagesTest, OnlyTheLiveMenuScreenCountsAsAMenu) {
   EXPECT_EQ(Answer("r = CreatePageMenu(p, 'Other', 'b.jpg', '', '')"), "nil");
   // A menu ended since: its value is refused with a script error naming the function.
   Run("m = GetMenuPtr()");
-  m_Core->m_Menu.reset();
+  CCoreTestPeer::Menu(*m_Core).reset();
   for (const char* call :
        {"ActivatePage(m, 'Main')", "GetScriptPage(m, 'Main')", "AddItemMenu(m, 'Main', 'X')"}) {
     ClearLog();
@@ -281,7 +282,7 @@ TEST_F(ApiPagesTest, RegisteredItemsLeaveThePagesTheyWereOnWhenTheyGo) {
   EXPECT_EQ(Answer("r = ShowItemMenu('Menu', 'Main', 'Title', 1)"), "-1");
   m_Core->DestroyRegisteredItem("Caption");
   EXPECT_TRUE(page.GetItems().empty());
-  m_Core->m_Menu.reset();
+  CCoreTestPeer::Menu(*m_Core).reset();
 }
 
 TEST_F(ApiPagesTest, SliderLevelsAreClampedAndStillNotify) {
@@ -346,7 +347,7 @@ TEST_F(ApiPagesTest, ALinkTextLevelBeyondTheIntegersKeepsTheOffsetAtTheirEnd) {
 TEST_F(ApiPagesTest, AnImageItemTakesItsSmallPictureInPlace) {
   CPage& page = MenuWithPage();
   auto* door = new RecordingJpeg();
-  door->Create("Door", "Pics\\Door.jpg", &m_Core->m_Window, 0.25f, 0.5f, 0.0f, 0.0f);
+  door->Create("Door", "Pics\\Door.jpg", &m_Core->Window(), 0.25f, 0.5f, 0.0f, 0.0f);
   door->SetSize(0.3f, 0.4f);
   Add(door);
   EXPECT_EQ(Answer("f = 'Pics\\\\Door.jpg' r = ChangeImageItem('Menu', 'Main', 'Door', f, 1) .. f"),

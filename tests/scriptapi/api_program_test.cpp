@@ -13,6 +13,7 @@
 #include "platform/system/crt_random.h"
 #include "platform/system/monotonic_clock.h"
 #include "script/script.h"
+#include "support/core_test_peer.h"
 #include "tools/bigfile_writer.h"
 
 namespace {
@@ -169,9 +170,9 @@ TEST_F(ApiTest, GfxEngineUpdateWritesTheOptionsAndQueuesTheRebuild) {
   EXPECT_EQ(platform::GetProfileString("OPTION", "bUse32BitsScreen", "", config), "1");
   EXPECT_EQ(platform::GetProfileString("OPTION", "bScreenResolution", "", config), "2");
   // The rebuild waits for the next frame's queue.
-  ASSERT_EQ(m_Core->m_Commands.size(), 1u);
-  EXPECT_EQ(m_Core->m_Commands[0].m_Type, CoreCommand::kResetDisplay);
-  EXPECT_EQ(m_Core->m_NextCommand, 0u);
+  ASSERT_EQ(CCoreTestPeer::Commands(*m_Core).size(), 1u);
+  EXPECT_EQ(CCoreTestPeer::Commands(*m_Core)[0].m_Type, CoreCommand::kResetDisplay);
+  EXPECT_EQ(CCoreTestPeer::NextCommand(*m_Core), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,14 +203,14 @@ void Nothing(ApiCore&) {}
 INSTANTIATE_TEST_SUITE_P(
     Cases, CoreState,
     testing::Values(
-        StateCase{"TimeReadsAsUnsigned", [](ApiCore& c) { c.m_FrameTime = -5; }, "r = GetTime()",
-                  "4294967291", Nothing},
-        StateCase{"Time", [](ApiCore& c) { c.m_FrameTime = 1234; }, "r = GetTime()", "1234",
-                  Nothing},
+        StateCase{"TimeReadsAsUnsigned", [](ApiCore& c) { CCoreTestPeer::FrameTime(c) = -5; },
+                  "r = GetTime()", "4294967291", Nothing},
+        StateCase{"Time", [](ApiCore& c) { CCoreTestPeer::FrameTime(c) = 1234; }, "r = GetTime()",
+                  "1234", Nothing},
         // Truth values are numbers: 0 must not reach the script as nil.
         StateCase{"NotDevMode", Nothing, "r = IsDevMode()", "0", Nothing},
-        StateCase{"DevMode", [](ApiCore& c) { c.m_DevMode = true; }, "r = IsDevMode()", "1",
-                  Nothing},
+        StateCase{"DevMode", [](ApiCore& c) { CCoreTestPeer::DevMode(c) = true; },
+                  "r = IsDevMode()", "1", Nothing},
         StateCase{"SoftwareRendering", Nothing, "r = IsRenderHardware()", "0", Nothing},
         StateCase{"HardwareRendering", [](ApiCore& c) { c.m_HardwareRendering = true; },
                   "r = IsRenderHardware()", "1", Nothing},
@@ -217,17 +218,17 @@ INSTANTIATE_TEST_SUITE_P(
         StateCase{"VersionSetByScript", Nothing, "SetGameVersion(1, 2, 15) r = GetGameVersion()",
                   "1.2.15",
                   [](ApiCore& c) {
-                    EXPECT_EQ(c.m_GameVersionMajor, 1);
-                    EXPECT_EQ(c.m_GameVersionMinor, 2);
-                    EXPECT_EQ(c.m_GameVersionBuild, 15);
+                    EXPECT_EQ(CCoreTestPeer::GameVersionMajor(c), 1);
+                    EXPECT_EQ(CCoreTestPeer::GameVersionMinor(c), 2);
+                    EXPECT_EQ(CCoreTestPeer::GameVersionBuild(c), 15);
                   }},
         StateCase{"SkipFlipsLeavesNothing", Nothing, "r = SkipFlips(3)", "nil",
-                  [](ApiCore& c) { EXPECT_EQ(c.m_FlipCountdown, 3); }},
+                  [](ApiCore& c) { EXPECT_EQ(CCoreTestPeer::FlipCountdown(c), 3); }},
         StateCase{"ClearInputEvent", [](ApiCore& c) { c.SetLeftButton(true); },
                   "ClearInputEvent() r = 0", "0", [](ApiCore& c) { EXPECT_FALSE(c.LeftButton()); }},
         StateCase{"ResetFocus", Nothing, "ResetFocus() r = 0", "0",
                   [](ApiCore& c) { EXPECT_TRUE(c.FocusResetRequested()); }},
-        StateCase{"BuildCmnPath", [](ApiCore& c) { c.m_FileManager.SetRoot("..\\data\\"); },
+        StateCase{"BuildCmnPath", [](ApiCore& c) { c.Files().SetRoot("..\\data\\"); },
                   "r = BuildCmnPath('Scp\\\\Intro.scp')", "..\\data\\CMN\\CMN\\Scp\\Intro.scp",
                   Nothing},
         StateCase{"BuildCmnPathOfNil", Nothing, "r = BuildCmnPath(nil)", "nil", Nothing,
@@ -261,9 +262,9 @@ TEST_F(ApiTest, SkipFlipsTakesNoNegativeCount) {
                {"1e300", INT32_MAX}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.count);
-    m_Api->m_FlipCountdown = 7;
+    CCoreTestPeer::FlipCountdown(*m_Api) = 7;
     ASSERT_EQ(Run(std::string("SkipFlips(") + c.count + ")"), 0) << Log();
-    EXPECT_EQ(m_Api->m_FlipCountdown, c.countdown);
+    EXPECT_EQ(CCoreTestPeer::FlipCountdown(*m_Api), c.countdown);
   }
 }
 
@@ -288,11 +289,11 @@ TEST_F(ApiTest, IsFileExistLooksAtTheDiskOnly) {
   ASSERT_TRUE(archive.AddFile("Scp/Packed.scp", "packed", false));
   std::filesystem::create_directories(m_Dir / "game/cd1");
   ASSERT_TRUE(archive.WriteTo(m_Dir / "game/cd1/cmn_cmn.bf"));
-  ASSERT_TRUE(m_Core->m_FileManager.AddBigFile("cmn_cmn.bf", 0, 1));
-  ASSERT_TRUE(m_Core->m_FileManager.AddFile("SCP\\PACKED.SCP", 0, 1));
+  ASSERT_TRUE(m_Core->Files().AddBigFile("cmn_cmn.bf", 0, 1));
+  ASSERT_TRUE(m_Core->Files().AddFile("SCP\\PACKED.SCP", 0, 1));
   std::uint32_t handle = 0;
-  ASSERT_TRUE(m_Core->m_FileManager.Open(handle, "SCP\\PACKED.SCP", "rb"));
-  m_Core->m_FileManager.Close(handle);
+  ASSERT_TRUE(m_Core->Files().Open(handle, "SCP\\PACKED.SCP", "rb"));
+  m_Core->Files().Close(handle);
   m_Dir.Write("game/cmn/cmn/scp/loose.scp", "loose");
 
   const struct {
@@ -391,8 +392,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ReInitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ApiTest, PlaySequenceReplaysARecordedFile) {
-  m_Core->m_InputRecorder = std::make_unique<CInputRecorder>();
-  SetDataFileAccess(CDataFileAccess::Of(m_Core->m_FileManager));
+  CCoreTestPeer::InputRecorder(*m_Core) = std::make_unique<CInputRecorder>();
+  SetDataFileAccess(CDataFileAccess::Of(m_Core->Files()));
   std::string bytes(2 * InputEvent::kSize, '\0');
   InputEvent key;
   key.m_Type = InputEvent::kKey;
@@ -404,14 +405,14 @@ TEST_F(ApiTest, PlaySequenceReplaysARecordedFile) {
   WriteData("Seq\\Demo.seq", bytes);
 
   // The recorder's answer to a nil file: the recording ends, no replay starts, no line.
-  m_Core->m_InputRecorder->StartRecording(true);
+  CCoreTestPeer::InputRecorder(*m_Core)->StartRecording(true);
   ClearLog();
   EXPECT_EQ(Answer("PlaySequence(nil) r = IsSequenceRunning()"), "0");
-  EXPECT_FALSE(m_Core->m_InputRecorder->IsRecording());
+  EXPECT_FALSE(CCoreTestPeer::InputRecorder(*m_Core)->IsRecording());
   EXPECT_EQ(Log().find("PlaySequence"), std::string::npos) << Log();
   EXPECT_EQ(Answer("PlaySequence('Seq\\\\Missing.seq') r = IsSequenceRunning()"), "0");
   EXPECT_EQ(Answer("PlaySequence('Seq\\\\Demo.seq') r = IsSequenceRunning()"), "1");
-  EXPECT_EQ(m_Core->m_InputRecorder->Events().size(), 2u);
+  EXPECT_EQ(CCoreTestPeer::InputRecorder(*m_Core)->Events().size(), 2u);
   SetDataFileAccess({});
 }
 

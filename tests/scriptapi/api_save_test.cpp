@@ -11,6 +11,7 @@
 #include "api_fixture.h"
 #include "platform/files/partial_file.h"
 #include "support/child_processes.h"
+#include "support/core_test_peer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -124,7 +125,8 @@ TEST_F(SaveTest, SlotsFromZeroUpNeedAListing) {
             "00000");
   ASSERT_FALSE(UserFile("Save.002").empty());
 
-  m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();  // a store that has listed nothing
+  CCoreTestPeer::SaveManager(*m_Core) =
+      std::make_unique<CScriptSaveManager>();  // a store that has listed nothing
   EXPECT_EQ(Answer("Score = 0 r = AddVariableSav('Score') .. RestaureGameSav(2)"), "0-1");
   EXPECT_EQ(Global("Score"), "0");
   EXPECT_EQ(Answer("r = UpdateTextSav('Anna') .. RestaureGameSav(2)"), "00");
@@ -373,7 +375,7 @@ TEST_F(SaveTest, ASaveClearsThePartialSavesNoGameStillWrites) {
 }
 
 TEST_F(SaveTest, WithoutAStoreEveryFunctionRefuses) {
-  m_Core->m_SaveManager.reset();
+  CCoreTestPeer::SaveManager(*m_Core).reset();
   const struct {
     const char* call;
     const char* result;

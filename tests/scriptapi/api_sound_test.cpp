@@ -7,6 +7,7 @@
 
 #include "api_fixture.h"
 #include "media/named_sound_fixture.h"
+#include "support/core_test_peer.h"
 #include "ui/menu.h"
 #include "ui/video_item.h"
 #include "world/decor.h"
@@ -46,7 +47,7 @@ class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSou
     auto sounds = std::make_unique<CSoundManagerEx>();
     sounds->SetDevice(&m_Device);
     m_Sounds = sounds.get();
-    m_Core->m_SoundManager.reset(sounds.release());
+    CCoreTestPeer::SoundManager(*m_Core).reset(sounds.release());
     m_Core->RegisterSoundManager(m_Sounds);
     m_Other.SetDevice(&m_Device);
     m_Core->RegisterSoundManager(&m_Other);
@@ -55,7 +56,7 @@ class SoundApiTest : public scripttest::ApiTest, protected soundtest::OfflineSou
   void TearDown() override {
     m_Core->UnRegisterSoundManager(&m_Other);
     m_Other.DestroyAllSounds();
-    m_Core->m_SoundManager.reset();
+    CCoreTestPeer::SoundManager(*m_Core).reset();
     Close();
     ApiTest::TearDown();
   }
@@ -134,7 +135,7 @@ TEST_F(SoundApiTest, NilTextsReachTheManagerWhichWritesTheOnlyLine) {
 
 TEST_F(SoundApiTest, WithoutTheCoresManagerEveryNamedSoundFunctionAnswersMinusOne) {
   m_Core->UnRegisterSoundManager(m_Sounds);
-  m_Core->m_SoundManager.reset();
+  CCoreTestPeer::SoundManager(*m_Core).reset();
   for (const char* chunk :
        {"r = CreateSnd('a', 'wav\\\\a.wav', 0, 0)", "r = CreateStream('a', 'wav\\\\a.wav', 0, 0)",
         "r = DestroySnd('a')", "r = PlaySnd('a', 1)", "r = PlaySnd3dEntity('a', 1, 's', 'a')",
@@ -170,7 +171,7 @@ TEST_F(SoundApiTest, TheMenuSoundsNeedAMenuScreen) {
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music')"), "-1");
   auto menu = std::make_unique<RecordingMenu>();
   RecordingMenu* seen = menu.get();
-  m_Core->m_Menu.reset(menu.release());
+  CCoreTestPeer::Menu(*m_Core).reset(menu.release());
   EXPECT_EQ(Answer("r = PauseSoundMenu('Music') .. ResumeSoundMenu('Music')"), "00");
   EXPECT_EQ(seen->m_Calls, (std::vector<std::string>{"pause Music", "resume Music"}));
 }
@@ -178,23 +179,23 @@ TEST_F(SoundApiTest, TheMenuSoundsNeedAMenuScreen) {
 TEST_F(SoundApiTest, TheAmbienceRunsDuringAMovieUnlessDisabled) {
   auto level = std::make_unique<OneDecorLevel>();
   CountingDecor& decor = level->m_Decor;
-  m_Core->m_Levels["hall"] = std::move(level);
-  m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
-  m_Core->m_LevelCurrent = true;
-  m_Core->m_Video.reset(new PlayingVideo());
+  CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
+  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CCoreTestPeer::Video(*m_Core).reset(new PlayingVideo());
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 1);
   ASSERT_EQ(Run("DisableAmbianceDuringVideo()"), 0);
-  EXPECT_FALSE(m_Core->m_AmbientDuringVideo);
+  EXPECT_FALSE(CCoreTestPeer::AmbientDuringVideo(*m_Core));
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 1);
   ASSERT_EQ(Run("EnableAmbianceDuringVideo()"), 0);
   m_Core->VideoStep();
   EXPECT_EQ(decor.m_Updates, 2);
-  m_Core->m_Video.reset();
-  m_Core->m_LevelCurrent = false;
-  m_Core->m_CurLevel = m_Core->m_Levels.end();
-  m_Core->m_Levels.clear();
+  CCoreTestPeer::Video(*m_Core).reset();
+  CCoreTestPeer::LevelCurrent(*m_Core) = false;
+  CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+  CCoreTestPeer::Levels(*m_Core).clear();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "api_fixture.h"
 #include "core/level_file_reader.h"
+#include "support/core_test_peer.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"
 #include "ui/vyx_item.h"
@@ -173,14 +174,14 @@ class SceneSpriteApiTest : public SpriteApiTest {
         "  if HANDLER then HANDLER(n, m) end\nend\n");
     auto level = std::make_unique<SceneLevel>();
     SceneDecor& decor = level->m_Decor;
-    m_Core->m_Levels["hall"] = std::move(level);
-    m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
-    m_Core->m_LevelCurrent = true;
+    CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
+    CCoreTestPeer::LevelCurrent(*m_Core) = true;
     m_Scene = std::make_unique<CWarpScene>();
     ASSERT_TRUE(m_Scene->Create(&decor, "Room", "scp\\Room.scp", 0));
     decor.m_Scene = m_Scene.get();
     // The script knows its object once initialised, as when its scene is activated.
-    ASSERT_TRUE(m_Core->m_ScriptManager.InitializeScript(m_Scene->GetScriptId()));
+    ASSERT_TRUE(m_Core->Scripts().InitializeScript(m_Scene->GetScriptId()));
     m_Warp = std::make_unique<CWarpItem>();
     m_Scene->SetViewItem(m_Warp.get());
     AddSprite("hero", "spr\\ABxC.spw",
@@ -193,9 +194,9 @@ class SceneSpriteApiTest : public SpriteApiTest {
     m_Scene.reset();
     m_Warp.reset();
     CWarpItem::ResetStatics();
-    m_Core->m_LevelCurrent = false;
-    m_Core->m_CurLevel = m_Core->m_Levels.end();
-    m_Core->m_Levels.clear();
+    CCoreTestPeer::LevelCurrent(*m_Core) = false;
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    CCoreTestPeer::Levels(*m_Core).clear();
     CItem::ResetLoaders();
     ReleaseVyxLib();
     SpriteApiTest::TearDown();
@@ -219,14 +220,14 @@ class SceneSpriteApiTest : public SpriteApiTest {
     const std::string payload = "lvl\\" + std::string(name) + ".bin";
     WriteData(payload, BuildSpriteItemPayload(f));
     std::uint32_t handle = 0;
-    ASSERT_TRUE(m_Core->m_FileManager.Open(handle, payload.c_str(), "rb"));
+    ASSERT_TRUE(m_Core->Files().Open(handle, payload.c_str(), "rb"));
     auto* record = new ITEM();
     record->m_Name = name;
     record->m_TypeName = "CSpwItem";
     record->m_Creater = &CSpwItem::Creater;
     CLevelFileReader reader(handle);
     ASSERT_TRUE(CSpwItem::Loader(reader, &record->m_LoadedRecord));
-    m_Core->m_FileManager.Close(handle);
+    m_Core->Files().Close(handle);
     m_Scene->AddItem(record);
   }
   CSpwItem& Sprite(const char* name) { return *dynamic_cast<CSpwItem*>(m_Scene->FindItem(name)); }

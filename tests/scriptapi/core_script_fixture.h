@@ -4,6 +4,7 @@
 #include "engine/core.h"
 #include "framework/log.h"
 #include "script/script_state_fixture.h"
+#include "support/core_test_peer.h"
 
 namespace scripttest {
 
@@ -14,7 +15,7 @@ class CoreScriptTest : public ScriptStateTest {
     m_Core = new CCore(m_Dir / "config.ini");
     CCore::SetInstance(m_Core);
     m_Core->SetLogSwitch(true);
-    m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
+    m_Core->Files().SetRoot((m_Dir.path().string() + "/").c_str());
     ASSERT_TRUE(Host().Create(nullptr));
   }
   void TearDown() override {
@@ -22,7 +23,7 @@ class CoreScriptTest : public ScriptStateTest {
     ResetLog();
   }
 
-  CScriptManager& Host() override { return m_Core->m_ScriptManager; }
+  CScriptManager& Host() override { return m_Core->Scripts(); }
 
   CCore* m_Core = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "print/print_manager.h"
 #include "script/lua_run.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 #include "support/debug_capture.h"
 #include "support/pdf_pages.h"
 #include "support/temp_dir.h"
@@ -24,14 +25,14 @@ class DemoDataTest : public testing::Test {
     ResetLog();
     m_Core = new CCore(std::filesystem::path(QZR_DEMO_DIR) / "game/config.ini");
     CCore::SetInstance(m_Core);
-    ASSERT_TRUE(m_Core->m_DevMode) << "the demo runs from loose files";
-    m_Core->m_FileManager.SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
-    ASSERT_TRUE(m_Core->m_FileManager.Init(nullptr));
+    ASSERT_TRUE(CCoreTestPeer::DevMode(*m_Core)) << "the demo runs from loose files";
+    m_Core->Files().SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
+    ASSERT_TRUE(m_Core->Files().Init(nullptr));
   }
   void TearDown() override { CCore::SetInstance(nullptr); }
 
   std::string GlobalText(const char* chunk) {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     EXPECT_EQ(LuaDoString(L, chunk), 0) << chunk;
     lua_getglobal(L, "result");
     std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(not a text)";
@@ -43,14 +44,14 @@ class DemoDataTest : public testing::Test {
 };
 
 TEST_F(DemoDataTest, GlobalScriptRunsInTheScriptDialect) {
-  ASSERT_TRUE(m_Core->m_ScriptManager.Create("Scp\\Global.scp"));
+  ASSERT_TRUE(m_Core->Scripts().Create("Scp\\Global.scp"));
   EXPECT_EQ(GlobalText("result = DemoName"), "QZR demo");
   EXPECT_EQ(GlobalText("result = tostring(DemoPlaceCount())"), "2");
   EXPECT_EQ(GlobalText("result = DemoGreeter(\"player\")()"), "Hello, player");
 }
 
 TEST_F(DemoDataTest, InterfaceScriptHasItsTableAndHandlers) {
-  CScriptManager& host = m_Core->m_ScriptManager;
+  CScriptManager& host = m_Core->Scripts();
   ASSERT_TRUE(host.Create("Scp\\Global.scp"));
   const std::int32_t handle = CScriptManager::NewHandle();
   ASSERT_TRUE(host.CreateScript(nullptr, handle, "Scp\\Interface.scp"));
@@ -62,7 +63,7 @@ TEST_F(DemoDataTest, InterfaceScriptHasItsTableAndHandlers) {
 
 TEST_F(DemoDataTest, TextBankHoldsTheWindowTitle) {
   CStringManager texts;
-  ASSERT_TRUE(texts.Load(m_Core->m_FileManager, "Txt\\qzr_new.bin"));
+  ASSERT_TRUE(texts.Load(m_Core->Files(), "Txt\\qzr_new.bin"));
   EXPECT_EQ(texts.GetText(511), "QZR\r\nThe Demo");
   EXPECT_EQ(texts.GetText(1003), "Quit");
   EXPECT_EQ(texts.GetText(9999), "");
@@ -71,7 +72,7 @@ TEST_F(DemoDataTest, TextBankHoldsTheWindowTitle) {
 // The font manager breaks lines at CR LF alone: a bare LF would be drawn as a glyph.
 TEST_F(DemoDataTest, TextBankBreaksItsLinesWithCrLf) {
   CStringManager texts;
-  ASSERT_TRUE(texts.Load(m_Core->m_FileManager, "Txt\\qzr_new.bin"));
+  ASSERT_TRUE(texts.Load(m_Core->Files(), "Txt\\qzr_new.bin"));
   for (const std::uint32_t id : {508u, 511u}) {
     const std::string text = texts.GetText(id);
     EXPECT_NE(text.find("\r\n"), std::string::npos) << id;
@@ -97,7 +98,7 @@ TEST_F(DemoDataTest, SoundsAreMadeFromTheirWaveSources) {
     source = sound.format == kSoundFormatWav   ? static_cast<SoundSourceFile*>(&wav)
              : sound.format == kSoundFormatApc ? static_cast<SoundSourceFile*>(&apc)
                                                : static_cast<SoundSourceFile*>(&ogg);
-    source->files = &m_Core->m_FileManager;
+    source->files = &m_Core->Files();
     const SoundSourceProcs& procs = *SoundSourceFor(sound.format, false);
     std::uint32_t bytes = 0, rate = 0, bits = 0, channels = 0;
     ASSERT_EQ(procs.open(sound.name, &bytes, &rate, &bits, &channels, source), 1) << sound.name;
@@ -118,8 +119,8 @@ TEST_F(DemoDataTest, EveryObjectTheInterfaceGivesHasAZoomPicture) {
   for (std::sregex_iterator at(script.begin(), script.end(), given), end; at != end; ++at) {
     const std::string file = "vyx\\GZ_" + (*at)[1].str() + ".vyx";
     std::uint32_t handle = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(handle, file.c_str(), "rb")) << file;
-    m_Core->m_FileManager.Close(handle);
+    EXPECT_TRUE(m_Core->Files().Open(handle, file.c_str(), "rb")) << file;
+    m_Core->Files().Close(handle);
     ++objects;
   }
   EXPECT_EQ(objects, 6);
@@ -132,12 +133,12 @@ TEST_F(DemoDataTest, DatabaseScriptFillsTheDatabaseThatPrintsToAFile) {
   ::setenv("CUPS_SERVER", (dir / "no-server.sock").c_str(), 1);
   m_Core->SetLogSwitch(true);
   testsupport::DebugCapture log;
-  ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\qzr_new.bin"));
-  ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
-  ASSERT_TRUE(m_Core->m_DataBase.Create("Scp\\Database.scp"));
-  EXPECT_EQ(m_Core->m_DataBase.GetChapterCount(), 2u);
+  ASSERT_TRUE(m_Core->Texts().Load("Txt\\qzr_new.bin"));
+  ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
+  ASSERT_TRUE(m_Core->DataBase().Create("Scp\\Database.scp"));
+  EXPECT_EQ(m_Core->DataBase().GetChapterCount(), 2u);
   std::string links;
-  ASSERT_TRUE(m_Core->m_DataBase.BuildSubChapterLinkText(0, links));
+  ASSERT_TRUE(m_Core->DataBase().BuildSubChapterLinkText(0, links));
   EXPECT_EQ(links, "@10[Indoors]\r\n@11[Outdoors]\r\n");
 
   const std::filesystem::path folder = std::filesystem::path(QZR_DEMO_DIR) / "Users";

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "script/lua_run.h"
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 
 namespace scripttest {
@@ -16,12 +17,12 @@ class ItemsTest : public uitest::SpriteTest {
     MakeFonts();
   }
   void TearDown() override {
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_RegisteredItems.clear();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::RegisteredItems(*m_Core).clear();
     SpriteTest::TearDown();
   }
 
-  lua_State* L() { return m_Core->m_ScriptManager.GetState(); }
+  lua_State* L() { return m_Core->Scripts().GetState(); }
   int Run(const std::string& chunk) { return LuaDoString(L(), chunk.c_str()); }
   // Runs the chunk, which must not fail, and answers its global r as text ("nil" for nil).
   std::string Answer(const std::string& chunk) {

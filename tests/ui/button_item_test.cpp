@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 
 namespace {
@@ -34,7 +35,7 @@ class ButtonItemTest : public uitest::SpriteTest {
     MouseButtons = down ? 1 : 0;
   }
   std::string Delivered() {
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
 };
@@ -117,11 +118,11 @@ TEST_F(ButtonItemTest, AHiddenCursorOrButtonIgnoresTheMouse) {
   CButtonItem button;
   Make(button, "", "OK");
   MouseOver();
-  m_Core->m_CursorVisibility.Set(false);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
   button.Update(0);
   EXPECT_EQ(button.GetText()->m_Colour, 0xFFFFFFFFu);
   EXPECT_FALSE(button.m_Hovered);
-  m_Core->m_CursorVisibility.Set(true);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
   button.SetVisible(false);
   button.Update(10);
   EXPECT_FALSE(button.m_Hovered);

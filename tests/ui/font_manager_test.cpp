@@ -8,13 +8,14 @@
 #include <cstring>
 #include <string>
 
+#include "support/core_test_peer.h"
 #include "ui/screen_fixture.h"
 
 namespace {
 
 class FontManagerTest : public uitest::ScreenTest {
  protected:
-  CFontManager& Fonts() { return m_Core->m_FontManager; }
+  CFontManager& Fonts() { return m_Core->Fonts(); }
   DrawTextParams Params(const char* text) {
     DrawTextParams params;
     params.m_Surface = &BackBuffer;

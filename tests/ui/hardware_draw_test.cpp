@@ -14,6 +14,7 @@
 #include "platform/device3d/software_device.h"
 #include "render3d/renderer.h"
 #include "render3d/renderer_fixture.h"
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 #include "ui/vyx_sprite.h"
 
@@ -48,15 +49,15 @@ class HardwareDrawTest : public uitest::SpriteTest {
     SetUpCamera(m_Core->m_ScreenCamera, 640, 480);
   }
   void TearDown() override {
-    m_Core->m_Renderer.reset();
+    CCoreTestPeer::Renderer(*m_Core).reset();
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : m_Core->m_WorkTextures) texture.m_Surface.Destroy();
+    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(*m_Core)) texture.m_Surface.Destroy();
     SpriteTest::TearDown();
   }
   void UseDevice(std::shared_ptr<platform::IDirect3DDevice> device) {
     CDirect3DDevice::Set(std::move(device));
-    m_Core->m_Renderer = std::make_unique<C3DRenderer>();
-    m_Core->m_Renderer->InitDevice();
+    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::Renderer(*m_Core)->InitDevice();
   }
   CDirectDrawSurface& WorkTexture(std::int32_t size) {
     return m_Core->GetWorkSurface(size).m_Surface;
@@ -152,7 +153,7 @@ TEST_F(RecordedDrawTest, AQuadCrossingTheNearPlaneIsDropped) {
 }
 
 TEST_F(RecordedDrawTest, TheTextBoxIsOneQuadOfTheBatchBetweenItsStates) {
-  CVertexBatch& batch = m_Core->m_Renderer->Batch();
+  CVertexBatch& batch = CCoreTestPeer::Renderer(*m_Core)->Batch();
   batch.m_UseConstantColour = false;
   batch.m_UseConstantAlpha = false;
   m_Core->DrawTextSurface3D(&BackBuffer, {10, 20, 110, 70}, 0x80102030);

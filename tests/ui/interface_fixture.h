@@ -14,6 +14,7 @@
 #include "engine/core.h"
 #include "engine/engine_core_services.h"
 #include "framework/input.h"
+#include "support/core_test_peer.h"
 #include "tools/text_bank_writer.h"
 #include "ui/interface.h"
 #include "ui/item.h"
@@ -97,8 +98,8 @@ class InterfaceTest : public coretest::CoreTest {
     m_Core->m_ScreenWidth = 640;
     m_Core->m_ScreenHeight = 480;
     SetEngineCoreServices(&m_Services);
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
-    lua_register(m_Core->m_ScriptManager.GetState(), "Hook", &HookFunction);
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
+    lua_register(m_Core->Scripts().GetState(), "Hook", &HookFunction);
     SetGlobal("Events", "");
     WriteData("Scp\\UI.scp", RecordingScript("UI", "ui"));
     WriteData("Scp\\Scene.scp", RecordingScript("SCENE", "scene"));
@@ -109,34 +110,34 @@ class InterfaceTest : public coretest::CoreTest {
     bank.Add(370, "Yes");
     bank.Add(371, "No");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     m_Interface = std::make_unique<RecordingInterface>(640, 480);
     ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp")) << Log();
-    m_Core->m_RootInterface = m_Interface.get();
-    m_Core->m_CurInterface = m_Interface.get();
+    CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+    CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
     MousePosition = {};
   }
   void TearDown() override {
     Hook() = nullptr;
-    m_Core->m_RootInterface = nullptr;
-    m_Core->m_CurInterface = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
     m_Interface.reset();
     CMsgBox::Destroy();
-    m_Core->m_Levels.clear();
-    m_Core->m_CurLevel = m_Core->m_Levels.end();
-    m_Core->m_ScriptManager.Destroy();
+    CCoreTestPeer::Levels(*m_Core).clear();
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    m_Core->Scripts().Destroy();
     SetEngineCoreServices(nullptr);
     MousePosition = {};
     CoreTest::TearDown();
   }
 
   void SetGlobal(const char* name, const char* value) {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     lua_pushstring(L, value);
     lua_setglobal(L, name);
   }
   std::string Events() {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     lua_getglobal(L, "Events");
     std::string text = lua_tostring(L, -1) != nullptr ? lua_tostring(L, -1) : "";
     lua_pop(L, 1);
@@ -149,11 +150,11 @@ class InterfaceTest : public coretest::CoreTest {
     auto level = std::make_unique<LevelStub>();
     m_Scene = &level->decor.scene;
     const std::int32_t handle = CScriptManager::NewHandle();
-    ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, "Scp\\Scene.scp"));
+    ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, "Scp\\Scene.scp"));
     m_Scene->SetScript(handle);
-    m_Core->m_Levels["hall"] = std::move(level);
-    m_Core->m_CurLevel = m_Core->m_Levels.find("hall");
-    m_Core->m_LevelCurrent = true;
+    CCoreTestPeer::Levels(*m_Core)["hall"] = std::move(level);
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).find("hall");
+    CCoreTestPeer::LevelCurrent(*m_Core) = true;
   }
 
   CWidget* AddWidget(const char* name, float x, float y, float w, float h, CItem* item = nullptr) {

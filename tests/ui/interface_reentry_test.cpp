@@ -11,6 +11,7 @@
 #include "interface_fixture.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 #include "ui/interface.h"
 #include "ui/widget.h"
 
@@ -42,8 +43,8 @@ class InterfaceReentryTest : public InterfaceTest {
     };
   }
   void DeleteInterface() {
-    m_Core->m_RootInterface = nullptr;
-    m_Core->m_CurInterface = nullptr;
+    CCoreTestPeer::RootInterface(*m_Core) = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
     Retire(m_Interface.release());
   }
   void DeleteWidget(const char* name) {
@@ -173,8 +174,8 @@ TEST_F(InterfaceReentryTest, AHandlerMayReloadOrDeleteTheInterfaceThatCalledIt) 
       if (!m_Interface) {
         m_Interface = std::make_unique<RecordingInterface>(640, 480);
         ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
-        m_Core->m_RootInterface = m_Interface.get();
-        m_Core->m_CurInterface = m_Interface.get();
+        CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+        CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
       }
       if (m_Scene == nullptr) AddScene();
       AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
@@ -219,8 +220,8 @@ TEST_F(InterfaceReentryTest, AnItemHandlerInTheTreeUpdateMayDeleteWhatUpdatesIt)
     if (!m_Interface) {
       m_Interface = std::make_unique<RecordingInterface>(640, 480);
       ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp"));
-      m_Core->m_RootInterface = m_Interface.get();
-      m_Core->m_CurInterface = m_Interface.get();
+      CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
+      CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
     }
     std::int32_t updates = 0;
     AddWidget("A", 0.0f, 0.0f, 0.2f, 0.2f, new HandlerItem([&] {
@@ -262,7 +263,7 @@ TEST_F(InterfaceReentryTest, AnInterfaceActedOnWhileItIsMadeEndsWithOneScriptOrN
        "settagmethod(tag(nil), 'setglobal', nil)\n"},
       {"its Initialize", "function ACTING.Initialize() Act() end\n"},
   };
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   for (const auto& phase : phases) {
     for (const bool reload : {true, false}) {
       SCOPED_TRACE(std::string(reload ? "reloaded in " : "ended in ") + phase.phase);
@@ -289,7 +290,7 @@ TEST_F(InterfaceReentryTest, AnInterfaceActedOnWhileItIsMadeEndsWithOneScriptOrN
       Hook() = nullptr;
       std::vector<std::int32_t> own;
       for (std::int32_t handle = first, end = CScriptManager::NewHandle(); handle < end; ++handle) {
-        const CScript* script = m_Core->m_ScriptManager.FindScript(handle);
+        const CScript* script = m_Core->Scripts().FindScript(handle);
         if (script != nullptr && script->GetOwner() == made) own.push_back(handle);
       }
       EXPECT_EQ(luaL_dostring(L, "return Acted"), 0);

@@ -11,6 +11,7 @@
 
 #include "interface_fixture.h"
 #include "media/sound_manager_ex.h"
+#include "support/core_test_peer.h"
 #include "ui/txt_item.h"
 
 namespace uitest {
@@ -74,9 +75,9 @@ TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
     SCOPED_TRACE(c.name);
     m_Interface->Destroy();
     ASSERT_TRUE(m_Interface->Create(c.ownScript ? "Scp\\UI.scp" : ""));
-    m_Core->m_Levels.clear();
-    m_Core->m_CurLevel = m_Core->m_Levels.end();
-    m_Core->m_LevelCurrent = false;
+    CCoreTestPeer::Levels(*m_Core).clear();
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).end();
+    CCoreTestPeer::LevelCurrent(*m_Core) = false;
     if (c.scene) AddScene();
     if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);
     AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
@@ -316,7 +317,7 @@ TEST_F(InterfaceTest, DialogueLinesAreVoiceSoundsNamedAfterTheLine) {
             std::string::npos);
   // A refused line gives the cursor back.
   EXPECT_FALSE(m_Interface->IsDialogPlaying());
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_EQ(m_Services.switches.back(), "Z1");
 }
 
@@ -355,7 +356,7 @@ TEST_F(InterfaceTest, TheCoresQuestionsGoThroughTheCurrentInterfacesBox) {
     EXPECT_TRUE(m_Core->ShowMessageBox(none, "Quit?", true, true, 0));
     EXPECT_EQ(CMsgBox::GetLook().m_Background, "vyx\\Ask.vyx") << (none ? "empty" : "null");
   }
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
   EXPECT_FALSE(m_Core->ShowMessageBox(nullptr, "Quit?", true, true, 0));
   EXPECT_FALSE(m_Core->ShowMessageBoxId(nullptr, 5, true, true, 0));
   m_Core->CloseMessageBox(0);  // nothing to close

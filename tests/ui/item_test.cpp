@@ -13,6 +13,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 #include "support/engine_folder.h"
 #include "tools/item_record_writer.h"
 
@@ -127,7 +128,7 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
   ASSERT_TRUE(item.Init("Button", 0, 0, 0.1f, 0.1f));
   item.SetScriptId(-1);
   item.NotifyScript("Clic", 3, 0);
-  core->m_ScriptManager.DispatchActionNotify();
+  core->Scripts().DispatchActionNotify();
   EXPECT_TRUE(core->m_Events.empty());
 
   // A target as wide as a pointer, since a menu object can be it.
@@ -135,7 +136,7 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
   item.SetNotify(true, target);
   EXPECT_EQ(item.GetNotifyTarget(), target);
   item.NotifyScript("Focus", item.GetNotifyTarget(), 1);
-  core->m_ScriptManager.DispatchActionNotify();
+  core->Scripts().DispatchActionNotify();
   EXPECT_EQ(core->m_Events,
             (std::vector<std::string>{"-1 Button Focus " + std::to_string(target) + " 1"}));
 
@@ -145,7 +146,7 @@ TEST_F(ItemTest, EventsAreQueuedOnlyWithTheNotifySwitchOn) {
   item.NotifyScript("Clic", 0, 0);
   item.SetNotify(true, 4);
   item.NotifyScript("Clic", 4, 0);
-  core->m_ScriptManager.DispatchActionNotify();
+  core->Scripts().DispatchActionNotify();
   EXPECT_EQ(core->m_Events, (std::vector<std::string>{"12 Button Clic 4 0"}));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text/code_page.h"
+#include "support/core_test_peer.h"
 #include "support/count_allocations.h"
 #include "text/language.h"
 #include "ui/sprite_fixture.h"
@@ -116,7 +117,7 @@ class LinkTextTest : public uitest::SpriteTest {
     item.Update(m_Now += 10);
   }
   std::string Delivered() {
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
   std::vector<std::int32_t> States(const CLinkTextItem& item) {

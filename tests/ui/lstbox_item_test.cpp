@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 
 namespace {
@@ -68,7 +69,7 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   std::string Delivered() {
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
   void Listen(CItem& item) {
@@ -195,9 +196,9 @@ TEST_F(LstBoxTest, AClickSelectsTheLineUnderItAndTakesTheFocus) {
   EXPECT_EQ(Delivered(), "Lst Clic 0;");
   // Outside the area, or with the interaction off, a click does nothing.
   Click(list, 10, 70);
-  m_Core->m_CursorVisibility.Set(false);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
   Click(list, 100, 70);
-  m_Core->m_CursorVisibility.Set(true);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
   EXPECT_EQ(list.GetSelection(), -1);
   EXPECT_EQ(Delivered(), "");
 }

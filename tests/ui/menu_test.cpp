@@ -13,6 +13,7 @@
 
 #include "framework/retire.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tests/ui/screen_fixture.h"
 #include "ui/item.h"
 #include "ui/jpeg_item.h"
@@ -64,7 +65,7 @@ class MenuTest : public uitest::ScreenTest {
   }
   CPage* NewPage(const char* name) {
     auto* page = new CPage();
-    EXPECT_TRUE(page->Create(name, "page.jpg", &m_Core->m_Window, "missing_init.scp", "", &m_Menu));
+    EXPECT_TRUE(page->Create(name, "page.jpg", &m_Core->Window(), "missing_init.scp", "", &m_Menu));
     return page;
   }
   CMenu m_Menu;
@@ -122,7 +123,7 @@ TEST_F(MenuTest, APageWithoutItsInitialisationScriptStaysClosedWithItsBackground
 // made so far: the page still ends active and open, over its background, with the items made after
 // the refresh.
 TEST_F(MenuTest, APageWhoseInitialisationScriptRefreshesItEndsOpenOverItsBackground) {
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   lua_register(L, "Refresh", Refresh);
   lua_register(L, "Add", Add);
   g_Menu = &m_Menu;
@@ -140,7 +141,7 @@ TEST_F(MenuTest, APageWhoseInitialisationScriptRefreshesItEndsOpenOverItsBackgro
     WriteData("Refreshing.scp", std::string("REFRESHING = {}\nfunction REFRESHING.Initialize() ") +
                                     c.init + " end\nfunction REFRESHING.UnInitialize() end\n");
     auto* page = new CPage();
-    ASSERT_TRUE(page->Create("Main", "page.jpg", &m_Core->m_Window, "Refreshing.scp", "", &m_Menu));
+    ASSERT_TRUE(page->Create("Main", "page.jpg", &m_Core->Window(), "Refreshing.scp", "", &m_Menu));
     ASSERT_TRUE(m_Menu.AddPage("Main", page));
     BackBuffer.Clear(0xFF000000);
     EXPECT_TRUE(m_Menu.ActivePage("Main"));

@@ -8,6 +8,7 @@
 #include "engine/core.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ class ModuleTest : public coretest::CoreTest {
     Host().Destroy();
     coretest::CoreTest::TearDown();
   }
-  CScriptManager& Host() { return m_Core->m_ScriptManager; }
+  CScriptManager& Host() { return m_Core->Scripts(); }
 };
 
 TEST_F(ModuleTest, WithoutAScriptFileNothingReachesTheScriptHost) {

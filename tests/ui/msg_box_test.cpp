@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/core_test_peer.h"
 #include "tools/text_bank_writer.h"
 #include "ui/button_item.h"
 #include "ui/sprite_fixture.h"
@@ -40,7 +41,7 @@ class MsgBoxTest : public uitest::SpriteTest {
     bank.Add(371, "No");
     bank.Add(500, "Quit the game?");
     WriteData("Txt\\bank.bin", bank.Build());
-    ASSERT_TRUE(m_Core->m_StringManager.Load("Txt\\bank.bin"));
+    ASSERT_TRUE(m_Core->Texts().Load("Txt\\bank.bin"));
     CMsgBox::SetBackground("vyx\\Back.vyx");
     CMsgBox::SetTextColour(0xFFC8C8C8);
     CMsgBox::SetButtonA(0, 370, "vyx\\Left.vyx");
@@ -52,7 +53,7 @@ class MsgBoxTest : public uitest::SpriteTest {
   void TearDown() override {
     CMsgBox::Destroy();
     CMsgBox::GetLook() = {};
-    m_Core->m_CurInterface = nullptr;
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
     SpriteTest::TearDown();
   }
 
@@ -118,7 +119,7 @@ TEST_F(MsgBoxTest, EachTypeBuildsItsButtonsForATextAndForATextId) {
 TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   CInterface interface(640, 480);
   ASSERT_TRUE(interface.Create(""));
-  m_Core->m_CurInterface = &interface;
+  CCoreTestPeer::CurInterface(*m_Core) = &interface;
   interface.ShowMsgBox(7, 1, "Quit?", 0.6f, 0.2f, &Record, 33, 0);
   ASSERT_EQ(interface.GetModalWidget(), CMsgBox::GetBox());
   // Button 2 (right, bottom) spans x 0.6 to 0.75 and y 0.6167 to 0.6667 of the screen; its
@@ -141,7 +142,7 @@ TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   EXPECT_EQ(g_Answers[0].button, 2);
   EXPECT_EQ(g_Answers[0].value, 33u);
   EXPECT_TRUE(interface.IsMsgBoxShown());  // the callback closes it, not the box
-  m_Core->m_CurInterface = nullptr;
+  CCoreTestPeer::CurInterface(*m_Core) = nullptr;
 }
 
 TEST_F(MsgBoxTest, ASecondBoxDeletesTheFirstAndTakesItOutOfTheOtherRoot) {

@@ -15,6 +15,7 @@
 #include "platform/picture/jpeg.h"
 #include "script/script.h"
 #include "script/script_manager.h"
+#include "support/core_test_peer.h"
 #include "tests/ui/sprite_fixture.h"
 #include "ui/jpeg_item.h"
 #include "ui/menu.h"
@@ -66,7 +67,7 @@ class PageScriptTest : public uitest::SpriteTest {
                 "PAGEMAIN = {}\nfunction PAGEMAIN.Initialize() seen = seen .. 'main;' end\n"
                 "function PAGEMAIN.Update(ms) seen = seen .. 'update ' .. ms .. ';' end\n"
                 "function PAGEMAIN.UnInitialize() end\n");
-    lua_register(m_Core->m_ScriptManager.GetState(), "ChangeMain", ChangeMain);
+    lua_register(m_Core->Scripts().GetState(), "ChangeMain", ChangeMain);
     g_Menu = &m_Menu;
     Seen();
   }
@@ -77,7 +78,7 @@ class PageScriptTest : public uitest::SpriteTest {
   }
   CPage* AddPage(const char* name, const char* script) {
     auto* page = new CPage();
-    EXPECT_TRUE(page->Create(name, "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+    EXPECT_TRUE(page->Create(name, "Pages\\back.jpg", &m_Core->Window(), "scp\\PageInit.scp",
                              script, &m_Menu));
     EXPECT_TRUE(m_Menu.AddPage(name, page));
     return page;
@@ -155,18 +156,18 @@ TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithItsOwnerWhile
   WriteSprite("scp\\PageLeft.scp",
               "PAGELEFT = {}\nfunction PAGELEFT.Initialize() end\n"
               "function PAGELEFT.UnInitialize() Ended() end\n");
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   lua_register(L, "Ended", NoteEnded);
   g_Ended = 0;
   auto* menu = new CMenu();
   auto* page = new CPage();
-  ASSERT_TRUE(page->Create("Main", "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+  ASSERT_TRUE(page->Create("Main", "Pages\\back.jpg", &m_Core->Window(), "scp\\PageInit.scp",
                            "scp\\PageLeft.scp", menu));
   ASSERT_TRUE(menu->AddPage("Main", page));
   const std::int32_t handle = page->GetScriptId();
   menu->ChangeScriptPage("Main", "");
   EXPECT_EQ(page->GetScriptId(), -1);
-  const CScript* left = m_Core->m_ScriptManager.FindScript(handle);
+  const CScript* left = m_Core->Scripts().FindScript(handle);
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(left->GetOwner(), menu);
   ASSERT_EQ(luaL_dostring(L, "seen = StopAnimSprite(PAGELEFT.this, 'hero')"), 0) << Log();
@@ -181,7 +182,7 @@ TEST_F(PageScriptTest, APageGivenNoScriptLeavesTheOneItHadFiledWithItsOwnerWhile
     ASSERT_EQ(luaL_dostring(L, call), 0) << Log();
     EXPECT_EQ(Seen(), "-1") << call;
   }
-  m_Core->m_ScriptManager.Destroy();
+  m_Core->Scripts().Destroy();
   EXPECT_EQ(g_Ended, 1);
 }
 
@@ -197,7 +198,7 @@ TEST_F(PageScriptTest, AStepWhoseScriptEndsTheMenuStopsThere) {
       "scp\\OpenEnds.scp",
       "OPENENDS = {}\nEndMenu()\nfunction OPENENDS.Initialize() seen = seen .. 'init;' end\n"
       "function OPENENDS.UnInitialize() end\n");
-  lua_State* L = m_Core->m_ScriptManager.GetState();
+  lua_State* L = m_Core->Scripts().GetState();
   lua_register(L, "EndMenu", EndMenu);
   const struct {
     const char* step;
@@ -208,7 +209,7 @@ TEST_F(PageScriptTest, AStepWhoseScriptEndsTheMenuStopsThere) {
       {"reload", "scp\\PageInit.scp", "scp\\Keep.scp", [](CPage& page, CMenu&) { page.Reload(); }},
       {"creation over the old one", "scp\\PageInit.scp", "scp\\Keep.scp",
        [this](CPage& page, CMenu& menu) {
-         EXPECT_FALSE(page.Create("Main", "Pages\\back.jpg", &m_Core->m_Window, "scp\\PageInit.scp",
+         EXPECT_FALSE(page.Create("Main", "Pages\\back.jpg", &m_Core->Window(), "scp\\PageInit.scp",
                                   "scp\\Keep.scp", &menu));
        }},
       {"opening", "scp\\OpenEnds.scp", "", [](CPage& page, CMenu&) { EXPECT_FALSE(page.Open()); }},
@@ -218,7 +219,7 @@ TEST_F(PageScriptTest, AStepWhoseScriptEndsTheMenuStopsThere) {
     auto* menu = new CMenu();
     auto* page = new CPage();
     ASSERT_TRUE(
-        page->Create("Main", "Pages\\back.jpg", &m_Core->m_Window, c.initScript, c.script, menu));
+        page->Create("Main", "Pages\\back.jpg", &m_Core->Window(), c.initScript, c.script, menu));
     ASSERT_TRUE(menu->AddPage("Main", page));
     Seen();
     g_Ending = menu;
@@ -251,25 +252,25 @@ TEST_F(PageScriptTest, AHandlerThatActivatesAnotherPageStopsTheUpdate) {
 
 TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
   CJpegItem item;
-  ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->Window(), 0.0f, 0.0f));
   item.SetScriptId(RecordingScript());
   item.SetNotify(true, 7);
   MousePosition = {10, 10};
   item.Update(0);
   item.Update(10);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Focus 1;");
   m_Core->SetLeftButton(true);
   item.Update(20);
   item.Update(30);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Clic 0;Pic Clic 0;");
   m_Core->SetLeftButton(false);
   MousePosition = {600, 400};
   item.Update(40);
   MousePosition = {10, 10};
   item.Update(50);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "");
 }
 
@@ -310,7 +311,7 @@ TEST_F(PageScriptTest, ActivatingAPageUnderAFadeToBlackShowsTheFadeAndThenThePag
               platform::JpegCompress(reinterpret_cast<const std::uint8_t*>(rgb.data()), 640, 480,
                                      640 * 3, platform::JpegColor::kBgr, 90));
   auto* page = new CPage();
-  ASSERT_TRUE(page->Create("Main", "Pages\\full.jpg", &m_Core->m_Window, "", "", &m_Menu));
+  ASSERT_TRUE(page->Create("Main", "Pages\\full.jpg", &m_Core->Window(), "", "", &m_Menu));
   ASSERT_TRUE(m_Menu.AddPage("Main", page));
 
   // What the game's factory answers for the page's transition 30.

@@ -10,6 +10,7 @@
 
 #include "framework/input.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tests/ui/screen_fixture.h"
 #include "tools/tga_writer.h"
 #include "ui/jpeg_item.h"
@@ -43,7 +44,7 @@ TEST_F(PictureItemTest, AJpegCoveringTheScreenIsCopiedAndAnOffsetOneStretchedInt
   OpenScreenOf(640, 480, kPixelFormatX8R8G8B8);
   WriteJpeg("back.jpg", 640, 480, 200);
   CJpegItem whole;
-  ASSERT_TRUE(whole.Create("Background", "back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  ASSERT_TRUE(whole.Create("Background", "back.jpg", &m_Core->Window(), 0.0f, 0.0f));
   EXPECT_TRUE(whole.IsWholeScreen());
   EXPECT_FLOAT_EQ(whole.GetWidth(), 1.0f);
   whole.OnPaint();
@@ -51,7 +52,7 @@ TEST_F(PictureItemTest, AJpegCoveringTheScreenIsCopiedAndAnOffsetOneStretchedInt
 
   BackBuffer.Clear(0);
   CJpegItem shifted;
-  ASSERT_TRUE(shifted.Create("Shifted", "back.jpg", &m_Core->m_Window, 0.1f, 0.0f));
+  ASSERT_TRUE(shifted.Create("Shifted", "back.jpg", &m_Core->Window(), 0.1f, 0.0f));
   EXPECT_FALSE(shifted.IsWholeScreen());
   shifted.OnPaint();
   EXPECT_EQ(Pixel(63, 100) & 0xFF, 0u);
@@ -64,14 +65,14 @@ TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOu
   m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
   WriteJpeg("back.jpg", 640, 480, 255);
   CJpegItem item;
-  ASSERT_TRUE(item.Create("Background", "back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  ASSERT_TRUE(item.Create("Background", "back.jpg", &m_Core->Window(), 0.0f, 0.0f));
   EXPECT_FALSE(item.IsWholeScreen());
   item.OnPaint();
   EXPECT_NE(Pixel(799, 599), 0u);
 
   BackBuffer.Clear(0);
   CJpegItem right;
-  ASSERT_TRUE(right.Create("Right", "back.jpg", &m_Core->m_Window, 1.2f, 0.0f));
+  ASSERT_TRUE(right.Create("Right", "back.jpg", &m_Core->Window(), 1.2f, 0.0f));
   right.OnPaint();
   EXPECT_EQ(Pixel(799, 0), 0u);
 }
@@ -96,7 +97,7 @@ TEST_F(PictureItemTest, TheJpegIsConvertedByEachGreenLayout) {
     OpenScreenOf(640, 480, id);
     WriteJpeg("white.jpg", 640, 480, 255);
     CJpegItem item;
-    ASSERT_TRUE(item.Create("White", "white.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+    ASSERT_TRUE(item.Create("White", "white.jpg", &m_Core->Window(), 0.0f, 0.0f));
     item.OnPaint();
     const CPixelFormat& format = m_Core->m_ScreenFormat;
     EXPECT_EQ(Pixel(320, 240) & format.m_GreenMask, format.m_GreenMask);
@@ -105,7 +106,7 @@ TEST_F(PictureItemTest, TheJpegIsConvertedByEachGreenLayout) {
 
 TEST_F(PictureItemTest, AMissingJpegFailsWithItsLineAndKeepsTheCheckerboard) {
   CJpegItem item;
-  EXPECT_FALSE(item.Create("Missing", "none.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  EXPECT_FALSE(item.Create("Missing", "none.jpg", &m_Core->Window(), 0.0f, 0.0f));
   EXPECT_FALSE(item.IsReady());
   EXPECT_EQ(item.GetPicture().m_Width, 32u);
 }
@@ -113,7 +114,7 @@ TEST_F(PictureItemTest, AMissingJpegFailsWithItsLineAndKeepsTheCheckerboard) {
 TEST_F(PictureItemTest, TheJpegIsDecodedAgainAtItsKeptPositionAfterADisplayRebuild) {
   WriteJpeg("small.jpg", 64, 48, 128);
   CJpegItem item;
-  ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->m_Window, 0.25f, 0.5f));
+  ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->Window(), 0.25f, 0.5f));
   item.ReleaseDisplay();
   EXPECT_EQ(item.GetX(), 0.0f);
   item.ReleaseDisplay();  // released twice in one rebuild: the first keeping stands
@@ -129,7 +130,7 @@ TEST_F(PictureItemTest, TheJpegIsDecodedAgainAtItsKeptPositionAfterADisplayRebui
 TEST_F(PictureItemTest, ARestoreWithoutAReleaseKeepsTheCurrentPosition) {
   WriteJpeg("small.jpg", 64, 48, 128);
   CJpegItem item;
-  ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->m_Window, 0.25f, 0.5f));
+  ASSERT_TRUE(item.Create("Small", "small.jpg", &m_Core->Window(), 0.25f, 0.5f));
   item.RestoreDisplay();
   EXPECT_FLOAT_EQ(item.GetX(), 0.25f);
   EXPECT_FLOAT_EQ(item.GetY(), 0.5f);
@@ -153,7 +154,7 @@ TEST_F(PictureItemTest, AJpegThatFailsAfterItsHeaderFailsTheCreation) {
   data.insert(data.size() - 2, std::string("\xFF\xC4\x00\x03\x00", 5));
   WriteData("bad.jpg", data);
   CJpegItem item;
-  EXPECT_FALSE(item.Create("Bad", "bad.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  EXPECT_FALSE(item.Create("Bad", "bad.jpg", &m_Core->Window(), 0.0f, 0.0f));
   EXPECT_FALSE(item.IsReady());
   EXPECT_EQ(item.GetPicture().m_Width, 32u);
   EXPECT_NE(Log().find("Erreur( CJpegItem \\ Create ) : Erreur lecture image de fond !"),
@@ -177,7 +178,7 @@ TEST_F(PictureItemTest, ATgaTakesItsPixelSizeOverTheScreenAndItsSurfaceFormatByT
   WriteData("mapped.tga", BuildTga(mapped));
 
   CTgaItem big;
-  ASSERT_TRUE(big.Create("Big", "true.tga", &m_Core->m_Window, 0.0f, 0.0f, 0xFFFF00FF));
+  ASSERT_TRUE(big.Create("Big", "true.tga", &m_Core->Window(), 0.0f, 0.0f, 0xFFFF00FF));
   EXPECT_FLOAT_EQ(big.GetWidth(), 0.8f);
   EXPECT_FLOAT_EQ(big.GetHeight(), 0.8f);
   EXPECT_EQ(big.GetPicture().m_Format.m_BitsPerPixel, 16u);
@@ -187,14 +188,14 @@ TEST_F(PictureItemTest, ATgaTakesItsPixelSizeOverTheScreenAndItsSurfaceFormatByT
   EXPECT_EQ(Pixel(640, 479), 0u);
 
   CTgaItem small;
-  ASSERT_TRUE(small.Create("Mapped", "mapped.tga", &m_Core->m_Window, 0.0f, 0.0f, 0));
+  ASSERT_TRUE(small.Create("Mapped", "mapped.tga", &m_Core->Window(), 0.0f, 0.0f, 0));
   EXPECT_EQ(small.GetPicture().m_Format.m_AlphaMask, 0x8000u);
   EXPECT_EQ(small.GetPicture().m_Format.m_GreenMask, 0x3E0u);
 }
 
 TEST_F(PictureItemTest, AMissingTgaShowsTheCheckerboardAndStillSucceeds) {
   CTgaItem item;
-  EXPECT_TRUE(item.Create("Missing", "none.tga", &m_Core->m_Window, 0.5f, 0.5f, 0));
+  EXPECT_TRUE(item.Create("Missing", "none.tga", &m_Core->Window(), 0.5f, 0.5f, 0));
   EXPECT_TRUE(item.IsLoaded());
   EXPECT_EQ(item.GetPicture().m_Width, 32u);
   EXPECT_EQ(item.GetPicture().m_Height, 32u);
@@ -235,7 +236,7 @@ TEST_F(PictureItemTest, ATgaWhoseHeaderIsRefusedShowsTheCheckerboard) {
     const std::string name = "refused" + std::to_string(index++) + ".tga";
     WriteData(name, data);
     CTgaItem item;
-    EXPECT_TRUE(item.Create("Refused", name.c_str(), &m_Core->m_Window, 0.0f, 0.0f, 0));
+    EXPECT_TRUE(item.Create("Refused", name.c_str(), &m_Core->Window(), 0.0f, 0.0f, 0));
     EXPECT_TRUE(item.IsLoaded());
     CDirectDrawSurface& picture = item.GetPicture();
     EXPECT_EQ(picture.m_Width, 32u);
@@ -250,14 +251,14 @@ TEST_F(PictureItemTest, ATgaWhoseHeaderIsRefusedShowsTheCheckerboard) {
   // The same file unchanged is read at its own size.
   WriteData("whole.tga", file);
   CTgaItem whole;
-  ASSERT_TRUE(whole.Create("Whole", "whole.tga", &m_Core->m_Window, 0.0f, 0.0f, 0));
+  ASSERT_TRUE(whole.Create("Whole", "whole.tga", &m_Core->Window(), 0.0f, 0.0f, 0));
   EXPECT_EQ(whole.GetPicture().m_Width, 16u);
   EXPECT_EQ(Log().find(std::string(CTgaItem::kMissingLine) + "whole.tga"), std::string::npos);
 }
 
 TEST_F(PictureItemTest, TheMissingTgaCheckerboardHasTwoPixelCells) {
   CTgaItem item;
-  ASSERT_TRUE(item.Create("Missing", "", &m_Core->m_Window, 0.0f, 0.0f, 0));
+  ASSERT_TRUE(item.Create("Missing", "", &m_Core->Window(), 0.0f, 0.0f, 0));
   CDirectDrawSurface& picture = item.GetPicture();
   picture.Lock(0);
   const auto at = [&picture](std::int32_t x, std::int32_t y) {
@@ -288,7 +289,7 @@ TEST_F(PictureItemTest, ATgaIsClippedAtTheScreenEdgesAndSkippedBeyondThem) {
     SCOPED_TRACE(testing::Message() << c.x << " " << c.y);
     BackBuffer.Clear(0);
     CTgaItem item;
-    ASSERT_TRUE(item.Create("White", "white.tga", &m_Core->m_Window, c.x, c.y, 0));
+    ASSERT_TRUE(item.Create("White", "white.tga", &m_Core->Window(), c.x, c.y, 0));
     item.OnPaint();
     if (c.px >= 0) {
       EXPECT_EQ(Pixel(c.px, c.py), 0xFFFFu);

@@ -12,6 +12,7 @@
 #include "framework/directdraw_window.h"
 #include "framework/pixel_buffer.h"
 #include "scriptapi/script_save_manager.h"
+#include "support/core_test_peer.h"
 #include "support/fake_display.h"
 
 namespace {
@@ -28,21 +29,21 @@ class SaveItemTest : public storetest::StoreTest {
     m_Core->m_ScreenWidth = 640;
     m_Core->m_ScreenHeight = 480;
     m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
   }
   void TearDown() override {
     BackBuffer.Destroy();
-    m_Core->m_SaveManager.reset();
-    m_Core->m_ScriptManager.Destroy();
+    CCoreTestPeer::SaveManager(*m_Core).reset();
+    m_Core->Scripts().Destroy();
     m_Display.Remove();
     StoreTest::TearDown();
   }
 
   CSaveManager& MakeStore(float scale = 0.42f) {
-    m_Core->m_SaveManager = std::make_unique<CScriptSaveManager>();
-    EXPECT_TRUE(m_Core->m_SaveManager->Create(20, scale));
-    return *m_Core->m_SaveManager;
+    CCoreTestPeer::SaveManager(*m_Core) = std::make_unique<CScriptSaveManager>();
+    EXPECT_TRUE(CCoreTestPeer::SaveManager(*m_Core)->Create(20, scale));
+    return *CCoreTestPeer::SaveManager(*m_Core);
   }
   // Slot 1 holds a save whose thumbnail is one colour; nothing is selected yet.
   void WriteSave(CSaveManager& store) {

@@ -13,6 +13,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_surface.h"
 #include "framework/directdraw_window.h"
+#include "support/core_test_peer.h"
 #include "support/fake_display.h"
 #include "support/fake_text.h"
 #include "text/font_manager.h"
@@ -50,13 +51,13 @@ class ScreenTest : public coretest::CoreTest {
     CoreTest::SetUp();
     m_Display.Install();
     platform::SetTextSystem(&m_Text);
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     OpenScreen(CPixelFormat(kPixelFormatX8R8G8B8));
   }
   void TearDown() override {
-    m_Core->m_FontManager.DeleteFonts();
+    m_Core->Fonts().DeleteFonts();
     BackBuffer.Destroy();
-    m_Core->m_ScriptManager.Destroy();
+    m_Core->Scripts().Destroy();
     platform::SetTextSystem(nullptr);
     m_Display.Remove();
     CoreTest::TearDown();
@@ -73,7 +74,7 @@ class ScreenTest : public coretest::CoreTest {
   // The game's first two fonts in the core's font manager.
   void MakeFonts() {
     static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}};
-    ASSERT_TRUE(m_Core->m_FontManager.Create(2, kFonts, 0));
+    ASSERT_TRUE(m_Core->Fonts().Create(2, kFonts, 0));
   }
   std::vector<std::string> DrawnTexts() const {
     std::vector<std::string> texts;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/engine_core_services.h"
+#include "support/core_test_peer.h"
 #include "tests/media/named_sound_fixture.h"
 #include "ui/menu.h"
 
@@ -49,7 +50,7 @@ TEST_F(ScreenSoundTest, TheMusicFadesInAndPausesAndResumesAtFullVolume) {
   ASSERT_TRUE(m_Menu.Create("Menu", "", "wav\\music.wav", 100.0f));
   CSoundManagerEx* sounds = m_Menu.GetSoundManager();
   ASSERT_NE(sounds, nullptr);
-  EXPECT_TRUE(m_Core->m_SoundManagers.contains(sounds));
+  EXPECT_TRUE(CCoreTestPeer::SoundManagers(*m_Core).contains(sounds));
   EXPECT_TRUE(sounds->HasSound("Music"));
   EXPECT_TRUE(sounds->IsSndPlaying("Music"));
   EXPECT_LT(sounds->GetSoundVolume("Music"), 100);  // fading in from 0
@@ -61,7 +62,7 @@ TEST_F(ScreenSoundTest, TheMusicFadesInAndPausesAndResumesAtFullVolume) {
   m_Menu.PauseSound("Other");  // not the screen's: nothing happens
   m_Menu.Destroy();
   EXPECT_EQ(m_Menu.GetSoundManager(), nullptr);
-  EXPECT_FALSE(m_Core->m_SoundManagers.contains(sounds));
+  EXPECT_FALSE(CCoreTestPeer::SoundManagers(*m_Core).contains(sounds));
 }
 
 TEST_F(ScreenSoundTest, WithoutMusicTheScreenHasNoSound) {

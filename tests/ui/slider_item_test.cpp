@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 
 namespace {
@@ -36,7 +37,7 @@ class SliderTest : public uitest::SpriteTest {
     m_Slider.Update(m_Now += 10);
   }
   std::string Delivered() {
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
 
@@ -50,7 +51,7 @@ TEST_F(SliderTest, ADragAddsOneUnitAPixelUpToTheMaximum) {
   EXPECT_FLOAT_EQ(m_Slider.GetKnob().GetY(), 0.2f);
   Step(130, true);
   EXPECT_TRUE(m_Slider.IsDragging());
-  EXPECT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_EQ(Delivered(), "");  // none at the grab
   Step(160, true);
   EXPECT_NEAR(m_Slider.m_Value, 50.0f, 1e-3f);
@@ -66,7 +67,7 @@ TEST_F(SliderTest, ADragAddsOneUnitAPixelUpToTheMaximum) {
   // The releasing update shows the cursor and ends the drag without an event.
   Step(10, false);
   EXPECT_FALSE(m_Slider.IsDragging());
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_EQ(Delivered(), "");
 }
 
@@ -84,14 +85,14 @@ TEST_F(SliderTest, ASliderResetOrDeletedWhileDraggedShowsTheCursorAgain) {
     m_Core->SetLeftButton(true);
     slider->Update(10);
     ASSERT_TRUE(slider->IsDragging());
-    ASSERT_FALSE(m_Core->m_CursorVisibility.m_Shown);
+    ASSERT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
     if (deleted) {
       slider.reset();
     } else {
       slider->Reset();
       EXPECT_FALSE(slider->IsDragging());
     }
-    EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+    EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   }
 }
 
@@ -99,7 +100,7 @@ TEST_F(SliderTest, APressOutsideTheKnobGrabsNothing) {
   m_Slider.m_Value = 20.0f;
   Step(400, true);
   EXPECT_FALSE(m_Slider.IsDragging());
-  EXPECT_TRUE(m_Core->m_CursorVisibility.m_Shown);
+  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
   EXPECT_FLOAT_EQ(m_Slider.m_Value, 20.0f);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/input.h"
+#include "support/core_test_peer.h"
 #include "tools/vyx_builder.h"
 #include "ui/screen_fixture.h"
 #include "ui/vyx_lib.h"
@@ -45,7 +46,7 @@ class SpriteTest : public ScreenTest {
   // A sprite file known to the file manager by the game's name ("vyx\Arrow.vyx").
   void WriteSprite(const std::string& name, const std::string& bytes) {
     WriteData(name, bytes);
-    m_Core->m_FileManager.AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
+    m_Core->Files().AddFile(name.c_str(), CFileManager::kLooseLocation, 0);
   }
   // Loads a script whose table records each SpriteNotify as "name a b;" in the global `seen`.
   std::int32_t RecordingScript() {
@@ -57,11 +58,11 @@ class SpriteTest : public ScreenTest {
                 "function REC.ActionNotify(n, e, v, c) seen = seen .. n .. ' ' .. e .. ' ' .. c .. "
                 "';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
-    EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));
+    EXPECT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, name.c_str()));
     return handle;
   }
   std::string Seen() {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     lua_getglobal(L, "seen");
     std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "nil";
     lua_pop(L, 1);

@@ -1,12 +1,14 @@
 // Screen transitions over a 640 x 480 back buffer of fake surfaces: the blend factor, the ends,
 // the switch, restarts, the display rebuild and the fade to black's notification.
+#include "ui/transition.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "support/core_test_peer.h"
 #include "tests/ui/screen_fixture.h"
-#include "ui/transition.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ class TransitionTest : public uitest::ScreenTest {
   // Notifications posted since the last call, by the lines their missing script logs.
   int Posted() {
     ClearLog();
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     int count = 0;
     for (std::size_t at = Log().find(kMissingScriptLine); at != std::string::npos;
          at = Log().find(kMissingScriptLine, at + 1)) {

@@ -10,6 +10,7 @@
 
 #include "media/movie.h"
 #include "platform/system/timer.h"
+#include "support/core_test_peer.h"
 #include "tools/hnm_writer.h"
 #include "ui/screen_fixture.h"
 #include "ui/transition.h"
@@ -52,11 +53,11 @@ class VideoItemTest : public uitest::ScreenTest {
     m_Core = m_Transitions;
     CCore::SetInstance(m_Core);
     m_Core->SetLogSwitch(true);
-    m_Core->m_FileManager.SetRoot((m_Dir.path().string() + "/").c_str());
-    m_Core->m_FileManager.Init(nullptr);
+    m_Core->Files().SetRoot((m_Dir.path().string() + "/").c_str());
+    m_Core->Files().Init(nullptr);
     m_Display.Install();
     platform::SetTextSystem(&m_Text);
-    ASSERT_TRUE(m_Core->m_ScriptManager.Create(nullptr));
+    ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     OpenScreen(CPixelFormat(kPixelFormatX8R8G8B8));
     MakeFonts();
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 
 namespace {
@@ -156,7 +157,7 @@ TEST_F(VyxItemTest, AHandlerMayDestroyTheItemThatCalledIt) {
                                              "  if ") +
                                      c.when + " then DestroyItemByName(n) end\nend\n");
     const std::int32_t script = CScriptManager::NewHandle();
-    ASSERT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, script, "scp\\Kill.scp"));
+    ASSERT_TRUE(m_Core->Scripts().CreateScript(nullptr, script, "scp\\Kill.scp"));
     auto* item = new CVyxItem;
     Make(*item, "vyx\\One.vyx");
     item->SetScriptId(script);
@@ -171,7 +172,7 @@ TEST_F(VyxItemTest, AHandlerMayDestroyTheItemThatCalledIt) {
     }
     EXPECT_EQ(m_Core->GetRegisteredItem("Spr"), nullptr);
     EXPECT_EQ(Seen(), c.seen);
-    m_Core->m_ScriptManager.DestroyScript(script);
+    m_Core->Scripts().DestroyScript(script);
   }
 }
 

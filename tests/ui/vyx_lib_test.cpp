@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/core_test_peer.h"
 #include "ui/sprite_fixture.h"
 #include "world/decor.h"
 #include "world/level.h"
@@ -19,7 +20,7 @@ namespace {
 class SoundDecor : public CDecor {
  public:
   void UpdateSounds() override {
-    m_At.push_back(m_Watched != 0 ? CCore::GetInstance()->m_FileManager.Tell(m_Watched) : -1);
+    m_At.push_back(m_Watched != 0 ? CCore::GetInstance()->Files().Tell(m_Watched) : -1);
   }
   std::uint32_t m_Watched = 0;
   std::vector<std::int32_t> m_At;
@@ -35,11 +36,11 @@ class DecorLevel : public CLevel {
 class VyxLibTest : public uitest::SpriteTest {
  protected:
   void MakeDecorCurrent() {
-    m_Core->m_Levels["hall"] = std::make_unique<DecorLevel>(&m_Decor);
-    m_Core->m_CurLevel = m_Core->m_Levels.begin();
-    m_Core->m_LevelCurrent = true;
+    CCoreTestPeer::Levels(*m_Core)["hall"] = std::make_unique<DecorLevel>(&m_Decor);
+    CCoreTestPeer::CurLevel(*m_Core) = CCoreTestPeer::Levels(*m_Core).begin();
+    CCoreTestPeer::LevelCurrent(*m_Core) = true;
   }
-  void* Files() { return &m_Core->m_FileManager; }
+  void* Files() { return &m_Core->Files(); }
   SoundDecor m_Decor;
 };
 

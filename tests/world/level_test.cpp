@@ -13,6 +13,7 @@
 #include "engine/script_globals.h"
 #include "print/print_manager.h"
 #include "support/allocation_counters.h"
+#include "support/core_test_peer.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
@@ -668,8 +669,8 @@ TEST_F(LevelTest, SetCurDecorMakesAndReleasesSoundManagers) {
   CDecor* first = m_Level->GetCurDecorPtr();
   CSoundManagerEx* manager = first->m_SoundManager;
   ASSERT_NE(manager, nullptr);
-  EXPECT_EQ(m_Core->m_SoundManagers.count(manager), 1u);
-  const std::size_t managers = m_Core->m_SoundManagers.size();
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).count(manager), 1u);
+  const std::size_t managers = CCoreTestPeer::SoundManagers(*m_Core).size();
   EXPECT_EQ(Made(), 1u);
 
   EXPECT_TRUE(m_Level->SetCurDecor("hall"));
@@ -685,13 +686,13 @@ TEST_F(LevelTest, SetCurDecorMakesAndReleasesSoundManagers) {
   EXPECT_EQ(first->m_SoundManager, nullptr);
   // The new manager may reuse the freed one's address: only the count says the old one left.
   CSoundManagerEx* second = m_Level->GetCurDecorPtr()->m_SoundManager;
-  EXPECT_EQ(m_Core->m_SoundManagers.size(), managers);
-  EXPECT_EQ(m_Core->m_SoundManagers.count(second), 1u);
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).size(), managers);
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).count(second), 1u);
   EXPECT_EQ(m_Interface->DecorSoundManager(), second);
 
   m_Level->Deactivate();
   EXPECT_EQ(m_Interface->DecorSoundManager(), nullptr);
-  EXPECT_EQ(m_Core->m_SoundManagers.count(second), 0u);
+  EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).count(second), 0u);
 }
 
 TEST_F(LevelTest, SetCurSceneRunsTheSceneLifecycle) {
@@ -754,9 +755,10 @@ TEST_F(LevelTest, UpdateRunsTheActiveSceneThenTheSounds) {
 
 TEST_F(LevelTest, SaveWarpStateByKindOfScene) {
   CDecor& decor = LoadDecor("None");
-  m_Core->m_CurLevel = m_Core->m_Levels.emplace("level", std::move(m_Level)).first;
-  m_Core->m_LevelCurrent = true;
-  CLevel& level = *m_Core->m_CurLevel->second;
+  CCoreTestPeer::CurLevel(*m_Core) =
+      CCoreTestPeer::Levels(*m_Core).emplace("level", std::move(m_Level)).first;
+  CCoreTestPeer::LevelCurrent(*m_Core) = true;
+  CLevel& level = *CCoreTestPeer::CurLevel(*m_Core)->second;
   auto number = [](const char* name) {
     float value = 0.0f;
     GetScriptGlobalNumber(name, value);

@@ -18,6 +18,7 @@
 #include "framework/input.h"
 #include "script_hook.h"
 #include "support/allocation_counters.h"
+#include "support/core_test_peer.h"
 #include "tools/db_writer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
@@ -187,15 +188,15 @@ class SceneTest : public uitest::SpriteTest {
     ASSERT_TRUE(CViewItem::Register());
     ASSERT_TRUE(CZoneItem::Register());
     CWarpItem::ResetStatics();
-    m_Core->m_Renderer = std::make_unique<C3DRenderer>();
-    m_Core->m_CurInterface = &m_Interface;
+    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::CurInterface(*m_Core) = &m_Interface;
     m_Decor.m_SoundManager = &m_Manager;
   }
   void TearDown() override {
     m_Scenes.clear();
     m_Decor.m_SoundManager = nullptr;
-    m_Core->m_CurInterface = nullptr;
-    m_Core->m_Renderer.reset();
+    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    CCoreTestPeer::Renderer(*m_Core).reset();
     CItem::ResetLoaders();
     CWarpItem::ResetStatics();
     SpriteTest::TearDown();
@@ -205,7 +206,7 @@ class SceneTest : public uitest::SpriteTest {
   bool Read(const std::string& bytes, std::size_t count = 1) {
     WriteSprite("lvl\\scene.bin", bytes);
     std::uint32_t file = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\scene.bin", "rb"));
+    EXPECT_TRUE(m_Core->Files().Open(file, "lvl\\scene.bin", "rb"));
     bool read = true;
     for (std::size_t i = 0; i < count && read; ++i) {
       std::string name;
@@ -214,7 +215,7 @@ class SceneTest : public uitest::SpriteTest {
       if (scene != nullptr) m_Scenes.emplace_back(scene);
       m_Names.push_back(name);
     }
-    m_Core->m_FileManager.Close(file);
+    m_Core->Files().Close(file);
     return read;
   }
   CScene& Scene(std::int32_t type, std::vector<ItemRecordFixture> items,
@@ -249,7 +250,7 @@ class SceneTest : public uitest::SpriteTest {
                 "function HOOK.Update(ms) Hook('U') end\n"
                 "function HOOK.ZoneClicNotify(n, a, b) Hook('Z') return 1 end\n"
                 "function HOOK.SpriteNotify(n, a, b) Hook('S') end\n");
-    worldtest::InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
+    worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
     return "Scp\\Hook.scp";
   }
   std::vector<std::string> TakeCalls() { return std::exchange(g_Calls, {}); }
@@ -423,11 +424,11 @@ TEST_F(SceneTest, IgnoredItemsChangeAtTheNextDraw) {
                                 "UpdateProgressBar 1", "CloseProgressBar 2"}));
   m_Core->RemoveIgnoredItem("o1");
   m_Core->AddIgnoredItem("o2");
-  m_Core->m_IgnoredItemsChanged = true;
+  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
   scene.Draw();
   EXPECT_EQ(TakeCalls(), (Calls{"SetProgressBarRange 2", "UpdateProgressBar 1", "o2.Delete",
                                 "UpdateProgressBar 1", "CloseProgressBar 2", "o1.Draw"}));
-  EXPECT_FALSE(m_Core->m_IgnoredItemsChanged);
+  EXPECT_FALSE(CCoreTestPeer::IgnoredItemsChanged(*m_Core));
   EXPECT_NE(scene.FindItem("o1"), nullptr);
   EXPECT_EQ(scene.FindItem("o2"), nullptr);
   scene.Deactivate();
@@ -454,7 +455,7 @@ TEST_F(SceneTest, TheItemsChangeCountMovesWhenAnItemIsMadeOrEnded) {
     SCOPED_TRACE(c.what);
     m_Core->ResetIgnoredItemsList();
     if (c.ignored != nullptr) m_Core->AddIgnoredItem(c.ignored);
-    m_Core->m_IgnoredItemsChanged = true;
+    CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
     const std::uint32_t mark = scene.ItemsChanges().Mark();
     scene.Draw();
     EXPECT_EQ(scene.ItemsChanges().ChangedSince(mark), c.moves);
@@ -473,7 +474,7 @@ TEST_F(SceneTest, ZonesForgetAnIgnoredViewItem) {
   ASSERT_NE(zone, nullptr);
   EXPECT_EQ(zone->ViewItem(), scene.GetViewItem());
   m_Core->AddIgnoredItem("pano");
-  m_Core->m_IgnoredItemsChanged = true;
+  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
@@ -498,14 +499,14 @@ TEST_F(SceneTest, SpritesAndZonesFollowThePanoramaOutAndBack) {
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
 
   m_Core->AddIgnoredItem("pano");
-  m_Core->m_IgnoredItemsChanged = true;
+  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
   scene.Draw();
   EXPECT_EQ(scene.GetViewItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), nullptr);
   EXPECT_EQ(zone->ViewItem(), nullptr);
 
   m_Core->RemoveIgnoredItem("pano");
-  m_Core->m_IgnoredItemsChanged = true;
+  CCoreTestPeer::IgnoredItemsChanged(*m_Core) = true;
   scene.Draw();
   ASSERT_NE(scene.GetWarpItem(), nullptr);
   EXPECT_EQ(cat->Anim().GetWarpItem(), scene.GetWarpItem());
@@ -551,7 +552,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Core->SetFocusReset(c.resetFocus);
     m_Core->SetLeftButton(true);
     m_Core->SetPreviousLeftButton(false);
-    m_Core->m_CursorVisibility.Set(true);
+    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
     MousePosition = {150, 150};
     TakeCalls();
     scene.Update(10);
@@ -562,7 +563,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "last.Update"), *c.kind == 'U' ? 1 : 0);
     m_Hook = nullptr;
     m_Scenes.clear();
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     m_Core->SetLeftButton(false);
     m_Core->SetFocusReset(false);
     MousePosition = {};
@@ -726,12 +727,12 @@ class PanoramaSceneTest : public SceneTest {
     decor.database = "House";
     WriteSprite("lvl\\decor.bin", BuildDecor(decor));
     std::uint32_t file = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\decor.bin", "rb"));
+    EXPECT_TRUE(m_Core->Files().Open(file, "lvl\\decor.bin", "rb"));
     CLevelFileReader reader(file);
     std::string decorName;
     CDecor* made = nullptr;
     EXPECT_TRUE(CDecor::Create(reader, decorName, made, nullptr));
-    m_Core->m_FileManager.Close(file);
+    m_Core->Files().Close(file);
     m_House.reset(made);
     m_House->m_SoundManager = &m_Manager;
     EXPECT_TRUE(m_House->SetCurScene(name.c_str()));

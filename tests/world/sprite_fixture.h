@@ -14,6 +14,7 @@
 #include "platform/system/crt_random.h"
 #include "platform/system/timer.h"
 #include "script_hook.h"
+#include "support/core_test_peer.h"
 #include "tools/level_writer.h"
 #include "tools/vyx_builder.h"
 #include "ui/sprite_fixture.h"
@@ -125,7 +126,7 @@ class SpriteItemTest : public uitest::SpriteTest {
     m_Warp = std::make_unique<CWarpItem>();
     m_Scene.SetViewItem(m_Warp.get());
     m_Scene.m_OwnDecor.m_SoundManager = &m_Sounds;
-    m_Core->m_CursorVisibility.Set(true);
+    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
     platform::CrtSrand(1);
   }
   void TearDown() override {
@@ -148,11 +149,11 @@ class SpriteItemTest : public uitest::SpriteTest {
     const std::string name = "lvl\\P" + std::to_string(m_Records.size()) + ".bin";
     WriteFile(name, payload);
     std::uint32_t handle = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(handle, name.c_str(), "rb"));
+    EXPECT_TRUE(m_Core->Files().Open(handle, name.c_str(), "rb"));
     void* record = nullptr;
     CLevelFileReader reader(handle);
     const bool loaded = CSpwItem::Loader(reader, &record);
-    m_Core->m_FileManager.Close(handle);
+    m_Core->Files().Close(handle);
     if (record != nullptr) m_Records.push_back(record);
     return loaded ? record : nullptr;
   }
@@ -193,7 +194,7 @@ class SpriteItemTest : public uitest::SpriteTest {
         "function SPR.SpriteAnimNotify(n, m, a, b, c) seen = seen .. 'A ' .. n .. ' ' .. m .. "
         "' ' .. a .. b .. c .. ';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
-    EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));
+    EXPECT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, name.c_str()));
     m_Scene.SetScriptId(handle);
     return handle;
   }
@@ -214,9 +215,9 @@ class SpriteItemTest : public uitest::SpriteTest {
               "function HOOK.Update(ms) Hook('U') end\n"
               "function HOOK.ActionNotify(n, e, v, c) seen = seen .. 'N ' .. e .. ';' Hook('N') "
               "end\n");
-    InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
+    InstallHook(m_Core->Scripts().GetState(), &m_Hook);
     const std::int32_t handle = CScriptManager::NewHandle();
-    EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, name.c_str()));
+    EXPECT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, name.c_str()));
     m_Scene.SetScriptId(handle);
     return handle;
   }

@@ -15,6 +15,7 @@
 #include "render3d/renderer.h"
 #include "render3d/renderer_fixture.h"
 #include "sprite_fixture.h"
+#include "support/core_test_peer.h"
 #include "tools/panorama_gen.h"
 #include "tools/spw_gen.h"
 
@@ -234,7 +235,7 @@ class SpwHardwareTest : public SpriteItemTest {
     m_Core->m_HardwareRendering = true;
     m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     // The tiles are laid on faces of the data set's size: the low set's 512, as the faces here.
-    m_Core->m_FileManager.SetDataSetIndex(kLowDataSet);
+    m_Core->Files().SetDataSetIndex(kLowDataSet);
     ASSERT_TRUE(InitializeVyxLib());
     for (const std::int32_t size : {16, 32, 64, 128}) {
       m_Core->GetWorkSurface(size).m_Surface.Initialize(
@@ -242,8 +243,8 @@ class SpwHardwareTest : public SpriteItemTest {
           SurfaceFlag::kTexture | SurfaceFlag::kManaged);
     }
     CDirect3DDevice::Set(m_Device);
-    m_Core->m_Renderer = std::make_unique<C3DRenderer>();
-    m_Core->m_Renderer->InitDevice();
+    CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
+    CCoreTestPeer::Renderer(*m_Core)->InitDevice();
     // The panorama camera and the screen and window cameras the batch maps through, alike.
     for (C3DCamera* camera :
          {&CWarpItem::Statics().m_Camera, &m_Core->m_ScreenCamera, &m_Core->m_InterfaceCamera}) {
@@ -270,9 +271,9 @@ class SpwHardwareTest : public SpriteItemTest {
     m_Device->m_Calls.clear();
   }
   void TearDown() override {
-    m_Core->m_Renderer.reset();
+    CCoreTestPeer::Renderer(*m_Core).reset();
     CDirect3DDevice::Release();
-    for (CFaceTexture& texture : m_Core->m_WorkTextures) texture.m_Surface.Destroy();
+    for (CFaceTexture& texture : CCoreTestPeer::WorkTextures(*m_Core)) texture.m_Surface.Destroy();
     SpriteItemTest::TearDown();
   }
   // A sprite of one group whose piece of w x h pixels lies on the face ahead at (x, y).
@@ -357,7 +358,7 @@ TEST_F(SpwHardwareTest, TileCornersLandWhereThePanoramaShowsTheirFacePoints) {
   } cases[] = {
       {kLowDataSet, 512}, {CFileManager::kDataSetMed, 768}, {CFileManager::kDataSetMed + 1, 1024}};
   for (const auto& c : cases) {
-    m_Core->m_FileManager.SetDataSetIndex(c.dataSet);
+    m_Core->Files().SetDataSetIndex(c.dataSet);
     ASSERT_EQ(CSpwAnim::FaceSize(), c.faceSize);
     auto& rect = m_Warp->m_FaceRects[m_Ahead];
     rect.m_Bottom = rect.m_Right = c.faceSize - 1;

@@ -11,6 +11,7 @@
 #include "framework/input.h"
 #include "render3d/renderer.h"
 #include "sprite_fixture.h"
+#include "support/core_test_peer.h"
 #include "tools/db_writer.h"
 #include "world/sprite_anim_sounds.h"
 
@@ -209,7 +210,7 @@ TEST_F(SpwItemTest, NegativeCountsReadNothingAndCountsBeyondTheirBytesReadWhatIs
 }
 
 TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
-  m_Core->m_Renderer = std::make_unique<C3DRenderer>();
+  CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
   DbFile file;
   file.version = 12;
   WriteFile("db\\ABC.db", BuildDb(file));
@@ -219,7 +220,7 @@ TEST_F(SpwItemTest, RefusedFrameDatabaseIsLoggedAndLeavesTheDefaultFrame) {
   C3DFrame frame;
   item->GetFrame(frame);
   EXPECT_EQ(frame.GetPosition(*RootFrame), C3DVector());
-  m_Core->m_Renderer.reset();
+  CCoreTestPeer::Renderer(*m_Core).reset();
 }
 
 // Frame steps.

@@ -10,6 +10,7 @@
 #include "engine/core.h"
 #include "framework/directdraw_window.h"
 #include "platform/picture/jpeg.h"
+#include "support/core_test_peer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
 #include "ui/sprite_fixture.h"
@@ -46,10 +47,10 @@ class ViewItemTest : public uitest::SpriteTest {
   ITEM Record(const std::string& bytes) {
     WriteSprite("lvl\\item.bin", bytes);
     std::uint32_t file = 0;
-    EXPECT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\item.bin", "rb"));
+    EXPECT_TRUE(m_Core->Files().Open(file, "lvl\\item.bin", "rb"));
     ITEM record;
     EXPECT_TRUE(CItem::Create(file, &record));
-    m_Core->m_FileManager.Close(file);
+    m_Core->Files().Close(file);
     return record;
   }
   // The fixed view of a scene with the given script, made by the registry's creater.
@@ -121,7 +122,7 @@ TEST_F(ViewItemTest, WithoutAScriptTheFixedViewSelectsCursorEight) {
   auto view = FixedView(scene);
   EXPECT_EQ(view->GetScriptId(), -1);
   view->Update(10);
-  EXPECT_EQ(m_Core->m_CurrentCursor, 8);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(*m_Core), 8);
   view.reset();
   CItem::Destroyer("CFixedViewItem", m_Record.m_LoadedRecord, &scene);
 }
@@ -131,11 +132,12 @@ TEST_F(ViewItemTest, WithAScriptTheFixedViewAsksForTheCursorEveryFrame) {
   auto view = FixedView(scene);
   view->SetScriptId(RecordingScript());
   view->Update(10);
-  EXPECT_EQ(m_Core->m_CurrentCursor, 9);  // not chosen by the item: the event chooses it
-  m_Core->m_ScriptManager.DispatchActionNotify();
-  EXPECT_EQ(m_Core->m_CurrentCursor, 8);
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(*m_Core),
+            9);  // not chosen by the item: the event chooses it
+  m_Core->Scripts().DispatchActionNotify();
+  EXPECT_EQ(CCoreTestPeer::CurrentCursor(*m_Core), 8);
   view->Update(11);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "desk SetCursor 8;desk SetCursor 8;");
   view.reset();
   CItem::Destroyer("CFixedViewItem", m_Record.m_LoadedRecord, &scene);

@@ -18,6 +18,7 @@
 #include "framework/row_convert.h"
 #include "render3d/renderer_fixture.h"
 #include "render3d/warp_renderer.h"
+#include "support/core_test_peer.h"
 #include "support/count_allocations.h"
 #include "tools/item_record_writer.h"
 #include "tools/jp6_builder.h"
@@ -125,10 +126,10 @@ TEST_F(WarpItemTest, PayloadReadsThroughTheRegistry) {
   WriteData("lvl\\item.bin",
             BuildItemRecord("pano", "CWarpItem", BuildWarpItemPayload("pano", "Pano\\P.jp6")));
   std::uint32_t file = 0;
-  ASSERT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\item.bin", "rb"));
+  ASSERT_TRUE(m_Core->Files().Open(file, "lvl\\item.bin", "rb"));
   ITEM record;
   ASSERT_TRUE(CItem::Create(file, &record));
-  m_Core->m_FileManager.Close(file);
+  m_Core->Files().Close(file);
   const auto* loaded = static_cast<const CWarpItem::LoadedRecord*>(record.m_LoadedRecord);
   ASSERT_NE(loaded, nullptr);
   EXPECT_EQ(loaded->m_Name, "pano");
@@ -174,7 +175,7 @@ TEST_F(WarpItemTest, CubeCameraFaceSizeFollowsTheDataSet) {
   } cases[] = {{1, 512}, {2, 768}, {3, 1024}, {0, 512}};
   for (const auto& c : cases) {
     CWarpItem::ResetStatics();
-    m_Core->m_FileManager.SetDataSetIndex(c.set);
+    m_Core->Files().SetDataSetIndex(c.set);
     CWarpItem item;
     ASSERT_NE(CWarpItem::Statics().m_CubeCamera, nullptr);
     EXPECT_EQ(CWarpItem::Statics().m_CubeCamera->m_Camera.m_ScreenWidth, std::int32_t(c.side))
@@ -509,7 +510,7 @@ TEST_F(WarpItemTest, PitchIsLimitedToTheVerticalBothWays) {
 
 TEST_F(WarpItemTest, WithoutInteractionTheCentreCursorShows) {
   MakeItem();
-  m_Core->m_CursorVisibility.Set(false);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
   Step(0.0f, 0.5f);
   EXPECT_EQ(m_Item->SelectedCursor(), 8);
   EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);
@@ -639,7 +640,7 @@ TEST_F(WarpItemTest, OnlyTheDrawWaitsForTheSharedRenderer) {
   m_Item->GoToView(CWarpView{}, true);
   Step(0.0f, 0.5f);  // the first update: no time has passed
   Step(0.0f, 0.5f);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "pano SetCursor 7;pano SmoothView 1;pano SetCursor 7;");
   EXPECT_FALSE(m_Item->IsMoving());
   EXPECT_NEAR(Yaw(), -kPi / 2 * 0.1f, 1e-4f);
@@ -687,11 +688,11 @@ TEST_F(WarpItemTest, AScriptedItemSendsSetCursorAndSmoothView) {
   ASSERT_TRUE(CWarpItem::SetSmoothViewTime(60));  // ten milliseconds
   m_Item->GoToView(CWarpView{}, true);
   Step(0.0f, 0.5f);  // the first update: no time has passed
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "pano SetCursor 7;");
   EXPECT_TRUE(m_Item->IsMoving());
   Step(0.0f, 0.5f);
-  m_Core->m_ScriptManager.DispatchActionNotify();
+  m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "pano SmoothView 1;pano SetCursor 7;");
   EXPECT_FALSE(m_Item->IsMoving());
 }

@@ -18,6 +18,7 @@
 #include "render3d/matrix.h"
 #include "render3d/warp_renderer.h"
 #include "sprite_fixture.h"
+#include "support/core_test_peer.h"
 #include "tools/item_record_writer.h"
 #include "tools/level_writer.h"
 #include "tools/panorama_gen.h"
@@ -37,8 +38,8 @@ class ZoneTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     CZoneItem::SetZonesEnabled(true);
-    m_Core->m_CursorVisibility.Set(true);
-    worldtest::InstallHook(m_Core->m_ScriptManager.GetState(), &m_Hook);
+    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
     m_Core->m_ScreenWidth = 800;
     m_Core->m_ScreenHeight = 600;
   }
@@ -60,7 +61,7 @@ class ZoneTest : public uitest::SpriteTest {
                 "function ZONE.ActionNotify(n, e, v, c) seen = seen .. 'A ' .. n .. ' ' .. e .. "
                 "';' end\n");
     const std::int32_t handle = CScriptManager::NewHandle();
-    EXPECT_TRUE(m_Core->m_ScriptManager.CreateScript(nullptr, handle, "scp\\Zone.scp"));
+    EXPECT_TRUE(m_Core->Scripts().CreateScript(nullptr, handle, "scp\\Zone.scp"));
     return handle;
   }
   // A zone over the screen rectangle (left, top) to (right, bottom), through `view`.
@@ -100,16 +101,16 @@ class ZoneTest : public uitest::SpriteTest {
     m_Time += 40;
     for (auto& zone : m_Zones) zone->Update(m_Time);
     m_Core->CarryHoverClaim();
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
   bool PlaceChange() {
-    const bool pending = m_Core->m_PlaceChangePending;
-    m_Core->m_PlaceChangePending = false;
+    const bool pending = CCoreTestPeer::PlaceChangePending(*m_Core);
+    CCoreTestPeer::PlaceChangePending(*m_Core) = false;
     return pending;
   }
   void SetAccept(bool accept) {
-    lua_State* L = m_Core->m_ScriptManager.GetState();
+    lua_State* L = m_Core->Scripts().GetState();
     if (accept) {
       lua_pushnumber(L, 1);
     } else {
@@ -134,9 +135,9 @@ TEST_F(ZoneTest, EnterStayClickAndLeave) {
   EXPECT_EQ(Frame(160, 150, true), "Z door 1 1;A door SetCursor;");
   EXPECT_FALSE(m_Core->LeftButton());  // consumed
   EXPECT_TRUE(PlaceChange());
-  EXPECT_EQ(m_Core->m_NextDecor, "garden");
-  EXPECT_EQ(m_Core->m_NextScene, "Warp_2");
-  EXPECT_EQ(m_Core->m_NextView, "Front");
+  EXPECT_EQ(CCoreTestPeer::NextDecor(*m_Core), "garden");
+  EXPECT_EQ(CCoreTestPeer::NextScene(*m_Core), "Warp_2");
+  EXPECT_EQ(CCoreTestPeer::NextView(*m_Core), "Front");
   // Held: fresh in its first frame only.
   EXPECT_EQ(Frame(160, 150, true), "A door SetCursor;");
   EXPECT_FALSE(PlaceChange());
@@ -160,17 +161,17 @@ TEST_F(ZoneTest, WithoutAScriptTheFirstPressChangesPlace) {
   EXPECT_FALSE(PlaceChange());
   Frame(150, 150, true);
   EXPECT_TRUE(PlaceChange());
-  EXPECT_FALSE(m_Core->m_ZoneTransition);
+  EXPECT_FALSE(CCoreTestPeer::ZoneTransition(*m_Core));
 }
 
 TEST_F(ZoneTest, TheTransitionFlagStartsTheZoneTransition) {
   AddZone("door", 100, 100, 200, 200, -1, 1);
   Frame(150, 150, true);
   EXPECT_FALSE(PlaceChange());
-  EXPECT_TRUE(m_Core->m_ZoneTransition);
-  EXPECT_EQ(m_Core->m_ZoneDecor, "garden");
-  EXPECT_EQ(m_Core->m_ZoneMovie, "Avi\\Door.hnm");
-  EXPECT_EQ(m_Core->m_ZoneApproachView, "Near");
+  EXPECT_TRUE(CCoreTestPeer::ZoneTransition(*m_Core));
+  EXPECT_EQ(CCoreTestPeer::ZoneDecor(*m_Core), "garden");
+  EXPECT_EQ(CCoreTestPeer::ZoneMovie(*m_Core), "Avi\\Door.hnm");
+  EXPECT_EQ(CCoreTestPeer::ZoneApproachView(*m_Core), "Near");
 }
 
 TEST_F(ZoneTest, OverlappingZonesTheFirstTakesAll) {
@@ -262,14 +263,14 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
     m_Hook = nullptr;
     m_Zones.clear();
     CZoneItem::SetZonesEnabled(true);
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     Seen();
   }
 }
 
 TEST_F(ZoneTest, TheInteractionSwitchOffLeavesZonesAlone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  m_Core->m_CursorVisibility.Set(false);
+  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
   EXPECT_EQ(Frame(150, 150, true), "");
   EXPECT_TRUE(m_Core->LeftButton());
 }
@@ -328,10 +329,10 @@ TEST_F(ZoneTest, TheCreaterNeedsTheScenesViewItem) {
                                                     "Avi\\Door.hnm",
                                                     "Near"})));
   std::uint32_t file = 0;
-  ASSERT_TRUE(m_Core->m_FileManager.Open(file, "lvl\\zone.bin", "rb"));
+  ASSERT_TRUE(m_Core->Files().Open(file, "lvl\\zone.bin", "rb"));
   ITEM record;
   ASSERT_TRUE(CItem::Create(file, &record));
-  m_Core->m_FileManager.Close(file);
+  m_Core->Files().Close(file);
   const auto* loaded = static_cast<const CZoneItem::LoadedRecord*>(record.m_LoadedRecord);
   EXPECT_EQ(loaded->m_Quad[3].z, 12.0f);
   EXPECT_EQ(loaded->m_ApproachView, "Near");
