@@ -499,17 +499,17 @@ TEST_F(StartupTest, NothingAScriptMakesInTheShutDownOutlivesIt) {
       RecordingTransition transition(m_Log);
       core.m_MadeTransition = &transition;
       ASSERT_EQ(ScriptExecuteScript("Scp\\Late.scp"), 0);  // held by the host until it closes
-      const std::size_t queued = core.m_Commands.size();
+      const std::size_t queued = CCoreTestPeer::Commands(core).size();
 
       core.Destroy();
-      EXPECT_TRUE(core.m_RegisteredItems.empty());
-      EXPECT_EQ(core.m_Mask, nullptr);
-      EXPECT_TRUE(core.m_CreatedPages.empty());
-      EXPECT_EQ(core.m_Commands.size(), queued);
-      EXPECT_EQ(core.m_Transition, nullptr);
+      EXPECT_TRUE(CCoreTestPeer::RegisteredItems(core).empty());
+      EXPECT_EQ(CCoreTestPeer::Mask(core), nullptr);
+      EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
+      EXPECT_EQ(CCoreTestPeer::Commands(core).size(), queued);
+      EXPECT_EQ(CCoreTestPeer::Transition(core), nullptr);
       EXPECT_FALSE(m_Log.Has("Transition.Start"));
-      EXPECT_EQ(core.m_DataBase.GetCurChapterHandle(), -1);
-      EXPECT_TRUE(core.m_SoundManagers.empty());
+      EXPECT_EQ(core.DataBase().GetCurChapterHandle(), -1);
+      EXPECT_TRUE(CCoreTestPeer::SoundManagers(core).empty());
       CCore::SetInstance(nullptr);
     }
   }

@@ -289,18 +289,18 @@ TEST_F(PageScriptTest, TheJpegItemNeedsATargetAndSpendsItsFocusWithTheSwitchOff)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CJpegItem item;
-    ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+    ASSERT_TRUE(item.Create("Pic", "Pages\\back.jpg", &m_Core->Window(), 0.0f, 0.0f));
     item.SetScriptId(RecordingScript());
     item.SetNotify(c.notify, c.target);
     MousePosition = {10, 10};
     item.Update(0);
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.first);
     item.SetNotify(true, 7);
     m_Core->SetLeftButton(true);
     item.Update(10);
     m_Core->SetLeftButton(false);
-    m_Core->m_ScriptManager.DispatchActionNotify();
+    m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.after);
   }
 }

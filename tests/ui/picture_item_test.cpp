@@ -84,7 +84,7 @@ TEST_F(PictureItemTest, ACameraClipOfNoSizeTakesTheScreen) {
   m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, -1, -1);
   WriteJpeg("half.jpg", 320, 240, 200);
   CJpegItem item;
-  ASSERT_TRUE(item.Create("Half", "half.jpg", &m_Core->m_Window, 0.0f, 0.0f));
+  ASSERT_TRUE(item.Create("Half", "half.jpg", &m_Core->Window(), 0.0f, 0.0f));
   item.OnPaint();
   EXPECT_NEAR(int(Pixel(319, 239) & 0xFF), 200, 3);
   EXPECT_EQ(Pixel(320, 100) & 0xFF, 0u);
