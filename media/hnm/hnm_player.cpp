@@ -190,7 +190,11 @@ std::int32_t CHnmPlayer::Play(void* target, std::int32_t outputMode, void* windo
 
   m_RingSize = std::min(slots, m_FrameCount);
   m_Ring.reset(new (std::nothrow) RingEntry[std::size_t(std::max(m_RingSize, 1))]);
-  if (!m_Ring) return kHnmOutOfMemory;
+  if (!m_Ring) {
+    m_Error = kHnmOutOfMemory;
+    Close();
+    return kHnmOutOfMemory;
+  }
 
   m_OutputMode = outputMode;
   m_FreeSlots = std::make_unique<platform::Semaphore>(m_RingSize, m_RingSize);
