@@ -127,22 +127,18 @@ void DecodeFacesTogether(CDecodeHelpers& helpers, CJP6Loader& loader,
     CPixelBuffer& face = *faces[i];
     if (located[i]) CJpegReader::LogFailure(decodes[i].m_Status);
     const bool read = located[i] && decodes[i].m_Read;
-    // A broken stream leaves the rows it did not reach as they were. Decoded one after another
-    // through one picture, those are the face before's (black before the first); the same
-    // decode again over that face writes the same rows.
-    if (read && decodes[i].m_Status != 0) {
+    // A face not read, or the rows a broken stream did not reach, show what one picture decoded
+    // through face after face holds: the face before's (black before the first). A broken face
+    // starts from it and is decoded again over it, which writes the same rows.
+    const bool broken = read && decodes[i].m_Status != 0;
+    if (!read || broken) {
       if (previous != nullptr) {
         CopyFace(*previous, face, side);
       } else {
         PaintBlack(face, side);
       }
-      jp6::DecodeFace(streams[i], face);
     }
-    if (!read && previous != nullptr) {
-      CopyFace(*previous, face, side);
-    } else if (!read) {
-      PaintBlack(face, side);
-    }
+    if (broken) jp6::DecodeFace(streams[i], face);
     locks[i]->Release();
     finish(i, read);
     previous = &face;
