@@ -70,17 +70,25 @@ int CallErrorMessageUnderHandler(lua_State* L) {
   return 0;
 }
 
+// _ERRORMESSAGE with the message under the message handler `handler`; false, with nothing
+// called, when the functions could not be made.
+bool CallErrorMessageUnder(lua_State* L, lua_CFunction handler, const char* message) {
+  const int top = lua_gettop(L);
+  const bool made = PushKeptFunction(L, handler) && PushKeptFunction(L, CallErrorMessageOf);
+  if (made) {
+    lua_pushlightuserdata(L, const_cast<char*>(message));
+    lua_pcall(L, 1, 0, top + 1);
+  }
+  lua_settop(L, top);
+  return made;
+}
+
 // For an error raised outside every message handler: errors inside _ERRORMESSAGE go the same
 // way as those of a protected call.
 void CallErrorMessageProtected(lua_State* L, const char* message) {
+  if (CallErrorMessageUnder(L, LuaErrorHandler, message)) return;
   const int top = lua_gettop(L);
-  if (PushKeptFunction(L, LuaErrorHandler) && PushKeptFunction(L, CallErrorMessageOf)) {
-    lua_pushlightuserdata(L, const_cast<char*>(message));
-    lua_pcall(L, 1, 0, top + 1);
-  } else {
-    lua_settop(L, top);
-    lua_cpcall(L, CallErrorMessageUnderHandler, const_cast<char*>(message));
-  }
+  lua_cpcall(L, CallErrorMessageUnderHandler, const_cast<char*>(message));
   lua_settop(L, top);
 }
 
@@ -249,12 +257,7 @@ int WriteOnlyHandler(lua_State* L) {
 void ReportOverflow(lua_State* L) {
   static constexpr char kOverflow[] = "stack overflow";
   WriteError(kOverflow);
-  const int top = lua_gettop(L);
-  if (PushKeptFunction(L, WriteOnlyHandler) && PushKeptFunction(L, CallErrorMessageOf)) {
-    lua_pushlightuserdata(L, const_cast<char*>(kOverflow));
-    lua_pcall(L, 1, 0, top + 1);
-  }
-  lua_settop(L, top);
+  CallErrorMessageUnder(L, WriteOnlyHandler, kOverflow);
 }
 
 }  // namespace
