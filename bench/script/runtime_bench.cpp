@@ -8,6 +8,7 @@
 // so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -207,28 +208,37 @@ struct Step {
   void (*run)(bool pooled);
 };
 
-// What a step cost: the thread's processor time, and the process's resident memory after it, less
-// what it held before its state was made.
+// What a step cost: the thread's processor time, and the process's anonymous resident memory
+// after it (its heap and mappings of no file), less what it held before its state was made. Pages
+// of code and of the libraries' symbol tables are left out: each child maps those afresh as it
+// first runs a call, the pool's calls binding there and the C library's in the parent already,
+// and neither allocator holds them.
 struct Measure {
   std::int64_t took;
   std::int64_t resident;
 };
 
 std::int64_t ResidentBytes() {
-  long pages = 0;
-  long resident = 0;
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (statm == nullptr || std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) std::abort();
-  std::fclose(statm);
-  return static_cast<std::int64_t>(resident) * sysconf(_SC_PAGESIZE);
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) std::abort();
+  char line[256];
+  long kilobytes = -1;
+  while (kilobytes < 0 && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) != 1) kilobytes = -1;
+  }
+  std::fclose(status);
+  if (kilobytes < 0) std::abort();
+  return static_cast<std::int64_t>(kilobytes) * 1024;
 }
 
 // A state in a child process of its own, over the script allocator or a stock one, that runs the
 // step it is asked for and answers what it cost: two states in one process would share the C
 // library's heap and the script pages' cache, and each would be measured with the other's blocks.
+// The two children of a comparison run on one processor, `processor`, taking turns: left to move,
+// one may spend rounds on a processor whose sibling is busy and show the other allocator faster.
 class StepsInAChild {
  public:
-  StepsInAChild(bool pooled, const std::vector<Step>& steps) {
+  StepsInAChild(bool pooled, const std::vector<Step>& steps, int processor) {
     int ask[2];
     int answer[2];
     if (pipe(ask) != 0 || pipe(answer) != 0) std::abort();
@@ -237,6 +247,12 @@ class StepsInAChild {
     if (m_Child == 0) {
       close(ask[1]);
       close(answer[0]);
+      if (processor >= 0) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(processor, &one);
+        sched_setaffinity(0, sizeof one, &one);
+      }
       // The heap's free memory left by the parent goes back first, so that neither allocator
       // finds memory resident before its state is made.
       malloc_trim(0);
@@ -300,8 +316,9 @@ void BM_RoundsOfTables(benchmark::State& state) {
   std::vector<std::chrono::nanoseconds> stock(kRounds);
   const std::vector<Step> round = {{kRoundOfTables, nullptr}};
   for (auto _ : state) {
-    StepsInAChild pooledChild(true, round);
-    StepsInAChild stockChild(false, round);
+    const int processor = sched_getcpu();
+    StepsInAChild pooledChild(true, round, processor);
+    StepsInAChild stockChild(false, round, processor);
     for (int i = 0; i < kRounds; ++i) {
       pooled[i] += std::chrono::nanoseconds(pooledChild.Ask(0).took);
       stock[i] += std::chrono::nanoseconds(stockChild.Ask(0).took);
@@ -331,8 +348,9 @@ void StepsSideBySide(benchmark::State& state, const std::vector<Step>& steps,
   std::vector<std::vector<double>> resident(steps.size());
   bool pooledFirst = true;
   for (auto _ : state) {
-    StepsInAChild first(pooledFirst, steps);
-    StepsInAChild second(!pooledFirst, steps);
+    const int processor = sched_getcpu();
+    StepsInAChild first(pooledFirst, steps, processor);
+    StepsInAChild second(!pooledFirst, steps, processor);
     for (std::uint32_t i = 0; i < steps.size(); ++i) {
       Measure a = first.Ask(i);
       Measure b = second.Ask(i);
