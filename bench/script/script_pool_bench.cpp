@@ -251,6 +251,7 @@ class StepsInAChild {
     Measure measure{};
     if (write(m_Ask, &index, sizeof index) != sizeof index ||
         read(m_Answer, &measure, sizeof measure) != sizeof measure) {
+      std::fprintf(stderr, "the allocator's child process ended before answering\n");
       std::abort();
     }
     return measure;
