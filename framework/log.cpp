@@ -38,8 +38,7 @@ struct LogState {
 // The line that ends a full file. Read back from the file, not remembered by a run: another game
 // appending to the same file may have written it.
 const std::string& FullNotice() {
-  static const std::string notice = "The log has reached " +
-                                    std::to_string(kLogFileCeilingBytes) +
+  static const std::string notice = "The log has reached " + std::to_string(kLogFileCeilingBytes) +
                                     " bytes: the lines that follow are not written to it\n";
   return notice;
 }

@@ -59,10 +59,11 @@ class FileLock {
   bool Take(const std::filesystem::path& path, unsigned permissions = 0644);
   // The same, waiting while another holder keeps it (a process, or another open of the file in
   // this one); false when the file cannot be opened or locked, or when its name keeps leading
-  // elsewhere once locked (errno EWOULDBLOCK, as for Take). The wait ends by the bound from its start, whatever other processes
-  // do (a game stopped in a debugger, a tool that holds or touches the file): false then, and
-  // the caller goes on without it. Waiters take the lock in the order they came, so writers that
-  // pass it on to each other in a loop let every waiter through in its turn.
+  // elsewhere once locked (errno EWOULDBLOCK, as for Take). The wait ends by the bound from its
+  // start, whatever other processes do (a game stopped in a debugger, a tool that holds or touches
+  // the file): false then, and the caller goes on without it. Waiters take the lock in the order
+  // they came, so writers that pass it on to each other in a loop let every waiter through in its
+  // turn.
   bool Wait(const std::filesystem::path& path);
   void Release();
 

@@ -236,8 +236,7 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
        "past its ceiling of " + std::to_string(kCeilingProfileBytes) + " bytes"},
       {"held by another game", "[OPTION]\nLOG=1\n", true, "new",
        "another game held the file past the wait"},
-      {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline",
-       "would not read back"},
+      {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline", "would not read back"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -79,10 +79,10 @@ TEST_F(MixerTest, AOneShotEndsOnceTheDeviceHasPlayedItsLastFrame) {
     std::uint32_t frames;
     std::uint32_t pullsPlaying;  // pulls after which the buffer still plays
   } cases[] = {
-      {1, 1},             // its only frame in the first pull
-      {700, 2},           // ends inside the second pull
-      {2 * kPull, 2},     // ends with the second pull's last frame
-      {2 * kPull + 1, 3}, // one frame into the third
+      {1, 1},              // its only frame in the first pull
+      {700, 2},            // ends inside the second pull
+      {2 * kPull, 2},      // ends with the second pull's last frame
+      {2 * kPull + 1, 3},  // one frame into the third
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.frames);

@@ -2564,16 +2564,16 @@ TEST_F(Lua40State, OrdersWithANanHoldAs40ReadsThem) {
       {"value", "print(", ")"},
       {"if", "if ", " then print(1) else print(nil) end"},
       {"while", "local w = nil while ", " do w = 1 break end print(w)"},
-      {"repeat",
-       "local r = 0 repeat r = r + 1 if r > 1 then r = nil break end until ", " print(r)"},
+      {"repeat", "local r = 0 repeat r = r + 1 if r > 1 then r = nil break end until ",
+       " print(r)"},
   };
   static const struct {
     const char* left;
     const char* op;
     const char* right;
     const char* output;
-  } kOrders[] = {{"nan", " <= ", "other", "1\n"}, {"other", " <= ", "nan", "1\n"},
-                 {"nan", " >= ", "other", "1\n"}, {"other", " >= ", "nan", "1\n"},
+  } kOrders[] = {{"nan", " <= ", "other", "1\n"},  {"other", " <= ", "nan", "1\n"},
+                 {"nan", " >= ", "other", "1\n"},  {"other", " >= ", "nan", "1\n"},
                  {"nan", " < ", "other", "nil\n"}, {"other", " < ", "nan", "nil\n"},
                  {"nan", " > ", "other", "nil\n"}, {"other", " > ", "nan", "nil\n"}};
   for (const auto& operands : kOperands) {
@@ -2583,8 +2583,7 @@ TEST_F(Lua40State, OrdersWithANanHoldAs40ReadsThem) {
           return std::string(std::strcmp(which, "nan") == 0 ? operands.nan : operands.other);
         };
         const std::string source = std::string(operands.setup) + "\n" + context.before +
-                                   side(order.left) + order.op + side(order.right) +
-                                   context.after;
+                                   side(order.left) + order.op + side(order.right) + context.after;
         EXPECT_EQ(Output(source), order.output)
             << operands.name << " in a " << context.name << ": " << source;
         EXPECT_EQ(m_Status, 0) << source;
