@@ -11,8 +11,10 @@
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
-std::uint64_t CLevelFileReader::LeftBeforeEnd(std::int32_t position) const {
+std::uint64_t CLevelFileReader::LeftBeforeEnd() const {
+  // A reader of the whole file asks the file manager for nothing more on each read.
   if (m_End < 0) return UINT64_MAX;
+  const std::int32_t position = Engine().Files().Tell(m_Handle);
   return position < m_End ? std::uint64_t(m_End - position) : 0;
 }
 
@@ -20,17 +22,15 @@ std::uint64_t CLevelFileReader::BytesLeft() const {
   const std::int32_t position = Engine().Files().Tell(m_Handle);
   const std::int32_t size = Engine().Files().GetSize(m_Handle);
   if (m_ReadShort || position < 0 || position >= size) return 0;
-  return std::min(std::uint64_t(size - position), LeftBeforeEnd(position));
+  return std::min(std::uint64_t(size - position), LeftBeforeEnd());
 }
 
 bool CLevelFileReader::Ended() const {
-  return m_ReadShort || Engine().Files().IsEof(m_Handle) ||
-         LeftBeforeEnd(Engine().Files().Tell(m_Handle)) == 0;
+  return m_ReadShort || Engine().Files().IsEof(m_Handle) || LeftBeforeEnd() == 0;
 }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
-  const std::uint32_t allowed =
-      std::uint32_t(std::min<std::uint64_t>(count, LeftBeforeEnd(Engine().Files().Tell(m_Handle))));
+  const auto allowed = std::uint32_t(std::min<std::uint64_t>(count, LeftBeforeEnd()));
   const std::uint32_t read = allowed == 0 ? 0 : Engine().Files().Read(m_Handle, bytes, allowed);
   if (read < count) m_ReadShort = true;
   return read;

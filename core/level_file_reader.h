@@ -55,8 +55,9 @@ class CLevelFileReader {
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
-  // The bytes left before the reader's end; the file's bytes bound them as well.
-  std::uint64_t LeftBeforeEnd(std::int32_t position) const;
+  // The bytes left before the reader's end (no bound for a reader of the whole file); the file's
+  // bytes bound them as well.
+  std::uint64_t LeftBeforeEnd() const;
   std::uint32_t m_Handle;
   std::int64_t m_End = -1;  // none: the end of the file
   bool m_ReadShort = false;
