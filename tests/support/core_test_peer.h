@@ -6,162 +6,89 @@
 
 class CCoreTestPeer {
  public:
-  static auto& ActivationTime(CCore& core) { return core.m_ActivationTime; }
-  static const auto& ActivationTime(const CCore& core) { return core.m_ActivationTime; }
-  static auto& AmbientDuringVideo(CCore& core) { return core.m_AmbientDuringVideo; }
-  static const auto& AmbientDuringVideo(const CCore& core) { return core.m_AmbientDuringVideo; }
-  static auto& ApplicationActive(CCore& core) { return core.m_ApplicationActive; }
-  static const auto& ApplicationActive(const CCore& core) { return core.m_ApplicationActive; }
-  static auto& CameraPending(CCore& core) { return core.m_CameraPending; }
-  static const auto& CameraPending(const CCore& core) { return core.m_CameraPending; }
-  static auto& CenterMouseOption(CCore& core) { return core.m_CenterMouseOption; }
-  static const auto& CenterMouseOption(const CCore& core) { return core.m_CenterMouseOption; }
-  static auto& Commands(CCore& core) { return core.m_Commands; }
-  static const auto& Commands(const CCore& core) { return core.m_Commands; }
-  static auto& Created(CCore& core) { return core.m_Created; }
-  static const auto& Created(const CCore& core) { return core.m_Created; }
-  static auto& CreatedPages(CCore& core) { return core.m_CreatedPages; }
-  static const auto& CreatedPages(const CCore& core) { return core.m_CreatedPages; }
-  static auto& CurInterface(CCore& core) { return core.m_CurInterface; }
-  static const auto& CurInterface(const CCore& core) { return core.m_CurInterface; }
-  static auto& CurLevel(CCore& core) { return core.m_CurLevel; }
-  static const auto& CurLevel(const CCore& core) { return core.m_CurLevel; }
-  static auto& CurPage(CCore& core) { return core.m_CurPage; }
-  static const auto& CurPage(const CCore& core) { return core.m_CurPage; }
-  static auto& CurrentCursor(CCore& core) { return core.m_CurrentCursor; }
-  static const auto& CurrentCursor(const CCore& core) { return core.m_CurrentCursor; }
-  static auto& CursorCount(CCore& core) { return core.m_CursorCount; }
-  static const auto& CursorCount(const CCore& core) { return core.m_CursorCount; }
-  static auto& CursorJustShown(CCore& core) { return core.m_CursorJustShown; }
-  static const auto& CursorJustShown(const CCore& core) { return core.m_CursorJustShown; }
-  static auto& CursorTable(CCore& core) { return core.m_CursorTable; }
-  static const auto& CursorTable(const CCore& core) { return core.m_CursorTable; }
-  static auto& CursorVisibility(CCore& core) { return core.m_CursorVisibility; }
-  static const auto& CursorVisibility(const CCore& core) { return core.m_CursorVisibility; }
-  static auto& DevMode(CCore& core) { return core.m_DevMode; }
-  static const auto& DevMode(const CCore& core) { return core.m_DevMode; }
-  static auto& ElapsedBeforeActivation(CCore& core) { return core.m_ElapsedBeforeActivation; }
-  static const auto& ElapsedBeforeActivation(const CCore& core) {
-    return core.m_ElapsedBeforeActivation;
-  }
-  static auto& FlipCountdown(CCore& core) { return core.m_FlipCountdown; }
-  static const auto& FlipCountdown(const CCore& core) { return core.m_FlipCountdown; }
-  static auto& FollowingObject(CCore& core) { return core.m_FollowingObject; }
-  static const auto& FollowingObject(const CCore& core) { return core.m_FollowingObject; }
-  static auto& FollowingOffsetX(CCore& core) { return core.m_FollowingOffsetX; }
-  static const auto& FollowingOffsetX(const CCore& core) { return core.m_FollowingOffsetX; }
-  static auto& FrameTask(CCore& core) { return core.m_FrameTask; }
-  static const auto& FrameTask(const CCore& core) { return core.m_FrameTask; }
-  static auto& FrameTime(CCore& core) { return core.m_FrameTime; }
-  static const auto& FrameTime(const CCore& core) { return core.m_FrameTime; }
-  static auto& GameVersionBuild(CCore& core) { return core.m_GameVersionBuild; }
-  static const auto& GameVersionBuild(const CCore& core) { return core.m_GameVersionBuild; }
-  static auto& GameVersionMajor(CCore& core) { return core.m_GameVersionMajor; }
-  static const auto& GameVersionMajor(const CCore& core) { return core.m_GameVersionMajor; }
-  static auto& GameVersionMinor(CCore& core) { return core.m_GameVersionMinor; }
-  static const auto& GameVersionMinor(const CCore& core) { return core.m_GameVersionMinor; }
-  static auto& IgnoredItemsChanged(CCore& core) { return core.m_IgnoredItemsChanged; }
-  static const auto& IgnoredItemsChanged(const CCore& core) { return core.m_IgnoredItemsChanged; }
-  static auto& InputRecorder(CCore& core) { return core.m_InputRecorder; }
-  static const auto& InputRecorder(const CCore& core) { return core.m_InputRecorder; }
-  static auto& InstallPath(CCore& core) { return core.m_InstallPath; }
-  static const auto& InstallPath(const CCore& core) { return core.m_InstallPath; }
-  static auto& LastDecor(CCore& core) { return core.m_LastDecor; }
-  static const auto& LastDecor(const CCore& core) { return core.m_LastDecor; }
-  static auto& LastScene(CCore& core) { return core.m_LastScene; }
-  static const auto& LastScene(const CCore& core) { return core.m_LastScene; }
-  static auto& LevelCurrent(CCore& core) { return core.m_LevelCurrent; }
-  static const auto& LevelCurrent(const CCore& core) { return core.m_LevelCurrent; }
-  static auto& LevelToDeactivate(CCore& core) { return core.m_LevelToDeactivate; }
-  static const auto& LevelToDeactivate(const CCore& core) { return core.m_LevelToDeactivate; }
-  static auto& LevelToDestroy(CCore& core) { return core.m_LevelToDestroy; }
-  static const auto& LevelToDestroy(const CCore& core) { return core.m_LevelToDestroy; }
-  static auto& Levels(CCore& core) { return core.m_Levels; }
-  static const auto& Levels(const CCore& core) { return core.m_Levels; }
-  static auto& Mask(CCore& core) { return core.m_Mask; }
-  static const auto& Mask(const CCore& core) { return core.m_Mask; }
-  static auto& Menu(CCore& core) { return core.m_Menu; }
-  static const auto& Menu(const CCore& core) { return core.m_Menu; }
-  static auto& MenuMusicPausedForVideo(CCore& core) { return core.m_MenuMusicPausedForVideo; }
-  static const auto& MenuMusicPausedForVideo(const CCore& core) {
-    return core.m_MenuMusicPausedForVideo;
-  }
-  static auto& MenuShown(CCore& core) { return core.m_MenuShown; }
-  static const auto& MenuShown(const CCore& core) { return core.m_MenuShown; }
-  static auto& MouseCentring(CCore& core) { return core.m_MouseCentring; }
-  static const auto& MouseCentring(const CCore& core) { return core.m_MouseCentring; }
-  static auto& NextCommand(CCore& core) { return core.m_NextCommand; }
-  static const auto& NextCommand(const CCore& core) { return core.m_NextCommand; }
-  static auto& NextDecor(CCore& core) { return core.m_NextDecor; }
-  static const auto& NextDecor(const CCore& core) { return core.m_NextDecor; }
-  static auto& NextScene(CCore& core) { return core.m_NextScene; }
-  static const auto& NextScene(const CCore& core) { return core.m_NextScene; }
-  static auto& NextView(CCore& core) { return core.m_NextView; }
-  static const auto& NextView(const CCore& core) { return core.m_NextView; }
-  static auto& PageOpen(CCore& core) { return core.m_PageOpen; }
-  static const auto& PageOpen(const CCore& core) { return core.m_PageOpen; }
-  static auto& PagePaused(CCore& core) { return core.m_PagePaused; }
-  static const auto& PagePaused(const CCore& core) { return core.m_PagePaused; }
-  static auto& PageStack(CCore& core) { return core.m_PageStack; }
-  static const auto& PageStack(const CCore& core) { return core.m_PageStack; }
-  static auto& Paused(CCore& core) { return core.m_Paused; }
-  static const auto& Paused(const CCore& core) { return core.m_Paused; }
-  static auto& PendingPosition(CCore& core) { return core.m_PendingPosition; }
-  static const auto& PendingPosition(const CCore& core) { return core.m_PendingPosition; }
-  static auto& PlaceChangePending(CCore& core) { return core.m_PlaceChangePending; }
-  static const auto& PlaceChangePending(const CCore& core) { return core.m_PlaceChangePending; }
-  static auto& PreviousWindowProc(CCore& core) { return core.m_PreviousWindowProc; }
-  static const auto& PreviousWindowProc(const CCore& core) { return core.m_PreviousWindowProc; }
-  static auto& PrintManager(CCore& core) { return core.m_PrintManager; }
-  static const auto& PrintManager(const CCore& core) { return core.m_PrintManager; }
-  static auto& ProcessorMHz(CCore& core) { return core.m_ProcessorMHz; }
-  static const auto& ProcessorMHz(const CCore& core) { return core.m_ProcessorMHz; }
-  static auto& RegisteredItems(CCore& core) { return core.m_RegisteredItems; }
-  static const auto& RegisteredItems(const CCore& core) { return core.m_RegisteredItems; }
-  static auto& Renderer(CCore& core) { return core.m_Renderer; }
-  static const auto& Renderer(const CCore& core) { return core.m_Renderer; }
-  static auto& RestoreCamera(CCore& core) { return core.m_RestoreCamera; }
-  static const auto& RestoreCamera(const CCore& core) { return core.m_RestoreCamera; }
-  static auto& RestoreLevelView(CCore& core) { return core.m_RestoreLevelView; }
-  static const auto& RestoreLevelView(const CCore& core) { return core.m_RestoreLevelView; }
-  static auto& RootInterface(CCore& core) { return core.m_RootInterface; }
-  static const auto& RootInterface(const CCore& core) { return core.m_RootInterface; }
-  static auto& SaveManager(CCore& core) { return core.m_SaveManager; }
-  static const auto& SaveManager(const CCore& core) { return core.m_SaveManager; }
-  static auto& SavedMouseCentring(CCore& core) { return core.m_SavedMouseCentring; }
-  static const auto& SavedMouseCentring(const CCore& core) { return core.m_SavedMouseCentring; }
-  static auto& ScriptDebugger(CCore& core) { return core.m_ScriptDebugger; }
-  static const auto& ScriptDebugger(const CCore& core) { return core.m_ScriptDebugger; }
-  static auto& Slot15Released(CCore& core) { return core.m_Slot15Released; }
-  static const auto& Slot15Released(const CCore& core) { return core.m_Slot15Released; }
-  static auto& SoundManager(CCore& core) { return core.m_SoundManager; }
-  static const auto& SoundManager(const CCore& core) { return core.m_SoundManager; }
-  static auto& SoundManagers(CCore& core) { return core.m_SoundManagers; }
-  static const auto& SoundManagers(const CCore& core) { return core.m_SoundManagers; }
-  static auto& StopVideoRequested(CCore& core) { return core.m_StopVideoRequested; }
-  static const auto& StopVideoRequested(const CCore& core) { return core.m_StopVideoRequested; }
-  static auto& Transition(CCore& core) { return core.m_Transition; }
-  static const auto& Transition(const CCore& core) { return core.m_Transition; }
-  static auto& Video(CCore& core) { return core.m_Video; }
-  static const auto& Video(const CCore& core) { return core.m_Video; }
-  static auto& VideoPlaying(CCore& core) { return core.m_VideoPlaying; }
-  static const auto& VideoPlaying(const CCore& core) { return core.m_VideoPlaying; }
-  static auto& WindowHandle(CCore& core) { return core.m_WindowHandle; }
-  static const auto& WindowHandle(const CCore& core) { return core.m_WindowHandle; }
-  static auto& WindowProcInstalled(CCore& core) { return core.m_WindowProcInstalled; }
-  static const auto& WindowProcInstalled(const CCore& core) { return core.m_WindowProcInstalled; }
-  static auto& WorkTextures(CCore& core) { return core.m_WorkTextures; }
-  static const auto& WorkTextures(const CCore& core) { return core.m_WorkTextures; }
-  static auto& ZoneApproachView(CCore& core) { return core.m_ZoneApproachView; }
-  static const auto& ZoneApproachView(const CCore& core) { return core.m_ZoneApproachView; }
-  static auto& ZoneDecor(CCore& core) { return core.m_ZoneDecor; }
-  static const auto& ZoneDecor(const CCore& core) { return core.m_ZoneDecor; }
-  static auto& ZoneMovie(CCore& core) { return core.m_ZoneMovie; }
-  static const auto& ZoneMovie(const CCore& core) { return core.m_ZoneMovie; }
-  static auto& ZoneTransition(CCore& core) { return core.m_ZoneTransition; }
-  static const auto& ZoneTransition(const CCore& core) { return core.m_ZoneTransition; }
-  static auto& ZoneTransitionState(CCore& core) { return core.m_ZoneTransitionState; }
-  static const auto& ZoneTransitionState(const CCore& core) { return core.m_ZoneTransitionState; }
+  static auto& ActivationTime(auto& core) { return Of(core).m_ActivationTime; }
+  static auto& AmbientDuringVideo(auto& core) { return Of(core).m_AmbientDuringVideo; }
+  static auto& ApplicationActive(auto& core) { return Of(core).m_ApplicationActive; }
+  static auto& CameraPending(auto& core) { return Of(core).m_CameraPending; }
+  static auto& CenterMouseOption(auto& core) { return Of(core).m_CenterMouseOption; }
+  static auto& Commands(auto& core) { return Of(core).m_Commands; }
+  static auto& Created(auto& core) { return Of(core).m_Created; }
+  static auto& CreatedPages(auto& core) { return Of(core).m_CreatedPages; }
+  static auto& CurInterface(auto& core) { return Of(core).m_CurInterface; }
+  static auto& CurLevel(auto& core) { return Of(core).m_CurLevel; }
+  static auto& CurPage(auto& core) { return Of(core).m_CurPage; }
+  static auto& CurrentCursor(auto& core) { return Of(core).m_CurrentCursor; }
+  static auto& CursorCount(auto& core) { return Of(core).m_CursorCount; }
+  static auto& CursorJustShown(auto& core) { return Of(core).m_CursorJustShown; }
+  static auto& CursorTable(auto& core) { return Of(core).m_CursorTable; }
+  static auto& CursorVisibility(auto& core) { return Of(core).m_CursorVisibility; }
+  static auto& DevMode(auto& core) { return Of(core).m_DevMode; }
+  static auto& ElapsedBeforeActivation(auto& core) { return core.m_ElapsedBeforeActivation; }
+  static auto& FlipCountdown(auto& core) { return Of(core).m_FlipCountdown; }
+  static auto& FollowingObject(auto& core) { return Of(core).m_FollowingObject; }
+  static auto& FollowingOffsetX(auto& core) { return Of(core).m_FollowingOffsetX; }
+  static auto& FrameTask(auto& core) { return Of(core).m_FrameTask; }
+  static auto& FrameTime(auto& core) { return Of(core).m_FrameTime; }
+  static auto& GameVersionBuild(auto& core) { return Of(core).m_GameVersionBuild; }
+  static auto& GameVersionMajor(auto& core) { return Of(core).m_GameVersionMajor; }
+  static auto& GameVersionMinor(auto& core) { return Of(core).m_GameVersionMinor; }
+  static auto& IgnoredItemsChanged(auto& core) { return Of(core).m_IgnoredItemsChanged; }
+  static auto& InputRecorder(auto& core) { return Of(core).m_InputRecorder; }
+  static auto& InstallPath(auto& core) { return Of(core).m_InstallPath; }
+  static auto& LastDecor(auto& core) { return Of(core).m_LastDecor; }
+  static auto& LastScene(auto& core) { return Of(core).m_LastScene; }
+  static auto& LevelCurrent(auto& core) { return Of(core).m_LevelCurrent; }
+  static auto& LevelToDeactivate(auto& core) { return Of(core).m_LevelToDeactivate; }
+  static auto& LevelToDestroy(auto& core) { return Of(core).m_LevelToDestroy; }
+  static auto& Levels(auto& core) { return Of(core).m_Levels; }
+  static auto& Mask(auto& core) { return Of(core).m_Mask; }
+  static auto& Menu(auto& core) { return Of(core).m_Menu; }
+  static auto& MenuMusicPausedForVideo(auto& core) { return core.m_MenuMusicPausedForVideo; }
+  static auto& MenuShown(auto& core) { return Of(core).m_MenuShown; }
+  static auto& MouseCentring(auto& core) { return Of(core).m_MouseCentring; }
+  static auto& NextCommand(auto& core) { return Of(core).m_NextCommand; }
+  static auto& NextDecor(auto& core) { return Of(core).m_NextDecor; }
+  static auto& NextScene(auto& core) { return Of(core).m_NextScene; }
+  static auto& NextView(auto& core) { return Of(core).m_NextView; }
+  static auto& PageOpen(auto& core) { return Of(core).m_PageOpen; }
+  static auto& PagePaused(auto& core) { return Of(core).m_PagePaused; }
+  static auto& PageStack(auto& core) { return Of(core).m_PageStack; }
+  static auto& Paused(auto& core) { return Of(core).m_Paused; }
+  static auto& PendingPosition(auto& core) { return Of(core).m_PendingPosition; }
+  static auto& PlaceChangePending(auto& core) { return Of(core).m_PlaceChangePending; }
+  static auto& PreviousWindowProc(auto& core) { return Of(core).m_PreviousWindowProc; }
+  static auto& PrintManager(auto& core) { return Of(core).m_PrintManager; }
+  static auto& ProcessorMHz(auto& core) { return Of(core).m_ProcessorMHz; }
+  static auto& RegisteredItems(auto& core) { return Of(core).m_RegisteredItems; }
+  static auto& Renderer(auto& core) { return Of(core).m_Renderer; }
+  static auto& RestoreCamera(auto& core) { return Of(core).m_RestoreCamera; }
+  static auto& RestoreLevelView(auto& core) { return Of(core).m_RestoreLevelView; }
+  static auto& RootInterface(auto& core) { return Of(core).m_RootInterface; }
+  static auto& SaveManager(auto& core) { return Of(core).m_SaveManager; }
+  static auto& SavedMouseCentring(auto& core) { return Of(core).m_SavedMouseCentring; }
+  static auto& ScriptDebugger(auto& core) { return Of(core).m_ScriptDebugger; }
+  static auto& Slot15Released(auto& core) { return Of(core).m_Slot15Released; }
+  static auto& SoundManager(auto& core) { return Of(core).m_SoundManager; }
+  static auto& SoundManagers(auto& core) { return Of(core).m_SoundManagers; }
+  static auto& StopVideoRequested(auto& core) { return Of(core).m_StopVideoRequested; }
+  static auto& Transition(auto& core) { return Of(core).m_Transition; }
+  static auto& Video(auto& core) { return Of(core).m_Video; }
+  static auto& VideoPlaying(auto& core) { return Of(core).m_VideoPlaying; }
+  static auto& WindowHandle(auto& core) { return Of(core).m_WindowHandle; }
+  static auto& WindowProcInstalled(auto& core) { return Of(core).m_WindowProcInstalled; }
+  static auto& WorkTextures(auto& core) { return Of(core).m_WorkTextures; }
+  static auto& ZoneApproachView(auto& core) { return Of(core).m_ZoneApproachView; }
+  static auto& ZoneDecor(auto& core) { return Of(core).m_ZoneDecor; }
+  static auto& ZoneMovie(auto& core) { return Of(core).m_ZoneMovie; }
+  static auto& ZoneTransition(auto& core) { return Of(core).m_ZoneTransition; }
+  static auto& ZoneTransitionState(auto& core) { return Of(core).m_ZoneTransitionState; }
   static bool& RebuildWindow() { return CCore::s_RebuildWindow; }
   static double& SavedGameTime() { return CCore::s_SavedGameTime; }
+
+ private:
+  // Each accessor serves a core of any class made on the engine object's, const or not (then its
+  // member is const), through the engine object's part: a member of the same name in a class
+  // made on it is not the one named.
+  static CCore& Of(CCore& core) { return core; }
+  static const CCore& Of(const CCore& core) { return core; }
 };
