@@ -250,7 +250,8 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
   SpriteItemFixture sprite;
   sprite.name = "s";
   sprite.file = "spr\\ABxC.spw";
-  sprite.animations = {SpriteAnimationFixture{"walk"}};
+  sprite.animations.resize(1);
+  sprite.animations[0].name = "walk";
   sprite.animations[0].transitions = {{"B_walk"}};
   SpriteItemFixture longSpriteFile = sprite;
   longSpriteFile.file = zeros;
