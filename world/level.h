@@ -2,6 +2,7 @@
 // A level: one level file in memory, a named set of decors of which at most one is current. It
 // reads the file, owns its decors and forwards the place operations to the current decor. The
 // operations the engine calls are virtual so that the engine's tests can stand in for a level.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,7 +23,8 @@ class CLevel : public CRetirable {
 
   // A new level is handed to `level` at once, and the caller owns it also when reading fails;
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor
-  // record fails or two decors share a name; nothing is logged here.
+  // record fails or two decors share a name. A file that ends before its records do keeps what it
+  // holds, and one line names the record the end cut and the file.
   static bool Create(const char* file, std::string& name, CLevel*& level);
   void SetNames(const std::string& name, const std::string& file);
   // Takes the decor unless the name is taken (the caller keeps the decor then).
@@ -49,6 +51,7 @@ class CLevel : public CRetirable {
   virtual CDecor* GetCurDecorPtr();
   // The decor filed under `name`, or null; nothing is activated.
   const CDecor* FindDecor(const std::string& name) const;
+  const std::map<std::string, std::unique_ptr<CDecor>>& Decors() const { return m_Decors; }
   const char* GetCurDecorName();
   CScene* GetCurScenePtr();
   const char* GetCurSceneName();
@@ -58,6 +61,9 @@ class CLevel : public CRetirable {
   std::string m_FileName;
 
  private:
+  // The level's records from the open file.
+  bool Read(std::uint32_t handle, const char* path, std::string& name);
+
   using DecorMap = std::map<std::string, std::unique_ptr<CDecor>>;
   DecorMap m_Decors;
   DecorMap::iterator m_CurDecor;

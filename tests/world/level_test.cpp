@@ -111,16 +111,19 @@ TEST_F(LevelTest, LevelFiles) {
     bool read;
     const char* name;
     bool hasHall;
+    std::size_t decors;
   };
   const Case cases[] = {
-      {"an empty file is an empty level", "", true, "", false},
-      {"a count of -5 is empty and the count follows", BuildLevel(negative), true, "", true},
+      {"an empty file is an empty level", "", true, "", false, 0},
+      {"a count of -5 is empty and the count follows", BuildLevel(negative), true, "", true, 1},
       {"0 scenes: ambience and .db name follow", BuildLevel({"level", {hall}, {}}), true, "level",
-       true},
-      {"two decors of one name", BuildLevel(twice), false, "level", true},
-      {"a level name of 70000 bytes", BuildLevel(huge), false, "", false},
+       true, 1},
+      {"two decors of one name", BuildLevel(twice), false, "level", true, 1},
+      {"a level name of 70000 bytes", BuildLevel(huge), false, "", false, 0},
       // The count runs to the end of the file: a record the end cut.
-      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true, 1},
+      // No decor of no name is read from nothing after the last one.
+      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 1},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -130,6 +133,7 @@ TEST_F(LevelTest, LevelFiles) {
     if (test.bytes.empty()) EXPECT_EQ(Log(), "");
     ASSERT_NE(m_Level, nullptr);
     EXPECT_EQ(m_Name, test.name);
+    EXPECT_EQ(m_Level->Decors().size(), test.decors);
     EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
   }
   EXPECT_FALSE(LoadFile("Lvl\\Missing.lvl"));
@@ -289,7 +293,7 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
     ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
     EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Enregistrement item 'bad' refuse : "), 1u)
         << Log();
-    EXPECT_EQ(Count("(Lvl\\Test.lvl) !\n"), 1u) << Log();
+    EXPECT_EQ(Count("(Lvl\\Test.lvl, decor 'hall', scene 'Warp_1') !\n"), 1u) << Log();
     EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
     ASSERT_TRUE(m_Level->SetCurDecor("hall"));
     CDecor& decor = *m_Level->GetCurDecorPtr();
@@ -324,8 +328,8 @@ TEST_F(LevelTest, ANegativePayloadSizeRefusesTheLevel) {
 }
 
 // A file that ends inside its last record, or right before it, reads as far as it goes: what the
-// record lacks takes its defaults, and an item record the file ends before is one of no name and
-// no type, which no loader reads.
+// record lacks takes its defaults, and one line names the record the end cut and the file. An
+// item record the file ends before is not read: the scene's line says where.
 TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   DecorFixture sound;
   sound.name = "hall";
@@ -340,7 +344,11 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   items.scenes = {scene};
   const std::string withItems = BuildLevel({"level", {items}, {}});
   // The decor's record ends with its sound-set count or entries and its ".db" name (4 bytes).
+  m_Debugger.clear();
   ASSERT_TRUE(Load(withSound.substr(0, withSound.size() - 4 - 4 * 4))) << "after the volume";
+  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall') !\n"),
+            1u)
+      << Log();
   ASSERT_TRUE(m_Level->SetCurDecor("hall"));
   const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
   ASSERT_EQ(set.m_Entries.size(), 1u);
@@ -354,9 +362,13 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   m_Debugger.clear();
   ASSERT_TRUE(Load(withItems.substr(0, withItems.size() - 4 - 4))) << "between two items" << Log();
   EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item Nowhere introuvable !"), 1u);
-  EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item  introuvable !"), 1u);
-  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 2u);
-  EXPECT_EQ(Count("refuse"), 0u) << Log();
+  EXPECT_EQ(Count("introuvable"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+  EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor "
+                  "'hall', scene 'Warp_1') !\n"),
+            1u)
+      << Log();
 }
 
 // A decor's ambience record cut by the end of the file, at every field of its three sounds and
