@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "ambience_fixture.h"
 #include "core/startup_fixture.h"
 #include "engine/script_globals.h"
+#include "framework/log.h"
 #include "print/print_manager.h"
 #include "support/allocation_counters.h"
 #include "support/core_test_peer.h"
@@ -574,6 +577,122 @@ TEST_F(LevelTest, ALevelCostsAFewTimesItsBytesWhateverItsSize) {
   EXPECT_LT(perByte[1], perByte[0] * 1.2) << "work per byte grows with the file";
   m_Level.reset();
   CItem::ResetLoaders();
+}
+
+// A level of the smallest records of one kind, for every kind: the heap the level holds grows
+// with its file by no more than the bound its reader states, and the costliest kind comes near
+// it (a bound far above what any level costs would let a record's cost grow unseen). Each record
+// is a well-formed one at the fewest bytes its kind can take, named apart where its owner files
+// it by name. The growth between a level and one of twice as many records leaves out what every
+// level costs.
+TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
+  RegisterWorldItems();
+  const auto name = [](std::size_t i) { return std::string{char(1 + i % 255), char(1 + i / 255)}; };
+  const auto scene = [](std::vector<ItemRecordFixture> items) {
+    SceneFixture s;
+    s.name = "s";
+    s.items = std::move(items);
+    DecorFixture d;
+    d.name = "d";
+    d.scenes = {s};
+    return BuildLevel({"l", {d}, {}});
+  };
+  const auto items = [&](const char* type, const std::string& payload) {
+    return [=](std::size_t n) {
+      return scene(std::vector<ItemRecordFixture>(n, MakeItemRecord("", type, payload)));
+    };
+  };
+  const auto sprite = [&](const SpriteItemFixture& f) {
+    return scene({MakeItemRecord("", "CSpwItem", BuildSpriteItemPayload(f))});
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(std::size_t)> level;
+    std::size_t count;  // records in the smaller level
+    bool items;         // item records, under their own bound
+  } cases[] = {
+      {"decors",
+       [&](std::size_t n) {
+         std::vector<DecorFixture> decors(n);
+         for (std::size_t i = 0; i < n; ++i) decors[i].name = name(i);
+         return BuildLevel({"l", decors, {}});
+       },
+       250, false},
+      {"scenes",
+       [&](std::size_t n) {
+         DecorFixture d;
+         d.name = "d";
+         d.scenes.resize(n);
+         for (std::size_t i = 0; i < n; ++i) d.scenes[i].name = name(i);
+         return BuildLevel({"l", {d}, {}});
+       },
+       250, false},
+      {"ambience sounds",
+       [&](std::size_t n) {
+         DecorFixture d;
+         d.name = "d";
+         d.sounds.entries.resize(n);
+         return BuildLevel({"l", {d}, {}});
+       },
+       500, false},
+      {"panoramas", items("CWarpItem", BuildWarpItemPayload("", "")), 250, true},
+      {"views", items("CViewItem", BuildViewItemPayload("", {})), 250, true},
+      {"fixed views", items("CFixedViewItem", BuildFixedViewItemPayload("", "")), 250, true},
+      {"zones", items("CZoneItem", BuildZoneItemPayload({})), 250, true},
+      {"sprites", items("CSpwItem", BuildSpriteItemPayload({})), 250, true},
+      // Records whose payload states fewer bytes than their fields: 21 bytes each.
+      {"zones of no payload", items("CZoneItem", ""), 250, true},
+      {"sprites of no payload", items("CSpwItem", ""), 250, true},
+      {"sprite animations",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(n);
+         for (std::size_t i = 0; i < n; ++i) f.animations[i].name = name(i);
+         return sprite(f);
+       },
+       250, true},
+      {"sprite transitions",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(1);
+         f.animations[0].transitions.resize(n);
+         return sprite(f);
+       },
+       1000, true},
+      {"sprite sound names",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(1);
+         for (std::size_t i = 0; i < n; ++i) f.animations[0].sounds.names.push_back(name(i));
+         return sprite(f);
+       },
+       1000, true},
+  };
+  double costliest = 0;
+  double costliestItem = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t heap[2] = {};
+    std::size_t bytes[2] = {};
+    for (int twice : {0, 1}) {
+      const std::string file = c.level(c.count << twice);
+      bytes[twice] = file.size();
+      WriteData("CMN/CMN/lvl/test.lvl", file);
+      m_Level.reset();
+      SetLogSwitch(false);
+      heap[twice] = PeakHeap([&] { LoadFile("Lvl\\Test.lvl"); });
+      SetLogSwitch(true);
+    }
+    const double grown = double(std::int64_t(heap[1]) - std::int64_t(heap[0]));
+    const double perByte = grown / double(bytes[1] - bytes[0]);
+    EXPECT_LE(perByte, double(c.items ? kItemHeapPerFileByte : kLevelHeapPerFileByte))
+        << grown << " bytes for " << bytes[1] - bytes[0] << " bytes of records";
+    costliest = std::max(costliest, perByte);
+    if (c.items) costliestItem = std::max(costliestItem, perByte);
+  }
+  EXPECT_GT(costliest, 0.9 * double(kLevelHeapPerFileByte));
+  EXPECT_GT(costliestItem, 0.8 * double(kItemHeapPerFileByte));
+  m_Level.reset();
 }
 
 // ---- frames and cameras
