@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/startup_fixture.h"
+#include "framework/log.h"
 #include "platform/system/byte_order.h"
 #include "tools/level_writer.h"
 #include "world/decor.h"
@@ -188,6 +189,8 @@ class LevelVariantsTest : public startuptest::CoreTest {
     }
     WriteData("CMN/CMN/Scp/Global.scp", tables);
     CreatedCore();
+    // The lines are read where the debugger would hear them; report.log takes none.
+    ASSERT_TRUE(OpenLog(nullptr, false, true));
     CItem::ResetLoaders();
     ASSERT_TRUE(CWarpItem::Register() && CSpwItem::Register() && CZoneItem::Register() &&
                 CViewItem::Register() && CFixedViewItem::Register());
