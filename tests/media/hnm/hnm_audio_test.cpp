@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/hnm/hnm_player.h"
@@ -414,16 +415,26 @@ TEST_F(HnmAudio, ASlowTimingBoundsTheSoundOfAFrameToASecond) {
   }
 }
 
-TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {
+// A sound track the decoder refuses at the start: the movie plays on, silent, on its frame
+// timer, whichever codec the track is of.
+TEST_F(HnmAudio, ASoundTrackTheDecoderRefusesPlaysOnSilentWithError12) {
   constexpr int kFrames = 34;
   ApcFile broken;
   broken.magic = "NOT_APC!";
   const ApcEncoded apc = EncodeApc(broken, Tone(1470 * (kFrames + 31), 1));
-  ASSERT_EQ(OpenAndPlay(SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")),
-            kHnmSoundDecoder);
-  EXPECT_TRUE(m_Player.IsRunning());
-  EXPECT_FALSE(m_Player.HasSound());
-  EXPECT_TRUE(m_Player.IsFrameTimerActive());
+  const std::pair<const char*, std::string> movies[] = {
+      {"an APC header of another kind", SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")},
+      {"Ogg chunks holding no stream",
+       SoundMovie(std::vector<std::string>(kFrames, std::string(64, 'x')), "OG")},
+  };
+  for (const auto& [name, movie] : movies) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(OpenAndPlay(movie), kHnmSoundDecoder);
+    EXPECT_TRUE(m_Player.IsRunning());
+    EXPECT_FALSE(m_Player.HasSound());
+    EXPECT_TRUE(m_Player.IsFrameTimerActive());
+    m_Player.Close();
+  }
 }
 
 }  // namespace
@@ -479,6 +490,19 @@ TEST_F(HnmWaveOut, ApcMoviePlaysToItsEndClockedByTheBlocks) {
   EXPECT_FALSE(m_Player.IsRunning());
   EXPECT_EQ(m_Player.GetError(), kHnmOk);
   EXPECT_GT(Loud(heard), int(heard.size() / 2));
+}
+
+// The clock's start presents frame 0 and tells the owner, as a Sound-library stream's first
+// request does: the owner's first wait does not last a whole block.
+TEST_F(HnmWaveOut, TheClocksStartTellsTheOwnerOfFrameZero) {
+  m_Movie = ApcMovie(36);
+  ASSERT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+  ASSERT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+  const std::shared_ptr<platform::Event> frame = m_Player.CreateFrameEvent();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+  EXPECT_TRUE(frame->IsSet());
 }
 
 TEST_F(HnmWaveOut, VolumeRatePauseAndResume) {
