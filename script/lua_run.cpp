@@ -50,6 +50,11 @@ bool IsOverflow(const char* message) {
          std::strcmp(message, "C stack overflow") == 0;
 }
 
+// The overflow in 4.0's words, whichever bound 5.1 met.
+const char* In40Words(const char* message) {
+  return IsOverflow(message) ? "stack overflow" : message;
+}
+
 int CallErrorMessageOf(lua_State* L);
 
 // 4.0 runs a chain of errors on its one stack: an error raised inside _ERRORMESSAGE calls it again,
@@ -87,13 +92,14 @@ bool InsideErrorMessage(lua_State* L, int level) {
   return false;
 }
 
-// Whether _ERRORMESSAGE can be called with the message from the function at `level`. The call for
-// an overflow never has room (4.0 writes the error, then its call fails), nor any call while the
-// chain that overflowed stands.
+// Whether _ERRORMESSAGE can be called with the message from the function at `level`. An overflow
+// outside every call of it is handed on once, in the room 4.0 keeps for that message; inside a
+// chain the call for it has no room (4.0 writes the error, then its call fails), nor has any call
+// while the chain that overflowed stands.
 bool RoomForErrorMessage(lua_State* L, const char* message, int level) {
   if (IsOverflow(message)) {
     SetOverflowReached(L, true);
-    return false;
+    return !InsideErrorMessage(L, level);
   }
   if (!OverflowReached(L)) return true;
   if (InsideErrorMessage(L, level)) return false;
@@ -111,7 +117,7 @@ void CallErrorMessage(lua_State* L, const char* message) {
     lua_pop(L, 1);
     return;
   }
-  lua_pushstring(L, message);
+  lua_pushstring(L, In40Words(message));
   lua_call(L, 1, 0);
 }
 
@@ -146,10 +152,9 @@ void CallErrorMessageProtected(lua_State* L, const char* message) {
   lua_settop(L, top);
 }
 
-// The overflow in 4.0's words, whichever bound 5.1 met.
 void WriteError(const char* message) {
   WriteLog("\n/** LUA ERROR\n");
-  WriteLog("%s", IsOverflow(message) ? "stack overflow" : message);
+  WriteLog("%s", In40Words(message));
 }
 
 // Every error is written whole and handed to the script's _ERRORMESSAGE, however often it

@@ -266,10 +266,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
                    "print(call(error, {'next'}, 'x'))",
                    "nil\n1\t1\tagain\nE: next\nnil\n"},
-        ScriptCase{"NotTheOverflowOfARecursion",
+        ScriptCase{"TheOverflowOfARecursionOutsideEveryHandlerOnce",
                    "function f() f() end\nprint(call(f, {}, 'x'))\n"
                    "function g() dostring('g()') end\nprint(call(g, {}, 'x'))",
-                   "nil\n\n"},
+                   "E: stack overflow\nnil\nE: stack overflow\n\n"},
         ScriptCase{"RaisedEachTimeByCallsOwnHandler",
                    "n = 0\nprint(call(error, {'out'}, 'x', function(m) n = n + 1 error(m) end))\n"
                    "print(n > 50, n < 300)\nprint(call(error, {'after'}, 'x'))",
