@@ -242,8 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 // An error raised inside _ERRORMESSAGE goes to _ERRORMESSAGE again, nested in the call that
-// raised it, until the stack runs out: the overflow is handed on, and an error in that last call
-// ends the chain; the protected call then goes on as after any error.
+// raised it, until the stack runs out: the call for the overflow has no room, so the handler
+// never sees it, nor the overflow of a script's own recursion; the protected call then goes on
+// as after any error.
 INSTANTIATE_TEST_SUITE_P(
     ErrorsInsideTheErrorHandler, Lua40Scripts,
     testing::Values(
@@ -264,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(error, {'out'}, 'x'))\nprint(n > 50, n < 300, last)\n"
                    "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
                    "print(call(error, {'next'}, 'x'))",
-                   "nil\n1\t1\tstack overflow\nE: next\nnil\n"},
+                   "nil\n1\t1\tagain\nE: next\nnil\n"},
+        ScriptCase{"TheOverflowOfARecursionOutsideEveryHandlerOnce",
+                   "function f() f() end\nprint(call(f, {}, 'x'))\n"
+                   "function g() dostring('g()') end\nprint(call(g, {}, 'x'))",
+                   "E: stack overflow\nnil\nE: stack overflow\n\n"},
         ScriptCase{"RaisedEachTimeByCallsOwnHandler",
                    "n = 0\nprint(call(error, {'out'}, 'x', function(m) n = n + 1 error(m) end))\n"
                    "print(n > 50, n < 300)\nprint(call(error, {'after'}, 'x'))",
@@ -279,9 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: out\nE: caught\nnil\nnil\n"}),
     CaseName);
 
-// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes:
-// the overflow that ends a chain too, and the error raised while the overflow is handed on,
-// which reaches no _ERRORMESSAGE.
+// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes,
+// the overflow that ends the chain too, which reaches no _ERRORMESSAGE.
 TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
   testsupport::DebugCapture log;
   SetLogSwitch(true);
@@ -311,11 +315,11 @@ TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
       messages.push_back("in: out");
     } else {
       // The chain is as deep as the stack lets it be: the error whose call overflows it is
-      // written, then the overflow is handed on once.
+      // written, then the overflow.
       EXPECT_GT(calls, 50);
       EXPECT_LT(calls, 300);
-      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls - 1, 0)), "again");
-      messages.insert(messages.end(), {"stack overflow", "again"});
+      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls, 0)), "again");
+      messages.push_back("stack overflow");
     }
     EXPECT_EQ(log.text(), written(messages)) << chain.name;
   }
