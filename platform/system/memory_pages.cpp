@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace platform {
 
@@ -73,7 +72,7 @@ void* PageCache::Take() {
   return PageAt(run, index);
 }
 
-void PageCache::Give(void* page) {
+void PageCache::Give(void* page) noexcept {
   std::lock_guard lock(m_Mutex);
   Run* run = RunOf(page);
   const std::uint32_t bit = std::uint32_t{1}
@@ -123,7 +122,8 @@ void PageCache::File(Run* run) {
 
 // Down to the bound in as few calls as can be: first the runs with no page out, each unmapped
 // whole, then the runs with the most kept pages, each span of adjacent free pages released in one
-// call (with those released before, which costs nothing more).
+// call (with those released before, which costs nothing more). It runs inside a script state's
+// free path, where nothing may throw: it takes no memory of its own.
 void PageCache::Trim() {
   const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
   for (RingLink* link = m_Kept.previous; link != &m_Kept && m_PagesKept > bound;) {
@@ -135,32 +135,30 @@ void PageCache::Trim() {
     m_System.unmap(run, kRunPages * m_PageBytes);
     --m_Runs;
   }
-  if (m_PagesKept <= bound) return;
-  std::vector<Run*> runs;
-  for (RingLink* link = m_Kept.next; link != &m_Kept; link = link->next) {
-    runs.push_back(static_cast<Run*>(link));
-  }
-  std::stable_sort(runs.begin(), runs.end(), [](const Run* a, const Run* b) {
-    return __builtin_popcount(a->kept) > __builtin_popcount(b->kept);
-  });
-  for (Run* run : runs) {
-    if (m_PagesKept <= bound) break;
-    m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
-    std::uint32_t free = run->free;
-    while (free != 0) {
-      const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
-      const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
-      const std::uint32_t span = past < 32
-                                     ? (std::uint32_t{1} << past) - (std::uint32_t{1} << first)
-                                     : ~((std::uint32_t{1} << first) - 1);
-      if ((run->kept & span) != 0) {
-        m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
-      }
-      free &= ~span;
+  // A pass for each count of kept pages, most first; a run released leaves the ring.
+  for (int most = kRunPages - 1; most > 0 && m_PagesKept > bound; --most) {
+    for (RingLink* link = m_Kept.next; link != &m_Kept && m_PagesKept > bound;) {
+      auto* run = static_cast<Run*>(link);
+      link = link->next;
+      if (__builtin_popcount(run->kept) == most) Release(run);
     }
-    run->kept = 0;
-    File(run);
   }
+}
+
+// Every kept page of `run` given to the system, a span of adjacent free pages per call.
+void PageCache::Release(Run* run) {
+  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+  std::uint32_t free = run->free;
+  while (free != 0) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
+    const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
+    const std::uint32_t span = past < 32 ? (std::uint32_t{1} << past) - (std::uint32_t{1} << first)
+                                         : ~((std::uint32_t{1} << first) - 1);
+    if ((run->kept & span) != 0) m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
+    free &= ~span;
+  }
+  run->kept = 0;
+  File(run);
 }
 
 }  // namespace platform

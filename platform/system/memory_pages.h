@@ -51,8 +51,9 @@ class PageCache {
 
   // A page, its bytes undefined; null when the system maps no more, with nothing changed.
   void* Take();
-  // A page Take answered.
-  void Give(void* page);
+  // A page Take answered. Called from a script state's free path (a collection, a state's
+  // close): it takes no memory and never throws.
+  void Give(void* page) noexcept;
 
   std::size_t PagesOut() const;
   std::size_t PagesKept() const;  // given back and still resident
@@ -67,6 +68,7 @@ class PageCache {
   char* PageAt(Run* run, unsigned index) const;
   void File(Run* run);
   void Trim();
+  void Release(Run* run);
 
   const std::size_t m_PageBytes;
   const std::size_t m_KeptPages;

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/allocation_counters.h"
+
 namespace {
 
 TEST(MemoryPages, RunsAreAlignedZeroedAndApart) {
@@ -61,18 +63,24 @@ constexpr std::size_t kPageBytes = 4096;
 
 // The system's calls as a cache makes them, counted: runs from the C library's heap, refused from
 // the `refuseFrom`-th on (none when 0), released bytes overwritten so that a page released while
-// it was out shows.
+// it was out shows. The calls take nothing from the C++ heap, which a test may refuse.
 struct CountedSystem {
   static inline std::size_t maps = 0;
   static inline std::size_t refuseFrom = 0;
   static inline std::size_t unmaps = 0;
   static inline std::size_t releases = 0;
-  static inline std::set<std::uintptr_t> released;  // pages, once each
+  static inline std::vector<std::uintptr_t> released;  // pages, as often as released
   static inline std::size_t runsOut = 0;
 
   static void Reset() {
     maps = refuseFrom = unmaps = releases = runsOut = 0;
     released.clear();
+    released.reserve(1 << 16);
+  }
+  static std::size_t PagesReleased() {
+    std::vector<std::uintptr_t> pages = released;
+    std::sort(pages.begin(), pages.end());
+    return static_cast<std::size_t>(std::unique(pages.begin(), pages.end()) - pages.begin());
   }
   static platform::PageCache::System Calls() {
     return {[](std::size_t bytes) -> void* {
@@ -90,7 +98,7 @@ struct CountedSystem {
             [](void* pages, std::size_t bytes) {
               ++releases;
               for (std::size_t at = 0; at < bytes; at += kPageBytes) {
-                released.insert(reinterpret_cast<std::uintptr_t>(pages) + at);
+                released.push_back(reinterpret_cast<std::uintptr_t>(pages) + at);
               }
               std::memset(pages, 0xEE, bytes);
             }};
@@ -164,7 +172,7 @@ TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
       for (void* page : given) cache.Give(page);
       const std::size_t bound = std::max(kKept, out.size());
       EXPECT_LE(cache.PagesKept(), bound + platform::PageCache::kRunPages);
-      EXPECT_EQ(CountedSystem::released.size() + cache.PagesKept(), given.size());
+      EXPECT_EQ(CountedSystem::PagesReleased() + cache.PagesKept(), given.size());
       // Pages given back in address order go back many to a call; in a random order, fewer
       // than a call each, as spans join those released before.
       EXPECT_LE((CountedSystem::releases + CountedSystem::unmaps) * (shuffled ? 2 : 16),
@@ -193,6 +201,37 @@ TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
         << "runs with nothing out given back page by page";
     EXPECT_LE(cache.PagesKept(), platform::PageCache::kRunPages);
     EXPECT_EQ(cache.Runs(), CountedSystem::runsOut);
+  }
+  EXPECT_EQ(CountedSystem::runsOut, 0u);
+}
+
+// Pages are given back inside a script state's free path (a collection's sweep, a state's close),
+// where an exception ends the process: past the bound, with a page out in every run and every
+// allocation of the C++ heap refused, the cache still gives its spans back, in place.
+TEST(MemoryPages, GivingBackTakesNoMemory) {
+  CountedSystem::Reset();
+  {
+    platform::PageCache cache(kPageBytes, 0, CountedSystem::Calls());
+    std::vector<void*> pages;
+    for (std::size_t i = 0; i < 8 * kPagesPerRun; ++i) pages.push_back(cache.Take());
+    std::vector<void*> given;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (i % kPagesPerRun != 0) given.push_back(pages[i]);
+    }
+    bool threw = false;
+    g_FailAllocations = 1 << 30;
+    for (void* page : given) {
+      try {
+        cache.Give(page);
+      } catch (...) {
+        threw = true;
+      }
+    }
+    g_FailAllocations = 0;
+    EXPECT_FALSE(threw) << "giving back took memory";
+    EXPECT_GT(CountedSystem::releases, 0u);
+    EXPECT_LE(cache.PagesKept(), 8 + platform::PageCache::kRunPages);
+    for (std::size_t i = 0; i < pages.size(); i += kPagesPerRun) cache.Give(pages[i]);
   }
   EXPECT_EQ(CountedSystem::runsOut, 0u);
 }
