@@ -145,13 +145,36 @@ TEST(MemoryPages, PagesGivenBackAreTakenAgainBeforeANewRun) {
   EXPECT_EQ(CountedSystem::runsOut, 0u) << "runs the cache did not unmap when it ended";
 }
 
-// Many pages given back past the bound, in address order and in a random one: the cache keeps no
-// more than its bound (plus a run's worth), gives the rest back in few calls (a run of adjacent
-// pages each, or a whole run), never touches a page out, and what it gave back is taken again
-// before a new run is mapped.
-TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
+// What the cache may keep before it gives memory back, with `out` pages out: twice its bound and
+// a run.
+std::size_t Trigger(std::size_t keptPages, std::size_t out) {
+  const std::size_t bound = std::max(keptPages, out);
+  return bound + std::max(platform::PageCache::kRunPages, bound);
+}
+
+// One page taken and given back again, as a state's later calls hand pages across, until the
+// cache keeps no more than `most`; answers the pages handed.
+std::size_t HandAcrossUntil(platform::PageCache& cache, std::size_t most) {
+  std::size_t handed = 0;
+  while (cache.PagesKept() > most && handed < 1000000) {
+    void* page = cache.Take();
+    if (page == nullptr) break;
+    cache.Give(page);
+    handed += 2;
+  }
+  return handed;
+}
+
+// Many pages given back past the bound, in address order and in a random one, as a collection's
+// sweep gives them: the cache makes one call to the system for every kPace pages handed across,
+// each giving back a whole run or the longest span it can, so a large drop costs a call per
+// megabyte, not one each few pages; later calls bring what it keeps back within its bound at
+// that pace. It never touches a page out, and what it gave back is taken again before a new run
+// is mapped.
+TEST(MemoryPages, PagesPastTheBoundGoBackAtAPace) {
   constexpr std::size_t kKept = 8;
   constexpr std::size_t kRuns = 12;
+  constexpr std::size_t kPace = platform::PageCache::kPace;
   for (const bool shuffled : {false, true}) {
     SCOPED_TRACE(shuffled ? "random order" : "address order");
     CountedSystem::Reset();
@@ -170,14 +193,14 @@ TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
       std::sort(given.begin(), given.end());
       if (shuffled) std::shuffle(given.begin(), given.end(), std::mt19937(3));
       for (void* page : given) cache.Give(page);
-      const std::size_t bound = std::max(kKept, out.size());
-      EXPECT_LE(cache.PagesKept(), bound + platform::PageCache::kRunPages);
+      const auto calls = [] { return CountedSystem::releases + CountedSystem::unmaps; };
+      EXPECT_LE(calls() * kPace, given.size()) << "memory given back a few pages per call";
+      EXPECT_GT(calls(), 0u);
+      const std::size_t afterDrop = calls();
+      const std::size_t handed = HandAcrossUntil(cache, Trigger(kKept, out.size()));
+      EXPECT_LE(cache.PagesKept(), Trigger(kKept, out.size())) << "kept past the bound for good";
+      EXPECT_LE((calls() - afterDrop) * kPace, handed + kPace) << "later calls not paced";
       EXPECT_EQ(CountedSystem::PagesReleased() + cache.PagesKept(), given.size());
-      // Pages given back in address order go back many to a call; in a random order, fewer
-      // than a call each, as spans join those released before.
-      EXPECT_LE((CountedSystem::releases + CountedSystem::unmaps) * (shuffled ? 2 : 16),
-                given.size())
-          << "memory given back a page per call";
       for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_TRUE(PageHolds(out[i], static_cast<std::uint8_t>(i))) << "a page out was released";
       }
@@ -188,7 +211,7 @@ TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
   }
 }
 
-// A run with no page out, past the bound, is unmapped whole; the pages given back last are kept.
+// A run with no page out, past the bound, is unmapped whole, before any span is released.
 TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
   CountedSystem::Reset();
   {
@@ -196,9 +219,9 @@ TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
     std::vector<void*> pages;
     for (std::size_t i = 0; i < 4 * kPagesPerRun; ++i) pages.push_back(cache.Take());
     for (void* page : pages) cache.Give(page);
+    HandAcrossUntil(cache, platform::PageCache::kRunPages);
     EXPECT_GE(CountedSystem::unmaps, 2u);
-    EXPECT_LE(CountedSystem::releases + CountedSystem::unmaps, 4u)
-        << "runs with nothing out given back page by page";
+    EXPECT_EQ(CountedSystem::releases, 0u) << "runs with nothing out given back page by page";
     EXPECT_LE(cache.PagesKept(), platform::PageCache::kRunPages);
     EXPECT_EQ(cache.Runs(), CountedSystem::runsOut);
   }
@@ -206,8 +229,8 @@ TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
 }
 
 // Pages are given back inside a script state's free path (a collection's sweep, a state's close),
-// where an exception ends the process: past the bound, with a page out in every run and every
-// allocation of the C++ heap refused, the cache still gives its spans back, in place.
+// where an exception ends the process: with a page out in every run and every allocation of the
+// C++ heap refused, the cache gives spans back past its bound, at its pace and all at once.
 TEST(MemoryPages, GivingBackTakesNoMemory) {
   CountedSystem::Reset();
   {
@@ -219,21 +242,47 @@ TEST(MemoryPages, GivingBackTakesNoMemory) {
       if (i % kPagesPerRun != 0) given.push_back(pages[i]);
     }
     bool threw = false;
+    std::size_t paced = 0;
     g_FailAllocations = 1 << 30;
-    for (void* page : given) {
-      try {
-        cache.Give(page);
-      } catch (...) {
-        threw = true;
-      }
+    try {
+      for (void* page : given) cache.Give(page);
+      paced = CountedSystem::releases;
+      cache.GiveBackKept();
+    } catch (...) {
+      threw = true;
     }
     g_FailAllocations = 0;
     EXPECT_FALSE(threw) << "giving back took memory";
-    EXPECT_GT(CountedSystem::releases, 0u);
-    EXPECT_LE(cache.PagesKept(), 8 + platform::PageCache::kRunPages);
+    EXPECT_GT(paced, 0u);
+    EXPECT_EQ(cache.PagesKept(), 0u);
     for (std::size_t i = 0; i < pages.size(); i += kPagesPerRun) cache.Give(pages[i]);
   }
   EXPECT_EQ(CountedSystem::runsOut, 0u);
+}
+
+// A thread that took pages gives back every page the cache keeps as it ends, once the cache is
+// told to: a worker's state leaves nothing resident behind the worker; without it the cache
+// keeps its bound.
+TEST(MemoryPages, AThreadsEndGivesBackWhatTheCacheKeeps) {
+  for (const bool told : {false, true}) {
+    SCOPED_TRACE(told ? "told" : "not told");
+    CountedSystem::Reset();
+    {
+      platform::PageCache cache(kPageBytes, 64, CountedSystem::Calls());
+      if (told) cache.GiveBackAsThreadsEnd();
+      void* stays = cache.Take();
+      std::thread([&cache] {
+        std::vector<void*> pages;
+        for (std::size_t i = 0; i < 2 * kPagesPerRun; ++i) pages.push_back(cache.Take());
+        for (void* page : pages) cache.Give(page);
+      }).join();
+      // The thread's pages filled the first run after `stays`, a second and one of a third.
+      EXPECT_EQ(cache.PagesKept(), told ? 0u : 2 * kPagesPerRun);
+      EXPECT_EQ(CountedSystem::runsOut, told ? 1u : 3u) << "a run with nothing out left mapped";
+      cache.Give(stays);
+    }
+    EXPECT_EQ(CountedSystem::runsOut, 0u);
+  }
 }
 
 // A run the system refuses answers null and changes nothing: the pages out keep their bytes, and
