@@ -53,10 +53,16 @@ lua_State* NewLuaState() {
   return L;
 }
 
-CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() {
+CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() { return PagesOf(SystemCache()); }
+
+platform::PageCache& CScriptBlockPool::SystemCache() {
   // Never ended: a state may close as the process ends, after any static object.
-  static auto* const cache = new platform::PageCache(kPageBytes, kCachedPages);
-  return PagesOf(*cache);
+  static auto* const cache = [] {
+    auto* made = new platform::PageCache(kPageBytes, kCachedPages);
+    made->GiveBackAsThreadsEnd();
+    return made;
+  }();
+  return *cache;
 }
 
 CScriptBlockPool::PageSource CScriptBlockPool::PagesOf(platform::PageCache& cache) {

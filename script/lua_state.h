@@ -56,6 +56,9 @@ class CScriptBlockPool {
   };
   static PageSource SystemPages();
   static PageSource PagesOf(platform::PageCache& cache);
+  // The process's cache of script pages. A thread that took pages from it gives back every page
+  // it keeps as the thread ends.
+  static platform::PageCache& SystemCache();
   // Pages given back kept by the process's cache at least (2 MiB), beyond as many as are out.
   static constexpr std::size_t kCachedPages = 64;
 

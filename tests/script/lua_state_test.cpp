@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -546,6 +547,18 @@ TEST(ScriptBlockPool, StatesClosedAndMadeTakeTheSamePagesAgain) {
     }
   }
   EXPECT_EQ(HeapRuns::runsOut, 0u);
+}
+
+// A state made, run and closed on a worker thread over the process's cache: once the worker has
+// ended, the cache keeps none of the pages its state used.
+TEST(ScriptBlockPool, AWorkersStateLeavesNoPagesBehindTheWorker) {
+  std::thread([] {
+    lua_State* L = NewStateOver(new Pool);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_dostring(L, "local t = {} for i = 1, 20000 do t[i] = {i, 'w' .. i} end"), 0);
+    lua_close(L);
+  }).join();
+  EXPECT_EQ(Pool::SystemCache().PagesKept(), 0u);
 }
 
 // A run refused while a script builds its data: the script fails with a memory error as on any
