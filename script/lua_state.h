@@ -28,7 +28,8 @@ lua_State* NewLuaState();
 // touched (the collector frees blocks it has not read, a table's parts), and a class hands out the
 // lowest free block of one page until the page is used up, then goes on with the next page that has
 // free blocks. So blocks made one after another lie side by side however long the state lives, and
-// the collector's sweep, which reads every object, reads memory in order. Pages whose blocks are
+// the collector's sweep, which reads every object, reads memory in order; and a small state's class
+// touches no more of its page than its live blocks and garbage fill at once. Pages whose blocks are
 // all free are kept for any class to cut again up to a multiple of the pages in use; the rest go
 // back to the page source. A refused page leaves the pool as it was. A pool serves one state (a
 // state is never used by two threads at once).

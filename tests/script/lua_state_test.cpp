@@ -165,6 +165,32 @@ TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
   }
 }
 
+// Blocks made and freed in turn with a few live at once, as a small state's strings come and go:
+// the class takes its lowest free block again, so its page is touched no further than the blocks
+// live at once reach, within its first system page, where a search carried on to the page's end
+// touched all of it.
+TEST(ScriptBlockPool, AClassTakesItsLowestFreeBlockAgain) {
+  for (const std::size_t size : {16, 48, 200, 256}) {
+    SCOPED_TRACE("blocks of " + std::to_string(size));
+    Pool pool;
+    std::vector<void*> live;
+    std::uintptr_t furthest = 0;
+    for (int i = 0; i < 5000; ++i) {
+      void* block = pool.Allocate(nullptr, 0, size);
+      ASSERT_NE(block, nullptr);
+      furthest = std::max(furthest, reinterpret_cast<std::uintptr_t>(block) % Pool::kPageBytes);
+      live.push_back(block);
+      if (live.size() > 8) {
+        pool.Allocate(live.front(), size, 0);
+        live.erase(live.begin());
+      }
+    }
+    EXPECT_LT(furthest + size, 4096u) << "the page touched past the blocks live at once";
+    EXPECT_EQ(pool.HeldPages(), 1u);
+    for (void* block : live) pool.Allocate(block, size, 0);
+  }
+}
+
 // A state over a pool builds and drops tables, strings and closures through several collections,
 // then closes; its pool ends with the last block (the checking tree reports any page left).
 TEST(ScriptBlockPool, AStateOverAPoolRunsAndEndsItsPool) {
