@@ -57,7 +57,7 @@ void PageCache::GiveBackAsThreadsEnd() {
   static_assert(sizeof(pthread_key_t) == sizeof m_ThreadKey);
   pthread_key_t key;
   if (m_ThreadsGiveBack || pthread_key_create(&key, [](void* cache) {
-                             static_cast<PageCache*>(cache)->GiveBackKept();
+                             static_cast<PageCache*>(cache)->AtThreadsEnd();
                            }) != 0) {
     return;
   }
@@ -129,6 +129,20 @@ void PageCache::Pace() {
 void PageCache::GiveBackKept() noexcept {
   std::lock_guard lock(m_Mutex);
   Trim(0);
+}
+
+// Every run with no page out goes back whole, a call each; the spans among pages still out, a call
+// for each few pages, only once no more pages are out than the cache keeps at least: while other
+// threads' states are busy, the pages beside theirs are soon taken again, and a thread ending
+// among them would make a call for each few pages it used.
+void PageCache::AtThreadsEnd() noexcept {
+  std::lock_guard lock(m_Mutex);
+  for (RingLink* link = m_Kept.next; link != &m_Kept;) {
+    auto* run = static_cast<Run*>(link);
+    link = link->next;
+    if (run->free == kRunsPages) Unmap(run);
+  }
+  if (m_PagesOut <= m_KeptPages) Trim(0);
 }
 
 // The most kept pages one call can give back: a run with no page out, unmapped whole (the least

@@ -62,9 +62,10 @@ class PageCache {
 
   // Every kept page back to the system. Takes no memory.
   void GiveBackKept() noexcept;
-  // From now on a thread that took a page gives back every kept page as it ends, as the C library
-  // gives back a thread's own heap: pages a worker's state used do not outlive the worker. For a
-  // cache that outlives every thread taking from it; none when the system has no key for it.
+  // From now on a thread that took a page gives back, as it ends, every run with no page out and,
+  // once no more pages are out than keptPages, every kept page, as the C library gives back a
+  // thread's own heap: pages a worker's state used do not outlive the worker. For a cache that
+  // outlives every thread taking from it; none when the system has no key for it.
   void GiveBackAsThreadsEnd();
 
   std::size_t PagesOut() const;
@@ -80,6 +81,7 @@ class PageCache {
   char* PageAt(Run* run, unsigned index) const;
   void File(Run* run);
   void Pace();
+  void AtThreadsEnd() noexcept;
   void GiveBackMost();
   void Trim(std::size_t bound);
   void Unmap(Run* run);

@@ -260,26 +260,42 @@ TEST(MemoryPages, GivingBackTakesNoMemory) {
   EXPECT_EQ(CountedSystem::runsOut, 0u);
 }
 
-// A thread that took pages gives back every page the cache keeps as it ends, once the cache is
-// told to: a worker's state leaves nothing resident behind the worker; without it the cache
-// keeps its bound.
+// A thread that took pages, once the cache is told, gives back as it ends every run with no page
+// out and, once few pages are out (no more than the cache keeps at least), every page it keeps: a
+// worker's state leaves nothing resident behind the worker; while many pages are out, the pages
+// beside them stay for the busy states, given back without a call for each few pages. Untold,
+// the cache keeps its bound.
 TEST(MemoryPages, AThreadsEndGivesBackWhatTheCacheKeeps) {
-  for (const bool told : {false, true}) {
-    SCOPED_TRACE(told ? "told" : "not told");
+  constexpr std::size_t kKept = 64;
+  struct Case {
+    bool told;
+    std::size_t stayOut;  // pages taken before the thread's and kept out
+    std::size_t kept;     // after the thread's end
+    std::size_t runs;
+    std::size_t releases;  // calls for spans beside pages out
+  };
+  // The thread takes two runs' worth after those staying out and gives them back: one page out
+  // fills the first run with 30 of the thread's, a second whole and one page of a third; 70 out
+  // fill two runs and 8 pages of a third, which the thread's 23 fill, a fourth whole and 8 pages
+  // of a fifth.
+  for (const Case c : {Case{false, 1, 2 * kPagesPerRun, 3, 0}, Case{true, 1, 0, 1, 1},
+                       Case{true, 70, kPagesPerRun - 8, 3, 0}}) {
+    SCOPED_TRACE(std::string(c.told ? "told, " : "untold, ") + std::to_string(c.stayOut) + " out");
     CountedSystem::Reset();
     {
-      platform::PageCache cache(kPageBytes, 64, CountedSystem::Calls());
-      if (told) cache.GiveBackAsThreadsEnd();
-      void* stays = cache.Take();
+      platform::PageCache cache(kPageBytes, kKept, CountedSystem::Calls());
+      if (c.told) cache.GiveBackAsThreadsEnd();
+      std::vector<void*> stay;
+      for (std::size_t i = 0; i < c.stayOut; ++i) stay.push_back(cache.Take());
       std::thread([&cache] {
         std::vector<void*> pages;
         for (std::size_t i = 0; i < 2 * kPagesPerRun; ++i) pages.push_back(cache.Take());
         for (void* page : pages) cache.Give(page);
       }).join();
-      // The thread's pages filled the first run after `stays`, a second and one of a third.
-      EXPECT_EQ(cache.PagesKept(), told ? 0u : 2 * kPagesPerRun);
-      EXPECT_EQ(CountedSystem::runsOut, told ? 1u : 3u) << "a run with nothing out left mapped";
-      cache.Give(stays);
+      EXPECT_EQ(cache.PagesKept(), c.kept);
+      EXPECT_EQ(CountedSystem::runsOut, c.runs) << "a run with nothing out left mapped";
+      EXPECT_EQ(CountedSystem::releases, c.releases);
+      for (void* page : stay) cache.Give(page);
     }
     EXPECT_EQ(CountedSystem::runsOut, 0u);
   }
