@@ -65,7 +65,8 @@ bool CCore::Cursor(std::int32_t slot, const char* spriteFile) {
       return false;
     }
     cursor = made.release();
-    RegisterItem(cursor);
+    // Refused in the shut-down, which ends it: no slot may hold it.
+    if (!RegisterItem(cursor)) return false;
   }
   if (strcasecmp(spriteFile, kExitZoomCursor) == 0) cursor->m_Loop = false;
   CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
