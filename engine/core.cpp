@@ -38,11 +38,11 @@ C3DRendererContext RendererContext() {
   context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
   context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
   if (CCore* core = CCore::Installed()) {
-    context.width = core->m_ScreenWidth;
-    context.height = core->m_ScreenHeight;
-    context.hardware = core->m_HardwareRendering;
-    context.textureFormat = core->m_SpriteTextureFormat;
-    context.displayFormat = core->m_ScreenFormat;
+    context.width = core->Display().m_ScreenWidth;
+    context.height = core->Display().m_ScreenHeight;
+    context.hardware = core->Display().m_HardwareRendering;
+    context.textureFormat = core->Display().m_SpriteTextureFormat;
+    context.displayFormat = core->Display().m_ScreenFormat;
     context.open = [core](const std::string& name) {
       return core->Files().OpenStream(name.c_str(), std::ios::in | std::ios::binary);
     };
@@ -53,7 +53,7 @@ C3DRendererContext RendererContext() {
 CFontManager::ScreenSize FontScreen() {
   const CCore* core = CCore::Installed();
   if (core == nullptr) return {};
-  return {core->m_ScreenWidth, core->m_ScreenHeight};
+  return {core->Display().m_ScreenWidth, core->Display().m_ScreenHeight};
 }
 
 }  // namespace

@@ -57,7 +57,9 @@ class CVideoItem;
 // through the named calls below, grouped by concern as the sources are (core_startup.cpp,
 // core_frame.cpp, core_pages.cpp, core_levels.cpp, core_cursors.cpp, core_registry.cpp), so this
 // header says what another layer may touch. scripts/check-layers refuses a public field here.
-class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput {
+// The display's facts are the engine object's own, written as the display opens: every other
+// reader has them through Display(), read only.
+class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
   struct CCursorEntry {

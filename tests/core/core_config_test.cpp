@@ -101,7 +101,7 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
     const CCore core(Config(c.file));
     EXPECT_EQ(CCoreTestPeer::DevMode(core), c.devMode) << c.name;
     EXPECT_EQ(CCoreTestPeer::ScriptDebugger(core), c.debugger) << c.name;
-    EXPECT_EQ(core.m_FullScreen, c.fullScreen) << c.name;
+    EXPECT_EQ(core.Display().m_FullScreen, c.fullScreen) << c.name;
     EXPECT_EQ(CCoreTestPeer::InstallPath(core), c.installPath) << c.name;
   }
 }
@@ -110,7 +110,7 @@ TEST_F(CoreConfigTest, MissingFileGivesDefaults) {
   const CCore core(m_Dir / "absent.ini");
   EXPECT_FALSE(CCoreTestPeer::DevMode(core));
   EXPECT_FALSE(CCoreTestPeer::ScriptDebugger(core));
-  EXPECT_FALSE(core.m_FullScreen);
+  EXPECT_FALSE(core.Display().m_FullScreen);
   EXPECT_FALSE(core.LogSwitch());
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "absent.ini"));  // reading creates nothing
 }
@@ -313,7 +313,7 @@ TEST_F(CoreConfigTest, AFileBeyondTheCeilingGivesItsFirstOptionsAndIsSaidOnce) {
   CCore core(path);
   EXPECT_TRUE(CCoreTestPeer::DevMode(core));
   EXPECT_TRUE(CCoreTestPeer::ScriptDebugger(core));
-  EXPECT_TRUE(core.m_FullScreen);
+  EXPECT_TRUE(core.Display().m_FullScreen);
   std::string text;
   EXPECT_TRUE(core.GetOption("LOG", text));
   EXPECT_EQ(text, "1");
