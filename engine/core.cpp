@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -57,15 +56,6 @@ CFontManager::ScreenSize FontScreen() {
 }
 
 }  // namespace
-
-CCore* CCore::GetInstance() {
-  if (s_Instance == nullptr) {
-    CCore* core = new (std::nothrow) CCore();
-    if (core == nullptr) return nullptr;
-    Install(core);
-  }
-  return s_Instance;
-}
 
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
