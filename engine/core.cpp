@@ -116,21 +116,21 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
 
 namespace {
 
-// Why the file kept its old value, as the log line says it.
+// Why the file kept its old value, in the log line's own language.
 std::string RefusalText(platform::ProfileRefusal refusal) {
   switch (refusal) {
     case platform::ProfileRefusal::kWouldNotReadBack:
-      return "the value would not read back as written";
+      return "la valeur ne se relirait pas telle qu'ecrite";
     case platform::ProfileRefusal::kPastCeiling:
-      return "the file is past its ceiling of " + std::to_string(kCeilingProfileBytes) +
-             " bytes, or the write would take it past";
+      return "le fichier depasse son plafond de " + std::to_string(kCeilingProfileBytes) +
+             " octets, ou l'ecriture le lui ferait depasser";
     case platform::ProfileRefusal::kLockHeld:
-      return "another game held the file past the wait";
+      return "un autre jeu a tenu le fichier au-dela de l'attente";
     case platform::ProfileRefusal::kNone:
     case platform::ProfileRefusal::kUnwritable:
       break;
   }
-  return "the file cannot be read or replaced";
+  return "le fichier ne peut etre ni lu ni remplace";
 }
 
 }  // namespace
@@ -173,8 +173,8 @@ bool CCore::SetConfigString(std::string_view section, std::string_view key,
   }
   m_Unwritten.push_back({std::string(section), std::string(key), std::string(value)});
   WriteLog(
-      "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s : %s; the game keeps "
-      "the new value until it ends !\n",
+      "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s : %s; le jeu garde la "
+      "nouvelle valeur jusqu'a sa fin !\n",
       std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str(),
       RefusalText(refusal).c_str());
   return false;

@@ -629,8 +629,8 @@ TEST_F(OptionsMenuTest, AfterARefusedWriteThePageReopensWithTheValuesInEffect) {
     bool pastCeiling;  // else the lock is held by another game
     const char* why;
   } cases[] = {
-      {"config.ini past its ceiling", true, "past its ceiling"},
-      {"its lock held by another game", false, "another game held the file past the wait"},
+      {"config.ini past its ceiling", true, "depasse son plafond"},
+      {"its lock held by another game", false, "un autre jeu a tenu le fichier"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
