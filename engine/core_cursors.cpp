@@ -108,8 +108,3 @@ void CCore::ShowCursor(bool show) {
 }
 
 void CCore::CenterView(bool on) { m_MouseCentring = m_CenterMouseOption && on; }
-
-void CCore::SetCurInterface(CInterface* interface) {
-  m_CurInterface = interface;
-  if (interface != nullptr) interface->ShowDraggedItem(m_CursorVisibility.m_Shown);
-}

@@ -93,7 +93,8 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   EXPECT_EQ(CCoreTestPeer::ProcessorMHz(core), 1000u);
   EXPECT_EQ(core.Files().GetDataFolder(), "datas\\");
   // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
-  for (const C3DCamera* camera : {&core.m_ScreenCamera, &core.m_InterfaceCamera}) {
+  for (const C3DCamera* camera :
+       {&core.Display().m_ScreenCamera, &core.Display().m_InterfaceCamera}) {
     EXPECT_EQ(camera->m_CenterX, 320.0f);
     EXPECT_EQ(camera->m_Clip.m_Bottom, 479);
     EXPECT_EQ(camera->m_Clip.m_Right, 639);
@@ -389,11 +390,11 @@ TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
     m_Log.Clear();
     ASSERT_TRUE(core.CreateWindow());
     EXPECT_TRUE(m_Log.Has(c.open)) << testing::PrintToString(m_Log.Entries());
-    EXPECT_EQ(core.m_HardwareRendering, c.hal);
-    EXPECT_EQ(core.m_ScreenFormat.GetId(), c.screenId);
-    EXPECT_EQ(core.m_SpriteTextureFormat.GetId(), c.textureId);
-    EXPECT_EQ(core.m_PanoramaTextureFormat.GetId(), c.textureId);
-    EXPECT_EQ(core.m_HighResolution, c.highResolution);
+    EXPECT_EQ(core.Display().m_HardwareRendering, c.hal);
+    EXPECT_EQ(core.Display().m_ScreenFormat.GetId(), c.screenId);
+    EXPECT_EQ(core.Display().m_SpriteTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.Display().m_PanoramaTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.Display().m_HighResolution, c.highResolution);
     EXPECT_TRUE(CCoreTestPeer::ApplicationActive(core));
     std::string written;
     core.GetOption("bUse32BitsScreen", written);

@@ -34,8 +34,6 @@
 #include "framework/input.h"
 #include "framework/input_recorder.h"
 #include "platform/debugger/full_path.h"
-#include "script/script_binding.h"
-#include "scriptapi/script_api.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/png_frame.h"
@@ -295,9 +293,6 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   GameRun run = Start("--frames 5");
   client.join();
   ::unsetenv("XDG_RUNTIME_DIR");
-  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
-    GTEST_SKIP() << "the menu screen is not part of the program yet";
-  }
   ASSERT_NO_FATAL_FAILURE(Check(run)) << why;
 
   const auto has = [&seen](const std::string& text) {
@@ -379,21 +374,10 @@ constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kResumeGameY = 364;
 constexpr std::int32_t kOptionsY = 420;
 
-// Whether the scripts have the function: the demo's objects need "CreateVyxItem". The game's
-// own table, which its script host installs only in the game's process.
-bool ScriptsHave(const std::string& name) {
-  return std::any_of(ScriptApiTableBegin(), ScriptApiTableEnd(),
-                     [&name](const ScriptApiEntry& entry) {
-                       return entry.m_Name == name && entry.m_Wrapper != nullptr;
-                     });
-}
-
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
 // its pictures and a screenshot, then goes back to the end of the row. Without a CUPS server both
 // go to PDF files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
   GameRun run = Start("--no-intro --replay 'Seq\\book_scene.rec' --frames 3");
@@ -494,8 +478,6 @@ constexpr Area kDialogA = {187, 498, 622, 582};
 constexpr Area kZoomer = {318, 120, 696, 498};
 
 TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   struct Expected {
     Area area;
     std::uint32_t colour;  // 0: light text
@@ -760,8 +742,6 @@ class DemoPageTest : public GameProgramTest {
 // 400, one line a credit line with the blank lines between them. A replay ends with its last
 // record, so a move closes the wait.
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = DropAndRun("scroll", "wait 8000\nmove 401 200\n"));
   const std::vector<std::uint32_t>& pixels = run.frame;
@@ -800,8 +780,6 @@ TEST_F(DemoPageTest, TheCreditsOpenedOverTheOpenInventoryShowNoInventoryBar) {
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
 TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run =
                               DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n"));
@@ -824,7 +802,6 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 // makes its panel of screen items and hands them to the page: all of it in the last frame, and
 // no item error in the log.
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
-  if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
   testsupport::ExpectMainPagePanel(run.frame);
@@ -891,8 +868,6 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
 // Subtitles switched off in the options page: the key's line played next shows no text in its
 // box; with the box left on, the same line shows its text.
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   for (const bool off : {true, false}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
@@ -925,8 +900,6 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
 // load equals the one logged after the save, the key is back in box 0 and the save lies in the
 // player's folder of the run.
 TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
   Sequence sequence;
@@ -1569,8 +1542,6 @@ TEST_F(DemoPlacesTest, ASubtitleEndedDoesNotComeBackAfterTheCredits) {
 
 // The zoomer's red square closes it: the lamp opened on the looking glass leaves the screen.
 TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   WriteSequence(m_Dir, "close.rec",
                 "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
                 "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"

@@ -61,9 +61,10 @@ class ApiPagesTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
-    m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     ASSERT_TRUE(m_Interface->Create(""));
     CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     m_Api->m_MakePage = [](const char* name) -> CModule* {

@@ -644,8 +644,9 @@ TEST_F(LevelTest, FramesCompareWithoutCaseAndTheLaterWins) {
 }
 
 TEST_F(LevelTest, CamerasTakeTheScreenAndFixedDistances) {
-  m_Core->m_ScreenWidth = 800;
-  m_Core->m_ScreenHeight = 600;
+  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+  facts.m_ScreenWidth = 800;
+  facts.m_ScreenHeight = 600;
   FrameDbCamera first;
   first.Name = "Cam";
   first.FieldOfView = 1.0f;

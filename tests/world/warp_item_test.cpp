@@ -44,9 +44,10 @@ class WarpItemTest : public uitest::SpriteTest {
     CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
     MousePosition = {};
     MouseDelta = {};
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
-    m_Core->m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     BackBuffer.Destroy();
     BackBuffer.Initialize(800, 600, CPixelFormat(kPixelFormatA8R8G8B8), 0);
   }
@@ -67,7 +68,7 @@ class WarpItemTest : public uitest::SpriteTest {
   // A new item, with no panorama loaded before, for faces of `format`.
   void NewItemFor(const CPixelFormat& format) {
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = format;
     m_Item = std::make_unique<CWarpItem>();
   }
   // An item made as the registry's creater makes it, over a panorama of the given face size.
@@ -229,7 +230,7 @@ TEST_F(WarpItemTest, TheConverterFollowsTheGreenMask) {
   } cases[] = {{CPixelFormat(kPixelFormatR5G6B5), 11}, {CPixelFormat(kPixelFormatR5G5B5), 10}};
   for (const auto& c : cases) {
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = c.format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
     MakeItem(64);
     const CSoftTexture& face = CWarpItem::Statics().m_Faces[2].m_SoftTexture;
     ASSERT_EQ(face.BytesPerPixel(), 2u);
@@ -268,7 +269,7 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.m_GreenMask);
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = c.format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
     m_Item = std::make_unique<CWarpItem>();
     ASSERT_TRUE(m_Item->Loadpanorama("Pano\\G.jp6"));
     CJP6Loader loader;
@@ -424,7 +425,7 @@ TEST_F(WarpItemTest, LoadsKeepTheirHelperThreadsUntilTheStaticsEnd) {
 }
 
 TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
-  m_Core->m_HardwareRendering = true;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
   MakeItem(768);
   const CWarpStatics& s = CWarpItem::Statics();
   for (const CFaceTexture& face : s.m_Faces) {
@@ -663,7 +664,7 @@ namespace {
 TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
   auto device = std::make_shared<render3dtest::RecordingDevice>();
   CDirect3DDevice::Set(device);
-  m_Core->m_HardwareRendering = true;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
   MakeItem(64);
   device->m_Calls.clear();
   m_Item->Draw();
