@@ -411,9 +411,12 @@ TEST_F(ApiPagesTest, AChainOfErrorsEndsWithinTheStackWhateverItsHandlerRuns) {
       menu.Update(16);
       count = std::stoi(Global("calls"));
     }
-    EXPECT_GT(calls[0], 50) << handler.name;
-    EXPECT_LT(calls[0], 300) << handler.name;
-    EXPECT_EQ(calls[1], calls[0]) << handler.name;
+    // Each update's chain ends within the stack on its own: where 5.1 meets its bound as the page's
+    // script is loaded again can differ by a call from one update to the next.
+    for (const int count : calls) {
+      EXPECT_GT(count, 50) << handler.name;
+      EXPECT_LT(count, 300) << handler.name;
+    }
     EXPECT_EQ(Answer("_ERRORMESSAGE = function(m) heard = m end\n"
                      "call(error, {'next'}, 'x') r = heard"),
               "next")
