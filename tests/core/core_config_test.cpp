@@ -220,7 +220,8 @@ TEST_F(CoreConfigTest, LogLinesReachTheTerminalOnlyWhereADebuggerListens) {
 }
 
 // A refused write says why in its line: the file past its ceiling, its lock held by another
-// game past the wait, or a value the file could not give back.
+// game past the wait, or a value the file could not give back as it was set (a line break, blanks
+// around it, enclosing quotes, more than 259 characters).
 TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
   const std::string head = "[OPTION]\nLOG=1\nPad=";
   const std::string full = head + std::string(kCeilingProfileBytes - head.size() - 1, 'p') + "\n";
@@ -229,7 +230,7 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
     const char* what;
     std::string file;
     bool holdLock;
-    const char* value;
+    std::string value;
     std::string why;
   } cases[] = {
       {"past the ceiling", full, false, "new",
@@ -237,6 +238,10 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
       {"held by another game", "[OPTION]\nLOG=1\n", true, "new",
        "another game held the file past the wait"},
       {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline", "would not read back"},
+      {"in quotes", "[OPTION]\nLOG=1\n", false, "\"new\"", "would not read back"},
+      {"with a blank after", "[OPTION]\nLOG=1\n", false, "new ", "would not read back"},
+      {"longer than the buffer", "[OPTION]\nLOG=1\n", false, std::string(260, 'n'),
+       "would not read back"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,6 +264,10 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
     EXPECT_NE(line.find("[OPTION] nVolume dans " + path.string()), std::string::npos) << line;
     EXPECT_NE(line.find(c.why), std::string::npos) << line;
     EXPECT_TRUE(ReadFile(path) == c.file);
+    // The run goes on with the value as it was set, in the callers' buffer of 259 characters.
+    std::string text;
+    EXPECT_TRUE(core->GetOption("nVolume", text));
+    EXPECT_EQ(text, c.value.substr(0, 259));
     CCore::SetInstance(nullptr);
   }
 }
