@@ -148,8 +148,10 @@ std::size_t CCore::UnwrittenIndex(std::string_view section, std::string_view key
 bool CCore::GetConfigString(std::string_view section, std::string_view key,
                             std::string& text) const {
   const std::size_t unwritten = UnwrittenIndex(section, key);
+  // A value the file refused is answered as the game set it, in the callers' buffer: the file's
+  // reading rules would change what it refused for reading back changed.
   text = unwritten < m_Unwritten.size()
-             ? platform::ProfileValueAsRead(m_Unwritten[unwritten].value)
+             ? m_Unwritten[unwritten].value.substr(0, platform::kProfileBufferSize - 1)
              : platform::GetProfileString(section, key, "", m_ConfigPath);
   return !text.empty();
 }

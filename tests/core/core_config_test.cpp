@@ -221,8 +221,9 @@ TEST_F(CoreConfigTest, LogLinesReachTheTerminalOnlyWhereADebuggerListens) {
 }
 
 // A refused write says why in its line, in the line's own language: the file past its ceiling,
-// its lock held by another game past the wait, a value the file could not give back, or a file
-// that cannot be written at all.
+// its lock held by another game past the wait, a value the file could not give back as it was set
+// (a line break, blanks around it, enclosing quotes, more than 259 characters), or a file that
+// cannot be written at all.
 TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
   const std::string head = "[OPTION]\nLOG=1\nPad=";
   const std::string full = head + std::string(kCeilingProfileBytes - head.size() - 1, 'p') + "\n";
@@ -231,7 +232,7 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
     const char* what;
     std::optional<std::string> file;  // none: its folder is gone
     bool holdLock;
-    const char* value;
+    std::string value;
     std::string why;
   } cases[] = {
       {"past the ceiling", full, false, "new",
@@ -240,6 +241,12 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
       {"held by another game", "[OPTION]\nLOG=1\n", true, "new",
        "un autre jeu a tenu le fichier au-dela de l'attente"},
       {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"in quotes", "[OPTION]\nLOG=1\n", false, "\"new\"",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"with a blank after", "[OPTION]\nLOG=1\n", false, "new ",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"longer than the buffer", "[OPTION]\nLOG=1\n", false, std::string(260, 'n'),
        "la valeur ne se relirait pas telle qu'ecrite"},
       {"in a folder that is gone", std::nullopt, false, "new",
        "le fichier ne peut etre ni lu ni remplace"},
@@ -266,6 +273,10 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
                   path.string() + " : " + c.why +
                   "; le jeu garde la nouvelle valeur jusqu'a sa fin !\n");
     if (c.file) EXPECT_TRUE(ReadFile(path) == *c.file);
+    // The run goes on with the value as it was set, in the callers' buffer of 259 characters.
+    std::string text;
+    EXPECT_TRUE(core->GetOption("nVolume", text));
+    EXPECT_EQ(text, c.value.substr(0, 259));
     CCore::SetInstance(nullptr);
   }
 }

@@ -398,19 +398,31 @@ TEST_F(HnmAudio, AStreamLengthPast32BitsStillClocksThePicturesToTheEnd) {
   EXPECT_GE(m_Player.GetPlayIndex(), kFrames - 8);
 }
 
-// A timing of 6554 or 65535 would make one frame's sound last 33 s or 5 min: the rate is read
-// as a frame a second, so a block holds a second of sound and the stream's buffer 32 seconds.
-TEST_F(HnmAudio, ASlowTimingBoundsTheSoundOfAFrameToASecond) {
+// A timing above 200 is a movie slower than a frame a second: it plays at 200 / timing, a frame's
+// block holding that frame's sound (two seconds at 400), as long as the stream's 32 blocks fit
+// in any sound stream's buffer; past that (five minutes a frame at 65535) the movie plays its
+// pictures at that rate, silent, with error 12.
+TEST_F(HnmAudio, ASlowTimingPlaysAtItsRateWithTheSoundOfItsFrames) {
   constexpr int kFrames = 4;
   const std::string ogg = EncodeOgg(Tone(22050 * (kFrames + 2), 1), 1, 22050);
   ASSERT_FALSE(ogg.empty());
-  for (const std::uint16_t timing : {6554, 65535}) {
-    SCOPED_TRACE(timing);
+  const struct {
+    std::uint16_t timing;
+    std::int32_t played;
+    std::uint32_t bytesPerFrame;
+  } cases[] = {
+      {400, kHnmOk, 22050u * 2 * 2},
+      {65535, kHnmSoundDecoder, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timing);
     const std::string movie =
-        Announcing(SoundMovie(SplitHnmOggSound(ogg, kFrames, 22050), "OG"), kFrames, timing);
-    ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
-    EXPECT_EQ(m_Player.GetFramesPerSecond(), 1.0f);
-    EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 22050u * 2);
+        Announcing(SoundMovie(SplitHnmOggSound(ogg, kFrames, 22050), "OG"), kFrames, c.timing);
+    ASSERT_EQ(OpenAndPlay(movie), c.played);
+    EXPECT_FLOAT_EQ(m_Player.GetFramesPerSecond(), 200.0f / c.timing);
+    EXPECT_EQ(m_Player.HasSound(), c.played == kHnmOk);
+    if (c.played == kHnmOk) EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), c.bytesPerFrame);
+    EXPECT_TRUE(m_Player.IsRunning());
     m_Player.Close();
   }
 }
