@@ -1,5 +1,11 @@
 #include "core/file_manager.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -117,10 +123,25 @@ struct CFileManager::HandleRecord {
   std::string m_Name;
   std::shared_ptr<CBigFile> m_Archive;
   int m_ArchiveHandle = -1;
+  // A loose file opened for reading alone.
+  int m_Descriptor = -1;
+  // A loose file opened by a mode that writes, read and written through stdio. One opened by a
+  // "w" mode is written beside its place and put there whole when closed.
   std::FILE* m_File = nullptr;
-  // A loose file opened by a writing mode is written beside its place and put there whole when
-  // closed; m_File is its stream.
   std::unique_ptr<platform::PartialFile> m_Written;
+
+  // A handle that only reads (a loose file opened for reading alone, an archive entry) reads
+  // through a buffer of its own: a small read, a move within what was read, the position and the
+  // size cost no system call, and the file is read in reads of the buffer's size. The size is
+  // asked once, at the open, and the handle reads the file as long as it was then.
+  std::mutex m_Lock;  // the sound refill may read a handle another thread moves
+  std::int64_t m_Size = 0;
+  std::int64_t m_Position = 0;
+  bool m_Ended = false;  // a read came short; a seek clears it
+  std::unique_ptr<std::uint8_t[]> m_Buffer;
+  std::int64_t m_BufferAt = 0;  // file position of the buffer's first byte
+  std::uint32_t m_Buffered = 0;
+  std::int64_t m_EntryAt = 0;  // where the archive entry's own position stands
 
   HandleRecord() = default;
   HandleRecord(const HandleRecord&) = delete;
@@ -131,6 +152,7 @@ struct CFileManager::HandleRecord {
     } else if (m_File != nullptr) {
       std::fclose(m_File);
     }
+    if (m_Descriptor >= 0) ::close(m_Descriptor);
     if (m_Archive && m_ArchiveHandle > 0) m_Archive->Close(m_ArchiveHandle);
   }
 
@@ -138,6 +160,17 @@ struct CFileManager::HandleRecord {
   // is a data file: a folder, a FIFO or a link of the name is passed over as a name that holds
   // nothing, and never waited on.
   bool OpenLoose(const std::string& path, const char* mode) {
+    if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
+      m_Descriptor = platform::OpenRegular(platform::ResolveDataPath(path), O_RDONLY);
+      struct stat info {};
+      if (m_Descriptor >= 0 && ::fstat(m_Descriptor, &info) == 0) {
+        m_Size = info.st_size;
+        return true;
+      }
+      if (m_Descriptor >= 0) ::close(m_Descriptor);
+      m_Descriptor = -1;
+      return false;
+    }
     if (mode[0] != 'w') {
       m_File = platform::OpenDataFile(path, mode);
       return m_File != nullptr;
@@ -151,6 +184,112 @@ struct CFileManager::HandleRecord {
     m_File = written->File();
     m_Written = std::move(written);
     return true;
+  }
+  bool OpenEntry(const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
+    int handle = 0;
+    if (archive->Open(entryName.c_str(), &handle, kBigFileBinaryMode) == 0 || handle <= 0) {
+      return false;
+    }
+    m_Archive = archive;
+    m_ArchiveHandle = handle;
+    m_Size = std::max(archive->GetSize(handle), 0);
+    return true;
+  }
+
+  std::uint32_t Read(void* buffer, std::uint32_t count) {
+    std::lock_guard lock(m_Lock);
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    const auto capacity = static_cast<std::uint32_t>(std::min<std::int64_t>(m_Size, kReadBuffer));
+    std::uint32_t delivered = 0;
+    while (delivered < count) {
+      const std::int64_t inBuffer = m_Position - m_BufferAt;
+      if (inBuffer >= 0 && inBuffer < m_Buffered) {
+        const auto n = static_cast<std::uint32_t>(
+            std::min<std::int64_t>(m_Buffered - inBuffer, count - delivered));
+        std::memcpy(out + delivered, m_Buffer.get() + inBuffer, n);
+        delivered += n;
+        m_Position += n;
+        continue;
+      }
+      if (m_Position >= m_Size) break;
+      const auto left = static_cast<std::uint32_t>(
+          std::min<std::int64_t>(m_Size - m_Position, std::numeric_limits<std::uint32_t>::max()));
+      const std::uint32_t wanted = count - delivered;
+      if (wanted >= capacity) {
+        // As much as the buffer holds or more: straight into the caller's memory.
+        const std::uint32_t n = Fetch(m_Position, out + delivered, std::min(wanted, left));
+        delivered += n;
+        m_Position += n;
+        break;
+      }
+      if (!m_Buffer) m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+      m_BufferAt = m_Position;
+      m_Buffered = Fetch(m_Position, m_Buffer.get(), std::min(capacity, left));
+      if (m_Buffered == 0) break;
+    }
+    if (delivered < count) m_Ended = true;
+    return delivered;
+  }
+
+  // A loose file as fseek: an offset from the end is added to it, a position past the end is
+  // taken and another origin refused. An archive entry as the archive: an offset from the end
+  // counts back from it, another origin stands at the start, and nothing outside the entry is
+  // taken.
+  bool Seek(std::int32_t offset, int origin) {
+    std::lock_guard lock(m_Lock);
+    std::int64_t target = 0;
+    if (m_Archive) {
+      if (origin == 0 || origin == 1) target = (origin == 0 ? 0 : m_Position) + offset;
+      if (origin == 2) target = m_Size - offset;
+      if (target < 0 || target > m_Size) return false;
+    } else {
+      if (origin < 0 || origin > 2) return false;
+      target = (origin == 0 ? 0 : origin == 1 ? m_Position : m_Size) + offset;
+      if (target < 0) return false;
+    }
+    m_Position = target;
+    m_Ended = false;
+    return true;
+  }
+  std::int32_t Tell() {
+    std::lock_guard lock(m_Lock);
+    return m_Position > std::numeric_limits<std::int32_t>::max()
+               ? -1
+               : static_cast<std::int32_t>(m_Position);
+  }
+  std::int32_t Size() {
+    std::lock_guard lock(m_Lock);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(m_Size, std::numeric_limits<std::int32_t>::max()));
+  }
+  bool Ended() {
+    std::lock_guard lock(m_Lock);
+    return m_Ended;
+  }
+
+ private:
+  static constexpr std::int64_t kReadBuffer = 65536;
+
+  // Up to `count` bytes at file position `at`; fewer where the file or the entry's stream ends.
+  std::uint32_t Fetch(std::int64_t at, std::uint8_t* out, std::uint32_t count) {
+    if (m_Archive) {
+      if (m_EntryAt != at) {
+        if (m_Archive->Seek(m_ArchiveHandle, static_cast<std::int32_t>(at), 0) == 0) return 0;
+        m_EntryAt = at;
+      }
+      std::uint32_t got = 0;
+      m_Archive->Read(m_ArchiveHandle, out, count, &got);
+      m_EntryAt += got;
+      return got;
+    }
+    std::uint32_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(m_Descriptor, out + got, count - got, at + got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::uint32_t>(n);
+    }
+    return got;
   }
 };
 
@@ -361,7 +500,7 @@ std::uint32_t CFileManager::TakeHandle() {
 }
 
 CFileManager::RecordPtr CFileManager::FindRecord(std::uint32_t handle) const {
-  std::shared_lock lock(m_HandleLock);
+  std::lock_guard lock(m_HandleLock);
   const auto it = m_Handles.find(handle);
   return it == m_Handles.end() ? nullptr : it->second;
 }
@@ -373,14 +512,7 @@ bool CFileManager::Open(std::uint32_t& handle, const char* name, const char* mod
   auto record = std::make_shared<HandleRecord>();
   auto loose = [&](const std::string& path) { return record->OpenLoose(path, mode); };
   auto entry = [&](const std::shared_ptr<CBigFile>& archive, const std::string& entryName) {
-    int archiveHandle = 0;
-    if (archive->Open(entryName.c_str(), &archiveHandle, kBigFileBinaryMode) == 0 ||
-        archiveHandle <= 0) {
-      return false;
-    }
-    record->m_Archive = archive;
-    record->m_ArchiveHandle = archiveHandle;
-    return true;
+    return record->OpenEntry(archive, entryName);
   };
   bool opened;
   {
@@ -401,9 +533,7 @@ std::uint32_t CFileManager::Read(std::uint32_t handle, void* buffer, std::uint32
   if (record->m_File != nullptr) {
     return static_cast<std::uint32_t>(std::fread(buffer, 1, count, record->m_File));
   }
-  std::uint32_t delivered = 0;
-  record->m_Archive->Read(record->m_ArchiveHandle, buffer, count, &delivered);
-  return delivered;
+  return record->Read(buffer, count);
 }
 
 std::int32_t CFileManager::Write(std::uint32_t handle, const void* buffer, std::uint32_t count) {
@@ -419,31 +549,28 @@ std::int32_t CFileManager::Write(std::uint32_t handle, const void* buffer, std::
 bool CFileManager::Seek(std::uint32_t handle, std::int32_t offset, int origin) {
   const RecordPtr record = FindRecord(handle);
   if (!record) return false;
-  if (record->m_File != nullptr) {
-    // As fseek, which refuses an origin it does not know.
-    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (origin < 0 || origin > 2) return false;
-    return fseeko(record->m_File, offset, kWhence[origin]) == 0;
-  }
-  return record->m_Archive->Seek(record->m_ArchiveHandle, offset, origin) != 0;
+  if (record->m_File == nullptr) return record->Seek(offset, origin);
+  // As fseek, which refuses an origin it does not know.
+  static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (origin < 0 || origin > 2) return false;
+  return fseeko(record->m_File, offset, kWhence[origin]) == 0;
 }
 
 std::int32_t CFileManager::Tell(std::uint32_t handle) {
   const RecordPtr record = FindRecord(handle);
   if (!record) return -1;
-  if (record->m_File != nullptr) {
-    const off_t position = ftello(record->m_File);
-    return position < 0 || position > std::numeric_limits<std::int32_t>::max()
-               ? -1
-               : static_cast<std::int32_t>(position);
-  }
-  return record->m_Archive->Tell(record->m_ArchiveHandle);
+  if (record->m_File == nullptr) return record->Tell();
+  const off_t position = ftello(record->m_File);
+  return position < 0 || position > std::numeric_limits<std::int32_t>::max()
+             ? -1
+             : static_cast<std::int32_t>(position);
 }
 
 std::int32_t CFileManager::GetSize(std::uint32_t handle) {
   const RecordPtr record = FindRecord(handle);
   if (!record) return 0;
-  if (record->m_File == nullptr) return record->m_Archive->GetSize(record->m_ArchiveHandle);
+  if (record->m_File == nullptr) return record->Size();
+  // A file being written changes its size as it goes.
   std::FILE* file = record->m_File;
   const off_t position = ftello(file);
   if (position < 0 || fseeko(file, 0, SEEK_END) != 0) return 0;
@@ -458,7 +585,7 @@ bool CFileManager::IsEof(std::uint32_t handle) {
   const RecordPtr record = FindRecord(handle);
   if (!record) return true;
   if (record->m_File != nullptr) return std::feof(record->m_File) != 0;
-  return record->m_Archive->IsEof(record->m_ArchiveHandle) != 0;
+  return record->Ended();
 }
 
 std::string CFileManager::NameOf(std::uint32_t handle) {

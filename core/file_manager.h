@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,10 +83,20 @@ class CFileManager {
   // regular files (a folder, a FIFO or a link of the name is passed over, never waited on); a
   // writing mode ("wb") writes a new file in the first candidate folder that exists, put in
   // place whole when the handle is closed. Archive entries are read as bytes whatever the mode.
+  //
+  // A handle that only reads (a loose file opened by "r" or "rb", any archive entry) reads in
+  // reads of 64 KB into a buffer of its own, so that a small read, a seek within what was read,
+  // the position and the size cost no system call. Its size is asked once, at the open, and it
+  // reads the file as long as it was then: bytes another program appends later are not read, a
+  // file cut after the open ends where it is cut, and bytes changed in place are read as they
+  // stand when their part of the file is read (what the buffer holds keeps what was read). The
+  // game's own writers put a new file in place whole, so a handle open on the old one reads the
+  // old one to its end.
   bool Open(std::uint32_t& handle, const char* name, const char* mode);
-  // Bytes delivered; 0 for an unknown handle, a null buffer or a count of 0.
+  // Bytes delivered; 0 for an unknown handle, a null buffer or a count of 0. A read that
+  // delivers fewer bytes than asked sets the end (IsEof) until the next seek.
   std::uint32_t Read(std::uint32_t handle, void* buffer, std::uint32_t count);
-  // Bytes written to a loose file; 0 for an archive entry, a null buffer or a count of 0;
+  // Bytes written to a loose file; 0 for a handle that only reads, a null buffer or a count of 0;
   // -1 for an unknown handle.
   std::int32_t Write(std::uint32_t handle, const void* buffer, std::uint32_t count);
   // Origin 0 start, 1 current, 2 end. For an archive entry origin 2 counts the offset back from
@@ -153,8 +162,10 @@ class CFileManager {
   std::int32_t m_Language = 0;
 
   // A reader thread (the sound refill) looks handles up while the main thread opens and closes
-  // others. Records are shared, so one closed under a running read is freed after the read.
-  mutable std::shared_mutex m_HandleLock;
+  // others. Records are shared, so one closed under a running read is freed after the read. The
+  // lock is held for a lookup alone, never across a read: a plain mutex costs a small read far
+  // less than a shared one.
+  mutable std::mutex m_HandleLock;
   std::map<std::uint32_t, RecordPtr> m_Handles;
   std::uint32_t m_NextHandle = 1;
 };

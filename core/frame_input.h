@@ -24,12 +24,12 @@ class CFrameInput {
   // The hover claim of the frame and the previous frame's hover: "ZCN" or "SPW" and the name of
   // the item under the mouse. The current scene empties the claim before its items update and
   // makes it the previous hover afterwards. Copies: a handler may change them meanwhile.
-  std::string GetHoverClaim() const { return m_FocusZone; }
-  std::string GetPreviousHover() const { return m_FocusItem; }
-  bool HasHoverClaim() const { return !m_FocusZone.empty(); }
-  void SetHoverClaim(std::string claim) { m_FocusZone = std::move(claim); }
-  void SetPreviousHover(std::string hover) { m_FocusItem = std::move(hover); }
-  void CarryHoverClaim() { m_FocusItem = m_FocusZone; }
+  std::string GetHoverClaim() const { return m_HoverClaim; }
+  std::string GetPreviousHover() const { return m_PreviousHover; }
+  bool HasHoverClaim() const { return !m_HoverClaim.empty(); }
+  void SetHoverClaim(std::string claim) { m_HoverClaim = std::move(claim); }
+  void SetPreviousHover(std::string hover) { m_PreviousHover = std::move(hover); }
+  void CarryHoverClaim() { m_PreviousHover = m_HoverClaim; }
   // The scene tells the hovered item its leave at its next update.
   bool FocusResetRequested() const { return m_ResetFocus; }
   void SetFocusReset(bool requested) { m_ResetFocus = requested; }
@@ -62,8 +62,8 @@ class CFrameInput {
   bool m_RightButton = false;
   bool m_PreviousLeftButton = false;
   bool m_PreviousRightButton = false;
-  std::string m_FocusZone;
-  std::string m_FocusItem;
+  std::string m_HoverClaim;
+  std::string m_PreviousHover;
   bool m_ResetFocus = false;
   bool m_CursorOverActiveItem = false;
   bool m_CursorOverride = false;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -38,11 +37,11 @@ C3DRendererContext RendererContext() {
   context.textureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
   context.displayFormat = CPixelFormat(kPixelFormatR5G6B5);
   if (CCore* core = CCore::Installed()) {
-    context.width = core->m_ScreenWidth;
-    context.height = core->m_ScreenHeight;
-    context.hardware = core->m_HardwareRendering;
-    context.textureFormat = core->m_SpriteTextureFormat;
-    context.displayFormat = core->m_ScreenFormat;
+    context.width = core->Display().m_ScreenWidth;
+    context.height = core->Display().m_ScreenHeight;
+    context.hardware = core->Display().m_HardwareRendering;
+    context.textureFormat = core->Display().m_SpriteTextureFormat;
+    context.displayFormat = core->Display().m_ScreenFormat;
     context.open = [core](const std::string& name) {
       return core->Files().OpenStream(name.c_str(), std::ios::in | std::ios::binary);
     };
@@ -53,19 +52,10 @@ C3DRendererContext RendererContext() {
 CFontManager::ScreenSize FontScreen() {
   const CCore* core = CCore::Installed();
   if (core == nullptr) return {};
-  return {core->m_ScreenWidth, core->m_ScreenHeight};
+  return {core->Display().m_ScreenWidth, core->Display().m_ScreenHeight};
 }
 
 }  // namespace
-
-CCore* CCore::GetInstance() {
-  if (s_Instance == nullptr) {
-    CCore* core = new (std::nothrow) CCore();
-    if (core == nullptr) return nullptr;
-    Install(core);
-  }
-  return s_Instance;
-}
 
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
@@ -126,21 +116,21 @@ void CCore::DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect&
 
 namespace {
 
-// Why the file kept its old value, as the log line says it.
+// Why the file kept its old value, in the log line's own language.
 std::string RefusalText(platform::ProfileRefusal refusal) {
   switch (refusal) {
     case platform::ProfileRefusal::kWouldNotReadBack:
-      return "the value would not read back as written";
+      return "la valeur ne se relirait pas telle qu'ecrite";
     case platform::ProfileRefusal::kPastCeiling:
-      return "the file is past its ceiling of " + std::to_string(kCeilingProfileBytes) +
-             " bytes, or the write would take it past";
+      return "le fichier depasse son plafond de " + std::to_string(kCeilingProfileBytes) +
+             " octets, ou l'ecriture le lui ferait depasser";
     case platform::ProfileRefusal::kLockHeld:
-      return "another game held the file past the wait";
+      return "un autre jeu a tenu le fichier au-dela de l'attente";
     case platform::ProfileRefusal::kNone:
     case platform::ProfileRefusal::kUnwritable:
       break;
   }
-  return "the file cannot be read or replaced";
+  return "le fichier ne peut etre ni lu ni remplace";
 }
 
 }  // namespace
@@ -158,8 +148,10 @@ std::size_t CCore::UnwrittenIndex(std::string_view section, std::string_view key
 bool CCore::GetConfigString(std::string_view section, std::string_view key,
                             std::string& text) const {
   const std::size_t unwritten = UnwrittenIndex(section, key);
+  // A value the file refused is answered as the game set it, in the callers' buffer: the file's
+  // reading rules would change what it refused for reading back changed.
   text = unwritten < m_Unwritten.size()
-             ? platform::ProfileValueAsRead(m_Unwritten[unwritten].value)
+             ? m_Unwritten[unwritten].value.substr(0, platform::kProfileBufferSize - 1)
              : platform::GetProfileString(section, key, "", m_ConfigPath);
   return !text.empty();
 }
@@ -183,8 +175,8 @@ bool CCore::SetConfigString(std::string_view section, std::string_view key,
   }
   m_Unwritten.push_back({std::string(section), std::string(key), std::string(value)});
   WriteLog(
-      "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s : %s; the game keeps "
-      "the new value until it ends !\n",
+      "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [%s] %s dans %s : %s; le jeu garde la "
+      "nouvelle valeur jusqu'a sa fin !\n",
       std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str(),
       RefusalText(refusal).c_str());
   return false;

@@ -54,10 +54,13 @@ class CTransition;
 class CVideoItem;
 
 // Every member of state is private: the game's core, the script functions and the tools reach it
-// through the named calls below, grouped by concern as the sources are (core_startup.cpp,
-// core_frame.cpp, core_pages.cpp, core_levels.cpp, core_cursors.cpp, core_registry.cpp), so this
-// header says what another layer may touch. scripts/check-layers refuses a public field here.
-class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput {
+// through the named calls below, so this header says what another layer may touch. The calls are
+// grouped by the source that defines them, which each group's heading names (a heading with no
+// source holds calls defined here). scripts/check-layers refuses a public field here, and a call
+// defined in a source its heading does not name.
+// The display's facts are the engine object's own, written as the display opens: every other
+// reader has them through Display(), read only.
+class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
   struct CCursorEntry {
@@ -114,7 +117,7 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   using CFrameInput::SetPreviousRightButton;
   using CFrameInput::SetRightButton;
 
-  // ---- The instance and start-up (core_instance.cpp, core_startup.cpp, core.cpp) ----
+  // ---- The instance (core_instance.cpp) ----
 
   // The current core; when there is none, a plain core is made and installed. Only the game's
   // code asks it; the hooks a core gives the layers below read Installed and make none. Null when
@@ -128,6 +131,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Forgets the current core without deleting it and zeroes the saved game time.
   static void SFINIT0_StaticMembersInit();
 
+  // ---- The core, its configuration and its log (core.cpp) ----
+
   // Reads the options from "config.ini" beside the program.
   CCore();
   // The same with another configuration file (tests, tools).
@@ -135,6 +140,50 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual ~CCore();
   CCore(const CCore&) = delete;
   CCore& operator=(const CCore&) = delete;
+
+  // The configuration file: a missing key reads as the empty text, a value as at most 259
+  // characters. True when the value is not empty.
+  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
+  // True when the key holds the value; a value it holds already is not written again. A value
+  // the file refuses still holds for the rest of the run (GetConfigString answers it), and each
+  // key so refused is logged once, with why.
+  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
+  // The option store: keys of the section "OPTION".
+  bool GetOption(std::string_view key, std::string& text) const override;
+  bool SetOption(std::string_view key, std::string_view value);
+
+  const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
+  bool DevMode() const override { return m_DevMode; }
+  // The option "SCRIPTDEBUGGER": the scripts wait for the debugger.
+  bool ScriptDebugger() const { return m_ScriptDebugger; }
+  const std::string& InstallPath() const { return m_InstallPath; }
+
+  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
+    m_GameVersionMajor = major;
+    m_GameVersionMinor = minor;
+    m_GameVersionBuild = build;
+  }
+  CGameVersion GameVersion() const {
+    return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
+  }
+
+  // The log switch; the log follows the switch of the installed core and is off without one.
+  bool LogSwitch() const { return m_LogSwitch; }
+  void SetLogSwitch(bool on);
+  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
+  // the debugger output whether a debugger listens: in development mode or with the debugger.
+  void ApplyLogOption();
+
+  // A hook of the game's core: the core's own empties the sprites' animation map; a game's hook
+  // calls it first.
+  virtual void OnGameReInit();
+
+  // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
+  // software on the surface until the 3D renderer draws it.
+  void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
+                         std::uint32_t colour);
+
+  // ---- Start-up, shut-down and the display (core_startup.cpp) ----
 
   // Start-up: every manager, the window and the display from the options. Each failure is
   // logged and answers false at once, leaving what was built in place (Destroy undoes it).
@@ -161,53 +210,22 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // Gives the display window its title, now and at every start-up after.
   void SetWindowTitle(std::string title);
 
-  // The configuration file: a missing key reads as the empty text, a value as at most 259
-  // characters. True when the value is not empty.
-  bool GetConfigString(std::string_view section, std::string_view key, std::string& text) const;
-  // True when the key holds the value; a value it holds already is not written again. A value
-  // the file refuses still holds for the rest of the run (GetConfigString answers it), and each
-  // key so refused is logged once, with why.
-  bool SetConfigString(std::string_view section, std::string_view key, std::string_view value);
-  // The option store: keys of the section "OPTION".
-  bool GetOption(std::string_view key, std::string& text) const override;
-  bool SetOption(std::string_view key, std::string_view value);
-
-  const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
   // What a player can mend when Create fails (a missing folder, an empty configuration), one
   // line each, for the start-up's box; empty when nothing more is known.
   const std::string& StartProblems() const { return m_StartProblems; }
   // The file manager's root as a full path, for messages.
   std::filesystem::path DataFolder() const;
-  bool DevMode() const override { return m_DevMode; }
-  // The option "SCRIPTDEBUGGER": the scripts wait for the debugger.
-  bool ScriptDebugger() const { return m_ScriptDebugger; }
-  const std::string& InstallPath() const { return m_InstallPath; }
-
-  void SetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build) override {
-    m_GameVersionMajor = major;
-    m_GameVersionMinor = minor;
-    m_GameVersionBuild = build;
-  }
-  CGameVersion GameVersion() const {
-    return {m_GameVersionMajor, m_GameVersionMinor, m_GameVersionBuild};
-  }
-
-  // The log switch; the log follows the switch of the installed core and is off without one.
-  bool LogSwitch() const { return m_LogSwitch; }
-  void SetLogSwitch(bool on);
-  // The switch takes the option "LOG": exactly "1" turns it on. The installed core also tells
-  // the debugger output whether a debugger listens: in development mode or with the debugger.
-  void ApplyLogOption();
 
   // The managers the core owns beyond the engine interface's; null before Create makes them.
   CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
   CPrintManager* GetPrintManager() const { return m_PrintManager.get(); }
   CSoundManagerEx* GetSoundManager() const { return m_SoundManager.get(); }
   CInputRecorder* GetInputRecorder() const { return m_InputRecorder.get(); }
-  bool BuildPrintManager();
-  void DestroyPrintManager();
 
-  // ---- Hooks for the game's core; the core's own do nothing or give a neutral answer ----
+  // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
+  CFaceTexture& GetWorkSurface(std::int32_t size) override;
+
+  // ---- Hooks for the game's core, here; the core's own do nothing or give a neutral answer ----
 
   virtual void UpdateInput() {}
   virtual void OnVideoStopped() {}
@@ -217,8 +235,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual void AfterInterfaceDraw() {}
   virtual void BeforeInterfaceDraw() {}
   virtual bool PreCreateWindow() { return true; }
-  // The core's own empties the sprites' animation map; a game's hook calls it first.
-  virtual void OnGameReInit();
   virtual bool ShouldStopVideo(const char* movieFile, std::int32_t value) { return false; }
   virtual std::string Reserved1(const char* argument) { return {}; }
   virtual std::string Reserved2() { return {}; }
@@ -229,28 +245,16 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual CTransition* CreateTransition(std::int32_t kind) { return nullptr; }
   virtual void DestroyTransitions(CTransition* transition) {}
   virtual std::int32_t OnScriptCommand(const char* name, const char* value) { return 0; }
-  // Passes the flag to the current interface's end-of-frame operation: false when the frame
-  // ended early.
-  virtual void PresentFrame(bool completed);
-  // Every registered object gives back, or re-creates, its display resources (display rebuild).
-  virtual void ReleaseItems();
-  virtual void RestoreItems();
-  // Sees every action notification before its script: "SetCursor" selects the cursor slot.
-  virtual void OnItemEvent(std::int32_t handle, const char* name, const char* command,
-                           std::uintptr_t value1, std::uint32_t value2);
 
-  // ---- The frame (core_frame.cpp) ----
+  // ---- The frame and its deferred commands (core_frame.cpp) ----
 
-  // One frame of the frame task (the core is the installed instance).
+  // One frame of the frame task (the core is the installed instance). Its steps, in their order:
+  // VideoStep, MainLoop, ZoneTransitionStep, FrameDispatch (PageStep, MenuStep, SceneStep),
+  // UpdateCursor, ShowFps, TransitionStep, UpdateSound and EndFrame; the steps of the pages and of
+  // the places stand with them.
   static std::int32_t ProcessFrame();
   // The frame's steps; 1 ends the frame.
-  virtual std::int32_t VideoStep();
-  virtual std::int32_t MainLoop();
-  virtual std::int32_t ZoneTransitionStep();
   virtual std::int32_t FrameDispatch();
-  virtual std::int32_t PageStep();
-  virtual std::int32_t MenuStep();
-  virtual std::int32_t SceneStep();
   virtual std::int32_t UpdateCursor();
   virtual std::int32_t ShowFps(CFrameRate& record);
   virtual std::int32_t TransitionStep();
@@ -258,6 +262,9 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   virtual std::int32_t EndFrame();
   // Runs UpdateSound; true.
   virtual bool UpdateSoundNow();
+  // A hook of the game's core: passes the flag to the current interface's end-of-frame
+  // operation: false when the frame ended early.
+  virtual void PresentFrame(bool completed);
 
   // The core's window procedure: sees every message of the display window first.
   static platform::LResult WindowProc(const platform::Message& message);
@@ -273,10 +280,7 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void DevelopmentKeys();
   void SetFlipCountdown(std::int32_t count) { m_FlipCountdown = count; }
 
-  // ---- The command queue, pages, movies and the menu screen (core_pages.cpp) ----
-
   // The deferred commands: each appends one command to the queue.
-  virtual void QueuePuzzle(CModule* page);
   void StopPuzzle();
   virtual bool PlayVideo(const char* file, std::int32_t x, std::int32_t y, std::int32_t width,
                          std::int32_t height, const char* subtitle);
@@ -288,11 +292,18 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   void QueueCommand(CoreCommand command);
   // One pass over the queue; the commands queued meanwhile run in it.
   void RunCommandQueue();
+
+  // ---- Pages, movies and the menu screen (core_pages.cpp) ----
+
+  // The deferred opening of a page: appends one command to the queue.
+  virtual void QueuePuzzle(CModule* page);
   // Closes the current page at once: retired, with its interface. Nothing while the current page
   // is being retired already (its teardown's scripts may ask again).
   virtual void StopPuzzleIm();
-  // Destroys the level named by the level to destroy, or every level when the name is empty.
-  void DestroyLevelIm();
+  // The frame's steps of the movie, the page and the menu screen; 1 ends the frame.
+  virtual std::int32_t VideoStep();
+  virtual std::int32_t PageStep();
+  virtual std::int32_t MenuStep();
 
   bool BuildMenu();
   virtual void InitPuzzle();
@@ -309,6 +320,8 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   CInterface* GetCurInterface() const override { return m_CurInterface; }
   CInterface* GetRootInterface() const { return m_RootInterface; }
   void SetCurInterface(CInterface* interface);
+
+  // ---- The message box the scripts show (core_msg_box.cpp) ----
 
   // The current interface's message box with one button set chosen by the two flags, as the
   // script functions show it; a background named (not empty) becomes the box's for this and later
@@ -336,6 +349,13 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The sequence a clicked zone starts: approach view, change of place, movie.
   void StartZoneTransition(const char* decor, const char* scene, const char* view,
                            const char* movie, const char* approachView) override;
+  // Destroys the level named by the level to destroy, or every level when the name is empty.
+  void DestroyLevelIm();
+  // The frame's steps of the places: the place change, the zone transition and the scene; 1 ends
+  // the frame.
+  virtual std::int32_t MainLoop();
+  virtual std::int32_t ZoneTransitionStep();
+  virtual std::int32_t SceneStep();
 
   // The current place; the texts are null when there is none.
   bool HasCurLevel() const;
@@ -370,6 +390,10 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   CCursorItem* GetCurCursor() const override;
   void ShowCursor(bool show) override;
   void CenterView(bool on);
+  // A hook of the game's core: sees every action notification before its script; "SetCursor"
+  // selects the cursor slot.
+  virtual void OnItemEvent(std::int32_t handle, const char* name, const char* command,
+                           std::uintptr_t value1, std::uint32_t value2);
 
   // ---- The registry of objects and what the core draws and plays (core_registry.cpp) ----
 
@@ -382,6 +406,10 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // An item about to be retired, registered or not: the cursor slots, the follower and the
   // interfaces (inventories, drags) let go of it.
   void ForgetRegisteredObject(const CItem* object);
+  // Hooks of the game's core: every registered object gives back, or re-creates, its display
+  // resources (display rebuild).
+  virtual void ReleaseItems();
+  virtual void RestoreItems();
 
   // Sound managers, not owned, and the four category volumes.
   void RegisterSoundManager(CSoundManagerEx* manager) override;
@@ -411,20 +439,25 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   bool SetStateTransition(bool active);
   bool IsTransitionRunning() const { return m_Transition != nullptr; }
 
-  // The half-transparent box drawn behind a text (right and bottom edges excluded). Drawn in
-  // software on the surface until the 3D renderer draws it.
-  void DrawTextSurface3D(CDirectDrawSurface* surface, const platform::Rect& rect,
-                         std::uint32_t colour);
-  // The work texture of 16, 32, 64 or 128 pixels; the 256-pixel one for any other size.
-  CFaceTexture& GetWorkSurface(std::int32_t size) override;
+  // The print manager, made and ended on its own.
+  bool BuildPrintManager();
+  void DestroyPrintManager();
 
  protected:
+  // ---- The frame and its deferred commands (core_frame.cpp) ----
+
   // Runs command `index` of the queue; true when it ends the pass (a movie item was created).
   // Protected for the subclasses that watch or replace one command (the tests' cores).
   virtual bool RunCommand(std::int32_t type, std::size_t index);
+
+  // ---- Pages, movies and the menu screen (core_pages.cpp) ----
+
   // Retires the pages still held after the page stack was emptied: those never opened. The
   // page fuzzer's core calls it after each input.
   void DeleteLeftoverPages();
+
+  // ---- A running transition, here ----
+
   // A transition the game's core is about to delete: the core stops holding it if it runs.
   void DropTransition(const CTransition* transition) {
     if (transition != nullptr && m_Transition == transition) m_Transition = nullptr;
@@ -434,10 +467,58 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The tests' one way to the state behind the named calls (tests/support/core_test_peer.h).
   friend class CCoreTestPeer;
 
-  // The commands that belong to pages, movies and levels.
+  // ---- The instance (core_instance.cpp) ----
+
+  static void Install(CCore* core);
+  // The same; while no core is installed, the layers below reach `engine` (a test's own).
+  static void Install(CCore* core, CEngineInterface* engine);
+  static void SyncLogGate();
+
+  // ---- The core, its configuration and its log (core.cpp) ----
+
+  // The entry of the key in m_Unwritten, or its size when none.
+  std::size_t UnwrittenIndex(std::string_view section, std::string_view key) const;
+
+  // ---- Start-up, shut-down and the display (core_startup.cpp) ----
+
+  void AddStartProblem(const std::string& line);
+  // The start-up's checks of the configuration file and the data folder.
+  void CheckConfigFile();
+  void CheckDataFolder();
+  // Create's steps, in their order; each false return is a refused start-up, already logged.
+  void StartLogAndOptions();
+  bool OpenGameData(const char* devDataPath, const char* textBank);
+  bool OpenWindowAndInput();
+  bool CreateManagers(const CCreateParams& params);
+  bool CreateRootInterface();
+  void FinishStartUp();
+  void CreateWorkTextures();
+  void DestroyWorkTextures();
+  void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
+
+  // ---- The frame and its deferred commands (core_frame.cpp) ----
+
+  // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
+  static std::int32_t FrameTimeOf(double gameTime);
+  void RunFrame();
+
+  // ---- Pages, movies and the menu screen (core_pages.cpp) ----
+
+  // The commands that belong to pages and movies.
   void OpenQueuedPuzzle(std::size_t index);
   bool PlayVideoCommand(std::size_t index);
   void StopVideoCommand();
+  // A change of place or camera is pending or a movie plays: the view is not drawn.
+  bool PlaceChangeAhead() const;
+  // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
+  // any other value.
+  CModule* FindCreatedPage(const std::string& pointerText) const;
+  // Retires a page the core owns and forgets it.
+  void DeletePage(CModule* page);
+
+  // ---- Levels and places (core_levels.cpp) ----
+
+  // The commands that belong to levels.
   void LoadLevelCommand(std::size_t index);
   void SetLevelCommand(std::size_t index);
   void DestroyLevelCommand(std::size_t index);
@@ -455,40 +536,14 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   // The panorama camera moves to the decor's frame of the current scene.
   void PlacePanoramaCamera();
   void DrawInterface();
-  // A change of place or camera is pending or a movie plays: the view is not drawn.
-  bool PlaceChangeAhead() const;
-  // The page a queued opening names, looked up among the pages handed to QueuePuzzle; null for
-  // any other value.
-  CModule* FindCreatedPage(const std::string& pointerText) const;
-  // Retires a page the core owns and forgets it.
-  void DeletePage(CModule* page);
-
-  // Milliseconds of a game time, wrapping like a 32-bit millisecond counter.
-  static std::int32_t FrameTimeOf(double gameTime);
-  void RunFrame();
-  CCursorItem* CursorInSlot(std::int32_t slot) const;
   // The current scene without a log line when the decor has none.
   CScene* CurScene() const;
-  void CreateWorkTextures();
-  void DestroyWorkTextures();
-  void SetUpCamera(C3DCamera& camera, std::int32_t width, std::int32_t height);
 
-  static void Install(CCore* core);
-  // The same; while no core is installed, the layers below reach `engine` (a test's own).
-  static void Install(CCore* core, CEngineInterface* engine);
-  static void SyncLogGate();
+  // ---- Cursors (core_cursors.cpp) ----
 
-  void AddStartProblem(const std::string& line);
-  // The start-up's checks of the configuration file and the data folder.
-  void CheckConfigFile();
-  void CheckDataFolder();
-  // Create's steps, in their order; each false return is a refused start-up, already logged.
-  void StartLogAndOptions();
-  bool OpenGameData(const char* devDataPath, const char* textBank);
-  bool OpenWindowAndInput();
-  bool CreateManagers(const CCreateParams& params);
-  bool CreateRootInterface();
-  void FinishStartUp();
+  CCursorItem* CursorInSlot(std::int32_t slot) const;
+
+  // ---- The state ----
 
   static CCore* s_Instance;
   // The game time reached when the application last went to the background, in seconds.
@@ -497,7 +552,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
   static bool s_RebuildWindow;
   // The window title the game sets after Create (at most 259 characters).
   static std::string s_WindowTitle;
-
   // The state. The members are built in this order and ended in the reverse one, which the
   // shut-down relies on: keep it when adding one.
   RetiredPtr<CSoundManagerEx> m_SoundManager;
@@ -612,8 +666,6 @@ class CCore : public CEngineInterface, public CDisplayFacts, public CFrameInput 
     std::string section, key, value;
   };
   std::vector<UnwrittenValue> m_Unwritten;
-  // The entry of the key in m_Unwritten, or its size when none.
-  std::size_t UnwrittenIndex(std::string_view section, std::string_view key) const;
   // Set while Destroy runs: what its scripts ask to make (registered objects, the mask, pages,
   // commands, transitions) is refused, as nothing would take it down after them.
   bool m_TearingDown = false;

@@ -65,7 +65,8 @@ bool CCore::Cursor(std::int32_t slot, const char* spriteFile) {
       return false;
     }
     cursor = made.release();
-    RegisterItem(cursor);
+    // Refused in the shut-down, which ends it: no slot may hold it.
+    if (!RegisterItem(cursor)) return false;
   }
   if (strcasecmp(spriteFile, kExitZoomCursor) == 0) cursor->m_Loop = false;
   CCursorEntry& entry = m_CursorTable[static_cast<std::size_t>(slot)];
@@ -107,8 +108,3 @@ void CCore::ShowCursor(bool show) {
 }
 
 void CCore::CenterView(bool on) { m_MouseCentring = m_CenterMouseOption && on; }
-
-void CCore::SetCurInterface(CInterface* interface) {
-  m_CurInterface = interface;
-  if (interface != nullptr) interface->ShowDraggedItem(m_CursorVisibility.m_Shown);
-}

@@ -1,6 +1,7 @@
 // The installed engine object: installing it also installs it as the engine the layers below
 // reach, and the log follows its switch.
 #include <cstdint>
+#include <new>
 
 #include "engine/core.h"
 #include "framework/log.h"
@@ -16,6 +17,15 @@ void CCore::Install(CCore* core, CEngineInterface* engine) {
   s_Instance = core;
   InstallEngine(core != nullptr ? core : engine);
   SyncLogGate();
+}
+
+CCore* CCore::GetInstance() {
+  if (s_Instance == nullptr) {
+    CCore* core = new (std::nothrow) CCore();
+    if (core == nullptr) return nullptr;
+    Install(core);
+  }
+  return s_Instance;
 }
 
 void CCore::SetInstance(CCore* core) {

@@ -1,5 +1,6 @@
-// Pages, the menu screen and movies in the core: the page stack with its commands, the building
-// of the "Menu" screen, the movie commands and the frame steps of the page, the menu and the movie.
+// Pages, the menu screen and movies in the core: the page stack with its commands, the current
+// interface, the building of the "Menu" screen, the movie commands and the frame steps of the
+// page, the menu and the movie.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -303,4 +304,9 @@ std::int32_t CCore::MenuStep() {
     return PlaceChangeAhead() ? 1 : 0;
   }
   return 1;
+}
+
+void CCore::SetCurInterface(CInterface* interface) {
+  m_CurInterface = interface;
+  if (interface != nullptr) interface->ShowDraggedItem(m_CursorVisibility.m_Shown);
 }

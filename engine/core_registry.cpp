@@ -1,5 +1,5 @@
 // The core's registries and smaller services: named objects, sound managers, ignored items, the
-// mask, screen transitions, the print manager, the current place and the random numbers.
+// mask, screen transitions and the print manager.
 #include <strings.h>
 
 #include <algorithm>
@@ -223,75 +223,3 @@ bool CCore::BuildPrintManager() {
 }
 
 void CCore::DestroyPrintManager() { m_PrintManager.reset(); }
-
-bool CCore::HasCurLevel() const { return m_LevelCurrent && m_CurLevel != m_Levels.end(); }
-
-const char* CCore::GetCurLevelName() const {
-  if (!HasCurLevel()) {
-    WriteLog("Erreur( CCore \\ GetCurLevelName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  return m_CurLevel->second->GetName().c_str();
-}
-
-const char* CCore::GetCurLevelFileName() const {
-  if (!HasCurLevel()) {
-    WriteLog("Erreur( CCore \\ GetCurLevelFileName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  return m_CurLevel->second->GetFileName().c_str();
-}
-
-const char* CCore::GetCurDecorName() const {
-  if (!HasCurLevel()) {
-    WriteLog("Erreur( CCore \\ GetCurDecorName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  const CDecor* decor = m_CurLevel->second->GetCurDecorPtr();
-  return decor != nullptr ? decor->GetName().c_str() : nullptr;
-}
-
-const char* CCore::GetCurSceneName() const {
-  if (!HasCurLevel()) {
-    WriteLog("Erreur( CCore \\ GetCurSceneName ) : Erreur curlevel invalide !\n");
-    return nullptr;
-  }
-  const CScene* scene = CurScene();
-  return scene != nullptr ? scene->GetName().c_str() : nullptr;
-}
-
-CDecor* CCore::GetCurDecorPtr() const {
-  return HasCurLevel() ? m_CurLevel->second->GetCurDecorPtr() : nullptr;
-}
-
-CScene* CCore::CurScene() const {
-  CDecor* decor = GetCurDecorPtr();
-  return decor != nullptr ? decor->CurScene() : nullptr;
-}
-
-CScene* CCore::GetCurScenePtr() const {
-  CDecor* decor = GetCurDecorPtr();
-  return decor != nullptr ? decor->GetCurScenePtr() : nullptr;
-}
-
-CModule* CCore::GetCurSceneModule() const { return GetCurScenePtr(); }
-
-std::optional<std::int32_t> CCore::GetCurInterfaceScriptId() const {
-  if (m_CurInterface == nullptr) return std::nullopt;
-  return m_CurInterface->GetScriptId();
-}
-
-C3DFrame* CCore::GetCurViewFrame() const {
-  CScene* scene = GetCurScenePtr();
-  return scene != nullptr ? scene->GetViewFrame() : nullptr;
-}
-
-const CSM3DParams* CCore::FindSpriteAnimSound(const char* sprite, const char* animation) const {
-  CScene* scene = GetCurScenePtr();
-  return scene != nullptr ? scene->FindSpriteAnimSound(sprite, animation) : nullptr;
-}
-
-void CCore::UpdateDecorSounds() {
-  if (CDecor* decor = GetCurDecorPtr()) decor->UpdateSounds();
-}
-

@@ -439,17 +439,21 @@ void CCore::Destroy() {
   }
 
   m_Menu.reset();
-  m_MenuShown = false;
   m_SaveManager.reset();
   DestroyMask();
   FreeTabCursor();
+  // The shut-down's UnInitialize handlers find the database empty.
+  m_DataBase.Clear();
   // The interfaces' scripts and sounds go while the script host is still open.
   if (m_CurInterface != nullptr && m_CurInterface != m_RootInterface) m_CurInterface->Destroy();
   if (m_RootInterface != nullptr) m_RootInterface->Destroy();
 
   m_StringManager.Clear();
   m_ScriptManager.Destroy();
-  m_DataBase.Clear();  // after the host's scripts, which may fill it
+  // Once no script can run: what the handlers above filled or showed again goes too.
+  m_DataBase.Clear();
+  m_MenuShown = false;
+  SetCursorOverride(false);
   services.DeleteFonts(m_FontManager);
   m_FileManager.Reset();
   DestroyPrintManager();

@@ -32,27 +32,24 @@ struct LogState {
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
+  // The lock every game from the folder takes to write a line, beside the file: opened at the
+  // first line and kept open, as a line is written often.
+  platform::KeptFileLock lineLock;
+  // Another game kept the line lock past the wait: until it is had again, lines only try it.
+  bool lineLockKeptElsewhere = false;
   char buffer[kMessageBufferSize];
 };
 
-// The line that ends a full file. Read back from the file, not remembered by a run: another game
-// appending to the same file may have written it.
+// The line that ends a full file, taking it to the ceiling.
 const std::string& FullNotice() {
   static const std::string notice = "The log has reached " + std::to_string(kLogFileCeilingBytes) +
                                     " bytes: the lines that follow are not written to it\n";
   return notice;
 }
 
-// Leaves the stream at its end: a write after a read needs a seek between them.
-bool EndsWithFullNotice(std::FILE* file, std::uint64_t size) {
-  const std::string& notice = FullNotice();
-  if (size < notice.size()) return false;
-  std::string tail(notice.size(), '\0');
-  const bool read = std::fseek(file, static_cast<long>(size - notice.size()), SEEK_SET) == 0 &&
-                    std::fread(tail.data(), 1, tail.size(), file) == tail.size();
-  std::fseek(file, 0, SEEK_END);
-  return read && tail == notice;
-}
+// Lines fill the file up to the notice's room below the ceiling and the notice alone goes past
+// it, so a file is full by its size, which no line's text can give it.
+std::uint64_t LineRoom() { return kLogFileCeilingBytes - FullNotice().size(); }
 
 LogState& Log() {
   static LogState state;
@@ -110,6 +107,51 @@ namespace {
 
 std::atomic<bool> g_TraceSwitch{false};
 
+// Takes the lock under which a game measures the file and appends to it, as one step for every
+// game from the folder. False when another game keeps it past the wait (a game stopped in a
+// debugger there): the line is left out of the file, since that game may still append what it
+// measured, and the lines after it only try the lock until it is had. Where no lock file can be
+// opened (a folder the game cannot write to, something else at its name), no game can take it,
+// and the line is written without it.
+bool LockForLine(LogState& log) {
+  if (!log.lineLock.IsOpen() && !log.lineLock.Open(log.path + ".lock")) return true;
+  if (log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait()) {
+    log.lineLockKeptElsewhere = false;
+    return true;
+  }
+  log.lineLockKeptElsewhere = errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN;
+  return !log.lineLockKeptElsewhere;
+}
+
+void AppendLine(LogState& log, std::string_view text, bool needsNewline) {
+  if (!LockForLine(log)) return;
+  std::FILE* file = platform::OpenRegularFile(log.path, "a");
+  if (file == nullptr) {
+    log.lineLock.Release();
+    return;
+  }
+  // Measured on the file, which another game may write too.
+  const std::uint64_t size = platform::OpenFileSize(file);
+  const std::uint64_t room = LineRoom();
+  if (size <= room) {
+    if (size + text.size() + (needsNewline ? 1 : 0) <= room) {
+      std::fwrite(text.data(), 1, text.size(), file);
+      if (needsNewline) std::fputc('\n', file);
+    } else {
+      // The line that meets the notice's room is cut there, so that the notice takes the file
+      // past the room, which lines never do, however short the next ones are.
+      const std::uint64_t kept = room - size;
+      if (kept > 0) {
+        std::fwrite(text.data(), 1, static_cast<std::size_t>(kept - 1), file);
+        std::fputc('\n', file);
+      }
+      std::fputs(FullNotice().c_str(), file);
+    }
+  }
+  std::fclose(file);
+  log.lineLock.Release();
+}
+
 // One message to the file and, unless it is a trace while the trace switch is off, to the
 // debugger output.
 void Write(bool trace, const char* format, va_list args) {
@@ -128,26 +170,7 @@ void Write(bool trace, const char* format, va_list args) {
     platform::OutputDebugText(text);
     if (needsNewline) platform::OutputDebugText("\n");
   }
-  // Once the notice is written the file takes no more lines from any game, however short: it
-  // would read as if nothing had been left out between them.
-  if (log.fileOutput) {
-    std::FILE* file = log.path.empty() ? nullptr : platform::OpenRegularFile(log.path, "a+");
-    if (file == nullptr) return;
-    // Measured on the file, which another game may write too.
-    const std::uint64_t size = platform::OpenFileSize(file);
-    if (EndsWithFullNotice(file, size)) {
-      std::fclose(file);
-      return;
-    }
-    if (size + text.size() + 1 > kLogFileCeilingBytes) {
-      std::fputs(FullNotice().c_str(), file);
-      std::fclose(file);
-      return;
-    }
-    std::fwrite(text.data(), 1, text.size(), file);
-    if (needsNewline) std::fputc('\n', file);
-    std::fclose(file);
-  }
+  if (log.fileOutput && !log.path.empty()) AppendLine(log, text, needsNewline);
 }
 
 }  // namespace
@@ -175,6 +198,8 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     LogState& log = Log();
     std::lock_guard lock(log.mutex);
     log.debuggerOutput = debuggerOutput;
+    log.lineLock.Close();
+    log.lineLockKeptElsewhere = false;
     if (path == nullptr) {
       log.fileOutput = false;
       log.fileLock.Release();
@@ -218,6 +243,8 @@ void ResetLog() {
   log.fileOutput = true;
   log.debuggerOutput = true;
   log.path.clear();
+  log.lineLock.Close();
+  log.lineLockKeptElsewhere = false;
   log.fileLock.Release();
   g_TraceSwitch = false;
 }

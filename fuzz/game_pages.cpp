@@ -762,7 +762,7 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
     CCoreTestPeer::CurInterface(core) = CCoreTestPeer::RootInterface(core);
   Retire(CCoreTestPeer::RootInterface(core));
   CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = nullptr;
-  core.m_GameInterface = nullptr;
+  core.SetGameInterface(nullptr);
   while (!CCoreTestPeer::RegisteredItems(core).empty()) {
     core.UnRegisterItem(CCoreTestPeer::RegisteredItems(core).back().get());
   }
@@ -816,7 +816,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CCoreTestPeer::SaveManager(core)->Create(4, 0.1f);
   auto* face = new InterfaceQZ();
   CCoreTestPeer::RootInterface(core) = CCoreTestPeer::CurInterface(core) = face;
-  core.m_GameInterface = face;
+  core.SetGameInterface(face);
   if (face->Create("Scp\\Interface.scp")) {
     face->Initialize("Scp\\Interface.scp");
     core.BuildMenu();

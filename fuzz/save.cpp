@@ -19,9 +19,10 @@ CSaveManager& Store() {
   static CScriptSaveManager* store = [] {
     fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
     CCore& core = *CCore::GetInstance();
-    core.m_ScreenWidth = 64;
-    core.m_ScreenHeight = 48;
-    core.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(core);
+    facts.m_ScreenWidth = 64;
+    facts.m_ScreenHeight = 48;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     CCoreTestPeer::InstallPath(core) = (folder.Root() / "install").string();
     auto* made = new CScriptSaveManager();
     made->Create(20, 0.25f);

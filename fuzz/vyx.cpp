@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CGameFolder& folder = fuzz::CGameFolder::Get();
   // 32-bit sprites, files read through the core's file manager, as the game starts the library.
   static const bool ready = [] {
-    CCore::GetInstance()->m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::DisplayFacts(*CCore::GetInstance()).m_SpriteTextureFormat =
+        CPixelFormat(kPixelFormatX8R8G8B8);
     return InitializeVyxLib();
   }();
   if (!ready) std::abort();

@@ -74,15 +74,32 @@ class CGameCore : public CCore {
   void DestroyTransitions(CTransition* transition) override;
   std::int32_t OnScriptCommand(const char* name, const char* value) override;
 
-  InterfaceQZ* m_GameInterface = nullptr;
-  float m_ActiveAmbientStream = 1.0f;
-  // Mirrored into the script globals "bAmbientMusicStream1Initialized" and "...2Initialized" as
-  // the numbers 1 and 0.
-  bool m_AmbientStream1Initialised = false;
-  bool m_AmbientStream2Initialised = false;
+  // The game's interface, made by the start-up; null before.
+  InterfaceQZ* GameInterface() const { return m_GameInterface; }
+  void SetGameInterface(InterfaceQZ* face) { m_GameInterface = face; }
+
+  // The ambient music's state, which the script commands write: the stream that plays, 1 or 2,
+  // and whether each stream was set up; mirrored into the script globals
+  // "nAmbientMusicActiveStream", "bAmbientMusicStream1Initialized" and "...2Initialized".
+  struct AmbientMusic {
+    std::int32_t m_ActiveStream = 1;
+    bool m_Stream1Initialised = false;
+    bool m_Stream2Initialised = false;
+  };
+  const AmbientMusic& GetAmbientMusic() const { return m_AmbientMusic; }
 
  private:
   void SetMsgBoxLook();
+  // The script commands (game_frame.cpp); each answers false to end the command at once.
+  bool RestoreCamCommand(const char* value);
+  bool IncludeCommand(const char* file);
+  bool Stream1InitializedCommand(const char* value);
+  bool Stream2InitializedCommand(const char* value);
+  bool ActiveStreamCommand(const char* value);
+  bool SetupAmbientMusicCommand(const char* value);
+
+  InterfaceQZ* m_GameInterface = nullptr;
+  AmbientMusic m_AmbientMusic;
 
   // Raw button bits of the last frame and the key states of the last check.
   bool m_RawLeft = false;

@@ -42,14 +42,15 @@ constexpr TransitionRow kTransitions[] = {
 
 bool IsOne(const char* value) { return std::strcmp(value, "1") == 0; }
 
-// Each answers false to end the command at once.
-bool RestoreCam(CGameCore& core, const char*) {
-  core.RequestCameraRestore();
+}  // namespace
+
+bool CGameCore::RestoreCamCommand(const char*) {
+  RequestCameraRestore();
   return true;
 }
 
-bool Include(CGameCore& core, const char* file) {
-  lua_State* L = core.Scripts().GetState();
+bool CGameCore::IncludeCommand(const char* file) {
+  lua_State* L = Scripts().GetState();
   if (L == nullptr) return false;
   if (ScriptDevMode()) {
     const std::string path = ScriptDevPath(file);
@@ -68,48 +69,33 @@ bool Include(CGameCore& core, const char* file) {
   return true;
 }
 
-bool Stream1Initialized(CGameCore& core, const char* value) {
+bool CGameCore::Stream1InitializedCommand(const char* value) {
   WriteLog("SetAmbientMusicStream1Initialized= %s", value);
-  core.m_AmbientStream1Initialised = IsOne(value);
+  m_AmbientMusic.m_Stream1Initialised = IsOne(value);
   return true;
 }
 
-bool Stream2Initialized(CGameCore& core, const char* value) {
+bool CGameCore::Stream2InitializedCommand(const char* value) {
   WriteLog("SetAmbientMusicStream2Initialized= %s", value);
-  core.m_AmbientStream2Initialised = IsOne(value);
+  m_AmbientMusic.m_Stream2Initialised = IsOne(value);
   return true;
 }
 
-bool ActiveStream(CGameCore& core, const char* value) {
+bool CGameCore::ActiveStreamCommand(const char* value) {
   WriteLog("SetAmbientMusicActiveStream= %s", value);
   if (!IsOne(value) && std::strcmp(value, "2") != 0) WriteLog("Error SetAmbientMusicActiveStream");
-  core.m_ActiveAmbientStream = IsOne(value) ? 1.0f : 2.0f;
+  m_AmbientMusic.m_ActiveStream = IsOne(value) ? 1 : 2;
   return true;
 }
 
-bool SetupAmbientMusic(CGameCore& core, const char*) {
-  SetScriptGlobalNumber("nAmbientMusicActiveStream", core.m_ActiveAmbientStream);
+bool CGameCore::SetupAmbientMusicCommand(const char*) {
+  SetScriptGlobalNumber("nAmbientMusicActiveStream", float(m_AmbientMusic.m_ActiveStream));
   SetScriptGlobalNumber("bAmbientMusicStream1Initialized",
-                        core.m_AmbientStream1Initialised ? 1.0f : 0.0f);
+                        m_AmbientMusic.m_Stream1Initialised ? 1.0f : 0.0f);
   SetScriptGlobalNumber("bAmbientMusicStream2Initialized",
-                        core.m_AmbientStream2Initialised ? 1.0f : 0.0f);
+                        m_AmbientMusic.m_Stream2Initialised ? 1.0f : 0.0f);
   return true;
 }
-
-struct CommandRow {
-  const char* m_Name;
-  bool (*m_Run)(CGameCore& core, const char* value);
-};
-constexpr CommandRow kCommands[] = {
-    {"RestoreCam", &RestoreCam},
-    {"include", &Include},
-    {"SetAmbientMusicStream1Initialized", &Stream1Initialized},
-    {"SetAmbientMusicStream2Initialized", &Stream2Initialized},
-    {"SetAmbientMusicActiveStream", &ActiveStream},
-    {"SetupAmbientMusic", &SetupAmbientMusic},
-};
-
-}  // namespace
 
 void CGameServices::ClearDisplay(CDirectDrawWindow& window) { window.Clear(0, false); }
 
@@ -130,7 +116,7 @@ CGameCore::~CGameCore() {
 namespace {
 
 void SetViewport(CGameCore& core, const CPixelRect& rect) {
-  if (core.m_HardwareRendering) {
+  if (core.Display().m_HardwareRendering) {
     GameServices().SetDeviceViewport(rect);
   } else {
     GameServices().SetRasterViewport(core.Renderer(), rect);
@@ -186,11 +172,23 @@ void CGameCore::DestroyTransitions(CTransition*) {
 }
 
 std::int32_t CGameCore::OnScriptCommand(const char* name, const char* value) {
+  struct CommandRow {
+    const char* m_Name;
+    bool (CGameCore::*m_Run)(const char* value);
+  };
+  static constexpr CommandRow kCommands[] = {
+      {"RestoreCam", &CGameCore::RestoreCamCommand},
+      {"include", &CGameCore::IncludeCommand},
+      {"SetAmbientMusicStream1Initialized", &CGameCore::Stream1InitializedCommand},
+      {"SetAmbientMusicStream2Initialized", &CGameCore::Stream2InitializedCommand},
+      {"SetAmbientMusicActiveStream", &CGameCore::ActiveStreamCommand},
+      {"SetupAmbientMusic", &CGameCore::SetupAmbientMusicCommand},
+  };
   if (name == nullptr) return 0;
   if (value == nullptr) value = "";
   for (const CommandRow& row : kCommands) {
     if (strcasecmp(name, row.m_Name) != 0) continue;
-    if (!row.m_Run(*this, value)) break;
+    if (!(this->*row.m_Run)(value)) break;
   }
   return 0;
 }

@@ -106,7 +106,7 @@ bool CGameCore::Startup(const std::filesystem::path& configFile) {
 
   auto* interface = new (std::nothrow) InterfaceQZ();
   if (interface == nullptr) return false;
-  game->m_GameInterface = interface;
+  game->SetGameInterface(interface);
 
   char dataPath[kDataPathBytes] = {};
   std::strcat(dataPath, "..\\data");

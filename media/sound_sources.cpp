@@ -130,6 +130,13 @@ bool FindChunk(WavSource& source, const char* id, std::uint32_t end, std::uint32
   }
 }
 
+// The format record's channels, bits and rate, as the mixer plays them: a frame is the channels'
+// samples, whatever the record's block-align field says.
+platform::PcmFormat WavPcmFormat(const WavSource& source) {
+  return {static_cast<std::uint16_t>(ReadLe16(source.format + 2)),
+          static_cast<std::uint16_t>(ReadLe16(source.format + 14)), ReadLe32(source.format + 4)};
+}
+
 bool WavOpenFile(WavSource& source, const char* name, std::uint32_t* bytes, std::uint32_t* rate,
                  std::uint32_t* bits, std::uint32_t* channels) {
   if (!OpenFile(source, name)) return false;
@@ -148,17 +155,12 @@ bool WavOpenFile(WavSource& source, const char* name, std::uint32_t* bytes, std:
   const std::uint32_t kept = std::min<std::uint32_t>(source.fmtSize, sizeof(source.format));
   std::memset(source.format, 0, sizeof(source.format));
   if (!ReadExactly(source, source.format, kept)) return Refuse(source, "bloc fmt tronqué");
-  const std::uint32_t formatChannels = ReadLe16(source.format + 2);
-  const std::uint32_t formatRate = ReadLe32(source.format + 4);
-  const std::uint32_t blockAlign = ReadLe16(source.format + 12);
-  const std::uint32_t formatBits = ReadLe16(source.format + 14);
+  const platform::PcmFormat format = WavPcmFormat(source);
   // A format the mixer cannot play would size buffers from nonsense: refused here, by name.
-  if (!PlayableSoundFormat(formatRate, formatBits, formatChannels) ||
-      blockAlign != formatChannels * formatBits / 8) {
-    return Refuse(source, "format non pris en charge (" + std::to_string(formatChannels) +
-                              " canaux, " + std::to_string(formatRate) + " Hz, " +
-                              std::to_string(formatBits) + " bits, alignement " +
-                              std::to_string(blockAlign) + ")");
+  if (!PlayableSoundFormat(format.rate, format.bits, format.channels)) {
+    return Refuse(source, "format non pris en charge (" + std::to_string(format.channels) +
+                              " canaux, " + std::to_string(format.rate) + " Hz, " +
+                              std::to_string(format.bits) + " bits)");
   }
   const std::int64_t fmtEnd =
       static_cast<std::int64_t>(fmtStart) + source.fmtSize + (source.fmtSize & 1);
@@ -173,13 +175,13 @@ bool WavOpenFile(WavSource& source, const char* name, std::uint32_t* bytes, std:
       std::int64_t{SoundSourceFiles(source).GetSize(source.handle)} - source.dataStart;
   if (held < std::int64_t{source.dataSize}) {
     source.dataSize = static_cast<std::uint32_t>(std::max<std::int64_t>(held, 0));
-    source.dataSize -= source.dataSize % blockAlign;
+    source.dataSize -= source.dataSize % format.BlockAlign();
     if (source.dataSize == 0) return Refuse(source, "bloc data vide");
   }
   *bytes = source.dataSize;
-  *channels = formatChannels;
-  *rate = formatRate;
-  *bits = formatBits;
+  *channels = format.channels;
+  *rate = format.rate;
+  *bits = format.bits;
   return true;
 }
 
@@ -202,7 +204,7 @@ int WavOpenWhole(const char* name, std::uint32_t* bytes, std::uint32_t* rate, st
   source->data.clear();
   if (WavOpenFile(*source, name, bytes, rate, bits, channels)) {
     ReadFileBytes(SoundSourceFiles(*source), source->handle, source->data, source->dataSize);
-    const std::uint32_t frame = ReadLe16(source->format + 12);
+    const std::uint32_t frame = WavPcmFormat(*source).BlockAlign();
     source->data.resize(source->data.size() - source->data.size() % frame);
     if (!source->data.empty()) {
       source->dataSize = static_cast<std::uint32_t>(source->data.size());

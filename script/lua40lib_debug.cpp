@@ -107,6 +107,7 @@ local function rehook()
 end
 function setcallhook(f)
   local old = callhook
+  if f then endplainorder() end
   callhook = f
   rehook()
   return old
@@ -123,8 +124,8 @@ end
 constexpr luaL_Reg kFunctions[] = {{"getinfo", Getinfo}, {nullptr, nullptr}};
 
 void OpenDebug(lua_State* L) {
-  // A line hook runs a script inside loops that run none of their own: setting one makes their
-  // orders ask the runtime from then on.
+  // A line hook runs a script inside loops and functions that run none of their own, a call hook
+  // as such a function starts: setting one makes their orders ask the runtime from then on.
   lua_pushcfunction(L, EndPlainOrder);
   RunChunk(L, kDebugFunctions, "=lua40debug", 1);
 }

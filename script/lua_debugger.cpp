@@ -248,9 +248,9 @@ void CLuaDebuggerServer::Deliver(const platform::SocketFrame& frame) {
 void CLuaDebuggerServer::EnterScript(const char* path) {
   if (!m_Connected || path == nullptr) return;
   s_HookOwner = this;
-  // A stop dispatches the game's messages, which may run scripts inside a loop. Protected: no
-  // memory for the flag leaves the script's orders as they were.
-  lua_cpcall(m_State, EndPlainOrder, nullptr);
+  // A stop dispatches the game's messages, which may run scripts inside a loop or a function
+  // that runs none. No memory for the flag leaves the script's orders as they were.
+  EndPlainOrderOutside(m_State);
   lua_sethook(m_State, Hook, LUA_MASKCALL | LUA_MASKRET | LUA_MASKLINE, 0);
   const std::string& full = CachedFullPath(path);
   if (full.empty()) return;

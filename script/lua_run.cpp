@@ -43,15 +43,81 @@ bool PushKeptFunction(lua_State* L, lua_CFunction function) {
   return false;
 }
 
+// 5.1's words for the errors where 4.0 says its stack ran out: its own stack's, and its bound on
+// nested C calls, which stands for the room 4.0's stack gives a chain of errors.
+bool IsOverflow(const char* message) {
+  return std::strcmp(message, "stack overflow") == 0 ||
+         std::strcmp(message, "C stack overflow") == 0;
+}
+
+// The overflow in 4.0's words, whichever bound 5.1 met.
+const char* In40Words(const char* message) {
+  return IsOverflow(message) ? "stack overflow" : message;
+}
+
+int CallErrorMessageOf(lua_State* L);
+
+// 4.0 runs a chain of errors on its one stack: an error raised inside _ERRORMESSAGE calls it again,
+// nested, and once the stack is full no further call has room until the chain has unwound, whatever
+// protected calls the handler made meanwhile. 5.1 gives each protected call its own room at its
+// bound on nested C calls, so a handler that runs scripts would start a new chain from each of them
+// at the bound: the state keeps whether the chain overflowed instead, for every call to read.
+const char kOverflowReached = 0;  // its address keys the registry
+
+bool OverflowReached(lua_State* L) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kOverflowReached));
+  lua_rawget(L, LUA_REGISTRYINDEX);
+  const bool reached = lua_toboolean(L, -1) != 0;
+  lua_pop(L, 1);
+  return reached;
+}
+
+void SetOverflowReached(lua_State* L, bool reached) {
+  lua_pushlightuserdata(L, const_cast<char*>(&kOverflowReached));
+  lua_pushboolean(L, reached ? 1 : 0);
+  lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+// Whether a call of _ERRORMESSAGE is under way below the function at `level`: the host function
+// that made it is on the stack. Read from the stack, as an error unwinds past any count kept beside
+// it.
+bool InsideErrorMessage(lua_State* L, int level) {
+  lua_Debug frame;
+  for (; lua_getstack(L, level, &frame) != 0; ++level) {
+    lua_getinfo(L, "f", &frame);
+    const lua_CFunction function = lua_tocfunction(L, -1);
+    lua_pop(L, 1);
+    if (function == LuaErrorHandler || function == CallErrorMessageOf) return true;
+  }
+  return false;
+}
+
+// Whether _ERRORMESSAGE can be called with the message from the function at `level`. An overflow
+// outside every call of it is handed on once, in the room 4.0 keeps for that message; inside a
+// chain the call for it has no room (4.0 writes the error, then its call fails), nor has any call
+// while the chain that overflowed stands.
+bool RoomForErrorMessage(lua_State* L, const char* message, int level) {
+  if (IsOverflow(message)) {
+    SetOverflowReached(L, true);
+    return !InsideErrorMessage(L, level);
+  }
+  if (!OverflowReached(L)) return true;
+  if (InsideErrorMessage(L, level)) return false;
+  SetOverflowReached(L, false);  // the chain that overflowed has unwound
+  return true;
+}
+
 // _ERRORMESSAGE with the message, unprotected: an error raised inside it goes to the message
-// handler of the protected call under way, which hands it to _ERRORMESSAGE in turn.
+// handler of the protected call under way, which hands it to _ERRORMESSAGE in turn. The one call
+// of _ERRORMESSAGE, made from one of the host functions that the chain is read by.
 void CallErrorMessage(lua_State* L, const char* message) {
+  if (!RoomForErrorMessage(L, message, 1)) return;
   lua_getglobal(L, "_ERRORMESSAGE");
   if (!lua_isfunction(L, -1)) {
     lua_pop(L, 1);
     return;
   }
-  lua_pushstring(L, message);
+  lua_pushstring(L, In40Words(message));
   lua_call(L, 1, 0);
 }
 
@@ -70,31 +136,25 @@ int CallErrorMessageUnderHandler(lua_State* L) {
   return 0;
 }
 
-// _ERRORMESSAGE with the message under the message handler `handler`; false, with nothing
-// called, when the functions could not be made.
-bool CallErrorMessageUnder(lua_State* L, lua_CFunction handler, const char* message) {
+// For an error raised outside every message handler: errors inside _ERRORMESSAGE go the same
+// way as those of a protected call. Where the call has no room, none is made: its protected call
+// could meet the bound on nested C calls and report an overflow of its own.
+void CallErrorMessageProtected(lua_State* L, const char* message) {
+  if (!RoomForErrorMessage(L, message, 0)) return;
   const int top = lua_gettop(L);
-  const bool made = PushKeptFunction(L, handler) && PushKeptFunction(L, CallErrorMessageOf);
-  if (made) {
+  if (PushKeptFunction(L, LuaErrorHandler) && PushKeptFunction(L, CallErrorMessageOf)) {
     lua_pushlightuserdata(L, const_cast<char*>(message));
     lua_pcall(L, 1, 0, top + 1);
+  } else {
+    lua_settop(L, top);
+    lua_cpcall(L, CallErrorMessageUnderHandler, const_cast<char*>(message));
   }
-  lua_settop(L, top);
-  return made;
-}
-
-// For an error raised outside every message handler: errors inside _ERRORMESSAGE go the same
-// way as those of a protected call.
-void CallErrorMessageProtected(lua_State* L, const char* message) {
-  if (CallErrorMessageUnder(L, LuaErrorHandler, message)) return;
-  const int top = lua_gettop(L);
-  lua_cpcall(L, CallErrorMessageUnderHandler, const_cast<char*>(message));
   lua_settop(L, top);
 }
 
 void WriteError(const char* message) {
   WriteLog("\n/** LUA ERROR\n");
-  WriteLog("%s", message);
+  WriteLog("%s", In40Words(message));
 }
 
 // Every error is written whole and handed to the script's _ERRORMESSAGE, however often it
@@ -236,50 +296,19 @@ void RewordAs40(lua_State* L, int index) {
 
 }  // namespace
 
-namespace {
-
-// 5.1's words for the errors where 4.0 says its stack ran out: its own stack's, and its bound on
-// nested C calls, which stands for the room 4.0's stack gives a chain of errors.
-bool IsOverflow(const char* message) {
-  return std::strcmp(message, "stack overflow") == 0 ||
-         std::strcmp(message, "C stack overflow") == 0;
-}
-
-// The message handler of the call that hands on an overflow: 4.0 writes an error raised there,
-// then finds no room to call _ERRORMESSAGE and breaks the run with no message.
-int WriteOnlyHandler(lua_State* L) {
-  lua_settop(L, 1);
-  if (lua_type(L, 1) == LUA_TSTRING) RewordAs40(L, 1);
-  if (lua_isstring(L, 1)) WriteError(lua_tostring(L, 1));
-  return 1;
-}
-
-void ReportOverflow(lua_State* L) {
-  static constexpr char kOverflow[] = "stack overflow";
-  WriteError(kOverflow);
-  CallErrorMessageUnder(L, WriteOnlyHandler, kOverflow);
-}
-
-}  // namespace
-
 // 4.0 hands an error raised inside _ERRORMESSAGE to _ERRORMESSAGE again, nested in the call
 // that raised it, until its stack runs out; 5.1 calls this handler again for an error raised
 // while it runs, so _ERRORMESSAGE is called unprotected here. The overflow that ends the chain
-// is handed on once, and the run then breaks with no message.
+// is written and ends the run with no message: the calls it unwinds report nothing more.
 int LuaErrorHandler(lua_State* L) {
   lua_settop(L, 1);
   if (lua_type(L, 1) == LUA_TSTRING) RewordAs40(L, 1);
   if (lua_isstring(L, 1)) {
     const char* message = lua_tostring(L, 1);
-    if (IsOverflow(message)) {
-      ReportOverflow(L);
-      lua_pushnil(L);
-      return 1;
-    }
     WriteError(message);
     CallErrorMessage(L, message);
+    if (IsOverflow(message)) lua_pushnil(L);
   }
-  lua_settop(L, 1);
   return 1;
 }
 

@@ -20,8 +20,9 @@ void ReportUnrecoverable(lua_State* L);
 
 // The message handler of every protected call: reports a text error object and hands it on;
 // called again for an error raised inside _ERRORMESSAGE. The overflow that ends such a chain is
-// reported as "stack overflow", and an error while it is handed on is written and ends the run
-// with a nil error object.
+// written as "stack overflow", reaches no _ERRORMESSAGE and ends the run with a nil error object;
+// from then on, until the chain has unwound, an error is written and reaches no _ERRORMESSAGE,
+// whatever protected calls the chain made since.
 int LuaErrorHandler(lua_State* L);
 
 // Raises again, from a library function, the error object on top that a protected call of its

@@ -53,10 +53,16 @@ lua_State* NewLuaState() {
   return L;
 }
 
-CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() {
+CScriptBlockPool::PageSource CScriptBlockPool::SystemPages() { return PagesOf(SystemCache()); }
+
+platform::PageCache& CScriptBlockPool::SystemCache() {
   // Never ended: a state may close as the process ends, after any static object.
-  static auto* const cache = new platform::PageCache(kPageBytes, kCachedPages);
-  return PagesOf(*cache);
+  static auto* const cache = [] {
+    auto* made = new platform::PageCache(kPageBytes, kCachedPages);
+    made->GiveBackAsThreadsEnd();
+    return made;
+  }();
+  return *cache;
 }
 
 CScriptBlockPool::PageSource CScriptBlockPool::PagesOf(platform::PageCache& cache) {
@@ -265,9 +271,14 @@ CScriptBlockPool::Page* CScriptBlockPool::NextPage(std::size_t sizeClass) {
   return page;
 }
 
+// The search starts again at or before a block freed behind it: a class takes the lowest free block
+// of its page, so a small state's class cuts no more of its page than its blocks and garbage fill
+// at once, where a search carried on to the page's end touched all of it.
 inline void CScriptBlockPool::MarkFree(Page* page, void* block) {
   const std::size_t granule = (reinterpret_cast<std::uintptr_t>(block) & (kPageBytes - 1)) / kGrain;
-  page->free[granule / 64] |= std::uint64_t{1} << (granule % 64);
+  const auto word = static_cast<std::uint32_t>(granule / 64);
+  page->free[word] |= std::uint64_t{1} << (granule % 64);
+  page->word = std::min(page->word, word);
 }
 
 inline void CScriptBlockPool::Give(void* block) {

@@ -28,7 +28,8 @@ lua_State* NewLuaState();
 // touched (the collector frees blocks it has not read, a table's parts), and a class hands out the
 // lowest free block of one page until the page is used up, then goes on with the next page that has
 // free blocks. So blocks made one after another lie side by side however long the state lives, and
-// the collector's sweep, which reads every object, reads memory in order. Pages whose blocks are
+// the collector's sweep, which reads every object, reads memory in order; and a small state's class
+// touches no more of its page than its live blocks and garbage fill at once. Pages whose blocks are
 // all free are kept for any class to cut again up to a multiple of the pages in use; the rest go
 // back to the page source. A refused page leaves the pool as it was. A pool serves one state (a
 // state is never used by two threads at once).
@@ -56,6 +57,9 @@ class CScriptBlockPool {
   };
   static PageSource SystemPages();
   static PageSource PagesOf(platform::PageCache& cache);
+  // The process's cache of script pages. A thread that took pages from it gives back every page
+  // it keeps as the thread ends.
+  static platform::PageCache& SystemCache();
   // Pages given back kept by the process's cache at least (2 MiB), beyond as many as are out.
   static constexpr std::size_t kCachedPages = 64;
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "script/lua40/emitter.h"
+#include "script/lua40/translate.h"
 #include "script/lua40lib.h"
 #include "script/script_number.h"
 
@@ -766,15 +767,6 @@ int WatchFlag(lua_State* L, const char* watchers) {
   return 1;
 }
 
-}  // namespace
-
-int EndPlainOrder(lua_State* L) {
-  RaiseFlag(L, kOrderWatchers);
-  return 0;
-}
-
-namespace {
-
 // --- The walk of everything reachable ---------------------------------------------------------
 
 // The roles in which the walk reaches a table's contents: the engine's (the registry and what it
@@ -830,6 +822,41 @@ bool IsStoreKey(lua_State* L, int index) {
   return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &kStoreKey;
 }
 
+// Calls `onSlot(L, thread, frame, n)` for each slot of a thread's frames, innermost first, the
+// slot's value on top of L's stack, which it pops; a thread with no frame (a coroutine not yet
+// started) has its stack's values, slot n with a null frame.
+template <class OnSlot>
+void EachThreadSlot(lua_State* L, lua_State* thread, OnSlot onSlot) {
+  lua_Debug frame;
+  if (lua_getstack(thread, 0, &frame) == 0) {
+    for (int n = 1; n <= lua_gettop(thread); ++n) {
+      lua_pushvalue(thread, n);
+      lua_xmove(thread, L, 1);
+      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), n);
+    }
+    return;
+  }
+  for (int level = 0; lua_getstack(thread, level, &frame) != 0; ++level) {
+    for (int n = 1; lua_getlocal(thread, &frame, n) != nullptr; ++n) {
+      lua_xmove(thread, L, 1);
+      onSlot(L, thread, &frame, n);
+    }
+    if (lua_getinfo(thread, "f", &frame) != 0) {
+      lua_xmove(thread, L, 1);
+      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), 0);
+    }
+  }
+}
+
+// A coroutine's frames hold values as a running frame does.
+void ReachThreadStack(lua_State* L, Walk& walk, lua_State* thread) {
+  // A slot at a time on either stack; a suspended thread has its frame's room and more.
+  if (!lua_checkstack(thread, 1)) return;
+  EachThreadSlot(L, thread, [&walk](lua_State* L, lua_State*, lua_Debug*, int) {
+    Reach(L, walk, kScriptContents, true);
+  });
+}
+
 void WalkValue(lua_State* L, Walk& walk, int value) {
   if (lua_getmetatable(L, value) != 0) Reach(L, walk, kEngineContents, false);
   switch (lua_type(L, value)) {
@@ -867,6 +894,11 @@ void WalkValue(lua_State* L, Walk& walk, int value) {
       } else {
         Reach(L, walk, kScriptContentsOnly, false);
       }
+      return;
+    case LUA_TTHREAD:
+      lua_getfenv(L, value);
+      Reach(L, walk, kEngineContents, false);
+      if (lua_tothread(L, value) != L) ReachThreadStack(L, walk, lua_tothread(L, value));
       return;
     default:
       lua_getfenv(L, value);
@@ -980,6 +1012,134 @@ void TagEveryTableOnce(lua_State* L) {
   RaiseFlag(L, kTableWatchers);
 }
 
+// --- The functions written twice -------------------------------------------------------------
+
+// A function that runs no script but its orders' "lt" methods is written twice (the emitter's
+// FunctionTwice): its plain closure keeps its checking copy as its upvalue kCheckingCopy. Pushes
+// the checking copy of the value at `index` when it is such a plain closure.
+bool PushCheckingCopy(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index)) return false;
+  for (int n = 1;; ++n) {
+    const char* name = lua_getupvalue(L, index, n);
+    if (name == nullptr) return false;
+    std::string_view prefix;
+    if (lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix) &&
+        lua_type(L, -1) == LUA_TFUNCTION && !lua_iscfunction(L, -1)) {
+      return true;
+    }
+    lua_pop(L, 1);
+  }
+}
+
+// Whether a walk met a plain closure.
+void NotePlainCopy(lua_State* L, int function, void* data) {
+  bool& met = *static_cast<bool*>(data);
+  if (!met && PushCheckingCopy(L, function)) {
+    lua_pop(L, 1);
+    met = true;
+  }
+}
+
+// The table at `t`: each plain closure among its values and keys becomes its checking copy.
+void UseCheckingCopiesIn(lua_State* L, int t) {
+  int keys = 0;  // the plain closures among the keys, pushed, moved once the walk is done
+  lua_pushnil(L);
+  while (lua_next(L, t) != 0) {
+    if (PushCheckingCopy(L, -1)) {
+      lua_pushvalue(L, -3);
+      lua_insert(L, -2);
+      lua_rawset(L, t);  // an existing key: the walk goes on
+    }
+    lua_pop(L, 1);
+    if (PushCheckingCopy(L, -1)) {
+      lua_pop(L, 1);
+      luaL_checkstack(L, 3, "walk");
+      lua_pushvalue(L, -1);
+      lua_insert(L, -2);  // under the walk's key
+      ++keys;
+    }
+  }
+  for (; keys > 0; --keys) {
+    const int key = lua_gettop(L);
+    PushCheckingCopy(L, key);
+    lua_pushvalue(L, key);
+    lua_rawget(L, t);
+    lua_rawset(L, t);
+    lua_pushnil(L);
+    lua_rawset(L, t);  // the plain key, on top
+  }
+}
+
+// The upvalues of the function at `f`, Lua's or C's.
+void UseCheckingCopiesAsUpvalues(lua_State* L, int f) {
+  for (int n = 1; lua_getupvalue(L, f, n) != nullptr; ++n) {
+    if (PushCheckingCopy(L, -1)) {
+      lua_setupvalue(L, f, n);
+    }
+    lua_pop(L, 1);
+  }
+}
+
+// A slot's value is on top of L: its checking copy goes in its place, where the slot can be set
+// (a running function's own slot cannot, nor need it: a plain copy runs no script).
+void UseCheckingCopyInSlot(lua_State* L, lua_State* thread, lua_Debug* frame, int n) {
+  if (n > 0 && PushCheckingCopy(L, -1)) {
+    if (thread == L) {
+      lua_setlocal(L, frame, n);
+    } else {
+      lua_xmove(L, thread, 1);
+      if (frame != nullptr) {
+        lua_setlocal(thread, frame, n);
+      } else {
+        lua_replace(thread, n);
+      }
+    }
+  }
+  lua_pop(L, 1);
+}
+
+// Every plain closure that a script can still reach or run, in any table, upvalue, running frame
+// (from the caller of the C function that walks) or coroutine, becomes its checking copy, which
+// behaves alike until a tag has an "lt" method. Not the walking C function's own arguments.
+void UseCheckingCopies(lua_State* L) {
+  const int top = lua_gettop(L);
+  bool met = false;
+  Walk walk{};
+  walk.onFunction = NotePlainCopy;
+  walk.data = &met;
+  WalkAll(L, walk, 0);
+  if (met) {
+    lua_pushnil(L);
+    while (lua_next(L, walk.seen) != 0) {
+      lua_pop(L, 1);
+      const int value = lua_gettop(L);
+      switch (lua_type(L, value)) {
+        case LUA_TTABLE:
+          UseCheckingCopiesIn(L, value);
+          break;
+        case LUA_TFUNCTION:
+          UseCheckingCopiesAsUpvalues(L, value);
+          break;
+        case LUA_TTHREAD:
+          if (lua_tothread(L, value) != L && lua_checkstack(lua_tothread(L, value), 1)) {
+            EachThreadSlot(L, lua_tothread(L, value), UseCheckingCopyInSlot);
+          }
+          break;
+        default:
+          break;
+      }
+      lua_settop(L, value);
+    }
+    lua_Debug frame;
+    for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+      for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
+        UseCheckingCopyInSlot(L, L, &frame, n);
+      }
+    }
+  }
+  lua_settop(L, top);
+}
+
 // Tag 0's access and call methods reach the user values that have no metatable of their own,
 // the light ones (the library's success value), through the metatable 5.1 keeps for them all,
 // made for the first. The script API's values keep their classes' metatables.
@@ -1029,7 +1189,12 @@ int Settagmethod(lua_State* L) {
   }
   const TagEvent* event = FindTagEvent(L, name);
   lua_settop(L, 3);
-  PushTagMethods(L, tag, *event);    // 4
+  PushTagMethods(L, tag, *event);  // 4
+  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) {
+    // Before the method is kept: no memory for the copies leaves both as they were.
+    (void)EndPlainOrder(L);
+    if (PushCheckingCopy(L, 3)) lua_replace(L, 3);
+  }
   lua_getfield(L, 4, event->event);  // 5: the old method
   lua_pushvalue(L, 3);
   lua_setfield(L, 4, event->event);
@@ -1040,7 +1205,6 @@ int Settagmethod(lua_State* L) {
     CarryMethod(L, 6, tag, *event, false);
   }
   if (IsGlobalEvent(*event)) WatchGlobals(L, tag);
-  if (!lua_isnil(L, 3) && std::strcmp(event->event, "lt") == 0) (void)EndPlainOrder(L);
   if (!lua_isnil(L, 3) && tag == kTagTable) TagEveryTableOnce(L);
   lua_settop(L, 5);
   return 1;
@@ -1132,6 +1296,29 @@ int GiveTableTag(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_setmetatable(L, 1);
   return 1;
+}
+
+int EndPlainOrder(lua_State* L) {
+  if (FlagRaised(L, kOrderWatchers)) return 0;
+  // The copies first: a memory error leaves the flag down, and a checking copy in a plain one's
+  // place answers as it until the flag is up.
+  UseCheckingCopies(L);
+  RaiseFlag(L, kOrderWatchers);
+  return 0;
+}
+
+bool EndPlainOrderOutside(lua_State* L) {
+  if (lua_cpcall(L, EndPlainOrder, nullptr) != 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  // The caller's own values, below every frame, which no walk reaches: a function it pushed to
+  // call next.
+  if (!lua_checkstack(L, 1)) return true;
+  for (int slot = 1; slot <= lua_gettop(L); ++slot) {
+    if (PushCheckingCopy(L, slot)) lua_replace(L, slot);
+  }
+  return true;
 }
 
 int WatchOrder(lua_State* L) { return WatchFlag(L, kOrderWatchers); }

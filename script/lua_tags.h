@@ -19,10 +19,20 @@ struct lua_State;
 int WatchOrder(lua_State* L);
 
 // Sets every chunk's order flag, for good: a tag got its first "lt" method, or a hook that may run
-// a script while a loop runs (a line hook, the debugger link's) is set. A loop that runs no
-// script of its own reads the flag once, when it starts: nothing else can set it while it runs.
-// A C function of the state's, so that hooks push and protected calls run it as it is; answers 0.
+// a script while a loop or a function runs none of its own (a line or call hook, the debugger
+// link's) is set. A loop that runs no script of its own reads the flag once, when it starts; a
+// function that runs none is made of its plain copy while the flag is down, and this first puts
+// each such closure's checking copy in its place wherever a script can still reach it (every
+// table, upvalue, running frame from the caller of the C function that calls this, coroutine):
+// nothing else can set the flag while either runs. A C function of the state's, so that hooks
+// push and protected calls run it as it is; answers 0.
 int EndPlainOrder(lua_State* L);
+
+// EndPlainOrder for the engine's C code outside the state's calls (the debugger link hooking the
+// state), protected: false, with nothing changed, when there was no memory for it. The values the
+// caller holds on its own part of the stack (a handler it is about to call), which no frame
+// reaches, get their checking copies too.
+bool EndPlainOrderOutside(lua_State* L);
 
 // Registers the tag functions as globals and makes the metatable of the tables scripts build.
 void OpenLua40Tags(lua_State* L);
@@ -53,7 +63,8 @@ void NoteEngineTablesOnce(lua_State* L);
 // Walks everything that a script can still reach or run: from the registry, the table of
 // globals (and the table at `extraRoot`, unless 0), the metatables of the basic types and the
 // running frames (from the caller of the C function that walks), every table's contents and
-// metatable, every function's upvalues and environment, every user value's metatable and table.
+// metatable, every function's upvalues and environment, every user value's metatable and table,
+// every coroutine's frames.
 // `onFunction` gets each function once, at an absolute index; it must run no script.
 void WalkReachable(lua_State* L, int extraRoot,
                    void (*onFunction)(lua_State* L, int index, void* data), void* data);

@@ -84,7 +84,8 @@ std::unique_ptr<Item> Make() {
   return std::unique_ptr<Item>(new (std::nothrow) Item);
 }
 
-// Registers a created item; a failed one is deleted and answers nil.
+// Registers a created item; a failed one is deleted and answers nil, and so does one the core
+// refuses (it takes the item all the same, to end it: the shut-down's scripts make nothing).
 template <class Item>
 CItem* Register(std::unique_ptr<Item> item, bool created) {
   if (!item) return nullptr;
@@ -92,8 +93,8 @@ CItem* Register(std::unique_ptr<Item> item, bool created) {
     item->Reset();
     return nullptr;
   }
-  Core().RegisterItem(item.get());
-  return item.release();
+  CItem* const made = item.release();
+  return Core().RegisterItem(made) ? made : nullptr;
 }
 
 // A registered item of the class, or null for none and for an item of another class.

@@ -102,6 +102,15 @@ enum class AlphaSource : std::uint8_t {
   kOpaque,      // the brightest channel, only to tell black pixels (transparent) from the rest
 };
 
+// The room an encoder may use: the caller's buffer holds VYX_CREAT_BOUND bytes.
+std::size_t Capacity(int width, int height) { return VYX_CREAT_BOUND(width, height); }
+
+// Whether a frame of this box can be written: its header holds 16-bit sides, and the answer is
+// a 32-bit length, which the box's bound keeps within.
+bool FrameFits(int width, int height) {
+  return width <= 0xFFFF && height <= 0xFFFF && Capacity(width, height) <= INT32_MAX;
+}
+
 // The source image and what the body is made of.
 struct Request {
   const std::uint8_t* image;
@@ -138,7 +147,7 @@ class Encoder {
     const std::size_t head = body.Size();
     Box box{0, 0, m_R.width, m_R.height};
     if (!body.Ok() || (m_R.alphaBody && !Trim(box))) return 0;
-    if (box.width < 2 || box.height < 2) return 0;
+    if (box.width < 2 || box.height < 2 || !FrameFits(box.width, box.height)) return 0;
 
     const bool direct = m_R.indices == nullptr;
     const std::size_t workSize = 5 * static_cast<std::size_t>(box.width) * box.height;
@@ -231,22 +240,23 @@ class Encoder {
     return false;
   }
 
-  // Removes transparent edges pass by pass; false when the box collapses to a line or less.
+  // The box that removing transparent edges pass by pass leaves: that of the visible pixels;
+  // false when it collapses to a line or less. Each edge is scanned in once, so a wide margin
+  // costs its pixels rather than a pass over the box for each of its columns.
   bool Trim(Box& b) const {
-    bool removed = false;
-    while (b.width > 1 && b.height > 1) {
-      const bool left = !ColumnVisible(b, b.left);
-      const bool right = !ColumnVisible(b, b.left + b.width - 1);
-      const bool top = !RowVisible(b, b.top);
-      const bool bottom = !RowVisible(b, b.top + b.height - 1);
-      removed = left || right || top || bottom;
-      if (!removed) break;
-      b.left += left;
-      b.width -= left + right;
-      b.top += top;
-      b.height -= top + bottom;
-    }
-    return !removed;
+    if (b.width < 2 || b.height < 2) return true;  // no pass starts
+    int top = b.top;
+    while (top < b.top + b.height && !RowVisible(b, top)) ++top;
+    if (top == b.top + b.height) return false;
+    int bottom = b.top + b.height - 1;
+    while (!RowVisible(b, bottom)) --bottom;
+    const Box rows{b.left, top, b.width, bottom - top + 1};
+    int left = b.left;
+    while (!ColumnVisible(rows, left)) ++left;
+    int right = b.left + b.width - 1;
+    while (!ColumnVisible(rows, right)) --right;
+    b = {left, top, right - left + 1, rows.height};
+    return b.width > 1 && b.height > 1;
   }
 
   static RunKind KindOf(Class c) {
@@ -327,9 +337,6 @@ class Encoder {
   int m_GreenAt = 6;
 };
 
-// The room an encoder may use: the caller's buffer holds VYX_CREAT_BOUND bytes.
-std::size_t Capacity(int width, int height) { return VYX_CREAT_BOUND(width, height); }
-
 void PublishEncoded(bool alpha, std::uint8_t colour) {
   vyxalpha = alpha ? 1 : 0;
   vyxcomp = 1;
@@ -343,8 +350,6 @@ void PublishEncoded(bool alpha, std::uint8_t colour) {
 bool Prepare(Request& r, const void* image, void* out, std::int32_t width, std::int32_t height,
              std::int32_t pitch) {
   if (!image || !out || width <= 0 || height <= 0 || pitch < 0) return false;
-  if (width > 0xFFFF || height > 0xFFFF) return false;    // frame headers hold 16-bit sizes
-  if (Capacity(width, height) > INT32_MAX) return false;  // the length must fit the answer
   r.image = static_cast<const std::uint8_t*>(image);
   r.width = width;
   r.height = height;
@@ -395,7 +400,8 @@ int32_t Vyx_CreatBlockPal(const void* image, void* output, int32_t width, int32_
                           int32_t pitch) {
   using namespace vyx;
   Request r{};
-  if (!Prepare(r, image, output, width, height, pitch)) return 0;
+  // The frame is the whole image: one too large for it is refused before its indices are made.
+  if (!Prepare(r, image, output, width, height, pitch) || !FrameFits(width, height)) return 0;
   PublishEncoded(false, 0);
   std::uint32_t palette[kPaletteEntries];
   Quantise(r.image, r.width, r.height, r.pitch, palette);

@@ -176,8 +176,9 @@ VYX_API int32_t Vyx_Ombre(const void* body, const VyxTarget* target, int32_t x, 
                           int32_t frame, int32_t red, int32_t green, int32_t blue);
 
 /* Encoders: the body's length, 0 when no frame can be made, VYX_ERR_MEMORY when a work buffer
- * cannot be allocated. The output buffer must hold VYX_CREAT_BOUND(width, height) bytes; an
- * image whose bound passes INT32_MAX is refused. Pixels are in the screen's format (16-bit in
+ * cannot be allocated. The output buffer must hold VYX_CREAT_BOUND(width, height) bytes; a frame
+ * (the alpha bodies' box left after trimming, the other bodies' whole image) wider or higher than
+ * 65535 or whose bound passes INT32_MAX is refused. Pixels are in the screen's format (16-bit in
  * modes 0 and 1, 32-bit in mode 2), except for Vyx_CreatBlockPal, whose image is always 32-bit;
  * pitch is in pixels, 0 meaning the width. */
 #define VYX_CREAT_BOUND(width, height)         \

@@ -271,9 +271,10 @@ jp6::FaceDecode jp6::DecodeFace(const FaceStream& stream, CPixelBuffer& buffer) 
   const int header = jpeg.ReadHeader(stream.m_Data, stream.m_Size);
   // A broken stream is reported by its status alone; a picture too large for the buffer is
   // refused.
-  const bool tooLarge =
-      header == 0 && (jpeg.GetWidth() > buffer.m_Width || jpeg.GetHeight() > buffer.m_Height);
-  return {!tooLarge, jpeg.DecodeImage(buffer)};
+  const std::uint32_t width = header == 0 ? jpeg.GetWidth() : 0;
+  const std::uint32_t height = header == 0 ? jpeg.GetHeight() : 0;
+  const bool tooLarge = width > buffer.m_Width || height > buffer.m_Height;
+  return {!tooLarge, jpeg.DecodeImage(buffer), width, height};
 }
 
 bool CJP6Loader::ReadFace(CPixelBuffer& buffer) {

@@ -77,11 +77,14 @@ struct FaceStream {
 };
 
 // How a face's decode went: whether the face counts as read (a picture larger than the buffer
-// does not; a broken stream does, its rows left as the decode left them), and the JPEG reader's
-// status, which the caller logs ("Jpg %d") when it is not 0.
+// does not; a broken stream does, its rows left as the decode left them), the JPEG reader's
+// status, which the caller logs ("Jpg %d") when it is not 0, and the picture's size (0 when its
+// header cannot be read): one smaller than the face leaves the rest of the buffer as it was.
 struct FaceDecode {
   bool m_Read = false;
   int m_Status = 0;
+  std::uint32_t m_Width = 0;
+  std::uint32_t m_Height = 0;
 };
 
 // Decodes one face into the buffer as ReadFace does, on any thread: the stream stays valid until

@@ -127,18 +127,21 @@ void DecodeFacesTogether(CDecodeHelpers& helpers, CJP6Loader& loader,
     CPixelBuffer& face = *faces[i];
     if (located[i]) CJpegReader::LogFailure(decodes[i].m_Status);
     const bool read = located[i] && decodes[i].m_Read;
-    // A face not read, or the rows a broken stream did not reach, show what one picture decoded
-    // through face after face holds: the face before's (black before the first). A broken face
-    // starts from it and is decoded again over it, which writes the same rows.
-    const bool broken = read && decodes[i].m_Status != 0;
-    if (!read || broken) {
+    // A face not read, the rows a broken stream did not reach and what lies around a picture
+    // smaller than the face show what one picture decoded through face after face holds: the
+    // face before's (black before the first). A face read in part starts from it and is decoded
+    // again over it, which writes the same pixels.
+    const bool partial =
+        read && (decodes[i].m_Status != 0 || decodes[i].m_Width < std::uint32_t(side) ||
+                 decodes[i].m_Height < std::uint32_t(side));
+    if (!read || partial) {
       if (previous != nullptr) {
         CopyFace(*previous, face, side);
       } else {
         PaintBlack(face, side);
       }
     }
-    if (broken) jp6::DecodeFace(streams[i], face);
+    if (partial) jp6::DecodeFace(streams[i], face);
     locks[i]->Release();
     finish(i, read);
     previous = &face;

@@ -1,8 +1,9 @@
 // What the 4.0 runtime adds to common operations of translated scripts, against the same loop
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
-// tail calls, where 5.1 makes a tail call), comparisons, conditions, concatenations, reads and
-// writes of table fields, a table loop, a mixed program and the string library's calls. And the
+// tail calls, where 5.1 makes a tail call), comparisons, conditions, the making of a function
+// that orders its parameters (two copies, one kept for later), concatenations, reads and writes
+// of table fields, a table loop, a mixed program and the string library's calls. And the
 // script allocator alone against the C library's on the constructors and the mixed program. Times
 // are the thread's processor time, so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
@@ -33,6 +34,10 @@ constexpr char kParameterConditions[] =
     "function count(a, lo, hi)\n  local n, i = 0, 0\n  while i < 100000 do\n"
     "    if a < lo then n = n + 1 end\n    if a > hi then n = n - 1 end\n    i = i + 1\n"
     "  end\n  return n\nend\ncount(5, 1, 10)";
+// A function made in a loop that orders its parameters: until a tag has an "lt" method the
+// translation makes a closure of each copy, the checking one kept for later.
+constexpr char kOrderingClosures[] =
+    "local i = 0\nwhile i < 100000 do local f = function(a, b) return a < b end i = i + 1 end";
 constexpr char kConcatenations[] =
     "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
     "i = i + 1 end";
@@ -146,6 +151,11 @@ void BM_ConditionsOnParameters(benchmark::State& state) {
   CompareWithPlain(state, kParameterConditions);
 }
 BENCHMARK(BM_ConditionsOnParameters)->Unit(benchmark::kMillisecond);
+
+void BM_ClosuresThatOrderTheirParameters(benchmark::State& state) {
+  CompareWithPlain(state, kOrderingClosures);
+}
+BENCHMARK(BM_ClosuresThatOrderTheirParameters)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
 BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);

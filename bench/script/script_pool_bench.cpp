@@ -1,9 +1,10 @@
 // The script allocator against the C library's where memory comes and goes: rounds of a long
-// game's churn in one state, a large drop and full collections, small states made and closed, and
-// a fill and drop of each size class. Each allocator's state lives in a process of its own started
-// afresh from this program: a process forked from the benchmarks would find the C library's heap
-// and the script pages' cache as the benchmarks run before it left them, and each allocator would
-// be measured with memory it never took.
+// game's churn in one state, a large drop and full collections, most of a heap dropped under a live
+// set, a small state whose strings come and go, small states made and closed (a few alive, or on
+// worker threads), and a fill and drop of each size class. Each allocator's state lives in a
+// process of its own started afresh from this program: a process forked from the benchmarks would
+// find the C library's heap and the script pages' cache as the benchmarks run before it left them,
+// and each allocator would be measured with memory it never took.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <lua.hpp>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -85,6 +87,31 @@ constexpr char kFillAndDrop[] =
     "  collectgarbage()\n"
     "end";
 
+// A live set made first, a heap of 64 MB of strings over it (250,000 of 231 bytes, each a block of
+// the largest class), then most of the heap dropped with a full collection while the live set
+// stays; and what comes after in a long game, rounds of small tables built and dropped.
+constexpr char kMakeLiveSet[] =
+    "kept = {}\n"
+    "for i = 1, 3000 do kept[i] = {i, name = 'kept ' .. i} end";
+constexpr char kMakeHeap[] =
+    "heap = {}\n"
+    "local format, rep = string.format, string.rep\n"
+    "for i = 1, 250000 do heap[i] = rep(format('%07d', i), 33) end";
+constexpr char kDropMost[] =
+    "heap = nil\n"
+    "collectgarbage()";
+constexpr char kLaterRounds[] =
+    "for b = 1, 20 do local batch = {} for i = 1, 20000 do batch[i] = {i} end end";
+
+// A small state whose strings come and go: 3,000 made of every length up to 200, one in eight
+// kept, its heap about 165 KB with the standard libraries.
+constexpr char kSmallStrings[] =
+    "strings = {}\n"
+    "for i = 1, 3000 do\n"
+    "  local s = ('s'):rep(i % 200) .. i\n"
+    "  if i % 8 == 0 then strings[#strings + 1] = s end\n"
+    "end";
+
 // A step of an allocator workload: a 5.1 chunk run in the child's state, or, without one, `run`
 // (given whether the child is over the script allocator), which answers what a pool it made
 // still holds, 0 without one.
@@ -107,6 +134,51 @@ std::int64_t MakeAndCloseStates(bool pooled) {
   return 0;
 }
 
+// The script a state made on a worker thread runs: tables whose hash parts (eight nodes of 40
+// bytes) are beyond the pool's classes, long strings and a growing array.
+constexpr char kWorkerScript[] =
+    "local t = {}\n"
+    "for i = 1, 20000 do t[i] = {i, x = i, y = i, z = i, w = i, name = 'item ' .. i} end\n"
+    "local s = {} for i = 1, 200 do s[i] = ('w'):rep(300 + i * 10) end";
+
+// `threads` threads at once, each making a state, running the worker's script in it and closing
+// it; joined.
+std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
+  std::vector<std::thread> workers;
+  for (int i = 0; i < threads; ++i) {
+    workers.emplace_back([pooled] {
+      lua_State* L = pooled ? NewLuaState() : luaL_newstate();
+      if (L == nullptr) std::abort();
+      luaL_openlibs(L);
+      if (luaL_dostring(L, kWorkerScript) != 0) std::abort();
+      lua_close(L);
+    });
+  }
+  for (std::thread& worker : workers) worker.join();
+  return 0;
+}
+std::int64_t StateOnAWorkerThread(bool pooled) { return StatesOnWorkerThreads(pooled, 1); }
+std::int64_t StatesOnFourWorkerThreads(bool pooled) { return StatesOnWorkerThreads(pooled, 4); }
+
+// 2,000 states made over time, each running a little script, with the four made last alive: the
+// oldest closed as each new one is made.
+std::int64_t StatesMadeOverTime(bool pooled) {
+  constexpr int kAlive = 4;
+  lua_State* alive[kAlive] = {};
+  for (int i = 0; i < 2000; ++i) {
+    lua_State*& slot = alive[i % kAlive];
+    if (slot != nullptr) lua_close(slot);
+    slot = pooled ? NewLuaState() : luaL_newstate();
+    if (slot == nullptr) std::abort();
+    luaL_openlibs(slot);
+    if (luaL_dostring(slot, "local t = {} for i = 1, 200 do t[i] = {i, tostring(i)} end") != 0) {
+      std::abort();
+    }
+  }
+  for (lua_State* L : alive) lua_close(L);
+  return 0;
+}
+
 // The fill and drop in a state of its own, over a pool the step reads, left open: what is
 // measured is what the state keeps.
 std::int64_t FillAndDrop(bool pooled) {
@@ -118,7 +190,16 @@ std::int64_t FillAndDrop(bool pooled) {
   return blocks != nullptr ? static_cast<std::int64_t>(blocks->HeldBytes()) : 0;
 }
 
-enum class Program : unsigned { kRounds, kDropAndCollect, kStates, kFillAndDrop };
+enum class Program : unsigned {
+  kRounds,
+  kDropAndCollect,
+  kStates,
+  kFillAndDrop,
+  kDropMost,
+  kSmallStrings,
+  kWorkerThreads,
+  kStatesOverTime
+};
 
 const std::vector<Step>& StepsOf(Program program) {
   static const std::vector<Step> programs[] = {
@@ -131,15 +212,29 @@ const std::vector<Step>& StepsOf(Program program) {
        {kDropTheRest, nullptr}},
       {{nullptr, MakeAndCloseStates}},
       {{nullptr, FillAndDrop}},
+      {{kMakeLiveSet, nullptr},
+       {kMakeHeap, nullptr},
+       {kDropMost, nullptr},
+       {kLaterRounds, nullptr}},
+      {{kSmallStrings, nullptr}},
+      {{nullptr, StateOnAWorkerThread}, {nullptr, StatesOnFourWorkerThreads}},
+      {{nullptr, StatesMadeOverTime}},
   };
   return programs[static_cast<unsigned>(program)];
 }
-constexpr unsigned kPrograms = 4;
+constexpr unsigned kPrograms = 8;
 
-// What a step cost: the thread's processor time, and the process's anonymous resident memory
-// after it (its heap and mappings of no file), less what it held before its state was made; and
-// what a pool the step made holds. Pages of code and of the libraries' symbol tables are left out:
-// each allocator's calls map their own as they first run, and neither allocator holds them.
+std::chrono::nanoseconds ProcessTime() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// What a step cost: the processor time of the thread (of the process for a step that is a
+// function), and the process's anonymous resident memory after it (its heap and mappings of no
+// file), less what it held before its state was made; and what a pool the step made holds. Pages of
+// code and of the libraries' symbol tables are left out: each allocator's calls map their own as
+// they first run, and neither allocator holds them.
 struct Measure {
   std::int64_t took;
   std::int64_t resident;
@@ -182,9 +277,10 @@ constexpr char kChildVariable[] = "QZR_ALLOCATOR_CHILD";
     if (steps[index].chunk != nullptr) {
       measure.took = Run(L, refs[index]).count();
     } else {
-      const auto start = ThreadTime();
+      // The process's time: a step may run its states on threads of its own.
+      const auto start = ProcessTime();
       measure.held = steps[index].run(pooled);
-      measure.took = (ThreadTime() - start).count();
+      measure.took = (ProcessTime() - start).count();
     }
     measure.resident = ResidentBytes() - before;
     if (write(answer, &measure, sizeof measure) != sizeof measure) break;
@@ -336,6 +432,29 @@ void BM_StatesMadeAndClosed(benchmark::State& state) {
   StepsSideBySide(state, Program::kStates, {"states"});
 }
 BENCHMARK(BM_StatesMadeAndClosed)->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// Most of a heap dropped while a live set stays, and the game going on after it.
+void BM_DropMostOfAHeap(benchmark::State& state) {
+  StepsSideBySide(state, Program::kDropMost, {"live_set", "heap", "drop_most", "later_rounds"});
+}
+BENCHMARK(BM_DropMostOfAHeap)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SmallStringState(benchmark::State& state) {
+  StepsSideBySide(state, Program::kSmallStrings, {"small_strings"});
+}
+BENCHMARK(BM_SmallStringState)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// What stays after states made, run and closed on threads of their own, joined: one, then four
+// at once.
+void BM_StatesOnWorkerThreads(benchmark::State& state) {
+  StepsSideBySide(state, Program::kWorkerThreads, {"one_thread", "four_threads"});
+}
+BENCHMARK(BM_StatesOnWorkerThreads)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StatesMadeOverTime(benchmark::State& state) {
+  StepsSideBySide(state, Program::kStatesOverTime, {"states_over_time"});
+}
+BENCHMARK(BM_StatesMadeOverTime)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // What a state keeps resident after a script fills and drops blocks of each size class in turn,
 // over a pool of its own and over the C library's: pool_over_clibrary is the first's growth over

@@ -37,10 +37,11 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    core->m_ScreenWidth = 800;
-    core->m_ScreenHeight = 600;
-    core->m_ScreenFormat = CPixelFormat(format);
-    core->m_SpriteTextureFormat = CPixelFormat(format);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_ScreenFormat = CPixelFormat(format);
+    facts.m_SpriteTextureFormat = CPixelFormat(format);
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;

@@ -86,7 +86,7 @@ void BM_LinkTextPaint(benchmark::State& state) {
     return;
   }
   // The screen made through the display too, as the item's surface is.
-  BackBuffer.Initialize(800, 600, stage.core->m_ScreenFormat, SurfaceFlag::kSystemMemory);
+  BackBuffer.Initialize(800, 600, stage.core->Display().m_ScreenFormat, SurfaceFlag::kSystemMemory);
   BackBuffer.Clear(0);
   CLinkTextItem item;
   const std::string source = LinkSource();

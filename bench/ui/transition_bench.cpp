@@ -71,12 +71,14 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    core->m_ScreenWidth = kWidth;
-    core->m_ScreenHeight = kHeight;
-    core->m_ScreenFormat = CPixelFormat(format);
-    core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    facts.m_ScreenWidth = kWidth;
+    facts.m_ScreenHeight = kHeight;
+    facts.m_ScreenFormat = CPixelFormat(format);
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
     open = OpenDisplay();
-    BackBuffer.Initialize(kWidth, kHeight, core->m_ScreenFormat, SurfaceFlag::kSystemMemory);
+    BackBuffer.Initialize(kWidth, kHeight, core->Display().m_ScreenFormat,
+                          SurfaceFlag::kSystemMemory);
     BackBuffer.Clear(0x00406080);
   }
   ~Stage() {

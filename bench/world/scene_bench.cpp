@@ -70,12 +70,13 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    core->m_ScreenWidth = kWidth;
-    core->m_ScreenHeight = kHeight;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    facts.m_ScreenWidth = kWidth;
+    facts.m_ScreenHeight = kHeight;
     const CPixelFormat pixels(format);
-    core->m_ScreenFormat = pixels;
-    core->m_SpriteTextureFormat = pixels;
-    core->m_PanoramaTextureFormat = pixels;
+    facts.m_ScreenFormat = pixels;
+    facts.m_SpriteTextureFormat = pixels;
+    facts.m_PanoramaTextureFormat = pixels;
     CCoreTestPeer::Renderer(*core) = std::make_unique<C3DRenderer>();
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |

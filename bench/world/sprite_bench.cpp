@@ -50,11 +50,12 @@ struct Stage {
     CCore::SetInstance(core);
     core->Files().SetRoot((root.string() + "/").c_str());
     core->Files().Init(nullptr);
-    core->m_ScreenWidth = 640;
-    core->m_ScreenHeight = 480;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*core);
+    facts.m_ScreenWidth = 640;
+    facts.m_ScreenHeight = 480;
     const CPixelFormat format(kPixelFormatX8R8G8B8);
-    core->m_ScreenFormat = format;
-    core->m_SpriteTextureFormat = format;
+    facts.m_ScreenFormat = format;
+    facts.m_SpriteTextureFormat = format;
     platform::DDSurfaceDesc desc;
     desc.flags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT |
                  platform::DDSD_PIXELFORMAT;
@@ -64,8 +65,8 @@ struct Stage {
     desc.caps.caps = platform::DDSCAPS_OFFSCREENPLAIN | platform::DDSCAPS_SYSTEMMEMORY;
     platform::SurfaceSystem().CreateSurface(desc, &surface);
     BackBuffer.Initialize(surface.get());
-    core->m_HardwareRendering = hardware;
-    if (hardware) core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    facts.m_HardwareRendering = hardware;
+    if (hardware) facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     InitializeVyxLib();
     std::vector<CVyxRow> rows(
         std::size_t(h),
@@ -175,7 +176,8 @@ struct Device3D {
     CCoreTestPeer::Renderer(core) = std::make_unique<C3DRenderer>();
     CCoreTestPeer::Renderer(core)->InitDevice();
     for (C3DCamera* camera :
-         {&CWarpItem::Statics().m_Camera, &core.m_ScreenCamera, &core.m_InterfaceCamera}) {
+         {&CWarpItem::Statics().m_Camera, &CCoreTestPeer::DisplayFacts(core).m_ScreenCamera,
+          &CCoreTestPeer::DisplayFacts(core).m_InterfaceCamera}) {
       camera->SetCenter(320, 240);
       camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
       camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);

@@ -31,10 +31,11 @@ inline void OpenFakeScreen(CCore& core, std::uint16_t width = 640, std::uint16_t
   display.Install();
   platform::SetTextSystem(&text);
   const CPixelFormat format(kPixelFormatX8R8G8B8);
-  core.m_ScreenWidth = width;
-  core.m_ScreenHeight = height;
-  core.m_ScreenFormat = format;
-  core.m_SpriteTextureFormat = format;
+  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(core);
+  facts.m_ScreenWidth = width;
+  facts.m_ScreenHeight = height;
+  facts.m_ScreenFormat = format;
+  facts.m_SpriteTextureFormat = format;
   BackBuffer.Initialize(width, height, format, 0);
 }
 

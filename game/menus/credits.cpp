@@ -33,10 +33,11 @@ bool CCreditsScrollItem::Create(const char* name, const char* text, std::int32_t
   m_Colour = colour;
   CCore& core = Core();
   core.ShowCursor(false);
-  const auto pixelWidth = static_cast<std::int32_t>(float(core.m_ScreenWidth) * kTextBox);
+  const auto pixelWidth = static_cast<std::int32_t>(float(core.Display().m_ScreenWidth) * kTextBox);
   m_TextHeight =
       core.Fonts().GetTextHeight(pixelWidth, m_Target, text, font, kLayout, 0, false, nullptr);
-  const float screenHeight = core.m_ScreenHeight != 0 ? float(core.m_ScreenHeight) : 1.0f;
+  const float screenHeight =
+      core.Display().m_ScreenHeight != 0 ? float(core.Display().m_ScreenHeight) : 1.0f;
   if (!m_Text.Create("Txt", text, static_cast<std::uint8_t>(font), &m_Colour, 0.0f, 0.0f, kLayout,
                      0, kTextBox, float(m_TextHeight) / screenHeight)) {
     return false;
@@ -62,12 +63,13 @@ void CCreditsScrollItem::Update(std::int32_t milliseconds) {
 }
 
 float CCreditsScrollItem::TextTop() const {
-  const float screenHeight = float(Core().m_ScreenHeight);
+  const float screenHeight = float(Core().Display().m_ScreenHeight);
   return float(m_StartOffset) + m_ScrollOffset + m_Y * screenHeight;
 }
 
 void CCreditsScrollItem::OnPaint() {
-  const float screenHeight = Core().m_ScreenHeight != 0 ? float(Core().m_ScreenHeight) : 1.0f;
+  const float screenHeight =
+      Core().Display().m_ScreenHeight != 0 ? float(Core().Display().m_ScreenHeight) : 1.0f;
   m_Text.SetPosition((1.0f - m_Width) * 0.5f + m_X,
                      (float(m_StartOffset) + m_ScrollOffset) / screenHeight + m_Y);
   m_Text.OnPaint();

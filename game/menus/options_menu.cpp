@@ -123,8 +123,8 @@ void OptionsMenuInterface::PlaceClip() {
   CVyxItem* fullBar = FullBar();
   CWidget* slider = SliderWidget();
   if (fullBar == nullptr || slider == nullptr || fullBar->GetSprite() == nullptr) return;
-  const float edge =
-      (slider->m_X + slider->m_Width * m_Volume) * float(CCore::GetInstance()->m_ScreenWidth);
+  const float edge = (slider->m_X + slider->m_Width * m_Volume) *
+                     float(CCore::GetInstance()->Display().m_ScreenWidth);
   CVyxSprite::Clip clip = fullBar->GetSprite()->GetClip();
   clip.m_Right = static_cast<std::int32_t>(edge);
   fullBar->GetSprite()->SetClip(clip);
@@ -179,7 +179,7 @@ void OptionsMenuInterface::Update(std::int32_t milliseconds) {
       clip.m_Right = mouseX;  // the bar follows the raw mouse; only the volume is kept in range
       sprite->SetClip(clip);
     }
-    const float ratio = float(mouseX) / float(core.m_ScreenWidth);
+    const float ratio = float(mouseX) / float(core.Display().m_ScreenWidth);
     const float left = slider->m_X;
     const float width = fullBar->GetWidth();
     m_Volume = ratio < left || width <= 0.0f ? 0.0f : std::min((ratio - left) / width, 1.0f);

@@ -16,8 +16,9 @@
 #include "media/sound/adpcm.h"
 #include "media/sound/sound_manager.h"
 #include "platform/audio/audio_system.h"
-#include "platform/system/debug_output.h"
 #include "platform/audio/sound_mixer.h"
+#include "platform/files/count_rule.h"
+#include "platform/system/debug_output.h"
 
 namespace {
 
@@ -163,15 +164,14 @@ std::int32_t CHnmPlayer::SetUpOgg(std::span<const std::uint8_t> chunk) {
 }
 
 // The sizes come from the movie's header and its first sound chunk: each is checked in 64 bits
-// before it sizes anything. A frame never carries more than a second of sound (the slowest
-// rate is a frame a second), at a rate the mixer plays; beyond that the movie plays silent.
+// before it sizes anything. A frame's sound is one of the stream's blocks, so the blocks together
+// are held within any sound stream's buffer ceiling (seconds of sound a frame, where the slowest
+// timing would make minutes), at a rate the mixer plays; beyond that the movie plays silent.
 std::int32_t CHnmPlayer::SizeSound(std::uint32_t rate, std::int32_t channels,
                                    std::uint64_t bytesPerFrame, std::uint64_t frames) {
   const platform::PcmFormat format{static_cast<std::uint16_t>(channels), 16, rate};
-  const std::uint64_t bytesPerSecond = std::uint64_t{rate} * format.BlockAlign();
   if (channels < 1 || channels > 2 || !format.Mixable() || bytesPerFrame == 0 ||
-      bytesPerFrame >
-          static_cast<std::uint64_t>(double(bytesPerSecond) / hnm::kMinFramesPerSecond)) {
+      bytesPerFrame > kCeilingStreamBufferBytes / kSoundBlocks) {
     m_Audio = false;
     return kHnmSoundDecoder;
   }

@@ -1,14 +1,12 @@
 #include "media/hnm/hnm_format.h"
 
-#include <algorithm>
-
 #include "platform/files/count_rule.h"
 
 namespace hnm {
 
 float FramesPerSecondOf(std::uint16_t timing) {
   if (timing == 0) return kDefaultFramesPerSecond;
-  return std::max(200.0f / static_cast<float>(timing), kMinFramesPerSecond);
+  return 200.0f / static_cast<float>(timing);
 }
 
 HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header) {

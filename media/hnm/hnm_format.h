@@ -14,9 +14,6 @@ inline constexpr std::size_t kHeaderSize = 64;
 inline constexpr std::size_t kChunkHeadSize = 8;
 inline constexpr std::size_t kFrameWordSize = 4;
 inline constexpr float kDefaultFramesPerSecond = 15.0f;
-// A timing above 200 would mean less than a frame a second: no movie is made so, and the clock
-// period, the owner's wait and the sound per frame all grow with it. Such timings play at this.
-inline constexpr float kMinFramesPerSecond = 1.0f;
 
 // Header offsets of the fields the player interprets; the other bytes are carried.
 namespace HeaderOffset {
@@ -40,7 +37,7 @@ struct HnmHeaderInfo {
 };
 
 HnmHeaderInfo ParseHeader(std::span<const std::uint8_t, kHeaderSize> header);
-// 200 / timing, at least kMinFramesPerSecond; 0 keeps the default.
+// 200 / timing; 0 keeps the default. A timing of 16 bits makes a frame last 327.675 s at most.
 float FramesPerSecondOf(std::uint16_t timing);
 
 // A frame word's record size: its low 24 bits.

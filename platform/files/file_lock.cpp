@@ -62,6 +62,12 @@ void TakeTicket(int descriptor, off_t ticket) {
   ::fcntl(descriptor, F_OFD_SETLK, &range);
 }
 
+// A kept lock file's place would hold the waiters behind it back after its wait.
+void DropTicket(int descriptor, off_t ticket) {
+  struct flock range = TicketRange(F_UNLCK, ticket, 1);
+  ::fcntl(descriptor, F_OFD_SETLK, &range);
+}
+
 bool WaiterBefore(int descriptor, off_t ticket) {
   struct flock range = TicketRange(F_WRLCK, 0, ticket);
   return ::fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
@@ -70,8 +76,7 @@ bool WaiterBefore(int descriptor, off_t ticket) {
 // Locks `descriptor` once its turn in the queue has come, trying again while another holder
 // keeps the lock, until `deadline`. A waiter ahead that does not move (a game stopped in a
 // debugger while it waited) is passed once half of this wait is spent.
-bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
-  TakeTicket(descriptor, ticket);
+bool LockInTurn(int descriptor, off_t ticket, LockClock::time_point deadline) {
   const LockClock::time_point start = LockClock::now();
   const LockClock::time_point queueEnd = start + (std::max(deadline, start) - start) / 2;
   std::chrono::milliseconds pause(1);
@@ -89,6 +94,28 @@ bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
         std::min<LockClock::duration>(pause, std::max(deadline - now, LockClock::duration(0))));
     pause = std::min(2 * pause, kLongestLockPause);
   }
+}
+
+// A lock that is free, with no one waiting for it, is taken at once without a place in the
+// queue; the place taken for a wait is given up when the wait ends.
+bool LockBy(int descriptor, off_t ticket, LockClock::time_point deadline) {
+  if (!WaiterBefore(descriptor, ticket)) {
+    if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+  }
+  TakeTicket(descriptor, ticket);
+  const bool locked = LockInTurn(descriptor, ticket, deadline);
+  const int error = errno;
+  DropTicket(descriptor, ticket);
+  errno = error;
+  return locked;
+}
+
+// The end of a wait that comes now: the bound from now, or the deadline a SharedLockDeadline
+// set for this thread.
+LockClock::time_point DeadlineOf(LockClock::time_point came) {
+  return t_SharedDeadline ? *t_SharedDeadline
+                          : came + std::chrono::milliseconds(g_LockWaitBound.load());
 }
 
 // The lock file at `path`, opened by `flags` (made with `permissions` when missing) and locked by
@@ -136,9 +163,7 @@ bool FileLock::Take(const std::filesystem::path& path, unsigned permissions) {
 bool FileLock::Wait(const std::filesystem::path& path) {
   Release();
   const LockClock::time_point came = LockClock::now();
-  const LockClock::time_point deadline =
-      t_SharedDeadline ? *t_SharedDeadline
-                       : came + std::chrono::milliseconds(g_LockWaitBound.load());
+  const LockClock::time_point deadline = DeadlineOf(came);
   // Read for the queue's shared byte, written for the lock (see LockWholeFile).
   m_Descriptor = OpenLocked(path, O_RDWR | O_CREAT, 0666, [&](int descriptor) {
     return LockBy(descriptor, TicketOf(came), deadline);
@@ -163,6 +188,45 @@ bool LockOpenFile(int descriptor) { return LockWholeFile(descriptor, LOCK_EX | L
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);
   m_Descriptor = -1;
+}
+
+bool KeptFileLock::Open(const std::filesystem::path& path) {
+  Close();
+  // Read for the queue's shared byte, written for the lock (see LockWholeFile).
+  m_Descriptor = OpenRegular(path, O_RDWR | O_CREAT, 0666);
+  return m_Descriptor >= 0;
+}
+
+bool KeptFileLock::Take() {
+  Release();
+  if (m_Descriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  m_Held = LockWholeFile(m_Descriptor, LOCK_EX | LOCK_NB) == 0;
+  return m_Held;
+}
+
+bool KeptFileLock::Wait() {
+  Release();
+  if (m_Descriptor < 0) {
+    errno = EBADF;
+    return false;
+  }
+  const LockClock::time_point came = LockClock::now();
+  m_Held = LockBy(m_Descriptor, TicketOf(came), DeadlineOf(came));
+  return m_Held;
+}
+
+void KeptFileLock::Release() {
+  if (m_Held) LockWholeFile(m_Descriptor, LOCK_UN);
+  m_Held = false;
+}
+
+void KeptFileLock::Close() {
+  if (m_Descriptor >= 0) ::close(m_Descriptor);
+  m_Descriptor = -1;
+  m_Held = false;
 }
 
 }  // namespace platform

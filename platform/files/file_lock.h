@@ -71,4 +71,32 @@ class FileLock {
   int m_Descriptor = -1;
 };
 
+// A lock file kept open between holds, for a short step taken often (a log line): a hold locks
+// and lets go of the open file, a few calls where opening the file by name costs many. Its name is
+// followed once, when it is opened: a lock file removed while it is kept open keeps out only
+// those that opened it before. A hold waits as FileLock::Wait does, bounded and in turn.
+class KeptFileLock {
+ public:
+  KeptFileLock() = default;
+  ~KeptFileLock() { Close(); }
+  KeptFileLock(const KeptFileLock&) = delete;
+  KeptFileLock& operator=(const KeptFileLock&) = delete;
+
+  // Closes the file kept before and opens this one (made when missing) as every file is
+  // (OpenRegular); false when it cannot be opened (errno says why).
+  bool Open(const std::filesystem::path& path);
+  bool IsOpen() const { return m_Descriptor >= 0; }
+  // Locks the open file, without waiting or waiting as FileLock::Wait does; errno as for
+  // FileLock's, EBADF when no file is open.
+  bool Take();
+  bool Wait();
+  // Lets the lock go; the file stays open for the next hold.
+  void Release();
+  void Close();
+
+ private:
+  int m_Descriptor = -1;
+  bool m_Held = false;
+};
+
 }  // namespace platform

@@ -269,9 +269,9 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   why = ProfileRefusal::kNone;
   const std::string_view trimmedKey = Trim(key);
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
-      section.find(']') != section.npos || trimmedKey.empty() ||
-      trimmedKey.find('=') != trimmedKey.npos || trimmedKey.starts_with('[') ||
-      trimmedKey.starts_with(';')) {
+      ProfileValueAsRead(value) != value || section.find(']') != section.npos ||
+      trimmedKey.empty() || trimmedKey.find('=') != trimmedKey.npos ||
+      trimmedKey.starts_with('[') || trimmedKey.starts_with(';')) {
     why = ProfileRefusal::kWouldNotReadBack;
     return false;
   }

@@ -52,11 +52,13 @@ enum class ProfileRefusal {
 // section's last line, or the section is appended; the file is created when missing. Every other
 // line stays byte for byte. False, with the file untouched, when it cannot be written, when it is
 // larger than kCeilingProfileBytes or the new text would be, or when the text would not read back
-// as the same key (a line break anywhere, an empty key, '=' in the key or a key that starts like a
-// section or a comment, ']' in the section). Writers of one file at once, threads or processes,
-// keep every key they set: each read, change and replacement holds an advisory lock on
-// "<file>.lock" beside it; false too when the lock cannot be had within the wait's bound
-// (FileLock::Wait, SharedLockDeadline). `refusal`, when given, says why a write was refused.
+// as the same key and value (a line break anywhere, a value that ProfileValueAsRead changes: with
+// blanks around it, in enclosing quotes or longer than a caller's buffer holds; an empty key, '='
+// in the key or a key that starts like a section or a comment, ']' in the section). Writers of one
+// file at once, threads or processes, keep every key they set: each read, change and replacement
+// holds an advisory lock on "<file>.lock" beside it; false too when the lock cannot be had within
+// the wait's bound (FileLock::Wait, SharedLockDeadline). `refusal`, when given, says why a write
+// was refused.
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value,
                         const std::filesystem::path& file, ProfileRefusal* refusal = nullptr);
 

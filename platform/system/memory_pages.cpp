@@ -1,10 +1,10 @@
 #include "platform/system/memory_pages.h"
 
+#include <pthread.h>
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <new>
-#include <vector>
 
 namespace platform {
 
@@ -31,12 +31,19 @@ namespace {
 // Every page of a run but the first, which holds the run's record.
 constexpr std::uint32_t kRunsPages = ~std::uint32_t{1};
 static_assert(PageCache::kRunPages == 32);
+
+// The bits of a run's pages from `first` up to `past`.
+std::uint32_t SpanOf(unsigned first, unsigned past) {
+  return past < 32 ? (std::uint32_t{1} << past) - (std::uint32_t{1} << first)
+                   : ~((std::uint32_t{1} << first) - 1);
+}
 }  // namespace
 
 PageCache::PageCache(std::size_t pageBytes, std::size_t keptPages, System system)
     : m_PageBytes(pageBytes), m_KeptPages(keptPages), m_System(system) {}
 
 PageCache::~PageCache() {
+  if (m_ThreadsGiveBack) pthread_key_delete(m_ThreadKey);
   for (RingLink* ring : {&m_Kept, &m_Released, &m_Out}) {
     while (ring->next != ring) {
       RingLink* run = ring->next;
@@ -46,7 +53,23 @@ PageCache::~PageCache() {
   }
 }
 
+void PageCache::GiveBackAsThreadsEnd() {
+  static_assert(sizeof(pthread_key_t) == sizeof m_ThreadKey);
+  pthread_key_t key;
+  if (m_ThreadsGiveBack || pthread_key_create(&key, [](void* cache) {
+                             static_cast<PageCache*>(cache)->AtThreadsEnd();
+                           }) != 0) {
+    return;
+  }
+  m_ThreadKey = key;
+  m_ThreadsGiveBack = true;
+}
+
 void* PageCache::Take() {
+  // A thread whose key cannot be set keeps nothing when it ends; it gives nothing back then.
+  if (m_ThreadsGiveBack && pthread_getspecific(m_ThreadKey) == nullptr) {
+    pthread_setspecific(m_ThreadKey, this);
+  }
   std::lock_guard lock(m_Mutex);
   Run* run;
   std::uint32_t bits;
@@ -70,10 +93,11 @@ void* PageCache::Take() {
   run->kept &= ~bit;
   ++m_PagesOut;
   File(run);
+  Pace();
   return PageAt(run, index);
 }
 
-void PageCache::Give(void* page) {
+void PageCache::Give(void* page) noexcept {
   std::lock_guard lock(m_Mutex);
   Run* run = RunOf(page);
   const std::uint32_t bit = std::uint32_t{1}
@@ -84,10 +108,74 @@ void PageCache::Give(void* page) {
   --m_PagesOut;
   ++m_PagesKept;
   File(run);
-  // Trimmed only once past twice the bound: pages given back meanwhile join the spans and the
-  // runs with nothing out that one call gives back.
+  Pace();
+}
+
+// Past twice the bound (and a run), one call to the system for every kPace pages handed across:
+// a drop of many pages inside a collection makes a call for every megabyte it frees, not one for
+// each few pages, and what is left over goes back as later calls come. Pages given back meanwhile
+// join the spans and the runs with nothing out that one call gives back.
+void PageCache::Pace() {
   const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
-  if (m_PagesKept > bound + std::max<std::size_t>(kRunPages, bound)) Trim();
+  if (m_PagesKept <= bound + std::max<std::size_t>(kRunPages, bound)) {
+    m_Handed = 0;
+    return;
+  }
+  if (++m_Handed < kPace) return;
+  m_Handed = 0;
+  GiveBackMost();
+}
+
+void PageCache::GiveBackKept() noexcept {
+  std::lock_guard lock(m_Mutex);
+  Trim(0);
+}
+
+// Every run with no page out goes back whole, a call each; the spans among pages still out, a call
+// for each few pages, only once no more pages are out than the cache keeps at least: while other
+// threads' states are busy, the pages beside theirs are soon taken again, and a thread ending
+// among them would make a call for each few pages it used.
+void PageCache::AtThreadsEnd() noexcept {
+  std::lock_guard lock(m_Mutex);
+  for (RingLink* link = m_Kept.next; link != &m_Kept;) {
+    auto* run = static_cast<Run*>(link);
+    link = link->next;
+    if (run->free == kRunsPages) Unmap(run);
+  }
+  if (m_PagesOut <= m_KeptPages) Trim(0);
+}
+
+// The most kept pages one call can give back: a run with no page out, unmapped whole (the least
+// lately given), else the longest span of free pages holding a kept one.
+void PageCache::GiveBackMost() {
+  Run* longestRun = nullptr;
+  unsigned longestFirst = 0;
+  unsigned longestPast = 0;
+  for (RingLink* link = m_Kept.previous; link != &m_Kept; link = link->previous) {
+    auto* run = static_cast<Run*>(link);
+    if (run->free == kRunsPages) {
+      Unmap(run);
+      return;
+    }
+    std::uint32_t free = run->free;
+    while (free != 0) {
+      const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
+      const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
+      const std::uint32_t span = SpanOf(first, past);
+      if ((run->kept & span) != 0 && past - first > longestPast - longestFirst) {
+        longestRun = run;
+        longestFirst = first;
+        longestPast = past;
+      }
+      free &= ~span;
+    }
+  }
+  if (longestRun == nullptr) return;
+  const std::uint32_t span = SpanOf(longestFirst, longestPast);
+  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(longestRun->kept & span));
+  m_System.release(PageAt(longestRun, longestFirst), (longestPast - longestFirst) * m_PageBytes);
+  longestRun->kept &= ~span;
+  File(longestRun);
 }
 
 std::size_t PageCache::PagesOut() const {
@@ -121,46 +209,47 @@ void PageCache::File(Run* run) {
   Link(run->kept != 0 ? m_Kept : run->free != 0 ? m_Released : m_Out, run);
 }
 
-// Down to the bound in as few calls as can be: first the runs with no page out, each unmapped
+// Down to `bound` in as few calls as can be: first the runs with no page out, each unmapped
 // whole, then the runs with the most kept pages, each span of adjacent free pages released in one
-// call (with those released before, which costs nothing more).
-void PageCache::Trim() {
-  const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
+// call (with those released before, which costs nothing more). It runs inside a script state's
+// free path, where nothing may throw: it takes no memory of its own.
+void PageCache::Trim(std::size_t bound) {
   for (RingLink* link = m_Kept.previous; link != &m_Kept && m_PagesKept > bound;) {
     auto* run = static_cast<Run*>(link);
     link = link->previous;
-    if (run->free != kRunsPages) continue;
-    m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
-    Unlink(run);
-    m_System.unmap(run, kRunPages * m_PageBytes);
-    --m_Runs;
+    if (run->free == kRunsPages) Unmap(run);
   }
-  if (m_PagesKept <= bound) return;
-  std::vector<Run*> runs;
-  for (RingLink* link = m_Kept.next; link != &m_Kept; link = link->next) {
-    runs.push_back(static_cast<Run*>(link));
-  }
-  std::stable_sort(runs.begin(), runs.end(), [](const Run* a, const Run* b) {
-    return __builtin_popcount(a->kept) > __builtin_popcount(b->kept);
-  });
-  for (Run* run : runs) {
-    if (m_PagesKept <= bound) break;
-    m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
-    std::uint32_t free = run->free;
-    while (free != 0) {
-      const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
-      const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
-      const std::uint32_t span = past < 32
-                                     ? (std::uint32_t{1} << past) - (std::uint32_t{1} << first)
-                                     : ~((std::uint32_t{1} << first) - 1);
-      if ((run->kept & span) != 0) {
-        m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
-      }
-      free &= ~span;
+  // A pass for each count of kept pages, most first; a run released leaves the ring.
+  for (int most = kRunPages - 1; most > 0 && m_PagesKept > bound; --most) {
+    for (RingLink* link = m_Kept.next; link != &m_Kept && m_PagesKept > bound;) {
+      auto* run = static_cast<Run*>(link);
+      link = link->next;
+      if (__builtin_popcount(run->kept) == most) Release(run);
     }
-    run->kept = 0;
-    File(run);
   }
+}
+
+// A run with no page out, back to the system whole.
+void PageCache::Unmap(Run* run) {
+  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+  Unlink(run);
+  m_System.unmap(run, kRunPages * m_PageBytes);
+  --m_Runs;
+}
+
+// Every kept page of `run` given to the system, a span of adjacent free pages per call.
+void PageCache::Release(Run* run) {
+  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(run->kept));
+  std::uint32_t free = run->free;
+  while (free != 0) {
+    const unsigned first = static_cast<unsigned>(__builtin_ctz(free));
+    const unsigned past = first + static_cast<unsigned>(__builtin_ctz(~(free >> first)));
+    const std::uint32_t span = SpanOf(first, past);
+    if ((run->kept & span) != 0) m_System.release(PageAt(run, first), (past - first) * m_PageBytes);
+    free &= ~span;
+  }
+  run->kept = 0;
+  File(run);
 }
 
 }  // namespace platform

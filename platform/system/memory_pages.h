@@ -4,7 +4,7 @@
 // it in the heap. And a cache of pages of one size cut from such runs, for owners that take and
 // give back many pages (the script states): every call to the system flushes the processors'
 // address caches, so the cache maps a run of pages at a time, hands a page given back to the next
-// taker, and gives memory back only past a bound, a run of adjacent pages per call.
+// taker, and gives memory back only past a bound, at a pace, a run of adjacent pages per call.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -26,14 +26,19 @@ void ReleasePages(void* pages, std::size_t bytes);
 
 // Pages of `pageBytes` (a power of two, a whole number of the system's pages), each aligned to
 // its size, cut from runs of kRunPages mapped from the system at a time. A page given back is kept
-// for the next Take; once the cache keeps more than twice max(keptPages, the pages out) (and a
-// run's worth more), it gives pages back down to that bound: runs with no page out unmapped whole,
-// then a span of adjacent free pages per call, the runs with the most kept first. The pages given
-// back most lately are taken first, then those given to the system (still mapped), then a new
-// run. One lock: owners may be on any thread.
+// for the next Take; while the cache keeps more than twice max(keptPages, the pages out) (and a
+// run's worth more), it makes one call to the system for every kPace pages taken or given, each
+// giving back the most one call can: a run with no page out unmapped whole, else the longest span
+// of adjacent free pages. So a collection that frees a large heap makes a call for each megabyte it
+// hands back, not one for each few pages (a call costs about a millisecond on a loaded machine),
+// and the rest goes back as later calls come; the cache never keeps more pages than were out at
+// once. The pages given back most lately are taken first, then those given to the system (still
+// mapped), then a new run. One lock: owners may be on any thread.
 class PageCache {
  public:
   static constexpr std::size_t kRunPages = 32;  // the first holds the run's own record
+  // Pages handed across for each call that gives memory back past the bound.
+  static constexpr std::size_t kPace = 32;
 
   // The system's calls, which tests replace.
   struct System {
@@ -51,8 +56,17 @@ class PageCache {
 
   // A page, its bytes undefined; null when the system maps no more, with nothing changed.
   void* Take();
-  // A page Take answered.
-  void Give(void* page);
+  // A page Take answered. Called from a script state's free path (a collection, a state's
+  // close): it takes no memory and never throws.
+  void Give(void* page) noexcept;
+
+  // Every kept page back to the system. Takes no memory.
+  void GiveBackKept() noexcept;
+  // From now on a thread that took a page gives back, as it ends, every run with no page out and,
+  // once no more pages are out than keptPages, every kept page, as the C library gives back a
+  // thread's own heap: pages a worker's state used do not outlive the worker. For a cache that
+  // outlives every thread taking from it; none when the system has no key for it.
+  void GiveBackAsThreadsEnd();
 
   std::size_t PagesOut() const;
   std::size_t PagesKept() const;  // given back and still resident
@@ -66,7 +80,12 @@ class PageCache {
   Run* RunOf(void* page) const;
   char* PageAt(Run* run, unsigned index) const;
   void File(Run* run);
-  void Trim();
+  void Pace();
+  void AtThreadsEnd() noexcept;
+  void GiveBackMost();
+  void Trim(std::size_t bound);
+  void Unmap(Run* run);
+  void Release(Run* run);
 
   const std::size_t m_PageBytes;
   const std::size_t m_KeptPages;
@@ -79,6 +98,9 @@ class PageCache {
   std::size_t m_PagesOut = 0;
   std::size_t m_PagesKept = 0;
   std::size_t m_Runs = 0;
+  std::size_t m_Handed = 0;  // pages taken and given since the last call past the bound
+  bool m_ThreadsGiveBack = false;
+  unsigned m_ThreadKey = 0;  // whose value, the cache, tells a thread's end to give back
 };
 
 }  // namespace platform

@@ -936,17 +936,51 @@ class Emitter {
   }
 
   void FunctionBody(const Function* f) {
+    if (WrittenTwice(f)) {
+      FunctionTwice(f);
+      return;
+    }
     const bool copies = !f->upvalues.empty();
     At(f->line);
     if (copies) {
       // The copies are the arguments of a function that makes the closure.
-      Word("(function(");
-      for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
-        if (i > 0) m_Out += ',';
-        HiddenNumber('u', i);
-      }
-      Word(") return");
+      MakerHead(f);
+      Word("return");
     }
+    Definition(f, false);
+    Put(f->endLine, "end");
+    if (copies) MakerTail(f);
+  }
+
+  // "(function(u0, u1, ...)": a function whose arguments are the closure's copies of its
+  // upvalues.
+  void MakerHead(const Function* f) {
+    Word("(function(");
+    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      HiddenNumber('u', i);
+    }
+    Word(")");
+  }
+
+  // "end)(x, y, ...)": the maker's end and its call with the values copied.
+  void MakerTail(const Function* f) {
+    Word("end)(");
+    for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      const Upvalue& upvalue = f->upvalues[i];
+      if (upvalue.parentLocal) {
+        LocalName(0, upvalue.name);
+      } else {
+        GlobalName(0, upvalue.name);
+      }
+    }
+    Word(")");
+  }
+
+  // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
+  void Definition(const Function* f, bool ownBlock) {
+    At(f->line);
     Word("function(");
     if (f->method) LocalName(f->line, "self");
     for (std::size_t i = 0; i < f->params.size(); ++i) {
@@ -961,21 +995,56 @@ class Emitter {
     if (f->vararg) {
       Hidden("t(arg);");  // 5.1 makes the table; it is the script's as a constructor's is
     }
+    if (ownBlock) Word("do");
     Block(f->body);
-    Put(f->endLine, "end");
-    if (copies) {
-      Word("end)(");
-      for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
-        if (i > 0) m_Out += ',';
-        const Upvalue& upvalue = f->upvalues[i];
-        if (upvalue.parentLocal) {
-          LocalName(0, upvalue.name);
-        } else {
-          GlobalName(0, upvalue.name);
-        }
-      }
-      Word(")");
-    }
+    if (ownBlock) Put(f->endLine, "end");
+  }
+
+  // Whether a function is written twice (FunctionTwice): one of fixed parameters that runs no
+  // script but its orders' own "lt" methods and has such orders, in a chunk whose lines the
+  // loader maps back, outside the copies of a loop.
+  bool WrittenTwice(const Function* f) const {
+    if (m_Wrap || m_Orders != OrderForm::kFlagged || m_LoopFlag || f->vararg) return false;
+    Reach reach;
+    Walk(f->body, reach);
+    return !reach.runsScript && reach.orders;
+  }
+
+  // A function that runs no script but its orders' own "lt" methods, written twice, as a loop
+  // that runs none is (LoopTwice): a checking copy, whose orders ask the runtime, and a plain
+  // one, which reads no flag at all. The closure is made of the plain copy until a tag has an
+  // "lt" method (the chunk's flag says, when it is made), and of the checking copy after. Nothing
+  // can set the flag while a plain copy runs: a script runs there only through a hook, and
+  // setting a line or call hook sets the flag, as hooking the debugger link does (or through an
+  // error's handler, after which the copy runs no more). Every plain
+  // closure keeps its checking copy as an upvalue, which the plain code names after its last
+  // return, where it never runs; when the flag is set, the runtime puts the checking copy in
+  // place of the plain one wherever a script can still reach it (script/lua_tags.h). The plain
+  // copy stands on lines of its own, after the other's, which the loader maps back.
+  void FunctionTwice(const Function* f) {
+    At(f->line);
+    MakerHead(f);
+    Word("local");
+    Hidden(kCheckingCopy);
+    Word("=");
+    m_Orders = OrderForm::kMethods;
+    Definition(f, false);
+    Put(f->endLine, "end if");
+    Hidden(kOrderFlag);
+    Word("then return");
+    Hidden(kCheckingCopy);
+    Word("end return");
+    SecondCopyAt(f->line);
+    m_Orders = OrderForm::kPlain;
+    // The body in a block of its own, so that a return may end it and the name follow.
+    Definition(f, true);
+    Put(f->endLine, "do return end local");
+    Hidden(kCheckingCopy);
+    Word("=");
+    Hidden(kCheckingCopy);
+    Word("end");
+    m_Orders = OrderForm::kFlagged;
+    MakerTail(f);
   }
 
   static bool IsCallResult(const Expr* e) {
@@ -1117,12 +1186,18 @@ class Emitter {
     m_Orders = OrderForm::kMethods;
     Statement40(s);
     Word("else");
-    m_Shift = m_Line + 1 - s->line;
-    m_Shifts->push_back(LineShift{m_Line + 1, m_Shift});
+    SecondCopyAt(s->line);
     m_Orders = OrderForm::kPlain;
     Statement40(s);
     m_Orders = OrderForm::kFlagged;
     Word("end");
+  }
+
+  // A second copy starts on a line of its own, which the loader maps back to the script's `line`,
+  // and so does what follows it.
+  void SecondCopyAt(int line) {
+    m_Shift = m_Line + 1 - line;
+    m_Shifts->push_back(LineShift{m_Line + 1, m_Shift});
   }
 
   // "return a < b" as statements, which 5.1 runs with fewer steps than the value 1 or nil: a

@@ -22,6 +22,9 @@ inline constexpr char kRuntimeKey[] = "lua40 runtime";
 inline constexpr char kOrderFlag[] = "o";
 inline constexpr char kOrderWatcher[] = "w";
 inline constexpr char kLoopFlagCopy[] = "x";
+// The same for a function written twice: the upvalue of its plain copy that holds its checking
+// copy, which the runtime puts in the plain one's place once a tag has an "lt" method.
+inline constexpr char kCheckingCopy[] = "q";
 // The same for the chunk's flag of whether the table tag's metatable carries a method (its own,
 // or tag 0's or nil's that every tag falls back to).
 inline constexpr char kTableFlag[] = "y";

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <climits>
 #include <filesystem>
+#include <optional>
 
 #include "engine/core.h"
 #include "framework/config_number.h"
@@ -101,7 +102,7 @@ TEST_F(CoreConfigTest, ConstructorReadsItsOptions) {
     const CCore core(Config(c.file));
     EXPECT_EQ(CCoreTestPeer::DevMode(core), c.devMode) << c.name;
     EXPECT_EQ(CCoreTestPeer::ScriptDebugger(core), c.debugger) << c.name;
-    EXPECT_EQ(core.m_FullScreen, c.fullScreen) << c.name;
+    EXPECT_EQ(core.Display().m_FullScreen, c.fullScreen) << c.name;
     EXPECT_EQ(CCoreTestPeer::InstallPath(core), c.installPath) << c.name;
   }
 }
@@ -110,7 +111,7 @@ TEST_F(CoreConfigTest, MissingFileGivesDefaults) {
   const CCore core(m_Dir / "absent.ini");
   EXPECT_FALSE(CCoreTestPeer::DevMode(core));
   EXPECT_FALSE(CCoreTestPeer::ScriptDebugger(core));
-  EXPECT_FALSE(core.m_FullScreen);
+  EXPECT_FALSE(core.Display().m_FullScreen);
   EXPECT_FALSE(core.LogSwitch());
   EXPECT_FALSE(std::filesystem::exists(m_Dir / "absent.ini"));  // reading creates nothing
 }
@@ -219,31 +220,43 @@ TEST_F(CoreConfigTest, LogLinesReachTheTerminalOnlyWhereADebuggerListens) {
   platform::SetDebuggerListens(true);
 }
 
-// A refused write says why in its line: the file past its ceiling, its lock held by another
-// game past the wait, or a value the file could not give back.
-TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
+// A refused write says why in its line, in the line's own language: the file past its ceiling,
+// its lock held by another game past the wait, a value the file could not give back as it was set
+// (a line break, blanks around it, enclosing quotes, more than 259 characters), or a file that
+// cannot be written at all.
+TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
   const std::string head = "[OPTION]\nLOG=1\nPad=";
   const std::string full = head + std::string(kCeilingProfileBytes - head.size() - 1, 'p') + "\n";
   std::filesystem::path lockPath = m_Dir / "config.ini.lock";
   const struct {
     const char* what;
-    std::string file;
+    std::optional<std::string> file;  // none: its folder is gone
     bool holdLock;
-    const char* value;
+    std::string value;
     std::string why;
   } cases[] = {
       {"past the ceiling", full, false, "new",
-       "past its ceiling of " + std::to_string(kCeilingProfileBytes) + " bytes"},
+       "le fichier depasse son plafond de " + std::to_string(kCeilingProfileBytes) +
+           " octets, ou l'ecriture le lui ferait depasser"},
       {"held by another game", "[OPTION]\nLOG=1\n", true, "new",
-       "another game held the file past the wait"},
-      {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline", "would not read back"},
+       "un autre jeu a tenu le fichier au-dela de l'attente"},
+      {"not to be read back", "[OPTION]\nLOG=1\n", false, "new\nline",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"in quotes", "[OPTION]\nLOG=1\n", false, "\"new\"",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"with a blank after", "[OPTION]\nLOG=1\n", false, "new ",
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"longer than the buffer", "[OPTION]\nLOG=1\n", false, std::string(260, 'n'),
+       "la valeur ne se relirait pas telle qu'ecrite"},
+      {"in a folder that is gone", std::nullopt, false, "new",
+       "le fichier ne peut etre ni lu ni remplace"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto path = Config(c.file);
+    const auto path = c.file ? Config(*c.file) : m_Dir / "gone" / "config.ini";
     CCore* core = new CCore(path);
     CCore::SetInstance(core);
-    core->ApplyLogOption();
+    core->SetLogSwitch(true);
     ResetLog();
     platform::FileLock otherGame;
     if (c.holdLock) {
@@ -255,10 +268,15 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhy) {
     platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
     otherGame.Release();
     ASSERT_EQ(debugger.lines().size(), 1u) << debugger.text();
-    const std::string& line = debugger.lines()[0];
-    EXPECT_NE(line.find("[OPTION] nVolume dans " + path.string()), std::string::npos) << line;
-    EXPECT_NE(line.find(c.why), std::string::npos) << line;
-    EXPECT_TRUE(ReadFile(path) == c.file);
+    EXPECT_EQ(debugger.lines()[0],
+              "Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] nVolume dans " +
+                  path.string() + " : " + c.why +
+                  "; le jeu garde la nouvelle valeur jusqu'a sa fin !\n");
+    if (c.file) EXPECT_TRUE(ReadFile(path) == *c.file);
+    // The run goes on with the value as it was set, in the callers' buffer of 259 characters.
+    std::string text;
+    EXPECT_TRUE(core->GetOption("nVolume", text));
+    EXPECT_EQ(text, c.value.substr(0, 259));
     CCore::SetInstance(nullptr);
   }
 }
@@ -313,7 +331,7 @@ TEST_F(CoreConfigTest, AFileBeyondTheCeilingGivesItsFirstOptionsAndIsSaidOnce) {
   CCore core(path);
   EXPECT_TRUE(CCoreTestPeer::DevMode(core));
   EXPECT_TRUE(CCoreTestPeer::ScriptDebugger(core));
-  EXPECT_TRUE(core.m_FullScreen);
+  EXPECT_TRUE(core.Display().m_FullScreen);
   std::string text;
   EXPECT_TRUE(core.GetOption("LOG", text));
   EXPECT_EQ(text, "1");

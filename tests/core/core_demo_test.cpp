@@ -40,6 +40,8 @@ bool Near(std::uint32_t a, std::uint32_t b) {
 
 TEST_F(DemoCursorTest, TheArrowCursorIsDrawnAtTheMouse) {
   testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
+  // Installed where the test put it: the shipped "..\data" is seen from the program's folder.
+  testsupport::SetDemoOption(m_Dir.path(), "PATH", (m_Dir / "data").string());
   auto* core = new CCore(m_Dir / "game/config.ini");
   CCore::SetInstance(core);
   static const FontDesc kFonts[] = {{"Arial", 16, 700, 0}};

@@ -131,7 +131,7 @@ TEST_F(EndToEndTest, StartsRunsFramesAndStopsCleanly) {
   lua_getglobal(L, "PlaceCount");
   EXPECT_EQ(lua_tonumber(L, -1), 2.0);
   lua_pop(L, 1);
-  EXPECT_EQ(core->m_ScreenWidth, 800);
+  EXPECT_EQ(core->Display().m_ScreenWidth, 800);
   EXPECT_EQ(CCoreTestPeer::RootInterface(*core)->AreaWidth(), 800);
 
   // The scheduler ticks the input task and the frame task until enough frames have run.
@@ -247,7 +247,7 @@ TEST_F(EndToEndTest, TheHardwarePathRunsOnTheSoftware3DDevice) {
     WriteGame(hardware, root);
     CountingCore* core = InstallCore(root);
     ASSERT_TRUE(core->Create(GameParams()));
-    EXPECT_EQ(core->m_HardwareRendering, hardware);
+    EXPECT_EQ(core->Display().m_HardwareRendering, hardware);
     EXPECT_EQ(CDirect3DDevice::GetInterface() != nullptr, hardware);
     for (int tick = 0; tick < 5000 && core->m_CompletedFrames < 30; ++tick) TickTasks();
     EXPECT_GE(core->m_CompletedFrames, 30);

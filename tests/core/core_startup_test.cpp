@@ -16,6 +16,7 @@
 #include "scriptapi/api_program.h"
 #include "startup_fixture.h"
 #include "support/core_test_peer.h"
+#include "support/fake_display.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
 
@@ -92,7 +93,8 @@ TEST_F(StartupTest, CreateBuildsEverythingInOrder) {
   EXPECT_EQ(CCoreTestPeer::ProcessorMHz(core), 1000u);
   EXPECT_EQ(core.Files().GetDataFolder(), "datas\\");
   // Both cameras on the 640 x 480 screen (the interface takes the screen's size).
-  for (const C3DCamera* camera : {&core.m_ScreenCamera, &core.m_InterfaceCamera}) {
+  for (const C3DCamera* camera :
+       {&core.Display().m_ScreenCamera, &core.Display().m_InterfaceCamera}) {
     EXPECT_EQ(camera->m_CenterX, 320.0f);
     EXPECT_EQ(camera->m_Clip.m_Bottom, 479);
     EXPECT_EQ(camera->m_Clip.m_Right, 639);
@@ -388,11 +390,11 @@ TEST_F(StartupTest, CreateWindowFollowsTheDisplayOptions) {
     m_Log.Clear();
     ASSERT_TRUE(core.CreateWindow());
     EXPECT_TRUE(m_Log.Has(c.open)) << testing::PrintToString(m_Log.Entries());
-    EXPECT_EQ(core.m_HardwareRendering, c.hal);
-    EXPECT_EQ(core.m_ScreenFormat.GetId(), c.screenId);
-    EXPECT_EQ(core.m_SpriteTextureFormat.GetId(), c.textureId);
-    EXPECT_EQ(core.m_PanoramaTextureFormat.GetId(), c.textureId);
-    EXPECT_EQ(core.m_HighResolution, c.highResolution);
+    EXPECT_EQ(core.Display().m_HardwareRendering, c.hal);
+    EXPECT_EQ(core.Display().m_ScreenFormat.GetId(), c.screenId);
+    EXPECT_EQ(core.Display().m_SpriteTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.Display().m_PanoramaTextureFormat.GetId(), c.textureId);
+    EXPECT_EQ(core.Display().m_HighResolution, c.highResolution);
     EXPECT_TRUE(CCoreTestPeer::ApplicationActive(core));
     std::string written;
     core.GetOption("bUse32BitsScreen", written);
@@ -468,40 +470,88 @@ TEST_F(StartupTest, DestroyTakesEverythingDownInOrderAndAllowsANewCreate) {
   EXPECT_TRUE(CCoreTestPeer::Created(core));
 }
 
-// What the scripts that run in the shut-down ask to make, from the interface's "UnInitialize" or
-// from that of a script the host still holds, is refused: none of it outlives Destroy or waits
-// for the next start-up.
+// A page open when the core shuts down, whose closing runs `calls` in the script host.
+class ClosingPage : public PageStub {
+ public:
+  ClosingPage(CCore& core, std::string calls) : m_Core(core), m_Calls(std::move(calls)) {}
+  void OnRetire() override {
+    EXPECT_EQ(LuaDoString(m_Core.Scripts().GetState(), m_Calls.c_str()), 0) << m_Calls;
+  }
+
+ private:
+  CCore& m_Core;
+  std::string m_Calls;
+};
+
+// What the scripts that run in the shut-down ask to make, from a page closing, from the
+// interface's "UnInitialize" or from that of a script the host still holds, is refused: none of
+// it outlives Destroy or waits for the next start-up. What they are answered says so too: an
+// item or a cursor made there answers nil or failure (a script would hold an ended object), and
+// the UnInitialize handlers find the database empty, as the game's database is gone before them.
 TEST_F(StartupTest, NothingAScriptMakesInTheShutDownOutlivesIt) {
+  enum class From { kClosingPage, kInterface, kHost };
   const struct {
     const char* what;
-    const char* calls;
+    const char* calls;  // Answered(x, what) logs what the shut-down should not have answered
+    bool pageToo;       // a page closes before the database is emptied: it reads the game's
   } kinds[] = {
-      {"a registered item", "CreateTgaItem('Made', 'pic\\\\made.tga', 0, 0, 0, 0, 0)"},
-      {"a mask", "CreateMask('pic\\\\mask.tga')"},
-      {"a page", "StartPuzzle('Made')"},
-      {"a level", "LoadLevel('Lvl\\\\made.lvl')"},
-      {"a movie", "StartVideo('made.hnm', '')"},
-      {"a transition", "StartTransition(1)"},
-      {"the database", "AddChapter(1, 2)"},
+      // clang-format off
+      {"a registered item", "Answered(CreateTgaItem('Made', 'pic\\\\made.tga', 0, 0, 0, 0, 0), 'CreateTgaItem')", true},
+      {"a sprite item", "Answered(CreateVyxItem('Made', 'vyx\\\\made.vyx', 0, 0, 0, 0), 'CreateVyxItem')", true},
+      {"a picture item", "Answered(CreateJpegItem('Made', 'jpg\\\\made.jpg', 0, 0, 0, 0), 'CreateJpegItem')", true},
+      {"a list box", "Answered(CreateLstBoxItem('Made', 'vyx\\\\made.vyx', 0, 0, 0, 0.5, 0.5), 'CreateLstBoxItem')", true},
+      {"a button", "Answered(CreateButtonItem('Made', 'vyx\\\\made.vyx', -1, 0, 0, 0, 0, 0, 640, 480), 'CreateButtonItem')", true},
+      {"a text", "Answered(CreateTextItem('Made', 511, 0, 0, 0, 0.5, 0.1, 255, 255, 255, 'HA_LEFT', 'VA_TOP'), 'CreateTextItem')", true},
+      {"a slider", "Answered(CreateVerticalSliderItem('Made', 'vyx\\\\made.vyx', 0, 0, 0.1, 0.5), 'CreateVerticalSliderItem')", true},
+      {"a save item", "Answered(CreateSaveItem('Made', 0, 0), 'CreateSaveItem')", true},
+      {"a link text", "Answered(CreateLinkTextItem('Made', 'a link', 0, 0, 0, 0.5, 0.1), 'CreateLinkTextItem')", true},
+      {"a cursor", "Answered(SetCursor(0, 'vyx\\\\made.vyx') == 0, 'SetCursor')", true},
+      {"a mask", "CreateMask('pic\\\\mask.tga')", true},
+      {"a page", "StartPuzzle('Made')", true},
+      {"a level", "LoadLevel('Lvl\\\\made.lvl')", true},
+      {"a movie", "StartVideo('made.hnm', '')", true},
+      {"a transition", "StartTransition(1)", true},
+      {"the database", "AddChapter(1, 2)", true},
+      {"the database read", "Answered(SetCurChapter(0) ~= -1, 'the game database')", false},
+      {"the menu", "DisplayMenu(1)", true},
+      // clang-format on
   };
+  const std::string sprite = testsupport::ReadFile(QZR_DEMO_DIR "/data/CMN/CMN/Vyx/C_Arrow.VYX");
+  const std::string picture = testsupport::ReadFile(QZR_DEMO_DIR "/data/CMN/CMN/Jpg/desk.jpg");
+  // The items are made for real, their surfaces in memory.
+  m_Services.m_RealItems = true;
+  testsupport::FakeDisplay display;
   for (const auto& kind : kinds) {
-    for (const bool fromInterface : {true, false}) {
-      SCOPED_TRACE(std::string(kind.what) + (fromInterface ? " by the interface" : " by the host"));
+    for (const From from : {From::kClosingPage, From::kInterface, From::kHost}) {
+      if (from == From::kClosingPage && !kind.pageToo) continue;
+      const char* const by[] = {" by a closing page", " by the interface", " by the host"};
+      SCOPED_TRACE(std::string(kind.what) + by[int(from)]);
+      WriteData("CMN/CMN/Scp/Global.scp",
+                "function Answered(made, what)\n"
+                "  if made then Log('The shut-down answered ' .. what .. '\\n') end\n"
+                "end\n");
+      WriteData("CMN/CMN/Vyx/made.vyx", sprite);
+      WriteData("CMN/CMN/Jpg/made.jpg", picture);
       const std::string uninitialize = std::string("UnInitialize() ") + kind.calls + " end\n";
       WriteData("CMN/CMN/Scp/Interface.scp",
                 "INTERFACE = {}\n" +
-                    (fromInterface ? "function INTERFACE." + uninitialize : std::string()));
+                    (from == From::kInterface ? "function INTERFACE." + uninitialize : ""));
       WriteData("CMN/CMN/Scp/Late.scp",
                 "LATE = {}\nfunction LATE.Initialize() end\n" +
-                    (fromInterface ? std::string() : "function LATE." + uninitialize));
+                    (from == From::kHost ? "function LATE." + uninitialize : ""));
       TestCore& core = CreatedCore();
+      display.Install();  // a core's window lets the display go with it
       core.m_MakesPages = true;
       RecordingTransition transition(m_Log);
       core.m_MadeTransition = &transition;
       ASSERT_EQ(ScriptExecuteScript("Scp\\Late.scp"), 0);  // held by the host until it closes
+      if (from == From::kClosingPage)
+        CCoreTestPeer::CurPage(core) = new ClosingPage(core, kind.calls);
+      ASSERT_TRUE(core.DataBase().AddChapter(7, 511));  // the game's database
       const std::size_t queued = CCoreTestPeer::Commands(core).size();
 
       core.Destroy();
+      EXPECT_FALSE(Logged("The shut-down answered")) << Log();
       EXPECT_TRUE(CCoreTestPeer::RegisteredItems(core).empty());
       EXPECT_EQ(CCoreTestPeer::Mask(core), nullptr);
       EXPECT_TRUE(CCoreTestPeer::CreatedPages(core).empty());
@@ -509,8 +559,12 @@ TEST_F(StartupTest, NothingAScriptMakesInTheShutDownOutlivesIt) {
       EXPECT_EQ(CCoreTestPeer::Transition(core), nullptr);
       EXPECT_FALSE(m_Log.Has("Transition.Start"));
       EXPECT_EQ(core.DataBase().GetCurChapterHandle(), -1);
+      EXPECT_EQ(core.DataBase().SetCurChapterByIndex(0), -1);
+      EXPECT_FALSE(CCoreTestPeer::MenuShown(core));
+      EXPECT_FALSE(core.Input().CursorOverride());
       EXPECT_TRUE(CCoreTestPeer::SoundManagers(core).empty());
       CCore::SetInstance(nullptr);
+      display.Remove();
     }
   }
 }

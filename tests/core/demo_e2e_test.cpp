@@ -75,6 +75,8 @@ class DemoTest : public testing::Test {
     ASSERT_TRUE(offscreen::kVideoDriverChosen);
     offscreen::ResetFramework();
     testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
+    // Installed where the test put it: the shipped "..\data" is seen from the program's folder.
+    testsupport::SetDemoOption(m_Dir.path(), "PATH", (m_Dir / "data").string());
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);

@@ -88,12 +88,13 @@ class DemoPageTest : public uitest::ScreenTest {
     ScreenTest::SetUp();
     m_Core->Files().SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
     m_Core->Files().Init(nullptr);
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
-    m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatR5G6B5);
-    m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 799, 599);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatR5G6B5);
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 799, 599);
     BackBuffer.Destroy();
-    BackBuffer.Initialize(800, 600, m_Core->m_ScreenFormat, 0);
+    BackBuffer.Initialize(800, 600, m_Core->Display().m_ScreenFormat, 0);
     m_Page = new CPage();
     ASSERT_TRUE(m_Page->Create("Main", "Jpg\\menu.jpg", &m_Core->Window(), "Scp\\PageMain.scp", "",
                                &m_Menu));

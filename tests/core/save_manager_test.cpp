@@ -146,9 +146,10 @@ class SaveManagerTest : public storetest::StoreTest {
     StoreTest::SetUp();
     m_Display.Install();
 
-    m_Core->m_ScreenWidth = 640;
-    m_Core->m_ScreenHeight = 480;
-    m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 640;
+    facts.m_ScreenHeight = 480;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     fs::create_directories(m_Dir / "game");
     fs::create_directories(m_Dir / "install");
     CCoreTestPeer::InstallPath(*m_Core) = (m_Dir / "install").string();
@@ -211,8 +212,9 @@ TEST_F(SaveManagerTest, ThumbnailSizeFollowsTheScreen) {
     std::int32_t thumbWidth, thumbHeight;
   } cases[] = {{640, 480, 269, 202}, {800, 600, 336, 252}, {1024, 768, 430, 323}};
   for (const auto& c : cases) {
-    m_Core->m_ScreenWidth = c.width;
-    m_Core->m_ScreenHeight = c.height;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = c.width;
+    facts.m_ScreenHeight = c.height;
     CScriptSaveManager store;
     ASSERT_TRUE(store.Create(20, 0.42f));
     EXPECT_EQ(store.GetThumbnailWidth(), c.thumbWidth) << c.width;

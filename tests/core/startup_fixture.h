@@ -305,19 +305,29 @@ class RecordingServices : public CEngineCoreServices {
     static const char* const kNames[] = {"FixedView", "Warp", "Spw", "Zone", "View"};
     return Answer(std::string("Register ") + kNames[static_cast<int>(type)]);
   }
-  bool CreateFonts(CFontManager&, std::int32_t count, const FontDesc*,
+  bool CreateFonts(CFontManager& fonts, std::int32_t count, const FontDesc* table,
                    std::int32_t charset) override {
     m_Charset = charset;
-    return Answer("CreateFonts");
+    const bool answer = Answer("CreateFonts");
+    return m_RealItems ? CEngineCoreServices::CreateFonts(fonts, count, table, charset) : answer;
   }
-  void DeleteFonts(CFontManager&) override { m_Log.Add("DeleteFonts"); }
+  void DeleteFonts(CFontManager& fonts) override {
+    m_Log.Add("DeleteFonts");
+    if (m_RealItems) CEngineCoreServices::DeleteFonts(fonts);
+  }
   bool InitSoundSystem(CDirectDrawWindow&) override { return Answer("InitSoundSystem"); }
   CSoundManagerEx* NewSoundManager() override {
     m_Log.Add("NewSoundManager");
     return new RecordingSoundManager(m_Log, "CoreSound");
   }
-  bool InitializeVyxLib() override { return Answer("InitializeVyxLib"); }
-  void ReleaseVyxLib() override { m_Log.Add("ReleaseVyxLib"); }
+  bool InitializeVyxLib() override {
+    const bool answer = Answer("InitializeVyxLib");
+    return m_RealItems ? CEngineCoreServices::InitializeVyxLib() : answer;
+  }
+  void ReleaseVyxLib() override {
+    m_Log.Add("ReleaseVyxLib");
+    if (m_RealItems) CEngineCoreServices::ReleaseVyxLib();
+  }
   C3DRenderer* NewRenderer() override {
     m_Log.Add("NewRenderer");
     return new RecordingRenderer(m_Log);
@@ -388,6 +398,9 @@ class RecordingServices : public CEngineCoreServices {
 
   std::set<std::string> m_Failing;
   bool m_RealSaves = false;
+  // With m_RealItems the sprite library and the fonts are the engine's: the script functions
+  // make their items.
+  bool m_RealItems = false;
   bool m_CanDraw = true;
   double m_Now = 100.0;
   CPixelFormat m_DisplayFormat;  // empty: the format asked for

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_lock.h"
 #include "support/child_processes.h"
@@ -120,39 +124,122 @@ TEST_F(LogTest, OverlongMessageIsCut) {
   EXPECT_EQ(added, std::string(65535, 'x') + "\n");
 }
 
-// A file grown to its ceiling (a script error every frame for hours) takes no more lines: the
-// first one left out writes one line that says so, no line after it is written however short
-// (a long line left out leaves room for short ones), the debugger still gets them all, and the
-// next run's emptied file takes lines again.
-TEST_F(LogTest, AFileAtItsCeilingTakesNoMoreLinesAndSaysSoOnce) {
-  constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
-  const std::string notice =
-      "The log has reached 67108864 bytes: the lines that follow are not written to it\n";
+// The log's ceiling, and the line that says it is reached, which ends the file there.
+constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
+const std::string kNotice =
+    "The log has reached 67108864 bytes: the lines that follow are not written to it\n";
+// What lines may fill: the notice has its room after them.
+const std::uint64_t kLineRoom = kCeiling - kNotice.size();
+
+// The file made `size` bytes long, sparse (nothing written for it) but for `last` at its end.
+void PlaceFile(const std::string& path, std::uint64_t size, const std::string& last) {
+  std::filesystem::resize_file(path, 0);
+  std::filesystem::resize_file(path, size - last.size());
+  std::ofstream(path, std::ios::binary | std::ios::app) << last;
+}
+
+std::string TailFrom(const std::string& path, std::uint64_t start) {
+  std::ifstream file(path, std::ios::binary);
+  file.seekg(static_cast<std::streamoff>(start));
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// What a run added to a file that had room for it: every line whole and in order up to the one
+// the notice cuts, the notice at the ceiling, and nothing after it. `whole` tells a line that
+// may stand whole before the notice and moves on past it; `cut` tells the line the notice cut.
+testing::AssertionResult EndsWithOneNoticeAtTheCeiling(
+    const std::string& path, const std::string& added,
+    const std::function<bool(const std::string&)>& whole,
+    const std::function<bool(const std::string&)>& cut) {
+  if (std::filesystem::file_size(path) != kCeiling) {
+    return testing::AssertionFailure() << "the file ends at " << std::filesystem::file_size(path);
+  }
+  if (added.size() < kNotice.size() ||
+      added.compare(added.size() - kNotice.size(), kNotice.size(), kNotice) != 0) {
+    return testing::AssertionFailure() << "no notice at the end: " << added;
+  }
+  const std::string body = added.substr(0, added.size() - kNotice.size());
+  std::size_t at = 0;
+  while (at < body.size()) {
+    const std::size_t end = body.find('\n', at);
+    if (end == std::string::npos) return testing::AssertionFailure() << "no line's end: " << body;
+    const std::string line = body.substr(at, end + 1 - at);
+    at = end + 1;
+    if (!whole(line) && !(at == body.size() && cut(line))) {
+      return testing::AssertionFailure() << "a line out of place: " << line;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// Whatever the file holds and whatever its lines say, the file takes each line whole until one
+// does not fit in the room the notice leaves; that one is cut there, the notice follows, ending
+// the file at the ceiling, and nothing is written after it, however short (a long line left out
+// leaves room for short ones). A line holding the notice's text, at its end or inside, is a line
+// as any other at every size, and a file past the room takes nothing, not a second notice. The
+// debugger output gets every line, and the next run's emptied file takes lines again.
+TEST_F(LogTest, TheFileIsFullOnlyOnceItsNoticeTakesItToTheCeiling) {
+  const std::string said = "Erreur( script ) : " + kNotice;
+  const std::string inside = "[" + kNotice.substr(0, kNotice.size() - 1) + "] said a script\n";
+  const std::vector<std::string> lines = {
+      "0123456789\n", said, inside, std::string(300, 'x') + "\n", "more\n", said, "m\n"};
+  std::string all;
+  for (const std::string& line : lines) all += line;
   const struct {
     const char* what;
-    std::uint64_t room;   // what the file lacks of its ceiling at the start
-    std::string refused;  // the first line that does not fit
-  } cases[] = {
-      {"a short line at the ceiling", 12, "next"},
-      {"a long line with room for short ones", 200, std::string(300, 'x')},
+    std::string last;  // what the file ends with
+  } ends[] = {
+      {"a file of lines", "a line\n"},
+      {"a file ending with the notice's text", said},
+      {"a file ending with the notice's text and one byte", kNotice + "x"},
+      {"a file with the notice's text inside its last line", inside},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    OpenLog(m_Path.c_str(), true, true);
-    const std::uint64_t start = kCeiling - c.room;
-    std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
-    const auto tail = [&] {
-      std::ifstream file(m_Path, std::ios::binary);
-      file.seekg(static_cast<std::streamoff>(start));
-      return std::string(std::istreambuf_iterator<char>(file), {});
-    };
-    m_Debugger.clear();
-    WriteLog("0123456789");  // 11 bytes, which fit
-    WriteLog("%s", c.refused.c_str());
-    WriteLog("more\n");
-    WriteLog("m");
-    EXPECT_EQ(tail(), "0123456789\n" + notice);
-    EXPECT_EQ(m_Debugger.text(), "0123456789\n" + c.refused + "\nmore\nm\n");
+  const std::uint64_t sizes[] = {
+      0,  // the end's own size
+      200,
+      kLineRoom - all.size() - 1,
+      kLineRoom - all.size(),
+      kLineRoom - all.size() + 1,
+      kLineRoom - 400,
+      kLineRoom - 12,
+      kLineRoom - 1,
+      kLineRoom,
+      kLineRoom + 1,
+      kCeiling - 1,
+      kCeiling,
+      kCeiling + 1,
+      kCeiling + 100,
+  };
+
+  OpenLog(m_Path.c_str(), true, true);
+  for (const auto& end : ends) {
+    for (const std::uint64_t sizeOrZero : sizes) {
+      const std::uint64_t size = std::max<std::uint64_t>(sizeOrZero, end.last.size());
+      SCOPED_TRACE(std::string(end.what) + " of " + std::to_string(size) + " bytes");
+      PlaceFile(m_Path, size, end.last);
+      m_Debugger.clear();
+      for (const std::string& line : lines) WriteLog("%s", line.c_str());
+      EXPECT_EQ(m_Debugger.text(), all);
+      const std::string added = TailFrom(m_Path, size);
+      if (size > kLineRoom) {
+        EXPECT_EQ(added, "");
+      } else if (size + all.size() <= kLineRoom) {
+        EXPECT_EQ(added, all);
+      } else {
+        // The lines of `all` in order, the last one the notice cut there.
+        std::size_t next = 0;
+        EXPECT_TRUE(EndsWithOneNoticeAtTheCeiling(
+            m_Path, added,
+            [&](const std::string& line) {
+              if (all.compare(next, line.size(), line) != 0) return false;
+              next += line.size();
+              return true;
+            },
+            [&](const std::string& line) {
+              return all.compare(next, line.size() - 1, line, 0, line.size() - 1) == 0;
+            }));
+      }
+    }
   }
 
   OpenLog(m_Path.c_str(), true, true);
@@ -160,14 +247,95 @@ TEST_F(LogTest, AFileAtItsCeilingTakesNoMoreLinesAndSaysSoOnce) {
   EXPECT_NE(ReadFile(m_Path).find("again\n"), std::string::npos);
 }
 
+// Games from one folder crossing the ceiling together, each a process of its own started while
+// the first game holds the file: the file ends with one notice at the ceiling and nothing after
+// it; before it, every game's lines are whole and in order with none left out (the line the
+// notice cut alone is cut).
+TEST_F(LogTest, GamesCrossingTheCeilingTogetherLeaveOneNoticeAndNothingAfterIt) {
+  constexpr int kLines = 40;
+  constexpr int kRounds = 5;
+  const auto lineOf = [](int game, int number) {
+    return "game " + std::to_string(game) + " line " + std::to_string(number) + " " +
+           std::string(static_cast<std::size_t>(20 + (game * 7 + number * 13) % 90), '.') + "\n";
+  };
+  // The lines every game starts with, whole or cut anywhere: its banner (whose date line varies)
+  // and that another game writes the file.
+  const std::string shared = "Another game started from this folder writes to " + m_Path +
+                             " too: its lines and this run's follow one another\n";
+  const auto isStartLine = [&](const std::string& line) {
+    return line.rfind("//", 0) == 0 || line == shared;
+  };
+  const auto beginsStartLine = [&](const std::string& kept) {
+    return kept.rfind("//", 0) == 0 || std::string("//").rfind(kept, 0) == 0 ||
+           shared.rfind(kept, 0) == 0;
+  };
+  platform::FileLock first;
+  ASSERT_TRUE(first.Take(m_Path));
+  for (const int games : {2, 8}) {
+    for (int round = 0; round < kRounds; ++round) {
+      SCOPED_TRACE(std::to_string(games) + " games, round " + std::to_string(round));
+      // Room for about half of their lines: the games cross the ceiling while they all write.
+      const std::uint64_t start = kLineRoom - static_cast<std::uint64_t>(games) * kLines * 40;
+      PlaceFile(m_Path, start, "");
+      ASSERT_TRUE(testsupport::RunInChildren(games, [&](int game) {
+        ResetLog();  // the log's state of a process of its own
+        SetLogSwitch(true);
+        OpenLog(m_Path.c_str(), true, false);
+        for (int number = 0; number < kLines; ++number) {
+          WriteLog("%s", lineOf(game, number).c_str());
+        }
+        return true;
+      }));
+      std::vector<int> next(static_cast<std::size_t>(games), 0);
+      EXPECT_TRUE(EndsWithOneNoticeAtTheCeiling(
+          m_Path, TailFrom(m_Path, start),
+          [&](const std::string& line) {
+            if (isStartLine(line)) return true;
+            for (int game = 0; game < games; ++game) {
+              if (line == lineOf(game, next[game])) return ++next[game], true;
+            }
+            return false;
+          },
+          [&](const std::string& line) {
+            const std::string kept = line.substr(0, line.size() - 1);
+            if (beginsStartLine(kept)) return true;
+            for (int game = 0; game < games; ++game) {
+              if (lineOf(game, next[game]).rfind(kept, 0) == 0) return true;
+            }
+            return false;
+          }));
+    }
+  }
+}
+
+// A game that keeps the lines' lock (stopped in a debugger while it writes a line) holds another
+// game's log up for one wait at most: that game's lines go on to the debugger and are left out
+// of the file, as the game keeping the lock may still append what it measured, and they reach
+// the file again once the lock is let go. Forty waits of the bound would outlast the child's.
+TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
+  EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::SetLockWaitBound(std::chrono::seconds(1));
+    OpenLog(m_Path.c_str(), true, true);
+    platform::FileLock other;
+    if (!other.Take(m_Path + ".lock")) return false;
+    std::string said;
+    for (int number = 0; number < 40; ++number) {
+      WriteLog("kept out %d", number);
+      said += "kept out " + std::to_string(number) + "\n";
+    }
+    other.Release();
+    WriteLog("let go");
+    const std::string file = ReadFile(m_Path);
+    return m_Debugger.text().find(said + "let go\n") != std::string::npos &&
+           file.find("kept out") == std::string::npos && file.find("let go\n") != std::string::npos;
+  }));
+}
+
 // Whether the file is full is read from the file, which every game from the folder writes (each a
 // run of its own, while the first game holds the file): below the ceiling the lines of every game
 // are all there; the game that wrote the notice writes again into a file emptied since, and a game
 // started after the notice finds it and adds nothing, not even its banner.
 TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
-  constexpr std::uint64_t kCeiling = std::uint64_t{64} << 20;
-  const std::string notice =
-      "The log has reached 67108864 bytes: the lines that follow are not written to it\n";
   platform::FileLock first;  // the game that started first, which holds the file
   ASSERT_TRUE(first.Take(m_Path));
   const auto startGame = [&] {
@@ -184,19 +352,14 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   EXPECT_NE(both.find("the first game's line\n"), std::string::npos) << both;
   EXPECT_NE(both.find("the second game's line\n"), std::string::npos) << both;
 
-  const std::uint64_t start = kCeiling - 12;
+  const std::uint64_t start = kLineRoom - 11;
   const auto fill = [&] {
-    std::filesystem::resize_file(m_Path, start);  // sparse: nothing is written for it
-    WriteLog("0123456789");                       // 11 bytes, which fit
+    PlaceFile(m_Path, start, "");
+    WriteLog("0123456789");  // 11 bytes, which fill the room
     WriteLog("refused");
   };
-  const auto tail = [&] {
-    std::ifstream file(m_Path, std::ios::binary);
-    file.seekg(static_cast<std::streamoff>(start));
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  };
   fill();
-  ASSERT_EQ(tail(), "0123456789\n" + notice);
+  ASSERT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
   std::filesystem::resize_file(m_Path, 0);  // as a new run empties it
   WriteLog("after the file was emptied");
   EXPECT_EQ(ReadFile(m_Path), "after the file was emptied\n");
@@ -204,7 +367,7 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   fill();
   startGame();
   WriteLog("m");
-  EXPECT_EQ(tail(), "0123456789\n" + notice);
+  EXPECT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {

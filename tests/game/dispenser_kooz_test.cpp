@@ -142,7 +142,8 @@ TEST_F(InventoryPuzzleTest, TheInGameInterfaceKeepsTheMouseWhileItIsOverOneOfIts
     auto& face = OpenOverGame<CInventoryPuzzleInterface>(key);
     // The mouse over the open inventory panel of the in-game interface.
     Game().OnCommand("Inventory", "Up");
-    MousePosition = {m_Core->m_ScreenWidth / 2, m_Core->m_ScreenHeight * 85 / 100};
+    MousePosition = {m_Core->Display().m_ScreenWidth / 2,
+                     m_Core->Display().m_ScreenHeight * 85 / 100};
     face.Update(m_Time += 16);
     face.Update(m_Time += 16);
     ASSERT_TRUE(Game().m_PointerOverInterface) << key;

@@ -114,9 +114,9 @@ TEST_F(GameCoreTest, TheConstructorSetsTheBoxLookForEveryBox) {
     EXPECT_EQ((*set)[1].m_Sprite, "vyx\\I_boxbuttonR.VYX");
     EXPECT_EQ((*set)[1].m_TextId, 371);
   }
-  EXPECT_FLOAT_EQ(m_Core->m_ActiveAmbientStream, 1.0f);
-  EXPECT_FALSE(m_Core->m_AmbientStream1Initialised);
-  EXPECT_FALSE(m_Core->m_AmbientStream2Initialised);
+  EXPECT_EQ(m_Core->GetAmbientMusic().m_ActiveStream, 1);
+  EXPECT_FALSE(m_Core->GetAmbientMusic().m_Stream1Initialised);
+  EXPECT_FALSE(m_Core->GetAmbientMusic().m_Stream2Initialised);
   EXPECT_EQ(m_Core->ShowFps(*std::make_unique<CCore::CFrameRate>()), 0);
 }
 
@@ -265,7 +265,7 @@ void SetKey(std::int32_t index, bool down) { KeyState[KeyIndexTable[index]] = do
 
 TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
   DialogInterface interface;
-  m_Core->m_GameInterface = &interface;
+  m_Core->SetGameInterface(&interface);
   interface.m_Playing = true;
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
@@ -283,7 +283,7 @@ TEST_F(GameCoreTest, EscapeHeldThroughADialogueLineActsInTheFirstFreeFrame) {
   SetKey(kKeyEscape, true);
   m_Core->UpdateInput();
   EXPECT_EQ(CommandTypes().size(), 4u);
-  m_Core->m_GameInterface = nullptr;
+  m_Core->SetGameInterface(nullptr);
 }
 
 class RecordingSounds : public CSoundManagerEx {

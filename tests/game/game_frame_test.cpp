@@ -68,7 +68,7 @@ TEST_F(GameFrameTest, TheSceneIsDrawnInTheBandAndTheWholeScreenComesBackAfterIt)
   };
   for (const Case& c : cases) {
     m_Display.m_Calls.clear();
-    m_Game->m_HardwareRendering = c.hardware;
+    CCoreTestPeer::DisplayFacts(*m_Game).m_HardwareRendering = c.hardware;
     m_Game->BeforeSceneDraw();
     m_Game->AfterSceneDraw();
     EXPECT_EQ(m_Display.m_Calls, c.calls) << c.hardware;
@@ -154,48 +154,50 @@ TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
   struct Case {
     const char* command;
     const char* argument;
-    float active;
+    std::int32_t active;
     bool stream1, stream2;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {"SetAmbientMusicActiveStream", "2", 2.0f, false, false, {"SetAmbientMusicActiveStream= 2"}},
-      {"setambientmusicactivestream", "1", 1.0f, false, false, {"SetAmbientMusicActiveStream= 1"}},
+      {"SetAmbientMusicActiveStream", "2", 2, false, false, {"SetAmbientMusicActiveStream= 2"}},
+      {"setambientmusicactivestream", "1", 1, false, false, {"SetAmbientMusicActiveStream= 1"}},
       {"SetAmbientMusicActiveStream",
        "3",
-       2.0f,
+       2,
        false,
        false,
        {"SetAmbientMusicActiveStream= 3", "Error SetAmbientMusicActiveStream"}},
       {"SETAMBIENTMUSICSTREAM1INITIALIZED",
        "1",
-       1.0f,
+       1,
        true,
        false,
        {"SetAmbientMusicStream1Initialized= 1"}},
       {"SetAmbientMusicStream2Initialized",
        "yes",
-       1.0f,
+       1,
        false,
        false,
        {"SetAmbientMusicStream2Initialized= yes"}},
       {"SetAmbientMusicStream2Initialized",
        "1",
-       1.0f,
+       1,
        false,
        true,
        {"SetAmbientMusicStream2Initialized= 1"}},
-      {"NoSuchCommand", "1", 1.0f, false, false, {}},
+      {"NoSuchCommand", "1", 1, false, false, {}},
   };
   for (const Case& c : cases) {
-    m_Game->m_ActiveAmbientStream = 1.0f;
-    m_Game->m_AmbientStream1Initialised = false;
-    m_Game->m_AmbientStream2Initialised = false;
+    // Each case starts from the state a game starts with.
+    m_Game->OnScriptCommand("SetAmbientMusicActiveStream", "1");
+    m_Game->OnScriptCommand("SetAmbientMusicStream1Initialized", "0");
+    m_Game->OnScriptCommand("SetAmbientMusicStream2Initialized", "0");
     ClearLog();
     EXPECT_EQ(m_Game->OnScriptCommand(c.command, c.argument), 0);
-    EXPECT_EQ(m_Game->m_ActiveAmbientStream, c.active) << c.command << " " << c.argument;
-    EXPECT_EQ(m_Game->m_AmbientStream1Initialised, c.stream1) << c.command;
-    EXPECT_EQ(m_Game->m_AmbientStream2Initialised, c.stream2) << c.command;
+    const CGameCore::AmbientMusic& music = m_Game->GetAmbientMusic();
+    EXPECT_EQ(music.m_ActiveStream, c.active) << c.command << " " << c.argument;
+    EXPECT_EQ(music.m_Stream1Initialised, c.stream1) << c.command;
+    EXPECT_EQ(music.m_Stream2Initialised, c.stream2) << c.command;
     std::string expected;
     for (const std::string& line : c.lines) expected += line + "\n";
     EXPECT_EQ(Log(), expected) << c.command << " " << c.argument;
@@ -203,8 +205,8 @@ TEST_F(GameFrameTest, AmbientMusicCommandsAreCaseBlindAndLogTheirArgument) {
 }
 
 TEST_F(GameFrameTest, SetupAmbientMusicHandsTheStoredStateToTheScripts) {
-  m_Game->m_ActiveAmbientStream = 2.0f;
-  m_Game->m_AmbientStream1Initialised = true;
+  m_Game->OnScriptCommand("SetAmbientMusicActiveStream", "2");
+  m_Game->OnScriptCommand("SetAmbientMusicStream1Initialized", "1");
   m_Game->OnScriptCommand("setupambientmusic", nullptr);
   EXPECT_EQ(Global("nAmbientMusicActiveStream"), 2.0f);
   EXPECT_EQ(Global("bAmbientMusicStream1Initialized"), 1.0f);

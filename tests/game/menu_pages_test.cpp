@@ -58,8 +58,9 @@ class MenuPagesTest : public uitest::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     MakeFonts();
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
     ResetInputState();
     CTextBankWriter bank;
     bank.Add(CPuzzleCredits::kCreditsText, "The team\nThe players");

@@ -73,8 +73,9 @@ class MenuScreensTest : public uitest::SpriteTest {
         {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}, {"Arial", 30, 700, 0}, {"Arial", 16, 400, 0},
         {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 18, 400, 0}};
     ASSERT_TRUE(m_Core->Fonts().Create(8, kFonts, 0));
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
     CTextBankWriter bank;
     for (std::uint32_t id = 363; id <= 369; ++id) bank.Add(id, "Entry " + std::to_string(id));
     bank.Add(420, "Subtitles");
@@ -628,8 +629,8 @@ TEST_F(OptionsMenuTest, AfterARefusedWriteThePageReopensWithTheValuesInEffect) {
     bool pastCeiling;  // else the lock is held by another game
     const char* why;
   } cases[] = {
-      {"config.ini past its ceiling", true, "past its ceiling"},
-      {"its lock held by another game", false, "another game held the file past the wait"},
+      {"config.ini past its ceiling", true, "depasse son plafond"},
+      {"its lock held by another game", false, "un autre jeu a tenu le fichier"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

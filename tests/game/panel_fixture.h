@@ -57,8 +57,8 @@ class PanelTest : public puzzletest::PuzzleTestBase {
   bool Logged(const std::string& line) const { return Log().find(line) != std::string::npos; }
   // A left press at the screen fraction, seen by the next interface update.
   void Press(float x, float y) {
-    MousePosition = {std::int32_t(x * float(m_Core->m_ScreenWidth)),
-                     std::int32_t(y * float(m_Core->m_ScreenHeight))};
+    MousePosition = {std::int32_t(x * float(m_Core->Display().m_ScreenWidth)),
+                     std::int32_t(y * float(m_Core->Display().m_ScreenHeight))};
     m_Core->SetPreviousLeftButton(false);
     m_Core->SetLeftButton(true);
   }

@@ -16,7 +16,8 @@ class PuzzleTest : public PuzzleTestBase {
  protected:
   void SetUp() override {
     PuzzleTestBase::SetUp();
-    m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip =
+        CPixelRect(0, 0, kWidth - 1, kHeight - 1);
     m_RootItem = new CJpegItem();
     m_Below.GetRoot()->m_Item.Own(m_RootItem);
   }

@@ -172,10 +172,11 @@ class PuzzleTestBase : public uitest::SpriteTest {
 
   void SetUp() override {
     SpriteTest::SetUp();
-    m_Core->m_ScreenWidth = kWidth;
-    m_Core->m_ScreenHeight = kHeight;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = kWidth;
+    facts.m_ScreenHeight = kHeight;
     BackBuffer.Destroy();
-    BackBuffer.Initialize(kWidth, kHeight, m_Core->m_ScreenFormat, 0);
+    BackBuffer.Initialize(kWidth, kHeight, m_Core->Display().m_ScreenFormat, 0);
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);

@@ -34,12 +34,11 @@
 #include "framework/input.h"
 #include "framework/input_recorder.h"
 #include "platform/debugger/full_path.h"
-#include "script/script_binding.h"
-#include "scriptapi/script_api.h"
 #include "support/demo_frames.h"
 #include "support/pdf_pages.h"
 #include "support/png_frame.h"
 #include "support/temp_dir.h"
+#include "tests/game/demo_copy.h"
 #include "tools/apc_writer.h"
 #include "tools/input_sequence_writer.h"
 #include "tools/luadebug_peer.h"
@@ -114,7 +113,7 @@ class GameProgramTest : public testing::Test {
     const std::size_t at = text.find(call);
     ASSERT_NE(at, std::string::npos) << text;
     text.erase(at, call.size());
-    m_Dir.Write("data/CMN/CMN/Scp/Interface.scp", text);
+    gametest::WriteDemoData(m_Dir, "Scp/Interface.scp", text);
   }
   // The key's line (text 3000) a minute long: a run that must end while the line plays (its
   // subtitle in the last frame) ends by its frame bound long before; the 1 s line of the demo
@@ -122,7 +121,7 @@ class GameProgramTest : public testing::Test {
   void LongKeyLine() {
     std::vector<std::int16_t> samples(std::size_t(60) * 22050);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = std::int16_t(i % 64 * 16 - 512);
-    m_Dir.Write("data/CMN/CMN/Apc/hello.apc", EncodeApc(ApcFile{}, samples).file);
+    gametest::WriteDemoData(m_Dir, "Apc/hello.apc", EncodeApc(ApcFile{}, samples).file);
   }
   // The game run with `arguments`, keeping the picture of its last frame; each run has its own
   // files for that picture and the standard error, even two games run at once.
@@ -223,12 +222,27 @@ TEST_F(GameProgramTest, WithoutItsDataTheStartUpFailsWithOneBoxAndExitCode1) {
   EXPECT_EQ(Count(run.errors, "Cannot create menu"), 0u) << run.errors;
 }
 
+// The demo as it ships, reading its data through the install description its build wrote, and as a
+// developer runs it with DEVMODE=1, from loose files: each runs to its bound and ends normally. The
+// shipped game's terminal keeps the start-up's own messages; a developer's gets report.log's lines.
 TEST_F(GameProgramTest, ABoundedRunEndsNormallyWithThePictureOfItsLastFrame) {
-  GameRun run = Start("--frames 5");
-  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
-    GTEST_SKIP() << "the menu screen is not part of the program yet";
+  const struct {
+    const char* what;
+    const char* devMode;  // null: as shipped
+    bool linesOnTheTerminal;
+  } modes[] = {{"as shipped", nullptr, false}, {"DEVMODE=1", "1", true}};
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.what);
+    Fresh();
+    if (mode.devMode != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(testsupport::SetDemoOption(m_Dir.path(), "DEVMODE", mode.devMode));
+    }
+    GameRun run;
+    ASSERT_NO_FATAL_FAILURE(run = Play("--frames 5"));
+    const std::string line = "Demo guest: player";
+    EXPECT_NE(run.log.find(line), std::string::npos) << run.log;
+    EXPECT_EQ(run.errors.find(line) != std::string::npos, mode.linesOnTheTerminal) << run.errors;
   }
-  Check(run);
 }
 
 TEST_F(GameProgramTest, TheIntroPlaysItsThreeMoviesAndCountsThemDown) {
@@ -244,12 +258,8 @@ TEST_F(GameProgramTest, TheIntroPlaysItsThreeMoviesAndCountsThemDown) {
 // script on its guest line, reads the guest, gives it another value and lets the script go on;
 // the line the script logs next shows the new value.
 TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
-  const fs::path config = GameDir() / "config.ini";
-  std::string options = testsupport::ReadFile(config);
-  const std::string off = "DEBUGGER=0";
-  ASSERT_NE(options.find(off), std::string::npos) << options;
-  options.replace(options.find(off), off.size(), "DEBUGGER=1");
-  m_Dir.Write("game/config.ini", options);
+  ASSERT_NO_FATAL_FAILURE(testsupport::SetDemoOption(m_Dir.path(), "DEVMODE", "1"));
+  ASSERT_NO_FATAL_FAILURE(testsupport::SetDemoOption(m_Dir.path(), "DEBUGGER", "1"));
 
   // The breakpoint's line is the script's own guest line, wherever the script has it.
   const fs::path data = fs::canonical(m_Dir.path() / "data");
@@ -283,9 +293,6 @@ TEST_F(GameProgramTest, TheScriptDebuggerChangesAGlobalOfTheDemoAtABreakpoint) {
   GameRun run = Start("--frames 5");
   client.join();
   ::unsetenv("XDG_RUNTIME_DIR");
-  if (run.exitCode == 1 && run.errors.find("Cannot create menu") != std::string::npos) {
-    GTEST_SKIP() << "the menu screen is not part of the program yet";
-  }
   ASSERT_NO_FATAL_FAILURE(Check(run)) << why;
 
   const auto has = [&seen](const std::string& text) {
@@ -367,21 +374,10 @@ constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kResumeGameY = 364;
 constexpr std::int32_t kOptionsY = 420;
 
-// Whether the scripts have the function: the demo's objects need "CreateVyxItem". The game's
-// own table, which its script host installs only in the game's process.
-bool ScriptsHave(const std::string& name) {
-  return std::any_of(ScriptApiTableBegin(), ScriptApiTableEnd(),
-                     [&name](const ScriptApiEntry& entry) {
-                       return entry.m_Name == name && entry.m_Wrapper != nullptr;
-                     });
-}
-
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
 // its pictures and a screenshot, then goes back to the end of the row. Without a CUPS server both
 // go to PDF files in the player's folder, each named in report.log.
 TEST_F(GameProgramTest, TheDemoBookPrintsTheDatabaseAndAScreenshotToPdfFiles) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   // No printer can be reached: libcups finds no server there.
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
   GameRun run = Start("--no-intro --replay 'Seq\\book_scene.rec' --frames 3");
@@ -482,8 +478,6 @@ constexpr Area kDialogA = {187, 498, 622, 582};
 constexpr Area kZoomer = {318, 120, 696, 498};
 
 TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   struct Expected {
     Area area;
     std::uint32_t colour;  // 0: light text
@@ -539,7 +533,8 @@ TEST_F(GameProgramTest, ReplaysDriveTheInGameInterface) {
 // The main menu over its background: every entry in its normal frame, the one under the mouse
 // in its hover frame.
 TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse) {
-  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/menu.seq",
+                          Sequence().Move(kEntryX, kOptionsY, kMenuUp).Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 5"));
   EXPECT_NE(run.log.find("Main menu open"), std::string::npos) << run.log;
@@ -557,15 +552,16 @@ TEST_F(GameProgramTest, TheMainMenuShowsItsEntriesAndTheHoverFrameUnderTheMouse)
 TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile) {
   ASSERT_NE(testsupport::ReadFile(GameDir() / "config.ini").find("bSubtitles=1"),
             std::string::npos);
-  m_Dir.Write("data/CMN/CMN/Seq/options.seq", Sequence()
-                                                  .Click(kEntryX, kOptionsY, kMenuUp)
-                                                  .Move(500, 210, kMenuUp + 1000)
-                                                  .Buttons(1, kMenuUp + 1300)
-                                                  .Move(300, 210, kMenuUp + 1600)
-                                                  .Buttons(0, kMenuUp + 1900)
-                                                  .Click(435, 310, kMenuUp + 2300)
-                                                  .Click(56, 516, kMenuUp + 3000)
-                                                  .Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/options.seq",
+                          Sequence()
+                              .Click(kEntryX, kOptionsY, kMenuUp)
+                              .Move(500, 210, kMenuUp + 1000)
+                              .Buttons(1, kMenuUp + 1300)
+                              .Move(300, 210, kMenuUp + 1600)
+                              .Buttons(0, kMenuUp + 1900)
+                              .Click(435, 310, kMenuUp + 2300)
+                              .Click(56, 516, kMenuUp + 3000)
+                              .Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\options.seq' --frames 5"));
   EXPECT_NE(run.log.find("Options open"), std::string::npos) << run.log;
@@ -581,17 +577,18 @@ TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile
 TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
-  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
-                                               .Click(kEntryX, kNewGameY, kMenuUp)
-                                               .Key(kKeyEscape, kMenuUp + 1000)
-                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
-                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
-                                               .Key(kKeyEscape, kMenuUp + 4000)
-                                               .Click(kEntryX, kNewGameY, kMenuUp + 5000)
-                                               .Key(kKeyEscape, kMenuUp + 6000)
-                                               .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
-                                               .Click(kSelectX, kSelectY, kMenuUp + 8000)
-                                               .Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/save.seq",
+                          Sequence()
+                              .Click(kEntryX, kNewGameY, kMenuUp)
+                              .Key(kKeyEscape, kMenuUp + 1000)
+                              .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                              .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                              .Key(kKeyEscape, kMenuUp + 4000)
+                              .Click(kEntryX, kNewGameY, kMenuUp + 5000)
+                              .Key(kKeyEscape, kMenuUp + 6000)
+                              .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
+                              .Click(kSelectX, kSelectY, kMenuUp + 8000)
+                              .Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
   ExpectInOrder(run.log, {"Demo state new: games 1", "Demo state saved: games 1",
@@ -606,21 +603,23 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
 TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
-  m_Dir.Write("data/CMN/CMN/Seq/save.seq", Sequence()
-                                               .Click(kEntryX, kNewGameY, kMenuUp)
-                                               .Key(kKeyEscape, kMenuUp + 1000)
-                                               .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
-                                               .Click(kSelectX, kSelectY, kMenuUp + 3000)
-                                               .Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/save.seq",
+                          Sequence()
+                              .Click(kEntryX, kNewGameY, kMenuUp)
+                              .Key(kKeyEscape, kMenuUp + 1000)
+                              .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
+                              .Click(kSelectX, kSelectY, kMenuUp + 3000)
+                              .Bytes());
   GameRun saving;
   ASSERT_NO_FATAL_FAILURE(saving = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
   ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
 
-  m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
-                                               .Click(kEntryX, kLoadGameY, kMenuUp)
-                                               .Click(kSelectX, kSelectY, kMenuUp + 1000)
-                                               .Move(kEntryX, 300, kMenuUp + 6000)
-                                               .Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/load.seq",
+                          Sequence()
+                              .Click(kEntryX, kLoadGameY, kMenuUp)
+                              .Click(kSelectX, kSelectY, kMenuUp + 1000)
+                              .Move(kEntryX, 300, kMenuUp + 6000)
+                              .Bytes());
   GameRun loading;
   ASSERT_NO_FATAL_FAILURE(loading = Play("--replay 'Seq\\load.seq' --frames 5" + kStepped));
   const std::size_t loaded = loading.log.find("Demo state loaded: games 1");
@@ -639,7 +638,7 @@ void WriteSequence(const testsupport::TempDir& dir, const std::string& name,
   std::string error;
   const std::optional<std::string> bytes = BuildInputSequence(source, &error);
   ASSERT_TRUE(bytes.has_value()) << error;
-  dir.Write("data/CMN/CMN/Seq/" + name, *bytes);
+  gametest::WriteDemoData(dir, "Seq/" + name, *bytes);
 }
 
 // A silent intro movie of `frames` frames at 15 a second in place of the demo's.
@@ -651,7 +650,7 @@ void WriteMovie(const testsupport::TempDir& dir, const std::string& name, std::u
   std::string error;
   const std::string bytes = BuildMovie(movie, {}, 0, 0, &error);
   ASSERT_FALSE(bytes.empty()) << error;
-  dir.Write("data/CMN/CMN/Vid/" + name, bytes);
+  gametest::WriteDemoData(dir, "Vid/" + name, bytes);
 }
 
 // The replay has no clock of its own while a movie plays: the key's press, due during the
@@ -743,8 +742,6 @@ class DemoPageTest : public GameProgramTest {
 // 400, one line a credit line with the blank lines between them. A replay ends with its last
 // record, so a move closes the wait.
 TEST_F(DemoPageTest, TheScrollDroppedOnTheSceneOpensTheCreditsScrollingOverTheirBackground) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = DropAndRun("scroll", "wait 8000\nmove 401 200\n"));
   const std::vector<std::uint32_t>& pixels = run.frame;
@@ -783,8 +780,6 @@ TEST_F(DemoPageTest, TheCreditsOpenedOverTheOpenInventoryShowNoInventoryBar) {
 // The map opens the debug page: its 23 captions over the dark background, the greeting gone, and
 // a click on "Pod" reaching the page's interface script twice, from the widget and the button.
 TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearAClickTwice) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run =
                               DropAndRun("map", "wait 1000\nmove 400 443\nclick left\nwait 300\n"));
@@ -807,7 +802,6 @@ TEST_F(DemoPageTest, TheMapDroppedOnTheSceneOpensTheDebugPageWhoseLevelsHearACli
 // makes its panel of screen items and hands them to the page: all of it in the last frame, and
 // no item error in the log.
 TEST_F(GameProgramTest, TheMainPageShowsThePanelItsScriptMakes) {
-  if (!ScriptsHave("AddItemMenu")) GTEST_SKIP() << "the scripts cannot put items on a page yet";
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--no-intro --replay 'Seq\\main_page.rec' --frames 3" + kStepped));
   testsupport::ExpectMainPagePanel(run.frame);
@@ -859,7 +853,7 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
           .Click(kEntryX, kResumeGameY, kMenuUp + 1700);
     }
     sequence.Move(100, 100, kMenuUp + 2000);
-    m_Dir.Write("data/CMN/CMN/Seq/menu.seq", sequence.Bytes());
+    gametest::WriteDemoData(m_Dir, "Seq/menu.seq", sequence.Bytes());
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 5" + kStepped));
     for (const std::int32_t y : {kSaveGameY, kResumeGameY}) {
@@ -874,8 +868,6 @@ TEST_F(GameProgramTest, TheSaveAndResumeEntriesAreDisabledUntilAGameRuns) {
 // Subtitles switched off in the options page: the key's line played next shows no text in its
 // box; with the box left on, the same line shows its text.
 TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   for (const bool off : {true, false}) {
     SCOPED_TRACE(off ? "subtitles off" : "subtitles on");
     Fresh();
@@ -887,7 +879,7 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
     sequence.Click(56, 516, kMenuUp + 2000);
     NewGameGreeted(sequence, kMenuUp + 3000);
     KeyDropped(sequence, kMenuUp + 6000);
-    m_Dir.Write("data/CMN/CMN/Seq/line.seq", sequence.Bytes());
+    gametest::WriteDemoData(m_Dir, "Seq/line.seq", sequence.Bytes());
     GameRun run;
     ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\line.seq' --frames 3" + kStepped));
     const std::string config = testsupport::ReadFile(GameDir() / "config.ini");
@@ -908,8 +900,6 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
 // load equals the one logged after the save, the key is back in box 0 and the save lies in the
 // player's folder of the run.
 TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   constexpr std::int32_t kSelectX = 105;
   constexpr std::int32_t kSelectY = 510;
   Sequence sequence;
@@ -923,7 +913,7 @@ TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
       .Click(kEntryX, kLoadGameY, kMenuUp + 10000)
       .Click(kSelectX, kSelectY, kMenuUp + 11000)
       .Click(400, 150, kMenuUp + 12000, 2);
-  m_Dir.Write("data/CMN/CMN/Seq/key_save.seq", sequence.Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/key_save.seq", sequence.Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\key_save.seq' --frames 3" + kStepped));
   const auto state = [&run](const std::string& when) {
@@ -1552,8 +1542,6 @@ TEST_F(DemoPlacesTest, ASubtitleEndedDoesNotComeBackAfterTheCredits) {
 
 // The zoomer's red square closes it: the lamp opened on the looking glass leaves the screen.
 TEST_F(GameProgramTest, TheZoomersRedSquareClosesIt) {
-  if (!ScriptsHave("CreateVyxItem"))
-    GTEST_SKIP() << "the scripts cannot make the demo's objects yet";
   WriteSequence(m_Dir, "close.rec",
                 "wait 1000\nmove 400 260\nclick left\nwait 400\nmove 400 150\nclick right\n"
                 "wait 400\nmove 240 519\nclick left\nwait 300\nmove 32 519\nclick left\n"
@@ -1880,11 +1868,12 @@ TEST_F(GameProgramTest, ASaveThatCannotBeReadSaysSoOnTheLoadPageAndInTheLog) {
   }
   cut += std::string("\x50\x01\0\0\xfc\0\0\0", 8) + std::string(1000, '\x7f');  // 336 x 252
   m_Dir.Write("Users/player/Save.000", cut);
-  m_Dir.Write("data/CMN/CMN/Seq/load.seq", Sequence()
-                                               .Click(kEntryX, kLoadGameY, kMenuUp)
-                                               .Click(105, 510, kMenuUp + 1000)
-                                               .Move(400, 300, kMenuUp + 2000)
-                                               .Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/load.seq",
+                          Sequence()
+                              .Click(kEntryX, kLoadGameY, kMenuUp)
+                              .Click(105, 510, kMenuUp + 1000)
+                              .Move(400, 300, kMenuUp + 2000)
+                              .Bytes());
   const std::string file = (m_Dir.path() / "Users/player/Save.000").lexically_normal().string();
   const std::string shown = "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
                             " illisible : vignette coupee ou invalide !\n";
@@ -1919,7 +1908,7 @@ TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
   sequence.Click(kEntryX, kLoadGameY, kMenuUp);
   for (std::uint32_t step = 1; step <= 3; ++step) sequence.Click(549, 412, kMenuUp + 1000 * step);
   sequence.Click(105, 510, kMenuUp + 4000).Move(400, 300, kMenuUp + 5000);
-  m_Dir.Write("data/CMN/CMN/Seq/load.seq", sequence.Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/load.seq", sequence.Bytes());
   const std::string file = (m_Dir.path() / "Users/player/Save.002").lexically_normal().string();
   const std::string shown = "Erreur ( CSaveManager \\ SelectGame ) : sauvegarde " + file +
                             " illisible : ce n'est pas une sauvegarde (signature SAV absente) !\n";
@@ -1935,7 +1924,7 @@ TEST_F(GameProgramTest, ADamagedSaveShowsAsUnreadableAndHidesNoSaveAfterIt) {
 // The main menu shows its pointer before anything is hovered, at the first opening and after
 // the keypad, whose own pointer shares the menus' slot.
 TEST_F(GameProgramTest, TheMainMenuShowsItsOwnPointerAtOnce) {
-  m_Dir.Write("data/CMN/CMN/Seq/menu.seq", Sequence().Move(100, 100, kMenuUp).Bytes());
+  gametest::WriteDemoData(m_Dir, "Seq/menu.seq", Sequence().Move(100, 100, kMenuUp).Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\menu.seq' --frames 3" + kStepped));
   EXPECT_GT(Count(run.frame, {96, 96, 140, 140}, 0xFFE678), 100);

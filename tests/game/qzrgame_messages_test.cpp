@@ -14,6 +14,7 @@
 
 #include "support/demo_frames.h"
 #include "support/temp_dir.h"
+#include "tests/game/demo_copy.h"
 #include "tools/input_sequence_writer.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ProgramMessagesTest, BadSwitchesAreRefusedBeforeTheGameStarts) {
 // The file is named once on the standard error, with its reason, and in report.log; so is a
 // snapshot that cannot be written.
 TEST_F(ProgramMessagesTest, AReplayThatCannotBePlayedIsReported) {
-  m_Dir.Write("data/CMN/CMN/Seq/empty.rec", "");
+  ASSERT_NO_FATAL_FAILURE(gametest::WriteDemoData(m_Dir, "Seq/empty.rec", ""));
   // A folder where the picture should go: its folder exists, and no file can be written there.
   const std::string badSnapshot = (m_Dir.path() / "shot.png").string();
   fs::create_directories(badSnapshot);
@@ -131,19 +132,39 @@ TEST_F(ProgramMessagesTest, AReplayThatCannotBePlayedIsReported) {
   }
 }
 
-// The box keeps its text and says below it what the player can mend.
+// The box keeps its text and says below it what the player can mend: as the game ships, where the
+// PATH of [INSTALL] led and the install description it could not read there; with DEVMODE=1, the
+// development data "..\data" from the folder the game was started in.
 TEST_F(ProgramMessagesTest, AStartUpWithoutItsDataSaysWhereItLooked) {
   fs::create_directories(m_Dir.path() / "a" / "b");
   const std::string looked = fs::weakly_canonical(m_Dir.path() / "a" / "data").string();
-  ProgramRun run = Run("--frames 3", m_Dir.path() / "a" / "b");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.errors.find("Cannot create core\nThe game data was looked for in " + looked),
-            std::string::npos)
-      << run.errors;
-  EXPECT_NE(run.errors.find("the folder the game was started in, " +
-                            fs::canonical(m_Dir.path() / "a" / "b").string()),
-            std::string::npos)
-      << run.errors;
+  const std::string config = (GameDir() / "config.ini").string();
+  const struct {
+    const char* devMode;  // null: as shipped
+    std::vector<std::string> says;
+  } modes[] = {
+      {nullptr,
+       {"(PATH of [INSTALL] in " + config + "), which is not a folder.",
+        "The install description INS\\Install.ins cannot be read from " + looked + "."}},
+      {"1",
+       {"(\"..\\data\\\" from the folder the game was started in, " +
+        fs::canonical(m_Dir.path() / "a" / "b").string() + "), which is not a folder."}},
+  };
+  ProgramRun run;
+  for (const auto& mode : modes) {
+    SCOPED_TRACE(mode.devMode != nullptr ? "DEVMODE=1" : "as shipped");
+    if (mode.devMode != nullptr) {
+      ASSERT_NO_FATAL_FAILURE(testsupport::SetDemoOption(m_Dir.path(), "DEVMODE", mode.devMode));
+    }
+    run = Run("--frames 3", m_Dir.path() / "a" / "b");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find("Cannot create core\nThe game data was looked for in " + looked),
+              std::string::npos)
+        << run.errors;
+    for (const std::string& line : mode.says) {
+      EXPECT_NE(run.errors.find(line), std::string::npos) << line << "\n" << run.errors;
+    }
+  }
 
   m_Dir.Write("game/config.ini", "");
   run = Run("--frames 3");
@@ -161,7 +182,7 @@ TEST_F(ProgramMessagesTest, BrokenDataFilesAreNamedInTheLog) {
   const std::optional<std::string> newGame =
       BuildInputSequence("wait 4000\nmove 400 195\nclick left\nwait 1000\n", &error);
   ASSERT_TRUE(newGame.has_value()) << error;
-  m_Dir.Write("data/CMN/CMN/Seq/newgame.rec", *newGame);
+  ASSERT_NO_FATAL_FAILURE(gametest::WriteDemoData(m_Dir, "Seq/newgame.rec", *newGame));
   const struct {
     const char* file;
     std::size_t keep;  // in 1/16 of the file

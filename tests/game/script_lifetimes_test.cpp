@@ -31,7 +31,8 @@ class ScriptLifetimesTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip =
+        CPixelRect(0, 0, kWidth - 1, kHeight - 1);
     for (const char* name : {"CPuzzleDhAlienFountain", "CPuzzlePrAthera", "CPuzzleMaPortal"}) {
       const PuzzleClass* row = FindPuzzleClass(name);
       ASSERT_NE(row, nullptr);

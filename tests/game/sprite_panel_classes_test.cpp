@@ -59,7 +59,8 @@ class SpritePanelClassTest : public paneltest::PanelTest {
   // One frame with the mouse at a grid point over the sprites; what the scripts and the
   // interface below heard.
   std::string Frame(CSpritePanel& face, int gridX = 8, bool press = false) {
-    MousePosition = {gridX * m_Core->m_ScreenWidth / 800, 45 * m_Core->m_ScreenHeight / 600};
+    MousePosition = {gridX * m_Core->Display().m_ScreenWidth / 800,
+                     45 * m_Core->Display().m_ScreenHeight / 600};
     if (press) {
       m_Core->SetPreviousLeftButton(false);
       m_Core->SetLeftButton(true);

@@ -21,6 +21,7 @@
 #include "support/count_allocations.h"
 #include "support/demo_frames.h"
 #include "support/temp_dir.h"
+#include "tests/game/demo_copy.h"
 #include "tools/input_sequence_writer.h"
 #include "ui/menu.h"
 
@@ -37,7 +38,7 @@ class SteadyFrameTest : public offscreen::OffscreenTest {
     OffscreenTest::SetUp();
     testsupport::CopyDemo(QZR_DEMO_DIR, m_Dir.path());
     m_Folder = fs::current_path();
-    // The development data lies at "..\data" from the folder the game runs in.
+    // The data lies at "..\data" from the folder the game runs in, as PATH of [INSTALL] says.
     fs::current_path(m_Dir.path() / "game");
     // Every tick finds every task due: a tick is a frame.
     SetSchedulerClock([this] { return m_Ticks += 1.0; });
@@ -127,7 +128,7 @@ TEST_P(SteadyFrames, AllocateNothingFrameAfterFrame) {
     ASSERT_TRUE(sequence.has_value()) << error;
     std::string file = c.replay;
     file.replace(file.find('\\'), 1, "/");
-    m_Dir.Write("data/CMN/CMN/" + file, *sequence);
+    ASSERT_NO_FATAL_FAILURE(gametest::WriteDemoData(m_Dir, file, *sequence));
   }
   ASSERT_NO_FATAL_FAILURE(Start(c.replay, true));
   ASSERT_NO_FATAL_FAILURE(RunReplay(30));

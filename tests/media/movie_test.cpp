@@ -104,6 +104,9 @@ TEST_F(MovieTest, MissingFileThrowsAndStaysClosed) {
   }
   EXPECT_EQ(movie.GetSurface(), nullptr);
   EXPECT_EQ(movie.GetPlayer(), nullptr);
+  // No frame rate: no time and no length, never a division by zero.
+  EXPECT_EQ(movie.GetCurTime(), 0.0f);
+  EXPECT_EQ(movie.GetLength(), 0.0f);
   movie.Close();
   EXPECT_EQ(movie.GetState(), Morwen::kMovieStopped);
   EXPECT_THROW(movie.SoundTrack(2), Morwen::CHnmMovieException);

@@ -126,6 +126,8 @@ class OfflineStreamDevice {
 
 // --- WAV -------------------------------------------------------------------------------------
 
+// The format's block-align field plays no part: a frame is the channels' samples, as the mixer
+// plays them, whatever the field says.
 TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
   const std::string pcm8 = "\x01\x80\xff\x7f\x10";
   const std::string pcm16 = PcmBytes(ToneSamples(100, 2, 22050, 440, 0.5));
@@ -133,6 +135,7 @@ TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
     const char* name;
     WavFile header;
     std::string data;
+    std::optional<std::uint16_t> blockAlign{};  // written over the field
   } cases[] = {
       {"8-bit mono", Wav(11025, 1, 8), pcm8},
       {"16-bit stereo", Wav(44100, 2, 16), pcm16},
@@ -140,12 +143,16 @@ TEST_F(SoundSourceTest, WavShapesOpenWithTheirFormatAndData) {
       {"an odd fmt chunk", Wav(22050, 1, 16, 19), pcm16},
       {"chunks around the data", WithChunks({{"LIST", "abc"}, {"fact", "1234"}}, {{"cue ", "xyz"}}),
        pcm16},
+      {"block align 0", Wav(44100, 2, 16), pcm16, 0},
+      {"block align 3 for frames of 4", Wav(44100, 2, 16), pcm16, 3},
+      {"block align 8 for frames of 1", Wav(11025, 1, 8), pcm8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     m_Files.Reset();
     PrepareFiles();
-    Loose("WAV\\S.WAV", WriteWav(c.header, c.data));
+    const std::string file = WriteWav(c.header, c.data);
+    Loose("WAV\\S.WAV", c.blockAlign ? WithBlockAlign(file, *c.blockAlign) : file);
     WavSource source;
     const Opened opened = Open(*SoundSourceFor(kSoundFormatWav, false), "wav\\s.wav", source);
     ASSERT_TRUE(opened.ok);
@@ -176,8 +183,6 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
       // Formats the mixer cannot play never size a buffer.
       {"65535 channels", WriteWav(Wav(22050, 65535, 16), pcm)},
       {"rate 0", WriteWav(Wav(0, 1, 16), pcm)},
-      {"block align 0", WithBlockAlign(WriteWav({}, pcm), 0)},
-      {"block align not the frame's size", WithBlockAlign(WriteWav({}, pcm), 3)},
       {"24-bit samples", WriteWav(Wav(22050, 1, 24), pcm + pcm.substr(0, 4))},
   };
   for (const auto& c : cases) {
@@ -192,18 +197,25 @@ TEST_F(SoundSourceTest, BrokenWavFilesFailToOpen) {
   }
 }
 
-// A data chunk that claims more than the file holds is the file's whole frames, never a size
-// read from the header alone.
+// A data chunk that claims more than the file holds is the file's whole frames of the channels'
+// samples, never a size read from the header alone, whatever the block-align field says.
 TEST_F(SoundSourceTest, AWavDataChunkIsBoundedByItsFile) {
   const std::string pcm = PcmBytes(ToneSamples(101, 2, 22050, 440, 0.5));
-  for (const std::uint32_t claimed : {std::uint32_t(pcm.size() + 6), 0xFFFFFFF0u}) {
-    SCOPED_TRACE(claimed);
-    WavFile header = Wav(22050, 2, 16);
-    header.dataSize = claimed;
-    m_Files.Reset();
-    PrepareFiles();
-    Loose("WAV\\C.WAV", WriteWav(header, pcm + "\x01\x02"));  // and half a frame
-    EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\c.wav"), pcm);
+  for (const std::uint16_t blockAlign : {4, 3, 6}) {
+    for (const std::uint32_t claimed : {std::uint32_t(pcm.size() + 6), 0xFFFFFFF0u}) {
+      SCOPED_TRACE(std::to_string(blockAlign) + " " + std::to_string(claimed));
+      WavFile header = Wav(22050, 2, 16);
+      header.dataSize = claimed;
+      m_Files.Reset();
+      PrepareFiles();
+      // And half a frame.
+      Loose("WAV\\C.WAV", WithBlockAlign(WriteWav(header, pcm + "\x01\x02"), blockAlign));
+      EXPECT_EQ(LoadWhole<WavSource>(kSoundFormatWav, "wav\\c.wav"), pcm);
+      WavSource source;
+      const Opened opened = Open(*SoundSourceFor(kSoundFormatWav, true), "wav\\c.wav", source);
+      EXPECT_EQ(opened.bytes, pcm.size());
+      EXPECT_EQ(SoundSourceFor(kSoundFormatWav, true)->close(&source), 1);
+    }
   }
 }
 

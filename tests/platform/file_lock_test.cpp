@@ -4,10 +4,14 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <utility>
 
+#include "platform/files/count_rule.h"
+#include "support/child_processes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -78,6 +82,51 @@ TEST(FileLockTake, ANameThatKeepsLeadingElsewhereIsNotTaken) {
     EXPECT_EQ(error, EWOULDBLOCK) << c.name;
     EXPECT_TRUE(c.lock(lock, g_MovedName)) << c.name;
   }
+}
+
+// A kept lock holds and lets go of its open file hold after hold, as any holder does: kept out
+// while another holds the file, at once or past its bounded wait, and in once the other lets go
+// during the wait. A wait it made in turn leaves no place in the queue behind it: a waiter after
+// it, with a minute to wait, finds the lock free and no one before it.
+TEST(KeptFileLock, HoldsHoldAfterHoldAndLeavesNoPlaceInTheQueue) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / "report.log.lock";
+  platform::KeptFileLock kept;
+  errno = 0;
+  EXPECT_FALSE(kept.Wait());
+  EXPECT_EQ(errno, EBADF);
+  ASSERT_TRUE(kept.Open(path));
+
+  platform::FileLock other;
+  for (int hold = 0; hold < 3; ++hold) {
+    ASSERT_TRUE(kept.Take());
+    EXPECT_FALSE(other.Take(path));
+    kept.Release();
+    ASSERT_TRUE(other.Take(path));
+    errno = 0;
+    EXPECT_FALSE(kept.Take());
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    other.Release();
+  }
+
+  ASSERT_TRUE(other.Take(path));
+  platform::SetLockWaitBound(std::chrono::milliseconds(100));
+  errno = 0;
+  EXPECT_FALSE(kept.Wait());
+  EXPECT_EQ(errno, ETIMEDOUT);
+  platform::SetLockWaitBound(std::chrono::minutes(1));
+  std::thread letGo([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    other.Release();
+  });
+  EXPECT_TRUE(kept.Wait());
+  letGo.join();
+  kept.Release();
+  EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::FileLock after;
+    return after.Wait(path);
+  }));
+  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
 }
 
 }  // namespace

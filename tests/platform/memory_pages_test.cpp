@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/allocation_counters.h"
+
 namespace {
 
 TEST(MemoryPages, RunsAreAlignedZeroedAndApart) {
@@ -61,18 +63,24 @@ constexpr std::size_t kPageBytes = 4096;
 
 // The system's calls as a cache makes them, counted: runs from the C library's heap, refused from
 // the `refuseFrom`-th on (none when 0), released bytes overwritten so that a page released while
-// it was out shows.
+// it was out shows. The calls take nothing from the C++ heap, which a test may refuse.
 struct CountedSystem {
   static inline std::size_t maps = 0;
   static inline std::size_t refuseFrom = 0;
   static inline std::size_t unmaps = 0;
   static inline std::size_t releases = 0;
-  static inline std::set<std::uintptr_t> released;  // pages, once each
+  static inline std::vector<std::uintptr_t> released;  // pages, as often as released
   static inline std::size_t runsOut = 0;
 
   static void Reset() {
     maps = refuseFrom = unmaps = releases = runsOut = 0;
     released.clear();
+    released.reserve(1 << 16);
+  }
+  static std::size_t PagesReleased() {
+    std::vector<std::uintptr_t> pages = released;
+    std::sort(pages.begin(), pages.end());
+    return static_cast<std::size_t>(std::unique(pages.begin(), pages.end()) - pages.begin());
   }
   static platform::PageCache::System Calls() {
     return {[](std::size_t bytes) -> void* {
@@ -90,7 +98,7 @@ struct CountedSystem {
             [](void* pages, std::size_t bytes) {
               ++releases;
               for (std::size_t at = 0; at < bytes; at += kPageBytes) {
-                released.insert(reinterpret_cast<std::uintptr_t>(pages) + at);
+                released.push_back(reinterpret_cast<std::uintptr_t>(pages) + at);
               }
               std::memset(pages, 0xEE, bytes);
             }};
@@ -137,13 +145,36 @@ TEST(MemoryPages, PagesGivenBackAreTakenAgainBeforeANewRun) {
   EXPECT_EQ(CountedSystem::runsOut, 0u) << "runs the cache did not unmap when it ended";
 }
 
-// Many pages given back past the bound, in address order and in a random one: the cache keeps no
-// more than its bound (plus a run's worth), gives the rest back in few calls (a run of adjacent
-// pages each, or a whole run), never touches a page out, and what it gave back is taken again
-// before a new run is mapped.
-TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
+// What the cache may keep before it gives memory back, with `out` pages out: twice its bound and
+// a run.
+std::size_t Trigger(std::size_t keptPages, std::size_t out) {
+  const std::size_t bound = std::max(keptPages, out);
+  return bound + std::max(platform::PageCache::kRunPages, bound);
+}
+
+// One page taken and given back again, as a state's later calls hand pages across, until the
+// cache keeps no more than `most`; answers the pages handed.
+std::size_t HandAcrossUntil(platform::PageCache& cache, std::size_t most) {
+  std::size_t handed = 0;
+  while (cache.PagesKept() > most && handed < 1000000) {
+    void* page = cache.Take();
+    if (page == nullptr) break;
+    cache.Give(page);
+    handed += 2;
+  }
+  return handed;
+}
+
+// Many pages given back past the bound, in address order and in a random one, as a collection's
+// sweep gives them: the cache makes one call to the system for every kPace pages handed across,
+// each giving back a whole run or the longest span it can, so a large drop costs a call per
+// megabyte, not one each few pages; later calls bring what it keeps back within its bound at
+// that pace. It never touches a page out, and what it gave back is taken again before a new run
+// is mapped.
+TEST(MemoryPages, PagesPastTheBoundGoBackAtAPace) {
   constexpr std::size_t kKept = 8;
   constexpr std::size_t kRuns = 12;
+  constexpr std::size_t kPace = platform::PageCache::kPace;
   for (const bool shuffled : {false, true}) {
     SCOPED_TRACE(shuffled ? "random order" : "address order");
     CountedSystem::Reset();
@@ -162,14 +193,14 @@ TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
       std::sort(given.begin(), given.end());
       if (shuffled) std::shuffle(given.begin(), given.end(), std::mt19937(3));
       for (void* page : given) cache.Give(page);
-      const std::size_t bound = std::max(kKept, out.size());
-      EXPECT_LE(cache.PagesKept(), bound + platform::PageCache::kRunPages);
-      EXPECT_EQ(CountedSystem::released.size() + cache.PagesKept(), given.size());
-      // Pages given back in address order go back many to a call; in a random order, fewer
-      // than a call each, as spans join those released before.
-      EXPECT_LE((CountedSystem::releases + CountedSystem::unmaps) * (shuffled ? 2 : 16),
-                given.size())
-          << "memory given back a page per call";
+      const auto calls = [] { return CountedSystem::releases + CountedSystem::unmaps; };
+      EXPECT_LE(calls() * kPace, given.size()) << "memory given back a few pages per call";
+      EXPECT_GT(calls(), 0u);
+      const std::size_t afterDrop = calls();
+      const std::size_t handed = HandAcrossUntil(cache, Trigger(kKept, out.size()));
+      EXPECT_LE(cache.PagesKept(), Trigger(kKept, out.size())) << "kept past the bound for good";
+      EXPECT_LE((calls() - afterDrop) * kPace, handed + kPace) << "later calls not paced";
+      EXPECT_EQ(CountedSystem::PagesReleased() + cache.PagesKept(), given.size());
       for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_TRUE(PageHolds(out[i], static_cast<std::uint8_t>(i))) << "a page out was released";
       }
@@ -180,7 +211,7 @@ TEST(MemoryPages, PagesPastTheBoundGoBackARunPerCall) {
   }
 }
 
-// A run with no page out, past the bound, is unmapped whole; the pages given back last are kept.
+// A run with no page out, past the bound, is unmapped whole, before any span is released.
 TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
   CountedSystem::Reset();
   {
@@ -188,13 +219,86 @@ TEST(MemoryPages, ARunWithNoPageOutIsUnmappedWhole) {
     std::vector<void*> pages;
     for (std::size_t i = 0; i < 4 * kPagesPerRun; ++i) pages.push_back(cache.Take());
     for (void* page : pages) cache.Give(page);
+    HandAcrossUntil(cache, platform::PageCache::kRunPages);
     EXPECT_GE(CountedSystem::unmaps, 2u);
-    EXPECT_LE(CountedSystem::releases + CountedSystem::unmaps, 4u)
-        << "runs with nothing out given back page by page";
+    EXPECT_EQ(CountedSystem::releases, 0u) << "runs with nothing out given back page by page";
     EXPECT_LE(cache.PagesKept(), platform::PageCache::kRunPages);
     EXPECT_EQ(cache.Runs(), CountedSystem::runsOut);
   }
   EXPECT_EQ(CountedSystem::runsOut, 0u);
+}
+
+// Pages are given back inside a script state's free path (a collection's sweep, a state's close),
+// where an exception ends the process: with a page out in every run and every allocation of the
+// C++ heap refused, the cache gives spans back past its bound, at its pace and all at once.
+TEST(MemoryPages, GivingBackTakesNoMemory) {
+  CountedSystem::Reset();
+  {
+    platform::PageCache cache(kPageBytes, 0, CountedSystem::Calls());
+    std::vector<void*> pages;
+    for (std::size_t i = 0; i < 8 * kPagesPerRun; ++i) pages.push_back(cache.Take());
+    std::vector<void*> given;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      if (i % kPagesPerRun != 0) given.push_back(pages[i]);
+    }
+    bool threw = false;
+    std::size_t paced = 0;
+    g_FailAllocations = 1 << 30;
+    try {
+      for (void* page : given) cache.Give(page);
+      paced = CountedSystem::releases;
+      cache.GiveBackKept();
+    } catch (...) {
+      threw = true;
+    }
+    g_FailAllocations = 0;
+    EXPECT_FALSE(threw) << "giving back took memory";
+    EXPECT_GT(paced, 0u);
+    EXPECT_EQ(cache.PagesKept(), 0u);
+    for (std::size_t i = 0; i < pages.size(); i += kPagesPerRun) cache.Give(pages[i]);
+  }
+  EXPECT_EQ(CountedSystem::runsOut, 0u);
+}
+
+// A thread that took pages, once the cache is told, gives back as it ends every run with no page
+// out and, once few pages are out (no more than the cache keeps at least), every page it keeps: a
+// worker's state leaves nothing resident behind the worker; while many pages are out, the pages
+// beside them stay for the busy states, given back without a call for each few pages. Untold,
+// the cache keeps its bound.
+TEST(MemoryPages, AThreadsEndGivesBackWhatTheCacheKeeps) {
+  constexpr std::size_t kKept = 64;
+  struct Case {
+    bool told;
+    std::size_t stayOut;  // pages taken before the thread's and kept out
+    std::size_t kept;     // after the thread's end
+    std::size_t runs;
+    std::size_t releases;  // calls for spans beside pages out
+  };
+  // The thread takes two runs' worth after those staying out and gives them back: one page out
+  // fills the first run with 30 of the thread's, a second whole and one page of a third; 70 out
+  // fill two runs and 8 pages of a third, which the thread's 23 fill, a fourth whole and 8 pages
+  // of a fifth.
+  for (const Case c : {Case{false, 1, 2 * kPagesPerRun, 3, 0}, Case{true, 1, 0, 1, 1},
+                       Case{true, 70, kPagesPerRun - 8, 3, 0}}) {
+    SCOPED_TRACE(std::string(c.told ? "told, " : "untold, ") + std::to_string(c.stayOut) + " out");
+    CountedSystem::Reset();
+    {
+      platform::PageCache cache(kPageBytes, kKept, CountedSystem::Calls());
+      if (c.told) cache.GiveBackAsThreadsEnd();
+      std::vector<void*> stay;
+      for (std::size_t i = 0; i < c.stayOut; ++i) stay.push_back(cache.Take());
+      std::thread([&cache] {
+        std::vector<void*> pages;
+        for (std::size_t i = 0; i < 2 * kPagesPerRun; ++i) pages.push_back(cache.Take());
+        for (void* page : pages) cache.Give(page);
+      }).join();
+      EXPECT_EQ(cache.PagesKept(), c.kept);
+      EXPECT_EQ(CountedSystem::runsOut, c.runs) << "a run with nothing out left mapped";
+      EXPECT_EQ(CountedSystem::releases, c.releases);
+      for (void* page : stay) cache.Give(page);
+    }
+    EXPECT_EQ(CountedSystem::runsOut, 0u);
+  }
 }
 
 // A run the system refuses answers null and changes nothing: the pages out keep their bytes, and

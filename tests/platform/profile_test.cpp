@@ -118,7 +118,7 @@ TEST_F(ProfileTest, WritesKeepEveryOtherLine) {
        "[A]\nX=1\n[B]\nK=v\n"},
       {"CRLF file stays CRLF", "[A]\r\nX=1\r\n", "B", "K", "v", "[A]\r\nX=1\r\n[B]\r\nK=v\r\n"},
       {"UTF-8 mark kept", "\xEF\xBB\xBF[A]\nX=1\n", "A", "X", "2", "\xEF\xBB\xBF[A]\nX=2\n"},
-      {"names written without their blanks", "", " A ", " K ", " v ", "[A]\nK= v \n"},
+      {"names written without their blanks", "", " A ", " K ", "v", "[A]\nK=v\n"},
       {"empty value", "[A]\nK=1\n", "A", "K", "", "[A]\nK=\n"},
   };
   for (const Case& c : cases) {
@@ -163,6 +163,49 @@ TEST_F(ProfileTest, RefusesTextThatWouldNotReadBack) {
         << c.section << "/" << c.key << "/" << c.value;
   }
   EXPECT_EQ(ReadFile(ini), before);
+}
+
+// A value is written only as it reads back: one that reading would change (blanks around it, one
+// pair of enclosing quotes, more characters than a caller's buffer of 259 takes) is refused as a
+// line break is, and the file keeps its old value. Quotes, blanks and lengths short of those
+// shapes are written and read back whole.
+TEST_F(ProfileTest, AValueIsWrittenOnlyAsItReadsBack) {
+  const struct {
+    const char* what;
+    std::string value;
+    bool written;
+  } cases[] = {
+      {"plain", "80", true},
+      {"empty", "", true},
+      {"blanks inside", "a b\tc", true},
+      {"a quote at one end", "\"80", true},
+      {"quotes of two kinds around", "\"80'", true},
+      {"quotes inside", "a \"b\" c", true},
+      {"one quote alone", "'", true},
+      {"259 characters", std::string(259, 'v'), true},
+      {"a blank before", " 80", false},
+      {"a blank after", "80 ", false},
+      {"a tab after", "80\t", false},
+      {"double quotes around", "\"80\"", false},
+      {"single quotes around", "'80'", false},
+      {"quotes around nothing", "\"\"", false},
+      {"blanks around quotes", " '80' ", false},
+      {"260 characters", std::string(260, 'v'), false},
+      {"a line break", "80\nK=1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = "[A]\nK=old\n";
+    const auto ini = Ini(before);
+    platform::ProfileRefusal why = platform::ProfileRefusal::kNone;
+    EXPECT_EQ(WriteProfileString("A", "K", c.value, ini, &why), c.written);
+    if (c.written) {
+      EXPECT_EQ(GetProfileString("A", "K", "default", ini), c.value);
+    } else {
+      EXPECT_EQ(why, platform::ProfileRefusal::kWouldNotReadBack);
+      EXPECT_EQ(ReadFile(ini), before);
+    }
+  }
 }
 
 TEST_F(ProfileTest, UnwritablePlacesFailWithoutHarm) {

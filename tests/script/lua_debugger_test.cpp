@@ -407,6 +407,33 @@ TEST_F(DebuggerTest, AnOrderMethodSetAtAStopInsideALoopReachesItsNextComparison)
   EXPECT_EQ(Global("result"), "2");
 }
 
+// The same inside a function that runs no script of its own, made before the link hooked the
+// state, which the game holds to call as the link hooks it, as it holds a handler.
+TEST_F(DebuggerTest, AnOrderMethodSetAtAStopInsideAFunctionReachesItsNextComparison) {
+  const fs::path file = WriteFile("function.lua",
+                                  "T = newtag()\n"
+                                  "t = settag({}, T)\n"
+                                  "function lessthan(a, b) return 1 end\n"
+                                  "function less(a, b)\n"
+                                  "  return a < b\n"
+                                  "end\n");
+  ASSERT_EQ(LuaDoFile(L(), file.c_str()), 0);
+  lua_getglobal(L(), "less");
+  lua_getglobal(L(), "t");
+  lua_pushnumber(L(), 1);
+  StopAt(Full(file), 5,
+         [&](CLuaDebugPeer& peer) { peer.Assign("old", "settagmethod(T, 'lt', lessthan)"); });
+  Attach();
+  Sync();
+  m_Server->EnterScript(file.c_str());
+  EXPECT_EQ(LuaCall(L(), 2, 1), 0);
+  m_Server->LeaveScript();
+  EXPECT_EQ(lua_tonumber(L(), -1), 1);
+  lua_pop(L(), 1);
+  const Transcript seen = Finish();
+  EXPECT_EQ(seen.stops, (std::vector<std::int32_t>{5}));
+}
+
 TEST_F(DebuggerTest, MalformedFramesAreRefusedAndTheGameGoesOn) {
   StartPeer([&](CLuaDebugPeer& peer) {
     for (std::uint32_t command :

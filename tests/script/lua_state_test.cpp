@@ -20,6 +20,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -161,6 +162,32 @@ TEST(ScriptBlockPool, BlocksAreMadeAgainInAddressOrder) {
     }
     EXPECT_LE(runs, pages.size() + 1) << "pages left before they were used up";
     EXPECT_LE(pool.HeldPages(), filledPages) << "new pages while freed blocks were left unused";
+  }
+}
+
+// Blocks made and freed in turn with a few live at once, as a small state's strings come and go:
+// the class takes its lowest free block again, so its page is touched no further than the blocks
+// live at once reach, within its first system page, where a search carried on to the page's end
+// touched all of it.
+TEST(ScriptBlockPool, AClassTakesItsLowestFreeBlockAgain) {
+  for (const std::size_t size : {16, 48, 200, 256}) {
+    SCOPED_TRACE("blocks of " + std::to_string(size));
+    Pool pool;
+    std::vector<void*> live;
+    std::uintptr_t furthest = 0;
+    for (int i = 0; i < 5000; ++i) {
+      void* block = pool.Allocate(nullptr, 0, size);
+      ASSERT_NE(block, nullptr);
+      furthest = std::max(furthest, reinterpret_cast<std::uintptr_t>(block) % Pool::kPageBytes);
+      live.push_back(block);
+      if (live.size() > 8) {
+        pool.Allocate(live.front(), size, 0);
+        live.erase(live.begin());
+      }
+    }
+    EXPECT_LT(furthest + size, 4096u) << "the page touched past the blocks live at once";
+    EXPECT_EQ(pool.HeldPages(), 1u);
+    for (void* block : live) pool.Allocate(block, size, 0);
   }
 }
 
@@ -546,6 +573,18 @@ TEST(ScriptBlockPool, StatesClosedAndMadeTakeTheSamePagesAgain) {
     }
   }
   EXPECT_EQ(HeapRuns::runsOut, 0u);
+}
+
+// A state made, run and closed on a worker thread over the process's cache: once the worker has
+// ended, the cache keeps none of the pages its state used.
+TEST(ScriptBlockPool, AWorkersStateLeavesNoPagesBehindTheWorker) {
+  std::thread([] {
+    lua_State* L = NewStateOver(new Pool);
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(luaL_dostring(L, "local t = {} for i = 1, 20000 do t[i] = {i, 'w' .. i} end"), 0);
+    lua_close(L);
+  }).join();
+  EXPECT_EQ(Pool::SystemCache().PagesKept(), 0u);
 }
 
 // A run refused while a script builds its data: the script fails with a memory error as on any

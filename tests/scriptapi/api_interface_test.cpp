@@ -22,8 +22,9 @@ class ApiInterfaceTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
     ASSERT_TRUE(m_Interface->Create(""));
     CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));

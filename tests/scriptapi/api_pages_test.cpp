@@ -61,9 +61,10 @@ class ApiPagesTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
-    m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     ASSERT_TRUE(m_Interface->Create(""));
     CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     m_Api->m_MakePage = [](const char* name) -> CModule* {
@@ -368,3 +369,57 @@ TEST_F(ApiPagesTest, AnImageItemTakesItsSmallPictureInPlace) {
 }
 
 }  // namespace
+
+// A chain of errors raised inside _ERRORMESSAGE is bounded for the whole state, as 4.0's one
+// stack bounds it, whatever protected calls the handler makes before it raises: from a menu
+// page's failing update, each chain ends within 4.0's order of calls (it makes 259), the next
+// update's ends the same, and the next error outside a chain reaches _ERRORMESSAGE. The handler
+// stops raising far past that order, so that a chain which fans out ends instead of hanging.
+TEST_F(ApiPagesTest, AChainOfErrorsEndsWithinTheStackWhateverItsHandlerRuns) {
+  CMenu& menu = MakeMenu();
+  WriteData("Pics\\Back.jpg", Jpeg());
+  WriteData("scp\\Fails.scp",
+            "FAILS = {}\nfunction FAILS.Initialize() end\n"
+            "function FAILS.Update(ms) error('update') end\nfunction FAILS.UnInitialize() end\n");
+  ASSERT_EQ(Answer("p = CreatePageMenu(GetMenuPtr(), 'Main', 'Pics\\\\Back.jpg', '', "
+                   "'scp\\\\Fails.scp') r = tolua.type(p) .. ActivatePage(GetMenuPtr(), 'Main')"),
+            "CPage0");
+  static const struct {
+    const char* name;
+    const char* runs;  // before the handler raises
+  } kHandlers[] = {
+      {"nothing", ""},
+      {"dostring once", "dostring('x = 1')"},
+      {"dostring twice", "dostring('x = 1') dostring('x = 2')"},
+      {"dostring three times", "dostring('x = 1') dostring('x = 2') dostring('x = 3')"},
+      {"call", "call(function() x = 1 end, {})"},
+      {"call a function that raises", "call(error, {'inner'}, 'x')"},
+      {"refresh its page", "RefreshPage(GetMenuPtr(), 'Main')"},
+      {"change its page's script", "ChangeScriptPage(GetMenuPtr(), 'Main', 'scp\\\\Fails.scp')"},
+  };
+  for (const auto& handler : kHandlers) {
+    ASSERT_EQ(Run(std::string("_ERRORMESSAGE = function(m) calls = calls + 1 "
+                              "if calls > 5000 then return end ") +
+                  handler.runs + " error('again') end"),
+              0);
+    int calls[2] = {};
+    for (int& count : calls) {
+      // The chain's last refresh or change of the page met the stack's end as it loaded the
+      // script: each update starts from a page given its script again.
+      ASSERT_EQ(Answer("calls = 0 r = ChangeScriptPage(GetMenuPtr(), 'Main', 'scp\\\\Fails.scp')"),
+                "0");
+      menu.Update(16);
+      count = std::stoi(Global("calls"));
+    }
+    // Each update's chain ends within the stack on its own: where 5.1 meets its bound as the page's
+    // script is loaded again can differ by a call from one update to the next.
+    for (const int count : calls) {
+      EXPECT_GT(count, 50) << handler.name;
+      EXPECT_LT(count, 300) << handler.name;
+    }
+    EXPECT_EQ(Answer("_ERRORMESSAGE = function(m) heard = m end\n"
+                     "call(error, {'next'}, 'x') r = heard"),
+              "next")
+        << handler.name;
+  }
+}

@@ -161,7 +161,7 @@ class SceneSpriteApiTest : public SpriteApiTest {
  protected:
   void SetUp() override {
     SpriteApiTest::SetUp();
-    m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::DisplayFacts(*m_Core).m_SpriteTextureFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     InitializeVyxLib();
     CItem::ResetLoaders();
     ASSERT_TRUE(CSpwItem::Register());

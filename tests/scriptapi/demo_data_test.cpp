@@ -25,9 +25,10 @@ class DemoDataTest : public testing::Test {
     ResetLog();
     m_Core = new CCore(std::filesystem::path(QZR_DEMO_DIR) / "game/config.ini");
     CCore::SetInstance(m_Core);
-    ASSERT_TRUE(CCoreTestPeer::DevMode(*m_Core)) << "the demo runs from loose files";
+    // As a player's game reads it: through the install description its build wrote.
+    ASSERT_FALSE(CCoreTestPeer::DevMode(*m_Core)) << "the demo ships installed";
     m_Core->Files().SetRoot((std::string(QZR_DEMO_DIR) + "/data/").c_str());
-    ASSERT_TRUE(m_Core->Files().Init(nullptr));
+    ASSERT_TRUE(m_Core->Files().Init("INS\\Install.ins"));
   }
   void TearDown() override { CCore::SetInstance(nullptr); }
 

@@ -23,6 +23,8 @@ class CCoreTestPeer {
   static auto& CursorTable(auto& core) { return Of(core).m_CursorTable; }
   static auto& CursorVisibility(auto& core) { return Of(core).m_CursorVisibility; }
   static auto& DevMode(auto& core) { return Of(core).m_DevMode; }
+  // The display's facts a test arranges without opening a display.
+  static CDisplayFacts& DisplayFacts(CCore& core) { return core; }
   static auto& ElapsedBeforeActivation(auto& core) { return core.m_ElapsedBeforeActivation; }
   static auto& FlipCountdown(auto& core) { return Of(core).m_FlipCountdown; }
   static auto& FollowingObject(auto& core) { return Of(core).m_FollowingObject; }

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
+
+#include "support/temp_dir.h"
 
 namespace testsupport {
 
@@ -11,6 +14,17 @@ void CopyDemo(const std::filesystem::path& demo, const std::filesystem::path& to
   for (const char* folder : {"data", "game"}) {
     std::filesystem::copy(demo / folder, to / folder, std::filesystem::copy_options::recursive);
   }
+}
+
+void SetDemoOption(const std::filesystem::path& to, const std::string& key,
+                   const std::string& value) {
+  const std::filesystem::path config = to / "game/config.ini";
+  std::string options = ReadFile(config);
+  const std::size_t at = options.find("\n" + key + "=");
+  ASSERT_NE(at, std::string::npos) << key << " is not in\n" << options;
+  const std::size_t from = at + key.size() + 2;
+  options.replace(from, options.find('\n', from) - from, value);
+  std::ofstream(config, std::ios::binary | std::ios::trunc) << options;
 }
 
 namespace {

@@ -37,16 +37,17 @@ class HardwareDrawTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     ReleaseVyxLib();
-    m_Core->m_HardwareRendering = true;
-    m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_HardwareRendering = true;
+    facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     ASSERT_TRUE(InitializeVyxLib());
     for (const std::int32_t size : {16, 32, 64, 128}) {
       m_Core->GetWorkSurface(size).m_Surface.Initialize(
           std::uint32_t(size), std::uint32_t(size), CPixelFormat(kPixelFormatA8R8G8B8),
           SurfaceFlag::kTexture | SurfaceFlag::kManaged);
     }
-    SetUpCamera(m_Core->m_InterfaceCamera, 640, 480);
-    SetUpCamera(m_Core->m_ScreenCamera, 640, 480);
+    SetUpCamera(facts.m_InterfaceCamera, 640, 480);
+    SetUpCamera(facts.m_ScreenCamera, 640, 480);
   }
   void TearDown() override {
     CCoreTestPeer::Renderer(*m_Core).reset();
@@ -147,7 +148,7 @@ TEST_F(RecordedDrawTest, AQuadCrossingTheNearPlaneIsDropped) {
   WriteSprite("vyx\\Small.vyx", uitest::SpriteFile(1, 15, 40));
   CVyxSprite sprite;
   ASSERT_TRUE(sprite.Load("vyx\\Small.vyx"));
-  m_Core->m_InterfaceCamera.SetNear(1e6f);
+  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.SetNear(1e6f);
   sprite.Draw(BackBuffer, 100, 50, 0, false);
   EXPECT_TRUE(m_Device->m_Draws.empty());
 }
@@ -228,9 +229,10 @@ class DrawnPixelsTest : public HardwareDrawTest {
     BackBuffer.Clear(0x336699);
     draw();
     const std::vector<std::uint32_t> hardware = Screen();
-    m_Core->m_HardwareRendering = false;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_HardwareRendering = false;
     ReleaseVyxLib();
-    m_Core->m_SpriteTextureFormat = m_Core->m_ScreenFormat;
+    facts.m_SpriteTextureFormat = m_Core->Display().m_ScreenFormat;
     ASSERT_TRUE(InitializeVyxLib());
     BackBuffer.Clear(0x336699);
     draw();
@@ -260,9 +262,10 @@ constexpr SpriteCase kSpriteCases[] = {
 TEST_F(DrawnPixelsTest, SpritesAsTilesMatchTheSoftwarePath) {
   for (const SpriteCase& c : kSpriteCases) {
     SCOPED_TRACE(c.name);
-    m_Core->m_HardwareRendering = true;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_HardwareRendering = true;
     ReleaseVyxLib();
-    m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     ASSERT_TRUE(InitializeVyxLib());
     WriteSprite("vyx\\Case.vyx", uitest::SpriteFile(1, c.width, c.height));
     Compare(

@@ -95,8 +95,9 @@ class InterfaceTest : public coretest::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    m_Core->m_ScreenWidth = 640;
-    m_Core->m_ScreenHeight = 480;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 640;
+    facts.m_ScreenHeight = 480;
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     lua_register(m_Core->Scripts().GetState(), "Hook", &HookFunction);

@@ -90,11 +90,12 @@ TEST_F(ModuleTest, TheScreenSizeIsTheCoresAtCreation) {
   EXPECT_EQ(module.GetScreenWidth(), 640);
   EXPECT_EQ(module.GetScreenHeight(), 480);
   EXPECT_EQ(module.GetValue(), 100.0f);
-  m_Core->m_ScreenWidth = 1024;
-  m_Core->m_ScreenHeight = 768;
+  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+  facts.m_ScreenWidth = 1024;
+  facts.m_ScreenHeight = 768;
   ASSERT_TRUE(module.Create("Page", "", 1.0f));
-  m_Core->m_ScreenWidth = 800;
-  m_Core->m_ScreenHeight = 600;
+  facts.m_ScreenWidth = 800;
+  facts.m_ScreenHeight = 600;
   EXPECT_EQ(module.GetScreenWidth(), 1024);
   EXPECT_EQ(module.GetScreenHeight(), 768);
 }

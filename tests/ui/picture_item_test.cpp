@@ -31,12 +31,13 @@ class PictureItemTest : public uitest::ScreenTest {
     WriteData(name, data);
   }
   void OpenScreenOf(std::uint16_t width, std::uint16_t height, std::uint32_t id) {
-    m_Core->m_ScreenWidth = width;
-    m_Core->m_ScreenHeight = height;
-    m_Core->m_ScreenFormat = CPixelFormat(id);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = width;
+    facts.m_ScreenHeight = height;
+    facts.m_ScreenFormat = CPixelFormat(id);
     BackBuffer.Destroy();
-    BackBuffer.Initialize(width, height, m_Core->m_ScreenFormat, 0);
-    m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, width - 1, height - 1);
+    BackBuffer.Initialize(width, height, facts.m_ScreenFormat, 0);
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, width - 1, height - 1);
   }
 };
 
@@ -62,7 +63,7 @@ TEST_F(PictureItemTest, AJpegCoveringTheScreenIsCopiedAndAnOffsetOneStretchedInt
 
 TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOutOffScreen) {
   OpenScreenOf(800, 600, kPixelFormatR5G6B5);
-  m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
+  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip = CPixelRect(0, 0, 639, 479);
   WriteJpeg("back.jpg", 640, 480, 255);
   CJpegItem item;
   ASSERT_TRUE(item.Create("Background", "back.jpg", &m_Core->Window(), 0.0f, 0.0f));
@@ -81,7 +82,7 @@ TEST_F(PictureItemTest, OnALargerScreenTheJpegIsStretchedByTheCameraClipOrLeftOu
 // the screen.
 TEST_F(PictureItemTest, ACameraClipOfNoSizeTakesTheScreen) {
   OpenScreenOf(640, 480, kPixelFormatX8R8G8B8);
-  m_Core->m_InterfaceCamera.m_Clip = CPixelRect(0, 0, -1, -1);
+  CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip = CPixelRect(0, 0, -1, -1);
   WriteJpeg("half.jpg", 320, 240, 200);
   CJpegItem item;
   ASSERT_TRUE(item.Create("Half", "half.jpg", &m_Core->Window(), 0.0f, 0.0f));
@@ -99,7 +100,7 @@ TEST_F(PictureItemTest, TheJpegIsConvertedByEachGreenLayout) {
     CJpegItem item;
     ASSERT_TRUE(item.Create("White", "white.jpg", &m_Core->Window(), 0.0f, 0.0f));
     item.OnPaint();
-    const CPixelFormat& format = m_Core->m_ScreenFormat;
+    const CPixelFormat& format = m_Core->Display().m_ScreenFormat;
     EXPECT_EQ(Pixel(320, 240) & format.m_GreenMask, format.m_GreenMask);
   }
 }

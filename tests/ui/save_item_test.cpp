@@ -26,9 +26,10 @@ class SaveItemTest : public storetest::StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     m_Display.Install();
-    m_Core->m_ScreenWidth = 640;
-    m_Core->m_ScreenHeight = 480;
-    m_Core->m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 640;
+    facts.m_ScreenHeight = 480;
+    facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     BackBuffer.Initialize(640, 480, CPixelFormat(kPixelFormatX8R8G8B8), 0);
   }

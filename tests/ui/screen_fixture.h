@@ -64,10 +64,11 @@ class ScreenTest : public coretest::CoreTest {
   }
 
   void OpenScreen(const CPixelFormat& format) {
-    m_Core->m_ScreenWidth = 640;
-    m_Core->m_ScreenHeight = 480;
-    m_Core->m_ScreenFormat = format;
-    m_Core->m_SpriteTextureFormat = format;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 640;
+    facts.m_ScreenHeight = 480;
+    facts.m_ScreenFormat = format;
+    facts.m_SpriteTextureFormat = format;
     BackBuffer.Destroy();
     BackBuffer.Initialize(640, 480, format, 0);
   }

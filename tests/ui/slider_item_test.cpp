@@ -18,8 +18,9 @@ class SliderTest : public uitest::SpriteTest {
   void SetUp() override {
     SpriteTest::SetUp();
     // A 600-pixel-high screen, so one pixel of motion is one unit.
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
     // 16 x 24 pixels over the 640 x 480 reference: 0.025 x 0.05 of the screen.
     WriteSprite("vyx\\Knob.vyx", uitest::SpriteFile(1, 16, 24));
     ASSERT_TRUE(m_Slider.Create("Sld", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));

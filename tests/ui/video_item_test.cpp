@@ -63,8 +63,9 @@ class VideoItemTest : public uitest::ScreenTest {
   }
 
   void Screen(std::uint16_t width, std::uint16_t height) {
-    m_Core->m_ScreenWidth = width;
-    m_Core->m_ScreenHeight = height;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = width;
+    facts.m_ScreenHeight = height;
   }
 
   platform::ManualClock m_Clock;

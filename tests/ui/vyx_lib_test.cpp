@@ -80,7 +80,7 @@ TEST_F(VyxLibTest, ASecondStartWhileStartedDoesNothing) {
 
 TEST_F(VyxLibTest, The32BitArgbFormatOfHardwareDrawingStarts) {
   ReleaseVyxLib();
-  m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+  CCoreTestPeer::DisplayFacts(*m_Core).m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
   EXPECT_TRUE(InitializeVyxLib());
   EXPECT_TRUE(VyxLibStarted());
   EXPECT_EQ(Log(), "");

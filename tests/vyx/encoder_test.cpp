@@ -54,6 +54,17 @@ std::vector<std::uint8_t> RowCodes(const std::vector<std::uint8_t>& body, int r,
   return std::vector<std::uint8_t>(codes, codes + n);
 }
 
+// The body of a 4 x 3 image of colours 0x1000 to 0x100B, opaque, in mode 0.
+std::vector<std::uint8_t> BodyOf74Bytes() {
+  Bytes expected;
+  expected.U32({0xB0, 1, 4}).U16({4, 3, 0, 0}).U32({0, 12, 24});
+  expected.U32({36}).U16({0x1000, 0x1001, 0x1002, 0x1003});
+  expected.U32({26}).U16({0x1004, 0x1005, 0x1006, 0x1007});
+  expected.U32({16}).U16({0x1008, 0x1009, 0x100A, 0x100B});
+  expected.U8({0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00});
+  return expected.data();
+}
+
 TEST(EncoderTest, OpaqueImageWithMaskGives74Bytes) {
   InitMode(0);
   std::array<std::uint16_t, 12> image;
@@ -62,13 +73,54 @@ TEST(EncoderTest, OpaqueImageWithMaskGives74Bytes) {
                                              255, 255, 255, 255, 255, 255};
   std::vector<std::uint8_t> out = Output(4, 3);
   ASSERT_EQ(Vyx_CreatVyx(image.data(), mask.data(), out.data(), 4, 3, 0), 74);
-  Bytes expected;
-  expected.U32({0xB0, 1, 4}).U16({4, 3, 0, 0}).U32({0, 12, 24});
-  expected.U32({36}).U16({0x1000, 0x1001, 0x1002, 0x1003});
-  expected.U32({26}).U16({0x1004, 0x1005, 0x1006, 0x1007});
-  expected.U32({16}).U16({0x1008, 0x1009, 0x100A, 0x100B});
-  expected.U8({0x1C, 0x00, 0x1C, 0x00, 0x1C, 0x00});
-  EXPECT_EQ(Head(out, 74), expected.data());
+  EXPECT_EQ(Head(out, 74), BodyOf74Bytes());
+}
+
+// What a frame must hold is the box left after trimming: the 74-byte image inside a transparent
+// one 65,536 wide or high, anywhere in it, gives its 74 bytes, and so does a box 65,535 wide; a
+// box of 65,536 (visible pixels that far apart) is one a frame header cannot hold.
+TEST(EncoderTest, TheTrimmedBoxIsWhatAFrameMustHold) {
+  InitMode(0);
+  const struct {
+    const char* what;
+    int width, height;
+    int left, top;  // where the 4 x 3 opaque image lies
+    int farColumn;  // one more opaque column of the image's rows, or -1
+    int32_t answer;
+  } cases[] = {
+      {"at the left of 65,536 columns", 65536, 3, 0, 0, -1, 74},
+      {"in the middle of 65,536 columns", 65536, 3, 30000, 0, -1, 74},
+      {"at the right of 65,536 columns", 65536, 3, 65532, 0, -1, 74},
+      {"in 65,536 rows", 4, 65536, 0, 40000, -1, 74},
+      {"a box 65,535 wide", 70000, 3, 100, 0, 100 + 65534, -1},
+      {"a box 65,536 wide", 70000, 3, 100, 0, 100 + 65535, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t pixels = std::size_t(c.width) * std::size_t(c.height);
+    std::vector<std::uint16_t> image(pixels, 0x7777);
+    std::vector<std::uint8_t> mask(pixels, 0);
+    for (int y = 0; y < 3; ++y) {
+      const std::size_t row = std::size_t(c.top + y) * std::size_t(c.width);
+      for (int x = 0; x < 4; ++x) {
+        image[row + std::size_t(c.left + x)] = static_cast<std::uint16_t>(0x1000 + 4 * y + x);
+        mask[row + std::size_t(c.left + x)] = 255;
+      }
+      if (c.farColumn >= 0) mask[row + std::size_t(c.farColumn)] = 255;
+    }
+    std::vector<std::uint8_t> out = Output(c.width, c.height);
+    const int32_t answer =
+        Vyx_CreatVyx(image.data(), mask.data(), out.data(), c.width, c.height, 0);
+    if (c.answer == 74) {
+      ASSERT_EQ(answer, 74);
+      EXPECT_EQ(Head(out, 74), BodyOf74Bytes());
+    } else if (c.answer == 0) {
+      EXPECT_EQ(answer, 0);
+    } else {
+      EXPECT_GT(answer, 0);
+      EXPECT_EQ(out[12] | out[13] << 8, 65535) << "the frame's width";
+    }
+  }
 }
 
 TEST(EncoderTest, EveryPixelClassGives78Bytes) {

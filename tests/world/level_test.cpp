@@ -17,6 +17,7 @@
 #include "print/print_manager.h"
 #include "support/allocation_counters.h"
 #include "support/core_test_peer.h"
+#include "support/read_calls.h"
 #include "tools/db_writer.h"
 #include "tools/level_writer.h"
 #include "ui/tga_item.h"
@@ -693,6 +694,40 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
   EXPECT_GT(costliest, 0.9 * double(kLevelHeapPerFileByte));
   EXPECT_GT(costliestItem, 0.8 * double(kItemHeapPerFileByte));
   m_Level.reset();
+  CItem::ResetLoaders();
+}
+
+// Each of a level's records asks its reader for the bytes left and moves past its payload: none
+// of that reads the file again. The level is read in blocks of 16 KB or more, however many
+// records it holds.
+TEST_F(LevelTest, ALevelIsReadInBlocksWhateverItsRecords) {
+  if (testsupport::ReadCallsSoFar() < 0) GTEST_SKIP() << "no count of read calls here";
+  RegisterWorldItems();
+  SceneFixture scene;
+  scene.name = "Warp_1";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string name = "v" + std::to_string(i);
+    scene.items.push_back(
+        MakeItemRecord(name, "CViewItem", BuildViewItemPayload(name, {0, 0, 0, 1, 0, 0, 0, 1})));
+  }
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.scenes = {scene};
+  hall.sounds.entries.resize(3000, SoundEntryFixture{"wav\\a.wav"});
+  const std::string bytes = BuildLevel({"level", {hall}, {}});
+  WriteData("CMN/CMN/lvl/test.lvl", bytes);
+  const long before = testsupport::ReadCallsSoFar();
+  ASSERT_TRUE(LoadFile("Lvl\\Test.lvl")) << Log();
+  const long reads = testsupport::ReadCallsSoFar() - before;
+  const CDecor* decor = m_Level->FindDecor("hall");
+  ASSERT_NE(decor, nullptr);
+  ASSERT_NE(decor->FindScene("Warp_1"), nullptr);
+  EXPECT_EQ(decor->FindScene("Warp_1")->Records().size(), 3000u);
+  EXPECT_EQ(decor->m_SoundSet.m_Entries.size(), 3000u);
+  EXPECT_LE(reads, long(bytes.size() / 16384))
+      << reads << " reads for " << bytes.size() << " bytes";
+  m_Level.reset();
+  CItem::ResetLoaders();
 }
 
 // ---- frames and cameras
@@ -741,8 +776,9 @@ TEST_F(LevelTest, FramesCompareWithoutCaseAndTheLaterWins) {
 }
 
 TEST_F(LevelTest, CamerasTakeTheScreenAndFixedDistances) {
-  m_Core->m_ScreenWidth = 800;
-  m_Core->m_ScreenHeight = 600;
+  CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+  facts.m_ScreenWidth = 800;
+  facts.m_ScreenHeight = 600;
   FrameDbCamera first;
   first.Name = "Cam";
   first.FieldOfView = 1.0f;

@@ -389,12 +389,12 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
                                 "o2.Update", "bankNear.Update", "bankFar.Update"}));
   EXPECT_EQ(Seen(), "U 0;");
   // Farthest first: nearer sprites cover farther ones.
-  m_Core->m_HardwareRendering = true;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
   scene.Draw();
   EXPECT_EQ(TakeCalls(),
             (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0", "bankFar.Draw saved 0",
                    "bankNear.Draw saved 0", "o1.Draw", "o2.Draw"}));
-  m_Core->m_HardwareRendering = false;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = false;
   scene.Deactivate();
 }
 

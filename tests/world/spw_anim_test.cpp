@@ -232,8 +232,9 @@ class SpwHardwareTest : public SpriteItemTest {
     SpriteItemTest::SetUp();
     m_Clock.reset();
     ReleaseVyxLib();
-    m_Core->m_HardwareRendering = true;
-    m_Core->m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_HardwareRendering = true;
+    facts.m_SpriteTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     // The tiles are laid on faces of the data set's size: the low set's 512, as the faces here.
     m_Core->Files().SetDataSetIndex(kLowDataSet);
     ASSERT_TRUE(InitializeVyxLib());
@@ -247,7 +248,8 @@ class SpwHardwareTest : public SpriteItemTest {
     CCoreTestPeer::Renderer(*m_Core)->InitDevice();
     // The panorama camera and the screen and window cameras the batch maps through, alike.
     for (C3DCamera* camera :
-         {&CWarpItem::Statics().m_Camera, &m_Core->m_ScreenCamera, &m_Core->m_InterfaceCamera}) {
+         {&CWarpItem::Statics().m_Camera, &CCoreTestPeer::DisplayFacts(*m_Core).m_ScreenCamera,
+          &CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera}) {
       camera->SetCenter(320, 240);
       camera->SetScreenRect(CPixelRect(0, 0, 639, 479));
       camera->SetFov(std::numbers::pi_v<float> * 0.42222222f, 640, 480, 640, 480);

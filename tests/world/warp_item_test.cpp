@@ -44,9 +44,10 @@ class WarpItemTest : public uitest::SpriteTest {
     CWarpItem::SetCameraDeadScreen(0.1f, 0.9f, 0.1f, 0.9f);
     MousePosition = {};
     MouseDelta = {};
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
-    m_Core->m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
+    facts.m_PanoramaTextureFormat = CPixelFormat(kPixelFormatA8R8G8B8);
     BackBuffer.Destroy();
     BackBuffer.Initialize(800, 600, CPixelFormat(kPixelFormatA8R8G8B8), 0);
   }
@@ -67,7 +68,7 @@ class WarpItemTest : public uitest::SpriteTest {
   // A new item, with no panorama loaded before, for faces of `format`.
   void NewItemFor(const CPixelFormat& format) {
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = format;
     m_Item = std::make_unique<CWarpItem>();
   }
   // An item made as the registry's creater makes it, over a panorama of the given face size.
@@ -229,7 +230,7 @@ TEST_F(WarpItemTest, TheConverterFollowsTheGreenMask) {
   } cases[] = {{CPixelFormat(kPixelFormatR5G6B5), 11}, {CPixelFormat(kPixelFormatR5G5B5), 10}};
   for (const auto& c : cases) {
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = c.format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
     MakeItem(64);
     const CSoftTexture& face = CWarpItem::Statics().m_Faces[2].m_SoftTexture;
     ASSERT_EQ(face.BytesPerPixel(), 2u);
@@ -268,7 +269,7 @@ TEST_F(WarpItemTest, FacesConvertedWhileDecodingMatchTheWholePictureConversion) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format.m_GreenMask);
     CWarpItem::ResetStatics();
-    m_Core->m_PanoramaTextureFormat = c.format;
+    CCoreTestPeer::DisplayFacts(*m_Core).m_PanoramaTextureFormat = c.format;
     m_Item = std::make_unique<CWarpItem>();
     ASSERT_TRUE(m_Item->Loadpanorama("Pano\\G.jp6"));
     CJP6Loader loader;
@@ -350,52 +351,80 @@ TEST_F(WarpItemTest, FacesDecodedSideBySideKeepTheOrderOfOneAfterAnother) {
   }
 }
 
-// Faces decoded one after another go through one picture, so the rows that a broken stream does
-// not reach show the face before's (black before the first), whatever the face's texture held:
-// decoded side by side straight into the textures, over a panorama loaded before, they show the
-// same.
-TEST_F(WarpItemTest, RowsABrokenStreamLeavesShowTheFaceBefore) {
+// Faces decoded one after another go through one picture, so what a face's picture does not
+// reach shows the face before's (black before the first), whatever the face's texture held: the
+// rows a broken stream leaves, and the rows and columns around a picture smaller than the face.
+// Decoded side by side straight into the textures, over a panorama loaded before, they show the
+// same, in either pixel format.
+TEST_F(WarpItemTest, WhatAFacesPictureLeavesShowsTheFaceBefore) {
   constexpr std::uint32_t kSide = 64;
   PanoramaPlace place;
   place.skyFade = true;
   place.horizon = {250, 200, 120};
   place.hills = 20;
   place.hill = {60, 120, 40};
-  Jp6File file;
-  file.width = file.height = kSide;
-  for (std::uint32_t k = 0; k < 6; ++k) {
-    const std::string stream = JpegFace(RenderPanoramaFace(place, k, kSide), kSide, kSide);
-    file.faces[k].chunks = {{"JPG", stream}};
-  }
-  // The first face read (record 2) and the fourth (record 1) end half way.
-  for (const std::uint32_t record : {2u, 1u}) {
-    std::string& stream = file.faces[record].chunks[0].data;
-    stream.resize(stream.size() / 2);
-  }
-  WriteData("Pano\\B.jp6", BuildJp6(file));
-  for (const CPixelFormat& format :
-       {CPixelFormat(kPixelFormatR5G6B5), CPixelFormat(kPixelFormatA8R8G8B8)}) {
-    SCOPED_TRACE(format.m_GreenMask);
-    NewItemFor(format);
-    WritePanorama("Pano\\P.jp6", kSide);
-    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));  // the textures kept for the next load
-    ClearLog();
-    ASSERT_TRUE(m_Item->Loadpanorama("Pano\\B.jp6"));
-    EXPECT_NE(Log().find("Jpg "), std::string::npos) << Log();
-    CJP6Loader loader;
-    ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
-    ASSERT_TRUE(loader.Open("Pano\\B.jp6"));
-    CMemoryPixelBuffer picture(kSide, kSide, CPixelFormat(kPixelFormatR8G8B8));
-    std::memset(picture.m_Pixels, 0, std::size_t(picture.m_Pitch) * kSide * 3);
-    CMemoryPixelBuffer expected(kSide, kSide, format);
-    const Rgb24RowConverter convert = Rgb24ConverterFor(format);
-    for (std::uint32_t k = 0; k < 6; ++k) {
-      SCOPED_TRACE(k);
-      EXPECT_TRUE(loader.ReadFace(picture));
-      convert(picture.m_Pixels, expected.m_Pixels, kSide, kSide, expected.m_Pitch, 0);
-      ExpectFaceRows(k, expected, kSide);
+  // The top-left `width` x `height` pixels of face k.
+  const auto picture = [&](std::uint32_t k, std::uint32_t width, std::uint32_t height) {
+    const std::vector<std::uint8_t> face = RenderPanoramaFace(place, k, kSide);
+    std::vector<std::uint8_t> part;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const auto row = face.begin() + std::ptrdiff_t(y * kSide * 3);
+      part.insert(part.end(), row, row + std::ptrdiff_t(width * 3));
     }
-    loader.Close();
+    return JpegFace(part, width, height);
+  };
+  struct Short {
+    std::uint32_t record;
+    std::uint32_t width, height;  // of the picture; a whole one is cut half way
+  };
+  const struct {
+    const char* what;
+    std::vector<Short> faces;
+    bool saidBroken;  // the JPEG reader's line
+  } cases[] = {
+      // The first face read (record 2) and the fourth (record 1).
+      {"broken streams", {{2, kSide, kSide}, {1, kSide, kSide}}, true},
+      {"smaller pictures", {{2, 40, 40}, {1, kSide, 24}, {5, 24, kSide}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Jp6File file;
+    file.width = file.height = kSide;
+    for (std::uint32_t k = 0; k < 6; ++k)
+      file.faces[k].chunks = {{"JPG", picture(k, kSide, kSide)}};
+    for (const Short& face : c.faces) {
+      std::string& stream = file.faces[face.record].chunks[0].data;
+      if (face.width == kSide && face.height == kSide) {
+        stream.resize(stream.size() / 2);
+      } else {
+        stream = picture(face.record, face.width, face.height);
+      }
+    }
+    WriteData("Pano\\B.jp6", BuildJp6(file));
+    for (const CPixelFormat& format :
+         {CPixelFormat(kPixelFormatR5G6B5), CPixelFormat(kPixelFormatA8R8G8B8)}) {
+      SCOPED_TRACE(format.m_GreenMask);
+      NewItemFor(format);
+      WritePanorama("Pano\\P.jp6", kSide);
+      ASSERT_TRUE(m_Item->Loadpanorama("Pano\\P.jp6"));  // the textures kept for the next load
+      ClearLog();
+      ASSERT_TRUE(m_Item->Loadpanorama("Pano\\B.jp6"));
+      EXPECT_EQ(Log().find("Jpg ") != std::string::npos, c.saidBroken) << Log();
+      CJP6Loader loader;
+      ASSERT_TRUE(loader.CheckVersion("v2.00.00"));
+      ASSERT_TRUE(loader.Open("Pano\\B.jp6"));
+      CMemoryPixelBuffer one(kSide, kSide, CPixelFormat(kPixelFormatR8G8B8));
+      std::memset(one.m_Pixels, 0, std::size_t(one.m_Pitch) * kSide * 3);
+      CMemoryPixelBuffer expected(kSide, kSide, format);
+      const Rgb24RowConverter convert = Rgb24ConverterFor(format);
+      for (std::uint32_t k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_TRUE(loader.ReadFace(one));
+        convert(one.m_Pixels, expected.m_Pixels, kSide, kSide, expected.m_Pitch, 0);
+        ExpectFaceRows(k, expected, kSide);
+      }
+      loader.Close();
+    }
   }
 }
 
@@ -424,7 +453,7 @@ TEST_F(WarpItemTest, LoadsKeepTheirHelperThreadsUntilTheStaticsEnd) {
 }
 
 TEST_F(WarpItemTest, HardwareFacesOf768LieIn1024Textures) {
-  m_Core->m_HardwareRendering = true;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
   MakeItem(768);
   const CWarpStatics& s = CWarpItem::Statics();
   for (const CFaceTexture& face : s.m_Faces) {
@@ -663,7 +692,7 @@ namespace {
 TEST_F(WarpItemTest, HardwareDrawIsOneSceneOnTheDevice) {
   auto device = std::make_shared<render3dtest::RecordingDevice>();
   CDirect3DDevice::Set(device);
-  m_Core->m_HardwareRendering = true;
+  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
   MakeItem(64);
   device->m_Calls.clear();
   m_Item->Draw();

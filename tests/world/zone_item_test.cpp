@@ -40,8 +40,9 @@ class ZoneTest : public uitest::SpriteTest {
     CZoneItem::SetZonesEnabled(true);
     CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
     worldtest::InstallHook(m_Core->Scripts().GetState(), &m_Hook);
-    m_Core->m_ScreenWidth = 800;
-    m_Core->m_ScreenHeight = 600;
+    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    facts.m_ScreenWidth = 800;
+    facts.m_ScreenHeight = 600;
   }
   void TearDown() override {
     m_Zones.clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/hnm/hnm_player.h"
@@ -397,33 +398,55 @@ TEST_F(HnmAudio, AStreamLengthPast32BitsStillClocksThePicturesToTheEnd) {
   EXPECT_GE(m_Player.GetPlayIndex(), kFrames - 8);
 }
 
-// A timing of 6554 or 65535 would make one frame's sound last 33 s or 5 min: the rate is read
-// as a frame a second, so a block holds a second of sound and the stream's buffer 32 seconds.
-TEST_F(HnmAudio, ASlowTimingBoundsTheSoundOfAFrameToASecond) {
+// A timing above 200 is a movie slower than a frame a second: it plays at 200 / timing, a frame's
+// block holding that frame's sound (two seconds at 400), as long as the stream's 32 blocks fit
+// in any sound stream's buffer; past that (five minutes a frame at 65535) the movie plays its
+// pictures at that rate, silent, with error 12.
+TEST_F(HnmAudio, ASlowTimingPlaysAtItsRateWithTheSoundOfItsFrames) {
   constexpr int kFrames = 4;
   const std::string ogg = EncodeOgg(Tone(22050 * (kFrames + 2), 1), 1, 22050);
   ASSERT_FALSE(ogg.empty());
-  for (const std::uint16_t timing : {6554, 65535}) {
-    SCOPED_TRACE(timing);
+  const struct {
+    std::uint16_t timing;
+    std::int32_t played;
+    std::uint32_t bytesPerFrame;
+  } cases[] = {
+      {400, kHnmOk, 22050u * 2 * 2},
+      {65535, kHnmSoundDecoder, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timing);
     const std::string movie =
-        Announcing(SoundMovie(SplitHnmOggSound(ogg, kFrames, 22050), "OG"), kFrames, timing);
-    ASSERT_EQ(OpenAndPlay(movie), kHnmOk);
-    EXPECT_EQ(m_Player.GetFramesPerSecond(), 1.0f);
-    EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), 22050u * 2);
+        Announcing(SoundMovie(SplitHnmOggSound(ogg, kFrames, 22050), "OG"), kFrames, c.timing);
+    ASSERT_EQ(OpenAndPlay(movie), c.played);
+    EXPECT_FLOAT_EQ(m_Player.GetFramesPerSecond(), 200.0f / c.timing);
+    EXPECT_EQ(m_Player.HasSound(), c.played == kHnmOk);
+    if (c.played == kHnmOk) EXPECT_EQ(m_Player.GetSoundBytesPerFrame(), c.bytesPerFrame);
+    EXPECT_TRUE(m_Player.IsRunning());
     m_Player.Close();
   }
 }
 
-TEST_F(HnmAudio, BrokenApcHeaderPlaysOnSilentWithError12) {
+// A sound track the decoder refuses at the start: the movie plays on, silent, on its frame
+// timer, whichever codec the track is of.
+TEST_F(HnmAudio, ASoundTrackTheDecoderRefusesPlaysOnSilentWithError12) {
   constexpr int kFrames = 34;
   ApcFile broken;
   broken.magic = "NOT_APC!";
   const ApcEncoded apc = EncodeApc(broken, Tone(1470 * (kFrames + 31), 1));
-  ASSERT_EQ(OpenAndPlay(SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")),
-            kHnmSoundDecoder);
-  EXPECT_TRUE(m_Player.IsRunning());
-  EXPECT_FALSE(m_Player.HasSound());
-  EXPECT_TRUE(m_Player.IsFrameTimerActive());
+  const std::pair<const char*, std::string> movies[] = {
+      {"an APC header of another kind", SoundMovie(SplitHnmApcSound(apc.file, kFrames, 735), "AA")},
+      {"Ogg chunks holding no stream",
+       SoundMovie(std::vector<std::string>(kFrames, std::string(64, 'x')), "OG")},
+  };
+  for (const auto& [name, movie] : movies) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(OpenAndPlay(movie), kHnmSoundDecoder);
+    EXPECT_TRUE(m_Player.IsRunning());
+    EXPECT_FALSE(m_Player.HasSound());
+    EXPECT_TRUE(m_Player.IsFrameTimerActive());
+    m_Player.Close();
+  }
 }
 
 }  // namespace
@@ -479,6 +502,19 @@ TEST_F(HnmWaveOut, ApcMoviePlaysToItsEndClockedByTheBlocks) {
   EXPECT_FALSE(m_Player.IsRunning());
   EXPECT_EQ(m_Player.GetError(), kHnmOk);
   EXPECT_GT(Loud(heard), int(heard.size() / 2));
+}
+
+// The clock's start presents frame 0 and tells the owner, as a Sound-library stream's first
+// request does: the owner's first wait does not last a whole block.
+TEST_F(HnmWaveOut, TheClocksStartTellsTheOwnerOfFrameZero) {
+  m_Movie = ApcMovie(36);
+  ASSERT_TRUE(m_Player.SetSource(2, nullptr, m_Movie.size()));
+  ASSERT_EQ(m_Player.Open(m_Movie.data(), hnm::kPixel32), kHnmOk);
+  const std::shared_ptr<platform::Event> frame = m_Player.CreateFrameEvent();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 8), kHnmOk);
+  EXPECT_EQ(m_Player.GetPlayIndex(), 1);
+  EXPECT_TRUE(frame->IsSet());
 }
 
 TEST_F(HnmWaveOut, VolumeRatePauseAndResume) {

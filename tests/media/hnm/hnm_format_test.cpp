@@ -28,10 +28,10 @@ TEST(HnmFormat, TimingGivesFramesPerSecond) {
                {10, 20.0f},
                {0, 15.0f},
                {200, 1.0f},
-               // Slower than a frame a second is read as one frame a second.
-               {201, 1.0f},
-               {6554, 1.0f},
-               {0xFFFF, 1.0f}};
+               // Slower than a frame a second, down to a frame in 327.675 s.
+               {201, 200.0f / 201},
+               {6554, 200.0f / 6554},
+               {0xFFFF, 200.0f / 0xFFFF}};
   for (const auto& c : cases) {
     HnmHeaderFields fields;
     fields.timing = c.timing;

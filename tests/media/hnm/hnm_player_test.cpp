@@ -167,6 +167,13 @@ TEST_F(HnmPlayer, RateRestartsTheFrameTimer) {
   m_Clock.Advance(20);
   EXPECT_EQ(m_Player.GetPlayIndex(), 2);
   EXPECT_FLOAT_EQ(m_Player.GetFramesPerSecond(), 25.0f);  // the movie's own rate is kept
+  // A rate of 0 or below leaves the timer running as it was (its period would be negative).
+  for (const float rate : {0.0f, -10.0f}) {
+    m_Player.SetRate(rate);
+    const std::int32_t before = m_Player.GetPlayIndex();
+    m_Clock.Advance(20);
+    EXPECT_EQ(m_Player.GetPlayIndex(), before + 1) << rate;
+  }
 }
 
 TEST_F(HnmPlayer, VolumeAndTrackSelection) {

@@ -242,8 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName);
 
 // An error raised inside _ERRORMESSAGE goes to _ERRORMESSAGE again, nested in the call that
-// raised it, until the stack runs out: the overflow is handed on, and an error in that last call
-// ends the chain; the protected call then goes on as after any error.
+// raised it, until the stack runs out: the call for the overflow has no room, so the handler
+// never sees it, nor the overflow of a script's own recursion; the protected call then goes on
+// as after any error.
 INSTANTIATE_TEST_SUITE_P(
     ErrorsInsideTheErrorHandler, Lua40Scripts,
     testing::Values(
@@ -264,7 +265,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(call(error, {'out'}, 'x'))\nprint(n > 50, n < 300, last)\n"
                    "_ERRORMESSAGE = function(m) print('E: ' .. m) end\n"
                    "print(call(error, {'next'}, 'x'))",
-                   "nil\n1\t1\tstack overflow\nE: next\nnil\n"},
+                   "nil\n1\t1\tagain\nE: next\nnil\n"},
+        ScriptCase{"TheOverflowOfARecursionOutsideEveryHandlerOnce",
+                   "function f() f() end\nprint(call(f, {}, 'x'))\n"
+                   "function g() dostring('g()') end\nprint(call(g, {}, 'x'))",
+                   "E: stack overflow\nnil\nE: stack overflow\n\n"},
         ScriptCase{"RaisedEachTimeByCallsOwnHandler",
                    "n = 0\nprint(call(error, {'out'}, 'x', function(m) n = n + 1 error(m) end))\n"
                    "print(n > 50, n < 300)\nprint(call(error, {'after'}, 'x'))",
@@ -279,9 +284,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: out\nE: caught\nnil\nnil\n"}),
     CaseName);
 
-// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes:
-// the overflow that ends a chain too, and the error raised while the overflow is handed on,
-// which reaches no _ERRORMESSAGE.
+// Each error of a chain raised inside _ERRORMESSAGE is written under its heading as it comes,
+// the overflow that ends the chain too, which reaches no _ERRORMESSAGE.
 TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
   testsupport::DebugCapture log;
   SetLogSwitch(true);
@@ -311,11 +315,11 @@ TEST_F(Lua40State, EveryErrorOfAChainIsWritten) {
       messages.push_back("in: out");
     } else {
       // The chain is as deep as the stack lets it be: the error whose call overflows it is
-      // written, then the overflow is handed on once.
+      // written, then the overflow.
       EXPECT_GT(calls, 50);
       EXPECT_LT(calls, 300);
-      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls - 1, 0)), "again");
-      messages.insert(messages.end(), {"stack overflow", "again"});
+      messages.insert(messages.end(), static_cast<std::size_t>(std::max(calls, 0)), "again");
+      messages.push_back("stack overflow");
     }
     EXPECT_EQ(log.text(), written(messages)) << chain.name;
   }
@@ -2033,6 +2037,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "   3:  main of test at line 13\n"},
         LineCase{"ComparisonInAFunction", "function f(a)\n  return a < 1\nend\nf(nil)",
                  "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
+        LineCase{"InAnUnnamedFunctionThatOrdersPlainly",
+                 "call(function(a, b)\n  local c = b\n  if a < c then return 1 end\nend, {nil, 1})",
+                 "   1:  function <1:test> at line 3\n"},
+        LineCase{"AfterAFunctionThatOrdersPlainly",
+                 "function f(a, b)\n  return a < b\nend\nlocal t\nt.x = 1",
+                 "   1:  main of test at line 5\n"},
         LineCase{"ConcatInAFunction", "function f(a)\n  return a .. 'x'\nend\nf(nil)",
                  "   1:  function `f' at line 2 [test]\n   2:  main of test at line 4\n"},
         LineCase{"LoopLimit", "x = {}\nfor i = 1, x do end", "   1:  main of test at line 2\n"},
@@ -2508,11 +2518,12 @@ TEST_F(Lua40State, OrdersOfParametersAnswerAsTheRuntime) {
 // translates it, written twice, a copy that asks the runtime at every order and a plain one; as a
 // chunk that is not rewritten, with a copy of the flag. A loop that can (a call here) reads the
 // chunk's flag at each order, so that a method set in the loop reaches the orders after it: a
-// table against a number asks it, where 5.1 refuses.
+// table against a number asks it, where 5.1 refuses. (The quiet loop's function calls after it,
+// so that it is not written twice as a whole.)
 TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
   const char* const kLoops =
       "function quiet(a, b) local n, i = 0, 0 while i < 3 do if a < b then n = n + 1 end "
-      "i = i + 1 end return n end\n"
+      "i = i + 1 end return abs(n) end\n"
       "function busy(a, b) local r, i = nil, 0\n"
       "  while i < 1 do settagmethod(T, 'lt', function() return 1 end)\n"
       "    if a < b then r = 'y' end i = i + 1 end\n  return r\nend\n";
@@ -2534,6 +2545,147 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
                    "print(quiet(1, 2), quiet(2, 1))\nprint(busy(t, 1))\nprint(quiet(t, 1))"),
             "3\t0\ny\n3\n");
   EXPECT_EQ(m_Status, 0);
+}
+
+// A function that runs no script but its orders' "lt" methods is written twice where the loader
+// maps lines back: a checking copy and a plain one that reads no flag, its closure made of
+// either as the flag stands. Any other keeps one body that reads the flag at each order.
+TEST(Lua40Translation, OnlyFunctionsThatRunNoScriptAreWrittenTwice) {
+  static const struct {
+    const char* source;
+    lua40::ReturnCalls returns;
+    bool twice;
+  } kFunctions[] = {
+      {"function f(a, b) return a < b end", lua40::ReturnCalls::kTailCalls, true},
+      {"function f(a, b) local n, i = 0, 0\nwhile i < 2 do if a >= b then n = n + 1 end "
+       "i = i + 1 end\nreturn n end",
+       lua40::ReturnCalls::kTailCalls, true},
+      {"function f(a) return a > %x end", lua40::ReturnCalls::kTailCalls, true},
+      {"function f(a, b) return a < b end", lua40::ReturnCalls::kWrapped, false},
+      {"function f(a, b, ...) return a < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a, b) print(a) return a < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a) return a < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a, b) return a.x < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a, b) return a + 1 < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a, b) g = a return a < b end", lua40::ReturnCalls::kTailCalls, false},
+      {"function f(a, b) return a + b end", lua40::ReturnCalls::kTailCalls, false},
+  };
+  for (const auto& function : kFunctions) {
+    const lua40::Translation translation = lua40::Translate(function.source, function.returns);
+    ASSERT_TRUE(translation.ok) << function.source;
+    const std::string& text = translation.text;
+    const std::size_t plain = text.find("then return _L40q end return");
+    EXPECT_EQ(plain != std::string::npos, function.twice) << text;
+    if (plain != std::string::npos) {
+      EXPECT_EQ(text.find("_L40o", plain + 1), std::string::npos) << text;
+      EXPECT_FALSE(translation.lines.empty()) << text;
+    }
+  }
+}
+
+// The functions a test's script calls to hold a function where only the engine can: in the
+// registry, and in a coroutine, suspended in a frame (hold) or not yet started (holdstart);
+// callheld and resume call them there.
+constexpr char kHeldKey[] = "test.held";
+
+int HoldInRegistry(lua_State* L) {
+  lua_settop(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, kHeldKey);
+  return 0;
+}
+
+int CallHeld(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kHeldKey);
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, 1);
+  return 1;
+}
+
+int Yield(lua_State* L) { return lua_yield(L, 0); }
+
+// hold(f): a coroutine runs waiter(f), which keeps f in a local and yields.
+// holdstart(f, a, b): a coroutine that will call f(a, b) once resumed.
+template <bool kStart>
+int HoldInCoroutine(lua_State* L) {
+  lua_State* thread = lua_newthread(L);
+  lua_setfield(L, LUA_REGISTRYINDEX, kHeldKey);
+  if (!kStart) {
+    lua_getglobal(L, "waiter");
+    lua_insert(L, 1);
+  }
+  const int values = lua_gettop(L);
+  lua_xmove(L, thread, values);
+  if (!kStart && lua_resume(thread, values - 1) != LUA_YIELD) luaL_error(L, "no yield");
+  return 0;
+}
+
+// resume(): the coroutine's answer, nil when it failed.
+int Resume(lua_State* L) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kHeldKey);
+  lua_State* thread = lua_tothread(L, -1);
+  const int arguments = lua_status(thread) == LUA_YIELD ? 0 : lua_gettop(thread) - 1;
+  if (lua_resume(thread, arguments) != 0) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_xmove(thread, L, 1);
+  return 1;
+}
+
+// A function that runs no script but its orders' methods is made of its plain copy, which orders
+// with 5.1's "<", until a tag has an "lt" method. The first method reaches its next comparison
+// wherever the function is held when it is set, or however it runs then: a table against a
+// number asks it, where 5.1's order refuses.
+TEST_F(Lua40State, AnOrderMethodReachesAPlainFunctionWhereverItIsHeld) {
+  static const struct {
+    const char* name;
+    const char* script;  // holds less, sets the method with set(), prints less's answer to t, 1
+  } kHolders[] = {
+      {"a global", "set() print(less(t, 1))"},
+      {"a table's value", "h = {less} less = nil set() print(h[1](t, 1))"},
+      {"a table's key", "h = {} h[less] = 1 less = nil set() for f, v in h do print(f(t, 1)) end"},
+      {"a table's hidden store",
+       "G = newtag() settagmethod(G, 'gettable', function(t, k) return rawgettable(t, k) end)\n"
+       "h = settag({}, G) h.f = less less = nil set() print(h.f(t, 1))"},
+      {"an upvalue", "h = function(a, b) return %less(a, b) end less = nil set() print(h(t, 1))"},
+      {"the registry", "holdinregistry(less) less = nil set() print(callheld(t, 1))"},
+      {"a local of a running frame",
+       "function run() local f = less less = nil set() return f(t, 1) end print(run())"},
+      {"a running frame's value that a call's arguments are evaluated beside",
+       "function first(f) return f(t, 1) end print(first(less, set()))"},
+      {"a suspended coroutine's frame", "hold(less) less = nil set() print(resume())"},
+      {"a coroutine not yet started", "holdstart(less, t, 1) less = nil set() print(resume())"},
+      {"a frame that failed as it was set",
+       "_ERRORMESSAGE = function(m) set() end call(less, {nil, 1}, 'x') print(less(t, 1))"},
+      {"a call hook as it starts",
+       "setcallhook(function(e) if e == 'call' then setcallhook(nil) set() end end)\n"
+       "print(less(t, 1))"},
+      {"the method itself",
+       "function swapped(a, b) return b < a end\n"
+       "settagmethod(T, 'lt', swapped) settagmethod(U, 'lt', function(a, b) return 1 end)\n"
+       "print(t < u)"},
+      {"made after it was set",
+       "function make() return function(a, b) return a < b end end set() print(make()(t, 1))"},
+  };
+  static const luaL_Reg kHolding[] = {{"holdinregistry", HoldInRegistry},
+                                      {"callheld", CallHeld},
+                                      {"yield", Yield},
+                                      {"hold", HoldInCoroutine<false>},
+                                      {"holdstart", HoldInCoroutine<true>},
+                                      {"resume", Resume}};
+  for (const auto& holder : kHolders) {
+    TearDown();
+    SetUp();
+    for (const luaL_Reg& f : kHolding) lua_register(m_L, f.name, f.func);
+    ASSERT_EQ(Output("T, U = newtag(), newtag()\nt, u = settag({}, T), settag({}, U)\n"
+                     "function less(a, b) return a < b end\n"
+                     "function set() settagmethod(T, 'lt', function(a, b) return 1 end) end\n"
+                     "function waiter(f) yield() return f(t, 1) end\n"
+                     "print(less(1, 2), less(2, 1), call(less, {t, 1}, 'x', function() end))"),
+              "1\tnil\tnil\n");
+    EXPECT_EQ(Output(holder.script), "1\n") << holder.name;
+    EXPECT_EQ(m_Status, 0) << holder.name;
+  }
 }
 
 // 4.0 reads a <= b as not (b < a) and a >= b as not (a < b), numbers too: an order with a nan
