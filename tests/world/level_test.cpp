@@ -609,7 +609,7 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
   const struct {
     const char* what;
     std::function<std::string(std::size_t)> level;
-    std::size_t count;  // records in the smaller level
+    std::size_t count;  // records in the smaller level, doubled until it is past 64 KB
     bool items;         // item records, under their own bound
   } cases[] = {
       {"decors",
@@ -675,8 +675,11 @@ TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
     SCOPED_TRACE(c.what);
     std::uint64_t heap[2] = {};
     std::size_t bytes[2] = {};
+    // The file's read buffer grows with a file up to its 64 KB: both levels are past it.
+    std::size_t count = c.count;
+    while (c.level(count).size() <= 65536) count *= 2;
     for (int twice : {0, 1}) {
-      const std::string file = c.level(c.count << twice);
+      const std::string file = c.level(count << twice);
       bytes[twice] = file.size();
       WriteData("CMN/CMN/lvl/test.lvl", file);
       m_Level.reset();
