@@ -7,6 +7,7 @@
 
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
+#include "framework/log.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
@@ -18,21 +19,59 @@ std::uint64_t CLevelFileReader::LeftBeforeEnd() const {
   return position < m_End ? std::uint64_t(m_End - position) : 0;
 }
 
-std::uint64_t CLevelFileReader::BytesLeft() const {
+std::uint64_t CLevelFileReader::FileLeft() const {
+  if (Cut()) return 0;
   const std::int32_t position = Engine().Files().Tell(m_Handle);
   const std::int32_t size = Engine().Files().GetSize(m_Handle);
-  if (m_ReadShort || position < 0 || position >= size) return 0;
-  return std::min(std::uint64_t(size - position), LeftBeforeEnd());
+  if (position < 0 || position >= size) return 0;
+  return std::uint64_t(size - position);
 }
 
-bool CLevelFileReader::Ended() const {
-  return m_ReadShort || Engine().Files().IsEof(m_Handle) || LeftBeforeEnd() == 0;
+std::uint64_t CLevelFileReader::BytesLeft() const {
+  return m_ReadShort ? 0 : std::min(FileLeft(), LeftBeforeEnd());
+}
+
+std::uint64_t CLevelFileReader::Unread() const { return m_End < 0 ? 0 : LeftBeforeEnd(); }
+
+void CLevelFileReader::Meet(std::string what) {
+  if (m_Shared->m_Unsaid.empty()) m_Shared->m_Unsaid = std::move(what);
+}
+
+void CLevelFileReader::CutByTheFile() {
+  m_ReadShort = true;
+  if (Cut()) return;
+  m_Shared->m_Cut = true;
+  Meet("fin de fichier");
+  // The handle too reads nothing more, whoever reads it next.
+  Engine().Files().Seek(m_Handle, 0, 2);
+}
+
+bool CLevelFileReader::More() {
+  if (Cut() || m_ReadShort) return false;
+  if (LeftBeforeEnd() == 0) {
+    m_Short = m_ReadShort = true;
+    return false;
+  }
+  if (FileLeft() == 0) {
+    CutByTheFile();
+    return false;
+  }
+  return true;
 }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
+  // Past an end that cut a value, nothing is read: what follows it could only be misread.
+  if (m_ReadShort || Cut()) {
+    m_ReadShort = true;
+    return 0;
+  }
   const auto allowed = std::uint32_t(std::min<std::uint64_t>(count, LeftBeforeEnd()));
   const std::uint32_t read = allowed == 0 ? 0 : Engine().Files().Read(m_Handle, bytes, allowed);
-  if (read < count) m_ReadShort = true;
+  if (read < allowed) {
+    CutByTheFile();
+  } else if (read < count) {
+    m_Short = m_ReadShort = true;
+  }
   return read;
 }
 
@@ -74,33 +113,67 @@ bool CLevelFileReader::ReadF32(float& value) {
 }
 
 void CLevelFileReader::MoveToEnd() {
-  if (m_End >= 0 && m_End < Engine().Files().GetSize(m_Handle)) {
+  if (m_End >= 0 && m_End <= Engine().Files().GetSize(m_Handle)) {
     Engine().Files().Seek(m_Handle, static_cast<std::int32_t>(m_End), 0);
-    m_ReadShort = true;
     return;
   }
-  Engine().Files().Seek(m_Handle, 0, 2);
-  std::uint8_t byte = 0;
-  ReadBytes(&byte, 1);  // comes short: the stream has ended for every reader on the handle
+  // The file ends before the reader's bytes do.
+  CutByTheFile();
 }
 
-bool CLevelFileReader::ReadString(std::string& text) {
+bool CLevelFileReader::ReadString(std::string& text) { return ReadCounted(text, true); }
+
+bool CLevelFileReader::ReadText(std::string& text) { return ReadCounted(text, false); }
+
+bool CLevelFileReader::ReadCounted(std::string& text, bool toZero) {
   std::int32_t count = 0;
   if (!ReadI32(count)) return true;
   text.clear();
   if (count < 1) return true;
-  // Every byte left is the string's: the file ends inside it.
-  if (!CountFits(std::uint64_t(count), 1, BytesLeft())) {
-    MoveToEnd();
+  // Every byte left is the string's: the end that comes first cuts it.
+  const std::uint64_t inFile = FileLeft();
+  const std::uint64_t inReader = LeftBeforeEnd();
+  if (!CountFits(std::uint64_t(count), 1, std::min(inFile, inReader))) {
+    if (inFile <= inReader) {
+      CutByTheFile();
+    } else {
+      m_Short = m_ReadShort = true;
+    }
     return true;
   }
   if (count > kMaxLevelString) {
-    m_OutOfStep = true;
+    m_TooLong = true;
+    Meet("chaine de " + std::to_string(count) + " octets");
+    Engine().Files().Seek(m_Handle, count, 1);
     return false;
   }
   ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
     return ReadBytes(at, static_cast<std::uint32_t>(n));
   });
-  text.resize(std::strlen(text.c_str()));
+  if (toZero) text.resize(std::strlen(text.c_str()));
   return true;
+}
+
+std::string CLevelFileReader::Where() const {
+  std::string where = Engine().Files().NameOf(m_Handle);
+  for (const std::string& record : m_Shared->m_Records) where += ", " + record;
+  return where;
+}
+
+CLevelFileReader::Record::Record(CLevelFileReader& reader, const char* operation, const char* kind)
+    : m_Reader(reader), m_Operation(operation), m_Kind(kind), m_Listed(kind != nullptr) {
+  if (m_Listed) m_Reader.m_Shared->m_Records.push_back(std::string(kind) + " ''");
+}
+
+void CLevelFileReader::Record::Name(const std::string& name) {
+  if (m_Listed) m_Reader.m_Shared->m_Records.back() = std::string(m_Kind) + " '" + name + "'";
+}
+
+CLevelFileReader::Record::~Record() {
+  if (!m_Reader.Unsaid().empty()) {
+    WriteLog("Erreur( %s ) : %s (%s) !\n", m_Operation, m_Reader.Unsaid().c_str(),
+             m_Reader.Where().c_str());
+    m_Reader.Said();
+  }
+  if (m_Listed) m_Reader.m_Shared->m_Records.pop_back();
 }

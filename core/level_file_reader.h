@@ -4,8 +4,15 @@
 // whole (it ends before the value's last byte) is not read: the destination keeps what it held,
 // so a record cut by the end of its file keeps its defaults field by field. Strings are an i32
 // byte count and the bytes; the text stops at the first zero byte.
+//
+// What a reader cannot read as the file holds it is said once, by one line that names the record
+// and the file: a reader of the whole file and the payload readers made from it share what they
+// met. Where the file's end cuts a value, nothing after it is read, by any of them; the innermost
+// record being read says it when it closes (a `Record`), unless a record said it on its own (an
+// item refuses itself with its reason, `Said`).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files/count_rule.h"
 
@@ -14,52 +21,108 @@ inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
 
 class CLevelFileReader {
  public:
-  explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle) {}
-  // A reader of the bytes before file position `end` alone, an item's payload as its record
-  // states its size: there its values end as they end at the end of the file.
-  CLevelFileReader(std::uint32_t handle, std::int64_t end) : m_Handle(handle), m_End(end) {}
+  // A reader of the file from its position.
+  explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle), m_Shared(&m_Own) {}
+  // A reader of the bytes of `file` before file position `end` alone, an item's payload as its
+  // record states its size; it shares what `file` met of the file.
+  CLevelFileReader(CLevelFileReader& file, std::int64_t end)
+      : m_Handle(file.m_Handle), m_End(end), m_Shared(file.m_Shared) {}
+  CLevelFileReader(const CLevelFileReader&) = delete;
+  CLevelFileReader& operator=(const CLevelFileReader&) = delete;
 
   std::uint32_t Handle() const { return m_Handle; }
   // The bytes after the read position: what a count read from the file is checked against. None
   // once a read came short (an archive entry's listed size is a claim its stream may not bear out).
   std::uint64_t BytesLeft() const;
-  // Whether the file's stream has ended: a read through the file manager came short, through
-  // this reader or any other on the handle, and nothing moved the position since. A count's
-  // records are read while it has not: the record the end cuts keeps the defaults of what it
-  // lacks, and no record starts after it, whatever the count claims.
-  bool Ended() const;
+  // Whether the next record a count claims starts here: false once the reader's bytes have
+  // ended, and then the end (the file's, or the payload's) cut the count's records short. A
+  // count's records are read while it answers true, so no count reserves anything.
+  bool More();
 
-  // Each answers false, and leaves `value` as it was, when the file ends before the whole value.
+  // Each answers false, and leaves `value` as it was, when the reader's bytes end before the
+  // whole value.
   bool ReadU8(std::uint8_t& value);
   // A flag byte: set only when it is exactly 1.
   bool ReadFlag(bool& value);
   bool ReadI32(std::int32_t& value);
   bool ReadU32(std::uint32_t& value);
   bool ReadF32(float& value);
-  // A count beyond the bytes left (the count rule) is a string the end of the file cuts: every
-  // byte left is its own, so the reader moves to the end and the text is a missing string's,
-  // empty; nothing is allocated from the count. False for a count above kMaxLevelString whose
-  // bytes are there: the text is then empty and nothing is read past the count (what follows
-  // could only be misread). A count below 1 gives the empty text and no bytes; without its count
-  // the text stays as it was.
+  // A count below 1 gives the empty text and no bytes; without its count the text stays as it
+  // was. A count beyond the bytes left is a string an end cuts: the text is empty and nothing is
+  // allocated from the count. A count above kMaxLevelString whose bytes are there is passed over
+  // whole, so what follows it reads in step: the text is empty and the answer false.
   bool ReadString(std::string& text);
-  // Whether ReadString refused a string whose bytes are there: what this reader read after it
-  // was read from the string's bytes. Kept once set, so that the owner of the reader refuses
-  // what was read, whatever its caller made of the answer.
-  bool OutOfStep() const { return m_OutOfStep; }
-  // To the end of the reader's bytes (the payload's end, or the file's), which the stream has
-  // then reached.
+  // The same, the bytes taken as they are (an item record's name and type).
+  bool ReadText(std::string& text);
+
+  // Whether the file's end cut a value or a string read through any reader of the file: nothing
+  // after it is read.
+  bool Cut() const { return m_Shared->m_Cut; }
+  // Whether this reader's own end (a payload's stated end) cut a value or a string: its record
+  // claims fewer bytes than what is read from it.
+  bool Short() const { return m_Short; }
+  // Whether a string over kMaxLevelString was passed over.
+  bool TooLong() const { return m_TooLong; }
+  // The bytes before the reader's own end that it has not read (none for a reader of the whole
+  // file), whatever the file holds.
+  std::uint64_t Unread() const;
+  // To the end of the reader's bytes (the payload's end, or the file's); a payload's end past the
+  // file's is cut by it.
   void MoveToEnd();
 
+  // What was met and not said yet: "fin de fichier", or a string's length; empty for nothing.
+  const std::string& Unsaid() const { return m_Shared->m_Unsaid; }
+  // A record's own line said what was met.
+  void Said() { m_Shared->m_Unsaid.clear(); }
+  // A record whose end cannot be known: nothing after it can be found.
+  void Lose() { m_Shared->m_Lost = true; }
+  bool Lost() const { return m_Shared->m_Lost; }
+  // The file's name and the records being read, outermost first: what a line says a record is.
+  std::string Where() const;
+
+  // A record of the file while it is read, named in Where; when it closes it says what was met
+  // inside it and not said yet, as the line of `operation` ("CDecor \\ Create").
+  class Record {
+   public:
+    Record(CLevelFileReader& reader, const char* operation, const char* kind);
+    ~Record();
+    Record(const Record&) = delete;
+    Record& operator=(const Record&) = delete;
+    void Name(const std::string& name);
+
+   private:
+    CLevelFileReader& m_Reader;
+    const char* m_Operation;
+    const char* m_Kind;
+    bool m_Listed;
+  };
+
  private:
+  // What the readers of one file share.
+  struct Shared {
+    bool m_Cut = false;
+    bool m_Lost = false;
+    std::string m_Unsaid;
+    std::vector<std::string> m_Records;
+  };
+
+  bool ReadCounted(std::string& text, bool toZero);
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
-  // The bytes left before the reader's end (no bound for a reader of the whole file); the file's
-  // bytes bound them as well.
+  // The bytes the file holds after the position.
+  std::uint64_t FileLeft() const;
+  // The bytes left before the reader's end (no bound for a reader of the whole file).
   std::uint64_t LeftBeforeEnd() const;
+  // The file's end cut what was read: nothing after it is.
+  void CutByTheFile();
+  void Meet(std::string what);
+
   std::uint32_t m_Handle;
   std::int64_t m_End = -1;  // none: the end of the file
   bool m_ReadShort = false;
-  bool m_OutOfStep = false;
+  bool m_Short = false;
+  bool m_TooLong = false;
+  Shared m_Own;
+  Shared* m_Shared;
 };

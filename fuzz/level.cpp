@@ -1,9 +1,10 @@
 // Level files through the level reader: the decors, their scenes and every item record, whose
 // payloads the registered item loaders read (warp, sprite, zone, view, fixed view). Each input
 // is also read as one item's payload, of the type its first byte picks, in a level where a view
-// item and the decor's ambience follow it: whatever the payload holds, the level loads and what
-// follows the payload reads whole, so a loader that read past its payload, or took a refused
-// string's bytes for what comes after it, is a finding.
+// item and the decor's ambience follow it: the level loads with what follows the payload whole,
+// the item kept or left out, or it is refused (a payload its loader reads past or does not read
+// whole leaves nothing after it to be found); a record read out of the payload's bytes, or a
+// level that loads without what follows, is a finding.
 #include "world/level.h"
 
 #include <cstdint>
@@ -23,9 +24,13 @@
 #include "world/warp_item.h"
 #include "world/zone_item.h"
 
-// The bounds, in bytes a byte of input and a floor: one allocation, strings and records, a few
-// times their bytes; the heap held at once, the level's items, a few times their records.
-QZR_FUZZ_LIMITS(.maxLength = 1 << 18, .largest = {16, 1 << 20}, .live = {16, 1 << 20})
+// The bounds, in bytes a byte of input and a floor. One allocation: a string, a few times its
+// bytes. The heap held at once: what the level's costliest record holds for its bytes (a decor of
+// a two-byte name and nothing in it, world/level.h), and a floor for what every read costs; the
+// inputs run to 1 MiB, so that a record a byte costlier than the bound passes the floor, and the
+// seeds of the costliest records come within a tenth of the bound.
+QZR_FUZZ_LIMITS(.maxLength = 1 << 20, .largest = {16, 1 << 20},
+                .live = {kLevelHeapPerFileByte, 1 << 18})
 
 namespace {
 
@@ -51,9 +56,12 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
   CLevel* made = nullptr;
   const bool read = CLevel::Create("LVL\\Item.lvl", name, made);
   std::unique_ptr<CLevel> level(made);
-  const CDecor* found = read ? level->FindDecor("d") : nullptr;
+  if (!read) return;
+  const CDecor* found = level->FindDecor("d");
   const CScene* scene = found != nullptr ? found->FindScene("s") : nullptr;
-  if (scene == nullptr || scene->Records().empty() || found->m_SoundSet.m_Entries.size() != 1 ||
+  if (level->Decors().size() != 1 || scene == nullptr || found->Scenes().size() != 1 ||
+      scene->Records().empty() || scene->Records().size() > 2 ||
+      found->m_SoundSet.m_Entries.size() != 1 ||
       found->m_SoundSet.m_Entries.begin()->second.m_Name != "wav\\after.wav") {
     __builtin_trap();
   }
@@ -63,6 +71,7 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
       view->m_Name != "after") {
     __builtin_trap();
   }
+  if (scene->Records().size() == 2 && scene->Records().front()->m_Name != "item") __builtin_trap();
 }
 
 }  // namespace

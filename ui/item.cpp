@@ -30,39 +30,21 @@ LoaderMap& Loaders() {
   return loaders;
 }
 
-// The record comes from a level file: every refusal names the record and the file and says why.
-bool Refuse(CLevelFileReader& reader, const std::string& record, const std::string& reason) {
+// The record's one line: it names the record, says why, and where the record stands in the level
+// file; what the reader met inside the record is said with it.
+bool Refuse(CLevelFileReader& file, const std::string& record, const std::string& reason) {
   WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' refuse : %s (%s) !\n",
-           record.c_str(), reason.c_str(), Engine().Files().NameOf(reader.Handle()).c_str());
+           record.c_str(), reason.c_str(), file.Where().c_str());
+  file.Said();
   return false;
 }
 
-// A length-prefixed text of the record; `what` names the field in a refusal. A length past the
-// end of the file reads as 0, the empty text. False when the file ends inside the text: no
-// record follows. A text longer than any with its bytes there is passed over, so that the record
-// is refused whole and the next one read: `refusal` says why, the first time.
-bool ReadText(CLevelFileReader& reader, std::string& text, const char* what,
-              const std::string& record, std::string& refusal) {
-  std::int32_t length = 0;
-  reader.ReadI32(length);
-  text.clear();
-  if (length < 1) return true;
-  const bool there = CountFits(std::uint64_t(length), 1, reader.BytesLeft());
-  if (length > CItem::kMaxRecordText) {
-    const std::string why = std::string(what) + " de " + std::to_string(length) + " octets";
-    if (!there) return Refuse(reader, record, why);
-    if (refusal.empty()) refusal = why;
-    Engine().Files().Seek(reader.Handle(), length, 1);
-    return true;
-  }
-  // Nothing is allocated beyond what the file still holds.
-  if (!there) return Refuse(reader, record, std::string("fin de fichier dans ") + what);
-  if (!ReadGrowing(text, static_cast<std::uint64_t>(length), [&](char* at, std::size_t n) {
-        return Engine().Files().Read(reader.Handle(), at, static_cast<std::uint32_t>(n));
-      })) {
-    return Refuse(reader, record, std::string("fin de fichier dans ") + what);
-  }
-  return true;
+// A text of the record; false when the file's end cuts it. A text too long is passed over and
+// its length kept as the record's refusal.
+bool ReadText(CLevelFileReader& file, std::string& text, const char* what, std::string& refusal) {
+  file.ReadText(text);
+  if (!file.Unsaid().empty() && refusal.empty()) refusal = file.Unsaid() + " dans " + what;
+  return !file.Cut();
 }
 
 }  // namespace
@@ -163,56 +145,69 @@ void CItem::UpdateRect() {
 }
 
 bool CItem::Create(std::uint32_t file, ITEM* record) {
+  CLevelFileReader reader(file);
+  return Create(reader, record);
+}
+
+bool CItem::Create(CLevelFileReader& file, ITEM* record) {
   if (record == nullptr) return false;
   if (Loaders().empty()) {
     WriteLog("Erreur( CItem \\ Create ) : Aucun loader de disponible !\n");
     return false;
   }
-  CLevelFileReader reader(file);
   std::string refusal;
-  if (!ReadText(reader, record->m_Name, "le nom", "", refusal) ||
-      !ReadText(reader, record->m_TypeName, "le type", record->m_Name, refusal)) {
+  if (!ReadText(file, record->m_Name, "le nom", refusal) ||
+      !ReadText(file, record->m_TypeName, "le type", refusal)) {
+    return Refuse(file, record->m_Name, refusal);
+  }
+  std::int32_t size = 0;
+  if (!file.ReadI32(size)) return Refuse(file, record->m_Name, "fin de fichier dans la taille");
+  record->m_PayloadSize = size;
+  if (size < 0) {
+    file.Lose();
+    return Refuse(file, record->m_Name, "taille " + std::to_string(size));
+  }
+  const std::string payloadBytes = std::to_string(size) + " octets";
+  CLevelFileReader payload(file, std::int64_t(Engine().Files().Tell(file.Handle())) + size);
+  const auto found = Loaders().find(record->m_TypeName);
+  if (!refusal.empty() || found == Loaders().end()) {
+    if (refusal.empty()) {
+      WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
+               record->m_TypeName.c_str());
+    }
+    payload.MoveToEnd();
+    if (refusal.empty() && file.Cut()) refusal = "fin de fichier dans les " + payloadBytes;
+    if (!refusal.empty()) Refuse(file, record->m_Name, refusal);
     return false;
   }
-  // Past the end of the file the size reads as 0, as the texts read empty: a file that ends
-  // between two records gives a record of no name and no type.
-  std::int32_t size = 0;
-  reader.ReadI32(size);
-  record->m_PayloadSize = size;
-  if (size < 0) return Refuse(reader, record->m_Name, "taille " + std::to_string(size));
-  const bool whole = CountFits(std::uint64_t(size), 1, reader.BytesLeft());
-  // The payload ends where its size says, whatever its loader reads: the next record starts
-  // there, and the loader reads nothing past it.
-  CLevelFileReader payload(file, std::int64_t(Engine().Files().Tell(file)) + size);
-  if (!refusal.empty()) {
-    payload.MoveToEnd();
-    return Refuse(reader, record->m_Name, refusal);
-  }
 
-  const auto found = Loaders().find(record->m_TypeName);
-  if (found != Loaders().end()) {
-    const LoaderEntry& entry = found->second;
-    record->m_Creater = entry.creater;
-    const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
-    payload.MoveToEnd();
-    // A string refused inside the payload: what the loader read after it came from its bytes.
-    if (loaded && !payload.OutOfStep()) return true;
-    if (record->m_LoadedRecord != nullptr && entry.destroyer != nullptr) {
-      entry.destroyer(record->m_LoadedRecord, nullptr);
-    }
-    record->m_LoadedRecord = nullptr;
-    if (!payload.OutOfStep()) return false;
-    return Refuse(reader, record->m_Name,
-                  "chaine de plus de " + std::to_string(kMaxLevelString) + " octets dans les " +
-                      std::to_string(size) + " octets de " + record->m_TypeName);
+  const LoaderEntry& entry = found->second;
+  record->m_Creater = entry.creater;
+  const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
+  const std::string of = payloadBytes + " de " + record->m_TypeName;
+  // The stated size and what the loader reads of the payload are two claims of where the next
+  // record starts: when they differ, one of them is a lie, and nothing after can be placed.
+  std::string why;
+  if (file.Cut()) {
+    why = "fin de fichier dans les " + of;
+  } else if (payload.Short()) {
+    file.Lose();
+    why = "lecture au-dela des " + of;
+  } else if (loaded && payload.Unread() != 0) {
+    file.Lose();
+    why = std::to_string(std::uint64_t(size) - payload.Unread()) + " octets lus sur les " + of;
+  } else if (!loaded) {
+    why = "le chargeur de " + record->m_TypeName + " a echoue";
+  } else if (payload.TooLong()) {
+    why = file.Unsaid() + " dans les " + of;
   }
-  WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
-           record->m_TypeName.c_str());
-  // A payload the file ends inside leaves no record after it.
-  payload.MoveToEnd();
-  if (size == 0 || whole) return false;
-  return Refuse(reader, record->m_Name,
-                "fin de fichier dans les " + std::to_string(size) + " octets");
+  if (why.empty()) return true;
+  if (record->m_LoadedRecord != nullptr && entry.destroyer != nullptr) {
+    entry.destroyer(record->m_LoadedRecord, nullptr);
+  }
+  record->m_LoadedRecord = nullptr;
+  if (!file.Lost()) payload.MoveToEnd();
+  return Refuse(file, record->m_Name, why);
 }
 
 bool CItem::AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,

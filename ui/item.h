@@ -59,7 +59,7 @@ std::optional<ScreenPoint> MouseOnScreen();
 std::optional<ScreenPoint> InteractiveMouse();
 
 // Reads the type's payload into a new loaded record stored in the slot. The reader ends where the
-// record's payload size says; a string it refuses fails the record whatever the loader answers.
+// record's payload size says; what the loader answers counts only for a payload read whole.
 using ItemLoader = bool (*)(CLevelFileReader& payload, void** loadedRecord);
 // Makes the item object of a loaded record for its owner (a scene).
 using ItemCreater = CItem* (*)(void* loadedRecord, CModule* owner);
@@ -134,15 +134,17 @@ class CItem : public CRetirable {
   // The text ids of the item's descriptions, -1 until a script sets them.
   std::array<std::int32_t, 3> m_LocDescr{-1, -1, -1};
 
-  // Reads one item record from the open file into `record` and hands the payload to the loader
-  // of its type. A type without a loader has its payload skipped, so the next record still
-  // reads; so does a record refused whole: a text longer than kMaxRecordText or a string its
-  // loader refused (its loaded record freed), each with a line naming the record and the file.
-  // Whatever the loader reads, the next record starts where the payload size says (none when the
-  // file ends before). A negative payload, or a text whose bytes run past the end of the file,
-  // is refused where it stands. A count or size that the file ends before reads as 0: past the
-  // last record comes one of no name and no type. False for those, for an empty registry and for
-  // a failing loader.
+  // Reads one item record into `record` and hands its payload to the loader of its type. The
+  // record is kept only as the file holds it: its loader reads its payload whole and nothing past
+  // it, with no string passed over. Any other record is refused with one line that names it, where
+  // it stands in the level file and why, and the next record starts where its stated payload
+  // ends when that end is sure: after a text longer than kMaxRecordText passed over (its loaded
+  // record freed), a type without a loader, a failing loader. When it is not, the reader is lost
+  // (a negative size, a payload its loader reads past or does not read whole: one of the two
+  // lies), and where the file ends inside the record, the reader is cut. False for a refused
+  // record and for an empty registry.
+  static bool Create(CLevelFileReader& file, ITEM* record);
+  // The same from the file's position.
   static bool Create(std::uint32_t file, ITEM* record);
   // False when the type name is already registered. The record size is kept, not used.
   static bool AddLoader(const char* typeName, ItemLoader loader, ItemCreater creater,

@@ -45,15 +45,18 @@ CDecor::~CDecor() {
 }
 
 bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor, CLevel* level) {
+  CLevelFileReader::Record place(reader, "CDecor \\ Create", "decor");
   decor = new CDecor();
-  if (!reader.ReadString(name)) return false;
+  const bool named = reader.ReadString(name);
+  place.Name(name);
+  if (!named) return false;
   decor->SetName(level, name);
   std::uint32_t scenes = 0;
   reader.ReadU32(scenes);
   for (std::uint32_t i = 0; i < scenes; ++i) {
     std::string sceneName;
     CScene* read = nullptr;
-    const bool ok = CSceneLoader::Create(reader.Handle(), sceneName, read, decor);
+    const bool ok = CSceneLoader::Create(reader, sceneName, read, decor);
     RetiredPtr<CScene> scene(read);
     if (!ok) {
       WriteLog("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n");

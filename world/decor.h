@@ -48,6 +48,7 @@ class CDecor {
   virtual bool SetCurScene(const char* name);
   // The scene filed under `name`, or null; nothing is activated.
   const CScene* FindScene(const std::string& name) const;
+  const std::map<std::string, RetiredPtr<CScene>>& Scenes() const { return m_Scenes; }
   virtual void Activate();
   virtual void Deactivate();
   virtual bool SetView(const char* view, bool smooth);

@@ -19,23 +19,34 @@ bool CLevel::Create(const char* file, std::string& name, CLevel*& level) {
     files.Close(handle);
     return false;
   }
-  CLevelFileReader reader(handle);
-  bool read = reader.ReadString(name);
-  if (read) {
-    level->SetNames(name, path);
-    std::uint32_t decors = 0;
-    reader.ReadU32(decors);
-    for (std::uint32_t i = 0; read && i < decors; ++i) {
-      std::string decorName;
-      CDecor* made = nullptr;
-      read = CDecor::Create(reader, decorName, made, level);
-      std::unique_ptr<CDecor> decor(made);
-      read = read && level->AddDecor(decorName, decor.get());
-      if (read) decor.release();
-    }
-  }
+  const bool read = level->Read(handle, path, name);
   files.Close(handle);
   return read;
+}
+
+bool CLevel::Read(std::uint32_t handle, const char* path, std::string& name) {
+  CLevelFileReader reader(handle);
+  // An empty file is an empty level: nothing in it was cut.
+  if (reader.BytesLeft() == 0) {
+    name.clear();
+    SetNames(name, path);
+    return true;
+  }
+  CLevelFileReader::Record place(reader, "CLevel \\ Create", nullptr);
+  if (!reader.ReadString(name)) return false;
+  SetNames(name, path);
+  std::uint32_t decors = 0;
+  reader.ReadU32(decors);
+  // A decor the file ends before is none, not one of no name read from nothing.
+  for (std::uint32_t i = 0; i < decors && reader.More(); ++i) {
+    std::string decorName;
+    CDecor* made = nullptr;
+    const bool read = CDecor::Create(reader, decorName, made, this);
+    std::unique_ptr<CDecor> decor(made);
+    if (!read || !AddDecor(decorName, decor.get())) return false;
+    decor.release();
+  }
+  return true;
 }
 
 void CLevel::SetNames(const std::string& name, const std::string& file) {

@@ -2,6 +2,7 @@
 // A level: one level file in memory, a named set of decors of which at most one is current. It
 // reads the file, owns its decors and forwards the place operations to the current decor. The
 // operations the engine calls are virtual so that the engine's tests can stand in for a level.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +14,18 @@
 class CDecor;
 class CScene;
 
+// The most heap a level holds for each byte of its file, whatever its records (the bytes asked
+// for, and as the C library's heap rounds them). The costliest record for its bytes is a decor of
+// a two-byte name with nothing in it: 18 bytes, and 407 bytes for the decor object and its place
+// among the level's decors (415 rounded); a scene of that name with nothing in it comes next
+// (22 bytes, 440). Both are well-formed, so no lower bound holds.
+inline constexpr std::uint64_t kLevelHeapPerFileByte = 24;
+// The same for item records alone: a record its loader does not read whole is refused, so none is
+// kept from fewer bytes than its fields. The costliest for its bytes is a sprite animation's sound
+// name of two bytes (6 bytes, 64 for its place among the animation's names, 72 rounded), then a
+// sprite of empty texts and no animation (41 bytes, 280 for its record and loaded record).
+inline constexpr std::uint64_t kItemHeapPerFileByte = 13;
+
 // Owned by the engine and deleted directly; retirable only so that a walk over the engine's levels
 // holds them weakly.
 class CLevel : public CRetirable {
@@ -22,7 +35,8 @@ class CLevel : public CRetirable {
 
   // A new level is handed to `level` at once, and the caller owns it also when reading fails;
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor
-  // record fails or two decors share a name; nothing is logged here.
+  // record fails or two decors share a name. A file that ends before its records do keeps what it
+  // holds, and one line names the record the end cut and the file.
   static bool Create(const char* file, std::string& name, CLevel*& level);
   void SetNames(const std::string& name, const std::string& file);
   // Takes the decor unless the name is taken (the caller keeps the decor then).
@@ -49,6 +63,7 @@ class CLevel : public CRetirable {
   virtual CDecor* GetCurDecorPtr();
   // The decor filed under `name`, or null; nothing is activated.
   const CDecor* FindDecor(const std::string& name) const;
+  const std::map<std::string, std::unique_ptr<CDecor>>& Decors() const { return m_Decors; }
   const char* GetCurDecorName();
   CScene* GetCurScenePtr();
   const char* GetCurSceneName();
@@ -58,6 +73,9 @@ class CLevel : public CRetirable {
   std::string m_FileName;
 
  private:
+  // The level's records from the open file.
+  bool Read(std::uint32_t handle, const char* path, std::string& name);
+
   using DecorMap = std::map<std::string, std::unique_ptr<CDecor>>;
   DecorMap m_Decors;
   DecorMap::iterator m_CurDecor;

@@ -550,6 +550,12 @@ void CFixedScene::Draw() {
 
 bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene, CDecor* decor) {
   CLevelFileReader reader(file);
+  return Create(reader, name, scene, decor);
+}
+
+bool CSceneLoader::Create(CLevelFileReader& reader, std::string& name, CScene*& scene,
+                          CDecor* decor) {
+  CLevelFileReader::Record place(reader, "CSceneLoader \\ Create", "scene");
   std::int32_t type = 0;
   if (!reader.ReadI32(type)) {
     WriteLog("Erreur( CScene \\ Create ):Erreur type de scene !\n");
@@ -568,7 +574,9 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   std::string script;
   // The record has no length of its own: past a name refused with its bytes there, nothing of
   // this scene or of the records after it could be found.
-  if (!reader.ReadString(name) || !reader.ReadString(script)) return false;
+  const bool named = reader.ReadString(name);
+  place.Name(name);
+  if (!named || !reader.ReadString(script)) return false;
   std::int32_t bits = 0;
   if (!reader.ReadI32(bits)) {
     WriteLog("Erreur( CScene \\ Create ):Erreur lecture volume d'ambiance !\n");
@@ -585,22 +593,24 @@ bool CSceneLoader::Create(std::uint32_t file, std::string& name, CScene*& scene,
   // Each item record holds at least its name's and its type's counts and its payload size, but
   // the last, which the end of the file may cut anywhere.
   if (!CountFitsLastCut(count, 3 * 4, reader.BytesLeft())) {
+    WriteLog(
+        "Erreur( CSceneLoader \\ Create ) : %u items au-dela des %llu octets qui restent (%s) !\n",
+        count, static_cast<unsigned long long>(reader.BytesLeft()), reader.Where().c_str());
     WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
     return false;
   }
-  for (std::uint32_t i = 0; i < count && !reader.Ended(); ++i) {
+  for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
     auto* record = new (std::nothrow) ItemRecord();
     if (record == nullptr) {
       WriteLog("Erreur( CScene \\ Create ):Erreur allocation structre ITEM !\n");
       return false;
     }
-    if (!CItem::Create(file, record)) {
+    if (!CItem::Create(reader, record)) {
       WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
-      // A negative payload size says nothing of where the next record starts: what follows
-      // could only be misread, as after a scene's own name refused.
-      const bool lost = record->m_PayloadSize < 0;
       delete record;
-      if (lost) return false;
+      // A record whose end is unknown: what follows could only be misread, as after a scene's
+      // own name refused.
+      if (reader.Lost()) return false;
       continue;
     }
     scene->AddItem(record);

@@ -157,5 +157,7 @@ class CSceneLoader {
  public:
   // Reads one scene record at the file's position. The scene is handed to `scene` as soon as it
   // exists, and belongs to the caller also when a later step fails.
+  static bool Create(CLevelFileReader& reader, std::string& name, CScene*& scene, CDecor* decor);
+  // The same from the file's position.
   static bool Create(std::uint32_t file, std::string& name, CScene*& scene, CDecor* decor);
 };

@@ -123,9 +123,9 @@ bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   reader.ReadU32(count);
   reader.ReadFlag(data->m_Interactive);
   reader.ReadI32(data->m_Behaviour);
-  // Counts beyond the bytes: the records stop where the file ends, so each count reserves
-  // nothing; a negative transition count reads none.
-  for (std::uint32_t i = 0; i < count && !reader.Ended(); ++i) {
+  // Counts beyond the bytes: the records stop where the payload ends (and the item is refused
+  // then), so no count reserves anything; a negative transition count reads none.
+  for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
     std::string name;
     reader.ReadString(name);
     SpwAnimRecord record = ReadAnimation(reader);
@@ -138,7 +138,7 @@ bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
     }
     std::int32_t transitions = 0;
     reader.ReadI32(transitions);
-    for (std::int32_t n = transitions; n > 0 && !reader.Ended(); --n) {
+    for (std::int32_t n = transitions; n > 0 && reader.More(); --n) {
       SpwTransition transition;
       reader.ReadString(transition.m_Target);
       reader.ReadI32(transition.m_Probability);

@@ -561,6 +561,23 @@ void Levels(CCorpus& corpus) {
   PackedLevel packed;
   std::string error;
   if (PackLevel(many, packed, error)) corpus.Add("level", "many", packed.m_Level);
+  // The costliest records for their bytes (world/level.h), named apart by two bytes, filling a
+  // quarter of the longest input: the decors' level holds nine tenths of the heap the target
+  // allows for its size.
+  const auto apart = [](std::size_t i) {
+    return std::string{char(1 + i % 255), char(1 + i / 255)};
+  };
+  LevelFixture decors{"Decors", {}, {}};
+  for (std::size_t i = 0; i < 14000; ++i) decors.decors.push_back(DecorFixture{apart(i)});
+  corpus.Add("level", "costliest_decors", BuildLevel(decors));
+  DecorFixture scenes;
+  scenes.name = "d";
+  for (std::size_t i = 0; i < 12000; ++i) {
+    SceneFixture scene;
+    scene.name = apart(i);
+    scenes.scenes.push_back(scene);
+  }
+  corpus.Add("level", "costliest_scenes", BuildLevel({"Scenes", {scenes}, {}}));
   // Read as an item's payload (the first byte picks the zone's type): a name longer than any,
   // with its bytes there.
   ZonePayloadFixture zone;

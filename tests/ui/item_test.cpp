@@ -218,23 +218,36 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
       {"name length 0", {"", "CFour", "ABCD", 0}, 0, true, "", ""},
       {"name length -5", {"", "CFour", "ABCD", -5}, 0, true, "", ""},
       {"longest name", {longName, "CFour", "ABCD"}, 0, true, longName, ""},
-      {"failing loader", {"gate", "CRefused", "ABCD"}, 0, false, "gate", ""},
-      {"name too long", {"x", "CFour", "ABCD", 65536}, 0, false, "", "'' refuse : le nom de 65536"},
+      {"failing loader",
+       {"gate", "CRefused", "ABCD"},
+       0,
+       false,
+       "gate",
+       "'gate' refuse : le chargeur de CRefused a echoue"},
+      // Lengths the bytes left cannot hold: the file ends inside the text.
+      {"name too long",
+       {"x", "CFour", "ABCD", 65536},
+       0,
+       false,
+       "",
+       "'' refuse : fin de fichier dans le nom"},
       {"type name too long",
        {"door", "CFour", "ABCD", {}, 70000},
        0,
        false,
        "door",
-       "'door' refuse : le type de 70000"},
+       "'door' refuse : fin de fichier dans le type"},
       {"negative payload", {"door", "CFour", "ABCD", {}, {}, -1}, 0, false, "door", "taille -1"},
       {"name past the end", door, 6, false, "", "'' refuse : fin de fichier dans le nom"},
-      {"no type length", door, 8, false, "door", "Erreur loader item  introuvable !"},
+      {"no type length", door, 8, false, "door", "'door' refuse : fin de fichier dans le type"},
       {"type past the end", door, 14, false, "door", "'door' refuse : fin de fichier dans le type"},
-      {"no payload size", door, 17, false, "door", ""},
-      // A number cut inside its four bytes is not read: its text is empty, its size 0.
-      {"no length at all", door, 3, false, "", "Erreur loader item  introuvable !"},
-      {"type length cut", door, 10, false, "door", "Erreur loader item  introuvable !"},
-      {"payload size cut", door, 19, false, "door", ""},
+      {"no payload size", door, 17, false, "door", "'door' refuse : fin de fichier dans la taille"},
+      // A number cut inside its four bytes is not read: the record ends there.
+      {"no length at all", door, 3, false, "", "'' refuse : fin de fichier dans le nom"},
+      {"type length cut", door, 10, false, "door", "'door' refuse : fin de fichier dans le type"},
+      {"payload size cut", door, 19, false, "door",
+       "'door' refuse : fin de fichier dans la taille"},
+      {"payload cut", door, 23, false, "door", "'door' refuse : fin de fichier dans les 4 octets"},
   };
   for (const Case& c : cases) {
     ClearLog();
@@ -280,11 +293,13 @@ TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
   Files().Close(file);
 }
 
-// The next record starts where a record's payload size says, whatever the loader read of it
-// and whether the record was kept: a record refused whole (a text longer than any, or a string
-// its loader read that is) says so once with its file, frees what its loader made, and the
-// record after it reads.
-TEST_F(ItemRecordTest, TheNextRecordStartsWhereThePayloadSizeSays) {
+// A record is kept only when its loader reads its payload whole and nothing past it. A record
+// refused whole (a text longer than any, or a string its loader read that is) says so once with
+// its file, frees what its loader made, and the record after it reads where the payload size
+// says. A payload its loader reads past, or leaves bytes of, makes the size and the loader two
+// claims of where the next record starts, one of them a lie: the record is refused and the
+// reader lost, nothing after it read.
+TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
   const std::string longText(70000, '\0');
   const auto string = [](const std::string& text) {
     std::string bytes(4, '\0');
@@ -296,41 +311,62 @@ TEST_F(ItemRecordTest, TheNextRecordStartsWhereThePayloadSizeSays) {
     ItemRecordFixture record;
     bool answer;
     std::string loaded;  // the loaded record's text when kept
-    std::string log;     // a part of the log, or empty for none
+    std::string log;     // the line, or empty for none
     int destroyed;
+    bool lost;
   } cases[] = {
-      {"a loader that reads less than the payload",
-       {"door", "CFour", "ABCDEFGH"},
-       true,
-       "ABCD",
-       "",
-       0},
-      {"a loader that would read past it", {"door", "CFour", "AB"}, false, "", "", 0},
+      {"a payload read whole", {"door", "CFour", "ABCD"}, true, "ABCD", "", 0, false},
       {"a string within the payload",
        {"door", "CText", string("x") + string("yz")},
        true,
        "yz",
        "",
-       0},
+       0,
+       false},
+      {"a loader that reads less than the payload",
+       {"door", "CFour", "ABCDEFGH"},
+       false,
+       "",
+       "'door' refuse : 4 octets lus sur les 8 octets de CFour (Lvl\\Items.lvl) !\n",
+       1,
+       true},
+      {"a loader that would read past it",
+       {"door", "CFour", "AB"},
+       false,
+       "",
+       "'door' refuse : lecture au-dela des 2 octets de CFour (Lvl\\Items.lvl) !\n",
+       0,
+       true},
+      // The loader reads on after it: nothing more comes out of the string's bytes.
+      {"a string past the payload's end, its bytes in the file",
+       {"door", "CText", string("abcdefgh"), {}, {}, 8},
+       false,
+       "",
+       "'door' refuse : lecture au-dela des 8 octets de CText (Lvl\\Items.lvl) !\n",
+       1,
+       true},
       {"a string longer than any in the payload",
        {"door", "CText", string(longText) + string("yz")},
        false,
        "",
-       "'door' refuse : chaine de plus de 65535 octets dans les 70010 octets de CText "
+       "'door' refuse : chaine de 70000 octets dans les 70010 octets de CText "
        "(Lvl\\Items.lvl) !\n",
-       1},
+       1,
+       false},
       {"a name longer than any",
        {longText, "CFour", "ABCD"},
        false,
        "",
-       "'' refuse : le nom de 70000 octets (Lvl\\Items.lvl) !\n",
-       0},
+       "'' refuse : chaine de 70000 octets dans le nom (Lvl\\Items.lvl) !\n",
+       0,
+       false},
       {"a type longer than any",
        {"door", longText, "ABCD"},
        false,
        "",
-       "'door' refuse : le type de 70000 octets (Lvl\\Items.lvl) !\n",
-       0},
+       "'door' refuse : chaine de 70000 octets dans le type (Lvl\\Items.lvl) !\n",
+       0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -338,15 +374,16 @@ TEST_F(ItemRecordTest, TheNextRecordStartsWhereThePayloadSizeSays) {
     g_Destroyed = 0;
     const std::uint32_t file =
         Open(BuildItemRecord(c.record) + BuildItemRecord("lamp", "CFour", "WXYZ"));
+    CLevelFileReader reader(file);
     ITEM record;
-    EXPECT_EQ(CItem::Create(file, &record), c.answer);
+    EXPECT_EQ(CItem::Create(reader, &record), c.answer);
     if (c.log.empty()) {
       EXPECT_EQ(Log(), "");
     } else {
-      EXPECT_NE(Log().find(c.log), std::string::npos) << Log();
-      EXPECT_EQ(Log().find("refuse"), Log().rfind("refuse")) << "one line";
+      EXPECT_EQ(Log(), "Erreur( CItem \\ Create ) : Enregistrement item " + c.log);
     }
     EXPECT_EQ(g_Destroyed, c.destroyed);
+    EXPECT_EQ(reader.Lost(), c.lost);
     if (c.answer) {
       ASSERT_NE(record.m_LoadedRecord, nullptr);
       EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), c.loaded);
@@ -354,11 +391,13 @@ TEST_F(ItemRecordTest, TheNextRecordStartsWhereThePayloadSizeSays) {
     } else {
       EXPECT_EQ(record.m_LoadedRecord, nullptr);
     }
-    ITEM next;
-    ASSERT_TRUE(CItem::Create(file, &next)) << Log();
-    EXPECT_EQ(next.m_Name, "lamp");
-    EXPECT_EQ(*static_cast<std::string*>(next.m_LoadedRecord), "WXYZ");
-    CItem::Destroyer("CFour", next.m_LoadedRecord, nullptr);
+    if (!c.lost) {
+      ITEM next;
+      ASSERT_TRUE(CItem::Create(reader, &next)) << Log();
+      EXPECT_EQ(next.m_Name, "lamp");
+      EXPECT_EQ(*static_cast<std::string*>(next.m_LoadedRecord), "WXYZ");
+      CItem::Destroyer("CFour", next.m_LoadedRecord, nullptr);
+    }
     Files().Close(file);
   }
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +13,7 @@
 #include "ambience_fixture.h"
 #include "core/startup_fixture.h"
 #include "engine/script_globals.h"
+#include "framework/log.h"
 #include "print/print_manager.h"
 #include "support/allocation_counters.h"
 #include "support/core_test_peer.h"
@@ -112,16 +115,19 @@ TEST_F(LevelTest, LevelFiles) {
     bool read;
     const char* name;
     bool hasHall;
+    std::size_t decors;
   };
   const Case cases[] = {
-      {"an empty file is an empty level", "", true, "", false},
-      {"a count of -5 is empty and the count follows", BuildLevel(negative), true, "", true},
+      {"an empty file is an empty level", "", true, "", false, 0},
+      {"a count of -5 is empty and the count follows", BuildLevel(negative), true, "", true, 1},
       {"0 scenes: ambience and .db name follow", BuildLevel({"level", {hall}, {}}), true, "level",
-       true},
-      {"two decors of one name", BuildLevel(twice), false, "level", true},
-      {"a level name of 70000 bytes", BuildLevel(huge), false, "", false},
+       true, 1},
+      {"two decors of one name", BuildLevel(twice), false, "level", true, 1},
+      {"a level name of 70000 bytes", BuildLevel(huge), false, "", false, 0},
       // The count runs to the end of the file: a record the end cut.
-      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true},
+      {"2^31 sounds in a short file", cut.substr(0, cut.size() - 10), true, "level", true, 1},
+      // No decor of no name is read from nothing after the last one.
+      {"two decors claimed, one there", BuildLevel({"level", {hall}, 2}), true, "level", true, 1},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
@@ -131,6 +137,7 @@ TEST_F(LevelTest, LevelFiles) {
     if (test.bytes.empty()) EXPECT_EQ(Log(), "");
     ASSERT_NE(m_Level, nullptr);
     EXPECT_EQ(m_Name, test.name);
+    EXPECT_EQ(m_Level->Decors().size(), test.decors);
     EXPECT_EQ(m_Level->SetCurDecor("hall"), test.hasHall);
   }
   EXPECT_FALSE(LoadFile("Lvl\\Missing.lvl"));
@@ -290,7 +297,7 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
     ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
     EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Enregistrement item 'bad' refuse : "), 1u)
         << Log();
-    EXPECT_EQ(Count("(Lvl\\Test.lvl) !\n"), 1u) << Log();
+    EXPECT_EQ(Count("(Lvl\\Test.lvl, decor 'hall', scene 'Warp_1') !\n"), 1u) << Log();
     EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
     ASSERT_TRUE(m_Level->SetCurDecor("hall"));
     CDecor& decor = *m_Level->GetCurDecorPtr();
@@ -325,8 +332,8 @@ TEST_F(LevelTest, ANegativePayloadSizeRefusesTheLevel) {
 }
 
 // A file that ends inside its last record, or right before it, reads as far as it goes: what the
-// record lacks takes its defaults, and an item record the file ends before is one of no name and
-// no type, which no loader reads.
+// record lacks takes its defaults, and one line names the record the end cut and the file. An
+// item record the file ends before is not read: the scene's line says where.
 TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   DecorFixture sound;
   sound.name = "hall";
@@ -341,7 +348,11 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   items.scenes = {scene};
   const std::string withItems = BuildLevel({"level", {items}, {}});
   // The decor's record ends with its sound-set count or entries and its ".db" name (4 bytes).
+  m_Debugger.clear();
   ASSERT_TRUE(Load(withSound.substr(0, withSound.size() - 4 - 4 * 4))) << "after the volume";
+  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall') !\n"),
+            1u)
+      << Log();
   ASSERT_TRUE(m_Level->SetCurDecor("hall"));
   const CSoundSet& set = m_Level->GetCurDecorPtr()->m_SoundSet;
   ASSERT_EQ(set.m_Entries.size(), 1u);
@@ -355,9 +366,13 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   m_Debugger.clear();
   ASSERT_TRUE(Load(withItems.substr(0, withItems.size() - 4 - 4))) << "between two items" << Log();
   EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item Nowhere introuvable !"), 1u);
-  EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item  introuvable !"), 1u);
-  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 2u);
-  EXPECT_EQ(Count("refuse"), 0u) << Log();
+  EXPECT_EQ(Count("introuvable"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+  EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor "
+                  "'hall', scene 'Warp_1') !\n"),
+            1u)
+      << Log();
 }
 
 // A decor's ambience record cut by the end of the file, at every field of its three sounds and
@@ -561,6 +576,126 @@ TEST_F(LevelTest, ALevelCostsAFewTimesItsBytesWhateverItsSize) {
     EXPECT_LT(perByte[size], 8.0) << cost << " bytes for a file of " << bytes.size();
   }
   EXPECT_LT(perByte[1], perByte[0] * 1.2) << "work per byte grows with the file";
+  m_Level.reset();
+  CItem::ResetLoaders();
+}
+
+// A level of the smallest records of one kind, for every kind: the heap the level holds grows
+// with its file by no more than the bound its reader states, and the costliest kind comes near
+// it (a bound far above what any level costs would let a record's cost grow unseen). Each record
+// is a well-formed one at the fewest bytes its kind can take, named apart where its owner files
+// it by name. The growth between a level and one of twice as many records leaves out what every
+// level costs.
+TEST_F(LevelTest, TheSmallestRecordsOfEachKindCostWithinTheBoundPerByte) {
+  RegisterWorldItems();
+  const auto name = [](std::size_t i) { return std::string{char(1 + i % 255), char(1 + i / 255)}; };
+  const auto scene = [](std::vector<ItemRecordFixture> items) {
+    SceneFixture s;
+    s.name = "s";
+    s.items = std::move(items);
+    DecorFixture d;
+    d.name = "d";
+    d.scenes = {s};
+    return BuildLevel({"l", {d}, {}});
+  };
+  const auto items = [&](const char* type, const std::string& payload) {
+    return [=](std::size_t n) {
+      return scene(std::vector<ItemRecordFixture>(n, MakeItemRecord("", type, payload)));
+    };
+  };
+  const auto sprite = [&](const SpriteItemFixture& f) {
+    return scene({MakeItemRecord("", "CSpwItem", BuildSpriteItemPayload(f))});
+  };
+  const struct {
+    const char* what;
+    std::function<std::string(std::size_t)> level;
+    std::size_t count;  // records in the smaller level, doubled until it is past 64 KB
+    bool items;         // item records, under their own bound
+  } cases[] = {
+      {"decors",
+       [&](std::size_t n) {
+         std::vector<DecorFixture> decors(n);
+         for (std::size_t i = 0; i < n; ++i) decors[i].name = name(i);
+         return BuildLevel({"l", decors, {}});
+       },
+       250, false},
+      {"scenes",
+       [&](std::size_t n) {
+         DecorFixture d;
+         d.name = "d";
+         d.scenes.resize(n);
+         for (std::size_t i = 0; i < n; ++i) d.scenes[i].name = name(i);
+         return BuildLevel({"l", {d}, {}});
+       },
+       250, false},
+      {"ambience sounds",
+       [&](std::size_t n) {
+         DecorFixture d;
+         d.name = "d";
+         d.sounds.entries.resize(n);
+         return BuildLevel({"l", {d}, {}});
+       },
+       500, false},
+      {"panoramas", items("CWarpItem", BuildWarpItemPayload("", "")), 250, true},
+      {"views", items("CViewItem", BuildViewItemPayload("", {})), 250, true},
+      {"fixed views", items("CFixedViewItem", BuildFixedViewItemPayload("", "")), 250, true},
+      {"zones", items("CZoneItem", BuildZoneItemPayload({})), 250, true},
+      {"sprites", items("CSpwItem", BuildSpriteItemPayload({})), 250, true},
+      // Records whose payload states fewer bytes than their fields: 21 bytes each.
+      {"zones of no payload", items("CZoneItem", ""), 250, true},
+      {"sprites of no payload", items("CSpwItem", ""), 250, true},
+      {"sprite animations",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(n);
+         for (std::size_t i = 0; i < n; ++i) f.animations[i].name = name(i);
+         return sprite(f);
+       },
+       250, true},
+      {"sprite transitions",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(1);
+         f.animations[0].transitions.resize(n);
+         return sprite(f);
+       },
+       1000, true},
+      {"sprite sound names",
+       [&](std::size_t n) {
+         SpriteItemFixture f;
+         f.animations.resize(1);
+         for (std::size_t i = 0; i < n; ++i) f.animations[0].sounds.names.push_back(name(i));
+         return sprite(f);
+       },
+       1000, true},
+  };
+  double costliest = 0;
+  double costliestItem = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t heap[2] = {};
+    std::size_t bytes[2] = {};
+    // The file's read buffer grows with a file up to its 64 KB: both levels are past it.
+    std::size_t count = c.count;
+    while (c.level(count).size() <= 65536) count *= 2;
+    for (int twice : {0, 1}) {
+      const std::string file = c.level(count << twice);
+      bytes[twice] = file.size();
+      WriteData("CMN/CMN/lvl/test.lvl", file);
+      m_Level.reset();
+      SetLogSwitch(false);
+      heap[twice] = PeakHeap([&] { LoadFile("Lvl\\Test.lvl"); });
+      SetLogSwitch(true);
+    }
+    const double grown = double(std::int64_t(heap[1]) - std::int64_t(heap[0]));
+    const double perByte = grown / double(bytes[1] - bytes[0]);
+    EXPECT_LE(perByte, double(c.items ? kItemHeapPerFileByte : kLevelHeapPerFileByte))
+        << grown << " bytes for " << bytes[1] - bytes[0] << " bytes of records";
+    costliest = std::max(costliest, perByte);
+    if (c.items) costliestItem = std::max(costliestItem, perByte);
+  }
+  EXPECT_GT(costliest, 0.9 * double(kLevelHeapPerFileByte));
+  EXPECT_GT(costliestItem, 0.8 * double(kItemHeapPerFileByte));
   m_Level.reset();
   CItem::ResetLoaders();
 }

@@ -86,20 +86,30 @@ TEST_F(ViewItemTest, ACameraViewKeepsItsPayloadAndIsNeverHit) {
   CItem::Destroyer("CViewItem", record.m_LoadedRecord, &scene);
 }
 
-// A payload cut by the end of its file reads what is whole; each value past the end keeps its
-// default (w stays 1, not 0), also one cut inside its bytes.
-TEST_F(ViewItemTest, ACameraViewCutByTheEndOfItsFileKeepsItsDefaults) {
+// A payload shorter than what the view reads, at the end of its file or not, and cut at a
+// value or inside one, is no view: the record is refused with its line, never kept with the
+// defaults of what it lacks.
+TEST_F(ViewItemTest, ACameraViewShorterThanItsValuesIsRefused) {
   const std::string whole = BuildViewItemPayload("Front", {0.1f, 0.2f, 0.3f, 0.9f, 1, 2, 3, 1.5f});
   const std::size_t beforeW = 4 + 5 + 3 * 4;
   for (const std::size_t cut : {beforeW, beforeW + 2}) {
-    SCOPED_TRACE(cut);
-    ITEM record = Record(BuildItemRecord("Front", "CViewItem", whole.substr(0, cut)));
-    const auto& payload = *static_cast<const CViewItem::LoadedRecord*>(record.m_LoadedRecord);
-    EXPECT_EQ(payload.m_Orientation.z, 0.3f);
-    EXPECT_EQ(payload.m_Orientation.w, 1.0f);
-    EXPECT_EQ(payload.m_Position.x, 0.0f);
-    EXPECT_EQ(payload.m_Fov, 0.0f);
-    CItem::Destroyer("CViewItem", record.m_LoadedRecord, nullptr);
+    for (const bool followed : {false, true}) {
+      SCOPED_TRACE(std::to_string(cut) + (followed ? " before another record" : " at the end"));
+      m_Debugger.clear();
+      std::string bytes = BuildItemRecord("Front", "CViewItem", whole.substr(0, cut));
+      if (followed) bytes += BuildItemRecord("Back", "CViewItem", whole);
+      WriteSprite("lvl\\item.bin", bytes);
+      std::uint32_t file = 0;
+      ASSERT_TRUE(m_Core->Files().Open(file, "lvl\\item.bin", "rb"));
+      ITEM record;
+      EXPECT_FALSE(CItem::Create(file, &record));
+      m_Core->Files().Close(file);
+      EXPECT_EQ(record.m_LoadedRecord, nullptr);
+      EXPECT_EQ(Log(),
+                "Erreur( CItem \\ Create ) : Enregistrement item 'Front' refuse : lecture "
+                "au-dela des " +
+                    std::to_string(cut) + " octets de CViewItem (lvl\\item.bin) !\n");
+    }
   }
 }
 
