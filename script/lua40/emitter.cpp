@@ -963,7 +963,7 @@ class Emitter {
     Word(")");
   }
 
-  // "end)(x, y, ...)": the maker's end and its call with the values copied.
+  // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
   void MakerTail(const Function* f) {
     Word("end)(");
     for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
