@@ -32,7 +32,7 @@ constexpr int kArchiveSlots = 256;
 // Description lines are read in pieces of at most this many characters, names are at most
 // kMaxName characters: the sizes of the path buffers the data was made for.
 constexpr std::size_t kLineSize = 4096;
-constexpr std::size_t kMaxName = 259;
+constexpr std::size_t kMaxName = CFileManager::kMaxName;
 
 std::string UpperCase(std::string_view text, bool slashes) {
   std::string upper(text);

@@ -13,6 +13,7 @@
 //
 // Every path goes through the platform's data-path service, so '\' and any case work on disk.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <istream>
@@ -31,6 +32,9 @@ class CFileManager {
   // loose file under the root.
   static constexpr std::uint8_t kPatchLocation = 254;
   static constexpr std::uint8_t kLooseLocation = 255;
+  // The longest file name an install description line may give: the path buffers the data was
+  // made for.
+  static constexpr std::size_t kMaxName = 259;
   static constexpr int kDiscCount = 3;
   static constexpr int kLanguageCount = 9;  // FR UK US RU JP GE IT SP HU
   static constexpr std::int32_t kDataSetMed = 2;

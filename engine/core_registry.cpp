@@ -28,7 +28,9 @@ bool CCore::RegisterItem(CItem* object) {
     Retire(object);
     return false;
   }
-  m_RegisteredItems.emplace_back(object);
+  // Owned before the registry grows: a growth refused ends the object instead of losing it.
+  RetiredPtr<CItem> owned(object);
+  m_RegisteredItems.push_back(std::move(owned));
   return true;
 }
 

@@ -75,7 +75,6 @@ class CGameCore : public CCore {
   std::int32_t OnScriptCommand(const char* name, const char* value) override;
 
   // The game's interface, made by the start-up; null before.
-  InterfaceQZ* GameInterface() const { return m_GameInterface; }
   void SetGameInterface(InterfaceQZ* face) { m_GameInterface = face; }
 
   // The ambient music's state, which the script commands write: the stream that plays, 1 or 2,

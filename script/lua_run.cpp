@@ -72,11 +72,19 @@ bool OverflowReached(lua_State* L) {
   return reached;
 }
 
+// The mark's key is made with the state (OpenErrorChain): setting it then takes no memory, where
+// a memory error outside every protected call would end the process.
 void SetOverflowReached(lua_State* L, bool reached) {
   lua_pushlightuserdata(L, const_cast<char*>(&kOverflowReached));
   lua_pushboolean(L, reached ? 1 : 0);
   lua_rawset(L, LUA_REGISTRYINDEX);
 }
+
+}  // namespace
+
+void OpenErrorChain(lua_State* L) { SetOverflowReached(L, false); }
+
+namespace {
 
 // Whether a call of _ERRORMESSAGE is under way below the function at `level`: the host function
 // that made it is on the stack. Read from the stack, as an error unwinds past any count kept beside

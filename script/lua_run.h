@@ -14,6 +14,10 @@ struct lua_State;
 // then the global _ERRORMESSAGE with the message when it is a function. Nothing for null.
 void ReportLuaError(lua_State* L, const char* message);
 
+// Makes the state's mark of a chain of errors that overflowed, so that marking it later takes no
+// memory; the state's opening calls it, under a protected call.
+void OpenErrorChain(lua_State* L);
+
 // The step that follows an error outside every protected call in the engine's error path: the
 // global _ERRORMESSAGE gets the "Unable to recover" text.
 void ReportUnrecoverable(lua_State* L);

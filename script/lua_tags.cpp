@@ -1121,7 +1121,10 @@ void UseCheckingCopies(lua_State* L) {
           UseCheckingCopiesAsUpvalues(L, value);
           break;
         case LUA_TTHREAD:
-          if (lua_tothread(L, value) != L && lua_checkstack(lua_tothread(L, value), 1)) {
+          if (lua_tothread(L, value) != L) {
+            // A coroutine left with plain copies would order plainly after the flag is up.
+            if (!lua_checkstack(lua_tothread(L, value), 1))
+              luaL_error(L, "no room on a coroutine's stack");
             EachThreadSlot(L, lua_tothread(L, value), UseCheckingCopyInSlot);
           }
           break;
@@ -1308,6 +1311,11 @@ int EndPlainOrder(lua_State* L) {
 }
 
 bool EndPlainOrderOutside(lua_State* L) {
+  // Once raised, no plain copy is left anywhere, the caller's values included: each script the
+  // debugger enters costs nothing more.
+  if (FlagRaised(L, kOrderWatchers)) return true;
+  // Room for the caller's values first: the flag up with a plain copy among them would not do.
+  if (!lua_checkstack(L, 1)) return false;
   if (lua_cpcall(L, EndPlainOrder, nullptr) != 0) {
     lua_pop(L, 1);
     return false;

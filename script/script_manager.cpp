@@ -38,6 +38,7 @@ int Panic(lua_State* L) {
 }
 
 int OpenState(lua_State* L) {
+  OpenErrorChain(L);
   OpenLua40Libraries(L);
   OpenScriptApi(L);  // after the libraries: its tonumber and tostring replace theirs
   return 0;

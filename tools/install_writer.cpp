@@ -7,15 +7,12 @@
 #include <iterator>
 #include <system_error>
 
+#include "core/file_manager.h"
 #include "tools/output_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The reader's name field holds at most this many characters.
-constexpr std::size_t kLongestName = 259;
-constexpr unsigned kLooseLocation = 255;
 
 bool Failed(std::string* error, const std::string& reason) {
   if (error != nullptr) *error = reason;
@@ -38,7 +35,10 @@ bool AddFilesBelow(const fs::path& folder, const fs::path& except, std::vector<s
   std::error_code ec;
   for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->symlink_status(ec).type() != fs::file_type::regular) continue;
-    if (!except.empty() && fs::weakly_canonical(it->path(), ec) == except) continue;
+    if (!except.empty() && it->path().filename() == except.filename()) {
+      std::error_code canonical;
+      if (fs::weakly_canonical(it->path(), canonical) == except) continue;
+    }
     std::string name = it->path().lexically_relative(folder).generic_string();
     std::replace(name.begin(), name.end(), '/', '\\');
     names.push_back(std::move(name));
@@ -56,13 +56,14 @@ std::optional<std::string> BuildInstallDescription(const std::vector<std::string
                                                    std::string* error) {
   std::string text;
   for (const std::string& name : names) {
-    if (name.empty() || name.size() > kLongestName ||
+    if (name.empty() || name.size() > CFileManager::kMaxName ||
         name.find_first_of("\"\r\n") != std::string::npos) {
       Failed(error, "a name the install description cannot hold: \"" + name + "\"");
       return std::nullopt;
     }
     // Every line ends: the reader drops a last statement without its line end.
-    text += "AddFile(\"" + name + "\"," + std::to_string(kLooseLocation) + ",0)\n";
+    text += "AddFile(\"" + name + "\"," + std::to_string(unsigned{CFileManager::kLooseLocation}) +
+            ",0)\n";
   }
   return text;
 }

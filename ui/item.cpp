@@ -176,7 +176,9 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
                record->m_TypeName.c_str());
     }
     payload.MoveToEnd();
-    if (refusal.empty() && file.Cut()) refusal = "fin de fichier dans les " + payloadBytes;
+    // The file's end, met past a refusal already found, is said in the same line.
+    if (file.Cut())
+      refusal += (refusal.empty() ? "" : ", ") + ("fin de fichier dans les " + payloadBytes);
     if (!refusal.empty()) Refuse(file, record->m_Name, refusal);
     return false;
   }
@@ -206,7 +208,10 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
     entry.destroyer(record->m_LoadedRecord, nullptr);
   }
   record->m_LoadedRecord = nullptr;
-  if (!file.Lost()) payload.MoveToEnd();
+  if (!file.Lost() && !file.Cut()) {
+    payload.MoveToEnd();
+    if (file.Cut()) why += ", fin de fichier dans les " + of;
+  }
   return Refuse(file, record->m_Name, why);
 }
 

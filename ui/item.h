@@ -15,7 +15,6 @@
 
 #include "framework/retire.h"
 #include "framework/truncate.h"
-#include "platform/files/count_rule.h"
 
 class CDirectDrawSurface;
 class CLevelFileReader;
@@ -78,9 +77,6 @@ struct ITEM {
 
 class CItem : public CRetirable {
  public:
-  // The longest name or type name an item record may carry.
-  static constexpr std::int32_t kMaxRecordText = kCeilingItemRecordText;
-
   explicit CItem(std::int32_t type);
   virtual ~CItem();
 
@@ -138,7 +134,7 @@ class CItem : public CRetirable {
   // record is kept only as the file holds it: its loader reads its payload whole and nothing past
   // it, with no string passed over. Any other record is refused with one line that names it, where
   // it stands in the level file and why, and the next record starts where its stated payload
-  // ends when that end is sure: after a text longer than kMaxRecordText passed over (its loaded
+  // ends when that end is sure: after a text longer than kMaxLevelString passed over (its loaded
   // record freed), a type without a loader, a failing loader. When it is not, the reader is lost
   // (a negative size, a payload its loader reads past or does not read whole: one of the two
   // lies), and where the file ends inside the record, the reader is cut. False for a refused

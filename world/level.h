@@ -35,8 +35,9 @@ class CLevel : public CRetirable {
 
   // A new level is handed to `level` at once, and the caller owns it also when reading fails;
   // `name` is the level's own name from the file. False when the file cannot be opened, a decor
-  // record fails or two decors share a name. A file that ends before its records do keeps what it
-  // holds, and one line names the record the end cut and the file.
+  // record fails or two decors share a name. A file that ends before its records do keeps what
+  // comes before the end, and one line names the record the end cut and the file; an end before a
+  // scene its decor counts, or in a scene's fields before its items, fails the level.
   static bool Create(const char* file, std::string& name, CLevel*& level);
   void SetNames(const std::string& name, const std::string& file);
   // Takes the decor unless the name is taken (the caller keeps the decor then).

@@ -47,8 +47,6 @@ inline constexpr std::uint32_t kCeilingThumbnailSide = 4096;
 inline constexpr std::uint64_t kCeilingStreamBufferBytes = std::uint64_t{64} << 20;
 // A level file's string: its bytes go through the file manager's 65536-byte reading buffer.
 inline constexpr std::int32_t kCeilingLevelString = 65535;
-// An item record's name or type name, read by the same rule as a level's strings.
-inline constexpr std::int32_t kCeilingItemRecordText = 65535;
 // A picture's side in the surface service and the PNG writer: beyond any display or page.
 inline constexpr std::int32_t kCeilingPictureSide = 16384;
 // A surface's bytes in the surface service: two sides within the ceiling above would still ask

@@ -42,7 +42,7 @@ bool SameProfileName(std::string_view a, std::string_view b);
 // Why WriteProfileString left the file as it was.
 enum class ProfileRefusal {
   kNone,
-  kWouldNotReadBack,  // the text would not read back as the same key
+  kWouldNotReadBack,  // the text would not read back as the same key and value
   kPastCeiling,       // the file is larger than kCeilingProfileBytes, or the new text would be
   kLockHeld,          // another holder kept the lock past the wait's bound
   kUnwritable,        // the file or its lock cannot be read, opened or replaced

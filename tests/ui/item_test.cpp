@@ -204,7 +204,7 @@ class ItemRecordTest : public testsupport::EngineFolderTest {
 };
 
 TEST_F(ItemRecordTest, RecordsAsTheyRead) {
-  const std::string longName(CItem::kMaxRecordText, 'n');
+  const std::string longName(kMaxLevelString, 'n');
   const ItemRecordFixture door{"door", "CFour", "ABCD"};
   const struct Case {
     const char* what;
@@ -367,6 +367,31 @@ TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
        "'door' refuse : chaine de 70000 octets dans le type (Lvl\\Items.lvl) !\n",
        0,
        false},
+      // The file's end met after the refusal is found is said with it, in its one line.
+      {"a name longer than any, its payload past the file's end",
+       {longText, "CFour", "ABCD", {}, {}, 1000000},
+       false,
+       "",
+       "'' refuse : chaine de 70000 octets dans le nom, fin de fichier dans les 1000000 octets "
+       "(Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"a type longer than any, its payload past the file's end",
+       {"door", longText, "ABCD", {}, {}, 1000000},
+       false,
+       "",
+       "'door' refuse : chaine de 70000 octets dans le type, fin de fichier dans les 1000000 "
+       "octets (Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"a loader that fails, its payload past the file's end",
+       {"door", "CRefused", "ABCD", {}, {}, 1000000},
+       false,
+       "",
+       "'door' refuse : le chargeur de CRefused a echoue, fin de fichier dans les 1000000 octets "
+       "de CRefused (Lvl\\Items.lvl) !\n",
+       0,
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,6 +409,8 @@ TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
     }
     EXPECT_EQ(g_Destroyed, c.destroyed);
     EXPECT_EQ(reader.Lost(), c.lost);
+    const bool cut = c.log.find("fin de fichier") != std::string::npos;
+    EXPECT_EQ(reader.Cut(), cut);
     if (c.answer) {
       ASSERT_NE(record.m_LoadedRecord, nullptr);
       EXPECT_EQ(*static_cast<std::string*>(record.m_LoadedRecord), c.loaded);
@@ -391,7 +418,7 @@ TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
     } else {
       EXPECT_EQ(record.m_LoadedRecord, nullptr);
     }
-    if (!c.lost) {
+    if (!c.lost && !cut) {
       ITEM next;
       ASSERT_TRUE(CItem::Create(reader, &next)) << Log();
       EXPECT_EQ(next.m_Name, "lamp");

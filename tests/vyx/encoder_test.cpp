@@ -233,7 +233,9 @@ TEST(EncoderTest, BadArgumentsAreRefused) {
   EXPECT_EQ(Vyx_CreatAlpha(image.data(), out.data(), -2, 2, 0), 0);
   EXPECT_EQ(Vyx_CreatBlockPal(image.data(), out.data(), 2, 0, 0), 0);
   // Sizes a frame header cannot hold, or whose body length would not fit the answer.
-  EXPECT_EQ(Vyx_CreatBlock(image.data(), out.data(), 65536, 1, 0), 0);
+  std::vector<std::uint32_t> wide(65536 * 2, 0x00808080);
+  std::vector<std::uint8_t> wideOut = Output(65536, 2);
+  EXPECT_EQ(Vyx_CreatBlock(wide.data(), wideOut.data(), 65536, 2, 0), 0);
   EXPECT_EQ(Vyx_CreatBlockPal(image.data(), out.data(), 30000, 30000, 0), 0);
 }
 

@@ -330,6 +330,26 @@ class LevelVariantsTest : public startuptest::CoreTest {
     }
   }
 
+  // Whether a level cut at `cut`, in entries[fault], loads what comes before the cut. A cut in
+  // the level's or the decor's first fields leaves a decor count or a scene count unread: none
+  // counted. Every scene the decor counts is read, so a cut before the last scene refuses the
+  // level, as does one in a scene's fields before its item count, and a cut that leaves fewer
+  // bytes than the scene's items take but the last (each item's two lengths and size, 12 bytes).
+  static bool CutLoads(const std::vector<Entry>& entries, std::size_t fault, std::size_t cut) {
+    const std::string& key = entries[fault].key;
+    if (key == "level" || key == "decor" || key == "decor end") return true;
+    std::size_t scene = fault;
+    while (entries[scene].key.rfind("scene ", 0) != 0) --scene;
+    for (std::size_t j = fault + 1; j < entries.size(); ++j) {
+      if (entries[j].key.rfind("scene ", 0) == 0) return false;
+    }
+    const std::size_t countEnd = entries[scene].end;
+    if (cut < countEnd) return scene == fault && cut >= countEnd - 4;
+    std::size_t items = 0;
+    while (scene + 1 + items < entries.size() && entries[scene + 1 + items].item) ++items;
+    return items == 0 || cut - countEnd >= 12 * (items - 1);
+  }
+
   std::string m_Demo;
   std::string m_Level;  // where the level's file is written, under the data root
   std::map<std::string, std::string> m_Honest;
@@ -358,8 +378,10 @@ TEST_F(LevelVariantsTest, EveryCutAndEveryPayloadSizeLoadsTheLevelOrSaysWhere) {
     const Entry& e = entries[fault];
     const bool known = e.nameEnd != 0 && cut >= e.nameEnd;
     std::vector<std::string> names = {known ? e.named : e.owner};
-    Check("cut at " + std::to_string(cut) + " in " + e.key, Read(m_Demo.substr(0, cut)), entries,
-          fault, names);
+    const std::string what = "cut at " + std::to_string(cut) + " in " + e.key;
+    const Load load = Read(m_Demo.substr(0, cut));
+    EXPECT_EQ(load.read, CutLoads(entries, fault, cut)) << what;
+    Check(what, load, entries, fault, names);
     if (HasFailure()) return;
   }
 
@@ -378,8 +400,12 @@ TEST_F(LevelVariantsTest, EveryCutAndEveryPayloadSizeLoadsTheLevelOrSaysWhere) {
       if (size == stated) continue;
       std::string bytes = m_Demo;
       WriteLe32(reinterpret_cast<std::uint8_t*>(bytes.data() + at), std::uint32_t(size));
-      Check(e.key + " stating " + std::to_string(size) + " bytes", Read(bytes), entries, i,
-            {e.named, "'" + itemName + "'"});
+      const std::string what = e.key + " stating " + std::to_string(size) + " bytes";
+      const Load load = Read(bytes);
+      // Past its stated size or short of it, the loader reads what the file holds: the two
+      // claims differ, and nothing after the record can be placed.
+      EXPECT_FALSE(load.read) << what;
+      Check(what, load, entries, i, {e.named, "'" + itemName + "'"});
       if (HasFailure()) return;
     }
   }
