@@ -373,6 +373,18 @@ constexpr std::int32_t kSaveGameY = 308;
 constexpr std::int32_t kLoadGameY = 252;
 constexpr std::int32_t kResumeGameY = 364;
 constexpr std::int32_t kOptionsY = 420;
+// The first slot of the save and load lists.
+constexpr std::int32_t kSlotX = 105;
+constexpr std::int32_t kSlotY = 510;
+
+// A new game from the main menu, then the menu again and a save in the first slot, from `time`
+// on, its last release 3500 ms after it.
+Sequence& NewGameSavedInTheFirstSlot(Sequence& sequence, std::uint32_t time) {
+  return sequence.Click(kEntryX, kNewGameY, time)
+      .Key(kKeyEscape, time + 1000)
+      .Click(kEntryX, kSaveGameY, time + 2000)
+      .Click(kSlotX, kSlotY, time + 3000);
+}
 
 // The demo's book, taken out of the inventory and dropped on the scene, prints the database with
 // its pictures and a screenshot, then goes back to the end of the row. Without a CUPS server both
@@ -575,20 +587,14 @@ TEST_F(GameProgramTest, TheOptionsPageStoresTheVolumeAndSubtitlesInTheConfigFile
 // New game, save in slot 0, a second new game, then load slot 0: the state the demo logs after
 // saving comes back with the load, and the save lies in the player's folder of the run.
 TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
-  constexpr std::int32_t kSelectX = 105;
-  constexpr std::int32_t kSelectY = 510;
-  gametest::WriteDemoData(m_Dir, "Seq/save.seq",
-                          Sequence()
-                              .Click(kEntryX, kNewGameY, kMenuUp)
-                              .Key(kKeyEscape, kMenuUp + 1000)
-                              .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
-                              .Click(kSelectX, kSelectY, kMenuUp + 3000)
-                              .Key(kKeyEscape, kMenuUp + 4000)
-                              .Click(kEntryX, kNewGameY, kMenuUp + 5000)
-                              .Key(kKeyEscape, kMenuUp + 6000)
-                              .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
-                              .Click(kSelectX, kSelectY, kMenuUp + 8000)
-                              .Bytes());
+  Sequence sequence;
+  NewGameSavedInTheFirstSlot(sequence, kMenuUp)
+      .Key(kKeyEscape, kMenuUp + 4000)
+      .Click(kEntryX, kNewGameY, kMenuUp + 5000)
+      .Key(kKeyEscape, kMenuUp + 6000)
+      .Click(kEntryX, kLoadGameY, kMenuUp + 7000)
+      .Click(kSlotX, kSlotY, kMenuUp + 8000);
+  gametest::WriteDemoData(m_Dir, "Seq/save.seq", sequence.Bytes());
   GameRun run;
   ASSERT_NO_FATAL_FAILURE(run = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
   ExpectInOrder(run.log, {"Demo state new: games 1", "Demo state saved: games 1",
@@ -601,15 +607,9 @@ TEST_F(GameProgramTest, AGameSavedInASlotLoadsBackItsState) {
 // A game saved in the hall and loaded from the first menu of a fresh run goes back to the hall,
 // not to a black screen under the cursor.
 TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
-  constexpr std::int32_t kSelectX = 105;
-  constexpr std::int32_t kSelectY = 510;
+  Sequence saves;
   gametest::WriteDemoData(m_Dir, "Seq/save.seq",
-                          Sequence()
-                              .Click(kEntryX, kNewGameY, kMenuUp)
-                              .Key(kKeyEscape, kMenuUp + 1000)
-                              .Click(kEntryX, kSaveGameY, kMenuUp + 2000)
-                              .Click(kSelectX, kSelectY, kMenuUp + 3000)
-                              .Bytes());
+                          NewGameSavedInTheFirstSlot(saves, kMenuUp).Bytes());
   GameRun saving;
   ASSERT_NO_FATAL_FAILURE(saving = Play("--replay 'Seq\\save.seq' --frames 5" + kStepped));
   ASSERT_NE(saving.log.find("Demo state saved: games 1"), std::string::npos) << saving.log;
@@ -617,7 +617,7 @@ TEST_F(GameProgramTest, AGameLoadedFromTheFirstMenuOfAFreshRunEntersItsPlace) {
   gametest::WriteDemoData(m_Dir, "Seq/load.seq",
                           Sequence()
                               .Click(kEntryX, kLoadGameY, kMenuUp)
-                              .Click(kSelectX, kSelectY, kMenuUp + 1000)
+                              .Click(kSlotX, kSlotY, kMenuUp + 1000)
                               .Move(kEntryX, 300, kMenuUp + 6000)
                               .Bytes());
   GameRun loading;
@@ -900,18 +900,16 @@ TEST_F(GameProgramTest, ALineAfterSubtitlesAreSwitchedOffShowsNoSubtitleBox) {
 // load equals the one logged after the save, the key is back in box 0 and the save lies in the
 // player's folder of the run.
 TEST_F(GameProgramTest, ALoadedGameGivesBackTheKeyUsedUpAfterItsSave) {
-  constexpr std::int32_t kSelectX = 105;
-  constexpr std::int32_t kSelectY = 510;
   Sequence sequence;
   NewGameGreeted(sequence, kMenuUp);
   sequence.Key(kKeyEscape, kMenuUp + 3000)
       .Click(kEntryX, kSaveGameY, kMenuUp + 4000)
-      .Click(kSelectX, kSelectY, kMenuUp + 5000);
+      .Click(kSlotX, kSlotY, kMenuUp + 5000);
   // The line is skipped as it starts: the menu key waits for the end of a line.
   KeyDropped(sequence, kMenuUp + 6000, true);
   sequence.Key(kKeyEscape, kMenuUp + 9000)
       .Click(kEntryX, kLoadGameY, kMenuUp + 10000)
-      .Click(kSelectX, kSelectY, kMenuUp + 11000)
+      .Click(kSlotX, kSlotY, kMenuUp + 11000)
       .Click(400, 150, kMenuUp + 12000, 2);
   gametest::WriteDemoData(m_Dir, "Seq/key_save.seq", sequence.Bytes());
   GameRun run;
