@@ -24,10 +24,12 @@ function(qzr_library name)
   endif()
 endfunction()
 
-# qzr_test(NAME DEPS dep...)
-# One GoogleTest program per test folder (tests/<folder>/*.cpp), run by CTest as one test.
+# qzr_test(NAME DEPS dep... [SHARDS n])
+# One GoogleTest program per test folder (tests/<folder>/*.cpp), run by CTest as one test, or as
+# n tests that each run every n-th case (GoogleTest's shards), so that a long program's cases
+# run side by side under `ctest -j`.
 function(qzr_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/${name}/*.cpp)
   if(NOT sources)
@@ -36,8 +38,25 @@ function(qzr_test name)
   add_executable(test_${name} ${sources})
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1;UBSAN_OPTIONS=print_stacktrace=1")
+  # The optimised tree runs the tests over libraries optimised as the game ships them; the test
+  # code itself needs no more than -O1, which compiles in about half the time.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(test_${name} PRIVATE -O1)
+  endif()
+  set(environment "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1"
+                  "UBSAN_OPTIONS=print_stacktrace=1")
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND test_${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${name}_${shard} COMMAND test_${name} --gtest_brief=1)
+    set_tests_properties(${name}_${shard} PROPERTIES ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+      COST ${ARG_SHARDS}0)  # the longest programs start first
+  endforeach()
 endfunction()
 
 # qzr_bench(FOLDER DEPS dep...)

@@ -8,12 +8,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/offscreen_fixture.h"
 #include "core/save_manager.h"
 #include "engine/core.h"
+#include "engine/engine_core_services.h"
 #include "framework/directdraw_window.h"
 #include "framework/directx_layer.h"
 #include "framework/input.h"
@@ -62,11 +64,23 @@ class DemoCore : public CCore {
   }
   void PresentFrame(bool completed) override {
     if (completed) ++m_Frames;
+    if (completed && m_SteppedMs != nullptr) *m_SteppedMs += 40;
     CCore::PresentFrame(completed);
   }
   bool m_Held = false;
   bool m_HeldBefore = false;
   int m_Frames = 0;
+  std::uint32_t* m_SteppedMs = nullptr;  // the stepped clock each presented frame advances
+};
+
+// The engine's time as a run with a frame step keeps it: each presented frame lasts 40 ms, so what
+// a frame moves is the same however loaded the machine is.
+class SteppedTime : public CEngineCoreServices {
+ public:
+  SteppedTime() { SetEngineCoreServices(this); }
+  ~SteppedTime() override { SetEngineCoreServices(nullptr); }
+  double Now() override { return m_Ms / 1000.0; }
+  std::uint32_t m_Ms = 1000;
 };
 
 class DemoTest : public testing::Test {
@@ -80,6 +94,7 @@ class DemoTest : public testing::Test {
   }
   void TearDown() override {
     CCore::SetInstance(nullptr);
+    m_Time.reset();
     CMsgBox::GetLook() = {};
     offscreen::ResetFramework();
   }
@@ -125,6 +140,7 @@ class DemoTest : public testing::Test {
     return pixels;
   }
   testsupport::TempDir m_Dir;
+  std::unique_ptr<SteppedTime> m_Time;  // a test that steps the engine's time
 };
 
 // Where the panorama camera, turned about its place at the origin, shows a point of the world:
@@ -277,7 +293,9 @@ TEST_F(DemoTest, TheMainPageShowsTheListSliderAndLinkTextItsScriptMakes) {
 // the garden; the scene scripts log their handlers in order.
 TEST_F(DemoTest, TheStartScriptEntersTheHallAndTheDoorLeadsToTheGarden) {
   DemoCore* core = nullptr;
+  m_Time = std::make_unique<SteppedTime>();
   ASSERT_NO_FATAL_FAILURE(core = CreateDemo());
+  core->m_SteppedMs = &m_Time->m_Ms;
   // The greeting box goes first, as the player closes it.
   ASSERT_NO_FATAL_FAILURE(CloseGreeting(*core));
 

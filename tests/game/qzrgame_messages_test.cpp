@@ -242,8 +242,9 @@ TEST_F(ProgramMessagesTest, TheNamedReplaysRunOnTheShippedDemoWithoutItsIntro) {
   ::setenv("CUPS_SERVER", (m_Dir.path() / "no-cups.sock").c_str(), 1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replay);
-    const ProgramRun run =
-        Run(std::string("--no-intro --replay 'Seq\\") + c.replay + ".rec' --frames 3");
+    // Stepped frames: a replay ends the same however loaded the machine is.
+    const ProgramRun run = Run(std::string("--no-intro --replay 'Seq\\") + c.replay +
+                               ".rec' --step 40 --frames 3");
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_NE(run.log.find(c.line), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Erreur"), std::string::npos) << run.log;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <lua.hpp>
 #include <sstream>
 #include <string>
@@ -58,6 +59,9 @@ std::vector<OracleCase> LoadArea(const std::string& area) {
   }
   return cases;
 }
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name; }
 
 class Lua40Oracle : public testing::TestWithParam<OracleCase> {};
 
