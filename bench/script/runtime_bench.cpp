@@ -38,6 +38,24 @@ constexpr char kParameterConditions[] =
 // translation makes a closure of each copy, the checking one kept for later.
 constexpr char kOrderingClosures[] =
     "local i = 0\nwhile i < 100000 do local f = function(a, b) return a < b end i = i + 1 end";
+// Orders of fields and of a call's result, which may run a script as they are read.
+constexpr char kFieldComparisons[] =
+    "local t, k = {x = 0, lim = 100000, n = 1}, 0\nwhile t.x < t.lim do\n"
+    "  if t.n > 0 then k = k + 1 end\n  if t.n <= 0 then k = k - 1 end\n  t.x = t.x + 1\nend";
+constexpr char kCallComparisons[] =
+    "function GetX() return 5 end\nlocal i, k = 0, 0\nwhile i < 100000 do\n"
+    "  if GetX() < 10 then k = k + 1 end\n  i = i + 1\nend";
+// Functions with a "%" upvalue, and a page's handlers made each time its script runs, each a
+// function that orders its parameters.
+constexpr char kUpvalueClosures[] =
+    "local i, n = 0, 5\nwhile i < 100000 do local f = function(a) return a + %n end i = i + 1 end";
+constexpr char kUpvalueClosures51[] =
+    "local i, n = 0, 5\nwhile i < 100000 do local f = function(a) return a + n end i = i + 1 end";
+constexpr char kPageHandlers[] =
+    "local i = 0\nwhile i < 20000 do\n  PAGE = {}\n"
+    "  function PAGE.Less(a, b) return a < b end\n  function PAGE.More(a, b) return a > b end\n"
+    "  function PAGE.Within(a, lo, hi) return lo <= a and a <= hi end\n"
+    "  function PAGE.Update(time) PAGE.time = time end\n  i = i + 1\nend";
 constexpr char kConcatenations[] =
     "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
     "i = i + 1 end";
@@ -156,6 +174,24 @@ void BM_ClosuresThatOrderTheirParameters(benchmark::State& state) {
   CompareWithPlain(state, kOrderingClosures);
 }
 BENCHMARK(BM_ClosuresThatOrderTheirParameters)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfFields(benchmark::State& state) {
+  CompareWithPlain(state, kFieldComparisons);
+}
+BENCHMARK(BM_ComparisonsOfFields)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfACallsResult(benchmark::State& state) {
+  CompareWithPlain(state, kCallComparisons);
+}
+BENCHMARK(BM_ComparisonsOfACallsResult)->Unit(benchmark::kMillisecond);
+
+void BM_ClosuresWithAnUpvalue(benchmark::State& state) {
+  CompareWithPlain(state, kUpvalueClosures, kUpvalueClosures51);
+}
+BENCHMARK(BM_ClosuresWithAnUpvalue)->Unit(benchmark::kMillisecond);
+
+void BM_PageHandlersMadeAgain(benchmark::State& state) { CompareWithPlain(state, kPageHandlers); }
+BENCHMARK(BM_PageHandlersMadeAgain)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
 BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);
