@@ -1594,6 +1594,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: attempt to compare number with string\nnil\n"
                    "E: attempt to compare table with number\nnil\n"
                    "11\t1100\t1\n"},
+        // A function made of its plain copy gets, when the first method is set, a checking copy
+        // built from the body the plain one holds: with the values of its upvalues as they were
+        // when it was made, on the script's lines (the handler above is the first line).
+        ScriptCase{"ABuiltCheckingCopyKeepsItsUpvaluesAndLines",
+                   "x = 5\n"
+                   "function greater(a) return a > %x end\n"
+                   "x = 7\n"
+                   "function less(a, b)\n"
+                   "  return a < b\n"
+                   "end\n"
+                   "before = less\n"
+                   "T = newtag() t = settag({}, T)\n"
+                   "settagmethod(T, 'lt', function(a, b) return 1 end)\n"
+                   "print(greater(6), greater(4), greater(t), before == less)\n"
+                   "print(getinfo(less).linedefined, getinfo(less).what)\n"
+                   "setlinehook(function(line) if line < 7 then print('line', line) end end)\n"
+                   "less(1, 2)\n"
+                   "setlinehook()",
+                   "1\tnil\t1\t1\n5\tLua\nline\t6\n"},
         // A loop written twice keeps the script's lines, and so does what follows it (the
         // handler above is the first line).
         ScriptCase{"AroundALoopThatReadsTheFlagOnce",
