@@ -331,8 +331,7 @@ class Emitter {
       if (ctx == Ctx::kValue) Word("and 1 or nil)");
       return;
     }
-    const bool flagged = IsFlaggedOrder(e);
-    if (flagged && m_Orders != OrderForm::kFlagged) {
+    if (IsFlaggedOrder(e) && m_Orders != OrderForm::kFlagged) {
       At(e->line);
       if (m_Orders != OrderForm::kPlain) {
         OrderCall(e, true);
@@ -345,7 +344,7 @@ class Emitter {
       }
       return;
     }
-    if (flagged && ctx == Ctx::kBranch) {
+    if (IsFlaggedOrder(e) && ctx == Ctx::kBranch) {
       // The flag is read once where the order fails, the case an "if" runs most.
       At(e->line);
       Word("((");
@@ -359,7 +358,7 @@ class Emitter {
       Word("))");
       return;
     }
-    if (flagged) {
+    if (IsFlaggedOrder(e)) {
       // The flag is read once where the order holds, the case a loop's condition runs most.
       At(e->line);
       Word("((not");
@@ -974,7 +973,7 @@ class Emitter {
       FunctionTwice(f);
       return;
     }
-    const bool copies = !f->upvalues.empty();
+    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
     At(f->line);
     if (copies) {
       // The copies are the arguments of a function that makes the closure.
@@ -1000,6 +999,12 @@ class Emitter {
   // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
   void MakerTail(const Function* f) {
     Word("end)(");
+    UpvalueValues(f);
+    Word(")");
+  }
+
+  // The values that a closure's upvalues copy, in order.
+  void UpvalueValues(const Function* f) {
     for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
       if (i > 0) m_Out += ',';
       const Upvalue& upvalue = f->upvalues[i];
@@ -1009,7 +1014,6 @@ class Emitter {
         GlobalName(0, upvalue.name);
       }
     }
-    Word(")");
   }
 
   // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
@@ -1057,7 +1061,7 @@ class Emitter {
   // (script/lua_tags.h), so that making one costs one closure. The second and third copies stand
   // on lines of their own, after the first's, which the loader maps back.
   void FunctionTwice(const Function* f) {
-    const bool copies = !f->upvalues.empty();
+    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
     At(f->line);
     if (copies) {
       MakerHead(f);
@@ -1303,6 +1307,7 @@ class Emitter {
   // that a method set while they are read reaches it. 5.1's own "<" runs while no tag has an
   // "lt" method. A local statement is left as it is: its names come after its values.
   bool HoistedStatement(const Stat* s) {
+    if (CopiesRead(s)) return true;
     if (m_Orders != OrderForm::kFlagged || m_LoopFlag) return false;
     switch (s->kind) {
       case StatKind::kWhile: {
@@ -1341,9 +1346,7 @@ class Emitter {
         HoistedOperands(lead);
         const Expr* const outer = m_Hoisted;
         m_Hoisted = lead;
-        m_HoistedStatement = s;
-        Statement40(s);
-        m_HoistedStatement = nullptr;
+        AsItIs(s);
         m_Hoisted = outer;
         Word("end");
         return true;
@@ -1351,6 +1354,58 @@ class Emitter {
       default:
         return false;
     }
+  }
+
+  // `s` as the switch writes it, once what HoistedStatement reads first is read.
+  void AsItIs(const Stat* s) {
+    m_HoistedStatement = s;
+    Statement40(s);
+    m_HoistedStatement = nullptr;
+  }
+
+  // A closure with "%" upvalues made by "function name()", "name = function" or "local name =
+  // function", where nothing is read before its copies: they are read first into hidden locals
+  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a maker's
+  // call otherwise). A local statement declares its name first, unless a copy reads that name.
+  bool CopiesRead(const Stat* s) {
+    const bool single = s->values.size() == 1 && s->values[0]->kind == ExprKind::kFunction;
+    const Function* f = nullptr;
+    if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kGlobal) {
+      f = s->function;
+    } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
+               (s->targets[0]->kind == ExprKind::kLocal ||
+                s->targets[0]->kind == ExprKind::kGlobal)) {
+      f = s->values[0]->function;
+    } else if (s->kind == StatKind::kLocal && single && s->names.size() == 1) {
+      f = s->values[0]->function;
+      for (const Upvalue& upvalue : f->upvalues) {
+        if (upvalue.name == Name(s->names[0].text)) return false;
+      }
+    }
+    if (f == nullptr || f->upvalues.empty() || s == m_HoistedStatement) return false;
+    if (s->kind == StatKind::kLocal) {
+      Put(s->line, "local");
+      LocalName(s->names[0].line, Name(s->names[0].text));
+    }
+    Put(s->line, "do local");
+    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      HiddenNumber('u', i);
+    }
+    Word("=");
+    UpvalueValues(f);
+    const Function* const outer = m_CopiesRead;
+    m_CopiesRead = f;
+    if (s->kind == StatKind::kLocal) {
+      LocalName(s->names[0].line, Name(s->names[0].text));
+      Put(s->line2, "=");
+      FunctionBody(f);
+    } else {
+      AsItIs(s);
+    }
+    m_CopiesRead = outer;
+    Word("end");
+    return true;
   }
 
   // An "if": a clause whose condition starts with an order asking the runtime (LeadingOrder)
@@ -1586,7 +1641,8 @@ class Emitter {
   int m_BinaryDepth = 0;
   bool m_LoopFlag = false;  // orders read the loop's copy of the flag
   const Expr* m_Hoisted = nullptr;            // the order whose operands hidden locals hold
-  const Stat* m_HoistedStatement = nullptr;  // written once its order's operands are read
+  const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
+  const Function* m_CopiesRead = nullptr;     // whose copies hidden locals hold
   // How orders that may ask an "lt" method are written: as the flag chooses, or inside one of
   // the two copies of a loop that it chooses between; kBuilt: the copy the runtime builds of a
   // function's plain one (FunctionTwice).

@@ -1626,6 +1626,28 @@ INSTANTIATE_TEST_SUITE_P(
                    "7\t9\n"}),
     CaseName);
 
+// A closure's "%" upvalues are copies taken as it is made, whether a maker's call or hidden
+// locals read before the statement take them: later assignments do not reach them, each closure
+// made in a loop has its own, and a local function's copy of its own name reads the outer one.
+INSTANTIATE_TEST_SUITE_P(
+    UpvaluesAreCopies, Lua40Scripts,
+    testing::Values(ScriptCase{"InEachFormThatMakesAClosure",
+                               "x = 5\nlocal n = 2\n"
+                               "function g(a) return a + %x + %n end\n"
+                               "local f = function(a) return a * %n end\n"
+                               "h = function(a) return %x - a end\n"
+                               "local x = 1\nlocal x = function() return %x end\n"
+                               "n = 10 x2 = 100\n"
+                               "local t = {function() return %n end}\n"
+                               "print(g(1), f(3), h(1), x(), t[1]())\n"
+                               "local i, fs = 0, {}\n"
+                               "while i < 3 do local k = function() return %i end fs[i] = k "
+                               "i = i + 1 end\n"
+                               "print(fs[0](), fs[1](), fs[2]())\n"
+                               "function m(a) return a > %n end\nprint(m(3), m(11))",
+                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"}),
+    CaseName);
+
 // An order whose operand is a field or a call reads its operands first and then the flag: an "lt"
 // method set while they are read (by an access method or the call) reaches that order, in an
 // "if", an "elseif", a loop's condition, a return and an assignment, a numeral kept on either
@@ -2383,6 +2405,29 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
       }
     }
     EXPECT_TRUE(asks) << text;
+  }
+}
+
+// A closure with "%" upvalues made by a statement that reads nothing before them takes its
+// copies from hidden locals read first, where any other is made by a maker's call.
+TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesThem) {
+  static const struct {
+    const char* source;
+    bool call;
+  } kClosures[] = {
+      {"function f(a) return a + %x end", false},
+      {"f = function(a) return a + %x end", false},
+      {"local f = function(a) return a + %x end", false},
+      {"function f(a, b) return a < %x end", false},
+      {"local x = function() return %x end", true},
+      {"t.f = function(a) return a + %x end", true},
+      {"function t.f(a) return a + %x end", true},
+      {"print(function(a) return a + %x end)", true},
+  };
+  for (const auto& closure : kClosures) {
+    const std::string text =
+        lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
+    EXPECT_EQ(text.find("(function( _L40u0 )") != std::string::npos, closure.call) << text;
   }
 }
 
