@@ -8,6 +8,7 @@
 #include "script/lua40/emitter.h"
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
+#include "script/lua_tail_calls.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
@@ -1015,29 +1016,69 @@ void TagEveryTableOnce(lua_State* L) {
 // --- The functions written twice -------------------------------------------------------------
 
 // A function that runs no script but its orders' "lt" methods is written twice (the emitter's
-// FunctionTwice): its plain closure keeps its checking copy as its upvalue kCheckingCopy. Pushes
-// the checking copy of the value at `index` when it is such a plain closure.
-bool PushCheckingCopy(lua_State* L, int index) {
+// FunctionTwice): its plain closure has the upvalue kCheckingCopy and not the order flag, which
+// every function that makes one reads, and holds the body of its checking copy, never made,
+// whose upvalues are among its own. Whether the value at `index` is such a plain closure.
+bool IsPlainCopy(lua_State* L, int index) {
   if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index)) return false;
+  bool marked = false;
   for (int n = 1;; ++n) {
     const char* name = lua_getupvalue(L, index, n);
-    if (name == nullptr) return false;
-    std::string_view prefix;
-    if (lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix) &&
-        lua_type(L, -1) == LUA_TFUNCTION && !lua_iscfunction(L, -1)) {
-      return true;
-    }
+    if (name == nullptr) return marked;
     lua_pop(L, 1);
+    std::string_view prefix;
+    if (lua40::SplitHiddenName(name, lua40::kOrderFlag, &prefix)) return false;
+    marked = marked || lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix);
   }
+}
+
+// The checking copies built, each under its plain closure (weakly), so that a closure held in
+// many places gets one copy.
+constexpr char kCheckingCopies[] = "qzr.checkingcopies";
+
+// Pushes the checking copy of the value at `index` when it is such a plain closure: the body it
+// holds made a closure with the values of its upvalues of the same names.
+bool PushCheckingCopy(lua_State* L, int index) {
+  if (!IsPlainCopy(L, index)) return false;
+  if (index < 0) index = lua_gettop(L) + 1 + index;
+  luaL_checkstack(L, 4, "checking copy");
+  PushRegistrySet(L, kCheckingCopies);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  if (!lua_isnil(L, -1)) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 1);
+  lua_pushvalue(L, index);
+  if (!PushLastNestedFunction(L)) luaL_error(L, "not enough memory");
+  lua_remove(L, -2);
+  const int copy = lua_gettop(L);
+  for (int n = 1;; ++n) {
+    const char* name = lua_getupvalue(L, copy, n);
+    if (name == nullptr) break;
+    lua_pop(L, 1);
+    for (int m = 1;; ++m) {
+      const char* held = lua_getupvalue(L, index, m);
+      if (held == nullptr) break;
+      if (std::strcmp(held, name) == 0) {
+        lua_setupvalue(L, copy, n);
+        break;
+      }
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushvalue(L, index);
+  lua_pushvalue(L, copy);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+  return true;
 }
 
 // Whether a walk met a plain closure.
 void NotePlainCopy(lua_State* L, int function, void* data) {
   bool& met = *static_cast<bool*>(data);
-  if (!met && PushCheckingCopy(L, function)) {
-    lua_pop(L, 1);
-    met = true;
-  }
+  if (!met && IsPlainCopy(L, function)) met = true;
 }
 
 // The table at `t`: each plain closure among its values and keys becomes its checking copy.
@@ -1098,11 +1139,22 @@ void UseCheckingCopyInSlot(lua_State* L, lua_State* thread, lua_Debug* frame, in
   lua_pop(L, 1);
 }
 
+// Whether the table at `t` is the checking copies' own, whose keys stay the plain closures.
+bool IsCheckingCopies(lua_State* L, int t) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
+  const bool is = lua_rawequal(L, -1, t) != 0;
+  lua_pop(L, 1);
+  return is;
+}
+
 // Every plain closure that a script can still reach or run, in any table, upvalue, running frame
 // (from the caller of the C function that walks) or coroutine, becomes its checking copy, which
 // behaves alike until a tag has an "lt" method. Not the walking C function's own arguments.
 void UseCheckingCopies(lua_State* L) {
   const int top = lua_gettop(L);
+  // Made before the walk, which sets no new key in a table it walks.
+  PushRegistrySet(L, kCheckingCopies);
+  lua_pop(L, 1);
   bool met = false;
   Walk walk{};
   walk.onFunction = NotePlainCopy;
@@ -1115,7 +1167,7 @@ void UseCheckingCopies(lua_State* L) {
       const int value = lua_gettop(L);
       switch (lua_type(L, value)) {
         case LUA_TTABLE:
-          UseCheckingCopiesIn(L, value);
+          if (!IsCheckingCopies(L, value)) UseCheckingCopiesIn(L, value);
           break;
         case LUA_TFUNCTION:
           UseCheckingCopiesAsUpvalues(L, value);

@@ -5,6 +5,8 @@
 #include <lua.hpp>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/system/byte_order.h"
 #include "script/lua40/translate.h"
@@ -39,6 +41,16 @@ class DumpWalk {
       : m_At(bytes), m_End(bytes + size), m_Write(write), m_TailCalls(tailCalls), m_Lines(lines) {}
 
   bool Run() { return Header() && Function(0) && m_At == m_End; }
+
+  // After Run: the main function's source, and the last function defined in it, whole and after
+  // its own source (empty when no function is defined in it).
+  struct Span {
+    const unsigned char* begin = nullptr;
+    const unsigned char* end = nullptr;
+  };
+  Span m_Source;
+  Span m_LastNested;
+  const unsigned char* m_LastNestedBody = nullptr;
 
  private:
   // 5.1's own layout on this machine: little-endian, 4-byte ints and instructions, a size_t
@@ -92,8 +104,12 @@ class DumpWalk {
   bool Function(int depth) {
     if (depth > kMostNesting) return false;
     std::size_t count = 0;
+    const unsigned char* begin = m_At;
     // Source, the lines defined, upvalues, parameters, vararg, stack size.
-    if (!String() || !Lines(2) || !Skip(4, 1)) return false;
+    if (!String()) return false;
+    if (depth == 0) m_Source = {begin, m_At};
+    if (depth == 1) m_LastNestedBody = m_At;
+    if (!Lines(2) || !Skip(4, 1)) return false;
     if (!Count(&count) || !Code(count)) return false;
     if (!Count(&count)) return false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -112,6 +128,7 @@ class DumpWalk {
     for (std::size_t i = 0; i < count; ++i) {
       if (!String()) return false;
     }
+    if (depth == 1) m_LastNested = {begin, m_At};
     return true;
   }
 
@@ -212,6 +229,56 @@ bool RewriteDump(char* bytes, std::size_t size, bool tailCalls,
   return DumpWalk(data, size, true, tailCalls, lines).Run();
 }
 
+namespace {
+
+bool LastNestedFunction(std::string dump, std::string* out) {
+  const std::vector<lua40::LineShift> none;
+  DumpWalk walk(reinterpret_cast<unsigned char*>(dump.data()), dump.size(), false, false, none);
+  if (!walk.Run() || walk.m_LastNested.begin == nullptr) return false;
+  constexpr std::size_t kHeader = 12;
+  const auto text = [](const unsigned char* at) { return reinterpret_cast<const char*>(at); };
+  // 5.1 writes a nested function's source as no text (a length of zeros) where it is its
+  // parent's; a main function without one would be named "=?".
+  bool parents = true;
+  for (const unsigned char* at = walk.m_LastNested.begin; at != walk.m_LastNestedBody; ++at) {
+    parents = parents && *at == 0;
+  }
+  const DumpWalk::Span source = parents ? walk.m_Source : DumpWalk::Span{walk.m_LastNested.begin,
+                                                                          walk.m_LastNestedBody};
+  out->assign(dump, 0, kHeader);
+  out->append(text(source.begin), static_cast<std::size_t>(source.end - source.begin));
+  out->append(text(walk.m_LastNestedBody),
+              static_cast<std::size_t>(walk.m_LastNested.end - walk.m_LastNestedBody));
+  return true;
+}
+
+// Pushes the function of a dump's bytes; false, with nothing pushed, when they do not load.
+bool Load(lua_State* L, const std::string& bytes) {
+  Bytes reader{&bytes, false};
+  if (lua_load(L, Read, &reader, "=?") != 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PushLastNestedFunction(lua_State* L) {
+  if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) return false;
+  std::string dump;
+  std::string nested;
+  try {
+    if (!DumpFunction(L, &dump) || !LastNestedFunction(std::move(dump), &nested)) return false;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  if (!Load(L, nested)) return false;
+  lua_getfenv(L, -2);
+  lua_setfenv(L, -2);
+  return true;
+}
+
 bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
                           const std::vector<lua40::LineShift>& lines) {
   if (!lua_isfunction(L, -1) || lua_iscfunction(L, -1)) return false;
@@ -223,11 +290,7 @@ bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
   if (!DumpFunction(L, &dump) || !RewriteDump(dump.data(), dump.size(), tailCalls, lines)) {
     return false;
   }
-  Bytes reader{&dump, false};
-  if (lua_load(L, Read, &reader, "=?") != 0) {
-    lua_pop(L, 1);
-    return false;
-  }
+  if (!Load(L, dump)) return false;
   lua_replace(L, -2);
   return true;
 }

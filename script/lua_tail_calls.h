@@ -30,3 +30,9 @@ bool DumpFunction(lua_State* L, std::string* out);
 // the dump does not read as expected or there is no memory for the copy.
 bool RewriteCompiledChunk(lua_State* L, bool tailCalls,
                           const std::vector<lua40::LineShift>& lines = {});
+
+// Pushes a closure of the last function defined in the Lua function on top of the stack (a body
+// that it holds but never makes), with its parent's source and environment and upvalues of its
+// own, all nil. False, with nothing pushed, when the function defines none, its dump does not
+// read as expected or there is no memory for the copy.
+bool PushLastNestedFunction(lua_State* L);

@@ -1,11 +1,13 @@
 // What the 4.0 runtime adds to common operations of translated scripts, against the same loop
 // written for plain 5.1 in the same run: a table constructor (every table a script builds gets
 // the table tag's metatable), "return f()" (a call that keeps its caller's frame, as 4.0 has no
-// tail calls, where 5.1 makes a tail call), comparisons, conditions, the making of a function
-// that orders its parameters (two copies, one kept for later), concatenations, reads and writes
-// of table fields, a table loop, a mixed program and the string library's calls. And the
-// script allocator alone against the C library's on the constructors and the mixed program. Times
-// are the thread's processor time, so that other work on the machine weighs little.
+// tail calls, where 5.1 makes a tail call), comparisons (of fields and of a call's result too),
+// conditions, the making of a function that orders its parameters (one closure, its checking
+// copy built only once a tag has an "lt" method), of one with a "%" upvalue (a copy of its own)
+// and of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
+// mixed program and the string library's calls. And the script allocator alone against the C
+// library's on the constructors and the mixed program. Times are the thread's processor time, so
+// that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,9 +37,27 @@ constexpr char kParameterConditions[] =
     "    if a < lo then n = n + 1 end\n    if a > hi then n = n - 1 end\n    i = i + 1\n"
     "  end\n  return n\nend\ncount(5, 1, 10)";
 // A function made in a loop that orders its parameters: until a tag has an "lt" method the
-// translation makes a closure of each copy, the checking one kept for later.
+// translation makes a closure of its plain copy alone.
 constexpr char kOrderingClosures[] =
     "local i = 0\nwhile i < 100000 do local f = function(a, b) return a < b end i = i + 1 end";
+// Orders of fields and of a call's result, which may run a script as they are read.
+constexpr char kFieldComparisons[] =
+    "local t, k = {x = 0, lim = 100000, n = 1}, 0\nwhile t.x < t.lim do\n"
+    "  if t.n > 0 then k = k + 1 end\n  if t.n <= 0 then k = k - 1 end\n  t.x = t.x + 1\nend";
+constexpr char kCallComparisons[] =
+    "function GetX() return 5 end\nlocal i, k = 0, 0\nwhile i < 100000 do\n"
+    "  if GetX() < 10 then k = k + 1 end\n  i = i + 1\nend";
+// Functions with a "%" upvalue, and a page's handlers made each time its script runs, each a
+// function that orders its parameters.
+constexpr char kUpvalueClosures[] =
+    "local i, n = 0, 5\nwhile i < 100000 do local f = function(a) return a + %n end i = i + 1 end";
+constexpr char kUpvalueClosures51[] =
+    "local i, n = 0, 5\nwhile i < 100000 do local f = function(a) return a + n end i = i + 1 end";
+constexpr char kPageHandlers[] =
+    "local i = 0\nwhile i < 20000 do\n  PAGE = {}\n"
+    "  function PAGE.Less(a, b) return a < b end\n  function PAGE.More(a, b) return a > b end\n"
+    "  function PAGE.Within(a, lo, hi) return lo <= a and a <= hi end\n"
+    "  function PAGE.Update(time) PAGE.time = time end\n  i = i + 1\nend";
 constexpr char kConcatenations[] =
     "local i, name = 0, 'lamp'\nwhile i < 100000 do local s = 'item ' .. i .. ': ' .. name "
     "i = i + 1 end";
@@ -156,6 +176,24 @@ void BM_ClosuresThatOrderTheirParameters(benchmark::State& state) {
   CompareWithPlain(state, kOrderingClosures);
 }
 BENCHMARK(BM_ClosuresThatOrderTheirParameters)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfFields(benchmark::State& state) {
+  CompareWithPlain(state, kFieldComparisons);
+}
+BENCHMARK(BM_ComparisonsOfFields)->Unit(benchmark::kMillisecond);
+
+void BM_ComparisonsOfACallsResult(benchmark::State& state) {
+  CompareWithPlain(state, kCallComparisons);
+}
+BENCHMARK(BM_ComparisonsOfACallsResult)->Unit(benchmark::kMillisecond);
+
+void BM_ClosuresWithAnUpvalue(benchmark::State& state) {
+  CompareWithPlain(state, kUpvalueClosures, kUpvalueClosures51);
+}
+BENCHMARK(BM_ClosuresWithAnUpvalue)->Unit(benchmark::kMillisecond);
+
+void BM_PageHandlersMadeAgain(benchmark::State& state) { CompareWithPlain(state, kPageHandlers); }
+BENCHMARK(BM_PageHandlersMadeAgain)->Unit(benchmark::kMillisecond);
 
 void BM_Concatenations(benchmark::State& state) { CompareWithPlain(state, kConcatenations); }
 BENCHMARK(BM_Concatenations)->Unit(benchmark::kMillisecond);

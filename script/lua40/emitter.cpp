@@ -63,6 +63,12 @@ class Emitter {
       if (uses.concat) RuntimeLocal("s", "concat");
       if (uses.order) {
         for (const char* order : kOrders) RuntimeLocal(order, order);
+        // The runtime table again, under the name that marks a function's plain copy (see
+        // FunctionTwice).
+        Word("local");
+        Hidden(kCheckingCopy);
+        Word("=");
+        Hidden("R;");
         // The chunk's flag of whether a tag has an "lt" method (see Binary).
         FlagAndWatcher(kOrderFlag, kOrderWatcher, "watch");
       }
@@ -317,9 +323,17 @@ class Emitter {
       Word(")");
       return;
     }
+    if (e == m_Hoisted) {
+      // Its operands' locals give the order's answer to 5.1's "<" (HoistedOperands).
+      At(e->line);
+      if (ctx == Ctx::kValue) Word("(");
+      PlainOrder(e);
+      if (ctx == Ctx::kValue) Word("and 1 or nil)");
+      return;
+    }
     if (IsFlaggedOrder(e) && m_Orders != OrderForm::kFlagged) {
       At(e->line);
-      if (m_Orders == OrderForm::kMethods) {
+      if (m_Orders != OrderForm::kPlain) {
         OrderCall(e, true);
       } else if (ctx == Ctx::kValue) {
         Word("(");
@@ -454,19 +468,38 @@ class Emitter {
     const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
     const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
     Word(negate ? "not (" : "(");
-    Emit(swap ? e->b : e->a, Ctx::kValue);
+    OrderOperand(e, swap ? e->b : e->a);
     Put(e->line2, "<");
-    Emit(swap ? e->a : e->b, Ctx::kValue);
+    OrderOperand(e, swap ? e->a : e->b);
     Word(")");
   }
 
-  // The runtime's lt, le, gt or ge of the comparison's operands.
+  // An operand of an order, or the hidden local that holds it (HoistedOperands).
+  void OrderOperand(const Expr* e, const Expr* operand) {
+    if (e != m_Hoisted || KeptInPlace(operand)) {
+      Emit(operand, Ctx::kValue);
+      return;
+    }
+    At(operand->line);
+    HiddenNumber('h', operand == e->a ? 0 : 1);
+  }
+
+  // The runtime's lt, le, gt or ge of the comparison's operands. The copy that the runtime
+  // builds (FunctionTwice) reaches it through the runtime table that its plain copy holds.
   void OrderCall(const Expr* e, bool watcher = false) {
-    Hidden(kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)]);
+    const char* order = kOrders[static_cast<int>(e->op) - static_cast<int>(BinaryOp::kLt)];
+    if (m_Orders == OrderForm::kBuilt) {
+      Hidden(kCheckingCopy);
+      m_Out += '.';
+      m_Out += order;
+      watcher = false;
+    } else {
+      Hidden(order);
+    }
     m_Out += '(';
-    Emit(e->a, Ctx::kValue);
+    OrderOperand(e, e->a);
     m_Out += ',';
-    Emit(e->b, Ctx::kValue);
+    OrderOperand(e, e->b);
     if (watcher) {
       m_Out += ',';
       Hidden(kOrderWatcher);
@@ -940,7 +973,7 @@ class Emitter {
       FunctionTwice(f);
       return;
     }
-    const bool copies = !f->upvalues.empty();
+    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
     At(f->line);
     if (copies) {
       // The copies are the arguments of a function that makes the closure.
@@ -966,6 +999,12 @@ class Emitter {
   // "end)(x, y, ...)": the wrapping function's end and its call with the values copied.
   void MakerTail(const Function* f) {
     Word("end)(");
+    UpvalueValues(f);
+    Word(")");
+  }
+
+  // The values that a closure's upvalues copy, in order.
+  void UpvalueValues(const Function* f) {
     for (std::size_t i = 0; i < f->upvalues.size(); ++i) {
       if (i > 0) m_Out += ',';
       const Upvalue& upvalue = f->upvalues[i];
@@ -975,7 +1014,6 @@ class Emitter {
         GlobalName(0, upvalue.name);
       }
     }
-    Word(")");
   }
 
   // "function(params) body", without its "end"; `ownBlock`: the body in a block of its own.
@@ -1016,35 +1054,38 @@ class Emitter {
   // "lt" method (the chunk's flag says, when it is made), and of the checking copy after. Nothing
   // can set the flag while a plain copy runs: a script runs there only through a hook, and
   // setting a line or call hook sets the flag, as hooking the debugger link does (or through an
-  // error's handler, after which the copy runs no more). Every plain
-  // closure keeps its checking copy as an upvalue, which the plain code names after its last
-  // return, where it never runs; when the flag is set, the runtime puts the checking copy in
-  // place of the plain one wherever a script can still reach it (script/lua_tags.h). The plain
-  // copy stands on lines of its own, after the other's, which the loader maps back.
+  // error's handler, after which the copy runs no more). The plain copy holds a third copy after
+  // its last return, where it never runs, which reaches the runtime through the one upvalue that
+  // marks the plain copy: when the flag is set, the runtime builds a closure of that third copy
+  // for each plain closure a script can still reach and puts it in the plain one's place
+  // (script/lua_tags.h), so that making one costs one closure. The second and third copies stand
+  // on lines of their own, after the first's, which the loader maps back.
   void FunctionTwice(const Function* f) {
+    const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
     At(f->line);
-    MakerHead(f);
-    Word("local");
-    Hidden(kCheckingCopy);
-    Word("=");
+    if (copies) {
+      MakerHead(f);
+      Word("return");
+    }
+    Word("(");
+    Hidden(kOrderFlag);
+    Word("and");
     m_Orders = OrderForm::kMethods;
     Definition(f, false);
-    Put(f->endLine, "end if");
-    Hidden(kOrderFlag);
-    Word("then return");
-    Hidden(kCheckingCopy);
-    Word("end return");
+    Put(f->endLine, "end or");
     SecondCopyAt(f->line);
     m_Orders = OrderForm::kPlain;
-    // The body in a block of its own, so that a return may end it and the name follow.
+    // The body in a block of its own, so that a return may end it and the third copy follow.
     Definition(f, true);
-    Put(f->endLine, "do return end local");
+    Put(f->endLine, "do return end");
     Hidden(kCheckingCopy);
     Word("=");
-    Hidden(kCheckingCopy);
-    Word("end");
+    SecondCopyAt(f->line);
+    m_Orders = OrderForm::kBuilt;
+    Definition(f, false);
+    Put(f->endLine, "end end )");
     m_Orders = OrderForm::kFlagged;
-    MakerTail(f);
+    if (copies) MakerTail(f);
   }
 
   static bool IsCallResult(const Expr* e) {
@@ -1087,6 +1128,7 @@ class Emitter {
   }
 
   void Statement40(const Stat* s) {
+    if (s != m_HoistedStatement && HoistedStatement(s)) return;
     switch (s->kind) {
       case StatKind::kLocal:
         Put(s->line, "local");
@@ -1127,18 +1169,7 @@ class Emitter {
         Emit(s->expr, Ctx::kTruth);
         return;
       case StatKind::kIf:
-        for (std::size_t i = 0; i < s->clauses.size(); ++i) {
-          const IfClause& clause = s->clauses[i];
-          Put(clause.line, i == 0 ? "if" : "elseif");
-          Emit(clause.condition, Ctx::kBranch);
-          Put(clause.thenLine, "then");
-          Block(clause.block);
-        }
-        if (s->line2 != 0) {
-          Put(s->line2, "else");
-          Block(s->body);
-        }
-        Put(s->endLine, "end");
+        If(s);
         return;
       case StatKind::kNumFor:
         NumericFor(s);
@@ -1173,6 +1204,240 @@ class Emitter {
     }
   }
 
+  // The order that a condition or a value evaluates first, when its operands may run a script (a
+  // field, a call) and it asks the runtime for every order: hidden locals can hold its operands,
+  // so that it takes the flagged form of names (HoistedStatement).
+  static const Expr* LeadingOrder(const Expr* e) {
+    for (;;) {
+      switch (e->kind) {
+        case ExprKind::kParen:
+        case ExprKind::kNot:
+          e = e->a;
+          continue;
+        case ExprKind::kBinary:
+          if (e->op == BinaryOp::kAnd || e->op == BinaryOp::kOr) {
+            e = e->a;
+            continue;
+          }
+          if (IsOrder(e->op) && OrderMayAskMethod(e->a, e->b) && !IsFlaggedOrder(e) &&
+              !e->negativeZero) {
+            return e;
+          }
+          return nullptr;
+        default:
+          return nullptr;
+      }
+    }
+  }
+
+  // A numeral stays in its order, where 5.1 reads it as a constant: one more and one less are
+  // numbers of their own that the other operand's local can take (HoistedOperands).
+  bool KeptInPlace(const Expr* e) const {
+    if (e->kind != ExprKind::kNumber) return false;
+    const double value = NumberOf(e, m_Chunk.source);
+    return std::isfinite(value) && value - 1 != value && value + 1 != value;
+  }
+
+  // "local h0, h1 = a, b": the operands of an order read once, in their order, one value each
+  // (a numeral kept in place). Then, once a tag has an "lt" method (the flag is read after
+  // them), the runtime's answer replaces them by numbers that 5.1's "<" of the order's plain
+  // form answers alike, so that the order is that plain form alone.
+  void HoistedOperands(const Expr* e) {
+    const Expr* const sides[] = {e->a, e->b};
+    Word("local");
+    for (int i = 0, n = 0; i < 2; ++i) {
+      if (KeptInPlace(sides[i])) continue;
+      if (n++ > 0) m_Out += ',';
+      HiddenNumber('h', i);
+    }
+    Word("=");
+    for (int i = 0, n = 0; i < 2; ++i) {
+      if (KeptInPlace(sides[i])) continue;
+      if (n++ > 0) m_Out += ',';
+      Emit(sides[i], Ctx::kValue);
+    }
+    const bool swap = e->op == BinaryOp::kGt || e->op == BinaryOp::kLe;
+    const bool negate = e->op == BinaryOp::kLe || e->op == BinaryOp::kGe;
+    Word("if");
+    Hidden(Flag());
+    Word("then");
+    const Expr* const outer = m_Hoisted;
+    m_Hoisted = e;
+    for (int i = 0; i < 2; ++i) {
+      if (!KeptInPlace(sides[i])) continue;
+      // The other operand's local, first or second in "<", against the numeral k: the answer
+      // is the plain form's with k - 1 or k + 1, and its opposite with k.
+      const bool first = (i == 1) != swap;
+      const double k = NumberOf(sides[i], m_Chunk.source);
+      char holds[40];
+      char fails[40];
+      FormatTextInto(holds, sizeof holds, "(%.17g)", first ? k - 1 : k + 1);
+      FormatTextInto(fails, sizeof fails, "(%.17g)", k);
+      HiddenNumber('h', 1 - i);
+      Word("=");
+      OrderCall(e, true);
+      Word("and");
+      Word(negate ? fails : holds);
+      Word("or");
+      Word(negate ? holds : fails);
+      Word("end");
+      m_Hoisted = outer;
+      return;
+    }
+    HiddenNumber('h', swap ? 1 : 0);
+    m_Out += ',';
+    HiddenNumber('h', swap ? 0 : 1);
+    Word("=");
+    OrderCall(e, true);
+    m_Hoisted = outer;
+    Word(negate ? "and 1 or 0, 1 end" : "and 0 or 1, 1 end");
+  }
+
+  // `e`, whose leading order `lead` reads the hidden locals.
+  void EmitHoisted(const Expr* lead, const Expr* e, Ctx ctx) {
+    const Expr* const outer = m_Hoisted;
+    m_Hoisted = lead;
+    Emit(e, ctx);
+    m_Hoisted = outer;
+  }
+
+  // A loop's or an "if"'s condition, a return's first value or an assignment's to names, that
+  // starts with an order asking the runtime (LeadingOrder): its operands are read into hidden
+  // locals first, which is where 4.0 reads them, and the order reads the flag after them, so
+  // that a method set while they are read reaches it. 5.1's own "<" runs while no tag has an
+  // "lt" method. A local statement is left as it is: its names come after its values.
+  bool HoistedStatement(const Stat* s) {
+    if (CopiesRead(s)) return true;
+    if (m_Orders != OrderForm::kFlagged || m_LoopFlag) return false;
+    switch (s->kind) {
+      case StatKind::kWhile: {
+        const Expr* lead = LeadingOrder(s->expr);
+        if (lead == nullptr) return false;
+        Put(s->line, "while true do");
+        HoistedOperands(lead);
+        Word("if not (");
+        EmitHoisted(lead, s->expr, Ctx::kTruth);
+        Word(") then break end");
+        Put(s->line2, "do");
+        Block(s->body);
+        Put(s->endLine, "end end");
+        return true;
+      }
+      case StatKind::kRepeat: {
+        const Expr* lead = LeadingOrder(s->expr);
+        if (lead == nullptr) return false;
+        Put(s->line, "repeat do");
+        Block(s->body);
+        Put(s->line2, "end");
+        HoistedOperands(lead);
+        Word("until");
+        EmitHoisted(lead, s->expr, Ctx::kTruth);
+        return true;
+      }
+      case StatKind::kAssign:
+        for (const Expr* target : s->targets) {
+          if (target->kind != ExprKind::kLocal && target->kind != ExprKind::kGlobal) return false;
+        }
+        [[fallthrough]];
+      case StatKind::kReturn: {
+        const Expr* lead = s->values.empty() ? nullptr : LeadingOrder(s->values[0]);
+        if (lead == nullptr) return false;
+        Put(s->line, "do");
+        HoistedOperands(lead);
+        const Expr* const outer = m_Hoisted;
+        m_Hoisted = lead;
+        AsItIs(s);
+        m_Hoisted = outer;
+        Word("end");
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // `s` as the switch writes it, once what HoistedStatement reads first is read.
+  void AsItIs(const Stat* s) {
+    m_HoistedStatement = s;
+    Statement40(s);
+    m_HoistedStatement = nullptr;
+  }
+
+  // A closure with "%" upvalues made by "function name()", "name = function" or "local name =
+  // function", where nothing is read before its copies: they are read first into hidden locals
+  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a maker's
+  // call otherwise). A local statement declares its name first, unless a copy reads that name.
+  bool CopiesRead(const Stat* s) {
+    const bool single = s->values.size() == 1 && s->values[0]->kind == ExprKind::kFunction;
+    const Function* f = nullptr;
+    if (s->kind == StatKind::kFunction && s->expr->kind == ExprKind::kGlobal) {
+      f = s->function;
+    } else if (s->kind == StatKind::kAssign && single && s->targets.size() == 1 &&
+               (s->targets[0]->kind == ExprKind::kLocal ||
+                s->targets[0]->kind == ExprKind::kGlobal)) {
+      f = s->values[0]->function;
+    } else if (s->kind == StatKind::kLocal && single && s->names.size() == 1) {
+      f = s->values[0]->function;
+      for (const Upvalue& upvalue : f->upvalues) {
+        if (upvalue.name == Name(s->names[0].text)) return false;
+      }
+    }
+    if (f == nullptr || f->upvalues.empty() || s == m_HoistedStatement) return false;
+    if (s->kind == StatKind::kLocal) {
+      Put(s->line, "local");
+      LocalName(s->names[0].line, Name(s->names[0].text));
+    }
+    Put(s->line, "do local");
+    for (std::uint32_t i = 0; i < f->upvalues.size(); ++i) {
+      if (i > 0) m_Out += ',';
+      HiddenNumber('u', i);
+    }
+    Word("=");
+    UpvalueValues(f);
+    const Function* const outer = m_CopiesRead;
+    m_CopiesRead = f;
+    if (s->kind == StatKind::kLocal) {
+      LocalName(s->names[0].line, Name(s->names[0].text));
+      Put(s->line2, "=");
+      FunctionBody(f);
+    } else {
+      AsItIs(s);
+    }
+    m_CopiesRead = outer;
+    Word("end");
+    return true;
+  }
+
+  // An "if": a clause whose condition starts with an order asking the runtime (LeadingOrder)
+  // reads its operands first (HoistedStatement), the first in a block of its own and an
+  // "elseif" as "else" and an "if" of its own.
+  void If(const Stat* s) {
+    int ends = 0;
+    for (std::size_t i = 0; i < s->clauses.size(); ++i) {
+      const IfClause& clause = s->clauses[i];
+      const Expr* lead = m_Orders == OrderForm::kFlagged && !m_LoopFlag
+                             ? LeadingOrder(clause.condition)
+                             : nullptr;
+      if (lead == nullptr) {
+        Put(clause.line, i == 0 ? "if" : "elseif");
+      } else {
+        Put(clause.line, i == 0 ? "do" : "else");
+        HoistedOperands(lead);
+        Word("if");
+        ++ends;
+      }
+      EmitHoisted(lead, clause.condition, Ctx::kBranch);
+      Put(clause.thenLine, "then");
+      Block(clause.block);
+    }
+    if (s->line2 != 0) {
+      Put(s->line2, "else");
+      Block(s->body);
+    }
+    Put(s->endLine, "end");
+    for (; ends > 0; --ends) Word("end");
+  }
+
   // A loop that runs no script but its orders' own "lt" methods, written twice: the copy that
   // asks the runtime at every order, and the plain one, which the flag chooses once when the
   // loop starts. Nothing can set the flag while the loop runs: the first "lt" method is set by a
@@ -1204,7 +1469,7 @@ class Emitter {
   // flagged order asks the flag first, then tests the comparison as a condition.
   void ReturnComparison(const Stat* s) {
     const Expr* e = s->values[0];
-    if (IsFlaggedOrder(e) && m_Orders == OrderForm::kMethods) {
+    if (IsFlaggedOrder(e) && m_Orders != OrderForm::kPlain && m_Orders != OrderForm::kFlagged) {
       Put(s->line, "return");
       OrderCall(e, true);
       return;
@@ -1375,9 +1640,13 @@ class Emitter {
   int m_ExitDepth = 0;
   int m_BinaryDepth = 0;
   bool m_LoopFlag = false;  // orders read the loop's copy of the flag
+  const Expr* m_Hoisted = nullptr;            // the order whose operands hidden locals hold
+  const Stat* m_HoistedStatement = nullptr;  // written once its operands or copies are read
+  const Function* m_CopiesRead = nullptr;     // whose copies hidden locals hold
   // How orders that may ask an "lt" method are written: as the flag chooses, or inside one of
-  // the two copies of a loop that it chooses between.
-  enum class OrderForm { kFlagged, kMethods, kPlain };
+  // the two copies of a loop that it chooses between; kBuilt: the copy the runtime builds of a
+  // function's plain one (FunctionTwice).
+  enum class OrderForm { kFlagged, kMethods, kPlain, kBuilt };
   OrderForm m_Orders = OrderForm::kFlagged;
   // How constructors are written: as the table flag chooses, or inside one of the two copies
   // that it chooses between.

@@ -1594,6 +1594,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: attempt to compare number with string\nnil\n"
                    "E: attempt to compare table with number\nnil\n"
                    "11\t1100\t1\n"},
+        // A function made of its plain copy gets, when the first method is set, a checking copy
+        // built from the body the plain one holds: with the values of its upvalues as they were
+        // when it was made, on the script's lines (the handler above is the first line).
+        ScriptCase{"ABuiltCheckingCopyKeepsItsUpvaluesAndLines",
+                   "x = 5\n"
+                   "function greater(a) return a > %x end\n"
+                   "x = 7\n"
+                   "function less(a, b)\n"
+                   "  return a < b\n"
+                   "end\n"
+                   "before = less\n"
+                   "T = newtag() t = settag({}, T)\n"
+                   "settagmethod(T, 'lt', function(a, b) return 1 end)\n"
+                   "print(greater(6), greater(4), greater(t), before == less)\n"
+                   "print(getinfo(less).linedefined, getinfo(less).what)\n"
+                   "setlinehook(function(line) if line < 7 then print('line', line) end end)\n"
+                   "less(1, 2)\n"
+                   "setlinehook()",
+                   "1\tnil\t1\t1\n5\tLua\nline\t6\n"},
         // A loop written twice keeps the script's lines, and so does what follows it (the
         // handler above is the first line).
         ScriptCase{"AroundALoopThatReadsTheFlagOnce",
@@ -1605,6 +1624,70 @@ INSTANTIATE_TEST_SUITE_P(
                    "function f()\nend\n"
                    "print(getinfo(f).linedefined, getinfo(1).currentline)",
                    "7\t9\n"}),
+    CaseName);
+
+// A closure's "%" upvalues are copies taken as it is made, whether a maker's call or hidden
+// locals read before the statement take them: later assignments do not reach them, each closure
+// made in a loop has its own, and a local function's copy of its own name reads the outer one.
+INSTANTIATE_TEST_SUITE_P(
+    UpvaluesAreCopies, Lua40Scripts,
+    testing::Values(ScriptCase{"InEachFormThatMakesAClosure",
+                               "x = 5\nlocal n = 2\n"
+                               "function g(a) return a + %x + %n end\n"
+                               "local f = function(a) return a * %n end\n"
+                               "h = function(a) return %x - a end\n"
+                               "local x = 1\nlocal x = function() return %x end\n"
+                               "n = 10 x2 = 100\n"
+                               "local t = {function() return %n end}\n"
+                               "print(g(1), f(3), h(1), x(), t[1]())\n"
+                               "local i, fs = 0, {}\n"
+                               "while i < 3 do local k = function() return %i end fs[i] = k "
+                               "i = i + 1 end\n"
+                               "print(fs[0](), fs[1](), fs[2]())\n"
+                               "function m(a) return a > %n end\nprint(m(3), m(11))",
+                               "8\t6\t4\t1\t10\n0\t1\t2\nnil\t1\n"}),
+    CaseName);
+
+// An order whose operand is a field or a call reads its operands first and then the flag: an "lt"
+// method set while they are read (by an access method or the call) reaches that order, in an
+// "if", an "elseif", a loop's condition, a return and an assignment, a numeral kept on either
+// side; and the orders after it.
+INSTANTIATE_TEST_SUITE_P(
+    OrderMethodSetWhileItsOperandsAreRead, Lua40Scripts,
+    testing::Values(
+        ScriptCase{"InAnIfByAnAccessMethod",
+                   "T = newtag() t = settag({}, T)\nG = newtag() g = settag({}, G)\n"
+                   "settagmethod(G, 'index', function(u, k)\n"
+                   "  settagmethod(%T, 'lt', function(x, y) return 1 end) return %t end)\n"
+                   "if g.missing < 1 then print('if') else print('else') end",
+                   "if\n"},
+        ScriptCase{"InAnElseifByACall",
+                   "T = newtag() t = settag({}, T)\n"
+                   "function get() settagmethod(%T, 'lt', function(x, y) return x == %t end) "
+                   "return %t end\n"
+                   "if 2 < 1 then print('no') elseif get() > 0 then print('elseif') "
+                   "else print('else') end",
+                   "else\n"},
+        ScriptCase{"InAWhilesCondition",
+                   "T = newtag() t = settag({}, T)\nn = 0\n"
+                   "function get() n = n + 1 if n == 2 then\n"
+                   "  settagmethod(%T, 'lt', function(x, y) return nil end) return %t end return n end\n"
+                   "while get() <= 1 do print('round', n) end\nprint('after', n)",
+                   "round\t1\nround\t2\nafter\t3\n"},
+        ScriptCase{"InAReturnAndAnAssignment",
+                   "T = newtag() t = settag({}, T)\nG = newtag() g = settag({}, G)\n"
+                   "settagmethod(G, 'gettable', function(u, k)\n"
+                   "  settagmethod(%T, 'lt', function(x, y) return nil end) return %t end)\n"
+                   "function f(o) return o.n >= 5, 'x' end\nprint(f(g))\n"
+                   "v = g.n > 0\nw = 3 <= g.m\nprint(v, w)",
+                   "1\tx\nnil\t1\n"},
+        ScriptCase{"InARepeatsCondition",
+                   "T = newtag() t = settag({}, T)\nr = 0\n"
+                   "function get() r = r + 1 if r == 3 then\n"
+                   "  settagmethod(%T, 'lt', function(x, y) return 1 end) return %t end return r end\n"
+                   "repeat print('r', r) until 5 < get()\n"
+                   "print(call(function() return {} < 1 end, {}, 'x'))",
+                   "r\t0\nr\t1\nr\t2\nE: attempt to compare table with number\nnil\n"}),
     CaseName);
 
 // Tag 0's operator methods and nil's "unm", which every tag falls back to, reach every table: those
@@ -2287,6 +2370,67 @@ TEST(Lua40Translation, ComparisonsOfNumbersStayOperators) {
   EXPECT_NE(anything.find("_L40gt( 2"), std::string::npos) << anything;
 }
 
+// An order whose operand may run a script (a field, a call), where a statement evaluates it
+// first, reads its operands into hidden locals and asks the runtime only once the flag is up: 5.1's
+// own "<" runs while no tag has an "lt" method. Elsewhere it asks the runtime at each order.
+TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
+  static const struct {
+    const char* source;
+    bool guarded;
+  } kOrders[] = {
+      {"if t.x < t.lim then x = 1 end", true},
+      {"function f(self) while self.n > 0 do self.n = self.n - 1 end end", true},
+      {"if GetX() < 10 then x = 1 elseif t.y >= 'a' then x = 2 end", true},
+      {"repeat x = 1 until 5 <= t.n", true},
+      {"function f(o) return o.n >= 5 end", true},
+      {"v, w = not (t.n > 0) and 1, 2", true},
+      {"local v = t.n < 1", false},
+      {"if a and t.n < 1 then x = 1 end", false},
+      {"print(t.n < 1)", false},
+      {"t.v = t.n < 1", false},
+  };
+  for (const auto& order : kOrders) {
+    const lua40::Translation translation =
+        lua40::Translate(order.source, lua40::ReturnCalls::kTailCalls);
+    ASSERT_TRUE(translation.ok) << order.source;
+    const std::string& text = translation.text;
+    bool asks = false;
+    for (const char* helper : {"_L40lt(", "_L40le(", "_L40gt(", "_L40ge("}) {
+      for (std::size_t at = text.find(helper); at != std::string::npos;
+           at = text.find(helper, at + 1)) {
+        asks = true;
+        const std::size_t guard = text.rfind("if _L40o then _L40h", at);
+        const bool guarded = guard != std::string::npos && text.find(" end", guard) > at;
+        EXPECT_EQ(guarded, order.guarded) << text;
+      }
+    }
+    EXPECT_TRUE(asks) << text;
+  }
+}
+
+// A closure with "%" upvalues made by a statement that reads nothing before them takes its
+// copies from hidden locals read first, where any other is made by a maker's call.
+TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesThem) {
+  static const struct {
+    const char* source;
+    bool call;
+  } kClosures[] = {
+      {"function f(a) return a + %x end", false},
+      {"f = function(a) return a + %x end", false},
+      {"local f = function(a) return a + %x end", false},
+      {"function f(a, b) return a < %x end", false},
+      {"local x = function() return %x end", true},
+      {"t.f = function(a) return a + %x end", true},
+      {"function t.f(a) return a + %x end", true},
+      {"print(function(a) return a + %x end)", true},
+  };
+  for (const auto& closure : kClosures) {
+    const std::string text =
+        lua40::Translate(closure.source, lua40::ReturnCalls::kTailCalls).text;
+    EXPECT_EQ(text.find("(function( _L40u0 )") != std::string::npos, closure.call) << text;
+  }
+}
+
 // Chains that the parser reads in loops are long without nesting; they translate and compile.
 TEST(Lua40Translation, LongChainsAreNoNesting) {
   std::string sum = "x = 1";
@@ -2549,7 +2693,8 @@ TEST_F(Lua40State, LoopsReadTheOrderFlagOnceOnlyWhereNoScriptRuns) {
 
 // A function that runs no script but its orders' "lt" methods is written twice where the loader
 // maps lines back: a checking copy and a plain one that reads no flag, its closure made of
-// either as the flag stands. Any other keeps one body that reads the flag at each order.
+// either as the flag stands, the plain one holding a third copy for the runtime to build. Any
+// other keeps one body that reads the flag at each order.
 TEST(Lua40Translation, OnlyFunctionsThatRunNoScriptAreWrittenTwice) {
   static const struct {
     const char* source;
@@ -2574,8 +2719,9 @@ TEST(Lua40Translation, OnlyFunctionsThatRunNoScriptAreWrittenTwice) {
     const lua40::Translation translation = lua40::Translate(function.source, function.returns);
     ASSERT_TRUE(translation.ok) << function.source;
     const std::string& text = translation.text;
-    const std::size_t plain = text.find("then return _L40q end return");
+    const std::size_t plain = text.find("end or\nfunction(");
     EXPECT_EQ(plain != std::string::npos, function.twice) << text;
+    EXPECT_EQ(text.find("do return end _L40q =") != std::string::npos, function.twice) << text;
     if (plain != std::string::npos) {
       EXPECT_EQ(text.find("_L40o", plain + 1), std::string::npos) << text;
       EXPECT_FALSE(translation.lines.empty()) << text;
