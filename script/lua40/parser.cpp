@@ -246,7 +246,9 @@ void SettleLocals(const std::vector<Assignment>& assignments, Arena& nodes) {
   }
 }
 
-constexpr int kMaxDepth = 200;  // deeper nesting is refused rather than overflowing the stack
+// Deeper nesting is refused rather than overflowing the stack. 4.0 has no such bound; 5.1 takes
+// 200 levels less the calls under way where the chunk is loaded, which this leaves room for.
+constexpr int kMaxDepth = 180;
 constexpr int kMaxUpvalues = 32;
 // 4.0's limits: a function's locals (its parameters and each loop's three counted), its
 // parameters (with "self"), and the slots of its stack, which hold the locals and every value an
