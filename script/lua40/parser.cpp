@@ -664,13 +664,13 @@ class Parser {
       case Tok::kString: {
         Expr* e = NewExpr(ExprKind::kString, line);
         e->text = T().string;
+        Push(1);  // 4.0 puts a text and nil on its stack before it reads on, a number after
         Advance();
-        Push(1);
         return {e, 0};
       }
       case Tok::kNil:
-        Advance();
         Push(1);
+        Advance();
         return {NewExpr(ExprKind::kNil, line), 0};
       case Tok::kFunction: {
         Advance();
