@@ -703,7 +703,7 @@ class Emitter {
     ~Depth() { --m_Depth; }
     int& m_Depth;
   };
-  static constexpr int kMaxDepth = 200;
+  static constexpr int kMaxDepth = 180;  // the parser's bound
 
   bool IsSuffix(const Expr* e) const {
     switch (e->kind) {

@@ -205,10 +205,14 @@ Token Lexer::ShortString(std::size_t begin, int line, char delimiter) {
   ++m_Pos;
   const std::size_t start = m_Strings.size();
   std::string& value = m_Strings;
+  // 4.0 names the string read so far, decoded, as the last token.
+  const auto fail = [&](const char* message) {
+    throw SyntaxError{message, delimiter + value.substr(start), m_Line};
+  };
   for (;;) {
     const int c = Current();
     if (c == delimiter) break;
-    if (c == -1 || c == '\n') Fail("unfinished string", begin);
+    if (c == -1 || c == '\n') fail("unfinished string");
     ++m_Pos;
     if (c != '\\') {
       value += static_cast<char>(c);
@@ -250,7 +254,8 @@ Token Lexer::ShortString(std::size_t begin, int line, char delimiter) {
         ++m_Line;
         break;
       case -1:
-        Fail("unfinished string", begin);
+        fail("unfinished string");
+        break;
       default:
         if (!IsDigit(e)) {
           value += static_cast<char>(e);
@@ -262,7 +267,7 @@ Token Lexer::ShortString(std::size_t begin, int line, char delimiter) {
             code = 10 * code + (Current() - '0');
             ++m_Pos;
           } while (++digits < 3 && IsDigit(Current()));
-          if (code > 255) Fail("escape sequence too large", begin);
+          if (code > 255) fail("escape sequence too large");
           value += static_cast<char>(code);
         }
     }

@@ -1,5 +1,6 @@
 #include "script/lua40/parser.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -245,8 +246,18 @@ void SettleLocals(const std::vector<Assignment>& assignments, Arena& nodes) {
   }
 }
 
-constexpr int kMaxDepth = 200;  // deeper nesting is refused rather than overflowing the stack
+// Deeper nesting is refused rather than overflowing the stack. 4.0 has no such bound; 5.1 takes
+// 200 levels less the calls under way where the chunk is loaded, which this leaves room for.
+constexpr int kMaxDepth = 180;
 constexpr int kMaxUpvalues = 32;
+// 4.0's limits: a function's locals (its parameters and each loop's three counted), its
+// parameters (with "self"), and the slots of its stack, which hold the locals and every value an
+// expression or a list holds while the next is read.
+constexpr int kMaxLocals = 200;
+constexpr int kMaxParameters = 100;
+constexpr int kMaxStack = 250;
+constexpr int kListFlush = 64;    // list items a constructor holds before it stores them
+constexpr int kRecordFlush = 32;  // the same for records, each a key and a value
 constexpr int kUnaryPriority = 7;
 
 struct Priority {
@@ -272,6 +283,10 @@ struct FuncState {
   std::vector<Upvalue> upvalues;
   std::vector<ActiveLocal> actives;
   int loops = 0;
+  int loopSlots = 0;  // the locals 4.0 keeps for the enclosing loops beyond their named ones
+  int stack = 0;      // the slots of 4.0's stack in use
+
+  int Locals() const { return static_cast<int>(actives.size()) + loopSlots; }
 
   LocalVar* FindLocal(std::string_view name) const {
     for (auto it = actives.rbegin(); it != actives.rend(); ++it) {
@@ -382,6 +397,29 @@ class Parser {
     const std::string_view name = T().text;
     Advance();
     return name;
+  }
+
+  // --- 4.0's stack --------------------------------------------------------------------------
+  int& Stack() const { return m_Fs->stack; }
+  void Push(int slots) {
+    m_Fs->stack += slots;
+    if (m_Fs->stack > kMaxStack) Error("function or expression too complex");
+  }
+  // Where 4.0 puts a value that an expression left in place on its stack: a variable is read
+  // onto it; a table and key held for an index become the field's value.
+  void Discharge(const Expr* e) {
+    while (e->kind == ExprKind::kParen) e = e->a;
+    if (e->kind == ExprKind::kGlobal || e->kind == ExprKind::kLocal) {
+      Push(1);
+    } else if (e->kind == ExprKind::kField || e->kind == ExprKind::kIndex) {
+      --m_Fs->stack;
+    }
+  }
+  // `adding` more locals, as 4.0 counts them.
+  void CheckLocals(int adding) {
+    if (m_Fs->Locals() + adding > kMaxLocals) {
+      Error("too many local variables (limit=" + std::to_string(kMaxLocals) + ")");
+    }
   }
 
   struct Depth {
@@ -559,11 +597,14 @@ class Parser {
 
   Value SubExpr(int limit) {
     Depth depth(*this);
+    const int base = Stack();
     Value value{};
     if (Is(Tok::kNot) || Is('-')) {
       Expr* e = NewExpr(Is(Tok::kNot) ? ExprKind::kNot : ExprKind::kMinus, T().line);
       Advance();
       const Value operand = SubExpr(kUnaryPriority);
+      Discharge(operand.e);
+      Stack() = base + 1;
       e->a = operand.e;
       value = {e, Annotate(e, m_Chunk.source, operand.number)};
     } else {
@@ -579,7 +620,12 @@ class Parser {
       if (IsOrder(op)) m_Chunk.uses.order = true;
       if (op == BinaryOp::kPow) m_Chunk.uses.pow = true;
       binary->a = value.e;
+      Discharge(value.e);
+      // "and" and "or" take their left operand off the stack as they test it.
+      if (op == BinaryOp::kAnd || op == BinaryOp::kOr) Stack() = base;
       const Value right = SubExpr(kPriorities[static_cast<int>(op)].right);
+      Discharge(right.e);
+      Stack() = base + 1;
       binary->b = right.e;
       value = {binary, Annotate(binary, m_Chunk.source, value.number, right.number)};
     }
@@ -587,6 +633,22 @@ class Parser {
   }
 
   Expr* ParseExpr() { return SubExpr(-1).e; }
+
+  // A condition is tested and taken off 4.0's stack.
+  Expr* Condition() {
+    const int base = Stack();
+    Expr* e = ParseExpr();
+    Discharge(e);
+    Stack() = base;
+    return e;
+  }
+
+  // 4.0 puts a function's upvalues on its stack, then the function in their place.
+  void PushClosure(const Function* f) {
+    const int base = Stack();
+    Push(std::max(static_cast<int>(f->upvalues.size()), 1));
+    Stack() = base + 1;
+  }
 
   Value SimpleExp() {
     const int line = T().line;
@@ -596,21 +658,25 @@ class Parser {
         e->text = Mark(T().text);
         const double number = Annotate(e, m_Chunk.source);
         Advance();
+        Push(1);
         return {e, number};
       }
       case Tok::kString: {
         Expr* e = NewExpr(ExprKind::kString, line);
         e->text = T().string;
+        Push(1);  // 4.0 puts a text and nil on its stack before it reads on, a number after
         Advance();
         return {e, 0};
       }
       case Tok::kNil:
+        Push(1);
         Advance();
         return {NewExpr(ExprKind::kNil, line), 0};
       case Tok::kFunction: {
         Advance();
         Expr* e = NewExpr(ExprKind::kFunction, line);
         e->function = Body(false, line);
+        PushClosure(e->function);
         return {e, 0};
       }
       case Tok::kName:
@@ -635,14 +701,18 @@ class Parser {
     Error("<expression> expected");
   }
 
+  // Leaves a call's value or an upvalue on 4.0's stack, a field's table and key, a variable
+  // nothing.
   Expr* VarOrFunc() {
     Depth depth(*this);
     const int line = T().line;
+    const int base = Stack();
     Expr* e = nullptr;
     if (Optional('%')) {
       const int nameLine = T().line;
       e = UpvalueOf(CheckName(), nameLine);
       e->line = line;
+      Push(1);
     } else {
       e = SingleVar(CheckName(), line);
     }
@@ -653,16 +723,20 @@ class Parser {
         Expr* field = NewExpr(ExprKind::kField, e->line);
         field->line2 = t.line;
         Advance();
+        Discharge(e);
         field->line3 = T().line;
         field->text = Mark(CheckName());
+        Push(1);
         field->a = e;
         e = field;
       } else if (t.kind == Tok::kChar && t.ch == '[') {
         Expr* index = NewExpr(ExprKind::kIndex, e->line);
         index->line2 = t.line;
         Advance();
+        Discharge(e);
         index->a = e;
         index->b = ParseExpr();
+        Discharge(index->b);
         index->line3 = T().line;
         Check(']');
         e = index;
@@ -678,12 +752,17 @@ class Parser {
           if (++m_Depth > kMaxDepth) Error("chunk has too many syntax levels");
         }
         method->a = e;
+        Discharge(e);
+        Push(1);  // the method beside its object
         FuncArgs(method, Mark(name));
+        Stack() = base + 1;
         e = method;
       } else if ((t.kind == Tok::kChar && (t.ch == '(' || t.ch == '{')) || t.kind == Tok::kString) {
         Expr* call = NewExpr(ExprKind::kCall, e->line);
         call->a = e;
+        Discharge(e);
         FuncArgs(call, Text{});
+        Stack() = base + 1;
         e = call;
       } else {
         m_Depth -= nested;
@@ -710,6 +789,7 @@ class Parser {
       call->argsWritten = false;
       Expr* text = NewExpr(ExprKind::kString, T().line);
       text->text = T().string;
+      Push(1);
       m_Exprs.Push(text);
       call->line3 = T().line;
       Advance();
@@ -728,10 +808,16 @@ class Parser {
     call->args = args;
   }
 
-  // Pushes the expressions on the list stack.
+  // Pushes the expressions on the list stack, and each value on 4.0's.
   void ExpList1() {
-    m_Exprs.Push(ParseExpr());
-    while (Optional(',')) m_Exprs.Push(ParseExpr());
+    Expr* e = ParseExpr();
+    m_Exprs.Push(e);
+    Discharge(e);
+    while (Optional(',')) {
+      e = ParseExpr();
+      m_Exprs.Push(e);
+      Discharge(e);
+    }
   }
   Span<Expr*> ExpList1Span() {
     const std::size_t mark = m_Exprs.Mark();
@@ -744,6 +830,8 @@ class Parser {
 
   Expr* Constructor() {
     Depth depth(*this);
+    const int base = Stack();
+    Push(1);
     Expr* table = NewExpr(ExprKind::kTable, T().line);
     m_Chunk.uses.tables = true;
     const int line = T().line;
@@ -756,6 +844,7 @@ class Parser {
     }
     table->line3 = T().line;
     CheckMatch(Tok::kChar, '}', Tok::kChar, '{', line);
+    Stack() = base + 1;
     return table;
   }
 
@@ -765,6 +854,8 @@ class Parser {
     if (Is('}')) return kEmptyBrace;
     const bool record =
         Is('[') || (Is(Tok::kName) && Ahead().kind == Tok::kChar && Ahead().ch == '=');
+    const int table = Stack();
+    int count = 0;
     for (;;) {
       TableField* field = m_Chunk.nodes.New<TableField>();
       if (record) {
@@ -772,6 +863,8 @@ class Parser {
       } else {
         field->value = ParseExpr();
       }
+      Discharge(field->value);
+      if (++count % (record ? kRecordFlush : kListFlush) == 0) Stack() = table;
       *tail = field;
       tail = &field->next;
       if (!Optional(',') || Is(';') || Is('}')) break;
@@ -784,9 +877,11 @@ class Parser {
     if (Is(Tok::kName)) {
       field->named = true;
       field->name = Mark(CheckName());
+      Push(1);
     } else if (Is('[')) {
       Advance();
       field->key = ParseExpr();
+      Discharge(field->key);
       Check(']');
     } else {
       Error("<name> or `[' expected");
@@ -819,6 +914,9 @@ class Parser {
         }
       } while (!f->vararg && Optional(','));
     }
+    if (m_Names.Mark() - mark + (needSelf ? 1 : 0) > kMaxParameters) {
+      Error("too many parameters (limit=" + std::to_string(kMaxParameters) + ")");
+    }
     f->params = m_Names.Take(mark, m_Chunk.nodes);
     if (needSelf) Declare("self", true);
     for (const Name& param : f->params) Declare(m_Chunk.Source(param.text), true);
@@ -826,6 +924,7 @@ class Parser {
       Declare("arg", true);
       m_Chunk.uses.tables = true;  // the vararg table gets the table tag too
     }
+    fs.stack = fs.Locals();
     Check(')');
     f->body = ParseChunk();
     f->endLine = T().line;
@@ -848,6 +947,7 @@ class Parser {
     const std::size_t actives = m_Fs->actives.size();
     bool last = false;
     while (!last && !BlockFollow(T().kind)) {
+      Stack() = m_Fs->Locals();
       Stat* s = Statement();
       // "return" and "break" end their block.
       last = s->kind == StatKind::kReturn || s->kind == StatKind::kBreak;
@@ -856,6 +956,7 @@ class Parser {
       Optional(';');
     }
     m_Fs->actives.resize(actives);
+    Stack() = m_Fs->Locals();
     return block;
   }
 
@@ -907,7 +1008,7 @@ class Parser {
       IfClause clause{};
       clause.line = T().line;
       Advance();
-      clause.condition = ParseExpr();
+      clause.condition = Condition();
       clause.thenLine = T().line;
       Check(Tok::kThen);
       clause.block = ParseChunk();
@@ -928,7 +1029,7 @@ class Parser {
   Stat* While(int line) {
     Stat* s = NewStat(StatKind::kWhile, line);
     Advance();
-    s->expr = ParseExpr();
+    s->expr = Condition();
     s->line2 = T().line;
     Check(Tok::kDo);
     s->body = LoopBlock();
@@ -954,7 +1055,7 @@ class Parser {
     s->body = LoopBlock();
     s->line2 = T().line;
     CheckMatch(Tok::kUntil, 0, Tok::kRepeat, 0, line);
-    s->expr = ParseExpr();
+    s->expr = Condition();
     return s;
   }
 
@@ -970,8 +1071,10 @@ class Parser {
       Expr* field = NewExpr(ExprKind::kField, nameLine);
       field->line2 = T().line;
       Advance();
+      Discharge(target);
       field->line3 = T().line;
       field->text = Mark(CheckName());
+      Push(1);
       field->a = target;
       target = field;
     }
@@ -981,6 +1084,7 @@ class Parser {
     }
     s->expr = target;
     s->function = Body(needSelf, line);
+    PushClosure(s->function);
     return s;
   }
 
@@ -992,6 +1096,7 @@ class Parser {
       Advance();
       const int nameLine = T().line;
       m_Names.Push({Mark(CheckName()), nameLine});
+      CheckLocals(static_cast<int>(m_Names.Mark() - mark));
     } while (Is(','));
     s->names = m_Names.Take(mark, m_Chunk.nodes);
     if (Is('=')) {
@@ -999,6 +1104,7 @@ class Parser {
       Advance();
       s->values = ExpList1Span();
     }
+    FillWithNil(s->names.size(), s->values.size());
     const std::size_t first = m_Fs->actives.size();
     for (const Name& name : s->names) Declare(m_Chunk.Source(name.text), false);
     GiveValues(
@@ -1032,6 +1138,11 @@ class Parser {
     return e->kind == ExprKind::kCall || e->kind == ExprKind::kMethod;
   }
 
+  // 4.0 gives the targets past the values nil, or a last call's further results, on its stack.
+  void FillWithNil(std::size_t targets, std::size_t values) {
+    if (values < targets) Push(static_cast<int>(targets - values));
+  }
+
   Stat* NameStatement(int line) {
     Expr* first = VarOrFunc();
     if (IsCall(first)) {
@@ -1052,6 +1163,7 @@ class Parser {
     Check('=');
     const Span<Expr*> values = ExpList1Span();
     s->targets = m_Exprs.Take(mark, m_Chunk.nodes);
+    FillWithNil(s->targets.size(), values.size());
     s->values = values;
     GiveValues(
         s->targets.size(),
@@ -1077,10 +1189,15 @@ class Parser {
       s = NewStat(StatKind::kNumFor, line);
       m_Names.Push({Mark(name), nameLine});
       Advance();
-      m_Exprs.Push(ParseExpr());
+      LoopValue();
       Check(',');
-      m_Exprs.Push(ParseExpr());
-      if (Optional(',')) m_Exprs.Push(ParseExpr());
+      LoopValue();
+      if (Optional(',')) {
+        LoopValue();
+      } else {
+        Push(1);  // the step
+      }
+      CheckLocals(3);  // the variable, the limit and the step
     } else if (Is(',')) {
       s = NewStat(StatKind::kListFor, line);
       m_Names.Push({Mark(name), nameLine});
@@ -1089,7 +1206,9 @@ class Parser {
       m_Names.Push({Mark(CheckName()), valueLine});
       if (!(Is(Tok::kName) && T().text == "in")) Error("`in' expected");
       Advance();
-      m_Exprs.Push(ParseExpr());
+      LoopValue();
+      CheckLocals(3);  // the table, the key and the value
+      Push(2);
     } else {
       Error("`=' or `,' expected");
     }
@@ -1107,12 +1226,21 @@ class Parser {
       if (counter == nullptr) counter = local;
     }
     if (s->kind == StatKind::kNumFor) m_Assignments.push_back({counter, nullptr, kNumberValue});
+    const int hidden = s->kind == StatKind::kNumFor ? 2 : 1;
+    m_Fs->loopSlots += hidden;
     s->body = LoopBlock();
+    m_Fs->loopSlots -= hidden;
     s->counterAssigned = counter->assigned;
     m_Fs->actives.resize(actives);
     s->endLine = T().line;
     CheckMatch(Tok::kEnd, 0, Tok::kFor, 0, line);
     return s;
+  }
+
+  void LoopValue() {
+    Expr* e = ParseExpr();
+    m_Exprs.Push(e);
+    Discharge(e);
   }
 
   Lexer m_Lexer;

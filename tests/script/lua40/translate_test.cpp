@@ -2276,33 +2276,34 @@ TEST(Lua40Translation, RefusesNestingDeeperThanItsLimit) {
   }
 }
 
-// A call of 251 arguments and a return of 300 values are beyond 4.0's registers as beyond 5.1's:
-// the translation is refused when it loads, with 4.0's message, a limit and no translator fault;
-// one value fewer than the limit loads.
-TEST(Lua40Translation, CallsAndReturnsBeyondTheRegistersAreRefusedAsALimit) {
+// A call of 251 arguments and a return of 300 values are beyond 4.0's stack of 250 slots: the
+// translator refuses them with 4.0's message; a list that leaves 5.1 room for its registers loads.
+TEST(Lua40Translation, CallsAndReturnsBeyondTheStackAreRefusedAsALimit) {
   struct Case {
     const char* head;
     int count;
     const char* tail;
-    bool loads;
+    const char* token;  // where 4.0 refuses it; null for a list 4.0 takes
   };
-  for (const Case& c : {Case{"f(", 251, ")", false}, Case{"return ", 300, "", false},
-                        Case{"f(", 200, ")", true}, Case{"return ", 200, "", true}}) {
+  for (const Case& c : {Case{"f(", 251, ")", ","}, Case{"return ", 300, "", ","},
+                        Case{"f(", 200, ")", nullptr}, Case{"return ", 200, "", nullptr}}) {
     std::string source = c.head;
     for (int i = 0; i < c.count; ++i) source += i == 0 ? "1" : ", 1";
     source += c.tail;
     const lua40::Translation translation = lua40::Translate(source);
+    if (c.token != nullptr) {
+      ASSERT_FALSE(translation.ok) << c.head << c.count;
+      EXPECT_EQ(translation.error.message, "function or expression too complex");
+      EXPECT_EQ(translation.error.token, c.token);
+      continue;
+    }
     ASSERT_TRUE(translation.ok) << source;
     lua_State* L = NewLuaState();
-    const int status = luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t");
-    EXPECT_EQ(status == 0, c.loads) << c.head << c.count;
-    if (status != 0) {
-      const std::string message = lua_tostring(L, -1);
-      EXPECT_NE(message.find("function or expression too complex"), std::string::npos) << message;
-      EXPECT_TRUE(lua40::IsLoadLimit(message)) << message;
-    }
+    EXPECT_EQ(luaL_loadbuffer(L, translation.text.data(), translation.text.size(), "=t"), 0)
+        << lua_tostring(L, -1);
     lua_close(L);
   }
+  EXPECT_TRUE(lua40::IsLoadLimit("t:1: function or expression too complex near '1'"));
   EXPECT_FALSE(lua40::IsLoadLimit("t:1: unexpected symbol near 'end'"));
 }
 
