@@ -132,16 +132,16 @@ bool LockForLine(LogState& log) {
 // `line` ends with its newline.
 void AppendLine(LogState& log, std::string_view line) {
   const std::uint64_t room = LineRoom();
-  // A file past the lines' room takes nothing until it is emptied or replaced, which its name
+  // A file past the lines' room takes nothing until it is emptied or removed, which the kept file
   // shows without the lock.
   if (log.fileFull) {
-    const std::optional<std::uint64_t> size = log.file.KeptSizeAt(log.path);
+    const std::optional<std::uint64_t> size = log.file.KeptSize();
     if (size && *size > room) return;
     log.fileFull = false;
   }
   if (!LockForLine(log)) return;
   // Measured under the lock, as another game may write the file too.
-  if (const std::optional<std::uint64_t> size = log.file.SizeAt(log.path)) {
+  if (const std::optional<std::uint64_t> size = log.file.Size()) {
     if (*size + line.size() <= room) {
       log.file.Append(line);
     } else if (*size <= room) {
@@ -231,6 +231,7 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
       if (std::FILE* file = platform::OpenRegularFile(path, "w")) std::fclose(file);
     }
     log.path = path;
+    log.file.Name(path);
     log.fileOutput = fileOutput;
   }
 
@@ -257,7 +258,7 @@ void ResetLog() {
   log.path.clear();
   log.lineLock.Close();
   log.lineLockKeptElsewhere = false;
-  log.file.Close();
+  log.file.Name({});
   log.fileFull = false;
   log.fileLock.Release();
   g_TraceSwitch = false;

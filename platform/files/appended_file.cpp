@@ -5,33 +5,40 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "platform/files/data_path.h"
 
 namespace platform {
 
-std::optional<std::uint64_t> AppendedFile::KeptSizeAt(const std::filesystem::path& path) const {
-  // lstat: a link put at the name is not the kept file, whatever it leads to.
-  struct stat named {};
-  if (m_Descriptor < 0 || ::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) ||
-      static_cast<std::uint64_t>(named.st_dev) != m_Device ||
-      static_cast<std::uint64_t>(named.st_ino) != m_Inode || named.st_size < 0) {
+namespace {
+
+// The size of the open file while a name still leads to it.
+std::optional<std::uint64_t> NamedSize(int descriptor) {
+  struct stat opened {};
+  if (descriptor < 0 || ::fstat(descriptor, &opened) != 0 || opened.st_nlink == 0 ||
+      opened.st_size < 0) {
     return std::nullopt;
   }
-  return static_cast<std::uint64_t>(named.st_size);
+  return static_cast<std::uint64_t>(opened.st_size);
 }
 
-std::optional<std::uint64_t> AppendedFile::SizeAt(const std::filesystem::path& path) {
-  if (const std::optional<std::uint64_t> size = KeptSizeAt(path)) return size;
+}  // namespace
+
+void AppendedFile::Name(std::string path) {
   Close();
-  m_Descriptor = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT);
-  struct stat opened {};
-  if (m_Descriptor < 0 || ::fstat(m_Descriptor, &opened) != 0 || opened.st_size < 0) {
-    Close();
-    return std::nullopt;
-  }
-  m_Device = static_cast<std::uint64_t>(opened.st_dev);
-  m_Inode = static_cast<std::uint64_t>(opened.st_ino);
-  return static_cast<std::uint64_t>(opened.st_size);
+  m_Path = std::move(path);
+}
+
+std::optional<std::uint64_t> AppendedFile::KeptSize() const { return NamedSize(m_Descriptor); }
+
+std::optional<std::uint64_t> AppendedFile::Size() {
+  if (const std::optional<std::uint64_t> size = NamedSize(m_Descriptor)) return size;
+  Close();
+  m_Descriptor = OpenRegular(m_Path, O_WRONLY | O_APPEND | O_CREAT);
+  const std::optional<std::uint64_t> size = NamedSize(m_Descriptor);
+  if (!size) Close();
+  return size;
 }
 
 void AppendedFile::Append(std::string_view first, std::string_view second, std::string_view third) {

@@ -1,10 +1,10 @@
 #pragma once
-// A file kept open for appending between steps taken often (a log line): a step asks one call of
-// the system to learn whether the name still leads to the file and how long it is, where opening
+// A file kept open for appending between steps taken often (a log line): a step asks the system
+// one call, on the open file, whether the file still has a name and how long it is, where opening
 // the file by name costs several.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -16,21 +16,23 @@ class AppendedFile {
   AppendedFile(const AppendedFile&) = delete;
   AppendedFile& operator=(const AppendedFile&) = delete;
 
-  // The size of the file at `path`, which is kept open from then on: the one kept already while
-  // the name leads to it, else the one the name leads to now (removed, replaced or never opened),
-  // opened as every file is (OpenRegular, made when missing). Nothing when that cannot be opened.
-  std::optional<std::uint64_t> SizeAt(const std::filesystem::path& path);
-  // The size of the kept file while `path` still leads to it; nothing otherwise.
-  std::optional<std::uint64_t> KeptSizeAt(const std::filesystem::path& path) const;
+  // Names the file; it is opened at the first Size.
+  void Name(std::string path);
+  // The size of the kept file while it still has a name; else the file the name leads to now
+  // (the kept one removed, or replaced by a rename over it), opened as every file is
+  // (OpenRegular, made when missing), which is kept from then on. Nothing when that cannot be
+  // opened. A file moved away under another name keeps being the one kept.
+  std::optional<std::uint64_t> Size();
+  // The size of the kept file while it still has a name; nothing otherwise.
+  std::optional<std::uint64_t> KeptSize() const;
   // Appends the parts to the kept file in one write, so that no other writer's bytes fall
   // between them.
   void Append(std::string_view first, std::string_view second = {}, std::string_view third = {});
   void Close();
 
  private:
+  std::string m_Path;
   int m_Descriptor = -1;
-  std::uint64_t m_Device = 0;
-  std::uint64_t m_Inode = 0;
 };
 
 }  // namespace platform

@@ -421,29 +421,33 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   EXPECT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
 }
 
-// The file is kept open between lines, and its name is still followed: a file removed or
-// replaced since the last line is opened again at the name (as one of its own only), and the one
-// moved away takes no more lines.
-TEST_F(LogTest, AFileRemovedOrReplacedIsOpenedAgainAtTheNextLine) {
+// The file is kept open between lines while it has a name: a file removed since the last line,
+// or replaced by another renamed over it, gives way to the file at the name, opened as one of its
+// own only; a file moved away under another name takes the lines on.
+TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
   const std::string moved = (m_Dir / "moved.log").string();
+  const std::string target = (m_Dir / "target").string();
+  enum class Goes { kToTheName, kToTheMovedFile, kNowhere };
   const struct {
     const char* what;
     std::function<void()> change;
-    bool written;  // whether the next line reaches the name
+    Goes goes;
   } cases[] = {
-      {"removed", [&] { std::filesystem::remove(m_Path); }, true},
-      {"moved away and made again",
+      {"removed", [&] { std::filesystem::remove(m_Path); }, Goes::kToTheName},
+      {"replaced by a file renamed over it",
+       [&] { std::filesystem::rename(m_Dir.Write("new.log", "another file\n"), m_Path); },
+       Goes::kToTheName},
+      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, Goes::kToTheMovedFile},
+      {"removed, a link put at its name",
        [&] {
-         std::filesystem::rename(m_Path, moved);
-         m_Dir.Write("report.log", "another file\n");
+         std::filesystem::remove(m_Path);
+         std::filesystem::create_symlink(m_Dir.Write("target", "kept\n"), m_Path);
        },
-       true},
-      {"replaced by a link",
-       [&] {
-         std::filesystem::rename(m_Path, moved);
-         std::filesystem::create_symlink(moved, m_Path);
-       },
-       false},
+       Goes::kNowhere},
+  };
+  const auto holds = [](const std::string& path, const char* text) {
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) &&
+           ReadFile(path).find(text) != std::string::npos;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -451,16 +455,10 @@ TEST_F(LogTest, AFileRemovedOrReplacedIsOpenedAgainAtTheNextLine) {
     WriteLog("before");
     c.change();
     WriteLog("after");
-    const std::string named = std::filesystem::is_regular_file(
-                                  std::filesystem::symlink_status(m_Path))
-                                  ? ReadFile(m_Path)
-                                  : "";
-    EXPECT_EQ(named.find("after\n") != std::string::npos, c.written) << named;
-    if (std::filesystem::exists(std::filesystem::symlink_status(moved))) {
-      EXPECT_EQ(ReadFile(moved).find("after"), std::string::npos);
-    }
-    std::filesystem::remove(m_Path);
-    std::filesystem::remove(moved);
+    EXPECT_EQ(holds(m_Path, "after\n"), c.goes == Goes::kToTheName);
+    EXPECT_EQ(holds(moved, "after\n"), c.goes == Goes::kToTheMovedFile);
+    if (c.goes == Goes::kNowhere) EXPECT_EQ(ReadFile(target), "kept\n");
+    for (const std::string& path : {m_Path, moved, target}) std::filesystem::remove(path);
   }
 }
 
