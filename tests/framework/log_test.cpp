@@ -457,7 +457,9 @@ TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
     WriteLog("after");
     EXPECT_EQ(holds(m_Path, "after\n"), c.goes == Goes::kToTheName);
     EXPECT_EQ(holds(moved, "after\n"), c.goes == Goes::kToTheMovedFile);
-    if (c.goes == Goes::kNowhere) EXPECT_EQ(ReadFile(target), "kept\n");
+    if (c.goes == Goes::kNowhere) {
+      EXPECT_EQ(ReadFile(target), "kept\n");
+    }
     for (const std::string& path : {m_Path, moved, target}) std::filesystem::remove(path);
   }
 }
