@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <optional>
 #include <streambuf>
 #include <string>
 
+#include "platform/files/appended_file.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
 #include "platform/system/debug_output.h"
@@ -37,7 +39,11 @@ struct LogState {
   platform::KeptFileLock lineLock;
   // Another game kept the line lock past the wait: until it is had again, lines only try it.
   bool lineLockKeptElsewhere = false;
-  char buffer[kMessageBufferSize];
+  // The file, opened at the first line and kept open, as a line is written often.
+  platform::AppendedFile file;
+  // The file was past the lines' room when last measured: lines only check that it still is.
+  bool fileFull = false;
+  char buffer[kMessageBufferSize + 1];
 };
 
 // The line that ends a full file, taking it to the ceiling.
@@ -123,32 +129,35 @@ bool LockForLine(LogState& log) {
   return !log.lineLockKeptElsewhere;
 }
 
-void AppendLine(LogState& log, std::string_view text, bool needsNewline) {
-  if (!LockForLine(log)) return;
-  std::FILE* file = platform::OpenRegularFile(log.path, "a");
-  if (file == nullptr) {
-    log.lineLock.Release();
-    return;
-  }
-  // Measured on the file, which another game may write too.
-  const std::uint64_t size = platform::OpenFileSize(file);
+// `line` ends with its newline.
+void AppendLine(LogState& log, std::string_view line) {
   const std::uint64_t room = LineRoom();
-  if (size <= room) {
-    if (size + text.size() + (needsNewline ? 1 : 0) <= room) {
-      std::fwrite(text.data(), 1, text.size(), file);
-      if (needsNewline) std::fputc('\n', file);
-    } else {
+  // A file past the lines' room takes nothing until it is emptied or removed, which the kept file
+  // shows without the lock.
+  if (log.fileFull) {
+    const std::optional<std::uint64_t> size = log.file.KeptSize();
+    if (size && *size > room) return;
+    log.fileFull = false;
+  }
+  if (!LockForLine(log)) return;
+  // Measured under the lock, as another game may write the file too.
+  if (const std::optional<std::uint64_t> size = log.file.Size()) {
+    if (*size + line.size() <= room) {
+      log.file.Append(line);
+    } else if (*size <= room) {
       // The line that meets the notice's room is cut there, so that the notice takes the file
       // past the room, which lines never do, however short the next ones are.
-      const std::uint64_t kept = room - size;
+      const std::uint64_t kept = room - *size;
       if (kept > 0) {
-        std::fwrite(text.data(), 1, static_cast<std::size_t>(kept - 1), file);
-        std::fputc('\n', file);
+        log.file.Append(line.substr(0, static_cast<std::size_t>(kept - 1)), "\n", FullNotice());
+      } else {
+        log.file.Append(FullNotice());
       }
-      std::fputs(FullNotice().c_str(), file);
+      log.fileFull = true;
+    } else {
+      log.fileFull = true;
     }
   }
-  std::fclose(file);
   log.lineLock.Release();
 }
 
@@ -159,18 +168,17 @@ void Write(bool trace, const char* format, va_list args) {
   LogState& log = Log();
   std::lock_guard lock(log.mutex);
 
-  const int written = FormatTextIntoV(log.buffer, sizeof log.buffer, format, args);
+  // The buffer keeps a byte past the longest text for the newline a line may need.
+  const int written = FormatTextIntoV(log.buffer, sizeof log.buffer - 1, format, args);
   if (written < 0) return;
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<std::size_t>(written), sizeof log.buffer - 1);
-  const std::string_view text(log.buffer, length);
-  const bool needsNewline = text.empty() || text.back() != '\n';
+  std::size_t length =
+      std::min<std::size_t>(static_cast<std::size_t>(written), sizeof log.buffer - 2);
+  if (length == 0 || log.buffer[length - 1] != '\n') log.buffer[length++] = '\n';
+  const std::string_view line(log.buffer, length);
 
-  if (log.debuggerOutput && (!trace || g_TraceSwitch)) {
-    platform::OutputDebugText(text);
-    if (needsNewline) platform::OutputDebugText("\n");
-  }
-  if (log.fileOutput && !log.path.empty()) AppendLine(log, text, needsNewline);
+  // The line whole in one call: a listener hears lines, not pieces.
+  if (log.debuggerOutput && (!trace || g_TraceSwitch)) platform::OutputDebugText(line);
+  if (log.fileOutput && !log.path.empty()) AppendLine(log, line);
 }
 
 }  // namespace
@@ -189,6 +197,8 @@ void WriteTrace(const char* format, ...) {
   va_end(args);
 }
 
+void WriteTraceV(const char* format, va_list args) { Write(true, format, args); }
+
 void SetTraceSwitch(bool on) { g_TraceSwitch = on; }
 
 bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
@@ -200,6 +210,8 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     log.debuggerOutput = debuggerOutput;
     log.lineLock.Close();
     log.lineLockKeptElsewhere = false;
+    log.file.Close();
+    log.fileFull = false;
     if (path == nullptr) {
       log.fileOutput = false;
       log.fileLock.Release();
@@ -219,6 +231,7 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
       if (std::FILE* file = platform::OpenRegularFile(path, "w")) std::fclose(file);
     }
     log.path = path;
+    log.file.Name(path);
     log.fileOutput = fileOutput;
   }
 
@@ -245,6 +258,8 @@ void ResetLog() {
   log.path.clear();
   log.lineLock.Close();
   log.lineLockKeptElsewhere = false;
+  log.file.Name({});
+  log.fileFull = false;
   log.fileLock.Release();
   g_TraceSwitch = false;
 }

@@ -16,6 +16,7 @@
 #include "core/bigfile/lzss_decoder.h"
 #include "framework/library_version.h"
 #include "framework/log.h"
+#include "framework/trace.h"
 #include "platform/display/message_box.h"
 #include "platform/files/count_rule.h"
 #include "platform/files/data_path.h"
@@ -186,20 +187,19 @@ int CBigFile::Init(std::int32_t version) {
   return 1;
 }
 
-void CBigFile::SetTrace(std::FILE* stream, bool on) {
+void CBigFile::SetTrace(bool on) {
   std::lock_guard lock(m_Lock);
-  m_TraceStream = stream;
   m_TraceOn = on;
 }
 
 void CBigFile::Trace(const char* format, ...) {
-  if (!m_TraceOn || m_TraceStream == nullptr) return;
+  if (!m_TraceOn) return;
   va_list args;
   va_start(args, format);
   const std::string message = FormatTextV(format, args);
   va_end(args);
-  std::fprintf(m_TraceStream, "%8d : %s\n", static_cast<int>(platform::TimeGetTime() - m_StartTime),
-               message.c_str());
+  WriteTrace("%8d : %s\n", static_cast<int>(platform::TimeGetTime() - m_StartTime),
+             message.c_str());
 }
 
 int CBigFile::OpenArchive(const char* path, std::int32_t flags) {

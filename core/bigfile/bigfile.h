@@ -132,8 +132,9 @@ class CBigFile {
   std::FILE* Stream() const { return m_Stream; }
   bool IsOpen() const { return m_Open; }
   BigFileError LastError() const { return m_LastError; }
-  // Trace lines go to `stream` while `on`; nothing in the program turns this on.
-  void SetTrace(std::FILE* stream, bool on);
+  // Trace lines go to the trace channel (WriteTrace) while on; nothing in the program turns this
+  // on.
+  void SetTrace(bool on);
 
  private:
   bool LoadTree();
@@ -169,7 +170,6 @@ class CBigFile {
   int m_DirectoryDepth = 0;
   bool m_Open = false;
   BigFileError m_LastError;
-  std::FILE* m_TraceStream = nullptr;
   bool m_TraceOn = false;
   std::uint32_t m_StartTime = 0;
   std::FILE* m_Stream = nullptr;

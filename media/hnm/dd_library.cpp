@@ -8,9 +8,8 @@
 #include "framework/library_version.h"
 #include "framework/pixel_convert.h"
 #include "framework/pixel_format.h"
+#include "framework/trace.h"
 #include "platform/display/directx_version.h"
-#include "platform/system/debug_output.h"
-#include "platform/system/format_text.h"
 #include "platform/system/monotonic_clock.h"
 
 using platform::HResult;
@@ -39,8 +38,7 @@ std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface*
                               std::uint32_t flags) {
   // The logging one: these are trace lines like the library's own, written only while it traces.
   if (library == nullptr || !library->IsTraceOn()) return 1;
-  platform::OutputDebugText(FormatText(
-      "\tCannot restore surface %x and no user function defined...", SurfaceTag(surface)));
+  WriteTrace("\tCannot restore surface %x and no user function defined...", SurfaceTag(surface));
   static constexpr struct {
     std::uint32_t flag;
     const char* text;
@@ -51,7 +49,7 @@ std::int32_t DDDefaultRestore(CDDLibrary* library, platform::IDirectDrawSurface*
       {kDDNeedsColorKeyIfAny, "\tSurface need color key to be redefined if any was defined before"},
   };
   for (const auto& need : kNeeds) {
-    if (flags & need.flag) platform::OutputDebugText(need.text);
+    if (flags & need.flag) WriteTrace("%s", need.text);
   }
   return 1;
 }
@@ -112,9 +110,8 @@ void CDDLibrary::Trace(const char* format, ...) const {
   if (!m_Trace) return;
   va_list args;
   va_start(args, format);
-  const std::string text = FormatTextV(format, args);
+  WriteTraceV(format, args);
   va_end(args);
-  platform::OutputDebugText(text);
 }
 
 std::int32_t CDDLibrary::Init(std::int32_t version, bool checkVersion) {

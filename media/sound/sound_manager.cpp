@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "framework/library_version.h"
-#include "platform/system/debug_output.h"
+#include "framework/trace.h"
 #include "platform/system/format_text.h"
 
 namespace {
@@ -117,9 +117,8 @@ void CSoundManager::Trace(const char* format, ...) const {
   if (!m_Trace) return;
   va_list args;
   va_start(args, format);
-  const std::string line = FormatTextV(format, args);
+  WriteTraceV(format, args);
   va_end(args);
-  platform::OutputDebugText(line + "\n");
 }
 
 void CSoundManager::SetLastError(std::int32_t code, std::uint32_t detail) {

@@ -252,7 +252,7 @@ class CSoundManager {
   std::recursive_mutex& NotificationLock() { return m_NotificationLock; }
   const SmListenerBlock& ListenerBlock() const { return m_Listener; }
 
-  // Trace lines to the debugger output; off unless a caller turns them on.
+  // Trace lines to the trace channel (WriteTrace); off unless a caller turns them on.
   void SetTrace(bool on) { m_Trace = on; }
 
  private:

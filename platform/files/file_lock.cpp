@@ -68,8 +68,16 @@ void DropTicket(int descriptor, off_t ticket) {
   ::fcntl(descriptor, F_OFD_SETLK, &range);
 }
 
+// A live waiter gives its place up by the bound from its coming, so a place older than that is
+// a waiter that does not move (a game stopped in a debugger while it waited): it is passed, and
+// its place is not honoured again; once it moves its wait is over and it gives the place up. A
+// stopped waiter so holds the others up for one bound from its coming in all, not at every wait.
 bool WaiterBefore(int descriptor, off_t ticket) {
-  struct flock range = TicketRange(F_WRLCK, 0, ticket);
+  const off_t honoured =
+      std::max<off_t>(1, TicketOf(LockClock::now() -
+                                  std::chrono::milliseconds(g_LockWaitBound.load())));
+  if (honoured >= ticket) return false;
+  struct flock range = TicketRange(F_WRLCK, honoured, ticket - honoured);
   return ::fcntl(descriptor, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
 }
 

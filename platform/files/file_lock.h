@@ -63,7 +63,8 @@ class FileLock {
   // start, whatever other processes do (a game stopped in a debugger, a tool that holds or touches
   // the file): false then, and the caller goes on without it. Waiters take the lock in the order
   // they came, so writers that pass it on to each other in a loop let every waiter through in its
-  // turn.
+  // turn; a waiter's place holds for the bound from its coming, so one that does not move (stopped
+  // in a debugger while it waits) holds the others up for that long in all.
   bool Wait(const std::filesystem::path& path);
   void Release();
 

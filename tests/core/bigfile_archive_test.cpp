@@ -16,6 +16,7 @@
 #include "support/allocation_counters.h"
 #include "support/debug_capture.h"
 #include "support/temp_dir.h"
+#include "support/trace_capture.h"
 #include "tools/bigfile_writer.h"
 
 namespace {
@@ -261,21 +262,17 @@ TEST_F(BigFileTest, WritingAlwaysFails) {
 }
 
 TEST_F(BigFileTest, TraceIsOffUnlessSwitchedOn) {
-  std::FILE* trace = std::tmpfile();
-  ASSERT_NE(trace, nullptr);
-  m_Archive.SetTrace(trace, false);
+  testsupport::TraceCapture trace;
+  m_Archive.SetTrace(false);
   m_Archive.Close(Open("readme.txt"));
-  EXPECT_EQ(std::ftell(trace), 0);
+  EXPECT_EQ(trace.text(), "");
 
-  m_Archive.SetTrace(trace, true);
+  m_Archive.SetTrace(true);
   const int handle = Open("readme.txt");
   Read(handle, 4);
   m_Archive.Close(handle);
-  m_Archive.SetTrace(nullptr, false);
-  std::string text(static_cast<std::size_t>(std::ftell(trace)), '\0');
-  std::rewind(trace);
-  ASSERT_EQ(std::fread(text.data(), 1, text.size(), trace), text.size());
-  std::fclose(trace);
+  m_Archive.SetTrace(false);
+  const std::string text = trace.text();
   // Each line: the milliseconds since construction in 8 columns, " : ", the message.
   EXPECT_NE(text.find(" : Opening file [readme.txt] in mode 32768 handle 1\n"), std::string::npos);
   EXPECT_NE(text.find(" : Reading 4 bytes of file 1\n"), std::string::npos);

@@ -1,15 +1,21 @@
 #include "framework/log.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/files/file_lock.h"
@@ -331,6 +337,51 @@ TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
   }));
 }
 
+// A game stopped while it waits its turn for the lines' lock (in a debugger, or by Ctrl+Z) keeps
+// its place for one bound from its coming, not for as long as it stays stopped: another game's
+// lines after it all reach the file, in order. Had each of them waited half a bound behind it, the
+// last would come long after the child's bound.
+TEST_F(LogTest, AGameStoppedWhileItWaitsForTheLockHoldsTheOthersUpForOneWaitAtMost) {
+  constexpr int kLines = 200;
+  EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::SetLockWaitBound(std::chrono::milliseconds(500));
+    OpenLog(m_Path.c_str(), true, false);
+    const std::string lockPath = m_Path + ".lock";
+    platform::FileLock holder;
+    if (!holder.Take(lockPath)) return false;
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // stopped, it would outlive a failing parent
+      holder.Release();  // the parent's hold, which this copy of its descriptor would keep
+      platform::SetLockWaitBound(std::chrono::minutes(1));
+      platform::KeptFileLock queued;
+      ::_exit(queued.Open(lockPath) && queued.Wait() ? 0 : 1);
+    }
+    // Its place in the queue is a record lock on a byte of the lock file.
+    const int look = ::open(lockPath.c_str(), O_RDONLY);
+    for (;;) {
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 1;
+      if (::fcntl(look, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(look);
+    ::kill(waiter, SIGSTOP);
+    holder.Release();
+    std::string said;
+    for (int number = 0; number < kLines; ++number) {
+      WriteLog("after the stopped game %d", number);
+      said += "after the stopped game " + std::to_string(number) + "\n";
+    }
+    ::kill(waiter, SIGKILL);
+    ::waitpid(waiter, nullptr, 0);
+    const std::string file = ReadFile(m_Path);
+    return file.size() >= said.size() && file.compare(file.size() - said.size(), said.size(), said) == 0;
+  }));
+}
+
 // Whether the file is full is read from the file, which every game from the folder writes (each a
 // run of its own, while the first game holds the file): below the ceiling the lines of every game
 // are all there; the game that wrote the notice writes again into a file emptied since, and a game
@@ -368,6 +419,49 @@ TEST_F(LogTest, TheNoticeEndsTheFileForEveryGameThatWritesIt) {
   startGame();
   WriteLog("m");
   EXPECT_EQ(TailFrom(m_Path, start), "0123456789\n" + kNotice);
+}
+
+// The file is kept open between lines while it has a name: a file removed since the last line,
+// or replaced by another renamed over it, gives way to the file at the name, opened as one of its
+// own only; a file moved away under another name takes the lines on.
+TEST_F(LogTest, AFileRemovedOrReplacedGivesWayToTheFileAtTheName) {
+  const std::string moved = (m_Dir / "moved.log").string();
+  const std::string target = (m_Dir / "target").string();
+  enum class Goes { kToTheName, kToTheMovedFile, kNowhere };
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    Goes goes;
+  } cases[] = {
+      {"removed", [&] { std::filesystem::remove(m_Path); }, Goes::kToTheName},
+      {"replaced by a file renamed over it",
+       [&] { std::filesystem::rename(m_Dir.Write("new.log", "another file\n"), m_Path); },
+       Goes::kToTheName},
+      {"moved away", [&] { std::filesystem::rename(m_Path, moved); }, Goes::kToTheMovedFile},
+      {"removed, a link put at its name",
+       [&] {
+         std::filesystem::remove(m_Path);
+         std::filesystem::create_symlink(m_Dir.Write("target", "kept\n"), m_Path);
+       },
+       Goes::kNowhere},
+  };
+  const auto holds = [](const std::string& path, const char* text) {
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path)) &&
+           ReadFile(path).find(text) != std::string::npos;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OpenLog(m_Path.c_str(), true, false);
+    WriteLog("before");
+    c.change();
+    WriteLog("after");
+    EXPECT_EQ(holds(m_Path, "after\n"), c.goes == Goes::kToTheName);
+    EXPECT_EQ(holds(moved, "after\n"), c.goes == Goes::kToTheMovedFile);
+    if (c.goes == Goes::kNowhere) {
+      EXPECT_EQ(ReadFile(target), "kept\n");
+    }
+    for (const std::string& path : {m_Path, moved, target}) std::filesystem::remove(path);
+  }
 }
 
 TEST_F(LogTest, UnwritableFileLosesOnlyThatMessage) {

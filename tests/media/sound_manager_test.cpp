@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/system/sync.h"
-#include "support/debug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class SoundManagerTest : public testing::Test {
 };
 
 TEST_F(SoundManagerTest, InitializeListsTheDevicesWithTheNullOutputLast) {
-  testsupport::DebugCapture capture;
+  testsupport::TraceCapture capture;
   Initialize();
   EXPECT_EQ(capture.text(), "");  // no trace unless switched on
   EXPECT_STREQ(m_Manager.Banner(), "Zelk Sound Library Version 1.10.0 (DX8 SDK compiled)");
@@ -60,7 +60,7 @@ TEST_F(SoundManagerTest, InitializeListsTheDevicesWithTheNullOutputLast) {
 TEST_F(SoundManagerTest, ADeviceThatCannotBeOpenedLeavesTheList) {
   m_System.AddDevice(kDefault, true);
   m_System.AddDevice(kSpeakers);
-  testsupport::DebugCapture capture;
+  testsupport::TraceCapture capture;
   m_Manager.SetTrace(true);
   ASSERT_EQ(m_Manager.Initialize(kSoundLibraryVersion, 0), 1);
   EXPECT_EQ(m_Manager.GetDevice(0)->description, "Speakers");
@@ -117,7 +117,7 @@ TEST_F(SoundManagerTest, AnotherHeaderVersionOnlyWarns) {
 
 TEST_F(SoundManagerTest, OpenTwiceFailsWithItsText) {
   Initialize();
-  testsupport::DebugCapture capture;
+  testsupport::TraceCapture capture;
   m_Manager.SetTrace(true);
   ASSERT_EQ(m_Manager.Open(kWindow, m_Manager.GetDevice(0), 0x2), 1);
   EXPECT_EQ(capture.text(), "Selected device = Primary Sound Driver\n");

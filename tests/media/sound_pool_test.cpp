@@ -4,7 +4,7 @@
 
 #include "media/sound/sound_manager.h"
 #include "sound_fixture.h"
-#include "support/debug_capture.h"
+#include "support/trace_capture.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ TEST_F(SoundPoolTest, TheLeastRecentlyStartedIdleBufferIsTakenOverButNotInItsOwn
   EXPECT_EQ(first.indices, std::vector<std::int32_t>{0});
 
   m_Clock->Advance(1);
-  testsupport::DebugCapture capture;
+  testsupport::TraceCapture capture;
   m_Manager.SetTrace(true);
   ASSERT_EQ(m_Manager.PlaySound2D(&third, 0), 1);
   EXPECT_EQ(m_Manager.LastInstance(), 0);

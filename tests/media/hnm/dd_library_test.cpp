@@ -14,7 +14,7 @@
 #include "platform/device3d/software_device.h"
 #include "platform/display/surface_system.h"
 #include "platform/display/window_system.h"
-#include "support/debug_capture.h"
+#include "support/trace_capture.h"
 #include "support/temp_dir.h"
 #include "tests/framework/fake_screen.h"
 
@@ -208,7 +208,7 @@ TEST_F(DDLibraryTest, OpenTwiceAnswersAlreadyOpen) {
   EXPECT_EQ(m_Library.GetMode().m_Width, 640u);
   EXPECT_EQ(m_Library.GetMode().m_BitsPerPixel, 16u);
   m_Library.SetTrace(true);
-  testsupport::DebugCapture traces;
+  testsupport::TraceCapture traces;
   EXPECT_EQ(Open(kDDFullScreen), 0);
   EXPECT_EQ(m_Library.GetLastError(), kDDAlreadyOpen);
   EXPECT_TRUE(traces.lines().empty()) << traces.lines()[0];  // a failure is no trace line
@@ -366,16 +366,16 @@ TEST_F(DDLibraryTest, TheDefaultRestoreFunctionWritesWhatTheSurfaceNeeds) {
   };
   for (const Case& c : cases) {
     {
-      testsupport::DebugCapture traces;
+      testsupport::TraceCapture traces;
       EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
       EXPECT_TRUE(traces.lines().empty()) << c.flags;
     }
     m_Library.SetTrace(true);
-    testsupport::DebugCapture traces;
+    testsupport::TraceCapture traces;
     EXPECT_EQ(DDDefaultRestore(&m_Library, nullptr, c.flags), 1);
     std::vector<std::string> expected = {
-        "\tCannot restore surface 0 and no user function defined..."};
-    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+        "\tCannot restore surface 0 and no user function defined...\n"};
+    for (const char* line : c.lines) expected.push_back(std::string(line) + "\n");
     EXPECT_EQ(traces.lines(), expected) << c.flags;
     m_Library.SetTrace(false);
   }
@@ -599,8 +599,9 @@ TEST_F(DDLibraryTest, ARestorePassVisitsEverySurfaceOfTheDevice) {
     m_Library.SetTrace(true);
     g_Restores.clear();
     {
-      testsupport::DebugCapture traces;
+      testsupport::TraceCapture traces;
       EXPECT_EQ(m_Library.RestoreSurfaces(), 1);
+      for (std::string& line : expected) line += '\n';
       EXPECT_EQ(traces.lines(), expected);
     }
     EXPECT_EQ(g_Restores.size(), type == kDDFullScreen ? 0u : 1u);
@@ -626,7 +627,7 @@ TEST_F(DDLibraryTest, CloseLeavesTheSettingsAsConstructed) {
 
   testsupport::TempDir dir;
   const std::string file = dir.Write("plain.bmp", SolidBmp(4, 4, 255, 0, 0)).string();
-  testsupport::DebugCapture traces;
+  testsupport::TraceCapture traces;
   g_Restores.clear();
   ASSERT_EQ(Open(kDDFullScreen), 1);
   const auto plain = m_Library.LoadBitmap(nullptr, file.c_str(), platform::DDSCAPS_SYSTEMMEMORY);
@@ -722,11 +723,11 @@ TEST_F(DDLibraryTest, AKeyedBlitStretchesLikeAnUnkeyedOne) {
 TEST_F(DDLibraryTest, TracesNameTheirSurface) {
   ASSERT_EQ(Open(kDDFullScreen), 1);
   m_Library.SetTrace(true);
-  testsupport::DebugCapture traces;
+  testsupport::TraceCapture traces;
   CDDSURFACE* made = m_Library.CreateSurface(4, 4, platform::DDSCAPS_SYSTEMMEMORY);
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(traces.lines(), std::vector<std::string>{"\tSurface " + Tag(made->m_Surface.get()) +
-                                                     " created where user asked"});
+                                                     " created where user asked\n"});
   m_Library.SetTrace(false);
 }
 

@@ -1,0 +1,63 @@
+#include "platform/files/appended_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/files/data_path.h"
+
+namespace platform {
+
+namespace {
+
+// The size of the open file while a name still leads to it.
+std::optional<std::uint64_t> NamedSize(int descriptor) {
+  struct stat opened {};
+  if (descriptor < 0 || ::fstat(descriptor, &opened) != 0 || opened.st_nlink == 0 ||
+      opened.st_size < 0) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint64_t>(opened.st_size);
+}
+
+}  // namespace
+
+void AppendedFile::Name(std::string path) {
+  Close();
+  m_Path = std::move(path);
+}
+
+std::optional<std::uint64_t> AppendedFile::KeptSize() const { return NamedSize(m_Descriptor); }
+
+std::optional<std::uint64_t> AppendedFile::Size() {
+  if (const std::optional<std::uint64_t> size = NamedSize(m_Descriptor)) return size;
+  Close();
+  m_Descriptor = OpenRegular(m_Path, O_WRONLY | O_APPEND | O_CREAT);
+  const std::optional<std::uint64_t> size = NamedSize(m_Descriptor);
+  if (!size) Close();
+  return size;
+}
+
+void AppendedFile::Append(std::string_view first, std::string_view second, std::string_view third) {
+  if (m_Descriptor < 0) return;
+  iovec parts[3];
+  int count = 0;
+  for (const std::string_view part : {first, second, third}) {
+    if (part.empty()) continue;
+    parts[count].iov_base = const_cast<char*>(part.data());
+    parts[count].iov_len = part.size();
+    ++count;
+  }
+  // A write cut short (a full disk) loses the rest, as a line the file cannot take.
+  if (count > 0) static_cast<void>(::writev(m_Descriptor, parts, count));
+}
+
+void AppendedFile::Close() {
+  if (m_Descriptor >= 0) ::close(m_Descriptor);
+  m_Descriptor = -1;
+}
+
+}  // namespace platform
