@@ -136,7 +136,9 @@ TEST_F(InstallDescriptionTest, AReadingThatStopsEarlySaysWhereAndWhy) {
     WriteInstall(c.text);
     ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
     // Lines before the stop are applied.
-    if (c.name != std::string("byte order mark")) EXPECT_EQ(ReadAll("A.TXT"), "a");
+    if (c.name != std::string("byte order mark")) {
+      EXPECT_EQ(ReadAll("A.TXT"), "a");
+    }
     if (c.said.empty()) {
       EXPECT_EQ(log.text(), "");
       continue;
