@@ -14,6 +14,7 @@
 #include "core/bigfile/bigfile.h"
 #include "core/data_stream.h"
 #include "core/engine_interface.h"
+#include "framework/log.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
 #include "platform/files/partial_file.h"
@@ -117,6 +118,31 @@ bool ScanStatement(const char* line, std::string_view keyword, std::string& name
   return true;
 }
 
+// The reading ends at the first line that is not the next statement, and the files listed after
+// it are unknown to the game: one line says where and why, so that what goes missing later is not
+// blamed on the files themselves.
+void SayWhereTheReadingStopped(const char* name, int lineNumber, const char* line, bool piece) {
+  std::string_view text(line, std::strcspn(line, "\r\n"));
+  std::string_view why = "ce n'est ni AddBigFile ni AddFile";
+  if (piece) {
+    why = "ligne de plus de 4095 caracteres";
+  } else if (text.empty()) {
+    why = "ligne vide";
+  } else if (text.starts_with("\xEF\xBB\xBF")) {
+    why = "marque d'ordre des octets en tete";
+  } else if (text.starts_with("AddBigFile(")) {
+    why = "AddBigFile apres le premier AddFile, ou illisible";
+  } else if (text.starts_with("AddFile(")) {
+    why = "AddFile illisible (nom vide, de plus de 259 caracteres ou sans guillemets)";
+  }
+  constexpr std::size_t kShown = 80;
+  const std::string shown(text.substr(0, kShown));
+  WriteLog("Attention( CFileManager \\ Init ) : lecture de %s arretee a la ligne %d (%s) : "
+           "\"%s%s\" ; les fichiers des lignes suivantes sont inconnus du jeu !",
+           name, lineNumber, std::string(why).c_str(), shown.c_str(),
+           text.size() > kShown ? "..." : "");
+}
+
 }  // namespace
 
 struct CFileManager::HandleRecord {
@@ -132,13 +158,15 @@ struct CFileManager::HandleRecord {
 
   // A handle that only reads (a loose file opened for reading alone, an archive entry) reads
   // through a buffer of its own: a small read, a move within what was read, the position and the
-  // size cost no system call, and the file is read in reads of the buffer's size. The size is
-  // asked once, at the open, and the handle reads the file as long as it was then.
+  // size cost no system call, and the file is read in reads of the buffer's size. A loose file's
+  // size is asked at the open and again where it matters, when a read reaches it or a seek counts
+  // from it, so that bytes appended later are read.
   std::mutex m_Lock;  // the sound refill may read a handle another thread moves
   std::int64_t m_Size = 0;
   std::int64_t m_Position = 0;
   bool m_Ended = false;  // a read came short; a seek clears it
   std::unique_ptr<std::uint8_t[]> m_Buffer;
+  std::uint32_t m_BufferCapacity = 0;
   std::int64_t m_BufferAt = 0;  // file position of the buffer's first byte
   std::uint32_t m_Buffered = 0;
   std::int64_t m_EntryAt = 0;  // where the archive entry's own position stands
@@ -162,11 +190,7 @@ struct CFileManager::HandleRecord {
   bool OpenLoose(const std::string& path, const char* mode) {
     if (mode[0] == 'r' && std::strchr(mode, '+') == nullptr) {
       m_Descriptor = platform::OpenRegular(platform::ResolveDataPath(path), O_RDONLY);
-      struct stat info {};
-      if (m_Descriptor >= 0 && ::fstat(m_Descriptor, &info) == 0) {
-        m_Size = info.st_size;
-        return true;
-      }
+      if (m_Descriptor >= 0 && AskSize()) return true;
       if (m_Descriptor >= 0) ::close(m_Descriptor);
       m_Descriptor = -1;
       return false;
@@ -199,8 +223,8 @@ struct CFileManager::HandleRecord {
   std::uint32_t Read(void* buffer, std::uint32_t count) {
     std::lock_guard lock(m_Lock);
     auto* out = static_cast<std::uint8_t*>(buffer);
-    const auto capacity = static_cast<std::uint32_t>(std::min<std::int64_t>(m_Size, kReadBuffer));
     std::uint32_t delivered = 0;
+    bool sizeAsked = false;
     while (delivered < count) {
       const std::int64_t inBuffer = m_Position - m_BufferAt;
       if (inBuffer >= 0 && inBuffer < m_Buffered) {
@@ -211,18 +235,31 @@ struct CFileManager::HandleRecord {
         m_Position += n;
         continue;
       }
-      if (m_Position >= m_Size) break;
+      if (m_Position >= m_Size) {
+        // The file may have grown since its size was asked: once a read, asked again.
+        if (m_Archive || sizeAsked || !AskSize() || m_Position >= m_Size) break;
+        sizeAsked = true;
+        continue;
+      }
+      const auto capacity =
+          static_cast<std::uint32_t>(std::min<std::int64_t>(m_Size, kReadBuffer));
       const auto left = static_cast<std::uint32_t>(
           std::min<std::int64_t>(m_Size - m_Position, std::numeric_limits<std::uint32_t>::max()));
       const std::uint32_t wanted = count - delivered;
       if (wanted >= capacity) {
         // As much as the buffer holds or more: straight into the caller's memory.
-        const std::uint32_t n = Fetch(m_Position, out + delivered, std::min(wanted, left));
+        const std::uint32_t asked = std::min(wanted, left);
+        const std::uint32_t n = Fetch(m_Position, out + delivered, asked);
         delivered += n;
         m_Position += n;
-        break;
+        if (n < asked) break;
+        continue;
       }
-      if (!m_Buffer) m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+      if (m_BufferCapacity < capacity) {
+        m_Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+        m_BufferCapacity = capacity;
+        m_Buffered = 0;
+      }
       m_BufferAt = m_Position;
       m_Buffered = Fetch(m_Position, m_Buffer.get(), std::min(capacity, left));
       if (m_Buffered == 0) break;
@@ -244,6 +281,7 @@ struct CFileManager::HandleRecord {
       if (target < 0 || target > m_Size) return false;
     } else {
       if (origin < 0 || origin > 2) return false;
+      if (origin == 2) AskSize();
       target = (origin == 0 ? 0 : origin == 1 ? m_Position : m_Size) + offset;
       if (target < 0) return false;
     }
@@ -269,6 +307,14 @@ struct CFileManager::HandleRecord {
 
  private:
   static constexpr std::int64_t kReadBuffer = 65536;
+
+  // A loose file's size as it stands now; false when it cannot be asked.
+  bool AskSize() {
+    struct stat info {};
+    if (::fstat(m_Descriptor, &info) != 0) return false;
+    m_Size = info.st_size;
+    return true;
+  }
 
   // Up to `count` bytes at file position `at`; fewer where the file or the entry's stream ends.
   std::uint32_t Fetch(std::int64_t at, std::uint8_t* out, std::uint32_t count) {
@@ -363,7 +409,14 @@ bool CFileManager::Init(const char* name) {
   // A last line without a line end is a line like the others.
   char line[kLineSize];
   bool more = false;
-  auto next = [&] { more = std::fgets(line, sizeof line, file.get()) != nullptr; };
+  // A line longer than a read comes in pieces, each read as a line: the log counts lines.
+  int lineNumber = 0;
+  bool piece = false;
+  auto next = [&] {
+    piece = more && std::strchr(line, '\n') == nullptr;
+    more = std::fgets(line, sizeof line, file.get()) != nullptr;
+    if (!piece) ++lineNumber;
+  };
   next();
 
   std::int32_t version[3] = {0, 0, 0};
@@ -386,6 +439,7 @@ bool CFileManager::Init(const char* name) {
     }
     next();
   }
+  if (more) SayWhereTheReadingStopped(name, lineNumber, line, piece);
   return true;
 }
 

@@ -161,9 +161,11 @@ bool CCore::SetConfigString(std::string_view section, std::string_view key,
   const std::size_t unwritten = UnwrittenIndex(section, key);
   platform::ProfileRefusal refusal = platform::ProfileRefusal::kNone;
   // A value the file holds already is not written: a read-only install stays untouched.
-  if ((!value.empty() && platform::GetProfileString(section, key, "", m_ConfigPath) == value) ||
-      platform::WriteProfileString(section, key, value, m_ConfigPath, &refusal)) {
+  const bool held =
+      !value.empty() && platform::GetProfileString(section, key, "", m_ConfigPath) == value;
+  if (held || platform::WriteProfileString(section, key, value, m_ConfigPath, &refusal)) {
     if (unwritten < m_Unwritten.size()) m_Unwritten.erase(m_Unwritten.begin() + unwritten);
+    if (!held) WriteUnwrittenValues();
     return true;
   }
   // The game goes on with the new value (the mixer already has the volume): what reads the
@@ -180,6 +182,21 @@ bool CCore::SetConfigString(std::string_view section, std::string_view key,
       std::string(section).c_str(), std::string(key).c_str(), m_ConfigPath.c_str(),
       RefusalText(refusal).c_str());
   return false;
+}
+
+void CCore::WriteUnwrittenValues() {
+  for (std::size_t i = 0; i < m_Unwritten.size();) {
+    const UnwrittenValue& entry = m_Unwritten[i];
+    platform::ProfileRefusal refusal = platform::ProfileRefusal::kNone;
+    if (platform::WriteProfileString(entry.section, entry.key, entry.value, m_ConfigPath,
+                                     &refusal)) {
+      m_Unwritten.erase(m_Unwritten.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    // A value no file can hold stays the run's alone; any other refusal is the file's again.
+    if (refusal != platform::ProfileRefusal::kWouldNotReadBack) return;
+    ++i;
+  }
 }
 
 bool CCore::GetOption(std::string_view key, std::string& text) const {

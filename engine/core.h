@@ -478,6 +478,9 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
 
   // The entry of the key in m_Unwritten, or its size when none.
   std::size_t UnwrittenIndex(std::string_view section, std::string_view key) const;
+  // Writes the values the file refused once it takes a write again, so that the next start has
+  // what this run ran on; stops at the first the file refuses for a reason the file holds.
+  void WriteUnwrittenValues();
 
   // ---- Start-up, shut-down and the display (core_startup.cpp) ----
 

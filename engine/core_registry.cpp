@@ -28,9 +28,15 @@ bool CCore::RegisterItem(CItem* object) {
     Retire(object);
     return false;
   }
-  // Owned before the registry grows: a growth refused ends the object instead of losing it.
+  // Owned before the registry grows: a growth refused ends the object instead of losing it, and
+  // the refusal is an answer, never an exception out of the core.
   RetiredPtr<CItem> owned(object);
-  m_RegisteredItems.push_back(std::move(owned));
+  try {
+    m_RegisteredItems.push_back(std::move(owned));
+  } catch (const std::bad_alloc&) {
+    WriteLog("Erreur( CCore \\ RegisterItem ) : Erreur allocation registre !\n");
+    return false;
+  }
   return true;
 }
 

@@ -380,7 +380,6 @@ bool CScript::Initialize() {
 }
 
 bool CScript::Destroy() {
-  if (m_Name->empty()) return false;  // never loaded: no table to address
   const std::string chunk = *m_Name + ".UnInitialize()";
   DebuggerEnterScript(m_Path);
   const int status = LuaDoString(m_State, chunk.c_str());

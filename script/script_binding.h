@@ -7,6 +7,7 @@
 //
 // Parameter types and what the script must pass:
 //   const char*            a text or a number (its text); nil arrives as null
+//   ScriptText             as const char*, with its length: a zero byte is part of the text
 //   integral (not bool)    a number or a numeric text, through ScriptInteger (script_number.h)
 //   float, double          a number or a numeric text (float: rounded to single precision)
 //   bool                   a number or nil (type "bool"): true unless nil or 0
@@ -39,6 +40,7 @@
 #include "render3d/quaternion.h"
 #include "render3d/vector.h"
 #include "script/script_number.h"
+#include "script/script_text.h"
 
 class CScript;
 class CPage;
@@ -142,6 +144,18 @@ struct Argument<const char*> {
     return tolua_isstring(L, index, 0, error) != 0;
   }
   static const char* Get(lua_State* L, int index) { return tolua_tostring(L, index, nullptr); }
+};
+
+template <>
+struct Argument<ScriptText> {
+  static bool Check(lua_State* L, int index, tolua_Error* error) {
+    return Argument<const char*>::Check(L, index, error);
+  }
+  static ScriptText Get(lua_State* L, int index) {
+    ScriptText text;
+    if (lua_isstring(L, index)) text.text = lua_tolstring(L, index, &text.length);
+    return text;
+  }
 };
 
 // Translated scripts make no booleans; a 5.1 library function may hand one on: true counts as

@@ -67,43 +67,44 @@ std::uint32_t ScriptGetTime() {
   return core != nullptr ? static_cast<std::uint32_t>(core->FrameTime()) : 0;
 }
 
-std::optional<std::string> ScriptGetMemoVar(const char* key) {
+std::optional<std::string> ScriptGetMemoVar(ScriptText key) {
   const CCore* core = CCore::Installed();
-  if (core == nullptr || !ScriptTextGiven("GetMemoVar", key)) return std::nullopt;
+  if (core == nullptr || !ScriptTextGiven("GetMemoVar", key.text)) return std::nullopt;
   std::string value;
-  const bool found = core->GetOption(key, value);
-  return MemoValue("GetMemoVar", key, found, value);
+  const bool found = core->GetOption(key.View(), value);
+  return MemoValue("GetMemoVar", key.text, found, value);
 }
 
-std::int32_t ScriptSetMemoVar(const char* key, const char* value) {
+std::int32_t ScriptSetMemoVar(ScriptText key, ScriptText value) {
   CCore* core = CCore::Installed();
-  if (core == nullptr || !ScriptTextGiven("SetMemoVar", key) ||
-      !ScriptTextGiven("SetMemoVar", value)) {
+  if (core == nullptr || !ScriptTextGiven("SetMemoVar", key.text) ||
+      !ScriptTextGiven("SetMemoVar", value.text)) {
     return -1;
   }
-  core->SetOption(key, value);  // a failed write is the option store's to log
+  core->SetOption(key.View(), value.View());  // a failed write is the option store's to log
   return 0;
 }
 
-std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key) {
+std::optional<std::string> ScriptGetSectionMemoVar(ScriptText section, ScriptText key) {
   const CCore* core = CCore::Installed();
-  if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section) ||
-      !ScriptTextGiven("GetSectionMemoVar", key)) {
+  if (core == nullptr || !ScriptTextGiven("GetSectionMemoVar", section.text) ||
+      !ScriptTextGiven("GetSectionMemoVar", key.text)) {
     return std::nullopt;
   }
   std::string value;
-  const bool found = core->GetConfigString(section, key, value);
-  return MemoValue("GetSectionMemoVar", key, found, value);
+  const bool found = core->GetConfigString(section.View(), key.View(), value);
+  return MemoValue("GetSectionMemoVar", key.text, found, value);
 }
 
 // Any section may be written, [INSTALL] included: the scripts own the whole configuration file.
-std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value) {
+std::int32_t ScriptSetSectionMemoVar(ScriptText section, ScriptText key, ScriptText value) {
   CCore* core = CCore::Installed();
-  if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section) ||
-      !ScriptTextGiven("SetSectionMemoVar", key) || !ScriptTextGiven("SetSectionMemoVar", value)) {
+  if (core == nullptr || !ScriptTextGiven("SetSectionMemoVar", section.text) ||
+      !ScriptTextGiven("SetSectionMemoVar", key.text) ||
+      !ScriptTextGiven("SetSectionMemoVar", value.text)) {
     return -1;
   }
-  core->SetConfigString(section, key, value);
+  core->SetConfigString(section.View(), key.View(), value.View());
   return 0;
 }
 

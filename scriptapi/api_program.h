@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "script/script_text.h"
+
 void ScriptLog(const char* text);
 void ScriptExitGame();
 // The core's command hook answers a 32-bit value, never a text: the script always gets nil.
@@ -22,10 +24,12 @@ std::uint32_t ScriptRandom(std::int32_t n);
 std::int32_t ScriptSeedRandom(std::int32_t seed);
 std::uint32_t ScriptGetTime();
 
-std::optional<std::string> ScriptGetMemoVar(const char* key);
-std::int32_t ScriptSetMemoVar(const char* key, const char* value);
-std::optional<std::string> ScriptGetSectionMemoVar(const char* section, const char* key);
-std::int32_t ScriptSetSectionMemoVar(const char* section, const char* key, const char* value);
+// Keys and values are taken whole: one holding a zero byte is refused by the option store as a
+// value that would not read back (its line), and holds for the run as any refused value.
+std::optional<std::string> ScriptGetMemoVar(ScriptText key);
+std::int32_t ScriptSetMemoVar(ScriptText key, ScriptText value);
+std::optional<std::string> ScriptGetSectionMemoVar(ScriptText section, ScriptText key);
+std::int32_t ScriptSetSectionMemoVar(ScriptText section, ScriptText key, ScriptText value);
 
 std::int32_t ScriptIsDevMode();
 void ScriptSetGameVersion(std::int32_t major, std::int32_t minor, std::int32_t build);

@@ -513,6 +513,7 @@ int CBigFile::Open(const char* path, int* handle, std::int32_t mode) {
   auto record = std::unique_ptr<BigFileHandle>(new (std::nothrow) BigFileHandle);
   if (!record) return fail(kBigFileOutOfMemory, 0);
   record->record = entry->record;
+  record->name = path;
   record->start = std::int64_t{m_DataBase} + entry->record.offset;
   record->position = record->start;
   record->end = std::int64_t{entry->record.offset} + entry->record.size;
@@ -582,8 +583,16 @@ int CBigFile::Read(int handle, void* buffer, std::uint32_t count, std::uint32_t*
     h->position += produced;
     *delivered = produced;
     if (missing > 0) {
-      // The stream ended before the entry's size: what was not decoded is not delivered.
+      // The stream ended before the entry's size: what was not decoded is not delivered, and
+      // the log says which entry of which archive ends short, once a handle.
       h->endFlag = true;
+      if (!h->endSaid) {
+        h->endSaid = true;
+        WriteLog("BigFile: entry %s of %s ends after %lld of its %d bytes: its stored stream "
+                 "holds no more\n",
+                 h->name.c_str(), m_Path.c_str(),
+                 static_cast<long long>(h->position - h->start), h->record.size);
+      }
       Fail(kBigFileDecoderFailed, 0);
       return 0;
     }

@@ -87,6 +87,8 @@ struct BigFileHandle {
   std::int32_t mode = kBigFileBinaryMode;
   std::unique_ptr<CCompressedEntry> decoder;  // compressed entries only
   std::int64_t start = 0;                     // archive file offset of the entry's data
+  std::string name;                           // as it was opened, for the log
+  bool endSaid = false;                       // its short end was logged
 };
 
 // The first of `flags`, the flags of the entries of one name in a listing in their order, that an

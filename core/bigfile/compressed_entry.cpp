@@ -30,14 +30,7 @@ bool CCompressedEntry::Open(int file, std::int64_t start, std::int64_t end,
 }
 
 std::int32_t CCompressedEntry::Read(void* buffer, std::int32_t count) {
-  const std::int32_t before = m_Codec.Tell();
-  const std::int32_t missing = m_Codec.Read(buffer, count);
-  if (missing < 0 || !m_Codec.Stored()) return missing;
-  // Blocks past the end of the file read as zeros: a stored stream cut short must not hand them
-  // out as its bytes (a compressed one meets its end token there instead).
-  const std::int64_t held = std::max<std::int64_t>(m_FileEnd - 4, before);
-  const std::int64_t invented = m_Codec.Tell() - held;
-  return invented > 0 ? missing + static_cast<std::int32_t>(invented) : missing;
+  return m_Codec.Read(buffer, count);
 }
 
 std::int32_t CCompressedEntry::Seek(std::int32_t offset) { return m_Codec.Seek(offset, 0); }
@@ -64,7 +57,8 @@ std::uint8_t* CCompressedEntry::Block(std::int32_t count, void* user) {
   std::uint8_t* block = self->m_Block.get();
   if (count <= 0) return block;
   // Only what the stream can hold is read; past it the block reads as zeros, never as what a
-  // previous block held.
+  // previous block held, and the decoder is told where the stream's bytes end, so that it takes
+  // none of the zeros for them.
   const auto wanted = static_cast<std::size_t>(
       std::clamp<std::int64_t>(self->m_FileEnd - self->m_Offset, 0, count));
   std::size_t got = 0;
@@ -77,6 +71,10 @@ std::uint8_t* CCompressedEntry::Block(std::int32_t count, void* user) {
     got += static_cast<std::size_t>(n);
   }
   std::memset(block + got, 0, static_cast<std::size_t>(count) - got);
+  if (got < static_cast<std::size_t>(count)) {
+    self->m_Codec.EndInputAt(
+        std::min(self->m_Offset + static_cast<std::int64_t>(got), self->m_FileEnd));
+  }
   self->m_Offset += count;
   return block;
 }

@@ -20,8 +20,9 @@ class CCompressedEntry {
   CCompressedEntry& operator=(const CCompressedEntry&) = delete;
 
   // Starts decoding the stream at `start` in the open file `file`, which stays open until Close;
-  // the stream's bytes end at `end` at the latest (reads past it give zeros). An open `sibling` on
-  // the same stream of the same file shares what either decodes. False on any failure.
+  // the stream's bytes end at `end` at the latest, or where the file ends: the entry decodes only
+  // them and ends short where they end. An open `sibling` on the same stream of the same file
+  // shares what either decodes. False on any failure.
   bool Open(int file, std::int64_t start, std::int64_t end,
             const CCompressedEntry* sibling = nullptr);
 

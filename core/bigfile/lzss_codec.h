@@ -76,6 +76,9 @@ class CLzssCodec {
   // the same size. False, sharing nothing, when either is not decoding or this one has read.
   bool ShareWith(const CLzssCodec& other);
 
+  // Decoding: the stream's bytes end `bytes` after its start (CLzssDecoder::EndInputAt).
+  void EndInputAt(std::int64_t bytes) { m_Decoder.EndInputAt(bytes); }
+
   std::int32_t Size() const { return m_Decoder.Size(); }
   // The bytes every codec of the program has decoded, read or passed over: the work that the
   // tests of seeking count.

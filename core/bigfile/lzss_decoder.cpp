@@ -200,6 +200,25 @@ void StartCopy(Sink& sink, std::uint32_t p, std::int32_t length, std::int32_t wa
   }
 }
 
+// The rest of a copy that the last read cut: what fits in this one.
+template <class Sink>
+void ContinueCopy(Sink& sink, std::int32_t wanted, std::int32_t& left, std::uint32_t& place) {
+  if (left <= 0) return;
+  const std::int32_t k = std::min(left, wanted);
+  sink.Copy(place, k);
+  left -= k;
+  place = (place + static_cast<std::uint32_t>(k)) & kWindowMask;
+}
+
+// Once the stream holds no whole word more: whether the bits left hold the next token whole (a
+// literal takes 9 bits, the end 11, a copy 15); one they do not is no token of the stream.
+bool TokenHeldWhole(const TokenBits& bits) {
+  if (bits.bits <= 0) return false;
+  if (bits.LiteralNext()) return bits.bits >= 9;
+  if (bits.bits >= 11 && (bits.Peek(11) & kWindowMask) == 0) return true;
+  return bits.bits >= kLzssCopyTokenBits;
+}
+
 // Decodes the next token other than a run of literals; false at the end token.
 template <class Sink>
 bool DecodeToken(TokenBits& bits, Sink& sink, std::int32_t wanted, CutCopy cut) {
@@ -234,6 +253,7 @@ bool DecodeToken(TokenBits& bits, Sink& sink, std::int32_t wanted, CutCopy cut) 
 std::int32_t CLzssDecoder::Init(std::int32_t version) {
   if (version != kLzssVersion) return kLzssWrongVersion;
   m_Ready = true;
+  m_InputEnd = std::numeric_limits<std::int64_t>::max();
   return 0;
 }
 
@@ -273,9 +293,21 @@ std::int32_t CLzssDecoder::Begin() {
     m_In = nullptr;
     m_InLeft = 0;
   }
+  m_Requested = 8;
+  if (m_InputEnd < 8) {
+    // A stream shorter than its first request: a head it does not hold whole is a stream of
+    // nothing, and a word it does not hold whole is no input.
+    if (m_InputEnd < kLzssHeadSize) {
+      m_Stored = false;
+      m_Size = 0;
+    }
+    m_BitBuffer = 0;
+    m_Bits = 0;
+    m_InLeft = m_Stored ? static_cast<std::int32_t>(m_InputEnd - kLzssHeadSize) : 0;
+    m_Requested = kLzssHeadSize + m_InLeft;
+  }
   // A zeroed window makes a stream that refers to unwritten places decode the same every time.
   std::memset(m_Window, 0, sizeof m_Window);
-  m_Requested = 8;
   m_WritePos = 1;
   m_CopyLeft = 0;
   m_CopyPos = 0;
@@ -334,22 +366,38 @@ std::int32_t CLzssDecoder::Produce(std::uint8_t* out, std::int32_t count) {
   const std::int32_t beyondEnd = count - wanted;
   while (wanted > 0 && !m_EndToken) {
     if (m_InLeft <= 0) {
+      if (InputSpent()) {
+        if (!m_Stored) {
+          const std::int32_t done = DecodeTokens<kOutput, true>(out, wanted);
+          m_Produced += done;
+          wanted -= done;
+        }
+        break;
+      }
       const std::int32_t request = wanted >= m_BlockSize ? m_BlockSize : (wanted & ~3) + 4;
       m_In = m_Block(request, m_User);
       if (m_In == nullptr) {
         m_InLeft = 0;
         return kLzssNoBlock;
       }
-      m_InLeft = request;
-      m_Requested += request;
+      KeepInputBeforeEnd(request);
     }
     const std::int32_t done =
-        m_Stored ? CopyStored<kOutput>(out, wanted) : DecodeTokens<kOutput>(out, wanted);
+        m_Stored ? CopyStored<kOutput>(out, wanted) : DecodeTokens<kOutput, false>(out, wanted);
     m_Produced += done;
     wanted -= done;
     if constexpr (kOutput) out += done;
   }
   return wanted + beyondEnd;
+}
+
+void CLzssDecoder::KeepInputBeforeEnd(std::int32_t request) {
+  std::int64_t usable = std::min<std::int64_t>(request, std::max<std::int64_t>(
+                                                            m_InputEnd - m_Requested, 0));
+  // Token words are read from 4-byte places, top byte first: a word cut short holds no token bit.
+  if (!m_Stored && usable < request) usable &= ~std::int64_t{3};
+  m_InLeft = static_cast<std::int32_t>(usable);
+  m_Requested += usable;
 }
 
 template <bool kOutput>
@@ -361,19 +409,14 @@ std::int32_t CLzssDecoder::CopyStored(std::uint8_t* out, std::int32_t wanted) {
   return n;
 }
 
-template <bool kOutput>
+template <bool kOutput, bool kLastBits>
 std::int32_t CLzssDecoder::DecodeTokens(std::uint8_t* out, std::int32_t wanted) {
   TokenBits bits{m_BitBuffer, m_Bits, m_In, m_InLeft};
   TokenSink<kOutput> sink{m_Window, m_WritePos, out};
 
-  if (m_CopyLeft > 0) {
-    const std::int32_t k = std::min(m_CopyLeft, wanted);
-    sink.Copy(m_CopyPos, k);
-    m_CopyLeft -= k;
-    m_CopyPos = (m_CopyPos + static_cast<std::uint32_t>(k)) & kWindowMask;
-  }
-  while (sink.produced < wanted && bits.inLeft > 0) {
-    if (bits.LiteralRunStarts()) {
+  ContinueCopy(sink, wanted, m_CopyLeft, m_CopyPos);
+  while (sink.produced < wanted && (kLastBits ? TokenHeldWhole(bits) : bits.inLeft > 0)) {
+    if (!kLastBits && bits.LiteralRunStarts()) {
       DecodeLiteralRun(bits, sink, wanted);
       continue;
     }

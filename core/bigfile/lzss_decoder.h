@@ -8,7 +8,9 @@
 //
 // This file and its source depend on nothing else of the engine: the sprite library builds them
 // into its own deliverable.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 inline constexpr std::int32_t kLzssVersion = 10000;
 inline constexpr std::int32_t kLzssWindowSize = 1024;
@@ -84,6 +86,12 @@ class CLzssDecoder {
   // Ends the stream: 0, or -6 when not started.
   std::int32_t End();
 
+  // The stream's bytes end `bytes` after its start (the block callback may say so while it hands
+  // out a block, whose bytes past that point are not the stream's). Only whole token words before
+  // it are decoded: a token they cannot hold whole ends the stream short, never completed by
+  // bytes that are not the stream's. Only lowered; Init takes it away.
+  void EndInputAt(std::int64_t bytes) { m_InputEnd = std::min(m_InputEnd, bytes); }
+
   // Where the started stream stands, and going on from a checkpoint of the same stream once the
   // source was moved to its input. Token words are read whole from 4-byte places whatever the
   // blocks, so the bytes that follow are the same as the first time.
@@ -99,10 +107,18 @@ class CLzssDecoder {
  private:
   template <bool kOutput>
   std::int32_t Produce(std::uint8_t* out, std::int32_t count);
-  template <bool kOutput>
+  // kLastBits: the stream holds no whole word more, and only tokens the bit buffer holds whole
+  // are decoded.
+  template <bool kOutput, bool kLastBits>
   std::int32_t DecodeTokens(std::uint8_t* out, std::int32_t wanted);
   template <bool kOutput>
   std::int32_t CopyStored(std::uint8_t* out, std::int32_t wanted);
+  // No input is left before the stream's end: no stored byte, or no whole token word.
+  bool InputSpent() const {
+    return m_Stored ? m_Requested >= m_InputEnd : m_InputEnd - m_Requested < 4;
+  }
+  // Takes the part of the block just handed out that lies before the stream's end.
+  void KeepInputBeforeEnd(std::int32_t request);
 
   std::uint8_t m_Window[kLzssWindowSize] = {};
   std::uint32_t m_WritePos = 1;
@@ -114,8 +130,9 @@ class CLzssDecoder {
   std::uint32_t m_CopyPos = 0;
   const std::uint8_t* m_In = nullptr;
   std::int32_t m_InLeft = 0;
-  // Bytes the block callback handed out since Begin.
+  // Bytes the block callback handed out since Begin, as far as the stream's end.
   std::int64_t m_Requested = 0;
+  std::int64_t m_InputEnd = std::numeric_limits<std::int64_t>::max();
 
   LzssBlockCallback m_Block = nullptr;
   std::int32_t m_BlockSize = 0;

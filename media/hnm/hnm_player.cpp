@@ -382,7 +382,7 @@ void CHnmPlayer::DispatchChunks(const HnmFrameSlot& slot) {
       continue;
     }
     m_ChunkCallback(chunk.m_Tag, chunk.m_Payload.data(),
-                    static_cast<std::uint32_t>(chunk.m_Payload.size()), m_ChunkUser);
+                    static_cast<std::uint32_t>(chunk.m_Payload.size()), m_UserValue);
   }
 }
 
@@ -540,7 +540,7 @@ bool CHnmPlayer::SetFrameCallback(HnmFrameCallback callback, std::intptr_t user)
 bool CHnmPlayer::SetChunkCallback(HnmChunkCallback callback, std::intptr_t user) {
   if (IsRunning()) return false;
   m_ChunkCallback = callback;
-  m_ChunkUser = user;
+  m_UserValue = user;
   return true;
 }
 

@@ -258,7 +258,9 @@ class CHnmPlayer {
   hnm::PixelLayout m_Layout = hnm::kPixelLayouts[hnm::kPixel555];
   std::atomic<std::int32_t> m_Loops{0};
   std::int32_t m_OutputMode = kHnmOutputMemory;
-  std::intptr_t m_UserValue = 0;
+  // The one user value of the frame callback, the chunk callback and the alpha hook: each setter
+  // stores it for all three. The alpha hook may be set while the movie plays.
+  std::atomic<std::intptr_t> m_UserValue{0};
   std::int32_t m_OutputWidth = 0;
   std::int32_t m_OutputHeight = 0;
 
@@ -307,9 +309,7 @@ class CHnmPlayer {
   mutable std::mutex m_PictureLock;
   HnmFrameCallback m_FrameCallback = nullptr;
   HnmChunkCallback m_ChunkCallback = nullptr;
-  std::intptr_t m_ChunkUser = 0;
   HnmAlphaHook m_AlphaHook = nullptr;
-  std::intptr_t m_AlphaUser = 0;
   std::unique_ptr<hnm::BlendTables> m_BlendTables;
   hnm::CopyRecord m_CopyRecord;
 

@@ -54,7 +54,7 @@ void CHnmPlayer::FreeBuffers() {
 
 void CHnmPlayer::SetAlphaHook(HnmAlphaHook hook, std::intptr_t user) {
   m_AlphaHook = hook;
-  m_AlphaUser = user;
+  m_UserValue = user;
   EnsureBlendTables();
 }
 
@@ -168,7 +168,7 @@ bool CHnmPlayer::DecodeJpeg(std::span<const std::uint8_t> payload, std::uint8_t*
 void CHnmPlayer::CallAlphaHook(std::uint8_t* buffer, std::int32_t phase, std::int32_t pitch) {
   // The buffer is the player's; a pitch the hook leaves is not used, so its rows stay in bounds.
   std::int32_t hookPitch = pitch;
-  m_AlphaHook(buffer, phase, &hookPitch, m_AlphaUser);
+  m_AlphaHook(buffer, phase, &hookPitch, m_UserValue);
 }
 
 void CHnmPlayer::OutputToMemory(std::span<const std::uint8_t> chunks,

@@ -292,7 +292,10 @@ class CSoundManager {
                                std::uint32_t select);
 
   // Cues and streams (sound_streams.cpp).
-  void EndNotificationsLocked(CSMBuffer* record);
+  // Ends the buffer's cues; `stopPlaying` stops the buffer too, as the last cue and a stop do.
+  void EndNotificationsLocked(CSMBuffer* record, bool stopPlaying = true);
+  // Ends them from the main thread: the timer or poll first, then the cues under the lock.
+  void EndNotifications(CSMBuffer* record, bool stopPlaying);
   void CueTick(CSMBuffer* record);
   int PlayStream(const char* name, const CSM3DParams* params, std::uint32_t playFlags,
                  CSMStream** out, SmOpenProc open, SmReadProc read, SmSeekProc seek,

@@ -67,8 +67,8 @@ int CSoundManager::SetNotifications(CSMBuffer* buffer, std::int32_t count, const
     cue.flags &= ~kSmCueAbsolute;
   }
 
-  // Cues set again replace the running ones, never run beside them.
-  if (buffer->notifying) StopNotifications(buffer);
+  // Cues set again replace the running ones, never run beside them; the buffer plays on.
+  if (buffer->notifying) EndNotifications(buffer, false);
   if (!buffer->stopEvent) buffer->stopEvent = std::make_unique<platform::Event>();
   if (!buffer->threadEnded) {
     buffer->threadEnded = std::make_unique<platform::Event>(platform::Event::Reset::kManual);
@@ -153,10 +153,10 @@ void CSoundManager::CueTick(CSMBuffer* buffer) {
   if (m_Flags & kSmNoPollingThread) EndNotificationsLocked(buffer);
 }
 
-void CSoundManager::EndNotificationsLocked(CSMBuffer* buffer) {
+void CSoundManager::EndNotificationsLocked(CSMBuffer* buffer, bool stopPlaying) {
   // From inside the buffer's own tick the kill does not wait, which is what keeps it safe.
   if (const std::uint32_t id = buffer->timerId.exchange(0)) platform::TimeKillEvent(id);
-  if (buffer->buffer) buffer->buffer->Stop();
+  if (stopPlaying && buffer->buffer) buffer->buffer->Stop();
   buffer->cues.clear();
   buffer->cueIndex = 0;
   buffer->notifying = false;
@@ -166,12 +166,16 @@ void CSoundManager::EndNotificationsLocked(CSMBuffer* buffer) {
 int CSoundManager::StopNotifications(CSMBuffer* buffer) {
   SetLastError(kSmOk);
   if (buffer == nullptr) return 1;
+  EndNotifications(buffer, true);
+  return 1;
+}
+
+void CSoundManager::EndNotifications(CSMBuffer* buffer, bool stopPlaying) {
   if (buffer->stopEvent) buffer->stopEvent->Set();
   if (buffer->pollThread && !buffer->pollThread->IsCurrent()) buffer->pollThread->Join();
   if (const std::uint32_t id = buffer->timerId.exchange(0)) platform::TimeKillEvent(id);
   std::lock_guard lock(m_NotificationLock);
-  EndNotificationsLocked(buffer);
-  return 1;
+  EndNotificationsLocked(buffer, stopPlaying);
 }
 
 void CSoundManager::RefillHandler(CSoundManager* manager, CSMBuffer* buffer,

@@ -35,7 +35,10 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
+// A line break would end the line early; a zero byte ends the text every caller reads back.
+bool BreaksTheLine(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos;
+}
 
 // One line of the file, as views into it: its text without the line end, the line end as found
 // (the '\r's before "\n" and the "\n", or on a last line without a newline its closing '\r's or
@@ -268,7 +271,7 @@ bool WriteProfileString(std::string_view section, std::string_view key, std::str
   ProfileRefusal& why = refusal != nullptr ? *refusal : ignored;
   why = ProfileRefusal::kNone;
   const std::string_view trimmedKey = Trim(key);
-  if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) ||
+  if (BreaksTheLine(section) || BreaksTheLine(key) || BreaksTheLine(value) ||
       ProfileValueAsRead(value) != value || section.find(']') != section.npos ||
       trimmedKey.empty() || trimmedKey.find('=') != trimmedKey.npos ||
       trimmedKey.starts_with('[') || trimmedKey.starts_with(';')) {

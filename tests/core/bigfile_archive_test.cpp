@@ -878,11 +878,99 @@ TEST(BigFileMalformedTree, CompressedStreamCutShortFailsWithoutInventingBytes) {
             0);
   EXPECT_EQ(archive.LastError().code, kBigFileDecoderFailed);
   EXPECT_LT(got, content.size());
-  // Only the token cut in two may come out wrong: at most one copy of 17 bytes.
-  const std::size_t firstWrong = static_cast<std::size_t>(
-      std::mismatch(buffer.begin(), buffer.begin() + got, content.begin()).first - buffer.begin());
-  EXPECT_GE(firstWrong + 17, got);
+  // Not even the token cut in two comes out: every byte delivered is the entry's.
+  EXPECT_TRUE(buffer.compare(0, got, content, 0, got) == 0);
   EXPECT_EQ(archive.IsEof(handle), 1);
+}
+
+// Every cut of one compressed entry's stream: the entry delivers its own bytes, and where they
+// end before its listed size the read ends short with one line naming the entry and the archive.
+// The entry is the archive's last (cut at its every byte, at the file's end too) and the first,
+// cut before the next entry's data; then the archive itself is cut while the entry is read.
+class BigFileCutStreamTest : public BigFileWarningTest {
+ protected:
+  // Reads `name` whole in steps; false when it did not open.
+  bool ReadAllOf(const std::string& path, const char* name, std::string* out) {
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    if (archive.OpenArchive(path.c_str(), 0) != 1) return false;
+    int handle = 0;
+    if (archive.Open(name, &handle, kBigFileBinaryMode) != 1) return false;
+    ReadOn(archive, handle, out);
+    return true;
+  }
+  static void ReadOn(CBigFile& archive, int handle, std::string* out) {
+    char step[777];
+    for (;;) {
+      std::uint32_t got = 0;
+      const int answer = archive.Read(handle, step, sizeof step, &got);
+      out->append(step, got);
+      if (answer == 0 || got < sizeof step) break;
+    }
+  }
+  // Bytes delivered are the content's first ones; a short end is said once, naming both.
+  void ExpectOwnBytesOrOneLine(const std::string& read, const std::string& content,
+                               const std::string& name, const std::string& path) {
+    ASSERT_LE(read.size(), content.size());
+    EXPECT_TRUE(content.compare(0, read.size(), read) == 0)
+        << "bytes not the entry's among the first " << read.size();
+    const std::string& log = m_Log.text();
+    if (read.size() == content.size()) {
+      EXPECT_EQ(log.find("ends after"), std::string::npos) << log;
+      return;
+    }
+    const std::string line = "BigFile: entry " + name + " of " + path + " ends after " +
+                             std::to_string(read.size()) + " of its " +
+                             std::to_string(content.size()) + " bytes";
+    EXPECT_EQ(log.find(line), 0u) << log;
+    EXPECT_EQ(log.find("BigFile", 1), std::string::npos) << log;
+  }
+};
+
+TEST_F(BigFileCutStreamTest, EveryCutOfAnEntrysStreamDeliversItsOwnBytesOrEndsShortAndSaysSo) {
+  std::string content = Pixels(700, 9);
+  for (int i = 0; i < 300; ++i) content += static_cast<char>('a' + i % 7 * (i % 3));
+  const std::string stream = LzssCompress(content);
+  const auto listed = static_cast<std::int32_t>(content.size());
+  std::size_t shortEnds = 0;
+  for (const bool last : {true, false}) {
+    for (std::size_t cut = last ? 0 : 1; cut <= stream.size(); ++cut) {
+      SCOPED_TRACE((last ? "last, cut at " : "first, cut at ") + std::to_string(cut));
+      CBigFileWriter writer;
+      const char* name = last ? "z.raw" : "a.raw";
+      ASSERT_TRUE(writer.AddStoredEntry(name, stream.substr(0, cut), true, listed));
+      ASSERT_TRUE(writer.AddFile("m.txt", std::string(3000, 'm'), false));
+      const std::string path = m_Dir.Write("cut.bf", writer.Build()).string();
+      m_Log.clear();
+      std::string read;
+      if (!ReadAllOf(path, name, &read)) continue;  // refused at its open
+      ExpectOwnBytesOrOneLine(read, content, name, path);
+      if (read.size() < content.size()) ++shortEnds;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GT(shortEnds, 0u);
+
+  // The archive cut under an open handle, inside the entry's stream.
+  CBigFileWriter writer;
+  ASSERT_TRUE(writer.AddFile("m.txt", std::string(3000, 'm'), false));
+  ASSERT_TRUE(writer.AddStoredEntry("z.raw", stream, true, listed));
+  const std::string bytes = writer.Build();
+  for (std::size_t cut = bytes.size() - stream.size(); cut < bytes.size(); cut += 97) {
+    SCOPED_TRACE("archive cut at " + std::to_string(cut));
+    const std::string path = m_Dir.Write("whole.bf", bytes).string();
+    CBigFile archive;
+    archive.Init(kBigFileLibraryVersion);
+    ASSERT_EQ(archive.OpenArchive(path.c_str(), 0), 1);
+    int handle = 0;
+    ASSERT_EQ(archive.Open("z.raw", &handle, kBigFileBinaryMode), 1);
+    std::filesystem::resize_file(path, cut);
+    m_Log.clear();
+    std::string read;
+    ReadOn(archive, handle, &read);
+    ExpectOwnBytesOrOneLine(read, content, "z.raw", path);
+    EXPECT_LT(read.size(), content.size());
+  }
 }
 
 TEST(BigFileMalformedTree, StoredStreamCutShortFailsWithoutInventingBytes) {

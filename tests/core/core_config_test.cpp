@@ -27,6 +27,17 @@ class CoreConfigTest : public testing::Test {
   std::filesystem::path Config(const std::string& contents) {
     return m_Dir.Write("config.ini", contents);
   }
+  // Runs `writes` while another game holds the file's lock, each write waiting 50 ms for it.
+  template <class Writes>
+  static void WhileAnotherGameHoldsTheLock(const std::filesystem::path& path, Writes writes) {
+    std::filesystem::path lockPath = path;
+    lockPath += ".lock";
+    platform::FileLock otherGame;
+    ASSERT_TRUE(otherGame.Take(lockPath));
+    platform::SetLockWaitBound(std::chrono::milliseconds(50));
+    writes();
+    platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  }
 
   testsupport::TempDir m_Dir;
 };
@@ -287,14 +298,10 @@ TEST_F(CoreConfigTest, ARefusedWriteSaysWhyInOneLanguage) {
 TEST_F(CoreConfigTest, AValueTheFileRefusedHoldsForTheRun) {
   const auto path = Config("[OPTION]\nnVolume=30\nbSubtitles=0\n");
   CCore core(path);
-  std::filesystem::path lockPath = path;
-  lockPath += ".lock";
-  platform::FileLock otherGame;
-  ASSERT_TRUE(otherGame.Take(lockPath));
-  platform::SetLockWaitBound(std::chrono::milliseconds(50));
-  EXPECT_FALSE(core.SetOption("nVolume", "80"));
-  EXPECT_FALSE(core.SetOption("NVOLUME ", "85"));  // the same key, as the file matches names
-  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+  WhileAnotherGameHoldsTheLock(path, [&] {
+    EXPECT_FALSE(core.SetOption("nVolume", "80"));
+    EXPECT_FALSE(core.SetOption("NVOLUME ", "85"));  // the same key, as the file matches names
+  });
   std::string text;
   EXPECT_TRUE(core.GetOption("nvolume", text));
   EXPECT_EQ(text, "85");
@@ -303,20 +310,39 @@ TEST_F(CoreConfigTest, AValueTheFileRefusedHoldsForTheRun) {
   EXPECT_EQ(ReadFile(path), "[OPTION]\nnVolume=30\nbSubtitles=0\n");
 
   // Once the lock is let go, the next write takes, and the file answers again.
-  otherGame.Release();
   EXPECT_TRUE(core.SetOption("nVolume", "40"));
   EXPECT_TRUE(core.GetOption("nVolume", text));
   EXPECT_EQ(text, "40");
   EXPECT_EQ(platform::GetProfileString("OPTION", "nVolume", "", path), "40");
   // A value the file holds already ends the refused one too, without a write.
-  platform::FileLock again;
-  ASSERT_TRUE(again.Take(lockPath));
-  platform::SetLockWaitBound(std::chrono::milliseconds(50));
-  EXPECT_FALSE(core.SetOption("bSubtitles", "1"));
-  platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
-  EXPECT_TRUE(core.SetOption("bSubtitles", "0"));
+  WhileAnotherGameHoldsTheLock(path, [&] {
+    EXPECT_FALSE(core.SetOption("bSubtitles", "1"));
+    EXPECT_TRUE(core.SetOption("bSubtitles", "0"));
+  });
   EXPECT_TRUE(core.GetOption("bSubtitles", text));
   EXPECT_EQ(text, "0");
+}
+
+// A value the file refused is written with the next write the file takes, so that the next start
+// has what this run ran on; one no file can hold stays the run's alone.
+TEST_F(CoreConfigTest, AValueTheFileRefusedIsWrittenOnceTheFileTakesWritesAgain) {
+  const auto path = Config("[OPTION]\nnVolume=30\nbSubtitles=0\n");
+  CCore core(path);
+  WhileAnotherGameHoldsTheLock(path, [&] {
+    EXPECT_FALSE(core.SetOption("nVolume", "80"));
+    EXPECT_FALSE(core.SetOption("Music", "7"));
+  });
+  EXPECT_FALSE(core.SetOption("Name", " padded "));  // would not read back
+  EXPECT_EQ(ReadFile(path), "[OPTION]\nnVolume=30\nbSubtitles=0\n");
+  // The options page writes only the key it changed.
+  EXPECT_TRUE(core.SetOption("bSubtitles", "1"));
+  EXPECT_EQ(platform::GetProfileString("OPTION", "nVolume", "", path), "80");
+  EXPECT_EQ(platform::GetProfileString("OPTION", "Music", "", path), "7");
+  EXPECT_EQ(platform::GetProfileString("OPTION", "bSubtitles", "", path), "1");
+  EXPECT_EQ(platform::GetProfileString("OPTION", "Name", "", path), "");
+  std::string text;
+  EXPECT_TRUE(core.GetOption("Name", text));
+  EXPECT_EQ(text, " padded ");
 }
 
 // A configuration file beyond the ceiling gives the options of its first bytes, up to their last

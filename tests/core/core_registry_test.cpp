@@ -6,6 +6,7 @@
 #include "platform/system/crt_random.h"
 #include "print/print_manager.h"
 #include "startup_fixture.h"
+#include "support/allocation_counters.h"
 #include "support/core_test_peer.h"
 #include "ui/tga_item.h"
 #include "world/level.h"
@@ -170,6 +171,27 @@ TEST_F(RegistryTest, RegisteredObjectsAreFoundWithoutCaseButDestroyedByExactName
   core.ReleaseItems();
   core.RestoreItems();
   EXPECT_EQ(m_Log.Entries(), (Entries{"Twin.Release", "Twin.Restore"}));
+}
+
+// A registry that cannot grow answers false and ends the object handed to it; no exception
+// leaves the core.
+TEST_F(RegistryTest, AGrowthRefusedEndsTheObjectAndAnswersFalse) {
+  TestCore& core = CreatedCore();
+  auto& registered = CCoreTestPeer::RegisteredItems(core);
+  while (registered.size() < registered.capacity() || registered.empty()) {
+    ASSERT_TRUE(core.RegisterItem(new Recording<PlainItem>(m_Log, "Filler")));
+  }
+  const std::size_t before = registered.size();
+  m_Log.Clear();
+  auto* refused = new Recording<PlainItem>(m_Log, "Refused");
+  g_FailAllocations = 1;
+  bool answer = true;
+  EXPECT_NO_THROW(answer = core.RegisterItem(refused));
+  g_FailAllocations = 0;
+  EXPECT_FALSE(answer);
+  EXPECT_EQ(registered.size(), before);
+  EXPECT_EQ(m_Log.Entries(), (Entries{"Refused.Delete"}));
+  EXPECT_TRUE(Logged("Erreur( CCore \\ RegisterItem ) : Erreur allocation registre !\n"));
 }
 
 TEST_F(RegistryTest, ADeletedRegisteredObjectLeavesNoCursorOrFollowerBehind) {

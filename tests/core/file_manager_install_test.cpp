@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "file_manager_fixture.h"
+#include "framework/log.h"
+#include "support/debug_capture.h"
 
 namespace {
 
@@ -96,6 +98,63 @@ TEST_F(InstallDescriptionTest, ReadingStopsAtTheFirstLineOutOfOrderOrOutOfPatter
     for (const std::string& name : c.found) EXPECT_EQ(ReadAll(name.c_str()).size(), 1u) << name;
     for (const std::string& name : c.missing) EXPECT_EQ(ReadAll(name.c_str()), "<missing>") << name;
   }
+}
+
+// Where the reading stops before the file's end, one line names the line and says why; a
+// description read to its end says nothing.
+TEST_F(InstallDescriptionTest, AReadingThatStopsEarlySaysWhereAndWhy) {
+  ResetLog();
+  OpenLog(nullptr, false, true);
+  SetLogSwitch(true);
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string said;  // empty: nothing is said
+  };
+  const std::string statements = "AddFile(\"A.TXT\",255,0)\n";
+  const std::vector<Case> cases = {
+      {"read to its end", "SetGameVersion(1.0.0)\n" + statements, ""},
+      {"last line without its end", "AddFile(\"A.TXT\",255,0)", ""},
+      {"blank line", statements + "\nAddFile(\"B.TXT\",255,0)\n",
+       "ligne 2 (ligne vide) : \"\""},
+      {"comment", statements + "; textes\nAddFile(\"B.TXT\",255,0)\n",
+       "ligne 2 (ce n'est ni AddBigFile ni AddFile) : \"; textes\""},
+      {"byte order mark", "\xEF\xBB\xBF" + statements,
+       "ligne 1 (marque d'ordre des octets en tete) : \"\xEF\xBB\xBF" "AddFile"},
+      {"cut before the name", statements + "AddFile(\"",
+       "ligne 2 (AddFile illisible (nom vide, de plus de 259 caracteres ou sans guillemets)) : "
+       "\"AddFile(\"\""},
+      {"archive after a file", statements + "AddBigFile(\"x.bf\",0,1)\n",
+       "ligne 2 (AddBigFile apres le premier AddFile, ou illisible)"},
+      {"line longer than a read", "AddFile(\"A.TXT\",255,0)" + std::string(5000, ' ') + "\n",
+       "ligne 1 (ligne de plus de 4095 caracteres) : \"" + std::string(80, ' ') + "...\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::DebugCapture log;
+    m_Files.Reset();
+    WriteInstall(c.text);
+    ASSERT_TRUE(m_Files.Init("INS\\Install.ins"));
+    // Lines before the stop are applied.
+    if (c.name != std::string("byte order mark")) {
+      EXPECT_EQ(ReadAll("A.TXT"), "a");
+    }
+    if (c.said.empty()) {
+      EXPECT_EQ(log.text(), "");
+      continue;
+    }
+    // One line, whatever the pieces the log hands on.
+    EXPECT_EQ(log.text().find("Attention"), log.text().rfind("Attention")) << log.text();
+    EXPECT_EQ(log.text().find('\n'), log.text().size() - 1) << log.text();
+    EXPECT_NE(log.text().find("Attention( CFileManager \\ Init ) : lecture de INS\\Install.ins "
+                              "arretee a la " + c.said),
+              std::string::npos)
+        << log.text();
+    EXPECT_NE(log.text().find("les fichiers des lignes suivantes sont inconnus du jeu !"),
+              std::string::npos);
+  }
+  SetLogSwitch(false);
+  ResetLog();
 }
 
 TEST_F(InstallDescriptionTest, InitFailures) {

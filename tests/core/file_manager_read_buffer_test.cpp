@@ -144,7 +144,7 @@ TEST_F(ReadBufferTest, HandlesOnOneFileKeepTheirOwnPlaces) {
 // opened. Bytes appended later are not read; a file cut later ends where it is cut; bytes changed
 // in place are read as they stand when their part of the file is read, and a seek within the
 // part already read reads nothing again.
-TEST_F(ReadBufferTest, AReadingHandleReadsTheFileAsLongAsItWasWhenOpened) {
+TEST_F(ReadBufferTest, AReadingHandleReadsTheFileAsItStandsAtItsEnd) {
   auto rewrite = [&](std::int64_t at, const std::string& bytes) {
     std::fstream file(m_Loose, std::ios::in | std::ios::out | std::ios::binary);
     file.seekp(at);
@@ -153,16 +153,26 @@ TEST_F(ReadBufferTest, AReadingHandleReadsTheFileAsLongAsItWasWhenOpened) {
   {
     SCOPED_TRACE("appended");
     const std::uint32_t handle = Open("LOOSE.BIN");
-    std::ofstream(m_Loose, std::ios::binary | std::ios::app) << std::string(5000, 'x');
-    EXPECT_EQ(m_Files.GetSize(handle), kSize);
-    ASSERT_TRUE(m_Files.Seek(handle, 0, 2));
-    EXPECT_EQ(m_Files.Tell(handle), kSize);
+    const auto append = [&](char c) {
+      std::ofstream(m_Loose, std::ios::binary | std::ios::app) << std::string(5000, c);
+    };
+    append('x');
+    EXPECT_EQ(m_Files.GetSize(handle), kSize);  // asked again only where it is met
+    ASSERT_TRUE(m_Files.Seek(handle, 0, 2));    // counted from the end as it stands
+    EXPECT_EQ(m_Files.Tell(handle), kSize + 5000);
+    EXPECT_EQ(m_Files.GetSize(handle), kSize + 5000);
+    append('y');
     ASSERT_TRUE(m_Files.Seek(handle, 0, 0));
-    EXPECT_EQ(ReadChecked(handle, kSize + 5000), std::uint32_t(kSize));
+    std::string all(kSize + 20000, '\0');
+    all.resize(m_Files.Read(handle, all.data(), kSize + 20000));
+    EXPECT_TRUE(all == m_Data + std::string(5000, 'x') + std::string(5000, 'y'));
     EXPECT_TRUE(m_Files.IsEof(handle));
-    ASSERT_TRUE(m_Files.Seek(handle, kSize - 100, 0));
-    EXPECT_EQ(ReadChecked(handle, 200), 100u);  // through the buffer
-    EXPECT_TRUE(m_Files.IsEof(handle));
+    append('z');
+    ASSERT_TRUE(m_Files.Seek(handle, kSize + 9900, 0));
+    std::string last(300, '\0');
+    EXPECT_EQ(m_Files.Read(handle, last.data(), 300), 300u);  // through the buffer
+    EXPECT_EQ(last, std::string(100, 'y') + std::string(200, 'z'));
+    EXPECT_FALSE(m_Files.IsEof(handle));
     m_Files.Close(handle);
   }
   Write("CMN\\CMN\\LOOSE.BIN", m_Data);

@@ -192,6 +192,22 @@ TEST_F(SoundPoolTest, FrequencyVolumeAndPanReachEveryBufferWithinTheirRanges) {
   EXPECT_EQ(m_Manager.PoolBuffer(1)->buffer->Volume(), -602);
 }
 
+// A buffer played again takes the new play's loop and defaults bits in place of the last play's:
+// a one-shot play of a buffer that once looped does not loop.
+TEST_F(SoundPoolTest, EachPlayReplacesTheLastPlaysLoopBits) {
+  Open(kSmOpen2D);
+  MemorySource source(4000);
+  CSMSound sound;
+  Load(&sound, &source);
+  ASSERT_EQ(m_Manager.PlaySound2D(&sound, kSmPlayLoop | kSmPlayDefaults), 1);
+  ASSERT_EQ(m_Manager.StopSound(&sound), 1);
+  ASSERT_EQ(m_Manager.PlaySound2D(&sound, 0), 1);
+  ASSERT_EQ(sound.indices.size(), 1u);  // the same buffer
+  const CSMBuffer* buffer = m_Manager.PoolBuffer(0);
+  EXPECT_EQ(buffer->flags & (kSmPlayLoop | kSmPlayDefaults), 0u);
+  EXPECT_EQ(buffer->buffer->Status() & platform::kBufferLooping, 0u);
+}
+
 TEST_F(SoundPoolTest, PlayFlagBitOneTakesThePlayDefaults) {
   Open(kSmOpen2D);
   MemorySource source(4000);

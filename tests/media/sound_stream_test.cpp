@@ -106,6 +106,36 @@ TEST_F(CueTest, AHandlerThatStopsItsOwnSoundEndsItsCuesFromInsideItsTick) {
   EXPECT_EQ(buffer->buffer->Status(), 0u);
 }
 
+// Cues set again end the old ones without stopping the buffer: only the new cues fire, and the
+// sound plays on.
+TEST_F(CueTest, CuesSetAgainReplaceTheOldOnesAndTheBufferPlaysOn) {
+  Open(kSmOpen2D | soundtest::kTimerMode);
+  CSMBuffer* buffer = PlayedBuffer(kSmPlayLoop);
+  const SoundCue first[] = {Cue(3999)};
+  ASSERT_EQ(m_Manager.SetNotifications(buffer, 1, first), 1);
+  const SoundCue second[] = {Cue(7999), Cue(15999)};
+  ASSERT_EQ(m_Manager.SetNotifications(buffer, 2, second), 1);
+  EXPECT_NE(buffer->buffer->Status(), 0u);
+  Play(2000 + 100);
+  EXPECT_EQ(g_Fired, std::vector<std::uint32_t>{7999});
+  EXPECT_NE(buffer->buffer->Status(), 0u);
+}
+
+// A percentage cue whose place falls before the sound's first block stands at 0, where the
+// subtraction of the block would wrap round to a place past any buffer.
+TEST_F(CueTest, APercentageCueBeforeTheFirstBlockStandsAtZero) {
+  Open(kSmOpen2D | soundtest::kTimerMode);
+  MemorySource tinySource{200};
+  CSMSound tiny;
+  Load(&tiny, &tinySource, "tiny.wav");
+  ASSERT_EQ(m_Manager.PlaySound2D(&tiny, kSmPlayLoop), 1);
+  CSMBuffer* buffer = LastBuffer();
+  const SoundCue cues[] = {Cue(1, kSmCuePercent)};  // 2 bytes, less than a 4-byte frame
+  ASSERT_EQ(m_Manager.SetNotifications(buffer, 1, cues), 1);
+  EXPECT_EQ(buffer->cues[0].position, 0u);
+  m_Manager.StopSound(&tiny);
+}
+
 TEST_F(CueTest, PercentageCuesNeedABoundSound) {
   Open(kSmOpen2D | soundtest::kTimerMode);
   CSMBuffer* buffer = PlayedBuffer(kSmPlayLoop);

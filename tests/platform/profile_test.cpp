@@ -139,12 +139,17 @@ TEST_F(ProfileTest, WriteCreatesTheFileAndReadsBack) {
 }
 
 TEST_F(ProfileTest, RefusesTextThatWouldNotReadBack) {
+  using namespace std::string_view_literals;
   struct Case {
-    const char* section;
-    const char* key;
-    const char* value;
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
   };
   const Case cases[] = {
+      // A zero byte ends the text every caller reads back.
+      {"A", "K", "a\0b"sv},
+      {"A", "K\0one"sv, "1"},
+      {"A\0B"sv, "K", "1"},
       {"A", "K", "1\n[INSTALL]\nPATH=/elsewhere"},
       {"A", "K", "1\r"},
       {"A\nB", "K", "1"},

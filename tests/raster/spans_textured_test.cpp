@@ -69,6 +69,23 @@ class TexturedSpan : public ::testing::Test {
   RasterEdge edge{};
 };
 
+// A span with no bound texture has no texel to read: every member leaves its line and its depths
+// as they were.
+TEST_F(TexturedSpan, WithoutABoundTextureNoMemberDraws) {
+  TextureBits = nullptr;
+  for (const textured::Member& member : textured::kMembers) {
+    SpanLine line(4, 4, 4);
+    SpanFirstX = 0;
+    SpanEndX = 4;
+    edge.X = 0.5f;
+    member.span();
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(line.Pixel<std::uint32_t>(x), 0xA5A5A5A5u) << member.name << " " << x;
+      EXPECT_EQ(line.Z(x), 0xA5A5A5A5u) << member.name << " " << x;
+    }
+  }
+}
+
 // With TextureShift 6 and u = trunc(U) << 6, one column is one unit of U; one row is 16 units of V.
 TEST_F(TexturedSpan, AddressingWrapsBothWays) {
   struct Case {

@@ -82,6 +82,17 @@ TEST_F(ScriptObjectTest, LoadsOnceAndFindsItsHandlers) {
   EXPECT_FALSE(empty.Create(nullptr, ""));
 }
 
+// A script whose load refused its empty path has no name: its deletion still runs the text
+// ".UnInitialize()", which fails as any script error, logged and handed to _ERRORMESSAGE.
+TEST_F(ScriptObjectTest, DestroyingAScriptThatNeverLoadedRunsItsUnInitializeText) {
+  ASSERT_EQ(Run("function _ERRORMESSAGE(m) handed = m end"), 0);
+  CScript empty(L());
+  ASSERT_FALSE(empty.Create(nullptr, ""));
+  EXPECT_FALSE(empty.Destroy());
+  EXPECT_NE(Log().find("LUA ERROR"), std::string::npos) << Log();
+  EXPECT_NE(Global("handed"), "nil");
+}
+
 TEST_F(ScriptObjectTest, ThisIsSetBeforeInitialize) {
   Owner owner;
   g_ExpectedOwner = &owner;

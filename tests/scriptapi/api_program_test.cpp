@@ -161,6 +161,29 @@ TEST_F(ApiTest, OptionWritesGoThroughTheOptionStoreIntoAnySection) {
   EXPECT_EQ(platform::GetProfileString("OPTION", "[Bad", "", config), "");
 }
 
+// A zero byte in a key or a value would not read back: the store refuses it whole, with its line,
+// and keeps it for the run under its whole key; nothing is cut at the zero byte.
+TEST_F(ApiTest, OptionTextsHoldingAZeroByteAreRefusedWhole) {
+  m_Dir.Write("config.ini", kConfig);
+  const std::filesystem::path config = m_Dir / "config.ini";
+  EXPECT_EQ(Answer("r = SetMemoVar('Name', 'a' .. strchar(0) .. 'b')"), "0");
+  EXPECT_EQ(Answer("r = SetMemoVar('RevK' .. strchar(0) .. 'one', '1') .. "
+                   "SetMemoVar('RevK' .. strchar(0) .. 'two', '2') .. "
+                   "SetSectionMemoVar('Sound', 'Volume' .. strchar(0), '9')"),
+            "000");
+  EXPECT_EQ(testsupport::ReadFile(config), kConfig);
+  EXPECT_NE(Log().find("Erreur( CCore \\ SetConfigString ) : Erreur ecriture [OPTION] Name dans "),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("la valeur ne se relirait pas telle qu'ecrite"), std::string::npos);
+  // Two keys, each answered as it was set; the key up to the zero byte is not touched.
+  EXPECT_EQ(Answer("r = GetMemoVar('RevK' .. strchar(0) .. 'one') .. "
+                   "GetMemoVar('RevK' .. strchar(0) .. 'two') .. "
+                   "GetSectionMemoVar('Sound', 'Volume')"),
+            "1270");
+  EXPECT_EQ(Answer("r = strlen(GetMemoVar('Name'))"), "3");
+}
+
 TEST_F(ApiTest, GfxEngineUpdateWritesTheOptionsAndQueuesTheRebuild) {
   m_Dir.Write("config.ini", kConfig);
   EXPECT_EQ(Answer("r = GfxEngineUpdate(1, 0, 1, 2, 7)"), "1");

@@ -183,6 +183,8 @@ TEST_F(LstItemTest, TheNewestItemHasTheFocusAndTheLastOneGivesTheKeysBack) {
     EXPECT_FALSE(first.IsFocused());
     EXPECT_TRUE(second.IsFocused());
     EXPECT_EQ(CLstItem::GetLiveCount(), 2);
+    ASSERT_TRUE(second.Init("Second", 0, 0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(CLstItem::GetLiveCount(), 2);  // an item is counted once, as its Reset is
 
     Press(kKeyEnter);
     Release(kKeyEnter);
@@ -198,6 +200,7 @@ TEST_F(LstItemTest, TheNewestItemHasTheFocusAndTheLastOneGivesTheKeysBack) {
     first.Reset();  // counted once
     EXPECT_EQ(CLstItem::GetLiveCount(), 1);
     EXPECT_EQ(CLstItem::GetFocused(), nullptr);
+    EXPECT_FALSE(first.IsFocused());  // its Update makes no buffer again
     EXPECT_NE(CKeyBuffer::Find(), nullptr);
   }
   EXPECT_EQ(CLstItem::GetLiveCount(), 0);

@@ -157,6 +157,9 @@ TEST(CoverageTest, WhichBodiesEachModeAccepts) {
        false, true},
       {"no alpha flag", kinds::kIndex32, false, false, false},
       {"shadow flag without the alpha flag", kinds::kIndex32 | flag::kShadow, false, false, false},
+      // Frames that are no run-length rows would be walked as rows: refused by every entry.
+      {"alpha frame without run-length rows", (kinds::kIndex32 & ~flag::kRows) | flag::kAlpha,
+       false, false, false},
   };
   struct Drawer {
     const char* what;

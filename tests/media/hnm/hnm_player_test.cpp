@@ -404,6 +404,26 @@ TEST_F(HnmPlayer, FrameCallbackReplacesTheEvent) {
   EXPECT_EQ(frames, 2);
 }
 
+std::atomic<std::intptr_t> g_FrameUser{0};
+std::atomic<std::intptr_t> g_ChunkUser{0};
+void NoteFrameUser(std::intptr_t user) { g_FrameUser = user; }
+void NoteChunkUser(hnm::ChunkTag, const std::uint8_t*, std::uint32_t, std::intptr_t user) {
+  g_ChunkUser = user;
+}
+
+// The player keeps one user value for its frame callback, its chunk callback and its alpha hook:
+// the last one given reaches them all.
+TEST_F(HnmPlayer, TheCallbacksShareOneUserValueTheLastSetterGave) {
+  auto extra = [](int) { return BuildHnmChunk("ZZ", 0, "z"); };
+  ASSERT_EQ(OpenMemory(JpegMovie({.frames = 3, .extra = extra}), hnm::kPixel32), kHnmOk);
+  ASSERT_TRUE(m_Player.SetFrameCallback(&NoteFrameUser, 1));
+  ASSERT_TRUE(m_Player.SetChunkCallback(&NoteChunkUser, 2));
+  ASSERT_EQ(m_Player.Play(m_Pixels.data(), kHnmOutputMemory, nullptr, 16), kHnmOk);
+  Tick(2);
+  EXPECT_EQ(g_FrameUser, 2);
+  EXPECT_EQ(g_ChunkUser, 2);
+}
+
 // Two movies at once: the running, closing and frame events are each player's own, so the end
 // or the close of one neither stops nor wakes the other.
 TEST_F(HnmPlayer, OneMovieEndingOrClosingLeavesAnotherPlaying) {
