@@ -1,6 +1,7 @@
 #include "engine/core.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <system_error>
@@ -59,7 +60,7 @@ CFontManager::ScreenSize FontScreen() {
 
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
-CCore::CCore(std::filesystem::path configFile)
+CCore::CCore(std::string configFile)
     : CEngineInterface(CParts{this, this, &m_Window, &m_Renderer, &m_FileManager, &m_StringManager,
                               &m_DataBase, &m_FontManager, &m_ScriptManager}),
       m_ConfigPath(std::move(configFile)) {
@@ -72,13 +73,13 @@ CCore::CCore(std::filesystem::path configFile)
   // Every option of a file that cannot be read takes its default; said on the debugger output,
   // since the log's own switch is one of those options.
   if (platform::ProfileRefused(m_ConfigPath)) {
-    DebugStream << "Erreur( CCore \\ CCore ) : lecture de " << m_ConfigPath.string()
+    DebugStream << "Erreur( CCore \\ CCore ) : lecture de " << m_ConfigPath
                 << " impossible, options par defaut !\n";
   } else if (const std::optional<std::uint64_t> size =
                  platform::ProfileSizeBeyondCeiling(m_ConfigPath)) {
     // The game starts with the options of its first bytes, and no change of them is kept: the
     // player is told what to mend.
-    DebugStream << m_ConfigPath.string() << " is " << *size << " bytes, more than the "
+    DebugStream << m_ConfigPath << " is " << *size << " bytes, more than the "
                 << kCeilingProfileBytes << " a configuration file may have: only its first "
                 << kCeilingProfileBytes
                 << " bytes are read, as far as their last whole line, and nothing is written to "

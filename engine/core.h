@@ -5,7 +5,6 @@
 // and the requests it answers through the engine interface (core/engine_interface.h).
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -136,7 +135,7 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   // Reads the options from "config.ini" beside the program.
   CCore();
   // The same with another configuration file (tests, tools).
-  explicit CCore(std::filesystem::path configFile);
+  explicit CCore(std::string configFile);
   virtual ~CCore();
   CCore(const CCore&) = delete;
   CCore& operator=(const CCore&) = delete;
@@ -152,7 +151,7 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   bool GetOption(std::string_view key, std::string& text) const override;
   bool SetOption(std::string_view key, std::string_view value);
 
-  const std::filesystem::path& ConfigPath() const { return m_ConfigPath; }
+  const std::string& ConfigPath() const { return m_ConfigPath; }
   bool DevMode() const override { return m_DevMode; }
   // The option "SCRIPTDEBUGGER": the scripts wait for the debugger.
   bool ScriptDebugger() const { return m_ScriptDebugger; }
@@ -214,7 +213,7 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   // line each, for the start-up's box; empty when nothing more is known.
   const std::string& StartProblems() const { return m_StartProblems; }
   // The file manager's root as a full path, for messages.
-  std::filesystem::path DataFolder() const;
+  std::string DataFolder() const;
 
   // The managers the core owns beyond the engine interface's; null before Create makes them.
   CSaveManager* GetSaveManager() const override { return m_SaveManager.get(); }
@@ -663,7 +662,7 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   // Kept between sequences: a new one goes on from where the last one stood.
   ZoneTransitionState m_ZoneTransitionState = ZoneTransitionState::kApproach;
   bool m_LogSwitch = false;
-  std::filesystem::path m_ConfigPath;
+  std::string m_ConfigPath;
   // Values the file refused this run, in effect until a write of their key takes.
   struct UnwrittenValue {
     std::string section, key, value;

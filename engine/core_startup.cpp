@@ -139,20 +139,20 @@ void CCore::CheckConfigFile() {
   const std::uint64_t size = platform::OpenFileSize(file);
   if (file != nullptr) std::fclose(file);
   if (file == nullptr) {
-    AddStartProblem("The configuration file " + m_ConfigPath.string() +
+    AddStartProblem("The configuration file " + m_ConfigPath +
                     " is missing or cannot be read.");
   } else if (size == 0) {
-    AddStartProblem("The configuration file " + m_ConfigPath.string() + " is empty.");
+    AddStartProblem("The configuration file " + m_ConfigPath + " is empty.");
   }
 }
 
-std::filesystem::path CCore::DataFolder() const {
+std::string CCore::DataFolder() const {
   std::error_code error;
   std::filesystem::path folder =
       std::filesystem::absolute(platform::ResolveDataPath(m_FileManager.GetRoot()), error)
           .lexically_normal();
   if (!folder.has_filename()) folder = folder.parent_path();  // "..\data\" ends in a separator
-  return folder;
+  return folder.string();
 }
 
 void CCore::CheckDataFolder() {
@@ -163,7 +163,7 @@ void CCore::CheckDataFolder() {
   const std::string from = m_DevMode
                                ? "\"" + root + "\" from the folder the game was started in, " +
                                      std::filesystem::current_path(error).string()
-                               : "PATH of [INSTALL] in " + m_ConfigPath.string();
+                               : "PATH of [INSTALL] in " + m_ConfigPath;
   AddStartProblem("The game data was looked for in " + folder.string() + " (" + from +
                   "), which is not a folder.");
 }
@@ -197,7 +197,7 @@ void CCore::StartLogAndOptions() {
   // Traces reach the debugger output only in a run under the script debugger: elsewhere that
   // output is the console, which they would fill.
   SetTraceSwitch(m_ScriptDebugger);
-  OpenLog((m_ConfigPath.parent_path() / "report.log").c_str(), true, true);
+  OpenLog((std::filesystem::path(m_ConfigPath).parent_path() / "report.log").c_str(), true, true);
   m_StartProblems.clear();
   CheckConfigFile();
 
@@ -220,7 +220,7 @@ bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
     CheckDataFolder();
     if (!m_DevMode) {
       AddStartProblem(std::string("The install description ") + kInstallDescription +
-                      " cannot be read from " + DataFolder().string() + ".");
+                      " cannot be read from " + DataFolder() + ".");
     }
     return false;
   }
@@ -229,7 +229,7 @@ bool CCore::OpenGameData(const char* devDataPath, const char* textBank) {
     CheckDataFolder();
     if (textBank != nullptr) {
       AddStartProblem(std::string("The text bank ") + textBank +
-                      " cannot be read from the game data in " + DataFolder().string() + ".");
+                      " cannot be read from the game data in " + DataFolder() + ".");
     }
     return false;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/processor_clock.h"
 #include "platform/display/directx_version.h"
 #include "platform/system/byte_order.h"
 #include "platform/system/monotonic_clock.h"

@@ -1,7 +1,6 @@
 #pragma once
 // Processor classification, processor-clock measurement and the DirectX version.
 #include <cstdint>
-#include <mutex>
 #include <optional>
 
 #include "platform/system/cpu.h"
@@ -70,22 +69,6 @@ CClockProbe& SystemClockProbe();
 // Measures the processor clock against the millisecond timer in passes of about 63 ms, until
 // three passes agree within 1 MHz (at least 3, at most 20 passes).
 CpuClockMeasure MeasureCpuClock(CClockProbe& probe = SystemClockProbe());
-
-// The processor clock measured once, when first asked, and kept: the program's clock reads
-// that one measurement, which takes a fifth of a second.
-class CProcessorClock {
- public:
-  explicit CProcessorClock(CClockProbe& probe) : m_Probe(probe) {}
-  const CpuClockMeasure& Measure();
-
- private:
-  CClockProbe& m_Probe;
-  std::once_flag m_Once;
-  CpuClockMeasure m_Measure;
-};
-
-// This processor's, over the system probe.
-CProcessorClock& ProcessorClock();
 
 // The rounded processor clock in MHz of a new measurement on each call, or 0 without a
 // time-stamp counter.

@@ -1,7 +1,7 @@
 #include "framework/program_clock.h"
 
 #include "framework/exceptions.h"
-#include "framework/processor.h"
+#include "framework/processor_clock.h"
 #include "platform/system/cpu.h"
 #include "platform/system/monotonic_clock.h"
 

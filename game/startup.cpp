@@ -189,7 +189,7 @@ std::string CGameCore::StartReplay() {
                         : recorder.Events().empty() ? "is empty"
                                                     : nullptr;
   if (problem == nullptr) return {};
-  return "The replay " + switches.m_Replay + " " + problem + " (" + core->DataFolder().string() +
+  return "The replay " + switches.m_Replay + " " + problem + " (" + core->DataFolder() +
          ")";
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -52,7 +53,7 @@ TEST_F(CoreInstanceTest, GetInstanceMakesOnePlainCore) {
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(InstalledEngine(), Installed());
   EXPECT_EQ(CCore::GetInstance(), first);
-  EXPECT_EQ(first->ConfigPath().filename(), "config.ini");
+  EXPECT_EQ(std::filesystem::path(first->ConfigPath()).filename(), "config.ini");
 }
 
 TEST_F(CoreInstanceTest, SetInstanceDeletesOnlyTheCurrentCore) {

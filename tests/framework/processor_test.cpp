@@ -6,6 +6,7 @@
 #include <map>
 #include <vector>
 
+#include "framework/processor_clock.h"
 #include "framework/program_clock.h"
 
 namespace {
