@@ -206,20 +206,12 @@ bool PushGlobalName(lua_State* L, int level) {
   lua_Debug frame;
   if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
   const int function = lua_gettop(L);
-  PushTableContents(L, LUA_GLOBALSINDEX);
-  const int globals = lua_gettop(L);
-  lua_pushnil(L);
-  while (lua_next(L, globals) != 0) {
-    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
-      lua_pop(L, 1);
-      lua_replace(L, function);
-      lua_settop(L, function);
-      return true;
-    }
+  if (!PushGlobalNameOf(L, function)) {
     lua_pop(L, 1);
+    return false;
   }
-  lua_settop(L, function - 1);
-  return false;
+  lua_remove(L, function);
+  return true;
 }
 
 // Pushes the event of a tag method that the function at `level` is, as 4.0 names a function

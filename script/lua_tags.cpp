@@ -1494,8 +1494,8 @@ bool PushMethodsOfTag(lua_State* L, int tag) {
   return PushMadeTag(L, tag);
 }
 
-// The event of the first of 4.0's events for which some tag has the function at `function`
-// (absolute) as its method; null when none has.
+}  // namespace
+
 const char* EventOfMethod(lua_State* L, int function) {
   for (const TagEvent& event : kTagEvents) {
     for (int tag = kTagUserdata;; ++tag) {
@@ -1513,7 +1513,21 @@ const char* EventOfMethod(lua_State* L, int function) {
   return nullptr;
 }
 
-}  // namespace
+bool PushGlobalNameOf(lua_State* L, int function) {
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  const int globals = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, globals) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
+      lua_pop(L, 1);
+      lua_remove(L, globals);
+      return true;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return false;
+}
 
 const char* EventOfMethodAt(lua_State* L, int level) {
   lua_Debug frame;
