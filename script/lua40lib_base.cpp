@@ -288,7 +288,7 @@ int Call(lua_State* L) {
     if (keepGoing) return 1;
     return lua_error(L);  // a nil error object: reported already
   }
-  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
+  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "deprecated option `p' in `call'");
   return lua_gettop(L) - base;
 }
 
