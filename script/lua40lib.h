@@ -44,7 +44,7 @@ int GetN(lua_State* L, int table);
 bool LessThan(lua_State* L, int a, int b, bool swapped = false);
 
 // --- debug ---------------------------------------------------------------------------------------
-// Whether the frame is a runtime helper or a carrier of tag methods.
+// Whether the frame is a runtime helper, a carrier of tag methods or the error path's own.
 bool IsMachineFrame(lua_State* L, lua_Debug* frame);
 // Whether the frame at 5.1's `level` is one that 4.0 has not: a machine frame, or one that a
 // library chunk called.

@@ -7,6 +7,7 @@
 
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
+#include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_number.h"
 
@@ -69,13 +70,13 @@ void SetNumber(lua_State* L, const char* key, int value) {
 // global that holds it, else by the event it is a method of; namewhat "" and no name else.
 // A global's name is pushed (its text lives while it is on the stack).
 void NameByValue(lua_State* L, int function, lua_Debug* frame) {
-  if (PushGlobalNameOf(L, function)) {
+  if (lua_isfunction(L, function) && PushGlobalNameOf(L, function)) {
     frame->name = lua_tostring(L, -1);
     frame->namewhat = "global";
     return;
   }
   lua_pushnil(L);  // the same height either way
-  frame->name = EventOfMethod(L, function);
+  frame->name = lua_isfunction(L, function) ? EventOfMethod(L, function) : nullptr;
   frame->namewhat = frame->name != nullptr ? "tag-method" : "";
 }
 
@@ -96,11 +97,14 @@ bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
   if (lua_getinfo(L, "f", frame) == 0) return false;
   const lua_CFunction function = lua_tocfunction(L, -1);
   lua_pop(L, 1);
-  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
+  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function) ||
+                                 IsErrorPathFunction(function));
 }
 
 bool IsHiddenFrame(lua_State* L, int level, lua_Debug* frame) {
   if (IsMachineFrame(L, frame)) return true;
+  // 4.0 makes no tail call: 5.1 leaves one's mark only where a library chunk made it.
+  if (lua_getinfo(L, "S", frame) != 0 && std::strcmp(frame->what, "tail") == 0) return true;
   lua_Debug caller;
   if (lua_getstack(L, level + 1, &caller) == 0 || !IsLibraryFrame(L, &caller)) return false;
   // A script's hook that the library's frame set off is the script's.
