@@ -395,6 +395,7 @@ int SetHook(lua_State* L, const char* key, const char* markKey) {
   PushKey(L, key);
   lua_pushvalue(L, 1);
   lua_rawset(L, LUA_REGISTRYINDEX);
+  SetMark(L, &kHookedKey, -1);  // a hook that raised left its frame's mark
   const bool line = HookSet(L, &kLineHookKey);
   const int mask = (HookSet(L, &kCallHookKey) ? LUA_MASKCALL | LUA_MASKRET : 0) |
                    (line ? LUA_MASKLINE | LUA_MASKCALL : 0);
