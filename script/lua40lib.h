@@ -43,6 +43,20 @@ int GetN(lua_State* L, int table);
 // them as written.
 bool LessThan(lua_State* L, int a, int b, bool swapped = false);
 
+// --- debug ---------------------------------------------------------------------------------------
+// Whether the frame is a runtime helper, a carrier of tag methods or the error path's own.
+bool IsMachineFrame(lua_State* L, lua_Debug* frame);
+// Whether the frame at 5.1's `level` is one that 4.0 has not: a machine frame, or one that a
+// library chunk called.
+bool IsHiddenFrame(lua_State* L, int level, lua_Debug* frame);
+// A frame of a library chunk shows as the C function it stands for (after lua_getinfo "Sl").
+void ShowAsIn40(lua_Debug* frame);
+// lua_getstack of 4.0's `level`: the frames 4.0 has not (see script/lua40lib_debug.cpp) count not.
+bool GetStack40(lua_State* L, int level, lua_Debug* frame);
+// Sets the frame's name and namewhat as 4.0 names the function it runs ("global", "local",
+// "field", "tag-method" or ""); may push a value that keeps the name, left to the caller.
+void NameAsIn40(lua_State* L, lua_Debug* frame);
+
 // --- runtime -------------------------------------------------------------------------------------
 bool IsRuntimeHelper(lua_CFunction function);
 

@@ -100,11 +100,10 @@ int FirstScriptLevel(lua_State* L) {
   return hostFrame ? 2 : 1;
 }
 
-// One line of the traceback, as 4.0 writes it; `event`: the tag method's event that the frame
-// runs as, else null.
-void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const char* event) {
+// One line of the traceback, as 4.0 writes it, of a frame named as 4.0 names it.
+void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame) {
   char line[300];
-  char chunk[lua40::kChunkIdSize];
+  char chunk[lua40::kShortSourceSize];
   // 4.0 names the C functions' chunk "C".
   lua40::DescribeChunk(std::strcmp(frame->what, "C") == 0 ? "=C" : frame->source, chunk);
   int length = FormatTextInto(line, sizeof line, "%4d:  ", number);
@@ -112,10 +111,11 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const c
   const char* namewhat = frame->namewhat != nullptr ? frame->namewhat : "";
   if (std::strcmp(namewhat, "global") == 0 || std::strcmp(namewhat, "local") == 0) {
     length += FormatTextInto(line + length, sizeof line - length, "function `%.50s'", frame->name);
-  } else if (std::strcmp(namewhat, "field") == 0 || std::strcmp(namewhat, "method") == 0) {
+  } else if (std::strcmp(namewhat, "field") == 0) {
     length += FormatTextInto(line + length, sizeof line - length, "method `%.50s'", frame->name);
-  } else if (event != nullptr) {
-    length += FormatTextInto(line + length, sizeof line - length, "`%.50s' tag method", event);
+  } else if (std::strcmp(namewhat, "tag-method") == 0) {
+    length += FormatTextInto(line + length, sizeof line - length, "`%.50s' tag method",
+                             frame->name);
   } else {
     withSource = false;
     if (std::strcmp(frame->what, "main") == 0) {
@@ -134,23 +134,6 @@ void AddTracebackLine(luaL_Buffer* buffer, int number, lua_Debug* frame, const c
   if (withSource) FormatTextInto(line + length, sizeof line - length, " [%.70s]", chunk);
   luaL_addstring(buffer, line);
   luaL_addchar(buffer, '\n');
-}
-
-// Whether the frame is one that 4.0 has not: the runtime's helpers and the carriers of tag
-// methods stand in for operations of its machine.
-bool IsMachineFrame(lua_State* L, lua_Debug* frame) {
-  if (lua_getinfo(L, "f", frame) == 0) return false;
-  const lua_CFunction function = lua_tocfunction(L, -1);
-  lua_pop(L, 1);
-  return function != nullptr && (IsRuntimeHelper(function) || CarriesTagMethod(function));
-}
-
-// The event of the tag method that the function at `level` runs as: one that the machine
-// called (4.0 names it so); null for any other.
-const char* TagMethodEvent(lua_State* L, int level) {
-  lua_Debug caller;
-  if (lua_getstack(L, level + 1, &caller) == 0 || !IsMachineFrame(L, &caller)) return nullptr;
-  return EventOfMethodAt(L, level);
 }
 
 }  // namespace
@@ -305,7 +288,7 @@ int Call(lua_State* L) {
     if (keepGoing) return 1;
     return lua_error(L);  // a nil error object: reported already
   }
-  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "obsolete option `p' in `call'");
+  if (std::strchr(options, 'p') != nullptr) return luaL_error(L, "deprecated option `p' in `call'");
   return lua_gettop(L) - base;
 }
 
@@ -439,7 +422,7 @@ int ErrorMessage(lua_State* L) {
   lua_Debug frame;
   int frames = 0;
   for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    if (!IsMachineFrame(L, &frame)) ++frames;
+    if (!IsHiddenFrame(L, level, &frame)) ++frames;
   }
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
@@ -450,15 +433,18 @@ int ErrorMessage(lua_State* L) {
   const bool cut = frames > kFirstFrames + kLastFrames + 1;
   int number = 0;
   for (int level = base + 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    if (IsMachineFrame(L, &frame)) continue;
+    if (IsHiddenFrame(L, level, &frame)) continue;
     ++number;
     if (cut && number > kFirstFrames && number <= frames - kLastFrames) {
       if (number == kFirstFrames + 1) luaL_addstring(&buffer, "       ...\n");
       continue;
     }
-    const char* event = TagMethodEvent(L, level);
-    lua_getinfo(L, "Snl", &frame);
-    AddTracebackLine(&buffer, number, &frame, event);
+    lua_getinfo(L, "Sl", &frame);
+    ShowAsIn40(&frame);
+    const int top = lua_gettop(L);
+    NameAsIn40(L, &frame);
+    AddTracebackLine(&buffer, number, &frame);
+    lua_settop(L, top);
   }
   luaL_pushresult(&buffer);
   lua_call(L, 1, 0);

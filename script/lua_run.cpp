@@ -206,20 +206,12 @@ bool PushGlobalName(lua_State* L, int level) {
   lua_Debug frame;
   if (lua_getstack(L, level, &frame) == 0 || lua_getinfo(L, "f", &frame) == 0) return false;
   const int function = lua_gettop(L);
-  PushTableContents(L, LUA_GLOBALSINDEX);
-  const int globals = lua_gettop(L);
-  lua_pushnil(L);
-  while (lua_next(L, globals) != 0) {
-    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
-      lua_pop(L, 1);
-      lua_replace(L, function);
-      lua_settop(L, function);
-      return true;
-    }
+  if (!PushGlobalNameOf(L, function)) {
     lua_pop(L, 1);
+    return false;
   }
-  lua_settop(L, function - 1);
-  return false;
+  lua_remove(L, function);
+  return true;
 }
 
 // Pushes the event of a tag method that the function at `level` is, as 4.0 names a function
@@ -230,17 +222,30 @@ bool PushMethodEvent(lua_State* L, int level) {
   return event != nullptr;
 }
 
-// Pushes a run-time error's message without the upvalue that 5.1 names in it: 4.0 names no
-// upvalue ("attempt to index a nil value"), and a translated chunk's hold hidden names. False,
-// with nothing pushed, for a message that names none.
-bool PushWithoutUpvalue(lua_State* L, const char* body) {
-  constexpr std::string_view kUpvalue = " upvalue '";
-  const char* upvalue = std::strstr(body, kUpvalue.data());
-  if (!StartsWith(body, "attempt to ") || upvalue == nullptr) return false;
-  const char* value = std::strstr(upvalue + kUpvalue.size(), "' (");
+// Pushes a run-time error's message without the variable that 5.1 names in it where 4.0 names
+// none: an upvalue (4.0 names no upvalue, and a translated chunk's hold hidden names), and a
+// field or a method whose key is no constant name ("attempt to index a nil value"); a method that
+// 5.1 names is a field in 4.0's words. False, with nothing pushed, for a message it leaves.
+bool PushWithoutVariable(lua_State* L, const char* body) {
+  if (!StartsWith(body, "attempt to ")) return false;
+  const char* name = nullptr;
+  for (const char* kind : {" upvalue '", " field '?' (", " method '?' ("}) {
+    if ((name = std::strstr(body, kind)) != nullptr) break;
+  }
+  if (name == nullptr) {
+    constexpr std::string_view kMethod = " method '";
+    const char* method = std::strstr(body, kMethod.data());
+    if (method == nullptr) return false;
+    lua_pushlstring(L, body, static_cast<std::size_t>(method - body));
+    lua_pushliteral(L, " field '");
+    lua_pushstring(L, method + kMethod.size());
+    lua_concat(L, 3);
+    return true;
+  }
+  const char* value = std::strstr(name, "' (");
   const char* close = value != nullptr ? std::strchr(value, ')') : nullptr;
   if (close == nullptr) return false;
-  lua_pushlstring(L, body, static_cast<std::size_t>(upvalue - body) + 1);
+  lua_pushlstring(L, body, static_cast<std::size_t>(name - body) + 1);
   lua_pushlstring(L, value + 3, static_cast<std::size_t>(close - value - 3));
   lua_pushstring(L, close + 1);
   lua_concat(L, 3);
@@ -249,8 +254,8 @@ bool PushWithoutUpvalue(lua_State* L, const char* body) {
 
 // Replaces the message at `index` by the words 4.0 gives it: no position before it (4.0 shows
 // the position in the traceback only), names quoted as `name' in the run-time errors and the
-// argument errors but no upvalue's, and a function that 5.1 names '?' named by its global, else
-// by the event of the tag method it is.
+// argument errors where 4.0 names them (see PushWithoutVariable), and a function that 5.1 names
+// '?' named by its global, else by the event of the tag method it is.
 void RewordAs40(lua_State* L, int index) {
   const char* message = lua_tostring(L, index);
   // The error was raised by the function above this handler, or by a C function for its
@@ -266,7 +271,7 @@ void RewordAs40(lua_State* L, int index) {
     }
     return;
   }
-  if (PushWithoutUpvalue(L, body)) {
+  if (PushWithoutVariable(L, body)) {
     lua_replace(L, index);
     body = lua_tostring(L, index);
   }
@@ -318,6 +323,10 @@ int LuaErrorHandler(lua_State* L) {
     if (IsOverflow(message)) lua_pushnil(L);
   }
   return 1;
+}
+
+bool IsErrorPathFunction(lua_CFunction function) {
+  return function == LuaErrorHandler || function == CallErrorMessageOf;
 }
 
 int RaiseAgain(lua_State* L, int status) {

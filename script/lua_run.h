@@ -28,6 +28,9 @@ void ReportUnrecoverable(lua_State* L);
 // from then on, until the chain has unwound, an error is written and reaches no _ERRORMESSAGE,
 // whatever protected calls the chain made since.
 int LuaErrorHandler(lua_State* L);
+// Whether the function is one of the error path's own, which call _ERRORMESSAGE where 4.0 calls
+// it with no frame of its own.
+bool IsErrorPathFunction(int (*function)(lua_State*));
 
 // Raises again, from a library function, the error object on top that a protected call of its
 // own answered with `status`: with it, but a memory error, or 5.1's error in error handling,

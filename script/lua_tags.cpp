@@ -247,13 +247,12 @@ void SetMember(lua_State* L, int metatable, int t, bool member) {
 // settag(t, tag): answers t. Its contents move to or from a hidden store as the new tag wants.
 int Settag(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
+  // 4.0 pushes the table before it reads the tag: without one, the table stands in its place.
+  if (lua_isnone(L, 2)) lua_pushvalue(L, 1);
   const int tag = CheckScriptInteger<int>(L, 2);
   lua_settop(L, 2);
-  if (tag == kTagTable) {
-    lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
-  } else if (!PushMadeTag(L, tag)) {
-    return luaL_error(L, "tag %d was not created by `newtag'", tag);
-  }
+  // Only a tag that newtag made: not even the table tag, which every table starts with.
+  if (!PushMadeTag(L, tag)) return luaL_error(L, "tag %d was not created by `newtag'", tag);
   if (lua_getmetatable(L, 1) != 0) {
     SetMember(L, 4, 1, false);
     lua_pop(L, 1);
@@ -398,6 +397,10 @@ constexpr TagEvent kTagEvents[] = {
 const TagEvent* FindTagEvent(lua_State* L, const char* event) {
   for (const TagEvent& e : kTagEvents) {
     if (std::strcmp(e.event, event) == 0) return &e;
+  }
+  // 4.0 still knows the order events it no longer calls.
+  for (const char* deprecated : {"le", "gt", "ge"}) {
+    if (std::strcmp(deprecated, event) == 0) luaL_error(L, "event `%s' is deprecated", event);
   }
   luaL_error(L, "`%s' is not a valid event name", event);
   return nullptr;
@@ -1238,7 +1241,8 @@ void CarryMethod(lua_State* L, int metatable, int tag, const TagEvent& event, bo
 int Settagmethod(lua_State* L) {
   const int tag = CheckScriptInteger<int>(L, 1);
   const char* name = luaL_checkstring(L, 2);
-  luaL_argcheck(L, lua_isnoneornil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
+  // A nil given, not none: 4.0 asks for the method.
+  luaL_argcheck(L, lua_isnil(L, 3) || lua_isfunction(L, 3), 3, "function or nil expected");
   if (std::strcmp(name, "gc") == 0) {
     return luaL_error(L, "deprecated use: cannot set the `gc' tag method from Lua");
   }
@@ -1546,8 +1550,8 @@ bool PushMethodsOfTag(lua_State* L, int tag) {
   return PushMadeTag(L, tag);
 }
 
-// The event of the first of 4.0's events for which some tag has the function at `function`
-// (absolute) as its method; null when none has.
+}  // namespace
+
 const char* EventOfMethod(lua_State* L, int function) {
   for (const TagEvent& event : kTagEvents) {
     for (int tag = kTagUserdata;; ++tag) {
@@ -1565,7 +1569,21 @@ const char* EventOfMethod(lua_State* L, int function) {
   return nullptr;
 }
 
-}  // namespace
+bool PushGlobalNameOf(lua_State* L, int function) {
+  PushTableContents(L, LUA_GLOBALSINDEX);
+  const int globals = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, globals) != 0) {
+    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
+      lua_pop(L, 1);
+      lua_remove(L, globals);
+      return true;
+    }
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return false;
+}
 
 const char* EventOfMethodAt(lua_State* L, int level) {
   lua_Debug frame;

@@ -78,6 +78,12 @@ void SetGlobalRaw(lua_State* L, const char* name);
 // stack `level` as its method, a text that lives as long as the program; null when none has, or
 // when there is no such level.
 const char* EventOfMethodAt(lua_State* L, int level);
+// The same for the function at `function` (absolute).
+const char* EventOfMethod(lua_State* L, int function);
+
+// Pushes the name of a global that holds the value at `function` (absolute); false, with nothing
+// pushed, when none holds it.
+bool PushGlobalNameOf(lua_State* L, int function);
 
 // The 4.0 tag of the value at `index`.
 int TagOf(lua_State* L, int index);

@@ -51,30 +51,30 @@ void ReleaseSpareMemory() {
   Stock().clear();  // the room stays, for KeepBlock
 }
 
-void DescribeChunk(const char* source, char (&out)[kChunkIdSize]) {
+void DescribeChunk(const char* source, char* out, std::size_t size) {
   if (source == nullptr) source = "?";
   if (*source == '=') {
-    FormatTextInto(out, sizeof out, "%s", source + 1);
+    FormatTextInto(out, size, "%s", source + 1);
     return;
   }
   if (*source == '@') {
     const char* path = source + 1;
     const std::size_t length = std::strlen(path);
-    const std::size_t room = kChunkIdSize - sizeof("file `...%s'");
+    const std::size_t room = size - sizeof("file `...%s'");
     if (length > room) {
-      FormatTextInto(out, sizeof out, "file `...%s'", path + (length - room));
+      FormatTextInto(out, size, "file `...%s'", path + (length - room));
     } else {
-      FormatTextInto(out, sizeof out, "file `%s'", path);
+      FormatTextInto(out, size, "file `%s'", path);
     }
     return;
   }
   std::size_t length = std::strcspn(source, "\n");
-  const std::size_t room = kChunkIdSize - sizeof("string \"%.*s...\"");
+  const std::size_t room = size - sizeof("string \"%.*s...\"");
   if (length > room) length = room;
   if (source[length] != '\0') {
-    FormatTextInto(out, sizeof out, "string \"%.*s...\"", static_cast<int>(length), source);
+    FormatTextInto(out, size, "string \"%.*s...\"", static_cast<int>(length), source);
   } else {
-    FormatTextInto(out, sizeof out, "string \"%s\"", source);
+    FormatTextInto(out, size, "string \"%s\"", source);
   }
 }
 

@@ -49,8 +49,14 @@ void ReleaseSpareMemory();
 bool SplitHiddenName(std::string_view name, std::string_view suffix, std::string_view* prefix);
 
 // How 4.0 names a chunk in its messages: "string \"...\"", "file `...'" or the name after '='.
+// Messages name a chunk in up to 80 bytes, the debug interface (short_src, tracebacks) in 60.
 inline constexpr std::size_t kChunkIdSize = 80;
-void DescribeChunk(const char* source, char (&out)[kChunkIdSize]);
+inline constexpr std::size_t kShortSourceSize = 60;
+void DescribeChunk(const char* source, char* out, std::size_t size);
+template <std::size_t N>
+void DescribeChunk(const char* source, char (&out)[N]) {
+  DescribeChunk(source, out, N);
+}
 
 // The error as 4.0 writes it: "`=' expected;\n  last token read: `x' at line 3 in string
 // \"...\"", for a chunk named as lua_load names it ("@file", "=name" or the text itself).

@@ -128,8 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         LibraryCase{"SettagAndTag",
                     "local t = newtag()\nlocal v = settag({}, t)\nr = (tag(v) == t) and 'tagged'",
                     "tagged"},
-        LibraryCase{"SettagBackToTable",
-                    "local v = settag(settag({}, newtag()), tag({}))\nr = tag(v)", "4"},
+        // The table tag is not one that newtag made: no table goes back to it.
+        LibraryCase{"SettagRefusesTheTableTag",
+                    "r = call(settag, {settag({}, newtag()), tag({})}, 'x') or 'refused'",
+                    "refused"},
         LibraryCase{"SettagRefusesTheSmallestInt",
                     "r = call(settag, {{}, -2147483648}, 'x') or 'refused'", "refused"}),
     [](const testing::TestParamInfo<LibraryCase>& info) { return std::string(info.param.name); });
