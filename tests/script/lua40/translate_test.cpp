@@ -1793,8 +1793,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: invalid option in `format'\nnil\n"
                    "E: invalid format (width or precision too long)\nnil\n"},
         ScriptCase{"GsubReplacementEndingInPercent",
-                   "print(gsub('abc', 'b', 'x%'))\nprint(gsub('abc', '(b)', '%%%1'))",
-                   "ax%c\t1\na%bc\t1\n"},
+                   "print(gsub('abc', 'b', 'x%'))\nprint(gsub('abc', '(b)', '%%%1'))\n"
+                   "print(strlen(gsub('abc', 'b', 'x%')))",
+                   "ax\t1\na%bc\t1\n4\n"},
         ScriptCase{"StringsHaveNoMethods",
                    "s = 'abc'\nprint(call(function() return %s:len() end, {}, 'x'))\n"
                    "print(call(function() return %s.len end, {}, 'x'))",
@@ -1911,7 +1912,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: invalid key for `next'\nnil\n1\n"
                    "E: malformed pattern (missing `]')\nnil\n"
                    "E: malformed pattern (ends with `%')\nnil\n"
-                   "E: missing `[' after `%f' in pattern\nnil\n"
+                   "nil\n"
                    "E: tag 99999 was not created by `newtag'\nnil\n"},
         // The basic tags take 0 to 5 and the io library's 6 and 7.
         ScriptCase{"TagsOfTheLibraryComeFirst",
