@@ -169,9 +169,11 @@ const char* MatchBalance(Matcher* m, const char* s, const char* p) {
 
 // "%1".."%9" at s: the same text as the capture.
 const char* MatchBackReference(Matcher* m, const char* s, char digit) {
-  const PatternCapture& capture = m->captures->capture[CheckCaptureIndex(m->L, *m->captures, digit)];
+  const PatternCapture& capture =
+      m->captures->capture[CheckCaptureIndex(m->L, *m->captures, digit)];
   const auto length = static_cast<std::size_t>(capture.length);
-  if (static_cast<std::size_t>(m->end - s) >= length && std::memcmp(capture.start, s, length) == 0) {
+  if (static_cast<std::size_t>(m->end - s) >= length &&
+      std::memcmp(capture.start, s, length) == 0) {
     return s + length;
   }
   return nullptr;

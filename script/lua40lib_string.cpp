@@ -354,10 +354,9 @@ int Strlower(lua_State* L) { return ChangeCase<Lower>(L); }
 int Strupper(lua_State* L) { return ChangeCase<Upper>(L); }
 
 constexpr luaL_Reg kFunctions[] = {
-    {"strlen", Strlen},     {"strsub", Strsub}, {"strlower", Strlower},
-    {"strupper", Strupper}, {"strrep", Strrep}, {"strbyte", Strbyte},
-    {"ascii", Strbyte},     {"format", Format}, {"strfind", Strfind},
-    {"gsub", Gsub},         {nullptr, nullptr}};
+    {"strlen", Strlen},   {"strsub", Strsub},   {"strlower", Strlower}, {"strupper", Strupper},
+    {"strrep", Strrep},   {"strbyte", Strbyte}, {"ascii", Strbyte},     {"format", Format},
+    {"strfind", Strfind}, {"gsub", Gsub},       {nullptr, nullptr}};
 
 // strchar is 5.1's string.char.
 void OpenString(lua_State* L) { Alias(L, LUA_STRLIBNAME, "char", "strchar"); }

@@ -74,10 +74,10 @@ constexpr char kStrings51[] =
     "local c = format('%d:%s', i, a) n = n + b end";
 // Patterns of the kinds scripts use, matched by 4.0's matcher, against 5.1's string.find and
 // string.gsub on the same patterns.
-#define QZR_PATTERN_LOOP                                                                      \
-  "local s, n = 'Item_12: the quick (brown) fox = 42;', 0\n"                                  \
-  "for i = 1, 20000 do local a, b, k, v = strfind(s, '^(%w+): .-(%b())') "                    \
-  "local c, d, x = strfind(s, '(%d+);$') local t, m = gsub(s, '%s+', ' ') "                   \
+#define QZR_PATTERN_LOOP                                                      \
+  "local s, n = 'Item_12: the quick (brown) fox = 42;', 0\n"                  \
+  "for i = 1, 20000 do local a, b, k, v = strfind(s, '^([%w_]+): .-(%b())') " \
+  "local c, d, x = strfind(s, '(%d+);$') local t, m = gsub(s, '%s+', ' ') "   \
   "local u, w = gsub(s, '(%a)(%a*)', '%2%1') n = n + a + c + m + w end"
 constexpr char kPatterns[] = QZR_PATTERN_LOOP;
 constexpr char kPatterns51[] = "strfind, gsub = string.find, string.gsub\n" QZR_PATTERN_LOOP;
