@@ -350,19 +350,31 @@ int Format(lua_State* L) {
   return 1;
 }
 
+// strchar(i1, i2, ...): 5.1's string.char reads its codes with an unchecked cast; a code out of
+// an int's range is refused here as any code past 255 is.
+int Strchar(lua_State* L) {
+  const int count = lua_gettop(L);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) {
+    const int code = CheckScriptInteger<int>(L, i);
+    luaL_argcheck(L, code >= 0 && code <= 255, i, "invalid value");
+    luaL_addchar(&buffer, static_cast<char>(code));
+  }
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
 int Strlower(lua_State* L) { return ChangeCase<Lower>(L); }
 int Strupper(lua_State* L) { return ChangeCase<Upper>(L); }
 
 constexpr luaL_Reg kFunctions[] = {
     {"strlen", Strlen},   {"strsub", Strsub},   {"strlower", Strlower}, {"strupper", Strupper},
     {"strrep", Strrep},   {"strbyte", Strbyte}, {"ascii", Strbyte},     {"format", Format},
-    {"strfind", Strfind}, {"gsub", Gsub},       {nullptr, nullptr}};
-
-// strchar is 5.1's string.char.
-void OpenString(lua_State* L) { Alias(L, LUA_STRLIBNAME, "char", "strchar"); }
+    {"strfind", Strfind}, {"gsub", Gsub},       {"strchar", Strchar},   {nullptr, nullptr}};
 
 }  // namespace
 
-extern const Library kStringLibrary = {kFunctions, OpenString};
+extern const Library kStringLibrary = {kFunctions, nullptr};
 
 }  // namespace lua40lib

@@ -53,6 +53,9 @@ constexpr char kTagZeroMethods[] = "qzr.tag0";
 // 5.1's methods of the files, which the files' metatable no longer offers: 4.0's files have no
 // fields, and their tag's "gettable" and "settable" methods take every access.
 constexpr char kFileMethods[] = "qzr.filemethods";
+// A closed file's metatable: it names the io library's second tag alone, as 4.0 gave its closed
+// files a tag of their own; 5.1's functions no longer know such a file.
+constexpr char kClosedFile[] = "qzr.closedfile";
 
 // The weak sets of the tables that existed before the first script was loaded (the engine's
 // own: see NoteEngineTables) and of the hidden stores.
@@ -1285,9 +1288,15 @@ void OpenLua40Tags(lua_State* L) {
     lua_setfield(L, -2, kTagField);
     lua_pop(L, 1);
   }
+  lua_newtable(L);
+  lua_pushnumber(L, kFirstNewTag + 1);
+  lua_setfield(L, -2, kTagField);
+  lua_setfield(L, LUA_REGISTRYINDEX, kClosedFile);
 }
 
 void PushFileMethods(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kFileMethods); }
+
+void PushClosedFileMetatable(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kClosedFile); }
 
 int GiveTableTag(lua_State* L) {
   // A script can reach the helpers through a string: a metatable given to a value of another

@@ -112,3 +112,6 @@ void PushVisibleGlobals(lua_State* L);
 // Pushes 5.1's methods of the files, which their metatable no longer offers to scripts (4.0's
 // files have no fields): the io library's own functions call them.
 void PushFileMethods(lua_State* L);
+// Pushes the metatable that a file takes when a script closes it: it has the io library's
+// second tag, as a closed file had in 4.0.
+void PushClosedFileMetatable(lua_State* L);

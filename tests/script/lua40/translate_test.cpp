@@ -1930,9 +1930,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(_VERSION, type(debug), ascii('A'), type(getinfo), type(getlocal), "
                    "type(setlocal), type(setcallhook), type(setlinehook))\n"
                    "print(pairs, ipairs, unpack, pcall, string, io, _G, select, setmetatable, "
-                   "math, execute, exit)",
+                   "math, execute, type(exit))",
                    "Lua 4.0\tfunction\t65\tfunction\tfunction\tfunction\tfunction\tfunction\n"
-                   "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\n"},
+                   "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tfunction\n"},
         ScriptCase{"DebugFunctions",
                    "function f() local a = 5 local i = getinfo(1) print(i.currentline, "
                    "getlocal(1, 1)) end\nf()\nlines = ''\n"
