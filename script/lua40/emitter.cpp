@@ -54,7 +54,7 @@ class Emitter {
     const ChunkUses& uses = m_Chunk.uses;
     const bool wrap = uses.tailCalls && m_Wrap;
     if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || wrap ||
-        uses.keywordGlobals || uses.keywordMethods) {
+        uses.keywordGlobals || uses.keywordMethods || uses.keys) {
       Word("local");
       Hidden("R");
       m_Out += " = (\"\")[\"";
@@ -68,6 +68,7 @@ class Emitter {
       }
       if (uses.pow) RuntimeLocal("p", "pow");
       if (wrap) RuntimeLocal("c", "results");
+      if (uses.keys) RuntimeLocal("i", "nilkey");
       if (uses.tables) {
         RuntimeLocal("t", "table");
         // The chunk's flag of whether the tables' metatable carries a method (see Table).
@@ -717,6 +718,7 @@ class Emitter {
       case ExprKind::kIndex:
         Put(suffix->line2, "[");
         Emit(suffix->b, Ctx::kValue);
+        if (MayBeNil(suffix->b)) NilKey(suffix->a);
         Put(suffix->line3, "]");
         return;
       case ExprKind::kField:
@@ -732,6 +734,19 @@ class Emitter {
         Arguments(suffix);
         return;
     }
+  }
+
+  // "or" the runtime's answer for a nil key, which refuses it unless the table's tag has an
+  // access method; a table named by a name is named to it again (read twice on that path alone).
+  void NilKey(const Expr* table) {
+    Word("or");
+    Hidden("i");
+    m_Out += '(';
+    if (table->kind == ExprKind::kLocal || table->kind == ExprKind::kUpvalue ||
+        table->kind == ExprKind::kGlobal) {
+      Emit(table, Ctx::kValue);
+    }
+    m_Out += ')';
   }
 
   void Arguments(const Expr* call) {
