@@ -718,7 +718,7 @@ class Emitter {
       case ExprKind::kIndex:
         Put(suffix->line2, "[");
         Emit(suffix->b, Ctx::kValue);
-        if (MayBeNil(suffix->b)) NilKey(suffix->a);
+        if (MayBeNil(suffix->b, true)) NilKey(suffix->a);
         Put(suffix->line3, "]");
         return;
       case ExprKind::kField:

@@ -663,7 +663,7 @@ class Parser {
         Advance();
         index->a = e;
         index->b = ParseExpr();
-        if (MayBeNil(index->b)) m_Chunk.uses.keys = true;
+        if (MayBeNil(index->b, false)) m_Chunk.uses.keys = true;
         index->line3 = T().line;
         Check(']');
         e = index;

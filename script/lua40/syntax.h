@@ -159,14 +159,17 @@ struct Expr {
 };
 
 // Whether the expression's value may be nil: a table's key that may be nil is looked at before
-// the table is read (4.0 refuses it where 5.1 reads nil).
-inline bool MayBeNil(const Expr* e) {
+// the table is read (4.0 refuses it where 5.1 reads nil). What a local can hold is known once
+// its function is read (`localsKnown`): before, any local may be nil.
+inline bool MayBeNil(const Expr* e, bool localsKnown) {
   switch (e->kind) {
     case ExprKind::kNumber:
     case ExprKind::kString:
     case ExprKind::kFunction:
     case ExprKind::kTable:
       return false;
+    case ExprKind::kLocal:
+      return !localsKnown || (e->var->kinds & kOtherValue) != 0;
     default:
       return !e->numeral;
   }
