@@ -68,7 +68,6 @@ class Emitter {
       }
       if (uses.pow) RuntimeLocal("p", "pow");
       if (wrap) RuntimeLocal("c", "results");
-      if (uses.keys) RuntimeLocal("i", "nilkey");
       if (uses.tables) {
         RuntimeLocal("t", "table");
         // The chunk's flag of whether the tables' metatable carries a method (see Table).
@@ -738,10 +737,11 @@ class Emitter {
 
   // "or" the runtime's answer for a nil key, which refuses it unless the table's tag has an
   // access method; a table named by a name is named to it again (read twice on that path alone).
+  // The helper is looked up on that path alone too: it takes no local of the chunk's.
   void NilKey(const Expr* table) {
     Word("or");
-    Hidden("i");
-    m_Out += '(';
+    Hidden("R");
+    m_Out += ".nilkey(";
     if (table->kind == ExprKind::kLocal || table->kind == ExprKind::kUpvalue ||
         table->kind == ExprKind::kGlobal) {
       Emit(table, Ctx::kValue);
