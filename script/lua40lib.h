@@ -29,6 +29,7 @@ const char* CheckText(lua_State* L, int arg, std::size_t* length);
 const char* OptText(lua_State* L, int arg, const char* fallback);
 void CheckContents(lua_State* L, int arg);
 void PushSuccess(lua_State* L);
+bool IsNotANumber(lua_State* L, int index);
 // Every Lua function that can still run and reads its globals from the table at `from` reads
 // them from the table at `to`.
 void MoveEnvironments(lua_State* L, int from, int to);
@@ -42,6 +43,31 @@ int GetN(lua_State* L, int table);
 // 4.0's a < b; `swapped`: the script wrote them the other way round (b > a), and its error names
 // them as written.
 bool LessThan(lua_State* L, int a, int b, bool swapped = false);
+// The same, whose error names the types of the values at `nameA` and `nameB`: the order that
+// 4.0's library asked of its machine named the two values on top of the stack, whatever it
+// compared.
+bool OrderOf(lua_State* L, int a, int b, int nameA, int nameB);
+
+// --- patterns ------------------------------------------------------------------------------------
+constexpr int kPatternCaptures = 32;
+constexpr std::ptrdiff_t kCaptureOpen = -1;  // a capture's length while it is open
+struct PatternCapture {
+  const char* start;
+  std::ptrdiff_t length;
+};
+struct PatternCaptures {
+  int level;
+  PatternCapture capture[kPatternCaptures];
+};
+// The end of a match of 4.0's `pattern` (read up to its first zero byte, without the anchor)
+// starting at `at` in the subject, or null; its errors are raised.
+const char* MatchPattern(lua_State* L, const char* subject, std::size_t length, const char* at,
+                         const char* pattern, PatternCaptures* captures);
+// A capture of the match, and all of them (answers their count); an open one is refused.
+void PushCapture(lua_State* L, const PatternCaptures& captures, int index);
+int PushCaptures(lua_State* L, const PatternCaptures& captures);
+// The capture that "%digit" names in a pattern or a replacement (0-based); others are refused.
+int CheckCaptureIndex(lua_State* L, const PatternCaptures& captures, char digit);
 
 // --- debug ---------------------------------------------------------------------------------------
 // Whether the frame is a runtime helper, a carrier of tag methods or the error path's own.

@@ -4,6 +4,7 @@
 // _ERRORMESSAGE; and the argument helpers the other libraries share.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +167,10 @@ void CheckContents(lua_State* L, int arg) {
   lua_replace(L, arg);
 }
 
+bool IsNotANumber(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TNUMBER && std::isnan(lua_tonumber(L, index));
+}
+
 // What 4.0's library answers for a success that has no value to answer: a null userdata.
 void PushSuccess(lua_State* L) { lua_pushlightuserdata(L, nullptr); }
 
@@ -214,20 +219,27 @@ int Tonumber(lua_State* L) {
   return 1;
 }
 
+// 4.0 looks a table up at nil as an error.
 int Rawget(lua_State* L) {
   CheckContents(L, 1);
   luaL_checkany(L, 2);
+  if (lua_isnil(L, 2)) return luaL_error(L, "table index is nil");
   lua_settop(L, 2);
   lua_rawget(L, 1);
   return 1;
 }
 
-// rawset(t, key, value): answers t.
+// rawset(t, key, value): answers t. A value at NaN is taken and never found again in 4.0: here
+// it is not kept.
 int Rawset(lua_State* L) {
   luaL_checktype(L, 1, LUA_TTABLE);
   luaL_checkany(L, 2);
   luaL_checkany(L, 3);
   lua_settop(L, 3);
+  if (IsNotANumber(L, 2)) {
+    lua_settop(L, 1);
+    return 1;
+  }
   PushTableContents(L, 1);
   lua_insert(L, 2);
   lua_rawset(L, 2);
@@ -337,9 +349,9 @@ int Tostring(lua_State* L) {
 }
 
 // error(message): the message goes to _ERRORMESSAGE unchanged, with no position; without one
-// nothing is reported.
+// nothing is reported (a nil is refused).
 int Error(lua_State* L) {
-  if (lua_isnoneornil(L, 1)) {
+  if (lua_isnone(L, 1)) {
     lua_pushnil(L);
     return lua_error(L);
   }
@@ -451,6 +463,20 @@ int ErrorMessage(lua_State* L) {
   return 0;
 }
 
+// 4.0's older names of functions that it no longer offered: each raises.
+int Deprecated(lua_State* L) {
+  return luaL_error(L, "function `%s' is deprecated", lua_tostring(L, lua_upvalueindex(1)));
+}
+
+void OpenBase(lua_State* L) {
+  for (const char* name : {"foreachvar", "nextvar", "rawgetglobal", "rawsetglobal"}) {
+    lua_pushstring(L, name);
+    lua_pushcclosure(L, Deprecated, 1);
+    lua_setglobal(L, name);
+  }
+  OpenLua40Tags(L);
+}
+
 constexpr luaL_Reg kFunctions[] = {{"rawget", Rawget},
                                    {"rawgettable", Rawget},  // 4.0's older names
                                    {"rawset", Rawset},
@@ -475,6 +501,6 @@ constexpr luaL_Reg kFunctions[] = {{"rawget", Rawget},
 }  // namespace
 
 // The tags' functions are the base library's too, as in 4.0.
-extern const Library kBaseLibrary = {kFunctions, OpenLua40Tags};
+extern const Library kBaseLibrary = {kFunctions, OpenBase};
 
 }  // namespace lua40lib

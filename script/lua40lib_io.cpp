@@ -6,10 +6,12 @@ namespace lua40lib {
 namespace {
 
 // The 4.0 file functions over 5.1's io library: _INPUT and _OUTPUT are the current files. The
-// chunk gets the value that answers a success and 5.1's methods of the files, which the files no
-// longer offer: their metatable is their tag's, whose access only tag methods give.
+// chunk gets the value that answers a success, 5.1's methods of the files, which the files no
+// longer offer (their metatable is their tag's, whose access only tag methods give), and the
+// metatable of a closed file.
 constexpr char kIoFunctions[] = R"lua(
-local success, FILE = ...
+local success, FILE, CLOSED = ...
+local setmetatable, getmetatable = debug.setmetatable, getmetatable
 local io, select, unpack, type, error, format, sub = io, select, unpack, type, error, string.format, string.sub
 local rawget, globals, setglobal, tonumber = rawget, globals, setglobal, tonumber
 local text = ("")["lua40 runtime"].text
@@ -36,8 +38,11 @@ end
 -- Whether the value is a file; a closed one is an error.
 local function isfile(value)
   local kind = io.type(value)
-  if kind == "closed file" then error("cannot access a closed file") end
-  return kind == "file"
+  if kind == "file" then return true end
+  if kind == "closed file" or getmetatable(value) == CLOSED then
+    error("cannot access a closed file")
+  end
+  return false
 end
 local function checkfile(name, n, value)
   if not isfile(value) then argerror(name, n, "invalid file handle") end
@@ -49,10 +54,12 @@ local function current(slot)
   if not isfile(file) then error(format("global variable `%s' is not a file handle", slot)) end
   return file
 end
--- 4.0 leaves the standard files open, and answers success.
+-- 4.0 leaves the standard files open, and answers success; a file it closed has a tag of its own.
 local function close(file)
   if file == io.stdin or file == io.stdout or file == io.stderr then return true end
-  return FILE.close(file)
+  local ok, message, code = FILE.close(file)
+  if io.type(file) == "closed file" then setmetatable(file, CLOSED) end
+  return ok, message, code
 end
 -- 5.1 puts the file's name before the system's message; 4.0 answers the message and its number.
 local function open(name, mode)
@@ -178,7 +185,7 @@ function read(...)
   return readfile(current("_INPUT"), 1, count, ...)
 end
 -- Numbers are written as 4.0 writes them; every argument is checked, and those before a failed
--- write are written.
+-- write are written. A failure answers the error's number alone, as 4.0 did.
 function write(...)
   local count = select("#", ...)
   local file, first = ..., 2
@@ -195,14 +202,15 @@ function write(...)
     if ok then ok, message, code = FILE.write(file, value) end
   end
   if ok then return success end
-  return nil, message, code
+  return code
 end
 )lua";
 
 void OpenIo(lua_State* L) {
   PushSuccess(L);
   PushFileMethods(L);
-  RunChunk(L, kIoFunctions, "=lua40io", 2);
+  PushClosedFileMetatable(L);
+  RunChunk(L, kIoFunctions, "=lua40io", 3);
 }
 
 }  // namespace

@@ -87,8 +87,15 @@ int Random(lua_State* L) {
       return 1;
     }
     default:
-      return luaL_error(L, "wrong number of arguments in `random'");
+      return luaL_error(L, "wrong number of arguments");
   }
+}
+
+// 5.1's ldexp reads its exponent with an unchecked cast; here an exponent out of an int's range
+// is clamped, which gives the same answer as the exponent itself.
+int Ldexp(lua_State* L) {
+  lua_pushnumber(L, std::ldexp(luaL_checknumber(L, 1), CheckScriptInteger<int>(L, 2)));
+  return 1;
 }
 
 int Randomseed(lua_State* L) {
@@ -97,17 +104,17 @@ int Randomseed(lua_State* L) {
   return 0;
 }
 
-constexpr luaL_Reg kFunctions[] = {
-    {"mod", Mod},      {"sin", Sin},   {"cos", Cos},       {"tan", Tan},
-    {"asin", Asin},    {"acos", Acos}, {"atan", Atan},     {"atan2", Atan2},
-    {"deg", Deg},      {"rad", Rad},   {"random", Random}, {"randomseed", Randomseed},
-    {nullptr, nullptr}};
+constexpr luaL_Reg kFunctions[] = {{"mod", Mod},     {"sin", Sin},       {"cos", Cos},
+                                   {"tan", Tan},     {"asin", Asin},     {"acos", Acos},
+                                   {"atan", Atan},   {"atan2", Atan2},   {"deg", Deg},
+                                   {"rad", Rad},     {"random", Random}, {"randomseed", Randomseed},
+                                   {"ldexp", Ldexp}, {nullptr, nullptr}};
 
 // The rest are 5.1's own, under 4.0's names, and PI; "^" is the number tag's "pow" method, as
 // 4.0's math library sets it.
 void OpenMath(lua_State* L) {
   for (const char* name :
-       {"abs", "floor", "ceil", "sqrt", "min", "max", "log", "log10", "exp", "frexp", "ldexp"}) {
+       {"abs", "floor", "ceil", "sqrt", "min", "max", "log", "log10", "exp", "frexp"}) {
     Alias(L, LUA_MATHLIBNAME, name, name);
   }
   Alias(L, LUA_MATHLIBNAME, "pi", "PI");

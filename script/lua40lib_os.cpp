@@ -1,4 +1,6 @@
-// The 4.0 system functions: date, clock, remove, rename, tmpname and getenv.
+// The 4.0 system functions: date, clock, remove, rename, tmpname, getenv, setlocale and exit.
+// A script is the game's data: it changes no locale of the process and ends no process, and
+// "execute", which would run a command, is left out.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 
 #include "platform/system/format_text.h"
 #include "script/lua40lib.h"
+#include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
@@ -37,6 +40,7 @@ int Date(lua_State* L) {
   localtime_r(&now, &local);
   char text[512];
   const std::size_t length = std::strftime(text, sizeof text, format, &local);
+  if (length == 0) return luaL_error(L, "invalid `date' format");
   lua_pushlstring(L, text, length);
   return 1;
 }
@@ -86,9 +90,39 @@ int Getenv(lua_State* L) {
   return 1;
 }
 
-constexpr luaL_Reg kFunctions[] = {{"date", Date},     {"clock", Clock},     {"remove", Remove},
-                                   {"rename", Rename}, {"tmpname", Tmpname}, {"getenv", Getenv},
-                                   {nullptr, nullptr}};
+// setlocale(locale [, category]): the process keeps the C locale, which every number the engine
+// reads and writes depends on; the C locale ("C", "POSIX") is the one answered, any other is
+// not available.
+int Setlocale(lua_State* L) {
+  static constexpr const char* kCategories[] = {"all",     "collate", "ctype", "monetary",
+                                                "numeric", "time",    nullptr};
+  const char* category = OptText(L, 2, "all");
+  bool known = false;
+  for (const char* const* name = kCategories; *name != nullptr; ++name) {
+    known = known || std::strcmp(*name, category) == 0;
+  }
+  luaL_argcheck(L, known, 2, "invalid option");
+  const char* locale = CheckText(L, 1, nullptr);
+  if (std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0) {
+    lua_pushliteral(L, "C");
+  } else {
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
+// exit([code]): ends the script that runs, as an error that reports nothing, where 4.0 ended
+// the process; the game goes on.
+int Exit(lua_State* L) {
+  OptScriptInteger<int>(L, 1, 0);
+  lua_pushnil(L);
+  return lua_error(L);
+}
+
+constexpr luaL_Reg kFunctions[] = {
+    {"date", Date},           {"clock", Clock},     {"remove", Remove},
+    {"rename", Rename},       {"tmpname", Tmpname}, {"getenv", Getenv},
+    {"setlocale", Setlocale}, {"exit", Exit},       {nullptr, nullptr}};
 
 }  // namespace
 

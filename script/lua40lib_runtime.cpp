@@ -259,7 +259,8 @@ constexpr luaL_Reg kRuntime[] = {{"text", Text},
                                  {"lfornext", ListForNext},
                                  {"lforin", ListForIn},
                                  {"method", Method},
-                                 {"globals", Globals}};
+                                 {"globals", Globals},
+                                 {"nilkey", AnswerNilKey}};
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // The 4.0 string functions: strlen, strsub, strlower, strupper, strrep, strbyte, strfind and
-// gsub over 5.1's patterns with 4.0's words for their errors, and format with 4.0's numbers.
+// gsub over 4.0's patterns (lua40lib_pattern.cpp), and format with 4.0's numbers.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -40,47 +40,6 @@ int ChangeCase(lua_State* L) {
   }
   luaL_pushresult(&buffer);
   return 1;
-}
-
-// 4.0 has no position captures: "()" captures an empty text.
-void PushCapture(lua_State* L, int index) {
-  if (lua_type(L, index) == LUA_TNUMBER) {
-    lua_pushliteral(L, "");
-  } else {
-    lua_pushvalue(L, index);
-  }
-}
-
-// 5.1's errors of a malformed pattern in 4.0's words.
-constexpr struct {
-  const char* lua51;
-  const char* lua40;
-} kPatternErrors[] = {{"malformed pattern (ends with '%')", "malformed pattern (ends with `%')"},
-                      {"malformed pattern (missing ']')", "malformed pattern (missing `]')"},
-                      {"missing '[' after '%f' in pattern", "missing `[' after `%f' in pattern"}};
-
-// Calls string.find, pushed with its `nargs` arguments, for all its results. Its errors are
-// raised again, a pattern's in 4.0's words.
-void CallFind(lua_State* L, int nargs) {
-  const int status = lua_pcall(L, nargs, LUA_MULTRET, 0);
-  if (status == 0) return;
-  if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING) {
-    const char* message = lua_tostring(L, -1);
-    for (const auto& error : kPatternErrors) {
-      if (std::strcmp(message, error.lua51) == 0) {
-        lua_pushstring(L, error.lua40);
-        break;
-      }
-    }
-  }
-  RaiseAgain(L, status);
-}
-
-// Adds capture `index` (0-based) of the match whose find results start at `first`.
-void AddCapture(lua_State* L, luaL_Buffer* buffer, int first, int captures, int index) {
-  if (index < 0 || index >= captures) luaL_error(L, "invalid capture index");
-  PushCapture(L, first + 2 + index);
-  luaL_addvalue(buffer);
 }
 
 // %q as 4.0 writes it: only '"', '\', line breaks and zeros are escaped.
@@ -157,41 +116,12 @@ int Strbyte(lua_State* L) {
   return 1;
 }
 
-// What string.find makes of a pattern, read as it reads one, up to its first zero byte: with
-// none of "^$*+?.([%-" it searches for plain text; with none of "%[()" it cannot fail.
-struct PatternKind {
-  bool plain = true;
-  bool safe = true;
-};
-
-PatternKind KindOf(const char* pattern) {
-  PatternKind kind;
-  for (const char* c = pattern; *c != '\0'; ++c) {
-    switch (*c) {
-      case '%':
-      case '[':
-      case '(':
-      case ')':
-        return {false, false};
-      case '^':
-      case '$':
-      case '*':
-      case '+':
-      case '?':
-      case '.':
-      case '-':
-        kind.plain = false;
-        break;
-      default:
-        break;
-    }
-  }
-  return kind;
-}
+// Whether a pattern, read up to its first zero byte, has none of 4.0's special characters: then
+// strfind searches for it as plain text.
+bool IsPlain(const char* pattern) { return std::strpbrk(pattern, "^$*+?.([%-") == nullptr; }
 
 // strfind(s, pattern [, init [, plain]]): any fourth argument searches plainly, and a start
-// past the end is refused. A plain search answers here, as string.find would; a pattern is
-// string.find's (upvalue 1).
+// past the end is refused.
 int Strfind(lua_State* L) {
   std::size_t length = 0;
   const char* text = CheckText(L, 1, &length);
@@ -199,43 +129,57 @@ int Strfind(lua_State* L) {
   const char* pattern = CheckText(L, 2, &patternLength);
   const long long init = Position(OptScriptInteger<long long>(L, 3, 1), length);
   luaL_argcheck(L, init >= 1 && static_cast<std::size_t>(init - 1) <= length, 3, "out of range");
-  const PatternKind kind = KindOf(pattern);
-  if (lua_gettop(L) > 3 || kind.plain) {
-    const std::string_view rest(text + init - 1, length - static_cast<std::size_t>(init - 1));
+  const char* const from = text + init - 1;
+  if (lua_gettop(L) > 3 || IsPlain(pattern)) {
+    const std::string_view rest(from, length - static_cast<std::size_t>(init - 1));
     const std::size_t found = rest.find(std::string_view(pattern, patternLength));
     if (found == std::string_view::npos) {
       lua_pushnil(L);
       return 1;
     }
     const long long first = init + static_cast<long long>(found);
-    lua_pushinteger(L, static_cast<lua_Integer>(first));
-    lua_pushinteger(L, static_cast<lua_Integer>(first + static_cast<long long>(patternLength) - 1));
+    lua_pushnumber(L, static_cast<lua_Number>(first));
+    lua_pushnumber(L, static_cast<lua_Number>(first + static_cast<long long>(patternLength) - 1));
     return 2;
   }
-  lua_settop(L, 3);
-  lua_pushinteger(L, static_cast<lua_Integer>(init));
-  lua_replace(L, 3);
-  // No captures and no error: string.find answers in this frame, on these three arguments.
-  const lua_CFunction find = lua_tocfunction(L, lua_upvalueindex(1));
-  if (kind.safe && find != nullptr) return find(L);
-  const int base = 4;
-  lua_pushvalue(L, lua_upvalueindex(1));
-  lua_pushvalue(L, 1);
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, 3);
-  CallFind(L, 3);
-  const int top = lua_gettop(L);
-  for (int i = base + 2; i <= top; ++i) {
-    PushCapture(L, i);
-    lua_replace(L, i);
+  const bool anchor = *pattern == '^';
+  if (anchor) ++pattern;
+  PatternCaptures captures;
+  const char* const end = text + length;
+  for (const char* s = from;; ++s) {
+    if (const char* matched = MatchPattern(L, text, length, s, pattern, &captures)) {
+      lua_pushnumber(L, static_cast<lua_Number>(s - text + 1));
+      lua_pushnumber(L, static_cast<lua_Number>(matched - text));
+      return PushCaptures(L, captures) + 2;
+    }
+    if (anchor || s == end) break;
   }
-  return top - base + 1;
+  lua_pushnil(L);
+  return 1;
+}
+
+// Adds gsub's replacement text for one match: "%1".."%9" name captures, "%" and any other
+// character is that character, and a "%" that ends the text adds the zero byte that 4.0 read
+// after it.
+void AddReplacement(lua_State* L, luaL_Buffer* buffer, const char* text, std::size_t length,
+                    const PatternCaptures& captures) {
+  for (std::size_t i = 0; i < length; ++i) {
+    if (text[i] != '%') {
+      luaL_addchar(buffer, text[i]);
+    } else if (++i == length) {
+      luaL_addchar(buffer, '\0');
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      const PatternCapture& capture = captures.capture[CheckCaptureIndex(L, captures, text[i])];
+      luaL_addlstring(buffer, capture.start, static_cast<std::size_t>(capture.length));
+    } else {
+      luaL_addchar(buffer, text[i]);
+    }
+  }
 }
 
 // gsub(s, pattern, replacement [, n]) as 4.0 has it: a function gets the captures only (none
 // when the pattern has none) and a result that is neither text nor number removes the match;
-// "%1".."%9" in a text name captures; a table is refused. The matching is string.find's
-// (upvalue 1), anchored through its start position.
+// "%1".."%9" in a text name captures; a table is refused.
 int Gsub(lua_State* L) {
   std::size_t length = 0;
   const char* source = CheckText(L, 1, &length);
@@ -243,85 +187,50 @@ int Gsub(lua_State* L) {
   const long long limit = OptScriptInteger<long long>(L, 4, static_cast<long long>(length) + 1);
   luaL_argcheck(L, lua_gettop(L) >= 3 && (lua_isstring(L, 3) || lua_isfunction(L, 3)), 3,
                 "string or function expected");
-  if (!lua_isfunction(L, 3)) CheckText(L, 3, nullptr);
+  const bool byFunction = lua_isfunction(L, 3);
+  std::size_t replacementLength = 0;
+  const char* replacement = byFunction ? nullptr : CheckText(L, 3, &replacementLength);
   const bool anchor = *pattern == '^';
+  if (anchor) ++pattern;
   lua_settop(L, 3);
   luaL_Buffer buffer;
   luaL_buffinit(L, &buffer);
   // The buffer may hold stack slots: every value used below is pushed and popped above it.
-  std::size_t position = 0;  // 0-based
+  PatternCaptures captures;
+  const char* s = source;
+  const char* const end = source + length;
   long long count = 0;
   while (count < limit) {
-    const int base = lua_gettop(L) + 1;
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_pushvalue(L, 1);
-    lua_pushvalue(L, 2);
-    lua_pushinteger(L, static_cast<lua_Integer>(position) + 1);
-    CallFind(L, 3);
-    const int results = lua_gettop(L) - base + 1;
-    if (lua_isnil(L, base)) {
-      lua_settop(L, base - 1);
-      break;
-    }
-    const std::size_t start = ScriptInteger<std::size_t>(lua_tonumber(L, base)) - 1;
-    const std::size_t end = ScriptInteger<std::size_t>(lua_tonumber(L, base + 1));
-    if (anchor && start != position) {
-      lua_settop(L, base - 1);
-      break;
-    }
-    const int captures = results - 2;
-    // Everything before the match is kept; the buffer takes it before the values above it.
-    lua_pushlstring(L, source + position, start - position);
-    lua_insert(L, base);
-    const int first = base + 1;
-    ++count;
-    if (lua_isfunction(L, 3)) {
-      lua_pushvalue(L, 3);
-      for (int i = 0; i < captures; ++i) PushCapture(L, first + 2 + i);
-      lua_call(L, captures, 1);
-      if (lua_type(L, -1) == LUA_TNUMBER) {
-        const lua_Number number = lua_tonumber(L, -1);
-        lua_pop(L, 1);
-        PushNumberText(L, number);
-      } else if (!lua_isstring(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushliteral(L, "");
-      }
-    } else {
-      std::size_t textLength = 0;
-      const char* text = lua_tolstring(L, 3, &textLength);
-      luaL_Buffer piece;
-      luaL_buffinit(L, &piece);
-      for (std::size_t i = 0; i < textLength; ++i) {
-        if (text[i] != '%') {
-          luaL_addchar(&piece, text[i]);
-        } else if (i + 1 == textLength) {
-          luaL_addchar(&piece, '%');  // 4.0 read past the end here; a lone '%' stays itself
-        } else if (++i, text[i] >= '0' && text[i] <= '9') {
-          AddCapture(L, &piece, first, captures, text[i] - '1');
-        } else {
-          luaL_addchar(&piece, text[i]);
+    const char* matched = MatchPattern(L, source, length, s, pattern, &captures);
+    if (matched != nullptr) {
+      ++count;
+      if (byFunction) {
+        lua_pushvalue(L, 3);
+        lua_call(L, PushCaptures(L, captures), 1);
+        if (lua_type(L, -1) == LUA_TNUMBER) {
+          const lua_Number number = lua_tonumber(L, -1);
+          lua_pop(L, 1);
+          PushNumberText(L, number);
         }
+        if (lua_isstring(L, -1)) {
+          luaL_addvalue(&buffer);
+        } else {
+          lua_pop(L, 1);
+        }
+      } else {
+        AddReplacement(L, &buffer, replacement, replacementLength, captures);
       }
-      luaL_pushresult(&piece);
     }
-    // [before][start end captures...][replacement]: keep the two texts, in order.
-    lua_replace(L, first);
-    lua_settop(L, first);
-    lua_concat(L, 2);
-    luaL_addvalue(&buffer);
-    if (end > start) {
-      position = end;
-    } else if (start < length) {
-      luaL_addchar(&buffer, source[start]);
-      position = start + 1;
+    if (matched != nullptr && matched > s) {
+      s = matched;
+    } else if (s < end) {
+      luaL_addchar(&buffer, *s++);
     } else {
-      position = start;
       break;
     }
     if (anchor) break;
   }
-  if (position < length) luaL_addlstring(&buffer, source + position, length - position);
+  luaL_addlstring(&buffer, s, static_cast<std::size_t>(end - s));
   luaL_pushresult(&buffer);
   lua_pushnumber(L, static_cast<lua_Number>(count));
   return 2;
@@ -441,29 +350,31 @@ int Format(lua_State* L) {
   return 1;
 }
 
+// strchar(i1, i2, ...): 5.1's string.char reads its codes with an unchecked cast; a code out of
+// an int's range is refused here as any code past 255 is.
+int Strchar(lua_State* L) {
+  const int count = lua_gettop(L);
+  luaL_Buffer buffer;
+  luaL_buffinit(L, &buffer);
+  for (int i = 1; i <= count; ++i) {
+    const int code = CheckScriptInteger<int>(L, i);
+    luaL_argcheck(L, code >= 0 && code <= 255, i, "invalid value");
+    luaL_addchar(&buffer, static_cast<char>(code));
+  }
+  luaL_pushresult(&buffer);
+  return 1;
+}
+
 int Strlower(lua_State* L) { return ChangeCase<Lower>(L); }
 int Strupper(lua_State* L) { return ChangeCase<Upper>(L); }
 
 constexpr luaL_Reg kFunctions[] = {
-    {"strlen", Strlen},     {"strsub", Strsub}, {"strlower", Strlower},
-    {"strupper", Strupper}, {"strrep", Strrep}, {"strbyte", Strbyte},
-    {"ascii", Strbyte},     {"format", Format}, {nullptr, nullptr}};
-
-// strchar is 5.1's string.char; gsub and strfind stand on 5.1's string.find, their upvalue.
-void OpenString(lua_State* L) {
-  Alias(L, LUA_STRLIBNAME, "char", "strchar");
-  constexpr luaL_Reg kOnFind[] = {{"gsub", Gsub}, {"strfind", Strfind}};
-  lua_getglobal(L, LUA_STRLIBNAME);
-  for (const luaL_Reg& onFind : kOnFind) {
-    lua_getfield(L, -1, "find");
-    lua_pushcclosure(L, onFind.func, 1);
-    lua_setglobal(L, onFind.name);
-  }
-  lua_pop(L, 1);
-}
+    {"strlen", Strlen},   {"strsub", Strsub},   {"strlower", Strlower}, {"strupper", Strupper},
+    {"strrep", Strrep},   {"strbyte", Strbyte}, {"ascii", Strbyte},     {"format", Format},
+    {"strfind", Strfind}, {"gsub", Gsub},       {"strchar", Strchar},   {nullptr, nullptr}};
 
 }  // namespace
 
-extern const Library kStringLibrary = {kFunctions, OpenString};
+extern const Library kStringLibrary = {kFunctions, nullptr};
 
 }  // namespace lua40lib

@@ -73,7 +73,7 @@ bool UsedRange(lua_State* L, int first, int last, int* least, int* greatest) {
 bool SortLess(lua_State* L, int a, int b) {
   if (lua_isnil(L, 2)) {
     const int top = lua_gettop(L);
-    return LessThan(L, top + a + 1, top + b + 1);
+    return OrderOf(L, top + a + 1, top + b + 1, top - 1, top);
   }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, a - 1);  // each push moves the pushed values one further down
@@ -165,8 +165,9 @@ int GetN(lua_State* L, int table) {
 }
 
 // 4.0's a < b for the values at the absolute indices `a` and `b`: numbers and texts by value,
-// any other pair through the "lt" method of the first operand's tag, else the second's.
-bool LessThan(lua_State* L, int a, int b, bool swapped) {
+// any other pair through the "lt" method of the first operand's tag, else the second's. An
+// error names the types of the values at `nameA` and `nameB`.
+bool OrderOf(lua_State* L, int a, int b, int nameA, int nameB) {
   const int typeA = lua_type(L, a);
   const int typeB = lua_type(L, b);
   if (typeA == LUA_TNUMBER && typeB == LUA_TNUMBER) return lua_tonumber(L, a) < lua_tonumber(L, b);
@@ -177,15 +178,18 @@ bool LessThan(lua_State* L, int a, int b, bool swapped) {
   }
   if (!CallOperatorMethod(L, a, b, "lt")) {
     // Light and full user values are both "userdata".
-    const char* nameA = lua_typename(L, typeA);
-    const char* nameB = lua_typename(L, typeB);
-    if (std::strcmp(nameA, nameB) == 0) luaL_error(L, "attempt to compare two %s values", nameA);
-    luaL_error(L, "attempt to compare %s with %s", swapped ? nameB : nameA,
-               swapped ? nameA : nameB);
+    const char* first = luaL_typename(L, nameA);
+    const char* second = luaL_typename(L, nameB);
+    if (std::strcmp(first, second) == 0) luaL_error(L, "attempt to compare two %s values", first);
+    luaL_error(L, "attempt to compare %s with %s", first, second);
   }
   const bool less = lua_toboolean(L, -1) != 0;
   lua_pop(L, 1);
   return less;
+}
+
+bool LessThan(lua_State* L, int a, int b, bool swapped) {
+  return swapped ? OrderOf(L, a, b, b, a) : OrderOf(L, a, b, a, b);
 }
 
 namespace {

@@ -54,6 +54,9 @@ constexpr char kTagZeroMethods[] = "qzr.tag0";
 // 5.1's methods of the files, which the files' metatable no longer offers: 4.0's files have no
 // fields, and their tag's "gettable" and "settable" methods take every access.
 constexpr char kFileMethods[] = "qzr.filemethods";
+// A closed file's metatable: it names the io library's second tag alone, as 4.0 gave its closed
+// files a tag of their own; 5.1's functions no longer know such a file.
+constexpr char kClosedFile[] = "qzr.closedfile";
 
 // The weak sets of the tables that existed before the first script was loaded (the engine's
 // own: see NoteEngineTables) and of the hidden stores.
@@ -266,14 +269,27 @@ int Settag(lua_State* L) {
   return 1;
 }
 
+// The key that stands for nil in an access of a table that hides its contents (AnswerNilKey).
+const char kNilKeyMark = 0;
+
+// Takes the mark at `key` back to nil; answers whether it was there.
+bool TakeNilKey(lua_State* L, int key) {
+  if (lua_touserdata(L, key) != &kNilKeyMark) return false;
+  lua_pushnil(L);
+  lua_replace(L, key);
+  return true;
+}
+
 // __index and __newindex of a tag whose tables hide their contents: its "gettable" or
 // "settable" method, else the store, and for a read that finds nothing the "index" method.
 int HiddenGet(lua_State* L) {
   lua_settop(L, 2);
+  const bool nilKey = TakeNilKey(L, 2);
   if (lua_getmetatable(L, 1) == 0) return 0;  // 3
   lua_pushliteral(L, "gettable");
   lua_rawget(L, 3);
   if (lua_isnil(L, 4)) {
+    if (nilKey) return luaL_error(L, "table index is nil");
     PushTableContents(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, 5);
@@ -290,10 +306,12 @@ int HiddenGet(lua_State* L) {
 
 int HiddenSet(lua_State* L) {
   lua_settop(L, 3);
+  const bool nilKey = TakeNilKey(L, 2);
   if (lua_getmetatable(L, 1) == 0) return 0;  // 4
   lua_pushliteral(L, "settable");
   lua_rawget(L, 4);
   if (lua_isnil(L, 5)) {
+    if (nilKey) return luaL_error(L, "table index is nil");
     PushTableContents(L, 1);
     lua_pushvalue(L, 2);
     lua_pushvalue(L, 3);
@@ -1341,9 +1359,28 @@ void OpenLua40Tags(lua_State* L) {
     lua_setfield(L, -2, kTagField);
     lua_pop(L, 1);
   }
+  lua_newtable(L);
+  lua_pushnumber(L, kFirstNewTag + 1);
+  lua_setfield(L, -2, kTagField);
+  lua_setfield(L, LUA_REGISTRYINDEX, kClosedFile);
 }
 
 void PushFileMethods(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kFileMethods); }
+
+void PushClosedFileMetatable(lua_State* L) { lua_getfield(L, LUA_REGISTRYINDEX, kClosedFile); }
+
+int AnswerNilKey(lua_State* L) {
+  const int type = lua_type(L, 1);
+  bool mark = type != LUA_TTABLE && type != LUA_TNONE;
+  if (type == LUA_TTABLE && lua_getmetatable(L, 1) != 0) {
+    lua_pushliteral(L, "__index");
+    lua_rawget(L, -2);
+    mark = lua_tocfunction(L, -1) == HiddenGet;
+  }
+  if (!mark) return luaL_error(L, "table index is nil");
+  lua_pushlightuserdata(L, const_cast<char*>(&kNilKeyMark));
+  return 1;
+}
 
 int GiveTableTag(lua_State* L) {
   // A script can reach the helpers through a string: a metatable given to a value of another

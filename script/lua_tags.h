@@ -118,3 +118,12 @@ void PushVisibleGlobals(lua_State* L);
 // Pushes 5.1's methods of the files, which their metatable no longer offers to scripts (4.0's
 // files have no fields): the io library's own functions call them.
 void PushFileMethods(lua_State* L);
+// Pushes the metatable that a file takes when a script closes it: it has the io library's
+// second tag, as a closed file had in 4.0.
+void PushClosedFileMetatable(lua_State* L);
+
+// A translated chunk's answer for a nil key of t[k] (t, when it has a name, is argument 1): 4.0
+// refuses it, but for a table whose tag has a "gettable" or "settable" method, which gets nil
+// as the key; the answer is then a mark that the access turns back into nil. A value other than
+// a table gets the mark too, and the access raises its own error.
+int AnswerNilKey(lua_State* L);

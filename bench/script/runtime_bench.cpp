@@ -5,9 +5,9 @@
 // conditions, the making of a function that orders its parameters (one closure, its checking
 // copy built only once a tag has an "lt" method), of one with a "%" upvalue (a copy of its own)
 // and of a page's handlers, concatenations, reads and writes of table fields, a table loop, a
-// mixed program and the string library's calls. And the script allocator alone against the C
-// library's on the constructors and the mixed program. Times are the thread's processor time, so
-// that other work on the machine weighs little.
+// mixed program, the string library's calls and its patterns (4.0's own matcher against 5.1's).
+// And the script allocator alone against the C library's on the constructors and the mixed
+// program. Times are the thread's processor time, so that other work on the machine weighs little.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -91,6 +91,16 @@ constexpr char kStrings51[] =
     "local s, n = 'the quick brown fox', 0\n"
     "for i = 1, 20000 do local a = strsub(s, 5, 9) local b = strfind(s, 'fox') "
     "local c = format('%d:%s', i, a) n = n + b end";
+// Patterns of the kinds scripts use, matched by 4.0's matcher, against 5.1's string.find and
+// string.gsub on the same patterns.
+#define QZR_PATTERN_LOOP                                                      \
+  "local s, n = 'Item_12: the quick (brown) fox = 42;', 0\n"                  \
+  "for i = 1, 20000 do local a, b, k, v = strfind(s, '^([%w_]+): .-(%b())') " \
+  "local c, d, x = strfind(s, '(%d+);$') local t, m = gsub(s, '%s+', ' ') "   \
+  "local u, w = gsub(s, '(%a)(%a*)', '%2%1') n = n + a + c + m + w end"
+constexpr char kPatterns[] = QZR_PATTERN_LOOP;
+constexpr char kPatterns51[] = "strfind, gsub = string.find, string.gsub\n" QZR_PATTERN_LOOP;
+#undef QZR_PATTERN_LOOP
 
 // Runs the chunk at `refA` in `a` and the one at `refB` in `b` in turn in every iteration; the
 // counter `name` is the first's time over the second's.
@@ -222,5 +232,8 @@ void BM_StringLibraryCalls(benchmark::State& state) {
   CompareWithPlain(state, kStrings, kStrings51);
 }
 BENCHMARK(BM_StringLibraryCalls)->Unit(benchmark::kMillisecond);
+
+void BM_Patterns(benchmark::State& state) { CompareWithPlain(state, kPatterns, kPatterns51); }
+BENCHMARK(BM_Patterns)->Unit(benchmark::kMillisecond);
 
 }  // namespace

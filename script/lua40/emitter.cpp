@@ -54,7 +54,7 @@ class Emitter {
     const ChunkUses& uses = m_Chunk.uses;
     const bool wrap = uses.tailCalls && m_Wrap;
     if (uses.concat || uses.order || uses.pow || uses.loops || uses.tables || wrap ||
-        uses.keywordGlobals || uses.keywordMethods) {
+        uses.keywordGlobals || uses.keywordMethods || uses.keys) {
       Word("local");
       Hidden("R");
       m_Out += " = (\"\")[\"";
@@ -750,6 +750,7 @@ class Emitter {
       case ExprKind::kIndex:
         Put(suffix->line2, "[");
         Emit(suffix->b, Ctx::kValue);
+        if (MayBeNil(suffix->b, true)) NilKey(suffix->a);
         Put(suffix->line3, "]");
         return;
       case ExprKind::kField:
@@ -765,6 +766,20 @@ class Emitter {
         Arguments(suffix);
         return;
     }
+  }
+
+  // "or" the runtime's answer for a nil key, which refuses it unless the table's tag has an
+  // access method; a table named by a name is named to it again (read twice on that path alone).
+  // The helper is looked up on that path alone too: it takes no local of the chunk's.
+  void NilKey(const Expr* table) {
+    Word("or");
+    Hidden("R");
+    m_Out += ".nilkey(";
+    if (table->kind == ExprKind::kLocal || table->kind == ExprKind::kUpvalue ||
+        table->kind == ExprKind::kGlobal) {
+      Emit(table, Ctx::kValue);
+    }
+    m_Out += ')';
   }
 
   void Arguments(const Expr* call) {

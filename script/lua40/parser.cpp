@@ -737,6 +737,7 @@ class Parser {
         index->a = e;
         index->b = ParseExpr();
         Discharge(index->b);
+        if (MayBeNil(index->b, false)) m_Chunk.uses.keys = true;
         index->line3 = T().line;
         Check(']');
         e = index;

@@ -158,6 +158,23 @@ struct Expr {
   };
 };
 
+// Whether the expression's value may be nil: a table's key that may be nil is looked at before
+// the table is read (4.0 refuses it where 5.1 reads nil). What a local can hold is known once
+// its function is read (`localsKnown`): before, any local may be nil.
+inline bool MayBeNil(const Expr* e, bool localsKnown) {
+  switch (e->kind) {
+    case ExprKind::kNumber:
+    case ExprKind::kString:
+    case ExprKind::kFunction:
+    case ExprKind::kTable:
+      return false;
+    case ExprKind::kLocal:
+      return !localsKnown || (e->var->kinds & kOtherValue) != 0;
+    default:
+      return !e->numeral;
+  }
+}
+
 inline bool IsComparison(BinaryOp op) { return op >= BinaryOp::kEq && op <= BinaryOp::kGe; }
 // < <= > >=, which 4.0 asks the "lt" tag methods for.
 inline bool IsOrder(BinaryOp op) { return op >= BinaryOp::kLt && op <= BinaryOp::kGe; }
@@ -259,6 +276,7 @@ struct ChunkUses {
   bool tailCalls = false;  // "return f()"
   bool keywordGlobals = false;
   bool keywordMethods = false;
+  bool keys = false;  // t[k] with a key that may be nil
 };
 
 // Nodes of every kind live in blocks of many, freed with the chunk: a script has tens of

@@ -161,7 +161,7 @@ void* RefuseOnce(void*, void* block, std::size_t oldSize, std::size_t newSize) {
 }
 
 // Memory errors are raised without a message: however they reach the host (a chunk's load, its
-// run, a call outside every script, a library function's own protected call), nothing is written
+// run, a call outside every script, a library function and its own protected call), nothing is written
 // and _ERRORMESSAGE hears nothing of them, but for the unrecoverable step outside every script.
 TEST_F(ScriptTest, AMemoryErrorWritesNothingAndCallsNoErrorMessage) {
   ASSERT_EQ(Run("seen = ''\n_ERRORMESSAGE = function(m) seen = seen .. m .. ';' end\n"
@@ -209,8 +209,10 @@ TEST_F(ScriptTest, AMemoryErrorWritesNothingAndCallsNoErrorMessage) {
          return LuaRunGuarded(L, makeTable, nullptr);
        },
        LUA_ERRMEM, unrecoverable},
-      {"a library function's own call",
-       [&] { return Run("Refuse() r = strfind('xyzzy', '(zz)y')"); }, LUA_ERRRUN, ""},
+      {"a library function", [&] { return Run("Refuse() r = strfind('xyzzy', '(zz)y')"); },
+       LUA_ERRMEM, ""},
+      {"a library function's own call", [&] { return Run("Refuse() r = dostring('t = {}')"); },
+       0, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,7 +228,7 @@ TEST_F(ScriptTest, AMemoryErrorWritesNothingAndCallsNoErrorMessage) {
 }
 
 TEST_F(ScriptTest, AnErrorWithoutAMessageWritesNothing) {
-  EXPECT_NE(Run("error(nil)"), 0);
+  EXPECT_NE(Run("error()"), 0);
   EXPECT_EQ(Log().find("LUA ERROR"), std::string::npos) << Log();
 }
 
@@ -305,7 +307,11 @@ TEST_F(ScriptTest, FileSystemFunctionsOf40) {
 
 TEST_F(ScriptTest, ScriptsStartNoPrograms) {
   ASSERT_EQ(Run("r = type(io) .. type(execute) .. type(exit)"), 0);
-  EXPECT_EQ(Global("r"), "nilnilnil");
+  EXPECT_EQ(Global("r"), "nilnilfunction");
+  // exit ends the script that calls it, not the game, and writes nothing.
+  EXPECT_NE(Run("r = 'before' exit(0) r = 'after'"), 0);
+  EXPECT_EQ(Global("r"), "before");
+  EXPECT_EQ(Log().find("LUA ERROR"), std::string::npos) << Log();
 }
 
 TEST_F(ScriptTest, DateAndClock) {

@@ -1876,8 +1876,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: invalid option in `format'\nnil\n"
                    "E: invalid format (width or precision too long)\nnil\n"},
         ScriptCase{"GsubReplacementEndingInPercent",
-                   "print(gsub('abc', 'b', 'x%'))\nprint(gsub('abc', '(b)', '%%%1'))",
-                   "ax%c\t1\na%bc\t1\n"},
+                   "print(gsub('abc', 'b', 'x%'))\nprint(gsub('abc', '(b)', '%%%1'))\n"
+                   "print(strlen(gsub('abc', 'b', 'x%')))",
+                   "ax\t1\na%bc\t1\n4\n"},
         ScriptCase{"StringsHaveNoMethods",
                    "s = 'abc'\nprint(call(function() return %s:len() end, {}, 'x'))\n"
                    "print(call(function() return %s.len end, {}, 'x'))",
@@ -1994,7 +1995,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "E: invalid key for `next'\nnil\n1\n"
                    "E: malformed pattern (missing `]')\nnil\n"
                    "E: malformed pattern (ends with `%')\nnil\n"
-                   "E: missing `[' after `%f' in pattern\nnil\n"
+                   "nil\n"
                    "E: tag 99999 was not created by `newtag'\nnil\n"},
         // The basic tags take 0 to 5 and the io library's 6 and 7.
         ScriptCase{"TagsOfTheLibraryComeFirst",
@@ -2012,9 +2013,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "print(_VERSION, type(debug), ascii('A'), type(getinfo), type(getlocal), "
                    "type(setlocal), type(setcallhook), type(setlinehook))\n"
                    "print(pairs, ipairs, unpack, pcall, string, io, _G, select, setmetatable, "
-                   "math, execute, exit)",
+                   "math, execute, type(exit))",
                    "Lua 4.0\tfunction\t65\tfunction\tfunction\tfunction\tfunction\tfunction\n"
-                   "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\n"},
+                   "nil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tnil\tfunction\n"},
         ScriptCase{"DebugFunctions",
                    "function f() local a = 5 local i = getinfo(1) print(i.currentline, "
                    "getlocal(1, 1)) end\nf()\nlines = ''\n"
