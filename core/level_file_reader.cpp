@@ -31,10 +31,10 @@ std::uint64_t CLevelFileReader::BytesLeft() const {
   return m_ReadShort ? 0 : std::min(FileLeft(), LeftBeforeEnd());
 }
 
-std::uint64_t CLevelFileReader::Unread() const { return m_End < 0 ? 0 : LeftBeforeEnd(); }
-
 void CLevelFileReader::Meet(std::string what) {
-  if (m_Shared->m_Unsaid.empty()) m_Shared->m_Unsaid = std::move(what);
+  if (!m_Shared->m_Unsaid.empty()) return;
+  m_Shared->m_Unsaid = std::move(what);
+  m_Shared->m_UnsaidWhere = Where();
 }
 
 void CLevelFileReader::CutByTheFile() {
@@ -49,7 +49,7 @@ void CLevelFileReader::CutByTheFile() {
 bool CLevelFileReader::More() {
   if (Cut() || m_ReadShort) return false;
   if (LeftBeforeEnd() == 0) {
-    m_Short = m_ReadShort = true;
+    m_ReadShort = true;
     return false;
   }
   if (FileLeft() == 0) {
@@ -70,7 +70,7 @@ std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   if (read < allowed) {
     CutByTheFile();
   } else if (read < count) {
-    m_Short = m_ReadShort = true;
+    m_ReadShort = true;
   }
   return read;
 }
@@ -137,7 +137,7 @@ bool CLevelFileReader::ReadCounted(std::string& text, bool toZero) {
     if (inFile <= inReader) {
       CutByTheFile();
     } else {
-      m_Short = m_ReadShort = true;
+      m_ReadShort = true;
     }
     return true;
   }
@@ -154,26 +154,57 @@ bool CLevelFileReader::ReadCounted(std::string& text, bool toZero) {
   return true;
 }
 
+std::uint64_t CLevelFileReader::Position() const {
+  return std::uint64_t(std::max(0, Engine().Files().Tell(m_Handle)));
+}
+
 std::string CLevelFileReader::Where() const {
   std::string where = Engine().Files().NameOf(m_Handle);
-  for (const std::string& record : m_Shared->m_Records) where += ", " + record;
+  const std::vector<Place>& places = m_Shared->m_Records;
+  const auto counted = [](const Place& count) {
+    return std::to_string(std::uint64_t(count.m_Index) + 1) + " sur " + std::to_string(count.m_Of);
+  };
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    const Place& place = places[i];
+    // A count is said with the record of its kind read inside it.
+    const auto of = [&](std::size_t count, std::size_t record) {
+      return places[count].m_Count && !places[record].m_Count &&
+             std::strcmp(places[count].m_Kind, places[record].m_Kind) == 0;
+    };
+    if (i + 1 < places.size() && of(i, i + 1)) continue;
+    where += std::string(", ") + place.m_Kind + " ";
+    if (place.m_Count) {
+      where += counted(place);
+    } else {
+      where += "'" + place.m_Name + "'";
+      if (i > 0 && of(i - 1, i)) where += " (" + counted(places[i - 1]) + ")";
+    }
+  }
   return where;
 }
 
 CLevelFileReader::Record::Record(CLevelFileReader& reader, const char* operation, const char* kind)
     : m_Reader(reader), m_Operation(operation), m_Kind(kind), m_Listed(kind != nullptr) {
-  if (m_Listed) m_Reader.m_Shared->m_Records.push_back(std::string(kind) + " ''");
+  if (m_Listed) m_Reader.m_Shared->m_Records.push_back({kind, {}});
 }
 
 void CLevelFileReader::Record::Name(const std::string& name) {
-  if (m_Listed) m_Reader.m_Shared->m_Records.back() = std::string(m_Kind) + " '" + name + "'";
+  if (m_Listed) m_Reader.m_Shared->m_Records.back().m_Name = name;
 }
 
 CLevelFileReader::Record::~Record() {
   if (!m_Reader.Unsaid().empty()) {
     WriteLog("Erreur( %s ) : %s (%s) !\n", m_Operation, m_Reader.Unsaid().c_str(),
-             m_Reader.Where().c_str());
+             m_Reader.m_Shared->m_UnsaidWhere.c_str());
     m_Reader.Said();
   }
   if (m_Listed) m_Reader.m_Shared->m_Records.pop_back();
 }
+
+CLevelFileReader::Counted::Counted(CLevelFileReader& reader, const char* kind, std::uint32_t index,
+                                   std::uint32_t count)
+    : m_Reader(reader) {
+  m_Reader.m_Shared->m_Records.push_back({kind, {}, true, index, count});
+}
+
+CLevelFileReader::Counted::~Counted() { m_Reader.m_Shared->m_Records.pop_back(); }

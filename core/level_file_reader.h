@@ -23,8 +23,8 @@ class CLevelFileReader {
  public:
   // A reader of the file from its position.
   explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle), m_Shared(&m_Own) {}
-  // A reader of the bytes of `file` before file position `end` alone, an item's payload as its
-  // record states its size; it shares what `file` met of the file.
+  // A reader of the bytes of `file` before file position `end` alone (-1: to the file's end), a
+  // record's own reader; it shares what `file` met of the file.
   CLevelFileReader(CLevelFileReader& file, std::int64_t end)
       : m_Handle(file.m_Handle), m_End(end), m_Shared(file.m_Shared) {}
   CLevelFileReader(const CLevelFileReader&) = delete;
@@ -58,14 +58,8 @@ class CLevelFileReader {
   // Whether the file's end cut a value or a string read through any reader of the file: nothing
   // after it is read.
   bool Cut() const { return m_Shared->m_Cut; }
-  // Whether this reader's own end (a payload's stated end) cut a value or a string: its record
-  // claims fewer bytes than what is read from it.
-  bool Short() const { return m_Short; }
   // Whether a string over kMaxLevelString was passed over.
   bool TooLong() const { return m_TooLong; }
-  // The bytes before the reader's own end that it has not read (none for a reader of the whole
-  // file), whatever the file holds.
-  std::uint64_t Unread() const;
   // To the end of the reader's bytes (the payload's end, or the file's); a payload's end past the
   // file's is cut by it.
   void MoveToEnd();
@@ -77,8 +71,11 @@ class CLevelFileReader {
   // A record whose end cannot be known: nothing after it can be found.
   void Lose() { m_Shared->m_Lost = true; }
   bool Lost() const { return m_Shared->m_Lost; }
-  // The file's name and the records being read, outermost first: what a line says a record is.
+  // The file's name and the records being read, outermost first, each with its place among those
+  // its count claims: what a line says a record is, and the count that led there.
   std::string Where() const;
+  // The bytes of the file read so far.
+  std::uint64_t Position() const;
 
   // A record of the file while it is read, named in Where; when it closes it says what was met
   // inside it and not said yet, as the line of `operation` ("CDecor \\ Create").
@@ -97,13 +94,35 @@ class CLevelFileReader {
     bool m_Listed;
   };
 
+  // The `index`th (from 0) of the `count` records of `kind` a count claims, while it is read:
+  // named in Where with the record of that kind read inside it, or alone before its name is.
+  class Counted {
+   public:
+    Counted(CLevelFileReader& reader, const char* kind, std::uint32_t index, std::uint32_t count);
+    ~Counted();
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+
+   private:
+    CLevelFileReader& m_Reader;
+  };
+
  private:
+  // A record being read, or the place among its count of the one being read.
+  struct Place {
+    const char* m_Kind;
+    std::string m_Name;  // of a record; a count has none
+    bool m_Count = false;
+    std::uint32_t m_Index = 0;  // from 0, of a count
+    std::uint32_t m_Of = 0;
+  };
   // What the readers of one file share.
   struct Shared {
     bool m_Cut = false;
     bool m_Lost = false;
     std::string m_Unsaid;
-    std::vector<std::string> m_Records;
+    std::string m_UnsaidWhere;  // Where, when it was met
+    std::vector<Place> m_Records;
   };
 
   bool ReadCounted(std::string& text, bool toZero);
@@ -121,7 +140,6 @@ class CLevelFileReader {
   std::uint32_t m_Handle;
   std::int64_t m_End = -1;  // none: the end of the file
   bool m_ReadShort = false;
-  bool m_Short = false;
   bool m_TooLong = false;
   Shared m_Own;
   Shared* m_Shared;

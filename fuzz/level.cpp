@@ -1,10 +1,13 @@
 // Level files through the level reader: the decors, their scenes and every item record, whose
 // payloads the registered item loaders read (warp, sprite, zone, view, fixed view). Each input
 // is also read as one item's payload, of the type its first byte picks, in a level where a view
-// item and the decor's ambience follow it: the level loads with what follows the payload whole,
-// the item kept or left out, or it is refused (a payload its loader reads past or does not read
-// whole leaves nothing after it to be found); a record read out of the payload's bytes, or a
-// level that loads without what follows, is a finding.
+// item and the decor's ambience follow it. The item's loader reads the payload as far as its
+// fields go, and the next record starts there: where it reads the payload exactly (the record
+// read alone in a file of its own ends at the file's end), the level loads with what follows the
+// payload whole, the item kept or left out, or it is refused, and a record read out of the
+// payload's bytes, or a level that loads without what follows, is a finding. Where it reads past
+// the payload or stops short of it, what follows is read from other bytes, said in a line: the
+// bounds alone hold.
 #include "world/level.h"
 
 #include <cstdint>
@@ -13,9 +16,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/file_manager.h"
+#include "core/level_file_reader.h"
 #include "fuzz/support/game_folder.h"
 #include "fuzz/support/limits.h"
 #include "tools/level_writer.h"
+#include "ui/item.h"
 #include "world/decor.h"
 #include "world/fixed_view_item.h"
 #include "world/scene.h"
@@ -39,11 +45,12 @@ namespace {
 void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_view payload) {
   static const char* const kTypes[] = {"CWarpItem", "CSpwItem", "CZoneItem", "CViewItem",
                                        "CFixedViewItem"};
+  const ItemRecordFixture item =
+      MakeItemRecord("item", kTypes[pick % std::size(kTypes)], std::string(payload));
   SceneFixture record;
   record.name = "s";
-  record.items = {MakeItemRecord("item", kTypes[pick % std::size(kTypes)], std::string(payload)),
-                  MakeItemRecord("after", "CViewItem",
-                                 BuildViewItemPayload("after", {0, 0, 0, 1, 0, 0, 0, 1}))};
+  record.items = {item, MakeItemRecord("after", "CViewItem",
+                                       BuildViewItemPayload("after", {0, 0, 0, 1, 0, 0, 0, 1}))};
   DecorFixture decor;
   decor.name = "d";
   decor.scenes = {record};
@@ -51,12 +58,29 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
   const std::string bytes = BuildLevel({"level", {decor}, {}});
   const fuzz::InputEntry entry = folder.PutInput(
       "LVL\\Item.lvl", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  // The record alone: whether its loader reads its payload exactly.
+  const std::string alone = BuildItemRecord(item);
+  folder.Put("LVL\\Alone.lvl", reinterpret_cast<const std::uint8_t*>(alone.data()), alone.size());
+  bool exact = false;
+  {
+    CFileManager& files = CCore::GetInstance()->Files();
+    std::uint32_t handle = 0;
+    if (files.Open(handle, "LVL\\Alone.lvl", "rb")) {
+      CLevelFileReader reader(handle);
+      ITEM read;
+      CItem::Create(reader, &read);
+      exact = !reader.Cut() && !reader.Lost() && reader.Position() == alone.size();
+      if (read.m_LoadedRecord != nullptr)
+        CItem::Destroyer(read.m_TypeName.c_str(), read.m_LoadedRecord, nullptr);
+    }
+    files.Close(handle);
+  }
   const fuzz::CBoundedRun run(kLimits, entry.size);
   std::string name;
   CLevel* made = nullptr;
   const bool read = CLevel::Create("LVL\\Item.lvl", name, made);
   std::unique_ptr<CLevel> level(made);
-  if (!read) return;
+  if (!read || !exact) return;
   const CDecor* found = level->FindDecor("d");
   const CScene* scene = found != nullptr ? found->FindScene("s") : nullptr;
   if (level->Decors().size() != 1 || scene == nullptr || found->Scenes().size() != 1 ||

@@ -9,8 +9,6 @@
 #include "framework/input.h"
 #include "framework/log.h"
 #include "framework/program_clock.h"
-#include "platform/files/count_rule.h"
-#include "platform/files/growing_read.h"
 #include "script/script_manager.h"
 
 namespace {
@@ -163,55 +161,70 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
   std::int32_t size = 0;
   if (!file.ReadI32(size)) return Refuse(file, record->m_Name, "fin de fichier dans la taille");
   record->m_PayloadSize = size;
-  if (size < 0) {
-    file.Lose();
-    return Refuse(file, record->m_Name, "taille " + std::to_string(size));
-  }
   const std::string payloadBytes = std::to_string(size) + " octets";
-  CLevelFileReader payload(file, std::int64_t(Engine().Files().Tell(file.Handle())) + size);
   const auto found = Loaders().find(record->m_TypeName);
   if (!refusal.empty() || found == Loaders().end()) {
-    if (refusal.empty()) {
-      WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable !",
-               record->m_TypeName.c_str());
+    // The payload is passed over by its stated size, the one thing that places the next record.
+    std::string passed;
+    if (size < 0) {
+      file.Lose();
+      passed = "taille " + std::to_string(size);
+    } else {
+      CLevelFileReader payload(file, std::int64_t(file.Position()) + size);
+      payload.MoveToEnd();
+      if (file.Cut()) passed = "fin de fichier dans les " + payloadBytes;
     }
-    payload.MoveToEnd();
     // The file's end, met past a refusal already found, is said in the same line.
-    if (file.Cut())
-      refusal += (refusal.empty() ? "" : ", ") + ("fin de fichier dans les " + payloadBytes);
-    if (!refusal.empty()) Refuse(file, record->m_Name, refusal);
+    if (!refusal.empty())
+      return Refuse(file, record->m_Name, refusal + (passed.empty() ? "" : ", " + passed));
+    // The line of an unknown type, with the record and where it stands beside it.
+    WriteLog("Erreur( CItem \\ Create ) : Erreur loader item %s introuvable ! (item '%s'%s, %s)\n",
+             record->m_TypeName.c_str(), record->m_Name.c_str(),
+             (passed.empty() ? "" : " : " + passed).c_str(), file.Where().c_str());
+    file.Said();
     return false;
   }
 
+  // The loader reads the payload from the file, as far as its fields go: the stated size is a
+  // claim beside it, said where it differs, and the next record starts where the loader ends.
   const LoaderEntry& entry = found->second;
   record->m_Creater = entry.creater;
+  const std::uint64_t start = file.Position();
+  CLevelFileReader payload(file, -1);
   const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
   const std::string of = payloadBytes + " de " + record->m_TypeName;
-  // The stated size and what the loader reads of the payload are two claims of where the next
-  // record starts: when they differ, one of them is a lie, and nothing after can be placed.
+  const std::uint64_t read = file.Position() - start;
+  const std::string stated = read == std::uint64_t(std::int64_t(size))
+                                 ? ""
+                                 : std::to_string(read) + " octets lus sur les " + of;
   std::string why;
   if (file.Cut()) {
     why = "fin de fichier dans les " + of;
-  } else if (payload.Short()) {
-    file.Lose();
-    why = "lecture au-dela des " + of;
-  } else if (loaded && payload.Unread() != 0) {
-    file.Lose();
-    why = std::to_string(std::uint64_t(size) - payload.Unread()) + " octets lus sur les " + of;
   } else if (!loaded) {
+    // A loader that fails reads no claim of its own: the next record starts where the size says.
     why = "le chargeur de " + record->m_TypeName + " a echoue";
+    if (size < 0) {
+      file.Lose();
+      why += ", taille " + std::to_string(size);
+    } else {
+      CLevelFileReader rest(file, std::int64_t(start) + size);
+      rest.MoveToEnd();
+      if (file.Cut()) why += ", fin de fichier dans les " + of;
+    }
   } else if (payload.TooLong()) {
     why = file.Unsaid() + " dans les " + of;
+    if (!stated.empty()) why += ", " + stated;
   }
-  if (why.empty()) return true;
+  if (why.empty()) {
+    if (stated.empty()) return true;
+    WriteLog("Erreur( CItem \\ Create ) : Enregistrement item '%s' : %s (%s) !\n",
+             record->m_Name.c_str(), stated.c_str(), file.Where().c_str());
+    return true;
+  }
   if (record->m_LoadedRecord != nullptr && entry.destroyer != nullptr) {
     entry.destroyer(record->m_LoadedRecord, nullptr);
   }
   record->m_LoadedRecord = nullptr;
-  if (!file.Lost() && !file.Cut()) {
-    payload.MoveToEnd();
-    if (file.Cut()) why += ", fin de fichier dans les " + of;
-  }
   return Refuse(file, record->m_Name, why);
 }
 

@@ -57,8 +57,8 @@ std::optional<ScreenPoint> MouseOnScreen();
 // The same, and nothing while the engine's interaction switch is off (the cursor is hidden).
 std::optional<ScreenPoint> InteractiveMouse();
 
-// Reads the type's payload into a new loaded record stored in the slot. The reader ends where the
-// record's payload size says; what the loader answers counts only for a payload read whole.
+// Reads the type's payload into a new loaded record stored in the slot, from the file as far as
+// the payload's fields go; the record's stated size does not bound it.
 using ItemLoader = bool (*)(CLevelFileReader& payload, void** loadedRecord);
 // Makes the item object of a loaded record for its owner (a scene).
 using ItemCreater = CItem* (*)(void* loadedRecord, CModule* owner);
@@ -130,15 +130,16 @@ class CItem : public CRetirable {
   // The text ids of the item's descriptions, -1 until a script sets them.
   std::array<std::int32_t, 3> m_LocDescr{-1, -1, -1};
 
-  // Reads one item record into `record` and hands its payload to the loader of its type. The
-  // record is kept only as the file holds it: its loader reads its payload whole and nothing past
-  // it, with no string passed over. Any other record is refused with one line that names it, where
-  // it stands in the level file and why, and the next record starts where its stated payload
-  // ends when that end is sure: after a text longer than kMaxLevelString passed over (its loaded
-  // record freed), a type without a loader, a failing loader. When it is not, the reader is lost
-  // (a negative size, a payload its loader reads past or does not read whole: one of the two
-  // lies), and where the file ends inside the record, the reader is cut. False for a refused
-  // record and for an empty registry.
+  // Reads one item record into `record` and hands its payload to the loader of its type, which
+  // reads it from the file as far as its fields go; the next record starts where it ends. The
+  // stated payload size is a claim beside it: where it differs from what the loader read, one
+  // line names the record and where it stands, and the record is kept. A record is refused, with
+  // one line that names it, where it stands and why, when the file ends inside it, when a text in
+  // it is longer than kMaxLevelString (passed over whole, its loaded record freed), and when its
+  // loader fails; a type without a loader is skipped by the stated size with the line of an unknown
+  // type, the record and where it stands beside it. Past a failing loader or an unknown type, a
+  // negative size leaves nothing that places the next record: the reader is lost. False for a
+  // refused record and for an empty registry.
   static bool Create(CLevelFileReader& file, ITEM* record);
   // The same from the file's position.
   static bool Create(std::uint32_t file, ITEM* record);

@@ -54,6 +54,7 @@ bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor,
   std::uint32_t scenes = 0;
   reader.ReadU32(scenes);
   for (std::uint32_t i = 0; i < scenes; ++i) {
+    const CLevelFileReader::Counted counted(reader, "scene", i, scenes);
     std::string sceneName;
     CScene* read = nullptr;
     const bool ok = CSceneLoader::Create(reader, sceneName, read, decor);
@@ -63,7 +64,9 @@ bool CDecor::Create(CLevelFileReader& reader, std::string& name, CDecor*& decor,
       return false;
     }
     if (!decor->AddScene(sceneName, scene.get())) {
-      WriteLog("Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor !\n");
+      // The scene read a second time is named, with where it stands in the file.
+      WriteLog("Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor ! (scene '%s', %s)\n",
+               sceneName.c_str(), reader.Where().c_str());
       return false;
     }
     scene.release();

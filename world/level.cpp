@@ -3,6 +3,7 @@
 #include "core/engine_interface.h"
 #include "core/file_manager.h"
 #include "core/level_file_reader.h"
+#include "framework/log.h"
 #include "world/decor.h"
 #include "world/scene.h"
 
@@ -37,14 +38,31 @@ bool CLevel::Read(std::uint32_t handle, const char* path, std::string& name) {
   SetNames(name, path);
   std::uint32_t decors = 0;
   reader.ReadU32(decors);
-  // A decor the file ends before is none, not one of no name read from nothing.
-  for (std::uint32_t i = 0; i < decors && reader.More(); ++i) {
+  // A decor the file ends before is none, not one of no name read from nothing: the end is said
+  // with the count.
+  for (std::uint32_t i = 0; i < decors; ++i) {
+    const CLevelFileReader::Counted counted(reader, "decor", i, decors);
+    if (!reader.More()) break;
     std::string decorName;
     CDecor* made = nullptr;
     const bool read = CDecor::Create(reader, decorName, made, this);
     std::unique_ptr<CDecor> decor(made);
-    if (!read || !AddDecor(decorName, decor.get())) return false;
+    if (!read) return false;
+    if (!AddDecor(decorName, decor.get())) {
+      WriteLog("Erreur( CLevel \\ Create ) : decor '%s' existant (%s) !\n", decorName.c_str(),
+               reader.Where().c_str());
+      return false;
+    }
     decor.release();
+  }
+  // The records end before the file does: a count or a length read short of what the file holds.
+  if (!reader.Cut() && reader.BytesLeft() != 0) {
+    WriteLog(
+        "Erreur( CLevel \\ Create ) : lecture finie a l'octet %llu sur %llu, apres %u decors "
+        "(%s) !\n",
+        static_cast<unsigned long long>(reader.Position()),
+        static_cast<unsigned long long>(reader.Position() + reader.BytesLeft()), decors,
+        reader.Where().c_str());
   }
   return true;
 }

@@ -15,7 +15,6 @@
 #include "framework/program_clock.h"
 #include "framework/script_calls.h"
 #include "media/sound_manager_ex.h"
-#include "platform/files/count_rule.h"
 #include "platform/system/format_text.h"
 #include "render3d/geometry.h"
 #include "script/script_manager.h"
@@ -585,32 +584,30 @@ bool CSceneLoader::Create(CLevelFileReader& reader, std::string& name, CScene*& 
   float value = std::bit_cast<float>(bits);
   if (!(value >= 0.0f)) value = 0.0f;
   if (!scene->Create(decor, name.c_str(), script.c_str(), value)) {
-    WriteLog("Erreur( CScene \\ Create ):Erreur création scéne !\n");
+    // Where the scene stands, beside the line.
+    WriteLog("Erreur( CScene \\ Create ):Erreur création scéne ! (%s)\n", reader.Where().c_str());
     return false;
   }
   std::uint32_t count = 0;
   reader.ReadU32(count);
-  // Each item record holds at least its name's and its type's counts and its payload size, but
-  // the last, which the end of the file may cut anywhere.
-  if (!CountFitsLastCut(count, 3 * 4, reader.BytesLeft())) {
-    WriteLog(
-        "Erreur( CSceneLoader \\ Create ) : %u items au-dela des %llu octets qui restent (%s) !\n",
-        count, static_cast<unsigned long long>(reader.BytesLeft()), reader.Where().c_str());
-    WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
-    return false;
-  }
-  for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
+  // A count beyond the records there reads on to the file's end, where the record it claims
+  // next is said, with the count.
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const CLevelFileReader::Counted counted(reader, "item", i, count);
+    if (!reader.More()) break;
     auto* record = new (std::nothrow) ItemRecord();
     if (record == nullptr) {
       WriteLog("Erreur( CScene \\ Create ):Erreur allocation structre ITEM !\n");
       return false;
     }
+    const std::uint64_t before = reader.Position();
     if (!CItem::Create(reader, record)) {
       WriteLog("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n");
       delete record;
       // A record whose end is unknown: what follows could only be misread, as after a scene's
-      // own name refused.
-      if (reader.Lost()) return false;
+      // own name refused. A record that read nothing (no loader at all) would be read again at
+      // each count.
+      if (reader.Lost() || (!reader.Cut() && reader.Position() == before)) return false;
       continue;
     }
     scene->AddItem(record);

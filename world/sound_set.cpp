@@ -38,7 +38,9 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
   // The record has no length of its own: a count larger than its bytes runs to the end of the
   // file, where the record is one the end cut. Only entries the file starts are made, so the
   // count allocates nothing the bytes do not bear out.
-  for (std::uint32_t index = 0; index < count && reader.More(); ++index) {
+  for (std::uint32_t index = 0; index < count; ++index) {
+    const CLevelFileReader::Counted counted(reader, "son", index, count);
+    if (!reader.More()) break;
     SoundSetEntry entry;
     // A name longer than any string with its bytes there: what follows it could only be misread.
     if (!reader.ReadString(entry.m_Name)) {

@@ -25,7 +25,7 @@ void CSpriteAnimSounds::Load(CLevelFileReader& reader) {
   if (m_PlayOnce) m_Delay = 0;
   std::int32_t count = 0;
   reader.ReadI32(count);
-  // A count beyond the bytes reads the names there: the loop stops where the payload ends.
+  // A count beyond the bytes reads the names there: the loop stops where the file ends.
   for (; count > 0 && reader.More(); --count) {
     std::string name;
     reader.ReadString(name);

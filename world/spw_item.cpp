@@ -123,7 +123,7 @@ bool CSpwItem::Loader(CLevelFileReader& reader, void** loadedRecord) {
   reader.ReadU32(count);
   reader.ReadFlag(data->m_Interactive);
   reader.ReadI32(data->m_Behaviour);
-  // Counts beyond the bytes: the records stop where the payload ends (and the item is refused
+  // Counts beyond the bytes: the records stop where the file ends (and the item is refused
   // then), so no count reserves anything; a negative transition count reads none.
   for (std::uint32_t i = 0; i < count && reader.More(); ++i) {
     std::string name;

@@ -5,10 +5,10 @@
 // A count checked against the whole file instead lets each of many records claim the whole file,
 // which grows with the square of the file's size. A reader never allocates for a form it does
 // not go on to read. Header only: the sprite library compiles it in as well.
-// One variant, for the readers named at it: CountFitsLastCut (level files, whose last record may
-// be cut). What a reader holds for the records a count names is then bounded by the bytes that
-// back them, with the constant its format implies: a record's memory over its fewest bytes (the
-// frame database names it beside each table).
+// What a reader holds for the records a count names is then bounded by the bytes that back them,
+// with the constant its format implies: a record's memory over its fewest bytes (the frame
+// database names it beside each table). A reader that makes each record only as its bytes arrive
+// (the level files') reserves nothing from a count and needs no check of it.
 // Sizes a script gives rather than a file states have variants of their own at the end, bounded
 // by what the game's pages and scripts need: ScriptSurfaceFits (a link-text item's surface) and
 // kCeilingScriptRepeatedText (a text the 4.0 library's strrep builds).
@@ -19,14 +19,6 @@
 // record of no bytes bounds nothing, so `minBytes` 0 fits nothing.
 constexpr bool CountFits(std::uint64_t count, std::uint64_t minBytes, std::uint64_t bytesLeft) {
   return minBytes != 0 && count <= bytesLeft / minBytes;
-}
-
-// The variant for the records of level files: a file that ends inside its last record (or
-// right before it) gives that record the defaults of what it lacks, so the last record may take
-// no bytes at all; every record before it must fit.
-constexpr bool CountFitsLastCut(std::uint64_t count, std::uint64_t minBytes,
-                                std::uint64_t bytesLeft) {
-  return count == 0 || CountFits(count - 1, minBytes, bytesLeft);
 }
 
 // The ceilings: sizes that the bytes left could bear out but that no data of the game comes near,

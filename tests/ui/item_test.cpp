@@ -237,7 +237,8 @@ TEST_F(ItemRecordTest, RecordsAsTheyRead) {
        false,
        "door",
        "'door' refuse : fin de fichier dans le type"},
-      {"negative payload", {"door", "CFour", "ABCD", {}, {}, -1}, 0, false, "door", "taille -1"},
+      // An unknown type's payload is passed over by its size: a negative one places nothing.
+      {"negative payload", {"door", "CNope", "ABCD", {}, {}, -1}, 0, false, "door", "taille -1"},
       {"name past the end", door, 6, false, "", "'' refuse : fin de fichier dans le nom"},
       {"no type length", door, 8, false, "door", "'door' refuse : fin de fichier dans le type"},
       {"type past the end", door, 14, false, "door", "'door' refuse : fin de fichier dans le type"},
@@ -280,7 +281,10 @@ TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
   const std::uint32_t file = Open(unknown + BuildItemRecord("lamp", "CFour", "WXYZ"));
   ITEM first;
   EXPECT_FALSE(CItem::Create(file, &first));
-  EXPECT_EQ(Log(), "Erreur( CItem \\ Create ) : Erreur loader item CNope introuvable !\n");
+  // The line of an unknown type, with the record and its file beside it.
+  EXPECT_EQ(Log(),
+            "Erreur( CItem \\ Create ) : Erreur loader item CNope introuvable ! (item 'door', "
+            "Lvl\\Items.lvl)\n");
   EXPECT_EQ(Files().Tell(file), static_cast<std::int32_t>(unknown.size()));
   EXPECT_EQ(first.m_PayloadSize, 258);
   EXPECT_EQ(first.m_Creater, nullptr);
@@ -293,13 +297,11 @@ TEST_F(ItemRecordTest, AnUnknownTypeIsSkippedAndTheNextRecordReads) {
   Files().Close(file);
 }
 
-// A record is kept only when its loader reads its payload whole and nothing past it. A record
-// refused whole (a text longer than any, or a string its loader read that is) says so once with
-// its file, frees what its loader made, and the record after it reads where the payload size
-// says. A payload its loader reads past, or leaves bytes of, makes the size and the loader two
-// claims of where the next record starts, one of them a lie: the record is refused and the
-// reader lost, nothing after it read.
-TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
+// The loader reads the payload from the file as far as its fields go, and the next record starts
+// there: a stated size that differs is said in one line naming the record and its file, and the
+// record is kept. A record refused whole (a text longer than any, or a string its loader read that
+// is) says so once with its file, frees what its loader made, and the record after it reads.
+TEST_F(ItemRecordTest, ALoaderReadsThePayloadAndAStatedSizeThatDiffersIsSaid) {
   const std::string longText(70000, '\0');
   const auto string = [](const std::string& text) {
     std::string bytes(4, '\0');
@@ -323,28 +325,41 @@ TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
        "",
        0,
        false},
-      {"a loader that reads less than the payload",
-       {"door", "CFour", "ABCDEFGH"},
-       false,
-       "",
-       "'door' refuse : 4 octets lus sur les 8 octets de CFour (Lvl\\Items.lvl) !\n",
-       1,
-       true},
-      {"a loader that would read past it",
-       {"door", "CFour", "AB"},
-       false,
-       "",
-       "'door' refuse : lecture au-dela des 2 octets de CFour (Lvl\\Items.lvl) !\n",
+      {"a stated size past what the loader reads",
+       {"door", "CFour", "ABCD", {}, {}, 8},
+       true,
+       "ABCD",
+       "'door' : 4 octets lus sur les 8 octets de CFour (Lvl\\Items.lvl) !\n",
        0,
-       true},
-      // The loader reads on after it: nothing more comes out of the string's bytes.
-      {"a string past the payload's end, its bytes in the file",
-       {"door", "CText", string("abcdefgh"), {}, {}, 8},
-       false,
-       "",
-       "'door' refuse : lecture au-dela des 8 octets de CText (Lvl\\Items.lvl) !\n",
-       1,
-       true},
+       false},
+      {"a stated size short of it",
+       {"door", "CFour", "ABCD", {}, {}, 2},
+       true,
+       "ABCD",
+       "'door' : 4 octets lus sur les 2 octets de CFour (Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"a negative stated size",
+       {"door", "CFour", "ABCD", {}, {}, -1},
+       true,
+       "ABCD",
+       "'door' : 4 octets lus sur les -1 octets de CFour (Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"the largest stated size",
+       {"door", "CFour", "ABCD", {}, {}, INT32_MAX},
+       true,
+       "ABCD",
+       "'door' : 4 octets lus sur les 2147483647 octets de CFour (Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"a string past the stated size, its bytes there",
+       {"door", "CText", string("x") + string("abcdefgh"), {}, {}, 8},
+       true,
+       "abcdefgh",
+       "'door' : 17 octets lus sur les 8 octets de CText (Lvl\\Items.lvl) !\n",
+       0,
+       false},
       {"a string longer than any in the payload",
        {"door", "CText", string(longText) + string("yz")},
        false,
@@ -382,6 +397,13 @@ TEST_F(ItemRecordTest, ARecordIsKeptOnlyAsItsPayloadReadsWhole) {
        "",
        "'door' refuse : chaine de 70000 octets dans le type, fin de fichier dans les 1000000 "
        "octets (Lvl\\Items.lvl) !\n",
+       0,
+       false},
+      {"a loader that fails",
+       {"door", "CRefused", "ABCD"},
+       false,
+       "",
+       "'door' refuse : le chargeur de CRefused a echoue (Lvl\\Items.lvl) !\n",
        0,
        false},
       {"a loader that fails, its payload past the file's end",
@@ -434,8 +456,9 @@ TEST_F(ItemRecordTest, ASkipPastTheEndIsRefused) {
   const std::uint32_t file = Open(BuildItemRecord(cut));
   ITEM record;
   EXPECT_FALSE(CItem::Create(file, &record));
-  EXPECT_NE(Log().find("'door' refuse : fin de fichier dans les 100 octets"), std::string::npos)
-      << Log();
+  EXPECT_EQ(Log(),
+            "Erreur( CItem \\ Create ) : Erreur loader item CNope introuvable ! (item 'door' : fin "
+            "de fichier dans les 100 octets, Lvl\\Items.lvl)\n");
   Files().Close(file);
 }
 

@@ -297,7 +297,11 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
     ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
     EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Enregistrement item 'bad' refuse : "), 1u)
         << Log();
-    EXPECT_EQ(Count("(Lvl\\Test.lvl, decor 'hall', scene 'Warp_1') !\n"), 1u) << Log();
+    EXPECT_EQ(
+        Count("(Lvl\\Test.lvl, decor 'hall' (1 sur 1), scene 'Warp_1' (1 sur 2), item 1 sur 2) "
+              "!\n"),
+        1u)
+        << Log();
     EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
     ASSERT_TRUE(m_Level->SetCurDecor("hall"));
     CDecor& decor = *m_Level->GetCurDecorPtr();
@@ -314,9 +318,59 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
   }
 }
 
-// A negative payload size says nothing of where the next record starts: the level is refused,
-// as for a scene's own name that cannot be read past.
-TEST_F(LevelTest, ANegativePayloadSizeRefusesTheLevel) {
+// The records end where the file ends, or one line names the level file and where the two part:
+// the record and the count that led there. Records read twice are refused as the format's owners
+// refuse them (a decor's or a scene's name taken), the line naming the record and the file.
+TEST_F(LevelTest, WhereTheRecordsAndTheFilePartOneLineSaysWhere) {
+  DecorFixture hall;
+  hall.name = "hall";
+  hall.sounds.entries = {{"wav\\a.wav", 1, 2, 3, 4, 5}};
+  hall.database = "HallDb";
+  SceneFixture warp;
+  warp.name = "Warp_1";
+  DecorFixture twoScenes = hall;
+  twoScenes.scenes = {warp, warp};
+  DecorFixture moreSounds = hall;
+  moreSounds.sounds.count = 2;
+  DecorFixture oneScene = hall;
+  oneScene.scenes = {warp, warp};
+  oneScene.scenes[1].name = "Warp_2";
+  oneScene.sceneCount = 1;
+  const std::string plain = BuildLevel({"level", {hall}, {}});
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool read;
+    std::string line;
+  } cases[] = {
+      {"a decor count 1 read as 0", BuildLevel({"level", {hall}, 0}), true,
+       "Erreur( CLevel \\ Create ) : lecture finie a l'octet 13 sur " +
+           std::to_string(plain.size()) + ", apres 0 decors (Lvl\\Test.lvl) !\n"},
+      // The second scene's bytes read as the decor's ambience and ".db" name, which the end cuts.
+      {"a scene count 2 read as 1", BuildLevel({"level", {oneScene}, {}}), true,
+       "Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1)) !\n"},
+      {"a decor count beyond the decors", BuildLevel({"level", {hall}, 2}), true,
+       "Erreur( CLevel \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 2 sur 2) !\n"},
+      {"an ambience count beyond its sounds", BuildLevel({"level", {moreSounds}, {}}), true,
+       "fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur 1), son 2 sur 2) !\n"},
+      {"a decor written twice", BuildLevel({"level", {hall, hall}, {}}), false,
+       "Erreur( CLevel \\ Create ) : decor 'hall' existant (Lvl\\Test.lvl, decor 2 sur 2) !\n"},
+      {"a scene written twice", BuildLevel({"level", {twoScenes}, {}}), false,
+       "Erreur( CDecor \\ Create ) : Erreur ajout scene -> decor ! (scene 'Warp_1', "
+       "Lvl\\Test.lvl, decor 'hall' (1 sur 1), scene 2 sur 2)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_Debugger.clear();
+    EXPECT_EQ(Load(c.bytes), c.read);
+    EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+    EXPECT_EQ(Count(c.line), 1u) << Log();
+  }
+}
+
+// A registered type's payload is read by its loader: a negative stated size is a claim beside
+// that reading, said in one line naming the item and where it stands, and the item is kept.
+TEST_F(LevelTest, ANegativePayloadSizeIsSaidAndTheItemKept) {
   RegisterWorldItems();
   SceneFixture scene;
   scene.name = "Warp_1";
@@ -326,9 +380,19 @@ TEST_F(LevelTest, ANegativePayloadSizeRefusesTheLevel) {
   DecorFixture hall;
   hall.name = "hall";
   hall.scenes = {scene};
-  EXPECT_FALSE(Load(BuildLevel({"level", {hall}, {}})));
-  EXPECT_EQ(Count("'v' refuse : taille -1"), 1u) << Log();
-  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : Erreur lecture scene !\n"), 1u) << Log();
+  ASSERT_TRUE(Load(BuildLevel({"level", {hall}, {}}))) << Log();
+  EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Enregistrement item 'v' : 37 octets lus sur les -1 "
+                  "octets de CViewItem (Lvl\\Test.lvl, decor 'hall' (1 sur 1), scene 'Warp_1' (1 "
+                  "sur 1), item 1 sur 1) !\n"),
+            1u)
+      << Log();
+  EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+  ASSERT_TRUE(m_Level->SetCurDecor("hall"));
+  const CScene* read = m_Level->GetCurDecorPtr()->FindScene("Warp_1");
+  ASSERT_NE(read, nullptr);
+  ASSERT_EQ(read->Records().size(), 1u);
+  EXPECT_EQ(read->Records()[0]->m_Name, "v");
+  EXPECT_EQ(read->Records()[0]->m_PayloadSize, -1);
 }
 
 // A file that ends inside its last record, or right before it, reads as far as it goes: what the
@@ -350,7 +414,8 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   // The decor's record ends with its sound-set count or entries and its ".db" name (4 bytes).
   m_Debugger.clear();
   ASSERT_TRUE(Load(withSound.substr(0, withSound.size() - 4 - 4 * 4))) << "after the volume";
-  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall') !\n"),
+  EXPECT_EQ(Count("Erreur( CDecor \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor 'hall' (1 sur "
+                  "1), son 1 sur 1) !\n"),
             1u)
       << Log();
   ASSERT_TRUE(m_Level->SetCurDecor("hall"));
@@ -368,9 +433,10 @@ TEST_F(LevelTest, AFileThatEndsInItsLastRecordReadsAsFarAsItGoes) {
   EXPECT_EQ(Count("Erreur( CItem \\ Create ) : Erreur loader item Nowhere introuvable !"), 1u);
   EXPECT_EQ(Count("introuvable"), 1u) << Log();
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
-  EXPECT_EQ(Count("Lvl\\Test.lvl"), 1u) << Log();
+  // The unknown type's line names the file, and the end names the count that led there.
+  EXPECT_EQ(Count("Lvl\\Test.lvl"), 2u) << Log();
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ) : fin de fichier (Lvl\\Test.lvl, decor "
-                  "'hall', scene 'Warp_1') !\n"),
+                  "'hall' (1 sur 1), scene 'Warp_1' (1 sur 1), item 2 sur 2) !\n"),
             1u)
       << Log();
 }

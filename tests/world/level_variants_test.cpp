@@ -1,9 +1,10 @@
-// The demo's level as the build makes it, and every file made from it by cutting it at a byte or
-// by rewriting one item record's payload size (-1 to its size + 8, and sizes far past the file):
-// each loads as the demo's level does, or exactly one line names the file and the record where
-// it differs (its owner where the file ends before its name), what comes before that record
-// loads as the demo's level holds it, and nothing loads that the demo's level does not hold:
-// nothing read out of another record's bytes, no item kept with fields an end left empty.
+// The demo's level as the build makes it, and every file made from it by cutting it at a byte, by
+// rewriting one of its count or length fields (each over -1 to its value + 8, and values far past
+// the file) or by writing one of its records twice: each loads as a reading of the file made from
+// its format alone, here in the test, reads it, or lines name the file where the two part, the
+// first naming the record where the reading first parts from the file. The cuts are held as well
+// to the rule that what comes before the cut loads as the demo's level holds it, and nothing loads
+// that the demo's level does not hold.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -159,6 +161,358 @@ std::map<std::string, std::string> Contents(const CLevel& level) {
   return contents;
 }
 
+// A reading of a level file from its format alone: the level, its decors, scenes, items and
+// ambiences as the records read one after the other, each value that the file ends before not
+// read, and what the readers make of what they read (an item kept only when its payload reads
+// before the file's end, a scene only with its value, a second decor or scene of one name
+// refusing the level). A registered type's payload is read by its type's fields; a sprite's,
+// whose fields are many, is known by its bytes in the demo's level. Where the reading and the
+// file first part, the names a line must give.
+class ReferenceReading {
+ public:
+  struct Field {
+    std::size_t at;
+    std::int64_t value;
+    std::string what;
+  };
+  struct Record {
+    std::size_t start, end;
+    std::size_t countAt;  // the count that claims it
+    std::string what;
+  };
+  // A sprite's payload in the demo: its bytes and what it loads as.
+  struct KnownPayload {
+    std::string bytes;
+    std::string text;
+  };
+
+  ReferenceReading(const std::string& bytes, const std::map<std::size_t, KnownPayload>& sprites,
+                   const std::set<std::string>& scripts)
+      : m_Bytes(bytes), m_Sprites(sprites), m_Scripts(scripts) {}
+
+  bool read = true;
+  bool unmodelled = false;
+  std::map<std::string, std::string> contents;
+  bool faulted = false;            // the reading parts from the file: a line says where
+  std::vector<std::string> where;  // what that line holds
+  std::vector<Field> fields;       // every count and length, in file order
+  std::vector<Record> records;     // every record a count claims
+  std::map<std::size_t, std::pair<std::string, std::size_t>> payloads;  // start: type, length
+
+  void Level() {
+    if (m_Bytes.empty()) return;  // an empty level: nothing in it was cut
+    const std::string name = String("level name");
+    const std::size_t countAt = m_At;
+    const std::uint32_t decors = U32("decor count");
+    std::map<std::string, std::map<std::string, std::string>> held;
+    for (std::uint32_t i = 0; i < decors; ++i) {
+      m_Count = {"decor", Of(i, decors)};
+      if (!More()) break;
+      const std::size_t start = m_At;
+      std::string decorName;
+      std::map<std::string, std::string> mine;
+      if (!Decor(decorName, mine)) return Refuse();
+      records.push_back({start, m_At, countAt, "decor '" + decorName + "'"});
+      if (!held.emplace(decorName, std::move(mine)).second) {
+        Fault({"decor '" + decorName + "'"});
+        return Refuse();
+      }
+    }
+    if (!m_Cut && m_At < m_Bytes.size()) {
+      Fault({"lecture finie a l'octet " + std::to_string(m_At) + " sur " +
+             std::to_string(m_Bytes.size())});
+    }
+    // The first decor by name is held whole, the others by their names.
+    contents["level"] = name;
+    for (const auto& [decorName, mine] : held) {
+      if (decorName == held.begin()->first) {
+        contents.insert(mine.begin(), mine.end());
+      } else {
+        contents["another decor " + decorName] = decorName;
+      }
+    }
+  }
+
+ private:
+  // A text as a line prints it: up to its first zero byte.
+  static std::string Printed(const std::string& text) { return text.substr(0, text.find('\0')); }
+  static std::string Of(std::uint32_t i, std::uint32_t n) {
+    return std::to_string(std::uint64_t(i) + 1) + " sur " + std::to_string(n);
+  }
+  void Refuse() {
+    read = false;
+    contents.clear();
+  }
+  void Fault(std::vector<std::string> names) {
+    if (faulted) return;
+    faulted = true;
+    where = std::move(names);
+  }
+  // The file's end cut what was read: it is said with the innermost record named and the count
+  // that led there.
+  void CutHere() {
+    if (!m_Cut) {
+      std::vector<std::string> names;
+      if (!m_Named.empty()) names.push_back(m_Named);
+      if (!m_Count.second.empty()) names.push_back(m_Count.second);
+      Fault(names);
+    }
+    m_Cut = true;
+    m_At = m_Bytes.size();
+  }
+  bool More() {
+    if (m_Cut) return false;
+    if (m_At >= m_Bytes.size()) {
+      CutHere();
+      return false;
+    }
+    return true;
+  }
+  bool Word(std::uint32_t& word) {
+    if (m_Cut || m_Bytes.size() - m_At < 4) {
+      CutHere();
+      return false;
+    }
+    word = ReadLe32(reinterpret_cast<const std::uint8_t*>(m_Bytes.data() + m_At));
+    m_At += 4;
+    return true;
+  }
+  std::uint32_t U32(const std::string& what) {
+    const std::size_t at = m_At;
+    std::uint32_t word = 0;
+    if (Word(word) && !what.empty()) fields.push_back({at, std::int64_t(word), what});
+    return word;
+  }
+  std::int32_t I32() {
+    std::uint32_t word = 0;
+    Word(word);
+    return std::int32_t(word);
+  }
+  // A counted string; `zero`: the text ends at its first zero byte.
+  std::string String(const std::string& what, bool zero = true) {
+    const std::size_t at = m_At;
+    std::uint32_t word = 0;
+    if (!Word(word)) return "";
+    const std::int32_t count = std::int32_t(word);
+    if (!what.empty()) fields.push_back({at, count, what});
+    if (count < 1) return "";
+    if (std::uint64_t(count) > m_Bytes.size() - m_At) {
+      CutHere();
+      return "";
+    }
+    if (count > 65535) unmodelled = true;
+    std::string text = m_Bytes.substr(m_At, std::size_t(count));
+    m_At += std::size_t(count);
+    if (zero) text = text.substr(0, text.find('\0'));
+    return text;
+  }
+  std::string Sounds(const std::string& owner) {
+    const std::size_t countAt = m_At;
+    const std::uint32_t count = U32(owner + " ambience count");
+    std::string text;
+    const auto outer = m_Count;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      m_Count = {"son", "son " + Of(i, count)};
+      if (!More()) break;
+      const std::size_t start = m_At;
+      std::string name = String(owner + " sound name");
+      for (char& c : name) c = char(std::tolower(static_cast<unsigned char>(c)));
+      std::int32_t values[5] = {100, 0, 0, 100, 0};
+      for (std::int32_t& value : values) {
+        std::uint32_t word = 0;
+        if (Word(word)) value = std::int32_t(word);
+      }
+      text += "[" + name;
+      for (std::int32_t value : values) text += " " + std::to_string(value);
+      text += "]";
+      records.push_back({start, m_At, countAt, owner + " sound " + std::to_string(i)});
+    }
+    m_Count = outer;
+    return text;
+  }
+  bool Decor(std::string& name, std::map<std::string, std::string>& held) {
+    const std::string outerNamed = m_Named;
+    m_Named = "decor ''";
+    name = String("decor name");
+    m_Named = "decor '" + name + "'";
+    const std::size_t countAt = m_At;
+    const std::uint32_t scenes = U32("scene count");
+    std::set<std::string> sceneNames;
+    const auto outerCount = m_Count;
+    for (std::uint32_t i = 0; i < scenes; ++i) {
+      m_Count = {"scene", Of(i, scenes)};
+      const std::size_t start = m_At;
+      std::string sceneName;
+      if (!Scene(sceneName, held)) return false;
+      records.push_back({start, m_At, countAt, "scene '" + sceneName + "'"});
+      if (!sceneNames.insert(sceneName).second) {
+        Fault({"scene '" + sceneName + "'"});
+        return false;
+      }
+    }
+    m_Count = outerCount;
+    const std::string sounds = Sounds("decor");
+    const std::string database = String("db name");
+    held["decor"] = name;
+    if (sounds + "|" + database != "|") held["decor end"] = sounds + "|" + database;
+    m_Named = outerNamed;
+    return true;
+  }
+  bool Scene(std::string& name, std::map<std::string, std::string>& held) {
+    const std::string outerNamed = m_Named;
+    m_Named = "scene ''";
+    std::uint32_t word = 0;
+    if (!Word(word)) return false;
+    const std::int32_t type = std::int32_t(word);
+    name = String("scene name");
+    m_Named = "scene '" + name + "'";
+    const std::string script = String("script name");
+    std::uint32_t bits = 0;
+    if (!Word(bits)) return false;
+    float value = std::bit_cast<float>(bits);
+    if (!(value >= 0.0f)) value = 0.0f;
+    std::string lowered = script;
+    for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (!script.empty() && m_Scripts.count(lowered) == 0) {
+      Fault({m_Named});
+      return false;
+    }
+    std::map<std::string, std::string> mine;
+    mine["scene " + name] = std::to_string(type) + "|" + script + "|" +
+                            std::to_string(std::bit_cast<std::uint32_t>(value));
+    const std::size_t countAt = m_At;
+    const std::uint32_t count = U32("item count");
+    const auto outerCount = m_Count;
+    std::size_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      m_Count = {"item", "item " + Of(i, count)};
+      if (!More()) break;
+      const std::size_t start = m_At;
+      std::string text;
+      const int item = Item(text);
+      if (item < 0) return false;  // lost
+      records.push_back({start, m_At, countAt, "item " + std::to_string(i) + " of " + name});
+      if (item == 1) mine["item " + name + " " + std::to_string(kept++)] = text;
+    }
+    m_Count = outerCount;
+    if (type != 1) {
+      const std::string sounds = Sounds("scene");
+      if (!sounds.empty()) mine["ambience " + name] = sounds;
+    }
+    for (auto& [key, value] : mine) held[key] = value;
+    m_Named = outerNamed;
+    return true;
+  }
+  // 1 kept, 0 left out, -1 nothing after it can be placed.
+  int Item(std::string& text) {
+    const std::string name = String("item name length", false);
+    if (m_Cut) {
+      Fault({"item '" + Printed(name) + "'", m_Count.second});
+      return 0;
+    }
+    const std::string named = "item '" + Printed(name) + "'";
+    const std::string type = String("item type length", false);
+    if (m_Cut) {
+      Fault({named, m_Count.second});
+      return 0;
+    }
+    const std::size_t sizeAt = m_At;
+    const std::int32_t size = I32();
+    if (m_Cut) {
+      Fault({named, m_Count.second});
+      return 0;
+    }
+    fields.push_back({sizeAt, size, "payload size"});
+    static const std::set<std::string> registered = {"CWarpItem", "CViewItem", "CZoneItem",
+                                                     "CFixedViewItem", "CSpwItem"};
+    if (registered.count(type) == 0) {
+      Fault({named, Printed(type)});
+      if (size < 0) return -1;
+      if (std::uint64_t(size) > m_Bytes.size() - m_At) {
+        faulted = true;  // said in the type's line
+        CutHere();
+        return 0;
+      }
+      m_At += std::size_t(size);
+      return 0;
+    }
+    const std::size_t start = m_At;
+    const std::string loaded = Payload(type);
+    if (m_Cut) {
+      Fault({named});
+      return 0;
+    }
+    payloads[start] = {type, m_At - start};
+    if (std::int64_t(m_At - start) != size)
+      Fault({named, std::to_string(m_At - start) + " octets lus"});
+    text = type + " " + name + " " + std::to_string(size) + ": " + loaded;
+    return 1;
+  }
+  std::string Float() {
+    std::uint32_t word = 0;
+    Word(word);
+    return std::to_string(word);
+  }
+  std::string Payload(const std::string& type) {
+    if (type == "CWarpItem") {
+      const std::string name = String("warp name");
+      return name + "|" + String("warp file");
+    }
+    if (type == "CFixedViewItem") {
+      const std::string name = String("fixed view name");
+      const std::string picture = String("fixed view picture");
+      return name + "|" + picture + "|" + String("fixed view third name");
+    }
+    if (type == "CViewItem") {
+      const std::string name = String("view name");
+      std::string text;
+      for (int i = 0; i < 8; ++i) text += Float() + " ";
+      return text + name;
+    }
+    if (type == "CZoneItem") {
+      std::string text = String("zone name");
+      for (int i = 0; i < 12; ++i) text += " " + Float();
+      for (const char* what : {"zone decor", "zone scene", "zone view"}) text += "|" + String(what);
+      std::uint8_t transition = 0;
+      if (m_Bytes.size() - m_At < 1) {
+        CutHere();
+      } else {
+        transition = std::uint8_t(m_Bytes[m_At++]);
+      }
+      text += "|" + std::to_string(transition);
+      std::string video, approach;
+      if (transition != 0) {
+        video = String("zone movie");
+        approach = String("zone approach view");
+      }
+      return text + "|" + video + "|" + approach;
+    }
+    // A sprite, known by its bytes wherever they stand.
+    for (const auto& [start, known] : m_Sprites) {
+      const std::string& bytes = known.bytes;
+      const std::size_t left = m_Bytes.size() - m_At;
+      if (left < bytes.size() && bytes.compare(0, left, m_Bytes, m_At, left) == 0) {
+        CutHere();  // the file ends inside the sprite's payload
+        return "";
+      }
+      if (m_Bytes.compare(m_At, bytes.size(), bytes) == 0) {
+        m_At += bytes.size();
+        return known.text;
+      }
+    }
+    unmodelled = true;
+    return "";
+  }
+
+  const std::string& m_Bytes;
+  const std::map<std::size_t, KnownPayload>& m_Sprites;
+  const std::set<std::string>& m_Scripts;
+  std::size_t m_At = 0;
+  bool m_Cut = false;
+  std::string m_Named;                          // the innermost record named while it is read
+  std::pair<std::string, std::string> m_Count;  // the innermost count: kind, "2 sur 7"
+};
+
 // One record, or the part of one, of the demo's level: which bytes hold it, and what a line
 // says of it (its owner's name where the file ends before its own).
 struct Entry {
@@ -186,6 +540,9 @@ class LevelVariantsTest : public startuptest::CoreTest {
       if (table == "GLOBAL" || table == "INTERFACE") continue;
       tables += table + " = {}\nfunction " + table + ".UnInitialize() end\n";
       WriteData("CMN/CMN/Scp/" + script.path().filename().string(), "");
+      std::string lowered = "scp\\" + script.path().filename().string();
+      for (char& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+      m_Scripts.insert(lowered);
     }
     WriteData("CMN/CMN/Scp/Global.scp", tables);
     CreatedCore();
@@ -245,7 +602,7 @@ class LevelVariantsTest : public startuptest::CoreTest {
   std::vector<Entry> Layout(const CLevel& level) {
     std::vector<Entry> entries;
     const std::string& bytes = m_Demo;
-    Entry head{"level", 0, 0, 4 + level.GetName().size() + 4};
+    Entry head{"level", 0, 0, 4 + level.GetName().size() + 4, "", ""};
     entries.push_back(head);
     EXPECT_EQ(level.Decors().size(), 1u);
     const auto& [decorName, decor] = *level.Decors().begin();
@@ -316,14 +673,18 @@ class LevelVariantsTest : public startuptest::CoreTest {
       const auto honest = m_Honest.find(key);
       ASSERT_NE(honest, m_Honest.end())
           << "a record the level does not hold: " << key << " " << value;
-      if (key != entries[fault].key) EXPECT_EQ(value, honest->second) << key;
+      if (key != entries[fault].key) {
+        EXPECT_EQ(value, honest->second) << key;
+      }
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const Entry& e = entries[i];
       const auto loaded = load.contents.find(e.key);
       if (i < fault) {
         const auto honest = m_Honest.find(e.key);
-        if (honest != m_Honest.end()) EXPECT_NE(loaded, load.contents.end()) << e.key;
+        if (honest != m_Honest.end()) {
+          EXPECT_NE(loaded, load.contents.end()) << e.key;
+        }
       } else if (i == fault && e.item) {
         EXPECT_EQ(loaded, load.contents.end()) << "an item an end cut, kept: " << e.key;
       }
@@ -345,17 +706,47 @@ class LevelVariantsTest : public startuptest::CoreTest {
     }
     const std::size_t countEnd = entries[scene].end;
     if (cut < countEnd) return scene == fault && cut >= countEnd - 4;
-    std::size_t items = 0;
-    while (scene + 1 + items < entries.size() && entries[scene + 1 + items].item) ++items;
-    return items == 0 || cut - countEnd >= 12 * (items - 1);
+    return true;
+  }
+
+  // The reading of `bytes` from the format, its sprites known by the demo's bytes.
+  ReferenceReading Reference(const std::string& bytes) const {
+    ReferenceReading reading(bytes, m_Sprites, m_Scripts);
+    reading.Level();
+    return reading;
+  }
+
+  // A variant loads as the reference reads it; where the reading parts from the file, the first
+  // line naming the file names where.
+  void Judge(const std::string& what, const Load& load, const ReferenceReading& reference) {
+    SCOPED_TRACE(what);
+    if (reference.unmodelled) {
+      ++m_Unmodelled;
+      return;
+    }
+    EXPECT_EQ(load.read, reference.read) << Log();
+    if (!reference.faulted) {
+      EXPECT_TRUE(load.lines.empty()) << load.lines[0];
+    } else {
+      ASSERT_FALSE(load.lines.empty()) << Log();
+      for (const std::string& name : reference.where) {
+        EXPECT_NE(load.lines[0].find(name), std::string::npos) << load.lines[0] << " | " << name;
+      }
+    }
+    if (load.read) {
+      EXPECT_EQ(load.contents, reference.contents);
+    }
   }
 
   std::string m_Demo;
   std::string m_Level;  // where the level's file is written, under the data root
   std::map<std::string, std::string> m_Honest;
+  std::map<std::size_t, ReferenceReading::KnownPayload> m_Sprites;
+  std::set<std::string> m_Scripts;  // the scripts a scene can make, lower-cased
+  std::size_t m_Unmodelled = 0;     // variants whose sprite payload is read from other bytes
 };
 
-TEST_F(LevelVariantsTest, EveryCutAndEveryPayloadSizeLoadsTheLevelOrSaysWhere) {
+TEST_F(LevelVariantsTest, EveryCutCountLengthAndRecordWrittenTwiceLoadsAsTheFileReads) {
   ASSERT_GT(m_Demo.size(), 1000u) << "the demo's level, as the build makes it";
   const Load honest = Read(m_Demo);
   ASSERT_TRUE(honest.read) << Log();
@@ -367,11 +758,26 @@ TEST_F(LevelVariantsTest, EveryCutAndEveryPayloadSizeLoadsTheLevelOrSaysWhere) {
   const std::unique_ptr<CLevel> level(made);
   const std::vector<Entry> entries = Layout(*level);
   if (HasFailure()) return;
+  // The sprites' payloads, known by their bytes and what they load as.
+  for (const Entry& e : entries) {
+    const auto text = m_Honest.find(e.key);
+    if (!e.item || text == m_Honest.end() || text->second.rfind("CSpwItem ", 0) != 0) continue;
+    const auto* demo = reinterpret_cast<const std::uint8_t*>(m_Demo.data());
+    const std::size_t sizeAt = e.nameEnd + 4 + ReadLe32(demo + e.nameEnd);
+    const std::size_t start = sizeAt + 4;
+    m_Sprites[start] = {m_Demo.substr(start, e.end - start),
+                        text->second.substr(text->second.find(": ") + 2)};
+  }
+  const ReferenceReading demo = Reference(m_Demo);
+  ASSERT_FALSE(demo.unmodelled);
+  ASSERT_FALSE(demo.faulted) << demo.where[0];
+  ASSERT_EQ(demo.contents, m_Honest) << "the reference reads the demo's level as the game does";
 
   // An empty file is an empty level: nothing in it was cut.
   const Load empty = Read("");
   EXPECT_TRUE(empty.read);
   EXPECT_TRUE(empty.lines.empty());
+  std::size_t variants = 0;
   std::size_t fault = 0;
   for (std::size_t cut = 1; cut < m_Demo.size(); ++cut) {
     while (entries[fault].end <= cut) ++fault;
@@ -379,36 +785,50 @@ TEST_F(LevelVariantsTest, EveryCutAndEveryPayloadSizeLoadsTheLevelOrSaysWhere) {
     const bool known = e.nameEnd != 0 && cut >= e.nameEnd;
     std::vector<std::string> names = {known ? e.named : e.owner};
     const std::string what = "cut at " + std::to_string(cut) + " in " + e.key;
-    const Load load = Read(m_Demo.substr(0, cut));
+    const std::string bytes = m_Demo.substr(0, cut);
+    const Load load = Read(bytes);
+    ++variants;
     EXPECT_EQ(load.read, CutLoads(entries, fault, cut)) << what;
     Check(what, load, entries, fault, names);
+    Judge(what, load, Reference(bytes));
     if (HasFailure()) return;
   }
 
-  // Each item's payload size, rewritten.
-  const auto* demo = reinterpret_cast<const std::uint8_t*>(m_Demo.data());
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (!e.item) continue;
-    const std::size_t at = e.nameEnd + 4 + ReadLe32(demo + e.nameEnd);
-    const std::int64_t stated = ReadLe32(demo + at);
-    std::vector<std::int64_t> sizes = {INT32_MIN, 1 << 16, 1 << 24, INT32_MAX,
-                                       std::int64_t(m_Demo.size())};
-    for (std::int64_t size = -1; size <= stated + 8; ++size) sizes.push_back(size);
-    const std::string itemName = m_Demo.substr(e.start + 4, e.nameEnd - e.start - 4);
-    for (const std::int64_t size : sizes) {
-      if (size == stated) continue;
+  // Every count and length, and every payload size, rewritten.
+  for (const ReferenceReading::Field& field : demo.fields) {
+    std::vector<std::int64_t> values = {INT32_MIN, 1 << 16, 1 << 24, INT32_MAX,
+                                        std::int64_t(m_Demo.size())};
+    for (std::int64_t value = -1; value <= field.value + 8; ++value) values.push_back(value);
+    for (const std::int64_t value : values) {
+      if (value == field.value) continue;
       std::string bytes = m_Demo;
-      WriteLe32(reinterpret_cast<std::uint8_t*>(bytes.data() + at), std::uint32_t(size));
-      const std::string what = e.key + " stating " + std::to_string(size) + " bytes";
-      const Load load = Read(bytes);
-      // Past its stated size or short of it, the loader reads what the file holds: the two
-      // claims differ, and nothing after the record can be placed.
-      EXPECT_FALSE(load.read) << what;
-      Check(what, load, entries, i, {e.named, "'" + itemName + "'"});
+      WriteLe32(reinterpret_cast<std::uint8_t*>(bytes.data() + field.at), std::uint32_t(value));
+      const std::string what =
+          field.what + " at " + std::to_string(field.at) + " stating " + std::to_string(value);
+      ++variants;
+      Judge(what, Read(bytes), Reference(bytes));
       if (HasFailure()) return;
     }
   }
+
+  // Every record written twice, its count telling both or the first alone.
+  for (const ReferenceReading::Record& record : demo.records) {
+    for (const bool counted : {true, false}) {
+      std::string bytes = m_Demo;
+      bytes.insert(record.end, m_Demo.substr(record.start, record.end - record.start));
+      if (counted) {
+        auto* count = reinterpret_cast<std::uint8_t*>(bytes.data() + record.countAt);
+        WriteLe32(count, ReadLe32(count) + 1);
+      }
+      const std::string what = record.what + " written twice" + (counted ? ", counted" : "");
+      ++variants;
+      Judge(what, Read(bytes), Reference(bytes));
+      if (HasFailure()) return;
+    }
+  }
+  RecordProperty("variants", std::to_string(variants));
+  // The reference knows the demo's sprite by its bytes alone: every variant met it there.
+  EXPECT_EQ(m_Unmodelled, 0u);
 }
 
 }  // namespace

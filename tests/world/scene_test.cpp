@@ -325,13 +325,19 @@ TEST_F(SceneTest, AnUnregisteredItemIsSkippedAndTheRestLoads) {
   EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
 }
 
-TEST_F(SceneTest, AnItemCountBeyondItsBytesRefusesTheSceneWithOneLine) {
+// A count beyond the records there reads on to the file's end, reserving nothing: the record the
+// end cuts is said once, with the count that led there.
+TEST_F(SceneTest, AnItemCountBeyondItsRecordsReadsToTheEndAndSaysTheCount) {
   SceneFixture fixture;
   fixture.items = {ProbeItem("a")};
   fixture.itemCount = 0xFFFFFFFFu;
-  EXPECT_FALSE(Read(BuildScene(fixture)));
-  EXPECT_EQ(m_Scenes.back()->Records().size(), 0u) << "nothing is read for the count";
-  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 1u);
+  EXPECT_TRUE(Read(BuildScene(fixture)));
+  ASSERT_EQ(m_Scenes.back()->Records().size(), 1u);
+  EXPECT_EQ(m_Scenes.back()->Records()[0]->m_Name, "a");
+  EXPECT_EQ(Count("fin de fichier"), 1u) << Log();
+  EXPECT_EQ(Count("item 2 sur 4294967295) !\n"), 1u) << Log();
+  EXPECT_EQ(Count("Erreur( CSceneLoader \\ Create ):Erreur lecture item !\n"), 0u)
+      << "the file ends before the second record: none is read";
 }
 
 TEST_F(SceneTest, ACutRecordSaysWhereItStopped) {
