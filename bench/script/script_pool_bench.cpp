@@ -1,7 +1,8 @@
 // The script allocator against the C library's where memory comes and goes: rounds of a long
 // game's churn in one state, a large drop and full collections, most of a heap dropped under a live
-// set, a small state whose strings come and go, small states made and closed (a few alive, or on
-// worker threads), and a fill and drop of each size class. Each allocator's state lives in a
+// set, objects freed in a random order after such a drop, a small state whose strings come and
+// go, small states made and closed (a few alive), states of large blocks closed on worker threads,
+// and a fill and drop of each size class. Each allocator's state lives in a
 // process of its own started afresh from this program: a process forked from the benchmarks would
 // find the C library's heap and the script pages' cache as the benchmarks run before it left them,
 // and each allocator would be measured with memory it never took.
@@ -13,14 +14,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
+#include <mutex>
 #include <string>
 #include <thread>
-#include <mutex>
-#include <condition_variable>
 #include <utility>
 #include <vector>
 
@@ -292,7 +293,6 @@ struct Measure {
   std::int64_t held;
 };
 
-
 // Names the program, the allocator and the two descriptors of a child this program was started
 // as; the child serves its steps before the benchmarks' own start.
 constexpr char kChildVariable[] = "QZR_ALLOCATOR_CHILD";
@@ -492,8 +492,8 @@ void BM_SmallStringState(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallStringState)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What stays after states made, run and closed on threads of their own, joined: one, then four
-// at once.
+// What stays once states made, run through peaks of large blocks and closed on threads of their
+// own are closed, the threads still alive: one, then four at once.
 void BM_StatesOnWorkerThreads(benchmark::State& state) {
   StepsSideBySide(state, Program::kWorkerThreads, {"one_thread", "four_threads"});
 }

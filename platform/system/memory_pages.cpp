@@ -115,11 +115,11 @@ void PageCache::Give(void* page) noexcept {
 }
 
 // Past twice the bound (and a run), calls to the system for every kPace pages handed across,
-// until three times as many pages went back or the cache is within it: a drop of many pages inside a
-// collection makes a call for every megabyte it frees where whole runs or long spans are free, not
-// one for each few pages, and pages freed in no order (short spans) still go back as fast as they
-// come, so the excess never waits for later traffic, which an idle state never makes. Pages given
-// back meanwhile join the spans and the runs with nothing out that one call gives back.
+// until three times as many pages went back or the cache is within it: a drop of many pages inside
+// a collection makes a call for every megabyte it frees where whole runs or long spans are free,
+// not one for each few pages, and pages freed in no order (short spans) still go back as fast as
+// they come, so the excess never waits for later traffic, which an idle state never makes. Pages
+// given back meanwhile join the spans and the runs with nothing out that one call gives back.
 void PageCache::Pace() {
   const auto over = [this] {
     const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
