@@ -93,6 +93,7 @@ CScriptBlockPool::~CScriptBlockPool() {
       std::free(chunk);
     }
   }
+  if (m_ChunkPeak >= kTrimAfterLarge && m_Source.trimHeap != nullptr) m_Source.trimHeap();
 }
 
 void* CScriptBlockPool::Allocate(void* block, std::size_t oldSize, std::size_t newSize) {
@@ -332,6 +333,7 @@ void* CScriptBlockPool::NewChunk(std::size_t size) {
   chunk->size = size;
   Link(m_Chunks, chunk);
   m_ChunkBytes += size;
+  m_ChunkPeak = std::max(m_ChunkPeak, m_ChunkBytes);
   return chunk + 1;
 }
 
@@ -347,6 +349,7 @@ void* CScriptBlockPool::ResizeChunk(void* block, std::size_t size) {
   }
   moved->size = size;
   m_ChunkBytes = m_ChunkBytes - oldSize + size;
+  m_ChunkPeak = std::max(m_ChunkPeak, m_ChunkBytes);
   Link(m_Chunks, moved);
   return moved + 1;
 }

@@ -10,12 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/system/memory_pages.h"
 #include "platform/system/ring_link.h"
 
 struct lua_State;
-namespace platform {
-class PageCache;
-}  // namespace platform
 
 // A new state over the script allocator, with the auxiliary library's panic function (the
 // message to stderr); null when there is no memory for it.
@@ -50,11 +48,16 @@ class CScriptBlockPool {
   // shared by every state: a state closed and another made take the same pages again, and memory
   // goes back to the system past the cache's bound a run of pages at a time, never a call per page
   // inside the collector's sweep. The cache takes a lock: states may live on several threads.
+  // `trimHeap` gives the C library's free heap memory back as a pool ends whose large blocks
+  // (over kLargestPooled, made by malloc) once held kTrimAfterLarge bytes or more: a worker
+  // thread's heap keeps what its state freed for as long as the thread lives.
   struct PageSource {
     void* (*take)(void* context);
     void (*give)(void* context, void* page);
     void* context;
+    void (*trimHeap)() = platform::GiveBackHeap;
   };
+  static constexpr std::size_t kTrimAfterLarge = 1024 * 1024;
   static PageSource SystemPages();
   static PageSource PagesOf(platform::PageCache& cache);
   // The process's cache of script pages. A thread that took pages from it gives back every page
@@ -131,6 +134,7 @@ class CScriptBlockPool {
   std::size_t m_PageCount = 0;
   std::size_t m_SpareCount = 0;
   std::size_t m_ChunkBytes = 0;
+  std::size_t m_ChunkPeak = 0;  // the most m_ChunkBytes has been
   std::size_t m_OrphanCount = 0;
   std::size_t m_Blocks = 0;  // live blocks, as the state sees them
   bool m_EndsWithLastBlock = false;

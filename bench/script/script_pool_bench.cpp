@@ -1,7 +1,8 @@
 // The script allocator against the C library's where memory comes and goes: rounds of a long
 // game's churn in one state, a large drop and full collections, most of a heap dropped under a live
-// set, a small state whose strings come and go, small states made and closed (a few alive, or on
-// worker threads), and a fill and drop of each size class. Each allocator's state lives in a
+// set, objects freed in a random order after such a drop, a small state whose strings come and
+// go, small states made and closed (a few alive), states of large blocks closed on worker threads,
+// and a fill and drop of each size class. Each allocator's state lives in a
 // process of its own started afresh from this program: a process forked from the benchmarks would
 // find the C library's heap and the script pages' cache as the benchmarks run before it left them,
 // and each allocator would be measured with memory it never took.
@@ -13,10 +14,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <lua.hpp>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,12 +115,28 @@ constexpr char kSmallStrings[] =
     "  if i % 8 == 0 then strings[#strings + 1] = s end\n"
     "end";
 
+// The process's anonymous resident memory: its heap and mappings of no file.
+std::int64_t ResidentBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) std::abort();
+  char line[256];
+  long kilobytes = -1;
+  while (kilobytes < 0 && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) != 1) kilobytes = -1;
+  }
+  std::fclose(status);
+  if (kilobytes < 0) std::abort();
+  return static_cast<std::int64_t>(kilobytes) * 1024;
+}
+
 // A step of an allocator workload: a 5.1 chunk run in the child's state, or, without one, `run`
 // (given whether the child is over the script allocator), which answers what a pool it made
-// still holds, 0 without one.
+// still holds, 0 without one, or, where `atItsTime`, the process's resident memory at a time it
+// chose.
 struct Step {
   const char* chunk;
   std::int64_t (*run)(bool pooled);
+  bool atItsTime = false;
 };
 
 // 200 small states made, each running a little script, and closed, beside the child's own state.
@@ -134,28 +153,54 @@ std::int64_t MakeAndCloseStates(bool pooled) {
   return 0;
 }
 
-// The script a state made on a worker thread runs: tables whose hash parts (eight nodes of 40
-// bytes) are beyond the pool's classes, long strings and a growing array.
+// The script a state made on a worker thread runs: three peaks of blocks beyond the pool's
+// classes (hash parts of sixteen nodes, arrays of a hundred slots, strings of 400 bytes and up),
+// each dropped and collected before the next.
 constexpr char kWorkerScript[] =
-    "local t = {}\n"
-    "for i = 1, 20000 do t[i] = {i, x = i, y = i, z = i, w = i, name = 'item ' .. i} end\n"
-    "local s = {} for i = 1, 200 do s[i] = ('w'):rep(300 + i * 10) end";
+    "for peak = 1, 3 do\n"
+    "  local t = {}\n"
+    "  for i = 1, 5000 do\n"
+    "    local r, a = {}, {}\n"
+    "    for k = 1, 12 do r['f' .. k] = i end\n"
+    "    for k = 1, 100 do a[k] = k end\n"
+    "    t[i] = {r, a, ('x'):rep(400 + i % 1600) .. i}\n"
+    "  end\n"
+    "  t = nil\n"
+    "  collectgarbage()\n"
+    "end";
 
 // `threads` threads at once, each making a state, running the worker's script in it and closing
-// it; joined.
+// it; answers the process's resident memory once every state is closed, while the threads still
+// live (a worker goes on with other work), then joins them.
 std::int64_t StatesOnWorkerThreads(bool pooled, int threads) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int closed = 0;
+  bool measured = false;
   std::vector<std::thread> workers;
   for (int i = 0; i < threads; ++i) {
-    workers.emplace_back([pooled] {
+    workers.emplace_back([&] {
       lua_State* L = pooled ? NewLuaState() : luaL_newstate();
       if (L == nullptr) std::abort();
       luaL_openlibs(L);
       if (luaL_dostring(L, kWorkerScript) != 0) std::abort();
       lua_close(L);
+      std::unique_lock lock(mutex);
+      ++closed;
+      changed.notify_all();
+      changed.wait(lock, [&] { return measured; });
     });
   }
+  std::int64_t resident = 0;
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return closed == threads; });
+    resident = ResidentBytes();
+    measured = true;
+    changed.notify_all();
+  }
   for (std::thread& worker : workers) worker.join();
-  return 0;
+  return resident;
 }
 std::int64_t StateOnAWorkerThread(bool pooled) { return StatesOnWorkerThreads(pooled, 1); }
 std::int64_t StatesOnFourWorkerThreads(bool pooled) { return StatesOnWorkerThreads(pooled, 4); }
@@ -198,7 +243,8 @@ enum class Program : unsigned {
   kDropMost,
   kSmallStrings,
   kWorkerThreads,
-  kStatesOverTime
+  kStatesOverTime,
+  kRandomFreesAfterAHeap
 };
 
 const std::vector<Step>& StepsOf(Program program) {
@@ -217,12 +263,18 @@ const std::vector<Step>& StepsOf(Program program) {
        {kDropMost, nullptr},
        {kLaterRounds, nullptr}},
       {{kSmallStrings, nullptr}},
-      {{nullptr, StateOnAWorkerThread}, {nullptr, StatesOnFourWorkerThreads}},
+      {{nullptr, StateOnAWorkerThread, true}, {nullptr, StatesOnFourWorkerThreads, true}},
       {{nullptr, StatesMadeOverTime}},
+      {{kMakeHeap, nullptr},
+       {kDropMost, nullptr},
+       {kMakeMixed, nullptr},
+       {kMakeMixedAgain, nullptr},
+       {kDropHalfInRandomOrder, nullptr},
+       {kDropTheRest, nullptr}},
   };
   return programs[static_cast<unsigned>(program)];
 }
-constexpr unsigned kPrograms = 8;
+constexpr unsigned kPrograms = 9;
 
 std::chrono::nanoseconds ProcessTime() {
   timespec now{};
@@ -240,19 +292,6 @@ struct Measure {
   std::int64_t resident;
   std::int64_t held;
 };
-
-std::int64_t ResidentBytes() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  if (status == nullptr) std::abort();
-  char line[256];
-  long kilobytes = -1;
-  while (kilobytes < 0 && std::fgets(line, sizeof line, status) != nullptr) {
-    if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) != 1) kilobytes = -1;
-  }
-  std::fclose(status);
-  if (kilobytes < 0) std::abort();
-  return static_cast<std::int64_t>(kilobytes) * 1024;
-}
 
 // Names the program, the allocator and the two descriptors of a child this program was started
 // as; the child serves its steps before the benchmarks' own start.
@@ -282,7 +321,8 @@ constexpr char kChildVariable[] = "QZR_ALLOCATOR_CHILD";
       measure.held = steps[index].run(pooled);
       measure.took = (ProcessTime() - start).count();
     }
-    measure.resident = ResidentBytes() - before;
+    measure.resident = (steps[index].atItsTime ? measure.held : ResidentBytes()) - before;
+    if (steps[index].atItsTime) measure.held = 0;
     if (write(answer, &measure, sizeof measure) != sizeof measure) break;
   }
   _exit(0);
@@ -428,6 +468,14 @@ void BM_DropAndFullCollection(benchmark::State& state) {
 }
 BENCHMARK(BM_DropAndFullCollection)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Objects freed in a random order in a state whose pages a large heap, dropped, left cached:
+// what stays after the last collection, with nothing allocated after it.
+void BM_RandomFreesAfterAHeap(benchmark::State& state) {
+  StepsSideBySide(state, Program::kRandomFreesAfterAHeap,
+                  {"heap", "drop", "make", "make_again", "random_half_drop", "rest_drop"});
+}
+BENCHMARK(BM_RandomFreesAfterAHeap)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_StatesMadeAndClosed(benchmark::State& state) {
   StepsSideBySide(state, Program::kStates, {"states"});
 }
@@ -444,8 +492,8 @@ void BM_SmallStringState(benchmark::State& state) {
 }
 BENCHMARK(BM_SmallStringState)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// What stays after states made, run and closed on threads of their own, joined: one, then four
-// at once.
+// What stays once states made, run through peaks of large blocks and closed on threads of their
+// own are closed, the threads still alive: one, then four at once.
 void BM_StatesOnWorkerThreads(benchmark::State& state) {
   StepsSideBySide(state, Program::kWorkerThreads, {"one_thread", "four_threads"});
 }

@@ -1,5 +1,6 @@
 #include "platform/system/memory_pages.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/mman.h>
 
@@ -26,6 +27,8 @@ void* MapAlignedPages(std::size_t bytes) {
 void UnmapPages(void* pages, std::size_t bytes) { munmap(pages, bytes); }
 
 void ReleasePages(void* pages, std::size_t bytes) { madvise(pages, bytes, MADV_DONTNEED); }
+
+void GiveBackHeap() noexcept { malloc_trim(0); }
 
 namespace {
 // Every page of a run but the first, which holds the run's record.
@@ -111,19 +114,30 @@ void PageCache::Give(void* page) noexcept {
   Pace();
 }
 
-// Past twice the bound (and a run), one call to the system for every kPace pages handed across:
-// a drop of many pages inside a collection makes a call for every megabyte it frees, not one for
-// each few pages, and what is left over goes back as later calls come. Pages given back meanwhile
-// join the spans and the runs with nothing out that one call gives back.
+// Past twice the bound (and a run), calls to the system for every kPace pages handed across,
+// until three times as many pages went back or the cache is within it: a drop of many pages inside
+// a collection makes a call for every megabyte it frees where whole runs or long spans are free,
+// not one for each few pages, and pages freed in no order (short spans) still go back as fast as
+// they come, so the excess never waits for later traffic, which an idle state never makes. Pages
+// given back meanwhile join the spans and the runs with nothing out that one call gives back.
 void PageCache::Pace() {
-  const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
-  if (m_PagesKept <= bound + std::max<std::size_t>(kRunPages, bound)) {
+  const auto over = [this] {
+    const std::size_t bound = std::max(m_KeptPages, m_PagesOut);
+    return m_PagesKept > bound + std::max<std::size_t>(kRunPages, bound);
+  };
+  if (!over()) {
     m_Handed = 0;
     return;
   }
   if (++m_Handed < kPace) return;
   m_Handed = 0;
-  GiveBackMost();
+  // A page given back raises the pages kept by one and lowers the bound, twice the pages out, by
+  // two: three pages back for each page handed keep up with any drop.
+  for (std::size_t given = 0; given < 3 * kPace && over();) {
+    const std::size_t most = GiveBackMost();
+    if (most == 0) return;
+    given += most;
+  }
 }
 
 void PageCache::GiveBackKept() noexcept {
@@ -146,16 +160,18 @@ void PageCache::AtThreadsEnd() noexcept {
 }
 
 // The most kept pages one call can give back: a run with no page out, unmapped whole (the least
-// lately given), else the longest span of free pages holding a kept one.
-void PageCache::GiveBackMost() {
+// lately given), else the longest span of free pages holding a kept one; answers how many kept
+// pages went back.
+std::size_t PageCache::GiveBackMost() {
   Run* longestRun = nullptr;
   unsigned longestFirst = 0;
   unsigned longestPast = 0;
   for (RingLink* link = m_Kept.previous; link != &m_Kept; link = link->previous) {
     auto* run = static_cast<Run*>(link);
     if (run->free == kRunsPages) {
+      const auto kept = static_cast<std::size_t>(__builtin_popcount(run->kept));
       Unmap(run);
-      return;
+      return kept;
     }
     std::uint32_t free = run->free;
     while (free != 0) {
@@ -170,12 +186,14 @@ void PageCache::GiveBackMost() {
       free &= ~span;
     }
   }
-  if (longestRun == nullptr) return;
+  if (longestRun == nullptr) return 0;
   const std::uint32_t span = SpanOf(longestFirst, longestPast);
-  m_PagesKept -= static_cast<std::size_t>(__builtin_popcount(longestRun->kept & span));
+  const auto kept = static_cast<std::size_t>(__builtin_popcount(longestRun->kept & span));
+  m_PagesKept -= kept;
   m_System.release(PageAt(longestRun, longestFirst), (longestPast - longestFirst) * m_PageBytes);
   longestRun->kept &= ~span;
   File(longestRun);
+  return kept;
 }
 
 std::size_t PageCache::PagesOut() const {

@@ -24,16 +24,24 @@ void UnmapPages(void* pages, std::size_t bytes);
 // system's page bounds) back to the system and keeps the addresses: they read as zero after.
 void ReleasePages(void* pages, std::size_t bytes);
 
+// The C library's free heap memory, in every thread's heap, back to the system as far as its
+// pages allow: it gives back a thread's heap only as the thread ends, and the top of a heap only.
+// Its cost grows with the free blocks of every heap.
+void GiveBackHeap() noexcept;
+
 // Pages of `pageBytes` (a power of two, a whole number of the system's pages), each aligned to
 // its size, cut from runs of kRunPages mapped from the system at a time. A page given back is kept
 // for the next Take; while the cache keeps more than twice max(keptPages, the pages out) (and a
-// run's worth more), it makes one call to the system for every kPace pages taken or given, each
-// giving back the most one call can: a run with no page out unmapped whole, else the longest span
-// of adjacent free pages. So a collection that frees a large heap makes a call for each megabyte it
-// hands back, not one for each few pages (a call costs about a millisecond on a loaded machine),
-// and the rest goes back as later calls come; the cache never keeps more pages than were out at
-// once. The pages given back most lately are taken first, then those given to the system (still
-// mapped), then a new run. One lock: owners may be on any thread.
+// run's worth more), for every kPace pages taken or given it gives back up to three times as many,
+// enough to keep up with any drop, each call to the system giving back the most one call can: a
+// run with no page out unmapped whole, else the longest span of adjacent free pages. So a
+// collection that frees a large heap makes a call for each megabyte it hands back where it frees
+// whole runs, not one for each few pages (a call costs about a millisecond on a loaded machine);
+// one that frees pages in no order makes more, never more than a call for each page it gives
+// back, and leaves no more than a pace's worth over the bound for later calls, which an idle state
+// never makes. The cache never keeps more pages than were out at once. The pages given back most
+// lately are taken first, then those given to the system (still mapped), then a new run. One lock:
+// owners may be on any thread.
 class PageCache {
  public:
   static constexpr std::size_t kRunPages = 32;  // the first holds the run's own record
@@ -82,7 +90,7 @@ class PageCache {
   void File(Run* run);
   void Pace();
   void AtThreadsEnd() noexcept;
-  void GiveBackMost();
+  std::size_t GiveBackMost();
   void Trim(std::size_t bound);
   void Unmap(Run* run);
   void Release(Run* run);

@@ -166,11 +166,11 @@ std::size_t HandAcrossUntil(platform::PageCache& cache, std::size_t most) {
 }
 
 // Many pages given back past the bound, in address order and in a random one, as a collection's
-// sweep gives them: the cache makes one call to the system for every kPace pages handed across,
-// each giving back a whole run or the longest span it can, so a large drop costs a call per
-// megabyte, not one each few pages; later calls bring what it keeps back within its bound at
-// that pace. It never touches a page out, and what it gave back is taken again before a new run
-// is mapped.
+// sweep gives them: for every kPace pages handed across the cache gives back up to three times as
+// many, each call to the system a whole run or the longest span it can, so a large drop costs a
+// few calls per megabyte, not one each few pages, and leaves no more than a pace's worth past the
+// bound for later calls (an idle state makes none). It never touches a page out, and what it gave
+// back is taken again before a new run is mapped.
 TEST(MemoryPages, PagesPastTheBoundGoBackAtAPace) {
   constexpr std::size_t kKept = 8;
   constexpr std::size_t kRuns = 12;
@@ -194,12 +194,12 @@ TEST(MemoryPages, PagesPastTheBoundGoBackAtAPace) {
       if (shuffled) std::shuffle(given.begin(), given.end(), std::mt19937(3));
       for (void* page : given) cache.Give(page);
       const auto calls = [] { return CountedSystem::releases + CountedSystem::unmaps; };
-      EXPECT_LE(calls() * kPace, given.size()) << "memory given back a few pages per call";
+      EXPECT_LE(calls() * kPace, 3 * given.size()) << "memory given back a few pages per call";
       EXPECT_GT(calls(), 0u);
-      const std::size_t afterDrop = calls();
-      const std::size_t handed = HandAcrossUntil(cache, Trigger(kKept, out.size()));
+      EXPECT_LE(cache.PagesKept(), Trigger(kKept, out.size()) + kPace)
+          << "the drop left pages past the bound for later calls";
+      HandAcrossUntil(cache, Trigger(kKept, out.size()));
       EXPECT_LE(cache.PagesKept(), Trigger(kKept, out.size())) << "kept past the bound for good";
-      EXPECT_LE((calls() - afterDrop) * kPace, handed + kPace) << "later calls not paced";
       EXPECT_EQ(CountedSystem::PagesReleased() + cache.PagesKept(), given.size());
       for (std::size_t i = 0; i < out.size(); ++i) {
         EXPECT_TRUE(PageHolds(out[i], static_cast<std::uint8_t>(i))) << "a page out was released";

@@ -587,6 +587,59 @@ TEST(ScriptBlockPool, AWorkersStateLeavesNoPagesBehindTheWorker) {
   EXPECT_EQ(Pool::SystemCache().PagesKept(), 0u);
 }
 
+// A pool whose large blocks (made by the C library) once held a megabyte or more, at once, gives
+// the C library's free heap back as it ends: a worker thread's heap keeps what its state freed for
+// as long as the worker lives. A pool whose large blocks never held as much leaves the heap be, as
+// a pool of small blocks: small states are made and closed often.
+TEST(ScriptBlockPool, APoolWhoseLargeBlocksHeldAMegabyteTrimsTheHeapAsItEnds) {
+  constexpr std::size_t kMost = Pool::kTrimAfterLarge;
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;  // blocks made in turn
+    bool freedAsMade;                // else all freed once all are made
+    std::size_t growLastTo;          // the last block resized to this, when not 0
+    int trims;
+  };
+  const Case cases[] = {
+      {"small blocks only", {16, 256, 200}, false, 0, 0},
+      {"large blocks short of a megabyte", {kMost / 2, kMost / 2 - 1}, false, 0, 0},
+      {"large blocks of a megabyte at once", {kMost / 2, kMost / 2}, false, 0, 1},
+      {"one large block grown to a megabyte", {257}, false, kMost, 1},
+      {"a small block grown to a megabyte", {16}, false, kMost, 1},
+      {"megabytes in turn, never one at once", {kMost / 2, kMost / 2, kMost / 2}, true, 0, 0},
+  };
+  static int trims = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    trims = 0;
+    RefusingPages pages;
+    Pool::PageSource source = pages.Source();
+    source.trimHeap = [] { ++trims; };
+    {
+      Pool pool(source);
+      std::vector<std::pair<void*, std::size_t>> blocks;
+      for (const std::size_t size : c.sizes) {
+        void* block = pool.Allocate(nullptr, 0, size);
+        ASSERT_NE(block, nullptr);
+        if (c.freedAsMade) {
+          pool.Allocate(block, size, 0);
+        } else {
+          blocks.emplace_back(block, size);
+        }
+      }
+      if (c.growLastTo != 0) {
+        auto& [block, size] = blocks.back();
+        block = pool.Allocate(block, size, c.growLastTo);
+        ASSERT_NE(block, nullptr);
+        size = c.growLastTo;
+      }
+      for (auto [block, size] : blocks) pool.Allocate(block, size, 0);
+      EXPECT_EQ(trims, 0) << "the heap trimmed before the pool ended";
+    }
+    EXPECT_EQ(trims, c.trims);
+  }
+}
+
 // A run refused while a script builds its data: the script fails with a memory error as on any
 // other, and the state runs, collects and closes as before, every page back in the cache.
 TEST(ScriptBlockPool, ARefusedRunLeavesTheStateAsAfterAMemoryError) {
