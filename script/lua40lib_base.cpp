@@ -14,6 +14,8 @@
 #include "script/lua40/number_text.h"
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
+#include "script/lua_globals_guard.h"
+#include "script/lua_heap_walk.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_number.h"

@@ -7,6 +7,8 @@
 
 #include "script/lua40/translate.h"
 #include "script/lua40lib.h"
+#include "script/lua_globals_guard.h"
+#include "script/lua_order_flag.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_number.h"

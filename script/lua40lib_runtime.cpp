@@ -8,6 +8,7 @@
 #include "script/lua40/emitter.h"
 #include "script/lua40/number_text.h"
 #include "script/lua40lib.h"
+#include "script/lua_order_flag.h"
 #include "script/lua_tags.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type

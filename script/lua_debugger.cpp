@@ -12,6 +12,7 @@
 #include "platform/system/byte_order.h"
 #include "platform/system/monotonic_clock.h"
 #include "platform/system/unaligned.h"
+#include "script/lua_order_flag.h"
 #include "script/lua_run.h"
 #include "script/lua_tags.h"
 #include "script/script_number.h"

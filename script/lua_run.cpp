@@ -11,6 +11,7 @@
 #include "platform/files/data_path.h"
 #include "platform/system/format_text.h"
 #include "script/lua40/translate.h"
+#include "script/lua_globals_guard.h"
 #include "script/lua_tags.h"
 #include "script/lua_tail_calls.h"
 

@@ -1,29 +1,26 @@
+// Lua 4.0's tags over 5.1's metatables: newtag, settag, the tag methods and the hidden stores of
+// the tables whose tag takes every access. Its siblings keep the other concerns: the guard of the
+// table of globals (lua_globals_guard.cpp), the chunks' flags with the order flag's plain and
+// checking copies (lua_order_flag.cpp) and the walk over everything a script can reach
+// (lua_heap_walk.cpp); lua_tags_internal.h holds what they share.
 #include "script/lua_tags.h"
 
 #include <cstring>
 #include <initializer_list>
 #include <lua.hpp>
-#include <string_view>
 
 #include "script/lua40/emitter.h"
-#include "script/lua40/translate.h"
-#include "script/lua40lib.h"
-#include "script/lua_tail_calls.h"
+#include "script/lua_order_flag.h"
+#include "script/lua_tags_internal.h"
 #include "script/script_number.h"
 
 // Every function here may raise script errors, which unwind by longjmp: no local of a type
 // with a destructor may live in them.
 
+using namespace lua_tags;
+
 namespace {
 
-// 4.0's basic tags: the type numbers of its C interface.
-constexpr int kTagUserdata = 0;
-constexpr int kTagNil = 1;
-constexpr int kTagNumber = 2;
-constexpr int kTagString = 3;
-constexpr int kTagTable = 4;
-constexpr int kTagFunction = 5;
-constexpr int kFirstNewTag = 6;
 // 4.0's io library made two tags of its own when it opened (its files, open and closed), so a
 // script's first new tag is 8. 5.1's files share one metatable, which is the first one's.
 constexpr int kLibraryTags = 2;
@@ -38,15 +35,6 @@ constexpr char kTagRegistry[] = "qzr.tags";
 // methods of the nil, number, string and function tags live in the metatable 5.1 keeps for the
 // whole type, made when the tag gets its first method.
 constexpr char kTableTagMethods[] = "qzr.tabletag";
-// Set once a tag other than nil's gets a "getglobal" or "setglobal" method: from then on the
-// globals keep their contents in a hidden store, so that every read and write asks the tag of
-// the value it finds.
-constexpr char kGlobalsWatched[] = "qzr.globalswatched";
-// The metatable that the globals' watch makes for them carries this field: no other table shares
-// it. Its value is kProxy on the metatable of a table that stands in front of globals that keep
-// the metatable of a tag (see GuardGlobals).
-constexpr char kOwnWatchField[] = "__globals40";
-constexpr lua_Number kProxy = 2;
 // Tag 0's methods: 4.0's tag of user values, and the tag whose operator methods any operands
 // fall back to. The script API's values have it but keep their own metatables: this table is no
 // value's metatable.
@@ -66,15 +54,8 @@ constexpr char kStores[] = "qzr.stores";
 // The key of a table's hidden store: a value that no script can build or reach.
 const char kStoreKey = 0;
 
-void PushStoreKey(lua_State* L) { lua_pushlightuserdata(L, const_cast<char*>(&kStoreKey)); }
-
-void GuardGlobals(lua_State* L);
 void CarryFallbacks(lua_State* L, int metatable);
 void TagEveryTableOnce(lua_State* L);
-
-int Absolute(lua_State* L, int index) {
-  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-}
 
 // Pushes the table the registry keeps under `key`, made by `make` when there is none.
 void PushRegistryTable(lua_State* L, const char* key, void (*make)(lua_State*)) {
@@ -121,9 +102,6 @@ void PushWeakSet(lua_State* L) {
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
 }
-
-// Pushes the weak set the registry keeps under `key`, made when there is none.
-void PushRegistrySet(lua_State* L, const char* key) { PushRegistryTable(L, key, PushWeakSet); }
 
 // Whether the registry's weak set under `key` holds the value at `index` (absolute).
 bool InRegistrySet(lua_State* L, const char* key, int index) {
@@ -185,50 +163,6 @@ bool HidesContents(lua_State* L, int metatable) {
 // PlaceContents) refuse anything else here, once, before a raw read could take it for a table.
 void CheckHasContents(lua_State* L, int index) {
   if (!lua_istable(L, index)) luaL_error(L, "attempt to index a %s value", luaL_typename(L, index));
-}
-
-// Moves the contents of the table at `t` into a new hidden store (hide) or back out of the one
-// it has; nothing when they are where they should be.
-void PlaceContents(lua_State* L, int t, bool hide) {
-  t = Absolute(L, t);
-  CheckHasContents(L, t);
-  PushStoreKey(L);
-  lua_rawget(L, t);
-  if (lua_istable(L, -1) == hide) {
-    lua_pop(L, 1);
-    return;
-  }
-  if (hide) {
-    lua_pop(L, 1);
-    lua_newtable(L);
-    PushRegistrySet(L, kStores);
-    lua_pushvalue(L, -2);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-  }
-  const int store = lua_gettop(L);
-  const int from = hide ? t : store;
-  const int to = hide ? store : t;
-  lua_pushnil(L);
-  while (lua_next(L, from) != 0) {
-    lua_pushvalue(L, -2);
-    lua_insert(L, -2);
-    lua_rawset(L, to);
-    if (hide) {  // a traversal may clear the fields it passed
-      lua_pushvalue(L, -1);
-      lua_pushnil(L);
-      lua_rawset(L, from);
-    }
-  }
-  PushStoreKey(L);
-  if (hide) {
-    lua_pushvalue(L, store);
-  } else {
-    lua_pushnil(L);
-  }
-  lua_rawset(L, t);
-  lua_pop(L, 1);
 }
 
 // Enters the table at `t` in the set of the tag at `metatable`, or takes it out.
@@ -539,118 +473,6 @@ bool PushMethodOf(lua_State* L, const char* event) {
   return false;
 }
 
-// Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
-// it has none.
-bool PushValueMethod(lua_State* L, int index, const char* event) {
-  return PushValueMethods(L, index) && PushMethodOf(L, event);
-}
-
-// The globals' __index and __newindex while a tag has "getglobal" or "setglobal" methods, or in
-// front of globals that keep a tag's metatable: the value found (nil for a name that has none)
-// asks its tag's method. While only nil's tag has them, globals of their own hold their contents
-// themselves and 5.1 asks these for absent names alone; after another tag got one, they are in a
-// hidden store and every access asks.
-int UndefinedGlobal(lua_State* L) {
-  lua_settop(L, 2);
-  PushTableContents(L, 1);  // 3
-  lua_pushvalue(L, 2);
-  lua_rawget(L, 3);  // 4: the value
-  if (!PushValueMethod(L, 4, "getglobal")) return 1;
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, 4);
-  lua_call(L, 2, 1);
-  return 1;
-}
-
-int SetUndefinedGlobal(lua_State* L) {
-  lua_settop(L, 3);
-  PushTableContents(L, 1);  // 4
-  lua_pushvalue(L, 2);
-  lua_rawget(L, 4);  // 5: the old value
-  if (!PushValueMethod(L, 5, "setglobal")) {
-    lua_pushvalue(L, 2);
-    lua_pushvalue(L, 3);
-    lua_rawset(L, 4);
-    return 0;
-  }
-  lua_pushvalue(L, 2);
-  lua_pushvalue(L, 5);
-  lua_pushvalue(L, 3);
-  lua_call(L, 3, 0);
-  return 0;
-}
-
-// The kOwnWatchField of the table of globals' metatable: 0 when it has no metatable of its own.
-lua_Number OwnWatch(lua_State* L) {
-  if (lua_getmetatable(L, LUA_GLOBALSINDEX) == 0) return 0;
-  lua_pushstring(L, kOwnWatchField);
-  lua_rawget(L, -2);
-  const lua_Number own = lua_tonumber(L, -1);
-  lua_pop(L, 2);
-  return own;
-}
-
-// Puts a new table, whose store is the table of globals, in its place for every function.
-void PutProxyInFront(lua_State* L) {
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  const int globals = lua_gettop(L);
-  lua_newtable(L);
-  const int proxy = lua_gettop(L);
-  PushStoreKey(L);
-  lua_pushvalue(L, globals);
-  lua_rawset(L, proxy);
-  lua_pushvalue(L, proxy);
-  lua_replace(L, LUA_GLOBALSINDEX);
-  lua40lib::MoveEnvironments(L, globals, proxy);
-  lua_settop(L, globals - 1);
-}
-
-// 4.0 reads and writes globals raw, but for the "getglobal" and "setglobal" methods. Globals
-// with no metatable get one of their own, once a tag has such a method, that asks them. Globals
-// that keep a tag's metatable, shared with other tables, would take its watch or its access
-// methods for their own: once either applies, a table with a metatable of its own goes in front
-// of them, which keeps them as its contents. A watched table of globals keeps its contents in a
-// hidden store once a tag other than nil's has such a method.
-void GuardGlobals(lua_State* L) {
-  const int top = lua_gettop(L);
-  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
-  const bool watched = !lua_isnil(L, -1);
-  const bool hide = lua_toboolean(L, -1) != 0;
-  lua_settop(L, top);
-  if (OwnWatch(L) == 0) {
-    bool shared = false;
-    if (lua_getmetatable(L, LUA_GLOBALSINDEX) != 0) {
-      lua_getfield(L, -1, "__index");
-      lua_getfield(L, -2, "__newindex");
-      shared = watched || !lua_isnil(L, -1) || !lua_isnil(L, -2);
-      lua_settop(L, top);
-      if (!shared) return;
-      PutProxyInFront(L);
-    } else if (!watched) {
-      return;
-    }
-    lua_newtable(L);
-    lua_pushnumber(L, shared ? kProxy : 1);
-    lua_setfield(L, -2, kOwnWatchField);
-    lua_pushcfunction(L, UndefinedGlobal);
-    lua_setfield(L, -2, "__index");
-    lua_pushcfunction(L, SetUndefinedGlobal);
-    lua_setfield(L, -2, "__newindex");
-    lua_setmetatable(L, LUA_GLOBALSINDEX);
-  }
-  if (hide) PlaceContents(L, LUA_GLOBALSINDEX, true);
-}
-
-// A tag got a "getglobal" or "setglobal" method.
-void WatchGlobals(lua_State* L, int tag) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
-  const bool hidden = lua_toboolean(L, -1) != 0;
-  lua_pop(L, 1);
-  lua_pushboolean(L, hidden || tag != kTagNil);
-  lua_setfield(L, LUA_REGISTRYINDEX, kGlobalsWatched);
-  GuardGlobals(L);
-}
-
 bool IsUnm(const TagEvent& event) { return std::strcmp(event.event, "unm") == 0; }
 
 // Pushes tag 0's method for `event`; false, with nothing pushed, when it has none.
@@ -738,244 +560,6 @@ void CarryEverywhere(lua_State* L, const TagEvent& event) {
   lua_pop(L, 1);
 }
 
-// The chunks' flags (see the emitter): each chunk has one of whether a tag has an "lt" method and
-// one of whether the tables' metatable carries a method (the table tag's, or a fallback: tag 0's
-// operators, nil's "unm"), an upvalue that its watcher function reads. Until a flag is raised
-// the registry holds the weak set of its watchers under its key; after, true.
-constexpr char kOrderWatchers[] = "qzr.orderwatchers";
-constexpr char kTableWatchers[] = "qzr.tablewatchers";
-
-bool FlagRaised(lua_State* L, const char* watchers) {
-  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
-  const bool raised = lua_toboolean(L, -1) && !lua_istable(L, -1);
-  lua_pop(L, 1);
-  return raised;
-}
-
-// Every chunk's flag is raised, and chunks loaded later read it so.
-void RaiseFlag(lua_State* L, const char* watchers) {
-  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
-  if (lua_istable(L, -1)) {
-    const int set = lua_gettop(L);
-    lua_pushnil(L);
-    while (lua_next(L, set) != 0) {
-      lua_pushboolean(L, 1);
-      if (lua_setupvalue(L, -3, 1) == nullptr) lua_pop(L, 1);
-      lua_pop(L, 1);
-    }
-  }
-  lua_pop(L, 1);
-  lua_pushboolean(L, 1);
-  lua_setfield(L, LUA_REGISTRYINDEX, watchers);
-}
-
-// The runtime's watch(f) of a flag: answers whether it is raised; until it is, f is kept
-// (weakly: the chunk's functions that read the flag hold it).
-int WatchFlag(lua_State* L, const char* watchers) {
-  // A script reaches the helpers too: the upvalue of a C function set to true would break what
-  // the engine keeps there (the table helper's metatable, a binding's own values).
-  luaL_checktype(L, 1, LUA_TFUNCTION);
-  if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
-  lua_settop(L, 1);
-  if (FlagRaised(L, watchers)) {
-    lua_pushboolean(L, 1);
-    return 1;
-  }
-  PushRegistrySet(L, watchers);  // 2
-  lua_pushvalue(L, 1);
-  lua_pushboolean(L, 1);
-  lua_rawset(L, 2);
-  lua_pushboolean(L, 0);
-  return 1;
-}
-
-// --- The walk of everything reachable ---------------------------------------------------------
-
-// The roles in which the walk reaches a table's contents: the engine's (the registry and what it
-// holds, metatables, the C functions' upvalues and environments) or a script's (the Lua
-// functions' environments and the tables a script can hold), and among those the engine's own
-// tables of a script's contents (the globals, the hidden stores, the user values' own tables),
-// which stay the engine's wherever else they are found. A table a script can hold is one reached
-// as a script's value: a key or a value among a script's contents, a slot of a running frame, an
-// upvalue of a Lua function.
-constexpr int kEngineContents = 1;
-constexpr int kScriptContents = 2;
-constexpr int kScriptContentsOnly = 3;
-
-struct Walk {
-  int seen;     // value -> the role its contents were walked in (a non-table: 1)
-  int pending;  // values still to walk, 1..count
-  int count;
-  int held;  // tables reached as a script's values -> true
-  void (*onFunction)(lua_State* L, int index, void* data);
-  void* data;
-};
-
-// Adds the value on top (popped) to the walk, with its contents in `role`; `held`: reached as a
-// value that a script can hold.
-void Reach(lua_State* L, Walk& walk, int role, bool held) {
-  const int type = lua_type(L, -1);
-  if (type != LUA_TTABLE && type != LUA_TFUNCTION && type != LUA_TUSERDATA && type != LUA_TTHREAD) {
-    lua_pop(L, 1);
-    return;
-  }
-  if (type != LUA_TTABLE) role = kEngineContents;
-  if (held && type == LUA_TTABLE) {
-    lua_pushvalue(L, -1);
-    lua_pushboolean(L, 1);
-    lua_rawset(L, walk.held);
-  }
-  lua_pushvalue(L, -1);
-  lua_rawget(L, walk.seen);
-  const lua_Number was = lua_tonumber(L, -1);  // 0 when not seen
-  lua_pop(L, 1);
-  if (was >= role) {
-    lua_pop(L, 1);
-    return;
-  }
-  // A table first reached as the engine's and then as a script's is walked again.
-  lua_pushvalue(L, -1);
-  lua_pushnumber(L, role);
-  lua_rawset(L, walk.seen);
-  lua_rawseti(L, walk.pending, ++walk.count);
-}
-
-bool IsStoreKey(lua_State* L, int index) {
-  return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &kStoreKey;
-}
-
-// Calls `onSlot(L, thread, frame, n)` for each slot of a thread's frames, innermost first, the
-// slot's value on top of L's stack, which it pops; a thread with no frame (a coroutine not yet
-// started) has its stack's values, slot n with a null frame.
-template <class OnSlot>
-void EachThreadSlot(lua_State* L, lua_State* thread, OnSlot onSlot) {
-  lua_Debug frame;
-  if (lua_getstack(thread, 0, &frame) == 0) {
-    for (int n = 1; n <= lua_gettop(thread); ++n) {
-      lua_pushvalue(thread, n);
-      lua_xmove(thread, L, 1);
-      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), n);
-    }
-    return;
-  }
-  for (int level = 0; lua_getstack(thread, level, &frame) != 0; ++level) {
-    for (int n = 1; lua_getlocal(thread, &frame, n) != nullptr; ++n) {
-      lua_xmove(thread, L, 1);
-      onSlot(L, thread, &frame, n);
-    }
-    if (lua_getinfo(thread, "f", &frame) != 0) {
-      lua_xmove(thread, L, 1);
-      onSlot(L, thread, static_cast<lua_Debug*>(nullptr), 0);
-    }
-  }
-}
-
-// A coroutine's frames hold values as a running frame does.
-void ReachThreadStack(lua_State* L, Walk& walk, lua_State* thread) {
-  // A slot at a time on either stack; a suspended thread has its frame's room and more.
-  if (!lua_checkstack(thread, 1)) return;
-  EachThreadSlot(L, thread, [&walk](lua_State* L, lua_State*, lua_Debug*, int) {
-    Reach(L, walk, kScriptContents, true);
-  });
-}
-
-void WalkValue(lua_State* L, Walk& walk, int value) {
-  if (lua_getmetatable(L, value) != 0) Reach(L, walk, kEngineContents, false);
-  switch (lua_type(L, value)) {
-    case LUA_TTABLE: {
-      lua_pushvalue(L, value);
-      lua_rawget(L, walk.seen);
-      const int role = lua_tonumber(L, -1) >= kScriptContents ? kScriptContents : kEngineContents;
-      lua_pop(L, 1);
-      lua_pushnil(L);
-      while (lua_next(L, value) != 0) {
-        if (IsStoreKey(L, -2)) {
-          Reach(L, walk, kScriptContentsOnly, false);
-          continue;
-        }
-        lua_pushvalue(L, -2);
-        Reach(L, walk, role, role == kScriptContents);
-        Reach(L, walk, role, role == kScriptContents);
-      }
-      return;
-    }
-    case LUA_TFUNCTION: {
-      if (walk.onFunction != nullptr) walk.onFunction(L, value, walk.data);
-      const bool script = !lua_iscfunction(L, value);
-      const int role = script ? kScriptContents : kEngineContents;
-      for (int n = 1; lua_getupvalue(L, value, n) != nullptr; ++n) Reach(L, walk, role, script);
-      lua_getfenv(L, value);
-      Reach(L, walk, role, false);
-      return;
-    }
-    case LUA_TUSERDATA:
-      // A user value without a table of its own has the registry.
-      lua_getfenv(L, value);
-      if (lua_rawequal(L, -1, LUA_REGISTRYINDEX)) {
-        lua_pop(L, 1);
-      } else {
-        Reach(L, walk, kScriptContentsOnly, false);
-      }
-      return;
-    case LUA_TTHREAD:
-      lua_getfenv(L, value);
-      Reach(L, walk, kEngineContents, false);
-      if (lua_tothread(L, value) != L) ReachThreadStack(L, walk, lua_tothread(L, value));
-      return;
-    default:
-      lua_getfenv(L, value);
-      Reach(L, walk, kEngineContents, false);
-      return;
-  }
-}
-
-// Walks from the roots: the registry, the globals, the table at `extraRoot` (0: none), the
-// metatables of the basic types (their tags' methods) and the running frames, from level 1 (the
-// caller of the C function that walks). Pushes the walk's own tables, which it leaves on the
-// stack for the caller to read: `seen` and `held`.
-void WalkAll(lua_State* L, Walk& walk, int extraRoot) {
-  luaL_checkstack(L, 3 + 16, "walk");  // its three tables, and what a step pushes
-  lua_newtable(L);
-  walk.seen = lua_gettop(L);
-  lua_newtable(L);
-  walk.pending = lua_gettop(L);
-  lua_newtable(L);
-  walk.held = lua_gettop(L);
-  walk.count = 0;
-  lua_pushvalue(L, LUA_REGISTRYINDEX);
-  Reach(L, walk, kEngineContents, false);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
-  Reach(L, walk, kScriptContentsOnly, false);
-  if (extraRoot != 0) {
-    lua_pushvalue(L, extraRoot);
-    Reach(L, walk, kScriptContents, false);
-  }
-  lua_pushnil(L);
-  lua_pushnumber(L, 0);
-  lua_pushliteral(L, "");
-  lua_pushboolean(L, 0);
-  lua_pushlightuserdata(L, nullptr);
-  for (int basic = lua_gettop(L) - 4; basic <= lua_gettop(L); ++basic) {
-    if (lua_getmetatable(L, basic) != 0) Reach(L, walk, kEngineContents, false);
-  }
-  lua_pop(L, 5);
-  lua_Debug frame;
-  for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-    for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
-      Reach(L, walk, kScriptContents, true);
-    }
-    if (lua_getinfo(L, "f", &frame) != 0) Reach(L, walk, kScriptContents, true);
-  }
-  while (walk.count > 0) {
-    lua_rawgeti(L, walk.pending, walk.count);
-    lua_pushnil(L);
-    lua_rawseti(L, walk.pending, walk.count--);
-    const int value = lua_gettop(L);
-    WalkValue(L, walk, value);
-    lua_settop(L, value - 1);
-  }
-}
-
 // The table tag's metatable got its first method: every table made before it without a
 // metatable (the constructors make none until then) gets the tag's, if a script can hold it.
 // Not the engine's own: the tables that existed before the first script was loaded (the
@@ -1032,188 +616,6 @@ void TagEveryTableOnce(lua_State* L) {
   if (FlagRaised(L, kTableWatchers)) return;
   GiveTheTableTagToEveryTable(L);
   RaiseFlag(L, kTableWatchers);
-}
-
-// --- The functions written twice -------------------------------------------------------------
-
-// A function that runs no script but its orders' "lt" methods is written twice (the emitter's
-// FunctionTwice): its plain closure has the upvalue kCheckingCopy and not the order flag, which
-// every function that makes one reads, and holds the body of its checking copy, never made,
-// whose upvalues are among its own. Whether the value at `index` is such a plain closure.
-bool IsPlainCopy(lua_State* L, int index) {
-  if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index)) return false;
-  bool marked = false;
-  for (int n = 1;; ++n) {
-    const char* name = lua_getupvalue(L, index, n);
-    if (name == nullptr) return marked;
-    lua_pop(L, 1);
-    std::string_view prefix;
-    if (lua40::SplitHiddenName(name, lua40::kOrderFlag, &prefix)) return false;
-    marked = marked || lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix);
-  }
-}
-
-// The checking copies built, each under its plain closure (weakly), so that a closure held in
-// many places gets one copy.
-constexpr char kCheckingCopies[] = "qzr.checkingcopies";
-
-// Pushes the checking copy of the value at `index` when it is such a plain closure: the body it
-// holds made a closure with the values of its upvalues of the same names.
-bool PushCheckingCopy(lua_State* L, int index) {
-  if (!IsPlainCopy(L, index)) return false;
-  if (index < 0) index = lua_gettop(L) + 1 + index;
-  luaL_checkstack(L, 4, "checking copy");
-  PushRegistrySet(L, kCheckingCopies);
-  lua_pushvalue(L, index);
-  lua_rawget(L, -2);
-  if (!lua_isnil(L, -1)) {
-    lua_remove(L, -2);
-    return true;
-  }
-  lua_pop(L, 1);
-  lua_pushvalue(L, index);
-  if (!PushLastNestedFunction(L)) luaL_error(L, "not enough memory");
-  lua_remove(L, -2);
-  const int copy = lua_gettop(L);
-  for (int n = 1;; ++n) {
-    const char* name = lua_getupvalue(L, copy, n);
-    if (name == nullptr) break;
-    lua_pop(L, 1);
-    for (int m = 1;; ++m) {
-      const char* held = lua_getupvalue(L, index, m);
-      if (held == nullptr) break;
-      if (std::strcmp(held, name) == 0) {
-        lua_setupvalue(L, copy, n);
-        break;
-      }
-      lua_pop(L, 1);
-    }
-  }
-  lua_pushvalue(L, index);
-  lua_pushvalue(L, copy);
-  lua_rawset(L, -4);
-  lua_remove(L, -2);
-  return true;
-}
-
-// Whether a walk met a plain closure.
-void NotePlainCopy(lua_State* L, int function, void* data) {
-  bool& met = *static_cast<bool*>(data);
-  if (!met && IsPlainCopy(L, function)) met = true;
-}
-
-// The table at `t`: each plain closure among its values and keys becomes its checking copy.
-void UseCheckingCopiesIn(lua_State* L, int t) {
-  int keys = 0;  // the plain closures among the keys, pushed, moved once the walk is done
-  lua_pushnil(L);
-  while (lua_next(L, t) != 0) {
-    if (PushCheckingCopy(L, -1)) {
-      lua_pushvalue(L, -3);
-      lua_insert(L, -2);
-      lua_rawset(L, t);  // an existing key: the walk goes on
-    }
-    lua_pop(L, 1);
-    if (PushCheckingCopy(L, -1)) {
-      lua_pop(L, 1);
-      luaL_checkstack(L, 3, "walk");
-      lua_pushvalue(L, -1);
-      lua_insert(L, -2);  // under the walk's key
-      ++keys;
-    }
-  }
-  for (; keys > 0; --keys) {
-    const int key = lua_gettop(L);
-    PushCheckingCopy(L, key);
-    lua_pushvalue(L, key);
-    lua_rawget(L, t);
-    lua_rawset(L, t);
-    lua_pushnil(L);
-    lua_rawset(L, t);  // the plain key, on top
-  }
-}
-
-// The upvalues of the function at `f`, Lua's or C's.
-void UseCheckingCopiesAsUpvalues(lua_State* L, int f) {
-  for (int n = 1; lua_getupvalue(L, f, n) != nullptr; ++n) {
-    if (PushCheckingCopy(L, -1)) {
-      lua_setupvalue(L, f, n);
-    }
-    lua_pop(L, 1);
-  }
-}
-
-// A slot's value is on top of L: its checking copy goes in its place, where the slot can be set
-// (a running function's own slot cannot, nor need it: a plain copy runs no script).
-void UseCheckingCopyInSlot(lua_State* L, lua_State* thread, lua_Debug* frame, int n) {
-  if (n > 0 && PushCheckingCopy(L, -1)) {
-    if (thread == L) {
-      lua_setlocal(L, frame, n);
-    } else {
-      lua_xmove(L, thread, 1);
-      if (frame != nullptr) {
-        lua_setlocal(thread, frame, n);
-      } else {
-        lua_replace(thread, n);
-      }
-    }
-  }
-  lua_pop(L, 1);
-}
-
-// Whether the table at `t` is the checking copies' own, whose keys stay the plain closures.
-bool IsCheckingCopies(lua_State* L, int t) {
-  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
-  const bool is = lua_rawequal(L, -1, t) != 0;
-  lua_pop(L, 1);
-  return is;
-}
-
-// Every plain closure that a script can still reach or run, in any table, upvalue, running frame
-// (from the caller of the C function that walks) or coroutine, becomes its checking copy, which
-// behaves alike until a tag has an "lt" method. Not the walking C function's own arguments.
-void UseCheckingCopies(lua_State* L) {
-  const int top = lua_gettop(L);
-  // Made before the walk, which sets no new key in a table it walks.
-  PushRegistrySet(L, kCheckingCopies);
-  lua_pop(L, 1);
-  bool met = false;
-  Walk walk{};
-  walk.onFunction = NotePlainCopy;
-  walk.data = &met;
-  WalkAll(L, walk, 0);
-  if (met) {
-    lua_pushnil(L);
-    while (lua_next(L, walk.seen) != 0) {
-      lua_pop(L, 1);
-      const int value = lua_gettop(L);
-      switch (lua_type(L, value)) {
-        case LUA_TTABLE:
-          if (!IsCheckingCopies(L, value)) UseCheckingCopiesIn(L, value);
-          break;
-        case LUA_TFUNCTION:
-          UseCheckingCopiesAsUpvalues(L, value);
-          break;
-        case LUA_TTHREAD:
-          if (lua_tothread(L, value) != L) {
-            // A coroutine left with plain copies would order plainly after the flag is up.
-            if (!lua_checkstack(lua_tothread(L, value), 1))
-              luaL_error(L, "no room on a coroutine's stack");
-            EachThreadSlot(L, lua_tothread(L, value), UseCheckingCopyInSlot);
-          }
-          break;
-        default:
-          break;
-      }
-      lua_settop(L, value);
-    }
-    lua_Debug frame;
-    for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
-      for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
-        UseCheckingCopyInSlot(L, L, &frame, n);
-      }
-    }
-  }
-  lua_settop(L, top);
 }
 
 // Tag 0's access and call methods reach the user values that have no metatable of their own,
@@ -1329,6 +731,74 @@ int Copytagmethods(lua_State* L) {
 
 }  // namespace
 
+// What the sibling files share (script/lua_tags_internal.h).
+namespace lua_tags {
+
+void PushStoreKey(lua_State* L) { lua_pushlightuserdata(L, const_cast<char*>(&kStoreKey)); }
+
+bool IsStoreKey(lua_State* L, int index) {
+  return lua_type(L, index) == LUA_TLIGHTUSERDATA && lua_touserdata(L, index) == &kStoreKey;
+}
+
+int Absolute(lua_State* L, int index) {
+  return index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+}
+
+// Pushes the weak set the registry keeps under `key`, made when there is none.
+void PushRegistrySet(lua_State* L, const char* key) { PushRegistryTable(L, key, PushWeakSet); }
+
+// Moves the contents of the table at `t` into a new hidden store (hide) or back out of the one
+// it has; nothing when they are where they should be.
+void PlaceContents(lua_State* L, int t, bool hide) {
+  t = Absolute(L, t);
+  CheckHasContents(L, t);
+  PushStoreKey(L);
+  lua_rawget(L, t);
+  if (lua_istable(L, -1) == hide) {
+    lua_pop(L, 1);
+    return;
+  }
+  if (hide) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    PushRegistrySet(L, kStores);
+    lua_pushvalue(L, -2);
+    lua_pushboolean(L, 1);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+  }
+  const int store = lua_gettop(L);
+  const int from = hide ? t : store;
+  const int to = hide ? store : t;
+  lua_pushnil(L);
+  while (lua_next(L, from) != 0) {
+    lua_pushvalue(L, -2);
+    lua_insert(L, -2);
+    lua_rawset(L, to);
+    if (hide) {  // a traversal may clear the fields it passed
+      lua_pushvalue(L, -1);
+      lua_pushnil(L);
+      lua_rawset(L, from);
+    }
+  }
+  PushStoreKey(L);
+  if (hide) {
+    lua_pushvalue(L, store);
+  } else {
+    lua_pushnil(L);
+  }
+  lua_rawset(L, t);
+  lua_pop(L, 1);
+}
+
+// Pushes the method of the value at `index`'s tag for `event`; false, with nothing pushed, when
+// it has none.
+bool PushValueMethod(lua_State* L, int index, const char* event) {
+  return PushValueMethods(L, index) && PushMethodOf(L, event);
+}
+
+}  // namespace lua_tags
+
 void OpenLua40Tags(lua_State* L) {
   lua_newtable(L);
   lua_setfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
@@ -1393,38 +863,6 @@ int GiveTableTag(lua_State* L) {
   lua_setmetatable(L, 1);
   return 1;
 }
-
-int EndPlainOrder(lua_State* L) {
-  if (FlagRaised(L, kOrderWatchers)) return 0;
-  // The copies first: a memory error leaves the flag down, and a checking copy in a plain one's
-  // place answers as it until the flag is up.
-  UseCheckingCopies(L);
-  RaiseFlag(L, kOrderWatchers);
-  return 0;
-}
-
-bool EndPlainOrderOutside(lua_State* L) {
-  // Once raised, no plain copy is left anywhere, the caller's values included: each script the
-  // debugger enters costs nothing more.
-  if (FlagRaised(L, kOrderWatchers)) return true;
-  // Room for the caller's values first: the flag up with a plain copy among them would not do.
-  if (!lua_checkstack(L, 1)) return false;
-  if (lua_cpcall(L, EndPlainOrder, nullptr) != 0) {
-    lua_pop(L, 1);
-    return false;
-  }
-  // The caller's own values, below every frame, which no walk reaches: a function it pushed to
-  // call next.
-  if (!lua_checkstack(L, 1)) return true;
-  for (int slot = 1; slot <= lua_gettop(L); ++slot) {
-    if (PushCheckingCopy(L, slot)) lua_replace(L, slot);
-  }
-  return true;
-}
-
-int WatchOrder(lua_State* L) { return WatchFlag(L, kOrderWatchers); }
-
-int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }
 
 void PushGiveTableTag(lua_State* L) {
   lua_getfield(L, LUA_REGISTRYINDEX, kTableTagMethods);
@@ -1507,28 +945,6 @@ bool CarriesTagMethod(lua_CFunction function) {
   return false;
 }
 
-void WatchNewGlobals(lua_State* L) { GuardGlobals(L); }
-
-void PushVisibleGlobals(lua_State* L) {
-  if (OwnWatch(L) == kProxy) {
-    PushStoreKey(L);
-    lua_rawget(L, LUA_GLOBALSINDEX);
-  } else {
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-  }
-}
-
-void WalkReachable(lua_State* L, int extraRoot, void (*onFunction)(lua_State*, int, void*),
-                   void* data) {
-  const int top = lua_gettop(L);
-  if (extraRoot != 0) extraRoot = Absolute(L, extraRoot);
-  Walk walk{};
-  walk.onFunction = onFunction;
-  walk.data = data;
-  WalkAll(L, walk, extraRoot);
-  lua_settop(L, top);
-}
-
 namespace {
 
 // Under lua_cpcall: the set is entered in the registry whole, or not at all.
@@ -1566,14 +982,6 @@ void PushScriptTable(lua_State* L) {
   lua_setmetatable(L, -2);
 }
 
-void SetGlobalRaw(lua_State* L, const char* name) {
-  PushTableContents(L, LUA_GLOBALSINDEX);
-  lua_pushstring(L, name);
-  lua_pushvalue(L, -3);
-  lua_rawset(L, -3);
-  lua_pop(L, 2);
-}
-
 namespace {
 
 // Pushes the table of the methods of `tag` (a basic tag or one newtag made); false, with
@@ -1604,22 +1012,6 @@ const char* EventOfMethod(lua_State* L, int function) {
     }
   }
   return nullptr;
-}
-
-bool PushGlobalNameOf(lua_State* L, int function) {
-  PushTableContents(L, LUA_GLOBALSINDEX);
-  const int globals = lua_gettop(L);
-  lua_pushnil(L);
-  while (lua_next(L, globals) != 0) {
-    if (lua_type(L, -2) == LUA_TSTRING && lua_rawequal(L, -1, function)) {
-      lua_pop(L, 1);
-      lua_remove(L, globals);
-      return true;
-    }
-    lua_pop(L, 1);
-  }
-  lua_pop(L, 1);
-  return false;
 }
 
 const char* EventOfMethodAt(lua_State* L, int level) {

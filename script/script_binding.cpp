@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "script/lua_tags.h"
+#include "script/lua_globals_guard.h"
 
 namespace {
 

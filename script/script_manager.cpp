@@ -44,8 +44,8 @@ int OpenState(lua_State* L) {
   return 0;
 }
 
-// Every write of the host's close is raw (script/lua_tags.h SetGlobalRaw): no tag method runs
-// while the state ends.
+// Every write of the host's close is raw (script/lua_globals_guard.h SetGlobalRaw): no tag
+// method runs while the state ends.
 int CloseState(lua_State* L) { return CloseScriptApi(L); }
 
 // Runs a main script: from disk in development mode, else read whole through the file manager.

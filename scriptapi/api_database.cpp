@@ -8,7 +8,7 @@
 #include "core/string_manager.h"
 #include "engine/core.h"
 #include "print/print_manager.h"
-#include "script/lua_tags.h"
+#include "script/lua_globals_guard.h"
 #include "script/script_functions.h"
 #include "script/script_number.h"
 #include "ui/interface.h"

@@ -888,7 +888,7 @@ class Emitter {
 
   // Every table a script builds carries the table tag's methods. Until its metatable carries one
   // (the chunk's table flag says), a table needs no metatable: the first method gives it to
-  // every table made before it (script/lua_tags.h). So a constructor that runs no script and
+  // every table made before it (script/lua_order_flag.h). So a constructor that runs no script and
   // stands on one line is written twice there, through the helper and plain, and the flag
   // chooses; the constructors inside it are written as their copy is. Any other asks the helper:
   // the flag could change while its fields run, and a second copy would stand on lines not its
@@ -1073,8 +1073,8 @@ class Emitter {
   // its last return, where it never runs, which reaches the runtime through the one upvalue that
   // marks the plain copy: when the flag is set, the runtime builds a closure of that third copy
   // for each plain closure a script can still reach and puts it in the plain one's place
-  // (script/lua_tags.h), so that making one costs one closure. The second and third copies stand
-  // on lines of their own, after the first's, which the loader maps back.
+  // (script/lua_order_flag.h), so that making one costs one closure. The second and third
+  // copies stand on lines of their own, after the first's, which the loader maps back.
   void FunctionTwice(const Function* f) {
     const bool copies = !f->upvalues.empty() && f != m_CopiesRead;
     At(f->line);
@@ -1457,7 +1457,7 @@ class Emitter {
   // asks the runtime at every order, and the plain one, which the flag chooses once when the
   // loop starts. Nothing can set the flag while the loop runs: the first "lt" method is set by a
   // script, which runs in such a loop only through a line hook (or the debugger link's), and
-  // setting one of those sets the flag (script/lua_tags.h). The plain copy stands on lines of
+  // setting one of those sets the flag (script/lua_order_flag.h). The plain copy stands on lines of
   // its own, after the other's, which the loader maps back to the script's (LineShift).
   void LoopTwice(const Stat* s) {
     Put(s->line, "if");

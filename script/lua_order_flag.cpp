@@ -1,0 +1,293 @@
+// The chunks' flags, which spare a translated chunk 4.0's checks until a script needs them: the
+// order flag (a tag got an "lt" method) and the tables' flag (the tables' metatable carries a
+// method). When the order flag goes up, each function written twice that a script can still
+// reach or run trades its plain copy for its checking copy.
+#include "script/lua_order_flag.h"
+
+#include <cstring>
+#include <lua.hpp>
+#include <string_view>
+
+#include "script/lua40/emitter.h"
+#include "script/lua40/translate.h"
+#include "script/lua_tags_internal.h"
+#include "script/lua_tail_calls.h"
+
+// Every function here may raise script errors, which unwind by longjmp: no local of a type
+// with a destructor may live in them.
+
+using namespace lua_tags;
+
+namespace lua_tags {
+
+bool FlagRaised(lua_State* L, const char* watchers) {
+  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
+  const bool raised = lua_toboolean(L, -1) && !lua_istable(L, -1);
+  lua_pop(L, 1);
+  return raised;
+}
+
+// Every chunk's flag is raised, and chunks loaded later read it so.
+void RaiseFlag(lua_State* L, const char* watchers) {
+  lua_getfield(L, LUA_REGISTRYINDEX, watchers);
+  if (lua_istable(L, -1)) {
+    const int set = lua_gettop(L);
+    lua_pushnil(L);
+    while (lua_next(L, set) != 0) {
+      lua_pushboolean(L, 1);
+      if (lua_setupvalue(L, -3, 1) == nullptr) lua_pop(L, 1);
+      lua_pop(L, 1);
+    }
+  }
+  lua_pop(L, 1);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, LUA_REGISTRYINDEX, watchers);
+}
+
+}  // namespace lua_tags
+
+namespace {
+
+// The runtime's watch(f) of a flag: answers whether it is raised; until it is, f is kept
+// (weakly: the chunk's functions that read the flag hold it).
+int WatchFlag(lua_State* L, const char* watchers) {
+  // A script reaches the helpers too: the upvalue of a C function set to true would break what
+  // the engine keeps there (the table helper's metatable, a binding's own values).
+  luaL_checktype(L, 1, LUA_TFUNCTION);
+  if (lua_iscfunction(L, 1)) luaL_argerror(L, 1, "Lua function expected");
+  lua_settop(L, 1);
+  if (FlagRaised(L, watchers)) {
+    lua_pushboolean(L, 1);
+    return 1;
+  }
+  PushRegistrySet(L, watchers);  // 2
+  lua_pushvalue(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, 2);
+  lua_pushboolean(L, 0);
+  return 1;
+}
+
+// --- The functions written twice -------------------------------------------------------------
+
+// A function that runs no script but its orders' "lt" methods is written twice (the emitter's
+// FunctionTwice): its plain closure has the upvalue kCheckingCopy and not the order flag, which
+// every function that makes one reads, and holds the body of its checking copy, never made,
+// whose upvalues are among its own. Whether the value at `index` is such a plain closure.
+bool IsPlainCopy(lua_State* L, int index) {
+  if (lua_type(L, index) != LUA_TFUNCTION || lua_iscfunction(L, index)) return false;
+  bool marked = false;
+  for (int n = 1;; ++n) {
+    const char* name = lua_getupvalue(L, index, n);
+    if (name == nullptr) return marked;
+    lua_pop(L, 1);
+    std::string_view prefix;
+    if (lua40::SplitHiddenName(name, lua40::kOrderFlag, &prefix)) return false;
+    marked = marked || lua40::SplitHiddenName(name, lua40::kCheckingCopy, &prefix);
+  }
+}
+
+// The checking copies built, each under its plain closure (weakly), so that a closure held in
+// many places gets one copy.
+constexpr char kCheckingCopies[] = "qzr.checkingcopies";
+
+}  // namespace
+
+namespace lua_tags {
+
+// Pushes the checking copy of the value at `index` when it is such a plain closure: the body it
+// holds made a closure with the values of its upvalues of the same names.
+bool PushCheckingCopy(lua_State* L, int index) {
+  if (!IsPlainCopy(L, index)) return false;
+  if (index < 0) index = lua_gettop(L) + 1 + index;
+  luaL_checkstack(L, 4, "checking copy");
+  PushRegistrySet(L, kCheckingCopies);
+  lua_pushvalue(L, index);
+  lua_rawget(L, -2);
+  if (!lua_isnil(L, -1)) {
+    lua_remove(L, -2);
+    return true;
+  }
+  lua_pop(L, 1);
+  lua_pushvalue(L, index);
+  if (!PushLastNestedFunction(L)) luaL_error(L, "not enough memory");
+  lua_remove(L, -2);
+  const int copy = lua_gettop(L);
+  for (int n = 1;; ++n) {
+    const char* name = lua_getupvalue(L, copy, n);
+    if (name == nullptr) break;
+    lua_pop(L, 1);
+    for (int m = 1;; ++m) {
+      const char* held = lua_getupvalue(L, index, m);
+      if (held == nullptr) break;
+      if (std::strcmp(held, name) == 0) {
+        lua_setupvalue(L, copy, n);
+        break;
+      }
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushvalue(L, index);
+  lua_pushvalue(L, copy);
+  lua_rawset(L, -4);
+  lua_remove(L, -2);
+  return true;
+}
+
+}  // namespace lua_tags
+
+namespace {
+
+// Whether a walk met a plain closure.
+void NotePlainCopy(lua_State* L, int function, void* data) {
+  bool& met = *static_cast<bool*>(data);
+  if (!met && IsPlainCopy(L, function)) met = true;
+}
+
+// The table at `t`: each plain closure among its values and keys becomes its checking copy.
+void UseCheckingCopiesIn(lua_State* L, int t) {
+  int keys = 0;  // the plain closures among the keys, pushed, moved once the walk is done
+  lua_pushnil(L);
+  while (lua_next(L, t) != 0) {
+    if (PushCheckingCopy(L, -1)) {
+      lua_pushvalue(L, -3);
+      lua_insert(L, -2);
+      lua_rawset(L, t);  // an existing key: the walk goes on
+    }
+    lua_pop(L, 1);
+    if (PushCheckingCopy(L, -1)) {
+      lua_pop(L, 1);
+      luaL_checkstack(L, 3, "walk");
+      lua_pushvalue(L, -1);
+      lua_insert(L, -2);  // under the walk's key
+      ++keys;
+    }
+  }
+  for (; keys > 0; --keys) {
+    const int key = lua_gettop(L);
+    PushCheckingCopy(L, key);
+    lua_pushvalue(L, key);
+    lua_rawget(L, t);
+    lua_rawset(L, t);
+    lua_pushnil(L);
+    lua_rawset(L, t);  // the plain key, on top
+  }
+}
+
+// The upvalues of the function at `f`, Lua's or C's.
+void UseCheckingCopiesAsUpvalues(lua_State* L, int f) {
+  for (int n = 1; lua_getupvalue(L, f, n) != nullptr; ++n) {
+    if (PushCheckingCopy(L, -1)) {
+      lua_setupvalue(L, f, n);
+    }
+    lua_pop(L, 1);
+  }
+}
+
+// A slot's value is on top of L: its checking copy goes in its place, where the slot can be set
+// (a running function's own slot cannot, nor need it: a plain copy runs no script).
+void UseCheckingCopyInSlot(lua_State* L, lua_State* thread, lua_Debug* frame, int n) {
+  if (n > 0 && PushCheckingCopy(L, -1)) {
+    if (thread == L) {
+      lua_setlocal(L, frame, n);
+    } else {
+      lua_xmove(L, thread, 1);
+      if (frame != nullptr) {
+        lua_setlocal(thread, frame, n);
+      } else {
+        lua_replace(thread, n);
+      }
+    }
+  }
+  lua_pop(L, 1);
+}
+
+// Whether the table at `t` is the checking copies' own, whose keys stay the plain closures.
+bool IsCheckingCopies(lua_State* L, int t) {
+  lua_getfield(L, LUA_REGISTRYINDEX, kCheckingCopies);
+  const bool is = lua_rawequal(L, -1, t) != 0;
+  lua_pop(L, 1);
+  return is;
+}
+
+// Every plain closure that a script can still reach or run, in any table, upvalue, running frame
+// (from the caller of the C function that walks) or coroutine, becomes its checking copy, which
+// behaves alike until a tag has an "lt" method. Not the walking C function's own arguments.
+void UseCheckingCopies(lua_State* L) {
+  const int top = lua_gettop(L);
+  // Made before the walk, which sets no new key in a table it walks.
+  PushRegistrySet(L, kCheckingCopies);
+  lua_pop(L, 1);
+  bool met = false;
+  Walk walk{};
+  walk.onFunction = NotePlainCopy;
+  walk.data = &met;
+  WalkAll(L, walk, 0);
+  if (met) {
+    lua_pushnil(L);
+    while (lua_next(L, walk.seen) != 0) {
+      lua_pop(L, 1);
+      const int value = lua_gettop(L);
+      switch (lua_type(L, value)) {
+        case LUA_TTABLE:
+          if (!IsCheckingCopies(L, value)) UseCheckingCopiesIn(L, value);
+          break;
+        case LUA_TFUNCTION:
+          UseCheckingCopiesAsUpvalues(L, value);
+          break;
+        case LUA_TTHREAD:
+          if (lua_tothread(L, value) != L) {
+            // A coroutine left with plain copies would order plainly after the flag is up.
+            if (!lua_checkstack(lua_tothread(L, value), 1))
+              luaL_error(L, "no room on a coroutine's stack");
+            EachThreadSlot(L, lua_tothread(L, value), UseCheckingCopyInSlot);
+          }
+          break;
+        default:
+          break;
+      }
+      lua_settop(L, value);
+    }
+    lua_Debug frame;
+    for (int level = 1; lua_getstack(L, level, &frame) != 0; ++level) {
+      for (int n = 1; lua_getlocal(L, &frame, n) != nullptr; ++n) {
+        UseCheckingCopyInSlot(L, L, &frame, n);
+      }
+    }
+  }
+  lua_settop(L, top);
+}
+
+}  // namespace
+
+int EndPlainOrder(lua_State* L) {
+  if (FlagRaised(L, kOrderWatchers)) return 0;
+  // The copies first: a memory error leaves the flag down, and a checking copy in a plain one's
+  // place answers as it until the flag is up.
+  UseCheckingCopies(L);
+  RaiseFlag(L, kOrderWatchers);
+  return 0;
+}
+
+bool EndPlainOrderOutside(lua_State* L) {
+  // Once raised, no plain copy is left anywhere, the caller's values included: each script the
+  // debugger enters costs nothing more.
+  if (FlagRaised(L, kOrderWatchers)) return true;
+  // Room for the caller's values first: the flag up with a plain copy among them would not do.
+  if (!lua_checkstack(L, 1)) return false;
+  if (lua_cpcall(L, EndPlainOrder, nullptr) != 0) {
+    lua_pop(L, 1);
+    return false;
+  }
+  // The caller's own values, below every frame, which no walk reaches: a function it pushed to
+  // call next.
+  if (!lua_checkstack(L, 1)) return true;
+  for (int slot = 1; slot <= lua_gettop(L); ++slot) {
+    if (PushCheckingCopy(L, slot)) lua_replace(L, slot);
+  }
+  return true;
+}
+
+int WatchOrder(lua_State* L) { return WatchFlag(L, kOrderWatchers); }
+
+int WatchTables(lua_State* L) { return WatchFlag(L, kTableWatchers); }

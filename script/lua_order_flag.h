@@ -1,0 +1,36 @@
+#pragma once
+// The chunks' flags, which spare a translated chunk 4.0's checks until a script needs them: the
+// order flag, up once a tag has an "lt" method, and the tables' flag, up once the tables'
+// metatable carries a method. Each chunk reads its own copy of each; these raise them all.
+struct lua_State;
+
+// The runtime's watch(f), called by every translated chunk that orders values that may be
+// tables: until a tag first gets an "lt" method, 4.0's order of any two values is 5.1's, and the
+// chunk compares with 5.1's operators, reading a flag of its own that is f's first upvalue.
+// Answers whether a tag has one; until one does, f is kept (weakly: the chunk's functions that
+// compare hold it), and the flag of every f kept is set when a tag gets one.
+int WatchOrder(lua_State* L);
+
+// Sets every chunk's order flag, for good: a tag got its first "lt" method, or a hook that may run
+// a script while a loop or a function runs none of its own (a line or call hook, the debugger
+// link's) is set. A loop that runs no script of its own reads the flag once, when it starts; a
+// function that runs none is made of its plain copy while the flag is down, and this first puts
+// each such closure's checking copy in its place wherever a script can still reach it (every
+// table, upvalue, running frame from the caller of the C function that calls this, coroutine):
+// nothing else can set the flag while either runs. A C function of the state's, so that hooks
+// push and protected calls run it as it is; answers 0.
+int EndPlainOrder(lua_State* L);
+
+// EndPlainOrder for the engine's C code outside the state's calls (the debugger link hooking the
+// state), protected: false, with nothing changed, when there was no memory for it. The values the
+// caller holds on its own part of the stack (a handler it is about to call), which no frame
+// reaches, get their checking copies too.
+bool EndPlainOrderOutside(lua_State* L);
+
+// The runtime's watchtables(f), called by every translated chunk that builds tables: until the
+// table tag's metatable first carries a method (the tag's own, or a fallback that every tag's
+// metatable carries: tag 0's operators, nil's "unm"), a table needs no metatable, and the
+// chunk's constructors make none, reading a flag of their own that is f's first upvalue (as
+// WatchOrder). That first method gives the table tag's metatable to every table made before it
+// that a script can hold, once.
+int WatchTables(lua_State* L);
