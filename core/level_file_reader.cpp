@@ -123,17 +123,6 @@ bool CLevelFileReader::More() {
   return true;
 }
 
-const std::uint8_t* CLevelFileReader::InBlock(std::uint32_t count) {
-  Shared& at = *m_Shared;
-  const std::int64_t inBlock = at.m_Position - at.m_BlockAt;
-  if (m_ReadShort || at.m_Cut || inBlock < 0 || inBlock + count > at.m_Held ||
-      (m_End >= 0 && at.m_Position + count > m_End)) {
-    return nullptr;
-  }
-  at.m_Position += count;
-  return at.m_Block.data() + inBlock;
-}
-
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   if (const std::uint8_t* held = InBlock(count)) {
     std::memcpy(bytes, held, count);
@@ -154,11 +143,7 @@ std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   return read;
 }
 
-bool CLevelFileReader::ReadWord(std::uint32_t& word) {
-  if (const std::uint8_t* held = InBlock(4)) {
-    word = ReadLe32(held);
-    return true;
-  }
+bool CLevelFileReader::ReadWordPast(std::uint32_t& word) {
   std::array<std::uint8_t, 4> bytes{};
   if (ReadBytes(bytes.data(), 4) != 4) return false;
   word = ReadLe32(bytes.data());
@@ -176,22 +161,6 @@ bool CLevelFileReader::ReadFlag(bool& value) {
   std::uint8_t byte = 0;
   if (!ReadU8(byte)) return false;
   value = byte == 1;
-  return true;
-}
-
-bool CLevelFileReader::ReadU32(std::uint32_t& value) { return ReadWord(value); }
-
-bool CLevelFileReader::ReadI32(std::int32_t& value) {
-  std::uint32_t word = 0;
-  if (!ReadWord(word)) return false;
-  value = static_cast<std::int32_t>(word);
-  return true;
-}
-
-bool CLevelFileReader::ReadF32(float& value) {
-  std::uint32_t word = 0;
-  if (!ReadWord(word)) return false;
-  value = std::bit_cast<float>(word);
   return true;
 }
 

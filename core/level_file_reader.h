@@ -10,11 +10,13 @@
 // met. Where the file's end cuts a value, nothing after it is read, by any of them; the innermost
 // record being read says it when it closes (a `Record`), unless a record said it on its own (an
 // item refuses itself with its reason, `Said`).
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 // The largest string count: the bytes go through the file manager's 65536-byte reading buffer.
 inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
@@ -148,6 +150,8 @@ class CLevelFileReader {
   void PlaceHandle();
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
+  // The same for a word the block does not hold whole.
+  bool ReadWordPast(std::uint32_t& word);
   // The bytes the file holds after the position.
   std::uint64_t FileLeft() const;
   // The bytes left before the reader's end (no bound for a reader of the whole file).
@@ -163,3 +167,39 @@ class CLevelFileReader {
   Shared m_Own;
   Shared* m_Shared;
 };
+
+// The values read most, inline: a value the block holds costs no call.
+inline const std::uint8_t* CLevelFileReader::InBlock(std::uint32_t count) {
+  Shared& at = *m_Shared;
+  const std::int64_t inBlock = at.m_Position - at.m_BlockAt;
+  if (m_ReadShort || at.m_Cut || inBlock < 0 || inBlock + count > at.m_Held ||
+      (m_End >= 0 && at.m_Position + count > m_End)) {
+    return nullptr;
+  }
+  at.m_Position += count;
+  return at.m_Block.data() + inBlock;
+}
+
+inline bool CLevelFileReader::ReadWord(std::uint32_t& word) {
+  if (const std::uint8_t* held = InBlock(4)) {
+    word = ReadLe32(held);
+    return true;
+  }
+  return ReadWordPast(word);
+}
+
+inline bool CLevelFileReader::ReadU32(std::uint32_t& value) { return ReadWord(value); }
+
+inline bool CLevelFileReader::ReadI32(std::int32_t& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = static_cast<std::int32_t>(word);
+  return true;
+}
+
+inline bool CLevelFileReader::ReadF32(float& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = std::bit_cast<float>(word);
+  return true;
+}
