@@ -12,18 +12,76 @@
 #include "platform/files/growing_read.h"
 #include "platform/system/byte_order.h"
 
+CLevelFileReader::CLevelFileReader(std::uint32_t handle) : m_Handle(handle), m_Shared(&m_Own) {
+  CFileManager& files = Engine().Files();
+  m_Own.m_Position = std::max(0, files.Tell(handle));
+  m_Own.m_HandleAt = m_Own.m_Position;
+  m_Own.m_Size = files.GetSize(handle);
+}
+
+CLevelFileReader::~CLevelFileReader() {
+  // The handle goes back from what the block read ahead to where the reading ended (a move the
+  // file manager makes within its own buffer); a payload's reader leaves that to the file's.
+  if (m_Shared == &m_Own && m_Own.m_Position <= INT32_MAX) {
+    Engine().Files().Seek(m_Handle, static_cast<std::int32_t>(m_Own.m_Position), 0);
+  }
+}
+
+void CLevelFileReader::PlaceHandle() {
+  Shared& at = *m_Shared;
+  if (at.m_HandleAt == at.m_Position) return;
+  Engine().Files().Seek(
+      m_Handle, static_cast<std::int32_t>(std::min<std::int64_t>(at.m_Position, INT32_MAX)), 0);
+  at.m_HandleAt = at.m_Position;
+}
+
+std::uint32_t CLevelFileReader::Take(std::uint8_t* bytes, std::uint32_t count) {
+  Shared& at = *m_Shared;
+  std::uint32_t delivered = 0;
+  while (delivered < count) {
+    const std::int64_t inBlock = at.m_Position - at.m_BlockAt;
+    if (inBlock >= 0 && inBlock < at.m_Held) {
+      const auto n = static_cast<std::uint32_t>(
+          std::min<std::int64_t>(at.m_Held - inBlock, count - delivered));
+      std::memcpy(bytes + delivered, at.m_Block.data() + inBlock, n);
+      delivered += n;
+      at.m_Position += n;
+      continue;
+    }
+    PlaceHandle();
+    CFileManager& files = Engine().Files();
+    const std::uint32_t wanted = count - delivered;
+    // The file manager reads on where its size ends, so the size is asked again after a read.
+    if (wanted >= kBlock) {
+      const std::uint32_t read = files.Read(m_Handle, bytes + delivered, wanted);
+      delivered += read;
+      at.m_Position += read;
+      at.m_HandleAt = at.m_Position;
+      at.m_Size = files.GetSize(m_Handle);
+      if (read < wanted) break;
+      continue;
+    }
+    if (at.m_Block.empty()) at.m_Block.resize(kBlock);
+    at.m_Held = files.Read(m_Handle, at.m_Block.data(), kBlock);
+    at.m_BlockAt = at.m_Position;
+    at.m_HandleAt = at.m_Position + at.m_Held;
+    at.m_Size = files.GetSize(m_Handle);
+    if (at.m_Held == 0) break;
+  }
+  return delivered;
+}
+
 std::uint64_t CLevelFileReader::LeftBeforeEnd() const {
-  // A reader of the whole file asks the file manager for nothing more on each read.
   if (m_End < 0) return UINT64_MAX;
-  const std::int32_t position = Engine().Files().Tell(m_Handle);
+  const std::int64_t position = m_Shared->m_Position;
   return position < m_End ? std::uint64_t(m_End - position) : 0;
 }
 
 std::uint64_t CLevelFileReader::FileLeft() const {
   if (Cut()) return 0;
-  const std::int32_t position = Engine().Files().Tell(m_Handle);
-  const std::int32_t size = Engine().Files().GetSize(m_Handle);
-  if (position < 0 || position >= size) return 0;
+  const std::int64_t position = m_Shared->m_Position;
+  const std::int64_t size = m_Shared->m_Size;
+  if (position >= size) return 0;
   return std::uint64_t(size - position);
 }
 
@@ -40,10 +98,16 @@ void CLevelFileReader::Meet(std::string what) {
 void CLevelFileReader::CutByTheFile() {
   m_ReadShort = true;
   if (Cut()) return;
-  m_Shared->m_Cut = true;
+  Shared& at = *m_Shared;
+  at.m_Cut = true;
   Meet("fin de fichier");
   // The handle too reads nothing more, whoever reads it next.
-  Engine().Files().Seek(m_Handle, 0, 2);
+  CFileManager& files = Engine().Files();
+  files.Seek(m_Handle, 0, 2);
+  at.m_Position = std::max(0, files.Tell(m_Handle));
+  at.m_HandleAt = at.m_Position;
+  at.m_Size = files.GetSize(m_Handle);
+  at.m_Held = 0;
 }
 
 bool CLevelFileReader::More() {
@@ -60,13 +124,17 @@ bool CLevelFileReader::More() {
 }
 
 std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
+  if (const std::uint8_t* held = InBlock(count)) {
+    std::memcpy(bytes, held, count);
+    return count;
+  }
   // Past an end that cut a value, nothing is read: what follows it could only be misread.
   if (m_ReadShort || Cut()) {
     m_ReadShort = true;
     return 0;
   }
   const auto allowed = std::uint32_t(std::min<std::uint64_t>(count, LeftBeforeEnd()));
-  const std::uint32_t read = allowed == 0 ? 0 : Engine().Files().Read(m_Handle, bytes, allowed);
+  const std::uint32_t read = allowed == 0 ? 0 : Take(static_cast<std::uint8_t*>(bytes), allowed);
   if (read < allowed) {
     CutByTheFile();
   } else if (read < count) {
@@ -75,7 +143,7 @@ std::uint32_t CLevelFileReader::ReadBytes(void* bytes, std::uint32_t count) {
   return read;
 }
 
-bool CLevelFileReader::ReadWord(std::uint32_t& word) {
+bool CLevelFileReader::ReadWordPast(std::uint32_t& word) {
   std::array<std::uint8_t, 4> bytes{};
   if (ReadBytes(bytes.data(), 4) != 4) return false;
   word = ReadLe32(bytes.data());
@@ -96,25 +164,9 @@ bool CLevelFileReader::ReadFlag(bool& value) {
   return true;
 }
 
-bool CLevelFileReader::ReadU32(std::uint32_t& value) { return ReadWord(value); }
-
-bool CLevelFileReader::ReadI32(std::int32_t& value) {
-  std::uint32_t word = 0;
-  if (!ReadWord(word)) return false;
-  value = static_cast<std::int32_t>(word);
-  return true;
-}
-
-bool CLevelFileReader::ReadF32(float& value) {
-  std::uint32_t word = 0;
-  if (!ReadWord(word)) return false;
-  value = std::bit_cast<float>(word);
-  return true;
-}
-
 void CLevelFileReader::MoveToEnd() {
-  if (m_End >= 0 && m_End <= Engine().Files().GetSize(m_Handle)) {
-    Engine().Files().Seek(m_Handle, static_cast<std::int32_t>(m_End), 0);
+  if (m_End >= 0 && m_End <= m_Shared->m_Size) {
+    m_Shared->m_Position = m_End;
     return;
   }
   // The file ends before the reader's bytes do.
@@ -144,19 +196,21 @@ bool CLevelFileReader::ReadCounted(std::string& text, bool toZero) {
   if (count > kMaxLevelString) {
     m_TooLong = true;
     Meet("chaine de " + std::to_string(count) + " octets");
-    Engine().Files().Seek(m_Handle, count, 1);
+    m_Shared->m_Position += count;
     return false;
   }
-  ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
-    return ReadBytes(at, static_cast<std::uint32_t>(n));
-  });
+  if (const std::uint8_t* held = InBlock(static_cast<std::uint32_t>(count))) {
+    text.assign(reinterpret_cast<const char*>(held), static_cast<std::size_t>(count));
+  } else {
+    ReadGrowing(text, static_cast<std::uint64_t>(count), [&](char* at, std::size_t n) {
+      return ReadBytes(at, static_cast<std::uint32_t>(n));
+    });
+  }
   if (toZero) text.resize(std::strlen(text.c_str()));
   return true;
 }
 
-std::uint64_t CLevelFileReader::Position() const {
-  return std::uint64_t(std::max(0, Engine().Files().Tell(m_Handle)));
-}
+std::uint64_t CLevelFileReader::Position() const { return std::uint64_t(m_Shared->m_Position); }
 
 std::string CLevelFileReader::Where() const {
   std::string where = Engine().Files().NameOf(m_Handle);

@@ -10,11 +10,13 @@
 // met. Where the file's end cuts a value, nothing after it is read, by any of them; the innermost
 // record being read says it when it closes (a `Record`), unless a record said it on its own (an
 // item refuses itself with its reason, `Said`).
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/files/count_rule.h"
+#include "platform/system/byte_order.h"
 
 // The largest string count: the bytes go through the file manager's 65536-byte reading buffer.
 inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
@@ -22,13 +24,16 @@ inline constexpr std::int32_t kMaxLevelString = kCeilingLevelString;
 class CLevelFileReader {
  public:
   // A reader of the file from its position.
-  explicit CLevelFileReader(std::uint32_t handle) : m_Handle(handle), m_Shared(&m_Own) {}
+  // It takes the file's bytes in blocks through the file manager, and leaves the handle where
+  // its reading ended when it closes.
+  explicit CLevelFileReader(std::uint32_t handle);
   // A reader of the bytes of `file` before file position `end` alone (-1: to the file's end), a
   // record's own reader; it shares what `file` met of the file.
   CLevelFileReader(CLevelFileReader& file, std::int64_t end)
       : m_Handle(file.m_Handle), m_End(end), m_Shared(file.m_Shared) {}
   CLevelFileReader(const CLevelFileReader&) = delete;
   CLevelFileReader& operator=(const CLevelFileReader&) = delete;
+  ~CLevelFileReader();
 
   std::uint32_t Handle() const { return m_Handle; }
   // The bytes after the read position: what a count read from the file is checked against. None
@@ -116,8 +121,17 @@ class CLevelFileReader {
     std::uint32_t m_Index = 0;  // from 0, of a count
     std::uint32_t m_Of = 0;
   };
+  // The block of the file read ahead: a value costs the file manager nothing while its bytes are
+  // here.
+  static constexpr std::uint32_t kBlock = 16384;
   // What the readers of one file share.
   struct Shared {
+    std::int64_t m_Position = 0;  // the next byte to read
+    std::int64_t m_HandleAt = 0;  // where the handle stands
+    std::int64_t m_Size = 0;      // the file's, as the file manager last knew it
+    std::int64_t m_BlockAt = 0;   // file position of the block's first byte
+    std::uint32_t m_Held = 0;     // bytes in the block
+    std::vector<std::uint8_t> m_Block;
     bool m_Cut = false;
     bool m_Lost = false;
     std::string m_Unsaid;
@@ -127,8 +141,17 @@ class CLevelFileReader {
 
   bool ReadCounted(std::string& text, bool toZero);
   std::uint32_t ReadBytes(void* bytes, std::uint32_t count);
+  // The next `count` bytes, taken, when the block holds them and the reader may read them all;
+  // null otherwise, and nothing taken.
+  const std::uint8_t* InBlock(std::uint32_t count);
+  // Up to `count` bytes from the position, through the block; fewer where the file ends.
+  std::uint32_t Take(std::uint8_t* bytes, std::uint32_t count);
+  // The handle to the position, before the file manager is asked to read or move it.
+  void PlaceHandle();
   // The next four bytes as a little-endian word; false when fewer are left.
   bool ReadWord(std::uint32_t& word);
+  // The same for a word the block does not hold whole.
+  bool ReadWordPast(std::uint32_t& word);
   // The bytes the file holds after the position.
   std::uint64_t FileLeft() const;
   // The bytes left before the reader's end (no bound for a reader of the whole file).
@@ -144,3 +167,39 @@ class CLevelFileReader {
   Shared m_Own;
   Shared* m_Shared;
 };
+
+// The values read most, inline: a value the block holds costs no call.
+inline const std::uint8_t* CLevelFileReader::InBlock(std::uint32_t count) {
+  Shared& at = *m_Shared;
+  const std::int64_t inBlock = at.m_Position - at.m_BlockAt;
+  if (m_ReadShort || at.m_Cut || inBlock < 0 || inBlock + count > at.m_Held ||
+      (m_End >= 0 && at.m_Position + count > m_End)) {
+    return nullptr;
+  }
+  at.m_Position += count;
+  return at.m_Block.data() + inBlock;
+}
+
+inline bool CLevelFileReader::ReadWord(std::uint32_t& word) {
+  if (const std::uint8_t* held = InBlock(4)) {
+    word = ReadLe32(held);
+    return true;
+  }
+  return ReadWordPast(word);
+}
+
+inline bool CLevelFileReader::ReadU32(std::uint32_t& value) { return ReadWord(value); }
+
+inline bool CLevelFileReader::ReadI32(std::int32_t& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = static_cast<std::int32_t>(word);
+  return true;
+}
+
+inline bool CLevelFileReader::ReadF32(float& value) {
+  std::uint32_t word = 0;
+  if (!ReadWord(word)) return false;
+  value = std::bit_cast<float>(word);
+  return true;
+}

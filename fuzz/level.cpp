@@ -86,7 +86,7 @@ void ReadAsPayload(fuzz::CGameFolder& folder, std::uint8_t pick, std::string_vie
   if (level->Decors().size() != 1 || scene == nullptr || found->Scenes().size() != 1 ||
       scene->Records().empty() || scene->Records().size() > 2 ||
       found->m_SoundSet.m_Entries.size() != 1 ||
-      found->m_SoundSet.m_Entries.begin()->second.m_Name != "wav\\after.wav") {
+      found->m_SoundSet.m_Entries.front().m_Name != "wav\\after.wav") {
     __builtin_trap();
   }
   const ItemRecord& after = *scene->Records().back();

@@ -161,7 +161,8 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
   std::int32_t size = 0;
   if (!file.ReadI32(size)) return Refuse(file, record->m_Name, "fin de fichier dans la taille");
   record->m_PayloadSize = size;
-  const std::string payloadBytes = std::to_string(size) + " octets";
+  // Said only in a line: a record read as its size says builds none of it.
+  const auto payloadBytes = [size] { return std::to_string(size) + " octets"; };
   const auto found = Loaders().find(record->m_TypeName);
   if (!refusal.empty() || found == Loaders().end()) {
     // The payload is passed over by its stated size, the one thing that places the next record.
@@ -172,7 +173,7 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
     } else {
       CLevelFileReader payload(file, std::int64_t(file.Position()) + size);
       payload.MoveToEnd();
-      if (file.Cut()) passed = "fin de fichier dans les " + payloadBytes;
+      if (file.Cut()) passed = "fin de fichier dans les " + payloadBytes();
     }
     // The file's end, met past a refusal already found, is said in the same line.
     if (!refusal.empty())
@@ -192,14 +193,14 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
   const std::uint64_t start = file.Position();
   CLevelFileReader payload(file, -1);
   const bool loaded = entry.loader != nullptr && entry.loader(payload, &record->m_LoadedRecord);
-  const std::string of = payloadBytes + " de " + record->m_TypeName;
+  const auto of = [&] { return payloadBytes() + " de " + record->m_TypeName; };
   const std::uint64_t read = file.Position() - start;
   const std::string stated = read == std::uint64_t(std::int64_t(size))
                                  ? ""
-                                 : std::to_string(read) + " octets lus sur les " + of;
+                                 : std::to_string(read) + " octets lus sur les " + of();
   std::string why;
   if (file.Cut()) {
-    why = "fin de fichier dans les " + of;
+    why = "fin de fichier dans les " + of();
   } else if (!loaded) {
     // A loader that fails reads no claim of its own: the next record starts where the size says.
     why = "le chargeur de " + record->m_TypeName + " a echoue";
@@ -209,10 +210,10 @@ bool CItem::Create(CLevelFileReader& file, ITEM* record) {
     } else {
       CLevelFileReader rest(file, std::int64_t(start) + size);
       rest.MoveToEnd();
-      if (file.Cut()) why += ", fin de fichier dans les " + of;
+      if (file.Cut()) why += ", fin de fichier dans les " + of();
     }
   } else if (payload.TooLong()) {
-    why = file.Unsaid() + " dans les " + of;
+    why = file.Unsaid() + " dans les " + of();
     if (!stated.empty()) why += ", " + stated;
   }
   if (why.empty()) {

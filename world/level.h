@@ -16,10 +16,10 @@ class CScene;
 
 // The most heap a level holds for each byte of its file, whatever its records (the bytes asked
 // for, and as the C library's heap rounds them). The costliest record for its bytes is a decor of
-// a two-byte name with nothing in it: 18 bytes, and 407 bytes for the decor object and its place
-// among the level's decors (415 rounded); a scene of that name with nothing in it comes next
+// a two-byte name with nothing in it: 18 bytes, and 383 bytes for the decor object and its place
+// among the level's decors (384 rounded); a scene of that name with nothing in it comes next
 // (22 bytes, 440). Both are well-formed, so no lower bound holds.
-inline constexpr std::uint64_t kLevelHeapPerFileByte = 24;
+inline constexpr std::uint64_t kLevelHeapPerFileByte = 23;
 // The same for item records alone: a record its loader does not read whole is refused, so none is
 // kept from fewer bytes than its fields. The costliest for its bytes is a sprite animation's sound
 // name of two bytes (6 bytes, 64 for its place among the animation's names, 72 rounded), then a

@@ -52,14 +52,14 @@ bool CSoundSet::Read(CLevelFileReader& reader) {
          {&entry.m_Volume, &entry.m_Pan, &entry.m_Pitch, &entry.m_Probability, &entry.m_Delay}) {
       reader.ReadI32(*field);
     }
-    m_Entries.emplace(index, std::move(entry));
+    m_Entries.push_back(std::move(entry));
   }
   return true;
 }
 
 void CSoundSet::Create(CSoundManagerEx* manager) {
   if (manager == nullptr) return;
-  for (auto& [index, entry] : m_Entries) {
+  for (auto& entry : m_Entries) {
     SoundOwners()[entry.m_Name].push_back(this);
     const char* name = entry.m_Name.c_str();
     entry.m_Created = false;
@@ -76,7 +76,7 @@ void CSoundSet::Create(CSoundManagerEx* manager) {
 
 void CSoundSet::Update(CSoundManagerEx* manager, std::int32_t now) {
   if (manager == nullptr) return;
-  for (auto& [index, entry] : m_Entries) {
+  for (auto& entry : m_Entries) {
     const char* name = entry.m_Name.c_str();
     if (!Drives(this, entry.m_Name) || manager->IsSndPlaying(name)) continue;
     if (entry.m_WaitStart == -1) entry.m_WaitStart = now;
@@ -96,7 +96,7 @@ void CSoundSet::Update(CSoundManagerEx* manager, std::int32_t now) {
 
 void CSoundSet::Destroy(CSoundManagerEx* manager) {
   if (manager == nullptr) return;
-  for (auto& [index, entry] : m_Entries) {
+  for (auto& entry : m_Entries) {
     if (const auto found = SoundOwners().find(entry.m_Name); found != SoundOwners().end()) {
       found->second.pop_back();
       if (found->second.empty()) SoundOwners().erase(found);

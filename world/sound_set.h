@@ -42,7 +42,7 @@ class CSoundSet {
   void Destroy(CSoundManagerEx* manager);
 
   // In file order.
-  std::map<std::uint32_t, SoundSetEntry> m_Entries;
+  std::vector<SoundSetEntry> m_Entries;
 };
 
 // The sets that started a sound of each name and have not stopped it, the driver last.

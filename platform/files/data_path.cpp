@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ext/stdio_filebuf.h>
 #include <map>
@@ -18,6 +19,8 @@ namespace platform {
 namespace {
 
 SyncObserver g_SyncObserver = nullptr;
+std::atomic<std::uint64_t> g_PathCalls{0};
+void CountPathCall() { g_PathCalls.fetch_add(1, std::memory_order_relaxed); }
 
 // open(2)'s flags for an fopen mode, and the mode fdopen is given (fdopen neither creates nor
 // empties, and knows no 'x'); false for a mode that is none of fopen's.
@@ -73,6 +76,7 @@ class ListingCache {
   // The real name of `name` inside `directory`, or an empty string when none matches.
   std::string Find(const std::string& directory, std::string_view name) {
     struct stat info {};
+    CountPathCall();
     if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
     std::lock_guard lock(m_Mutex);
     Listing& listing = m_Listings[directory];
@@ -93,6 +97,7 @@ class ListingCache {
   };
 
   static void Refresh(const std::string& directory, Listing& listing) {
+    CountPathCall();
     listing.names.clear();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
@@ -125,21 +130,39 @@ std::vector<std::string_view> SplitComponents(std::string_view path) {
 }
 
 bool Exists(const std::string& path) {
+  CountPathCall();
   struct stat info {};
   return stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
 
+std::uint64_t DataPathCallsSoFar() { return g_PathCalls.load(std::memory_order_relaxed); }
+
 std::filesystem::path ResolveDataPath(std::string_view dataPath) {
   const bool absolute = !dataPath.empty() && (dataPath[0] == '/' || dataPath[0] == '\\');
-  std::string resolved = absolute ? "/" : "";
+  const std::vector<std::string_view> parts = SplitComponents(dataPath);
+  // The path as written, and where each of its prefixes ends in it.
+  std::string written = absolute ? "/" : "";
+  std::vector<std::size_t> ends;
+  for (std::string_view part : parts) {
+    if (!written.empty() && written.back() != '/') written += '/';
+    written += part;
+    ends.push_back(written.size());
+  }
+  // Every prefix of one that exists as written exists too: asked from the end, the longest such
+  // prefix costs calls for the components after it alone, however deep the folders above it.
+  std::size_t kept = parts.size();
+  while (kept > 0 && !Exists(written.substr(0, ends[kept - 1]))) --kept;
+  std::string resolved = kept > 0 ? written.substr(0, ends[kept - 1]) : (absolute ? "/" : "");
   bool matching = true;  // once a component is missing, the rest is kept as written
-  for (std::string_view part : SplitComponents(dataPath)) {
+  for (std::size_t i = kept; i < parts.size(); ++i) {
+    const std::string_view part = parts[i];
     const std::string directory = resolved.empty() ? "." : resolved;
     if (!resolved.empty() && resolved.back() != '/') resolved += '/';
     std::string candidate = resolved + std::string(part);
-    if (matching && part != "." && part != ".." && !Exists(candidate)) {
+    // The first component after the kept prefix is known missing as written.
+    if (matching && part != "." && part != ".." && (i == kept || !Exists(candidate))) {
       const std::string real = Listings().Find(directory, part);
       if (real.empty()) {
         matching = false;

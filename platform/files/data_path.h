@@ -13,7 +13,12 @@ namespace platform {
 // '\' becomes '/', and each component that exists is matched without regard to case (an exact
 // match first, otherwise the first matching name in byte order). Components that do not exist
 // are kept as written, so a file created through the result lands in the existing folders.
+// Components that exist as written cost one call for all of them, so a path costs the same
+// calls wherever the folders above it stand.
 std::filesystem::path ResolveDataPath(std::string_view dataPath);
+// The calls ResolveDataPath has made to the system (each stat and listing) in this process, for
+// tests of what a resolution costs.
+std::uint64_t DataPathCallsSoFar();
 
 // The one way a file is opened by its name. A second game or another user may leave anything at
 // a name the game uses: only a regular file opens, never through a link at the name itself, and

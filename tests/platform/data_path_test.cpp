@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/files/file_lock.h"
 #include "support/child_processes.h"
@@ -40,6 +42,39 @@ TEST_F(DataPathTest, MatchesEveryComponentWithoutRegardToCase) {
                        Case{"/Data//LOC/FR", "/Data/LOC/FR"}}) {
     EXPECT_EQ(platform::ResolveDataPath(Under(c.asked)).string(), Under(c.expected)) << c.asked;
   }
+}
+
+// A path costs the same calls under a shallow folder as under a deep one: found as written, by
+// another case, missing, and after a folder is renamed.
+TEST_F(DataPathTest, CallsDoNotGrowWithTheFoldersAbove) {
+  struct Case {
+    const char* asked;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\\Data\\LOC\\FR\\SCP\\Global.scp", "/Data/LOC/FR/SCP/Global.scp"},
+      {"\\data\\loc\\fr\\scp\\GLOBAL.SCP", "/Data/LOC/FR/SCP/Global.scp"},
+      {"\\Data\\LOC\\FR\\SCP\\Missing.scp", "/Data/LOC/FR/SCP/Missing.scp"},
+      {"\\Data\\LOC\\UK\\SCP\\Global.scp", "/Data/LOC/UK/SCP/Global.scp"},
+  };
+  const std::string roots[] = {"/s", "/d/1/2/3/4/5/6/7/8/9/10/11/12/13/14/15/16"};
+  std::vector<std::uint64_t> calls[2];
+  for (int r = 0; r < 2; ++r) {
+    m_Dir.Write(roots[r].substr(1) + "/Data/LOC/FR/SCP/Global.scp", "x");
+    const auto resolve = [&](const Case& c) {
+      const std::uint64_t before = platform::DataPathCallsSoFar();
+      EXPECT_EQ(platform::ResolveDataPath(Under(roots[r] + c.asked)).string(),
+                Under(roots[r] + c.expected))
+          << c.asked;
+      calls[r].push_back(platform::DataPathCallsSoFar() - before);
+    };
+    for (const Case& c : cases) resolve(c);
+    // A folder renamed while the game runs is found under its new name.
+    std::filesystem::rename(m_Dir / (roots[r].substr(1) + "/Data/LOC"),
+                            m_Dir / (roots[r].substr(1) + "/Data/Loc"));
+    resolve({"\\Data\\LOC\\FR\\SCP\\Global.scp", "/Data/Loc/FR/SCP/Global.scp"});
+  }
+  EXPECT_EQ(calls[0], calls[1]);
 }
 
 TEST_F(DataPathTest, ExactNameWinsThenFirstInByteOrder) {

@@ -313,7 +313,7 @@ TEST_F(LevelTest, ALongStringInAnItemPayloadRefusesThatItemAlone) {
     ASSERT_EQ(scene.Records().size(), 1u);
     EXPECT_EQ(scene.Records()[0]->m_Name, "after");
     ASSERT_EQ(scene.m_SoundSet.m_Entries.size(), 1u);
-    EXPECT_EQ(scene.m_SoundSet.m_Entries.begin()->second.m_Name, "wav\\s.wav");
+    EXPECT_EQ(scene.m_SoundSet.m_Entries.front().m_Name, "wav\\s.wav");
     m_Level.reset();
   }
 }

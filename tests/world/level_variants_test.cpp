@@ -56,7 +56,7 @@ std::string Bits(float value) { return std::to_string(std::bit_cast<std::uint32_
 
 std::string Sounds(const CSoundSet& set) {
   std::string text;
-  for (const auto& [index, e] : set.m_Entries) {
+  for (const auto& e : set.m_Entries) {
     text += "[" + e.m_Name + " " + std::to_string(e.m_Volume) + " " + std::to_string(e.m_Pan) +
             " " + std::to_string(e.m_Pitch) + " " + std::to_string(e.m_Probability) + " " +
             std::to_string(e.m_Delay) + "]";
@@ -125,7 +125,7 @@ std::string ItemText(const ItemRecord& record) {
 // The bytes of an ambience record: its names are lowered as they load, which keeps their length.
 std::size_t SoundSetBytes(const CSoundSet& set) {
   SoundSetFixture fixture;
-  for (const auto& [index, e] : set.m_Entries) fixture.entries.push_back({e.m_Name});
+  for (const auto& e : set.m_Entries) fixture.entries.push_back({e.m_Name});
   return BuildSoundSet(fixture).size();
 }
 

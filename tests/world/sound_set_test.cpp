@@ -58,7 +58,7 @@ TEST_F(SoundSetTest, PlayRulesByProbabilityAndDelay) {
     SCOPED_TRACE(test.what);
     AmbienceManager manager;
     CSoundSet set;
-    set.m_Entries.emplace(0, Entry("wav\\a.wav", test.probability, test.delay));
+    set.m_Entries.push_back(Entry("wav\\a.wav", test.probability, test.delay));
     set.Create(&manager);
     std::vector<std::string> plays;
     for (const auto& [time, end] : test.updates) {
@@ -73,7 +73,7 @@ TEST_F(SoundSetTest, PlayRulesByProbabilityAndDelay) {
 
 TEST_F(SoundSetTest, ProbabilityZeroPlaysWhenTheDrawIsZero) {
   CSoundSet set;
-  set.m_Entries.emplace(0, Entry("wav\\b.wav", 0, 0));
+  set.m_Entries.push_back(Entry("wav\\b.wav", 0, 0));
   set.Create(&m_Manager);
   platform::CrtSrand(7);
   platform::CrtRandom mirror(7);
@@ -91,8 +91,8 @@ TEST_F(SoundSetTest, ProbabilityZeroPlaysWhenTheDrawIsZero) {
 TEST_F(SoundSetTest, DestroyLeavesASoundThatExistedBefore) {
   m_Manager.CreateSound("wav\\old.wav", "wav\\old.wav", 1, false, true);
   CSoundSet set;
-  set.m_Entries.emplace(0, Entry("wav\\old.wav", 100, 0));
-  set.m_Entries.emplace(1, Entry("wav\\new.wav", 100, 0));
+  set.m_Entries.push_back(Entry("wav\\old.wav", 100, 0));
+  set.m_Entries.push_back(Entry("wav\\new.wav", 100, 0));
   set.Create(&m_Manager);
   set.Destroy(&m_Manager);
   EXPECT_EQ(m_Manager.m_Sounds.count("wav\\old.wav"), 1u);
@@ -104,13 +104,13 @@ TEST_F(SoundSetTest, SharedSoundIsDrivenByTheSceneThenByTheDecor) {
   CSoundSet decor;
   SoundSetEntry decorEntry = Entry("wav\\wind.wav", 100, 10);
   decorEntry.m_Volume = 40;
-  decor.m_Entries.emplace(0, decorEntry);
+  decor.m_Entries.push_back(decorEntry);
   CSoundSet scene;
   SoundSetEntry sceneEntry = Entry("wav\\wind.wav", 100, 0);
   sceneEntry.m_Volume = 70;
   sceneEntry.m_Pan = -20;
   sceneEntry.m_Pitch = 3;
-  scene.m_Entries.emplace(0, sceneEntry);
+  scene.m_Entries.push_back(sceneEntry);
 
   decor.Create(&m_Manager);
   scene.Create(&m_Manager);
@@ -142,7 +142,7 @@ TEST_F(SoundSetTest, SharedSoundIsDrivenByTheSceneThenByTheDecor) {
 
 TEST_F(SoundSetTest, NothingWithoutAManager) {
   CSoundSet set;
-  set.m_Entries.emplace(0, Entry("wav\\a.wav", 100, 0));
+  set.m_Entries.push_back(Entry("wav\\a.wav", 100, 0));
   set.Create(nullptr);
   set.Update(nullptr, 0);
   set.Destroy(nullptr);
