@@ -2348,6 +2348,9 @@ TEST(Lua40Translation, TheTreeMemoryOfOneTranslationServesTheNext) {
   std::string source;
   while (source.size() < 256 * 1024) source += "x = a + b * c\n";
   const auto translate = [&] { EXPECT_TRUE(lua40::Translate(source).ok); };
+  // What the translator makes once for the program (its tables, made at a first use) is no
+  // translation's tree.
+  translate();
   lua40::ReleaseSpareMemory();
   const std::uint64_t first = PeakHeap(translate);
   const std::uint64_t second = PeakHeap(translate);
