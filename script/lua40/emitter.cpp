@@ -1380,8 +1380,9 @@ class Emitter {
 
   // A closure with "%" upvalues made by "function name()", "name = function" or "local name =
   // function", where nothing is read before its copies: they are read first into hidden locals
-  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a maker's
-  // call otherwise). A local statement declares its name first, unless a copy reads that name.
+  // of a block of their own, which the closure holds, one copy each as 4.0 takes (a wrapping
+  // function's call otherwise). A local statement declares its name first, unless a copy reads
+  // that name.
   bool CopiesRead(const Stat* s) {
     const bool single = s->values.size() == 1 && s->values[0]->kind == ExprKind::kFunction;
     const Function* f = nullptr;

@@ -1626,7 +1626,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "7\t9\n"}),
     CaseName);
 
-// A closure's "%" upvalues are copies taken as it is made, whether a maker's call or hidden
+// A closure's "%" upvalues are copies taken as it is made, whether a wrapping function or hidden
 // locals read before the statement take them: later assignments do not reach them, each closure
 // made in a loop has its own, and a local function's copy of its own name reads the outer one.
 INSTANTIATE_TEST_SUITE_P(
@@ -2415,7 +2415,7 @@ TEST(Lua40Translation, OrdersOfFieldsAndCallsAskTheRuntimeOnlyOnceTheFlagIsUp) {
 }
 
 // A closure with "%" upvalues made by a statement that reads nothing before them takes its
-// copies from hidden locals read first, where any other is made by a maker's call.
+// copies from hidden locals read first, where any other is made by a wrapping function's call.
 TEST(Lua40Translation, ClosuresTakeTheirCopiesWithoutACallWhereAStatementMakesThem) {
   static const struct {
     const char* source;
