@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "platform/files/data_path.h"
@@ -13,14 +14,17 @@ namespace platform {
 
 namespace {
 
-// The size of the open file while a name still leads to it.
+// The size of the open file while a name still leads to it. Asked for the link count and the
+// size alone, which costs about half of a whole fstat on a file being written.
 std::optional<std::uint64_t> NamedSize(int descriptor) {
-  struct stat opened {};
-  if (descriptor < 0 || ::fstat(descriptor, &opened) != 0 || opened.st_nlink == 0 ||
-      opened.st_size < 0) {
+  if (descriptor < 0) return std::nullopt;
+  struct statx opened {};
+  if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &opened) != 0 ||
+      (opened.stx_mask & (STATX_NLINK | STATX_SIZE)) != (STATX_NLINK | STATX_SIZE) ||
+      opened.stx_nlink == 0 || opened.stx_size > static_cast<std::uint64_t>(INT64_MAX)) {
     return std::nullopt;
   }
-  return static_cast<std::uint64_t>(opened.st_size);
+  return opened.stx_size;
 }
 
 }  // namespace
