@@ -39,6 +39,7 @@ struct LogState {
   // mapped at the first line, as a line is written often.
   platform::MappedLock lineLock;
   bool lineLockTried = false;
+  bool lineLockMapWaitedOut = false;  // the map was not made: the file's own lock was kept
   // The lock file's own lock, which stands in where the mapped one cannot be had (the file
   // cannot be written or mapped, or was cut short under the map).
   platform::KeptFileLock fileLineLock;
@@ -133,25 +134,36 @@ bool LockForLine(LogState& log) {
     log.lineLockKeptElsewhere = errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN;
     return false;
   };
-  if (!log.lineLockTried) {
+  // Another that holds the file's own lock past the wait while the map is made keeps the lock;
+  // the map is tried again once that lock is had.
+  const auto map = [&] {
     log.lineLockTried = true;
-    // Another holds the file's own lock past the wait while the map is made: it keeps the lock.
-    if (!log.lineLock.Open(log.path + ".lock") && errno == ETIMEDOUT) {
-      log.lineLockKeptElsewhere = true;
-    }
-  }
+    log.lineLockMapWaitedOut = false;
+    if (log.lineLock.Open(log.path + ".lock")) return true;
+    log.lineLockMapWaitedOut = errno == ETIMEDOUT;
+    log.lineLockKeptElsewhere = log.lineLockMapWaitedOut;
+    return false;
+  };
+  if (!log.lineLockTried) map();
   if (log.lineLock.IsOpen()) {
-    if (kept(log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait()) &&
-        !log.lineLock.Lost()) {
-      return true;
+    bool held = kept(log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait());
+    if (log.lineLock.Lost()) {
+      // Cut short under the map: written and mapped again, as the next game to open it does, so
+      // that the games from the folder go on sharing one lock.
+      log.lineLock.Close();
+      held = map() && kept(log.lineLock.Wait());
     }
+    if (held) return true;
     if (log.lineLockKeptElsewhere) return false;
-    // Cut short under the map, or refused for a reason of its own: the file's own lock from now.
+    // Refused for a reason of its own: the file's own lock from now.
     log.lineLock.Close();
   }
   if (!log.fileLineLock.IsOpen() && !log.fileLineLock.Open(log.path + ".lock")) return true;
-  return kept(log.lineLockKeptElsewhere ? log.fileLineLock.Take() : log.fileLineLock.Wait()) ||
-         !log.lineLockKeptElsewhere;
+  if (kept(log.lineLockKeptElsewhere ? log.fileLineLock.Take() : log.fileLineLock.Wait())) {
+    log.lineLockTried = !log.lineLockMapWaitedOut;
+    return true;
+  }
+  return !log.lineLockKeptElsewhere;
 }
 
 void UnlockForLine(LogState& log) {

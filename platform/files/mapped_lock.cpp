@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "platform/files/data_path.h"
@@ -173,23 +174,14 @@ int GuardMap(void* begin) {
   return -1;
 }
 
-timespec MonotonicTime(Clock::time_point at) {
-  const auto since = at.time_since_epoch();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
-  timespec time{};
-  time.tv_sec = static_cast<time_t>(seconds.count());
-  time.tv_nsec = static_cast<long>(std::chrono::nanoseconds(since - seconds).count());
-  return time;
-}
-
-// `ticket` and those before it have had their turn; a later holder's or waiter's mark stays. The
-// waiters after it are woken, a system call made only when there are some.
+// `ticket` and those before it have had their turn (0 for a hold without one); a later holder's
+// or waiter's mark stays. The waiters are woken, a system call made only when there are some.
 void Serve(MappedLockState& state, std::uint64_t ticket) {
   std::uint64_t now = state.served.load();
   while (now < ticket && !state.served.compare_exchange_weak(now, ticket)) {
   }
   state.turns.fetch_add(1);
-  if (state.next.load() > ticket) {
+  if (state.next.load() > std::max(ticket, now)) {
     ::syscall(SYS_futex, &state.turns, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
   }
 }
@@ -221,14 +213,16 @@ bool MappedLock::Open(const std::filesystem::path& path) {
   const int descriptor = OpenRegular(path, O_RDWR | O_CREAT, 0666);
   if (descriptor < 0) return false;
   bool ready = HoldsState(descriptor);
-  if (!ready) {
+  if (!ready && LockToWrite(descriptor)) {
     // Checked again under the lock: another process may have written it meanwhile.
-    ready = LockToWrite(descriptor) && (HoldsState(descriptor) || WriteState(descriptor));
+    ready = HoldsState(descriptor) || WriteState(descriptor);
+    // Let go by hand: the map keeps the open file, and the lock with it, past the close.
+    LockWholeFile(descriptor, LOCK_UN);
   }
   void* map = ready ? ::mmap(nullptr, kPageSize, PROT_READ | PROT_WRITE, MAP_SHARED, descriptor, 0)
                     : MAP_FAILED;
   const int error = errno;
-  ::close(descriptor);  // lets the whole-file lock go; the map keeps the file
+  ::close(descriptor);
   if (map == MAP_FAILED) {
     errno = error;
     return false;
@@ -259,15 +253,16 @@ bool MappedLock::Lock(std::uint64_t ticket, bool wait) {
   }
   int result = 0;
   for (;;) {
-    if (!wait) {
-      result = pthread_mutex_trylock(&m_State->mutex);
+    const std::uint32_t seen = m_State->turns.load();
+    result = pthread_mutex_trylock(&m_State->mutex);
+    if (result != EBUSY || !wait) break;
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) {
+      result = ETIMEDOUT;
       break;
     }
-    // In short waits: a wake-up given to a waiter that stopped is not waited for.
-    const Clock::time_point now = Clock::now();
-    const timespec until = MonotonicTime(std::min(now + kLongestPause, deadline));
-    result = pthread_mutex_clocklock(&m_State->mutex, CLOCK_MONOTONIC, &until);
-    if (result != ETIMEDOUT || Clock::now() >= deadline) break;
+    // Woken when a hold ends; in short sleeps, as a holder that dies wakes no one.
+    SleepOnTurns(m_State->turns, seen, std::min<Clock::duration>(kLongestPause, deadline - now));
   }
   if (result == EOWNERDEAD) {
     // The holder died holding it: what it guarded is as whole as a write of one call left it.
@@ -307,7 +302,7 @@ bool MappedLock::Wait() {
 void MappedLock::Release() {
   if (!m_Held) return;
   pthread_mutex_unlock(&m_State->mutex);
-  if (m_Ticket != 0) Serve(*m_State, m_Ticket);
+  Serve(*m_State, m_Ticket);
   m_Held = false;
   m_Ticket = 0;
 }

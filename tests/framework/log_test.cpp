@@ -358,14 +358,20 @@ TEST_F(LogTest, GamesWritingTogetherLeaveEveryLineOnceWholeAndInOrder) {
   }
 }
 
-// The lock file cut short by another program while the game writes: the game goes on, and its
-// lines still reach the file.
+// The lock file cut short by another program while the game writes: the game goes on, its lines
+// still reach the file, and it shares the lock made again with the games that open it after.
 TEST_F(LogTest, ALockFileCutShortUnderTheGameLosesNoLine) {
   EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::SetLockWaitBound(std::chrono::milliseconds(200));
     OpenLog(m_Path.c_str(), true, false);
     WriteLog("before");
     std::filesystem::resize_file(m_Path + ".lock", 0);
     WriteLog("after");
+    const pid_t other = testsupport::HoldMappedLockStopped(m_Path + ".lock");
+    if (other < 0) return false;
+    WriteLog("while another game holds the lock");
+    ::kill(other, SIGCONT);
+    ::waitpid(other, nullptr, 0);
     WriteLog("and after");
     const std::string file = ReadFile(m_Path);
     return file.find("before\nafter\nand after\n") != std::string::npos;
@@ -439,9 +445,15 @@ TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
     }
     other.Release();
     WriteLog("let go");
+    // Once had again, the lock is mapped at the next line as the other games map it: the file's
+    // own lock keeps no line out from then on.
+    WriteLog("mapped");
+    if (!other.Take(lockPath)) return false;
+    WriteLog("under the map");
     const std::string file = ReadFile(m_Path);
     return m_Debugger.text().find(said + "let go\n") != std::string::npos &&
-           file.find("kept out") == std::string::npos && file.find("let go\n") != std::string::npos;
+           file.find("kept out") == std::string::npos &&
+           file.find("let go\nmapped\nunder the map\n") != std::string::npos;
   }));
 }
 

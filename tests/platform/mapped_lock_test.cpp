@@ -137,7 +137,8 @@ TEST_F(MappedLockTest, AStoppedWaiterHoldsTheOthersUpOnce) {
 }
 
 // Whatever another program left in the file, the lock that opens it keeps processes apart: what
-// is not this lock's state is written again. What is no regular file is not opened.
+// is not this lock's state is written again, and the file's own lock it was written under is let
+// go. What is no regular file is not opened.
 TEST_F(MappedLockTest, WhatTheFileHoldsIsCheckedBeforeItIsUsed) {
   const auto header = [](std::uint32_t version) {
     std::string bytes = "QZRLOCK\n";
@@ -168,6 +169,9 @@ TEST_F(MappedLockTest, WhatTheFileHoldsIsCheckedBeforeItIsUsed) {
     first.Release();
     EXPECT_TRUE(second.Wait());
     EXPECT_FALSE(first.Take());
+    // The file's own lock, under which the state was written, is not kept with the map.
+    platform::FileLock whole;
+    EXPECT_TRUE(whole.Take(m_Path));
   }
 
   for (const testsupport::PlantedCase& c : testsupport::kPlantedCases) {
