@@ -165,9 +165,9 @@ int GuardMap(void* begin) {
   GuardBusErrors();
   for (int slot = 0; slot < kGuardedMaps; ++slot) {
     std::uintptr_t free = 0;
-    g_Guarded[slot].lost = false;
     if (g_Guarded[slot].begin.compare_exchange_strong(free,
                                                       reinterpret_cast<std::uintptr_t>(begin))) {
+      g_Guarded[slot].lost = false;  // the map is not touched before this returns
       return slot;
     }
   }

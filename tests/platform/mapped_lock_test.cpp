@@ -190,7 +190,7 @@ TEST_F(MappedLockTest, WhatTheFileHoldsIsCheckedBeforeItIsUsed) {
 }
 
 // Another program cuts the file short while it is mapped: the process goes on, and the lock says
-// it is lost, held or not.
+// it is lost, held or not, whatever other locks are mapped after.
 TEST_F(MappedLockTest, AFileCutShortUnderTheMapLosesTheLockWithoutStoppingTheProcess) {
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held ? "while held" : "between holds");
@@ -200,7 +200,9 @@ TEST_F(MappedLockTest, AFileCutShortUnderTheMapLosesTheLockWithoutStoppingThePro
       fs::resize_file(m_Path, 0);
       if (!lock.Take()) return false;
       lock.Release();
-      return lock.Lost();
+      // Another lock mapped after it is not lost, and leaves it lost.
+      platform::MappedLock other;
+      return other.Open(m_Dir / "other.lock") && other.Take() && !other.Lost() && lock.Lost();
     }));
   }
 }
