@@ -15,16 +15,26 @@ namespace platform {
 namespace {
 
 // The size of the open file while a name still leads to it. Asked for the link count and the
-// size alone, which costs about half of a whole fstat on a file being written.
+// size alone, which costs about half of a whole fstat on a file being written; a whole fstat
+// where the system cannot tell those alone.
 std::optional<std::uint64_t> NamedSize(int descriptor) {
   if (descriptor < 0) return std::nullopt;
+  constexpr unsigned kAsked = STATX_NLINK | STATX_SIZE;
   struct statx opened {};
-  if (::statx(descriptor, "", AT_EMPTY_PATH, STATX_NLINK | STATX_SIZE, &opened) != 0 ||
-      (opened.stx_mask & (STATX_NLINK | STATX_SIZE)) != (STATX_NLINK | STATX_SIZE) ||
-      opened.stx_nlink == 0 || opened.stx_size > static_cast<std::uint64_t>(INT64_MAX)) {
-    return std::nullopt;
+  std::uint64_t links = 0;
+  std::uint64_t size = 0;
+  if (::statx(descriptor, "", AT_EMPTY_PATH, kAsked, &opened) == 0 &&
+      (opened.stx_mask & kAsked) == kAsked) {
+    links = opened.stx_nlink;
+    size = opened.stx_size;
+  } else {
+    struct stat whole {};
+    if (::fstat(descriptor, &whole) != 0 || whole.st_size < 0) return std::nullopt;
+    links = whole.st_nlink;
+    size = static_cast<std::uint64_t>(whole.st_size);
   }
-  return opened.stx_size;
+  if (links == 0 || size > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+  return size;
 }
 
 }  // namespace
