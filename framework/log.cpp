@@ -16,6 +16,7 @@
 #include "platform/files/appended_file.h"
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
+#include "platform/files/mapped_lock.h"
 #include "platform/system/debug_output.h"
 #include "platform/system/format_text.h"
 
@@ -34,9 +35,14 @@ struct LogState {
   bool debuggerOutput = true;
   std::string path;
   platform::FileLock fileLock;  // held while this process writes the file
-  // The lock every game from the folder takes to write a line, beside the file: opened at the
-  // first line and kept open, as a line is written often.
-  platform::KeptFileLock lineLock;
+  // The lock every game from the folder takes to write a line, kept in the file beside the log:
+  // mapped at the first line, as a line is written often.
+  platform::MappedLock lineLock;
+  bool lineLockTried = false;
+  bool lineLockMapWaitedOut = false;  // the map was not made: the file's own lock was kept
+  // The lock file's own lock, which stands in where the mapped one cannot be had (the file
+  // cannot be written or mapped, or was cut short under the map).
+  platform::KeptFileLock fileLineLock;
   // Another game kept the line lock past the wait: until it is had again, lines only try it.
   bool lineLockKeptElsewhere = false;
   // The file, opened at the first line and kept open, as a line is written often.
@@ -120,13 +126,49 @@ std::atomic<bool> g_TraceSwitch{false};
 // opened (a folder the game cannot write to, something else at its name), no game can take it,
 // and the line is written without it.
 bool LockForLine(LogState& log) {
-  if (!log.lineLock.IsOpen() && !log.lineLock.Open(log.path + ".lock")) return true;
-  if (log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait()) {
-    log.lineLockKeptElsewhere = false;
+  const auto kept = [&](bool held) {
+    if (held) {
+      log.lineLockKeptElsewhere = false;
+      return true;
+    }
+    log.lineLockKeptElsewhere = errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN;
+    return false;
+  };
+  // Another that holds the file's own lock past the wait while the map is made keeps the lock;
+  // the map is tried again once that lock is had.
+  const auto map = [&] {
+    log.lineLockTried = true;
+    log.lineLockMapWaitedOut = false;
+    if (log.lineLock.Open(log.path + ".lock")) return true;
+    log.lineLockMapWaitedOut = errno == ETIMEDOUT;
+    log.lineLockKeptElsewhere = log.lineLockMapWaitedOut;
+    return false;
+  };
+  if (!log.lineLockTried) map();
+  if (log.lineLock.IsOpen()) {
+    bool held = kept(log.lineLockKeptElsewhere ? log.lineLock.Take() : log.lineLock.Wait());
+    if (log.lineLock.Lost()) {
+      // Cut short under the map: written and mapped again, as the next game to open it does, so
+      // that the games from the folder go on sharing one lock.
+      log.lineLock.Close();
+      held = map() && kept(log.lineLock.Wait());
+    }
+    if (held) return true;
+    if (log.lineLockKeptElsewhere) return false;
+    // Refused for a reason of its own: the file's own lock from now.
+    log.lineLock.Close();
+  }
+  if (!log.fileLineLock.IsOpen() && !log.fileLineLock.Open(log.path + ".lock")) return true;
+  if (kept(log.lineLockKeptElsewhere ? log.fileLineLock.Take() : log.fileLineLock.Wait())) {
+    log.lineLockTried = !log.lineLockMapWaitedOut;
     return true;
   }
-  log.lineLockKeptElsewhere = errno == ETIMEDOUT || errno == EWOULDBLOCK || errno == EAGAIN;
   return !log.lineLockKeptElsewhere;
+}
+
+void UnlockForLine(LogState& log) {
+  log.lineLock.Release();
+  log.fileLineLock.Release();
 }
 
 // `line` ends with its newline.
@@ -158,7 +200,7 @@ void AppendLine(LogState& log, std::string_view line) {
       log.fileFull = true;
     }
   }
-  log.lineLock.Release();
+  UnlockForLine(log);
 }
 
 // One message to the file and, unless it is a trace while the trace switch is off, to the
@@ -209,6 +251,8 @@ bool OpenLog(const char* path, bool fileOutput, bool debuggerOutput) {
     std::lock_guard lock(log.mutex);
     log.debuggerOutput = debuggerOutput;
     log.lineLock.Close();
+    log.lineLockTried = false;
+    log.fileLineLock.Close();
     log.lineLockKeptElsewhere = false;
     log.file.Close();
     log.fileFull = false;
@@ -257,6 +301,8 @@ void ResetLog() {
   log.debuggerOutput = true;
   log.path.clear();
   log.lineLock.Close();
+  log.lineLockTried = false;
+  log.fileLineLock.Close();
   log.lineLockKeptElsewhere = false;
   log.file.Name({});
   log.fileFull = false;

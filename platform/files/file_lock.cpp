@@ -181,6 +181,10 @@ bool FileLock::Wait(const std::filesystem::path& path) {
 
 void SetLockWaitBound(std::chrono::milliseconds bound) { g_LockWaitBound = bound.count(); }
 
+std::chrono::milliseconds LockWaitBound() {
+  return std::chrono::milliseconds(g_LockWaitBound.load());
+}
+
 SharedLockDeadline::SharedLockDeadline() : m_Outermost(!t_SharedDeadline) {
   if (m_Outermost) {
     t_SharedDeadline = LockClock::now() + std::chrono::milliseconds(g_LockWaitBound.load());

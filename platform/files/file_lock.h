@@ -24,6 +24,7 @@ void SetWholeFileLockCall(WholeFileLockCall call);
 // The bound of FileLock::Wait: kCeilingLockWaitMilliseconds (count_rule.h) unless a test sets a
 // shorter one, to hold a lock past it at little cost.
 void SetLockWaitBound(std::chrono::milliseconds bound);
+std::chrono::milliseconds LockWaitBound();
 
 // While one lives on a thread, every FileLock::Wait of that thread ends by the deadline it set
 // at its start (the bound from then): the writes a caller makes together wait no longer in all

@@ -1,8 +1,6 @@
 #include "framework/log.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,8 +18,10 @@
 #include <vector>
 
 #include "platform/files/file_lock.h"
+#include "platform/files/mapped_lock.h"
 #include "support/child_processes.h"
 #include "support/debug_capture.h"
+#include "support/held_lock.h"
 #include "support/planted_names.h"
 #include "support/temp_dir.h"
 
@@ -148,6 +149,19 @@ std::string TailFrom(const std::string& path, std::uint64_t start) {
   std::ifstream file(path, std::ios::binary);
   file.seekg(static_cast<std::streamoff>(start));
   return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Games started side by side from one folder, each a process of its own that opens the log and
+// writes its lines.
+bool RunGames(const std::string& path, int games, int lines,
+              const std::function<std::string(int, int)>& lineOf) {
+  return testsupport::RunInChildren(games, [&](int game) {
+    ResetLog();  // the log's state of a process of its own
+    SetLogSwitch(true);
+    OpenLog(path.c_str(), true, false);
+    for (int number = 0; number < lines; ++number) WriteLog("%s", lineOf(game, number).c_str());
+    return true;
+  });
 }
 
 // What a run added to a file that had room for it: every line whole and in order up to the one
@@ -283,15 +297,7 @@ TEST_F(LogTest, GamesCrossingTheCeilingTogetherLeaveOneNoticeAndNothingAfterIt) 
       // Room for about half of their lines: the games cross the ceiling while they all write.
       const std::uint64_t start = kLineRoom - static_cast<std::uint64_t>(games) * kLines * 40;
       PlaceFile(m_Path, start, "");
-      ASSERT_TRUE(testsupport::RunInChildren(games, [&](int game) {
-        ResetLog();  // the log's state of a process of its own
-        SetLogSwitch(true);
-        OpenLog(m_Path.c_str(), true, false);
-        for (int number = 0; number < kLines; ++number) {
-          WriteLog("%s", lineOf(game, number).c_str());
-        }
-        return true;
-      }));
+      ASSERT_TRUE(RunGames(m_Path, games, kLines, lineOf));
       std::vector<int> next(static_cast<std::size_t>(games), 0);
       EXPECT_TRUE(EndsWithOneNoticeAtTheCeiling(
           m_Path, TailFrom(m_Path, start),
@@ -314,16 +320,124 @@ TEST_F(LogTest, GamesCrossingTheCeilingTogetherLeaveOneNoticeAndNothingAfterIt) 
   }
 }
 
+// Games from one folder writing at once, far below the ceiling, each a process of its own: every
+// line of every game is in the file once, whole, and in the order its game wrote it, long lines
+// among them.
+TEST_F(LogTest, GamesWritingTogetherLeaveEveryLineOnceWholeAndInOrder) {
+  constexpr int kLines = 300;
+  const auto lineOf = [](int game, int number) {
+    const std::size_t length = number % 50 == 0 ? 20000 : static_cast<std::size_t>(number % 70);
+    return "game " + std::to_string(game) + " line " + std::to_string(number) + " " +
+           std::string(length, static_cast<char>('a' + game)) + "\n";
+  };
+  platform::FileLock first;  // the game that started first, which holds the file
+  ASSERT_TRUE(first.Take(m_Path));
+  for (const int games : {2, 8}) {
+    SCOPED_TRACE(std::to_string(games) + " games");
+    std::filesystem::resize_file(m_Path, 0);
+    ASSERT_TRUE(RunGames(m_Path, games, kLines, lineOf));
+    const std::string file = ReadFile(m_Path);
+    std::vector<int> next(static_cast<std::size_t>(games), 0);
+    std::size_t at = 0;
+    std::string out;
+    while (at < file.size() && out.empty()) {
+      const std::size_t end = file.find('\n', at);
+      const std::string line = file.substr(at, end == std::string::npos ? end : end + 1 - at);
+      at = end == std::string::npos ? file.size() : end + 1;
+      int game = -1;
+      if (line.rfind("//", 0) == 0 || line.rfind("Another game", 0) == 0) continue;
+      if (std::sscanf(line.c_str(), "game %d", &game) != 1 || game < 0 || game >= games ||
+          line != lineOf(game, next[game])) {
+        out = line.substr(0, 80);
+        break;
+      }
+      ++next[game];
+    }
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(next, std::vector<int>(static_cast<std::size_t>(games), kLines));
+  }
+}
+
+// The lock file cut short by another program while the game writes: the game goes on, its lines
+// still reach the file, and it shares the lock made again with the games that open it after.
+TEST_F(LogTest, ALockFileCutShortUnderTheGameLosesNoLine) {
+  EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::SetLockWaitBound(std::chrono::milliseconds(200));
+    OpenLog(m_Path.c_str(), true, false);
+    WriteLog("before");
+    std::filesystem::resize_file(m_Path + ".lock", 0);
+    WriteLog("after");
+    const pid_t other = testsupport::HoldMappedLockStopped(m_Path + ".lock");
+    if (other < 0) return false;
+    WriteLog("while another game holds the lock");
+    ::kill(other, SIGCONT);
+    ::waitpid(other, nullptr, 0);
+    WriteLog("and after");
+    const std::string file = ReadFile(m_Path);
+    return file.find("before\nafter\nand after\n") != std::string::npos;
+  }));
+}
+
 // A game that keeps the lines' lock (stopped in a debugger while it writes a line) holds another
 // game's log up for one wait at most: that game's lines go on to the debugger and are left out
 // of the file, as the game keeping the lock may still append what it measured, and they reach
-// the file again once the lock is let go. Forty waits of the bound would outlast the child's.
+// the file again once the lock is let go. Forty waits of the bound would outlast the child's. The
+// same holds for a process that keeps the lock file's own lock while the line lock is made in it,
+// and a game that died holding the lock keeps no line out.
 TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
+  const std::string lockPath = m_Path + ".lock";
+  const struct {
+    const char* what;
+    std::function<pid_t()> hold;  // a child's id, or 0 when this process holds it
+    std::function<void(pid_t)> letGo;
+    bool keptOut;
+  } holders[] = {
+      {"a game stopped while it holds the line lock",
+       [&] { return testsupport::HoldMappedLockStopped(lockPath); },
+       [](pid_t child) {
+         ::kill(child, SIGCONT);
+         ::waitpid(child, nullptr, 0);
+       },
+       true},
+      {"a game that died holding the line lock",
+       [&] {
+         const pid_t child = testsupport::HoldMappedLockStopped(lockPath);
+         ::kill(child, SIGKILL);
+         ::waitpid(child, nullptr, 0);
+         return 0;
+       },
+       [](pid_t) {}, false},
+  };
+  for (const auto& holder : holders) {
+    SCOPED_TRACE(holder.what);
+    std::filesystem::remove(lockPath);
+    EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+      platform::SetLockWaitBound(std::chrono::seconds(1));
+      OpenLog(m_Path.c_str(), true, true);
+      const pid_t child = holder.hold();
+      if (child < 0) return false;
+      std::string said;
+      for (int number = 0; number < 40; ++number) {
+        WriteLog("kept out %d", number);
+        said += "kept out " + std::to_string(number) + "\n";
+      }
+      holder.letGo(child);
+      WriteLog("let go");
+      const std::string file = ReadFile(m_Path);
+      return m_Debugger.text().find(said + "let go\n") != std::string::npos &&
+             (file.find("kept out") == std::string::npos) == holder.keptOut &&
+             (holder.keptOut || file.find(said) != std::string::npos) &&
+             file.find("let go\n") != std::string::npos;
+    }));
+  }
+
+  // The lock file's own lock, held from before the first line.
+  std::filesystem::remove(lockPath);
   EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
     platform::SetLockWaitBound(std::chrono::seconds(1));
-    OpenLog(m_Path.c_str(), true, true);
     platform::FileLock other;
-    if (!other.Take(m_Path + ".lock")) return false;
+    if (!other.Take(lockPath)) return false;
+    OpenLog(m_Path.c_str(), true, true);
     std::string said;
     for (int number = 0; number < 40; ++number) {
       WriteLog("kept out %d", number);
@@ -331,9 +445,15 @@ TEST_F(LogTest, ALineLockKeptElsewhereHoldsTheLogUpForOneWaitAtMost) {
     }
     other.Release();
     WriteLog("let go");
+    // Once had again, the lock is mapped at the next line as the other games map it: the file's
+    // own lock keeps no line out from then on.
+    WriteLog("mapped");
+    if (!other.Take(lockPath)) return false;
+    WriteLog("under the map");
     const std::string file = ReadFile(m_Path);
     return m_Debugger.text().find(said + "let go\n") != std::string::npos &&
-           file.find("kept out") == std::string::npos && file.find("let go\n") != std::string::npos;
+           file.find("kept out") == std::string::npos &&
+           file.find("let go\nmapped\nunder the map\n") != std::string::npos;
   }));
 }
 
@@ -347,28 +467,10 @@ TEST_F(LogTest, AGameStoppedWhileItWaitsForTheLockHoldsTheOthersUpForOneWaitAtMo
     platform::SetLockWaitBound(std::chrono::milliseconds(500));
     OpenLog(m_Path.c_str(), true, false);
     const std::string lockPath = m_Path + ".lock";
-    platform::FileLock holder;
-    if (!holder.Take(lockPath)) return false;
-    const pid_t waiter = ::fork();
-    if (waiter == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // stopped, it would outlive a failing parent
-      holder.Release();  // the parent's hold, which this copy of its descriptor would keep
-      platform::SetLockWaitBound(std::chrono::minutes(1));
-      platform::KeptFileLock queued;
-      ::_exit(queued.Open(lockPath) && queued.Wait() ? 0 : 1);
-    }
-    // Its place in the queue is a record lock on a byte of the lock file.
-    const int look = ::open(lockPath.c_str(), O_RDONLY);
-    for (;;) {
-      struct flock range {};
-      range.l_type = F_WRLCK;
-      range.l_whence = SEEK_SET;
-      range.l_start = 1;
-      if (::fcntl(look, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ::close(look);
-    ::kill(waiter, SIGSTOP);
+    platform::MappedLock holder;
+    if (!holder.Open(lockPath) || !holder.Wait()) return false;
+    const pid_t waiter = testsupport::WaitForMappedLockStopped(lockPath, holder);
+    if (waiter < 0) return false;
     holder.Release();
     std::string said;
     for (int number = 0; number < kLines; ++number) {

@@ -1,10 +1,15 @@
 #include "platform/files/file_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -127,6 +132,50 @@ TEST(KeptFileLock, HoldsHoldAfterHoldAndLeavesNoPlaceInTheQueue) {
     return after.Wait(path);
   }));
   platform::SetLockWaitBound(std::chrono::milliseconds(kCeilingLockWaitMilliseconds));
+}
+
+// A waiter stopped while it waits its turn (a game stopped in a debugger, or by Ctrl+Z) keeps its
+// place for one bound from its coming, not for as long as it stays stopped: the holds after it
+// all come, in turn. Had each of them waited half a bound behind it, the last would come long
+// after the child's bound.
+TEST(KeptFileLock, AWaiterStoppedInTheQueueHoldsTheOthersUpForOneBoundInAll) {
+  testsupport::TempDir dir;
+  const fs::path path = dir / "report.log.lock";
+  EXPECT_TRUE(testsupport::RunInChildWithin(testsupport::kHangSeconds, [&] {
+    platform::SetLockWaitBound(std::chrono::milliseconds(500));
+    platform::FileLock holder;
+    if (!holder.Take(path)) return false;
+    const pid_t waiter = ::fork();
+    if (waiter == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // stopped, it would outlive a failing parent
+      holder.Release();  // the parent's hold, which this copy of its descriptor would keep
+      platform::SetLockWaitBound(std::chrono::minutes(1));
+      platform::KeptFileLock queued;
+      ::_exit(queued.Open(path) && queued.Wait() ? 0 : 1);
+    }
+    // Its place in the queue is a record lock on a byte of the lock file.
+    const int look = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    for (;;) {
+      struct flock range {};
+      range.l_type = F_WRLCK;
+      range.l_whence = SEEK_SET;
+      range.l_start = 1;
+      if (::fcntl(look, F_OFD_GETLK, &range) != 0 || range.l_type != F_UNLCK) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::close(look);
+    ::kill(waiter, SIGSTOP);
+    holder.Release();
+    platform::KeptFileLock kept;
+    bool all = kept.Open(path);
+    for (int hold = 0; hold < 200 && all; ++hold) {
+      all = kept.Wait();
+      kept.Release();
+    }
+    ::kill(waiter, SIGKILL);
+    ::waitpid(waiter, nullptr, 0);
+    return all;
+  }));
 }
 
 }  // namespace
