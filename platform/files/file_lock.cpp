@@ -197,6 +197,11 @@ SharedLockDeadline::~SharedLockDeadline() {
 
 bool LockOpenFile(int descriptor) { return LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0; }
 
+bool WaitToLockOpenFile(int descriptor) {
+  const LockClock::time_point came = LockClock::now();
+  return LockBy(descriptor, TicketOf(came), DeadlineOf(came));
+}
+
 void FileLock::Release() {
   if (m_Descriptor >= 0) ::close(m_Descriptor);
   m_Descriptor = -1;
@@ -225,8 +230,7 @@ bool KeptFileLock::Wait() {
     errno = EBADF;
     return false;
   }
-  const LockClock::time_point came = LockClock::now();
-  m_Held = LockBy(m_Descriptor, TicketOf(came), DeadlineOf(came));
+  m_Held = WaitToLockOpenFile(m_Descriptor);
   return m_Held;
 }
 

@@ -44,6 +44,9 @@ class SharedLockDeadline {
 // or the lock cannot be had. For a file that is its own lock (a writer's partial file, held while
 // it is written, so that a cleaner leaves it alone); a lock file found by name is a FileLock.
 bool LockOpenFile(int descriptor);
+// The same, waiting as FileLock::Wait does (bounded, in turn); the descriptor must be open for
+// reading and writing (the queue's shared byte and the lock). Let go with LockWholeFile(LOCK_UN).
+bool WaitToLockOpenFile(int descriptor);
 
 class FileLock {
  public:

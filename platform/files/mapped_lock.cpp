@@ -17,7 +17,6 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include "platform/files/data_path.h"
 #include "platform/files/file_lock.h"
@@ -102,23 +101,6 @@ bool WriteState(int descriptor) {
   state->size = sizeof(MappedLockState);
   if (pthread_mutex_init(&state->mutex, SharedRobustAttributes()) != 0) return false;
   return ::pwrite(descriptor, bytes, sizeof bytes, 0) == static_cast<ssize_t>(sizeof bytes);
-}
-
-// The whole-file lock under which the state is written, so that one process writes it: the
-// bound's wait, the lock tried again and again.
-bool LockToWrite(int descriptor) {
-  const Clock::time_point deadline = Clock::now() + LockWaitBound();
-  std::chrono::milliseconds pause(1);
-  for (;;) {
-    if (LockWholeFile(descriptor, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (Clock::now() >= deadline) {
-      errno = ETIMEDOUT;
-      return false;
-    }
-    std::this_thread::sleep_for(pause);
-    pause = std::min(2 * pause, kLongestPause);
-  }
 }
 
 // The maps a bus error may come from: the file under one cut short by another program. The
@@ -213,7 +195,8 @@ bool MappedLock::Open(const std::filesystem::path& path) {
   const int descriptor = OpenRegular(path, O_RDWR | O_CREAT, 0666);
   if (descriptor < 0) return false;
   bool ready = HoldsState(descriptor);
-  if (!ready && LockToWrite(descriptor)) {
+  // Written under the file's whole-file lock, so that one process writes it.
+  if (!ready && WaitToLockOpenFile(descriptor)) {
     // Checked again under the lock: another process may have written it meanwhile.
     ready = HoldsState(descriptor) || WriteState(descriptor);
     // Let go by hand: the map keeps the open file, and the lock with it, past the close.
