@@ -34,8 +34,8 @@ class LstBoxTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     MouseButtons = 0;
-    m_Core->SetLeftButton(false);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     CKeyBuffer::Release();
     SpriteTest::TearDown();
   }
@@ -56,8 +56,8 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   void Press(bool down) {
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(down);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
     MouseButtons = down ? 1 : 0;
   }
   // Presses and releases the left button at the pixel.
