@@ -118,11 +118,11 @@ TEST_F(ButtonItemTest, AHiddenCursorOrButtonIgnoresTheMouse) {
   CButtonItem button;
   Make(button, "", "OK");
   MouseOver();
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   button.Update(0);
   EXPECT_EQ(button.GetText()->m_Colour, 0xFFFFFFFFu);
   EXPECT_FALSE(button.m_Hovered);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+  m_Core->ShowCursor(true);
   button.SetVisible(false);
   button.Update(10);
   EXPECT_FALSE(button.m_Hovered);

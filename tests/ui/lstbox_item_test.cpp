@@ -196,9 +196,9 @@ TEST_F(LstBoxTest, AClickSelectsTheLineUnderItAndTakesTheFocus) {
   EXPECT_EQ(Delivered(), "Lst Clic 0;");
   // Outside the area, or with the interaction off, a click does nothing.
   Click(list, 10, 70);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   Click(list, 100, 70);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+  m_Core->ShowCursor(true);
   EXPECT_EQ(list.GetSelection(), -1);
   EXPECT_EQ(Delivered(), "");
 }

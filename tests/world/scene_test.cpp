@@ -558,7 +558,7 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Core->Input().SetFocusReset(c.resetFocus);
     CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
-    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    m_Core->ShowCursor(true);
     MousePosition = {150, 150};
     TakeCalls();
     scene.Update(10);

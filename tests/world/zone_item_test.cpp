@@ -271,7 +271,7 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
 
 TEST_F(ZoneTest, TheInteractionSwitchOffLeavesZonesAlone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   EXPECT_EQ(Frame(150, 150, true), "");
   EXPECT_TRUE(m_Core->Input().LeftButton());
 }
