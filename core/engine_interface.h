@@ -121,7 +121,9 @@ class CEngineInterface {
   static void InstallEngine(CEngineInterface* engine);
 
  private:
-  CParts m_Parts;
+  // Fixed as the engine object is made: the engine object's public base carries no state that
+  // changes.
+  const CParts m_Parts;
 };
 
 // The installed engine object, or null.

@@ -3,8 +3,8 @@
 // through getters, and written only by the few calls a lower layer makes, each named once here (an
 // item takes a press, the current scene's items claim the hover, a page overrides the cursor, the
 // interface's dialogue clears the third mark of the interaction switch). The engine's frame step
-// sets the buttons and its ShowCursor the interaction switch, through the protected members the
-// engine object makes its own.
+// sets the buttons and its ShowCursor the interaction switch, through the protected members: the
+// engine object holds its input as a private member of a class that opens them to it alone.
 #include <cstdint>
 #include <string>
 #include <utility>

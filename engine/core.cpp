@@ -61,8 +61,8 @@ CFontManager::ScreenSize FontScreen() {
 CCore::CCore() : CCore(platform::ProgramDirectory() / "config.ini") {}
 
 CCore::CCore(std::string configFile)
-    : CEngineInterface(CParts{this, this, &m_Window, &m_Renderer, &m_FileManager, &m_StringManager,
-                              &m_DataBase, &m_FontManager, &m_ScriptManager}),
+    : CEngineInterface(CParts{this, &m_Input, &m_Window, &m_Renderer, &m_FileManager,
+                              &m_StringManager, &m_DataBase, &m_FontManager, &m_ScriptManager}),
       m_ConfigPath(std::move(configFile)) {
   SFINIT0_StaticMembersInit();
   InstallDefaultCoreServices();

@@ -58,8 +58,9 @@ class CVideoItem;
 // source holds calls defined here). scripts/check-layers refuses a public field here, and a call
 // defined in a source its heading does not name.
 // The display's facts are the engine object's own, written as the display opens: every other
-// reader has them through Display(), read only.
-class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput {
+// reader has them through Display(), read only. The frame's input is a member handed out by
+// Input(): its writes that are the engine's alone are not reached through the engine object.
+class CCore : public CEngineInterface, private CDisplayFacts {
  public:
   // One slot of the cursor table. The cursor object belongs to the registry of objects.
   struct CCursorEntry {
@@ -109,12 +110,6 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
 
   static constexpr std::int32_t kCursorSlots = 16;
   static constexpr std::int32_t kLockedCursor = 15;
-
-  // The frame input's writes the layers below do not see: the engine's and the game's.
-  using CFrameInput::SetLeftButton;
-  using CFrameInput::SetPreviousLeftButton;
-  using CFrameInput::SetPreviousRightButton;
-  using CFrameInput::SetRightButton;
 
   // ---- The instance (core_instance.cpp) ----
 
@@ -455,6 +450,18 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   // page fuzzer's core calls it after each input.
   void DeleteLeftoverPages();
 
+  // ---- The frame step's writes of the buttons, for a game's input hook, here ----
+
+  // A button's state this frame and the one it keeps from before.
+  void SetLeftButtonStates(bool current, bool previous) {
+    m_Input.SetLeftButton(current);
+    m_Input.SetPreviousLeftButton(previous);
+  }
+  void SetRightButtonStates(bool current, bool previous) {
+    m_Input.SetRightButton(current);
+    m_Input.SetPreviousRightButton(previous);
+  }
+
   // ---- A running transition, here ----
 
   // A transition the game's core is about to delete: the core stops holding it if it runs.
@@ -547,6 +554,16 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
 
   // ---- The state ----
 
+  // The frame's input with the engine's own writes (the buttons, the interaction switch).
+  class CEngineInput : public CFrameInput {
+   public:
+    using CFrameInput::m_CursorVisibility;
+    using CFrameInput::SetLeftButton;
+    using CFrameInput::SetPreviousLeftButton;
+    using CFrameInput::SetPreviousRightButton;
+    using CFrameInput::SetRightButton;
+  };
+
   static CCore* s_Instance;
   // The game time reached when the application last went to the background, in seconds.
   static double s_SavedGameTime;
@@ -556,6 +573,7 @@ class CCore : public CEngineInterface, private CDisplayFacts, public CFrameInput
   static std::string s_WindowTitle;
   // The state. The members are built in this order and ended in the reverse one, which the
   // shut-down relies on: keep it when adding one.
+  CEngineInput m_Input;  // first: what the teardown of the others runs may still read it
   RetiredPtr<CSoundManagerEx> m_SoundManager;
   bool m_CenterMouseOption = true;
   // 16, 32, 64, 128 and 256 pixels square; made only for hardware rendering.

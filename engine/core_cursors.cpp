@@ -85,7 +85,7 @@ bool CCore::SelectCursor(std::int32_t slot) {
 void CCore::ReleaseCursor() { m_Slot15Released = true; }
 
 CCursorItem* CCore::GetCurCursor() const {
-  return CursorInSlot(CursorOverride() ? CursorOverrideSlot() : m_CurrentCursor);
+  return CursorInSlot(m_Input.CursorOverride() ? m_Input.CursorOverrideSlot() : m_CurrentCursor);
 }
 
 void CCore::OnItemEvent(std::int32_t handle, const char* name, const char* command,
@@ -96,7 +96,7 @@ void CCore::OnItemEvent(std::int32_t handle, const char* name, const char* comma
 }
 
 void CCore::ShowCursor(bool show) {
-  m_CursorVisibility.Set(show);
+  m_Input.m_CursorVisibility.Set(show);
   if (show) m_CursorJustShown = true;
   if (m_CurInterface != nullptr) {
     m_CurInterface->ShowDraggedItem(show);

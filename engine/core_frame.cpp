@@ -59,7 +59,7 @@ void CCore::RunFrame() {
     }
   }
   DevelopmentKeys();
-  m_CursorVisibility.ClearChanged();
+  m_Input.m_CursorVisibility.ClearChanged();
   if (m_InputRecorder) m_InputRecorder->Update(static_cast<std::int32_t>(GameTime()));
   if (m_CurInterface != nullptr && !m_MenuShown) m_CurInterface->Update(UpdateFrameTime());
   if (FrameDispatch() == 1) {
@@ -227,7 +227,7 @@ std::int32_t CCore::FrameDispatch() {
 std::int32_t CCore::UpdateCursor() {
   CCursorItem* const slotCursor = CursorInSlot(m_CurrentCursor);
   CCursorItem* const cursor = GetCurCursor();
-  if (CursorOverride() && cursor != nullptr && cursor->m_FrameCount > 0) {
+  if (m_Input.CursorOverride() && cursor != nullptr && cursor->m_FrameCount > 0) {
     cursor->m_CurrentFrame = 0;  // the override cursor keeps its first frame
   }
   const float width = m_ScreenWidth;
@@ -239,7 +239,7 @@ std::int32_t CCore::UpdateCursor() {
     EngineCoreServices().SetPanoramaCentring(m_MouseCentring && m_CenterMouseOption &&
                                              scene->m_Active);
   }
-  if (!CursorOverride() && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
+  if (!m_Input.CursorOverride() && slotCursor != nullptr && slotCursor != m_LastDrawnCursor &&
       slotCursor->m_CurrentFrame != 0) {
     slotCursor->AnimSprite(false);
     slotCursor->m_TimeLeft = -1;
@@ -264,17 +264,17 @@ std::int32_t CCore::UpdateCursor() {
       y -= bottom - 1.0f;
     }
     cursor->SetPosition(x, y);
-    if (m_CursorVisibility.m_Shown && !(CursorOverride() && m_CursorJustShown)) {
+    if (m_Input.CursorVisibility().m_Shown && !(m_Input.CursorOverride() && m_CursorJustShown)) {
       cursor->Update(UpdateFrameTime());
       cursor->OnPaint();
     }
   }
-  if (m_FollowingObject != nullptr && m_CursorVisibility.m_Shown) {
+  if (m_FollowingObject != nullptr && m_Input.CursorVisibility().m_Shown) {
     m_FollowingObject->SetPosition(x + m_FollowingOffsetX, y + m_FollowingOffsetY);
     m_FollowingObject->OnPaint();
   }
   m_LastDrawnCursor = slotCursor;
-  SetCursorOverActiveItem(false);
+  m_Input.SetCursorOverActiveItem(false);
   return 0;
 }
 

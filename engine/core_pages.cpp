@@ -86,7 +86,7 @@ void CCore::OpenQueuedPuzzle(std::size_t index) {
   if (open) return;
   ReleaseCursor();
   m_MenuShown = false;
-  SetCursorOverride(false);
+  m_Input.SetCursorOverride(false);
   if (m_CurPage != nullptr) {
     m_PageStack.push_back({m_CurPage, m_CurInterface});
     m_CurPage = nullptr;
@@ -149,9 +149,9 @@ void CCore::DeletePage(CModule* page) {
   Retire(page);
   // The click that closed the page must not reach what lies below it: both button states and
   // the flag stored beside them.
-  SetLeftButton(false);
-  SetRightButton(false);
-  SetPreviousLeftButton(false);
+  m_Input.SetLeftButton(false);
+  m_Input.SetRightButton(false);
+  m_Input.SetPreviousLeftButton(false);
 }
 
 void CCore::DeleteLeftoverPages() {
@@ -308,5 +308,5 @@ std::int32_t CCore::MenuStep() {
 
 void CCore::SetCurInterface(CInterface* interface) {
   m_CurInterface = interface;
-  if (interface != nullptr) interface->ShowDraggedItem(m_CursorVisibility.m_Shown);
+  if (interface != nullptr) interface->ShowDraggedItem(m_Input.CursorVisibility().m_Shown);
 }

@@ -778,12 +778,12 @@ void Reset(FuzzCore& core, lua_State* L, std::int32_t firstScript) {
   std::filesystem::remove_all(root / "Users", ignored);
   std::filesystem::remove_all(root / "install", ignored);
   CCoreTestPeer::PageOpen(core) = CCoreTestPeer::PagePaused(core) = false;
-  core.SetLeftButton(false);
-  core.SetRightButton(false);
-  core.SetPreviousLeftButton(false);
-  core.SetPreviousRightButton(false);
+  CCoreTestPeer::Input(core).SetLeftButton(false);
+  CCoreTestPeer::Input(core).SetRightButton(false);
+  CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(core).SetPreviousRightButton(false);
   CCoreTestPeer::CursorVisibility(core).Set(true);
-  core.SetCursorOverride(false);
+  core.Input().SetCursorOverride(false);
   MouseButtons = 0;
   FreeRetired();
   // The scripts' globals go, and with them what the input's scripts made: an input that leaves

@@ -273,10 +273,10 @@ void Frames(lua_State* L) {
     }
     MousePosition = {std::int32_t(p.Byte()) * 3 - 60, std::int32_t(p.Byte()) * 2 - 20};
     const std::uint8_t buttons = p.Byte();
-    core.SetPreviousLeftButton(core.LeftButton());
-    core.SetPreviousRightButton(core.RightButton());
-    core.SetLeftButton((buttons & 1) != 0);
-    core.SetRightButton((buttons & 2) != 0);
+    CCoreTestPeer::Input(core).SetPreviousLeftButton(core.Input().LeftButton());
+    CCoreTestPeer::Input(core).SetPreviousRightButton(core.Input().RightButton());
+    CCoreTestPeer::Input(core).SetLeftButton((buttons & 1) != 0);
+    CCoreTestPeer::Input(core).SetRightButton((buttons & 2) != 0);
     MouseButtons = buttons & 3;
     now += 40 + (buttons >> 2) * 8;
     if (CCoreTestPeer::Menu(core)) CCoreTestPeer::Menu(core)->Update(now);
@@ -337,10 +337,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const CWeak<CItem>& sprite : g_Sprites) Retire(sprite.Get());
   g_Sprites.clear();
   FreeRetired();
-  core.SetLeftButton(false);
-  core.SetRightButton(false);
-  core.SetPreviousLeftButton(false);
-  core.SetPreviousRightButton(false);
+  CCoreTestPeer::Input(core).SetLeftButton(false);
+  CCoreTestPeer::Input(core).SetRightButton(false);
+  CCoreTestPeer::Input(core).SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(core).SetPreviousRightButton(false);
   CCoreTestPeer::CursorVisibility(core).Set(true);
   MouseButtons = 0;
   return 0;

@@ -65,16 +65,14 @@ CGameCore::RunSwitches& CGameCore::Switches() {
 void CGameCore::UpdateInput() {
   const bool left = (MouseButtons & 1u) != 0;
   const bool right = (MouseButtons & 2u) != 0;
-  bool state = LeftButton();
-  bool previous = PreviousLeftButton();
+  bool state = Input().LeftButton();
+  bool previous = Input().PreviousLeftButton();
   StepButton(left, m_RawLeft, state, previous);
-  SetLeftButton(state);
-  SetPreviousLeftButton(previous);
-  state = RightButton();
-  previous = PreviousRightButton();
+  SetLeftButtonStates(state, previous);
+  state = Input().RightButton();
+  previous = Input().PreviousRightButton();
   StepButton(right, m_RawRight, state, previous);
-  SetRightButton(state);
-  SetPreviousRightButton(previous);
+  SetRightButtonStates(state, previous);
 
   // While a dialogue line or a movie plays the key is not remembered, so a key held through
   // them acts in the first free frame. A press released before the frame looks still counts.

@@ -166,12 +166,12 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   CCore* core = CCore::GetInstance();
   CCoreServices& world = CoreServices();
   // This frame's press as the interface meets it, and the drag it may end or start.
-  const bool pressed = core->LeftButton() && !core->PreviousLeftButton();
+  const bool pressed = core->Input().LeftButton() && !core->Input().PreviousLeftButton();
   const bool capturedBefore = MouseCaptured();
   const CWidget* const dragBefore = m_DragWidget;
   const bool lineBefore = IsDialogPlaying();
   // The widgets hear the mouse only while the cursor shows; a line hides it.
-  const bool heard = core->CursorVisibility().m_Shown;
+  const bool heard = core->Input().CursorVisibility().m_Shown;
   const std::uint32_t remakes = Remakes().Mark();
   const bool sceneBlocked = SceneDeaf();
   world.SetZonesEnabled(!sceneBlocked);
@@ -230,7 +230,7 @@ void InterfaceQZ::Update(std::int32_t milliseconds) {
   if (pressed && heard &&
       (capturedBefore || MouseCaptured() || lineStarted || OverOwnWidget() ||
        m_DragWidget != dragBefore || Remakes().ChangedSince(remakes))) {
-    core->ConsumeLeftPress();
+    core->Input().ConsumeLeftPress();
   }
 
   // Only remembered while a line plays, so a press held from before acts once a line starts.

@@ -88,7 +88,7 @@ CPuzzleCredits::~CPuzzleCredits() { CPuzzleCredits::Destroy(); }
 bool CPuzzleCredits::Init() {
   if (!CModule::Create("Credits", "scp\\credits.scp", 100.0f)) return false;
   CCore& core = Core();
-  m_CursorShown = core.CursorVisibility().m_Shown;
+  m_CursorShown = core.Input().CursorVisibility().m_Shown;
   m_Created = true;
   const std::string text = core.Texts().GetText(kCreditsText);
   m_SoundManager = new (std::nothrow) CSoundManagerEx();
@@ -116,7 +116,7 @@ void CPuzzleCredits::Update(std::int32_t milliseconds) {
   CCore& core = Core();
   // Escape is left to the game's menu key, which does the same: answered here too, one press
   // would open the main menu twice.
-  const bool over = core.LeftButton() || core.RightButton() ||
+  const bool over = core.Input().LeftButton() || core.Input().RightButton() ||
                     m_Scroll.GetScrollOffset() <=
                         float(-CCreditsScrollItem::kStartOffset - m_Scroll.GetTextHeight());
   if (!over) return;

@@ -39,7 +39,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
 
   FakeInterface aInterface(m_Log, "AInterface");
   core.SetCurInterface(&aInterface);  // what page A shows its widgets with
-  core.SetLeftButton(true);
+  CCoreTestPeer::Input(core).SetLeftButton(true);
   FakePage* b = Queue("B");
   Frame();
   ASSERT_EQ(CCoreTestPeer::PageStack(core).size(), 1u);
@@ -54,7 +54,7 @@ TEST_F(PagesTest, PagesStackWithTheirInterfacesAndCloseInReverse) {
   EXPECT_EQ(CCoreTestPeer::CurPage(core), a);
   EXPECT_EQ(CCoreTestPeer::CurInterface(core), &aInterface);
   EXPECT_TRUE(CCoreTestPeer::PageStack(core).empty());
-  EXPECT_FALSE(core.LeftButton());     // the closing click does not reach page A
+  EXPECT_FALSE(core.Input().LeftButton());           // the closing click does not reach page A
   EXPECT_FALSE(CCoreTestPeer::MouseCentring(core));  // still under a page
   EXPECT_TRUE(m_Log.Has("A.Draw"));
 

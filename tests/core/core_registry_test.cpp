@@ -86,13 +86,13 @@ TEST_F(RegistryTest, SelectingCursorsAndTheSlot15Lock) {
 
   // The override slot wins while its flag is set.
   ASSERT_TRUE(core.Cursor(14, "vyx\\wait.vyx"));
-  core.SetCursorOverride(true);
+  core.Input().SetCursorOverride(true);
   EXPECT_EQ(core.GetCurCursor(), CCoreTestPeer::CursorTable(core)[14].m_Cursor);
 }
 
 TEST_F(RegistryTest, InteractionSwitchFollowsShowCursor) {
   TestCore& core = NewCore();
-  const CInteractionState& state = CCoreTestPeer::CursorVisibility(core);
+  const CInteractionState& state = core.Input().CursorVisibility();
   EXPECT_TRUE(state.m_Shown);  // on from construction
   EXPECT_FALSE(state.m_Changed);
   EXPECT_FALSE(state.m_HiddenOutsideDialogue);
@@ -122,9 +122,9 @@ TEST_F(RegistryTest, ShowingTheCursorReachesTheInterfaces) {
   core.ShowCursor(false);
   EXPECT_EQ(m_Log.Entries(), (Entries{"PageInterface.HideDragged", "PageInterface.ForgetHovered",
                                       "Root.HideDragged"}));
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(core).m_Shown);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(core).m_HiddenOutsideDialogue);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(core).m_Changed);
+  EXPECT_FALSE(core.Input().CursorVisibility().m_Shown);
+  EXPECT_TRUE(core.Input().CursorVisibility().m_HiddenOutsideDialogue);
+  EXPECT_TRUE(core.Input().CursorVisibility().m_Changed);
   EXPECT_FALSE(CCoreTestPeer::CursorJustShown(core));
   core.ShowCursor(true);
   EXPECT_TRUE(CCoreTestPeer::CursorJustShown(core));

@@ -55,10 +55,10 @@ class DemoCore : public CCore {
   // As the game steps its buttons: a press shows for one frame, and a press the frame used up
   // stays used while the button is held.
   void UpdateInput() override {
-    SetPreviousLeftButton(m_HeldBefore);
     if (m_Held != m_HeldBefore) {
-      SetPreviousLeftButton(LeftButton());
-      SetLeftButton(m_Held);
+      SetLeftButtonStates(m_Held, Input().LeftButton());
+    } else {
+      SetLeftButtonStates(Input().LeftButton(), m_HeldBefore);
     }
     m_HeldBefore = m_Held;
   }

@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/core.h"
+
 namespace {
 
 // What the layers below the engine may write: the display's facts not at all, the frame's input
@@ -25,6 +27,8 @@ constexpr bool WritesLikeTheEngine() {
          requires(Input& input) { input.m_CursorVisibility.Set(true); };
 }
 static_assert(!WritesLikeTheEngine<CFrameInput>());
+// Nor may whoever holds the engine object: the frame step and ShowCursor make them.
+static_assert(!WritesLikeTheEngine<CCore>());
 static_assert(WritesLikeTheEngine<testsupport::CTestFrameInput>());  // the check sees a write
 
 // Installs an engine as the engine object does when it is made and installed.

@@ -29,9 +29,9 @@ class FluteTest : public puzzletest::PuzzlePageTest {
     MoveTo(x, y);
     Frame();  // enter first: the zones report it
     Seen();
-    m_Core->SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     Frame();
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     std::string seen = Seen();
     Frame();
     const std::size_t end = seen.find(" Clic;");

@@ -207,14 +207,14 @@ TEST_F(GameCoreTest, ButtonStatesFollowTheRawBitsFrameByFrame) {
       m_Core->UpdateInput();
       const std::string where = std::string(sequence.name) + " frame " + std::to_string(frame++);
       if (step.consume) {
-        m_Core->SetLeftButton(false);
-        m_Core->SetPreviousLeftButton(false);
+        CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+        CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
       } else {
-        EXPECT_EQ(m_Core->LeftButton(), step.left) << where;
-        EXPECT_EQ(m_Core->PreviousLeftButton(), step.previousLeft) << where;
+        EXPECT_EQ(m_Core->Input().LeftButton(), step.left) << where;
+        EXPECT_EQ(m_Core->Input().PreviousLeftButton(), step.previousLeft) << where;
       }
-      EXPECT_EQ(m_Core->RightButton(), step.right) << where;
-      EXPECT_EQ(m_Core->PreviousRightButton(), step.previousRight) << where;
+      EXPECT_EQ(m_Core->Input().RightButton(), step.right) << where;
+      EXPECT_EQ(m_Core->Input().PreviousRightButton(), step.previousRight) << where;
     }
   }
 }
@@ -243,13 +243,13 @@ TEST_F(GameCoreTest, AReplayedClickReachesTheInputStep) {
   std::string seen;
   for (int frame = 0; frame < 60; ++frame, now += 5) {
     m_Core->UpdateInput();
-    if (m_Core->LeftButton() && !m_Core->PreviousLeftButton()) seen += "L";
-    if (m_Core->RightButton() && !m_Core->PreviousRightButton()) seen += "R";
+    if (m_Core->Input().LeftButton() && !m_Core->Input().PreviousLeftButton()) seen += "L";
+    if (m_Core->Input().RightButton() && !m_Core->Input().PreviousRightButton()) seen += "R";
     CCoreTestPeer::InputRecorder(*m_Core)->Update(5);
   }
   EXPECT_EQ(seen, "LR");
   EXPECT_FALSE(CCoreTestPeer::InputRecorder(*m_Core)->IsPlaying());
-  EXPECT_FALSE(m_Core->LeftButton() || m_Core->RightButton());
+  EXPECT_FALSE(m_Core->Input().LeftButton() || m_Core->Input().RightButton());
   SetDataFileAccess({});
   SetRecorderClock({});
 }

@@ -115,7 +115,7 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
     EXPECT_EQ(black != nullptr, c.blackFade) << c.kind;
     EXPECT_EQ(made == nullptr, !c.crossFade && !c.blackFade) << c.kind;
     // Only the cross-fade hides the cursor.
-    EXPECT_EQ(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown, !c.crossFade) << c.kind;
+    EXPECT_EQ(m_Game->Input().CursorVisibility().m_Shown, !c.crossFade) << c.kind;
     if (cross != nullptr) {
       EXPECT_EQ(cross->GetDuration(), 700) << c.kind;
     }
@@ -127,7 +127,7 @@ TEST_F(GameFrameTest, TransitionsByKindAreMadeAfreshAfterEachEnd) {
       EXPECT_EQ(m_Game->CreateTransition(c.kind), made) << c.kind;
     }
     m_Game->DestroyTransitions(made);
-    EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown) << c.kind;
+    EXPECT_TRUE(m_Game->Input().CursorVisibility().m_Shown) << c.kind;
   }
 }
 
@@ -135,13 +135,13 @@ TEST_F(GameFrameTest, TheCoreRunsKindOneThenKindFiveEachOnItsOwnObject) {
   m_Game->StartTransition(1);
   CTransition* first = CCoreTestPeer::Transition(*m_Game);
   ASSERT_NE(dynamic_cast<CCrossFadeTransition*>(first), nullptr);
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
+  EXPECT_FALSE(m_Game->Input().CursorVisibility().m_Shown);
   m_Game->EndTransition();
   EXPECT_EQ(CCoreTestPeer::Transition(*m_Game), nullptr);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
+  EXPECT_TRUE(m_Game->Input().CursorVisibility().m_Shown);
   m_Game->StartTransition(5);
   ASSERT_NE(dynamic_cast<CBlackFadeTransition*>(CCoreTestPeer::Transition(*m_Game)), nullptr);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Game).m_Shown);
+  EXPECT_TRUE(m_Game->Input().CursorVisibility().m_Shown);
   m_Game->StartTransition(45);
   EXPECT_EQ(CCoreTestPeer::Transition(*m_Game), nullptr);
   // A transition still running when the core goes is taken back from it first (the fixture's

@@ -729,8 +729,8 @@ TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToT
   ui.m_PanelOpen = true;
   const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
     MousePosition = {x, y};
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(left);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
     ui.Update(16);
   };
   // The first box and the looking glass, in the panel along the bottom.
@@ -747,8 +747,8 @@ TEST_F(InterfaceEventsTest, ANewGameWhileAnObjectIsDraggedOutOfItsBoxLeavesItToT
   FreeRetired();
   ASSERT_NE(m_Core->GetRegisteredItem("Key"), nullptr);
   EXPECT_TRUE(ui.AddInventoryItemByName("Key"));
-  m_Core->SetLeftButton(false);
-  m_Core->SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
 }
 
 // The open panel's boxes show the row as it is when drawn: an object given back after the update
@@ -787,8 +787,8 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
   constexpr std::int32_t kSceneY = 100;
   const auto frame = [&](std::int32_t x, std::int32_t y, bool left) {
     MousePosition = {x, y};
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(left);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
     ui.Update(16);
   };
   struct Case {
@@ -827,9 +827,9 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
       m_Core->ShowCursor(false);
     }
     frame(c.x, c.y, true);
-    EXPECT_EQ(m_Core->LeftButton(), !c.taken);
+    EXPECT_EQ(m_Core->Input().LeftButton(), !c.taken);
     // Held on, a consumed press stays consumed and a free one is no fresh press again.
-    frame(c.x, c.y, m_Core->LeftButton());
+    frame(c.x, c.y, m_Core->Input().LeftButton());
     frame(c.x, c.y, false);
     if (c.line) {
       ui.StopDialog();
@@ -844,8 +844,8 @@ TEST_F(InterfaceEventsTest, APressTheInterfaceTakesIsConsumedBeforeTheSceneAndTh
     }
   }
   ui.m_PanelOpen = ui.m_ZoomOpen = false;
-  m_Core->SetLeftButton(false);
-  m_Core->SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
 }
 
 // A press on the interface's own widget is consumed whatever its handler does, a new game too,
@@ -856,8 +856,8 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
   constexpr std::int32_t kPanelY = 415;
   const auto frame = [&](bool left) {
     MousePosition = {kBoxX, kPanelY};
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(left);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
     ui.Update(16);
   };
   for (const std::string action : {"", "StopPuzzleIm()", "ReInitGame()"}) {
@@ -872,7 +872,7 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
     ui.m_PanelOpen = true;
     frame(false);
     frame(true);
-    EXPECT_FALSE(m_Core->LeftButton());
+    EXPECT_FALSE(m_Core->Input().LeftButton());
     frame(false);
     lua_State* L = m_Core->Scripts().GetState();
     lua_getglobal(L, "Clics");
@@ -880,8 +880,8 @@ TEST_F(InterfaceEventsTest, APressOnAnOwnWidgetIsConsumedWhateverItsHandlerDoes)
     lua_pop(L, 1);
   }
   ui.m_PanelOpen = false;
-  m_Core->SetLeftButton(false);
-  m_Core->SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
 }
 
 // A page-only puzzle's script hears from the in-game interface beneath it only the pointer

@@ -108,13 +108,13 @@ TEST_F(KeypadTest, APressReachesTheScriptAsTheZonesClicThenAsTheTopButtonsOnly) 
   Seen();
   // Inside the zone and inside every button, whose rectangles all start at (0, 37).
   MousePosition = {45, 55};
-  m_Core->SetLeftButton(true);
-  m_Core->SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
   keypad->Update(100);
   std::string want = "PuzzleZone Enter  0;PuzzleZone Clic  1;update;VYX_Button0 1 1;";
   for (int d = 1; d < 10; ++d) want += "VYX_Button" + std::to_string(d) + " 1 0;";
   EXPECT_EQ(Seen(), want);
-  EXPECT_FALSE(m_Core->LeftButton());
+  EXPECT_FALSE(m_Core->Input().LeftButton());
   // The keypad does not run the interface below.
   EXPECT_EQ(m_Below.m_Calls, "");
 }
@@ -138,16 +138,16 @@ TEST_F(KeypadTest, TheKeypadCursorIsForcedEveryFrameAndTheNormalOneComesBack) {
   CKeypadInterface* keypad = OpenKeypad(1);
   ASSERT_NE(keypad, nullptr);
   for (int frame = 0; frame < 2; ++frame) {
-    m_Core->SetCursorOverride(false);
-    m_Core->SetCursorOverrideSlot(3);  // a script's change lasts one frame
+    m_Core->Input().SetCursorOverride(false);
+    m_Core->Input().SetCursorOverrideSlot(3);  // a script's change lasts one frame
     keypad->Update(100 + frame);
-    EXPECT_TRUE(m_Core->CursorOverride());
-    EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+    EXPECT_TRUE(m_Core->Input().CursorOverride());
+    EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
   }
-  m_Core->SetCursorOverrideSlot(5);
+  m_Core->Input().SetCursorOverrideSlot(5);
   Close();
-  EXPECT_FALSE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
+  EXPECT_FALSE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);
 }
 
 TEST_F(KeypadTest, PictureButtonsThenTheInterfaceBelowAreDrawn) {

@@ -129,13 +129,13 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
   m_Spy->m_Answer = false;  // a movie that fails does not hold the sequence up
   auto page = std::make_unique<GameStart>();
   EXPECT_EQ(page->GetName(), "GameStart");
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_TRUE(page->Init());
   std::vector<float> told;
   for (int i = 0; i < 4; ++i) {
     m_Core->ShowCursor(true);  // whatever showed it, the next update hides it again
     page->Update(1000 * i);
-    EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown) << i;
+    EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown) << i;
     told.push_back(Global("bIntroVideosPlayed"));
   }
   EXPECT_EQ(told, (std::vector<float>{2.0f, 1.0f, 0.0f, -1.0f}));
@@ -149,7 +149,7 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
             (std::vector<std::int32_t>{CoreCommand::kClosePage, CoreCommand::kOpenPage}));
   EXPECT_EQ(Global("bIntroVideosPlayed"), -1.0f);
   page.reset();
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -158,7 +158,7 @@ TEST_F(MenuPagesTest, TheIntroPlaysItsThreeMoviesAndTellsTheScriptsHowFarItGot) 
 TEST_F(MenuPagesTest, TheCreditsScrollFromBelowTheScreenAtAConstantSpeed) {
   CPuzzleCredits page(0);
   ASSERT_TRUE(page.Init()) << Log();
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_GT(page.Scroll().GetTextHeight(), 0);
   EXPECT_EQ(page.Scroll().GetType(), kItemTxt);
   page.Update(5000);
@@ -230,8 +230,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
                         {"escape", false, false, true, {}}};
   for (const Case& c : cases) {
     CCoreTestPeer::Commands(*m_Core).clear();
-    m_Core->SetLeftButton(c.left);
-    m_Core->SetRightButton(c.right);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(c.left);
+    CCoreTestPeer::Input(*m_Core).SetRightButton(c.right);
     KeyState[KeyIndexTable[kKeyEscape]] = c.escape ? 1 : 0;
     CPuzzleCredits page(1);
     ASSERT_TRUE(page.Init()) << c.name;
@@ -239,8 +239,8 @@ TEST_F(MenuPagesTest, AButtonEndsTheCreditsAtTheFirstUpdateAndEscapeIsLeftToTheM
     EXPECT_EQ(CommandTypes(), c.commands) << c.name;
   }
   KeyState[KeyIndexTable[kKeyEscape]] = 0;
-  m_Core->SetLeftButton(false);
-  m_Core->SetRightButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetRightButton(false);
 }
 
 TEST_F(MenuPagesTest, AnEmptyTextEndsTheCreditsAfterTwentyFourSeconds) {
@@ -282,10 +282,10 @@ TEST_F(MenuPagesTest, DestroyGivesTheCursorBackAndLetsGoOfTheSoundManager) {
     ASSERT_TRUE(page.Init());
     ASSERT_NE(page.GetSoundManager(), nullptr);
     EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).count(page.GetSoundManager()), 1u);
-    EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+    EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   }
   EXPECT_EQ(CCoreTestPeer::SoundManagers(*m_Core).size(), managers);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
 }
 
 // The interface under the credits (the game's, with its inventory bar) would be drawn after the
@@ -346,7 +346,7 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
     WriteData("Jpg\\I_credits_bg.jpg", "not a picture");
     EXPECT_FALSE(page.Init());
   }
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -357,10 +357,10 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->RunCommandQueue();
   auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
   ASSERT_NE(face, nullptr) << Log();
-  EXPECT_TRUE(m_Core->CursorOverride() == false);
+  EXPECT_TRUE(m_Core->Input().CursorOverride() == false);
   face->Update(16);
-  EXPECT_TRUE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+  EXPECT_TRUE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
 
   const auto& levels = face->Levels();
   ASSERT_EQ(levels.size(), 23u);
@@ -390,8 +390,8 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->StopPuzzle();
   m_Core->RunCommandQueue();
   EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
-  EXPECT_FALSE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
+  EXPECT_FALSE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);
 }
 
 TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
@@ -408,12 +408,12 @@ TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   MousePosition.x = static_cast<std::int32_t>((pod->GetX() + pod->GetWidth() * 0.5f) * 800.0f);
   MousePosition.y = static_cast<std::int32_t>((pod->GetY() + pod->GetHeight() * 0.5f) * 600.0f);
   face->Update(32);  // the hover
-  m_Core->SetLeftButton(true);
-  m_Core->SetPreviousLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+  CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
   face->Update(48);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "widget DesertHouseLevel;button LevelPod;") << Log();
-  m_Core->SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -267,11 +267,11 @@ TEST_F(MenuScreensTest, AClickOnAnEntryReachesTheScriptUnderThatEntryOnly) {
   for (const CMousePoint at : {CMousePoint{300, 410}, CMousePoint{10, 10}, CMousePoint{300, 410}}) {
     MousePosition = at;
     face->Draw();
-    m_Core->SetLeftButton(true);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     face->Update(40);
   }
-  m_Core->SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
   EXPECT_EQ(Seen(), "MenuOptions;MenuOptions;");
   EXPECT_FALSE(face->Sprite(4)->m_Animate);
 }
@@ -289,15 +289,15 @@ TEST_F(MenuScreensTest, ADisabledEntryShowsItsThirdFrameAtItsPlace) {
 
 TEST_F(MenuScreensTest, TheMainMenuKeepsTheMenuCursorAndGivesItBackWhenDestroyed) {
   auto face = Open<MainMenuInterface>("MainMenu");
-  m_Core->SetCursorOverride(false);
-  m_Core->SetCursorOverrideSlot(3);
+  m_Core->Input().SetCursorOverride(false);
+  m_Core->Input().SetCursorOverrideSlot(3);
   face->Update(16);
-  EXPECT_TRUE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+  EXPECT_TRUE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
   face->Destroy();
   EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
-  EXPECT_FALSE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
+  EXPECT_FALSE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);
   EXPECT_EQ(face->Sprite(0), nullptr);
   face.reset();  // a second Destroy finds nothing left
 }
@@ -342,13 +342,13 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     CInterface* face = OpenScripted(
         menu, "WidgetNotify(w, e, i, t)\n  if e == 'Enter' then StopPuzzleIm() end\nend");
     ASSERT_NE(face, &m_Root);
-    m_Core->SetCursorOverride(false);
+    m_Core->Input().SetCursorOverride(false);
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
-    EXPECT_FALSE(m_Core->CursorOverride());  // the menu's last word, not an update after it
+    EXPECT_FALSE(m_Core->Input().CursorOverride());  // the menu's last word, not an update after it
     FreeRetired();
   }
 }
@@ -361,11 +361,11 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     SCOPED_TRACE(menu);
     CInterface* face = OpenScripted(menu, "Update(ms) StopPuzzleIm() end");
     ASSERT_NE(face, &m_Root);
-    m_Core->SetCursorOverride(false);
+    m_Core->Input().SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
     EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
-    EXPECT_FALSE(m_Core->CursorOverride());
+    EXPECT_FALSE(m_Core->Input().CursorOverride());
     FreeRetired();
   }
 }
@@ -686,8 +686,8 @@ TEST_F(OptionsMenuTest, RestoringTheDisplayPlacesTheClipAgain) {
   EXPECT_EQ(ClipEdge(*face), 425 + 50);
   face->Update(16);
   face->Draw();
-  EXPECT_TRUE(m_Core->CursorOverride());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+  EXPECT_TRUE(m_Core->Input().CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -787,7 +787,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
     EXPECT_EQ(face->UpArrow()->GetNotifyTarget(), reinterpret_cast<std::uintptr_t>(face));
     page.reset();
     EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty());
-    EXPECT_FALSE(m_Core->CursorOverride());
+    EXPECT_FALSE(m_Core->Input().CursorOverride());
   }
 }
 

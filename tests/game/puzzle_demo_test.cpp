@@ -94,7 +94,7 @@ TEST_F(PuzzleDemoTest, TheCupCaseOpensOnTwoThreeAndTwoPressesAndHoldsOnFrameThir
   RunQueue();
   ASSERT_EQ(CCoreTestPeer::CurPage(*m_Core) != nullptr, true);
   EXPECT_EQ(face->GetCase()->m_CurrentFrame, 30);
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   // Frame 30 is the gold one, drawn at the top left of the picture.
   face->Draw();
   const std::uint32_t pixel = Pixel(80, 37 + 60);

@@ -59,8 +59,8 @@ class PuzzlePageTest : public PuzzleTestBase {
     for (std::int32_t slot : {0, 8, 11, 12}) m_Core->Cursor(slot, "VYX\\cursor.vyx");
     m_OwnSounds = std::move(CCoreTestPeer::SoundManager(*m_Core));
     CCoreTestPeer::SoundManager(*m_Core).reset(new RecordingSounds(m_Sounds));
-    m_Core->SetLeftButton(false);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
@@ -68,8 +68,8 @@ class PuzzlePageTest : public PuzzleTestBase {
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Other.reset();
     CCoreTestPeer::SoundManager(*m_Core) = std::move(m_OwnSounds);
-    m_Core->SetLeftButton(false);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     PuzzleTestBase::TearDown();
   }
 
@@ -97,17 +97,17 @@ class PuzzlePageTest : public PuzzleTestBase {
     m_Time += 66;
     CCoreTestPeer::FrameTime(*m_Core) = m_Time;
     Face()->Update(m_Time);
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
   }
   void MoveTo(int x, int y) { MousePosition = {x, y}; }
   // A press in one frame, the release in the next, at the same place unless given another.
   void Click(int x, int y) { Click(x, y, x, y); }
   void Click(int x, int y, int releaseX, int releaseY) {
     MoveTo(x, y);
-    m_Core->SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     Frame();
     MoveTo(releaseX, releaseY);
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     Frame();
   }
 

@@ -64,8 +64,8 @@ class PuzzleTeardownTest : public paneltest::PanelTest {
   // A note of the moment: the cursor's changes since the last one, then `what` with the number
   // of items registered (cursors aside).
   void Mark(const std::string& what) {
-    const std::string cursor =
-        std::to_string(m_Core->CursorOverrideSlot()) + (m_Core->CursorOverride() ? " on" : " off");
+    const std::string cursor = std::to_string(m_Core->Input().CursorOverrideSlot()) +
+                               (m_Core->Input().CursorOverride() ? " on" : " off");
     if (cursor != m_Cursor) puzzletest::Note("cursor " + cursor + ";");
     m_Cursor = cursor;
     const bool back = CursorFile(11) == puzzle::kGoBackCursor;
@@ -219,8 +219,8 @@ TEST_F(PuzzleTeardownTest, EachInterfacePuzzleEndsInItsOwnOrder) {
       EXPECT_EQ(End(ending), c.m_Order);
       EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Noting);
       // The next page starts from the cursor the last one left.
-      m_Core->SetCursorOverride(false);
-      m_Core->SetCursorOverrideSlot(14);
+      m_Core->Input().SetCursorOverride(false);
+      m_Core->Input().SetCursorOverrideSlot(14);
     }
   }
 }

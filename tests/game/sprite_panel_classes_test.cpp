@@ -62,8 +62,8 @@ class SpritePanelClassTest : public paneltest::PanelTest {
     MousePosition = {gridX * m_Core->Display().m_ScreenWidth / 800,
                      45 * m_Core->Display().m_ScreenHeight / 600};
     if (press) {
-      m_Core->SetPreviousLeftButton(false);
-      m_Core->SetLeftButton(true);
+      CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+      CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     }
     face.Update(m_Time += 66);
     face.Draw();
@@ -182,15 +182,15 @@ TEST_F(SpritePanelClassTest, AMapForcesTheCursorOfSlot14UntilItCloses) {
   CSpritePanel& face = OpenPanel<CPuzzleSpJetpackMapInterface>(kJetpack);
   for (int i = 0; i < 2; ++i) {
     // Whatever a script selected meanwhile.
-    m_Core->SetCursorOverrideSlot(3);
-    m_Core->SetCursorOverride(false);
+    m_Core->Input().SetCursorOverrideSlot(3);
+    m_Core->Input().SetCursorOverride(false);
     Frame(face);
-    EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
-    EXPECT_TRUE(m_Core->CursorOverride());
+    EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
+    EXPECT_TRUE(m_Core->Input().CursorOverride());
   }
   Close();
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
-  EXPECT_FALSE(m_Core->CursorOverride());
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 8);
+  EXPECT_FALSE(m_Core->Input().CursorOverride());
 }
 
 TEST_F(SpritePanelClassTest, ASpriteWhoseFileIsMissingStaysRegistered) {

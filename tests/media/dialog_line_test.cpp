@@ -30,7 +30,7 @@ TEST_F(DialogLineTest, ALinePlaysOnceAsAVoiceSoundNamedAfterIt) {
   CInterface interface;
   ASSERT_TRUE(interface.PlayDialog("Anna", 1, 7, 0xFFFFFFFF, &m_Manager)) << Log();
   EXPECT_TRUE(interface.IsDialogPlaying());
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   ASSERT_TRUE(m_Manager.HasSound("7"));
   EXPECT_EQ(m_Manager.GetNameSnd("7")->GetCategory(), kSoundVoice);
   EXPECT_TRUE(m_Manager.IsSndPlaying("7"));
@@ -42,7 +42,7 @@ TEST_F(DialogLineTest, ALinePlaysOnceAsAVoiceSoundNamedAfterIt) {
   ASSERT_TRUE(interface.PlayDialog("Anna", 2, 8, 0xFFFFFFFF, &m_Manager));
   interface.StopDialog();
   EXPECT_FALSE(interface.IsDialogPlaying());
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
 }
 
 // A line's end is told once the device has played its last frame, not when the mixer took it:

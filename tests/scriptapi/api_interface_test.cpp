@@ -153,9 +153,9 @@ TEST_F(ApiInterfaceTest, CursorsAndTheMouse) {
   EXPECT_EQ(MousePosition.x, 400);
   EXPECT_EQ(MousePosition.y, 300);
   EXPECT_EQ(Answer("r = ShowCursor(0)"), "0");
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_EQ(Answer("r = ShowCursor(1)"), "0");
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   CCoreTestPeer::CenterMouseOption(*m_Core) = true;
   EXPECT_EQ(Run("CenterView(1)"), 0);
   EXPECT_TRUE(CCoreTestPeer::MouseCentring(*m_Core));

@@ -140,7 +140,7 @@ TEST_F(ApiPagesTest, TheMenuIsShownOnlyForTheFlagOne) {
     EXPECT_EQ(Answer(std::string("r = DisplayMenu(") + flag + ")"), "0");
     EXPECT_EQ(CCoreTestPeer::MenuShown(*m_Core), shown) << flag;
     // The menu's cursor is the override slot's, on and off with the menu.
-    EXPECT_EQ(m_Core->CursorOverride(), shown) << flag;
+    EXPECT_EQ(m_Core->Input().CursorOverride(), shown) << flag;
   }
 }
 

@@ -21,7 +21,7 @@ class CCoreTestPeer {
   static auto& CursorCount(auto& core) { return Of(core).m_CursorCount; }
   static auto& CursorJustShown(auto& core) { return Of(core).m_CursorJustShown; }
   static auto& CursorTable(auto& core) { return Of(core).m_CursorTable; }
-  static auto& CursorVisibility(auto& core) { return Of(core).m_CursorVisibility; }
+  static auto& CursorVisibility(auto& core) { return Of(core).m_Input.m_CursorVisibility; }
   static auto& DevMode(auto& core) { return Of(core).m_DevMode; }
   // The display's facts a test arranges without opening a display.
   static CDisplayFacts& DisplayFacts(CCore& core) { return core; }
@@ -35,6 +35,8 @@ class CCoreTestPeer {
   static auto& GameVersionMajor(auto& core) { return Of(core).m_GameVersionMajor; }
   static auto& GameVersionMinor(auto& core) { return Of(core).m_GameVersionMinor; }
   static auto& IgnoredItemsChanged(auto& core) { return Of(core).m_IgnoredItemsChanged; }
+  // The frame's input with the engine's writes: the buttons as a frame step would leave them.
+  static auto& Input(auto& core) { return Of(core).m_Input; }
   static auto& InputRecorder(auto& core) { return Of(core).m_InputRecorder; }
   static auto& InstallPath(auto& core) { return Of(core).m_InstallPath; }
   static auto& LastDecor(auto& core) { return Of(core).m_LastDecor; }

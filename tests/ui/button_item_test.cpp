@@ -30,8 +30,8 @@ class ButtonItemTest : public uitest::SpriteTest {
   void MouseOver() { MousePosition = {180, 130}; }
   void MouseAway() { MousePosition = {600, 450}; }
   void Press(bool down) {
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(down);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
     MouseButtons = down ? 1 : 0;
   }
   std::string Delivered() {
@@ -99,7 +99,7 @@ TEST_F(ButtonItemTest, TheScriptHearsFocusOnceEachWayAndOneClicPerPress) {
   EXPECT_EQ(Delivered(), "Btn Focus 1;");
   Press(true);
   button.Update(20);
-  EXPECT_FALSE(m_Core->LeftButton());  // consumed for what is updated after it
+  EXPECT_FALSE(m_Core->Input().LeftButton());  // consumed for what is updated after it
   button.Update(30);
   EXPECT_EQ(Delivered(), "Btn Clic 0;");
   Press(false);
@@ -118,11 +118,11 @@ TEST_F(ButtonItemTest, AHiddenCursorOrButtonIgnoresTheMouse) {
   CButtonItem button;
   Make(button, "", "OK");
   MouseOver();
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   button.Update(0);
   EXPECT_EQ(button.GetText()->m_Colour, 0xFFFFFFFFu);
   EXPECT_FALSE(button.m_Hovered);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+  m_Core->ShowCursor(true);
   button.SetVisible(false);
   button.Update(10);
   EXPECT_FALSE(button.m_Hovered);

@@ -169,10 +169,10 @@ class InterfaceTest : public coretest::CoreTest {
   void Frame(std::int32_t x, std::int32_t y, bool left = false, bool right = false,
              std::int32_t time = 100) {
     MousePosition = {x, y};
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetPreviousRightButton(m_Core->RightButton());
-    m_Core->SetLeftButton(left);
-    m_Core->SetRightButton(right);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetPreviousRightButton(m_Core->Input().RightButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
+    CCoreTestPeer::Input(*m_Core).SetRightButton(right);
     m_Interface->Update(time);
   }
 

@@ -81,7 +81,7 @@ TEST_F(InterfaceTest, AnEventForAHandleWithoutAScriptIsAnsweredByTheHostsLine) {
     if (c.scene) AddScene();
     if (c.scene && !c.sceneScript) m_Scene->SetScript(-1);
     AddWidget("A", 0.0f, 0.0f, 0.5f, 0.5f);
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     if (c.reloadInFirst) {
       Hook() = [this, done = false](const std::string& widget, const std::string&) mutable {
         if (widget == "A" && !std::exchange(done, true)) m_Interface->ReloadInterface();
@@ -207,7 +207,7 @@ TEST_F(InterfaceTest, DestroyingMidDragDeletesTheItemWithItsSourceWidget) {
     EXPECT_EQ(m_Interface->GetDraggedItem(), nullptr);
     // The sanitizer tree tells a second end; the weak reference tells a leak.
     EXPECT_FALSE(keyLife);
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
   }
 }
 
@@ -317,7 +317,7 @@ TEST_F(InterfaceTest, DialogueLinesAreVoiceSoundsNamedAfterTheLine) {
             std::string::npos);
   // A refused line gives the cursor back.
   EXPECT_FALSE(m_Interface->IsDialogPlaying());
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_EQ(m_Services.switches.back(), "Z1");
 }
 

@@ -95,8 +95,8 @@ class LinkTextTest : public uitest::SpriteTest {
     MakeFonts();
   }
   void TearDown() override {
-    m_Core->SetLeftButton(false);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     ResetLanguage();
     SpriteTest::TearDown();
   }
@@ -112,8 +112,8 @@ class LinkTextTest : public uitest::SpriteTest {
                      (entry.m_Top + entry.m_Bottom) / 2 - scroll};
   }
   void Update(CLinkTextItem& item, bool press) {
-    m_Core->SetPreviousLeftButton(false);
-    m_Core->SetLeftButton(press);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(press);
     item.Update(m_Now += 10);
   }
   std::string Delivered() {
@@ -139,7 +139,7 @@ TEST_F(LinkTextTest, AClickOnALinkSendsGotoWithItsCardAndConsumesThePress) {
   Update(item, false);
   EXPECT_EQ(States(item), std::vector<std::int32_t>{CLinkTextItem::kHover});
   Update(item, true);
-  EXPECT_FALSE(m_Core->LeftButton());
+  EXPECT_FALSE(m_Core->Input().LeftButton());
   EXPECT_EQ(Delivered(), "Lnk Goto 12;");
   // Without remembering, leaving the link gives it its link colour back.
   MousePosition = {600, 400};

@@ -34,8 +34,8 @@ class LstBoxTest : public uitest::SpriteTest {
   }
   void TearDown() override {
     MouseButtons = 0;
-    m_Core->SetLeftButton(false);
-    m_Core->SetPreviousLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     CKeyBuffer::Release();
     SpriteTest::TearDown();
   }
@@ -56,8 +56,8 @@ class LstBoxTest : public uitest::SpriteTest {
     list.Update(m_Now += 10);
   }
   void Press(bool down) {
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(down);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
     MouseButtons = down ? 1 : 0;
   }
   // Presses and releases the left button at the pixel.
@@ -196,9 +196,9 @@ TEST_F(LstBoxTest, AClickSelectsTheLineUnderItAndTakesTheFocus) {
   EXPECT_EQ(Delivered(), "Lst Clic 0;");
   // Outside the area, or with the interaction off, a click does nothing.
   Click(list, 10, 70);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   Click(list, 100, 70);
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+  m_Core->ShowCursor(true);
   EXPECT_EQ(list.GetSelection(), -1);
   EXPECT_EQ(Delivered(), "");
 }

@@ -127,8 +127,8 @@ TEST_F(MsgBoxTest, AReleaseOverACaptionReachesItsButtonsCallback) {
   MousePosition = {432, 310};
   // The button item consumes a press by clearing the state: each frame states its own pair.
   const auto frame = [&](bool left, bool previous) {
-    m_Core->SetPreviousLeftButton(previous);
-    m_Core->SetLeftButton(left);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(previous);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(left);
     interface.Update(10);
   };
   frame(false, false);

@@ -100,10 +100,10 @@ TEST_F(PageScriptTest, ThePersistentScriptIsInitialisedOnceAndUpdatedWithThePage
 
 TEST_F(PageScriptTest, OpeningRunsTheInitialisationScriptAndReactivatingRebuilds) {
   CPage* page = AddPage("Main", "");
-  m_Core->SetCursorOverrideSlot(3);
+  m_Core->Input().SetCursorOverrideSlot(3);
   EXPECT_TRUE(m_Menu.ActivePage("Main"));
   EXPECT_TRUE(page->IsOpen());
-  EXPECT_EQ(m_Core->CursorOverrideSlot(), 14);
+  EXPECT_EQ(m_Core->Input().CursorOverrideSlot(), 14);
   EXPECT_EQ(Seen(), "init;");
   EXPECT_TRUE(m_Menu.ActivePage("Main"));
   EXPECT_EQ(Seen(), "init;");
@@ -260,12 +260,12 @@ TEST_F(PageScriptTest, TheJpegItemSaysFocusOnceAndClicWhileTheButtonIsDown) {
   item.Update(10);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Focus 1;");
-  m_Core->SetLeftButton(true);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
   item.Update(20);
   item.Update(30);
   m_Core->Scripts().DispatchActionNotify();
   EXPECT_EQ(Seen(), "Pic Clic 0;Pic Clic 0;");
-  m_Core->SetLeftButton(false);
+  CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
   MousePosition = {600, 400};
   item.Update(40);
   MousePosition = {10, 10};
@@ -297,9 +297,9 @@ TEST_F(PageScriptTest, TheJpegItemNeedsATargetAndSpendsItsFocusWithTheSwitchOff)
     m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.first);
     item.SetNotify(true, 7);
-    m_Core->SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     item.Update(10);
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     m_Core->Scripts().DispatchActionNotify();
     EXPECT_EQ(Seen(), c.after);
   }

@@ -28,13 +28,13 @@ class SliderTest : public uitest::SpriteTest {
     m_Slider.SetNotify(true, 0);
   }
   void TearDown() override {
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     m_Slider.Reset();
     SpriteTest::TearDown();
   }
   void Step(std::int32_t y, bool down) {
     MousePosition = {440, y};
-    m_Core->SetLeftButton(down);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
     m_Slider.Update(m_Now += 10);
   }
   std::string Delivered() {
@@ -52,7 +52,7 @@ TEST_F(SliderTest, ADragAddsOneUnitAPixelUpToTheMaximum) {
   EXPECT_FLOAT_EQ(m_Slider.GetKnob().GetY(), 0.2f);
   Step(130, true);
   EXPECT_TRUE(m_Slider.IsDragging());
-  EXPECT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_EQ(Delivered(), "");  // none at the grab
   Step(160, true);
   EXPECT_NEAR(m_Slider.m_Value, 50.0f, 1e-3f);
@@ -68,7 +68,7 @@ TEST_F(SliderTest, ADragAddsOneUnitAPixelUpToTheMaximum) {
   // The releasing update shows the cursor and ends the drag without an event.
   Step(10, false);
   EXPECT_FALSE(m_Slider.IsDragging());
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_EQ(Delivered(), "");
 }
 
@@ -81,19 +81,19 @@ TEST_F(SliderTest, ASliderResetOrDeletedWhileDraggedShowsTheCursorAgain) {
     ASSERT_TRUE(slider->Create("Held", "vyx\\Knob.vyx", 0.5f, 0.1f, 0.1f, 0.5f));
     slider->m_Value = 20.0f;  // the knob on rows 120 to 149 after the first update
     MousePosition = {440, 130};
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     slider->Update(0);
-    m_Core->SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
     slider->Update(10);
     ASSERT_TRUE(slider->IsDragging());
-    ASSERT_FALSE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+    ASSERT_FALSE(m_Core->Input().CursorVisibility().m_Shown);
     if (deleted) {
       slider.reset();
     } else {
       slider->Reset();
       EXPECT_FALSE(slider->IsDragging());
     }
-    EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+    EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   }
 }
 
@@ -101,7 +101,7 @@ TEST_F(SliderTest, APressOutsideTheKnobGrabsNothing) {
   m_Slider.m_Value = 20.0f;
   Step(400, true);
   EXPECT_FALSE(m_Slider.IsDragging());
-  EXPECT_TRUE(CCoreTestPeer::CursorVisibility(*m_Core).m_Shown);
+  EXPECT_TRUE(m_Core->Input().CursorVisibility().m_Shown);
   EXPECT_FLOAT_EQ(m_Slider.m_Value, 20.0f);
 }
 

@@ -24,8 +24,8 @@ class VyxItemTest : public uitest::SpriteTest {
     ASSERT_TRUE(item.Create("Spr", file, delay, 0.25f, 0.25f, 640, 480, true, false));
   }
   void Press(bool down) {
-    m_Core->SetPreviousLeftButton(m_Core->LeftButton());
-    m_Core->SetLeftButton(down);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Core->Input().LeftButton());
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(down);
   }
 };
 
@@ -108,7 +108,7 @@ TEST_F(VyxItemTest, TheScriptHearsRestClickAndLeave) {
   Press(true);
   item.Update(20);
   EXPECT_EQ(Seen(), "Spr 1 1;");
-  EXPECT_FALSE(m_Core->LeftButton());  // consumed
+  EXPECT_FALSE(m_Core->Input().LeftButton());  // consumed
   item.Update(30);                     // held: the frame's state does not change
 
   EXPECT_EQ(Seen(), "Spr 1 0;");

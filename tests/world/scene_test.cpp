@@ -554,11 +554,11 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
       scene.Deactivate();
       if (c.deleteScene) m_Scenes.clear();
     };
-    m_Core->SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
-    m_Core->SetFocusReset(c.resetFocus);
-    m_Core->SetLeftButton(true);
-    m_Core->SetPreviousLeftButton(false);
-    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    m_Core->Input().SetPreviousHover(c.resetFocus ? "ZCNdoor" : "");
+    m_Core->Input().SetFocusReset(c.resetFocus);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
+    m_Core->ShowCursor(true);
     MousePosition = {150, 150};
     TakeCalls();
     scene.Update(10);
@@ -570,8 +570,8 @@ TEST_F(SceneTest, AHandlerMayEndTheSceneThatCalledIt) {
     m_Hook = nullptr;
     m_Scenes.clear();
     m_Core->Scripts().DispatchActionNotify();
-    m_Core->SetLeftButton(false);
-    m_Core->SetFocusReset(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
+    m_Core->Input().SetFocusReset(false);
     MousePosition = {};
   }
 }
@@ -600,12 +600,12 @@ TEST_F(SceneTest, AFocusResetSendsTheLeaveToTheHoveredZoneOrSprite) {
   Seen();
   for (auto [hover, heard] :
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"SPWghost", ""}}) {
-    m_Core->SetPreviousHover(hover);
-    m_Core->SetFocusReset(true);
+    m_Core->Input().SetPreviousHover(hover);
+    m_Core->Input().SetFocusReset(true);
     scene.Update(10);
     EXPECT_EQ(Seen(), std::string(heard) + "U 0;") << hover;
-    EXPECT_FALSE(m_Core->FocusResetRequested());
-    EXPECT_EQ(m_Core->GetPreviousHover(), "");
+    EXPECT_FALSE(m_Core->Input().FocusResetRequested());
+    EXPECT_EQ(m_Core->Input().GetPreviousHover(), "");
     scene.Deactivate();
     scene.Activate();
     Seen();
@@ -621,10 +621,10 @@ TEST_F(SceneTest, LeavingASceneSendsItsHoveredObjectsLeaveToItsOwnScript) {
        {std::pair{"ZCNdoor", "Z door 0 0;"}, {"SPWlamp", "S lamp 0 0;"}, {"ZCNghost", ""}}) {
     scene.Activate();
     Seen();
-    m_Core->SetPreviousHover(hover);
+    m_Core->Input().SetPreviousHover(hover);
     scene.Deactivate();
     EXPECT_EQ(Seen(), std::string(heard) + "UnInit;") << hover;
-    EXPECT_EQ(m_Core->GetPreviousHover(), "") << hover;
+    EXPECT_EQ(m_Core->Input().GetPreviousHover(), "") << hover;
   }
 }
 

@@ -126,7 +126,7 @@ class SpriteItemTest : public uitest::SpriteTest {
     m_Warp = std::make_unique<CWarpItem>();
     m_Scene.SetViewItem(m_Warp.get());
     m_Scene.m_OwnDecor.m_SoundManager = &m_Sounds;
-    CCoreTestPeer::CursorVisibility(*m_Core).Set(true);
+    m_Core->ShowCursor(true);
     platform::CrtSrand(1);
   }
   void TearDown() override {

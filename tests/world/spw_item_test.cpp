@@ -335,16 +335,16 @@ TEST_F(SpwItemTest, BehaviourZeroClaimsTheHoverButNotThePress) {
     f.initial = "a";
     CSpwItem* item = Make(f);
     ASSERT_NE(item, nullptr);
-    m_Core->SetHoverClaim({});
-    m_Core->SetPreviousHover("ZCNdoor");
-    m_Core->SetCursorOverActiveItem(false);
-    m_Core->SetLeftButton(true);
-    m_Core->SetPreviousLeftButton(false);
+    m_Core->Input().SetHoverClaim({});
+    m_Core->Input().SetPreviousHover("ZCNdoor");
+    m_Core->Input().SetCursorOverActiveItem(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     MousePosition = {4, 4};
     Advance(item, 0);
-    EXPECT_EQ(m_Core->GetHoverClaim(), "SPWbank");
-    EXPECT_TRUE(m_Core->CursorOverActiveItem());
-    EXPECT_EQ(m_Core->LeftButton(), behaviour == 0) << behaviour;
+    EXPECT_EQ(m_Core->Input().GetHoverClaim(), "SPWbank");
+    EXPECT_TRUE(m_Core->Input().CursorOverActiveItem());
+    EXPECT_EQ(m_Core->Input().LeftButton(), behaviour == 0) << behaviour;
     EXPECT_EQ(Seen(),
               behaviour == 0 ? "Z door 0 0;S bank 1 0;" : "S bank 1 1;Z door 0 0;S bank 1 0;");
   }
@@ -361,12 +361,12 @@ TEST_F(SpwItemTest, SpritesSwitchedOffGiveOneLeave) {
   f.initial = "a";
   CSpwItem* item = Make(f);
   CSpwItem::SetSpritesEnabled(false);
-  m_Core->SetPreviousHover("SPWbank");
-  m_Core->SetHoverClaim({});
+  m_Core->Input().SetPreviousHover("SPWbank");
+  m_Core->Input().SetHoverClaim({});
   MousePosition = {4, 4};
   Advance(item, 0);
   EXPECT_EQ(Seen(), "S bank 0 0;");
-  EXPECT_TRUE(m_Core->GetHoverClaim().empty());
+  EXPECT_TRUE(m_Core->Input().GetHoverClaim().empty());
   CSpwItem::SetSpritesEnabled(true);
 }
 
@@ -399,25 +399,25 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       {"end notification", "A", [&] { return notifying(false); }, [] {}},
       {"enter", "S", [&] { return bank(0); },
        [this] {
-         m_Core->SetPreviousHover({});
+         m_Core->Input().SetPreviousHover({});
          MousePosition = {4, 4};
        }},
       {"click", "S", [&] { return bank(2); },
        [this] {
-         m_Core->SetPreviousHover("SPWbank");
-         m_Core->SetLeftButton(true);
-         m_Core->SetPreviousLeftButton(false);
+         m_Core->Input().SetPreviousHover("SPWbank");
+         CCoreTestPeer::Input(*m_Core).SetLeftButton(true);
+         CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
          MousePosition = {4, 4};
        }},
       {"leave of the zone before", "Z", [&] { return bank(2); },
        [this] {
-         m_Core->SetPreviousHover("ZCNdoor");
+         m_Core->Input().SetPreviousHover("ZCNdoor");
          MousePosition = {4, 4};
        }},
       {"leave with the sprites switched off", "S", [&] { return bank(2); },
        [this] {
          CSpwItem::SetSpritesEnabled(false);
-         m_Core->SetPreviousHover("SPWbank");
+         m_Core->Input().SetPreviousHover("SPWbank");
          MousePosition = {4, 4};
        }},
   };
@@ -432,7 +432,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
       deleted = true;
     };
     for (int frame = 0; frame < 8 && !deleted; ++frame) {
-      m_Core->SetHoverClaim({});
+      m_Core->Input().SetHoverClaim({});
       c.mouse();
       Advance(item, 66);
     }
@@ -440,7 +440,7 @@ TEST_F(SpwItemTest, AHandlerMayDeleteTheSpriteThatCalledIt) {
     m_Hook = nullptr;
     Seen();
     CSpwItem::SetSpritesEnabled(true);
-    m_Core->SetLeftButton(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(false);
     MousePosition = {};
   }
 }

@@ -539,7 +539,7 @@ TEST_F(WarpItemTest, PitchIsLimitedToTheVerticalBothWays) {
 
 TEST_F(WarpItemTest, WithoutInteractionTheCentreCursorShows) {
   MakeItem();
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   Step(0.0f, 0.5f);
   EXPECT_EQ(m_Item->SelectedCursor(), 8);
   EXPECT_NEAR(Yaw(), 0.0f, 1e-6f);

@@ -94,14 +94,14 @@ class ZoneTest : public uitest::SpriteTest {
   // items (a sprite claiming the mouse).
   std::string Frame(int x, int y, bool pressed, const std::string& claim = "") {
     MousePosition = {x, y};
-    m_Core->SetPreviousLeftButton(m_Held);
-    m_Core->SetLeftButton(pressed);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(m_Held);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(pressed);
     m_Held = pressed;
-    m_Core->SetCursorOverActiveItem(false);
-    m_Core->SetHoverClaim(claim);
+    m_Core->Input().SetCursorOverActiveItem(false);
+    m_Core->Input().SetHoverClaim(claim);
     m_Time += 40;
     for (auto& zone : m_Zones) zone->Update(m_Time);
-    m_Core->CarryHoverClaim();
+    m_Core->Input().CarryHoverClaim();
     m_Core->Scripts().DispatchActionNotify();
     return Seen();
   }
@@ -131,10 +131,10 @@ class ZoneTest : public uitest::SpriteTest {
 TEST_F(ZoneTest, EnterStayClickAndLeave) {
   AddZone("door", 100, 100, 200, 200, Script());
   EXPECT_EQ(Frame(150, 150, false), "Z door 1 0;A door SetCursor;");
-  EXPECT_EQ(m_Core->GetPreviousHover(), "ZCNdoor");
+  EXPECT_EQ(m_Core->Input().GetPreviousHover(), "ZCNdoor");
   EXPECT_EQ(Frame(160, 150, false), "A door SetCursor;");
   EXPECT_EQ(Frame(160, 150, true), "Z door 1 1;A door SetCursor;");
-  EXPECT_FALSE(m_Core->LeftButton());  // consumed
+  EXPECT_FALSE(m_Core->Input().LeftButton());  // consumed
   EXPECT_TRUE(PlaceChange());
   EXPECT_EQ(CCoreTestPeer::NextDecor(*m_Core), "garden");
   EXPECT_EQ(CCoreTestPeer::NextScene(*m_Core), "Warp_2");
@@ -151,14 +151,14 @@ TEST_F(ZoneTest, ARefusedClickKeepsThePlaceButTakesThePress) {
   Frame(150, 150, false);
   SetAccept(false);
   EXPECT_EQ(Frame(150, 150, true), "Z door 1 1;A door SetCursor;");
-  EXPECT_FALSE(m_Core->LeftButton());
+  EXPECT_FALSE(m_Core->Input().LeftButton());
   EXPECT_FALSE(PlaceChange());
 }
 
 TEST_F(ZoneTest, WithoutAScriptTheFirstPressChangesPlace) {
   AddZone("door", 100, 100, 200, 200, -1);
   Frame(150, 150, false);
-  EXPECT_TRUE(m_Core->CursorOverActiveItem());
+  EXPECT_TRUE(m_Core->Input().CursorOverActiveItem());
   EXPECT_FALSE(PlaceChange());
   Frame(150, 150, true);
   EXPECT_TRUE(PlaceChange());
@@ -187,18 +187,18 @@ TEST_F(ZoneTest, OverlappingZonesTheFirstTakesAll) {
 TEST_F(ZoneTest, AnEarlierClaimKeepsTheZoneQuiet) {
   AddZone("door", 100, 100, 200, 200, Script());
   EXPECT_EQ(Frame(150, 150, true, "SPWlamp"), "A door SetCursor;");
-  EXPECT_TRUE(m_Core->LeftButton());  // not the zone's press
+  EXPECT_TRUE(m_Core->Input().LeftButton());  // not the zone's press
   EXPECT_FALSE(PlaceChange());
 }
 
 TEST_F(ZoneTest, FromASpriteStraightToAZone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  m_Core->SetPreviousHover("SPWlamp");
-  m_Core->SetHoverClaim("SPWlamp");
+  m_Core->Input().SetPreviousHover("SPWlamp");
+  m_Core->Input().SetHoverClaim("SPWlamp");
   MousePosition = {150, 150};
-  m_Core->SetCursorOverActiveItem(true);  // the sprite chose the cursor last frame
+  m_Core->Input().SetCursorOverActiveItem(true);  // the sprite chose the cursor last frame
   m_Zones[0]->Update(40);
-  m_Core->SetHoverClaim({});
+  m_Core->Input().SetHoverClaim({});
   m_Zones[0]->Update(80);
   EXPECT_EQ(Seen(), "S lamp 0 0;Z door 1 0;");
 }
@@ -250,16 +250,16 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
       deleted = true;
     };
     CZoneItem::SetZonesEnabled(c.zonesOn);
-    m_Core->SetPreviousHover(c.before);
-    m_Core->SetHoverClaim({});
-    m_Core->SetCursorOverActiveItem(false);
-    m_Core->SetLeftButton(c.pressed);
-    m_Core->SetPreviousLeftButton(false);
+    m_Core->Input().SetPreviousHover(c.before);
+    m_Core->Input().SetHoverClaim({});
+    m_Core->Input().SetCursorOverActiveItem(false);
+    CCoreTestPeer::Input(*m_Core).SetLeftButton(c.pressed);
+    CCoreTestPeer::Input(*m_Core).SetPreviousLeftButton(false);
     MousePosition = {c.x, 150};
     m_Zones.back()->Update(40);
     EXPECT_TRUE(deleted);
     EXPECT_EQ(Seen(), c.heard);
-    EXPECT_FALSE(m_Core->LeftButton());
+    EXPECT_FALSE(m_Core->Input().LeftButton());
     EXPECT_FALSE(PlaceChange());
     m_Hook = nullptr;
     m_Zones.clear();
@@ -271,9 +271,9 @@ TEST_F(ZoneTest, AHandlerMayDeleteTheZoneThatCalledIt) {
 
 TEST_F(ZoneTest, TheInteractionSwitchOffLeavesZonesAlone) {
   AddZone("door", 100, 100, 200, 200, Script());
-  CCoreTestPeer::CursorVisibility(*m_Core).Set(false);
+  m_Core->ShowCursor(false);
   EXPECT_EQ(Frame(150, 150, true), "");
-  EXPECT_TRUE(m_Core->LeftButton());
+  EXPECT_TRUE(m_Core->Input().LeftButton());
 }
 
 // The crossing test of an upright rectangle: left and top edges in, right and bottom out.
