@@ -260,7 +260,9 @@ TEST_F(FrameTest, TheWindowProcedureTakesItsMessagesAndPassesTheRest) {
   CCore::WindowProc(Activation(false));
   EXPECT_EQ(passed, (std::vector<std::uint32_t>{platform::WM_SYSCOMMAND, platform::WM_COPYDATA,
                                                 platform::WM_ACTIVATEAPP}));
-  CCoreTestPeer::DisplayFacts(core).m_FullScreen = false;
+  CDisplayFacts facts = core.Display();
+  facts.m_FullScreen = false;
+  CCoreTestPeer::SetDisplay(core, facts);
   message.message = platform::WM_SETCURSOR;
   EXPECT_EQ(CCore::WindowProc(message), 7);
 }

@@ -58,9 +58,10 @@ class MenuPagesTest : public uitest::ScreenTest {
   void SetUp() override {
     ScreenTest::SetUp();
     MakeFonts();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ResetInputState();
     CTextBankWriter bank;
     bank.Add(CPuzzleCredits::kCreditsText, "The team\nThe players");

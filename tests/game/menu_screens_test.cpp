@@ -73,9 +73,10 @@ class MenuScreensTest : public uitest::SpriteTest {
         {"Arial", 16, 700, 0}, {"Arial", 20, 700, 0}, {"Arial", 30, 700, 0}, {"Arial", 16, 400, 0},
         {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 16, 400, 0}, {"Arial", 18, 400, 0}};
     ASSERT_TRUE(m_Core->Fonts().Create(8, kFonts, 0));
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     CTextBankWriter bank;
     for (std::uint32_t id = 363; id <= 369; ++id) bank.Add(id, "Entry " + std::to_string(id));
     bank.Add(420, "Subtitles");

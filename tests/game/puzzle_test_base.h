@@ -172,9 +172,10 @@ class PuzzleTestBase : public uitest::SpriteTest {
 
   void SetUp() override {
     SpriteTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = kWidth;
     facts.m_ScreenHeight = kHeight;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     BackBuffer.Destroy();
     BackBuffer.Initialize(kWidth, kHeight, m_Core->Display().m_ScreenFormat, 0);
     SetEngineCoreServices(&m_Services);

@@ -31,8 +31,9 @@ class ScriptLifetimesTest : public paneltest::PanelTest {
  protected:
   void SetUp() override {
     PanelTest::SetUp();
-    CCoreTestPeer::DisplayFacts(*m_Core).m_InterfaceCamera.m_Clip =
-        CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CDisplayFacts facts = m_Core->Display();
+    facts.m_InterfaceCamera.m_Clip = CPixelRect(0, 0, kWidth - 1, kHeight - 1);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     for (const char* name : {"CPuzzleDhAlienFountain", "CPuzzlePrAthera", "CPuzzleMaPortal"}) {
       const PuzzleClass* row = FindPuzzleClass(name);
       ASSERT_NE(row, nullptr);

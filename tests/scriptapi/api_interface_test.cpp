@@ -22,9 +22,10 @@ class ApiInterfaceTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(m_Interface->Create(""));
     CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     for (const char* name : {"Vase", "Key"}) m_Core->RegisterItem(new NamedItem(name));

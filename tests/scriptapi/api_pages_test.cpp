@@ -61,10 +61,11 @@ class ApiPagesTest : public scripttest::ApiTest {
  protected:
   void SetUp() override {
     ApiTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 800;
     facts.m_ScreenHeight = 600;
     facts.m_ScreenFormat = CPixelFormat(kPixelFormatX8R8G8B8);
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     ASSERT_TRUE(m_Interface->Create(""));
     CCoreTestPeer::CurInterface(*m_Core) = m_Interface;
     m_Api->m_MakePage = [](const char* name) -> CModule* {

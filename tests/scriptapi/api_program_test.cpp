@@ -236,7 +236,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "r = IsDevMode()", "1", Nothing},
         StateCase{"SoftwareRendering", Nothing, "r = IsRenderHardware()", "0", Nothing},
         StateCase{"HardwareRendering",
-                  [](ApiCore& c) { CCoreTestPeer::DisplayFacts(c).m_HardwareRendering = true; },
+                  [](ApiCore& c) {
+                    CDisplayFacts facts = c.Display();
+                    facts.m_HardwareRendering = true;
+                    CCoreTestPeer::SetDisplay(c, facts);
+                  },
                   "r = IsRenderHardware()", "1", Nothing},
         StateCase{"VersionBeforeAnyIsSet", Nothing, "r = GetGameVersion()", "0.0.0", Nothing},
         StateCase{"VersionSetByScript", Nothing, "SetGameVersion(1, 2, 15) r = GetGameVersion()",

@@ -23,8 +23,6 @@ class CCoreTestPeer {
   static auto& CursorTable(auto& core) { return Of(core).m_CursorTable; }
   static auto& CursorVisibility(auto& core) { return Of(core).m_CursorVisibility; }
   static auto& DevMode(auto& core) { return Of(core).m_DevMode; }
-  // The display's facts a test arranges without opening a display.
-  static CDisplayFacts& DisplayFacts(CCore& core) { return core; }
   static auto& ElapsedBeforeActivation(auto& core) { return core.m_ElapsedBeforeActivation; }
   static auto& FlipCountdown(auto& core) { return Of(core).m_FlipCountdown; }
   static auto& FollowingObject(auto& core) { return Of(core).m_FollowingObject; }
@@ -84,6 +82,9 @@ class CCoreTestPeer {
   static auto& ZoneMovie(auto& core) { return Of(core).m_ZoneMovie; }
   static auto& ZoneTransition(auto& core) { return Of(core).m_ZoneTransition; }
   static auto& ZoneTransitionState(auto& core) { return Of(core).m_ZoneTransitionState; }
+  // The display's facts a test arranges without opening a display, through the one call the
+  // display's opening hands its own to: a test reads them through Display() and hands back a copy.
+  static void SetDisplay(CCore& core, const CDisplayFacts& facts) { core.SetDisplay(facts); }
   static bool& RebuildWindow() { return CCore::s_RebuildWindow; }
   static double& SavedGameTime() { return CCore::s_SavedGameTime; }
 

@@ -95,9 +95,10 @@ class InterfaceTest : public coretest::CoreTest {
  protected:
   void SetUp() override {
     CoreTest::SetUp();
-    CDisplayFacts& facts = CCoreTestPeer::DisplayFacts(*m_Core);
+    CDisplayFacts facts = m_Core->Display();
     facts.m_ScreenWidth = 640;
     facts.m_ScreenHeight = 480;
+    CCoreTestPeer::SetDisplay(*m_Core, facts);
     SetEngineCoreServices(&m_Services);
     ASSERT_TRUE(m_Core->Scripts().Create(nullptr));
     lua_register(m_Core->Scripts().GetState(), "Hook", &HookFunction);

@@ -395,12 +395,15 @@ TEST_F(SceneTest, UpdateRunsPanoramaSpwSpritesOthersBankSpritesThenTheScript) {
                                 "o2.Update", "bankNear.Update", "bankFar.Update"}));
   EXPECT_EQ(Seen(), "U 0;");
   // Farthest first: nearer sprites cover farther ones.
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = true;
+  CDisplayFacts facts = m_Core->Display();
+  facts.m_HardwareRendering = true;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   scene.Draw();
   EXPECT_EQ(TakeCalls(),
             (Calls{"pano.Draw", "far.Draw saved 0", "near.Draw saved 0", "bankFar.Draw saved 0",
                    "bankNear.Draw saved 0", "o1.Draw", "o2.Draw"}));
-  CCoreTestPeer::DisplayFacts(*m_Core).m_HardwareRendering = false;
+  facts.m_HardwareRendering = false;
+  CCoreTestPeer::SetDisplay(*m_Core, facts);
   scene.Deactivate();
 }
 
