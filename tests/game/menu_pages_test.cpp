@@ -88,11 +88,11 @@ class MenuPagesTest : public uitest::ScreenTest {
     SetScriptGlobalString("seen", "");
     m_Root.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+    m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
     ResetInputState();
@@ -318,7 +318,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
   ended->SetVisible(false);
   root->AddWidget(ended, false);
   root->AddWidget(shown, false);
-  CCoreTestPeer::CurInterface(*m_Core) = &under;
+  m_Core->SetCurInterface(&under);
   const struct {
     const char* what;
     CModule* page;
@@ -337,7 +337,7 @@ TEST_F(MenuPagesTest, TheInterfaceUnderTheCreditsIsNotDrawnWhileTheyShowAndKeeps
     EXPECT_FALSE(ended->m_Visible);
     EXPECT_TRUE(root->Shows(shown));
   }
-  CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+  m_Core->SetCurInterface(&m_Root);
   under.Destroy();
 }
 
@@ -356,7 +356,7 @@ TEST_F(MenuPagesTest, CreditsWithoutTheirScriptOrPictureDoNotOpen) {
 TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr) << Log();
   EXPECT_TRUE(m_Core->CursorOverride() == false);
   face->Update(16);
@@ -390,7 +390,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 
   m_Core->StopPuzzle();
   m_Core->RunCommandQueue();
-  EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+  EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
   EXPECT_FALSE(m_Core->CursorOverride());
   EXPECT_EQ(m_Core->CursorOverrideSlot(), 8);
 }
@@ -398,7 +398,7 @@ TEST_F(MenuPagesTest, TheDebugPageListsTheLevelsOnePerButton) {
 TEST_F(MenuPagesTest, AClickOnALevelButtonReachesTheScriptTwice) {
   m_Core->QueuePuzzle(MakeMenuPage("DebugMenu"));
   m_Core->RunCommandQueue();
-  auto* face = dynamic_cast<DebugMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<DebugMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr);
   face->Update(16);  // places the buttons
   CItem* pod = nullptr;

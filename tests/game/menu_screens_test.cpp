@@ -109,11 +109,11 @@ class MenuScreensTest : public uitest::SpriteTest {
     }
     m_Root.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Root;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Root;
+    m_Core->SetCurInterface(&m_Root);
   }
   void TearDown() override {
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Root.Destroy();
     CCoreTestPeer::RegisteredItems(*m_Core).clear();
@@ -166,7 +166,7 @@ class MenuScreensTest : public uitest::SpriteTest {
                                            handler + "\n");
     m_Core->QueuePuzzle(MakePage(row.m_Key));
     m_Core->RunCommandQueue();
-    return CCoreTestPeer::CurInterface(*m_Core);
+    return m_Core->GetCurInterface();
   }
 
   CInterface m_Root;
@@ -347,7 +347,7 @@ TEST_F(MenuScreensTest, AMenuScriptClosingItsPageStopsTheMenusUpdate) {
     MousePosition = {10, 10};
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
     EXPECT_EQ(m_Core->GetRegisteredItem("MenuNewGame"), nullptr);
     EXPECT_FALSE(m_Core->CursorOverride());  // the menu's last word, not an update after it
     FreeRetired();
@@ -365,7 +365,7 @@ TEST_F(MenuScreensTest, AnInterfaceScriptClosingItsPageFromItsUpdateLeavesTheMen
     m_Core->SetCursorOverride(false);
     face->Update(40);
     EXPECT_EQ(CCoreTestPeer::CurPage(*m_Core), nullptr);
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root);
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root);
     EXPECT_FALSE(m_Core->CursorOverride());
     FreeRetired();
   }
@@ -388,9 +388,9 @@ TEST_F(MenuScreensTest, TheMenuPagesMakeTheirInterfacesCurrent) {
     std::unique_ptr<CModule> page(MakePage(key));
     ASSERT_NE(page, nullptr) << key;
     EXPECT_TRUE(page->Init()) << key << Log();
-    EXPECT_NE(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
+    EXPECT_NE(m_Core->GetCurInterface(), &m_Root) << key;
     page.reset();
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << key;
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root) << key;
   }
 }
 
@@ -401,7 +401,7 @@ TEST_F(MenuScreensTest, AMenuWhoseInterfaceScriptCannotLoadIsNeverCurrent) {
     std::unique_ptr<CModule> page(MakeMenuPage(name));
     ASSERT_NE(page, nullptr) << name;
     EXPECT_FALSE(page->Init()) << name;
-    EXPECT_EQ(CCoreTestPeer::CurInterface(*m_Core), &m_Root) << name;
+    EXPECT_EQ(m_Core->GetCurInterface(), &m_Root) << name;
     page.reset();
     EXPECT_TRUE(CCoreTestPeer::RegisteredItems(*m_Core).empty()) << name;
   }
@@ -543,7 +543,7 @@ TEST_F(OptionsMenuTest, TheSubtitlesSwitchIsReadAsTheDialogueLinesReadIt) {
 TEST_F(OptionsMenuTest, TheOptionsAreWrittenWhenThePageIsDeleted) {
   std::unique_ptr<CModule> page(MakePage("optionsmenu"));
   ASSERT_TRUE(page->Init());
-  auto* face = dynamic_cast<OptionsMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+  auto* face = dynamic_cast<OptionsMenuInterface*>(m_Core->GetCurInterface());
   ASSERT_NE(face, nullptr);
   face->OnWidgetEvent(face->CheckBoxWidget(), CInterface::kClic, 1);
   EXPECT_EQ(Option("bSubtitles"), "");
@@ -741,7 +741,7 @@ TEST_F(MenuScreensTest, WithoutASaveStoreTheScreenShowsAllButTheThumbnail) {
   // The page keeps it: the screen shows its rest.
   std::unique_ptr<CModule> page(MakePage("loadmenu"));
   EXPECT_TRUE(page->Init());
-  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core)), nullptr);
+  EXPECT_NE(dynamic_cast<LoadMenuInterface*>(m_Core->GetCurInterface()), nullptr);
 }
 
 TEST_F(MenuScreensTest, TheLoadAndSaveScreensDifferInTheirBackground) {
@@ -777,7 +777,7 @@ TEST_F(MenuScreensTest, TwoOpeningsLeaveOneRegisteredSet) {
   for (int opening = 0; opening < 2; ++opening) {
     std::unique_ptr<CModule> page(MakePage("loadmenu"));
     ASSERT_TRUE(page->Init());
-    auto* face = dynamic_cast<LoadMenuInterface*>(CCoreTestPeer::CurInterface(*m_Core));
+    auto* face = dynamic_cast<LoadMenuInterface*>(m_Core->GetCurInterface());
     ASSERT_NE(face, nullptr);
     for (const char* name :
          {"UpGem", "DownGem", "LoadNameBox", "LoadScreenshotMask", "LoadScreenshot"}) {

@@ -182,13 +182,13 @@ class PuzzleTestBase : public uitest::SpriteTest {
     ASSERT_TRUE(m_Core->AllocTabCursor());
     m_Below.Create(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = &m_Below;
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Below;
+    m_Core->SetCurInterface(&m_Below);
     SetScriptGlobalString("seen", "");
   }
   void TearDown() override {
     // Pages still open go before the interface they sit on.
     while (CCoreTestPeer::CurPage(*m_Core) != nullptr) m_Core->StopPuzzleIm();
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
     m_Below.Destroy();
     SetEngineCoreServices(nullptr);

@@ -116,13 +116,13 @@ class InterfaceTest : public coretest::CoreTest {
     m_Interface = std::make_unique<RecordingInterface>(640, 480);
     ASSERT_TRUE(m_Interface->Create("Scp\\UI.scp")) << Log();
     CCoreTestPeer::RootInterface(*m_Core) = m_Interface.get();
-    CCoreTestPeer::CurInterface(*m_Core) = m_Interface.get();
+    m_Core->SetCurInterface(m_Interface.get());
     MousePosition = {};
   }
   void TearDown() override {
     Hook() = nullptr;
     CCoreTestPeer::RootInterface(*m_Core) = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     m_Interface.reset();
     CMsgBox::Destroy();
     CCoreTestPeer::Levels(*m_Core).clear();

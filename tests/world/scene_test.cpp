@@ -189,13 +189,13 @@ class SceneTest : public uitest::SpriteTest {
     ASSERT_TRUE(CZoneItem::Register());
     CWarpItem::ResetStatics();
     CCoreTestPeer::Renderer(*m_Core) = std::make_unique<C3DRenderer>();
-    CCoreTestPeer::CurInterface(*m_Core) = &m_Interface;
+    m_Core->SetCurInterface(&m_Interface);
     m_Decor.m_SoundManager = &m_Manager;
   }
   void TearDown() override {
     m_Scenes.clear();
     m_Decor.m_SoundManager = nullptr;
-    CCoreTestPeer::CurInterface(*m_Core) = nullptr;
+    m_Core->SetCurInterface(nullptr);
     CCoreTestPeer::Renderer(*m_Core).reset();
     CItem::ResetLoaders();
     CWarpItem::ResetStatics();
